@@ -24,3 +24,10 @@ function(trovika_link_all target)
     target_link_libraries(${target} PRIVATE trovika_deps)
   endif()
 endfunction()
+
+# trovika_defer_link(target): links the target with trovika_link_all once all
+# folders are read (the library list is complete only then).
+function(trovika_defer_link target)
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY \"${CMAKE_SOURCE_DIR}\" CALL trovika_link_all \"${target}\")")
+endfunction()
