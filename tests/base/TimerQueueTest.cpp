@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/TimerQueue.h"
+#include "platform/clock.h"
+
+namespace {
+
+// Records every firing as "name@tick" and runs an optional action inside OnTimer.
+struct Recorder : TimerClient {
+    Recorder(std::vector<std::string>& log, std::string name) : log(log), name(std::move(name)) {}
+    void OnTimer() override {
+        log.push_back(name + "@" + std::to_string(GetTickCountMs()));
+        if (action) action();
+    }
+    std::vector<std::string>& log;
+    std::string name;
+    std::function<void()> action;
+};
+
+class TimerQueueTest : public ::testing::Test {
+protected:
+    platform::ManualClock clock{1000};
+    platform::ScopedClock scoped{clock};
+    TimerQueue queue;
+    std::vector<std::string> log;
+
+    void At(uint32_t tick) {
+        clock.SetTick(tick);
+        queue.Dispatch();
+    }
+};
+
+TEST_F(TimerQueueTest, FiresOnlyAfterTheDueTickAndRearmsFromDispatchTime) {
+    Recorder a(log, "a");
+    queue.Start(&a, 100);  // due 1100
+    At(1100);              // due exactly now: waits
+    EXPECT_TRUE(log.empty());
+    At(1101);
+    At(1201);  // re-armed at 1101 + 100 = 1201: not yet
+    At(1250);
+    EXPECT_EQ(log, (std::vector<std::string>{"a@1101", "a@1250"}));
+}
+
+TEST_F(TimerQueueTest, PeriodZeroFiresAtMostOncePerDispatch) {
+    Recorder a(log, "a");
+    queue.Start(&a, 0);
+    At(1000);
+    EXPECT_TRUE(log.empty());
+    At(1001);
+    queue.Dispatch();  // same tick: the re-armed entry is due exactly now
+    At(1002);
+    EXPECT_EQ(log, (std::vector<std::string>{"a@1001", "a@1002"}));
+}
+
+TEST_F(TimerQueueTest, ClientStoppingItselfIsNotCalledAgainAndItsStateIsGone) {
+    Recorder a(log, "a");
+    a.action = [&] { queue.Stop(&a); };
+    queue.Start(&a, 10);
+    At(1011);
+    EXPECT_FALSE(queue.HasState(&a));
+    At(5000);
+    EXPECT_EQ(log, (std::vector<std::string>{"a@1011"}));
+}
+
+TEST_F(TimerQueueTest, RestartInsideOnTimerUsesTheDispatchTickAndTheNewPeriod) {
+    Recorder a(log, "a");
+    a.action = [&] {
+        clock.Advance(40);  // a slow handler does not move the re-arm point
+        queue.Start(&a, 300);
+    };
+    queue.Start(&a, 10);
+    At(1011);  // re-armed at 1011 + 300 = 1311
+    At(1311);
+    EXPECT_EQ(log.size(), 1u);
+    At(1312);
+    EXPECT_EQ(log, (std::vector<std::string>{"a@1011", "a@1312"}));
+}
+
+TEST_F(TimerQueueTest, StopThenStartBeforeDueKeepsTheOldDueTickAndFiresOnce) {
+    Recorder a(log, "a");
+    queue.Start(&a, 100);  // due 1100
+    clock.SetTick(1050);
+    queue.Stop(&a);
+    queue.Start(&a, 500);  // still queued: keeps 1100
+    At(1101);
+    At(1102);
+    EXPECT_EQ(log, (std::vector<std::string>{"a@1101"}));
+    At(1601);  // then the new period applies: due 1101 + 500
+    At(1602);
+    EXPECT_EQ(log, (std::vector<std::string>{"a@1101", "a@1602"}));
+}
+
+TEST_F(TimerQueueTest, TimersDueInOneStepFireInDueOrder) {
+    Recorder a(log, "a"), b(log, "b"), c(log, "c");
+    queue.Start(&a, 300);
+    queue.Start(&b, 100);
+    queue.Start(&c, 200);
+    At(2000);
+    EXPECT_EQ(log, (std::vector<std::string>{"b@2000", "c@2000", "a@2000"}));
+}
+
+TEST_F(TimerQueueTest, StartingATimerTwiceKeepsOneEntryAndStoppingAnUnknownOneDoesNothing) {
+    Recorder a(log, "a"), stranger(log, "x");
+    queue.Stop(&stranger);
+    queue.Start(&a, 100);
+    queue.Start(&a, 100);
+    At(1200);
+    EXPECT_EQ(log, (std::vector<std::string>{"a@1200"}));
+    EXPECT_FALSE(queue.HasState(&stranger));
+}
+
+TEST_F(TimerQueueTest, TimerStoppedPurgedAndStartedAgainFiresOncePerPeriod) {
+    Recorder a(log, "a");
+    queue.Start(&a, 100);  // entry due 1100
+    clock.SetTick(1010);
+    queue.Stop(&a);
+    Recorder other(log, "o");
+    queue.Start(&other, 1);
+    At(1020);  // dispatches "o" and purges the stopped state of "a"
+    EXPECT_FALSE(queue.HasState(&a));
+    queue.Stop(&other);
+    queue.Start(&a, 200);  // new entry due 1220; the old 1100 entry is stale
+    log.clear();
+    At(1150);
+    At(1221);
+    At(1422);
+    EXPECT_EQ(log, (std::vector<std::string>{"a@1221", "a@1422"}));
+}
+
+TEST_F(TimerQueueTest, KeepsWorkingAcrossTheTickWrap) {
+    Recorder before(log, "before"), after(log, "after");
+    clock.SetTick(0xFFFFFF00u);
+    queue.Start(&after, 0x200);  // due 0x100, past the wrap
+    queue.Start(&before, 0x80);  // due 0xFFFFFF80
+    At(0xFFFFFFF0u);
+    EXPECT_EQ(log, (std::vector<std::string>{"before@4294967280"}));
+    At(0x50);  // wrapped; "before" is due again at 0x70, "after" at 0x100
+    EXPECT_EQ(log.size(), 1u);
+    At(0x101);
+    EXPECT_EQ(log, (std::vector<std::string>{"before@4294967280", "before@257", "after@257"}));
+}
+
+TEST_F(TimerQueueTest, NestedDispatchInsideOnTimerIsSafe) {
+    Recorder a(log, "a"), b(log, "b");
+    // "a" stops itself and runs a nested main-loop step, as a timer that opens
+    // a message box does.
+    a.action = [&] {
+        queue.Stop(&a);
+        clock.Advance(100);
+        queue.Dispatch();
+    };
+    queue.Start(&a, 10);
+    queue.Start(&b, 50);
+    At(1011);
+    EXPECT_EQ(log, (std::vector<std::string>{"a@1011", "b@1111"}));
+    EXPECT_FALSE(queue.HasState(&a));
+    EXPECT_TRUE(queue.IsActive(&b));
+}
+
+}  // namespace
