@@ -1,0 +1,91 @@
+#include "platform/memory.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <charconv>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::atomic<int> g_failingCommits{0};
+
+bool TakeInjectedFailure() {
+    int n = g_failingCommits.load();
+    while (n > 0) {
+        if (g_failingCommits.compare_exchange_weak(n, n - 1)) return true;
+    }
+    return false;
+}
+
+// The value in kB of "Key:   123 kB" lines, in bytes.
+std::optional<std::uint64_t> FindKiB(std::string_view text, std::string_view key) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (line.size() <= key.size() || line.substr(0, key.size()) != key ||
+            line[key.size()] != ':')
+            continue;
+        std::size_t i = key.size() + 1;
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        std::uint64_t kib = 0;
+        auto [p, ec] = std::from_chars(line.data() + i, line.data() + line.size(), kib);
+        if (ec != std::errc() || p == line.data() + i) return std::nullopt;
+        return kib * 1024;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::size_t VmPageSize() {
+    long n = sysconf(_SC_PAGESIZE);
+    return n > 0 ? static_cast<std::size_t>(n) : 4096;
+}
+
+void* VmReserve(std::size_t bytes) {
+    if (bytes == 0) return nullptr;
+    void* p = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+void VmRelease(void* base, std::size_t bytes) {
+    if (base != nullptr && bytes != 0) munmap(base, bytes);
+}
+
+bool VmCommit(void* address, std::size_t bytes) {
+    if (TakeInjectedFailure()) return false;
+    if (bytes == 0) return true;
+    return mprotect(address, bytes, PROT_READ | PROT_WRITE) == 0;
+}
+
+void VmDecommit(void* address, std::size_t bytes) {
+    if (address == nullptr || bytes == 0) return;
+    madvise(address, bytes, MADV_DONTNEED);
+    mprotect(address, bytes, PROT_NONE);
+}
+
+void VmFailNextCommits(int count) { g_failingCommits.store(count > 0 ? count : 0); }
+
+std::optional<std::uint64_t> ParseMemInfoAvailable(std::string_view text) {
+    if (auto a = FindKiB(text, "MemAvailable")) return a;
+    auto free = FindKiB(text, "MemFree");
+    if (!free) return std::nullopt;
+    return *free + FindKiB(text, "Buffers").value_or(0) + FindKiB(text, "Cached").value_or(0);
+}
+
+std::optional<std::uint64_t> HostAvailableMemory() {
+    std::ifstream in("/proc/meminfo");
+    if (!in) return std::nullopt;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ParseMemInfoAvailable(ss.str());
+}
+
+MemoryDivisionCalls LookupMemoryDivisionCalls() { return {}; }

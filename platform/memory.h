@@ -1,0 +1,50 @@
+// Virtual memory and physical memory queries of the host.
+//
+// Address space is reserved without access, then pages are committed
+// (made read-write) and decommitted (returned to the system, contents lost)
+// as blocks come and go. Tests can make commits fail to exercise the
+// low-memory path, which a host with overcommit never shows on its own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+// The page size of the host, asked of the system on every call.
+std::size_t VmPageSize();
+
+// Reserves bytes of address space with no access; null when refused.
+void* VmReserve(std::size_t bytes);
+// Gives a whole reservation back.
+void VmRelease(void* base, std::size_t bytes);
+// Makes [address, address + bytes) readable and writable; false when the
+// system refuses (or an injected failure is pending).
+bool VmCommit(void* address, std::size_t bytes);
+// Returns the pages to the system and removes access; a later commit sees
+// zero-filled pages.
+void VmDecommit(void* address, std::size_t bytes);
+
+// Test hook: the next `count` calls of VmCommit fail without touching the
+// mapping. Thread-safe.
+void VmFailNextCommits(int count);
+
+// Bytes of physical memory available to new allocations, from
+// /proc/meminfo; empty when it cannot be read.
+std::optional<std::uint64_t> HostAvailableMemory();
+// The available-memory figure of a /proc/meminfo text: "MemAvailable", or
+// on old kernels "MemFree" + "Buffers" + "Cached"; empty when absent.
+std::optional<std::uint64_t> ParseMemInfoAvailable(std::string_view text);
+
+// The system's memory-division calls between the object store and program
+// memory. A host has none: every member is empty.
+struct MemoryDivisionCalls {
+    // (out store pages, out RAM pages, out page size) -> success
+    std::function<bool(std::uint32_t*, std::uint32_t*, std::uint32_t*)> getDivision;
+    // (store pages) -> success
+    std::function<bool(std::uint32_t)> setDivision;
+    // (out store size in bytes, out free bytes) -> success
+    std::function<bool(std::uint32_t*, std::uint32_t*)> getStoreInformation;
+};
+MemoryDivisionCalls LookupMemoryDivisionCalls();

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/memory.h"
+
+namespace {
+
+TEST(VmTest, CommittedPagesAreWritableAndComeBackZeroedAfterDecommit) {
+    const std::size_t page = VmPageSize();
+    ASSERT_GT(page, 0u);
+    char* base = static_cast<char*>(VmReserve(4 * page));
+    ASSERT_NE(base, nullptr);
+    ASSERT_TRUE(VmCommit(base + page, 2 * page));
+    std::memset(base + page, 0x77, 2 * page);
+    VmDecommit(base + page, 2 * page);
+    ASSERT_TRUE(VmCommit(base + page, page));
+    EXPECT_EQ(base[page], 0);
+    EXPECT_EQ(base[2 * page - 1], 0);
+    VmRelease(base, 4 * page);
+}
+
+TEST(VmTest, InjectedCommitFailuresAreCountedDown) {
+    const std::size_t page = VmPageSize();
+    char* base = static_cast<char*>(VmReserve(page));
+    ASSERT_NE(base, nullptr);
+    VmFailNextCommits(2);
+    EXPECT_FALSE(VmCommit(base, page));
+    EXPECT_FALSE(VmCommit(base, page));
+    EXPECT_TRUE(VmCommit(base, page));
+    base[0] = 1;
+    VmRelease(base, page);
+}
+
+TEST(MemInfoTest, ReadsAvailableMemory) {
+    struct Case {
+        const char* text;
+        std::optional<std::uint64_t> bytes;
+    };
+    const Case cases[] = {
+        {"MemTotal:        8000000 kB\nMemFree:          100 kB\nMemAvailable:    2048 kB\n",
+         2048ull * 1024},
+        // Older kernels: free + buffers + cached.
+        {"MemTotal: 9 kB\nMemFree: 10 kB\nBuffers: 20 kB\nCached: 30 kB\nSwapCached: 99 kB\n",
+         60ull * 1024},
+        {"MemTotal: 9 kB\n", std::nullopt},
+        // A damaged line counts as missing.
+        {"MemAvailable: kB\nMemFree: 4 kB\n", 4096},
+        {"MemAvailable: kB\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ParseMemInfoAvailable(c.text), c.bytes);
+    }
+    auto host = HostAvailableMemory();
+    ASSERT_TRUE(host.has_value());
+    EXPECT_GT(*host, 0u);
+}
+
+}  // namespace
