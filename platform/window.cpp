@@ -1,0 +1,410 @@
+#include "platform/window.h"
+
+#include <SDL.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+// Handled by the window itself, never passed to the window procedure.
+constexpr uint32_t kRaiseRequest = 0x8001;
+
+std::mutex g_windowsLock;
+std::vector<Window*> g_windows;
+
+bool EnvSet(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+WinRect Union(const WinRect& a, const WinRect& b) {
+    if (a.Empty()) return b;
+    if (b.Empty()) return a;
+    int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    int x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+WinRect Clip(const WinRect& r, int width, int height) {
+    int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
+    int x1 = std::min(r.x + r.width, width), y1 = std::min(r.y + r.height, height);
+    if (x1 <= x0 || y1 <= y0) return {};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+uintptr_t SdlKeyToVirtualKey(SDL_Keycode k) {
+    if (k >= SDLK_a && k <= SDLK_z) return uintptr_t('A' + (k - SDLK_a));
+    if (k >= SDLK_0 && k <= SDLK_9) return uintptr_t(k);
+    if (k >= SDLK_F1 && k <= SDLK_F12) return VK_F1 + uintptr_t(k - SDLK_F1);
+    switch (k) {
+        case SDLK_BACKSPACE:
+            return VK_BACK;
+        case SDLK_RETURN:
+            return VK_RETURN;
+        case SDLK_ESCAPE:
+            return VK_ESCAPE;
+        case SDLK_SPACE:
+            return VK_SPACE;
+        case SDLK_LEFT:
+            return VK_LEFT;
+        case SDLK_UP:
+            return VK_UP;
+        case SDLK_RIGHT:
+            return VK_RIGHT;
+        case SDLK_DOWN:
+            return VK_DOWN;
+        default:
+            return 0;
+    }
+}
+
+uintptr_t SdlButtonsToFlags(uint32_t state) {
+    uintptr_t f = 0;
+    if (state & SDL_BUTTON_LMASK) f |= MK_LBUTTON;
+    if (state & SDL_BUTTON_RMASK) f |= MK_RBUTTON;
+    if (state & SDL_BUTTON_MMASK) f |= MK_MBUTTON;
+    return f;
+}
+
+}  // namespace
+
+uint32_t VirtualKeyToChar(uintptr_t vk) {
+    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) return uint32_t(vk);
+    switch (vk) {
+        case VK_BACK:
+            return 8;
+        case VK_RETURN:
+            return 13;
+        case VK_ESCAPE:
+            return 27;
+        case VK_SPACE:
+            return 32;
+        default:
+            return 0;
+    }
+}
+
+void MessageQueue::Post(const Message& m) {
+    std::lock_guard<std::mutex> g(lock_);
+    queue_.push_back(m);
+}
+
+bool MessageQueue::Take(Message& out) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (queue_.empty()) return false;
+    out = queue_.front();
+    queue_.pop_front();
+    return true;
+}
+
+size_t MessageQueue::DropIf(const std::function<bool(const Message&)>& pred) {
+    std::lock_guard<std::mutex> g(lock_);
+    size_t before = queue_.size();
+    queue_.erase(std::remove_if(queue_.begin(), queue_.end(), pred), queue_.end());
+    return before - queue_.size();
+}
+
+size_t MessageQueue::Size() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return queue_.size();
+}
+
+void GetScreenSize(int& width, int& height) {
+    width = 640;
+    height = 480;
+    if (const char* s = std::getenv("TROVIKA_SCREEN")) {
+        int w = 0, h = 0;
+        if (std::sscanf(s, "%dx%d", &w, &h) == 2 && w > 0 && h > 0 && w <= 8192 && h <= 8192) {
+            width = w;
+            height = h;
+        }
+    }
+}
+
+bool IsHeadless() {
+    const char* h = std::getenv("TROVIKA_HEADLESS");
+    if (h && *h && std::strcmp(h, "0") != 0) return true;
+    return !EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY");
+}
+
+struct Window::Sdl {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    ~Sdl() {
+        if (texture) SDL_DestroyTexture(texture);
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+};
+
+Window::Window(const std::string& title, bool visible, WindowProc proc)
+    : title_(title), proc_(std::move(proc)), visible_(visible) {
+    GetScreenSize(width_, height_);
+    frame_.assign(size_t(width_) * height_ * 4, 0);
+    if (IsHeadless() || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+    auto sdl = std::make_unique<Sdl>();
+    sdl->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                   width_, height_, visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+    if (sdl->window) sdl->renderer = SDL_CreateRenderer(sdl->window, -1, 0);
+    if (sdl->renderer) {
+        sdl->texture = SDL_CreateTexture(sdl->renderer, SDL_PIXELFORMAT_ARGB8888,
+                                         SDL_TEXTUREACCESS_STREAMING, width_, height_);
+    }
+    // Without a complete window the program goes on headless.
+    if (sdl->texture) sdl_ = std::move(sdl);
+}
+
+std::unique_ptr<Window> Window::Create(const std::string& title, bool visible, WindowProc proc) {
+    std::unique_ptr<Window> w(new Window(title, visible, std::move(proc)));
+    {
+        std::lock_guard<std::mutex> g(g_windowsLock);
+        g_windows.push_back(w.get());
+    }
+    w->Dispatch({WM_CREATE, 0, intptr_t(w.get())});
+    w->Dispatch({WM_SIZE, 0, MakeLParam(w->width_, w->height_)});
+    if (visible) w->input_.push_back({WM_ACTIVATE, 1, 0});
+    return w;
+}
+
+Window::~Window() {
+    std::lock_guard<std::mutex> g(g_windowsLock);
+    g_windows.erase(std::remove(g_windows.begin(), g_windows.end(), this), g_windows.end());
+}
+
+void Window::GetDpi(int& x, int& y) const {
+    x = 96;
+    y = 96;
+    if (sdl_) {
+        int display = SDL_GetWindowDisplayIndex(sdl_->window);
+        float dx = 0, dy = 0;
+        if (display >= 0 && SDL_GetDisplayDPI(display, nullptr, &dx, &dy) == 0 && dx > 0 &&
+            dy > 0) {
+            x = int(dx + 0.5f);
+            y = int(dy + 0.5f);
+        }
+    }
+}
+
+void Window::Post(uint32_t message, uintptr_t wparam, intptr_t lparam) {
+    posted_.Post({message, wparam, lparam});
+}
+
+size_t Window::DropPosted(const std::function<bool(const Message&)>& pred) {
+    return posted_.DropIf(pred);
+}
+
+void Window::PollSdl() {
+    if (!sdl_) return;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT:
+                input_.push_back({WM_CLOSE, 0, 0});
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+                    input_.push_back({WM_CLOSE, 0, 0});
+                } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                    input_.push_back({WM_ACTIVATE, 1, 0});
+                } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                    input_.push_back({WM_ACTIVATE, 0, 0});
+                } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                    // The frame is kept: show it again without a repaint.
+                    SDL_RenderCopy(sdl_->renderer, sdl_->texture, nullptr, nullptr);
+                    SDL_RenderPresent(sdl_->renderer);
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                input_.push_back({WM_MOUSEMOVE, SdlButtonsToFlags(e.motion.state),
+                                  MakeLParam(e.motion.x, e.motion.y)});
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                bool down = e.type == SDL_MOUSEBUTTONDOWN;
+                uint32_t msg = 0;
+                if (e.button.button == SDL_BUTTON_LEFT) msg = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+                if (e.button.button == SDL_BUTTON_RIGHT) msg = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+                if (e.button.button == SDL_BUTTON_MIDDLE)
+                    msg = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+                if (msg) {
+                    input_.push_back({msg, SdlButtonsToFlags(SDL_GetMouseState(nullptr, nullptr)),
+                                      MakeLParam(e.button.x, e.button.y)});
+                }
+                break;
+            }
+            case SDL_KEYDOWN:
+                if (uintptr_t vk = SdlKeyToVirtualKey(e.key.keysym.sym)) {
+                    input_.push_back({WM_KEYDOWN, vk, 1});
+                }
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void Window::HandleInternal(const Message& m) {
+    if (m.message == kRaiseRequest) Raise();
+}
+
+bool Window::PeekMessage(Message& out) {
+    while (posted_.Take(out)) {
+        if (out.message != kRaiseRequest) return true;
+        HandleInternal(out);
+    }
+    if (input_.empty()) PollSdl();
+    if (!input_.empty()) {
+        out = input_.front();
+        input_.pop_front();
+        return true;
+    }
+    if (!invalid_.Empty()) {
+        out = {WM_PAINT, 0, 0};
+        return true;
+    }
+    return false;
+}
+
+intptr_t Window::Dispatch(const Message& m) {
+    if (!proc_) return 0;
+    if (m.message == WM_PAINT) beganPaint_ = false;
+    intptr_t r = proc_(m.message, m.wparam, m.lparam);
+    // A window procedure that does not paint still validates, as the
+    // default window procedure does.
+    if (m.message == WM_PAINT && !beganPaint_) invalid_ = {};
+    return r;
+}
+
+void Window::Invalidate(const WinRect& rect) {
+    invalid_ = Clip(Union(invalid_, rect), width_, height_);
+}
+
+void Window::Update() {
+    if (!invalid_.Empty()) Dispatch({WM_PAINT, 0, 0});
+}
+
+WinRect Window::BeginPaint() {
+    painting_ = true;
+    beganPaint_ = true;
+    WinRect r = invalid_;
+    invalid_ = {};
+    return r;
+}
+
+void Window::EndPaint() { painting_ = false; }
+
+void Window::Present(const uint8_t* pixels, int strideBytes, const WinRect& rect) {
+    WinRect r = Clip(rect, width_, height_);
+    if (r.Empty() || !pixels) return;
+    for (int y = r.y; y < r.y + r.height; ++y) {
+        std::memcpy(&frame_[(size_t(y) * width_ + r.x) * 4],
+                    pixels + size_t(y) * strideBytes + size_t(r.x) * 4, size_t(r.width) * 4);
+    }
+    if (sdl_) {
+        SDL_UpdateTexture(sdl_->texture, nullptr, frame_.data(), width_ * 4);
+        SDL_RenderCopy(sdl_->renderer, sdl_->texture, nullptr, nullptr);
+        SDL_RenderPresent(sdl_->renderer);
+    }
+}
+
+bool Window::SaveFramePng(const std::string& hostPath) const {
+    FILE* f = std::fopen(hostPath.c_str(), "wb");
+    if (!f) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_write_struct(&png, nullptr);
+        std::fclose(f);
+        return false;
+    }
+    std::vector<uint8_t> row(size_t(width_) * 3);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, uint32_t(width_), uint32_t(height_), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height_; ++y) {
+        const uint8_t* src = &frame_[size_t(y) * width_ * 4];
+        for (int x = 0; x < width_; ++x) {
+            row[x * 3 + 0] = src[x * 4 + 2];
+            row[x * 3 + 1] = src[x * 4 + 1];
+            row[x * 3 + 2] = src[x * 4 + 0];
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(f) == 0;
+}
+
+void Window::Show(bool visible) {
+    visible_ = visible;
+    if (sdl_) {
+        if (visible) {
+            SDL_ShowWindow(sdl_->window);
+        } else {
+            SDL_HideWindow(sdl_->window);
+        }
+    }
+}
+
+void Window::Raise() {
+    ++raiseCount_;
+    Show(true);
+    if (sdl_) SDL_RaiseWindow(sdl_->window);
+    input_.push_back({WM_ACTIVATE, 1, 0});
+}
+
+bool Window::IsForeground() const {
+    if (sdl_) return (SDL_GetWindowFlags(sdl_->window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+    if (foregroundOverride_ >= 0) return foregroundOverride_ == 1;
+    return visible_;
+}
+
+void Window::SetCapture(bool on) {
+    captured_ = on;
+    if (sdl_) SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
+}
+
+void Window::InjectInput(const Message& m) { input_.push_back(m); }
+
+void Window::InjectTap(int x, int y) {
+    input_.push_back({WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(x, y)});
+    input_.push_back({WM_LBUTTONUP, 0, MakeLParam(x, y)});
+}
+
+void Window::InjectKey(uintptr_t vk) { input_.push_back({WM_KEYDOWN, vk, 1}); }
+
+bool RaiseWindowTitled(const std::string& title) {
+    std::lock_guard<std::mutex> g(g_windowsLock);
+    for (Window* w : g_windows) {
+        if (w->Title() == title) {
+            w->Post(kRaiseRequest, 0, 0);
+            return true;
+        }
+    }
+    return false;
+}
+
+int ShowMessageBox(const std::string& caption, const std::string& text) {
+    if (!IsHeadless() && SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(),
+                                                  text.c_str(), nullptr) == 0) {
+        return 0;
+    }
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    std::fflush(stderr);
+    return 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/window.h"
+
+namespace {
+
+using namespace platform;
+
+struct Recorded {
+    std::vector<Message> messages;
+    WindowProc Proc() {
+        return [this](uint32_t m, uintptr_t w, intptr_t l) {
+            messages.push_back({m, w, l});
+            return intptr_t(0);
+        };
+    }
+};
+
+class ScreenEnv {
+public:
+    explicit ScreenEnv(const char* value) { setenv("TROVIKA_SCREEN", value, 1); }
+    ~ScreenEnv() { unsetenv("TROVIKA_SCREEN"); }
+};
+
+TEST(MessageQueue, PostsFromManyThreadsArriveOnceAndInOrderPerThread) {
+    MessageQueue q;
+    constexpr int kThreads = 4, kEach = 2000;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&q, t] {
+            for (int i = 0; i < kEach; ++i) q.Post({WM_USER + 1, uintptr_t(t), i});
+        });
+    }
+    std::vector<int> next(kThreads, 0);
+    int taken = 0;
+    Message m;
+    while (taken < kThreads * kEach) {
+        if (!q.Take(m)) continue;
+        ASSERT_EQ(m.lparam, next[m.wparam]) << "thread " << m.wparam;
+        ++next[m.wparam];
+        ++taken;
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_FALSE(q.Take(m));
+}
+
+TEST(Window, CreationSendsCreateAndSizeOfTheConfiguredScreen) {
+    ScreenEnv screen("320x240");
+    Recorded r;
+    auto w = Window::Create("T", true, r.Proc());
+    ASSERT_EQ(r.messages.size(), 2u);
+    EXPECT_EQ(r.messages[0].message, WM_CREATE);
+    EXPECT_EQ(r.messages[0].lparam, intptr_t(w.get()));
+    EXPECT_EQ(r.messages[1].message, WM_SIZE);
+    EXPECT_EQ(LowWord(r.messages[1].lparam), 320);
+    EXPECT_EQ(HighWord(r.messages[1].lparam), 240);
+    EXPECT_EQ(w->Width(), 320);
+    EXPECT_TRUE(w->Headless());
+}
+
+TEST(Window, PeekTakesPostedThenInputThenPaint) {
+    ScreenEnv screen("64x48");
+    Recorded r;
+    auto w = Window::Create("T", false, r.Proc());
+    w->Invalidate({10, 10, 5, 5});
+    w->InjectTap(3, 4);
+    w->Post(WM_USER + 2, 0, 1);
+    w->Post(WM_USER + 1, 7, 2);
+    w->Post(WM_USER + 1, 8, 3);
+    EXPECT_EQ(w->DropPosted([](const Message& m) { return m.wparam == 7; }), 1u);
+    std::vector<uint32_t> order;
+    Message m;
+    while (w->PeekMessage(m)) {
+        order.push_back(m.message);
+        w->Dispatch(m);  // the recorder does not paint: dispatching validates
+    }
+    EXPECT_EQ(order, (std::vector<uint32_t>{WM_USER + 2, WM_USER + 1, WM_LBUTTONDOWN, WM_LBUTTONUP,
+                                            WM_PAINT}));
+}
+
+TEST(Window, PaintPresentsTheInvalidRectangleAndSavesItAsPng) {
+    ScreenEnv screen("8x4");
+    std::unique_ptr<Window> w;
+    std::vector<uint8_t> device(8 * 4 * 4, 0);
+    for (size_t i = 0; i < device.size(); i += 4) {
+        device[i + 0] = 0x30;  // blue
+        device[i + 1] = 0x20;  // green
+        device[i + 2] = 0x10;  // red
+    }
+    WinRect painted;
+    w = Window::Create("T", true, [&](uint32_t m, uintptr_t, intptr_t) {
+        if (m == WM_PAINT) {
+            painted = w->BeginPaint();
+            w->Present(device.data(), 8 * 4, painted);
+            w->EndPaint();
+        }
+        return intptr_t(0);
+    });
+    w->Invalidate({1, 1, 2, 1});
+    w->Invalidate({6, 2, 5, 5});  // clipped to the screen
+    w->Update();
+    EXPECT_EQ(painted.x, 1);
+    EXPECT_EQ(painted.y, 1);
+    EXPECT_EQ(painted.width, 7);
+    EXPECT_EQ(painted.height, 3);
+    EXPECT_TRUE(w->InvalidRect().Empty());
+    EXPECT_EQ(w->Frame()[0], 0);                   // (0,0) untouched
+    EXPECT_EQ(w->Frame()[(1 * 8 + 1) * 4], 0x30);  // (1,1) presented
+
+    std::string path = ::testing::TempDir() + "window-frame.png";
+    ASSERT_TRUE(w->SaveFramePng(path));
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+    EXPECT_EQ(image.width, 8u);
+    EXPECT_EQ(image.height, 4u);
+    size_t at = (1 * 8 + 1) * 3;
+    EXPECT_EQ(rgb[at], 0x10);
+    EXPECT_EQ(rgb[at + 1], 0x20);
+    EXPECT_EQ(rgb[at + 2], 0x30);
+    EXPECT_EQ(rgb[0], 0);
+    std::remove(path.c_str());
+}
+
+TEST(Window, RaiseRequestFromAnotherThreadShowsAndActivatesTheWindow) {
+    Recorded r;
+    auto w = Window::Create("Raise me", false, r.Proc());
+    EXPECT_FALSE(w->IsForeground());
+    std::thread([] { EXPECT_TRUE(RaiseWindowTitled("Raise me")); }).join();
+    EXPECT_FALSE(RaiseWindowTitled("Nobody"));
+    Message m;
+    ASSERT_TRUE(w->PeekMessage(m));
+    EXPECT_EQ(m.message, WM_ACTIVATE);  // the raise itself never reaches the procedure
+    EXPECT_EQ(w->RaiseCount(), 1);
+    EXPECT_TRUE(w->Visible());
+    EXPECT_TRUE(w->IsForeground());
+}
+
+TEST(Window, HeadlessMessageBoxIsOneLineOnStandardError) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(ShowMessageBox("Trovika startup error", "Missing font application components."), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Trovika startup error: Missing font application components.\n");
+}
+
+TEST(Window, PointerCoordinatesAreSignedWords) {
+    intptr_t l = MakeLParam(-5, 10000);
+    EXPECT_EQ(SignedLowWord(l), -5);
+    EXPECT_EQ(SignedHighWord(l), 10000);
+    EXPECT_EQ(LowWord(l), 65531);
+    EXPECT_EQ(VirtualKeyToChar('Q'), uint32_t('Q'));
+    EXPECT_EQ(VirtualKeyToChar(VK_LEFT), 0u);
+}
+
+}  // namespace
