@@ -1,0 +1,31 @@
+#include "maprender/PartStyleTable.h"
+
+#include <algorithm>
+#include <cstring>
+
+void PartStyle::SetFont(std::string_view face) {
+    const size_t n = std::min(face.size(), sizeof(font) - 1);
+    std::memcpy(font, face.data(), n);
+    std::memset(font + n, 0, sizeof(font) - n);
+}
+
+int32_t PartStyle::KindFromText(std::string_view word) {
+    if (word == "Bitmap") return kBitmap;
+    if (word == "Rectangle") return kRectangle;
+    if (word == "Diamond") return kDiamond;
+    return kNone;
+}
+
+const PartStyle& PartStyleTable::DefaultRecord() {
+    static const PartStyle record;
+    return record;
+}
+
+const PartStyle* PartStyleTable::Get(int32_t id) const {
+    auto it = records_.find(id);
+    return it == records_.end() ? &DefaultRecord() : &it->second;
+}
+
+bool PartStyleTable::Add(int32_t id, const PartStyle& record) {
+    return records_.try_emplace(id, record).second;
+}
