@@ -1,0 +1,244 @@
+#include "base/SlotCache.h"
+
+#include <limits>
+
+#include "base/Allocator.h"
+#include "base/AllocatorRegistry.h"
+
+SlotCache::SlotCache(std::size_t arenaBytes, std::size_t slotSize)
+    : allocator_(AllocatorRegistry::Instance().GetAllocator("lc:mmap-grow,2")),
+      slotSize_(slotSize == 0 ? 1 : slotSize) {
+    std::size_t count = (arenaBytes + slotSize_ - 1) / slotSize_;
+    if (count == 0 || count > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
+        allocator_ == nullptr)
+        return;
+    arena_ = static_cast<char*>(allocator_->Allocate(count * slotSize_));
+    descriptors_ = static_cast<Descriptor*>(allocator_->Allocate(count * sizeof(Descriptor)));
+    if (arena_ == nullptr || descriptors_ == nullptr) {
+        allocator_->Free(arena_);
+        allocator_->Free(descriptors_);
+        arena_ = nullptr;
+        descriptors_ = nullptr;
+        return;
+    }
+    slotCount_ = static_cast<int>(count);
+    for (int i = 0; i < slotCount_; ++i) Clear(i);
+}
+
+SlotCache::~SlotCache() {
+    if (allocator_ != nullptr) {
+        allocator_->Free(arena_);
+        allocator_->Free(descriptors_);
+    }
+}
+
+void SlotCache::Clear(int i) { descriptors_[i] = Descriptor{0, 0, kFree, 0, -1}; }
+
+int SlotCache::RunLength(int i) const {
+    int j = i + 1;
+    while (j < slotCount_ && StateOf(j) == kContinuation) ++j;
+    return j - i;
+}
+
+int SlotCache::RunStart(int i) const {
+    while (i > 0 && StateOf(i) == kContinuation) --i;
+    return StateOf(i) == kFree || StateOf(i) == kContinuation ? -1 : i;
+}
+
+int SlotCache::Find(std::uint64_t key) const {
+    auto it = keys_.find(key);
+    return it == keys_.end() ? -1 : it->second;
+}
+
+int SlotCache::FreeRun(int first, bool includingReserved) {
+    std::uint32_t state = StateOf(first);
+    if (state == kFree) {
+        int j = first;
+        while (j < slotCount_ && StateOf(j) == kFree) ++j;
+        return j - first;
+    }
+    if (state == kContinuation || (state == kReserved && !includingReserved)) return 0;
+    std::uint64_t key = GetKey(first);
+    int length = RunLength(first);
+    for (int i = first; i < first + length; ++i) Clear(i);
+    // Another run may have been reserved under the same key while this one
+    // was mapped; its entry is not this run's to remove.
+    auto it = keys_.find(key);
+    if (it != keys_.end() && it->second == first) keys_.erase(it);
+    return length;
+}
+
+int SlotCache::Evict(int n) {
+    // Windows of n slots that start where a run or a free slot starts and
+    // hold only free slots and unreferenced published runs; the one whose
+    // newest run is oldest wins (the first of equals).
+    int best = -1;
+    std::uint64_t bestScore = std::numeric_limits<std::uint64_t>::max();
+    for (int s = 0; s + n <= slotCount_; ++s) {
+        if (StateOf(s) == kContinuation || !Evictable(s)) continue;
+        std::uint32_t score = 0;
+        bool usable = true;
+        for (int i = s; i < s + n;) {
+            if (!Evictable(i)) {
+                usable = false;
+                break;
+            }
+            if (StateOf(i) == kFree) {
+                ++i;
+                continue;
+            }
+            if (descriptors_[i].stamp > score) score = descriptors_[i].stamp;
+            i += RunLength(i);
+        }
+        if (usable && score < bestScore) {
+            bestScore = score;
+            best = s;
+        }
+    }
+    if (best < 0) return -1;
+    for (int i = best; i < best + n;) {
+        if (StateOf(i) == kFree)
+            ++i;
+        else
+            i += FreeRun(i, false);
+    }
+    return best;
+}
+
+void* SlotCache::Allocate(std::uint32_t keyLow, std::uint32_t keyHigh, std::size_t bytes) {
+    if (slotCount_ == 0) return nullptr;
+    std::size_t slots = (bytes + slotSize_ - 1) / slotSize_;
+    if (slots == 0) slots = 1;
+    if (slots > static_cast<std::size_t>(slotCount_)) return nullptr;
+    const int n = static_cast<int>(slots);
+
+    int result = -1;
+    int candidate = -1;
+    for (int i = 0; i <= slotCount_ - n;) {
+        std::uint32_t state = StateOf(i);
+        if (state == kFree) {
+            int j = i;
+            while (j < slotCount_ && StateOf(j) == kFree) ++j;
+            if (j - i >= n) {
+                result = i;
+                break;
+            }
+            i = j;
+        } else if (state == kContinuation) {
+            ++i;
+        } else {
+            int length = RunLength(i);
+            if (state == kInUse && RefsOf(i) == 0 && length >= n &&
+                (candidate < 0 || descriptors_[i].stamp < descriptors_[candidate].stamp))
+                candidate = i;
+            i += length;
+        }
+    }
+    if (result < 0 && candidate >= 0) {
+        FreeRun(candidate, false);
+        result = candidate;
+    }
+    if (result < 0) result = Evict(n);
+    if (result < 0) return nullptr;
+
+    for (int i = result; i < result + n; ++i)
+        descriptors_[i] =
+            Descriptor{keyLow, keyHigh, i == result ? kReserved : kContinuation, 0, -1};
+    keys_.emplace((static_cast<std::uint64_t>(keyHigh) << 32) | keyLow, result);
+    Stamp(result);
+    return Address(result);
+}
+
+int SlotCache::SetUserValue(const void* firstSlot, std::int32_t value) {
+    int i = SlotIndexOf(firstSlot);
+    if (i < 0 || Address(i) != firstSlot) return -1;
+    std::uint32_t state = StateOf(i);
+    if (state != kReserved && state != kInUse) return -1;
+    if (value == -1) return FreeRun(i, true);
+    descriptors_[i].stateAndRefs = (descriptors_[i].stateAndRefs & ~kStateMask) | kInUse;
+    descriptors_[i].userValue = value;
+    return i;
+}
+
+int SlotCache::Free(int slot) {
+    if (slot < 0 || slot >= slotCount_) return -1;
+    return SetUserValue(Address(slot), -1);
+}
+
+void* SlotCache::SlotData(int slot) {
+    if (slot < 0 || slot >= slotCount_) return nullptr;
+    int first = RunStart(slot);
+    if (first >= 0) Stamp(first);
+    return Address(slot);
+}
+
+void SlotCache::Stamp(int first) {
+    if (stampCounter_ == std::numeric_limits<std::uint32_t>::max()) {
+        // Keep the order of the runs, restart the counter just above them.
+        std::uint32_t lo = std::numeric_limits<std::uint32_t>::max(), hi = 0;
+        bool any = false;
+        for (int i = 0; i < slotCount_; ++i) {
+            std::uint32_t s = StateOf(i);
+            if (s != kInUse && s != kReserved) continue;
+            any = true;
+            if (descriptors_[i].stamp < lo) lo = descriptors_[i].stamp;
+            if (descriptors_[i].stamp > hi) hi = descriptors_[i].stamp;
+        }
+        if (!any) lo = hi = 0;
+        for (int i = 0; i < slotCount_; ++i) {
+            std::uint32_t s = StateOf(i);
+            if (s == kInUse || s == kReserved) descriptors_[i].stamp -= lo;
+        }
+        stampCounter_ = hi - lo;
+    }
+    descriptors_[first].stamp = ++stampCounter_;
+}
+
+bool SlotCache::AddRef(const void* address) {
+    int i = SlotIndexOf(address);
+    int first = i < 0 ? -1 : RunStart(i);
+    if (first < 0 || RefsOf(first) >= kMaxRefs) return false;
+    SetRefs(first, RefsOf(first) + 1);
+    return true;
+}
+
+bool SlotCache::Release(const void* address) {
+    int i = SlotIndexOf(address);
+    int first = i < 0 ? -1 : RunStart(i);
+    if (first < 0 || RefsOf(first) == 0) return false;
+    SetRefs(first, RefsOf(first) - 1);
+    return true;
+}
+
+bool SlotCache::IsReserved(int slot) const {
+    return slot >= 0 && slot < slotCount_ && StateOf(slot) == kReserved;
+}
+
+bool SlotCache::IsInUse(int slot) const {
+    return slot >= 0 && slot < slotCount_ && StateOf(slot) == kInUse;
+}
+
+std::int32_t SlotCache::GetUserValue(int slot) const {
+    return slot >= 0 && slot < slotCount_ ? descriptors_[slot].userValue : -1;
+}
+
+std::uint64_t SlotCache::GetKey(int slot) const {
+    if (slot < 0 || slot >= slotCount_) return 0;
+    return (static_cast<std::uint64_t>(descriptors_[slot].keyHigh) << 32) |
+           descriptors_[slot].keyLow;
+}
+
+int SlotCache::GetRefCount(int slot) const {
+    return slot >= 0 && slot < slotCount_ ? static_cast<int>(RefsOf(slot)) : 0;
+}
+
+std::uint32_t SlotCache::GetStamp(int slot) const {
+    return slot >= 0 && slot < slotCount_ ? descriptors_[slot].stamp : 0;
+}
+
+int SlotCache::SlotIndexOf(const void* address) const {
+    auto p = static_cast<const char*>(address);
+    if (arena_ == nullptr || p < arena_) return -1;
+    std::size_t i = static_cast<std::size_t>(p - arena_) / slotSize_;
+    return i < static_cast<std::size_t>(slotCount_) ? static_cast<int>(i) : -1;
+}

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "base/SlotCache.h"
+
+namespace {
+
+constexpr std::size_t kSlot = 512;
+
+// Reserves and publishes a run under key k with value v; its first slot.
+int Put(SlotCache& cache, std::uint32_t k, std::size_t bytes, std::int32_t v = 0) {
+    void* p = cache.Allocate(k, 0, bytes);
+    if (p == nullptr) return -1;
+    return cache.SetUserValue(p, v);
+}
+
+TEST(SlotCacheTest, OwnersPatternReservePublishFindFree) {
+    SlotCache cache(4 * kSlot - 100, kSlot);  // rounded up to 4 slots
+    ASSERT_EQ(cache.SlotCount(), 4);
+
+    char* p = static_cast<char*>(cache.Allocate(0x11, 0x22, kSlot + 1));
+    ASSERT_NE(p, nullptr);
+    int first = cache.SlotIndexOf(p);
+    EXPECT_EQ(first, 0);
+    EXPECT_TRUE(cache.IsReserved(first));
+    EXPECT_EQ(cache.Find(0x2200000011ull), first);
+    EXPECT_EQ(cache.GetKey(first), 0x2200000011ull);
+    EXPECT_EQ(cache.SlotIndexOf(p + kSlot), 1);  // the run's second slot
+    std::memset(p, 0x3C, 2 * kSlot);
+
+    EXPECT_EQ(cache.SetUserValue(p, 7), first);
+    EXPECT_TRUE(cache.IsInUse(first));
+    EXPECT_EQ(cache.GetUserValue(first), 7);
+    EXPECT_EQ(cache.SlotData(first), p);
+    EXPECT_EQ(p[2 * kSlot - 1], 0x3C);
+
+    // Not first-slot addresses and addresses outside start no run.
+    EXPECT_EQ(cache.SetUserValue(p + kSlot, 1), -1);
+    EXPECT_EQ(cache.SetUserValue(p + 4 * kSlot, 1), -1);
+    EXPECT_EQ(cache.SlotIndexOf(p + 4 * kSlot), -1);
+    EXPECT_EQ(cache.SlotIndexOf(p - 1), -1);
+
+    EXPECT_EQ(cache.SetUserValue(p, -1), 2);
+    EXPECT_EQ(cache.Find(0x2200000011ull), -1);
+    EXPECT_FALSE(cache.IsInUse(first));
+
+    // A discarded reservation (a failed decode) gives its slots back too.
+    void* q = cache.Allocate(5, 0, 4 * kSlot);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(cache.Free(cache.SlotIndexOf(q)), 4);
+    EXPECT_EQ(cache.Allocate(6, 0, 4 * kSlot + 1), nullptr);  // larger than the arena
+}
+
+TEST(SlotCacheTest, EvictsTheLeastRecentlyUsedRuns) {
+    struct Case {
+        const char* name;
+        std::vector<int> touch;  // slots used, in order, after filling 0..3
+        std::size_t request;     // bytes
+        std::vector<bool> kept;  // which of the four one-slot runs survive
+    };
+    const Case cases[] = {
+        {"oldest single run", {}, kSlot, {false, true, true, true}},
+        {"touched runs are newer", {0, 2}, kSlot, {true, false, true, true}},
+        // Two slots: the pair of neighbours whose newer run is oldest.
+        {"pair with oldest newest stamp", {0, 1}, 2 * kSlot, {true, true, false, false}},
+        {"pair at the start", {2, 3}, 2 * kSlot, {false, false, true, true}},
+        {"whole arena", {3, 1}, 4 * kSlot, {false, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SlotCache cache(4 * kSlot, kSlot);
+        for (std::uint32_t k = 0; k < 4; ++k) ASSERT_EQ(Put(cache, k, kSlot), static_cast<int>(k));
+        for (int s : c.touch) cache.SlotData(s);
+        ASSERT_NE(cache.Allocate(99, 0, c.request), nullptr);
+        for (std::uint32_t k = 0; k < 4; ++k) EXPECT_EQ(cache.Find(k) >= 0, c.kept[k]) << k;
+    }
+}
+
+TEST(SlotCacheTest, HeldAndReservedRunsAreNeverEvicted) {
+    SlotCache cache(3 * kSlot, kSlot);
+    int a = Put(cache, 1, kSlot);
+    int b = Put(cache, 2, kSlot);
+    void* reserved = cache.Allocate(3, 0, kSlot);
+    ASSERT_TRUE(a >= 0 && b >= 0 && reserved);
+
+    char* pa = static_cast<char*>(cache.SlotData(a));
+    ASSERT_TRUE(cache.AddRef(pa + 10));  // any address inside the run
+    EXPECT_EQ(cache.GetRefCount(a), 1);
+    cache.SlotData(b);  // b is newer, yet a is held
+    ASSERT_NE(cache.Allocate(4, 0, kSlot), nullptr);
+    EXPECT_EQ(cache.Find(1), a);
+    EXPECT_EQ(cache.Find(2), -1);
+
+    // Everything held or reserved: no room.
+    ASSERT_TRUE(cache.AddRef(cache.SlotData(cache.Find(4))));
+    EXPECT_EQ(cache.Allocate(5, 0, 1), nullptr);
+    EXPECT_EQ(cache.Allocate(5, 0, 2 * kSlot), nullptr);
+
+    // Released: evictable again.
+    EXPECT_TRUE(cache.Release(pa));
+    EXPECT_NE(cache.Allocate(5, 0, 1), nullptr);
+    EXPECT_EQ(cache.Find(1), -1);
+    EXPECT_TRUE(cache.IsReserved(cache.SlotIndexOf(reserved)));
+}
+
+TEST(SlotCacheTest, AReleaseWithoutAHoldIsRefused) {
+    SlotCache cache(2 * kSlot, kSlot);
+    char* p = static_cast<char*>(cache.Allocate(1, 0, 2 * kSlot));
+    ASSERT_NE(p, nullptr);
+    cache.SetUserValue(p, 0);
+    EXPECT_FALSE(cache.Release(p));
+    EXPECT_EQ(cache.GetRefCount(0), 0);
+    ASSERT_TRUE(cache.AddRef(p + kSlot));
+    EXPECT_TRUE(cache.Release(p));
+    EXPECT_FALSE(cache.Release(p + kSlot));
+    EXPECT_EQ(cache.GetRefCount(0), 0);
+    // Free slots and foreign addresses hold nothing.
+    cache.Free(0);
+    EXPECT_FALSE(cache.AddRef(p));
+    int local;
+    EXPECT_FALSE(cache.AddRef(&local));
+    EXPECT_FALSE(cache.Release(&local));
+}
+
+TEST(SlotCacheTest, StampsAreRenormalisedWhenTheCounterWraps) {
+    SlotCache cache(3 * kSlot, kSlot);
+    cache.SetStampCounter(0xFFFFFFFFu - 4);
+    int a = Put(cache, 1, kSlot);  // stamp ...FC
+    int b = Put(cache, 2, kSlot);  // ...FD
+    int c = Put(cache, 3, kSlot);  // ...FE
+    cache.SlotData(a);             // ...FF: a is now newest
+    ASSERT_EQ(cache.GetStamp(a), 0xFFFFFFFFu);
+    // The wrap: every stamp drops by the oldest (b's), then b is stamped
+    // just above the newest.
+    cache.SlotData(b);
+    EXPECT_EQ(cache.GetStamp(c), 1u);
+    EXPECT_EQ(cache.GetStamp(a), 2u);
+    EXPECT_EQ(cache.GetStamp(b), 3u);
+    EXPECT_EQ(cache.StampCounter(), 3u);
+    // The order survives: c is evicted first, then a.
+    ASSERT_NE(cache.Allocate(4, 0, kSlot), nullptr);
+    EXPECT_EQ(cache.Find(3), -1);
+    ASSERT_NE(cache.SetUserValue(cache.Allocate(5, 0, kSlot), 0), -1);
+    EXPECT_EQ(cache.Find(1), -1);
+    EXPECT_EQ(cache.Find(2), b);
+}
+
+TEST(SlotCacheTest, ASecondRunUnderOneKeyLeavesTheFirstFindable) {
+    SlotCache cache(2 * kSlot, kSlot);
+    int first = Put(cache, 9, kSlot);
+    void* second = cache.Allocate(9, 0, kSlot);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(cache.Find(9), first);
+    cache.SetUserValue(second, -1);
+    EXPECT_EQ(cache.Find(9), first);
+    EXPECT_TRUE(cache.IsInUse(first));
+}
+
+}  // namespace
