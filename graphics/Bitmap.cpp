@@ -1,0 +1,353 @@
+#include "graphics/Bitmap.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <limits>
+
+#include "base/AllocatorForSize.h"
+#include "base/NullAllocator.h"
+
+static_assert(std::endian::native == std::endian::little,
+              "pixels are read as little-endian 0xAABBGGRR values");
+
+namespace {
+
+// d + (s - d) * a / 255, rounded, with arithmetic shifts: a = 255 gives s
+// exactly and a = 0 leaves d.
+inline uint32_t BlendChannel(int d, int s, int a) {
+    const int t = (s - d) * a;
+    return static_cast<uint32_t>(d + ((t + (t >> 8) + 128) >> 8)) & 0xFF;
+}
+
+// Blends the colour channels of s into d by weight a; d's alpha is kept.
+inline uint32_t BlendPixel(uint32_t d, uint32_t s, int a) {
+    return (d & 0xFF000000u) | BlendChannel(d & 0xFF, s & 0xFF, a) |
+           (BlendChannel((d >> 8) & 0xFF, (s >> 8) & 0xFF, a) << 8) |
+           (BlendChannel((d >> 16) & 0xFF, (s >> 16) & 0xFF, a) << 16);
+}
+
+inline uint32_t CopyPixel(uint32_t d, uint32_t s) { return (d & 0xFF000000u) | (s & 0x00FFFFFFu); }
+
+// Runs op (destination pixel, source element) over a w x h rectangle.
+template <typename Src, typename Op>
+void ForRect(uint32_t* dst, int32_t dstStride, const Src* src, int32_t srcStride, int32_t w,
+             int32_t h, Op op) {
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) dst[x] = op(dst[x], src[x]);
+        dst += dstStride;
+        src += srcStride;
+    }
+}
+
+// Intersects r with {0, 0, width, height}; an empty result becomes all zeros.
+// Answers whether anything is left.
+bool ClipTo(UiRect& r, int32_t width, int32_t height) {
+    r = UiRect::Intersect(r, UiRect{0, 0, width, height});
+    if (r.IsEmpty()) {
+        r = UiRect{};
+        return false;
+    }
+    return true;
+}
+
+// Averages each of the four bytes of two pixels, rounding down, without
+// carries between bytes.
+inline uint32_t Avg(uint32_t x, uint32_t y) { return (((x ^ y) >> 1) & 0x7F7F7F7Fu) + (x & y); }
+
+// Red, green and blue halved, alpha kept.
+inline uint32_t Half(uint32_t x) { return Avg(x, x & 0xFF000000u); }
+
+inline int32_t TruncToInt(float v) {
+    // Out-of-range float conversions are undefined; no sane box gets there.
+    if (!(v > -2147483520.0f)) return std::numeric_limits<int32_t>::min();
+    if (!(v < 2147483520.0f)) return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(v);
+}
+
+}  // namespace
+
+bool AllocatePixels(MemBlock& block, int32_t width, int32_t height) {
+    block.Release();
+    const int64_t bytes = int64_t{width} * height * 4;
+    if (width < 0 || height < 0 || bytes > std::numeric_limits<int32_t>::max()) return false;
+    return block.Allocate(AllocatorForSize(static_cast<size_t>(bytes)),
+                          static_cast<int32_t>(bytes));
+}
+
+Bitmap::Bitmap(int32_t width, int32_t height, int32_t frameCount, int32_t kind)
+    : width(width), height(height), kind(kind), frameCount(frameCount) {
+    AllocatePixels(pixels, width, height);
+}
+
+Bitmap::Bitmap(int32_t width, int32_t height, MemBlock& block, int32_t frameCount, int32_t kind,
+               bool adopt)
+    : width(width), height(height), kind(kind), frameCount(frameCount) {
+    if (adopt) {
+        pixels.TakeFrom(block);
+    } else {
+        pixels.Borrow(block.data, block.size);
+    }
+}
+
+int32_t Bitmap::FrameHeight() const { return frameCount >= 1 ? height / frameCount : height; }
+
+uint32_t* Bitmap::Pixels() const {
+    auto* data = static_cast<uint32_t*>(pixels.data);
+    if (data == nullptr || width <= 0 || height <= 0) return nullptr;
+    if (frameCount < 1) return data;
+    if (currentFrame < 0 || currentFrame >= frameCount) return nullptr;
+    return data + static_cast<ptrdiff_t>(currentFrame) * width * FrameHeight();
+}
+
+int32_t Bitmap::RowsFromCurrentFrame() const {
+    if (frameCount < 1) return height;
+    return height - currentFrame * FrameHeight();
+}
+
+void Bitmap::Blit(int mode, const Bitmap* source, UiRect& sourceRect, UiPoint& destPoint) {
+    if (mode != kBlitCopy && mode != kBlitBlend) return;
+    uint32_t* dst = Pixels();
+    const uint32_t* src = source != nullptr ? source->Pixels() : nullptr;
+    if (dst == nullptr || src == nullptr || sourceRect.IsEmpty()) return;
+    // The source bounds are the whole image; the rows from a later frame to
+    // the end of the block are all that can be read from it.
+    if (!ClipTo(sourceRect, source->width, source->RowsFromCurrentFrame())) return;
+    destPoint.x = std::max(destPoint.x, 0);
+    destPoint.y = std::max(destPoint.y, 0);
+    UiRect destRect{destPoint.x, destPoint.y, sourceRect.width, sourceRect.height};
+    if (!ClipTo(destRect, width, RowsFromCurrentFrame())) return;
+
+    dst += static_cast<ptrdiff_t>(destRect.y) * width + destRect.x;
+    src += static_cast<ptrdiff_t>(sourceRect.y) * source->width + sourceRect.x;
+    if (mode == kBlitCopy) {
+        ForRect(dst, width, src, source->width, destRect.width, destRect.height, CopyPixel);
+    } else if (source->kind == kBitmapColourKeyed) {
+        const uint32_t key = source->colourKey;
+        ForRect(dst, width, src, source->width, destRect.width, destRect.height,
+                [key](uint32_t d, uint32_t s) { return s != key ? CopyPixel(d, s) : d; });
+    } else {
+        ForRect(dst, width, src, source->width, destRect.width, destRect.height,
+                [](uint32_t d, uint32_t s) { return BlendPixel(d, s, s >> 24); });
+    }
+}
+
+void Bitmap::BlendMask(int mode, const uint8_t* mask, int32_t maskWidth, int32_t maskHeight,
+                       UiRect& sourceRect, UiPoint& destPoint, uint32_t colour) {
+    if (mode != kBlitBlend) return;
+    uint32_t* dst = Pixels();
+    if (dst == nullptr || mask == nullptr || maskWidth <= 0 || maskHeight <= 0 ||
+        sourceRect.IsEmpty()) {
+        return;
+    }
+    if (!ClipTo(sourceRect, maskWidth, maskHeight)) return;
+    destPoint.x = std::max(destPoint.x, 0);
+    destPoint.y = std::max(destPoint.y, 0);
+    UiRect destRect{destPoint.x, destPoint.y, sourceRect.width, sourceRect.height};
+    if (!ClipTo(destRect, width, RowsFromCurrentFrame())) return;
+
+    dst += static_cast<ptrdiff_t>(destRect.y) * width + destRect.x;
+    mask += static_cast<ptrdiff_t>(sourceRect.y) * maskWidth + sourceRect.x;
+    ForRect(dst, width, mask, maskWidth, destRect.width, destRect.height,
+            [colour](uint32_t d, uint8_t a) { return BlendPixel(d, colour, a); });
+}
+
+void Bitmap::BlitWrapped(int mode, const Bitmap* source, UiPoint& sourceOffset, UiRect& destRect) {
+    if (mode != kBlitCopy && mode != kBlitBlend) return;
+    uint32_t* dst = Pixels();
+    const uint32_t* src = source != nullptr ? source->Pixels() : nullptr;
+    if (dst == nullptr || src == nullptr || destRect.IsEmpty()) return;
+    // The pattern repeats within the current frame, so the vertical offset is
+    // reduced by the frame height (the whole height for a single frame).
+    const int32_t sw = source->width;
+    const int32_t sh = source->FrameHeight();
+    if (sh <= 0) return;
+    sourceOffset.x %= sw;
+    if (sourceOffset.x < 0) sourceOffset.x += sw;
+    sourceOffset.y %= sh;
+    if (sourceOffset.y < 0) sourceOffset.y += sh;
+    if (!ClipTo(destRect, width, RowsFromCurrentFrame())) return;
+
+    dst += static_cast<ptrdiff_t>(destRect.y) * width + destRect.x;
+    int32_t sy = sourceOffset.y;
+    for (int32_t y = 0; y < destRect.height; ++y) {
+        const uint32_t* srow = src + static_cast<ptrdiff_t>(sy) * sw;
+        int32_t sx = sourceOffset.x;
+        for (int32_t x = 0; x < destRect.width; ++x) {
+            const uint32_t s = srow[sx];
+            dst[x] = mode == kBlitCopy ? CopyPixel(dst[x], s) : BlendPixel(dst[x], s, s >> 24);
+            if (++sx == sw) sx = 0;
+        }
+        if (++sy == sh) sy = 0;
+        dst += width;
+    }
+}
+
+void ScaleBilinear(int32_t srcWidth, int32_t srcHeight, const uint32_t* src, int32_t dstWidth,
+                   int32_t dstHeight, uint32_t* dst) {
+    if (srcWidth <= 1 || srcHeight <= 1 || src == nullptr || dst == nullptr || dstWidth <= 0 ||
+        dstHeight <= 0) {
+        return;
+    }
+    // Inverse scales in 16.16; a shrink by more than 65536 would make them 0.
+    const int64_t sx = (int64_t{dstWidth} << 32) / (int64_t{srcWidth} << 16);
+    const int64_t sy = (int64_t{dstHeight} << 32) / (int64_t{srcHeight} << 16);
+    if (sx == 0 || sy == 0) return;
+    const int64_t lastRow = int64_t{srcHeight - 1} << 16;
+    const int64_t lastCol = int64_t{srcWidth - 1} << 16;
+    for (int32_t y = 0; y < dstHeight; ++y) {
+        // Keep row + 1 inside the source.
+        int64_t fy = (int64_t{y} << 32) / sy;
+        if (fy >= lastRow) fy = std::min(fy - 65536, lastRow - 1);
+        const int64_t row = fy >> 16;
+        const int64_t wy = fy - (row << 16);
+        const uint32_t* r0 = src + row * srcWidth;
+        const uint32_t* r1 = r0 + srcWidth;
+        for (int32_t x = 0; x < dstWidth; ++x) {
+            int64_t fx = (int64_t{x} << 32) / sx;
+            if (fx >= lastCol) fx = std::min(fx - 65536, lastCol - 1);
+            const int64_t col = fx >> 16;
+            const int64_t wx = fx - (col << 16);
+            const uint32_t a = r0[col], b = r0[col + 1], c = r1[col], e = r1[col + 1];
+            uint32_t out = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const int64_t ac = (a >> shift) & 0xFF, bc = (b >> shift) & 0xFF;
+                const int64_t cc = (c >> shift) & 0xFF, ec = (e >> shift) & 0xFF;
+                const int64_t left = (ac << 16) + (cc - ac) * wy;
+                const int64_t right = (bc << 16) + (ec - bc) * wy;
+                const int64_t value = (left + (((right - left) * wx) >> 16)) >> 16;
+                out |= (static_cast<uint32_t>(value) & 0xFF) << shift;
+            }
+            dst[x] = out;
+        }
+        dst += dstWidth;
+    }
+}
+
+void ScaleNearest(int32_t srcWidth, int32_t srcHeight, int32_t srcRowPad, const uint32_t* src,
+                  int32_t dstWidth, int32_t dstHeight, int32_t dstRowPad, uint32_t* dst) {
+    if (srcWidth <= 1 || srcHeight <= 1 || src == nullptr || dst == nullptr || dstWidth <= 0 ||
+        dstHeight <= 0 || srcRowPad < 0 || dstRowPad < 0) {
+        return;
+    }
+    const int64_t stepX = (int64_t{srcWidth} << 32) / (int64_t{dstWidth} << 16);
+    const int64_t stepY = (int64_t{srcHeight} << 32) / (int64_t{dstHeight} << 16);
+    const ptrdiff_t srcRow = ptrdiff_t{srcWidth} + srcRowPad;
+    const ptrdiff_t dstRow = ptrdiff_t{dstWidth} + dstRowPad;
+    int64_t fy = 0;
+    for (int32_t i = 0; i < dstHeight; ++i, fy += stepY) {
+        const uint32_t* s = src + std::min<int64_t>(fy >> 16, srcHeight - 1) * srcRow;
+        uint32_t* d = dst + i * dstRow;
+        int64_t fx = 0;
+        for (int32_t j = 0; j < dstWidth; ++j, fx += stepX) {
+            d[j] = s[std::min<int64_t>(fx >> 16, srcWidth - 1)];
+        }
+    }
+}
+
+void HalveImage(int32_t width, int32_t height, const uint32_t* src, uint32_t* dst) {
+    if (width <= 1 || height <= 1 || src == nullptr || dst == nullptr) return;
+    const int32_t ow = width / 2, oh = height / 2;
+    // The average of the 2 x 2 block whose top-left source pixel is (x, y).
+    const auto quad = [&](int32_t y, int32_t x) {
+        const uint32_t* a = src + ptrdiff_t{y} * width + x;
+        return Avg(Avg(a[0], a[1]), Avg(a[width], a[width + 1]));
+    };
+    for (int32_t i = 0; i < oh; ++i) {
+        for (int32_t j = 0; j < ow; ++j) dst[ptrdiff_t{i} * ow + j] = quad(2 * i, 2 * j);
+    }
+    if (width & 1) {
+        for (int32_t i = 0; i < oh; ++i) {
+            uint32_t& last = dst[ptrdiff_t{i} * ow + ow - 1];
+            last = Avg(last, quad(2 * i, width - 2));
+        }
+    }
+    if (height & 1) {
+        uint32_t* lastRow = dst + ptrdiff_t{oh - 1} * ow;
+        for (int32_t j = 0; j < ow; ++j) lastRow[j] = Avg(lastRow[j], quad(height - 2, 2 * j));
+        if (width & 1) lastRow[ow - 1] = Avg(lastRow[ow - 1], quad(height - 2, width - 2));
+    }
+}
+
+namespace {
+
+// Odd output rows are the average of the even rows around them; the last
+// output row is made by lastRow from the one above it.
+template <typename LastRow>
+void FillOddRows(int32_t width, int32_t height, uint32_t* dst, LastRow lastRow) {
+    const ptrdiff_t ow = ptrdiff_t{width} * 2;
+    for (int32_t y = 0; y + 1 < height; ++y) {
+        const uint32_t* above = dst + 2 * y * ow;
+        const uint32_t* below = above + 2 * ow;
+        uint32_t* row = dst + (2 * y + 1) * ow;
+        for (ptrdiff_t x = 0; x < ow; ++x) row[x] = Avg(above[x], below[x]);
+    }
+    const uint32_t* above = dst + (ptrdiff_t{height} * 2 - 2) * ow;
+    uint32_t* row = dst + (ptrdiff_t{height} * 2 - 1) * ow;
+    for (ptrdiff_t x = 0; x < ow; ++x) row[x] = lastRow(above[x]);
+}
+
+}  // namespace
+
+void DoubleImage(int32_t width, int32_t height, const uint32_t* src, uint32_t* dst) {
+    if (width < 1 || height < 1 || src == nullptr || dst == nullptr) return;
+    const ptrdiff_t ow = ptrdiff_t{width} * 2;
+    for (int32_t y = 0; y < height; ++y) {
+        const uint32_t* s = src + ptrdiff_t{y} * width;
+        uint32_t* out = dst + 2 * y * ow;
+        out[0] = s[0];
+        for (int32_t x = 0; x + 1 < width; ++x) {
+            const uint32_t m = Avg(s[x], s[x + 1]);
+            out[2 * x + 1] = Avg(s[x], m);
+            out[2 * x + 2] = Avg(s[x + 1], m);
+        }
+        out[ow - 1] = s[width - 1];
+    }
+    FillOddRows(width, height, dst, [](uint32_t p) { return p; });
+}
+
+void DoubleImageFaded(int32_t width, int32_t height, const uint32_t* src, uint32_t* dst) {
+    if (width < 1 || height < 1 || src == nullptr || dst == nullptr) return;
+    const ptrdiff_t ow = ptrdiff_t{width} * 2;
+    for (int32_t y = 0; y < height; ++y) {
+        const uint32_t* s = src + ptrdiff_t{y} * width;
+        uint32_t* out = dst + 2 * y * ow;
+        for (int32_t x = 0; x + 1 < width; ++x) {
+            out[2 * x] = s[x];
+            out[2 * x + 1] = Avg(s[x], s[x + 1]);
+        }
+        out[ow - 2] = s[width - 1];
+        out[ow - 1] = Half(s[width - 1]);
+    }
+    FillOddRows(width, height, dst, Half);
+}
+
+uint32_t BlendColourPercent(uint32_t from, uint32_t to, int32_t percent) {
+    // A negative percent is a large unsigned value and counts as 100.
+    const int64_t p = static_cast<uint32_t>(percent) <= 100 ? percent : 100;
+    const int64_t t = p * 655;
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int64_t f = int64_t{(from >> shift) & 0xFF} << 16;
+        const int64_t g = int64_t{(to >> shift) & 0xFF} << 16;
+        const int64_t v = (f + (((g - f) * t) >> 16)) >> 16;
+        out |= (static_cast<uint32_t>(v) & 0xFF) << shift;
+    }
+    return out;
+}
+
+void FitSize(ImageSize& out, int32_t width, int32_t height, int32_t boxWidth, int32_t boxHeight,
+             bool cover) {
+    if (width == 0 || height == 0 || boxWidth == 0 || boxHeight == 0) {
+        out = ImageSize{};
+        return;
+    }
+    const float box = static_cast<float>(boxWidth) / static_cast<float>(boxHeight);
+    const float image = static_cast<float>(width) / static_cast<float>(height);
+    const bool fitWidth = cover ? box >= image : image >= box;
+    if (fitWidth) {
+        out = ImageSize{boxWidth, TruncToInt(static_cast<float>(boxWidth) / image)};
+    } else {
+        out = ImageSize{TruncToInt(static_cast<float>(boxHeight) * image), boxHeight};
+    }
+}
