@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+
+// A point in any plane as two doubles.
+struct PointD {
+    double x = 0.0;
+    double y = 0.0;
+    friend bool operator==(const PointD&, const PointD&) = default;
+};
+
+// A point of four doubles; plane code leaves z and w at 0.
+struct Point4D {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+    double w = 0.0;
+    friend bool operator==(const Point4D&, const Point4D&) = default;
+};
+
+// Growable array of int32 x,y pairs in which clipping and drawing collect the
+// vertices of lines and polygons. A counted buffer keeps the point count in
+// element 0 in front of the pairs ({n, x0, y0, x1, y1, ...}), which is the
+// array layout BufferGeometry wraps, so Detach can hand it over without a copy.
+class PointBuffer {
+public:
+    // Room for capacity points; a counted buffer starts holding {0}.
+    explicit PointBuffer(bool counted = false, int32_t capacity = 0);
+    PointBuffer(const PointBuffer& other);
+    PointBuffer& operator=(const PointBuffer& other);
+    virtual ~PointBuffer();
+
+    // Drops the contents (and the array when owned) and allocates a fresh
+    // array of that many elements; no array for 0.
+    void Reset(int32_t elements);
+    // Moves the elements in use into a new owned array of that many elements.
+    void Reallocate(int32_t elements);
+    // Enlarges the array by the growth rule, by at least extra elements.
+    void Grow(int32_t extra);
+
+    void AppendElement(int32_t value);
+    void AppendPoint(int32_t x, int32_t y);
+    // Both coordinates truncated toward zero.
+    void AppendDoublePoint(const PointD& p);
+
+    int32_t PointCount() const { return count_ / 2; }
+    // Point i, unchecked: callers stay below PointCount().
+    int32_t X(int32_t i) const { return data_[2 * i + (counted_ ? 1 : 0)]; }
+    int32_t Y(int32_t i) const { return data_[2 * i + (counted_ ? 2 : 1)]; }
+    PointD PointAt(int32_t i) const { return {double(X(i)), double(Y(i))}; }
+    bool IsEmpty() const { return count_ == 0 || (counted_ && count_ == 1); }
+
+    // Empties the buffer and releases the array; a counted buffer holds {0}.
+    void Clear();
+    // Hands the array to the caller (who frees it with delete[]) and writes the
+    // number of elements in use to elementCount when given. A counted buffer
+    // starts over with {0} in a new array.
+    int32_t* Detach(int32_t* elementCount = nullptr);
+    // Adopts an external array of that many elements in this buffer's layout.
+    void Attach(int32_t* array, int32_t elements, bool owns);
+    // Adopts an external plain array of x,y pairs; the buffer becomes plain.
+    void AttachPoints(int32_t* array, int32_t points, bool owns);
+
+    int32_t* Data() { return data_; }
+    const int32_t* Data() const { return data_; }
+    // Elements in use (not points) and elements allocated.
+    int32_t Count() const { return count_; }
+    int32_t Capacity() const { return capacity_; }
+    bool Owns() const { return owns_; }
+    bool IsCounted() const { return counted_; }
+
+private:
+    void Release();
+
+    int32_t* data_ = nullptr;
+    int32_t count_ = 0;
+    int32_t capacity_ = 0;
+    bool owns_ = false;
+    bool counted_ = false;
+};
