@@ -204,8 +204,12 @@ std::string DoubleToString(double value) {
 }
 
 std::string FormatDegrees(double degrees, int style) {
-    if (style != 1 && style != 2) return DoubleToString(degrees) + std::string(kDegreeSign);
     const double x = std::fabs(degrees);
+    // Only angles have minutes; anything else (NaN, infinities, absurd sizes)
+    // is shown as the plain number.
+    if ((style != 1 && style != 2) || !(x < 1e9)) {
+        return DoubleToString(degrees) + std::string(kDegreeSign);
+    }
     const double whole = std::floor(x);
     const double f = x - whole;
     const double minutes = f * 60;

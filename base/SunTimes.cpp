@@ -44,8 +44,10 @@ double ComputeSunriseSunset(int day, int month, int year, double longitude, doub
 
     // Right ascension, moved into the quadrant of L, in hours.
     double ra = Wrap(std::atan(0.91764 * TanDeg(l)) * kDegreesPerRadian, 360.0);
-    const int lQuadrant = static_cast<int>(std::floor(l * kOneNinetieth)) * 90;
-    const int raQuadrant = static_cast<int>(std::floor(ra * kOneNinetieth)) * 90;
+    // Whole multiples of 90, kept as doubles so that a NaN input cannot reach
+    // an integer conversion.
+    const double lQuadrant = std::floor(l * kOneNinetieth) * 90;
+    const double raQuadrant = std::floor(ra * kOneNinetieth) * 90;
     ra = (ra + (lQuadrant - raQuadrant)) * kOneFifteenth;
 
     // Declination and local hour angle.

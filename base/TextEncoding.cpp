@@ -109,8 +109,14 @@ ptrdiff_t FindInvalidUtf8(const char* bytes, size_t length) {
     size_t i = 0;
     while (i < length) {
         const int n = Utf8SequenceLength(static_cast<uint8_t>(bytes[i]));
-        if (n == 0 || length - i < static_cast<size_t>(n) || !IsValidUtf8Sequence(bytes + i, n) ||
-            DecodeUtf8Sequence(bytes + i, n) == kNoCharacter) {
+        if (n == 0 || length - i < static_cast<size_t>(n) || !IsValidUtf8Sequence(bytes + i, n)) {
+            return static_cast<ptrdiff_t>(i);
+        }
+        // Overlong forms, surrogates and values beyond U+10FFFF are not UTF-8
+        // either. U+FFFD itself is written with three bytes, so a replacement
+        // from any other length stands for such a value.
+        const uint32_t cp = DecodeUtf8Sequence(bytes + i, n);
+        if (cp == kNoCharacter || (cp == kReplacementCharacter && n != 3)) {
             return static_cast<ptrdiff_t>(i);
         }
         i += static_cast<size_t>(n);

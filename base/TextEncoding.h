@@ -53,8 +53,9 @@ uint32_t DecodeUtf8Sequence(const char* bytes, int n);
 // sequence is skipped and yields kNoCharacter; a sequence cut off by end moves
 // pos to end and yields kNoCharacter.
 uint32_t NextUtf8Char(const char*& pos, const char* end);
-// Index of the first sequence that cannot be decoded (bad lead byte, bad
-// continuation bytes, cut off, overlong or a surrogate); -1 when none.
+// Index of the first sequence that is not UTF-8 (bad lead byte, bad
+// continuation bytes, cut off, overlong, a surrogate or beyond U+10FFFF); -1
+// when none.
 ptrdiff_t FindInvalidUtf8(const char* bytes, size_t length);
 // Writes the shortest form of cp (1..6 bytes) and returns its length; 0 for
 // values of 0x80000000 and above.

@@ -175,7 +175,8 @@ TEST(NumberTextTest, FormatDegrees) {
         {52.2297, 2, "52\u00b013'46.92\""}, {52.25 + 15.0 / 3600, 2, "52\u00b015'15.0\""},
         {-0.5, 1, "-0\u00b030.0000'"},  // sign kept below one degree
         {-0.5, 2, "-0\u00b030'0.0\""},      {52.5, 0, "52.500000\u00b0"},
-        {-0.5, 3, "-0.500000\u00b0"},
+        {-0.5, 3, "-0.500000\u00b0"},       {std::nan(""), 1, "nan\u00b0"},
+        {-HUGE_VAL, 2, "-inf\u00b0"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FormatDegrees(c.value, c.style), c.text) << c.value << " style " << c.style;

@@ -154,8 +154,9 @@ TEST(TextEncodingTest, NextUtf8CharAdvances) {
 
 TEST(TextEncodingTest, FindInvalidUtf8) {
     const std::pair<const char*, ptrdiff_t> cases[] = {
-        {"", -1},        {"61 62 C3", 2},    {"61 C5 84 62", -1}, {"61 80", 1},
-        {"61 C5 41", 1}, {"61 62 C0 AF", 2}, {"ED A0 80", 0},     {"F0 9F 98 80 FF", 4},
+        {"", -1},         {"61 62 C3", 2},       {"61 C5 84 62", -1},   {"61 80", 1},
+        {"61 C5 41", 1},  {"61 62 C0 AF", 2},    {"ED A0 80", 0},       {"F0 9F 98 80 FF", 4},
+        {"EF BF BD", -1}, {"61 F4 90 80 80", 1}, {"F8 88 80 80 80", 0},
     };
     for (const auto& [hex, index] : cases) {
         const std::string bytes = Bytes(hex);
