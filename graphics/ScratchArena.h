@@ -1,0 +1,44 @@
+// Bump allocators for the point arrays of one drawing call. Nothing is freed
+// one by one: after every drawing call the canvas rewinds both pools
+// (ResetScratchPools) and the blocks are reused. UI thread only; no locks.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/Allocator.h"
+
+class ScratchArena {
+public:
+    // Blocks of 2^n 32-bit words, from allocator when given, else the heap.
+    // The first block is allocated at once.
+    explicit ScratchArena(int n, Allocator* allocator = nullptr);
+    ~ScratchArena();
+    ScratchArena(const ScratchArena&) = delete;
+    ScratchArena& operator=(const ScratchArena&) = delete;
+
+    // words 32-bit words (rounded up to a multiple of alignment when that is
+    // above 1) from the current block, moving to the next block when it is
+    // full. Null when no block can hold that many words or a block could not
+    // be allocated.
+    void* Allocate(int32_t words, int32_t alignment);
+    // Back to the start of the first block; all blocks stay for reuse.
+    void Rewind();
+
+    int32_t blockWords;
+    int32_t current = -1;  // index of the block in use
+    int32_t used = 0;      // words handed out from it
+    std::vector<uint32_t*> blocks;
+    Allocator* allocator;
+
+private:
+    uint32_t* NewBlock();
+};
+
+// Point arrays (2^14 words: 8192 points per block) and point-list arrays
+// (2^11 words), both from the heap.
+extern ScratchArena PointPool;
+extern ScratchArena ListPool;
+
+// Rewinds PointPool and ListPool.
+void ResetScratchPools();
