@@ -42,6 +42,8 @@ public:
     uint32_t* Pixels() const;
     // Rows of one frame (the whole height for a single frame).
     int32_t FrameHeight() const;
+    // Rows from the start of the current frame to the end of the image.
+    int32_t RowsFromCurrentFrame() const;
 
     // Copies (kBlitCopy) or blends (kBlitBlend) sourceRect of source to
     // destPoint. sourceRect is clipped to the source and a negative
@@ -63,10 +65,6 @@ public:
     uint32_t colourKey = 0;
     int32_t frameCount;  // below 1: a single frame
     int32_t currentFrame = 0;
-
-private:
-    // Rows addressable from Pixels (to the end of the pixel block).
-    int32_t RowsFromCurrentFrame() const;
 };
 
 // Bilinear resampling of a srcWidth x srcHeight buffer into dstWidth x

@@ -1,0 +1,37 @@
+// The byte stream that readers and writers of text and binary data work on,
+// so that one reader serves a file, a block of memory or a string alike.
+#pragma once
+
+#include <cstdint>
+
+// A stream is either for reading or for writing, fixed at construction.
+// Read, Write, Seek and ReadLine answer 0 on a stream that is not open.
+class Stream {
+public:
+    explicit Stream(bool writable) : writable_(writable) {}
+    virtual ~Stream() = default;
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+
+    // Copies up to count bytes out; the number delivered.
+    virtual int32_t Read(void* buffer, int32_t count) = 0;
+    // The number of bytes taken.
+    virtual int32_t Write(const void* buffer, int32_t count) = 0;
+    // 1 on success.
+    virtual int Close() = 0;
+    // origin 0 from the start, 1 from the current position, 2 from the end;
+    // 1 on success, 0 on failure.
+    virtual int Seek(int32_t offset, int origin) = 0;
+    virtual int32_t Tell() = 0;
+    virtual bool IsOpen() = 0;
+    virtual bool IsWritable() { return writable_; }
+    virtual bool IsAtEnd() { return atEnd_; }
+    // The next line into buffer (size bytes with the terminating zero),
+    // without its line feed and, with stripCr, without a carriage return
+    // before it; 1 when a line was delivered.
+    virtual int ReadLine(char* buffer, int32_t size, bool stripCr) = 0;
+
+protected:
+    bool writable_;
+    bool atEnd_ = false;
+};

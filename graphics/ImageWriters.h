@@ -1,0 +1,18 @@
+// Screenshots and rendered map images saved as PNG (RGB, with title, author
+// and description texts) or as plain 32-bit BMP. Neither writer reports
+// failure: a failed write leaves the file as far as it got.
+#pragma once
+
+#include <string>
+
+class Bitmap;
+class Stream;
+
+// Writes the bitmap's current frame to the end of the image (single-frame
+// bitmaps are what callers pass) as PNG, alpha dropped. description becomes a
+// compressed "Description" text, or an empty uncompressed one.
+void WritePng(const Bitmap& bitmap, Stream& stream, const std::string& description);
+
+// Writes the bitmap as a 32-bit BMP: rows bottom-up, bytes blue, green, red,
+// alpha.
+void WriteBmp(const Bitmap& bitmap, Stream& stream);
