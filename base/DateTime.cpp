@@ -1,0 +1,269 @@
+#include "base/DateTime.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Seconds from 1601-01-01 (the device's time base) to 1970-01-01.
+constexpr int64_t kEpochDelta = 11644473600LL;
+constexpr int64_t kTicksPerSecond = 10000000LL;
+
+bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int DaysInMonth(int y, int m) {
+    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date.
+int64_t DaysFromCivil(int64_t y, int m, int d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(int64_t z, int64_t& y, int& m, int& d) {
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    y = yoe + era * 400 + (m <= 2);
+}
+
+int WidthOf(char letter) {
+    switch (letter) {
+        case 'Y':
+            return 4;
+        case 'M':
+        case 'D':
+        case 'h':
+        case 'm':
+        case 's':
+            return 2;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+int64_t SystemTimeToSeconds(const SystemTime& t) {
+    if (t.year < 1601 || t.year > 30827 || t.month < 1 || t.month > 12 || t.day < 1 ||
+        t.day > DaysInMonth(t.year, t.month) || t.hour > 23 || t.minute > 59 || t.second > 59 ||
+        t.milliseconds > 999) {
+        return -1;
+    }
+    int64_t days = DaysFromCivil(t.year, t.month, t.day);
+    return days * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+}
+
+bool SecondsToSystemTime(int64_t seconds, SystemTime& out) {
+    // The device's 64-bit tick count from 1601 must stay positive.
+    if (seconds < -kEpochDelta || seconds > INT64_MAX / kTicksPerSecond - kEpochDelta) {
+        return false;
+    }
+    int64_t days = seconds / 86400;
+    int64_t rest = seconds % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    int64_t y;
+    int m, d;
+    CivilFromDays(days, y, m, d);
+    if (y > 30827) return false;
+    out.year = static_cast<uint16_t>(y);
+    out.month = static_cast<uint16_t>(m);
+    out.day = static_cast<uint16_t>(d);
+    out.dayOfWeek = static_cast<uint16_t>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
+    out.hour = static_cast<uint16_t>(rest / 3600);
+    out.minute = static_cast<uint16_t>(rest / 60 % 60);
+    out.second = static_cast<uint16_t>(rest % 60);
+    out.milliseconds = 0;
+    return true;
+}
+
+DateTime::DateTime(int y, int mo, int d, int h, int mi, int s) {
+    year = static_cast<uint16_t>(y);
+    month = static_cast<uint16_t>(mo);
+    day = static_cast<uint16_t>(d);
+    hour = static_cast<uint16_t>(h);
+    minute = static_cast<uint16_t>(mi);
+    second = static_cast<uint16_t>(s);
+    bool inRange = y >= 0 && y <= 0xFFFF && mo >= 0 && mo <= 0xFFFF && d >= 0 && d <= 0xFFFF &&
+                   h >= 0 && h <= 0xFFFF && mi >= 0 && mi <= 0xFFFF && s >= 0 && s <= 0xFFFF;
+    seconds = inRange ? SystemTimeToSeconds(Fields()) : -1;
+}
+
+SystemTime DateTime::Fields() const {
+    SystemTime t;
+    t.year = year;
+    t.month = month;
+    t.dayOfWeek = dayOfWeek;
+    t.day = day;
+    t.hour = hour;
+    t.minute = minute;
+    t.second = second;
+    t.milliseconds = milliseconds;
+    return t;
+}
+
+void DateTime::SetFields(const SystemTime& t) {
+    year = t.year;
+    month = t.month;
+    dayOfWeek = t.dayOfWeek;
+    day = t.day;
+    hour = t.hour;
+    minute = t.minute;
+    second = t.second;
+    milliseconds = t.milliseconds;
+}
+
+DateTime DateTime::FromSeconds(int64_t s) {
+    DateTime value;
+    SystemTime t;
+    if (SecondsToSystemTime(s, t)) {
+        value.seconds = s;
+        value.SetFields(t);
+    }
+    return value;
+}
+
+DateTime DateTime::Now() {
+    auto now = std::chrono::system_clock::now().time_since_epoch();
+    return FromSeconds(std::chrono::floor<std::chrono::seconds>(now).count());
+}
+
+DateTime DateTime::Plus(const DateTime& a, const DateTime& b) {
+    return FromSeconds(a.seconds + b.seconds);
+}
+
+DateTime DateTime::Minus(const DateTime& a, const DateTime& b) {
+    return FromSeconds(a.seconds - b.seconds);
+}
+
+DateTime DateTime::AddMonths(const DateTime& value, const DateTime& duration) {
+    int64_t n = duration.seconds / kSecondsPerMonth;
+    int64_t m = value.month + n;
+    int64_t y = value.year;
+    if (m > 12) {
+        int64_t k = (m - 13) / 12 + 1;
+        y += k;
+        m -= 12 * k;
+    }
+    if (y < 0 || y > 0xFFFF || m < 0) return DateTime();  // no such month
+    DateTime result(static_cast<int>(y), static_cast<int>(m), value.day, value.hour, value.minute,
+                    value.second);
+    return result;
+}
+
+int DateTime::Format(const char* pattern, char* buffer, size_t size) const {
+    size_t need = 1;
+    for (const char* p = pattern; *p != '\0'; ++p) {
+        int width = WidthOf(*p);
+        need += width != 0 ? static_cast<size_t>(width) : 1;
+    }
+    if (buffer == nullptr || size < need) return 0;
+    size_t at = 0;
+    for (const char* p = pattern; *p != '\0'; ++p) {
+        int width = WidthOf(*p);
+        if (width == 0) {
+            buffer[at++] = *p;
+            continue;
+        }
+        int value = 0;
+        switch (*p) {
+            case 'Y':
+                value = year;
+                break;
+            case 'M':
+                value = month;
+                break;
+            case 'D':
+                value = day;
+                break;
+            case 'h':
+                value = hour;
+                break;
+            case 'm':
+                value = minute;
+                break;
+            default:
+                value = second;
+                break;
+        }
+        char digits[8];
+        int len = std::snprintf(digits, sizeof digits, width == 4 ? "%04d" : "%02d", value);
+        if (len != width) return 0;
+        std::memcpy(buffer + at, digits, static_cast<size_t>(width));
+        at += static_cast<size_t>(width);
+    }
+    buffer[at] = '\0';
+    return 1;
+}
+
+std::string DateTime::Format(const char* pattern) const {
+    char buffer[256];
+    std::string big;
+    size_t need = std::strlen(pattern) * 4 + 1;
+    char* out = buffer;
+    if (need > sizeof buffer) {
+        big.resize(need);
+        out = big.data();
+    }
+    if (!Format(pattern, out, need)) return std::string();
+    return std::string(out);
+}
+
+int DateTime::Parse(const char* pattern, const char* text) {
+    SetFields(SystemTime());
+    seconds = -1;
+    size_t at = 0;
+    for (const char* p = pattern; *p != '\0'; ++p) {
+        int width = WidthOf(*p);
+        if (width == 0) {
+            if (text[at] != *p) return 0;
+            ++at;
+            continue;
+        }
+        int value = 0;
+        for (int i = 0; i < width; ++i) {
+            char c = text[at];
+            if (c < '0' || c > '9') return 0;
+            value = value * 10 + (c - '0');
+            ++at;
+        }
+        uint16_t v = static_cast<uint16_t>(value);
+        switch (*p) {
+            case 'Y':
+                year = v;
+                break;
+            case 'M':
+                month = v;
+                break;
+            case 'D':
+                day = v;
+                break;
+            case 'h':
+                hour = v;
+                break;
+            case 'm':
+                minute = v;
+                break;
+            default:
+                second = v;
+                break;
+        }
+    }
+    seconds = SystemTimeToSeconds(Fields());
+    return seconds != -1 ? 1 : 0;
+}

@@ -1,0 +1,160 @@
+#include "base/File.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int kLineChunk = 255;
+
+}  // namespace
+
+int File::Open(const std::string& name, int mode, uint32_t /*attributes*/) {
+    Close();
+    cachedSize_ = 0;
+    platform::OpenDisposition disposition;
+    int failure = kOpenFailed;
+    switch (mode) {
+        case kModeRead:
+            disposition = platform::OpenDisposition::kReadExisting;
+            break;
+        case kModeReadWrite:
+            disposition = platform::OpenDisposition::kOpenAlways;
+            break;
+        case kModeCreateNew:
+            disposition = platform::OpenDisposition::kCreateNew;
+            failure = kCreateFailed;
+            break;
+        case kModeCreateAlways:
+            disposition = platform::OpenDisposition::kCreateAlways;
+            failure = kCreateFailed;
+            break;
+        case kModeAppend:
+            disposition = platform::OpenDisposition::kOpenExisting;
+            break;
+        default:
+            status_ = kOpenFailed;
+            return status_;
+    }
+    if (platform::OpenFile(name, disposition, handle_) != 0) {
+        status_ = failure;
+        return status_;
+    }
+    owns_ = true;
+    if (mode == kModeAppend) {
+        // The size is learnt from the first write.
+        status_ = platform::SeekFile(handle_, 0, 2) < 0 ? kSeekFailed : kOk;
+        return status_;
+    }
+    int64_t size = platform::FileSize(handle_);
+    cachedSize_ = size < 0 ? 0 : static_cast<uint32_t>(size);
+    status_ = kOk;
+    return status_;
+}
+
+int File::Open(const char* name, int mode) {
+    return Open(std::string(name != nullptr ? name : ""), mode, 0);
+}
+
+int File::Close() {
+    if (handle_ != platform::kNoFile && owns_) platform::CloseFile(handle_);
+    handle_ = platform::kNoFile;
+    owns_ = false;
+    return 0;
+}
+
+int File::Read(void* buffer, int n) {
+    if (!IsOpen()) {
+        status_ = kNotOpen;
+        return 0;
+    }
+    int error = 0;
+    int64_t got = n > 0 ? platform::ReadFile(handle_, buffer, static_cast<size_t>(n), error) : 0;
+    if (got < 0) {
+        status_ = kReadFailed;
+        return 0;
+    }
+    status_ = kOk;
+    return static_cast<int>(got);
+}
+
+int File::Write(const void* buffer, int n) {
+    if (!IsOpen()) {
+        status_ = kNotOpen;
+        return 0;
+    }
+    int error = 0;
+    int64_t put = n > 0 ? platform::WriteFile(handle_, buffer, static_cast<size_t>(n), error) : 0;
+    if (put < 0) put = 0;
+    cachedSize_ = std::max(cachedSize_, Tell());
+    status_ = put == n ? kOk : kShortWrite;
+    return static_cast<int>(put);
+}
+
+int File::Seek(int64_t offset, int origin) {
+    if (!IsOpen()) {
+        status_ = kNotOpen;
+        return status_;
+    }
+    status_ = platform::SeekFile(handle_, offset, origin) < 0 ? kSeekFailed : kOk;
+    return status_;
+}
+
+uint32_t File::Tell() {
+    if (!IsOpen()) return 0;
+    int64_t pos = platform::SeekFile(handle_, 0, 1);
+    return pos < 0 ? 0 : static_cast<uint32_t>(pos);
+}
+
+int File::Truncate(int64_t length) {
+    if (!IsOpen()) {
+        status_ = kNotOpen;
+        return status_;
+    }
+    if (length < 0) {
+        status_ = kBadArgument;
+        return status_;
+    }
+    if (platform::SeekFile(handle_, length, 0) < 0 ||
+        platform::TruncateFile(handle_, length) != 0) {
+        status_ = kTruncateFailed;
+        return status_;
+    }
+    status_ = kOk;
+    return status_;
+}
+
+int File::Flush() {
+    if (!IsOpen()) {
+        status_ = kNotOpen;
+        return 0;
+    }
+    if (platform::FlushFile(handle_) != 0) {
+        status_ = kBadArgument;
+        return 0;
+    }
+    status_ = kOk;
+    return 1;
+}
+
+bool File::IsEof() { return cachedSize_ == Tell(); }
+
+int File::ReadLine(std::string& out) {
+    uint32_t start = Tell();
+    out.clear();
+    char chunk[kLineChunk];
+    while (!IsEof()) {
+        int got = Read(chunk, kLineChunk);
+        // Nothing more although the cached size says otherwise: the file was
+        // cut meanwhile, so the line ends here.
+        if (got <= 0) break;
+        const char* lf = static_cast<const char*>(std::memchr(chunk, '\n', got));
+        if (lf != nullptr) {
+            out.append(chunk, static_cast<size_t>(lf - chunk));
+            Seek(static_cast<int64_t>(start) + static_cast<int64_t>(out.size()) + 1, 0);
+            break;
+        }
+        out.append(chunk, static_cast<size_t>(got));
+    }
+    return 0;
+}

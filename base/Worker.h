@@ -1,0 +1,23 @@
+// A Thread whose callback does its work in items and checks between them
+// whether its owner asked it to stop.
+#pragma once
+
+#include <atomic>
+
+#include "base/Thread.h"
+
+class Worker : public Thread {
+public:
+    bool IsStopRequested() const { return stopRequested_.load(std::memory_order_acquire); }
+    // Lets a joined worker be started again.
+    void ClearStopRequest() { stopRequested_.store(false, std::memory_order_release); }
+
+private:
+    friend void RequestWorkerStop(Worker& worker);
+    std::atomic<bool> stopRequested_{false};
+};
+
+// Asks the worker to stop after its current item; the caller then joins it.
+inline void RequestWorkerStop(Worker& worker) {
+    worker.stopRequested_.store(true, std::memory_order_release);
+}
