@@ -1,6 +1,5 @@
 #include "base/DateTime.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -139,8 +138,11 @@ DateTime DateTime::FromSeconds(int64_t s) {
 }
 
 DateTime DateTime::Now() {
-    auto now = std::chrono::system_clock::now().time_since_epoch();
-    return FromSeconds(std::chrono::floor<std::chrono::seconds>(now).count());
+    // The program's time: the host clock plus the offset a GPS fix may set.
+    int64_t ms = platform::UtcNowMs();
+    int64_t s = ms / 1000;
+    if (ms % 1000 < 0) --s;
+    return FromSeconds(s);
 }
 
 DateTime DateTime::Plus(const DateTime& a, const DateTime& b) {

@@ -7,17 +7,10 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/clock.h"
+
 // The calendar record of the device's time conversions.
-struct SystemTime {
-    uint16_t year = 0;
-    uint16_t month = 0;      // 1..12
-    uint16_t dayOfWeek = 0;  // 0 Sunday .. 6 Saturday
-    uint16_t day = 0;        // 1..31
-    uint16_t hour = 0;
-    uint16_t minute = 0;
-    uint16_t second = 0;
-    uint16_t milliseconds = 0;
-};
+using SystemTime = platform::SystemTime;
 
 // Seconds since 1970 of the fields; -1 when they name no instant (31
 // February, month 13, a year before 1601, ...). The day of week is ignored.

@@ -1,8 +1,10 @@
 #include "base/Thread.h"
 
+#include "platform/clock.h"
 #include "platform/threads.h"
 
-void SleepMs(uint32_t ms) { platform::SleepMs(ms); }
+// Through the program's clock, so that a test clock can take the time.
+void SleepMs(uint32_t ms) { platform::CurrentClock().Sleep(ms); }
 
 Thread::Thread() = default;
 

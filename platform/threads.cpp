@@ -1,10 +1,9 @@
 #include "platform/threads.h"
 
 #include <pthread.h>
-#include <time.h>
 
 #include <atomic>
-#include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -96,12 +95,6 @@ void CloseNativeThread(NativeThread* thread) {
 
 bool IsCurrentNativeThread(const NativeThread* thread) {
     return thread != nullptr && !thread->joined && pthread_equal(thread->id, pthread_self());
-}
-
-void SleepMs(uint32_t ms) {
-    timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
 }
 
 void FailNextThreadCreations(int count) { g_failCreations.store(count); }

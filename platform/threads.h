@@ -24,8 +24,6 @@ void CloseNativeThread(NativeThread* thread);
 // True when called on the given thread.
 bool IsCurrentNativeThread(const NativeThread* thread);
 
-void SleepMs(uint32_t ms);
-
 // For tests: the next `count` calls of CreateNativeThread fail as if the
 // system had run out of threads.
 void FailNextThreadCreations(int count);

@@ -156,6 +156,12 @@ TEST(DateTimeTest, PlusMinusAndNow) {
     EXPECT_TRUE(now.IsValid());
     EXPECT_EQ(now.milliseconds, 0);
     EXPECT_GE(now.year, 2024);
+
+    // The program's clock decides, with its offset.
+    platform::ManualClock clock(1000, 1384518896999);
+    platform::ScopedClock scoped(clock);
+    EXPECT_EQ(DateTime::Now().seconds, 1384518896);
+    EXPECT_EQ(DateTime::Now().Format("Y-M-D h:m:s"), "2013-11-15 12:34:56");
 }
 
 }  // namespace
