@@ -2,19 +2,25 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 namespace {
 // Requests this large would overflow the 32-bit byte count of an allocation;
 // they fail like an exhausted heap.
 constexpr int32_t kMaxElements = 0x40000000;
 
-int32_t* NewElements(int32_t elements) {
-    if (elements < 0 || elements >= kMaxElements) throw std::bad_alloc();
-    return new int32_t[elements];
-}
 }  // namespace
 
-PointBuffer::PointBuffer(bool counted, int32_t capacity) {
+int32_t* PointBuffer::NewArray(int32_t elements) {
+    if (elements < 0 || elements >= kMaxElements) throw std::bad_alloc();
+    if (storage_ == nullptr) return new int32_t[elements];
+    int32_t* array = storage_->AllocateElements(elements);
+    if (array == nullptr) throw std::bad_alloc();
+    return array;
+}
+
+PointBuffer::PointBuffer(bool counted, int32_t capacity, PointStorage* storage)
+    : storage_(storage) {
     Reset(2 * capacity + (counted ? 1 : 0));
     counted_ = counted;
     if (counted_) AppendElement(0);
@@ -35,6 +41,20 @@ PointBuffer& PointBuffer::operator=(const PointBuffer& other) {
     return *this;
 }
 
+PointBuffer::PointBuffer(PointBuffer&& other) noexcept { *this = std::move(other); }
+
+PointBuffer& PointBuffer::operator=(PointBuffer&& other) noexcept {
+    if (this == &other) return *this;
+    Release();
+    data_ = std::exchange(other.data_, nullptr);
+    count_ = std::exchange(other.count_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+    owns_ = std::exchange(other.owns_, false);
+    counted_ = std::exchange(other.counted_, false);
+    storage_ = other.storage_;
+    return *this;
+}
+
 PointBuffer::~PointBuffer() { Release(); }
 
 void PointBuffer::Release() {
@@ -46,17 +66,17 @@ void PointBuffer::Reset(int32_t elements) {
     Release();
     count_ = 0;
     capacity_ = elements;
-    owns_ = elements > 0;
-    if (elements > 0) data_ = NewElements(elements);
+    owns_ = elements > 0 && storage_ == nullptr;
+    if (elements > 0) data_ = NewArray(elements);
 }
 
 void PointBuffer::Reallocate(int32_t elements) {
-    int32_t* array = NewElements(elements);
+    int32_t* array = NewArray(elements);
     count_ = std::min(count_, elements);
     std::copy(data_, data_ + count_, array);
     Release();
     data_ = array;
-    owns_ = true;
+    owns_ = storage_ == nullptr;
     capacity_ = elements;
 }
 
@@ -109,6 +129,12 @@ void PointBuffer::Attach(int32_t* array, int32_t elements, bool owns) {
     count_ = elements;
     capacity_ = elements;
     owns_ = owns;
+}
+
+void PointBuffer::AttachPacked(int32_t* record) {
+    const int32_t points = int32_t(uint32_t(record[0]) >> 8);
+    Attach(record, 2 * points + 1, false);
+    counted_ = true;
 }
 
 void PointBuffer::AttachPoints(int32_t* array, int32_t points, bool owns) {

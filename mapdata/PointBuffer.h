@@ -18,6 +18,17 @@ struct Point4D {
     friend bool operator==(const Point4D&, const Point4D&) = default;
 };
 
+// Storage that is released all at once rather than array by array (the
+// renderer's per-frame arena). A buffer that draws its elements from one never
+// owns them. Null from AllocateElements fails like an exhausted heap.
+class PointStorage {
+public:
+    virtual int32_t* AllocateElements(int32_t elements) = 0;
+
+protected:
+    ~PointStorage() = default;
+};
+
 // Growable array of int32 x,y pairs in which clipping and drawing collect the
 // vertices of lines and polygons. A counted buffer keeps the point count in
 // element 0 in front of the pairs ({n, x0, y0, x1, y1, ...}), which is the
@@ -25,9 +36,17 @@ struct Point4D {
 class PointBuffer {
 public:
     // Room for capacity points; a counted buffer starts holding {0}.
-    explicit PointBuffer(bool counted = false, int32_t capacity = 0);
+    // With storage given, every array comes from it (and is never owned).
+    explicit PointBuffer(bool counted = false, int32_t capacity = 0,
+                         PointStorage* storage = nullptr);
+    // A copy keeps its elements on the heap; an assigned-to buffer keeps its
+    // own storage source.
     PointBuffer(const PointBuffer& other);
     PointBuffer& operator=(const PointBuffer& other);
+    // Takes the other's array, counts and flags (its storage source too); the
+    // other is left empty and plain.
+    PointBuffer(PointBuffer&& other) noexcept;
+    PointBuffer& operator=(PointBuffer&& other) noexcept;
     virtual ~PointBuffer();
 
     // Drops the contents (and the array when owned) and allocates a fresh
@@ -60,6 +79,10 @@ public:
     void Attach(int32_t* array, int32_t elements, bool owns);
     // Adopts an external plain array of x,y pairs; the buffer becomes plain.
     void AttachPoints(int32_t* array, int32_t points, bool owns);
+    // Reads a packed geometry record (word 0 = type | count << 8, then the
+    // pairs) in place as a counted buffer, not owning. Element 0 is then the
+    // record's first word, so such a buffer is for reading only.
+    void AttachPacked(int32_t* record);
 
     int32_t* Data() { return data_; }
     const int32_t* Data() const { return data_; }
@@ -68,13 +91,16 @@ public:
     int32_t Capacity() const { return capacity_; }
     bool Owns() const { return owns_; }
     bool IsCounted() const { return counted_; }
+    PointStorage* Storage() const { return storage_; }
 
 private:
     void Release();
+    int32_t* NewArray(int32_t elements);
 
     int32_t* data_ = nullptr;
     int32_t count_ = 0;
     int32_t capacity_ = 0;
     bool owns_ = false;
     bool counted_ = false;
+    PointStorage* storage_ = nullptr;
 };

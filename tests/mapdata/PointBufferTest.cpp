@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -166,6 +167,86 @@ TEST(PointBufferTest, ImpossibleSizesFailLikeAnExhaustedHeap) {
     EXPECT_THROW(b.Reallocate(0x40000000), std::bad_alloc);
     b.Reallocate(8);
     EXPECT_EQ(b.Capacity(), 8);
+}
+
+}  // namespace
+
+namespace {
+
+// Hands out arrays it frees itself, all at once, like the renderer's frame arena.
+class TestArena : public PointStorage {
+public:
+    int32_t* AllocateElements(int32_t elements) override {
+        if (full) return nullptr;
+        blocks.push_back(std::make_unique<int32_t[]>(elements));
+        return blocks.back().get();
+    }
+    std::vector<std::unique_ptr<int32_t[]>> blocks;
+    bool full = false;
+};
+
+TEST(PointBufferTest, ArenaStorageIsNeverOwned) {
+    TestArena arena;
+    {
+        PointBuffer b(true, 1, &arena);
+        EXPECT_FALSE(b.Owns());
+        ASSERT_EQ(arena.blocks.size(), 1u);
+        EXPECT_EQ(b.Data(), arena.blocks[0].get());
+        for (int i = 0; i < 30; ++i) b.AppendPoint(i, i);  // grows through the arena
+        EXPECT_FALSE(b.Owns());
+        EXPECT_EQ(b.Data(), arena.blocks.back().get());
+        EXPECT_EQ(b.PointCount(), 30);
+        EXPECT_EQ(b.Data()[0], 30);
+        EXPECT_EQ(b.X(29), 29);
+
+        size_t before = arena.blocks.size();
+        b.Clear();  // element 0 again, in fresh arena storage
+        EXPECT_EQ(arena.blocks.size(), before + 1);
+        EXPECT_EQ(Elements(b), (std::vector<int32_t>{0}));
+
+        b.AppendPoint(4, 5);
+        int32_t* handed = b.Detach();
+        EXPECT_EQ(handed[0], 1);
+        EXPECT_EQ(Elements(b), (std::vector<int32_t>{0}));
+        EXPECT_EQ(b.Data(), arena.blocks.back().get());
+    }  // the buffer's destructor frees nothing: the arena still owns every block
+
+    arena.full = true;
+    PointBuffer b(false, 0, &arena);
+    EXPECT_THROW(b.AppendPoint(1, 1), std::bad_alloc);
+}
+
+TEST(PointBufferTest, MoveTakesTheStorageAndLeavesTheOtherEmpty) {
+    PointBuffer a(true, 2);
+    a.AppendPoint(1, 2);
+    const int32_t* array = a.Data();
+    PointBuffer b(std::move(a));
+    EXPECT_EQ(b.Data(), array);
+    EXPECT_TRUE(b.Owns());
+    EXPECT_TRUE(b.IsCounted());
+    EXPECT_EQ(Elements(b), (std::vector<int32_t>{1, 1, 2}));
+    EXPECT_EQ(a.Data(), nullptr);  // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(a.Count(), 0);
+    EXPECT_FALSE(a.Owns());
+
+    PointBuffer c(false, 8);
+    c = std::move(b);
+    EXPECT_EQ(c.Data(), array);
+    EXPECT_EQ(c.PointCount(), 1);
+}
+
+TEST(PointBufferTest, PackedRecordsAreReadInPlace) {
+    // type 2 (polyline) with 3 points
+    int32_t record[] = {2 | (3 << 8), 10, 11, 20, 21, 30, 31};
+    PointBuffer b(false, 4);
+    b.AttachPacked(record);
+    EXPECT_TRUE(b.IsCounted());
+    EXPECT_FALSE(b.Owns());
+    EXPECT_EQ(b.Data(), record);
+    EXPECT_EQ(b.Count(), 7);
+    EXPECT_EQ(b.PointCount(), 3);
+    EXPECT_EQ(b.X(2), 30);
+    EXPECT_EQ(b.Y(0), 11);
 }
 
 }  // namespace
