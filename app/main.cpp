@@ -1,6 +1,43 @@
-#include <cstdio>
+// The program's entry point: one instance only, the application's start-up
+// and main loop, and its shutdown.
 
-int main(int, char**) {
-    std::fputs("Trovika startup error: Missing font application components.\n", stderr);
+#include <string>
+
+#include "app/Application.h"
+#include "app/StandInServices.h"
+#include "base/OutOfMemoryHandler.h"
+#include "platform/instance.h"
+#include "platform/window.h"
+
+namespace {
+
+const char kProduct[] = "Trovika";
+
+// The command line as one UTF-8 text; one that does not fit the 256-byte
+// buffer becomes empty.
+std::string CommandLine(int argc, char** argv) {
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) line += ' ';
+        line += argv[i];
+    }
+    return line.size() < 256 ? line : std::string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    InstallOutOfMemoryHandler();
+    StandInServices::SetProgramHostPath(argc > 0 ? argv[0] : "trovika4");
+
+    // A second start asks the first to come to the front and does not run.
+    platform::InstanceGuard guard(platform::InstanceName(kProduct),
+                                  [] { platform::RaiseWindowTitled(kProduct); });
+    const bool secondInstance = guard.AskedToRaise();
+
+    const std::string commandLine = CommandLine(argc, argv);
+    Application::Create(nullptr, 0, commandLine.c_str());
+    if (!secondInstance) Application::Instance()->Run();
+    Application::Shutdown();
     return 0;
 }

@@ -1,0 +1,430 @@
+#include "app/Application.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "app/MainWindow.h"
+#include "app/StandInServices.h"
+#include "base/TimerQueue.h"
+#include "ui/Dialog.h"
+
+namespace {
+
+Application* g_app = nullptr;
+
+const char kStartupCaption[] = "Trovika startup error";
+const char kWindowName[] = "Trovika";
+
+// Message dialog texts and buttons (UI text ids).
+constexpr int kTextOk = 24;
+
+std::string ParentOf(const std::string& path) {
+    size_t end = path.size();
+    while (end > 1 && path[end - 1] == '\\') --end;
+    size_t slash = path.rfind('\\', end - 1);
+    if (slash == std::string::npos) return "";
+    return path.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    return folder.back() == '\\' ? folder + name : folder + "\\" + name;
+}
+
+}  // namespace
+
+std::string StorageRootOf(const std::string& path) {
+    size_t next = path.find('\\', 1);
+    return next == std::string::npos ? path : path.substr(0, next);
+}
+
+int Application::Create(void* instance, int showCommand, const char* commandLine,
+                        std::unique_ptr<AppServices> services) {
+    g_app = new Application(instance, showCommand, commandLine, std::move(services));
+    return 1;
+}
+
+Application* Application::Instance() {
+    if (!g_app) Create(nullptr, 0, nullptr);
+    return g_app;
+}
+
+Application* Application::Current() { return g_app; }
+
+Application::Application(void* instance, int show, const char* cmdLine,
+                         std::unique_ptr<AppServices> svc)
+    : instanceHandle(instance), showCommand(show), services(std::move(svc)) {
+    if (!services) services = std::make_unique<StandInServices>();
+    if (cmdLine) commandLine = cmdLine;
+    programPath = services->ProgramFilePath();
+    ParseCommandLine();
+    timers = new TimerQueue();
+}
+
+Application::~Application() = default;
+
+void Application::ParseCommandLine() {
+    // A plain substring: "silentmodeX" counts, "SILENTMODE" does not.
+    silent = commandLine.find("silentmode") != std::string::npos ? 1 : 0;
+}
+
+std::string Application::GetAppDir(bool withTrailingBackslash) const {
+    size_t slash = programPath.rfind('\\');
+    if (slash == std::string::npos) return withTrailingBackslash ? "\\" : "";
+    return programPath.substr(0, withTrailingBackslash ? slash + 1 : slash);
+}
+
+std::string Application::GetAppFilePath(const std::string& name) const {
+    return Join(GetAppDir(true), name);
+}
+
+uint8_t Application::TakeRefreshFlag(bool clear) {
+    uint8_t v = refreshFlag;
+    if (clear) refreshFlag = 0;
+    return v;
+}
+
+void Application::PumpIdle() {
+    if (mainWindow) mainWindow->Idle();
+}
+
+int Application::ShowMessage(int text, int button1, int button2, int caption, int option,
+                             bool icon) {
+    if (silent) return -1;
+    return services->ShowMessage(text, button1, button2, caption, option, icon);
+}
+
+void Application::ShowStartupError(const std::string& text) {
+    services->ShowStartupError(text, kStartupCaption);
+}
+
+int Application::SettingInt(const char* key, int fallback) {
+    const std::string v = services->GetSetting(key);
+    if (v.empty()) return fallback;
+    return std::atoi(v.c_str());
+}
+
+int Application::Run() { return RunSteps(); }
+
+int Application::RunSteps() {
+    AppServices& s = *services;
+    // 1-3: memory and the program path in the registry (a failure there is ignored).
+    s.TuneMemoryDivision();
+    s.WriteProgramPath(programPath);
+    memoryProfile = s.ComputeMemoryProfile();
+
+    // 4: the screen.
+    s.CreateDisplayControl();
+    if (s.ScreenWidth() < 200 || s.ScreenHeight() < 200) {
+        ShowStartupError("Invalid device width or height");
+        return -1;
+    }
+
+    // 5: skins and fonts.
+    s.CreateSkinManager();
+    s.CreateFontCache();
+    if (!s.ScanFonts(GetAppDir(true))) {
+        ShowStartupError("Missing font application components.");
+        return -1;
+    }
+
+    // 6: the main window.
+    mainWindow = new MainWindow(kWindowName);
+    MainWindow::SetMain(mainWindow);
+    mainWindow->SetDoubleBuffer(!silent && memoryProfile.largeMemory != 0);
+
+    // 7: the splash screen.
+    Dialog* splash = s.CreateSplash();
+    Dialog::Push(splash);
+    if (!silent) s.PlaySplashAnimation(splash);
+    PumpIdle();
+
+    // 8-9: settings and key bindings.
+    s.CreateSettingsStore(GetAppFilePath("trovika.opt"), GetAppFilePath("default.opt"));
+    PumpIdle();
+    s.InitKeyBindings();
+
+    // 10-13: skin and UI language.
+    if (!s.CheckSkinResources()) {
+        ShowStartupError("Missing core application components.");
+        return -1;
+    }
+    const char* skinKey =
+        SettingInt(setting::kMapDisplayMode, 0) == 1 ? setting::kUISkinNight : setting::kUISkin;
+    if (!s.SelectSkin(s.GetSetting(skinKey))) {
+        ShowStartupError("No UI skin dll present.");
+        return -1;
+    }
+    s.SetSetting(skinKey, s.CurrentSkinName());
+    if (!s.SetLanguage(s.GetSetting(setting::kUILanguage))) {
+        std::vector<std::string> languages = s.GetLanguages();
+        if (!languages.empty()) s.SetLanguage(languages.front());
+    }
+    s.SetSetting("RotateButtonsVisible", "1");
+    s.SetSetting("ZoomButtonsVisible", "1");
+    s.SetSetting("ZoomToolActive", "1");
+
+    // 14-16: device profiles, voice, layouts and font resolution.
+    s.CreateDeviceProfiles();
+    PumpIdle();
+    s.CreateVoiceGuide();
+    if (s.FindVoices(s.CurrentLanguage()) > 0) s.SelectVoice(s.GetSetting(setting::kVoiceName));
+    s.PlayEventPrompt(5);
+    PumpIdle();
+    s.LoadLayouts(s.ScreenWidth(), s.ScreenHeight(), false);
+    int dpiX = 96, dpiY = 96;
+    s.GetDpi(dpiX, dpiY);
+    s.SetFontResolution(dpiX, dpiY);
+    s.SetFontPixelSizeMode(true);
+    s.SetSplashText(172);
+    PumpIdle();
+
+    // 17-19: GPS, backlight, maps, POI services, remote server object.
+    s.CreateGpsReceiver();
+    s.FindGpsPort();
+    s.InitDisplay();
+    PumpIdle();
+    s.CreateMapManager();
+    s.CreatePoiWarner();
+    s.CreateUserPoiManager();
+    s.AddSettingsObserver(Service::PoiWarner);
+    s.SetSplashText(1035);
+    PumpIdle();
+    s.CreateTripComputer();
+    s.CreatePromoSplash();
+    s.CreateRemoteServer();
+
+    // 20-21: the map set.
+    const int mapSets = s.MapSetCount();
+    if (mapSets == 0) {
+        ShowMessage(2, kTextOk, -1, 3, 24, true);
+        return -1;
+    }
+    if (mapSets == 1 || silent) {
+        s.SelectMapSetByName(s.MapSetNameAt(0));
+    } else if (s.RunMapChooser() != 0) {
+        return -1;
+    }
+    if (!CheckMapVersion()) return -1;
+
+    // 22: the speed-camera data updater, every 7 minutes.
+    if (SettingInt(setting::kPOIOnlineAccess, 0) != 0) {
+        s.DataUpdaterInit(s.GetSetting(setting::kPOITimestamp));
+        s.DataUpdaterStartCheck();
+        timers->Start(s.DataUpdaterTimer(), 420000);
+    }
+
+    // 23-26: add-ins folder, the map set itself, GPS logger, user POIs.
+    PumpIdle();
+    s.PrepareAddinsDir();
+    PumpIdle();
+    s.SetLargeScreen(s.IsLargeScreen());
+    if (!s.LoadMapSet()) {
+        ShowMessage(389, kTextOk, -1, 390, 13, true);
+        return -1;
+    }
+    CreateGpsLogger();
+    PumpIdle();
+    s.OpenUserPoiDatabase();
+    s.ApplyPoiShowType();
+    PumpIdle();
+    s.SetSetting(setting::kMapLastUsed, s.MapSetName());
+
+    // 27-30: storage watch, location history, navigation, voices of the map set.
+    s.CreateStorageVolumes(s.MapSetFolder());
+    s.CreateLocationHistory();
+    s.LoadLocationHistory();
+    s.CreateNavigation();
+    s.AddNavigatorListener(Service::GpsReceiver);
+    s.AddNavigatorListener(Service::PoiWarner);
+    PumpIdle();
+    if (s.FindVoices(s.CurrentLanguage()) > 0) s.SelectVoice(s.GetSetting(setting::kVoiceName));
+    PumpIdle();
+
+    // 31-33: POI categories and layers.
+    s.CreatePoiCategories(GetAppFilePath("poi_VIZ.txt"), GetAppFilePath("poi"),
+                          GetAppFilePath("textures"), GetAppFilePath("rn"));
+    if (s.PoiCategoryCount() == 0 || !s.PathExists(GetAppFilePath("poi_VIZ.def"))) {
+        ShowMessage(1311, kTextOk, -1, 1312, 13, true);
+        return -1;
+    }
+    s.LoadCsvLayers(splash);
+    s.SetSplashText(1035);
+    s.RebuildPoiProviders();
+
+    // 34-36: road look-ahead, traffic, favourites, GPS port.
+    s.CreateRoadLookAhead();
+    s.AddPositionListener(Service::RoadLookAhead);
+    s.AddNavigatorListener(Service::RoadLookAhead);
+    s.AddSettingsObserver(Service::RoadLookAhead);
+    s.CreateTrafficManager();
+    s.AddSettingsObserver(Service::TrafficInfoManager);
+    s.RefreshTraffic();
+    s.SetTrafficInfo();
+    s.AttachTrafficToWarner();
+    PumpIdle();
+    s.BroadcastPoiVisibility();
+    PumpIdle();
+    s.CreateFavourites();
+    if (SettingInt(setting::kGpsUsed, 0) != 0) s.OpenGps();
+    PumpIdle();
+
+    // 37-38: the start message and the remote-control server.
+    if (SettingInt(setting::kOnStartMsg, 0) != 0 && !silent)
+        ShowMessage(1, kTextOk, -1, 17, 13, false);
+    s.StartRemoteServer();
+    PumpIdle();
+
+    // 39: the main map dialog; its modal loop is the program's main loop.
+    mainDialogRunning = 1;
+    const int endCode = s.RunMainView();
+    mainDialogRunning = 0;
+    s.PlayEventPrompt(6);
+    s.SetSplashText(1146);
+    PumpIdle();
+    return endCode;
+}
+
+int Application::Shutdown() {
+    Application* app = g_app;
+    if (!app) return 1;
+    AppServices& s = *app->services;
+
+    if (s.Exists(Service::SettingsStore) && app->SettingInt(setting::kPOIOnlineAccess, 0) != 0) {
+        s.DataUpdaterShutdown();
+    }
+    if (app->mainWindow) {
+        Dialog* top = app->mainWindow->TopDialog();
+        app->mainWindow->PopDialog(top);
+        delete top;
+        delete app->mainWindow;
+        app->mainWindow = nullptr;
+        MainWindow::SetMain(nullptr);
+    }
+    s.FreeLayouts();
+    if (s.Exists(Service::GpsReceiver)) s.SetGpsNotifyEnabled(false);
+    s.SavePlacePools();
+    if (s.Exists(Service::LocationHistory)) s.SaveLocationHistory();
+
+    s.Delete(Service::TripComputer);
+    s.Delete(Service::RemoteServer);
+    s.Delete(Service::PromoSplash);
+    s.Delete(Service::PoiCategories);
+    s.Delete(Service::NavigationController);
+    s.Delete(Service::DisplayControl);
+    app->ReleaseGpsLogger();
+    s.Delete(Service::GpsReceiver);
+    s.Delete(Service::SkinManager);
+    s.Delete(Service::StorageVolumes);
+    delete app->reminderFlag;
+    app->reminderFlag = nullptr;
+    s.Delete(Service::FontEngine);
+    s.Delete(Service::ModelSet);
+    s.Delete(Service::FontCache);
+    s.Delete(Service::MapManager);
+    s.Delete(Service::PlaceSearchController);
+    s.Delete(Service::PersonalSearchController);
+    s.Delete(Service::MapSearch);
+    s.Delete(Service::VoiceGuide);
+    s.Delete(Service::PoiWarner);
+    s.Delete(Service::UserPoiManager);
+    s.Delete(Service::RoadLookAhead);
+    s.Delete(Service::TrafficInfoManager);
+
+    // Deleting the store saves the user settings file.
+    s.Delete(Service::SettingsStore);
+
+    s.Delete(Service::LocationHistory);
+    s.Delete(Service::Favourites);
+    s.Delete(Service::SearchResultResolver);
+    s.Delete(Service::DeviceProfiles);
+    delete app->timers;
+    app->timers = nullptr;
+
+    delete app;
+    g_app = nullptr;
+    return 1;
+}
+
+void Application::Tick() {
+    AppServices& s = *services;
+    const int mode = s.Exists(Service::SettingsStore) ? SettingInt(setting::kMapDisplayMode, 0) : 2;
+    if (!mainWindow || !s.Exists(Service::Favourites) || !s.Exists(Service::MapManager) ||
+        !s.HasOpenedMapSet() || !s.Exists(Service::GpsReceiver)) {
+        return;
+    }
+    if (!s.TakeDayNightChanged() || mode != 2) return;
+    const int oldState = s.MapDayNightState();
+    const std::string oldSkin = s.CurrentSkinName();
+    s.SetDayNightMode(2);
+    const int newState = s.MapDayNightState();
+    s.SelectSkin(s.GetSetting(newState == 1 ? setting::kUISkinNight : setting::kUISkin));
+    if (s.CurrentSkinName() != oldSkin) mainWindow->RelayoutAll();
+    if (newState != oldState) s.NotifySectionChanged(kSectionMap);
+}
+
+bool Application::CheckMapVersion() {
+    AppServices& s = *services;
+    if (s.MapFormatVersion() == s.SupportedMapFormatVersion()) return true;
+    ShowMessage(1595, -1, 1596, -1, 13, false);
+    return false;
+}
+
+void Application::OnStorageChange(bool removed) {
+    AppServices& s = *services;
+    if (removed) {
+        if (StorageRootOf(s.MapSetFolder()) == StorageRootOf(GetAppDir(false))) {
+            // The card holding the program itself is gone: nothing can run
+            // on. Save what can still be saved and end with a failure code.
+            s.SaveSettings();
+            s.TerminateProcess(kExitProgramStorageLost);
+            return;
+        }
+        const int state = s.NavigationState();
+        if (state == 7 || state == 8) s.MarkGraphDirty();
+        s.SuspendUserPois();
+        s.SuspendMaps();
+        s.SuspendRoadLookAhead();
+        s.SuspendTraffic();
+        if (!storageWaitDialog) {
+            Dialog* wait = s.CreateStorageWaitDialog();
+            storageWaitDialog = wait;
+            wait->DoModal();  // the main loop goes on inside
+            delete wait;
+            storageWaitDialog = nullptr;
+        }
+        return;
+    }
+    s.ResumeMaps();
+    s.ResumeUserPois();
+    s.ReloadGraph();
+    s.ResumeRoadLookAhead();
+    s.RefreshTraffic();
+    if (storageWaitDialog) {
+        storageWaitDialog->SetEndCode(Dialog::kEndBack);
+        storageWaitDialog->Close();
+    }
+}
+
+void Application::CreateGpsLogger() {
+    AppServices& s = *services;
+    const std::string folder = s.MapSetFolder();
+    if (folder.empty()) return;
+    s.CreateGpsLogger(Join(ParentOf(folder), "LOGS"));
+    const bool logNmea = SettingInt(setting::kLogNmea, 0) != 0;
+    if (logNmea) {
+        s.ConfigureGpsLogger(2, 1);
+    } else {
+        s.ConfigureGpsLogger(1, 6);
+    }
+    s.SetNmeaLogger(true);
+    if (logNmea) s.StartGpsLog("");
+}
+
+void Application::ReleaseGpsLogger() {
+    AppServices& s = *services;
+    if (!s.Exists(Service::GpsLogger)) return;
+    s.StopGpsLog();
+    s.SetNmeaLogger(false);
+    s.Delete(Service::GpsLogger);
+}

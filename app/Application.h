@@ -1,0 +1,111 @@
+#pragma once
+// The application object: the ordered start-up of every long-lived service on
+// the UI thread, the hand-over to the main map dialog whose modal loop is the
+// program's main loop, the fixed shutdown order, the storage card leaving and
+// coming back, and the periodic tick (automatic day and night skins).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/AppServices.h"
+#include "base/MemoryProfile.h"
+
+class Dialog;
+class MainWindow;
+class TimerQueue;
+
+// Exit code when the storage card holding the program itself disappears.
+constexpr int kExitProgramStorageLost = 1;
+
+class Application {
+public:
+    // Creates the singleton; services null means the program's own services.
+    static int Create(void* instance, int showCommand, const char* commandLine,
+                      std::unique_ptr<AppServices> services = nullptr);
+    // The singleton, created on first use when none exists.
+    static Application* Instance();
+    // The singleton or null; never creates one.
+    static Application* Current();
+
+    // Start-up and main loop: the main map dialog's end code, or -1 when a
+    // start-up step failed (the objects created so far stay for Shutdown).
+    int Run();
+    // Stops and deletes everything that exists, in a fixed order, then the
+    // application itself. Runs also when Run never ran. Returns 1.
+    static int Shutdown();
+
+    // Sets silent mode when "silentmode" occurs anywhere in the command line.
+    void ParseCommandLine();
+    // From the main loop while the window is in the foreground.
+    void Tick();
+    // Whether the opened map set has the supported format version; shows
+    // message 1595 when not.
+    bool CheckMapVersion();
+    // The storage message: the selected map set's folder went away or came back.
+    void OnStorageChange(bool removed);
+    void CreateGpsLogger();
+    void ReleaseGpsLogger();
+
+    // One main-loop step when the main window exists.
+    void PumpIdle();
+    // A message dialog; -1 at once without a dialog in silent mode.
+    int ShowMessage(int text, int button1, int button2, int caption, int option, bool icon);
+    // A system message box titled "Trovika startup error".
+    void ShowStartupError(const std::string& text);
+
+    // Program folders.
+    const std::string& GetProgramPath() const { return programPath; }
+    std::string GetAppDir(bool withTrailingBackslash) const;
+    std::string GetAppFilePath(const std::string& name) const;
+    // Returns the refresh flag and clears it when asked.
+    uint8_t TakeRefreshFlag(bool clear);
+
+    AppServices& Services() { return *services; }
+    bool IsSilent() const { return silent != 0; }
+
+    // Fields.
+    void* instanceHandle = nullptr;
+    std::string commandLine;
+    int showCommand = 0;
+    std::string mapSetName;
+    uint8_t refreshFlag = 0;
+    std::string programPath;
+    uint8_t silent = 0;
+    uint8_t* reminderFlag = nullptr;
+    MainWindow* mainWindow = nullptr;
+    Dialog* storageWaitDialog = nullptr;
+    TimerQueue* timers = nullptr;
+    MemoryProfile memoryProfile;
+    uint8_t mainDialogRunning = 0;
+
+private:
+    Application(void* instance, int showCommand, const char* commandLine,
+                std::unique_ptr<AppServices> services);
+    ~Application();
+    int RunSteps();
+    int SettingInt(const char* key, int fallback);
+
+    std::unique_ptr<AppServices> services;
+};
+
+// Settings read by the application, by name.
+namespace setting {
+constexpr const char* kMapDisplayMode = "MapDisplayMode";
+constexpr const char* kUISkin = "UISkin";
+constexpr const char* kUISkinNight = "UISkinNight";
+constexpr const char* kUILanguage = "UILanguage";
+constexpr const char* kVoiceName = "VoiceName";
+constexpr const char* kPOIOnlineAccess = "POIOnlineAccess";
+constexpr const char* kPOITimestamp = "POITimestamp";
+constexpr const char* kPOINewAvailable = "POINewAvailable";
+constexpr const char* kLogNmea = "LogNmea";
+constexpr const char* kMapLastUsed = "MapLastUsed";
+constexpr const char* kGpsUsed = "GpsUsed";
+constexpr const char* kOnStartMsg = "OnStartMsg";
+constexpr const char* kScreenDimming = "ScreenDimming";
+}  // namespace setting
+
+// The storage volume of a device path: up to the first backslash after the
+// leading one ("\SDMMC\Trovika\x" -> "\SDMMC").
+std::string StorageRootOf(const std::string& path);

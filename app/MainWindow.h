@@ -1,0 +1,58 @@
+#pragma once
+// The program's one window: the compositor of the dialog stack, the window
+// procedure that routes input to the top dialog, and one step of the main
+// loop (Idle), which every modal dialog loop calls.
+
+#include <memory>
+#include <string>
+
+#include "app/MainWindowBase.h"
+#include "platform/window.h"
+
+// Posted messages: a UiElement's posted-message slot (wparam the element,
+// lparam a code 1..100), and the storage change (lparam 1 removed, 0 back).
+constexpr uint32_t kMsgPostedCallback = platform::WM_USER + 1;
+constexpr uint32_t kMsgStorageChange = platform::WM_USER + 2;
+
+class MainWindow : public MainWindowBase {
+public:
+    // Creates the window of the screen size, hidden in silent mode.
+    explicit MainWindow(const std::string& name);
+    ~MainWindow() override;
+
+    // The main window that dialogs and timers use.
+    static MainWindow* Main();
+    static void SetMain(MainWindow* window);
+
+    void SetCapture(bool on) override;
+    bool IsForeground() override;
+    void Show() override;
+    void SendBehindDesktop() override;
+    void Invalidate(const platform::WinRect& rect) override;
+    void Update() override;
+    void UpdateAgain() override;
+    void PostMsg(uint32_t message, uintptr_t wparam, intptr_t lparam) override;
+    void PumpMessages() override;
+    void Present(const platform::WinRect& rect) override;
+
+    // One step of the main loop.
+    void Idle();
+    // Posts message 1025 for codes 1..100; false for other codes.
+    bool PostCallback(UiElement* target, int code);
+    // Drops the messages still posted to an element that goes away.
+    void DropPostedMessages(UiElement* target);
+
+    intptr_t WindowProc(uint32_t message, uintptr_t wparam, intptr_t lparam);
+    void OnClose();
+
+    platform::Window* PlatformWindow() { return window_.get(); }
+
+    // At most this many window messages per main-loop step.
+    static constexpr int kMessagesPerIdle = 20;
+
+private:
+    void OnOutsideUpdaterSignal(int value);
+
+    std::unique_ptr<platform::Window> window_;
+    platform::Window* handle_ = nullptr;
+};

@@ -1,0 +1,367 @@
+#include "app/MainWindowBase.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/Application.h"
+#include "base/AllocatorForSize.h"
+#include "graphics/ScreenConverters.h"
+#include "platform/clock.h"
+#include "ui/Dialog.h"
+
+void TimerProxy::OnTimer() {
+    Dialog* top = window_->TopDialog();
+    if (!top) return;
+    if (element_ == top || element_->GetHost() == top) element_->OnTimer();
+}
+
+MainWindowBase::MainWindowBase(TimerQueue* timers) : timerQueue_(timers) {}
+
+MainWindowBase::~MainWindowBase() {
+    for (auto& [element, proxy] : timers_) {
+        if (timerQueue_) timerQueue_->Stop(proxy.get());
+    }
+}
+
+void MainWindowBase::PushDialog(Dialog* dialog) {
+    if (!dialog) return;
+    LoadLayoutsForSize();
+    stack_.push_back(dialog);
+    dialog->Detach(false);
+    dialog->SetSize(width_, height_);
+    dialog->OnCreate();
+    dialog->BindLayout();
+}
+
+void MainWindowBase::PopDialog(Dialog* dialog) {
+    if (!dialog || stack_.empty()) return;
+    Dialog* before = TopDialog();
+    auto it = std::find(stack_.begin(), stack_.end(), dialog);
+    if (it == stack_.end()) return;
+    stack_.erase(it);
+    Dialog* top = TopDialog();
+    if (top && top != before && top->RedrawEnabled()) top->Invalidate();
+}
+
+void MainWindowBase::SetDialogTimer(int periodMs, UiElement* element) {
+    if (!element || !timerQueue_) return;
+    KillDialogTimer(element);
+    auto proxy = std::make_unique<TimerProxy>(this, element);
+    TimerProxy* p = proxy.get();
+    timers_[element] = std::move(proxy);
+    timerQueue_->Start(p, periodMs);
+}
+
+void MainWindowBase::KillDialogTimer(UiElement* element) {
+    auto it = timers_.find(element);
+    if (it == timers_.end()) return;
+    if (timerQueue_) timerQueue_->Stop(it->second.get());
+    timers_.erase(it);
+}
+
+void MainWindowBase::SetDoubleBuffer(bool on) {
+    doubleBuffer_ = on;
+    if (on) {
+        if (backBuffer_) {
+            animationBuffer_ =
+                std::make_unique<ScreenBuffer>(backBuffer_->width, backBuffer_->height);
+        }
+    } else {
+        animationBuffer_.reset();
+    }
+}
+
+void MainWindowBase::InvalidateTop(const platform::WinRect& rect) {
+    Dialog* top = TopDialog();
+    if (top && top->RedrawEnabled() && top->IsAttached()) Invalidate(rect);
+}
+
+void MainWindowBase::RedrawNow() {
+    Dialog* top = TopDialog();
+    if (!top || !top->RedrawEnabled()) return;
+    Invalidate({0, 0, width_, height_});
+    Update();
+}
+
+void MainWindowBase::UpdateIfRedrawing() {
+    Dialog* top = TopDialog();
+    if (top && top->RedrawEnabled()) Update();
+}
+
+int MainWindowBase::DeviceStrideBytes() const {
+    switch (deviceDepth_) {
+        case 16:
+            return width_ * 2;
+        case 24:
+            return ScreenRowBytes24(width_);
+        case 32:
+            return width_ * 4;
+        default:
+            return 0;
+    }
+}
+
+int MainWindowBase::GetDimShift() {
+    Application* app = Application::Current();
+    if (!app) return 0;
+    AppServices& s = app->Services();
+    if (!s.Exists(Service::MapManager) || !s.Exists(Service::SettingsStore)) return 0;
+    if (s.MapDayNightState() != 1) return 0;
+    const std::string v = s.GetSetting(setting::kScreenDimming);
+    if (v == "0") return 1;
+    if (v == "1") return 2;
+    if (v == "2") return 3;
+    return 0;
+}
+
+void MainWindowBase::BlitToDevice(const ScreenBuffer& source, int srcX, int srcY, int dstX,
+                                  int dstY, int width, int height, int dimShift) {
+    if (!device_.data || width <= 0 || height <= 0) return;
+    void* dst = device_.data;
+    const uint32_t* src = source.Pixels();
+    const int ss = source.width, ds = width_;
+    switch (deviceDepth_) {
+        case 16:
+            if (dimShift) {
+                BlitToScreen16Dimmed(dst, dstX, dstY, ds, src, srcX, srcY, ss, width, height,
+                                     dimShift);
+            } else {
+                BlitToScreen16(dst, dstX, dstY, ds, src, srcX, srcY, ss, width, height);
+            }
+            break;
+        case 24:
+            if (dimShift) {
+                BlitToScreen24Dimmed(dst, dstX, dstY, ds, src, srcX, srcY, ss, width, height,
+                                     dimShift);
+            } else {
+                BlitToScreen24(dst, dstX, dstY, ds, src, srcX, srcY, ss, width, height);
+            }
+            break;
+        case 32:
+            if (dimShift) {
+                BlitToScreen32Dimmed(dst, dstX, dstY, ds, src, srcX, srcY, ss, width, height,
+                                     dimShift);
+            } else {
+                BlitToScreen32(dst, dstX, dstY, ds, src, srcX, srcY, ss, width, height);
+            }
+            break;
+        default:
+            break;  // other depths show nothing new
+    }
+}
+
+void MainWindowBase::BlitScaledToDevice(const ScreenBuffer& source, const platform::WinRect& from,
+                                        int dstX, int dstY, int width, int height, int dimShift) {
+    if (!device_.data || width <= 0 || height <= 0) return;
+    const int stepX = int(double(from.width) / double(width) * 65536.0);
+    const int stepY = int(double(from.height) / double(height) * 65536.0);
+    void* dst = device_.data;
+    const uint32_t* src = source.Pixels();
+    const int ss = source.width, ds = width_;
+    switch (deviceDepth_) {
+        case 16:
+            if (dimShift) {
+                BlitToScreen16ScaledDimmed(dst, dstX, dstY, ds, src, from.x, from.y, ss, width,
+                                           height, dimShift, stepX, stepY);
+            } else {
+                BlitToScreen16Scaled(dst, dstX, dstY, ds, src, from.x, from.y, ss, width, height,
+                                     stepX, stepY);
+            }
+            break;
+        case 24:
+            if (dimShift) {
+                BlitToScreen24ScaledDimmed(dst, dstX, dstY, ds, src, from.x, from.y, ss, width,
+                                           height, dimShift, stepX, stepY);
+            } else {
+                BlitToScreen24Scaled(dst, dstX, dstY, ds, src, from.x, from.y, ss, width, height,
+                                     stepX, stepY);
+            }
+            break;
+        case 32:
+            if (dimShift) {
+                BlitToScreen32ScaledDimmed(dst, dstX, dstY, ds, src, from.x, from.y, ss, width,
+                                           height, dimShift, stepX, stepY);
+            } else {
+                BlitToScreen32Scaled(dst, dstX, dstY, ds, src, from.x, from.y, ss, width, height,
+                                     stepX, stepY);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void MainWindowBase::CopyToDevice(const ScreenBuffer& source, const platform::WinRect& rect) {
+    // Keep the copy inside both the picture and the screen.
+    int x0 = std::max(rect.x, 0), y0 = std::max(rect.y, 0);
+    int x1 = std::min({rect.x + rect.width, source.width, width_});
+    int y1 = std::min({rect.y + rect.height, source.height, height_});
+    if (x1 <= x0 || y1 <= y0) return;
+    BlitToDevice(source, x0, y0, x0, y0, x1 - x0, y1 - y0, GetDimShift());
+}
+
+void MainWindowBase::SnapshotForAnimation(Dialog* oldDialog, int kind) {
+    if (!backBuffer_ || !oldDialog) return;
+    animationRect_ = oldDialog->GetAnimationRect(kind);
+    oldDialog->PaintTo(*backBuffer_,
+                       {oldDialog->X(), oldDialog->Y(), oldDialog->Width(), oldDialog->Height()});
+    CopyToDevice(*backBuffer_, {0, 0, backBuffer_->width, backBuffer_->height});
+}
+
+void MainWindowBase::RenderToAnimationBuffer(Dialog* newDialog) {
+    if (!animationBuffer_ || !newDialog) return;
+    newDialog->PaintTo(*animationBuffer_,
+                       {newDialog->X(), newDialog->Y(), newDialog->Width(), newDialog->Height()});
+}
+
+void MainWindowBase::ComposeSwapAnimation(Dialog* newDialog, int kind, float progress) {
+    if (!backBuffer_ || !animationBuffer_ || !newDialog) return;
+    float p = std::clamp(progress, 0.0f, 1.0f);
+    if (kind < 6 || kind > 9) p = (p + 1.0f) / 2.0f;
+    const ScreenBuffer& oldPic = *backBuffer_;
+    const ScreenBuffer& newPic = *animationBuffer_;
+    const int W = newPic.width, H = newPic.height;
+    const int dim = GetDimShift();
+    switch (kind) {
+        case 2:
+        case 8: {  // the new picture enters from the left
+            int u = int(float(W) * p);
+            BlitToDevice(newPic, W - u, 0, 0, 0, u, H, dim);
+            BlitToDevice(oldPic, 0, 0, u, 0, W - u, H, dim);
+            break;
+        }
+        case 3:
+        case 9: {  // the new picture enters from the right
+            int u = int(float(W) * p);
+            BlitToDevice(newPic, 0, 0, W - u, 0, u, H, dim);
+            BlitToDevice(oldPic, u, 0, 0, 0, W - u, H, dim);
+            break;
+        }
+        case 4: {  // rises from the bottom
+            int m = int(float(H) * p);
+            BlitToDevice(oldPic, 0, m, 0, 0, W, H - m, dim);
+            BlitToDevice(newPic, 0, 0, 0, H - m, W, m, dim);
+            break;
+        }
+        case 5: {  // descends from the top
+            int o = int(float(H) * p);
+            BlitToDevice(newPic, 0, H - o, 0, 0, W, o, dim);
+            BlitToDevice(oldPic, 0, 0, 0, o, W, H - o, dim);
+            break;
+        }
+        case 6:
+        case 7: {  // zoom in (the new picture grows) or out (the old one shrinks)
+            const bool in = kind == 6;
+            if (!in) p = 1.0f - p;
+            if (animationRect_.x == 0 && animationRect_.y == 0 && animationRect_.width == 0 &&
+                animationRect_.height == 0) {
+                animationRect_ = newDialog->GetAnimationRect(kind);
+            }
+            const ScreenBuffer& full = in ? oldPic : newPic;
+            const ScreenBuffer& scaled = in ? newPic : oldPic;
+            BlitToDevice(full, 0, 0, 0, 0, W, H, dim);
+            const float s = 0.6f * p + 0.4f;
+            const int sw = int(float(animationRect_.width) * s);
+            const int sh = int(float(animationRect_.height) * s);
+            if (sw < 1 || sh < 1) break;
+            BlitScaledToDevice(scaled, animationRect_, W / 2 - sw / 2, H / 2 - sh / 2, sw, sh, dim);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void MainWindowBase::LoadLayoutsForSize() {
+    if (layoutsValid_) return;
+    // Skin background images are re-applied by the toolkit's dialogs when they
+    // bind their layouts again; the least dialog has none.
+    Application* app = Application::Current();
+    if (!app) return;
+    AppServices& s = app->Services();
+    if (s.Exists(Service::SkinManager) && s.LoadLayouts(width_, height_, true)) {
+        s.LoadSkinPacks(width_, height_);
+        layoutsValid_ = true;
+    }
+}
+
+void MainWindowBase::RelayoutAll() {
+    layoutsValid_ = false;
+    if (Application* app = Application::Current()) app->Services().ClearGlyphCache();
+    LoadLayoutsForSize();
+    for (Dialog* d : stack_) d->BindLayout();
+}
+
+void MainWindowBase::OnSize(int width, int height) {
+    if (behindDesktop_ || width <= 0 || height <= 0) return;
+    // Only a change of both dimensions (a rotation) is taken once layouts are
+    // loaded; an input panel changing the height alone is not.
+    if (layoutsValid_ && (width == width_ || height == height_)) return;
+    layoutsValid_ = false;
+    width_ = width;
+    height_ = height;
+    LoadLayoutsForSize();
+    backBuffer_ = std::make_unique<ScreenBuffer>(width, height);
+    if (doubleBuffer_) animationBuffer_ = std::make_unique<ScreenBuffer>(width, height);
+    Application* app = Application::Current();
+    deviceDepth_ = app ? app->Services().ColorDepth() : 32;
+    int64_t bytes = 0;
+    switch (deviceDepth_) {
+        case 16:
+            bytes = int64_t(width) * height * 2;
+            break;
+        case 24:
+            bytes = int64_t(height) * ScreenRowBytes24(width);
+            break;
+        case 32:
+            bytes = int64_t(width) * height * 4;
+            break;
+        default:
+            bytes = 0;
+            break;
+    }
+    device_.Release();
+    if (bytes > 0) {
+        device_.Allocate(AllocatorForSize(size_t(bytes)), int32_t(bytes));
+        if (device_.data) std::memset(device_.data, 0, size_t(bytes));
+    }
+    for (Dialog* d : stack_) {
+        d->SetSize(width, height);
+        d->BindLayout();
+    }
+}
+
+void MainWindowBase::TickFrameClock() {
+    uint32_t now = GetTickCountMs();
+    if (lastTick_ == 0) {
+        lastTick_ = now;
+        return;
+    }
+    frameDelta_ = now - lastTick_;  // unsigned: right across the tick wrap
+    lastTick_ = now;
+}
+
+void MainWindowBase::Compose(const platform::WinRect& rect) {
+    if (rect.width <= 0 || rect.height <= 0) return;
+    Dialog* top = TopDialog();
+    if (!top) {
+        if (backBuffer_) backBuffer_->Fill(0xFFFFFFFFu);
+        if (animationBuffer_) animationBuffer_->Fill(0xFFFFFFFFu);
+        return;
+    }
+    if (!top->RedrawEnabled()) return;
+    platform::WinRect r = rect;
+    if (auto* opener = dynamic_cast<Dialog*>(top->GetHost())) {
+        if (opener->SwapAnimationKind() != 0) {
+            r = {opener->X(), opener->Y(), opener->Width(), opener->Height()};
+        }
+    }
+    if (top->SwapAnimationKind() != 0) {
+        Present({0, 0, width_, height_});
+        return;
+    }
+    if (!backBuffer_) return;
+    top->PaintTo(*backBuffer_, r);
+    CopyToDevice(*backBuffer_, r);
+    Present(r);
+}

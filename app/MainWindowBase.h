@@ -1,0 +1,117 @@
+#pragma once
+// The platform-neutral part of the main window: the dialog stack, the dialog
+// timers, the back, animation and device buffers, and the frame clock.
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+
+#include "app/ScreenBuffer.h"
+#include "base/MemBlock.h"
+#include "base/TimerQueue.h"
+#include "platform/window.h"
+
+class Dialog;
+class MainWindowBase;
+class UiElement;
+
+// A dialog timer: fires the element's OnTimer while the element or its host
+// dialog is on top; a covered dialog's timer keeps running undelivered.
+class TimerProxy : public TimerClient {
+public:
+    TimerProxy(MainWindowBase* window, UiElement* element) : window_(window), element_(element) {}
+    void OnTimer() override;
+
+private:
+    MainWindowBase* window_;
+    UiElement* element_;
+};
+
+class MainWindowBase {
+public:
+    explicit MainWindowBase(TimerQueue* timers);
+    virtual ~MainWindowBase();
+    MainWindowBase(const MainWindowBase&) = delete;
+    MainWindowBase& operator=(const MainWindowBase&) = delete;
+
+    // Window operations, in slot order.
+    virtual void SetCapture(bool) {}
+    virtual bool IsForeground() { return false; }
+    virtual void Show() = 0;
+    virtual void SendBehindDesktop() = 0;
+    virtual void Invalidate(const platform::WinRect& rect) = 0;
+    virtual void Update() = 0;
+    virtual void UpdateAgain() = 0;
+    virtual void PostMsg(uint32_t message, uintptr_t wparam, intptr_t lparam) = 0;
+    virtual void PumpMessages() = 0;
+    virtual void Present(const platform::WinRect& rect) = 0;
+
+    // The dialog stack.
+    void PushDialog(Dialog* dialog);
+    // Removes the dialog from the stack (the dialog itself, wherever it lies).
+    void PopDialog(Dialog* dialog);
+    Dialog* TopDialog() const { return stack_.empty() ? nullptr : stack_.back(); }
+    size_t DialogCount() const { return stack_.size(); }
+
+    void SetDialogTimer(int periodMs, UiElement* element);
+    void KillDialogTimer(UiElement* element);
+    bool HasDialogTimer(UiElement* element) const { return timers_.count(element) != 0; }
+
+    void SetDoubleBuffer(bool on);
+    bool IsDoubleBuffered() const { return doubleBuffer_; }
+
+    void InvalidateTop(const platform::WinRect& rect);
+    void RedrawNow();
+    void UpdateIfRedrawing();
+
+    // Swap animations.
+    void SnapshotForAnimation(Dialog* oldDialog, int kind);
+    void RenderToAnimationBuffer(Dialog* newDialog);
+    void ComposeSwapAnimation(Dialog* newDialog, int kind, float progress);
+    uint32_t FrameDelta() const { return frameDelta_; }
+
+    // Night dimming of the screen: 0 none, else the channel shift.
+    int GetDimShift();
+    // Converts a rectangle of a 32-bit picture into the device buffer.
+    void CopyToDevice(const ScreenBuffer& source, const platform::WinRect& rect);
+
+    void LoadLayoutsForSize();
+    void RelayoutAll();
+    void OnSize(int width, int height);
+    // Paints the top dialog within the rectangle and presents it (inside a paint only).
+    void Compose(const platform::WinRect& rect);
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    ScreenBuffer* BackBuffer() { return backBuffer_.get(); }
+    ScreenBuffer* AnimationBuffer() { return animationBuffer_.get(); }
+    // The screen image in the screen's colour depth.
+    const uint8_t* DeviceBuffer() const { return static_cast<const uint8_t*>(device_.data); }
+    int DeviceDepth() const { return deviceDepth_; }
+    int DeviceStrideBytes() const;
+    bool LayoutsValid() const { return layoutsValid_; }
+
+protected:
+    void TickFrameClock();
+    void BlitToDevice(const ScreenBuffer& source, int srcX, int srcY, int dstX, int dstY, int width,
+                      int height, int dimShift);
+    void BlitScaledToDevice(const ScreenBuffer& source, const platform::WinRect& from, int dstX,
+                            int dstY, int width, int height, int dimShift);
+
+    std::list<Dialog*> stack_;
+    TimerQueue* timerQueue_;
+    std::map<UiElement*, std::unique_ptr<TimerProxy>> timers_;
+    int width_ = 0;
+    int height_ = 0;
+    uint32_t lastTick_ = 0;
+    uint32_t frameDelta_ = 0;
+    bool layoutsValid_ = false;
+    bool behindDesktop_ = false;
+    std::unique_ptr<ScreenBuffer> backBuffer_;
+    std::unique_ptr<ScreenBuffer> animationBuffer_;
+    bool doubleBuffer_ = false;
+    MemBlock device_;
+    int deviceDepth_ = 0;
+    platform::WinRect animationRect_;
+};

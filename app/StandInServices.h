@@ -1,0 +1,170 @@
+#pragma once
+// The services of the running program as far as they exist. Services that
+// are not built yet stand in here with the least honest behaviour: they
+// exist as markers, answer "nothing there" (no skin, no map set, no voices),
+// and never pretend a success they cannot deliver. Each is replaced by the
+// real one as it lands.
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "app/AppServices.h"
+
+class StandInServices : public AppServices {
+public:
+    // The program as it was started (argv[0]), for its device path.
+    static void SetProgramHostPath(const std::string& argv0);
+    // The host folder that stands for "\": TROVIKA_ROOT, else two levels
+    // above the program's folder.
+    static std::string DeviceRoot();
+    // The host path of a device path ("\SDMMC\x" -> ROOT/SDMMC/x).
+    static std::string HostPathOf(const std::string& devicePath);
+
+    bool Exists(Service s) override { return live_.count(s) != 0; }
+    void Delete(Service s) override;
+
+    std::string ProgramFilePath() override;
+    void TuneMemoryDivision() override;
+    MemoryProfile ComputeMemoryProfile() override;
+    bool WriteProgramPath(const std::string& programPath) override;
+    bool PathExists(const std::string& path) override;
+    void TerminateProcess(int exitCode) override;
+
+    void CreateDisplayControl() override { live_.insert(Service::DisplayControl); }
+    int ScreenWidth() override;
+    int ScreenHeight() override;
+    void GetDpi(int& x, int& y) override;
+    int ColorDepth() override { return 32; }
+    bool IsLargeScreen() override { return ScreenWidth() > 639 || ScreenHeight() > 639; }
+    void InitDisplay() override {}
+
+    void CreateSkinManager() override { live_.insert(Service::SkinManager); }
+    void CreateFontCache() override { live_.insert(Service::FontCache); }
+    bool ScanFonts(const std::string& folder) override;
+    void SetFontResolution(int, int) override {}
+    void SetFontPixelSizeMode(bool) override {}
+    void ClearGlyphCache() override {}
+    // No skin package exists yet.
+    bool CheckSkinResources() override { return false; }
+    bool SelectSkin(const std::string&) override { return false; }
+    std::string CurrentSkinName() override { return ""; }
+    bool SetLanguage(const std::string&) override { return false; }
+    std::vector<std::string> GetLanguages() override { return {}; }
+    std::string CurrentLanguage() override { return ""; }
+    bool LoadLayouts(int, int, bool) override { return false; }
+    void LoadSkinPacks(int, int) override {}
+    void FreeLayouts() override {}
+    void InitKeyBindings() override {}
+    void HandleKey(uint32_t key, Dialog* top) override;
+
+    Dialog* CreateSplash() override;
+    void PlaySplashAnimation(Dialog*) override {}
+    void SetSplashText(int) override {}
+    int RunMapChooser() override { return 1; }
+    int RunMainView() override;
+    Dialog* CreateStorageWaitDialog() override;
+    int ShowMessage(int text, int button1, int button2, int caption, int option,
+                    bool icon) override;
+    void ShowStartupError(const std::string& text, const std::string& caption) override;
+
+    // Settings live in memory until the settings store exists.
+    void CreateSettingsStore(const std::string&, const std::string&) override {
+        live_.insert(Service::SettingsStore);
+    }
+    std::string GetSetting(const std::string& key) override;
+    void SetSetting(const std::string& key, const std::string& value) override {
+        settings_[key] = value;
+    }
+    void NotifyKeyChanged(const std::string&) override {}
+    void NotifySectionChanged(int) override {}
+    void SaveSettings() override {}
+    void AddSettingsObserver(Service) override {}
+
+    void CreateDeviceProfiles() override { live_.insert(Service::DeviceProfiles); }
+    void CreateVoiceGuide() override { live_.insert(Service::VoiceGuide); }
+    int FindVoices(const std::string&) override { return 0; }
+    bool SelectVoice(const std::string&) override { return false; }
+    void PlayEventPrompt(int) override {}
+
+    void CreateGpsReceiver() override { live_.insert(Service::GpsReceiver); }
+    bool FindGpsPort() override { return false; }
+    void OpenGps() override {}
+    void SetGpsNotifyEnabled(bool) override {}
+    bool TakeDayNightChanged() override { return false; }
+    void AddPositionListener(Service) override {}
+    void CreateGpsLogger(const std::string&) override { live_.insert(Service::GpsLogger); }
+    void ConfigureGpsLogger(int, int) override {}
+    void SetNmeaLogger(bool) override {}
+    void StartGpsLog(const std::string&) override {}
+    void StopGpsLog() override {}
+
+    void CreateMapManager() override { live_.insert(Service::MapManager); }
+    int MapSetCount() override { return 0; }
+    std::string MapSetNameAt(int) override { return ""; }
+    bool SelectMapSetByName(const std::string&) override { return false; }
+    int SupportedMapFormatVersion() override { return 3; }
+    int MapFormatVersion() override { return 0; }
+    void SetLargeScreen(bool) override {}
+    bool LoadMapSet() override { return false; }
+    std::string MapSetName() override { return ""; }
+    std::string MapSetFolder() override { return ""; }
+    bool HasOpenedMapSet() override { return false; }
+    int MapDayNightState() override { return 0; }
+    void SetDayNightMode(int) override {}
+    void SuspendMaps() override {}
+    void ResumeMaps() override {}
+    void SetTrafficInfo() override {}
+    void BroadcastPoiVisibility() override {}
+
+    void CreatePoiWarner() override { live_.insert(Service::PoiWarner); }
+    void CreateUserPoiManager() override { live_.insert(Service::UserPoiManager); }
+    void ApplyPoiShowType() override {}
+    void RebuildPoiProviders() override {}
+    void AttachTrafficToWarner() override {}
+    bool OpenUserPoiDatabase() override { return false; }
+    void LoadCsvLayers(Dialog*) override {}
+    void SuspendUserPois() override {}
+    void ResumeUserPois() override {}
+    void MergeCsvFile(const std::string&) override {}
+    void CreatePoiCategories(const std::string&, const std::string&, const std::string&,
+                             const std::string&) override {
+        live_.insert(Service::PoiCategories);
+    }
+    int PoiCategoryCount() override { return 0; }
+    bool PrepareAddinsDir() override { return false; }
+    void CreateLocationHistory() override { live_.insert(Service::LocationHistory); }
+    void LoadLocationHistory() override {}
+    void SaveLocationHistory() override {}
+    void SavePlacePools() override {}
+    void CreateFavourites() override { live_.insert(Service::Favourites); }
+    void DataUpdaterInit(const std::string&) override {}
+    void DataUpdaterStartCheck() override {}
+    void DataUpdaterShutdown() override {}
+    TimerClient* DataUpdaterTimer() override;
+
+    void CreateTripComputer() override { live_.insert(Service::TripComputer); }
+    void CreatePromoSplash() override { live_.insert(Service::PromoSplash); }
+    void CreateRemoteServer() override { live_.insert(Service::RemoteServer); }
+    void StartRemoteServer() override {}
+    void PollRemoteServer() override {}
+    bool RemoteServerBusy() override { return false; }
+    void CreateStorageVolumes(const std::string&) override {
+        live_.insert(Service::StorageVolumes);
+    }
+    void CreateNavigation() override { live_.insert(Service::NavigationController); }
+    void AddNavigatorListener(Service) override {}
+    int NavigationState() override { return 0; }
+    void MarkGraphDirty() override {}
+    void ReloadGraph() override {}
+    void CreateRoadLookAhead() override { live_.insert(Service::RoadLookAhead); }
+    void SuspendRoadLookAhead() override {}
+    void ResumeRoadLookAhead() override {}
+    void CreateTrafficManager() override { live_.insert(Service::TrafficInfoManager); }
+    void RefreshTraffic() override {}
+    void SuspendTraffic() override {}
+
+private:
+    std::set<Service> live_;
+    std::map<std::string, std::string> settings_;
+};

@@ -1,0 +1,84 @@
+// The program as a process: started headless on a device root.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "platform/instance.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int exitCode = -1;
+    std::string stderrText;
+};
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        program_ = fs::path(TROVIKA_BINARY_DIR) / "app" / "trovika4";
+        if (!fs::exists(program_)) GTEST_SKIP() << "trovika4 is not built";
+        root_ = fs::path(::testing::TempDir()) / ("trovika-root-" + std::to_string(getpid()));
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "SDMMC" / "Trovika");
+        fs::create_symlink(program_, root_ / "SDMMC" / "Trovika" / "trovika4");
+        instance_ = "trovika-program-test." + std::to_string(getpid());
+    }
+    void TearDown() override {
+        if (!root_.empty()) fs::remove_all(root_);
+    }
+
+    // Runs the program by its link in the device root; standard error is kept.
+    Result Start() {
+        const fs::path err = root_ / "stderr.txt";
+        const std::string cmd = "env TROVIKA_HEADLESS=1 TROVIKA_INSTANCE_NAME=" + instance_ + " '" +
+                                (root_ / "SDMMC" / "Trovika" / "trovika4").string() +
+                                "' >/dev/null 2>'" + err.string() + "'";
+        Result r;
+        int status = std::system(cmd.c_str());
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        FILE* f = std::fopen(err.c_str(), "r");
+        if (f) {
+            char buf[512];
+            size_t n;
+            while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) r.stderrText.append(buf, n);
+            std::fclose(f);
+        }
+        return r;
+    }
+
+    fs::path program_;
+    fs::path root_;
+    std::string instance_;
+};
+
+TEST_F(ProgramTest, WithoutFontsStopsWithTheStartupError) {
+    Result r = Start();
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.stderrText, "Trovika startup error: Missing font application components.\n");
+}
+
+TEST_F(ProgramTest, SecondInstanceAsksTheFirstToRaiseAndExits) {
+    std::atomic<int> raises{0};
+    platform::InstanceGuard first(instance_, [&] { ++raises; });
+    ASSERT_TRUE(first.IsFirst());
+    Result r = Start();
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.stderrText, "");  // it never got to the font check
+    for (int i = 0; i < 500 && raises == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(raises, 1);
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+#include "ui/Dialog.h"
+
+#include <algorithm>
+
+#include "app/MainWindow.h"
+#include "platform/clock.h"
+
+void Dialog::Push(Dialog* dialog) {
+    MainWindow* w = MainWindow::Main();
+    if (!w) return;
+    if (Dialog* top = w->TopDialog()) top->ReleaseCapture();
+    w->PushDialog(dialog);
+}
+
+int Dialog::DoModal() {
+    running_ = true;
+    closing_ = false;
+    Push(this);
+    MainWindow* w = MainWindow::Main();
+    while (!closing_ && w) {
+        w->Idle();
+        if (closing_) break;
+        if (swapKind_ != 0) {
+            StepSwapAnimation();
+            platform::CurrentClock().Sleep(2);
+        } else {
+            platform::CurrentClock().Sleep(20);
+        }
+    }
+    CloseModal();
+    running_ = false;
+    return endCode_;
+}
+
+void Dialog::CloseModal() {
+    if (MainWindow* w = MainWindow::Main()) {
+        if (w->TopDialog() == this) w->PopDialog(this);
+    }
+}
+
+void Dialog::PaintTo(ScreenBuffer& target, const platform::WinRect& rect) {
+    int x0 = std::max({rect.x, x_, 0}), y0 = std::max({rect.y, y_, 0});
+    int x1 = std::min({rect.x + rect.width, x_ + width_, target.width});
+    int y1 = std::min({rect.y + rect.height, y_ + height_, target.height});
+    for (int y = y0; y < y1; ++y) {
+        std::fill(&target.At(x0, y), &target.At(x0, y) + std::max(0, x1 - x0), background_);
+    }
+}
+
+platform::WinRect Dialog::GetAnimationRect(int) { return {x_, y_, width_, height_}; }
+
+int Dialog::DispatchPointerUp(int button, int x, int y) {
+    return OnPointerUp(button, x - x_, y - y_);
+}
+
+int Dialog::DispatchPointerDown(int button, int x, int y) {
+    return OnPointerDown(button, x - x_, y - y_);
+}
+
+int Dialog::DispatchPointerMove(int button, int x, int y) {
+    return OnPointerMove(button, x - x_, y - y_);
+}
+
+void Dialog::OnKey(uint32_t) {}
+
+void Dialog::OnBack() {
+    SetEndCode(kEndBack);
+    Close();
+}
+
+void Dialog::OnBackBack() {
+    SetEndCode(kEndBackToMap);
+    Close();
+}
+
+bool Dialog::StartSwapAnimation(Dialog* oldDialog, int kind, uint32_t durationMs) {
+    MainWindow* w = MainWindow::Main();
+    if (!w || !w->IsDoubleBuffered() || !oldDialog || kind < 2 || kind > 9) return false;
+    w->SnapshotForAnimation(oldDialog, kind);
+    swapKind_ = kind;
+    swapElapsed_ = 0;
+    swapDuration_ = std::max<uint32_t>(durationMs, 1);
+    swapFirstFrame_ = true;
+    return true;
+}
+
+void Dialog::StepSwapAnimation() {
+    MainWindow* w = MainWindow::Main();
+    if (swapKind_ == 0 || !w) return;
+    if (swapFirstFrame_) {
+        w->RenderToAnimationBuffer(this);
+        swapFirstFrame_ = false;
+    } else {
+        swapElapsed_ += w->FrameDelta();
+    }
+    float p = std::min(1.0f, float(swapElapsed_) / float(swapDuration_));
+    w->ComposeSwapAnimation(this, swapKind_, p);
+    w->Invalidate({0, 0, w->Width(), w->Height()});
+    w->Update();
+    if (p >= 1.0f) {
+        swapKind_ = 0;
+        Invalidate();
+    }
+}
