@@ -7,6 +7,7 @@
 #include <new>
 
 #include "base/AllocatorForSize.h"
+#include "base/FileStream.h"
 #include "base/Stream.h"
 #include "graphics/Bitmap.h"
 #include "graphics/ScreenConverters.h"
@@ -131,4 +132,13 @@ void WriteBmp(const Bitmap& bitmap, Stream& stream) {
         stream.Write(row, rowBytes);
     }
     allocator->Free(row);
+}
+
+void SaveScreenshot(const Bitmap& bitmap, const std::string& path, const std::string& description) {
+    FileStream stream(path, true);
+    if (path.find(".bmp") != std::string::npos) {
+        WriteBmp(bitmap, stream);
+    } else if (path.find(".png") != std::string::npos) {
+        WritePng(bitmap, stream, description);
+    }
 }

@@ -16,3 +16,8 @@ void WritePng(const Bitmap& bitmap, Stream& stream, const std::string& descripti
 // Writes the bitmap as a 32-bit BMP: rows bottom-up, bytes blue, green, red,
 // alpha.
 void WriteBmp(const Bitmap& bitmap, Stream& stream);
+
+// Creates or empties the file at path (a device path), then writes BMP when
+// the path contains ".bmp" anywhere, else PNG when it contains ".png" (both
+// searches case-sensitive), else nothing, leaving the file empty.
+void SaveScreenshot(const Bitmap& bitmap, const std::string& path, const std::string& description);

@@ -8,6 +8,7 @@
 #include "base/Stream.h"
 #include "graphics/Bitmap.h"
 #include "graphics/ImageWriters.h"
+#include "support/TempDeviceRoot.h"
 
 namespace {
 
@@ -190,4 +191,38 @@ TEST(ImageWritersTest, BitmapsWithoutWholePixelsWriteNothing) {
         WriteBmp(*b, sink);
         EXPECT_TRUE(sink.bytes.empty());
     }
+}
+
+TEST(ImageWritersTest, SaveScreenshotPicksTheFormatFromThePath) {
+    TempDeviceRoot root;
+    Bitmap b(2, 2, 0, kBitmapOrdinary);
+    for (int i = 0; i < 4; ++i) b.Pixels()[i] = Rgba(i, i, i, 255);
+    struct Case {
+        const char* path;
+        const char* starts;  // empty: an empty file remains
+    };
+    const Case cases[] = {
+        {"\\shot.png", "\x89PNG"}, {"\\shot.bmp", "BM"},
+        {"\\shot.png.bmp", "BM"},                       // ".bmp" anywhere wins
+        {"\\shot.bmp.png", "BM"},  {"\\shot.PNG", ""},  // case-sensitive
+        {"\\shot.jpg", ""},
+    };
+    for (const Case& c : cases) {
+        root.WriteFile(c.path, "stale");
+        SaveScreenshot(b, c.path, "d");
+        const std::string file = root.ReadFile(c.path);
+        const std::string starts = c.starts;
+        EXPECT_EQ(file.substr(0, starts.size()), starts) << c.path;
+        if (starts.empty()) {
+            EXPECT_TRUE(file.empty()) << c.path;
+        } else if (starts == "BM") {
+            EXPECT_EQ(file.size(), 70u) << c.path;
+        }
+    }
+    std::vector<uint8_t> png;
+    const std::string written = root.ReadFile("\\shot.png");
+    png.assign(written.begin(), written.end());
+    const Decoded d = ReadPng(png);
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.pixels[3], Rgba(3, 3, 3, 255));
 }
