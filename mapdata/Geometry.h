@@ -71,7 +71,7 @@ public:
 
 class PointGeometry : public Geometry {
 public:
-    PointGeometry(int32_t x = 0, int32_t y = 0);
+    explicit PointGeometry(int32_t x = 0, int32_t y = 0);
     int32_t StorageSize() const override { return 1; }
 
 private:
@@ -80,7 +80,7 @@ private:
 
 class SegmentGeometry : public Geometry {
 public:
-    SegmentGeometry(int32_t x0 = 0, int32_t y0 = 0, int32_t x1 = 0, int32_t y1 = 0);
+    explicit SegmentGeometry(int32_t x0 = 0, int32_t y0 = 0, int32_t x1 = 0, int32_t y1 = 0);
     int32_t StorageSize() const override { return 2; }
 
 private:
