@@ -417,3 +417,49 @@ TEST(BitmapTest, ScaleNearestWithRowPads) {
                                          Rgba(0, 0, 0, 0), Rgba(0, 0, 0, 0), Rgba(1, 0, 0, 0),
                                          Rgba(0, 1, 0, 0), Rgba(0, 1, 0, 0), Rgba(1, 1, 0, 0)}));
 }
+
+TEST(BitmapTest, ClippingKeepsEveryBlitInsideBothImages) {
+    // Random rectangles, points and offsets, frames included. The clipped
+    // values handed back must lie inside the images (and an address-sanitizer
+    // build sees every access).
+    uint32_t seed = 12345;
+    const auto next = [&seed](int lo, int hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + static_cast<int>((seed >> 8) % static_cast<uint32_t>(hi - lo + 1));
+    };
+    std::vector<uint8_t> mask(7 * 5, 200);
+    for (int round = 0; round < 3000; ++round) {
+        Bitmap src(next(1, 7), next(1, 9), next(0, 3), next(0, 1) * 2);
+        src.currentFrame = next(0, std::max(0, src.frameCount - 1));
+        Fill(src, 0x80FFFFFF);
+        Bitmap dst(next(1, 6), next(1, 6), 0, kBitmapOrdinary);
+        Fill(dst, 0);
+        const int mode = next(0, 1) * 3;
+
+        UiRect r{next(-10, 10), next(-10, 10), next(-3, 12), next(-3, 12)};
+        UiPoint p{next(-10, 10), next(-10, 10)};
+        dst.Blit(mode, &src, r, p);
+        // A source rectangle left non-empty by clipping lies inside the
+        // source, and then the destination point has been moved inside too.
+        if (!r.IsEmpty()) {
+            EXPECT_GE(r.x, 0);
+            EXPECT_GE(r.y, 0);
+            EXPECT_LE(r.x + r.width, src.width);
+            EXPECT_LE(r.y + r.height, src.RowsFromCurrentFrame());
+            EXPECT_GE(p.x, 0);
+            EXPECT_GE(p.y, 0);
+        }
+
+        UiPoint o{next(-20, 20), next(-20, 20)};
+        UiRect d{next(-10, 10), next(-10, 10), next(-3, 12), next(-3, 12)};
+        dst.BlitWrapped(mode, &src, o, d);
+
+        UiRect mr{next(-10, 10), next(-10, 10), next(-3, 12), next(-3, 12)};
+        UiPoint mp{next(-10, 10), next(-10, 10)};
+        dst.BlendMask(kBlitBlend, mask.data(), 7, 5, mr, mp, 0x123456);
+        if (!mr.IsEmpty()) {
+            EXPECT_LE(mr.x + mr.width, 7);
+            EXPECT_LE(mr.y + mr.height, 5);
+        }
+    }
+}
