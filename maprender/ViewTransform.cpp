@@ -1,0 +1,166 @@
+#include "maprender/ViewTransform.h"
+
+#include <cmath>
+
+#include "mapdata/CoordinateSystem.h"
+#include "mapdata/Geometry.h"
+
+ViewTransform::ViewTransform() : worldBounds_{-180.0, -90.0, 190.0, 90.0} {
+    NormalizeRectD(worldBounds_);
+}
+
+void ViewTransform::GetCameraGroundPoint(PointD& out) const { out = PointD{0.0, 0.0}; }
+
+void ViewTransform::GetCameraPosition(Point4D& out) const { out = Point4D{}; }
+
+void ViewTransform::GetScreenRect(Rect& out) const {
+    out = Rect{0, 0, screenWidth_, screenHeight_};
+    out.Normalize();
+}
+
+void ViewTransform::SetRotation(int32_t degrees) {
+    rotation_ = degrees;
+    rotationRadians_ = static_cast<double>(degrees) * 3.14159265358979 * (1.0 / 180.0);
+    rotationSin_ = std::sin(rotationRadians_);
+    rotationCos_ = std::cos(rotationRadians_);
+    Update();
+}
+
+void ViewTransform::ShiftCentreVertically(float fraction) {
+    double lon1 = 0.0, lat1 = 0.0, lon2 = 0.0, lat2 = 0.0;
+    ScreenToDegrees(screenCentreX_, screenCentreY_, lon1, lat1);
+    const int32_t y2 = static_cast<int32_t>(static_cast<float>(screenHeight_) * fraction +
+                                            static_cast<float>(screenCentreY_));
+    ScreenToDegrees(screenCentreX_, y2, lon2, lat2);
+    MoveCentre(lon2 - lon1, lat2 - lat1);
+}
+
+void ViewTransform::SetScreenSize(int32_t width, int32_t height) {
+    screenWidth_ = width;
+    screenHeight_ = height;
+    screenCentreX_ = width / 2;
+    screenCentreY_ = height / 2;
+    Update();
+}
+
+void ViewTransform::SetScale(int32_t scale) {
+    scale_ = scale;
+    Update();
+}
+
+void ViewTransform::SetCoordinateSystem(CoordinateSystem* cs) {
+    cs_ = cs;
+    Update();
+}
+
+void ViewTransform::SetCentre(double lon, double lat) {
+    centreLon_ = lon;
+    centreLat_ = lat;
+    ClampCentre();
+    Update();
+}
+
+void ViewTransform::MoveCentre(double dlon, double dlat) {
+    centreLon_ -= dlon;
+    centreLat_ -= dlat;
+    ClampCentre();
+    Update();
+}
+
+void ViewTransform::SetWorldBounds(const RectD& bounds) {
+    worldBounds_ = bounds;
+    ClampCentre();
+    Update();
+}
+
+void ViewTransform::ClampCentre() {
+    if (centreLon_ < worldBounds_.x0) {
+        centreLon_ = worldBounds_.x0;
+    } else if (centreLon_ > worldBounds_.x1) {
+        centreLon_ = worldBounds_.x1;
+    }
+    if (centreLat_ < worldBounds_.y0) {
+        centreLat_ = worldBounds_.y0;
+    } else if (centreLat_ > worldBounds_.y1) {
+        centreLat_ = worldBounds_.y1;
+    }
+    if (cs_ == nullptr) return;
+    centreX_ = cs_->ToUnits(centreLon_);
+    centreY_ = cs_->ToUnits(centreLat_);
+}
+
+bool ViewTransform::ScreenToDegrees(int32_t sx, int32_t sy, double& lon, double& lat) const {
+    int32_t x = 0, y = 0;
+    const bool ok = ScreenToWorld(sx, sy, x, y);
+    if (cs_ != nullptr) {
+        lon = cs_->ToDegrees(x);
+        lat = cs_->ToDegrees(y);
+    }
+    return ok;
+}
+
+void ViewTransform::DegreesToScreen(double lon, double lat, int32_t& sx, int32_t& sy) const {
+    if (cs_ == nullptr) return;
+    WorldToScreen(cs_->ToUnits(lon), cs_->ToUnits(lat), sx, sy);
+}
+
+namespace {
+
+void TransformPoints(const ViewTransform& view, Geometry& g) {
+    int32_t* p = g.Begin();
+    const int32_t n = g.PointCount();
+    for (int32_t i = 0; i < n; ++i, p += 2) view.WorldToScreen(p[0], p[1], p[0], p[1]);
+}
+
+}  // namespace
+
+void ViewTransform::TransformGeometry(Geometry& geometry) const {
+    switch (geometry.Kind()) {
+        case kGeometryPoint:
+        case kGeometrySegment:
+        case kGeometryPolyline:
+        case kGeometryPolygon:
+            TransformPoints(*this, geometry);
+            break;
+        case kGeometryMultiPolyline:
+        case kGeometryMultiPolygon:
+            for (int32_t i = 0; i < geometry.PartCount(); ++i) {
+                // The parts belong to the geometry being changed in place.
+                Geometry* part = const_cast<Geometry*>(geometry.PartAt(i));
+                if (part != nullptr) TransformPoints(*this, *part);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void ViewTransform::SetVisibleArea(double minLon, double minLat, double maxLon, double maxLat) {
+    visibleRectDegrees_ = RectD{minLon, minLat, maxLon, maxLat};
+    NormalizeRectD(visibleRectDegrees_);
+    visibleRect_ = Rect{cs_->ToUnits(minLon), cs_->ToUnits(minLat), cs_->ToUnits(maxLon),
+                        cs_->ToUnits(maxLat)};
+    visibleRect_.Normalize();
+}
+
+void ViewTransform::BuildVisibleEdges() {
+    visibleEdges_.clear();
+    const size_t n = visiblePolygon_.size();
+    visibleEdges_.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        visibleEdges_.push_back(
+            LineThroughPoints(visiblePolygon_[i], visiblePolygon_[(i + 1) % n]));
+    }
+}
+
+void ViewTransform::ComputeVisibleBounds() {
+    if (visiblePolygon_.empty()) return;
+    const int32_t fx = TruncateToInt32(visiblePolygon_[0].x);
+    const int32_t fy = TruncateToInt32(visiblePolygon_[0].y);
+    Rect r{fx, fy, fx, fy};
+    for (const PointD& p : visiblePolygon_) r.Extend(TruncateToInt32(p.x), TruncateToInt32(p.y));
+    visibleRect_ = r;
+    visibleRectDegrees_ = RectD{cs_->ToDegrees(r.x0), cs_->ToDegrees(r.y0), cs_->ToDegrees(r.x1),
+                                cs_->ToDegrees(r.y1)};
+    NormalizeRectD(visibleRectDegrees_);
+}

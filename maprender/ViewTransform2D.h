@@ -1,0 +1,46 @@
+#pragma once
+
+#include "maprender/ViewTransform.h"
+
+// The flat top-down map: a rotated, latitude-corrected equirectangular
+// projection of map units onto the screen. Per point it uses only integer
+// arithmetic (16.16 rotation with 64-bit products, one 64-bit division per
+// axis); floating point is confined to Update.
+//
+// The scale is the number of metres shown by 48 reference pixels, measured
+// along latitude 52 whatever the centre. The reference size is the screen
+// size, or 0.6 × it on screens of at least 640 × 480 in either orientation, so
+// a large screen shows the map larger at the same scale.
+class ViewTransform2D : public ViewTransform {
+public:
+    ViewTransform2D() = default;
+
+    void WorldToScreen(int32_t x, int32_t y, int32_t& sx, int32_t& sy) const override;
+    // Always true once the view has a screen; false only for an empty screen.
+    bool ScreenToWorld(int32_t sx, int32_t sy, int32_t& x, int32_t& y) const override;
+    bool ScreenToWorld2(int32_t rx, int32_t ry, int32_t& x, int32_t& y) const override;
+    // A change that would leave a projection divisor at 0 (a visible area
+    // narrower than one map unit, an empty screen, a centre within about 0.7
+    // degrees of a pole) is refused: the view stays as it was.
+    void Update() override;
+
+    // Centres the view on the rectangle (degrees) and returns the scale that
+    // fills the reference width with its width; stores the scale but neither
+    // clamps nor converts the centre nor updates: the caller applies it.
+    int32_t FitWidth(double left, double top, double right, double bottom);
+
+    // The unrotated visible rectangle in map units: centre ± half size.
+    const Rect& BaseRect() const { return baseRect_; }
+    int32_t Sine16() const { return sine16_; }
+    int32_t Cosine16() const { return cosine16_; }
+
+    // The reference size for a screen size.
+    static void ReferenceSize(int32_t width, int32_t height, int32_t& rw, int32_t& rh);
+
+private:
+    bool Unproject(int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t& x, int32_t& y) const;
+
+    int32_t sine16_ = 0;
+    int32_t cosine16_ = 65536;
+    Rect baseRect_{0, 0, -1, -1};
+};

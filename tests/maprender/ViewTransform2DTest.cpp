@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "mapdata/CoordinateSystem.h"
+#include "mapdata/Geometry.h"
+#include "maprender/Geodesic.h"
+#include "maprender/ViewTransform2D.h"
+
+namespace {
+
+class ViewTransform2DTest : public ::testing::Test {
+protected:
+    // A view on a screen, centred and scaled, updated twice so that the
+    // latitude correction of the centre is in place.
+    void Setup(int32_t w, int32_t h, double lon, double lat, int32_t scale, int32_t rotation = 0) {
+        view.SetCoordinateSystem(&cs);
+        view.SetScreenSize(w, h);
+        view.SetScale(scale);
+        view.SetRotation(rotation);
+        view.SetCentre(lon, lat);
+        view.Update();
+    }
+
+    UnitCoordinateSystem cs{100000};
+    ViewTransform2D view;
+};
+
+TEST_F(ViewTransform2DTest, ReferenceSizeShrinksOnlyLargeScreens) {
+    struct Case {
+        int32_t w, h, rw, rh;
+    } cases[] = {
+        {800, 480, 480, 288}, {640, 480, 384, 288}, {639, 480, 639, 480},
+        {480, 640, 288, 384}, {320, 240, 320, 240}, {640, 479, 640, 479},
+    };
+    for (const Case& c : cases) {
+        Setup(c.w, c.h, 7.42, 43.73, 100);
+        EXPECT_EQ(view.ReferenceWidth(), c.rw) << c.w << "x" << c.h;
+        EXPECT_EQ(view.ReferenceHeight(), c.rh) << c.w << "x" << c.h;
+    }
+}
+
+TEST_F(ViewTransform2DTest, ScaleIsMetresPerFortyEightReferencePixelsAtLatitude52) {
+    struct Case {
+        int32_t w, h, scale;
+        double lat, metres;
+    } cases[] = {
+        {240, 320, 100, 52.0, 500.0},     // t = 500
+        {240, 320, 100, 10.0, 500.0},     // measured at 52 whatever the centre
+        {800, 480, 1000, 43.7, 10000.0},  // reference width 480
+        {320, 240, 40, -33.9, 266.0},     // t = 266 (truncated)
+    };
+    for (const Case& c : cases) {
+        Setup(c.w, c.h, 7.0, c.lat, c.scale);
+        const Rect& b = view.BaseRect();
+        const double widthDegrees = (b.x1 - b.x0) / 100000.0;
+        EXPECT_NEAR(HaversineDistance(7.0, 52.0, 7.0 + widthDegrees, 52.0), c.metres, 1.0)
+            << c.w << " " << c.scale << " " << c.lat;
+        // Height follows the reference aspect.
+        EXPECT_NEAR(double(b.y1 - b.y0) / (b.x1 - b.x0),
+                    double(view.ReferenceHeight()) / view.ReferenceWidth(), 0.01);
+    }
+}
+
+TEST_F(ViewTransform2DTest, LatitudeCorrectionFollowsTheCentre) {
+    struct Case {
+        double lat;
+        int32_t den;
+    } cases[] = {{52.0, 49}, {0.0, 80}, {-52.0, 49}, {60.0, 40}, {89.0, 1}};
+    for (const Case& c : cases) {
+        Setup(320, 240, 0.0, c.lat, 100);
+        EXPECT_EQ(view.CorrectionNumerator(), 80);
+        EXPECT_EQ(view.CorrectionDenominator(), c.den) << c.lat;
+    }
+}
+
+TEST_F(ViewTransform2DTest, CentreAndCornerLandOnTheScreenCentreAndCorner) {
+    Setup(320, 240, 0.0, 0.0, 1000);  // correction 80/80
+    int32_t sx = 0, sy = 0;
+    view.WorldToScreen(view.CentreX(), view.CentreY(), sx, sy);
+    EXPECT_NEAR(sx, 160, 1);
+    EXPECT_NEAR(sy, 120, 1);
+    const Rect& b = view.BaseRect();
+    view.WorldToScreen(b.x1, b.y0, sx, sy);
+    EXPECT_EQ(sx, 320);
+    EXPECT_EQ(sy, 240);
+    view.WorldToScreen(b.x0, b.y1, sx, sy);
+    EXPECT_EQ(sx, 0);
+    EXPECT_EQ(sy, 0);
+}
+
+TEST_F(ViewTransform2DTest, RotationPutsTheHeadingAtTheTop) {
+    struct Case {
+        int32_t rotation;
+        int32_t dx, dy;  // map units from the centre
+    } cases[] = {{0, 0, 500}, {90, 500, 0}, {180, 0, -500}, {270, -500, 0}, {-90, -500, 0}};
+    for (const Case& c : cases) {
+        Setup(320, 240, 7.42, 43.73, 400, c.rotation);
+        int32_t sx = 0, sy = 0;
+        view.WorldToScreen(view.CentreX() + c.dx, view.CentreY() + c.dy, sx, sy);
+        EXPECT_NEAR(sx, 160, 1) << c.rotation;
+        EXPECT_LT(sy, 110) << c.rotation;
+    }
+}
+
+// Each direction truncates at a few steps, so points come back within a few
+// pixels (screen to map to screen; the inverse truncates the unstretched y
+// offset, which the latitude stretch then widens) or the map units of about
+// three pixels (map to screen to map). Zoomed in to a few map units across, the rounding of the
+// view's edges to whole units also bends the scale by up to two units per
+// width; that share grows with the distance from the centre.
+TEST_F(ViewTransform2DTest, ProjectionsRoundTrip) {
+    const double centres[][2] = {{7.42, 43.73},  {0.0, 0.0},   {-122.4, 37.8},
+                                 {151.2, -33.9}, {25.0, 70.5}, {-179.0, -60.0}};
+    const int32_t scales[] = {1, 40, 100, 2000, 100000, 1000000};
+    const int32_t rotations[] = {0, 17, 90, 135, 200, 359};
+    for (const auto& c : centres) {
+        for (int32_t scale : scales) {
+            for (int32_t rotation : rotations) {
+                Setup(480, 640, c[0], c[1], scale, rotation);
+                const Rect& b = view.BaseRect();
+                const double stretch = 80.0 / view.CorrectionDenominator();
+                const double unitsPerPixel = double(b.x1 - b.x0) / view.ScreenWidth();
+                const double pixelsPerUnit =
+                    std::max(double(view.ScreenWidth()) / (b.x1 - b.x0),
+                             double(view.ScreenHeight()) / (b.y1 - b.y0) * stretch);
+                const double bend = 2.0 / (b.x1 - b.x0) + 2.0 / (b.y1 - b.y0);
+                for (int32_t sx = 0; sx <= 480; sx += 60) {
+                    for (int32_t sy = 0; sy <= 640; sy += 80) {
+                        const std::string where = std::to_string(c[0]) + " scale " +
+                                                  std::to_string(scale) + " rotation " +
+                                                  std::to_string(rotation);
+                        int32_t x = 0, y = 0, bx = 0, by = 0;
+                        ASSERT_TRUE(view.ScreenToWorld(sx, sy, x, y));
+                        view.WorldToScreen(x, y, bx, by);
+                        const double fromCentre = std::abs(sx - 240) + std::abs(sy - 320);
+                        const double pixelTolerance =
+                            2.0 + stretch + 3.0 * pixelsPerUnit + bend * fromCentre;
+                        EXPECT_LE(std::abs(bx - sx), pixelTolerance) << where;
+                        EXPECT_LE(std::abs(by - sy), pixelTolerance) << where;
+
+                        const int32_t px = x + 7, py = y - 3;
+                        int32_t qx = 0, qy = 0, wx = 0, wy = 0;
+                        view.WorldToScreen(px, py, qx, qy);
+                        view.ScreenToWorld(qx, qy, wx, wy);
+                        const double unitsFromCentre =
+                            std::abs(px - view.CentreX()) + std::abs(py - view.CentreY()) * stretch;
+                        const double unitTolerance =
+                            2.0 + 3.0 * unitsPerPixel * stretch + bend * unitsFromCentre;
+                        EXPECT_LE(std::abs(wx - px), unitTolerance) << where;
+                        EXPECT_LE(std::abs(wy - py), unitTolerance) << where;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST_F(ViewTransform2DTest, VisibleAreaCoversTheRotatedScreen) {
+    Setup(320, 240, 7.42, 43.73, 200, 30);
+    const auto& poly = view.VisiblePolygon();
+    ASSERT_EQ(poly.size(), 4u);
+    ASSERT_EQ(view.VisibleEdges().size(), 4u);
+    const Rect& v = view.VisibleRect();
+    // Every screen corner maps inside the visible rectangle.
+    for (auto [sx, sy] : {std::pair{0, 0}, {320, 0}, {0, 240}, {320, 240}}) {
+        int32_t x = 0, y = 0;
+        view.ScreenToWorld(sx, sy, x, y);
+        EXPECT_TRUE(RectContains(v, x, y)) << sx << "," << sy;
+    }
+    // Each corner lies on its edge line and the one before it.
+    for (size_t i = 0; i < 4; ++i) {
+        const Line& e = view.VisibleEdges()[i];
+        const PointD& p = poly[i];
+        const PointD& q = poly[(i + 1) % 4];
+        EXPECT_NEAR(e.a * p.x + e.b * p.y + e.c, 0.0, 1e-3 * std::abs(e.c) + 1.0);
+        EXPECT_NEAR(e.a * q.x + e.b * q.y + e.c, 0.0, 1e-3 * std::abs(e.c) + 1.0);
+    }
+    // Rotated, the box around the polygon is larger than the unrotated view.
+    EXPECT_GT(v.x1 - v.x0, view.BaseRect().x1 - view.BaseRect().x0);
+    const RectD& d = view.VisibleRectDegrees();
+    EXPECT_NEAR(d.x0, v.x0 / 100000.0, 1e-9);
+    EXPECT_NEAR(d.y1, v.y1 / 100000.0, 1e-9);
+}
+
+// Changes that would leave a divisor at zero are refused; the view keeps
+// projecting as before instead of dividing by zero.
+TEST_F(ViewTransform2DTest, DegenerateChangesLeaveTheViewAsItWas) {
+    struct Case {
+        const char* what;
+        int32_t scale;
+        void (*change)(ViewTransform2D&);
+    } cases[] = {
+        {"scale 0", 100, [](ViewTransform2D& v) { v.SetScale(0); }},
+        // Fewer than 48 reference pixels at scale 1: no metre across.
+        {"narrow screen", 1, [](ViewTransform2D& v) { v.SetScreenSize(40, 30); }},
+        {"empty screen", 100, [](ViewTransform2D& v) { v.SetScreenSize(0, 0); }},
+        {"near the pole", 100, [](ViewTransform2D& v) { v.SetCentre(7.0, 89.5); }},
+        {"at the pole", 100, [](ViewTransform2D& v) { v.SetCentre(7.0, -90.0); }},
+    };
+    for (const Case& c : cases) {
+        Setup(320, 240, 7.42, 43.73, c.scale);
+        const Rect base = view.BaseRect();
+        const int32_t den = view.CorrectionDenominator();
+        int32_t sx0 = 0, sy0 = 0;
+        view.WorldToScreen(base.x0 + 100, base.y0 + 50, sx0, sy0);
+
+        c.change(view);
+        EXPECT_EQ(view.BaseRect(), base) << c.what;
+        EXPECT_EQ(view.CorrectionDenominator(), den) << c.what;
+        int32_t sx = 0, sy = 0, x = 0, y = 0;
+        view.WorldToScreen(base.x0 + 100, base.y0 + 50, sx, sy);
+        view.ScreenToWorld(10, 10, x, y);
+        view.ScreenToWorld2(10, 10, x, y);
+    }
+}
+
+TEST_F(ViewTransform2DTest, FitWidthChoosesTheScaleThatShowsTheRectangle) {
+    Setup(320, 240, 0.0, 0.0, 100);
+    const int32_t scale = view.FitWidth(7.40, 43.75, 7.44, 43.72);
+    EXPECT_DOUBLE_EQ(view.CentreLon(), 7.42);
+    EXPECT_DOUBLE_EQ(view.CentreLat(), 43.735);
+    EXPECT_EQ(view.GetScale(), scale);
+    // Nothing applied yet.
+    EXPECT_EQ(view.CentreX(), 0);
+
+    view.SetCentre(view.CentreLon(), view.CentreLat());
+    view.SetScale(scale);
+    const Rect& b = view.BaseRect();
+    EXPECT_NEAR((b.x1 - b.x0) / 100000.0, 0.04, 0.0002);
+    EXPECT_NEAR(b.x0 / 100000.0, 7.40, 0.0002);
+}
+
+TEST(ViewTransformTest, CentreIsClampedToTheWorldBounds) {
+    UnitCoordinateSystem cs(100000);
+    ViewTransform2D view;
+    view.SetCoordinateSystem(&cs);
+    EXPECT_EQ(view.WorldBounds(), (RectD{-180.0, -90.0, 190.0, 90.0}));
+    view.SetCentre(200.0, 95.0);
+    EXPECT_EQ(view.CentreLon(), 190.0);
+    EXPECT_EQ(view.CentreLat(), 90.0);
+    view.SetCentre(-200.0, -95.0);
+    EXPECT_EQ(view.CentreLon(), -180.0);
+    EXPECT_EQ(view.CentreLat(), -90.0);
+
+    // Reversed bounds stay reversed, and the lower bound is tested first.
+    view.SetWorldBounds(RectD{10.0, 20.0, 5.0, 15.0});
+    EXPECT_EQ(view.WorldBounds(), (RectD{10.0, 20.0, 5.0, 15.0}));
+    view.SetCentre(7.0, 17.0);
+    EXPECT_EQ(view.CentreLon(), 10.0);
+    EXPECT_EQ(view.CentreLat(), 20.0);
+    EXPECT_EQ(view.CentreX(), 1000000);
+    EXPECT_EQ(view.CentreY(), 2000000);
+
+    view.SetWorldBounds(RectD{7.0, 43.0, 8.0, 44.0});
+    view.SetCentre(7.0, 44.0);
+    view.MoveCentre(-0.5, 0.25);  // moves by minus the difference
+    EXPECT_DOUBLE_EQ(view.CentreLon(), 7.5);
+    EXPECT_DOUBLE_EQ(view.CentreLat(), 43.75);
+}
+
+TEST(ViewTransformTest, ScreenSizeAndRect) {
+    ViewTransform2D view;  // no coordinate system: setters only store
+    view.SetScreenSize(101, 75);
+    EXPECT_EQ(view.ScreenCentreX(), 50);
+    EXPECT_EQ(view.ScreenCentreY(), 37);
+    Rect r;
+    view.GetScreenRect(r);
+    EXPECT_EQ(r, (Rect{0, 0, 101, 75}));
+    view.SetOption(7);
+    EXPECT_EQ(view.GetOption(), 7);
+    EXPECT_EQ(view.GetTilt(), 0);
+    view.SetRotation(90);
+    EXPECT_NEAR(view.RotationSin(), 1.0, 1e-12);
+    EXPECT_NEAR(view.RotationCos(), 0.0, 1e-12);
+}
+
+TEST_F(ViewTransform2DTest, TransformGeometryProjectsEveryPoint) {
+    Setup(320, 240, 7.42, 43.73, 200, 45);
+    const int32_t cx = view.CentreX(), cy = view.CentreY();
+
+    EmptyGeometry empty;
+    view.TransformGeometry(empty);
+    EXPECT_EQ(empty.PointCount(), 0);
+
+    PolylineGeometry line;
+    const int32_t pts[][2] = {{cx, cy}, {cx + 300, cy - 100}, {cx - 50, cy + 700}};
+    for (const auto& p : pts) line.AppendPoint(p[0], p[1]);
+    PointGeometry point(cx + 10, cy + 20);
+    SegmentGeometry segment(cx, cy, cx - 400, cy - 400);
+    view.TransformGeometry(line);
+    view.TransformGeometry(point);
+    view.TransformGeometry(segment);
+
+    for (int32_t i = 0; i < 3; ++i) {
+        int32_t sx = 0, sy = 0;
+        view.WorldToScreen(pts[i][0], pts[i][1], sx, sy);
+        EXPECT_EQ(line.X(i), sx);
+        EXPECT_EQ(line.Y(i), sy);
+    }
+    int32_t sx = 0, sy = 0;
+    view.WorldToScreen(cx + 10, cy + 20, sx, sy);
+    EXPECT_EQ(point.X(0), sx);
+    EXPECT_EQ(point.Y(0), sy);
+    view.WorldToScreen(cx - 400, cy - 400, sx, sy);
+    EXPECT_EQ(segment.X(1), sx);
+    EXPECT_EQ(segment.Y(1), sy);
+}
+
+TEST_F(ViewTransform2DTest, ShiftCentreVerticallyMovesTheCentrePointDown) {
+    for (int32_t rotation : {0, 90, 213}) {
+        Setup(320, 240, 7.42, 43.73, 100, rotation);
+        const int32_t x = view.CentreX(), y = view.CentreY();
+        view.ShiftCentreVertically(0.25f);
+        int32_t sx = 0, sy = 0;
+        view.WorldToScreen(x, y, sx, sy);
+        EXPECT_NEAR(sx, 160, 2) << rotation;
+        EXPECT_NEAR(sy, 180, 2) << rotation;
+    }
+}
+
+}  // namespace
