@@ -1,0 +1,528 @@
+#include "platform/registry.h"
+
+#include <stdio.h>
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#include "platform/files.h"
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kStoreFile = "\\registry.ini";
+
+struct Value {
+    std::string name;  // as first written
+    uint32_t type = kRegNone;
+    std::vector<uint8_t> data;
+};
+
+struct Key {
+    std::string path;                     // as first written, root name first
+    std::map<std::string, Value> values;  // by lower-case name
+};
+
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    }
+    return out;
+}
+
+const char* RootName(RegHandle root) {
+    switch (root) {
+        case kHkeyClassesRoot:
+            return "HKEY_CLASSES_ROOT";
+        case kHkeyCurrentUser:
+            return "HKEY_CURRENT_USER";
+        case kHkeyLocalMachine:
+            return "HKEY_LOCAL_MACHINE";
+        default:
+            return nullptr;
+    }
+}
+
+// --- Text form of values ---------------------------------------------------------
+
+// UTF-16 little-endian bytes with exactly one final NUL, as UTF-8; false when
+// the bytes are not such a text.
+bool TextOfSz(const std::vector<uint8_t>& data, std::string& out) {
+    if (data.size() < 2 || data.size() % 2 != 0) return false;
+    size_t units = data.size() / 2;
+    auto unit = [&](size_t i) {
+        return static_cast<uint32_t>(data[2 * i] | (data[2 * i + 1] << 8));
+    };
+    if (unit(units - 1) != 0) return false;
+    out.clear();
+    for (size_t i = 0; i + 1 < units; ++i) {
+        uint32_t cp = unit(i);
+        if (cp == 0) return false;
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+            if (i + 2 >= units) return false;
+            uint32_t low = unit(i + 1);
+            if (low < 0xDC00 || low > 0xDFFF) return false;
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+            ++i;
+        } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+            return false;
+        }
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    return true;
+}
+
+// UTF-8 as UTF-16 little-endian with a final NUL; false when not UTF-8.
+bool SzOfText(std::string_view text, std::vector<uint8_t>& out) {
+    out.clear();
+    auto put = [&](uint32_t u) {
+        out.push_back(static_cast<uint8_t>(u & 0xFF));
+        out.push_back(static_cast<uint8_t>(u >> 8));
+    };
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t len = c < 0x80             ? 1
+                     : (c & 0xE0) == 0xC0 ? 2
+                     : (c & 0xF0) == 0xE0 ? 3
+                     : (c & 0xF8) == 0xF0 ? 4
+                                          : 0;
+        if (len == 0 || i + len > text.size()) return false;
+        uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+        for (size_t k = 1; k < len; ++k) {
+            unsigned char cc = static_cast<unsigned char>(text[i + k]);
+            if ((cc & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        if (cp >= 0x10000) {
+            put(0xD800 + ((cp - 0x10000) >> 10));
+            put(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            put(cp);
+        }
+        i += len;
+    }
+    put(0);
+    return true;
+}
+
+std::string Quote(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20 || u == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", u);
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+// Reads a quoted text at `pos`; false when it is not one.
+bool Unquote(std::string_view line, size_t& pos, std::string& out) {
+    if (pos >= line.size() || line[pos] != '"') return false;
+    out.clear();
+    for (++pos; pos < line.size(); ++pos) {
+        char c = line[pos];
+        if (c == '"') {
+            ++pos;
+            return true;
+        }
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        if (++pos >= line.size()) return false;
+        if (line[pos] == 'x') {
+            if (pos + 2 >= line.size()) return false;
+            unsigned value = 0;
+            if (std::sscanf(std::string(line.substr(pos + 1, 2)).c_str(), "%2x", &value) != 1) {
+                return false;
+            }
+            out += static_cast<char>(value);
+            pos += 2;
+        } else {
+            out += line[pos];
+        }
+    }
+    return false;
+}
+
+bool ParseHexBytes(std::string_view text, std::vector<uint8_t>& out) {
+    out.clear();
+    size_t i = 0;
+    while (i < text.size()) {
+        if (i + 2 > text.size()) return false;
+        unsigned value = 0;
+        if (std::sscanf(std::string(text.substr(i, 2)).c_str(), "%2x", &value) != 1) return false;
+        out.push_back(static_cast<uint8_t>(value));
+        i += 2;
+        if (i < text.size()) {
+            if (text[i] != ',') return false;
+            ++i;
+        }
+    }
+    return true;
+}
+
+std::string ValueText(const Value& v) {
+    std::string text;
+    if (v.type == kRegDword && v.data.size() == 4) {
+        char hex[16];
+        uint32_t d = static_cast<uint32_t>(v.data[0]) | (static_cast<uint32_t>(v.data[1]) << 8) |
+                     (static_cast<uint32_t>(v.data[2]) << 16) |
+                     (static_cast<uint32_t>(v.data[3]) << 24);
+        std::snprintf(hex, sizeof hex, "dword:%08x", d);
+        return hex;
+    }
+    if (v.type == kRegSz && TextOfSz(v.data, text)) return "sz:" + Quote(text);
+    char head[32];
+    std::snprintf(head, sizeof head, "hex(%u):", v.type);
+    std::string out = head;
+    for (size_t i = 0; i < v.data.size(); ++i) {
+        char b[4];
+        std::snprintf(b, sizeof b, "%02x", v.data[i]);
+        if (i > 0) out += ',';
+        out += b;
+    }
+    return out;
+}
+
+bool ParseValue(std::string_view text, Value& v) {
+    if (text.substr(0, 6) == "dword:") {
+        unsigned long d = 0;
+        std::string digits(text.substr(6));
+        if (digits.size() != 8 ||
+            digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+            return false;
+        }
+        d = std::strtoul(digits.c_str(), nullptr, 16);
+        v.type = kRegDword;
+        v.data = {static_cast<uint8_t>(d), static_cast<uint8_t>(d >> 8),
+                  static_cast<uint8_t>(d >> 16), static_cast<uint8_t>(d >> 24)};
+        return true;
+    }
+    if (text.substr(0, 3) == "sz:") {
+        size_t pos = 3;
+        std::string s;
+        if (!Unquote(text, pos, s) || pos != text.size()) return false;
+        v.type = kRegSz;
+        return SzOfText(s, v.data);
+    }
+    if (text.substr(0, 4) == "hex(") {
+        size_t close = text.find("):");
+        if (close == std::string_view::npos) return false;
+        std::string type(text.substr(4, close - 4));
+        if (type.empty() || type.find_first_not_of("0123456789") != std::string::npos ||
+            type.size() > 9) {
+            return false;
+        }
+        v.type = static_cast<uint32_t>(std::stoul(type));
+        return ParseHexBytes(text.substr(close + 2), v.data);
+    }
+    return false;
+}
+
+// Splits "a\b\\c" into its non-empty parts.
+std::vector<std::string> Parts(std::string_view subKey) {
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i <= subKey.size()) {
+        size_t j = subKey.find('\\', i);
+        if (j == std::string_view::npos) j = subKey.size();
+        if (j > i) parts.emplace_back(subKey.substr(i, j - i));
+        i = j + 1;
+    }
+    return parts;
+}
+
+// --- The store -----------------------------------------------------------------
+
+class Store {
+public:
+    std::mutex mutex;
+
+    // Reads the file when the device root changed since it was read.
+    void EnsureLoaded() {
+        std::string root = GetDeviceRoot();
+        if (loaded_ && root == root_) return;
+        keys_.clear();
+        handles_.clear();
+        root_ = root;
+        loaded_ = true;
+        std::string host;
+        if (ResolvePath(kStoreFile, host) != 0) return;
+        std::ifstream in(host, std::ios::binary);
+        std::string line;
+        Key* current = nullptr;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.empty() || line[0] == ';') continue;
+            if (line[0] == '[') {
+                current = nullptr;
+                if (line.back() != ']') continue;
+                std::string path;
+                for (const std::string& part : Parts(line.substr(1, line.size() - 2))) {
+                    path += (path.empty() ? "" : "\\") + part;
+                }
+                if (!IsRootedPath(path)) continue;
+                current = &MakeKey(path);
+                continue;
+            }
+            if (current == nullptr) continue;
+            // Damaged lines are skipped: what can be read is kept.
+            Value v;
+            size_t pos = 0;
+            if (line[0] == '@') {
+                pos = 1;
+            } else if (!Unquote(line, pos, v.name)) {
+                continue;
+            }
+            if (pos >= line.size() || line[pos] != '=') continue;
+            if (!ParseValue(std::string_view(line).substr(pos + 1), v)) continue;
+            current->values[Lower(v.name)] = std::move(v);
+        }
+    }
+
+    void Restart() {
+        loaded_ = false;
+        keys_.clear();
+        handles_.clear();
+    }
+
+    // The key path of a handle; null when the handle is not open.
+    const std::string* PathOf(RegHandle h) {
+        if (const char* root = RootName(h)) {
+            rootPath_ = root;
+            return &rootPath_;
+        }
+        auto it = handles_.find(h);
+        return it == handles_.end() ? nullptr : &it->second;
+    }
+
+    Key* Find(const std::string& path) {
+        auto it = keys_.find(Lower(path));
+        if (it != keys_.end()) return &it->second;
+        if (IsRootName(path)) return &MakeKey(path);
+        return nullptr;
+    }
+
+    // Makes the key and every key on the way to it.
+    Key& MakeKey(const std::string& path) {
+        size_t slash = path.rfind('\\');
+        if (slash != std::string::npos && keys_.count(Lower(path)) == 0) {
+            MakeKey(path.substr(0, slash));
+        }
+        Key& key = keys_[Lower(path)];
+        if (key.path.empty()) key.path = path;
+        return key;
+    }
+
+    RegHandle NewHandle(const std::string& path) {
+        RegHandle h = nextHandle_++;
+        handles_[h] = path;
+        return h;
+    }
+
+    bool Close(RegHandle h) { return handles_.erase(h) != 0 || RootName(h) != nullptr; }
+
+    std::vector<std::string> SubKeys(const std::string& path) {
+        std::string prefix = Lower(path) + "\\";
+        std::map<std::string, std::string> names;
+        for (const auto& [lower, key] : keys_) {
+            if (lower.compare(0, prefix.size(), prefix) != 0) continue;
+            std::string rest = key.path.substr(prefix.size());
+            std::string first = rest.substr(0, rest.find('\\'));
+            if (!first.empty()) names.emplace(Lower(first), first);
+        }
+        std::vector<std::string> out;
+        for (auto& [lower, name] : names) out.push_back(name);
+        return out;
+    }
+
+    int Save() {
+        std::string host;
+        if (int err = ResolvePath(kStoreFile, host)) return err;
+        std::ostringstream text;
+        text << "; Trovika registry\n";
+        for (const auto& [lower, key] : keys_) {
+            text << "\n[" << key.path << "]\n";
+            for (const auto& [lowerName, v] : key.values) {
+                text << (v.name.empty() ? std::string("@") : Quote(v.name)) << "=" << ValueText(v)
+                     << "\n";
+            }
+        }
+        // Replace the file only once the new one is complete.
+        std::string temp = host + ".new";
+        {
+            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+            out << text.str();
+            out.flush();
+            if (!out) {
+                std::remove(temp.c_str());
+                return 29;  // write fault
+            }
+        }
+        if (std::rename(temp.c_str(), host.c_str()) != 0) {
+            std::remove(temp.c_str());
+            return 29;
+        }
+        return 0;
+    }
+
+private:
+    static bool IsRootName(const std::string& path) {
+        for (RegHandle h : {kHkeyClassesRoot, kHkeyCurrentUser, kHkeyLocalMachine}) {
+            if (Lower(path) == Lower(RootName(h))) return true;
+        }
+        return false;
+    }
+    static bool IsRootedPath(const std::string& path) {
+        std::string root = path.substr(0, path.find('\\'));
+        return IsRootName(root);
+    }
+
+    bool loaded_ = false;
+    std::string root_;
+    std::string rootPath_;
+    std::map<std::string, Key> keys_;  // by lower-case path
+    std::map<RegHandle, std::string> handles_;
+    RegHandle nextHandle_ = 0x1000;
+};
+
+Store& TheStore() {
+    static Store store;
+    return store;
+}
+
+int OpenOrCreate(RegHandle parent, std::string_view subKey, RegHandle& out, bool create) {
+    out = 0;
+    Store& store = TheStore();
+    std::lock_guard<std::mutex> guard(store.mutex);
+    store.EnsureLoaded();
+    const std::string* base = store.PathOf(parent);
+    if (base == nullptr) return kRegErrorInvalidHandle;
+    std::string path = *base;
+    Key* key = store.Find(path);
+    if (key == nullptr) return kRegErrorNotFound;
+    path = key->path;
+    for (const std::string& part : Parts(subKey)) {
+        std::string next = path + "\\" + part;
+        Key* child = store.Find(next);
+        if (child == nullptr) {
+            if (!create) return kRegErrorNotFound;
+            child = &store.MakeKey(next);
+        }
+        path = child->path;
+    }
+    out = store.NewHandle(path);
+    return 0;
+}
+
+}  // namespace
+
+int RegOpenKey(RegHandle parent, std::string_view subKey, RegHandle& out) {
+    return OpenOrCreate(parent, subKey, out, false);
+}
+
+int RegCreateKey(RegHandle parent, std::string_view subKey, RegHandle& out) {
+    return OpenOrCreate(parent, subKey, out, true);
+}
+
+int RegCloseKey(RegHandle key) {
+    Store& store = TheStore();
+    std::lock_guard<std::mutex> guard(store.mutex);
+    return store.Close(key) ? 0 : kRegErrorInvalidHandle;
+}
+
+int RegQueryValue(RegHandle key, std::string_view name, uint32_t& type, std::vector<uint8_t>& data,
+                  size_t maxBytes) {
+    Store& store = TheStore();
+    std::lock_guard<std::mutex> guard(store.mutex);
+    store.EnsureLoaded();
+    const std::string* path = store.PathOf(key);
+    if (path == nullptr) return kRegErrorInvalidHandle;
+    Key* k = store.Find(*path);
+    if (k == nullptr) return kRegErrorNotFound;
+    auto it = k->values.find(Lower(name));
+    if (it == k->values.end()) return kRegErrorNotFound;
+    type = it->second.type;
+    if (it->second.data.size() > maxBytes) {
+        data.clear();
+        return kRegErrorMoreData;
+    }
+    data = it->second.data;
+    return 0;
+}
+
+int RegSetValue(RegHandle key, std::string_view name, uint32_t type, const void* data,
+                size_t size) {
+    Store& store = TheStore();
+    std::lock_guard<std::mutex> guard(store.mutex);
+    store.EnsureLoaded();
+    const std::string* path = store.PathOf(key);
+    if (path == nullptr) return kRegErrorInvalidHandle;
+    if (data == nullptr && size != 0) return kRegErrorInvalidParameter;
+    Key* k = store.Find(*path);
+    if (k == nullptr) return kRegErrorNotFound;
+    Value& v = k->values[Lower(name)];
+    if (v.name.empty()) v.name = std::string(name);
+    v.type = type;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    v.data.assign(bytes, bytes + size);
+    return 0;
+}
+
+int RegFlushKey(RegHandle key) {
+    Store& store = TheStore();
+    std::lock_guard<std::mutex> guard(store.mutex);
+    store.EnsureLoaded();
+    if (store.PathOf(key) == nullptr) return kRegErrorInvalidHandle;
+    return store.Save();
+}
+
+int RegEnumSubKeys(RegHandle key, std::vector<std::string>& names) {
+    names.clear();
+    Store& store = TheStore();
+    std::lock_guard<std::mutex> guard(store.mutex);
+    store.EnsureLoaded();
+    const std::string* path = store.PathOf(key);
+    if (path == nullptr) return kRegErrorInvalidHandle;
+    Key* k = store.Find(*path);
+    if (k == nullptr) return kRegErrorNotFound;
+    names = store.SubKeys(k->path);
+    return 0;
+}
+
+void RestartRegistry() {
+    Store& store = TheStore();
+    std::lock_guard<std::mutex> guard(store.mutex);
+    store.Restart();
+}
+
+}  // namespace platform

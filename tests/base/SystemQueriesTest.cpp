@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "base/SystemQueries.h"
+
+namespace {
+
+// Sets an environment variable for one test and restores it afterwards.
+class EnvScope {
+public:
+    EnvScope(const char* name, const char* value) : name_(name) {
+        const char* old = std::getenv(name);
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        if (value != nullptr) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ~EnvScope() {
+        if (had_) {
+            setenv(name_, old_.c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    bool had_ = false;
+    std::string old_;
+};
+
+TEST(SystemQueriesTest, OemTextComesFromTheEnvironment) {
+    {
+        EnvScope env("TROVIKA_OEM", "Maker NAV-4300 (model 65)");
+        EXPECT_EQ(GetOemInfo(), "Maker NAV-4300 (model 65)");
+    }
+    {
+        EnvScope env("TROVIKA_OEM", nullptr);
+        EXPECT_FALSE(GetOemInfo().empty());
+    }
+}
+
+TEST(SystemQueriesTest, ScreenOfTheDevice) {
+    {
+        EnvScope env("TROVIKA_SCREEN", "480x272");
+        EXPECT_EQ(GetScreenWidth(), 480);
+        EXPECT_EQ(GetScreenHeight(), 272);
+    }
+    {
+        EnvScope env("TROVIKA_SCREEN", nullptr);
+        EXPECT_EQ(GetScreenWidth(), 640);
+        EXPECT_EQ(GetScreenHeight(), 480);
+    }
+    int x = 0, y = 0;
+    GetScreenDpi(x, y);
+    EXPECT_EQ(x, 96);
+    EXPECT_EQ(y, 96);
+    EXPECT_EQ(GetColorDepth(), 32);
+    EXPECT_EQ(GetMaxDestinations(), 8);
+}
+
+TEST(SystemQueriesTest, BacklightRequestFailsWithoutTouchingTheHolder) {
+    uintptr_t holder = 5;
+    EXPECT_EQ(RequestBacklightOn(holder), 2);
+    EXPECT_EQ(ReleaseBacklightRequest(holder), 2);
+    EXPECT_EQ(holder, 5u);
+}
+
+TEST(SystemQueriesTest, ToLowerChangesOnlyAsciiLetters) {
+    std::string text = "MAP.INF \xC3\x89tude Z\xC5\xBB 09@[`{";
+    ToLower(text);
+    EXPECT_EQ(text, "map.inf \xC3\x89tude z\xC5\xBB 09@[`{");
+}
+
+}  // namespace

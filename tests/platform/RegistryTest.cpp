@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/registry.h"
+#include "support/TempDeviceRoot.h"
+
+namespace {
+
+std::vector<uint8_t> Dword(uint32_t v) {
+    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+}
+
+TEST(RegistryTest, ADamagedStoreKeepsWhatCanBeRead) {
+    TempDeviceRoot root;
+    root.WriteFile("\\registry.ini",
+                   "; comment\n"
+                   "\"orphan\"=dword:00000001\n"  // before any key
+                   "[HKEY_LOCAL_MACHINE\\Software\\Good]\r\n"
+                   "\"a\"=dword:0000002a\r\n"
+                   "\"b\"=dword:12\n"  // too short
+                   "\"c\"=sz:\"unterminated\n"
+                   "\"d\"=hex(3):01,02,zz\n"
+                   "\"e\"=hex(3):01,ff\n"
+                   "\"f\"=sz:\"line\\x0abreak \\\"q\\\"\"\n"
+                   "garbage line\n"
+                   "[NOWHERE\\Key]\n"
+                   "\"g\"=dword:00000001\n"
+                   "[HKEY_LOCAL_MACHINE\\Software\\Broken\n"
+                   "@=dword:00000007\n");
+    platform::RestartRegistry();
+    platform::RegHandle key = 0;
+    ASSERT_EQ(platform::RegOpenKey(platform::kHkeyLocalMachine, "software\\good", key), 0);
+    uint32_t type = 0;
+    std::vector<uint8_t> data;
+    EXPECT_EQ(platform::RegQueryValue(key, "a", type, data, 64), 0);
+    EXPECT_EQ(data, Dword(42));
+    for (const char* bad : {"b", "c", "d", "orphan"}) {
+        EXPECT_EQ(platform::RegQueryValue(key, bad, type, data, 64), platform::kRegErrorNotFound)
+            << bad;
+    }
+    EXPECT_EQ(platform::RegQueryValue(key, "e", type, data, 64), 0);
+    EXPECT_EQ(type, platform::kRegBinary);
+    EXPECT_EQ(data, (std::vector<uint8_t>{1, 0xFF}));
+    EXPECT_EQ(platform::RegQueryValue(key, "f", type, data, 64), 0);
+    EXPECT_EQ(type, platform::kRegSz);
+    EXPECT_EQ(data.size(), (std::string("line\nbreak \"q\"").size() + 1) * 2);
+    platform::RegHandle other = 0;
+    EXPECT_EQ(platform::RegOpenKey(platform::kHkeyLocalMachine, "Software\\Broken", other), 2);
+
+    // Writing the store again keeps the values it could read, and only those.
+    ASSERT_EQ(platform::RegFlushKey(key), 0);
+    platform::RestartRegistry();
+    ASSERT_EQ(platform::RegOpenKey(platform::kHkeyLocalMachine, "Software\\Good", key), 0);
+    EXPECT_EQ(platform::RegQueryValue(key, "f", type, data, 64), 0);
+    EXPECT_EQ(data.size(), 30u);
+    EXPECT_EQ(platform::RegQueryValue(key, "b", type, data, 64), platform::kRegErrorNotFound);
+}
+
+TEST(RegistryTest, UnflushedChangesAreLostAtARestart) {
+    TempDeviceRoot root;
+    platform::RegHandle key = 0;
+    ASSERT_EQ(platform::RegCreateKey(platform::kHkeyCurrentUser, "ControlPanel\\Volume", key), 0);
+    uint32_t v = 3;
+    ASSERT_EQ(platform::RegSetValue(key, "MUTE", platform::kRegDword, &v, 4), 0);
+    platform::RestartRegistry();
+    EXPECT_EQ(platform::RegOpenKey(platform::kHkeyCurrentUser, "ControlPanel", key), 2);
+    // Handles of the old store are gone as well.
+    EXPECT_EQ(platform::RegSetValue(key, "MUTE", platform::kRegDword, &v, 4),
+              platform::kRegErrorInvalidHandle);
+}
+
+TEST(RegistryTest, EachDeviceRootHasItsOwnStore) {
+    platform::RegHandle key = 0;
+    {
+        TempDeviceRoot first;
+        ASSERT_EQ(platform::RegCreateKey(platform::kHkeyLocalMachine, "OnlyInFirst", key), 0);
+        ASSERT_EQ(platform::RegFlushKey(key), 0);
+        TempDeviceRoot second;
+        EXPECT_EQ(platform::RegOpenKey(platform::kHkeyLocalMachine, "OnlyInFirst", key), 2);
+    }
+}
+
+}  // namespace
