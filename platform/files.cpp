@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 
 namespace platform {
@@ -246,7 +247,8 @@ std::string GetDeviceRoot() {
     }
     const char* env = std::getenv("TROVIKA_ROOT");
     if (env != nullptr && *env != '\0') return MakeAbsolute(env);
-    return HostParent(HostParent(GetProgramHostPath()));
+    // ROOT/SDMMC/Trovika/trovika4: the program's folder is two levels below.
+    return HostParent(HostParent(HostParent(GetProgramHostPath())));
 }
 
 std::string SetProgramHostPath(const std::string& argv0) {
@@ -270,7 +272,16 @@ std::string GetProgramHostPath() {
         std::lock_guard<std::mutex> guard(g_rootMutex);
         if (!g_programPath.empty()) return g_programPath;
     }
-    return RunningExecutable();
+    // The path the program was started by, as the system kept it; taken once,
+    // before anything changes the working folder.
+    static const std::string started = [] {
+        std::ifstream in("/proc/self/cmdline", std::ios::binary);
+        std::string argv0;
+        std::getline(in, argv0, '\0');
+        if (argv0.find('/') == std::string::npos) return RunningExecutable();
+        return MakeAbsolute(argv0);
+    }();
+    return started;
 }
 
 std::string GetProgramDevicePath() {

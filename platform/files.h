@@ -4,7 +4,7 @@
 // found, 3 path not found, 5 access denied, 183 already exists, ...).
 //
 // - The root is TROVIKA_ROOT when set, else the folder two levels above the
-//   program, so that ROOT/SDMMC/Trovika/trovika4 sees itself as
+//   program's folder, so that ROOT/SDMMC/Trovika/trovika4 sees itself as
 //   "\SDMMC\Trovika\trovika4". Its first-level folders are the storage
 //   volumes (marked with the temporary attribute, as the device marks cards).
 // - A name that is missing is looked up again ignoring ASCII case.
@@ -50,8 +50,8 @@ std::string SetDeviceRoot(const std::string& hostFolder);
 std::string GetDeviceRoot();
 
 // The program's own path as it was started (argv[0]; made absolute, links
-// not resolved). The spine calls it first thing; without it the running
-// executable is taken, as after setting an empty path. Returns the path set
+// not resolved). Without it (or after setting an empty path) the path the
+// process was started by is taken from the system. Returns the path set
 // before (empty: none).
 std::string SetProgramHostPath(const std::string& argv0);
 std::string GetProgramHostPath();

@@ -38,8 +38,13 @@ private:
 TEST(FilesTest, TheRootLiesTwoLevelsAboveTheProgramUnlessTheEnvironmentNamesIt) {
     DefaultRootScope scope;
     platform::SetProgramHostPath("/media/card/SDMMC/Trovika/trovika4");
-    EXPECT_EQ(platform::GetDeviceRoot(), "/media/card/SDMMC");
-    EXPECT_EQ(platform::GetProgramDevicePath(), "\\Trovika\\trovika4");
+    EXPECT_EQ(platform::GetDeviceRoot(), "/media/card");
+    EXPECT_EQ(platform::GetProgramDevicePath(), "\\SDMMC\\Trovika\\trovika4");
+
+    // Unless told otherwise the path the process was started by counts.
+    platform::SetProgramHostPath("");
+    EXPECT_EQ(platform::GetProgramHostPath().front(), '/');
+    EXPECT_NE(platform::GetProgramHostPath().find("test_platform"), std::string::npos);
 
     platform::SetProgramHostPath("/dev-root/SDMMC/./Trovika//trovika4");
     setenv("TROVIKA_ROOT", "/dev-root/", 1);
