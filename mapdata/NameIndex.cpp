@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 
+#include "base/File.h"
 #include "mapdata/BitReader.h"
 #include "mapdata/IdSet.h"
 
@@ -49,6 +50,25 @@ size_t MemoryNameIndexSource::ReadAt(uint64_t offset, uint8_t* buffer, size_t n)
     return count;
 }
 
+bool FileNameIndexSource::IsOpen() const { return file_ != nullptr && file_->IsOpen(); }
+
+uint64_t FileNameIndexSource::Size() const { return file_ != nullptr ? file_->GetSize() : 0; }
+
+size_t FileNameIndexSource::ReadAt(uint64_t offset, uint8_t* buffer, size_t n) {
+    if (!IsOpen() || offset > INT64_MAX || file_->Seek(static_cast<int64_t>(offset), 0) != 0) {
+        return 0;
+    }
+    const int got = file_->Read(buffer, static_cast<int>(std::min<size_t>(n, INT32_MAX)));
+    return got > 0 ? static_cast<size_t>(got) : 0;
+}
+
+int NameIndex::Open(File* file, uint64_t offset) {
+    fileSource_.SetFile(file);
+    const int result = Open(&fileSource_, offset);
+    usesFile_ = result == 1;
+    return result;
+}
+
 int NameIndex::Open(NameIndexSource* source, uint64_t offset) {
     Reset();
     if (source == nullptr || !source->IsOpen()) return 0;
@@ -78,6 +98,7 @@ int NameIndex::Open(NameIndexSource* source, uint64_t offset) {
 
 void NameIndex::Reset() {
     source_ = nullptr;
+    usesFile_ = false;
     root_ = 0;
     compact_ = false;
     compactFirst_ = compactCount_ = 0;
@@ -115,13 +136,14 @@ NameIndex::Char NameIndex::DecodeChar(const uint8_t* p, size_t available) const 
 }
 
 bool NameIndex::ReadNode(uint64_t offset, Node& node) {
-    const uint64_t size = source_->Size();
+    NameIndexSource* source = Source();
+    const uint64_t size = source->Size();
     if (offset >= size || nodeSize_ == 0) return false;
     const size_t want = static_cast<size_t>(std::min<uint64_t>(nodeSize_, size - offset));
     node.offset = offset;
     node.bytes.assign(want + 2, 0);
     node.entries.clear();
-    const size_t end = source_->ReadAt(offset, node.bytes.data(), want);
+    const size_t end = source->ReadAt(offset, node.bytes.data(), want);
     if (end == 0) return false;
 
     const uint8_t* p = node.bytes.data();
@@ -169,11 +191,12 @@ bool NameIndex::ReadNode(uint64_t offset, Node& node) {
 }
 
 bool NameIndex::ReadPayload(uint64_t offset, std::vector<uint32_t>& ids) {
-    const uint64_t size = source_->Size();
+    NameIndexSource* source = Source();
+    const uint64_t size = source->Size();
     if (offset >= size || payloadSize_ == 0) return false;
     const size_t want = static_cast<size_t>(std::min<uint64_t>(payloadSize_, size - offset));
     std::vector<uint8_t> buffer(want);
-    const size_t got = source_->ReadAt(offset, buffer.data(), want);
+    const size_t got = source->ReadAt(offset, buffer.data(), want);
     if (got == 0) return false;
     BitReader reader(buffer.data(), got);
     IdSet set;
@@ -283,7 +306,7 @@ int NameIndex::Lookup(std::string_view text, std::vector<uint32_t>* nextChars, u
         complete = false;
         return 0;
     };
-    if (source_ == nullptr || !source_->IsOpen()) return nothingFound();
+    if (Source() == nullptr || !Source()->IsOpen()) return nothingFound();
 
     if (compact_) {
         for (uint32_t i = 0; i < compactCount_; ++i) ids.push_back(compactFirst_ + i * scale);

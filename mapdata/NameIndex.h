@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+class File;
+
 // Where an index is read from: positioned reads over the open file that holds
 // it, or over memory.
 class NameIndexSource {
@@ -34,6 +36,19 @@ private:
     size_t size_;
 };
 
+// A source over an open file of the caller's.
+class FileNameIndexSource : public NameIndexSource {
+public:
+    explicit FileNameIndexSource(File* file = nullptr) : file_(file) {}
+    void SetFile(File* file) { file_ = file; }
+    bool IsOpen() const override;
+    uint64_t Size() const override;
+    size_t ReadAt(uint64_t offset, uint8_t* buffer, size_t n) override;
+
+private:
+    File* file_;
+};
+
 // Layout, at the index's offset. A first byte with bit 7 set opens the 5-byte
 // compact form: the first 4 bytes big-endian without that bit are the first
 // id, byte 4 the number of ids n; the index holds first + i × scale for
@@ -57,6 +72,9 @@ public:
     // Reads the header at offset. Returns 1, or 0 when the source is not open
     // or the 14 header bytes cannot be read.
     int Open(NameIndexSource* source, uint64_t offset);
+    // The same over an open File, which the caller keeps open while the
+    // index is used.
+    int Open(File* file, uint64_t offset);
     void Reset();
 
     // Looks up `text` (in units of the char width; a 0 unit ends it).
@@ -124,6 +142,12 @@ private:
                        bool forceEnumeration, bool charsOnly);
     bool CollectSubtree(const Node& node, std::vector<uint32_t>& ids);
 
+    // The source in use: the caller's, or the File adapter kept here (looked
+    // up at each use, so that copies of the index stay valid).
+    NameIndexSource* Source() { return usesFile_ ? &fileSource_ : source_; }
+
+    FileNameIndexSource fileSource_;
+    bool usesFile_ = false;
     NameIndexSource* source_ = nullptr;
     uint64_t root_ = 0;
     bool compact_ = false;

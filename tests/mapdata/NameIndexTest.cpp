@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/File.h"
 #include "mapdata/NameIndex.h"
+#include "support/TempDeviceRoot.h"
 #include "tools/NameIndexWriter.h"
 
 namespace {
@@ -96,6 +98,29 @@ TEST(NameIndexTest, HandMadeIndexIsReadAndReproduced) {
         EXPECT_EQ(r.ids, c.ids) << c.text;
         EXPECT_EQ(r.complete, c.complete) << c.text;
     }
+}
+
+TEST(NameIndexTest, ReadsFromAnOpenFile) {
+    TempDeviceRoot root;
+    std::string content(100, '\xEE');
+    content.append(kHandMadeIndex.begin(), kHandMadeIndex.end());
+    root.WriteFile("\\geo\\i.geo", content);
+
+    File file;
+    NameIndex index;
+    EXPECT_EQ(index.Open(&file, 100), 0);  // not open yet
+    ASSERT_EQ(file.Open("\\geo\\i.geo", File::kModeRead), File::kOk);
+    ASSERT_EQ(index.Open(&file, 100), 1);
+    const NameIndex copy = index;
+    EXPECT_EQ(Find(index, "AB", 17).ids, Codes{1017});
+    EXPECT_EQ(Find(index, "", 17).ids, (Codes{1017, 1034, 1051}));
+    NameIndex again = copy;
+    EXPECT_EQ(Find(again, "AC", 17).ids, Codes{1034});
+
+    file.Close();
+    const Result closed = Find(index, "AB", 17);
+    EXPECT_TRUE(closed.ids.empty());
+    EXPECT_EQ(closed.count, 0u);
 }
 
 std::string Utf8(std::u32string_view s) {
