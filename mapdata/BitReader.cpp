@@ -1,6 +1,7 @@
 #include "mapdata/BitReader.h"
 
 #include <algorithm>
+#include <bit>
 
 void BitReader::Init(const uint8_t* bytes, size_t size) {
     start_ = cur_ = bytes;
@@ -51,6 +52,35 @@ unsigned BitReader::ReadBit() {
         curBits_ >>= 1;
     }
     return bit;
+}
+
+uint64_t BitReader::ReadOnes(uint64_t limit) {
+    uint64_t n = 0;
+    while (cur_ < end_) {
+        // curBits_ holds the unread bits of the byte with zeros above them.
+        const unsigned left = 8 - bitPos_;
+        const auto ones = static_cast<unsigned>(std::countr_one(curBits_));
+        if (ones < left) {
+            n += ones;
+            if (n > limit) break;
+            bitPos_ += ones + 1;
+            if (bitPos_ == 8) {
+                ++cur_;
+                bitPos_ = 0;
+                Reload();
+            } else {
+                curBits_ >>= ones + 1;
+            }
+            return n;
+        }
+        n += left;
+        if (n > limit) break;
+        ++cur_;
+        bitPos_ = 0;
+        Reload();
+    }
+    failed_ = true;
+    return n;
 }
 
 void BitReader::SeekBit(uint64_t position) {

@@ -21,6 +21,9 @@ public:
     // The same for n <= 32, truncated to 32 bits.
     uint32_t ReadBits32(unsigned n) { return static_cast<uint32_t>(ReadBits(n)); }
     unsigned ReadBit();
+    // Counts one-bits up to the next zero-bit, which is consumed. Stops,
+    // failed, after more than `limit` one-bits or at the end of the buffer.
+    uint64_t ReadOnes(uint64_t limit = UINT64_MAX);
 
     void SkipBits(uint64_t n);
     // Steps back n bits, never before the start.

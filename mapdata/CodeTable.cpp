@@ -42,18 +42,6 @@ uint64_t Join(BitReader& reader, uint64_t length, uint64_t low) {
     return low + (length == 64 ? UINT64_MAX : (1ull << length) - 1);
 }
 
-// Counts one-bits up to the closing zero-bit (consumed).
-uint64_t CountOnes(BitReader& reader, uint64_t limit) {
-    uint64_t n = 0;
-    while (reader.ReadBit() != 0) {
-        if (++n > limit) {
-            reader.Fail();
-            break;
-        }
-    }
-    return n;
-}
-
 uint64_t ReadLengthAndLow(BitReader& reader, uint64_t length) {
     if (length > 64) {
         reader.Fail();
@@ -74,13 +62,7 @@ void EncodeUnary(uint64_t value, BitWriter& writer) {
     writer.WriteBit(0);
 }
 
-uint64_t DecodeUnary(BitReader& reader) {
-    // Stops at the closing zero-bit; a run to the end of the buffer stops at
-    // the end because the reader then yields zero bits.
-    uint64_t n = 0;
-    while (reader.ReadBit() != 0) ++n;
-    return n;
-}
+uint64_t DecodeUnary(BitReader& reader) { return reader.ReadOnes(); }
 
 void EncodeGamma(uint64_t value, BitWriter& writer) {
     const SplitValue s = Split(value);
@@ -89,7 +71,7 @@ void EncodeGamma(uint64_t value, BitWriter& writer) {
 }
 
 uint64_t DecodeGamma(BitReader& reader) {
-    const uint64_t n = CountOnes(reader, 64);
+    const uint64_t n = reader.ReadOnes(64);
     return ReadLengthAndLow(reader, n);
 }
 

@@ -54,6 +54,27 @@ TEST(BitReaderTest, SkipAndRewindMoveByBitsAndStopAtTheStart) {
     EXPECT_EQ(r.Position(), 24u);
 }
 
+TEST(BitReaderTest, RunsOfOnesAreCountedUpToTheirZeroBit) {
+    // Bits in read order: 1 x 11, 0, 1, 1, 0, 0, then 0 x 8.
+    const uint8_t bytes[] = {0xFF, 0x37, 0x00};
+    BitReader r(bytes, sizeof bytes);
+    EXPECT_EQ(r.ReadOnes(), 11u);
+    EXPECT_EQ(r.Position(), 12u);
+    EXPECT_EQ(r.ReadOnes(), 2u);
+    EXPECT_EQ(r.ReadOnes(), 0u);
+    EXPECT_EQ(r.Position(), 16u);
+    EXPECT_FALSE(r.Failed());
+
+    BitReader limited(bytes, sizeof bytes);
+    limited.ReadOnes(10);
+    EXPECT_TRUE(limited.Failed());
+
+    const uint8_t ones[] = {0xFF, 0xFF};
+    BitReader end(ones, sizeof ones);
+    EXPECT_EQ(end.ReadOnes(), 16u);
+    EXPECT_TRUE(end.Failed());
+}
+
 TEST(BitReaderTest, ReadingPastTheEndYieldsZeroBitsAndFails) {
     // A heap copy of the exact size, so that an overread shows under a sanitizer.
     auto bytes = std::make_unique<uint8_t[]>(2);
