@@ -12,7 +12,7 @@
 // configured layer.
 class LayerInfo {
 public:
-    explicit LayerInfo(int32_t drawPriority = 5) : drawPriority(drawPriority) {}
+    explicit LayerInfo(int32_t priority = 5) : drawPriority(priority) {}
     virtual ~LayerInfo();
     LayerInfo(const LayerInfo&) = delete;
     LayerInfo& operator=(const LayerInfo&) = delete;
