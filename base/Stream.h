@@ -32,6 +32,22 @@ public:
     virtual int ReadLine(char* buffer, int32_t size, bool stripCr) = 0;
 
 protected:
+    // The target of a seek on a memory or string stream of `size` bytes at
+    // `position`: origin 2 counts the offset backwards from the end there.
+    // -1 for an unknown origin.
+    static int64_t MemorySeekTarget(int64_t position, int64_t size, int32_t offset, int origin) {
+        switch (origin) {
+            case 0:
+                return offset;
+            case 1:
+                return position + offset;
+            case 2:
+                return size - offset;
+            default:
+                return -1;
+        }
+    }
+
     bool writable_;
     bool atEnd_ = false;
 };
