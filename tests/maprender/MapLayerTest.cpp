@@ -142,6 +142,40 @@ TEST_F(MapObjectSourceTest, BaseAnswersAndObjectsFromTheLayersAllocator) {
     EXPECT_EQ(layer.CreateObject(9), nullptr);
 }
 
+// A heap allocator that counts the objects it hands out and takes back.
+class CountingAllocator : public HeapBufferAllocator {
+public:
+    void* Allocate(size_t n) override {
+        ++allocated;
+        return HeapBufferAllocator::Allocate(n);
+    }
+    void Free(void* object, size_t n) override {
+        ++freed;
+        HeapBufferAllocator::Free(object, n);
+    }
+    int allocated = 0;
+    int freed = 0;
+};
+
+TEST_F(MapObjectSourceTest, ASubstitutedAllocatorMakesAndTakesBackTheObjects) {
+    CountingAllocator pool;
+    {
+        FakeLayer layer("a");
+        SelectBufferAllocator(layer.AllocatorSlot(), &pool);
+        EXPECT_EQ(layer.ObjectAllocator(), &pool);
+        EXPECT_FALSE(layer.AllocatorSlot().owned);
+        MapObject* object = layer.CreateObject(2);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(object->Owner(), &pool);
+        EXPECT_EQ(pool.allocated, 1);
+        delete object;
+        EXPECT_EQ(pool.freed, 1);
+    }
+    // The layer did not own the pool, so it is still usable here.
+    delete NewOwnedObject<SingleGeometryObject>(&pool, nullptr);
+    EXPECT_EQ(pool.freed, 2);
+}
+
 TEST(AttributeColumnsTest, FindColumnIsExactAndTakesTheFirst) {
     AttributeColumns schema(1);
     schema.AddColumn(3, "name");
