@@ -1,0 +1,40 @@
+// Read-only access to a map container file by offset: what the container
+// readers need of a file, nothing more.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+class ContainerFile {
+public:
+    ContainerFile() = default;
+    ContainerFile(const ContainerFile&) = delete;
+    ContainerFile& operator=(const ContainerFile&) = delete;
+    ~ContainerFile() { Close(); }
+
+    // Opens the file for reading; false when it cannot be opened.
+    bool Open(const std::string& path);
+    // Reads from a file image in memory instead, which must outlive the
+    // reader (tests and the fuzz targets use it).
+    void OpenMemory(const uint8_t* bytes, size_t size);
+    void Close();
+    bool IsOpen() const { return file_ != nullptr || memory_ != nullptr; }
+
+    // Bytes in the file when it was opened (files past 4 GiB are refused by
+    // Open, since container offsets are 32-bit).
+    uint64_t Size() const { return size_; }
+
+    // Moves to offset; false when the offset lies past the end of the file or
+    // the move fails.
+    bool Seek(uint64_t offset);
+    // Reads up to n bytes at the current position; the count read.
+    size_t Read(void* buffer, size_t n);
+
+private:
+    std::FILE* file_ = nullptr;
+    const uint8_t* memory_ = nullptr;
+    uint64_t position_ = 0;  // memory images only
+    uint64_t size_ = 0;
+};
