@@ -1,0 +1,330 @@
+#include "base/SettingsStore.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+
+#include "base/File.h"
+#include "base/NumberText.h"
+#include "base/Path.h"
+#include "base/TextEncoding.h"
+#include "platform/filereplace.h"
+
+namespace {
+
+constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
+
+// The device's OEM information text.
+std::string GetOemInfo() {
+    const char* oem = std::getenv("TROVIKA_OEM");
+    return oem != nullptr ? std::string(oem) : std::string();
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// A section line is a bracketed name alone on the line, as the writer writes
+// it; blanks around it are allowed. A value that holds brackets is never one.
+bool ParseSectionLine(std::string_view line, std::string_view& name) {
+    size_t first = 0;
+    while (first < line.size() && IsBlank(line[first])) ++first;
+    size_t last = line.size();
+    while (last > first && (IsBlank(line[last - 1]) || IsLineEnd(line[last - 1]))) --last;
+    if (last - first < 2 || line[first] != '[' || line[last - 1] != ']') return false;
+    name = line.substr(first + 1, last - first - 2);
+    return true;
+}
+
+// "name=value": blanks before the name are skipped; blanks before the "="
+// stay part of the name and blanks after it part of the value; CR, LF and
+// blanks at the end are dropped.
+bool ParseKeyLine(std::string_view line, std::string_view& name, std::string_view& value) {
+    size_t s = 0;
+    while (s < line.size() && IsBlank(line[s])) ++s;
+    if (s == line.size()) return false;
+    size_t end = line.size();
+    while (end > s && (IsBlank(line[end - 1]) || IsLineEnd(line[end - 1]))) --end;
+    const size_t q = line.find('=');
+    if (q == std::string_view::npos || q <= s || end <= q) return false;
+    name = line.substr(s, q - s);
+    value = line.substr(q + 1, end - q - 1);
+    return true;
+}
+
+enum class Encoding { kUtf8, kUtf16, kRefused };
+
+Encoding DetectEncoding(const std::string& bytes, size_t& textStart) {
+    // Bytes past the end read as zero, as in a zero-filled buffer.
+    const auto at = [&](size_t i) { return i < bytes.size() ? static_cast<uint8_t>(bytes[i]) : 0; };
+    textStart = 0;
+    if (at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF) {
+        textStart = 3;
+        return Encoding::kUtf8;
+    }
+    if (at(0) == 0xFF && at(1) == 0xFE && at(2) == 0 && at(3) == 0) return Encoding::kRefused;
+    if (at(0) == 0 && at(1) == 0 && at(2) == 0xFE && at(3) == 0xFF) return Encoding::kRefused;
+    if (at(0) == 0xFF && at(1) == 0xFE) {
+        textStart = 2;
+        return Encoding::kUtf16;
+    }
+    if (at(0) == 0xFE && at(1) == 0xFF) return Encoding::kRefused;
+    // No mark: UTF-16 little-endian text has its zero high bytes at odd
+    // offsets; zeros mostly at even offsets mean big-endian.
+    size_t evenZeros = 0, oddZeros = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == 0) ++(i % 2 == 0 ? evenZeros : oddZeros);
+    }
+    if (evenZeros > oddZeros) return Encoding::kRefused;
+    return oddZeros >= 2 ? Encoding::kUtf16 : Encoding::kUtf8;
+}
+
+// One value per line: a line break inside a value would end the record early
+// and let the rest be read as other keys or sections.
+void AppendValue(std::string& text, const std::string& value) {
+    for (char c : value) text += IsLineEnd(c) ? ' ' : c;
+}
+
+}  // namespace
+
+SettingsStore::SettingsStore(const std::string& userFilePath, const std::string& defaultFilePath,
+                             const SettingsTables& tables)
+    : userFilePath_(userFilePath), defaultFilePath_(defaultFilePath), tables_(tables) {
+    SelectDeviceDefaults();
+    Load();
+}
+
+SettingsStore::~SettingsStore() { SettingsStore::Save(true); }
+
+void SettingsStore::SelectDeviceDefaults() {
+    deviceDefaults_ = FindDeviceDefaults(GetOemInfo(), tables_.devices);
+}
+
+bool SettingsStore::Load() {
+    ApplyDefaults();
+    ReadFile(defaultFilePath_);
+    NotifyReloaded();
+    return ReadFile(userFilePath_);
+}
+
+void SettingsStore::ApplyDefaults() {
+    for (const SettingDefault* row = tables_.builtIns; row->section != 0; ++row) {
+        if (row->value == nullptr) continue;  // a name without a built-in default
+        if (!ApplyDeviceDefault(row->section, row->key)) Copy(*row);
+    }
+}
+
+bool SettingsStore::ApplyDeviceDefault(int32_t section, int32_t key) {
+    if (deviceDefaults_ == nullptr) return false;
+    for (const SettingDefault* row = deviceDefaults_; row->section != 0; ++row) {
+        if (row->section == section && row->key == key) {
+            Copy(*row);
+            return true;
+        }
+    }
+    return false;
+}
+
+void SettingsStore::Copy(const SettingDefault& row) {
+    SettingRecord& r = Record(row.section, row.key);
+    r.name = row.name;
+    r.value = row.value != nullptr ? row.value : "";
+    r.persist = row.persist;
+}
+
+bool SettingsStore::ReadFile(const std::string& path) {
+    File file;
+    if (file.Open(path, File::kModeRead) != File::kOk) {
+        dirty_ = false;  // a missing file is not an error
+        return true;
+    }
+    const size_t size = file.GetSize();
+    if (size < kMinSettingsFileSize || size > kMaxSettingsFileSize) return false;
+    std::string bytes(size, '\0');
+    if (file.Read(bytes.data(), static_cast<int>(size)) != static_cast<int>(size)) return false;
+    file.Close();
+    if (!Parse(bytes)) return false;
+    dirty_ = false;
+    return true;
+}
+
+bool SettingsStore::Parse(const std::string& bytes) {
+    size_t start = 0;
+    const Encoding encoding = DetectEncoding(bytes, start);
+    if (encoding == Encoding::kRefused) return false;
+
+    std::vector<std::string> lines;
+    if (encoding == Encoding::kUtf16) {
+        std::u16string line;
+        for (size_t i = start; i < bytes.size(); i += 2) {
+            const uint8_t lo = static_cast<uint8_t>(bytes[i]);
+            const uint8_t hi = i + 1 < bytes.size() ? static_cast<uint8_t>(bytes[i + 1]) : 0;
+            const char16_t unit = static_cast<char16_t>(lo | hi << 8);
+            line += unit;
+            if (unit == u'\n') {
+                lines.push_back(WideToUtf8(line));
+                line.clear();
+            }
+        }
+        if (!line.empty()) lines.push_back(WideToUtf8(line));
+    } else {
+        size_t from = start;
+        while (from < bytes.size()) {
+            size_t lf = bytes.find('\n', from);
+            const size_t end = lf == std::string::npos ? bytes.size() : lf + 1;
+            lines.push_back(bytes.substr(from, end - from));
+            from = end;
+        }
+    }
+
+    int32_t section = 0;
+    for (const std::string& line : lines) {
+        std::string_view name, value;
+        if (ParseSectionLine(line, name)) {
+            section = SettingsSectionId(name);
+        } else if (section != 0 && ParseKeyLine(line, name, value)) {
+            const int32_t key = SettingsKeyId(section, name);
+            if (key != kNoSettingKey) SetString(section, key, std::string(value));
+        }
+    }
+    return true;
+}
+
+bool SettingsStore::ReloadDefaultFile() {
+    const bool ok = ReadFile(defaultFilePath_);
+    NotifyReloaded();
+    return ok;
+}
+
+std::string SettingsStore::BuildUserFileText() const {
+    std::string text;
+    text.reserve(8196);
+    text += kUtf8Mark;
+    for (const auto& [section, records] : sections_) {
+        text += '[';
+        text += SettingsSectionName(section);
+        text += "]\r\n";
+        for (const auto& [key, record] : records) {
+            if (!record.persist) continue;
+            text += record.name;
+            text += '=';
+            AppendValue(text, record.value);
+            text += "\r\n";
+        }
+        text += "\r\n";
+    }
+    return text;
+}
+
+int SettingsStore::WriteText(File& file, const char* data, int size) {
+    return file.Write(data, size);
+}
+
+bool SettingsStore::Save(bool force) {
+    if (!dirty_ && !force) return true;
+    const std::string text = BuildUserFileText();
+    // The reader must accept whatever is written, or every setting would be
+    // lost at the next start.
+    if (text.size() > kMaxSettingsFileSize) return false;
+
+    // The new contents go to a temporary file in the same folder, which
+    // replaces the user file only once it is complete: a failed write or a
+    // crash in the middle leaves the previous file as it was.
+    const std::string temporary = userFilePath_ + kTemporarySuffix;
+    File file;
+    if (file.Open(temporary, File::kModeCreateAlways) != File::kOk) return false;
+    const int size = static_cast<int>(text.size());
+    bool written = WriteText(file, text.data(), size) == size && file.GetStatus() == File::kOk;
+    written = written && file.Flush() == 1;
+    written = file.Close() == File::kOk && written;
+    if (!written || platform::ReplaceFile(temporary, userFilePath_) != 0) {
+        DeletePath(temporary);
+        return false;
+    }
+    dirty_ = false;
+    return true;
+}
+
+SettingRecord& SettingsStore::Record(int32_t section, int32_t key) {
+    SettingRecord& r = sections_[section][key];
+    r.section = section;
+    r.key = key;
+    return r;
+}
+
+const SettingRecord* SettingsStore::FindRecord(int32_t section, int32_t key) const {
+    const auto s = sections_.find(section);
+    if (s == sections_.end()) return nullptr;
+    const auto k = s->second.find(key);
+    return k == s->second.end() ? nullptr : &k->second;
+}
+
+const std::string& SettingsStore::GetString(int32_t section, int32_t key) {
+    return Record(section, key).value;
+}
+
+void SettingsStore::SetString(int32_t section, int32_t key, const std::string& value) {
+    SettingRecord& r = Record(section, key);
+    if (r.value == value) return;
+    r.value = value;
+    dirty_ = true;
+}
+
+int32_t SettingsStore::GetInt(int32_t section, int32_t key) {
+    return ParseInt(GetString(section, key));
+}
+
+bool SettingsStore::GetBool(int32_t section, int32_t key) { return GetInt(section, key) != 0; }
+
+void SettingsStore::SetInt(int32_t section, int32_t key, int32_t value) {
+    SetString(section, key, IntToString(value));
+}
+
+double SettingsStore::GetDouble(int32_t section, int32_t key) {
+    return ParseDouble(GetString(section, key));
+}
+
+void SettingsStore::SetDouble(int32_t section, int32_t key, double value) {
+    char buffer[400];
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6).ptr;
+    SetString(section, key, std::string(buffer, end));
+}
+
+void SettingsStore::AddObserver(SettingsObserver* observer) {
+    if (observer == nullptr) return;
+    if (std::find(observers_.begin(), observers_.end(), observer) == observers_.end()) {
+        observers_.push_back(observer);
+    }
+}
+
+void SettingsStore::RemoveObserver(SettingsObserver* observer) {
+    const auto it = std::find(observers_.begin(), observers_.end(), observer);
+    if (it != observers_.end()) observers_.erase(it);
+}
+
+namespace {
+
+// Calls `call` on each observer registered when the notification began that
+// is still registered when its turn comes, so that observers may register or
+// remove observers (themselves included) from inside a notification.
+template <typename Call>
+void ForEachObserver(const std::vector<SettingsObserver*>& live, Call call) {
+    const std::vector<SettingsObserver*> snapshot = live;
+    for (SettingsObserver* o : snapshot) {
+        if (std::find(live.begin(), live.end(), o) != live.end()) call(*o);
+    }
+}
+
+}  // namespace
+
+void SettingsStore::NotifySectionChanged(int32_t section) {
+    ForEachObserver(observers_, [&](SettingsObserver& o) { o.OnSectionChanged(*this, section); });
+}
+
+void SettingsStore::NotifyKeyChanged(int32_t section, int32_t key) {
+    ForEachObserver(observers_, [&](SettingsObserver& o) { o.OnKeyChanged(*this, section, key); });
+}
+
+void SettingsStore::NotifyReloaded() {
+    ForEachObserver(observers_, [&](SettingsObserver& o) { o.OnReloaded(*this); });
+}
