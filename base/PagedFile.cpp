@@ -1,0 +1,236 @@
+#include "base/PagedFile.h"
+
+#include <cstring>
+
+#include "base/AllocatorRegistry.h"
+#include "base/File.h"
+
+PagedFile::PagedFile(int pageSize, int cacheBytes)
+    : file_(std::make_unique<File>()), pageSize_(pageSize > 0 ? pageSize : 1) {
+    int count = cacheBytes > 0 ? (cacheBytes + pageSize_ - 1) / pageSize_ : 0;
+    allocator_ = AllocatorRegistry::Instance().GetAllocator("mmap-grow,2");
+    std::size_t bytes = static_cast<std::size_t>(count) * static_cast<std::size_t>(pageSize_);
+    if (count > 0 && allocator_ != nullptr)
+        memory_ = static_cast<char*>(allocator_->Allocate(bytes));
+    if (memory_ == nullptr) {
+        unusable_ = true;
+        return;
+    }
+    pages_.resize(count);
+    for (int i = 0; i < count; ++i)
+        pages_[i].buffer = memory_ + static_cast<std::size_t>(i) * pageSize_;
+}
+
+PagedFile::~PagedFile() {
+    Flush();
+    if (memory_ != nullptr) allocator_->Free(memory_);
+    file_->Close();
+}
+
+bool PagedFile::IsOpen() const { return file_->IsOpen(); }
+
+int PagedFile::Open(const char* path, bool readOnly) {
+    if (path == nullptr) return kNotOpen;
+    if (file_->IsOpen()) return 0;
+    if (file_->Open(path, readOnly ? File::kModeRead : File::kModeReadWrite) != File::kOk)
+        return kNotOpen;
+    path_ = path;
+    readOnly_ = readOnly;
+    logicalSize_ = file_->GetSize();
+    lastPage_ = logicalSize_ / pageSize_;
+    return 0;
+}
+
+std::uint32_t PagedFile::BytesOfPage(std::uint32_t n) const {
+    if (n < lastPage_) return pageSize_;
+    if (n == lastPage_) return logicalSize_ - n * static_cast<std::uint32_t>(pageSize_);
+    return 0;
+}
+
+bool PagedFile::Load(Page& page) {
+    std::uint32_t n = page.number & ~kDirty;
+    std::uint32_t k = BytesOfPage(n);
+    // Bytes past the end read as zeros, whatever the buffer held before.
+    std::memset(page.buffer + k, 0, pageSize_ - k);
+    if (k == 0) return true;
+    if (file_->Seek(static_cast<std::int64_t>(n) * pageSize_, 0) != File::kOk) return false;
+    return file_->Read(page.buffer, static_cast<int>(k)) == static_cast<int>(k);
+}
+
+bool PagedFile::WriteBack(Page& page) {
+    std::uint32_t n = page.number & ~kDirty;
+    std::uint32_t k = BytesOfPage(n);
+    if (k > 0) {
+        if (file_->Seek(static_cast<std::int64_t>(n) * pageSize_, 0) != File::kOk) return false;
+        if (file_->Write(page.buffer, static_cast<int>(k)) != static_cast<int>(k)) return false;
+    }
+    page.number &= ~kDirty;
+    return true;
+}
+
+void PagedFile::Unlink(int i) {
+    Page& p = pages_[i];
+    if (p.prev >= 0)
+        pages_[p.prev].next = p.next;
+    else
+        head_ = p.next;
+    if (p.next >= 0)
+        pages_[p.next].prev = p.prev;
+    else
+        tail_ = p.prev;
+    p.prev = p.next = -1;
+}
+
+void PagedFile::PushFront(int i) {
+    Page& p = pages_[i];
+    p.prev = -1;
+    p.next = head_;
+    if (head_ >= 0) pages_[head_].prev = i;
+    head_ = i;
+    if (tail_ < 0) tail_ = i;
+}
+
+int PagedFile::Fetch(std::uint32_t n, int* error) {
+    for (int i = head_; i >= 0; i = pages_[i].next) {
+        if ((pages_[i].number & ~kDirty) == n) {
+            if (i != head_) {
+                Unlink(i);
+                PushFront(i);
+            }
+            return i;
+        }
+    }
+    int i;
+    if (handedOut_ < PageCount()) {
+        i = handedOut_++;
+    } else {
+        i = tail_;
+        if (i < 0) {
+            *error = kNoPage;
+            return -1;
+        }
+        // A page that cannot be written back keeps its data and its place.
+        if ((pages_[i].number & kDirty) != 0 && !WriteBack(pages_[i])) {
+            *error = kIoError;
+            return -1;
+        }
+        Unlink(i);
+    }
+    PushFront(i);
+    pages_[i].number = n;
+    if (!Load(pages_[i])) {
+        // Not kept as page n: the next access tries the file again.
+        pages_[i].number = kEmpty;
+        Unlink(i);
+        pages_[i].prev = tail_;
+        if (tail_ >= 0)
+            pages_[tail_].next = i;
+        else
+            head_ = i;
+        tail_ = i;
+        *error = kIoError;
+        return -1;
+    }
+    return i;
+}
+
+int PagedFile::Read(std::uint32_t offset, void* buffer, int length) {
+    if (!file_->IsOpen()) return kNotOpen;
+    if (unusable_) return kUnusable;
+    if (length < 0 || length > pageSize_ ||
+        static_cast<std::uint64_t>(offset) + length > logicalSize_)
+        return kOutOfRange;
+    if (length == 0) return 0;
+    std::uint32_t first = offset / pageSize_;
+    std::uint32_t inPage = offset - first * pageSize_;
+    int n1 = length;
+    if (inPage + length > static_cast<std::uint32_t>(pageSize_)) {
+        if (PageCount() < 2) return kNoPage;
+        n1 = pageSize_ - static_cast<int>(inPage);
+    }
+    int error = 0;
+    int a = Fetch(first, &error);
+    if (a < 0) return error;
+    std::memcpy(buffer, pages_[a].buffer + inPage, n1);
+    if (n1 < length) {
+        int b = Fetch(first + 1, &error);
+        if (b < 0) return error;
+        std::memcpy(static_cast<char*>(buffer) + n1, pages_[b].buffer, length - n1);
+    }
+    return length;
+}
+
+int PagedFile::Write(std::uint32_t offset, const void* data, int length) {
+    if (!file_->IsOpen()) return kNotOpen;
+    if (unusable_) return kUnusable;
+    if (length < 0 || length > pageSize_ || offset > logicalSize_ ||
+        static_cast<std::uint64_t>(offset) + length > 0xFFFFFFFFull)
+        return kOutOfRange;
+    if (readOnly_) return kIoError;
+    if (length == 0) return 0;
+    std::uint32_t first = offset / pageSize_;
+    std::uint32_t inPage = offset - first * pageSize_;
+    int n1 = length;
+    bool crosses = inPage + length > static_cast<std::uint32_t>(pageSize_);
+    if (crosses) {
+        if (PageCount() < 2) return kNoPage;
+        n1 = pageSize_ - static_cast<int>(inPage);
+    }
+    // Both pages are fetched while the size is still the old one: the bytes
+    // about to be appended are not in the file yet and must not be loaded.
+    int error = 0;
+    int a = Fetch(first, &error);
+    if (a < 0) return error;
+    int b = -1;
+    if (crosses) {
+        b = Fetch(first + 1, &error);
+        if (b < 0) return error;
+    }
+    if (offset + static_cast<std::uint32_t>(length) >= logicalSize_) {
+        logicalSize_ = offset + length;
+        lastPage_ = logicalSize_ / pageSize_;
+    }
+    std::memcpy(pages_[a].buffer + inPage, data, n1);
+    pages_[a].number |= kDirty;
+    if (b >= 0) {
+        std::memcpy(pages_[b].buffer, static_cast<const char*>(data) + n1, length - n1);
+        pages_[b].number |= kDirty;
+    }
+    if (writeThrough_) {
+        bool ok = WriteBack(pages_[a]);
+        if (b >= 0) ok = WriteBack(pages_[b]) && ok;
+        if (!ok) return kIoError;
+    }
+    return length;
+}
+
+int PagedFile::FlushPages() {
+    bool ok = true;
+    for (Page& p : pages_) {
+        if ((p.number & kDirty) != 0 && !WriteBack(p)) ok = false;
+    }
+    return ok ? 0 : kIoError;
+}
+
+int PagedFile::Flush() {
+    if (!file_->IsOpen()) return kNotOpen;
+    if (unusable_) return kUnusable;
+    int result = FlushPages();
+    if (file_->Flush() != 1) result = kIoError;
+    return result;
+}
+
+int PagedFile::SetWriteThrough(bool on) {
+    writeThrough_ = on;
+    return on ? Flush() : 0;
+}
+
+int PagedFile::SetSize(std::uint32_t size) {
+    if (!file_->IsOpen()) return kNotOpen;
+    if (!unusable_ && FlushPages() != 0) return kIoError;
+    if (file_->Truncate(size) != File::kOk) return kUnusable;
+    logicalSize_ = size;
+    lastPage_ = size / pageSize_;
+    for (Page& p : pages_) p.number = kEmpty;
+    return 0;
+}

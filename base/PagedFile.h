@@ -1,0 +1,99 @@
+// Byte-addressed reads and writes on a file through a small cache of
+// fixed-size pages kept in least-recently-used order.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Allocator;
+class File;
+
+class PagedFile {
+public:
+    // Results besides a byte count.
+    static constexpr int kNotOpen = -1;
+    static constexpr int kUnusable = -2;  // the page memory could not be had
+    static constexpr int kOutOfRange = -3;
+    static constexpr int kNoPage = -4;   // no page free for the request
+    static constexpr int kIoError = -5;  // a page could not be read or written
+
+    // ceil(cacheBytes / pageSize) pages, all empty; write-through on. The page
+    // memory comes from the allocator "mmap-grow,2".
+    PagedFile(int pageSize, int cacheBytes);
+    // Flushes (errors can no longer be reported), frees the pages, closes.
+    ~PagedFile();
+    PagedFile(const PagedFile&) = delete;
+    PagedFile& operator=(const PagedFile&) = delete;
+
+    // Opens the device path read-only, or read-write (created when missing);
+    // the logical size becomes the file's size. 0, also when already open;
+    // kNotOpen for a null path or a failed open.
+    int Open(const char* path, bool readOnly);
+
+    // Copies length bytes from offset; the length, or a negative result.
+    // offset + length must not pass the logical size, and length must not
+    // exceed the page size (a request touches at most two pages).
+    int Read(std::uint32_t offset, void* buffer, int length);
+    // Copies length bytes in at offset, which may be at most the logical
+    // size; writing past the end grows the file. In write-through mode each
+    // touched page goes to the file at once, otherwise it is kept dirty until
+    // it is recycled or flushed. The length, or a negative result; on
+    // kIoError the bytes are in the cache and the page stays dirty, so a
+    // later Flush tries again. A read-only file refuses with kIoError.
+    int Write(std::uint32_t offset, const void* data, int length);
+    // Writes every dirty page and flushes the file: 0, kNotOpen, kUnusable,
+    // or kIoError when a page could not be written (it stays dirty).
+    int Flush();
+    // Switching write-through on flushes at once and returns Flush's result;
+    // switching it off returns 0.
+    int SetWriteThrough(bool on);
+    // Cuts or extends the file to size, which becomes the logical size.
+    // Dirty pages are written first and every cached page is dropped, so no
+    // stale bytes survive beyond the old end. 0; kNotOpen; kIoError when
+    // dirty pages could not be written; kUnusable when the file could not
+    // be resized.
+    int SetSize(std::uint32_t size);
+
+    bool IsOpen() const;
+    std::uint32_t GetSize() const { return logicalSize_; }
+    int PageCount() const { return static_cast<int>(pages_.size()); }
+    int PageSize() const { return pageSize_; }
+
+private:
+    static constexpr std::uint32_t kEmpty = 0x7FFFFFFF;
+    static constexpr std::uint32_t kDirty = 0x80000000;
+    struct Page {
+        std::uint32_t number = kEmpty;  // page number, kDirty set when modified
+        char* buffer = nullptr;
+        int prev = -1;  // recency list, most recent first
+        int next = -1;
+    };
+
+    // The cache page holding page n, loaded when needed and moved to the
+    // head of the recency list; -1 with *error set when it cannot be had.
+    int Fetch(std::uint32_t n, int* error);
+    bool Load(Page& page);
+    bool WriteBack(Page& page);
+    // Bytes of page n inside the logical size.
+    std::uint32_t BytesOfPage(std::uint32_t n) const;
+    void Unlink(int i);
+    void PushFront(int i);
+    int FlushPages();
+
+    std::unique_ptr<File> file_;
+    std::string path_;
+    bool readOnly_ = false;
+    int pageSize_;
+    Allocator* allocator_ = nullptr;
+    char* memory_ = nullptr;
+    std::vector<Page> pages_;
+    int head_ = -1;
+    int tail_ = -1;
+    int handedOut_ = 0;
+    std::uint32_t logicalSize_ = 0;
+    std::uint32_t lastPage_ = 0;
+    bool writeThrough_ = true;
+    bool unusable_ = false;
+};
