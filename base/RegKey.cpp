@@ -119,5 +119,12 @@ bool RegKey::SetString(const std::string& name, const std::string& value) {
 bool RegKey::EnumSubKeys(std::vector<std::string>& names) const {
     names.clear();
     if (handle_ == 0) return false;
-    return platform::RegEnumSubKeys(handle_, names) == 0;
+    std::vector<std::string> all;
+    if (platform::RegEnumSubKeys(handle_, all) != 0) return false;
+    // A name is read into a buffer of 256 UTF-16 units with its NUL; one that
+    // does not fit is skipped.
+    for (std::string& name : all) {
+        if (Utf8ToWide(name).size() < 256) names.push_back(std::move(name));
+    }
+    return true;
 }

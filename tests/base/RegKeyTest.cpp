@@ -58,7 +58,8 @@ TEST(RegKeyTest, CreatePathMakesEachLevel) {
 
     ASSERT_TRUE(RegKey::CreatePath(machine, "Software\\A\\c", b));
     ASSERT_TRUE(RegKey::CreatePath(machine, "Software\\A\\a", b));
-    ASSERT_TRUE(a.EnumSubKeys(names));
+    ASSERT_TRUE(RegKey::CreatePath(machine, "Software\\A\\" + std::string(256, 'L'), b));
+    ASSERT_TRUE(a.EnumSubKeys(names));  // a name too long for the device is skipped
     EXPECT_EQ(names, (std::vector<std::string>{"a", "B", "c"}));
 }
 
