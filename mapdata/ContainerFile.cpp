@@ -1,23 +1,16 @@
 #include "mapdata/ContainerFile.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 bool ContainerFile::Open(const std::string& path) {
     Close();
-    file_ = std::fopen(path.c_str(), "rb");
-    if (file_ == nullptr) return false;
-    if (std::fseek(file_, 0, SEEK_END) != 0) {
-        Close();
+    if (file_.Open(path, File::kModeRead) != File::kOk) {
+        file_.Close();
         return false;
     }
-    const long size = std::ftell(file_);
-    if (size < 0 || static_cast<uint64_t>(size) > UINT32_MAX ||
-        std::fseek(file_, 0, SEEK_SET) != 0) {
-        Close();
-        return false;
-    }
-    size_ = static_cast<uint64_t>(size);
+    size_ = file_.GetSize();
     return true;
 }
 
@@ -30,8 +23,7 @@ void ContainerFile::OpenMemory(const uint8_t* bytes, size_t size) {
 }
 
 void ContainerFile::Close() {
-    if (file_ != nullptr) std::fclose(file_);
-    file_ = nullptr;
+    file_.Close();
     memory_ = nullptr;
     position_ = 0;
     size_ = 0;
@@ -43,7 +35,7 @@ bool ContainerFile::Seek(uint64_t offset) {
         position_ = offset;
         return true;
     }
-    return std::fseek(file_, static_cast<long>(offset), SEEK_SET) == 0;
+    return file_.Seek(static_cast<int64_t>(offset), 0) == File::kOk;
 }
 
 size_t ContainerFile::Read(void* buffer, size_t n) {
@@ -54,6 +46,13 @@ size_t ContainerFile::Read(void* buffer, size_t n) {
         position_ += got;
         return got;
     }
-    if (file_ == nullptr) return 0;
-    return std::fread(buffer, 1, n, file_);
+    size_t total = 0;
+    auto* out = static_cast<uint8_t*>(buffer);
+    while (total < n) {
+        const int chunk = static_cast<int>(std::min<size_t>(n - total, INT_MAX));
+        const int got = file_.Read(out + total, chunk);
+        if (got <= 0) break;
+        total += static_cast<size_t>(got);
+    }
+    return total;
 }

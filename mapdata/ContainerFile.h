@@ -4,8 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
+
+#include "base/File.h"
 
 class ContainerFile {
 public:
@@ -14,16 +15,16 @@ public:
     ContainerFile& operator=(const ContainerFile&) = delete;
     ~ContainerFile() { Close(); }
 
-    // Opens the file for reading; false when it cannot be opened.
+    // Opens the file (a device path) for reading; false when it cannot be
+    // opened.
     bool Open(const std::string& path);
     // Reads from a file image in memory instead, which must outlive the
     // reader (tests and the fuzz targets use it).
     void OpenMemory(const uint8_t* bytes, size_t size);
     void Close();
-    bool IsOpen() const { return file_ != nullptr || memory_ != nullptr; }
+    bool IsOpen() const { return file_.IsOpen() || memory_ != nullptr; }
 
-    // Bytes in the file when it was opened (files past 4 GiB are refused by
-    // Open, since container offsets are 32-bit).
+    // Bytes in the file when it was opened.
     uint64_t Size() const { return size_; }
 
     // Moves to offset; false when the offset lies past the end of the file or
@@ -33,7 +34,7 @@ public:
     size_t Read(void* buffer, size_t n);
 
 private:
-    std::FILE* file_ = nullptr;
+    File file_;
     const uint8_t* memory_ = nullptr;
     uint64_t position_ = 0;  // memory images only
     uint64_t size_ = 0;

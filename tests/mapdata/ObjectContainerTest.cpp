@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <random>
 #include <thread>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "mapdata/ObjectBlock.h"
 #include "mapdata/ObjectContainer.h"
 #include "mapdata/PackedGeometry.h"
+#include "support/TempDeviceRoot.h"
 #include "tools/ObjectContainerWriter.h"
 
 namespace {
@@ -352,13 +352,11 @@ TEST(ObjectContainerTest, OpensFromAFileAndDecodesFromSeveralThreadsAtOnce) {
     for (int round = 0; round < 8; ++round) {
         for (const auto& objects : rc.blocks) ASSERT_NE(writer.AddBlock(objects), 0u);
     }
-    const std::string path =
-        (std::filesystem::temp_directory_path() /
-         ("objects-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".ldf"))
-            .string();
-    ASSERT_TRUE(writer.WriteFile(path));
+    TempDeviceRoot root;
+    root.MakeDir("\\eu");
+    ASSERT_TRUE(writer.WriteFile(root.HostPath("\\eu\\roads.ldf")));
     ObjectContainer c;
-    ASSERT_EQ(c.Open(path), 0);
+    ASSERT_EQ(c.Open("\\eu\\roads.ldf"), 0);
     const AttributeLayout layout(c.ColumnWidths(), c.FileIndex());
     std::vector<Bytes> results[2];
     // Block sizes come from the container's own reader, on one thread.
@@ -374,7 +372,6 @@ TEST(ObjectContainerTest, OpensFromAFileAndDecodesFromSeveralThreadsAtOnce) {
     std::thread a(worker, 0), b(worker, 1);
     a.join();
     b.join();
-    std::filesystem::remove(path);
     ASSERT_EQ(results[0].size(), c.BlockCount());
     for (uint32_t i = 0; i < c.BlockCount(); ++i) {
         ASSERT_FALSE(results[0][i].empty());
@@ -477,7 +474,7 @@ TEST(ObjectContainerTest, OpenRejectsDamagedHeadersAndDirectories) {
         EXPECT_EQ(container.OpenImage(b.data(), b.size()), c.code) << c.what;
     }
     ObjectContainer missing;
-    EXPECT_EQ(missing.Open("/nonexistent/objects.ldf"), kObjectContainerOpenFailed);
+    EXPECT_EQ(missing.Open("\\nowhere\\objects.ldf"), kObjectContainerOpenFailed);
 }
 
 // --- Damaged and invalid blocks ----------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include "base/SlotCache.h"
 #include "mapdata/TreeContainer.h"
+#include "support/TempDeviceRoot.h"
 #include "tools/TreeContainerWriter.h"
 
 namespace {
@@ -236,7 +237,16 @@ TEST(TreeContainerTest, OpenChecksTheHeaderAndBothSizeRules) {
     }
     SlotCache cache(8 * 512, 512);
     TreeContainer missing(0, 0, &cache);
-    EXPECT_EQ(missing.Open("/nonexistent/objects.ldf1"), kTreeOpenFailed);
+    EXPECT_EQ(missing.Open("\\nowhere\\objects.ldf1"), kTreeOpenFailed);
+
+    // The same tree from a file of the device.
+    TempDeviceRoot root;
+    root.MakeDir("\\eu");
+    ASSERT_TRUE(WriteTreeContainerFile(root.HostPath("\\eu\\roads.ldf1"), entries));
+    TreeContainer fromFile(0, 0, &cache);
+    ASSERT_EQ(fromFile.Open("\\eu\\roads.ldf1"), 0);
+    const Rect all{-200000, -200000, 200000, 200000};
+    EXPECT_EQ(Search(fromFile, all, ~0u), LinearScan(entries, all, ~0u, kTreeLeafTypeMask));
 }
 
 TEST(TreeContainerTest, AnEmptyTreeOpensAndFindsNothing) {

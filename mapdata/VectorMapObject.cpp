@@ -1,0 +1,31 @@
+#include "mapdata/VectorMapObject.h"
+
+#include "mapdata/AttributeLayout.h"
+#include "mapdata/ObjectBlock.h"
+#include "mapdata/PackedGeometry.h"
+
+VectorMapObject::VectorMapObject(const AttributeLayout* layout, const BlockReference& object,
+                                 BufferAllocator* allocator, uint32_t layerId)
+    : allocator_(allocator), object_(object), layout_(layout), layerId_(layerId) {}
+
+int32_t VectorMapObject::GetIntAttribute(int32_t column) const {
+    if (!object_ || layout_ == nullptr) return 0;
+    return static_cast<int32_t>(ReadAttributeBits(*layout_, object_.Data(), column));
+}
+
+int64_t VectorMapObject::GetAttribute(int32_t column) const {
+    const uint64_t value = static_cast<uint32_t>(GetIntAttribute(column));
+    return static_cast<int64_t>(value | uint64_t{layerId_} << 30);
+}
+
+std::string& VectorMapObject::GetAttributeText(int32_t, std::string& out) const {
+    out.clear();
+    return out;
+}
+
+Geometry* VectorMapObject::GetGeometry() {
+    if (!object_) return nullptr;
+    const uint8_t* record = ObjectGeometryRecord(object_.Data());
+    // Objects, and so their records, start on 4-byte boundaries of the block.
+    return CreateGeometryFromRecord(reinterpret_cast<const int32_t*>(record), allocator_);
+}
