@@ -1,0 +1,19 @@
+// Fuzz target of the TXTP reader: whatever the bytes, opening and reading
+// every text must neither crash nor read outside what it allocated.
+#include <vector>
+
+#include "base/TextPackage.h"
+#include "tools/fuzz/ArchiveFuzzCommon.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string path = WriteFuzzFile("fuzz.txp", data, size);
+    TextPackage package;
+    uint8_t* header = package.Open(path.c_str());
+    if (header == nullptr) return 0;
+    TextPackage::LanguageCode(header);
+    TextPackage::LanguageName(header);
+    const std::vector<TextPackage::Entry> entries = package.Index();
+    for (const TextPackage::Entry& e : entries) package.GetText(e.id, header);
+    package.Close(header);
+    return 0;
+}
