@@ -2,11 +2,7 @@
 // its RAM between the two.
 #pragma once
 
-#include "platform/memory.h"
-
 // Leaves the store what it uses plus 512 KB and gives the rest to program
-// memory. Does nothing where the system has no memory division (every host
-// but the handheld), or when a call fails.
+// memory, through the memory-division calls of "coredll.dll" found at run
+// time. Does nothing when any of them is missing (on every host) or fails.
 void TuneMemoryDivision();
-// The same through the given system calls.
-void TuneMemoryDivision(const MemoryDivisionCalls& calls);

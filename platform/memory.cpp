@@ -87,5 +87,3 @@ std::optional<std::uint64_t> HostAvailableMemory() {
     ss << in.rdbuf();
     return ParseMemInfoAvailable(ss.str());
 }
-
-MemoryDivisionCalls LookupMemoryDivisionCalls() { return {}; }

@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -36,15 +35,3 @@ std::optional<std::uint64_t> HostAvailableMemory();
 // The available-memory figure of a /proc/meminfo text: "MemAvailable", or
 // on old kernels "MemFree" + "Buffers" + "Cached"; empty when absent.
 std::optional<std::uint64_t> ParseMemInfoAvailable(std::string_view text);
-
-// The system's memory-division calls between the object store and program
-// memory. A host has none: every member is empty.
-struct MemoryDivisionCalls {
-    // (out store pages, out RAM pages, out page size) -> success
-    std::function<bool(std::uint32_t*, std::uint32_t*, std::uint32_t*)> getDivision;
-    // (store pages) -> success
-    std::function<bool(std::uint32_t)> setDivision;
-    // (out store size in bytes, out free bytes) -> success
-    std::function<bool(std::uint32_t*, std::uint32_t*)> getStoreInformation;
-};
-MemoryDivisionCalls LookupMemoryDivisionCalls();
