@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -139,50 +140,55 @@ TEST(LogManagerTest, RoutingRules) {
     const Case cases[] = {
         {LogManager::kRouteAll, {}, LogManager::kRouteAll, {}, true},
         {LogManager::kRouteNone, {}, LogManager::kRouteAll, {}, false},
-        {LogManager::kRouteOnly, {"CH"}, LogManager::kRouteAll, {}, true},
+        {LogManager::kRouteOnly, {"TEST_CH"}, LogManager::kRouteAll, {}, true},
         {LogManager::kRouteOnly, {"OTHER"}, LogManager::kRouteAll, {}, false},
-        {LogManager::kRouteAllBut, {"CH"}, LogManager::kRouteAll, {}, false},
+        {LogManager::kRouteAllBut, {"TEST_CH"}, LogManager::kRouteAll, {}, false},
         {LogManager::kRouteAllBut, {"OTHER"}, LogManager::kRouteAll, {}, true},
-        {LogManager::kRouteAll, {}, LogManager::kRouteOnly, {"OUT"}, true},
-        {LogManager::kRouteAll, {}, LogManager::kRouteAllBut, {"OUT"}, false},
+        {LogManager::kRouteAll, {}, LogManager::kRouteOnly, {"TEST_OUT"}, true},
+        {LogManager::kRouteAll, {}, LogManager::kRouteAllBut, {"TEST_OUT"}, false},
         {LogManager::kRouteAll, {}, 9, {}, false},  // unknown modes allow nothing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.outputMode << "/" << c.channelMode);
-        manager.SetOutputRule("OUT", c.outputMode, c.outputList);
-        manager.SetChannelRule("CH", c.channelMode, c.channelList);
-        EXPECT_EQ(manager.IsRouted("CH", "OUT"), c.routed);
+        manager.SetOutputRule("TEST_OUT", c.outputMode, c.outputList);
+        manager.SetChannelRule("TEST_CH", c.channelMode, c.channelList);
+        EXPECT_EQ(manager.IsRouted("TEST_CH", "TEST_OUT"), c.routed);
     }
+    manager.SetOutputRule("TEST_OUT", LogManager::kRouteAll, {});
+    manager.SetChannelRule("TEST_CH", LogManager::kRouteAll, {});
     // Names without a rule allow everything.
     EXPECT_TRUE(manager.IsRouted("NO_RULE", "NO_RULE_OUT"));
-    LogManager::Shutdown();
 }
 
+// Runs in a child process: it shuts the process-wide manager down, which
+// would leave channel pointers held by other code dangling.
 TEST(LogManagerTest, OutputsReachOnlyChannelsCreatedAfterThem) {
-    LogManager::Shutdown();
-    LogManager& manager = LogManager::Instance();
-    LogChannel* early = manager.GetChannel("EARLY");
-    auto* out = new RecordingOutput;
-    ASSERT_TRUE(manager.RegisterOutput("mem", out));
-    auto* other = new RecordingOutput;
-    EXPECT_FALSE(manager.RegisterOutput("mem", other));  // the name is taken
-    delete other;
-    manager.SetChannelRule("BLOCKED", LogManager::kRouteNone, {});
-    LogChannel* late = manager.GetChannel("LATE");
-    LogChannel* blocked = manager.GetChannel("BLOCKED");
-    for (LogChannel* c : {early, late, blocked}) {
-        c->SetFlags(kLogPrefixName);
-        c->Write("hello");
-    }
-    ASSERT_EQ(out->lines.size(), 1u);
-    EXPECT_EQ(out->lines[0], "LATE   hello");
+    auto scenario = [] {
+        LogManager::Shutdown();
+        LogManager& manager = LogManager::Instance();
+        LogChannel* early = manager.GetChannel("EARLY");
+        auto* out = new RecordingOutput;
+        bool ok = manager.RegisterOutput("mem", out);
+        auto* other = new RecordingOutput;
+        ok = ok && !manager.RegisterOutput("mem", other);  // the name is taken
+        delete other;
+        manager.SetChannelRule("BLOCKED", LogManager::kRouteNone, {});
+        LogChannel* late = manager.GetChannel("LATE");
+        LogChannel* blocked = manager.GetChannel("BLOCKED");
+        for (LogChannel* c : {early, late, blocked}) {
+            c->SetFlags(kLogPrefixName);
+            c->Write("hello");
+        }
+        ok = ok && out->lines == std::vector<std::string>{"LATE   hello"};
 
-    // After a shutdown a new, empty manager starts.
-    LogManager::Shutdown();
-    LogChannel* fresh = LogManager::Instance().GetChannel("LATE");
-    EXPECT_EQ(fresh->GetFlags(), 7);
-    fresh->Write("nowhere");
-    LogManager::Shutdown();
+        // After a shutdown a new, empty manager starts.
+        LogManager::Shutdown();
+        LogChannel* fresh = LogManager::Instance().GetChannel("LATE");
+        ok = ok && fresh->GetFlags() == 7;
+        fresh->Write("nowhere");
+        std::exit(ok ? 0 : 1);
+    };
+    EXPECT_EXIT(scenario(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
