@@ -82,7 +82,7 @@ void MainWindow::Present(const platform::WinRect& rect) {
 
 void MainWindow::Idle() {
     Application* app = Application::Current();
-    if (timerQueue_) timerQueue_->Dispatch();
+    DispatchTimers();
     PumpMessages();
     if (app && app->Services().Exists(Service::RemoteServer)) app->Services().PollRemoteServer();
     TickFrameClock();

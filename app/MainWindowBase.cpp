@@ -21,6 +21,9 @@ MainWindowBase::~MainWindowBase() {
     for (auto& [element, proxy] : timers_) {
         if (timerQueue_) timerQueue_->Stop(proxy.get());
     }
+    for (auto& proxy : retired_) {
+        if (timerQueue_) timerQueue_->Stop(proxy.get());
+    }
 }
 
 void MainWindowBase::PushDialog(Dialog* dialog) {
@@ -56,7 +59,19 @@ void MainWindowBase::KillDialogTimer(UiElement* element) {
     auto it = timers_.find(element);
     if (it == timers_.end()) return;
     if (timerQueue_) timerQueue_->Stop(it->second.get());
+    retired_.push_back(std::move(it->second));
     timers_.erase(it);
+}
+
+void MainWindowBase::DispatchTimers() {
+    if (!timerQueue_) return;
+    ++dispatchDepth_;
+    timerQueue_->Dispatch();
+    --dispatchDepth_;
+    if (dispatchDepth_ != 0) return;
+    std::erase_if(retired_, [this](const std::unique_ptr<TimerProxy>& p) {
+        return !timerQueue_->HasState(p.get());
+    });
 }
 
 void MainWindowBase::SetDoubleBuffer(bool on) {

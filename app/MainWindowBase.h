@@ -6,6 +6,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "app/ScreenBuffer.h"
 #include "base/MemBlock.h"
@@ -57,6 +58,7 @@ public:
     void SetDialogTimer(int periodMs, UiElement* element);
     void KillDialogTimer(UiElement* element);
     bool HasDialogTimer(UiElement* element) const { return timers_.count(element) != 0; }
+    size_t DialogTimerCount() const { return timers_.size(); }
 
     void SetDoubleBuffer(bool on);
     bool IsDoubleBuffered() const { return doubleBuffer_; }
@@ -93,6 +95,8 @@ public:
     bool LayoutsValid() const { return layoutsValid_; }
 
 protected:
+    // Runs the timer queue and frees retired proxies after the outermost run.
+    void DispatchTimers();
     void TickFrameClock();
     void BlitToDevice(const ScreenBuffer& source, int srcX, int srcY, int dstX, int dstY, int width,
                       int height, int dimShift);
@@ -102,6 +106,12 @@ protected:
     std::list<Dialog*> stack_;
     TimerQueue* timerQueue_;
     std::map<UiElement*, std::unique_ptr<TimerProxy>> timers_;
+    // Killed timers whose state the queue may still hold. The queue knows
+    // clients by address, so a proxy is freed only once the queue has
+    // forgotten it; otherwise a new proxy at the same address would inherit
+    // the old one's state (a firing one would never be armed).
+    std::vector<std::unique_ptr<TimerProxy>> retired_;
+    int dispatchDepth_ = 0;
     int width_ = 0;
     int height_ = 0;
     uint32_t lastTick_ = 0;
