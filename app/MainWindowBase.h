@@ -52,6 +52,8 @@ public:
     void PushDialog(Dialog* dialog);
     // Removes the dialog from the stack (the dialog itself, wherever it lies).
     void PopDialog(Dialog* dialog);
+    // Takes a dialog that goes away off the stack, without repainting.
+    void RemoveDialog(Dialog* dialog) { stack_.remove(dialog); }
     Dialog* TopDialog() const { return stack_.empty() ? nullptr : stack_.back(); }
     size_t DialogCount() const { return stack_.size(); }
 

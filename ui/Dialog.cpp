@@ -5,6 +5,10 @@
 #include "app/MainWindow.h"
 #include "platform/clock.h"
 
+Dialog::~Dialog() {
+    if (MainWindow* w = MainWindow::Main()) w->RemoveDialog(this);
+}
+
 void Dialog::Push(Dialog* dialog) {
     MainWindow* w = MainWindow::Main();
     if (!w) return;

@@ -17,7 +17,9 @@ public:
     static constexpr int kEndWindowClosed = 4;
 
     Dialog() = default;
-    ~Dialog() override = default;
+    // A dialog still on the main window's stack takes itself off, so the
+    // stack never holds a dialog that is gone.
+    ~Dialog() override;
 
     // Releases the pointer capture of the dialog on top, then pushes the
     // dialog onto the main window's stack.
