@@ -28,8 +28,9 @@ public:
     void Unregister(LowMemoryClient* client);
     // Asks each client except `except` for what is still wanted, until the
     // freed bytes cover the request: true then, false when all were asked
-    // and too little came back. `except` is whoever is asking (a cache or an
-    // allocator), which must not be called back.
+    // and too little came back. `except` is whoever is asking, which must
+    // not be called back: a client passes itself as LowMemoryClient*, an
+    // allocator its own address (matching no client).
     bool Release(std::size_t wanted, const void* except);
 
     std::size_t ClientCount() const;

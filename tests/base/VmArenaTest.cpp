@@ -38,6 +38,17 @@ TEST(VmArenaTest, PlacesANewBlockInTheHoleOfAFreedOne) {
     EXPECT_EQ(arena.Allocate(page), a);
 }
 
+TEST(VmArenaTest, TheSpaceBeforeASingleRemainingBlockIsUsed) {
+    const std::size_t page = VmRegion::PageSize();
+    VmArena arena(2);
+    char* a = static_cast<char*>(arena.Allocate(2 * page));
+    char* b = static_cast<char*>(arena.Allocate(2 * kMiB - 2 * page));
+    ASSERT_TRUE(a && b);
+    arena.Free(a);
+    EXPECT_EQ(arena.Allocate(3 * page), nullptr);
+    EXPECT_EQ(arena.Allocate(2 * page), a);
+}
+
 TEST(VmArenaTest, EndMarkFollowsTheLastBlockBack) {
     const std::size_t page = VmRegion::PageSize();
     VmArena arena(2);
