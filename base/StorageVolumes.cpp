@@ -73,7 +73,9 @@ int StorageVolumes::MonitorLoop() {
             }
             lock_.Leave();
         }
-        SleepMs(kPollIntervalMs);
+        // Real time, not the program clock: a test clock must not be moved by
+        // this thread. A stop request ends the pause at once.
+        if (stopEvent_.Wait(kPollIntervalMs)) break;
     }
     return 0;
 }

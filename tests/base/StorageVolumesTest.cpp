@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/StorageVolumes.h"
+#include "platform/clock.h"
 #include "platform/threads.h"
 #include "support/TempDeviceRoot.h"
 
@@ -103,6 +104,19 @@ TEST(StorageVolumesTest, NothingIsWatchedWithoutTheThread) {
     StorageVolumes volumes;
     EXPECT_FALSE(volumes.IsStarted());
     EXPECT_FALSE(volumes.AddWatch("\\x", "\\", 3));
+}
+
+TEST(StorageVolumesTest, TheMonitorDoesNotMoveATestClock) {
+    TempDeviceRoot root;
+    platform::ManualClock clock;
+    platform::ScopedClock scoped(clock);
+    {
+        StorageVolumes volumes;
+        ASSERT_TRUE(volumes.AddWatch("\\x", "\\", 3));
+        Event never(false);
+        never.Wait(350);  // real time: several rounds of the monitor
+    }
+    EXPECT_EQ(clock.SleptMs(), 0u);
 }
 
 }  // namespace
