@@ -69,6 +69,8 @@ public:
     virtual bool PathExists(const std::string& path) = 0;
     // Ends the process at once with the exit code.
     virtual void TerminateProcess(int exitCode) = 0;
+    // The last step of shutdown: logging goes away.
+    virtual void ShutdownLogging() = 0;
 
     // --- Display ----------------------------------------------------------
     virtual void CreateDisplayControl() = 0;

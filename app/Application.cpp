@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/MainWindow.h"
-#include "app/StandInServices.h"
+#include "app/ProgramServices.h"
 #include "base/TimerQueue.h"
 #include "ui/Dialog.h"
 
@@ -54,7 +54,7 @@ Application* Application::Current() { return g_app; }
 Application::Application(void* instance, int show, const char* cmdLine,
                          std::unique_ptr<AppServices> svc)
     : instanceHandle(instance), showCommand(show), services(std::move(svc)) {
-    if (!services) services = std::make_unique<StandInServices>();
+    if (!services) services = std::make_unique<ProgramServices>();
     if (cmdLine) commandLine = cmdLine;
     programPath = services->ProgramFilePath();
     ParseCommandLine();
@@ -341,8 +341,11 @@ int Application::Shutdown() {
     delete app->timers;
     app->timers = nullptr;
 
+    // The services object goes with the application; logging is last.
+    std::unique_ptr<AppServices> services = std::move(app->services);
     delete app;
     g_app = nullptr;
+    services->ShutdownLogging();
     return 1;
 }
 

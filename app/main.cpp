@@ -4,8 +4,8 @@
 #include <string>
 
 #include "app/Application.h"
-#include "app/StandInServices.h"
 #include "base/OutOfMemoryHandler.h"
+#include "platform/files.h"
 #include "platform/instance.h"
 #include "platform/window.h"
 
@@ -28,7 +28,7 @@ std::string CommandLine(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     InstallOutOfMemoryHandler();
-    StandInServices::SetProgramHostPath(argc > 0 ? argv[0] : "trovika4");
+    platform::SetProgramHostPath(argc > 0 ? argv[0] : "");
 
     // A second start asks the first to come to the front and does not run.
     platform::InstanceGuard guard(platform::InstanceName(kProduct),

@@ -191,6 +191,7 @@ TEST_F(ApplicationTest, StartsEveryServiceInOrderAndShutsDownInOrder) {
         "Delete LocationHistory",
         "Delete Favourites",
         "Delete DeviceProfiles",
+        "ShutdownLogging",
     };
     EXPECT_EQ(log, shutdown);
 }
@@ -314,7 +315,7 @@ TEST_F(ApplicationTest, SecondInstanceCreatesAndDeletesOnlyItsApplication) {
     Application* app = Make();
     ASSERT_NE(app->timers, nullptr);
     Application::Shutdown();
-    EXPECT_EQ(log, (Log{"FreeLayouts", "SavePlacePools"}));
+    EXPECT_EQ(log, (Log{"FreeLayouts", "SavePlacePools", "ShutdownLogging"}));
 }
 
 TEST_F(ApplicationTest, TickSwitchesSkinsOnlyInAutomaticMode) {

@@ -62,6 +62,7 @@ public:
     }
     std::string ProgramFilePath() override { return a.programPath; }
     void TuneMemoryDivision() override { Note("TuneMemoryDivision"); }
+    void ShutdownLogging() override { Note("ShutdownLogging"); }
     MemoryProfile ComputeMemoryProfile() override {
         Note("ComputeMemoryProfile");
         MemoryProfile p;

@@ -1,25 +1,24 @@
 #pragma once
-// The services of the running program as far as they exist. Services that
-// are not built yet stand in here with the least honest behaviour: they
-// exist as markers, answer "nothing there" (no skin, no map set, no voices),
-// and never pretend a success they cannot deliver. Each is replaced by the
-// real one as it lands.
+// The services of the running program. Those that exist are the real ones
+// (settings store, registry, storage monitor, memory, logging); those not
+// built yet are markers with the least honest behaviour: they answer
+// "nothing there" (no skin, no map set, no voices) and never pretend a
+// success they cannot deliver.
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
 #include "app/AppServices.h"
 
-class StandInServices : public AppServices {
+class SettingsStore;
+class StorageVolumes;
+
+class ProgramServices : public AppServices {
 public:
-    // The program as it was started (argv[0]), for its device path.
-    static void SetProgramHostPath(const std::string& argv0);
-    // The host folder that stands for "\": TROVIKA_ROOT, else two levels
-    // above the program's folder.
-    static std::string DeviceRoot();
-    // The host path of a device path ("\SDMMC\x" -> ROOT/SDMMC/x).
-    static std::string HostPathOf(const std::string& devicePath);
+    ProgramServices();
+    ~ProgramServices() override;
 
     bool Exists(Service s) override { return live_.count(s) != 0; }
     void Delete(Service s) override;
@@ -30,6 +29,7 @@ public:
     bool WriteProgramPath(const std::string& programPath) override;
     bool PathExists(const std::string& path) override;
     void TerminateProcess(int exitCode) override;
+    void ShutdownLogging() override;
 
     void CreateDisplayControl() override { live_.insert(Service::DisplayControl); }
     int ScreenWidth() override;
@@ -69,16 +69,13 @@ public:
     void ShowStartupError(const std::string& text, const std::string& caption) override;
 
     // Settings live in memory until the settings store exists.
-    void CreateSettingsStore(const std::string&, const std::string&) override {
-        live_.insert(Service::SettingsStore);
-    }
+    void CreateSettingsStore(const std::string& userFile, const std::string& defaultFile) override;
     std::string GetSetting(const std::string& key) override;
-    void SetSetting(const std::string& key, const std::string& value) override {
-        settings_[key] = value;
-    }
-    void NotifyKeyChanged(const std::string&) override {}
-    void NotifySectionChanged(int) override {}
-    void SaveSettings() override {}
+    void SetSetting(const std::string& key, const std::string& value) override;
+    void NotifyKeyChanged(const std::string& key) override;
+    void NotifySectionChanged(int section) override;
+    void SaveSettings() override;
+    // The observers are services that do not exist yet.
     void AddSettingsObserver(Service) override {}
 
     void CreateDeviceProfiles() override { live_.insert(Service::DeviceProfiles); }
@@ -149,9 +146,7 @@ public:
     void StartRemoteServer() override {}
     void PollRemoteServer() override {}
     bool RemoteServerBusy() override { return false; }
-    void CreateStorageVolumes(const std::string&) override {
-        live_.insert(Service::StorageVolumes);
-    }
+    void CreateStorageVolumes(const std::string& testPath) override;
     void CreateNavigation() override { live_.insert(Service::NavigationController); }
     void AddNavigatorListener(Service) override {}
     int NavigationState() override { return 0; }
@@ -166,5 +161,6 @@ public:
 
 private:
     std::set<Service> live_;
-    std::map<std::string, std::string> settings_;
+    std::unique_ptr<SettingsStore> settings_;
+    std::unique_ptr<StorageVolumes> storage_;
 };

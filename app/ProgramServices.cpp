@@ -1,0 +1,225 @@
+#include "app/ProgramServices.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "app/MainWindow.h"
+#include "base/LogManager.h"
+#include "base/MemoryProfile.h"
+#include "base/Path.h"
+#include "base/RegKey.h"
+#include "base/SettingsStore.h"
+#include "base/StorageVolumes.h"
+#include "base/TimerQueue.h"
+#include "base/TuneMemoryDivision.h"
+#include "platform/files.h"
+#include "platform/window.h"
+#include "ui/Dialog.h"
+
+namespace {
+
+class NoTimer : public TimerClient {
+public:
+    void OnTimer() override {}
+};
+
+// Posts the storage message to whichever main window is current.
+class MainWindowPoster : public MessagePoster {
+public:
+    void PostMsg(uint32_t message, uintptr_t wparam, intptr_t lparam) override {
+        if (MainWindow* w = MainWindow::Main()) w->PostMsg(message, wparam, lparam);
+    }
+};
+
+MainWindowPoster g_poster;
+
+}  // namespace
+
+const char* ServiceName(Service s) {
+    switch (s) {
+        case Service::SettingsStore:
+            return "SettingsStore";
+        case Service::SkinManager:
+            return "SkinManager";
+        case Service::FontCache:
+            return "FontCache";
+        case Service::FontEngine:
+            return "FontEngine";
+        case Service::ModelSet:
+            return "ModelSet";
+        case Service::MapManager:
+            return "MapManager";
+        case Service::GpsReceiver:
+            return "GpsReceiver";
+        case Service::GpsLogger:
+            return "GpsLogger";
+        case Service::NavigationController:
+            return "NavigationController";
+        case Service::VoiceGuide:
+            return "VoiceGuide";
+        case Service::PoiCategories:
+            return "PoiCategories";
+        case Service::Favourites:
+            return "Favourites";
+        case Service::DisplayControl:
+            return "DisplayControl";
+        case Service::PoiWarner:
+            return "PoiWarner";
+        case Service::UserPoiManager:
+            return "UserPoiManager";
+        case Service::TripComputer:
+            return "TripComputer";
+        case Service::LocationHistory:
+            return "LocationHistory";
+        case Service::PromoSplash:
+            return "PromoSplash";
+        case Service::RoadLookAhead:
+            return "RoadLookAhead";
+        case Service::TrafficInfoManager:
+            return "TrafficInfoManager";
+        case Service::RemoteServer:
+            return "RemoteServer";
+        case Service::StorageVolumes:
+            return "StorageVolumes";
+        case Service::DeviceProfiles:
+            return "DeviceProfiles";
+        case Service::PlaceSearchController:
+            return "PlaceSearchController";
+        case Service::PersonalSearchController:
+            return "PersonalSearchController";
+        case Service::MapSearch:
+            return "MapSearch";
+        case Service::SearchResultResolver:
+            return "SearchResultResolver";
+    }
+    return "?";
+}
+
+ProgramServices::ProgramServices() = default;
+
+ProgramServices::~ProgramServices() = default;
+
+void ProgramServices::Delete(Service s) {
+    live_.erase(s);
+    // Deleting the store saves the user file.
+    if (s == Service::SettingsStore) settings_.reset();
+    if (s == Service::StorageVolumes) storage_.reset();
+}
+
+std::string ProgramServices::ProgramFilePath() { return platform::GetProgramDevicePath(); }
+
+void ProgramServices::TuneMemoryDivision() { ::TuneMemoryDivision(); }
+
+MemoryProfile ProgramServices::ComputeMemoryProfile() { return MemoryProfile::Compute(); }
+
+bool ProgramServices::WriteProgramPath(const std::string& programPath) {
+    RegKey root;
+    RegKey key;
+    return root.Open("LMachine") && RegKey::CreatePath(root, "Software\\Velmor\\Trovika", key) &&
+           key.SetString("Application", programPath);
+}
+
+bool ProgramServices::PathExists(const std::string& path) { return ::PathExists(path); }
+
+void ProgramServices::TerminateProcess(int exitCode) {
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
+}
+
+void ProgramServices::ShutdownLogging() { LogManager::Shutdown(); }
+
+int ProgramServices::ScreenWidth() {
+    int w = 0, h = 0;
+    platform::GetScreenSize(w, h);
+    return w;
+}
+
+int ProgramServices::ScreenHeight() {
+    int w = 0, h = 0;
+    platform::GetScreenSize(w, h);
+    return h;
+}
+
+void ProgramServices::GetDpi(int& x, int& y) {
+    x = 96;
+    y = 96;
+}
+
+bool ProgramServices::ScanFonts(const std::string& folder) {
+    // Usable faces need the font engine; until it exists a folder counts as
+    // holding fonts when it has a "*.ttf" file.
+    std::vector<platform::FindEntry> found;
+    if (platform::FindFiles(folder + "*.ttf", found) != 0) return false;
+    for (const auto& e : found) {
+        if (!(e.attributes & platform::kAttrDirectory)) return true;
+    }
+    return false;
+}
+
+void ProgramServices::HandleKey(uint32_t key, Dialog* top) {
+    // No key bindings yet: every key goes to the dialog.
+    if (top) top->OnKey(key);
+}
+
+Dialog* ProgramServices::CreateSplash() { return new Dialog(); }
+
+int ProgramServices::RunMainView() {
+    Dialog main;
+    return main.DoModal();
+}
+
+Dialog* ProgramServices::CreateStorageWaitDialog() { return new Dialog(); }
+
+int ProgramServices::ShowMessage(int text, int, int, int caption, int, bool) {
+    // No UI texts yet: the ids stand for the texts.
+    platform::ShowMessageBox("Trovika message " + std::to_string(caption),
+                             "UI text " + std::to_string(text));
+    return 0;
+}
+
+void ProgramServices::ShowStartupError(const std::string& text, const std::string& caption) {
+    platform::ShowMessageBox(caption, text);
+}
+
+void ProgramServices::CreateSettingsStore(const std::string& userFile,
+                                          const std::string& defaultFile) {
+    settings_ = std::make_unique<SettingsStore>(userFile, defaultFile);
+    live_.insert(Service::SettingsStore);
+}
+
+std::string ProgramServices::GetSetting(const std::string& key) {
+    int32_t section = 0, id = 0;
+    if (!settings_ || !FindSettingKey(key, section, id)) return "";
+    return settings_->GetString(section, id);
+}
+
+void ProgramServices::SetSetting(const std::string& key, const std::string& value) {
+    int32_t section = 0, id = 0;
+    if (settings_ && FindSettingKey(key, section, id)) settings_->SetString(section, id, value);
+}
+
+void ProgramServices::NotifyKeyChanged(const std::string& key) {
+    int32_t section = 0, id = 0;
+    if (settings_ && FindSettingKey(key, section, id)) settings_->NotifyKeyChanged(section, id);
+}
+
+void ProgramServices::NotifySectionChanged(int section) {
+    if (settings_) settings_->NotifySectionChanged(section);
+}
+
+void ProgramServices::SaveSettings() {
+    if (settings_) settings_->Save(true);
+}
+
+void ProgramServices::CreateStorageVolumes(const std::string& testPath) {
+    storage_ = std::make_unique<StorageVolumes>();
+    storage_->AddWatch(testPath, "\\", 3);
+    storage_->AddListener(&g_poster);
+    live_.insert(Service::StorageVolumes);
+}
+
+TimerClient* ProgramServices::DataUpdaterTimer() {
+    static NoTimer timer;
+    return &timer;
+}
