@@ -2,23 +2,17 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
 
 #include "base/File.h"
 #include "base/NumberText.h"
 #include "base/Path.h"
+#include "base/SystemQueries.h"
 #include "base/TextEncoding.h"
 #include "platform/filereplace.h"
 
 namespace {
 
 constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
-
-// The device's OEM information text.
-std::string GetOemInfo() {
-    const char* oem = std::getenv("TROVIKA_OEM");
-    return oem != nullptr ? std::string(oem) : std::string();
-}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }

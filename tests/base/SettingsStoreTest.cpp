@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ScopedEnv.h"
 #include "base/File.h"
 #include "base/SettingsStore.h"
 #include "support/TempDeviceRoot.h"
@@ -22,29 +23,9 @@ constexpr const char* kTemporary = "\\SDMMC\\Trovika\\trovika.opt.new";
 using E = SettingsFileEncoding;
 
 // Sets the device's OEM text for the life of the object.
-class ScopedOem {
+class ScopedOem : public ScopedEnv {
 public:
-    explicit ScopedOem(const char* text) {
-        const char* old = std::getenv("TROVIKA_OEM");
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        if (text != nullptr) {
-            setenv("TROVIKA_OEM", text, 1);
-        } else {
-            unsetenv("TROVIKA_OEM");
-        }
-    }
-    ~ScopedOem() {
-        if (had_) {
-            setenv("TROVIKA_OEM", old_.c_str(), 1);
-        } else {
-            unsetenv("TROVIKA_OEM");
-        }
-    }
-
-private:
-    bool had_ = false;
-    std::string old_;
+    explicit ScopedOem(const char* text) : ScopedEnv("TROVIKA_OEM", text) {}
 };
 
 class SettingsStoreTest : public testing::Test {
