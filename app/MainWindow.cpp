@@ -3,12 +3,19 @@
 #include <string>
 
 #include "app/Application.h"
+#include "base/DynLib.h"
 #include "platform/clock.h"
 #include "ui/Dialog.h"
 
 namespace {
 MainWindow* g_main = nullptr;
 }  // namespace
+
+void SetFullScreen(platform::Window* window) {
+    DynLib shell("aygshell.dll");
+    using FullScreenFn = int (*)(void*, uint32_t);
+    if (auto fn = shell.GetProcAs<FullScreenFn>("SHFullScreen")) fn(window, 42);
+}
 
 MainWindow* MainWindow::Main() { return g_main; }
 void MainWindow::SetMain(MainWindow* window) { g_main = window; }
@@ -134,7 +141,9 @@ intptr_t MainWindow::WindowProc(uint32_t message, uintptr_t wparam, intptr_t lpa
             OnSize(LowWord(lparam), HighWord(lparam));
             return 0;
         case WM_ACTIVATE:
-            if (LowWord(intptr_t(wparam)) != 0 && behindDesktop_) {
+            if (LowWord(intptr_t(wparam)) == 0) return 0;
+            SetFullScreen(handle_);
+            if (behindDesktop_) {
                 behindDesktop_ = false;
                 int w = 0, h = 0;
                 GetScreenSize(w, h);

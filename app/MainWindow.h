@@ -14,6 +14,11 @@
 constexpr uint32_t kMsgPostedCallback = platform::WM_USER + 1;
 constexpr uint32_t kMsgStorageChange = platform::WM_USER + 2;
 
+// Hides the task bar, the input-panel button and the Start icon through the
+// shell library's full-screen call; nothing when the library or the call is
+// missing (as on every host).
+void SetFullScreen(platform::Window* window);
+
 class MainWindow : public MainWindowBase {
 public:
     // Creates the window of the screen size, hidden in silent mode.

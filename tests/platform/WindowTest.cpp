@@ -163,3 +163,59 @@ TEST(Window, PointerCoordinatesAreSignedWords) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sets an environment variable for a scope and puts back what was there.
+class EnvOverride {
+public:
+    EnvOverride(const char* name, const char* value) : name_(name) {
+        const char* old = std::getenv(name);
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        setenv(name, value, 1);
+    }
+    ~EnvOverride() {
+        if (had_) {
+            setenv(name_, old_.c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    bool had_ = false;
+    std::string old_;
+};
+
+// Runs with SDL's off-screen video driver, so the SDL backend is exercised
+// without a display server; skipped where that driver is missing.
+TEST(Window, SdlBackendTakesTheSameMessagesAndFrames) {
+    EnvOverride headless("TROVIKA_HEADLESS", "0");
+    EnvOverride display("DISPLAY", ":trovika-test");
+    EnvOverride driver("SDL_VIDEODRIVER", "offscreen");
+    EnvOverride screen("TROVIKA_SCREEN", "16x8");
+    std::vector<uint32_t> seen;
+    auto w = Window::Create("Sdl", true, [&](uint32_t m, uintptr_t, intptr_t) {
+        seen.push_back(m);
+        return intptr_t(0);
+    });
+    if (w->Headless()) GTEST_SKIP() << "no off-screen SDL driver";
+    std::vector<uint8_t> device(16 * 8 * 4, 0x7F);
+    w->Present(device.data(), 16 * 4, {0, 0, 16, 8});
+    EXPECT_EQ(w->Frame()[0], 0x7F);
+    w->Post(WM_USER + 1, 1, 2);
+    Message m;
+    ASSERT_TRUE(w->PeekMessage(m));
+    EXPECT_EQ(m.message, WM_USER + 1);
+    while (w->PeekMessage(m)) {
+    }
+    w->Show(false);
+    EXPECT_FALSE(w->Visible());
+    w->Raise();
+    EXPECT_TRUE(w->Visible());
+    EXPECT_EQ(seen.front(), WM_CREATE);
+}
+
+}  // namespace
