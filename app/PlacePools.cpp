@@ -1,0 +1,117 @@
+#include "app/PlacePools.h"
+
+#include <cstring>
+#include <vector>
+
+#include "base/File.h"
+#include "base/Path.h"
+
+namespace {
+
+// The files are read through one buffer with room for two terminating zeros.
+constexpr int kBufferSize = 15000;
+
+}  // namespace
+
+PlacePools::PlacePools(std::string programDir, PlacePoolStore& historyPool,
+                       PlacePoolStore& personalPool, LocationHistoryStore& locationHistory)
+    : programDir_(std::move(programDir)),
+      historyPool_(historyPool),
+      personalPool_(personalPool),
+      locationHistory_(locationHistory) {}
+
+PlacePools::ReadResult PlacePools::ReadFile(const char* name, std::string& text) const {
+    const std::string path = JoinPath(programDir_, name);
+    File file;
+    if (file.Open(path, File::kModeRead) != File::kOk) {
+        return PathExists(path) ? ReadResult::kUnreadable : ReadResult::kMissing;
+    }
+    const uint32_t size = file.GetSize();
+    if (size == 0) return ReadResult::kEmpty;
+    if (size > kMaxFileSize) return ReadResult::kUnreadable;
+    std::vector<char> buffer(kBufferSize, '\0');
+    if (file.Read(buffer.data(), static_cast<int>(size)) != static_cast<int>(size)) {
+        return ReadResult::kUnreadable;
+    }
+    text.assign(buffer.data(), strnlen(buffer.data(), size));
+    return ReadResult::kText;
+}
+
+bool PlacePools::WriteFile(const char* name, const std::string& text) const {
+    File file;
+    if (file.Open(JoinPath(programDir_, name), File::kModeCreateAlways) != File::kOk) return false;
+    const int n = static_cast<int>(text.size());
+    const bool written = n == 0 || file.Write(text.data(), n) == n;
+    return file.Close() == File::kOk && written;
+}
+
+void PlacePools::LoadPool(const char* name, PlacePoolStore& pool, FileState& state) {
+    pool.Reset();
+    std::string text;
+    switch (ReadFile(name, text)) {
+        case ReadResult::kMissing:
+        case ReadResult::kEmpty:
+            state = FileState::kWritable;
+            return;
+        case ReadResult::kUnreadable:
+            state = FileState::kKept;
+            return;
+        case ReadResult::kText:
+            break;
+    }
+    std::vector<std::string> errors;
+    const bool ok = pool.FromText(text, errors);
+    if (!ok || !errors.empty()) {
+        pool.Reset();
+        state = FileState::kKept;
+        return;
+    }
+    state = FileState::kWritable;
+}
+
+void PlacePools::LoadHistoryPool() { LoadPool(kHistoryPoolFile, historyPool_, historyPoolState_); }
+
+void PlacePools::LoadPersonalPool() {
+    LoadPool(kPersonalPoolFile, personalPool_, personalPoolState_);
+}
+
+void PlacePools::SavePool(const char* name, PlacePoolStore& pool, FileState state) {
+    if (state != FileState::kWritable) return;
+    WriteFile(name, pool.ToText());
+}
+
+void PlacePools::SavePlacePools() {
+    SavePool(kHistoryPoolFile, historyPool_, historyPoolState_);
+    SavePool(kPersonalPoolFile, personalPool_, personalPoolState_);
+}
+
+void PlacePools::LoadLocationHistory(bool hasMapData) {
+    locationHistory_.Clear();
+    std::string text;
+    switch (ReadFile(kLocationHistoryFile, text)) {
+        case ReadResult::kMissing:
+        case ReadResult::kEmpty:
+            locationHistoryState_ = FileState::kWritable;
+            return;
+        case ReadResult::kUnreadable:
+            locationHistoryState_ = FileState::kKept;
+            return;
+        case ReadResult::kText:
+            break;
+    }
+    std::vector<std::unique_ptr<ParsedLocation>> entries;
+    if (!locationHistory_.ParseText(text, entries) || !hasMapData) {
+        // Not taken in: saving the empty history would lose the file's entries.
+        locationHistoryState_ = FileState::kKept;
+        return;
+    }
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        if ((*it)->Kind() != 0) locationHistory_.Add(**it);
+    }
+    locationHistoryState_ = FileState::kWritable;
+}
+
+void PlacePools::SaveLocationHistory() {
+    if (locationHistoryState_ != FileState::kWritable) return;
+    WriteFile(kLocationHistoryFile, locationHistory_.ToText(kMaxFileSize));
+}
