@@ -1,0 +1,73 @@
+#include "tools/LabelFileWriter.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "mapdata/LabelDatabase.h"
+
+namespace {
+
+void Put32(std::vector<uint8_t>& out, uint32_t value) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+void Set32(std::vector<uint8_t>& out, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+}  // namespace
+
+int LabelFileWriter::AddLabel(std::string_view text) {
+    if (text.empty() || text.size() > 255 || text.find('\0') != std::string_view::npos) {
+        throw std::invalid_argument("a label has 1 to 255 bytes and no zero byte");
+    }
+    labels_.emplace_back(text);
+    return static_cast<int>(labels_.size()) - 1;
+}
+
+int LabelFileWriter::AddGroup(std::vector<int> labels) {
+    if (labels.size() > 255) throw std::invalid_argument("a group has at most 255 labels");
+    for (int index : labels) {
+        if (index < 0 || static_cast<size_t>(index) >= labels_.size()) {
+            throw std::invalid_argument("unknown label in a group");
+        }
+    }
+    groups_.push_back(std::move(labels));
+    return static_cast<int>(groups_.size()) - 1;
+}
+
+std::vector<uint8_t> LabelFileWriter::Build() {
+    std::vector<uint8_t> out;
+    Put32(out, kLabelFileMagic);
+    Put32(out, 1);
+    Put32(out, fileKey_);
+    const size_t boundAt = out.size();
+    Put32(out, 0);                                      // A[0], set below
+    Put32(out, static_cast<uint32_t>(labels_.size()));  // B[0]: the number of labels
+
+    labelOffsets_.clear();
+    groupOffsets_.clear();
+    for (size_t i = 0; i < labels_.size(); ++i) {
+        const std::string& text = labels_[i];
+        const uint32_t offset = static_cast<uint32_t>(out.size());
+        size_t shared = 0;
+        if (i > 0 && offset - labelOffsets_[i - 1] <= 255) {
+            const std::string& before = labels_[i - 1];
+            const size_t limit = std::min(before.size(), text.size() - 1);
+            while (shared < limit && before[shared] == text[shared]) ++shared;
+        }
+        out.push_back(static_cast<uint8_t>(shared));
+        if (shared > 0) out.push_back(static_cast<uint8_t>(offset - labelOffsets_[i - 1]));
+        out.push_back(static_cast<uint8_t>(text.size() - shared));
+        out.insert(out.end(), text.begin() + static_cast<std::ptrdiff_t>(shared), text.end());
+        labelOffsets_.push_back(offset);
+    }
+    singleLabelEnd_ = static_cast<uint32_t>(out.size());
+    Set32(out, boundAt, singleLabelEnd_);
+    for (const std::vector<int>& group : groups_) {
+        groupOffsets_.push_back(static_cast<uint32_t>(out.size()));
+        out.push_back(static_cast<uint8_t>(group.size()));
+        for (int index : group) Put32(out, labelOffsets_[static_cast<size_t>(index)]);
+    }
+    return out;
+}
