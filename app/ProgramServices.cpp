@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "app/MainWindow.h"
+#include "base/DeviceProfileManager.h"
+#include "base/DisplayControl.h"
 #include "base/LogManager.h"
 #include "base/MemoryProfile.h"
 #include "base/Path.h"
@@ -105,6 +107,9 @@ void ProgramServices::Delete(Service s) {
     // Deleting the store saves the user file.
     if (s == Service::SettingsStore) settings_.reset();
     if (s == Service::StorageVolumes) storage_.reset();
+    // The display control puts the backlight back as it found it.
+    if (s == Service::DisplayControl) display_.reset();
+    if (s == Service::DeviceProfiles) profiles_.reset();
 }
 
 std::string ProgramServices::ProgramFilePath() { return platform::GetProgramDevicePath(); }
@@ -129,21 +134,35 @@ void ProgramServices::TerminateProcess(int exitCode) {
 
 void ProgramServices::ShutdownLogging() { LogManager::Shutdown(); }
 
-int ProgramServices::ScreenWidth() {
-    int w = 0, h = 0;
-    platform::GetScreenSize(w, h);
-    return w;
+void ProgramServices::CreateDisplayControl() {
+    display_ = std::make_unique<DisplayControl>();
+    live_.insert(Service::DisplayControl);
 }
 
-int ProgramServices::ScreenHeight() {
-    int w = 0, h = 0;
-    platform::GetScreenSize(w, h);
-    return h;
-}
+int ProgramServices::ScreenWidth() { return display_ ? display_->GetScreenWidth() : 0; }
+
+int ProgramServices::ScreenHeight() { return display_ ? display_->GetScreenHeight() : 0; }
 
 void ProgramServices::GetDpi(int& x, int& y) {
     x = 96;
     y = 96;
+    if (display_) display_->GetDpi(x, y);
+}
+
+int ProgramServices::ColorDepth() { return display_ ? display_->GetColorDepth() : 32; }
+
+bool ProgramServices::IsLargeScreen() { return display_ && display_->IsLargeScreen(); }
+
+void ProgramServices::InitDisplay() {
+    if (display_ && settings_) display_->Init(profiles_.get(), *settings_);
+}
+
+void ProgramServices::CreateDeviceProfiles() {
+    profiles_ = std::make_unique<DeviceProfileManager>();
+    profiles_->RegisterBuiltIns();
+    DeviceDescription device;
+    profiles_->Detect(device);
+    live_.insert(Service::DeviceProfiles);
 }
 
 bool ProgramServices::ScanFonts(const std::string& folder) {

@@ -12,6 +12,8 @@
 
 #include "app/AppServices.h"
 
+class DeviceProfileManager;
+class DisplayControl;
 class SettingsStore;
 class StorageVolumes;
 
@@ -31,13 +33,13 @@ public:
     void TerminateProcess(int exitCode) override;
     void ShutdownLogging() override;
 
-    void CreateDisplayControl() override { live_.insert(Service::DisplayControl); }
+    void CreateDisplayControl() override;
     int ScreenWidth() override;
     int ScreenHeight() override;
     void GetDpi(int& x, int& y) override;
-    int ColorDepth() override { return 32; }
-    bool IsLargeScreen() override { return ScreenWidth() > 639 || ScreenHeight() > 639; }
-    void InitDisplay() override {}
+    int ColorDepth() override;
+    bool IsLargeScreen() override;
+    void InitDisplay() override;
 
     void CreateSkinManager() override { live_.insert(Service::SkinManager); }
     void CreateFontCache() override { live_.insert(Service::FontCache); }
@@ -78,7 +80,7 @@ public:
     // The observers are services that do not exist yet.
     void AddSettingsObserver(Service) override {}
 
-    void CreateDeviceProfiles() override { live_.insert(Service::DeviceProfiles); }
+    void CreateDeviceProfiles() override;
     void CreateVoiceGuide() override { live_.insert(Service::VoiceGuide); }
     int FindVoices(const std::string&) override { return 0; }
     bool SelectVoice(const std::string&) override { return false; }
@@ -161,6 +163,10 @@ public:
 
 private:
     std::set<Service> live_;
+    // Declared so that the display control (which uses the backlight of a
+    // profile and the settings) goes before the profiles and the settings.
     std::unique_ptr<SettingsStore> settings_;
+    std::unique_ptr<DeviceProfileManager> profiles_;
+    std::unique_ptr<DisplayControl> display_;
     std::unique_ptr<StorageVolumes> storage_;
 };
