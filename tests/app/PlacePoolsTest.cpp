@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/PlacePools.h"
+#include "app/VerbatimPlaceStores.h"
 #include "support/TempDeviceRoot.h"
 #include "tests/app/PlaceFakes.h"
 
@@ -134,4 +135,24 @@ TEST(PlacePoolsTest, AMissingOrEmptyLocationHistoryIsWrittenAnew) {
         f.pools.SaveLocationHistory();
         EXPECT_EQ(f.root.ReadFile(path), "X1$home");
     }
+}
+
+TEST(PlacePoolsTest, VerbatimStoresWriteTheFilesBackByteForByte) {
+    TempDeviceRoot root;
+    root.MakeDir(kDir);
+    VerbatimPlacePool historyPool, personalPool;
+    VerbatimLocationHistory history;
+    PlacePools pools(kDir, historyPool, personalPool, history);
+    const std::string hpool = "\xEF\xBB\xBF\x02XHistoryPool%...",
+                      lochist = "\xEF\xBB\xBF\x02X1$2$3$a$";
+    root.WriteFile(std::string(kDir) + "\\hpool.txt", hpool);
+    root.WriteFile(std::string(kDir) + "\\lochist.txt", lochist);
+    pools.LoadHistoryPool();
+    pools.LoadPersonalPool();
+    pools.LoadLocationHistory(true);
+    pools.SavePlacePools();
+    pools.SaveLocationHistory();
+    EXPECT_EQ(root.ReadFile(std::string(kDir) + "\\hpool.txt"), hpool);
+    EXPECT_EQ(root.ReadFile(std::string(kDir) + "\\phpool.txt"), "");
+    EXPECT_EQ(root.ReadFile(std::string(kDir) + "\\lochist.txt"), lochist);
 }
