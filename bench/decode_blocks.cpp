@@ -44,7 +44,7 @@ Fixture& Streets() {
             for (WrittenObject& obj : objects) {
                 name += rng() % 40;
                 static const uint32_t kSpeeds[] = {30, 50, 70, 90};
-                obj.values = {rng() % 12, name, kSpeeds[rng() % 4],
+                obj.values = {static_cast<uint32_t>(rng() % 12), name, kSpeeds[rng() % 4],
                               static_cast<uint32_t>(rng() % 2)};
                 obj.geometry.type = 2;
                 int32_t x = cx + static_cast<int32_t>(rng() % 4000),
