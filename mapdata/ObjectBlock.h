@@ -43,7 +43,8 @@ inline uint16_t ReadU16LE(const uint8_t* p) {
 }
 
 inline uint32_t GroupCountFor(uint32_t objects, uint32_t groupSize) {
-    return groupSize == 0 ? 0 : (objects + groupSize - 1) / groupSize;
+    if (groupSize == 0) return 0;
+    return static_cast<uint32_t>((uint64_t{objects} + groupSize - 1) / groupSize);
 }
 
 // Byte offset of the object offset table in a block of that many groups.

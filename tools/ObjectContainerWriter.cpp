@@ -56,7 +56,9 @@ public:
             const WrittenColumn& col = o_.columns[c];
             const uint32_t value = c < object.values.size() ? object.values[c] : 0;
             uint32_t number = value;  // what the stream carries
-            uint32_t stored = LowBits(value, col.width);
+            const uint32_t stored = LowBits(value, col.width);
+            // A value wider than its column would come back cut.
+            if (stored != value) return false;
             if (col.lookup) {
                 const auto it = std::find(col.lookupValues.begin(), col.lookupValues.end(), value);
                 if (it != col.lookupValues.end()) {
@@ -66,8 +68,6 @@ public:
                 } else {
                     return false;
                 }
-            } else {
-                number = stored;
             }
             switch (col.code) {
                 case kColumnBit:
@@ -149,21 +149,28 @@ bool EncodeBlock(const ObjectContainerOptions& o, const std::vector<WrittenObjec
                  std::vector<uint8_t>& record, Rect* blockBounds, uint32_t* blockMask) {
     record.clear();
     const size_t n = objects.size();
-    if (n > kMaxBlockObjects || o.groupSize == 0 || o.columns.empty() || o.sizeUnit == 0) {
+    if (n > kMaxBlockObjects || o.groupSize == 0 || o.columns.empty() || o.sizeUnit == 0 ||
+        o.coordShift > 31) {
         return false;
     }
     const uint32_t groupCount = GroupCountFor(static_cast<uint32_t>(n), o.groupSize);
 
     // Group origins: the least shifted coordinates of the group's points.
+    // Points must lie on the grid of the shift, or they would come back moved.
     std::vector<Group> groups(groupCount);
+    const uint32_t offGrid = (1u << o.coordShift) - 1;
+    bool onGrid = true;
     for (size_t i = 0; i < n; ++i) {
         Group& g = groups[i / o.groupSize];
         ForEachPoint(objects[i].geometry, [&](int32_t x, int32_t y) {
+            if (((static_cast<uint32_t>(x) | static_cast<uint32_t>(y)) & offGrid) != 0)
+                onGrid = false;
             const int32_t sx = x >> o.coordShift, sy = y >> o.coordShift;
             g.minX = g.minX ? std::min(*g.minX, sx) : sx;
             g.minY = g.minY ? std::min(*g.minY, sy) : sy;
         });
     }
+    if (!onGrid) return false;
     std::optional<int32_t> baseX, baseY;
     for (const Group& g : groups) {
         if (g.minX) baseX = baseX ? std::min(*baseX, *g.minX) : *g.minX;

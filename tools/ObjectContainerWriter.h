@@ -21,8 +21,9 @@ struct WrittenGeometry {
 };
 
 struct WrittenObject {
-    // One value per column; column 0 is the object type (0..31). With a
-    // lookup table the value must be one of the table's values or 0.
+    // One value per column, fitting the column's width; column 0 is the
+    // object type (0..31). With a lookup table the value must be one of the
+    // table's values or 0.
     std::vector<uint32_t> values;
     WrittenGeometry geometry;
 };
@@ -48,8 +49,10 @@ struct ObjectContainerOptions {
 // Encodes one block's record (the u16 length first). The decoded size it
 // announces is the least that lets the block decode in place. Returns false
 // (leaving record empty) when the objects cannot form one block: more than
-// 256 objects, a record longer than 65535 bytes, a decoded block of 1 MiB or
-// more, or an object that lies too far from its offset-table entry.
+// 256 objects, a value that its column cannot carry, a point off the grid
+// of the coordinate shift, a record longer than
+// 65535 bytes, a decoded block of 1 MiB or more, or an object that lies too
+// far from its offset-table entry.
 bool EncodeObjectBlock(const ObjectContainerOptions& options,
                        const std::vector<WrittenObject>& objects, std::vector<uint8_t>& record);
 

@@ -615,6 +615,24 @@ TEST(ObjectContainerTest, LookupIndexesBeyondTheTableReadAsZero) {
     EXPECT_EQ(ReadAttributeBits(layout, view.Object(2), 1), 700u);
 }
 
+TEST(ObjectContainerTest, TheLargestGroupSizeMakesOneGroup) {
+    ObjectContainerOptions o = HandMadeOptions();
+    o.groupSize = 0xFFFFFFFFu;
+    ObjectContainerWriter w(o);
+    ASSERT_EQ(w.AddBlock(HandMadeObjects()), 1u);
+    const Bytes f = w.Finish();
+    ObjectContainer c;
+    ASSERT_EQ(c.OpenImage(f.data(), f.size()), 0);
+    int rc = 0;
+    const Bytes block = DecodeWith(c, 1, &rc);
+    ASSERT_EQ(rc, 0);
+    ObjectBlockView view(block.data(), c.GroupSize());
+    ASSERT_EQ(view.GroupCount(), 1u);
+    EXPECT_EQ(view.Group(0).bounds, (Rect{10, 20, 42, 30}));
+    EXPECT_EQ(view.Group(0).typeMask, 0x16u);
+    EXPECT_EQ(ObjectTypeOf(view.Object(2)), 4u);
+}
+
 TEST(ObjectContainerTest, AContainerWithoutBlocksOpensEmpty) {
     ObjectContainerWriter w(HandMadeOptions());
     const Bytes f = w.Finish();
