@@ -72,10 +72,11 @@ Encoding DetectEncoding(const std::string& bytes, size_t& textStart) {
     return oddZeros >= 2 ? Encoding::kUtf16 : Encoding::kUtf8;
 }
 
-// One value per line: a line break inside a value would end the record early
-// and let the rest be read as other keys or sections.
+// One value per line: a line feed inside a value would end the record early
+// and let the rest be read as other keys or sections. Nothing else needs
+// changing, so every value the reader produces is written back as it is.
 void AppendValue(std::string& text, const std::string& value) {
-    for (char c : value) text += IsLineEnd(c) ? ' ' : c;
+    for (char c : value) text += c == '\n' ? ' ' : c;
 }
 
 }  // namespace

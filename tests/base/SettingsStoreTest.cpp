@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -314,7 +315,7 @@ TEST_F(SettingsStoreTest, ValuesNeverBreakTheLineStructure) {
     SettingsStore again(kUser, kDefault);
     EXPECT_EQ(again.GetString(SettingSection::Gps, SettingKey::GpsPort), "COM1:");
     EXPECT_EQ(again.GetString(SettingSection::LastPoi, SettingKey::PoiName),
-              "x  [Gps]  GpsPort=COM9: end");
+              "x\r [Gps]\r GpsPort=COM9: end");
 }
 
 // --- Saving safely -----------------------------------------------------------
@@ -635,6 +636,70 @@ TEST_F(SettingsStoreTest, ObserversMayChangeTheListDuringANotification) {
     store.NotifySectionChanged(1);
     store.NotifySectionChanged(2);
     EXPECT_EQ(log, (std::vector<std::string>{"a section 1", "c section 2"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Whatever a settings file holds, what the store makes of it survives a save
+// and a reload unchanged: the reader accepts everything the writer writes.
+TEST_F(SettingsStoreTest, AnyFileSurvivesASaveAndReloadUnchanged) {
+    const std::vector<std::string> pieces = {
+        "[Gps]",
+        "[LastPoi]",
+        "[Map]",
+        "[ Gps ]",
+        "[gps]",
+        "GpsPort",
+        "PoiName",
+        "MapLastUsed",
+        "GpsDir",
+        "=",
+        "==",
+        " ",
+        "\t",
+        "\r",
+        "\n",
+        "\r\n",
+        "[",
+        "]",
+        "x",
+        "COM3:",
+        "é",
+        "☺",
+        std::string(1, '\0'),
+        "\xFF",
+        "\xC3",
+        "12",
+    };
+    const SettingsFileEncoding encodings[] = {E::kUtf8WithMark, E::kUtf8, E::kUtf16LeWithMark,
+                                              E::kUtf16Le};
+    std::mt19937 random(20261212);
+    for (int round = 0; round < 150; ++round) {
+        SCOPED_TRACE(round);
+        std::string text;
+        const int count = static_cast<int>(random() % 60);
+        for (int i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
+        const std::string bytes = SettingsFileWriter::Encode(text, encodings[random() % 4]);
+
+        // The stores' own files lie in a missing folder, so that ending them
+        // writes nothing; the file under test is read and written by hand.
+        root_.WriteFile(kUser, bytes);
+        SettingsStore store("\\none\\trovika.opt", "\\none\\default.opt");
+        store.ReadFile(kUser);  // may be refused: then the defaults stay
+        const std::string written = store.BuildUserFileText();
+        root_.WriteFile(kUser, written);
+        SettingsStore again("\\none\\trovika.opt", "\\none\\default.opt");
+        ASSERT_TRUE(again.ReadFile(kUser));
+        for (const SettingDefault* d = BuiltInSettingDefaults(); d->section != 0; ++d) {
+            if (d->value != nullptr && d->persist) {
+                EXPECT_EQ(again.GetString(d->section, d->key), store.GetString(d->section, d->key))
+                    << d->name;
+            }
+        }
+        EXPECT_EQ(again.BuildUserFileText(), written);
+    }
 }
 
 }  // namespace
