@@ -47,8 +47,8 @@ void MainWindow::SendBehindDesktop() {
     // The host has no desktop window to go behind; the window stays where it is.
 }
 
-void MainWindow::Invalidate(const platform::WinRect& rect) {
-    if (handle_) handle_->Invalidate(rect);
+void MainWindow::Invalidate(const UiRect& rect) {
+    if (handle_) handle_->Invalidate({rect.x, rect.y, rect.width, rect.height});
 }
 
 void MainWindow::Update() {
@@ -81,10 +81,11 @@ void MainWindow::PumpMessages() {
     for (int i = 0; i < kMessagesPerIdle && handle_->PeekMessage(m); ++i) handle_->Dispatch(m);
 }
 
-void MainWindow::Present(const platform::WinRect& rect) {
+void MainWindow::Present(const UiRect& rect) {
     // Only inside a paint, and only a 32-bit image is what the screen takes.
     if (!handle_ || !handle_->Painting() || !DeviceBuffer() || deviceDepth_ != 32) return;
-    handle_->Present(DeviceBuffer(), DeviceStrideBytes(), rect);
+    handle_->Present(DeviceBuffer(), DeviceStrideBytes(),
+                     {rect.x, rect.y, rect.width, rect.height});
 }
 
 void MainWindow::Idle() {
@@ -158,7 +159,7 @@ intptr_t MainWindow::WindowProc(uint32_t message, uintptr_t wparam, intptr_t lpa
             return 0;
         case WM_PAINT: {
             WinRect r = handle_->BeginPaint();
-            Compose(r);
+            Compose({r.x, r.y, r.width, r.height});
             handle_->EndPaint();
             return 0;
         }

@@ -33,12 +33,12 @@ public:
     bool IsForeground() override;
     void Show() override;
     void SendBehindDesktop() override;
-    void Invalidate(const platform::WinRect& rect) override;
+    void Invalidate(const UiRect& rect) override;
     void Update() override;
     void UpdateAgain() override;
     void PostMsg(uint32_t message, uintptr_t wparam, intptr_t lparam) override;
     void PumpMessages() override;
-    void Present(const platform::WinRect& rect) override;
+    void Present(const UiRect& rect) override;
 
     // One step of the main loop.
     void Idle();

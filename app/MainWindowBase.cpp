@@ -9,6 +9,21 @@
 #include "platform/clock.h"
 #include "ui/Dialog.h"
 
+namespace {
+
+// A new 32-bit picture, cleared to black.
+std::unique_ptr<Bitmap> NewPicture(int width, int height) {
+    auto b = std::make_unique<Bitmap>(width, height);
+    if (uint32_t* p = b->Pixels()) std::fill(p, p + size_t(width) * size_t(height), 0u);
+    return b;
+}
+
+void FillPicture(Bitmap& b, uint32_t value) {
+    if (uint32_t* p = b.Pixels()) std::fill(p, p + size_t(b.width) * size_t(b.height), value);
+}
+
+}  // namespace
+
 void TimerProxy::OnTimer() {
     Dialog* top = window_->TopDialog();
     if (!top) return;
@@ -78,15 +93,14 @@ void MainWindowBase::SetDoubleBuffer(bool on) {
     doubleBuffer_ = on;
     if (on) {
         if (backBuffer_) {
-            animationBuffer_ =
-                std::make_unique<ScreenBuffer>(backBuffer_->width, backBuffer_->height);
+            animationBuffer_ = NewPicture(backBuffer_->width, backBuffer_->FrameHeight());
         }
     } else {
         animationBuffer_.reset();
     }
 }
 
-void MainWindowBase::InvalidateTop(const platform::WinRect& rect) {
+void MainWindowBase::InvalidateTop(const UiRect& rect) {
     Dialog* top = TopDialog();
     if (top && top->RedrawEnabled() && top->IsAttached()) Invalidate(rect);
 }
@@ -129,9 +143,9 @@ int MainWindowBase::GetDimShift() {
     return 0;
 }
 
-void MainWindowBase::BlitToDevice(const ScreenBuffer& source, int srcX, int srcY, int dstX,
-                                  int dstY, int width, int height, int dimShift) {
-    if (!device_.data || width <= 0 || height <= 0) return;
+void MainWindowBase::BlitToDevice(const Bitmap& source, int srcX, int srcY, int dstX, int dstY,
+                                  int width, int height, int dimShift) {
+    if (!device_.data || !source.Pixels() || width <= 0 || height <= 0) return;
     void* dst = device_.data;
     const uint32_t* src = source.Pixels();
     const int ss = source.width, ds = width_;
@@ -165,9 +179,9 @@ void MainWindowBase::BlitToDevice(const ScreenBuffer& source, int srcX, int srcY
     }
 }
 
-void MainWindowBase::BlitScaledToDevice(const ScreenBuffer& source, const platform::WinRect& from,
-                                        int dstX, int dstY, int width, int height, int dimShift) {
-    if (!device_.data || width <= 0 || height <= 0) return;
+void MainWindowBase::BlitScaledToDevice(const Bitmap& source, const UiRect& from, int dstX,
+                                        int dstY, int width, int height, int dimShift) {
+    if (!device_.data || !source.Pixels() || width <= 0 || height <= 0) return;
     const int stepX = int(double(from.width) / double(width) * 65536.0);
     const int stepY = int(double(from.height) / double(height) * 65536.0);
     void* dst = device_.data;
@@ -206,11 +220,11 @@ void MainWindowBase::BlitScaledToDevice(const ScreenBuffer& source, const platfo
     }
 }
 
-void MainWindowBase::CopyToDevice(const ScreenBuffer& source, const platform::WinRect& rect) {
+void MainWindowBase::CopyToDevice(const Bitmap& source, const UiRect& rect) {
     // Keep the copy inside both the picture and the screen.
     int x0 = std::max(rect.x, 0), y0 = std::max(rect.y, 0);
     int x1 = std::min({rect.x + rect.width, source.width, width_});
-    int y1 = std::min({rect.y + rect.height, source.height, height_});
+    int y1 = std::min({rect.y + rect.height, source.FrameHeight(), height_});
     if (x1 <= x0 || y1 <= y0) return;
     BlitToDevice(source, x0, y0, x0, y0, x1 - x0, y1 - y0, GetDimShift());
 }
@@ -233,9 +247,9 @@ void MainWindowBase::ComposeSwapAnimation(Dialog* newDialog, int kind, float pro
     if (!backBuffer_ || !animationBuffer_ || !newDialog) return;
     float p = std::clamp(progress, 0.0f, 1.0f);
     if (kind < 6 || kind > 9) p = (p + 1.0f) / 2.0f;
-    const ScreenBuffer& oldPic = *backBuffer_;
-    const ScreenBuffer& newPic = *animationBuffer_;
-    const int W = newPic.width, H = newPic.height;
+    const Bitmap& oldPic = *backBuffer_;
+    const Bitmap& newPic = *animationBuffer_;
+    const int W = newPic.width, H = newPic.FrameHeight();
     const int dim = GetDimShift();
     switch (kind) {
         case 2:
@@ -272,8 +286,8 @@ void MainWindowBase::ComposeSwapAnimation(Dialog* newDialog, int kind, float pro
                 animationRect_.height == 0) {
                 animationRect_ = newDialog->GetAnimationRect(kind);
             }
-            const ScreenBuffer& full = in ? oldPic : newPic;
-            const ScreenBuffer& scaled = in ? newPic : oldPic;
+            const Bitmap& full = in ? oldPic : newPic;
+            const Bitmap& scaled = in ? newPic : oldPic;
             BlitToDevice(full, 0, 0, 0, 0, W, H, dim);
             const float s = 0.6f * p + 0.4f;
             const int sw = int(float(animationRect_.width) * s);
@@ -316,8 +330,8 @@ void MainWindowBase::OnSize(int width, int height) {
     width_ = width;
     height_ = height;
     LoadLayoutsForSize();
-    backBuffer_ = std::make_unique<ScreenBuffer>(width, height);
-    if (doubleBuffer_) animationBuffer_ = std::make_unique<ScreenBuffer>(width, height);
+    backBuffer_ = NewPicture(width, height);
+    if (doubleBuffer_) animationBuffer_ = NewPicture(width, height);
     Application* app = Application::Current();
     deviceDepth_ = app ? app->Services().ColorDepth() : 32;
     int64_t bytes = 0;
@@ -356,16 +370,16 @@ void MainWindowBase::TickFrameClock() {
     lastTick_ = now;
 }
 
-void MainWindowBase::Compose(const platform::WinRect& rect) {
+void MainWindowBase::Compose(const UiRect& rect) {
     if (rect.width <= 0 || rect.height <= 0) return;
     Dialog* top = TopDialog();
     if (!top) {
-        if (backBuffer_) backBuffer_->Fill(0xFFFFFFFFu);
-        if (animationBuffer_) animationBuffer_->Fill(0xFFFFFFFFu);
+        if (backBuffer_) FillPicture(*backBuffer_, 0xFFFFFFFFu);
+        if (animationBuffer_) FillPicture(*animationBuffer_, 0xFFFFFFFFu);
         return;
     }
     if (!top->RedrawEnabled()) return;
-    platform::WinRect r = rect;
+    UiRect r = rect;
     if (auto* opener = dynamic_cast<Dialog*>(top->GetHost())) {
         if (opener->SwapAnimationKind() != 0) {
             r = {opener->X(), opener->Y(), opener->Width(), opener->Height()};

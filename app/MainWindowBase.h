@@ -8,10 +8,11 @@
 #include <memory>
 #include <vector>
 
-#include "app/ScreenBuffer.h"
 #include "base/MemBlock.h"
 #include "base/TimerQueue.h"
+#include "graphics/Bitmap.h"
 #include "platform/window.h"
+#include "ui/UiRect.h"
 
 class Dialog;
 class MainWindowBase;
@@ -41,12 +42,12 @@ public:
     virtual bool IsForeground() { return false; }
     virtual void Show() = 0;
     virtual void SendBehindDesktop() = 0;
-    virtual void Invalidate(const platform::WinRect& rect) = 0;
+    virtual void Invalidate(const UiRect& rect) = 0;
     virtual void Update() = 0;
     virtual void UpdateAgain() = 0;
     virtual void PostMsg(uint32_t message, uintptr_t wparam, intptr_t lparam) = 0;
     virtual void PumpMessages() = 0;
-    virtual void Present(const platform::WinRect& rect) = 0;
+    virtual void Present(const UiRect& rect) = 0;
 
     // The dialog stack.
     void PushDialog(Dialog* dialog);
@@ -65,7 +66,7 @@ public:
     void SetDoubleBuffer(bool on);
     bool IsDoubleBuffered() const { return doubleBuffer_; }
 
-    void InvalidateTop(const platform::WinRect& rect);
+    void InvalidateTop(const UiRect& rect);
     void RedrawNow();
     void UpdateIfRedrawing();
 
@@ -78,18 +79,18 @@ public:
     // Night dimming of the screen: 0 none, else the channel shift.
     int GetDimShift();
     // Converts a rectangle of a 32-bit picture into the device buffer.
-    void CopyToDevice(const ScreenBuffer& source, const platform::WinRect& rect);
+    void CopyToDevice(const Bitmap& source, const UiRect& rect);
 
     void LoadLayoutsForSize();
     void RelayoutAll();
     void OnSize(int width, int height);
     // Paints the top dialog within the rectangle and presents it (inside a paint only).
-    void Compose(const platform::WinRect& rect);
+    void Compose(const UiRect& rect);
 
     int Width() const { return width_; }
     int Height() const { return height_; }
-    ScreenBuffer* BackBuffer() { return backBuffer_.get(); }
-    ScreenBuffer* AnimationBuffer() { return animationBuffer_.get(); }
+    Bitmap* BackBuffer() { return backBuffer_.get(); }
+    Bitmap* AnimationBuffer() { return animationBuffer_.get(); }
     // The screen image in the screen's colour depth.
     const uint8_t* DeviceBuffer() const { return static_cast<const uint8_t*>(device_.data); }
     int DeviceDepth() const { return deviceDepth_; }
@@ -100,10 +101,10 @@ protected:
     // Runs the timer queue and frees retired proxies after the outermost run.
     void DispatchTimers();
     void TickFrameClock();
-    void BlitToDevice(const ScreenBuffer& source, int srcX, int srcY, int dstX, int dstY, int width,
+    void BlitToDevice(const Bitmap& source, int srcX, int srcY, int dstX, int dstY, int width,
                       int height, int dimShift);
-    void BlitScaledToDevice(const ScreenBuffer& source, const platform::WinRect& from, int dstX,
-                            int dstY, int width, int height, int dimShift);
+    void BlitScaledToDevice(const Bitmap& source, const UiRect& from, int dstX, int dstY, int width,
+                            int height, int dimShift);
 
     std::list<Dialog*> stack_;
     TimerQueue* timerQueue_;
@@ -120,10 +121,10 @@ protected:
     uint32_t frameDelta_ = 0;
     bool layoutsValid_ = false;
     bool behindDesktop_ = false;
-    std::unique_ptr<ScreenBuffer> backBuffer_;
-    std::unique_ptr<ScreenBuffer> animationBuffer_;
+    std::unique_ptr<Bitmap> backBuffer_;
+    std::unique_ptr<Bitmap> animationBuffer_;
     bool doubleBuffer_ = false;
     MemBlock device_;
     int deviceDepth_ = 0;
-    platform::WinRect animationRect_;
+    UiRect animationRect_;
 };

@@ -42,16 +42,19 @@ void Dialog::CloseModal() {
     }
 }
 
-void Dialog::PaintTo(ScreenBuffer& target, const platform::WinRect& rect) {
+void Dialog::PaintTo(Bitmap& target, const UiRect& rect) {
     int x0 = std::max({rect.x, x_, 0}), y0 = std::max({rect.y, y_, 0});
     int x1 = std::min({rect.x + rect.width, x_ + width_, target.width});
-    int y1 = std::min({rect.y + rect.height, y_ + height_, target.height});
+    int y1 = std::min({rect.y + rect.height, y_ + height_, target.FrameHeight()});
+    uint32_t* pixels = target.Pixels();
+    if (!pixels || x1 <= x0) return;
     for (int y = y0; y < y1; ++y) {
-        std::fill(&target.At(x0, y), &target.At(x0, y) + std::max(0, x1 - x0), background_);
+        uint32_t* row = pixels + size_t(y) * size_t(target.width);
+        std::fill(row + x0, row + x1, background_);
     }
 }
 
-platform::WinRect Dialog::GetAnimationRect(int) { return {x_, y_, width_, height_}; }
+UiRect Dialog::GetAnimationRect(int) { return {x_, y_, width_, height_}; }
 
 int Dialog::DispatchPointerUp(int button, int x, int y) {
     return OnPointerUp(button, x - x_, y - y_);

@@ -4,9 +4,10 @@
 // end code, painting a plain background, and stepping a swap animation. The
 // toolkit's standard dialogs (layouts, controls, skins) derive from it.
 
-#include "app/ScreenBuffer.h"
+#include "graphics/Bitmap.h"
 #include "platform/window.h"
 #include "ui/UiElement.h"
+#include "ui/UiRect.h"
 
 class Dialog : public UiElement {
 public:
@@ -43,9 +44,9 @@ public:
     // Binds the dialog to its layout for the current size; attaches it.
     virtual void BindLayout() { attached_ = true; }
     // Paints the dialog's part of the rectangle into the picture.
-    virtual void PaintTo(ScreenBuffer& target, const platform::WinRect& rect);
+    virtual void PaintTo(Bitmap& target, const UiRect& rect);
     // The area a swap animation of this kind covers.
-    virtual platform::WinRect GetAnimationRect(int kind);
+    virtual UiRect GetAnimationRect(int kind);
     // Pointer events routed to the dialog (window coordinates).
     virtual int DispatchPointerUp(int button, int x, int y);
     virtual int DispatchPointerDown(int button, int x, int y);
@@ -71,8 +72,9 @@ public:
     // after its last frame.
     void StepSwapAnimation();
 
-    // The plain background painted by PaintTo.
-    void SetBackground(uint32_t rgba) { background_ = rgba; }
+    // The plain background painted by PaintTo: a 32-bit pixel (bytes red,
+    // green, blue, alpha in memory).
+    void SetBackground(uint32_t pixel) { background_ = pixel; }
 
 protected:
     bool redraw_ = true;
@@ -83,5 +85,5 @@ protected:
     int endCode_ = kEndOk;
     bool closing_ = false;
     bool running_ = false;
-    uint32_t background_ = PackRgba(0xFF, 0xFF, 0xFF);
+    uint32_t background_ = 0xFFFFFFFFu;  // opaque white
 };

@@ -18,6 +18,12 @@
 namespace {
 
 using Log = std::vector<std::string>;
+
+// A 32-bit pixel: bytes red, green, blue, alpha in memory.
+constexpr uint32_t Rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 0xFF) {
+    return uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16) | (uint32_t(a) << 24);
+}
+
 using platform::MakeLParam;
 
 // A dialog that notes what reaches it.
@@ -257,7 +263,7 @@ TEST_F(MainWindowTest, NightDimsTheWholeScreen) {
     const Case cases[] = {
         {1, "0", 128}, {1, "1", 192}, {1, "2", 224}, {1, "7", 255}, {0, "0", 255}};
     NotingDialog d(log);
-    d.SetBackground(PackRgba(255, 255, 255));
+    d.SetBackground(Rgba(255, 255, 255));
     w->PushDialog(&d);
     s->Make(Service::MapManager);
     s->Make(Service::SettingsStore);
@@ -275,7 +281,7 @@ TEST_F(MainWindowTest, NightDimsTheWholeScreen) {
 
 TEST_F(MainWindowTest, PaintPresentsOnlyTheInvalidRectangle) {
     NotingDialog d(log);
-    d.SetBackground(PackRgba(200, 100, 50));
+    d.SetBackground(Rgba(200, 100, 50));
     w->PushDialog(&d);
     w->Invalidate({1, 1, 2, 2});
     w->Idle();  // the paint comes through the message pump
@@ -313,8 +319,8 @@ protected:
         w->PushDialog(&d);
         for (int y = 0; y < 4; ++y) {
             for (int x = 0; x < 4; ++x) {
-                w->BackBuffer()->At(x, y) = PackRgba(uint8_t(x + 4 * y), 0, 0);
-                w->AnimationBuffer()->At(x, y) = PackRgba(uint8_t(100 + x + 4 * y), 0, 0);
+                w->BackBuffer()->Pixels()[y * 4 + x] = Rgba(uint8_t(x + 4 * y), 0, 0);
+                w->AnimationBuffer()->Pixels()[y * 4 + x] = Rgba(uint8_t(100 + x + 4 * y), 0, 0);
             }
         }
     }
@@ -365,7 +371,7 @@ TEST_F(SwapAnimationTest, AnimationFramesAreDimmedAtNight) {
 
 TEST_F(SwapAnimationTest, DialogStepsItsAnimationToTheEnd) {
     NotingDialog incoming(log, "in");
-    incoming.SetBackground(PackRgba(77, 0, 0));
+    incoming.SetBackground(Rgba(77, 0, 0));
     ASSERT_TRUE(incoming.StartSwapAnimation(&d, 3, 100));
     // The old picture was painted and converted: the dialog's white background.
     EXPECT_EQ(DeviceReds()[0], 255);

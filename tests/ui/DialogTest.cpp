@@ -15,6 +15,11 @@ namespace {
 
 using Log = std::vector<std::string>;
 
+// A 32-bit pixel: bytes red, green, blue, alpha in memory.
+constexpr uint32_t Rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 0xFF) {
+    return uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16) | (uint32_t(a) << 24);
+}
+
 // A dialog whose timer runs a script.
 struct ScriptedDialog : Dialog {
     std::function<void()> onTimer;
@@ -99,7 +104,7 @@ TEST_F(DialogTest, PushReleasesThePointerCaptureOfTheDialogOnTop) {
 
 TEST_F(DialogTest, SuspendedRedrawPaintsNothing) {
     Dialog d;
-    d.SetBackground(PackRgba(9, 9, 9));
+    d.SetBackground(Rgba(9, 9, 9));
     Dialog::Push(&d);
     d.SuspendRedraw();
     w->Invalidate({0, 0, 4, 4});
