@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "base/Allocator.h"
+#include "base/AllocatorRegistry.h"
+#include "maprender/FrameChunkPool.h"
+
+namespace {
+
+// Hands out a fixed number of blocks, then refuses; counts what is given back.
+class LimitedAllocator : public Allocator {
+public:
+    explicit LimitedAllocator(int blocks) : left_(blocks) {}
+    void* Allocate(std::size_t size) override {
+        if (left_ == 0) return nullptr;
+        --left_;
+        ++live;
+        return std::malloc(size);
+    }
+    void Free(void* p) override {
+        if (p == nullptr) return;
+        --live;
+        std::free(p);
+    }
+    int live = 0;
+
+private:
+    int left_;
+};
+
+}  // namespace
+
+TEST(FrameChunkPoolTest, FullChunkMovesOnAndResetReusesTheFirst) {
+    FrameChunkPool pool(10240, 1, nullptr);
+    auto* a = static_cast<unsigned char*>(pool.AllocateBytes(6000, 1));
+    auto* b = static_cast<unsigned char*>(pool.AllocateBytes(6000, 1));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(pool.CurrentChunk(), 1);
+    EXPECT_EQ(pool.ChunkCount(), 2u);
+    // Memory of one frame is written over by the next.
+    std::memset(a, 1, 6000);
+    std::memset(b, 2, 6000);
+
+    pool.Reset();
+    EXPECT_EQ(pool.AllocateBytes(6000, 1), a);
+    EXPECT_EQ(pool.AllocateBytes(6000, 1), b);
+    EXPECT_EQ(pool.ChunkCount(), 2u);  // kept chunks, none new
+}
+
+TEST(FrameChunkPoolTest, SizesAreRoundedToTheAlignment) {
+    FrameChunkPool pool(64, 1, nullptr);
+    struct Case {
+        uint32_t n, alignment, advance;
+    };
+    const Case cases[] = {{5, 4, 8}, {5, 1, 5}, {8, 4, 8}, {1, 16, 16}, {0, 4, 0}};
+    for (const Case& c : cases) {
+        pool.Reset();
+        ASSERT_NE(pool.AllocateBytes(c.n, c.alignment), nullptr);
+        EXPECT_EQ(pool.Used(), c.advance) << c.n << " aligned to " << c.alignment;
+    }
+}
+
+TEST(FrameChunkPoolTest, RequestLargerThanAChunkChangesNothing) {
+    FrameChunkPool pool(100, 4, nullptr);  // 100 bytes
+    ASSERT_NE(pool.AllocateBytes(12, 4), nullptr);
+    EXPECT_EQ(pool.AllocateBytes(101, 1), nullptr);
+    EXPECT_EQ(pool.AllocateBytes(101, 4), nullptr);
+    EXPECT_EQ(pool.Used(), 12u);
+    EXPECT_EQ(pool.CurrentChunk(), 0);
+    EXPECT_EQ(pool.ChunkCount(), 1u);
+    EXPECT_NE(pool.AllocateBytes(97, 4), nullptr);  // 100 bytes: a whole new chunk
+    EXPECT_EQ(pool.CurrentChunk(), 1);
+}
+
+TEST(FrameChunkPoolTest, WordPoolCountsWordsAndResizesItsLastRequest) {
+    // 10001 bytes rounded to 10004 = 2501 words.
+    FrameChunkPool pool(10001, 4, nullptr, FrameChunkPool::kWords);
+    EXPECT_EQ(pool.ChunkSize(), 2501u);
+    ASSERT_NE(pool.AllocateWords(1, 1), nullptr);
+    int32_t* p = pool.AllocateWords(10, 1);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(pool.Used(), 11u);
+    pool.ResizeLast(p, 3);
+    EXPECT_EQ(pool.Used(), 4u);
+    EXPECT_EQ(pool.AllocateWords(1, 1), p + 3);
+}
+
+TEST(FrameChunkPoolTest, FailedChunkFailsEveryRequestUntilReset) {
+    LimitedAllocator allocator(1);
+    {
+        FrameChunkPool pool(64, 1, &allocator);
+        ASSERT_NE(pool.AllocateBytes(60, 1), nullptr);
+        EXPECT_EQ(pool.AllocateBytes(8, 1), nullptr);  // second chunk refused
+        EXPECT_EQ(pool.ChunkCount(), 2u);
+        EXPECT_EQ(pool.AllocateBytes(1, 1), nullptr);  // even a small one
+        pool.Reset();
+        EXPECT_NE(pool.AllocateBytes(60, 1), nullptr);
+        EXPECT_EQ(allocator.live, 1);
+    }
+    EXPECT_EQ(allocator.live, 0);  // chunks go back to their allocator
+}
+
+TEST(FrameChunkPoolTest, ChunksFromAVirtualMemoryAllocator) {
+    Allocator* allocator = AllocatorRegistry::Instance().GetAllocator("mmap-multi-chunk,16384,2");
+    ASSERT_NE(allocator, nullptr);
+    FrameChunkPool pool(16384, 1, allocator);
+    auto* p = static_cast<unsigned char*>(pool.AllocateBytes(16384, 1));
+    ASSERT_NE(p, nullptr);
+    std::memset(p, 0xAB, 16384);
+    EXPECT_NE(pool.AllocateBytes(1, 1), nullptr);
+    EXPECT_EQ(pool.ChunkCount(), 2u);
+}
+
+TEST(FrameChunkPoolTest, PointBuffersDrawFromThePoolAndFailWhenItIsFull) {
+    FrameChunkPool pool(16, 1, nullptr);  // a 16-byte pool
+    PointBuffer buffer(true, 1, &pool);   // 3 elements = 12 bytes
+    buffer.AppendPoint(5, 7);
+    EXPECT_FALSE(buffer.Owns());
+    EXPECT_EQ(pool.Used(), 12u);
+    // Growing needs 20 elements, more than a chunk holds.
+    EXPECT_THROW(buffer.AppendPoint(1, 2), std::bad_alloc);
+}
