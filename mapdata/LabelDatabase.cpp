@@ -93,6 +93,10 @@ int LabelFile::ReadText(uint32_t offset, uint32_t length, std::string& out, int 
     // S and the wanted stored bytes; a file that ends early leaves zeros.
     if (file_.Seek(textStart, 0) != File::kOk) return -1;
     file_.Read(buffer, static_cast<int>(stored + 1));
+    // An entry asked for more bytes than it stores is damaged (in a sound
+    // file a prefix never reaches past the text it is taken from): the bytes
+    // beyond belong to other entries.
+    if (stored > buffer[0]) return -1;
     std::string text(reinterpret_cast<const char*>(buffer + 1),
                      strnlen(reinterpret_cast<const char*>(buffer + 1), stored));
     if (prefix > 0) {
