@@ -1,0 +1,41 @@
+// A read-only reader of a recorded track log (".glog"), enough for the
+// index and the track summaries: the 26-byte header and the records read a
+// block at a time. Writing logs belongs to the positioning code.
+//
+// Header (little-endian): u32 record count at 0, u32 block count at 4 (full
+// blocks, plus one for a partial last block once the log was closed), u32
+// records per block at 8, u32 record size (21) at 12, the version text
+// "01.00.01" with its zero byte at 16, one reserved byte at 25. Records
+// follow at 26.
+#pragma once
+
+#include <string>
+
+#include "base/File.h"
+#include "mapdata/GpsLogSource.h"
+
+class GpsLogFileReader : public GpsLogSource {
+public:
+    static constexpr int kHeaderBytes = 26;
+
+    // Opens the device path read-only and checks the header: record size
+    // 21, a file of exactly header plus records, a block count that is the
+    // rounded-up number of blocks or one less, and the version text.
+    bool Open(const std::string& path);
+    bool IsOpen() const { return file_.IsOpen(); }
+
+    uint32_t RecordCount() const override { return records_; }
+    uint32_t BlockCount() const override { return blocks_; }
+    uint32_t RecordsPerBlock() const override { return perBlock_; }
+    int ReadBlock(uint32_t index, uint8_t* buffer) override;
+    std::string GetFolder() const override;
+    std::string GetFileName() const override;
+
+private:
+    File file_;
+    std::string path_;
+    uint32_t records_ = 0;
+    uint32_t blocks_ = 0;
+    uint32_t perBlock_ = 50;
+    uint32_t size_ = 0;
+};

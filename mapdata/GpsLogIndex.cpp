@@ -1,0 +1,188 @@
+#include "mapdata/GpsLogIndex.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "mapdata/ContainerHeader.h"
+#include "maprender/Geodesic.h"
+
+namespace {
+
+constexpr uint32_t kGpsIndexWriteVersion = 0x60000;
+constexpr uint32_t kGpsIndexExpectedVersion = 0x60400;
+
+int32_t LoadI32(const uint8_t* p) {
+    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                   uint32_t(p[3]) << 24);
+}
+uint16_t LoadU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
+struct Record {
+    int32_t x = 0;
+    int32_t y = 0;
+    uint16_t speed = 0;
+    int16_t altitude = 0;
+    uint16_t year = 0;
+    uint8_t day = 0;
+    uint8_t month = 0;
+    uint8_t hours = 0;
+    uint8_t minutes = 0;
+    uint8_t seconds = 0;
+
+    static Record From(const uint8_t* p) {
+        Record r;
+        r.x = LoadI32(p);
+        r.y = LoadI32(p + 4);
+        r.speed = LoadU16(p + 10);
+        r.altitude = int16_t(LoadU16(p + 12));
+        r.year = LoadU16(p + 14);
+        r.day = p[16];
+        r.month = p[17];
+        r.hours = p[18];
+        r.minutes = p[19];
+        r.seconds = p[20];
+        return r;
+    }
+    int32_t PackedTime() const { return int32_t(hours) << 16 | int32_t(minutes) << 8 | seconds; }
+};
+
+// Calls visit for every record the log gives, block by block.
+template <typename Visit>
+void ForEachRecord(GpsLogSource& log, Visit visit) {
+    const uint32_t perBlock = log.RecordsPerBlock();
+    if (perBlock == 0) return;
+    const uint32_t records = log.RecordCount();
+    const uint32_t blocks = records / perBlock + (records % perBlock != 0 ? 1 : 0);
+    std::vector<uint8_t> buffer(size_t(perBlock) * GpsLogSource::kRecordBytes);
+    for (uint32_t i = 0; i < blocks; ++i) {
+        const int bytes = log.ReadBlock(i, buffer.data());
+        for (int at = 0; at + GpsLogSource::kRecordBytes <= bytes;
+             at += GpsLogSource::kRecordBytes) {
+            visit(Record::From(buffer.data() + at));
+        }
+    }
+}
+
+std::string Format(const char* format, auto... values) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, values...);
+    return text;
+}
+
+std::string DateTimeText(const Record& r) {
+    return Format("%d.%d.%d %d:%d:%d", r.year, r.month, r.day, r.hours, r.minutes, r.seconds);
+}
+
+}  // namespace
+
+GpsLogIndex::GpsLogIndex(GpsLogSource& log)
+    : RTreeIndex("gps", ".log1", kGpsLogIndexMagic, kGpsIndexWriteVersion,
+                 kGpsIndexExpectedVersion),
+      log_(log) {
+    SetFolder(log.GetFolder());
+}
+
+int GpsLogIndex::Open() {
+    if (log_.BlockCount() < 1 || log_.RecordCount() < 1) return 0;
+    return RTreeIndex::Open(false, kIndexName, kCacheBytes) == 0 ? 1 : 0;
+}
+
+int GpsLogIndex::Build() {
+    if (log_.BlockCount() < 1 || log_.RecordCount() < 1 || log_.RecordsPerBlock() == 0) return 0;
+    if (RTreeIndex::Open(true, kIndexName, kCacheBytes) != 0) return 0;
+    std::vector<uint8_t> buffer(size_t(log_.RecordsPerBlock()) * GpsLogSource::kRecordBytes);
+    bool pending = false;
+    uint32_t pendingBlock = 0;
+    Rect pendingRect;
+    for (uint32_t i = 0; i < log_.BlockCount(); ++i) {
+        const int bytes = log_.ReadBlock(i, buffer.data());
+        if (bytes < GpsLogSource::kRecordBytes) continue;
+        if (pending) {
+            // The previous block's entry also covers the step to this block.
+            pendingRect.Extend(LoadI32(buffer.data()), LoadI32(buffer.data() + 4));
+            if (Insert(pendingBlock, 0, pendingRect) != 0) return 0;
+        }
+        pending = true;
+        pendingBlock = i;
+        pendingRect = BoundsOfRecords(buffer.data(), bytes);
+    }
+    if (pending && Insert(pendingBlock, 0, pendingRect) != 0) return 0;
+    return 1;
+}
+
+Rect BoundsOfRecords(const uint8_t* records, int byteCount) {
+    Rect bounds;
+    for (int at = 0; at + GpsLogSource::kRecordBytes <= byteCount;
+         at += GpsLogSource::kRecordBytes) {
+        const int32_t x = LoadI32(records + at);
+        const int32_t y = LoadI32(records + at + 4);
+        if (at == 0) {
+            bounds = Rect{x, y, x, y};
+        } else {
+            bounds.Extend(x, y);
+        }
+    }
+    return bounds;
+}
+
+void ReadSpeedSeries(GpsLogIndex& index, std::vector<int32_t>& out) {
+    ForEachRecord(index.Log(), [&](const Record& r) {
+        out.push_back(r.speed);
+        out.push_back(r.PackedTime());
+    });
+}
+
+void ReadAltitudeSeries(GpsLogIndex& index, std::vector<int32_t>& out) {
+    ForEachRecord(index.Log(), [&](const Record& r) {
+        out.push_back(r.altitude);
+        out.push_back(r.PackedTime());
+    });
+}
+
+void SummarizeTrack(GpsLogIndex& index, std::vector<std::string>& texts) {
+    Record start;
+    Record previous;
+    Record end;
+    uint64_t speedSum = 0;
+    uint32_t moving = 0;
+    uint32_t count = 0;
+    uint16_t topSpeed = 0;
+    double metres = 0.0;
+    ForEachRecord(index.Log(), [&](const Record& r) {
+        if (count == 0) start = previous = r;
+        speedSum += r.speed;
+        if (r.speed > 0) ++moving;
+        topSpeed = std::max(topSpeed, r.speed);
+        metres += HaversineDistance(previous.x * 1e-6, previous.y * 1e-6, r.x * 1e-6, r.y * 1e-6);
+        previous = r;
+        end = r;
+        ++count;
+    });
+
+    texts.push_back(DateTimeText(start));
+    texts.push_back(DateTimeText(end));
+    texts.push_back(metres >= 1000.0 ? Format("%.1f km", metres * 0.001)
+                                     : Format("%d m", int(metres)));
+
+    // Written subtraction of the times of day; a track past midnight ends on
+    // the next day.
+    int hours = end.hours;
+    if (end.hours < start.hours) hours += 24;
+    hours -= start.hours;
+    int minutes = int(end.minutes) - start.minutes;
+    int seconds = int(end.seconds) - start.seconds;
+    if (seconds < 0) {
+        seconds += 60;
+        --minutes;
+    }
+    if (minutes < 0) {
+        minutes += 60;
+        --hours;
+    }
+    texts.push_back(Format("%d h %d m %d s", hours, minutes, seconds));
+
+    texts.push_back(Format("%d km/h", count != 0 ? int(speedSum / count) : 0));
+    texts.push_back(Format("%d km/h", moving != 0 ? int(speedSum / moving) : 0));
+    texts.push_back(Format("%d km/h", int(topSpeed)));
+    texts.push_back(Format("%d", int(count)));
+}

@@ -1,0 +1,746 @@
+#include "mapdata/RTreeIndex.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/File.h"
+#include "base/PagedFile.h"
+#include "base/Path.h"
+#include "mapdata/ContainerHeader.h"
+
+namespace {
+
+constexpr uint32_t kMinPageSize = 128;
+constexpr uint32_t kMaxPageSize = 65536;
+constexpr uint8_t kLeafKind = 1;
+constexpr uint8_t kInnerKind = 2;
+constexpr uint32_t kMaxPageOffset = 0x80000000u;
+// Deeper than any tree a 32-bit file can hold; a page chain beyond it loops.
+constexpr int kMaxDepth = 64;
+
+// The split record after the header: tag, file length before the split,
+// offset of the leaf being split.
+constexpr uint32_t kSplitRecordAt = RTreeIndex::kHeaderBytes;
+constexpr int kSplitRecordBytes = 12;
+constexpr uint32_t kSplitTag = 0x544C5053;  // "SPLT"
+
+uint32_t LoadU32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+uint16_t LoadU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+void StoreU32(uint8_t* p, uint32_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}
+void StoreU16(uint8_t* p, uint16_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+
+// (x1 - x0) * (y1 - y0) in 64 bits; wraps instead of overflowing for
+// rectangles spanning most of the 32-bit plane.
+int64_t Area(const Rect& r) {
+    const uint64_t w = uint64_t(int64_t(r.x1) - r.x0);
+    const uint64_t h = uint64_t(int64_t(r.y1) - r.y0);
+    return int64_t(w * h);
+}
+
+// The hull of two rectangles, ignoring one that is empty.
+Rect Hull(const Rect& a, const Rect& b) {
+    if (a.IsEmpty()) return b;
+    if (b.IsEmpty()) return a;
+    Rect r = a;
+    r.Union(b);
+    return r;
+}
+
+int64_t Enlargement(const Rect& base, const Rect& add) {
+    return int64_t(uint64_t(Area(Hull(base, add))) - uint64_t(Area(base)));
+}
+
+// A base name must stay inside the index's folder.
+bool IsPlainName(const char* name) {
+    if (name == nullptr || *name == '\0') return false;
+    const std::string_view n(name);
+    if (n == "." || n == "..") return false;
+    return n.find_first_of("\\/") == std::string_view::npos;
+}
+
+}  // namespace
+
+RTreeIndex::RTreeIndex(std::string_view defaultBaseName, std::string_view extension,
+                       std::string_view magic, uint32_t writeVersionWord,
+                       uint32_t expectedVersionWord)
+    : defaultBaseName_(defaultBaseName),
+      extension_(extension),
+      magic_(magic),
+      writeVersionWord_(writeVersionWord),
+      expectedVersionWord_(expectedVersionWord) {}
+
+RTreeIndex::~RTreeIndex() { CloseFile(); }
+
+// One slot of every page stays free: a full page and the entry that splits
+// it fit in one page image (20 entries in a 512-byte page).
+int RTreeIndex::Capacity() const {
+    return int((header_.pageSize - kPageHeaderBytes) / kEntryBytes) - 1;
+}
+
+// --- Opening and closing -------------------------------------------------------
+
+int RTreeIndex::Open(bool create, const char* baseName, int cacheBytes) {
+    CloseFile();
+    const char* name = baseName != nullptr ? baseName : defaultBaseName_.c_str();
+    if (!IsPlainName(name)) return kCannotOpen;
+    baseName_ = name;
+    path_ = JoinPath(folder_, baseName_ + extension_);
+    cacheBytes_ = cacheBytes;
+
+    File file;
+    if (file.Open(path_, create ? File::kModeCreateAlways : File::kModeReadWrite) != File::kOk) {
+        return kCannotOpen;
+    }
+    const uint32_t length = file.GetSize();
+    if (length == 0) {
+        file.Close();
+        return CreateNew(path_, cacheBytes);
+    }
+    uint8_t bytes[kHeaderBytes + kSplitRecordBytes] = {};
+    const int wanted = int(std::min<uint32_t>(length, sizeof bytes));
+    const int got = file.Read(bytes, wanted);
+    file.Close();
+    if (got < kHeaderBytes) return kShortPage;
+
+    HeaderFormat format = RTreeIndexHeader(magic_);
+    format.version = int16_t(expectedVersionWord_ >> 16);
+    if (const int code = CheckContainerHeader(bytes, size_t(got), format); code != 0) return code;
+    DecodeHeader(bytes, header_);
+    if (header_.pageSize < kMinPageSize || header_.pageSize > kMaxPageSize) return kBadFile;
+
+    const uint64_t allocated = uint64_t(header_.leafPagesAllocated) + header_.innerPagesAllocated;
+    const uint64_t expectedLength = uint64_t(header_.pageSize) * (allocated + 1);
+
+    const bool splitRecord =
+        got >= kHeaderBytes + kSplitRecordBytes && LoadU32(bytes + kSplitRecordAt) == kSplitTag;
+    if (splitRecord) {
+        const uint32_t committed = LoadU32(bytes + kSplitRecordAt + 4);
+        const uint32_t splitLeaf = LoadU32(bytes + kSplitRecordAt + 8);
+        const uint32_t ps = header_.pageSize;
+        if (committed % ps != 0 || splitLeaf % ps != 0 || splitLeaf == 0 ||
+            splitLeaf >= committed || committed > length) {
+            return kBadFile;
+        }
+        if (expectedLength != length) {
+            // The header was not written: finish the split from the pages.
+            if (expectedLength != committed) return kBadFile;
+            if (const int code = OpenPages(path_, ps, cacheBytes); code != 0) return code;
+            if (const int code = RecoverSplit(length, committed, splitLeaf); code != 0) {
+                ClosePages();
+                return code;
+            }
+            return 0;
+        }
+        // Otherwise the split is complete; only the record is left to clear.
+    }
+
+    if (header_.rootPage % header_.pageSize != 0 || length < header_.rootPage) return kBadFile;
+    if (allocated < uint64_t(header_.leafPages) + header_.innerPages) return kBadFile;
+    if (expectedLength != length) return kBadFile;
+    if (const int code = OpenPages(path_, header_.pageSize, cacheBytes); code != 0) return code;
+    if (splitRecord) {
+        const uint8_t zero[kSplitRecordBytes] = {};
+        WriteBytes(kSplitRecordAt, zero, kSplitRecordBytes);
+    }
+    return 0;
+}
+
+int RTreeIndex::OpenPages(const std::string& path, uint32_t pageSize, int cacheBytes) {
+    pages_ = std::make_unique<PagedFile>(int(pageSize), cacheBytes);
+    writeThrough_ = true;
+    if (pages_->Open(path.c_str(), false) != 0) {
+        pages_.reset();
+        return kCannotOpen;
+    }
+    return 0;
+}
+
+void RTreeIndex::ClosePages() { pages_.reset(); }
+
+int RTreeIndex::CreateNew(const std::string& path, int cacheBytes) {
+    header_ = Header{};
+    header_.pageSize = kNewPageSize;
+    header_.rootPage = kNewPageSize;
+    header_.fileSize = 2 * kNewPageSize;
+    if (const int code = OpenPages(path, kNewPageSize, cacheBytes); code != 0) return code;
+    int code = pages_->SetSize(kNewPageSize) == 0 ? 0 : kCannotSize;
+    if (code == 0) code = WriteHeader();
+    if (code == 0) {
+        Page root;
+        root.offset = kNewPageSize;
+        root.leaf = true;
+        code = WritePage(root);
+    }
+    if (code == 0) {
+        header_.height = 1;
+        header_.leafPages = 1;
+        header_.leafPagesAllocated = 1;
+        header_.leafSlots = uint32_t(Capacity());
+        code = WriteHeader();
+    }
+    if (code != 0) ClosePages();
+    return code;
+}
+
+int RTreeIndex::CloseFile() {
+    staged_.clear();
+    ClosePages();
+    return 0;
+}
+
+// --- Header and pages ----------------------------------------------------------
+
+void RTreeIndex::DecodeHeader(const uint8_t* bytes, Header& h) {
+    uint32_t* fields[] = {&h.pageSize,     &h.height,
+                          &h.rootPage,     &h.fileSize,
+                          &h.leafPages,    &h.leafPagesAllocated,
+                          &h.innerPages,   &h.innerPagesAllocated,
+                          &h.leafEntries,  &h.leafSlots,
+                          &h.innerEntries, &h.innerSlots};
+    for (size_t i = 0; i < std::size(fields); ++i) *fields[i] = LoadU32(bytes + 24 + 4 * i);
+}
+
+void RTreeIndex::EncodeHeader(uint8_t* bytes) const {
+    std::memset(bytes, 0, kHeaderBytes);
+    WriteContainerHeader(bytes, magic_, writeVersionWord_);
+    const uint32_t fields[] = {header_.pageSize,     header_.height,
+                               header_.rootPage,     header_.fileSize,
+                               header_.leafPages,    header_.leafPagesAllocated,
+                               header_.innerPages,   header_.innerPagesAllocated,
+                               header_.leafEntries,  header_.leafSlots,
+                               header_.innerEntries, header_.innerSlots};
+    for (size_t i = 0; i < std::size(fields); ++i) StoreU32(bytes + 24 + 4 * i, fields[i]);
+    WriteTailSum(bytes, kHeaderBytes);
+}
+
+int RTreeIndex::WriteBytes(uint32_t offset, const void* data, int length) {
+    if (writeGate_ && !writeGate_(offset, length)) return 0;
+    return pages_->Write(offset, data, length);
+}
+
+int RTreeIndex::WriteHeader() {
+    header_.fileSize = pages_->GetSize();
+    uint8_t bytes[kHeaderBytes];
+    EncodeHeader(bytes);
+    if (WriteBytes(0, bytes, kHeaderBytes) != kHeaderBytes) return kShortHeaderWrite;
+    if (writeThrough_) pages_->Flush();
+    return 0;
+}
+
+int RTreeIndex::WriteSplitRecord(uint32_t committedSize, uint32_t splitLeaf) {
+    uint8_t bytes[kSplitRecordBytes];
+    StoreU32(bytes, kSplitTag);
+    StoreU32(bytes + 4, committedSize);
+    StoreU32(bytes + 8, splitLeaf);
+    return WriteBytes(kSplitRecordAt, bytes, kSplitRecordBytes) == kSplitRecordBytes
+               ? 0
+               : kShortHeaderWrite;
+}
+
+int RTreeIndex::ReadPage(uint32_t offset, Page& page) {
+    const int size = int(header_.pageSize);
+    std::vector<uint8_t> bytes(size_t(size), 0);
+    if (pages_->Read(offset, bytes.data(), size) != size) return kShortPage;
+    const int count = LoadU16(bytes.data() + 2);
+    if (count > Capacity()) return kBadCount;
+    page.offset = offset;
+    page.leaf = (bytes[0] & 3) == kLeafKind;
+    page.entries.resize(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const uint8_t* e = bytes.data() + kPageHeaderBytes + i * kEntryBytes;
+        Entry& entry = page.entries[size_t(i)];
+        entry.rect = Rect{int32_t(LoadU32(e)), int32_t(LoadU32(e + 4)), int32_t(LoadU32(e + 8)),
+                          int32_t(LoadU32(e + 12))};
+        entry.ref = LoadU32(e + 16);
+        entry.kind = LoadU32(e + 20);
+    }
+    return 0;
+}
+
+int RTreeIndex::WritePage(const Page& page) {
+    if (page.offset == 0 || page.offset >= kMaxPageOffset) return kBadPageOffset;
+    const int size = int(header_.pageSize);
+    std::vector<uint8_t> bytes(size_t(size), 0);
+    bytes[0] = page.leaf ? kLeafKind : kInnerKind;
+    StoreU16(bytes.data() + 2, uint16_t(page.entries.size()));
+    StoreU32(bytes.data() + 4, page.offset);
+    const Entry vacant{};
+    for (int i = 0; i < Capacity(); ++i) {
+        const Entry& entry = size_t(i) < page.entries.size() ? page.entries[size_t(i)] : vacant;
+        uint8_t* e = bytes.data() + kPageHeaderBytes + i * kEntryBytes;
+        StoreU32(e, uint32_t(entry.rect.x0));
+        StoreU32(e + 4, uint32_t(entry.rect.y0));
+        StoreU32(e + 8, uint32_t(entry.rect.x1));
+        StoreU32(e + 12, uint32_t(entry.rect.y1));
+        StoreU32(e + 16, entry.ref);
+        StoreU32(e + 20, entry.kind);
+    }
+    return WriteBytes(page.offset, bytes.data(), size) == size ? 0 : kShortPage;
+}
+
+Rect RTreeIndex::PageRect(const Page& page) {
+    Rect r;
+    for (const Entry& e : page.entries) r = Hull(r, e.rect);
+    return r;
+}
+
+uint32_t RTreeIndex::PageMask(const Page& page) {
+    uint32_t mask = 0;
+    for (const Entry& e : page.entries) {
+        if (!page.leaf) {
+            mask |= e.kind;
+        } else if (e.kind < 32) {
+            mask |= 1u << e.kind;
+        }
+    }
+    return mask;
+}
+
+// --- Search ------------------------------------------------------------------
+
+int RTreeIndex::Search(const Rect& query, uint32_t kindMask, SearchCallback callback, void* user) {
+    pagesVisited_ = 0;
+    if (!IsOpen()) return kNotOpen;
+    return SearchPage(header_.rootPage, 0, query, kindMask, callback, user);
+}
+
+int RTreeIndex::SearchPage(uint32_t offset, int depth, const Rect& query, uint32_t kindMask,
+                           SearchCallback callback, void* user) {
+    if (depth >= kMaxDepth) return kBadFile;
+    Page page;
+    if (const int code = ReadPage(offset, page); code != 0) return code;
+    ++pagesVisited_;
+    for (const Entry& e : page.entries) {
+        if (!e.rect.Intersects(query)) continue;
+        if (page.leaf) {
+            if (e.kind < 32 && (kindMask >> e.kind & 1u) != 0 && callback != nullptr) {
+                callback(int64_t(int32_t(e.ref)), e.kind, e.rect.x0, e.rect.y0, e.rect.x1,
+                         e.rect.y1, user);
+            }
+        } else if ((e.kind & kindMask) != 0) {
+            const int code = SearchPage(e.ref, depth + 1, query, kindMask, callback, user);
+            if (code != 0) return code;
+        }
+    }
+    return 0;
+}
+
+// --- Insertion ---------------------------------------------------------------
+
+int RTreeIndex::StagedPage(uint32_t offset, Page& page) {
+    if (auto it = staged_.find(offset); it != staged_.end()) {
+        page = it->second;
+        return 0;
+    }
+    return ReadPage(offset, page);
+}
+
+uint32_t RTreeIndex::NewPageOffset() {
+    const uint32_t offset = stagedSize_;
+    stagedSize_ += header_.pageSize;
+    return offset;
+}
+
+int RTreeIndex::InsertAt(uint32_t id, uint32_t kind, int32_t x, int32_t y) {
+    return Insert(id, kind, Rect{x, y, x, y});
+}
+
+int RTreeIndex::Insert(uint32_t id, uint32_t kind, const Rect& rect) {
+    if (!IsOpen()) return kNotOpen;
+    if (kind > 32) return kBadKind;
+    Rect r = rect;
+    r.Normalize();
+
+    const Header saved = header_;
+    staged_.clear();
+    stagedSize_ = pages_->GetSize();
+
+    // Choose the leaf.
+    std::vector<PathStep> path;
+    Page page;
+    int code = ReadPage(header_.rootPage, page);
+    while (code == 0 && !page.leaf) {
+        if (page.entries.empty() || path.size() >= size_t(kMaxDepth)) {
+            code = kBadFile;
+            break;
+        }
+        int best = 0;
+        int64_t bestGrowth = 0;
+        int64_t bestArea = 0;
+        for (size_t i = 0; i < page.entries.size(); ++i) {
+            const Rect& er = page.entries[i].rect;
+            const int64_t area = Area(Hull(er, r));
+            const int64_t growth = int64_t(uint64_t(area) - uint64_t(Area(er)));
+            if (i == 0 || growth < bestGrowth || (growth == bestGrowth && area < bestArea)) {
+                best = int(i);
+                bestGrowth = growth;
+                bestArea = area;
+            }
+        }
+        path.push_back({page.offset, best});
+        code = ReadPage(page.entries[size_t(best)].ref, page);
+    }
+
+    const Entry entry{r, id, kind};
+    bool split = false;
+    const uint32_t committedSize = stagedSize_;
+    const uint32_t splitLeaf = page.offset;
+    if (code == 0) {
+        if (page.entries.size() < size_t(Capacity())) {
+            page.entries.push_back(entry);
+            Stage(page);
+            code = AdjustTree(page, path);
+        } else {
+            split = true;
+            code = Split(page, entry, path);
+        }
+    }
+    bool reopened = false;
+    if (code == 0) code = CommitInsert(split, committedSize, splitLeaf, reopened);
+    if (code != 0 && !reopened) header_ = saved;
+    staged_.clear();
+    return code;
+}
+
+int RTreeIndex::AdjustTree(const Page& page, std::vector<PathStep>& path) {
+    Rect rect = PageRect(page);
+    uint32_t mask = PageMask(page);
+    for (size_t i = path.size(); i-- > 0;) {
+        Page parent;
+        if (const int code = StagedPage(path[i].offset, parent); code != 0) return code;
+        Entry& e = parent.entries.at(size_t(path[i].index));
+        e.rect = rect;
+        e.kind = mask;
+        Stage(parent);
+        rect = PageRect(parent);
+        mask = PageMask(parent);
+    }
+    if (page.leaf) {
+        ++header_.leafEntries;
+    } else {
+        ++header_.innerEntries;
+    }
+    return 0;
+}
+
+int RTreeIndex::Split(Page& page, const Entry& extra, std::vector<PathStep>& path) {
+    const uint32_t capacity = uint32_t(Capacity());
+    Page sibling;
+    sibling.offset = NewPageOffset();
+    sibling.leaf = page.leaf;
+    std::vector<Entry> all = page.entries;
+    all.push_back(extra);
+    Distribute(all, page, sibling);
+    Stage(page);
+    Stage(sibling);
+    if (page.leaf) {
+        ++header_.leafEntries;
+        header_.leafSlots += capacity;
+        ++header_.leafPages;
+        ++header_.leafPagesAllocated;
+    } else {
+        ++header_.innerEntries;
+        header_.innerSlots += capacity;
+        ++header_.innerPages;
+        ++header_.innerPagesAllocated;
+    }
+
+    const Entry first{PageRect(page), page.offset, PageMask(page)};
+    const Entry second{PageRect(sibling), sibling.offset, PageMask(sibling)};
+    if (path.empty()) {
+        Page root;
+        root.offset = NewPageOffset();
+        root.leaf = false;
+        root.entries = {first, second};
+        Stage(root);
+        ++header_.height;
+        header_.innerEntries += 2;
+        header_.innerSlots += capacity;
+        ++header_.innerPages;
+        ++header_.innerPagesAllocated;
+        header_.rootPage = root.offset;
+        return 0;
+    }
+    const PathStep step = path.back();
+    path.pop_back();
+    Page parent;
+    if (const int code = StagedPage(step.offset, parent); code != 0) return code;
+    parent.entries.at(size_t(step.index)) = first;
+    if (parent.entries.size() < capacity) {
+        parent.entries.push_back(second);
+        Stage(parent);
+        return AdjustTree(parent, path);
+    }
+    return Split(parent, second, path);
+}
+
+void RTreeIndex::Distribute(std::vector<Entry>& all, Page& first, Page& second) const {
+    const size_t count = all.size();
+    struct Seeds {
+        size_t highLow = 0;
+        size_t lowHigh = 0;
+        float separation = 0.0f;
+    };
+    auto seedsOn = [&](bool xAxis) {
+        auto low = [&](const Entry& e) { return xAxis ? e.rect.x0 : e.rect.y0; };
+        auto high = [&](const Entry& e) { return xAxis ? e.rect.x1 : e.rect.y1; };
+        Seeds s;
+        int32_t minLow = low(all[0]);
+        int32_t maxHigh = high(all[0]);
+        for (size_t i = 1; i < count; ++i) {
+            if (low(all[i]) > low(all[s.highLow])) s.highLow = i;
+            if (high(all[i]) < high(all[s.lowHigh])) s.lowHigh = i;
+            minLow = std::min(minLow, low(all[i]));
+            maxHigh = std::max(maxHigh, high(all[i]));
+        }
+        float extent = float(int64_t(maxHigh) - minLow);
+        if (extent == 0.0f) extent = 1.0f;
+        s.separation = float(int64_t(low(all[s.highLow])) - high(all[s.lowHigh])) / extent;
+        return s;
+    };
+    const Seeds onX = seedsOn(true);
+    const Seeds onY = seedsOn(false);
+    Seeds seeds = onX.separation >= onY.separation ? onX : onY;
+    if (seeds.highLow == seeds.lowHigh) {
+        seeds.highLow = seeds.highLow + 1 < count ? seeds.highLow + 1 : 0;
+    }
+
+    first.entries = {all[seeds.lowHigh]};
+    second.entries = {all[seeds.highLow]};
+    Rect firstRect = all[seeds.lowHigh].rect;
+    Rect secondRect = all[seeds.highLow].rect;
+    const int half = Capacity() / 2;
+    int remaining = int(count) - 2;
+    for (size_t i = 0; i < count; ++i) {
+        if (i == seeds.lowHigh || i == seeds.highLow) continue;
+        const Entry& e = all[i];
+        bool toFirst;
+        if (half - int(first.entries.size()) >= remaining) {
+            toFirst = true;
+        } else if (half - int(second.entries.size()) >= remaining) {
+            toFirst = false;
+        } else {
+            const int64_t growFirst = Enlargement(firstRect, e.rect);
+            const int64_t growSecond = Enlargement(secondRect, e.rect);
+            toFirst = growFirst < growSecond ||
+                      (growFirst == growSecond && Area(firstRect) < Area(secondRect));
+        }
+        if (toFirst) {
+            first.entries.push_back(e);
+            firstRect = Hull(firstRect, e.rect);
+        } else {
+            second.entries.push_back(e);
+            secondRect = Hull(secondRect, e.rect);
+        }
+        --remaining;
+    }
+}
+
+int RTreeIndex::CommitInsert(bool split, uint32_t committedSize, uint32_t splitLeaf,
+                             bool& reopened) {
+    if (!split) {
+        // Ancestors first: until the leaf is written they are at most a
+        // little larger than needed, which searches tolerate.
+        for (const auto& [offset, page] : staged_) {
+            if (offset == splitLeaf) continue;
+            if (const int code = WritePage(page); code != 0) return code;
+        }
+        if (const int code = WritePage(staged_.at(splitLeaf)); code != 0) return code;
+        return WriteHeader();
+    }
+
+    if (const int code = WriteSplitRecord(committedSize, splitLeaf); code != 0) return code;
+    int code = 0;
+    // New pages at the end (in ascending order, each at the current end),
+    // then the existing ones, then the header.
+    for (auto it = staged_.lower_bound(committedSize); code == 0 && it != staged_.end(); ++it) {
+        code = WritePage(it->second);
+    }
+    for (auto it = staged_.begin(); code == 0 && it != staged_.end() && it->first < committedSize;
+         ++it) {
+        code = WritePage(it->second);
+    }
+    if (code == 0) code = WriteHeader();
+    if (code == 0) {
+        const uint8_t zero[kSplitRecordBytes] = {};
+        // When this write fails the next open finds the header complete and
+        // only clears the record.
+        WriteBytes(kSplitRecordAt, zero, kSplitRecordBytes);
+        return 0;
+    }
+    // Pages were written without their header: reopening recovers the file
+    // now, so that further calls work on a consistent tree. The index stays
+    // closed when that fails too.
+    const std::string baseName = baseName_;
+    staged_.clear();
+    ClosePages();
+    Open(false, baseName.c_str(), cacheBytes_);
+    reopened = true;
+    return code;
+}
+
+// --- Recovery ----------------------------------------------------------------
+
+int RTreeIndex::RecoverSplit(uint32_t fileLength, uint32_t committedSize, uint32_t splitLeaf) {
+    const uint32_t pageSize = header_.pageSize;
+    const size_t capacity = size_t(Capacity());
+    // A page cut short at the end was new; the existing ones are written
+    // after all new pages.
+    const uint32_t usable = fileLength - fileLength % pageSize;
+    if (usable != fileLength && pages_->SetSize(usable) != 0) return kCannotSize;
+
+    std::vector<Page> leaves;
+    uint32_t otherPages = 0;
+    std::vector<uint8_t> head(8);
+    for (uint32_t offset = pageSize; offset < usable; offset += pageSize) {
+        if (pages_->Read(offset, head.data(), 8) != 8) return kShortPage;
+        const bool leaf = head[0] == kLeafKind && LoadU32(head.data() + 4) == offset &&
+                          LoadU16(head.data() + 2) <= capacity;
+        if (!leaf) {
+            ++otherPages;
+            continue;
+        }
+        Page page;
+        if (const int code = ReadPage(offset, page); code != 0) return code;
+        leaves.push_back(std::move(page));
+    }
+
+    auto findLeaf = [&](uint32_t offset) -> Page* {
+        for (Page& p : leaves) {
+            if (p.offset == offset) return &p;
+        }
+        return nullptr;
+    };
+    const Page* old = findLeaf(splitLeaf);
+    if (old == nullptr) return kBadFile;
+    Page* added = findLeaf(committedSize);
+    if (added != nullptr && old->entries.size() == capacity) {
+        // The split leaf was not rewritten yet: it still holds everything
+        // the new leaf got from it. Keep in the new leaf only the entry that
+        // was being inserted, when it went there.
+        std::vector<Entry> keep = added->entries;
+        for (const Entry& e : old->entries) {
+            if (auto it = std::find(keep.begin(), keep.end(), e); it != keep.end()) keep.erase(it);
+        }
+        if (keep.size() != added->entries.size()) {
+            added->entries = std::move(keep);
+            if (const int code = WritePage(*added); code != 0) return code;
+        }
+    }
+
+    // Inner levels are built anew over the leaves, at the end of the file;
+    // the old inner pages stay as unused pages.
+    Header h = header_;
+    h.height = 1;
+    h.leafPages = uint32_t(leaves.size());
+    h.leafPagesAllocated = uint32_t(leaves.size());
+    h.leafEntries = 0;
+    for (const Page& p : leaves) h.leafEntries += uint32_t(p.entries.size());
+    h.leafSlots = uint32_t(leaves.size() * capacity);
+    h.innerPages = 0;
+    h.innerEntries = 0;
+    std::vector<Entry> level;
+    for (const Page& p : leaves) level.push_back({PageRect(p), p.offset, PageMask(p)});
+    while (level.size() > 1) {
+        std::vector<Entry> next;
+        for (size_t i = 0; i < level.size(); i += capacity) {
+            Page inner;
+            inner.offset = pages_->GetSize();
+            inner.leaf = false;
+            inner.entries.assign(level.begin() + ptrdiff_t(i),
+                                 level.begin() + ptrdiff_t(std::min(level.size(), i + capacity)));
+            if (const int code = WritePage(inner); code != 0) return code;
+            ++otherPages;
+            ++h.innerPages;
+            h.innerEntries += uint32_t(inner.entries.size());
+            next.push_back({PageRect(inner), inner.offset, PageMask(inner)});
+        }
+        level = std::move(next);
+        ++h.height;
+    }
+    h.rootPage = level.front().ref;
+    h.innerPagesAllocated = otherPages;
+    h.innerSlots = uint32_t(h.innerPages * capacity);
+    header_ = h;
+    if (const int code = WriteHeader(); code != 0) return code;
+    const uint8_t zero[kSplitRecordBytes] = {};
+    WriteBytes(kSplitRecordAt, zero, kSplitRecordBytes);
+    return 0;
+}
+
+// --- Removal -----------------------------------------------------------------
+
+int RTreeIndex::RemoveAt(uint32_t id, int32_t x, int32_t y) { return Remove(id, Rect{x, y, x, y}); }
+
+int RTreeIndex::Remove(uint32_t id, const Rect& rect) {
+    if (!IsOpen()) return kNotOpen;
+    Rect r = rect;
+    r.Normalize();
+    // Depth-first over every inner entry that meets r; 1 marks a deletion.
+    std::function<int(uint32_t, int)> visit = [&](uint32_t offset, int depth) -> int {
+        if (depth >= kMaxDepth) return kBadFile;
+        Page page;
+        if (const int code = ReadPage(offset, page); code != 0) return code;
+        if (!page.leaf) {
+            for (const Entry& e : page.entries) {
+                if (!e.rect.Intersects(r)) continue;
+                if (const int code = visit(e.ref, depth + 1); code != 0) return code;
+            }
+            return 0;
+        }
+        for (size_t i = 0; i < page.entries.size(); ++i) {
+            if (page.entries[i].ref != id || !(page.entries[i].rect == r)) continue;
+            page.entries[i] = page.entries.back();
+            page.entries.pop_back();
+            if (const int code = WritePage(page); code != 0) return code;
+            --header_.leafEntries;
+            return 1;
+        }
+        return 0;
+    };
+    const int result = visit(header_.rootPage, 0);
+    if (result == 0) return kNotFound;
+    if (result != 1) return result;
+    return WriteHeader();
+}
+
+// --- Files -------------------------------------------------------------------
+
+int RTreeIndex::SetWriteThrough(bool on) {
+    if (!IsOpen()) return -1;
+    writeThrough_ = on;
+    return pages_->SetWriteThrough(on);
+}
+
+int RTreeIndex::Delete() {
+    if (!IsOpen()) return -1;
+    CloseFile();
+    return DeletePath(path_);
+}
+
+int RTreeIndex::Rename(const char* newBaseName) {
+    if (!IsOpen() || !IsPlainName(newBaseName)) return -1;
+    const std::string target = JoinPath(folder_, std::string(newBaseName) + extension_);
+    CloseFile();
+    const int result = MoveFileTo(path_, target);
+    if (result == 0) {
+        baseName_ = newBaseName;
+        path_ = target;
+    }
+    return result;
+}
+
+int RTreeIndex::CopyTo(const char* newBaseName) {
+    if (!IsOpen() || !IsPlainName(newBaseName)) return -1;
+    return CopyFileTo(path_, JoinPath(folder_, std::string(newBaseName) + extension_));
+}

@@ -1,0 +1,220 @@
+// A writable spatial index file: a paged R-tree of rectangles, each with a
+// 32-bit record id and a kind, kept in fixed-size pages read and written
+// through a PagedFile. The GPS track logs, the user POI database and the
+// traffic-jam store each own one, configured with their own base name,
+// extension, magic and version.
+//
+// File layout (little-endian):
+//   page 0, bytes 0..75: the header (ContainerHeader, then the u32 fields
+//     pageSize, height, rootPage, fileSize, leafPages, leafPagesAllocated,
+//     innerPages, innerPagesAllocated, leafEntries, leafSlots, innerEntries,
+//     innerSlots, tailSum at 24, 28, ... 72);
+//   page 0, bytes 76..87: the split record, zero unless a page split is
+//     being written (see below); the rest of page 0 is unused;
+//   pages at multiples of pageSize: byte 0 kind (1 leaf, 2 inner), u16 entry
+//     count at 2, u32 own offset at 4, then 24-byte entries
+//     {x0, y0, x1, y1, u32 record id or child offset, u32 kind or kind mask}.
+//
+// Crash safety. Every change is first built in memory and then written in an
+// order that keeps the file usable at every step, the header last:
+// - an insertion without a split enlarges the ancestors before it writes the
+//   leaf, so a cut write leaves at most an ancestor a little too large;
+// - an insertion that splits pages first writes the split record (the file
+//   length before the split and the leaf being split), then the new pages at
+//   the end of the file, then the existing pages, then the header, and then
+//   clears the record. Opening a file whose split record is set finishes the
+//   job: when the header was written only the record is cleared; otherwise
+//   the inner levels are rebuilt from the leaf pages, the new leaf losing the
+//   entries that the old, unsplit leaf still holds.
+// This holds when each write reaches the file in order, which is the case
+// in write-through mode (the default); with write-through off the cache may
+// write pages back in any order.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mapdata/Rect.h"
+
+class PagedFile;
+
+class RTreeIndex {
+public:
+    // Result codes.
+    static constexpr int kBadKind = 7;
+    static constexpr int kCannotOpen = 8;
+    static constexpr int kShortPage = 9;
+    static constexpr int kShortHeaderWrite = 10;
+    static constexpr int kCannotSize = 11;
+    static constexpr int kBadVersion = 12;
+    static constexpr int kBadFile = 13;
+    static constexpr int kBadCount = 14;
+    static constexpr int kNotFound = 15;
+    static constexpr int kBadPageOffset = 16;
+    static constexpr int kBadMark = 21;
+    static constexpr int kNotOpen = 22;
+
+    static constexpr int kHeaderBytes = 76;
+    static constexpr int kEntryBytes = 24;
+    static constexpr int kPageHeaderBytes = 8;
+    static constexpr uint32_t kNewPageSize = 512;
+
+    // Called for every match: record id (sign-extended from 32 bits), the
+    // entry's kind, its rectangle, and the caller's data.
+    using SearchCallback = void (*)(int64_t id, uint32_t kind, int32_t x0, int32_t y0, int32_t x1,
+                                    int32_t y1, void* user);
+
+    // Stores the configuration; nothing is opened. The version words are the
+    // one written into new files and the one expected when opening (only the
+    // high halves are compared).
+    RTreeIndex(std::string_view defaultBaseName, std::string_view extension, std::string_view magic,
+               uint32_t writeVersionWord, uint32_t expectedVersionWord);
+    virtual ~RTreeIndex();
+    RTreeIndex(const RTreeIndex&) = delete;
+    RTreeIndex& operator=(const RTreeIndex&) = delete;
+
+    // The folder of the index file, set by the owner before opening.
+    void SetFolder(std::string_view folder) { folder_ = folder; }
+    const std::string& GetFolder() const { return folder_; }
+
+    // Closes an open file first, then opens folder\<base name><extension>
+    // (the default base name for null), replacing the file when create is
+    // set and creating it when missing. An empty file becomes a new index.
+    // A base name holding a path separator, or "." or "..", is refused (8).
+    int Open(bool create, const char* baseName, int cacheBytes);
+    int CloseFile();
+    bool IsOpen() const { return pages_ != nullptr; }
+
+    // Calls back for every leaf entry whose kind bit is set in kindMask and
+    // whose rectangle meets the query (shared edges count). 0 or a page code.
+    int Search(const Rect& query, uint32_t kindMask, SearchCallback callback, void* user);
+
+    // Adds an entry (kind 0..32; kind 32 is stored but matches no mask).
+    int Insert(uint32_t id, uint32_t kind, const Rect& rect);
+    int InsertAt(uint32_t id, uint32_t kind, int32_t x, int32_t y);
+    // Deletes the first entry with this id and exactly this rectangle; 15
+    // when there is none.
+    int Remove(uint32_t id, const Rect& rect);
+    int RemoveAt(uint32_t id, int32_t x, int32_t y);
+
+    // Forwards to the page cache; 0 or its result, -1 when not open.
+    int SetWriteThrough(bool on);
+
+    // Closes and deletes the file: 0 or the device's error, -1 when not open.
+    int Delete();
+    // Closes the file and moves it to another base name in the same folder:
+    // 0 or the device's error; -1 when not open or the name is missing or
+    // refused (see Open).
+    int Rename(const char* newBaseName);
+    // Copies the file as stored to another base name; the index stays open.
+    int CopyTo(const char* newBaseName);
+
+    // The device path of the current file (empty before the first Open).
+    const std::string& GetPath() const { return path_; }
+
+    // Header fields as last written or read.
+    uint32_t PageSize() const { return header_.pageSize; }
+    uint32_t Height() const { return header_.height; }
+    uint32_t RootPage() const { return header_.rootPage; }
+    uint32_t FileSize() const { return header_.fileSize; }
+    uint32_t LeafEntries() const { return header_.leafEntries; }
+    uint32_t LeafPages() const { return header_.leafPages; }
+    uint32_t InnerPages() const { return header_.innerPages; }
+    // Pages visited by the last search.
+    int PagesVisited() const { return pagesVisited_; }
+
+    // Test hook: asked before every write with its offset and length; a
+    // false answer makes that write fail as a short write, as if the device
+    // had stopped there.
+    using WriteGate = std::function<bool(uint32_t offset, int length)>;
+    void SetWriteGateForTest(WriteGate gate) { writeGate_ = std::move(gate); }
+
+private:
+    struct Header {
+        uint32_t pageSize = 0;
+        uint32_t height = 0;
+        uint32_t rootPage = 0;
+        uint32_t fileSize = 0;
+        uint32_t leafPages = 0;
+        uint32_t leafPagesAllocated = 0;
+        uint32_t innerPages = 0;
+        uint32_t innerPagesAllocated = 0;
+        uint32_t leafEntries = 0;
+        uint32_t leafSlots = 0;
+        uint32_t innerEntries = 0;
+        uint32_t innerSlots = 0;
+    };
+    struct Entry {
+        Rect rect;
+        uint32_t ref = 0;   // record id (leaf) or child page offset (inner)
+        uint32_t kind = 0;  // kind (leaf) or mask of kinds below (inner)
+        friend bool operator==(const Entry&, const Entry&) = default;
+    };
+    struct Page {
+        uint32_t offset = 0;
+        bool leaf = true;
+        std::vector<Entry> entries;
+    };
+    struct PathStep {
+        uint32_t offset;
+        int index;
+    };
+
+    int OpenExisting(const std::string& path, uint32_t length, int cacheBytes);
+    int CreateNew(const std::string& path, int cacheBytes);
+    int OpenPages(const std::string& path, uint32_t pageSize, int cacheBytes);
+    void ClosePages();
+
+    int Capacity() const;
+    int ReadPage(uint32_t offset, Page& page);
+    int WritePage(const Page& page);
+    int WriteBytes(uint32_t offset, const void* data, int length);
+    int WriteHeader();
+    int WriteSplitRecord(uint32_t committedSize, uint32_t splitLeaf);
+    void EncodeHeader(uint8_t* bytes) const;
+    static void DecodeHeader(const uint8_t* bytes, Header& header);
+
+    int SearchPage(uint32_t offset, int depth, const Rect& query, uint32_t kindMask,
+                   SearchCallback callback, void* user);
+
+    // Insertion works on page images held in staged_ until Commit writes them.
+    int StagedPage(uint32_t offset, Page& page);
+    void Stage(const Page& page) { staged_[page.offset] = page; }
+    uint32_t NewPageOffset();
+    int AdjustTree(const Page& page, std::vector<PathStep>& path);
+    int Split(Page& page, const Entry& extra, std::vector<PathStep>& path);
+    void Distribute(std::vector<Entry>& all, Page& first, Page& second) const;
+    // Writes the staged pages in a crash-safe order, then the header. When a
+    // split fails half-way the file is reopened (and so recovered).
+    int CommitInsert(bool split, uint32_t committedSize, uint32_t splitLeaf, bool& reopened);
+
+    // Finishes a split that a cut write left behind (see the file comment).
+    int RecoverSplit(uint32_t fileLength, uint32_t committedSize, uint32_t splitLeaf);
+
+    static Rect PageRect(const Page& page);
+    static uint32_t PageMask(const Page& page);
+
+    std::string defaultBaseName_;
+    std::string extension_;
+    std::string magic_;
+    uint32_t writeVersionWord_;
+    uint32_t expectedVersionWord_;
+
+    std::string folder_;
+    std::string baseName_;
+    std::string path_;
+    int cacheBytes_ = 0;
+    std::unique_ptr<PagedFile> pages_;
+    Header header_;
+    int pagesVisited_ = 0;
+    bool writeThrough_ = true;
+
+    std::map<uint32_t, Page> staged_;
+    uint32_t stagedSize_ = 0;  // logical size including staged new pages
+    WriteGate writeGate_;
+};

@@ -1,0 +1,544 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "base/Path.h"
+#include "mapdata/ContainerHeader.h"
+#include "mapdata/RTreeIndex.h"
+#include "support/TempDeviceRoot.h"
+
+namespace {
+
+constexpr char kFolder[] = "\\idx";
+constexpr char kFile[] = "\\idx\\poi.usr1";
+constexpr int kCache = 32768;
+constexpr uint32_t kAllKinds = 0xFFFFFFFFu;
+
+struct Hit {
+    int64_t id;
+    uint32_t kind;
+    Rect rect;
+    friend bool operator<(const Hit& a, const Hit& b) {
+        return std::tie(a.id, a.kind, a.rect.x0, a.rect.y0, a.rect.x1, a.rect.y1) <
+               std::tie(b.id, b.kind, b.rect.x0, b.rect.y0, b.rect.x1, b.rect.y1);
+    }
+    friend bool operator==(const Hit&, const Hit&) = default;
+};
+using Hits = std::vector<Hit>;
+
+std::unique_ptr<RTreeIndex> MakeIndex() {
+    auto index = std::make_unique<RTreeIndex>("poi", ".usr1", kUserPoiIndexMagic, 0x60000, 0x60400);
+    index->SetFolder(kFolder);
+    return index;
+}
+
+Hits Find(RTreeIndex& index, const Rect& query, uint32_t mask = kAllKinds, int* code = nullptr) {
+    Hits hits;
+    const int result = index.Search(
+        query, mask,
+        [](int64_t id, uint32_t kind, int32_t x0, int32_t y0, int32_t x1, int32_t y1, void* user) {
+            static_cast<Hits*>(user)->push_back({id, kind, Rect{x0, y0, x1, y1}});
+        },
+        &hits);
+    if (code != nullptr) *code = result;
+    EXPECT_EQ(result, 0);
+    std::sort(hits.begin(), hits.end());
+    return hits;
+}
+
+const Rect kWorld{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+
+// What a correct index answers: a linear scan.
+Hits Scan(const Hits& stored, const Rect& query, uint32_t mask = kAllKinds) {
+    Hits out;
+    for (const Hit& h : stored) {
+        if (h.kind < 32 && (mask >> h.kind & 1u) && h.rect.Intersects(query)) out.push_back(h);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+uint32_t U32At(const std::string& bytes, size_t at) {
+    uint32_t v;
+    std::memcpy(&v, bytes.data() + at, 4);
+    return v;
+}
+void PutU32(std::string& bytes, size_t at, uint32_t v) { std::memcpy(bytes.data() + at, &v, 4); }
+uint8_t* Raw(std::string& s) { return reinterpret_cast<uint8_t*>(s.data()); }
+void ResumHeader(std::string& b) { PutU32(b, 20, HeaderChecksum(Raw(b), 0, 20)); }
+void ResumTail(std::string& b) { PutU32(b, 72, HeaderChecksum(Raw(b), 24, 72)); }
+
+Rect RandomRect(std::mt19937& rng, int span = 100000, int size = 3000) {
+    std::uniform_int_distribution<int> pos(-span, span);
+    std::uniform_int_distribution<int> ext(0, size);
+    const int x = pos(rng);
+    const int y = pos(rng);
+    return Rect{x, y, x + ext(rng), y + ext(rng)};
+}
+
+class RTreeIndexTest : public ::testing::Test {
+protected:
+    void SetUp() override { root_.MakeDir(kFolder); }
+    TempDeviceRoot root_;
+};
+
+TEST_F(RTreeIndexTest, NewIndexIsAHeaderPageAndAnEmptyLeafRoot) {
+    auto index = MakeIndex();
+    ASSERT_EQ(index->Open(false, nullptr, kCache), 0);
+    index->CloseFile();
+
+    const std::string b = root_.ReadFile(kFile);
+    ASSERT_EQ(b.size(), 1024u);
+    EXPECT_EQ(std::string(b.data(), 12), "VELMOR_UP_RT");
+    EXPECT_EQ(U32At(b, 16), 0x60000u);
+    const uint32_t fields[] = {512, 1, 512, 1024, 1, 1, 0, 0, 0, 20, 0, 0};
+    for (size_t i = 0; i < std::size(fields); ++i) {
+        EXPECT_EQ(U32At(b, 24 + 4 * i), fields[i]) << "field at " << 24 + 4 * i;
+    }
+    EXPECT_EQ(U32At(b, 72), HeaderChecksum(reinterpret_cast<const uint8_t*>(b.data()), 24, 72));
+    // The root: leaf kind, no entries, its own offset.
+    EXPECT_EQ(uint8_t(b[512]), 1);
+    EXPECT_EQ(U32At(b, 512) >> 16, 0u);
+    EXPECT_EQ(U32At(b, 516), 512u);
+}
+
+TEST_F(RTreeIndexTest, TwentyFirstInsertSplitsTheRootLeaf) {
+    auto index = MakeIndex();
+    ASSERT_EQ(index->Open(true, nullptr, kCache), 0);
+    Hits stored;
+    for (uint32_t i = 0; i < 21; ++i) {
+        const Rect r{int32_t(i * 10), 0, int32_t(i * 10 + 5), 5};
+        ASSERT_EQ(index->Insert(i, 0, r), 0);
+        stored.push_back({i, 0, r});
+        if (i == 19) {
+            EXPECT_EQ(index->FileSize(), 1024u);
+            EXPECT_EQ(index->Height(), 1u);
+        }
+    }
+    EXPECT_EQ(index->FileSize(), 2048u);
+    EXPECT_EQ(index->Height(), 2u);
+    EXPECT_EQ(index->RootPage(), 1536u);
+    EXPECT_EQ(index->LeafPages(), 2u);
+    EXPECT_EQ(index->InnerPages(), 1u);
+    EXPECT_EQ(Find(*index, kWorld), Scan(stored, kWorld));
+    // Entries were split by position: a query on the left end visits one leaf.
+    EXPECT_EQ(Find(*index, Rect{0, 0, 1, 1}).size(), 1u);
+    EXPECT_EQ(index->PagesVisited(), 2);
+    index->CloseFile();
+    EXPECT_EQ(root_.ReadFile(kFile).size(), 2048u);
+}
+
+TEST_F(RTreeIndexTest, KindsAndMasks) {
+    auto index = MakeIndex();
+    ASSERT_EQ(index->Open(true, nullptr, kCache), 0);
+    const Rect r{0, 0, 10, 10};
+    ASSERT_EQ(index->Insert(1, 0, r), 0);
+    ASSERT_EQ(index->Insert(2, 5, r), 0);
+    ASSERT_EQ(index->Insert(3, 31, r), 0);
+    ASSERT_EQ(index->Insert(4, 32, r), 0);  // stored, found by no mask
+    const std::string before = root_.ReadFile(kFile);
+    EXPECT_EQ(index->Insert(5, 33, r), RTreeIndex::kBadKind);
+    EXPECT_EQ(root_.ReadFile(kFile), before);
+    EXPECT_EQ(index->LeafEntries(), 4u);
+
+    struct Case {
+        uint32_t mask;
+        std::vector<int64_t> ids;
+    } cases[] = {
+        {kAllKinds, {1, 2, 3}}, {1u, {1}}, {1u << 5 | 1u << 31, {2, 3}}, {0, {}}, {1u << 6, {}}};
+    for (const Case& c : cases) {
+        std::vector<int64_t> ids;
+        for (const Hit& h : Find(*index, r, c.mask)) ids.push_back(h.id);
+        EXPECT_EQ(ids, c.ids) << "mask " << std::hex << c.mask;
+    }
+    // The kind-32 entry can still be removed.
+    EXPECT_EQ(index->Remove(4, r), 0);
+}
+
+TEST_F(RTreeIndexTest, RectanglesMeetOnSharedEdgesAndIdsAreSignExtended) {
+    auto index = MakeIndex();
+    ASSERT_EQ(index->Open(true, nullptr, kCache), 0);
+    ASSERT_EQ(index->Insert(0xFFFFFFFEu, 0, Rect{10, 10, 20, 20}), 0);
+    struct Case {
+        Rect query;
+        size_t hits;
+    } cases[] = {{{20, 20, 30, 30}, 1},
+                 {{0, 0, 10, 10}, 1},
+                 {{21, 10, 30, 20}, 0},
+                 {{10, 0, 20, 9}, 0},
+                 {{15, 15, 15, 15}, 1}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(Find(*index, c.query).size(), c.hits)
+            << c.query.x0 << "," << c.query.y0 << "," << c.query.x1 << "," << c.query.y1;
+    }
+    EXPECT_EQ(Find(*index, kWorld).at(0).id, -2);
+}
+
+TEST_F(RTreeIndexTest, RemoveNeedsTheExactRectangle) {
+    auto index = MakeIndex();
+    ASSERT_EQ(index->Open(true, nullptr, kCache), 0);
+    const Rect r{100, 200, 300, 400};
+    const Rect other{500, 500, 600, 600};
+    ASSERT_EQ(index->Insert(7, 0, r), 0);
+    ASSERT_EQ(index->Insert(7, 0, other), 0);  // same id, another rectangle
+    EXPECT_EQ(Find(*index, kWorld).size(), 2u);
+
+    const Rect nearMisses[] = {
+        {101, 200, 300, 400}, {100, 201, 300, 400}, {100, 200, 299, 400}, {100, 200, 300, 401}};
+    for (const Rect& m : nearMisses) EXPECT_EQ(index->Remove(7, m), RTreeIndex::kNotFound);
+    EXPECT_EQ(index->Remove(8, r), RTreeIndex::kNotFound);
+    // A rectangle given with its corners swapped is the same rectangle.
+    EXPECT_EQ(index->Remove(7, Rect{300, 400, 100, 200}), 0);
+    EXPECT_EQ(index->Remove(7, r), RTreeIndex::kNotFound);
+    EXPECT_EQ(Find(*index, kWorld), (Hits{{7, 0, other}}));
+
+    ASSERT_EQ(index->InsertAt(9, 3, 50, 60), 0);
+    EXPECT_EQ(Find(*index, Rect{50, 60, 50, 60}), (Hits{{9, 3, Rect{50, 60, 50, 60}}}));
+    EXPECT_EQ(index->RemoveAt(9, 50, 60), 0);
+    EXPECT_EQ(index->LeafEntries(), 1u);
+}
+
+TEST_F(RTreeIndexTest, ClosedIndexRefusesWork) {
+    auto index = MakeIndex();
+    EXPECT_EQ(index->Insert(1, 0, Rect{0, 0, 1, 1}), RTreeIndex::kNotOpen);
+    EXPECT_EQ(index->Remove(1, Rect{0, 0, 1, 1}), RTreeIndex::kNotOpen);
+    EXPECT_EQ(index->Search(kWorld, kAllKinds, nullptr, nullptr), RTreeIndex::kNotOpen);
+    EXPECT_EQ(index->Rename("x"), -1);
+    EXPECT_EQ(index->CopyTo("x"), -1);
+    EXPECT_EQ(index->Delete(), -1);
+}
+
+// Random inserts and removes against a list of the same rectangles, then the
+// same questions after reopening the file.
+TEST_F(RTreeIndexTest, RandomWorkMatchesALinearScanAndSurvivesReopening) {
+    std::mt19937 rng(16);
+    auto index = MakeIndex();
+    ASSERT_EQ(index->Open(true, nullptr, kCache), 0);
+    // Pages stay in the cache until they are recycled or the file closes.
+    ASSERT_EQ(index->SetWriteThrough(false), 0);
+    Hits stored;
+    std::uniform_int_distribution<int> kind(0, 32);
+    for (int step = 0; step < 6000; ++step) {
+        if (!stored.empty() && rng() % 3 == 0) {
+            const size_t at = rng() % stored.size();
+            ASSERT_EQ(index->Remove(uint32_t(stored[at].id), stored[at].rect), 0);
+            stored.erase(stored.begin() + ptrdiff_t(at));
+        } else {
+            const Hit h{int64_t(rng() % 500), uint32_t(kind(rng)), RandomRect(rng)};
+            ASSERT_EQ(index->Insert(uint32_t(h.id), h.kind, h.rect), 0);
+            stored.push_back(h);
+        }
+        if (step % 500 == 0) {
+            const Rect q = RandomRect(rng, 100000, 40000);
+            ASSERT_EQ(Find(*index, q), Scan(stored, q)) << "step " << step;
+        }
+    }
+    EXPECT_GT(index->Height(), 2u);
+    EXPECT_EQ(index->LeafEntries(), stored.size());
+
+    std::vector<std::pair<Rect, uint32_t>> queries;
+    for (int i = 0; i < 200; ++i) {
+        queries.push_back({RandomRect(rng, 110000, 30000), uint32_t(rng())});
+    }
+    for (const auto& [q, mask] : queries) ASSERT_EQ(Find(*index, q, mask), Scan(stored, q, mask));
+    index->CloseFile();
+
+    auto reopened = MakeIndex();
+    ASSERT_EQ(reopened->Open(false, nullptr, kCache), 0);
+    for (const auto& [q, mask] : queries) {
+        ASSERT_EQ(Find(*reopened, q, mask), Scan(stored, q, mask));
+    }
+    EXPECT_EQ(Find(*reopened, kWorld), Scan(stored, kWorld));
+}
+
+// Every check of the header, each on a copy of a valid file with one field
+// spoiled (the sums made valid again unless the sum is what is spoiled).
+TEST_F(RTreeIndexTest, OpenReportsEachDamagedField) {
+    {
+        auto index = MakeIndex();
+        ASSERT_EQ(index->Open(true, nullptr, kCache), 0);
+        for (uint32_t i = 0; i < 30; ++i) ASSERT_EQ(index->InsertAt(i, 0, int32_t(i), 0), 0);
+    }
+    const std::string good = root_.ReadFile(kFile);
+    ASSERT_EQ(good.size(), 2048u);
+
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> spoil;
+        int code;
+    } cases[] = {
+        {"header sum", [](std::string& b) { PutU32(b, 20, U32At(b, 20) + 1); }, 13},
+        {"magic",
+         [](std::string& b) {
+             b[7] = 'G';
+             ResumHeader(b);
+         },
+         13},
+        {"mark",
+         [](std::string& b) {
+             b[14] = 0;
+             ResumHeader(b);
+         },
+         21},
+        {"version",
+         [](std::string& b) {
+             PutU32(b, 16, 0x50000);
+             ResumHeader(b);
+         },
+         12},
+        {"tail sum", [](std::string& b) { PutU32(b, 72, U32At(b, 72) ^ 1); }, 13},
+        {"page size too small",
+         [](std::string& b) {
+             PutU32(b, 24, 64);
+             ResumTail(b);
+         },
+         13},
+        {"page size too large",
+         [](std::string& b) {
+             PutU32(b, 24, 65536 * 2);
+             ResumTail(b);
+         },
+         13},
+        {"root not on a page",
+         [](std::string& b) {
+             PutU32(b, 32, 1000);
+             ResumTail(b);
+         },
+         13},
+        {"root past the end",
+         [](std::string& b) {
+             PutU32(b, 32, 4096);
+             ResumTail(b);
+         },
+         13},
+        {"fewer pages allocated than used",
+         [](std::string& b) {
+             PutU32(b, 40, 5);
+             ResumTail(b);
+         },
+         13},
+        {"length disagrees", [](std::string& b) { b.append(512, '\0'); }, 13},
+        {"short header", [](std::string& b) { b.resize(60); }, 9},
+    };
+    for (const Case& c : cases) {
+        std::string bad = good;
+        c.spoil(bad);
+        root_.WriteFile(kFile, bad);
+        auto index = MakeIndex();
+        EXPECT_EQ(index->Open(false, nullptr, kCache), c.code) << c.what;
+        EXPECT_FALSE(index->IsOpen()) << c.what;
+        EXPECT_EQ(root_.ReadFile(kFile), bad) << c.what << ": the file must not change";
+    }
+
+    // Another owner's index has another magic.
+    root_.WriteFile(kFile, good);
+    RTreeIndex traffic("poi", ".usr1", kTrafficJamIndexMagic, 0x60000, 0x60400);
+    traffic.SetFolder(kFolder);
+    EXPECT_EQ(traffic.Open(false, nullptr, kCache), 13);
+
+    // Older files carry the short sums over the first four bytes of each range.
+    std::string legacy = good;
+    PutU32(legacy, 20, LegacyHeaderChecksum(Raw(legacy)));
+    PutU32(legacy, 72, LegacyHeaderChecksum(Raw(legacy) + 24));
+    root_.WriteFile(kFile, legacy);
+    auto index = MakeIndex();
+    ASSERT_EQ(index->Open(false, nullptr, kCache), 0);
+    EXPECT_EQ(Find(*index, kWorld).size(), 30u);
+}
+
+TEST_F(RTreeIndexTest, NamesMustStayInTheFolder) {
+    auto index = MakeIndex();
+    for (const char* bad : {"..", ".", "a\\b", "..\\poi", "a/b", ""}) {
+        EXPECT_EQ(index->Open(true, bad, kCache), RTreeIndex::kCannotOpen) << bad;
+    }
+    EXPECT_FALSE(root_.Exists("\\poi.usr1"));
+    ASSERT_EQ(index->Open(true, nullptr, kCache), 0);
+    for (const char* bad : {"..", "..\\x", "x/y", ""}) {
+        EXPECT_EQ(index->CopyTo(bad), -1) << bad;
+        EXPECT_EQ(index->Rename(bad), -1) << bad;
+    }
+    EXPECT_EQ(index->CopyTo(nullptr), -1);
+    EXPECT_TRUE(index->IsOpen());
+}
+
+TEST_F(RTreeIndexTest, CopyRenameAndDelete) {
+    auto index = MakeIndex();
+    ASSERT_EQ(index->Open(true, "first", kCache), 0);
+    for (uint32_t i = 0; i < 25; ++i) ASSERT_EQ(index->InsertAt(i, 1, int32_t(i), 0), 0);
+    const Hits all = Find(*index, kWorld);
+
+    ASSERT_EQ(index->CopyTo("copy"), 0);
+    EXPECT_TRUE(index->IsOpen());
+    auto copy = MakeIndex();
+    ASSERT_EQ(copy->Open(false, "copy", kCache), 0);
+    EXPECT_EQ(Find(*copy, kWorld), all);
+
+    ASSERT_EQ(index->Rename("second"), 0);
+    EXPECT_FALSE(index->IsOpen());
+    EXPECT_FALSE(root_.Exists("\\idx\\first.usr1"));
+    EXPECT_EQ(index->GetPath(), "\\idx\\second.usr1");
+    ASSERT_EQ(index->Open(false, "second", kCache), 0);
+    EXPECT_EQ(Find(*index, kWorld), all);
+    // Renaming onto an existing name fails and keeps both files.
+    EXPECT_NE(index->Rename("copy"), 0);
+    EXPECT_TRUE(root_.Exists("\\idx\\second.usr1"));
+
+    ASSERT_EQ(index->Open(false, "second", kCache), 0);
+    EXPECT_EQ(index->Delete(), 0);
+    EXPECT_FALSE(index->IsOpen());
+    EXPECT_FALSE(root_.Exists("\\idx\\second.usr1"));
+}
+
+// --- Interrupted insertions ----------------------------------------------------
+
+// Writes of one insertion into a copy of `file`, in order.
+std::vector<std::pair<uint32_t, int>> WritesOfInsert(TempDeviceRoot& root, const std::string& file,
+                                                     const Hit& e) {
+    root.WriteFile(kFile, file);
+    std::vector<std::pair<uint32_t, int>> writes;
+    auto index = MakeIndex();
+    EXPECT_EQ(index->Open(false, nullptr, kCache), 0);
+    index->SetWriteGateForTest([&](uint32_t offset, int length) {
+        writes.push_back({offset, length});
+        return true;
+    });
+    EXPECT_EQ(index->Insert(uint32_t(e.id), e.kind, e.rect), 0);
+    return writes;
+}
+
+// After a cut the file opens and holds the old entries, with or without the
+// new one, and keeps working.
+void ExpectUsable(const Hits& before, const Hit& e, const std::string& what) {
+    auto index = MakeIndex();
+    ASSERT_EQ(index->Open(false, nullptr, kCache), 0) << what;
+    const Hits now = Find(*index, kWorld);
+    Hits with = before;
+    with.push_back(e);
+    std::sort(with.begin(), with.end());
+    EXPECT_TRUE(now == Scan(before, kWorld) || now == with) << what;
+
+    Hits stored = now;
+    std::mt19937 rng(7);
+    ASSERT_EQ(index->SetWriteThrough(false), 0);
+    for (uint32_t i = 0; i < 60; ++i) {
+        const Hit h{int64_t(9000 + i), 0, RandomRect(rng)};
+        ASSERT_EQ(index->Insert(uint32_t(h.id), 0, h.rect), 0) << what;
+        stored.push_back(h);
+    }
+    index->CloseFile();
+    ASSERT_EQ(index->Open(false, nullptr, kCache), 0) << what;
+    for (int i = 0; i < 20; ++i) {
+        const Rect q = RandomRect(rng, 100000, 50000);
+        ASSERT_EQ(Find(*index, q), Scan(stored, q)) << what;
+    }
+}
+
+TEST_F(RTreeIndexTest, CutInsertionsLeaveAFileThatOpens) {
+    // Two starting points: a full root leaf, and a bigger tree in which the
+    // insertion splits a leaf and its parent.
+    struct Start {
+        const char* what;
+        int entries;
+        bool cascade;
+    } starts[] = {{"root leaf", 20, false}, {"deep tree", 600, true}};
+    for (const Start& s : starts) {
+        std::mt19937 rng(uint32_t(s.entries));
+        Hits stored;
+        {
+            auto index = MakeIndex();
+            ASSERT_EQ(index->Open(true, nullptr, kCache), 0);
+            ASSERT_EQ(index->SetWriteThrough(false), 0);
+            for (int i = 0; i < s.entries; ++i) {
+                const Hit h{i, 0, RandomRect(rng)};
+                ASSERT_EQ(index->Insert(uint32_t(h.id), 0, h.rect), 0);
+                stored.push_back(h);
+            }
+        }
+        const std::string base = root_.ReadFile(kFile);
+        // Look for an insertion that splits (two pages appended) or, for the
+        // deep tree, splits an inner page too (three or more).
+        Hit e{};
+        std::vector<std::pair<uint32_t, int>> writes;
+        for (int attempt = 0; attempt < 2000; ++attempt) {
+            e = Hit{int64_t(5000 + attempt), 0, RandomRect(rng)};
+            writes = WritesOfInsert(root_, base, e);
+            const auto appended = std::count_if(writes.begin(), writes.end(), [&](const auto& w) {
+                return w.first >= base.size();
+            });
+            if (appended >= (s.cascade ? 2 : 1) && (!s.cascade || writes.size() >= 7)) break;
+            writes.clear();
+        }
+        ASSERT_FALSE(writes.empty()) << s.what;
+
+        for (size_t cut = 0; cut < writes.size(); ++cut) {
+            const std::string what = std::string(s.what) + ", cut before write " +
+                                     std::to_string(cut) + " of " + std::to_string(writes.size());
+            root_.WriteFile(kFile, base);
+            {
+                auto index = MakeIndex();
+                ASSERT_EQ(index->Open(false, nullptr, kCache), 0);
+                size_t done = 0;
+                index->SetWriteGateForTest([&](uint32_t, int) { return done++ < cut; });
+                const int code = index->Insert(uint32_t(e.id), e.kind, e.rect);
+                // Only a cut after the header may still report success.
+                if (writes[cut].first != 76 || cut + 1 != writes.size()) {
+                    EXPECT_NE(code, 0) << what;
+                }
+            }
+            ExpectUsable(stored, e, what);
+        }
+
+        // A page appended at the end and cut off in the middle.
+        root_.WriteFile(kFile, base);
+        {
+            auto index = MakeIndex();
+            ASSERT_EQ(index->Open(false, nullptr, kCache), 0);
+            size_t done = 0;
+            index->SetWriteGateForTest([&](uint32_t, int) { return done++ < 2; });
+            EXPECT_NE(index->Insert(uint32_t(e.id), e.kind, e.rect), 0);
+        }
+        std::string torn = root_.ReadFile(kFile);
+        ASSERT_EQ(torn.size(), base.size() + 512) << s.what;
+        torn.resize(base.size() + 200);
+        root_.WriteFile(kFile, torn);
+        ExpectUsable(stored, e, std::string(s.what) + ", torn appended page");
+    }
+}
+
+// A write that fails once, in the middle of a split, leaves the index open
+// and consistent for the calls that follow.
+TEST_F(RTreeIndexTest, FailedSplitRecoversWhileOpen) {
+    auto index = MakeIndex();
+    ASSERT_EQ(index->Open(true, nullptr, kCache), 0);
+    Hits stored;
+    for (uint32_t i = 0; i < 20; ++i) {
+        stored.push_back({i, 0, Rect{int32_t(i), 0, int32_t(i), 0}});
+        ASSERT_EQ(index->Insert(i, 0, stored.back().rect), 0);
+    }
+    int writes = 0;
+    // Fail the third write: the split record and the new leaf are written.
+    index->SetWriteGateForTest([&](uint32_t, int) { return ++writes != 3; });
+    EXPECT_NE(index->Insert(20, 0, Rect{20, 0, 20, 0}), 0);
+    index->SetWriteGateForTest(nullptr);
+    ASSERT_TRUE(index->IsOpen());
+    const Hits now = Find(*index, kWorld);
+    EXPECT_TRUE(now == Scan(stored, kWorld) || now.size() == 21u);
+    stored = now;
+    for (uint32_t i = 21; i < 60; ++i) {
+        stored.push_back({i, 0, Rect{int32_t(i), 0, int32_t(i), 0}});
+        ASSERT_EQ(index->Insert(i, 0, stored.back().rect), 0);
+    }
+    EXPECT_EQ(Find(*index, kWorld), Scan(stored, kWorld));
+    index->CloseFile();
+    ASSERT_EQ(index->Open(false, nullptr, kCache), 0);
+    EXPECT_EQ(Find(*index, kWorld), Scan(stored, kWorld));
+}
+
+}  // namespace
