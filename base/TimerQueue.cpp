@@ -38,9 +38,11 @@ void TimerQueue::Stop(TimerClient* client) {
     if (s.firing) {
         s.active = false;
         s.stopRequested = true;
+        purgeNeeded_ = true;
     } else if (s.queued) {
         // The heap entry stays and is skipped when it comes due.
         s.active = false;
+        purgeNeeded_ = true;
     } else {
         states_.erase(it);
     }
@@ -77,16 +79,19 @@ void TimerQueue::Dispatch() {
             Push(client, s, now + uint32_t(s.period));
         }
     }
-    Purge();
+    if (purgeNeeded_) Purge();
 }
 
 void TimerQueue::Purge() {
+    purgeNeeded_ = false;
     for (auto it = states_.begin(); it != states_.end();) {
         // A firing timer (a nested dispatch inside its OnTimer) is left for
         // its own dispatcher to settle.
         if (!it->second.active && !it->second.firing) {
             it = states_.erase(it);
         } else {
+            // A firing one is settled by its own dispatcher, which purges again.
+            if (!it->second.active) purgeNeeded_ = true;
             ++it;
         }
     }

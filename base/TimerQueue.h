@@ -62,4 +62,7 @@ private:
     std::vector<Entry> heap_;
     uint64_t nextSerial_ = 1;
     std::map<TimerClient*, State> states_;
+    // Set when a state may have become inactive, so that a step with nothing
+    // to purge costs nothing.
+    bool purgeNeeded_ = false;
 };
