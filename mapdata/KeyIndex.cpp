@@ -1,0 +1,185 @@
+#include "mapdata/KeyIndex.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/File.h"
+
+namespace {
+
+uint32_t U32At(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+uint64_t U64At(const uint8_t* p) { return U32At(p) | static_cast<uint64_t>(U32At(p + 4)) << 32; }
+
+}  // namespace
+
+int KeyIndex::Open(File* file, uint32_t start, uint8_t* inflate, size_t inflateSize, uint8_t* chunk,
+                   size_t chunkSize) {
+    Reset();
+    if (file == nullptr || !file->IsOpen() || file->GetStatus() != File::kOk) return 0;
+    file_ = file;
+    uint8_t d[kDescriptorBytes];
+    if (!ReadAt(start, d, sizeof d) || d[0] == 0) {
+        Reset();
+        return 0;
+    }
+    levels_ = d[0];
+    fanout_ = d[1];
+    compressed_ = d[2];
+    minKey_ = U32At(d + 3);
+    maxKey_ = U32At(d + 7);
+    std::vector<uint8_t> offsets(4 * size_t{levels_});
+    if (!ReadAt(uint64_t{start} + kDescriptorBytes, offsets.data(), offsets.size())) {
+        Reset();
+        return 0;
+    }
+    levelOffsets_.resize(levels_);
+    for (uint32_t i = 0; i < levels_; ++i) levelOffsets_[i] = U32At(&offsets[4 * size_t{i}]);
+    base_ = start + static_cast<uint32_t>(kDescriptorBytes + offsets.size());
+    inflate_ = inflate;
+    inflateSize_ = inflate != nullptr ? inflateSize : 0;
+    chunk_ = chunk;
+    chunkSize_ = chunk != nullptr ? chunkSize : 0;
+    return 1;
+}
+
+void KeyIndex::Reset() {
+    file_ = nullptr;
+    inflate_ = nullptr;
+    inflateSize_ = 0;
+    chunk_ = nullptr;
+    chunkSize_ = 0;
+    levels_ = fanout_ = compressed_ = 0;
+    minKey_ = maxKey_ = 0;
+    levelOffsets_.clear();
+    base_ = 0;
+    cacheValue_ = 0;
+    cacheLow_ = cacheHigh_ = 0;
+}
+
+uint32_t KeyIndex::Lookup(uint32_t key, bool range) {
+    return static_cast<uint32_t>(Find(key, range, kEntryBytes));
+}
+
+uint64_t KeyIndex::LookupWide(uint32_t key, bool range) {
+    return Find(key, range, kWideEntryBytes);
+}
+
+bool KeyIndex::ReadAt(uint64_t offset, void* buffer, size_t n) {
+    if (n == 0) return true;
+    if (offset > INT64_MAX || file_->Seek(static_cast<int64_t>(offset), 0) != File::kOk) {
+        return false;
+    }
+    return file_->Read(buffer, static_cast<int>(n)) == static_cast<int>(n);
+}
+
+bool KeyIndex::ReadU32At(uint64_t offset, uint32_t& value) {
+    uint8_t b[4];
+    if (!ReadAt(offset, b, 4)) return false;
+    value = U32At(b);
+    return true;
+}
+
+bool KeyIndex::ReadLastNode(uint32_t count, uint32_t pos, uint32_t n, size_t entryBytes,
+                            std::vector<Entry>& node) {
+    const uint64_t level = uint64_t{base_} + levelOffsets_.back();
+    const uint8_t* bytes = nullptr;
+    std::vector<uint8_t> plain;
+    if (compressed_ != 1) {
+        plain.resize(n * entryBytes);
+        if (!ReadAt(level + 4 + entryBytes * pos, plain.data(), plain.size())) return false;
+        bytes = plain.data();
+    } else {
+        const size_t limit = kChunkEntries * entryBytes;
+        if (inflate_ == nullptr || chunk_ == nullptr || inflateSize_ < limit) return false;
+        const uint32_t c = pos / kChunkEntries;
+        const uint32_t chunks = (count + kChunkEntries - 1) / kChunkEntries;
+        if (c >= chunks) return false;
+        uint8_t table[8];
+        if (!ReadAt(level + 4 + 4 * uint64_t{c}, table, 8)) return false;
+        const uint32_t from = U32At(table);
+        const uint32_t to = U32At(table + 4);
+        const uint64_t size = file_->GetSize();
+        if (from < base_ || to < from || to > size) return false;
+        if (to - from > chunkSize_) return false;
+        if (!ReadAt(from, chunk_, to - from)) return false;
+        uLongf got = static_cast<uLongf>(limit);
+        if (uncompress(inflate_, &got, chunk_, to - from) != Z_OK) return false;
+        // The chunk must hold every entry the level count gives it; a short
+        // one is damaged, not a chunk of fewer keys.
+        const uint32_t inChunk = std::min(kChunkEntries, count - c * kChunkEntries);
+        if (got < inChunk * entryBytes) return false;
+        const uint32_t first = pos % kChunkEntries;
+        if (first + n > inChunk) return false;
+        bytes = inflate_ + first * entryBytes;
+    }
+    node.resize(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint8_t* e = bytes + i * entryBytes;
+        node[i].key = U32At(e);
+        node[i].value = entryBytes == kWideEntryBytes ? U64At(e + 4) : U32At(e + 4);
+    }
+    return true;
+}
+
+uint64_t KeyIndex::Find(uint32_t key, bool range, size_t entryBytes) {
+    if (file_ == nullptr || !file_->IsOpen() || levels_ == 0 || fanout_ == 0) return 0;
+    if (key < minKey_ || key > maxKey_) return 0;
+    if (range && cacheLow_ <= key && key < cacheHigh_) return cacheValue_;
+
+    const uint32_t n0 = fanout_;
+    uint64_t pos = 0;
+    std::vector<uint8_t> keys;
+    for (uint32_t i = 0; i + 1 < levels_; ++i) {
+        const uint64_t level = uint64_t{base_} + levelOffsets_[i];
+        uint32_t count = 0;
+        if (!ReadU32At(level, count) || pos >= count) return 0;
+        const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(n0, count - pos));
+        keys.resize(4 * size_t{n});
+        if (!ReadAt(level + 4 + 4 * pos, keys.data(), keys.size())) return 0;
+        // Floor position: the last key not above the searched one (0 below
+        // the node's first key).
+        uint32_t lo = 0, hi = n;
+        while (lo < hi) {
+            const uint32_t mid = lo + (hi - lo) / 2;
+            if (U32At(&keys[4 * size_t{mid}]) <= key) {
+                lo = mid + 1;
+            } else {
+                hi = mid;
+            }
+        }
+        const uint32_t g = lo == 0 ? 0 : lo - 1;
+        pos = (pos + g) * n0;
+        if (pos > UINT32_MAX) return 0;
+    }
+
+    const uint64_t last = uint64_t{base_} + levelOffsets_.back();
+    uint32_t count = 0;
+    if (!ReadU32At(last, count) || pos >= count) return 0;
+    const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(n0, count - pos));
+    std::vector<Entry> node;
+    if (!ReadLastNode(count, static_cast<uint32_t>(pos), n, entryBytes, node)) return 0;
+
+    cacheValue_ = 0;
+    cacheLow_ = cacheHigh_ = 0;
+    // upper: the first entry whose key is above the searched one.
+    const auto upper = std::upper_bound(node.begin(), node.end(), key,
+                                        [](uint32_t k, const Entry& e) { return k < e.key; });
+    if (!range) {
+        if (upper == node.begin() || (upper - 1)->key != key) return 0;
+        return (upper - 1)->value;
+    }
+    if (upper == node.begin()) return 0;
+    const Entry& floor = *(upper - 1);
+    if (upper != node.end()) {
+        cacheValue_ = floor.value;
+        cacheLow_ = floor.key;
+        cacheHigh_ = upper->key;
+    }
+    return floor.value;
+}
