@@ -69,6 +69,19 @@ TEST_F(ProgramTest, WithoutFontsStopsWithTheStartupError) {
     EXPECT_EQ(r.stderrText, "Trovika startup error: Missing font application components.\n");
 }
 
+TEST_F(ProgramTest, WithFontsStopsAtTheSkinAndStillSavesTheSettings) {
+    const fs::path folder = root_ / "SDMMC" / "Trovika";
+    // Any file named *.ttf passes the folder check until the font engine exists.
+    std::FILE* f = std::fopen((folder / "Face.TTF").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    Result r = Start();
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.stderrText, "Trovika startup error: Missing core application components.\n");
+    EXPECT_TRUE(fs::exists(folder / "trovika.opt"));
+    EXPECT_TRUE(fs::exists(root_ / "registry.ini"));
+}
+
 TEST_F(ProgramTest, SecondInstanceAsksTheFirstToRaiseAndExits) {
     std::atomic<int> raises{0};
     platform::InstanceGuard first(instance_, [&] { ++raises; });
