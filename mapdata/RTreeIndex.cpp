@@ -249,7 +249,8 @@ int RTreeIndex::WriteSplitRecord(uint32_t committedSize, uint32_t splitLeaf) {
 
 int RTreeIndex::ReadPage(uint32_t offset, Page& page) {
     const int size = int(header_.pageSize);
-    std::vector<uint8_t> bytes(size_t(size), 0);
+    std::vector<uint8_t>& bytes = pageBytes_;
+    bytes.resize(size_t(size));
     if (pages_->Read(offset, bytes.data(), size) != size) return kShortPage;
     const int count = LoadU16(bytes.data() + 2);
     if (count > Capacity()) return kBadCount;
@@ -311,12 +312,14 @@ uint32_t RTreeIndex::PageMask(const Page& page) {
 int RTreeIndex::Search(const Rect& query, uint32_t kindMask, SearchCallback callback, void* user) {
     pagesVisited_ = 0;
     if (!IsOpen()) return kNotOpen;
+    visited_.clear();
     return SearchPage(header_.rootPage, 0, query, kindMask, callback, user);
 }
 
 int RTreeIndex::SearchPage(uint32_t offset, int depth, const Rect& query, uint32_t kindMask,
                            SearchCallback callback, void* user) {
-    if (depth >= kMaxDepth) return kBadFile;
+    // A page reached twice is a loop in a damaged file, which would never end.
+    if (depth >= kMaxDepth || !visited_.insert(offset).second) return kBadFile;
     Page page;
     if (const int code = ReadPage(offset, page); code != 0) return code;
     ++pagesVisited_;
@@ -687,8 +690,9 @@ int RTreeIndex::Remove(uint32_t id, const Rect& rect) {
     Rect r = rect;
     r.Normalize();
     // Depth-first over every inner entry that meets r; 1 marks a deletion.
+    visited_.clear();
     std::function<int(uint32_t, int)> visit = [&](uint32_t offset, int depth) -> int {
-        if (depth >= kMaxDepth) return kBadFile;
+        if (depth >= kMaxDepth || !visited_.insert(offset).second) return kBadFile;
         Page page;
         if (const int code = ReadPage(offset, page); code != 0) return code;
         if (!page.leaf) {

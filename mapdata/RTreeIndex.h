@@ -37,6 +37,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "mapdata/Rect.h"
@@ -214,6 +215,8 @@ private:
     int pagesVisited_ = 0;
     bool writeThrough_ = true;
 
+    std::vector<uint8_t> pageBytes_;        // scratch for ReadPage
+    std::unordered_set<uint32_t> visited_;  // pages reached by one search
     std::map<uint32_t, Page> staged_;
     uint32_t stagedSize_ = 0;  // logical size including staged new pages
     WriteGate writeGate_;

@@ -353,6 +353,37 @@ TEST_F(RTreeIndexTest, OpenReportsEachDamagedField) {
     EXPECT_EQ(Find(*index, kWorld).size(), 30u);
 }
 
+// Damaged pages end a search with a code, never a crash or an endless walk.
+TEST_F(RTreeIndexTest, DamagedPagesEndTheSearch) {
+    {
+        auto index = MakeIndex();
+        ASSERT_EQ(index->Open(true, nullptr, kCache), 0);
+        for (uint32_t i = 0; i < 21; ++i) ASSERT_EQ(index->InsertAt(i, 0, int32_t(i), 0), 0);
+        ASSERT_EQ(index->RootPage(), 1536u);
+    }
+    const std::string good = root_.ReadFile(kFile);
+    // The root at 1536 holds two entries; the child offset of the first is
+    // at 1536 + 8 + 16.
+    struct Case {
+        const char* what;
+        size_t at;
+        uint32_t value;
+        int code;
+    } cases[] = {
+        {"child is its own parent", 1560, 1536, RTreeIndex::kBadFile},
+        {"child past the end", 1560, 4096, RTreeIndex::kShortPage},
+        {"leaf count above capacity", 512, 1u | 21u << 16, RTreeIndex::kBadCount},
+    };
+    for (const Case& c : cases) {
+        std::string bad = good;
+        PutU32(bad, c.at, c.value);
+        root_.WriteFile(kFile, bad);
+        auto index = MakeIndex();
+        ASSERT_EQ(index->Open(false, nullptr, kCache), 0) << c.what;
+        EXPECT_EQ(index->Search(kWorld, kAllKinds, nullptr, nullptr), c.code) << c.what;
+    }
+}
+
 TEST_F(RTreeIndexTest, NamesMustStayInTheFolder) {
     auto index = MakeIndex();
     for (const char* bad : {"..", ".", "a\\b", "..\\poi", "a/b", ""}) {
