@@ -645,7 +645,7 @@ namespace {
 // Whatever a settings file holds, what the store makes of it survives a save
 // and a reload unchanged: the reader accepts everything the writer writes.
 TEST_F(SettingsStoreTest, AnyFileSurvivesASaveAndReloadUnchanged) {
-    const std::vector<std::string> pieces = {
+    const std::vector<std::string> fragments = {
         "[Gps]",
         "[LastPoi]",
         "[Map]",
@@ -680,7 +680,7 @@ TEST_F(SettingsStoreTest, AnyFileSurvivesASaveAndReloadUnchanged) {
         SCOPED_TRACE(round);
         std::string text;
         const int count = static_cast<int>(random() % 60);
-        for (int i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
+        for (int i = 0; i < count; ++i) text += fragments[random() % fragments.size()];
         const std::string bytes = SettingsFileWriter::Encode(text, encodings[random() % 4]);
 
         // The stores' own files lie in a missing folder, so that ending them
