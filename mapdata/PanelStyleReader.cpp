@@ -5,16 +5,28 @@
 
 int PanelStyleReader::Load(const std::string& path, PartStyleTable& destination) {
     destination.Clear();
-    if (!OpenText(path, {"StylesCount", "ID", "Font", "FontSize", "FontColor", "Bolded",
-                         "RectangleColorIn", "RectangleColorBorder", "DrawingTnType", "BitmapID",
-                         "BitmapMarginRectLeft", "BitmapMarginRectRight", "BitmapMarginRectTop",
-                         "BitmapMarginRectBottom", "CutFirstCharsCnt"})) {
-        return 0;
-    }
+    const std::vector<std::string_view> panelKeys = {"ID",
+                                                     "Font",
+                                                     "FontSize",
+                                                     "FontColor",
+                                                     "Bolded",
+                                                     "RectangleColorIn",
+                                                     "RectangleColorBorder",
+                                                     "DrawingTnType",
+                                                     "BitmapID",
+                                                     "BitmapMarginRectLeft",
+                                                     "BitmapMarginRectRight",
+                                                     "BitmapMarginRectTop",
+                                                     "BitmapMarginRectBottom",
+                                                     "CutFirstCharsCnt"};
+    std::vector<std::string_view> allKeys = panelKeys;
+    allKeys.push_back("StylesCount");
+    if (!OpenText(path, allKeys)) return 0;
     bool absent = false;
     std::string countText;
     if (!GetText("StylesCount", countText, absent) || absent) return 0;
     const int32_t count = ParseInt(countText);
+    SetKnownKeys(panelKeys);
     for (int32_t i = 0; i < count; ++i) {
         PartStyle panel;
         int32_t id = 0;

@@ -25,13 +25,17 @@ void StyleFileReader::ToColourBytes(int32_t& destination, uint32_t number) const
 bool StyleFileReader::OpenText(const std::string& path,
                                const std::vector<std::string_view>& knownKeys) {
     path_ = path;
-    knownKeys_.clear();
-    for (std::string_view key : knownKeys) knownKeys_.emplace(key);
+    SetKnownKeys(knownKeys);
     text_.SetText({});
     text_.Seek(0, 0);
     if (ReadTextFile(path, text_) != 1) return false;
     text_.Seek(0, 0);
     return true;
+}
+
+void StyleFileReader::SetKnownKeys(const std::vector<std::string_view>& knownKeys) {
+    knownKeys_.clear();
+    for (std::string_view key : knownKeys) knownKeys_.emplace(key);
 }
 
 bool StyleFileReader::ReadNextLine(std::string& line) {

@@ -37,6 +37,8 @@ protected:
     // Reads the file's text (plain or enciphered) and goes to its start; false
     // when it cannot be read.
     bool OpenText(const std::string& path, const std::vector<std::string_view>& knownKeys);
+    // The keys that may stand from here on; any other key is skipped.
+    void SetKnownKeys(const std::vector<std::string_view>& knownKeys);
 
     // The next line that is neither empty nor a ";" comment, cut before its
     // first ";"; false at the end of the text.

@@ -5,6 +5,7 @@
 
 namespace {
 
+constexpr std::ptrdiff_t kHeaderKeys = 6;
 constexpr std::string_view kKeys[] = {
     "StyleName",
     "StylesCount",
@@ -59,6 +60,8 @@ int StyleSetReader::Load(const std::string& path, StyleTable& destination, bool 
     GetHeaderColour("TrafficMaxColor", destination.heavyTrafficColour, 100);
     GetHeaderColour("TrafficUppermediumColor", destination.upperMediumTrafficColour, 255);
     GetHeaderColour("TrafficMediumColor", destination.mediumTrafficColour, 25855);
+    // A header key among the styles would otherwise stop every later getter.
+    SetKnownKeys({std::begin(kKeys) + kHeaderKeys, std::end(kKeys)});
 
     // The font, halo and rectangle colours and the horizontal offset have no
     // default of their own: a style that leaves them out keeps the previous

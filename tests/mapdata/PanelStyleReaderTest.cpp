@@ -89,6 +89,13 @@ TEST_F(PanelStyleReaderTest, BrokenFilesFail) {
     EXPECT_EQ(Load("StylesCount=1\nID=1\n"), 0) << "the last panel needs its last key";
     EXPECT_EQ(Load("StylesCount=1\nFont=" + std::string(64, 'x') + "\nCutFirstCharsCnt=0\n"), 0);
     EXPECT_EQ(Load("StylesCount=0\n"), 1);
+    EXPECT_EQ(Load("ID=2\nStylesCount=1\nCutFirstCharsCnt=0\n"), 0)
+        << "a panel key before the count is not skipped";
+    // Unknown keys and a second count among the panels are skipped.
+    ASSERT_EQ(Load("StylesCount=2\nID=1\nColour=1\nCutFirstCharsCnt=0\nStylesCount=5\n"
+                   "ID=2\nCutFirstCharsCnt=3\n"),
+              1);
+    EXPECT_EQ(table_.Get(2)->cutFirstChars, 3);
     PanelStyleReader reader;
     EXPECT_EQ(reader.Load("\\SDMMC\\Trovika\\none.rn", table_), 0);
 }

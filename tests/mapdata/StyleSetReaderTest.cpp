@@ -160,14 +160,16 @@ TEST_F(StyleSetReaderTest, UnknownKeyIsSkippedAndReportedAndTheRestIsRead) {
                              "Line.Colour=#123456\n"
                              "Line.PenWidth=4\n"
                              "Label.Effect.RectangleColor=0\n"
+                             "StylesCount=9\n"
                              "Line.PenWidth=2\n"
                              "Label.Effect.RectangleColor=0\n";
     EXPECT_EQ(Load(text), 1);
     EXPECT_EQ(table_.GetStyle(1).line.colour, 0);
     EXPECT_EQ(table_.GetStyle(1).line.penWidth, 4);
     EXPECT_EQ(table_.GetStyle(2).line.penWidth, 2);
-    ASSERT_EQ(log.Lines().size(), 1u);
+    ASSERT_EQ(log.Lines().size(), 2u);
     EXPECT_NE(log.Lines()[0].find("Line.Colour"), std::string::npos) << log.Lines()[0];
+    EXPECT_NE(log.Lines()[1].find("StylesCount"), std::string::npos) << log.Lines()[1];
 }
 
 TEST_F(StyleSetReaderTest, ValuesAreConvertedAsTheFileWritesThem) {
