@@ -11,7 +11,10 @@
 
 #include "base/MemoryProfile.h"
 
+class DeviceProfileManager;
 class Dialog;
+class DisplayControl;
+class SettingsStore;
 class TimerClient;
 
 // The services the application owns, in no particular order.
@@ -52,6 +55,13 @@ constexpr int kSectionMap = 5;
 class AppServices {
 public:
     virtual ~AppServices() = default;
+
+    // --- The real objects, for the rest of the program ---------------------
+    // Null while the service does not exist (and always under a test's
+    // recording services).
+    virtual SettingsStore* GetSettingsStore() { return nullptr; }
+    virtual DisplayControl* GetDisplayControl() { return nullptr; }
+    virtual DeviceProfileManager* GetDeviceProfiles() { return nullptr; }
 
     // --- Lifetime --------------------------------------------------------
     virtual bool Exists(Service s) = 0;

@@ -62,6 +62,10 @@ public:
     uint8_t TakeRefreshFlag(bool clear);
 
     AppServices& Services() { return *services; }
+    // The long-lived objects that exist so far; null before their start-up step.
+    SettingsStore* Settings() { return services->GetSettingsStore(); }
+    DisplayControl* Display() { return services->GetDisplayControl(); }
+    DeviceProfileManager* DeviceProfiles() { return services->GetDeviceProfiles(); }
     bool IsSilent() const { return silent != 0; }
 
     // Fields.

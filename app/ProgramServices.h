@@ -22,6 +22,10 @@ public:
     ProgramServices();
     ~ProgramServices() override;
 
+    SettingsStore* GetSettingsStore() override { return settings_.get(); }
+    DisplayControl* GetDisplayControl() override { return display_.get(); }
+    DeviceProfileManager* GetDeviceProfiles() override { return profiles_.get(); }
+
     bool Exists(Service s) override { return live_.count(s) != 0; }
     void Delete(Service s) override;
 

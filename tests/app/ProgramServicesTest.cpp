@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include "app/ProgramServices.h"
+#include "base/DeviceProfileManager.h"
+#include "support/TempDeviceRoot.h"
+
+namespace {
+
+TEST(ProgramServices, SettingsByNameOverTheStoreAndSavedWhenDeleted) {
+    TempDeviceRoot root;
+    root.MakeDir("\\SDMMC\\Trovika");
+    ProgramServices s;
+    EXPECT_EQ(s.GetSetting("MapDisplayMode"), "");  // no store yet
+    s.CreateSettingsStore("\\SDMMC\\Trovika\\trovika.opt", "\\SDMMC\\Trovika\\default.opt");
+    ASSERT_NE(s.GetSettingsStore(), nullptr);
+    s.SetSetting("MapDisplayMode", "2");
+    s.SetSetting("NoSuchKey", "1");
+    EXPECT_EQ(s.GetSetting("MapDisplayMode"), "2");
+    EXPECT_EQ(s.GetSetting("NoSuchKey"), "");
+    s.Delete(Service::SettingsStore);
+    EXPECT_EQ(s.GetSettingsStore(), nullptr);
+    EXPECT_FALSE(s.Exists(Service::SettingsStore));
+    EXPECT_NE(root.ReadFile("\\SDMMC\\Trovika\\trovika.opt").find("MapDisplayMode=2\r\n"),
+              std::string::npos);
+}
+
+TEST(ProgramServices, FontFolderCheckWantsATtfFile) {
+    TempDeviceRoot root;
+    root.MakeDir("\\fonts\\empty");
+    root.MakeDir("\\fonts\\folder\\dir.ttf");
+    root.WriteFile("\\fonts\\other\\readme.txt", "x");
+    root.WriteFile("\\fonts\\upper\\VERA.TTF", "x");
+    ProgramServices s;
+    EXPECT_FALSE(s.ScanFonts("\\fonts\\empty\\"));
+    EXPECT_FALSE(s.ScanFonts("\\fonts\\folder\\"));  // a folder named *.ttf is no font
+    EXPECT_FALSE(s.ScanFonts("\\fonts\\other\\"));
+    EXPECT_FALSE(s.ScanFonts("\\fonts\\missing\\"));
+    EXPECT_TRUE(s.ScanFonts("\\fonts\\upper\\"));
+}
+
+TEST(ProgramServices, DisplayAndDeviceProfilesAreTheRealOnes) {
+    TempDeviceRoot root;
+    ProgramServices s;
+    EXPECT_EQ(s.ScreenWidth(), 0);  // before the display control exists
+    s.CreateDisplayControl();
+    s.CreateDeviceProfiles();
+    ASSERT_NE(s.GetDisplayControl(), nullptr);
+    ASSERT_NE(s.GetDeviceProfiles(), nullptr);
+    EXPECT_NE(s.GetDeviceProfiles()->GetCurrent(), nullptr);  // generic when nothing matched
+    EXPECT_GE(s.ScreenWidth(), 1);
+    EXPECT_EQ(s.ColorDepth(), 32);
+    s.Delete(Service::DisplayControl);
+    s.Delete(Service::DeviceProfiles);
+    EXPECT_EQ(s.GetDisplayControl(), nullptr);
+}
+
+}  // namespace
