@@ -1,0 +1,91 @@
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "mapdata/RouteResult.h"
+
+// A place in a route result: group, set and element index. Positions order
+// lexicographically.
+struct CursorPosition {
+    int32_t group = -1;
+    int32_t set = -1;
+    int32_t index = -1;
+
+    static constexpr CursorPosition Invalid() { return {-1, -1, -1}; }
+    friend auto operator<=>(const CursorPosition&, const CursorPosition&) = default;
+};
+
+// Walks the elements of a route result as one flat sequence, forward and
+// backward across sets and groups, and resolves the element under it into its
+// road record and a geometry oriented in the direction of travel. It owns
+// neither the result nor the road cache; both must outlive it. A cursor that
+// has run off either end, or failed a Seek, is invalid (group -1) and stays
+// where it is until Rewind, SeekLast or Seek.
+class ObjectCursor {
+public:
+    ObjectCursor() = default;
+    ObjectCursor(const ObjectCursor&) = default;
+    ObjectCursor& operator=(const ObjectCursor&) = default;
+
+    // Stands on the first element (see Rewind).
+    void Init(RouteResult* container, RoadRecordCache* owner);
+
+    // 1 on {0, 0, 0}; 0 and invalid without a first group with a set.
+    int Rewind();
+    // 1 on the last element of the last set of the last group; 0 and invalid
+    // when there is none.
+    int SeekLast();
+    // 1 when every part of the position is within its counts; 0 and invalid
+    // otherwise.
+    int Seek(const CursorPosition& position);
+
+    // Steps over n elements (backwards for n < 0); empty sets are passed over.
+    void Advance(int32_t n);
+    void Retreat(int32_t n);
+    void Next() { Advance(1); }
+    void Prev() { Retreat(1); }
+    ObjectCursor PostIncrement();
+    ObjectCursor PostDecrement();
+
+    bool IsValid() const { return position_.group >= 0; }
+    const CursorPosition& Position() const { return position_; }
+    RouteResult* Container() const { return container_; }
+    RoadRecordCache* Owner() const { return owner_; }
+
+    int32_t CurrentSetSize() const;
+    // The element under the cursor; null when the position holds none.
+    const RouteElement* CurrentMapObject() const;
+    // The road record of the element, or null (invalid, no owner, not cached).
+    const RoadRecord* CurrentRoadRecord() const;
+    // A new geometry of the element in the direction of travel: its own shape,
+    // else its road's, reversed when the road is stored the other way. Null
+    // when invalid or when there is neither.
+    std::unique_ptr<Geometry> CurrentGeometry() const;
+    // 1 when the element runs along its road's stored direction, -1 against
+    // it, 0 without a record or geometry.
+    int CurrentDirection() const;
+    // The road's kind (low 6 bits of the record's kind); 0 without a record.
+    int32_t CurrentRecordKind() const;
+    // Clears the list, then asks the current group for the roads meeting at
+    // the end of the element; 0 when invalid, without owner, or while the
+    // road layer is suspended.
+    int QueryCurrent(std::vector<std::unique_ptr<RouteElement>>& out) const;
+    // Clears ids, then adds the road ids of every element of the route whose
+    // bounds meet the box (x +- halfWidth, y +- halfHeight) in degrees. 1, or
+    // 0 without an owner.
+    int CollectRoadRecordsInRect(double x, double y, double halfWidth, double halfHeight,
+                                 std::vector<int64_t>& ids) const;
+
+private:
+    void Invalidate() { position_ = CursorPosition::Invalid(); }
+    const RouteGroup* Group(int32_t g) const;
+    int32_t SetSize(int32_t g, int32_t s) const;
+    const RoadRecord* RecordOf(const RouteElement& element) const;
+
+    RouteResult* container_ = nullptr;
+    RoadRecordCache* owner_ = nullptr;
+    CursorPosition position_;
+};
