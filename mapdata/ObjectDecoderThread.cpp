@@ -1,0 +1,129 @@
+#include "mapdata/ObjectDecoderThread.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "mapdata/ObjectContainer.h"
+
+namespace {
+
+// Holds a CriticalSection for one scope.
+class Hold {
+public:
+    explicit Hold(CriticalSection& lock) : lock_(lock) { lock_.Enter(); }
+    ~Hold() { lock_.Leave(); }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+private:
+    CriticalSection& lock_;
+};
+
+int Decode(const DecodeRequest& r) {
+    if (r.container == nullptr) return kObjectContainerBadBlock;
+    return r.container->DecodeBlock(r.keyLo & 0xFFFFFFu, r.output, r.size);
+}
+
+}  // namespace
+
+ObjectDecoderThread::ObjectDecoderThread(SlotCache* blockCache) : blockCache_(blockCache) {}
+
+ObjectDecoderThread::~ObjectDecoderThread() {
+    RequestStop();
+    Join();
+}
+
+void ObjectDecoderThread::RequestStop() {
+    RequestWorkerStop(*this);
+    Hold hold(lock_);
+    requestsPending_.Set();
+}
+
+bool ObjectDecoderThread::StartDecoding() { return Start(&callback_, false); }
+
+void ObjectDecoderThread::Enqueue(const DecodeRequest& request) {
+    Hold hold(lock_);
+    const bool wasEmpty = requests_.empty();
+    requests_.push_back(request);
+    if (wasEmpty) requestsPending_.Set();
+}
+
+DecodeResults ObjectDecoderThread::DecodeNow(DecodeRequest request) {
+    request.result = Decode(request);
+    return DecodeResults{request};
+}
+
+DecodeResults ObjectDecoderThread::TakeResults() {
+    DecodeResults taken;
+    if (!resultsReady_.Wait(0)) return taken;
+    Hold hold(lock_);
+    taken.swap(results_);
+    resultsReady_.Reset();
+    return taken;
+}
+
+DecodeResults ObjectDecoderThread::WaitFor(const uint8_t* output) {
+    bool queued = false;
+    DecodeRequest request;
+    {
+        Hold hold(lock_);
+        auto it = std::find_if(requests_.begin(), requests_.end(),
+                               [output](const DecodeRequest& r) { return r.output == output; });
+        if (it != requests_.end()) {
+            request = *it;
+            requests_.erase(it);
+            if (requests_.empty()) requestsPending_.Reset();
+            queued = true;
+        }
+    }
+    if (queued) return DecodeNow(request);
+
+    DecodeResults all;
+    for (;;) {
+        DecodeResults some = TakeResults();
+        const bool found = std::any_of(some.begin(), some.end(), [output](const DecodeRequest& r) {
+            return r.output == output;
+        });
+        all.insert(all.end(), some.begin(), some.end());
+        if (found) return all;
+        // A stopped thread finishes what it took before it ends; after that
+        // nothing more can come.
+        if (IsStopRequested() && !IsRunning()) {
+            DecodeResults last = TakeResults();
+            all.insert(all.end(), last.begin(), last.end());
+            return all;
+        }
+        SleepMs(kPollMs);
+    }
+}
+
+size_t ObjectDecoderThread::PendingCount() {
+    Hold hold(lock_);
+    return requests_.size();
+}
+
+int ObjectDecoderThread::RunLoop() {
+    while (!IsStopRequested()) {
+        if (!requestsPending_.Wait(kIdleWaitMs)) continue;
+        DecodeRequest request;
+        {
+            Hold hold(lock_);
+            if (requests_.empty()) {
+                // Taken back by WaitFor between the wake-up and the lock.
+                requestsPending_.Reset();
+                continue;
+            }
+            request = requests_.front();
+            requests_.pop_front();
+            if (requests_.empty()) requestsPending_.Reset();
+        }
+        request.result = Decode(request);
+        {
+            Hold hold(lock_);
+            const bool wasEmpty = results_.empty();
+            results_.push_back(request);
+            if (wasEmpty) resultsReady_.Set();
+        }
+    }
+    return 0;
+}
