@@ -1,5 +1,6 @@
 #include "mapdata/LabelDatabase.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/LogChannel.h"
@@ -63,8 +64,30 @@ LabelFile::LabelFile(const std::string& path, LabelsCache& cache) : cache_(cache
     valid_ = true;
 }
 
+int LabelFile::ReadAvailable(uint32_t offset, void* buffer, int count) {
+    const uint64_t end = static_cast<uint64_t>(offset) + static_cast<uint64_t>(count);
+    if (offset < windowStart_ || end > windowStart_ + window_.size()) {
+        // Prefix chains step backwards through neighbouring entries, so one
+        // aligned block serves most of the reads of a lookup.
+        uint32_t start = offset - offset % kWindowBytes;
+        if (end > static_cast<uint64_t>(start) + kWindowBytes) start = offset;
+        window_.resize(std::max<size_t>(kWindowBytes, static_cast<size_t>(count)));
+        int got = 0;
+        if (file_.Seek(start, 0) == File::kOk) {
+            got = file_.Read(window_.data(), static_cast<int>(window_.size()));
+        }
+        window_.resize(static_cast<size_t>(std::max(got, 0)));
+        windowStart_ = start;
+    }
+    if (offset < windowStart_ || offset >= windowStart_ + window_.size()) return 0;
+    const size_t available = windowStart_ + window_.size() - offset;
+    const size_t n = std::min(available, static_cast<size_t>(count));
+    std::memcpy(buffer, window_.data() + (offset - windowStart_), n);
+    return static_cast<int>(n);
+}
+
 bool LabelFile::ReadBytes(uint32_t offset, void* buffer, int count) {
-    return file_.Seek(offset, 0) == File::kOk && file_.Read(buffer, count) == count;
+    return ReadAvailable(offset, buffer, count) == count;
 }
 
 int LabelFile::ReadText(uint32_t offset, uint32_t length, std::string& out) {
@@ -91,8 +114,7 @@ int LabelFile::ReadText(uint32_t offset, uint32_t length, std::string& out, int 
     uint8_t buffer[257] = {};
     const uint32_t textStart = offset + (prefix > 0 ? 2 : 1);
     // S and the wanted stored bytes; a file that ends early leaves zeros.
-    if (file_.Seek(textStart, 0) != File::kOk) return -1;
-    file_.Read(buffer, static_cast<int>(stored + 1));
+    ReadAvailable(textStart, buffer, static_cast<int>(stored + 1));
     // An entry asked for more bytes than it stores is damaged (in a sound
     // file a prefix never reaches past the text it is taken from): the bytes
     // beyond belong to other entries.

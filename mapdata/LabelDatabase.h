@@ -52,10 +52,17 @@ public:
 
 private:
     uint32_t SingleLabelEnd() const { return bounds_.empty() ? 0 : bounds_.back(); }
+    // Up to count bytes at offset through a block kept in memory; the number
+    // copied (fewer at the end of the file).
+    int ReadAvailable(uint32_t offset, void* buffer, int count);
     bool ReadBytes(uint32_t offset, void* buffer, int count);
     int ReadText(uint32_t offset, uint32_t length, std::string& out, int depth, int& jumps);
 
+    static constexpr uint32_t kWindowBytes = 4096;
+
     File file_;
+    std::vector<uint8_t> window_;
+    uint32_t windowStart_ = 0;
     bool valid_ = false;
     uint32_t key_ = 0;
     std::vector<uint32_t> bounds_;

@@ -47,20 +47,38 @@ std::vector<uint8_t> LabelFileWriter::Build() {
 
     labelOffsets_.clear();
     groupOffsets_.clear();
+    std::vector<size_t> prefixes;  // P of each entry written
     for (size_t i = 0; i < labels_.size(); ++i) {
         const std::string& text = labels_[i];
         const uint32_t offset = static_cast<uint32_t>(out.size());
-        size_t shared = 0;
-        if (i > 0 && offset - labelOffsets_[i - 1] <= 255) {
-            const std::string& before = labels_[i - 1];
+        const auto common = [&](size_t j) {
+            const std::string& before = labels_[j];
             const size_t limit = std::min(before.size(), text.size() - 1);
-            while (shared < limit && before[shared] == text[shared]) ++shared;
+            size_t n = 0;
+            while (n < limit && before[n] == text[n]) ++n;
+            return n;
+        };
+        size_t shared = 0;
+        size_t source = i;
+        if (i > 0 && offset - labelOffsets_[i - 1] <= 255) {
+            shared = common(i - 1);
+            source = i - 1;
+            // A reader of the prefix steps on through entries that share as
+            // much themselves; an entry within reach that stores part of the
+            // prefix ends that walk at once.
+            for (size_t j = i; shared > 0 && j-- > 0 && offset - labelOffsets_[j] <= 255;) {
+                if (prefixes[j] < shared && common(j) >= shared) {
+                    source = j;
+                    break;
+                }
+            }
         }
         out.push_back(static_cast<uint8_t>(shared));
-        if (shared > 0) out.push_back(static_cast<uint8_t>(offset - labelOffsets_[i - 1]));
+        if (shared > 0) out.push_back(static_cast<uint8_t>(offset - labelOffsets_[source]));
         out.push_back(static_cast<uint8_t>(text.size() - shared));
         out.insert(out.end(), text.begin() + static_cast<std::ptrdiff_t>(shared), text.end());
         labelOffsets_.push_back(offset);
+        prefixes.push_back(shared);
     }
     singleLabelEnd_ = static_cast<uint32_t>(out.size());
     Set32(out, boundAt, singleLabelEnd_);

@@ -16,8 +16,10 @@ public:
     // A group of up to 255 labels (indices from AddLabel); its index.
     int AddGroup(std::vector<int> labels);
 
-    // The file. Each label shares with the one added before it the longest
-    // common prefix that the entry's one-byte distance can reach.
+    // The file. Each label shares with the one added before it their common
+    // prefix (when the entry's one-byte distance reaches it), taken from the
+    // nearest entry in reach that stores part of that prefix itself, so that
+    // readers need not walk back through a run of entries sharing it.
     std::vector<uint8_t> Build();
 
     // Offsets in the file built last.
