@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include <mutex>
 #include <string>
 
 #include "app/Application.h"
@@ -9,6 +10,8 @@
 
 namespace {
 MainWindow* g_main = nullptr;
+// Guards g_main against other threads posting while it changes.
+std::mutex g_mainLock;
 }  // namespace
 
 void SetFullScreen(platform::Window* window) {
@@ -18,7 +21,16 @@ void SetFullScreen(platform::Window* window) {
 }
 
 MainWindow* MainWindow::Main() { return g_main; }
-void MainWindow::SetMain(MainWindow* window) { g_main = window; }
+
+void MainWindow::SetMain(MainWindow* window) {
+    std::lock_guard<std::mutex> guard(g_mainLock);
+    g_main = window;
+}
+
+void MainWindow::PostToMain(uint32_t message, uintptr_t wparam, intptr_t lparam) {
+    std::lock_guard<std::mutex> guard(g_mainLock);
+    if (g_main) g_main->PostMsg(message, wparam, lparam);
+}
 
 MainWindow::MainWindow(const std::string& name)
     : MainWindowBase(Application::Current() ? Application::Current()->timers : nullptr) {
@@ -29,8 +41,11 @@ MainWindow::MainWindow(const std::string& name)
 }
 
 MainWindow::~MainWindow() {
+    {
+        std::lock_guard<std::mutex> guard(g_mainLock);
+        if (g_main == this) g_main = nullptr;
+    }
     window_.reset();
-    if (g_main == this) g_main = nullptr;
 }
 
 void MainWindow::SetCapture(bool on) {

@@ -25,9 +25,12 @@ public:
     explicit MainWindow(const std::string& name);
     ~MainWindow() override;
 
-    // The main window that dialogs and timers use.
+    // The main window that dialogs and timers use (UI thread).
     static MainWindow* Main();
     static void SetMain(MainWindow* window);
+    // Posts to the main window from any thread; dropped when there is none.
+    // Safe against the window going away at the same time.
+    static void PostToMain(uint32_t message, uintptr_t wparam, intptr_t lparam);
 
     void SetCapture(bool on) override;
     bool IsForeground() override;

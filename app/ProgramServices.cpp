@@ -30,7 +30,7 @@ public:
 class MainWindowPoster : public MessagePoster {
 public:
     void PostMsg(uint32_t message, uintptr_t wparam, intptr_t lparam) override {
-        if (MainWindow* w = MainWindow::Main()) w->PostMsg(message, wparam, lparam);
+        MainWindow::PostToMain(message, wparam, lparam);
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -386,6 +387,31 @@ TEST_F(SwapAnimationTest, DialogStepsItsAnimationToTheEnd) {
     EXPECT_GT(frames, 2);
     EXPECT_LT(frames, 10);
     EXPECT_EQ(DeviceReds()[0], 77);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, PostingFromAnotherThreadWhileTheWindowGoesAwayIsSafe) {
+    std::atomic<bool> stop{false};
+    std::thread poster([&] {
+        while (!stop) MainWindow::PostToMain(kMsgStorageChange, 0, 0);
+    });
+    for (int i = 0; i < 20; ++i) {
+        delete w;
+        MainWindow::SetMain(nullptr);
+        w = new MainWindow("Again");
+        app->mainWindow = w;
+        MainWindow::SetMain(w);
+    }
+    // The last window receives the posts.
+    for (int i = 0; i < 5000 && w->PlatformWindow()->PostedCount() == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    stop = true;
+    poster.join();
+    EXPECT_GT(w->PlatformWindow()->PostedCount(), 0u);
 }
 
 }  // namespace
