@@ -91,6 +91,7 @@ bool WriteArea(const CompleteMapSetOptions& options, const std::string& area) {
     info.fmtVersion = 1;
     info.typeIsOne = 1;
     info.codePage = 1252;
+    info.countries = {areaIndex + 1};
     info.map = options.productName;
     info.mapVer = "1.0";
     info.date = "2026-01-01";
