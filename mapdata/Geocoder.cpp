@@ -15,7 +15,7 @@ GeocoderFactory SetGeocoderFactory(GeocoderFactory factory) {
     return std::exchange(Factory(), std::move(factory));
 }
 
-std::unique_ptr<Geocoder> CreateGeocoder(const GeocoderSource& source) {
+std::unique_ptr<Geocoder> CreateGeocoder(const MapFolderSet& folderSet, LabelDatabase* labels) {
     if (!Factory()) return nullptr;
-    return Factory()(source);
+    return Factory()(folderSet, labels);
 }

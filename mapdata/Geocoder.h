@@ -15,6 +15,7 @@
 #include <vector>
 
 class LabelDatabase;
+class MapFolderSet;
 
 // One geocoder object, as the address dialogs see it.
 struct GeoObject {
@@ -100,18 +101,13 @@ public:
     virtual int ListNames(int32_t nameKey, int32_t area, std::vector<GeocoderName>& names) = 0;
 };
 
-// What a geocoder is made from: the map set's folder path and area folder
-// names, and its label database.
-struct GeocoderSource {
-    std::string base;
-    std::vector<std::string> folders;
-    LabelDatabase* labels = nullptr;
-};
-
-using GeocoderFactory = std::function<std::unique_ptr<Geocoder>(const GeocoderSource&)>;
+// A geocoder is made for the area folders and the label database of a map
+// set (the label database may be null).
+using GeocoderFactory =
+    std::function<std::unique_ptr<Geocoder>(const MapFolderSet&, LabelDatabase*)>;
 
 // Replaces the process-wide factory (an empty one: no geocoder is made) and
 // returns the previous one.
 GeocoderFactory SetGeocoderFactory(GeocoderFactory factory);
 // A new geocoder from the registered factory; null without one.
-std::unique_ptr<Geocoder> CreateGeocoder(const GeocoderSource& source);
+std::unique_ptr<Geocoder> CreateGeocoder(const MapFolderSet& folderSet, LabelDatabase* labels);

@@ -19,8 +19,9 @@ void AppendName(std::string& list, const std::string& name) {
 
 }  // namespace
 
-GeocoderAddressDatabase::GeocoderAddressDatabase(const GeocoderSource& source)
-    : geocoder_(CreateGeocoder(source)) {
+GeocoderAddressDatabase::GeocoderAddressDatabase(const MapFolderSet& folderSet,
+                                                 LabelDatabase* labels)
+    : geocoder_(CreateGeocoder(folderSet, labels)) {
     Open();
 }
 

@@ -19,7 +19,7 @@ public:
 
     // Makes the geocoder of the map set (none when no geocoder can be made;
     // every question then gets its "nothing" answer) and lists its areas.
-    explicit GeocoderAddressDatabase(const GeocoderSource& source);
+    GeocoderAddressDatabase(const MapFolderSet& folderSet, LabelDatabase* labels);
     // Takes a geocoder made elsewhere (may be null).
     explicit GeocoderAddressDatabase(std::unique_ptr<Geocoder> geocoder);
     ~GeocoderAddressDatabase() override;

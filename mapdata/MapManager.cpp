@@ -8,7 +8,6 @@
 #include "base/RegKey.h"
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
-#include "mapdata/ContainerHeader.h"
 #include "mapdata/GeocoderAddressDatabase.h"
 #include "mapdata/LabelDatabase.h"
 #include "mapdata/MapFolder.h"
@@ -30,14 +29,15 @@ constexpr int32_t kDefaultNodeBudget = 51200;
 // the first 32 bytes must be there, with the mark and the header checksum
 // right (the magic is not looked at).
 bool ReadMapVersion(const std::string& path, int32_t& version) {
+    ContainerStamp stamp;
+    if (!MapFolderSet::ReadContainerStamp(path, stamp) || !stamp.markOk || !stamp.checksumOk) {
+        return false;
+    }
+    // The stamp reader takes a short file with zeros for the missing bytes;
+    // a version needs the whole header.
     File file;
-    if (file.Open(path, File::kModeRead) != File::kOk) return false;
-    uint8_t bytes[32];
-    if (file.Read(bytes, sizeof bytes) != static_cast<int>(sizeof bytes)) return false;
-    const ContainerHeader header = ContainerHeader::Parse(bytes);
-    if (header.mark != ContainerHeader::kMark) return false;
-    if (header.headerSum != HeaderChecksum(bytes, 0, 20)) return false;
-    version = header.version;
+    if (file.Open(path, File::kModeRead) != File::kOk || file.GetSize() < 32) return false;
+    version = static_cast<int16_t>(stamp.versionWord >> 16);
     return true;
 }
 
@@ -156,7 +156,7 @@ int MapManager::LoadMapSet() {
     dayNightMode_ = settings_.GetInt(SettingSection::Map, SettingKey::MapDisplayMode);
 
     files_ = services_->CreateMapSetFiles();
-    files_->Scan(currentFolder_);
+    files_->GetFolderSet().Scan(currentFolder_);
     int32_t blockBytes = kDefaultBlockBudget;
     int32_t nodeBytes = kDefaultNodeBudget;
     services_->GetCacheBudgets(blockBytes, nodeBytes);
@@ -172,7 +172,7 @@ int MapManager::LoadMapSet() {
     for (int32_t i = 0; i < mapLayerSet_->AreaProductCount(); ++i) {
         areas.push_back(mapLayerSet_->AreaProductAt(i)->name);
     }
-    files_->SetFolders(areas);
+    files_->GetFolderSet().SetFolders(areas);
     files_->Load();
     if (addressDatabase_) addressDatabase_->Reload();
     services_->ReloadGraph();
@@ -181,8 +181,8 @@ int MapManager::LoadMapSet() {
 
     kmPostLayer_ = services_->CreateKmPostLayer(*mapLayerSet_, *labelDatabase_);
     WriteMapStatus();
-    addressDatabase_ = std::make_unique<GeocoderAddressDatabase>(
-        GeocoderSource{files_->Base(), files_->Folders(), labelDatabase_.get()});
+    addressDatabase_ =
+        std::make_unique<GeocoderAddressDatabase>(files_->GetFolderSet(), labelDatabase_.get());
     SetDayNightMode(dayNightMode_, true);
     CorrectMapCentre();
 
@@ -209,7 +209,7 @@ int MapManager::LoadMapSet() {
     ApplyBuildingDisplay();
 
     for (const std::string& name : files_->Folders()) {
-        services_->AddModelFile(GetModelFilePath(name), AreaCodeToIndex(name));
+        services_->AddModelFile(GetModelFilePath(name), MapFolderSet::AreaCodeToIndex(name));
     }
     if (const LayerTable* geoset = mapLayerSet_->GetLayerTable();
         geoset != nullptr && geoset->maxZoom >= 1) {

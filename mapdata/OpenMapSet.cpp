@@ -43,7 +43,7 @@ std::unique_ptr<MapLayerSet> OpenMapSet(MapSetFiles& files, const std::set<std::
             set->AddLayer(layer);
         }
         for (const std::string& name : files.Folders()) {
-            const int32_t index = AreaCodeToIndex(name);
+            const int32_t index = MapFolderSet::AreaCodeToIndex(name);
             if (index < 0) continue;
             auto folder = std::make_unique<MapFolder>(JoinPath(base, name), index, set.get());
             if (folder->productInfo.fmtVersion != 0) set->AddAreaProduct(folder.release());

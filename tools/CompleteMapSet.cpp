@@ -7,7 +7,7 @@
 #include "base/NumberText.h"
 #include "base/Path.h"
 #include "mapdata/ContainerHeader.h"
-#include "mapdata/MapSetFiles.h"
+#include "mapdata/MapFolderSet.h"
 #include "mapdata/ProductInfo.h"
 #include "maprender/LayerInfo.h"
 #include "maprender/LayerTable.h"
@@ -84,7 +84,7 @@ bool WriteLayerFiles(const CompleteMapSetOptions& options, const std::string& ar
 
 bool WriteArea(const CompleteMapSetOptions& options, const std::string& area) {
     const std::string folder = JoinPath(options.folder, area);
-    const int32_t index = AreaCodeToIndex(area);
+    const int32_t index = MapFolderSet::AreaCodeToIndex(area);
     const int32_t areaIndex = index < 0 ? 0 : index;
 
     ProductInfo info;

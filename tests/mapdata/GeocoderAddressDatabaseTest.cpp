@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "mapdata/GeocoderAddressDatabase.h"
+#include "mapdata/MapFolderSet.h"
 #include "mapdata/ScriptedGeocoder.h"
 
 namespace {
@@ -243,7 +244,8 @@ TEST(GeocoderAddressDatabaseTest, ListsTheHouseNumbersOfANamedStreet) {
 }
 
 TEST(GeocoderAddressDatabaseTest, WithoutAGeocoderEveryQuestionGetsNothing) {
-    GeocoderAddressDatabase db(GeocoderSource{});
+    MapFolderSet folders;
+    GeocoderAddressDatabase db(folders, nullptr);
     EXPECT_FALSE(db.HasGeocoder());
     std::vector<int32_t> ids;
     EXPECT_FALSE(db.Search("a", 0, 0, ids, 0, true));
@@ -271,19 +273,20 @@ TEST(GeocoderAddressDatabaseTest, WithoutAGeocoderEveryQuestionGetsNothing) {
 }
 
 TEST(GeocoderAddressDatabaseTest, TheRegisteredFactoryMakesTheGeocoderOfAMapSet) {
-    GeocoderSource seen;
-    GeocoderFactory previous = SetGeocoderFactory([&](const GeocoderSource& source) {
-        seen = source;
-        auto g = std::make_unique<ScriptedGeocoder>();
-        g->knownAreas = {3, 7};
-        return std::unique_ptr<Geocoder>(std::move(g));
-    });
+    const MapFolderSet* seen = nullptr;
+    GeocoderFactory previous =
+        SetGeocoderFactory([&](const MapFolderSet& folderSet, LabelDatabase*) {
+            seen = &folderSet;
+            auto g = std::make_unique<ScriptedGeocoder>();
+            g->knownAreas = {3, 7};
+            return std::unique_ptr<Geocoder>(std::move(g));
+        });
     {
-        GeocoderAddressDatabase db(GeocoderSource{"\\SD\\Trovika\\M", {"eu", "pol"}, nullptr});
+        MapFolderSet folders;
+        GeocoderAddressDatabase db(folders, nullptr);
         EXPECT_TRUE(db.HasGeocoder());
         EXPECT_EQ(db.areas, (std::set<int32_t>{3, 7}));
-        EXPECT_EQ(seen.base, "\\SD\\Trovika\\M");
-        EXPECT_EQ(seen.folders, (std::vector<std::string>{"eu", "pol"}));
+        EXPECT_EQ(seen, &folders);
     }
     SetGeocoderFactory(std::move(previous));
 }

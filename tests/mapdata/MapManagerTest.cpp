@@ -1,5 +1,3 @@
-#include "mapdata/MapManager.h"
-
 #include <gtest/gtest.h>
 
 #include "base/Path.h"
@@ -9,6 +7,7 @@
 #include "mapdata/AddressDatabase.h"
 #include "mapdata/CoordinateSystem.h"
 #include "mapdata/LabelDatabase.h"
+#include "mapdata/MapManager.h"
 #include "mapdata/MapSetFiles.h"
 #include "mapdata/ScriptedGeocoder.h"
 #include "maprender/MapLayer.h"
@@ -190,10 +189,9 @@ TEST_F(MapManagerTest, FindsTheMapSetsOfEveryVolumeInAStableOrder) {
         found.push_back(manager->GetMapSetPathAt(i) + " " + manager->GetMapSetNameAt(i) + " " +
                         std::to_string(manager->GetMapSetVersionAt(i)));
     }
-    EXPECT_EQ(found, (std::vector<std::string>{"\\CARD\\Trovika\\Alpha Alpha 3",
-                                               "\\SDMMC\\Trovika\\Alpha Alpha 3",
-                                               "\\SDMMC\\Trovika\\Beta Beta 2",
-                                               "\\SDMMC\\Trovika\\Gamma Gamma 4"}));
+    EXPECT_EQ(found, (std::vector<std::string>{
+                         "\\CARD\\Trovika\\Alpha Alpha 3", "\\SDMMC\\Trovika\\Alpha Alpha 3",
+                         "\\SDMMC\\Trovika\\Beta Beta 2", "\\SDMMC\\Trovika\\Gamma Gamma 4"}));
 
     EXPECT_EQ(manager->SelectMapSetByName("Alpha"), 1);
     EXPECT_EQ(manager->GetMapSetFolder(), "\\CARD\\Trovika\\Alpha") << "the first of that name";
@@ -223,7 +221,8 @@ TEST_F(MapManagerTest, OpeningRegistersLayersAreasStylesAndTellsTheListeners) {
     MapLayerSet* map = manager->GetMapLayerSet();
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->LayerCount(), 4);
-    for (const char* name : {"roads", "poi", "b3d", "turystyczna"}) EXPECT_TRUE(map->HasLayer(name));
+    for (const char* name : {"roads", "poi", "b3d", "turystyczna"})
+        EXPECT_TRUE(map->HasLayer(name));
     EXPECT_TRUE(manager->HasBuildingLayer());
     EXPECT_TRUE(manager->HasTouristLayer());
     EXPECT_FALSE(manager->TracksAvailable());
@@ -243,7 +242,7 @@ TEST_F(MapManagerTest, OpeningRegistersLayersAreasStylesAndTellsTheListeners) {
     EXPECT_NE(manager->GetMapData(), nullptr);
     EXPECT_EQ(manager->GetLabelDatabase()->FileCount(), 2);
     EXPECT_EQ(log_.modelFiles, (std::vector<std::string>{"\\SDMMC\\Trovika\\Demo\\eu\\b3d.dx#0",
-                                                          "\\SDMMC\\Trovika\\Demo\\pol\\b3d.dx#1"}));
+                                                         "\\SDMMC\\Trovika\\Demo\\pol\\b3d.dx#1"}));
     EXPECT_EQ(log_.placePoolReloads, 1);
     EXPECT_EQ(listener.opened, (std::vector<std::string>{"Demo"}));
     EXPECT_EQ(listener.layersSeen, 4);
@@ -433,10 +432,10 @@ TEST_F(MapManagerTest, BuildingFlagsFollowTheSettingsByOneRule) {
         bool models;
         bool footprints;
     } cases[] = {
-        {"Demo", "1", "2", true, false},   {"Demo", "1", "1", false, true},
-        {"Demo", "1", "0", false, false},  {"Demo", "0", "2", false, false},
-        {"Demo", "0", "1", false, false},  {"Other", "1", "2", false, false},
-        {"Other", "1", "1", false, true},  {"Other", "0", "2", false, false},
+        {"Demo", "1", "2", true, false},  {"Demo", "1", "1", false, true},
+        {"Demo", "1", "0", false, false}, {"Demo", "0", "2", false, false},
+        {"Demo", "0", "1", false, false}, {"Other", "1", "2", false, false},
+        {"Other", "1", "1", false, true}, {"Other", "0", "2", false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.set) + " 3D " + c.view3D + " buildings " + c.buildings);
@@ -539,7 +538,7 @@ TEST_F(MapManagerTest, TellsPoiListenersWhatIsVisibleOnceCategoriesExist) {
 TEST_F(MapManagerTest, SuspendAndResumeReleaseAndTakeUpTheFiles) {
     ASSERT_TRUE(WriteCompleteMapSet(Set(kDemo)));
     ScriptedGeocoder* geocoder = nullptr;
-    GeocoderFactory previous = SetGeocoderFactory([&](const GeocoderSource&) {
+    GeocoderFactory previous = SetGeocoderFactory([&](const MapFolderSet&, LabelDatabase*) {
         auto g = std::make_unique<ScriptedGeocoder>();
         geocoder = g.get();
         return std::unique_ptr<Geocoder>(std::move(g));
