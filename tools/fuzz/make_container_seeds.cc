@@ -15,7 +15,8 @@ void Save(const std::string& dir, const std::string& name, uint8_t selector,
           const std::vector<uint8_t>& image) {
     std::ofstream out(dir + "/" + name, std::ios::binary | std::ios::trunc);
     out.put(static_cast<char>(selector));
-    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    out.write(reinterpret_cast<const char*>(image.data()),
+              static_cast<std::streamsize>(image.size()));
 }
 
 WrittenGeometry Shape(std::mt19937& rng) {
@@ -24,7 +25,8 @@ WrittenGeometry Shape(std::mt19937& rng) {
     g.type = kTypes[rng() % 5];
     auto points = [&](WrittenGeometry& s) {
         for (unsigned i = 0, n = 1 + rng() % 4; i < n; ++i) {
-            s.points.emplace_back(static_cast<int32_t>(rng() % 4096), static_cast<int32_t>(rng() % 4096));
+            s.points.emplace_back(static_cast<int32_t>(rng() % 4096),
+                                  static_cast<int32_t>(rng() % 4096));
         }
     };
     if (g.type == 66 || g.type == 67) {
@@ -85,9 +87,12 @@ int main(int argc, char** argv) {
     for (int seed = 0; seed < 4; ++seed) {
         std::vector<TreeLeafEntry> entries;
         for (int i = 0, n = 3 + seed * 25; i < n; ++i) {
-            const int32_t x = static_cast<int32_t>(rng() % 10000), y = static_cast<int32_t>(rng() % 10000);
-            entries.push_back({{x, y, x + 50, y + 50}, static_cast<uint32_t>(i + 1),
-                               static_cast<uint32_t>(rng()), static_cast<uint32_t>(rng() % 32)});
+            const int32_t x = static_cast<int32_t>(rng() % 10000),
+                          y = static_cast<int32_t>(rng() % 10000);
+            entries.push_back({{x, y, x + 50, y + 50},
+                               static_cast<uint32_t>(i + 1),
+                               static_cast<uint32_t>(rng()),
+                               static_cast<uint32_t>(rng() % 32)});
         }
         TreeContainerOptions t;
         t.blockSize = seed % 2 ? 128 : 256;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Fuzzes the map containers with libFuzzer and AddressSanitizer: block
+# Fuzzes the map containers with libFuzzer, AddressSanitizer and UBSan: block
 # decoding of object containers and tree searches over arbitrary images.
 #
 #   tools/fuzz/run-containers.sh [seconds]      (default 60)
@@ -14,7 +14,7 @@ seconds=${1:-60}
 dir=${TROVIKA_BUILD_DIR:-build-fuzz}
 export CC=clang CXX=clang++
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTROVIKA_TESTS=OFF \
-    -DTROVIKA_BENCH=OFF -DTROVIKA_SANITIZE=address \
+    -DTROVIKA_BENCH=OFF -DTROVIKA_SANITIZE=address,undefined \
     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" >/dev/null
 cmake --build "$dir" --target trovika_platform trovika_base trovika_mapdata trovika_writers \
     -j "$(nproc)"
@@ -24,14 +24,15 @@ libs=("$dir/platform/libtrovika_platform.a" "$dir/base/libtrovika_base.a"
 deps=(-lpthread -ldl $(pkg-config --libs sdl2 2>/dev/null || true))
 flags=(-std=c++20 -O1 -g -I. -fno-omit-frame-pointer)
 
-clang++ "${flags[@]}" -fsanitize=address tools/fuzz/make_container_seeds.cc \
+clang++ "${flags[@]}" -fsanitize=address,undefined tools/fuzz/make_container_seeds.cc \
     -Wl,--start-group "${libs[@]}" -Wl,--end-group "${deps[@]}" -o "$dir/make_container_seeds"
-clang++ "${flags[@]}" -fsanitize=fuzzer,address tools/fuzz/fuzz_containers.cc \
+clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined tools/fuzz/fuzz_containers.cc \
     -Wl,--start-group "${libs[@]}" -Wl,--end-group "${deps[@]}" -o "$dir/fuzz_containers"
 
 corpus="$dir/corpus-containers"
 mkdir -p "$corpus" "$dir/artifacts"
 "$dir/make_container_seeds" "$corpus"
 export ASAN_OPTIONS="halt_on_error=1 detect_leaks=1 ${ASAN_OPTIONS:-}"
+export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 ${UBSAN_OPTIONS:-}"
 "$dir/fuzz_containers" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
     -rss_limit_mb=2048 -artifact_prefix="$dir/artifacts/" -print_final_stats=1 "$corpus"
