@@ -269,7 +269,11 @@ int RTreeIndex::ReadPage(uint32_t offset, Page& page) {
 }
 
 int RTreeIndex::WritePage(const Page& page) {
-    if (page.offset == 0 || page.offset >= kMaxPageOffset) return kBadPageOffset;
+    // An offset off the page grid comes from a damaged child entry; writing
+    // there would overwrite parts of two pages, or the header.
+    if (page.offset == 0 || page.offset >= kMaxPageOffset || page.offset % header_.pageSize != 0) {
+        return kBadPageOffset;
+    }
     const int size = int(header_.pageSize);
     std::vector<uint8_t> bytes(size_t(size), 0);
     bytes[0] = page.leaf ? kLeafKind : kInnerKind;

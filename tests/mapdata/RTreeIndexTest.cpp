@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -381,6 +382,81 @@ TEST_F(RTreeIndexTest, DamagedPagesEndTheSearch) {
         auto index = MakeIndex();
         ASSERT_EQ(index->Open(false, nullptr, kCache), 0) << c.what;
         EXPECT_EQ(index->Search(kWorld, kAllKinds, nullptr, nullptr), c.code) << c.what;
+    }
+}
+
+// A child offset off the page grid that happens to read as a leaf with room:
+// the insertion is refused instead of writing a page across two others.
+TEST_F(RTreeIndexTest, InsertRefusesAnOffGridPage) {
+    {
+        auto index = MakeIndex();
+        ASSERT_EQ(index->Open(true, nullptr, kCache), 0);
+        for (uint32_t i = 0; i < 21; ++i) ASSERT_EQ(index->InsertAt(i, 0, int32_t(i), 0), 0);
+    }
+    std::string bad = root_.ReadFile(kFile);
+    // The stored entry {1, 0, 1, 0} id 1 reads as a page header: kind 1
+    // (leaf), count 0.
+    size_t entry = 0;
+    for (size_t page : {512, 1024}) {
+        for (size_t at = page + 8; at + 24 <= page + 512; at += 24) {
+            if (U32At(bad, at) == 1 && U32At(bad, at + 16) == 1) entry = at;
+        }
+    }
+    ASSERT_NE(entry, 0u);
+    PutU32(bad, 1560, uint32_t(entry));  // first child of the root
+    root_.WriteFile(kFile, bad);
+    auto index = MakeIndex();
+    ASSERT_EQ(index->Open(false, nullptr, kCache), 0);
+    const Rect first{int32_t(U32At(bad, 1544)), int32_t(U32At(bad, 1548)),
+                     int32_t(U32At(bad, 1552)), int32_t(U32At(bad, 1556))};
+    EXPECT_EQ(index->Insert(77, 0, Rect{first.x0, first.y0, first.x0, first.y0}),
+              RTreeIndex::kBadPageOffset);
+    index->CloseFile();
+    const std::string after = root_.ReadFile(kFile);
+    EXPECT_EQ(after.substr(512, 1024), bad.substr(512, 1024));
+}
+
+// Random damage to the pages: every call answers 0 or one of the index's
+// codes, and the header page is never overwritten by a damaged child offset.
+TEST_F(RTreeIndexTest, RandomPageDamageIsReportedNotFatal) {
+    std::mt19937 rng(2110);
+    {
+        auto index = MakeIndex();
+        ASSERT_EQ(index->Open(true, nullptr, kCache), 0);
+        ASSERT_EQ(index->SetWriteThrough(false), 0);
+        for (uint32_t i = 0; i < 300; ++i) ASSERT_EQ(index->Insert(i, i % 4, RandomRect(rng)), 0);
+    }
+    const std::string good = root_.ReadFile(kFile);
+    const std::set<int> codes = {0,
+                                 RTreeIndex::kShortPage,
+                                 RTreeIndex::kBadFile,
+                                 RTreeIndex::kBadCount,
+                                 RTreeIndex::kNotFound,
+                                 RTreeIndex::kBadPageOffset};
+    std::uniform_int_distribution<size_t> at(512, good.size() - 1);
+    for (int round = 0; round < 100; ++round) {
+        std::string bad = good;
+        for (int flips = 0; flips < 1 + round % 8; ++flips) bad[at(rng)] = char(rng());
+        root_.WriteFile(kFile, bad);
+        auto index = MakeIndex();
+        ASSERT_EQ(index->Open(false, nullptr, kCache), 0);
+        ASSERT_EQ(index->SetWriteThrough(false), 0);
+        int64_t hits = 0;
+        const int searched = index->Search(
+            kWorld, kAllKinds,
+            [](int64_t, uint32_t, int32_t, int32_t, int32_t, int32_t, void* user) {
+                ++*static_cast<int64_t*>(user);
+            },
+            &hits);
+        EXPECT_TRUE(codes.count(searched)) << "round " << round << ": " << searched;
+        const int inserted = index->Insert(9999, 0, RandomRect(rng));
+        EXPECT_TRUE(codes.count(inserted)) << "round " << round << ": " << inserted;
+        const int removed = index->Remove(uint32_t(rng() % 300), RandomRect(rng));
+        EXPECT_TRUE(codes.count(removed)) << "round " << round << ": " << removed;
+        index->CloseFile();
+        // Nothing but the header and the split record is written to page 0.
+        EXPECT_EQ(root_.ReadFile(kFile).substr(88, 512 - 88), std::string(512 - 88, '\0'))
+            << "round " << round;
     }
 }
 
