@@ -2,12 +2,11 @@
 // must cost next to nothing, and each fired timer one heap pop and one map
 // look-up.
 
-#include "base/TimerQueue.h"
-
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "base/TimerQueue.h"
 #include "platform/clock.h"
 
 namespace {
