@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "app/Application.h"
 #include "app/MainWindow.h"
 #include "base/DeviceProfileManager.h"
 #include "base/DisplayControl.h"
@@ -15,6 +16,7 @@
 #include "base/StorageVolumes.h"
 #include "base/TimerQueue.h"
 #include "base/TuneMemoryDivision.h"
+#include "mapdata/MapManager.h"
 #include "platform/files.h"
 #include "platform/window.h"
 #include "ui/Dialog.h"
@@ -105,6 +107,8 @@ ProgramServices::~ProgramServices() = default;
 void ProgramServices::Delete(Service s) {
     live_.erase(s);
     // Deleting the store saves the user file.
+    // The map manager observes the settings store and goes first.
+    if (s == Service::MapManager || s == Service::SettingsStore) maps_.reset();
     if (s == Service::SettingsStore) settings_.reset();
     if (s == Service::StorageVolumes) storage_.reset();
     // The display control puts the backlight back as it found it.
@@ -241,4 +245,84 @@ void ProgramServices::CreateStorageVolumes(const std::string& testPath) {
 TimerClient* ProgramServices::DataUpdaterTimer() {
     static NoTimer timer;
     return &timer;
+}
+
+namespace {
+
+// What the map manager asks of the program: the cache budgets of the memory
+// profile and the program's folder; the other services do not exist yet.
+class ProgramMapServices : public MapManagerServices {
+public:
+    void GetCacheBudgets(int32_t& blockBytes, int32_t& nodeBytes) override {
+        MapManagerServices::GetCacheBudgets(blockBytes, nodeBytes);
+        const Application* app = Application::Current();
+        if (app == nullptr) return;
+        if (app->memoryProfile.mapSlotCacheBudget > 0) {
+            blockBytes = app->memoryProfile.mapSlotCacheBudget;
+        }
+        if (app->memoryProfile.smallSlotCacheBudget > 0) {
+            nodeBytes = app->memoryProfile.smallSlotCacheBudget;
+        }
+    }
+    std::string GetAppDir() override {
+        const Application* app = Application::Current();
+        return app != nullptr ? app->GetAppDir(true) : MapManagerServices::GetAppDir();
+    }
+};
+
+}  // namespace
+
+void ProgramServices::CreateMapManager() {
+    if (!settings_) return;
+    maps_ = std::make_unique<MapManager>(*settings_, std::make_unique<ProgramMapServices>());
+    live_.insert(Service::MapManager);
+}
+
+int ProgramServices::MapSetCount() { return maps_ ? maps_->GetMapSetCount() : 0; }
+
+std::string ProgramServices::MapSetNameAt(int index) {
+    return maps_ && index >= 0 && index < maps_->GetMapSetCount() ? maps_->GetMapSetNameAt(index)
+                                                                  : std::string();
+}
+
+bool ProgramServices::SelectMapSetByName(const std::string& name) {
+    return maps_ && maps_->SelectMapSetByName(name) == 1;
+}
+
+int ProgramServices::SupportedMapFormatVersion() { return MapManager::SupportedMapFormatVersion(); }
+
+int ProgramServices::MapFormatVersion() { return maps_ ? maps_->GetMapFormatVersion() : 0; }
+
+void ProgramServices::SetLargeScreen(bool large) {
+    if (maps_) maps_->SetLargeScreen(large);
+}
+
+bool ProgramServices::LoadMapSet() { return maps_ && maps_->LoadMapSet() == 1; }
+
+std::string ProgramServices::MapSetName() { return maps_ ? maps_->GetMapSetName() : ""; }
+
+std::string ProgramServices::MapSetFolder() { return maps_ ? maps_->GetMapSetFolder() : ""; }
+
+bool ProgramServices::HasOpenedMapSet() { return maps_ && maps_->GetMapLayerSet() != nullptr; }
+
+int ProgramServices::MapDayNightState() { return maps_ ? maps_->GetDayNightMode() : 0; }
+
+void ProgramServices::SetDayNightMode(int mode) {
+    if (maps_) maps_->SetDayNightMode(mode, true);
+}
+
+void ProgramServices::SuspendMaps() {
+    if (maps_) maps_->Suspend();
+}
+
+void ProgramServices::ResumeMaps() {
+    if (maps_) maps_->Resume();
+}
+
+void ProgramServices::SetTrafficInfo() {
+    if (maps_) maps_->SetTrafficInfo(false);
+}
+
+void ProgramServices::BroadcastPoiVisibility() {
+    if (maps_) maps_->BroadcastPoiVisibility();
 }

@@ -14,6 +14,7 @@
 
 class DeviceProfileManager;
 class DisplayControl;
+class MapManager;
 class SettingsStore;
 class StorageVolumes;
 
@@ -102,23 +103,25 @@ public:
     void StartGpsLog(const std::string&) override {}
     void StopGpsLog() override {}
 
-    void CreateMapManager() override { live_.insert(Service::MapManager); }
-    int MapSetCount() override { return 0; }
-    std::string MapSetNameAt(int) override { return ""; }
-    bool SelectMapSetByName(const std::string&) override { return false; }
-    int SupportedMapFormatVersion() override { return 3; }
-    int MapFormatVersion() override { return 0; }
-    void SetLargeScreen(bool) override {}
-    bool LoadMapSet() override { return false; }
-    std::string MapSetName() override { return ""; }
-    std::string MapSetFolder() override { return ""; }
-    bool HasOpenedMapSet() override { return false; }
-    int MapDayNightState() override { return 0; }
-    void SetDayNightMode(int) override {}
-    void SuspendMaps() override {}
-    void ResumeMaps() override {}
-    void SetTrafficInfo() override {}
-    void BroadcastPoiVisibility() override {}
+    // The map manager over the settings store (made when the store exists).
+    void CreateMapManager() override;
+    int MapSetCount() override;
+    std::string MapSetNameAt(int index) override;
+    bool SelectMapSetByName(const std::string& name) override;
+    int SupportedMapFormatVersion() override;
+    int MapFormatVersion() override;
+    void SetLargeScreen(bool large) override;
+    bool LoadMapSet() override;
+    std::string MapSetName() override;
+    std::string MapSetFolder() override;
+    bool HasOpenedMapSet() override;
+    int MapDayNightState() override;
+    void SetDayNightMode(int mode) override;
+    void SuspendMaps() override;
+    void ResumeMaps() override;
+    // No traffic information service exists yet: the map colours stay as they are.
+    void SetTrafficInfo() override;
+    void BroadcastPoiVisibility() override;
 
     void CreatePoiWarner() override { live_.insert(Service::PoiWarner); }
     void CreateUserPoiManager() override { live_.insert(Service::UserPoiManager); }
@@ -173,4 +176,6 @@ private:
     std::unique_ptr<DeviceProfileManager> profiles_;
     std::unique_ptr<DisplayControl> display_;
     std::unique_ptr<StorageVolumes> storage_;
+    // Declared after the settings store, which it observes.
+    std::unique_ptr<MapManager> maps_;
 };
