@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "base/Allocator.h"
 #include "base/AllocatorRegistry.h"
+#include "mapdata/Clipping.h"
+#include "mapdata/CoordinateSystem.h"
+#include "mapdata/Geometry.h"
 #include "maprender/FrameChunkPool.h"
+#include "maprender/ViewTransform2D.h"
 
 namespace {
 
@@ -122,4 +127,54 @@ TEST(FrameChunkPoolTest, PointBuffersDrawFromThePoolAndFailWhenItIsFull) {
     EXPECT_EQ(pool.Used(), 12u);
     // Growing needs 20 elements, more than a chunk holds.
     EXPECT_THROW(buffer.AppendPoint(1, 2), std::bad_alloc);
+}
+
+// The renderer's use: a polygon cut at a view's edges, with the view's centre
+// as the reference, in a clipping pool that is rewound every frame.
+TEST(FrameChunkPoolTest, ClippingPoolServesTheClippersOverAViewsEdges) {
+    UnitCoordinateSystem cs{100000};
+    ViewTransform2D view;
+    view.SetCoordinateSystem(&cs);
+    view.SetScreenSize(240, 320);
+    view.SetScale(100);
+    view.SetRotation(30);
+    view.SetCentre(7.42, 43.73);
+    view.Update();
+    const std::vector<Line>& edges = view.VisibleEdges();
+    ASSERT_EQ(edges.size(), 4u);
+    const double cx = view.CentreX();
+    const double cy = view.CentreY();
+
+    // A ring twice the size of the visible area: only the last edge cuts it.
+    std::vector<int32_t> ring{int32_t(4u << 8 | kGeometryPolygon)};
+    for (const PointD& p : view.VisiblePolygon()) {
+        ring.push_back(int32_t(cx + 2 * (p.x - cx)));
+        ring.push_back(int32_t(cy + 2 * (p.y - cy)));
+    }
+    const std::vector<int32_t> original = ring;
+    HalfPlane scratch;
+
+    FrameChunkPool tiny(16, 4, nullptr);
+    EXPECT_EQ(ClipToRegion(scratch, ring.data(), edges, cx, cy, kClipPolygonRing, tiny), nullptr);
+    EXPECT_EQ(ring, original);
+
+    FrameChunkPool pool(16, nullptr);  // 64 KiB chunks
+    const int32_t* out = ClipToRegion(scratch, ring.data(), edges, cx, cy, kClipPolygonRing, pool);
+    ASSERT_NE(out, nullptr);
+    ASSERT_NE(out, ring.data());
+    const int32_t n = out[0];
+    ASSERT_GE(n, 4);
+    EXPECT_EQ(out[1], out[2 * n - 1]);  // closed again
+    EXPECT_EQ(out[2], out[2 * n]);
+    HalfPlane last;
+    last.Fill(edges.back(), cx, cy);
+    for (int32_t i = 0; i < n; ++i) {
+        const double v = last.a * out[1 + 2 * i] + last.b * out[2 + 2 * i] + last.c;
+        // Inside, give or take the truncation of a crossing point to whole units.
+        EXPECT_GE(v * (last.r > 0 ? 1 : -1), -(std::abs(last.a) + std::abs(last.b))) << i;
+    }
+
+    pool.Reset();  // the next frame writes over the last one's results
+    EXPECT_EQ(ClipToRegion(scratch, ring.data(), edges, cx, cy, kClipPolygonRing, pool), out);
+    EXPECT_EQ(pool.ChunkCount(), 1u);
 }
