@@ -147,6 +147,36 @@ TEST(TreeContainerTest, AQueryOutsideTheBoundsReadsNoNode) {
     EXPECT_GE(cache.Find(tree.NodeKey(tree.RootOffset())), 0);
 }
 
+TEST(TreeContainerTest, ASearchReadsOnlyTheNodesOnItsWay) {
+    // Two clusters far apart, 25 entries each, in 128-byte nodes of 5: the
+    // leaves of one cluster never share a node with the other's.
+    std::vector<TreeLeafEntry> entries;
+    for (uint32_t i = 0; i < 50; ++i) {
+        const int32_t x = (i < 25 ? 0 : 5000000) + static_cast<int32_t>(i % 25) * 100;
+        entries.push_back({{x, 0, x + 50, 50}, i + 1, 1, 0});
+    }
+    const Bytes file = WriteTreeContainer(entries, {128, kTreeLeafTypeMask, true});
+    const size_t nodes = file.size() / 128 - 1;
+    SlotCache cache(64 * 512, 512);
+    TreeContainer tree(0, 0, &cache);
+    ASSERT_EQ(tree.OpenImage(file.data(), file.size()), 0);
+    const Hits hits = Search(tree, Rect{0, 0, 3000, 100}, 1);
+    EXPECT_EQ(hits.size(), 25u);
+    int read = 0;
+    for (int slot = 0; slot < cache.SlotCount(); ++slot) read += cache.IsInUse(slot) ? 1 : 0;
+    // The root, the inner node over the first cluster and its 5 leaves.
+    EXPECT_LE(read, 7);
+    EXPECT_LT(static_cast<size_t>(read), nodes);
+    // A kind mask that nothing carries reads the root alone.
+    SlotCache fresh(64 * 512, 512);
+    TreeContainer other(0, 0, &fresh);
+    ASSERT_EQ(other.OpenImage(file.data(), file.size()), 0);
+    EXPECT_EQ(Search(other, Rect{0, 0, 3000, 100}, 2), Hits());
+    int readForMask = 0;
+    for (int slot = 0; slot < fresh.SlotCount(); ++slot) readForMask += fresh.IsInUse(slot) ? 1 : 0;
+    EXPECT_EQ(readForMask, 1);
+}
+
 void SetU32(Bytes& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
