@@ -166,7 +166,6 @@ private:
         int index;
     };
 
-    int OpenExisting(const std::string& path, uint32_t length, int cacheBytes);
     int CreateNew(const std::string& path, int cacheBytes);
     int OpenPages(const std::string& path, uint32_t pageSize, int cacheBytes);
     void ClosePages();

@@ -103,11 +103,28 @@ TEST_F(RTreeIndexTest, NewIndexIsAHeaderPageAndAnEmptyLeafRoot) {
     for (size_t i = 0; i < std::size(fields); ++i) {
         EXPECT_EQ(U32At(b, 24 + 4 * i), fields[i]) << "field at " << 24 + 4 * i;
     }
+    // By hand: the bytes of magic, mark and version word add up to 1505.
+    EXPECT_EQ(U32At(b, 20), 1505u * 117);
     EXPECT_EQ(U32At(b, 72), HeaderChecksum(reinterpret_cast<const uint8_t*>(b.data()), 24, 72));
     // The root: leaf kind, no entries, its own offset.
     EXPECT_EQ(uint8_t(b[512]), 1);
     EXPECT_EQ(U32At(b, 512) >> 16, 0u);
     EXPECT_EQ(U32At(b, 516), 512u);
+
+    // One entry, then its removal: the slot is cleared to {0, 0, -1, -1}, 0, 0.
+    ASSERT_EQ(index->Open(false, nullptr, kCache), 0);
+    ASSERT_EQ(index->Insert(9, 3, Rect{-50, 60, 70, 80}), 0);
+    std::string one = root_.ReadFile(kFile);
+    EXPECT_EQ(U32At(one, 512), 0x00010001u);  // kind 1, count 1
+    const uint32_t entry[] = {uint32_t(-50), 60, 70, 80, 9, 3};
+    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(U32At(one, 520 + 4 * i), entry[i]) << i;
+    EXPECT_EQ(U32At(one, 56), 1u);  // leafEntries
+    ASSERT_EQ(index->Remove(9, Rect{-50, 60, 70, 80}), 0);
+    one = root_.ReadFile(kFile);
+    EXPECT_EQ(U32At(one, 512), 0x00000001u);
+    const uint32_t vacant[] = {0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0};
+    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(U32At(one, 520 + 4 * i), vacant[i]) << i;
+    EXPECT_EQ(U32At(one, 56), 0u);
 }
 
 TEST_F(RTreeIndexTest, TwentyFirstInsertSplitsTheRootLeaf) {
