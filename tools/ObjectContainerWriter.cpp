@@ -301,6 +301,14 @@ std::vector<uint32_t> ObjectContainerWriter::AddObjects(const std::vector<Writte
     return blocks;
 }
 
+std::vector<TreeLeafEntry> ObjectContainerWriter::TreeEntries() const {
+    std::vector<TreeLeafEntry> entries;
+    for (uint32_t b = 1; b <= BlockCount(); ++b) {
+        entries.push_back({BlockBounds(b), b, BlockTypeMask(b), 0});
+    }
+    return entries;
+}
+
 std::vector<uint8_t> ObjectContainerWriter::Finish() const {
     std::vector<uint8_t> dir;
     PutU32(dir, static_cast<uint32_t>(options_.columns.size()));

@@ -11,6 +11,7 @@
 
 #include "mapdata/ObjectContainer.h"
 #include "mapdata/Rect.h"
+#include "tools/TreeContainerWriter.h"
 
 // A shape as written: a point record (type 1, 2, 3, 5 or 6) with its points,
 // or a type 66/67 record with its parts (each a point record).
@@ -73,6 +74,9 @@ public:
     Rect BlockBounds(uint32_t block) const { return blockBounds_[block - 1]; }
     uint32_t BlockTypeMask(uint32_t block) const { return blockMasks_[block - 1]; }
     uint32_t BlockCount() const { return static_cast<uint32_t>(records_.size()); }
+    // One leaf entry per block (bounds, number, type mask) for the tree
+    // container written beside this one.
+    std::vector<TreeLeafEntry> TreeEntries() const;
 
     // The whole file.
     std::vector<uint8_t> Finish() const;

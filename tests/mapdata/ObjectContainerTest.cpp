@@ -3,13 +3,16 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <set>
 #include <thread>
 #include <vector>
 
+#include "base/SlotCache.h"
 #include "mapdata/AttributeLayout.h"
 #include "mapdata/ObjectBlock.h"
 #include "mapdata/ObjectContainer.h"
 #include "mapdata/PackedGeometry.h"
+#include "mapdata/TreeContainer.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/ObjectContainerWriter.h"
 
@@ -631,6 +634,84 @@ TEST(ObjectContainerTest, TheLargestGroupSizeMakesOneGroup) {
     EXPECT_EQ(view.Group(0).bounds, (Rect{10, 20, 42, 30}));
     EXPECT_EQ(view.Group(0).typeMask, 0x16u);
     EXPECT_EQ(ObjectTypeOf(view.Object(2)), 4u);
+}
+
+// The way a layer answers a rectangle: the tree names the blocks, the
+// decoded groups and objects are filtered by bounds and type. Every object
+// whose shape meets the rectangle must come out, and nothing else.
+TEST(ObjectContainerTest, ContainerAndTreeTogetherAnswerRectangles) {
+    std::mt19937 rng(21);
+    ObjectContainerOptions o = HandMadeOptions();
+    o.coordShift = 0;
+    o.groupSize = 8;
+    std::vector<WrittenObject> objects;
+    for (int i = 0; i < 2000; ++i) {
+        // Objects sorted roughly by area, as a compiler writes them.
+        const int32_t cx = (i / 100) * 5000, cy = static_cast<int32_t>(rng() % 50000);
+        WrittenObject obj{{static_cast<uint32_t>(rng() % 32), static_cast<uint32_t>(rng() % 16)},
+                          {}};
+        obj.geometry = RandomPointRecord(rng, 0, cx, cy);
+        if (obj.geometry.type == 5 || obj.geometry.type == 6) obj.geometry.type = 2;
+        objects.push_back(obj);
+    }
+    ObjectContainerWriter writer(o);
+    ASSERT_FALSE(writer.AddObjects(objects).empty());
+    const Bytes file = writer.Finish();
+    const Bytes treeFile = WriteTreeContainer(writer.TreeEntries(), {256, kTreeLeafTypeMask, true});
+
+    ObjectContainer c;
+    ASSERT_EQ(c.OpenImage(file.data(), file.size()), 0);
+    SlotCache nodes(32 * 512, 512);
+    TreeContainer tree(c.FileIndex(), 0, &nodes);
+    ASSERT_EQ(tree.OpenImage(treeFile.data(), treeFile.size()), 0);
+    std::vector<Bytes> blocks(c.BlockCount() + 1);
+    for (uint32_t b = 1; b <= c.BlockCount(); ++b) {
+        int code = 0;
+        blocks[b] = DecodeWith(c, b, &code);
+        ASSERT_EQ(code, 0);
+    }
+
+    for (int q = 0; q < 100; ++q) {
+        const int32_t x = static_cast<int32_t>(rng() % 100000),
+                      y = static_cast<int32_t>(rng() % 50000);
+        const Rect query{x, y, x + static_cast<int32_t>(rng() % 20000),
+                         y + static_cast<int32_t>(rng() % 20000)};
+        const uint32_t mask = q % 2 ? ~0u : static_cast<uint32_t>(rng());
+        std::vector<uint32_t> hitBlocks;
+        tree.Search(
+            query, mask,
+            [](uint32_t b, uint32_t, void* u) {
+                static_cast<std::vector<uint32_t>*>(u)->push_back(b);
+            },
+            &hitBlocks);
+        std::multiset<std::pair<uint32_t, uint32_t>> found;  // (type, name) of each object found
+        for (uint32_t b : hitBlocks) {
+            ObjectBlockView view(blocks[b].data(), o.groupSize);
+            for (uint32_t g = 0; g < view.GroupCount(); ++g) {
+                const GroupEntry e = view.Group(g);
+                if ((e.typeMask & mask) == 0 || !e.bounds.Intersects(query)) continue;
+                for (uint32_t i = g * o.groupSize;
+                     i < std::min(view.ObjectCount(), (g + 1) * o.groupSize); ++i) {
+                    const uint8_t* object = view.Object(i);
+                    const Rect bounds = GeometryRecordBounds(
+                        reinterpret_cast<const int32_t*>(ObjectGeometryRecord(object)));
+                    if (((mask >> ObjectTypeOf(object)) & 1) == 0 || bounds.IsEmpty() ||
+                        !bounds.Intersects(query))
+                        continue;
+                    found.insert({ObjectTypeOf(object), object[1] & 15u});
+                }
+            }
+        }
+        std::multiset<std::pair<uint32_t, uint32_t>> expected;
+        for (const WrittenObject& obj : objects) {
+            const std::vector<int32_t> rec = RecordOf(obj.geometry);
+            const Rect bounds = GeometryRecordBounds(rec.data());
+            if (((mask >> obj.values[0]) & 1) == 0 || bounds.IsEmpty() || !bounds.Intersects(query))
+                continue;
+            expected.insert({obj.values[0], obj.values[1]});
+        }
+        ASSERT_EQ(found, expected) << "query " << q;
+    }
 }
 
 TEST(ObjectContainerTest, AContainerWithoutBlocksOpensEmpty) {
