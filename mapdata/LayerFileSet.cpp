@@ -55,14 +55,18 @@ int LayerFileSet::Load() {
             name->value, folders_, layerId, decoder_.get(), blockCache_.get(), nodeCache_.get()));
     }
 
+    // A layer without any container has no bounds to add.
     bounds_ = Rect{};
-    for (size_t i = 0; i < layers_.size(); ++i) {
-        Rect b = bounds_;
-        layers_[i]->GetBounds(b);
+    bool first = true;
+    for (const auto& layer : layers_) {
+        if (layer->ContainerNumbers().empty()) continue;
+        Rect b;
+        layer->GetBounds(b);
         b.Normalize();
-        if (i == 0) {
+        if (first) {
             bounds_ = b;
-        } else if (!b.IsEmpty()) {
+            first = false;
+        } else {
             bounds_.Union(b);
         }
     }
@@ -90,7 +94,4 @@ int LayerFileSet::FindLayer(const std::string& fileName) const {
     return -1;
 }
 
-void LayerFileSet::GetBounds(Rect& out) const {
-    out = bounds_;
-    out.Normalize();
-}
+void LayerFileSet::GetBounds(Rect& out) const { out = bounds_; }

@@ -47,6 +47,8 @@ public:
     LayerFiles* LayerAt(int index) const { return layers_[static_cast<size_t>(index)].get(); }
     // The index of the layer read from this file name, or -1.
     int FindLayer(const std::string& fileName) const;
+    // The union of the layers' bounds, normalised; {0, 0, -1, -1} when no
+    // layer has any container.
     void GetBounds(Rect& out) const;
 
     SlotCache* BlockCache() const { return blockCache_.get(); }

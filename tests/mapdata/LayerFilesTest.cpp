@@ -301,6 +301,9 @@ TEST(LayerFilesTest, LayerListFromTheConfiguration) {
         for (size_t i = 0; i < c.layers.size(); ++i) {
             EXPECT_EQ(set.LayerAt(static_cast<int>(i))->FileName(), c.layers[i]);
         }
+        Rect bounds;
+        set.GetBounds(bounds);
+        EXPECT_EQ(bounds.IsEmpty(), set.LayerCount() == 0 || set.LayerAt(0)->FileName() != "b1");
         if (set.LayerCount() == 2) {
             EXPECT_EQ(set.LayerAt(1)->ContainerNumbers().size(), 0u);
             ObjectIdList hits;
