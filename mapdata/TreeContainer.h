@@ -1,6 +1,6 @@
 // The read-only R-tree beside each map object container: its leaves hold the
 // container's block numbers with their bounds and object-type masks. Nodes
-// are fixed-size pieces of the file, read on demand into a slot cache and
+// are fixed-size blocks of the file, read on demand into a slot cache and
 // kept there for later searches.
 #pragma once
 

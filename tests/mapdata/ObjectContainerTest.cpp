@@ -714,6 +714,20 @@ TEST(ObjectContainerTest, ContainerAndTreeTogetherAnswerRectangles) {
     }
 }
 
+TEST(ObjectContainerTest, DecodingNeedsTheFileStillThere) {
+    TempDeviceRoot root;
+    ObjectContainerWriter writer(HandMadeOptions());
+    writer.AddBlock(HandMadeObjects());
+    ASSERT_TRUE(writer.WriteFile(root.HostPath("\\roads.ldf")));
+    ObjectContainer c;
+    ASSERT_EQ(c.Open("\\roads.ldf"), 0);
+    std::remove(root.HostPath("\\roads.ldf").c_str());
+    // The container's own reader stays open; each decode opens the path anew.
+    EXPECT_EQ(c.GetBlockSize(1), 124);
+    Bytes out(124);
+    EXPECT_EQ(c.DecodeBlock(1, out.data(), out.size()), kObjectContainerDecodeOpenFailed);
+}
+
 TEST(ObjectContainerTest, AContainerWithoutBlocksOpensEmpty) {
     ObjectContainerWriter w(HandMadeOptions());
     const Bytes f = w.Finish();
