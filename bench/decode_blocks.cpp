@@ -4,6 +4,7 @@
 // streets does.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -32,7 +33,7 @@ Fixture& Streets() {
         o.groupSize = 16;
         o.columns = {{"", 5, kColumnGamma, false, {}},
                      {"id_nazwy", 24, kColumnSignedDelta, false, {}},
-                     {"speed", 4, kColumnGamma, true, {30, 50, 70, 90, 110, 130}},
+                     {"speed", 8, kColumnGamma, true, {30, 50, 70, 90, 110, 130}},
                      {"oneway", 1, kColumnBit, false, {}}};
         ObjectContainerWriter writer(o);
         std::mt19937 rng(42);
@@ -56,6 +57,7 @@ Fixture& Streets() {
                 }
             }
             const uint32_t block = writer.AddBlock(objects);
+            if (block == 0) std::abort();  // the fixture no longer forms blocks
             f->leaves.push_back({writer.BlockBounds(block), block, writer.BlockTypeMask(block), 0});
             f->objects += objects.size();
         }
