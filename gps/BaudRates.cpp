@@ -1,0 +1,19 @@
+#include "gps/BaudRates.h"
+
+namespace {
+
+std::map<int32_t, int32_t> table;
+
+}  // namespace
+
+const std::map<int32_t, int32_t>& BaudRates() {
+    if (table.empty()) {
+        const int32_t rates[] = {110,   300,   600,   1200,  2400,   4800,   9600,  14400,
+                                 19200, 38400, 56000, 57600, 115200, 128000, 256000};
+        int32_t index = 0;
+        for (int32_t rate : rates) table.emplace(index++, rate);
+    }
+    return table;
+}
+
+bool BaudRatesFilled() { return !table.empty(); }

@@ -1,0 +1,3 @@
+#include "graphics/ModelLoaderQueue.h"
+
+ModelLoaderQueue ModelLoader;

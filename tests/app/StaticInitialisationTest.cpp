@@ -1,0 +1,119 @@
+// The process-wide objects that exist before the entry point runs, checked in
+// a fresh process in which nothing but the static initialisers has run (no
+// start-up, no other test).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "base/AllocatorRegistry.h"
+#include "base/DeviceDefaults.h"
+#include "base/LogChannel.h"
+#include "base/LogManager.h"
+#include "base/LowMemoryRegistry.h"
+#include "base/SettingsKeys.h"
+#include "gps/BaudRates.h"
+#include "graphics/MatrixStack.h"
+#include "graphics/ModelLoaderQueue.h"
+#include "graphics/ScratchArena.h"
+#include "mapdata/MapDataLogs.h"
+#include "maprender/RendererLogs.h"
+#include "navigation/AutoZoomLog.h"
+#include "search/PoiDetectLog.h"
+#include "ui/EmptyText.h"
+
+namespace {
+
+int failures = 0;
+
+void Check(bool ok, const std::string& what) {
+    if (ok) return;
+    ++failures;
+    std::fprintf(stderr, "not as before start-up: %s\n", what.c_str());
+}
+
+void CheckChannel(LogChannel* channel, const char* name) {
+    Check(channel != nullptr && channel == LogManager::Instance().GetChannel(name),
+          std::string("channel ") + name);
+    if (channel == nullptr) return;
+    Check(channel->GetThreshold() == 5 && channel->GetFlags() == 7,
+          std::string("threshold and flags of ") + name);
+}
+
+void CheckArena(const ScratchArena& arena, int n, const char* name) {
+    Check(arena.blockWords == (1 << n), std::string("block size of ") + name);
+    Check(arena.blocks.size() == 1 && arena.blocks[0] != nullptr && arena.current == 0 &&
+              arena.used == 0,
+          std::string("first block of ") + name);
+}
+
+// Everything is read before anything is made on demand (the baud-rate table
+// and the allocators last).
+int CheckGlobals() {
+    Check(EmptyText.empty(), "shared empty text");
+
+    CheckChannel(AutoZoomerLog, "AUTO_ZOOMER");
+
+    int rows = 0;
+    const SettingDefault* row = BuiltInSettingDefaults();
+    while (row[rows].key != kNoSettingKey) ++rows;
+    Check(rows + 1 == 203, "203 rows of built-in defaults, " + std::to_string(rows + 1));
+    Check(row[0].section == SettingSection::Route && row[0].key == SettingKey::RouteVehicle,
+          "first built-in default");
+
+    const DeviceDefaultsEntry* devices = DeviceDefaultsTable();
+    Check(devices != nullptr && devices[0].oemInfo != nullptr && devices[0].overrides != nullptr,
+          "per-device defaults");
+
+    CheckChannel(PoiDetectLog, "POI_DETECT");
+
+    Check(LowMemoryRegistry::Instance().ClientCount() == 0, "no low-memory client registered");
+
+    for (int m = 0; m < kMatrixStackDepth; ++m)
+        for (int i = 0; i < 16; ++i)
+            Check(MatrixStack[m][i] == (i % 5 == 0 ? 1.0f : 0.0f),
+                  "identity matrix " + std::to_string(m) + " element " + std::to_string(i));
+
+    CheckChannel(ObjectTransformLog, "OBJ_TRANSF");
+    CheckChannel(MapViewLog, "MAP_VIEW");
+
+    Check(ModelLoader.queue.empty() && ModelLoader.loaded.empty(), "model loader lists empty");
+    Check(!ModelLoader.work.Wait(0), "model loader signal not set");
+    Check(ModelLoader.loaderThread == nullptr, "no model loader thread");
+
+    CheckChannel(ObjectTransform3DLog, "OBJ_TRANSF_3D");
+
+    CheckArena(PointPool, 14, "point pool");
+    CheckArena(ListPool, 11, "point-list pool");
+
+    CheckChannel(ReaderLog, "Reader");
+    CheckChannel(LabelCacheLog, "LCACHE");
+    CheckChannel(LibMapLog, "LIBMAP2");
+    CheckChannel(LayersLog, "LAYERS");
+
+    Check(!BaudRatesFilled(), "baud-rate table empty");
+    const auto& rates = BaudRates();
+    Check(rates.size() == 15 && rates.begin()->second == 110 && rates.at(12) == 115200 &&
+              rates.rbegin()->second == 256000,
+          "baud-rate table filled on first use");
+
+    // The allocator specifications in use name allocators of their own.
+    AllocatorRegistry& allocators = AllocatorRegistry::Instance();
+    Allocator* heap = allocators.GetAllocator("std");
+    Allocator* pages = allocators.GetAllocator("mmap-grow,2");
+    Allocator* labels = allocators.GetAllocator("lc:mmap-grow,2");
+    Check(heap != nullptr && pages != nullptr && labels != nullptr && pages != labels &&
+              heap != pages,
+          "allocator specifications");
+    return failures;
+}
+
+TEST(StaticInitialisationTest, GlobalsHoldTheirValuesBeforeStartUp) {
+    // A new process that runs only this check: the state the entry point
+    // finds.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(CheckGlobals()), testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

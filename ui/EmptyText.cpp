@@ -1,0 +1,3 @@
+#include "ui/EmptyText.h"
+
+const std::string EmptyText;
