@@ -11,6 +11,7 @@
 
 #include "base/MemoryProfile.h"
 
+class ApplicationServices;
 class DeviceProfileManager;
 class Dialog;
 class DisplayControl;
@@ -62,6 +63,8 @@ public:
     virtual SettingsStore* GetSettingsStore() { return nullptr; }
     virtual DisplayControl* GetDisplayControl() { return nullptr; }
     virtual DeviceProfileManager* GetDeviceProfiles() { return nullptr; }
+    // The place pools, location history, folders and date of a fix.
+    virtual ApplicationServices* GetApplicationServices() { return nullptr; }
 
     // --- Lifetime --------------------------------------------------------
     virtual bool Exists(Service s) = 0;

@@ -3,8 +3,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/ApplicationServices.h"
 #include "app/MainWindow.h"
 #include "app/ProgramServices.h"
+#include "base/DateTime.h"
+#include "base/Path.h"
 #include "base/TimerQueue.h"
 #include "ui/Dialog.h"
 
@@ -76,6 +79,35 @@ std::string Application::GetAppDir(bool withTrailingBackslash) const {
 
 std::string Application::GetAppFilePath(const std::string& name) const {
     return Join(GetAppDir(true), name);
+}
+
+std::string Application::GetLogsDir() {
+    return JoinPath(ParentPath(services->MapSetFolder()), ApplicationServices::kLogsFolder);
+}
+
+std::string Application::GetBuildNumber() { return ApplicationServices::GetBuildNumber(); }
+
+std::string Application::GetVersionText() { return ApplicationServices::GetVersionText(); }
+
+void Application::GetDateTime(DateTime& out) {
+    if (ApplicationServices* a = services->GetApplicationServices()) {
+        a->GetDateTime(out);
+    } else {
+        out = DateTime::Now();
+    }
+}
+
+void Application::ReloadPlacePools() {
+    ApplicationServices* a = services->GetApplicationServices();
+    if (a == nullptr) return;
+    a->ReloadPlacePools();
+    mapSetName = a->LoadedMapSetName();
+}
+
+void Application::CheckMapUpgradeReminder() {
+    if (ApplicationServices* a = services->GetApplicationServices()) {
+        a->CheckMapUpgradeReminder(reminderFlag);
+    }
 }
 
 uint8_t Application::TakeRefreshFlag(bool clear) {
@@ -179,8 +211,11 @@ int Application::RunSteps() {
     s.SetSplashText(172);
     PumpIdle();
 
-    // 17-19: GPS, backlight, maps, POI services, remote server object.
+    // 17-19: GPS, backlight, maps, POI services, remote server object. The
+    // receiver checks once per run, on this flag, whether the maps are due
+    // for an upgrade.
     s.CreateGpsReceiver();
+    if (reminderFlag == nullptr) reminderFlag = new uint8_t(0);
     s.FindGpsPort();
     s.InitDisplay();
     PumpIdle();

@@ -11,6 +11,7 @@
 #include "app/AppServices.h"
 #include "base/MemoryProfile.h"
 
+class DateTime;
 class Dialog;
 class MainWindow;
 class TimerQueue;
@@ -58,6 +59,26 @@ public:
     const std::string& GetProgramPath() const { return programPath; }
     std::string GetAppDir(bool withTrailingBackslash) const;
     std::string GetAppFilePath(const std::string& name) const;
+    // "LOGS" beside the selected map set's folder.
+    std::string GetLogsDir();
+    std::string GetMapSetName() { return services->MapSetName(); }
+    static std::string GetBuildNumber();
+    static std::string GetVersionText();
+    // The current UTC time, or the date and time of the last GPS fix while
+    // fixes arrive.
+    void GetDateTime(DateTime& out);
+
+    // The place pools and the location history of the program folder. The
+    // map manager reloads the pools after every opened map set; the
+    // destination dialogs save what they changed.
+    void ReloadPlacePools();
+    void SavePlacePools() { services->SavePlacePools(); }
+    void SaveLocationHistory() { services->SaveLocationHistory(); }
+    // Makes sure the add-ins folder exists; false when it cannot be made.
+    bool PrepareAddinsDir() { return services->PrepareAddinsDir(); }
+    // The GPS receiver's check, once per run, whether the maps are due for
+    // an upgrade.
+    void CheckMapUpgradeReminder();
     // Returns the refresh flag and clears it when asked.
     uint8_t TakeRefreshFlag(bool clear);
 

@@ -71,6 +71,10 @@ void ApplicationServices::GetDateTime(DateTime& out) {
     if ((state == 1 || state == 2) && host_.GetFixDateTime(fix) && fix.IsValid()) out = fix;
 }
 
+void ApplicationServices::CheckMapUpgradeReminder(uint8_t* onceFlag) {
+    ::CheckMapUpgradeReminder(onceFlag, host_);
+}
+
 void CheckMapUpgradeReminder(uint8_t* onceFlag, ApplicationServicesHost& host) {
     if (onceFlag == nullptr || *onceFlag != 0) return;
     *onceFlag = 1;

@@ -103,6 +103,9 @@ public:
     // arrive and carry one.
     void GetDateTime(DateTime& out);
 
+    // The map-upgrade reminder over the host (see below).
+    void CheckMapUpgradeReminder(uint8_t* onceFlag);
+
     static std::string GetBuildNumber() { return "8952"; }
     static std::string GetVersionText() { return "7.4.1.8952"; }
 

@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "app/Application.h"
+#include "app/ApplicationServices.h"
 #include "app/MainWindow.h"
+#include "app/PlaceStores.h"
+#include "app/VerbatimPlaceStores.h"
 #include "base/DeviceProfileManager.h"
 #include "base/DisplayControl.h"
 #include "base/LogManager.h"
@@ -16,7 +19,9 @@
 #include "base/StorageVolumes.h"
 #include "base/TimerQueue.h"
 #include "base/TuneMemoryDivision.h"
+#include "mapdata/MapFolder.h"
 #include "mapdata/MapManager.h"
+#include "maprender/MapLayerSet.h"
 #include "platform/files.h"
 #include "platform/window.h"
 #include "ui/Dialog.h"
@@ -37,6 +42,72 @@ public:
 };
 
 MainWindowPoster g_poster;
+
+// No search over the pools and the map data exists yet: there is nothing to
+// build or delete when a map set opens.
+class NoPlaceSearch : public PlaceSearchServices {
+public:
+    explicit NoPlaceSearch(ProgramServices& services) : services_(services) {}
+    void ReplaceResultResolver() override {}
+    void DeleteSearchControllers() override {}
+    void SetMapDataProvider(bool) override {}
+    void CreatePlaceSearchController(int) override {}
+    void CreatePersonalSearchController() override {}
+    void CreateMapSearch() override {}
+    void ApplyPoiShowType() override { services_.ApplyPoiShowType(); }
+
+private:
+    ProgramServices& services_;
+};
+
+// What the application services ask of the program: the settings and the
+// map manager as they are; no GPS receiver exists yet, so there is never a
+// fix.
+class ProgramHost : public ApplicationServicesHost {
+public:
+    explicit ProgramHost(ProgramServices& services) : services_(services) {}
+
+    std::string GetSetting(const std::string& key) override { return services_.GetSetting(key); }
+    void SetSetting(const std::string& key, const std::string& value) override {
+        services_.SetSetting(key, value);
+    }
+    std::string MapSetName() override { return services_.MapSetName(); }
+    std::string MapSetFolder() override { return services_.MapSetFolder(); }
+    bool HasMapData() override {
+        const MapManager* maps = services_.GetMapManager();
+        return maps != nullptr && maps->GetMapData() != nullptr;
+    }
+    std::vector<std::string> MapProductDates() override {
+        std::vector<std::string> dates;
+        const MapManager* maps = services_.GetMapManager();
+        const MapLayerSet* set = maps != nullptr ? maps->GetMapLayerSet() : nullptr;
+        if (set == nullptr) return dates;
+        for (int32_t i = 0; i < set->AreaProductCount(); ++i) {
+            if (const MapFolder* folder = set->AreaProductAt(i)) {
+                dates.push_back(folder->productInfo.date);
+            }
+        }
+        return dates;
+    }
+    int GpsState() override { return 0; }
+    bool GetFixDateTime(DateTime&) override { return false; }
+    void SetMatchingMap(bool) override {}
+    bool IsDialogOpen() override {
+        const MainWindow* main = MainWindow::Main();
+        return main != nullptr && main->TopDialog() != nullptr;
+    }
+    int ShowMessage(int text, int button1, int button2, int caption, int option,
+                    bool icon) override {
+        // Through the application, which stays quiet in silent mode.
+        Application* app = Application::Current();
+        return app != nullptr ? app->ShowMessage(text, button1, button2, caption, option, icon)
+                              : services_.ShowMessage(text, button1, button2, caption, option,
+                                                      icon);
+    }
+
+private:
+    ProgramServices& services_;
+};
 
 }  // namespace
 
@@ -100,7 +171,16 @@ const char* ServiceName(Service s) {
     return "?";
 }
 
-ProgramServices::ProgramServices() = default;
+ProgramServices::ProgramServices()
+    : search_(std::make_unique<NoPlaceSearch>(*this)),
+      historyPool_(std::make_unique<VerbatimPlacePool>()),
+      personalPool_(std::make_unique<VerbatimPlacePool>()),
+      locationHistory_(std::make_unique<VerbatimLocationHistory>()) {
+    host_ = std::make_unique<ProgramHost>(*this);
+    app_ = std::make_unique<ApplicationServices>(GetProgramDir(false), *host_, *search_,
+                                                 *historyPool_, *personalPool_,
+                                                 *locationHistory_);
+}
 
 ProgramServices::~ProgramServices() = default;
 
@@ -268,6 +348,9 @@ public:
         const Application* app = Application::Current();
         return app != nullptr ? app->GetAppDir(true) : MapManagerServices::GetAppDir();
     }
+    void ReloadPlacePools() override {
+        if (Application* app = Application::Current()) app->ReloadPlacePools();
+    }
 };
 
 }  // namespace
@@ -326,3 +409,11 @@ void ProgramServices::SetTrafficInfo() {
 void ProgramServices::BroadcastPoiVisibility() {
     if (maps_) maps_->BroadcastPoiVisibility();
 }
+
+bool ProgramServices::PrepareAddinsDir() { return app_->PrepareAddinsDir(); }
+
+void ProgramServices::LoadLocationHistory() { app_->LoadLocationHistory(); }
+
+void ProgramServices::SaveLocationHistory() { app_->SaveLocationHistory(); }
+
+void ProgramServices::SavePlacePools() { app_->SavePlacePools(); }

@@ -12,9 +12,14 @@
 
 #include "app/AppServices.h"
 
+class ApplicationServices;
+class ApplicationServicesHost;
 class DeviceProfileManager;
 class DisplayControl;
+class LocationHistoryStore;
 class MapManager;
+class PlacePoolStore;
+class PlaceSearchServices;
 class SettingsStore;
 class StorageVolumes;
 
@@ -26,6 +31,8 @@ public:
     SettingsStore* GetSettingsStore() override { return settings_.get(); }
     DisplayControl* GetDisplayControl() override { return display_.get(); }
     DeviceProfileManager* GetDeviceProfiles() override { return profiles_.get(); }
+    ApplicationServices* GetApplicationServices() override { return app_.get(); }
+    MapManager* GetMapManager() { return maps_.get(); }
 
     bool Exists(Service s) override { return live_.count(s) != 0; }
     void Delete(Service s) override;
@@ -138,11 +145,13 @@ public:
         live_.insert(Service::PoiCategories);
     }
     int PoiCategoryCount() override { return 0; }
-    bool PrepareAddinsDir() override { return false; }
+    // The pools and the history are read and written by the application
+    // services over stores that keep their files' texts as they are.
+    bool PrepareAddinsDir() override;
     void CreateLocationHistory() override { live_.insert(Service::LocationHistory); }
-    void LoadLocationHistory() override {}
-    void SaveLocationHistory() override {}
-    void SavePlacePools() override {}
+    void LoadLocationHistory() override;
+    void SaveLocationHistory() override;
+    void SavePlacePools() override;
     void CreateFavourites() override { live_.insert(Service::Favourites); }
     void DataUpdaterInit(const std::string&) override {}
     void DataUpdaterStartCheck() override {}
@@ -178,4 +187,12 @@ private:
     std::unique_ptr<StorageVolumes> storage_;
     // Declared after the settings store, which it observes.
     std::unique_ptr<MapManager> maps_;
+    // The searches and stores of the place pools and the location history,
+    // and the application services over them and over these services.
+    std::unique_ptr<PlaceSearchServices> search_;
+    std::unique_ptr<PlacePoolStore> historyPool_;
+    std::unique_ptr<PlacePoolStore> personalPool_;
+    std::unique_ptr<LocationHistoryStore> locationHistory_;
+    std::unique_ptr<ApplicationServicesHost> host_;
+    std::unique_ptr<ApplicationServices> app_;
 };
