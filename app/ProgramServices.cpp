@@ -100,9 +100,9 @@ public:
                     bool icon) override {
         // Through the application, which stays quiet in silent mode.
         Application* app = Application::Current();
-        return app != nullptr ? app->ShowMessage(text, button1, button2, caption, option, icon)
-                              : services_.ShowMessage(text, button1, button2, caption, option,
-                                                      icon);
+        return app != nullptr
+                   ? app->ShowMessage(text, button1, button2, caption, option, icon)
+                   : services_.ShowMessage(text, button1, button2, caption, option, icon);
     }
 
 private:
@@ -178,8 +178,7 @@ ProgramServices::ProgramServices()
       locationHistory_(std::make_unique<VerbatimLocationHistory>()) {
     host_ = std::make_unique<ProgramHost>(*this);
     app_ = std::make_unique<ApplicationServices>(GetProgramDir(false), *host_, *search_,
-                                                 *historyPool_, *personalPool_,
-                                                 *locationHistory_);
+                                                 *historyPool_, *personalPool_, *locationHistory_);
 }
 
 ProgramServices::~ProgramServices() = default;

@@ -82,6 +82,48 @@ TEST_F(ProgramTest, WithFontsStopsAtTheSkinAndStillSavesTheSettings) {
     EXPECT_TRUE(fs::exists(root_ / "registry.ini"));
 }
 
+// The run stops at the skin, before the map set opens and the place files
+// are read; shutdown must then leave every one of them as it was, a readable
+// one as much as one too long to be read. (How they are read and saved once
+// a map set opens: PlaceFilesStartupTest.)
+TEST_F(ProgramTest, PlaceFilesAreAsTheyWereAfterTheRun) {
+    const fs::path folder = root_ / "SDMMC" / "Trovika";
+    std::string oversized(20000, 'h');
+    oversized[100] = '\0';
+    const struct {
+        const char* name;
+        std::string bytes;
+    } files[] = {
+        {"Face.ttf", ""},
+        {"hpool.txt", "pool entry\r\n"},
+        {"phpool.txt", "personal entry\r\n"},
+        {"lochist.txt", oversized},
+    };
+    auto read = [&](const char* name) {
+        std::string text;
+        std::FILE* f = std::fopen((folder / name).c_str(), "rb");
+        if (f == nullptr) return std::string("(missing)");
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+        std::fclose(f);
+        return text;
+    };
+    for (const auto& file : files) {
+        std::FILE* f = std::fopen((folder / file.name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(file.bytes.data(), 1, file.bytes.size(), f);
+        std::fclose(f);
+    }
+    Result r = Start();
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.stderrText, "Trovika startup error: Missing core application components.\n");
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        EXPECT_TRUE(read(file.name) == file.bytes) << "changed by the run";
+    }
+}
+
 TEST_F(ProgramTest, SecondInstanceAsksTheFirstToRaiseAndExits) {
     std::atomic<int> raises{0};
     platform::InstanceGuard first(instance_, [&] { ++raises; });

@@ -1,0 +1,160 @@
+// The place pools and the location history through the real start-up and
+// shutdown: the application over the program's own services, on a device
+// root with a complete map set. The program itself still stops at its skin
+// check before the map set opens, so the skin check is the one thing
+// answered here; the run then goes on through the map set, the pools and
+// the history up to the POI categories, which cannot be loaded yet.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/Application.h"
+#include "app/ApplicationServices.h"
+#include "app/PlacePools.h"
+#include "app/ProgramServices.h"
+#include "base/Path.h"
+#include "platform/clock.h"
+#include "support/TempDeviceRoot.h"
+#include "tools/CompleteMapSet.h"
+
+namespace {
+
+constexpr const char* kFolder = "\\SDMMC\\Trovika";
+constexpr const char* kHistoryPool = "\\SDMMC\\Trovika\\hpool.txt";
+constexpr const char* kPersonalPool = "\\SDMMC\\Trovika\\phpool.txt";
+constexpr const char* kLocationHistory = "\\SDMMC\\Trovika\\lochist.txt";
+
+class SkinnedProgram : public ProgramServices {
+public:
+    explicit SkinnedProgram(std::vector<std::string>& messages) : messages_(messages) {}
+    bool CheckSkinResources() override { return true; }
+    bool SelectSkin(const std::string&) override { return true; }
+    int ShowMessage(int text, int, int, int caption, int, bool) override {
+        messages_.push_back(std::to_string(text) + "/" + std::to_string(caption));
+        return 0;
+    }
+
+private:
+    std::vector<std::string>& messages_;
+};
+
+class PlaceFilesStartupTest : public ::testing::Test {
+protected:
+    PlaceFilesStartupTest() {
+        root_.SetProgramPath();
+        // Any "*.ttf" passes the font check until the font engine exists.
+        root_.WriteFile("\\SDMMC\\Trovika\\Face.ttf", "");
+        WritePanelStyleFile(kFolder);
+        CompleteMapSetOptions demo;
+        demo.folder = "\\SDMMC\\Trovika\\Demo";
+        EXPECT_TRUE(WriteCompleteMapSet(demo));
+    }
+    void TearDown() override {
+        if (Application::Current()) Application::Shutdown();
+    }
+
+    // Runs the start-up as far as it goes and looks at the pools before
+    // shutting down.
+    void RunAndShutdown() {
+        Application::Create(nullptr, 0, "", std::make_unique<SkinnedProgram>(messages_));
+        Application* app = Application::Current();
+        EXPECT_EQ(app->Run(), -1);
+        // The next step that stops: no POI categories exist yet.
+        ASSERT_FALSE(messages_.empty());
+        EXPECT_EQ(messages_.back(), "1311/1312");
+        EXPECT_EQ(app->mapSetName, "Demo");  // copied when the pools were reloaded
+        ApplicationServices* services = app->Services().GetApplicationServices();
+        ASSERT_NE(services, nullptr);
+        historyPoolState_ = services->Pools().HistoryPoolState();
+        personalPoolState_ = services->Pools().PersonalPoolState();
+        locationHistoryState_ = services->Pools().LocationHistoryState();
+        logsDir_ = app->GetLogsDir();
+        reminderFlagMade_ = app->reminderFlag != nullptr;
+        Application::Shutdown();
+    }
+
+    platform::ManualClock clock_{5000};
+    platform::ScopedClock scoped_{clock_};
+    TempDeviceRoot root_;
+    std::vector<std::string> messages_;
+    std::string logsDir_;
+    bool reminderFlagMade_ = false;
+    PlacePools::FileState historyPoolState_ = PlacePools::FileState::kNotLoaded;
+    PlacePools::FileState personalPoolState_ = PlacePools::FileState::kNotLoaded;
+    PlacePools::FileState locationHistoryState_ = PlacePools::FileState::kNotLoaded;
+};
+
+TEST_F(PlaceFilesStartupTest, MissingFilesAreWrittenAtShutdown) {
+    RunAndShutdown();
+    EXPECT_EQ(historyPoolState_, PlacePools::FileState::kWritable);
+    EXPECT_EQ(personalPoolState_, PlacePools::FileState::kWritable);
+    EXPECT_EQ(locationHistoryState_, PlacePools::FileState::kWritable);
+    for (const char* file : {kHistoryPool, kPersonalPool, kLocationHistory}) {
+        SCOPED_TRACE(file);
+        EXPECT_TRUE(root_.Exists(file));
+        EXPECT_EQ(root_.ReadFile(file), "");
+    }
+    // The add-ins folder was made beside the map set folder, announced and
+    // remembered; the logs go beside it too.
+    EXPECT_TRUE(root_.Exists("\\SDMMC\\Trovika\\TrovikaAddins"));
+    EXPECT_EQ(messages_.front(), "1100/7");
+    EXPECT_NE(root_.ReadFile("\\SDMMC\\Trovika\\trovika.opt")
+                  .find("AddInsPath=\\SDMMC\\Trovika\\TrovikaAddins\r\n"),
+              std::string::npos);
+    EXPECT_EQ(logsDir_, "\\SDMMC\\Trovika\\LOGS");
+    EXPECT_TRUE(reminderFlagMade_);
+}
+
+TEST_F(PlaceFilesStartupTest, ReadableFilesComeBackAsTheyWere) {
+    const std::string historyPool = "pool one\r\nline two\r\n";
+    const std::string personalPool = "personal\r\n";
+    const std::string locationHistory = "history entry\r\n";
+    root_.WriteFile(kHistoryPool, historyPool);
+    root_.WriteFile(kPersonalPool, personalPool);
+    root_.WriteFile(kLocationHistory, locationHistory);
+    RunAndShutdown();
+    EXPECT_EQ(historyPoolState_, PlacePools::FileState::kWritable);
+    EXPECT_EQ(personalPoolState_, PlacePools::FileState::kWritable);
+    EXPECT_EQ(locationHistoryState_, PlacePools::FileState::kWritable);
+    EXPECT_EQ(root_.ReadFile(kHistoryPool), historyPool);
+    EXPECT_EQ(root_.ReadFile(kPersonalPool), personalPool);
+    EXPECT_EQ(root_.ReadFile(kLocationHistory), locationHistory);
+}
+
+TEST_F(PlaceFilesStartupTest, AnOversizedFileIsKeptByteForByte) {
+    const struct {
+        const char* what;
+        const char* file;
+        size_t size;
+        bool kept;
+    } cases[] = {
+        {"history at the limit", kLocationHistory, 14998, false},
+        {"history one byte over", kLocationHistory, 14999, true},
+        {"history far over", kLocationHistory, 60000, true},
+        {"history pool over", kHistoryPool, 14999, true},
+        {"personal pool over", kPersonalPool, 15000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages_.clear();
+        // Bytes no text reader would take, with a zero in the middle.
+        std::string bytes(c.size, 'x');
+        for (size_t i = 3; i < bytes.size(); i += 7) bytes[i] = static_cast<char>(i % 251);
+        root_.WriteFile(c.file, bytes);
+        RunAndShutdown();
+        const std::string file = c.file;
+        const PlacePools::FileState state = file == kLocationHistory ? locationHistoryState_
+                                            : file == kHistoryPool   ? historyPoolState_
+                                                                     : personalPoolState_;
+        EXPECT_EQ(state, c.kept ? PlacePools::FileState::kKept : PlacePools::FileState::kWritable);
+        ASSERT_TRUE(root_.Exists(c.file));
+        if (c.kept) {
+            EXPECT_TRUE(root_.ReadFile(c.file) == bytes) << "the file was changed";
+        }
+        DeletePath(c.file);
+    }
+}
+
+}  // namespace
