@@ -329,7 +329,8 @@ TimerClient* ProgramServices::DataUpdaterTimer() {
 namespace {
 
 // What the map manager asks of the program: the cache budgets of the memory
-// profile and the program's folder; the other services do not exist yet.
+// profile, the program's folder and the routing graph's reload; the other
+// services it asks for do not exist yet.
 class ProgramMapServices : public MapManagerServices {
 public:
     void GetCacheBudgets(int32_t& blockBytes, int32_t& nodeBytes) override {
@@ -342,6 +343,12 @@ public:
         if (app->memoryProfile.smallSlotCacheBudget > 0) {
             nodeBytes = app->memoryProfile.smallSlotCacheBudget;
         }
+    }
+    void ReloadGraph() override {
+        Application* app = Application::Current();
+        if (app == nullptr || !app->Services().Exists(Service::NavigationController)) return;
+        app->Services().MarkGraphDirty();
+        app->Services().ReloadGraph();
     }
     std::string GetAppDir() override {
         const Application* app = Application::Current();
