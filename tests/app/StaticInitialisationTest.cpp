@@ -19,6 +19,7 @@
 #include "graphics/ScratchArena.h"
 #include "mapdata/MapDataLogs.h"
 #include "maprender/RendererLogs.h"
+#include "maprender/RendererMemory.h"
 #include "navigation/AutoZoomLog.h"
 #include "search/PoiDetectLog.h"
 #include "ui/EmptyText.h"
@@ -48,10 +49,28 @@ void CheckArena(const ScratchArena& arena, int n, const char* name) {
           std::string("first block of ") + name);
 }
 
+void CheckBlocks(const BlockArena& arena, uint32_t elements, const char* name) {
+    Check(arena.ElementsPerBlock() == elements, std::string("block size of ") + name);
+    Check(arena.Blocks().size() == 1 && arena.Blocks()[0] != nullptr && arena.CurrentBlock() == 0 &&
+              arena.Used() == 0,
+          std::string("first block of ") + name);
+}
+
+void CheckPool(const FrameChunkPool& pool, uint32_t units, FrameChunkPool::Unit unit,
+               const char* name) {
+    Check(pool.ChunkSize() == units && pool.GetUnit() == unit,
+          std::string("chunk size of ") + name);
+    Check(pool.ChunkCount() == 1 && pool.CurrentChunk() == 0 && pool.Used() == 0,
+          std::string("first chunk of ") + name);
+}
+
 // Everything is read before anything is made on demand (the baud-rate table
 // and the allocators last).
 int CheckGlobals() {
     Check(EmptyText.empty(), "shared empty text");
+
+    CheckBlocks(ItemArena, 16384, "item arena");
+    CheckBlocks(RecordArena, 512, "record arena");
 
     CheckChannel(AutoZoomerLog, "AUTO_ZOOMER");
 
@@ -78,6 +97,12 @@ int CheckGlobals() {
     CheckChannel(ObjectTransformLog, "OBJ_TRANSF");
     CheckChannel(MapViewLog, "MAP_VIEW");
 
+    CheckPool(RenderPool.PoolA(), 32768, FrameChunkPool::kWords, "render pool A");
+    CheckPool(RenderPool.PoolB(), 10240, FrameChunkPool::kBytes, "render pool B");
+    CheckPool(RenderPool.PoolC(), 16384, FrameChunkPool::kBytes, "render pool C");
+    CheckPool(DecorationArena, 256, FrameChunkPool::kWords, "decoration arena");
+    CheckPool(WordPool, 2500, FrameChunkPool::kWords, "word pool");
+
     Check(ModelLoader.queue.empty() && ModelLoader.loaded.empty(), "model loader lists empty");
     Check(!ModelLoader.work.Wait(0), "model loader signal not set");
     Check(ModelLoader.loaderThread == nullptr, "no model loader thread");
@@ -88,6 +113,7 @@ int CheckGlobals() {
     CheckArena(ListPool, 11, "point-list pool");
 
     CheckChannel(ReaderLog, "Reader");
+    CheckPool(ClippingPool, 65536, FrameChunkPool::kBytes, "clipping pool");
     CheckChannel(LabelCacheLog, "LCACHE");
     CheckChannel(LibMapLog, "LIBMAP2");
     CheckChannel(LayersLog, "LAYERS");

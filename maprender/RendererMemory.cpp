@@ -1,0 +1,9 @@
+#include "maprender/RendererMemory.h"
+
+// In the order they are built.
+BlockArena ItemArena(14);
+BlockArena RecordArena(9);
+RenderBufferAllocator RenderPool(131072, 4, 10240, 1, 16384, 1);
+WordArena DecorationArena(8);
+FrameChunkPool WordPool(10000, 4, nullptr, FrameChunkPool::kWords);
+FrameChunkPool ClippingPool(16, nullptr);

@@ -1,0 +1,22 @@
+// The map renderer's process-wide frame memory, built before start-up so
+// that its first blocks are taken before the application runs; every pool
+// is restarted at the end of each frame.
+#pragma once
+
+#include "maprender/FrameChunkPool.h"
+#include "maprender/RenderBufferAllocator.h"
+#include "maprender/WordArena.h"
+#include "mapscreen/BlockArena.h"
+
+// Objects and geometries that layers decode while a frame is drawn.
+extern RenderBufferAllocator RenderPool;
+// The renderer's draw items (2^14 per block; also the most items of one
+// layer) and its per-layer draw records (2^9 per block).
+extern BlockArena ItemArena;
+extern BlockArena RecordArena;
+// Wall colours of extruded buildings: chunks of 2500 words.
+extern FrameChunkPool WordPool;
+// Line decorations: blocks of 2^8 words.
+extern WordArena DecorationArena;
+// Point buffers of the polygon and polyline clipping: chunks of 2^16 bytes.
+extern FrameChunkPool ClippingPool;
