@@ -23,6 +23,7 @@
 #include "navigation/AutoZoomLog.h"
 #include "search/PoiDetectLog.h"
 #include "ui/EmptyText.h"
+#include "ui/KeyBindingTable.h"
 
 namespace {
 
@@ -71,6 +72,8 @@ int CheckGlobals() {
 
     CheckBlocks(ItemArena, 16384, "item arena");
     CheckBlocks(RecordArena, 512, "record arena");
+
+    Check(KeyBindingTable.empty(), "key bindings empty");
 
     CheckChannel(AutoZoomerLog, "AUTO_ZOOMER");
 

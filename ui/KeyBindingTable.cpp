@@ -1,0 +1,3 @@
+#include "ui/KeyBindingTable.h"
+
+KeyBindingMap KeyBindingTable;
