@@ -44,7 +44,7 @@ bool ReadMapVersion(const std::string& path, int32_t& version) {
 }  // namespace
 
 std::unique_ptr<MapSetFiles> MapManagerServices::CreateMapSetFiles() {
-    return std::make_unique<AreaFolderFiles>();
+    return std::make_unique<MapSetLayerFiles>();
 }
 
 void MapManagerServices::GetCacheBudgets(int32_t& blockBytes, int32_t& nodeBytes) {
@@ -248,6 +248,9 @@ void MapManager::WriteMapStatus() {
 
 void MapManager::CorrectMapCentre() {
     const RectD& bounds = mapLayerSet_->WorldBounds();
+    // Layer files without any container give no bounds; a centre derived
+    // from them would be no place on the map at all.
+    if (bounds.x0 > bounds.x1 || bounds.y0 > bounds.y1) return;
     const double x = settings_.GetDouble(SettingSection::MapState, SettingKey::MapCenterX);
     const double y = settings_.GetDouble(SettingSection::MapState, SettingKey::MapCenterY);
     if (RectContainsD(bounds, x, y)) return;

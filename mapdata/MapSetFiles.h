@@ -2,14 +2,16 @@
 // opening of a map set and its address database use them: the area folders
 // (`MapFolderSet`), loading and closing the layer files with their cache
 // budgets, and the coordinate system of the opened map, which makes its
-// layer objects. `AreaFolderFiles` below knows the area folders but opens no
-// layer file; the layer-file reader brings the implementation that does.
+// layer objects. `MapSetLayerFiles` is the program's; `AreaFolderFiles`
+// knows only the area folders.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "mapdata/LayerFileSet.h"
+#include "mapdata/MapCoordinateSystem.h"
 #include "mapdata/MapFolderSet.h"
 
 class CoordinateSystem;
@@ -44,4 +46,29 @@ public:
     int Load() override;
     void Close() override {}
     CoordinateSystem* CreateCoordinateSystem() override;
+};
+
+// The layer files of the area folders ("layer_config.ini"), with their caches
+// and decoder. The coordinate system of the map is a `MapCoordinateSystem`
+// over them; the map layer objects come from the layer classes of the search
+// code, which override the two Create functions (until then the map has no
+// layer objects).
+class MapSetLayerFiles : public MapSetFiles, public MapLayerFactory {
+public:
+    MapSetLayerFiles();
+    ~MapSetLayerFiles() override;
+
+    void SetCacheBudgets(int32_t blockBytes, int32_t nodeBytes) override;
+    int Load() override { return layerFiles_.Load(); }
+    void Close() override { layerFiles_.Close(); }
+    CoordinateSystem* CreateCoordinateSystem() override;
+
+    void GetBounds(Rect& bounds) const override;
+    MapLayer* CreateDataLayer(const std::string& fileName) override;
+    MapLayer* CreatePoiIndexLayer(const std::string& fileName) override;
+
+    LayerFileSet& GetLayerFileSet() { return layerFiles_; }
+
+private:
+    LayerFileSet layerFiles_;
 };

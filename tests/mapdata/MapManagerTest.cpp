@@ -578,3 +578,46 @@ TEST_F(MapManagerTest, KeepsOneTrackLayerThatHasData) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without services of its own the manager loads the map set's layer files;
+// their containers give the map its bounds.
+TEST_F(MapManagerTest, TheLayerFilesOfTheMapSetGiveItsBounds) {
+    CompleteMapSetOptions demo = Set(kDemo, {"eu", "pol"}, {"roads", "poi", "b3d"});
+    ASSERT_TRUE(WriteCompleteMapSet(demo));
+    settings_->SetDouble(SettingSection::MapState, SettingKey::MapCenterX, 2.0);
+    settings_->SetDouble(SettingSection::MapState, SettingKey::MapCenterY, 48.0);
+    settings_->SetDouble(SettingSection::Gps, SettingKey::GpsX, 0.0);
+    settings_->SetDouble(SettingSection::Gps, SettingKey::GpsY, 0.0);
+    {
+        MapManager manager(*settings_);
+        ASSERT_EQ(manager.SelectMapSetByName("Demo"), 1);
+        ASSERT_EQ(manager.LoadMapSet(), 1);
+        auto* files = dynamic_cast<MapSetLayerFiles*>(manager.GetMapSetFiles());
+        ASSERT_NE(files, nullptr);
+        EXPECT_EQ(files->GetLayerFileSet().LayerCount(), 3);
+        // Objects from (742000, 4373000) to one area further east, 770 units on.
+        const RectD& bounds = manager.GetMapLayerSet()->WorldBounds();
+        EXPECT_DOUBLE_EQ(bounds.x0, 7.42);
+        EXPECT_DOUBLE_EQ(bounds.y0, 43.73);
+        EXPECT_DOUBLE_EQ(bounds.x1, 8.4277);
+        EXPECT_DOUBLE_EQ(bounds.y1, 43.7377);
+        EXPECT_DOUBLE_EQ(settings_->GetDouble(SettingSection::MapState, SettingKey::MapCenterX),
+                         (7.42 + 8.4277) * 0.5);
+        manager.Suspend();
+        EXPECT_EQ(files->GetLayerFileSet().LayerCount(), 0);
+        manager.Resume();
+        EXPECT_EQ(files->GetLayerFileSet().LayerCount(), 3);
+    }
+
+    // Without a layer list there are no bounds, and the centre stays.
+    ASSERT_EQ(DeletePath(std::string(kDemo) + "\\layer_config.ini"), 0);
+    settings_->SetDouble(SettingSection::MapState, SettingKey::MapCenterX, 2.0);
+    MapManager manager(*settings_);
+    ASSERT_EQ(manager.SelectMapSetByName("Demo"), 1);
+    ASSERT_EQ(manager.LoadMapSet(), 1);
+    EXPECT_DOUBLE_EQ(settings_->GetDouble(SettingSection::MapState, SettingKey::MapCenterX), 2.0);
+}
+
+}  // namespace
