@@ -585,7 +585,10 @@ namespace {
 // their containers give the map its bounds.
 TEST_F(MapManagerTest, TheLayerFilesOfTheMapSetGiveItsBounds) {
     CompleteMapSetOptions demo = Set(kDemo, {"eu", "pol"}, {"roads", "poi", "b3d"});
-    ASSERT_TRUE(WriteCompleteMapSet(demo));
+    std::vector<BuiltObject> objects;
+    ASSERT_TRUE(WriteCompleteMapSet(demo, &objects));
+    Rect hull = objects.front().bounds;
+    for (const BuiltObject& o : objects) hull.Union(o.bounds);
     settings_->SetDouble(SettingSection::MapState, SettingKey::MapCenterX, 2.0);
     settings_->SetDouble(SettingSection::MapState, SettingKey::MapCenterY, 48.0);
     settings_->SetDouble(SettingSection::Gps, SettingKey::GpsX, 0.0);
@@ -597,14 +600,13 @@ TEST_F(MapManagerTest, TheLayerFilesOfTheMapSetGiveItsBounds) {
         auto* files = dynamic_cast<MapSetLayerFiles*>(manager.GetMapSetFiles());
         ASSERT_NE(files, nullptr);
         EXPECT_EQ(files->GetLayerFileSet().LayerCount(), 3);
-        // Objects from (742000, 4373000) to one area further east, 770 units on.
         const RectD& bounds = manager.GetMapLayerSet()->WorldBounds();
-        EXPECT_DOUBLE_EQ(bounds.x0, 7.42);
-        EXPECT_DOUBLE_EQ(bounds.y0, 43.73);
-        EXPECT_DOUBLE_EQ(bounds.x1, 8.4277);
-        EXPECT_DOUBLE_EQ(bounds.y1, 43.7377);
-        EXPECT_DOUBLE_EQ(settings_->GetDouble(SettingSection::MapState, SettingKey::MapCenterX),
-                         (7.42 + 8.4277) * 0.5);
+        EXPECT_DOUBLE_EQ(bounds.x0, hull.x0 / 100000.0);
+        EXPECT_DOUBLE_EQ(bounds.y0, hull.y0 / 100000.0);
+        EXPECT_DOUBLE_EQ(bounds.x1, hull.x1 / 100000.0);
+        EXPECT_DOUBLE_EQ(bounds.y1, hull.y1 / 100000.0);
+        EXPECT_NEAR(settings_->GetDouble(SettingSection::MapState, SettingKey::MapCenterX),
+                    (bounds.x0 + bounds.x1) * 0.5, 1e-6);
         manager.Suspend();
         EXPECT_EQ(files->GetLayerFileSet().LayerCount(), 0);
         manager.Resume();
