@@ -21,15 +21,16 @@ namespace {
 constexpr const char* kRoads = "drogi_wszystkie";
 constexpr const char* kAreas = "background1";
 
-// A column index looked up once per layer and kept while the same layer
-// (with the same schema) is asked again.
+// A column index looked up once per layer and kept while the same layer is
+// asked again. A layer made anew at the address of a deleted one is
+// recognised by the cached column no longer bearing the name.
 class ColumnCache {
 public:
     explicit ColumnCache(const char* column) : column_(column) {}
 
     int32_t Get(MapObjectSource* layer) {
         AttributeSchema* schema = layer->GetSchema();
-        if (layer != layer_ || schema != schema_) {
+        if (layer != layer_ || schema != schema_ || !StillNamed(schema)) {
             layer_ = layer;
             schema_ = schema;
             index_ = schema != nullptr ? schema->FindColumn(column_) : -1;
@@ -38,6 +39,12 @@ public:
     }
 
 private:
+    bool StillNamed(const AttributeSchema* schema) const {
+        // A layer without the column is asked again: it is a rare case.
+        if (schema == nullptr || index_ < 0) return false;
+        return index_ < schema->ColumnCount() && schema->GetColumn(index_)->name == column_;
+    }
+
     const char* column_;
     MapObjectSource* layer_ = nullptr;
     AttributeSchema* schema_ = nullptr;
