@@ -4,16 +4,7 @@
 #include <cstring>
 
 #include "base/ByteOrder.h"
-
-namespace {
-
-// Whether `length` bytes at `offset` lie inside a file of `fileSize` bytes
-// and can be read in one go.
-bool InsideFile(uint64_t offset, uint64_t length, uint64_t fileSize) {
-    return offset <= fileSize && length <= fileSize - offset && length <= INT32_MAX;
-}
-
-}  // namespace
+#include "base/HeaderTableFile.h"
 
 PackArchive::~PackArchive() { file_.Close(); }
 
@@ -26,33 +17,18 @@ void PackArchive::Reset() {
 
 uint8_t* PackArchive::Open(const char* path) {
     Reset();
-    if (path == nullptr || file_.Open(path, File::kModeRead) != File::kOk) return nullptr;
-    auto* header = new uint8_t[kHeaderSize];
-    const bool complete = file_.Read(header, kHeaderSize) == static_cast<int>(kHeaderSize);
-    if (!complete || LoadDirectory(header) != 0) {
-        Reset();
-        file_.Close();
-        delete[] header;
-        return nullptr;
-    }
+    uint8_t* header = OpenWithHeader(file_, path, kHeaderSize,
+                                     [this](const uint8_t* h) { return LoadDirectory(h); });
+    if (header == nullptr) Reset();
     return header;
 }
 
 int PackArchive::LoadDirectory(const uint8_t* header) {
-    if (std::memcmp(header, "PACK", 4) != 0) return -1;
-    const uint32_t offset = ReadLe32(header + 14);
-    const uint32_t length = ReadLe32(header + 18);
-    if (offset <= 4 || length == 0) return -2;
-    // The remainder of a length that is no whole entry is never read.
-    const uint32_t count = length / kEntrySize;
+    std::vector<uint8_t> raw;
+    const int table = ReadEntryTable(file_, header, "PACK", 14, kEntrySize, raw);
+    if (table != 0) return table;
+    const uint32_t count = static_cast<uint32_t>(raw.size() / kEntrySize);
     const uint64_t fileSize = file_.GetSize();
-    if (!InsideFile(offset, uint64_t{count} * kEntrySize, fileSize)) return -2;
-    std::vector<uint8_t> raw(size_t{count} * kEntrySize);
-    if (count > 0 &&
-        (file_.Seek(offset, 0) != File::kOk ||
-         file_.Read(raw.data(), static_cast<int>(raw.size())) != static_cast<int>(raw.size()))) {
-        return -2;
-    }
     directory_.resize(count);
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* p = raw.data() + size_t{i} * kEntrySize;

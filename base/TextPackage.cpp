@@ -3,12 +3,9 @@
 #include <cstring>
 
 #include "base/ByteOrder.h"
+#include "base/HeaderTableFile.h"
 
 namespace {
-
-bool InsideFile(uint64_t offset, uint64_t length, uint64_t fileSize) {
-    return offset <= fileSize && length <= fileSize - offset && length <= INT32_MAX;
-}
 
 // A zero-terminated text of a 16-byte header field; a field without a zero
 // ends with the field.
@@ -29,32 +26,18 @@ void TextPackage::Reset() {
 
 uint8_t* TextPackage::Open(const char* path) {
     Reset();
-    if (path == nullptr || file_.Open(path, File::kModeRead) != File::kOk) return nullptr;
-    auto* header = new uint8_t[kHeaderSize];
-    const bool complete = file_.Read(header, kHeaderSize) == static_cast<int>(kHeaderSize);
-    if (!complete || LoadIndex(header) != 0) {
-        Reset();
-        file_.Close();
-        delete[] header;
-        return nullptr;
-    }
+    uint8_t* header =
+        OpenWithHeader(file_, path, kHeaderSize, [this](const uint8_t* h) { return LoadIndex(h); });
+    if (header == nullptr) Reset();
     return header;
 }
 
 int TextPackage::LoadIndex(const uint8_t* header) {
-    if (std::memcmp(header, "TXTP", 4) != 0) return -1;
-    const uint32_t offset = ReadLe32(header + 64);
-    const uint32_t size = ReadLe32(header + 68);
-    if (offset <= 4 || size == 0) return -2;
-    const uint32_t count = size / kEntrySize;
+    std::vector<uint8_t> raw;
+    const int table = ReadEntryTable(file_, header, "TXTP", 64, kEntrySize, raw);
+    if (table != 0) return table;
+    const uint32_t count = static_cast<uint32_t>(raw.size() / kEntrySize);
     const uint64_t fileSize = file_.GetSize();
-    if (!InsideFile(offset, uint64_t{count} * kEntrySize, fileSize)) return -2;
-    std::vector<uint8_t> raw(size_t{count} * kEntrySize);
-    if (count > 0 &&
-        (file_.Seek(offset, 0) != File::kOk ||
-         file_.Read(raw.data(), static_cast<int>(raw.size())) != static_cast<int>(raw.size()))) {
-        return -2;
-    }
     index_.resize(count);
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* p = raw.data() + size_t{i} * kEntrySize;

@@ -10,7 +10,7 @@ out=${TROVIKA_FUZZ_DIR:-build-fuzz/archives}
 mkdir -p "$out/pack" "$out/txtp"
 
 flags=(-std=c++20 -O1 -g -I. -fno-omit-frame-pointer)
-reader_srcs=(base/File.cpp platform/files.cpp)
+reader_srcs=(base/HeaderTableFile.cpp base/File.cpp platform/files.cpp)
 writer_srcs=(tools/PackArchiveWriter.cpp tools/TextPackageWriter.cpp base/File.cpp platform/files.cpp)
 
 clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined \
