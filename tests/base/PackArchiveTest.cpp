@@ -6,6 +6,7 @@
 
 #include "base/ByteOrder.h"
 #include "base/PackArchive.h"
+#include "support/ByteDamage.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/PackArchiveWriter.h"
 
@@ -93,12 +94,8 @@ TEST(PackArchiveTest, DamagedArchivesAreRefused) {
     const std::vector<uint8_t> good = SampleArchive();
     const uint32_t directory = ReadLe32(good.data() + 14);
     const uint32_t fileSize = static_cast<uint32_t>(good.size());
-    struct Case {
-        const char* what;
-        size_t at;  // where a 32-bit value is stored; SIZE_MAX: cut the file
-        uint32_t value;
-    };
-    const Case cases[] = {
+    // SIZE_MAX in place of a position: cut the file to the value's size.
+    const ByteDamage cases[] = {
         {"magic", 0, 0x4B434150 + 1},
         {"directory offset 4", 14, 4},
         {"directory length 0", 18, 0},
@@ -114,15 +111,9 @@ TEST(PackArchiveTest, DamagedArchivesAreRefused) {
         {"empty file", SIZE_MAX, 0},
     };
     TempDeviceRoot root;
-    for (const Case& c : cases) {
+    for (const ByteDamage& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<uint8_t> bytes = good;
-        if (c.at == SIZE_MAX) {
-            bytes.resize(c.value);
-        } else {
-            StoreLe32(bytes.data() + c.at, c.value);
-        }
-        root.WriteFile("\\bad.pak", AsText(bytes));
+        root.WriteFile("\\bad.pak", c.AppliedTo(good));
         PackArchive pack;
         EXPECT_EQ(pack.Open("\\bad.pak"), nullptr);
         EXPECT_TRUE(pack.Directory().empty());

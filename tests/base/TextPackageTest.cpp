@@ -5,6 +5,7 @@
 
 #include "base/ByteOrder.h"
 #include "base/TextPackage.h"
+#include "support/ByteDamage.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/TextPackageWriter.h"
 
@@ -71,12 +72,8 @@ TEST(TextPackageTest, DamagedPackagesAreRefused) {
     const std::vector<uint8_t> good = SamplePackage();
     const uint32_t index = ReadLe32(good.data() + 64);
     const uint32_t fileSize = static_cast<uint32_t>(good.size());
-    struct Case {
-        const char* what;
-        size_t at;  // where a 32-bit value is stored; SIZE_MAX: cut the file
-        uint32_t value;
-    };
-    const Case cases[] = {
+    // SIZE_MAX in place of a position: cut the file to the value's size.
+    const ByteDamage cases[] = {
         {"magic", 0, 0x50545854 + 1},
         {"index offset 4", 64, 4},
         {"index size 0", 68, 0},
@@ -91,15 +88,9 @@ TEST(TextPackageTest, DamagedPackagesAreRefused) {
         {"empty file", SIZE_MAX, 0},
     };
     TempDeviceRoot root;
-    for (const Case& c : cases) {
+    for (const ByteDamage& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<uint8_t> bytes = good;
-        if (c.at == SIZE_MAX) {
-            bytes.resize(c.value);
-        } else {
-            StoreLe32(bytes.data() + c.at, c.value);
-        }
-        root.WriteFile("\\bad.txp", AsText(bytes));
+        root.WriteFile("\\bad.txp", c.AppliedTo(good));
         TextPackage package;
         EXPECT_EQ(package.Open("\\bad.txp"), nullptr);
         EXPECT_TRUE(package.Index().empty());
