@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "ScopedEnv.h"
 #include "base/DeviceProfileManager.h"
 #include "base/RegKey.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDeviceRoot.h"
 
 namespace {

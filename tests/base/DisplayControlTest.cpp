@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "RecordingDriver.h"
-#include "ScopedEnv.h"
 #include "base/DeviceProfileManager.h"
 #include "base/DisplayControl.h"
 #include "base/SettingsStore.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDeviceRoot.h"
 
 namespace {

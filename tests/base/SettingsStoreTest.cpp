@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "ScopedEnv.h"
 #include "base/File.h"
 #include "base/SettingsStore.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/SettingsFileWriter.h"
 

@@ -1,58 +1,31 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "base/SystemQueries.h"
+#include "support/ScopedEnv.h"
 
 namespace {
 
-// Sets an environment variable for one test and restores it afterwards.
-class EnvScope {
-public:
-    EnvScope(const char* name, const char* value) : name_(name) {
-        const char* old = std::getenv(name);
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        if (value != nullptr) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~EnvScope() {
-        if (had_) {
-            setenv(name_, old_.c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
-
 TEST(SystemQueriesTest, OemTextComesFromTheEnvironment) {
     {
-        EnvScope env("TROVIKA_OEM", "Maker NAV-4300 (model 65)");
+        ScopedEnv env("TROVIKA_OEM", "Maker NAV-4300 (model 65)");
         EXPECT_EQ(GetOemInfo(), "Maker NAV-4300 (model 65)");
     }
     {
-        EnvScope env("TROVIKA_OEM", nullptr);
+        ScopedEnv env("TROVIKA_OEM", nullptr);
         EXPECT_FALSE(GetOemInfo().empty());
     }
 }
 
 TEST(SystemQueriesTest, ScreenOfTheDevice) {
     {
-        EnvScope env("TROVIKA_SCREEN", "480x272");
+        ScopedEnv env("TROVIKA_SCREEN", "480x272");
         EXPECT_EQ(GetScreenWidth(), 480);
         EXPECT_EQ(GetScreenHeight(), 272);
     }
     {
-        EnvScope env("TROVIKA_SCREEN", nullptr);
+        ScopedEnv env("TROVIKA_SCREEN", nullptr);
         EXPECT_EQ(GetScreenWidth(), 640);
         EXPECT_EQ(GetScreenHeight(), 480);
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/window.h"
+#include "support/ScopedEnv.h"
 
 namespace {
 
@@ -166,36 +167,13 @@ TEST(Window, PointerCoordinatesAreSignedWords) {
 
 namespace {
 
-// Sets an environment variable for a scope and puts back what was there.
-class EnvOverride {
-public:
-    EnvOverride(const char* name, const char* value) : name_(name) {
-        const char* old = std::getenv(name);
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        setenv(name, value, 1);
-    }
-    ~EnvOverride() {
-        if (had_) {
-            setenv(name_, old_.c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
-
 // Runs with SDL's off-screen video driver, so the SDL backend is exercised
 // without a display server; skipped where that driver is missing.
 TEST(Window, SdlBackendTakesTheSameMessagesAndFrames) {
-    EnvOverride headless("TROVIKA_HEADLESS", "0");
-    EnvOverride display("DISPLAY", ":trovika-test");
-    EnvOverride driver("SDL_VIDEODRIVER", "offscreen");
-    EnvOverride screen("TROVIKA_SCREEN", "16x8");
+    ScopedEnv headless("TROVIKA_HEADLESS", "0");
+    ScopedEnv display("DISPLAY", ":trovika-test");
+    ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
+    ScopedEnv screen("TROVIKA_SCREEN", "16x8");
     std::vector<uint32_t> seen;
     auto w = Window::Create("Sdl", true, [&](uint32_t m, uintptr_t, intptr_t) {
         seen.push_back(m);
