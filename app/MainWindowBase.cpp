@@ -22,6 +22,35 @@ void FillPicture(Bitmap& b, uint32_t value) {
     if (uint32_t* p = b.Pixels()) std::fill(p, p + size_t(b.width) * size_t(b.height), value);
 }
 
+// The screen converters of one device depth: plain and dimmed, one to one and
+// scaled.
+struct DepthBlits {
+    decltype(&BlitToScreen16) plain;
+    decltype(&BlitToScreen16Dimmed) dimmed;
+    decltype(&BlitToScreen16Scaled) scaled;
+    decltype(&BlitToScreen16ScaledDimmed) scaledDimmed;
+};
+
+// Null for a depth the screen converters do not write: it shows nothing new.
+const DepthBlits* BlitsForDepth(int depth) {
+    static constexpr DepthBlits k16{BlitToScreen16, BlitToScreen16Dimmed, BlitToScreen16Scaled,
+                                    BlitToScreen16ScaledDimmed};
+    static constexpr DepthBlits k24{BlitToScreen24, BlitToScreen24Dimmed, BlitToScreen24Scaled,
+                                    BlitToScreen24ScaledDimmed};
+    static constexpr DepthBlits k32{BlitToScreen32, BlitToScreen32Dimmed, BlitToScreen32Scaled,
+                                    BlitToScreen32ScaledDimmed};
+    switch (depth) {
+        case 16:
+            return &k16;
+        case 24:
+            return &k24;
+        case 32:
+            return &k32;
+        default:
+            return nullptr;
+    }
+}
+
 }  // namespace
 
 void TimerProxy::OnTimer() {
@@ -146,77 +175,33 @@ int MainWindowBase::GetDimShift() {
 void MainWindowBase::BlitToDevice(const Bitmap& source, int srcX, int srcY, int dstX, int dstY,
                                   int width, int height, int dimShift) {
     if (!device_.data || !source.Pixels() || width <= 0 || height <= 0) return;
+    const DepthBlits* blits = BlitsForDepth(deviceDepth_);
+    if (!blits) return;
     void* dst = device_.data;
     const uint32_t* src = source.Pixels();
     const int ss = source.width, ds = width_;
-    switch (deviceDepth_) {
-        case 16:
-            if (dimShift) {
-                BlitToScreen16Dimmed(dst, dstX, dstY, ds, src, srcX, srcY, ss, width, height,
-                                     dimShift);
-            } else {
-                BlitToScreen16(dst, dstX, dstY, ds, src, srcX, srcY, ss, width, height);
-            }
-            break;
-        case 24:
-            if (dimShift) {
-                BlitToScreen24Dimmed(dst, dstX, dstY, ds, src, srcX, srcY, ss, width, height,
-                                     dimShift);
-            } else {
-                BlitToScreen24(dst, dstX, dstY, ds, src, srcX, srcY, ss, width, height);
-            }
-            break;
-        case 32:
-            if (dimShift) {
-                BlitToScreen32Dimmed(dst, dstX, dstY, ds, src, srcX, srcY, ss, width, height,
-                                     dimShift);
-            } else {
-                BlitToScreen32(dst, dstX, dstY, ds, src, srcX, srcY, ss, width, height);
-            }
-            break;
-        default:
-            break;  // other depths show nothing new
+    if (dimShift) {
+        blits->dimmed(dst, dstX, dstY, ds, src, srcX, srcY, ss, width, height, dimShift);
+    } else {
+        blits->plain(dst, dstX, dstY, ds, src, srcX, srcY, ss, width, height);
     }
 }
 
 void MainWindowBase::BlitScaledToDevice(const Bitmap& source, const UiRect& from, int dstX,
                                         int dstY, int width, int height, int dimShift) {
     if (!device_.data || !source.Pixels() || width <= 0 || height <= 0) return;
+    const DepthBlits* blits = BlitsForDepth(deviceDepth_);
+    if (!blits) return;
     const int stepX = int(double(from.width) / double(width) * 65536.0);
     const int stepY = int(double(from.height) / double(height) * 65536.0);
     void* dst = device_.data;
     const uint32_t* src = source.Pixels();
     const int ss = source.width, ds = width_;
-    switch (deviceDepth_) {
-        case 16:
-            if (dimShift) {
-                BlitToScreen16ScaledDimmed(dst, dstX, dstY, ds, src, from.x, from.y, ss, width,
-                                           height, dimShift, stepX, stepY);
-            } else {
-                BlitToScreen16Scaled(dst, dstX, dstY, ds, src, from.x, from.y, ss, width, height,
-                                     stepX, stepY);
-            }
-            break;
-        case 24:
-            if (dimShift) {
-                BlitToScreen24ScaledDimmed(dst, dstX, dstY, ds, src, from.x, from.y, ss, width,
-                                           height, dimShift, stepX, stepY);
-            } else {
-                BlitToScreen24Scaled(dst, dstX, dstY, ds, src, from.x, from.y, ss, width, height,
-                                     stepX, stepY);
-            }
-            break;
-        case 32:
-            if (dimShift) {
-                BlitToScreen32ScaledDimmed(dst, dstX, dstY, ds, src, from.x, from.y, ss, width,
-                                           height, dimShift, stepX, stepY);
-            } else {
-                BlitToScreen32Scaled(dst, dstX, dstY, ds, src, from.x, from.y, ss, width, height,
-                                     stepX, stepY);
-            }
-            break;
-        default:
-            break;
+    if (dimShift) {
+        blits->scaledDimmed(dst, dstX, dstY, ds, src, from.x, from.y, ss, width, height, dimShift,
+                            stepX, stepY);
+    } else {
+        blits->scaled(dst, dstX, dstY, ds, src, from.x, from.y, ss, width, height, stepX, stepY);
     }
 }
 
