@@ -332,6 +332,16 @@ public:
         return nullptr;
     }
 
+    // The key an open handle names: 0, kRegErrorInvalidHandle when the
+    // handle is not open or kRegErrorNotFound when its key is gone.
+    int KeyOf(RegHandle h, Key*& key) {
+        key = nullptr;
+        const std::string* path = PathOf(h);
+        if (path == nullptr) return kRegErrorInvalidHandle;
+        key = Find(*path);
+        return key == nullptr ? kRegErrorNotFound : 0;
+    }
+
     // Makes the key and every key on the way to it.
     Key& MakeKey(const std::string& path) {
         size_t slash = path.rfind('\\');
@@ -425,12 +435,9 @@ int OpenOrCreate(RegHandle parent, std::string_view subKey, RegHandle& out, bool
     Store& store = TheStore();
     std::lock_guard<std::mutex> guard(store.mutex);
     store.EnsureLoaded();
-    const std::string* base = store.PathOf(parent);
-    if (base == nullptr) return kRegErrorInvalidHandle;
-    std::string path = *base;
-    Key* key = store.Find(path);
-    if (key == nullptr) return kRegErrorNotFound;
-    path = key->path;
+    Key* key = nullptr;
+    if (const int found = store.KeyOf(parent, key); found != 0) return found;
+    std::string path = key->path;
     for (const std::string& part : Parts(subKey)) {
         std::string next = path + "\\" + part;
         Key* child = store.Find(next);
@@ -465,10 +472,8 @@ int RegQueryValue(RegHandle key, std::string_view name, uint32_t& type, std::vec
     Store& store = TheStore();
     std::lock_guard<std::mutex> guard(store.mutex);
     store.EnsureLoaded();
-    const std::string* path = store.PathOf(key);
-    if (path == nullptr) return kRegErrorInvalidHandle;
-    Key* k = store.Find(*path);
-    if (k == nullptr) return kRegErrorNotFound;
+    Key* k = nullptr;
+    if (const int found = store.KeyOf(key, k); found != 0) return found;
     auto it = k->values.find(Lower(name));
     if (it == k->values.end()) return kRegErrorNotFound;
     type = it->second.type;
@@ -511,10 +516,8 @@ int RegEnumSubKeys(RegHandle key, std::vector<std::string>& names) {
     Store& store = TheStore();
     std::lock_guard<std::mutex> guard(store.mutex);
     store.EnsureLoaded();
-    const std::string* path = store.PathOf(key);
-    if (path == nullptr) return kRegErrorInvalidHandle;
-    Key* k = store.Find(*path);
-    if (k == nullptr) return kRegErrorNotFound;
+    Key* k = nullptr;
+    if (const int found = store.KeyOf(key, k); found != 0) return found;
     names = store.SubKeys(k->path);
     return 0;
 }
