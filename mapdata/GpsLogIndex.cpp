@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "mapdata/ContainerHeader.h"
+#include "mapdata/GpsLogRecord.h"
 #include "maprender/Geodesic.h"
 
 namespace {
@@ -15,36 +16,6 @@ int32_t LoadI32(const uint8_t* p) {
     return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
                    uint32_t(p[3]) << 24);
 }
-uint16_t LoadU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-
-struct Record {
-    int32_t x = 0;
-    int32_t y = 0;
-    uint16_t speed = 0;
-    int16_t altitude = 0;
-    uint16_t year = 0;
-    uint8_t day = 0;
-    uint8_t month = 0;
-    uint8_t hours = 0;
-    uint8_t minutes = 0;
-    uint8_t seconds = 0;
-
-    static Record From(const uint8_t* p) {
-        Record r;
-        r.x = LoadI32(p);
-        r.y = LoadI32(p + 4);
-        r.speed = LoadU16(p + 10);
-        r.altitude = int16_t(LoadU16(p + 12));
-        r.year = LoadU16(p + 14);
-        r.day = p[16];
-        r.month = p[17];
-        r.hours = p[18];
-        r.minutes = p[19];
-        r.seconds = p[20];
-        return r;
-    }
-    int32_t PackedTime() const { return int32_t(hours) << 16 | int32_t(minutes) << 8 | seconds; }
-};
 
 // Calls visit for every record the log gives, block by block.
 template <typename Visit>
@@ -58,7 +29,7 @@ void ForEachRecord(GpsLogSource& log, Visit visit) {
         const int bytes = log.ReadBlock(i, buffer.data());
         for (int at = 0; at + GpsLogSource::kRecordBytes <= bytes;
              at += GpsLogSource::kRecordBytes) {
-            visit(Record::From(buffer.data() + at));
+            visit(GpsLogRecord::Decode(buffer.data() + at));
         }
     }
 }
@@ -69,7 +40,7 @@ std::string Format(const char* format, auto... values) {
     return text;
 }
 
-std::string DateTimeText(const Record& r) {
+std::string DateTimeText(const GpsLogRecord& r) {
     return Format("%d.%d.%d %d:%d:%d", r.year, r.month, r.day, r.hours, r.minutes, r.seconds);
 }
 
@@ -126,29 +97,29 @@ Rect BoundsOfRecords(const uint8_t* records, int byteCount) {
 }
 
 void ReadSpeedSeries(GpsLogIndex& index, std::vector<int32_t>& out) {
-    ForEachRecord(index.Log(), [&](const Record& r) {
+    ForEachRecord(index.Log(), [&](const GpsLogRecord& r) {
         out.push_back(r.speed);
         out.push_back(r.PackedTime());
     });
 }
 
 void ReadAltitudeSeries(GpsLogIndex& index, std::vector<int32_t>& out) {
-    ForEachRecord(index.Log(), [&](const Record& r) {
+    ForEachRecord(index.Log(), [&](const GpsLogRecord& r) {
         out.push_back(r.altitude);
         out.push_back(r.PackedTime());
     });
 }
 
 void SummarizeTrack(GpsLogIndex& index, std::vector<std::string>& texts) {
-    Record start;
-    Record previous;
-    Record end;
+    GpsLogRecord start;
+    GpsLogRecord previous;
+    GpsLogRecord end;
     uint64_t speedSum = 0;
     uint32_t moving = 0;
     uint32_t count = 0;
     uint16_t topSpeed = 0;
     double metres = 0.0;
-    ForEachRecord(index.Log(), [&](const Record& r) {
+    ForEachRecord(index.Log(), [&](const GpsLogRecord& r) {
         if (count == 0) start = previous = r;
         speedSum += r.speed;
         if (r.speed > 0) ++moving;

@@ -5,19 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-struct GpsLogRecord {
-    int32_t x = 0;  // millionths of a degree
-    int32_t y = 0;
-    uint16_t course = 0;
-    uint16_t speed = 0;  // km/h
-    int16_t altitude = 0;
-    uint16_t year = 0;
-    uint8_t day = 0;
-    uint8_t month = 0;
-    uint8_t hours = 0;
-    uint8_t minutes = 0;
-    uint8_t seconds = 0;
-};
+#include "mapdata/GpsLogRecord.h"
 
 // The 21 bytes of one record.
 std::vector<uint8_t> EncodeGpsLogRecord(const GpsLogRecord& record);

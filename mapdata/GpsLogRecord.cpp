@@ -1,0 +1,19 @@
+#include "mapdata/GpsLogRecord.h"
+
+#include "base/ByteOrder.h"
+
+GpsLogRecord GpsLogRecord::Decode(const uint8_t* p) {
+    GpsLogRecord r;
+    r.x = int32_t(ReadLe32(p));
+    r.y = int32_t(ReadLe32(p + 4));
+    r.course = ReadLe16(p + 8);
+    r.speed = ReadLe16(p + 10);
+    r.altitude = int16_t(ReadLe16(p + 12));
+    r.year = ReadLe16(p + 14);
+    r.day = p[16];
+    r.month = p[17];
+    r.hours = p[18];
+    r.minutes = p[19];
+    r.seconds = p[20];
+    return r;
+}

@@ -1,0 +1,25 @@
+// One record of a recorded track log, as its 21 bytes hold it (layout in
+// mapdata/GpsLogSource.h).
+#pragma once
+
+#include <cstdint>
+
+struct GpsLogRecord {
+    int32_t x = 0;  // millionths of a degree
+    int32_t y = 0;
+    uint16_t course = 0;
+    uint16_t speed = 0;  // km/h
+    int16_t altitude = 0;
+    uint16_t year = 0;
+    uint8_t day = 0;
+    uint8_t month = 0;
+    uint8_t hours = 0;
+    uint8_t minutes = 0;
+    uint8_t seconds = 0;
+
+    // The record whose 21 bytes start at p.
+    static GpsLogRecord Decode(const uint8_t* p);
+
+    // The time of day as hours << 16 | minutes << 8 | seconds.
+    int32_t PackedTime() const { return int32_t(hours) << 16 | int32_t(minutes) << 8 | seconds; }
+};
