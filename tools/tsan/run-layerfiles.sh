@@ -1,19 +1,5 @@
 #!/usr/bin/env bash
-# Builds the map data tests with ThreadSanitizer into build-tsan/ and runs the
-# layer-file queries (1000 random rectangles against the decoder thread), the
-# decoder thread's own tests and the other layer-file tests under it.
-# Exit status 0 when no race was reported.
-set -euo pipefail
-cd "$(dirname "$0")/../.."
-dir=${TROVIKA_BUILD_DIR:-build-tsan}
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTROVIKA_SANITIZE=thread >/dev/null
-cmake --build "$dir" --target test_mapdata -j "$(nproc)"
-run=("$dir/tests/test_mapdata" --gtest_filter='LayerFilesTest.*:ObjectDecoderThreadTest.*'
-     --gtest_repeat="${REPEAT:-3}")
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
-# Address-space randomisation above what TSan maps breaks it on newer kernels.
-if command -v setarch >/dev/null; then
-    TROVIKA_HEADLESS=1 setarch "$(uname -m)" -R "${run[@]}"
-else
-    TROVIKA_HEADLESS=1 "${run[@]}"
-fi
+# Runs the layer-file queries (1000 random rectangles against the decoder
+# thread), the decoder thread's own tests and the other layer-file tests under
+# ThreadSanitizer (see run-tests.sh). Exit status 0 when no race was reported.
+exec "$(dirname "$0")/run-tests.sh" test_mapdata 'LayerFilesTest.*:ObjectDecoderThreadTest.*' 3

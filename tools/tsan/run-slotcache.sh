@@ -1,17 +1,4 @@
 #!/usr/bin/env bash
-# Builds the base tests with ThreadSanitizer into build-tsan/ and runs the
-# slot cache's two-thread test (and the other slot cache tests) under it.
-# Exit status 0 when no race was reported.
-set -euo pipefail
-cd "$(dirname "$0")/../.."
-dir=${TROVIKA_BUILD_DIR:-build-tsan}
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTROVIKA_SANITIZE=thread >/dev/null
-cmake --build "$dir" --target test_base -j "$(nproc)"
-# Address-space randomisation above what TSan maps breaks it on newer kernels.
-run=("$dir/tests/test_base" --gtest_filter='SlotCache*' --gtest_repeat="${REPEAT:-20}")
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
-if command -v setarch >/dev/null; then
-    TROVIKA_HEADLESS=1 setarch "$(uname -m)" -R "${run[@]}"
-else
-    TROVIKA_HEADLESS=1 "${run[@]}"
-fi
+# Runs the slot cache's two-thread test (and the other slot cache tests) under
+# ThreadSanitizer (see run-tests.sh). Exit status 0 when no race was reported.
+exec "$(dirname "$0")/run-tests.sh" test_base 'SlotCache*' 20
