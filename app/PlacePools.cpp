@@ -20,21 +20,26 @@ PlacePools::PlacePools(std::string programDir, PlacePoolStore& historyPool,
       personalPool_(personalPool),
       locationHistory_(locationHistory) {}
 
-PlacePools::ReadResult PlacePools::ReadFile(const char* name, std::string& text) const {
+bool PlacePools::ReadFile(const char* name, std::string& text, FileState& state) const {
     const std::string path = JoinPath(programDir_, name);
     File file;
     if (file.Open(path, File::kModeRead) != File::kOk) {
-        return PathExists(path) ? ReadResult::kUnreadable : ReadResult::kMissing;
+        state = PathExists(path) ? FileState::kKept : FileState::kWritable;
+        return false;
     }
     const uint32_t size = file.GetSize();
-    if (size == 0) return ReadResult::kEmpty;
-    if (size > kMaxFileSize) return ReadResult::kUnreadable;
+    if (size == 0) {
+        state = FileState::kWritable;
+        return false;
+    }
     std::vector<char> buffer(kBufferSize, '\0');
-    if (file.Read(buffer.data(), static_cast<int>(size)) != static_cast<int>(size)) {
-        return ReadResult::kUnreadable;
+    if (size > kMaxFileSize ||
+        file.Read(buffer.data(), static_cast<int>(size)) != static_cast<int>(size)) {
+        state = FileState::kKept;
+        return false;
     }
     text.assign(buffer.data(), strnlen(buffer.data(), size));
-    return ReadResult::kText;
+    return true;
 }
 
 bool PlacePools::WriteFile(const char* name, const std::string& text) const {
@@ -48,17 +53,7 @@ bool PlacePools::WriteFile(const char* name, const std::string& text) const {
 void PlacePools::LoadPool(const char* name, PlacePoolStore& pool, FileState& state) {
     pool.Reset();
     std::string text;
-    switch (ReadFile(name, text)) {
-        case ReadResult::kMissing:
-        case ReadResult::kEmpty:
-            state = FileState::kWritable;
-            return;
-        case ReadResult::kUnreadable:
-            state = FileState::kKept;
-            return;
-        case ReadResult::kText:
-            break;
-    }
+    if (!ReadFile(name, text, state)) return;
     std::vector<std::string> errors;
     const bool ok = pool.FromText(text, errors);
     if (!ok || !errors.empty()) {
@@ -88,17 +83,7 @@ void PlacePools::SavePlacePools() {
 void PlacePools::LoadLocationHistory(bool hasMapData) {
     locationHistory_.Clear();
     std::string text;
-    switch (ReadFile(kLocationHistoryFile, text)) {
-        case ReadResult::kMissing:
-        case ReadResult::kEmpty:
-            locationHistoryState_ = FileState::kWritable;
-            return;
-        case ReadResult::kUnreadable:
-            locationHistoryState_ = FileState::kKept;
-            return;
-        case ReadResult::kText:
-            break;
-    }
+    if (!ReadFile(kLocationHistoryFile, text, locationHistoryState_)) return;
     std::vector<std::unique_ptr<ParsedLocation>> entries;
     if (!locationHistory_.ParseText(text, entries) || !hasMapData) {
         // Not taken in: saving the empty history would lose the file's entries.

@@ -51,10 +51,11 @@ public:
     static constexpr const char* kLocationHistoryFile = "lochist.txt";
 
 private:
-    enum class ReadResult { kText, kEmpty, kMissing, kUnreadable };
     // Reads a file of the program folder whole; its text ends at its first
-    // zero byte.
-    ReadResult ReadFile(const char* name, std::string& text) const;
+    // zero byte. False when there is no text to take in, with `state` set to
+    // what that leaves: writable for a missing or empty file, kept for an
+    // unreadable or oversized one.
+    bool ReadFile(const char* name, std::string& text, FileState& state) const;
     void LoadPool(const char* name, PlacePoolStore& pool, FileState& state);
     void SavePool(const char* name, PlacePoolStore& pool, FileState state);
     bool WriteFile(const char* name, const std::string& text) const;
