@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "base/SettingsKeys.h"
+#include "base/SettingsStore.h"
+#include "mapdata/MapManager.h"
+#include "mapdata/ObjectContainer.h"
+#include "support/TempDeviceRoot.h"
+#include "tools/DemoDevice.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A host folder outside the device root, for the build output and the fonts
+// the device links to.
+class OutsideFolder {
+public:
+    OutsideFolder() {
+        std::string pattern = (fs::temp_directory_path() / "trovika-outside-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot make " << pattern;
+        path_ = pattern;
+    }
+    ~OutsideFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    OutsideFolder(const OutsideFolder&) = delete;
+    OutsideFolder& operator=(const OutsideFolder&) = delete;
+
+    fs::path Write(const std::string& name, const std::string& content) const {
+        const fs::path path = path_ / name;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+    const fs::path& Path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+std::string ReadHost(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class DemoDeviceTest : public testing::Test {
+protected:
+    DemoDeviceTest() {
+        outside_.Write("build/trovika4", "program");
+        outside_.Write("fonts/Vera.ttf", "font");
+        outside_.Write("fonts/VeraBd.ttf", "bold font");
+        outside_.Write("fonts/README", "not a font");
+        options_.root = root_.HostRoot();
+        options_.program = (outside_.Path() / "build" / "trovika4").string();
+        options_.fontFolder = (outside_.Path() / "fonts").string();
+    }
+
+    bool LayOut() {
+        std::string error;
+        const bool ok = LayOutDemoDevice(options_, error);
+        EXPECT_TRUE(ok) << error;
+        EXPECT_EQ(error.empty(), ok);
+        return ok;
+    }
+
+    fs::path Host(const std::string& devicePath) const { return root_.HostPath(devicePath); }
+
+    TempDeviceRoot root_;
+    OutsideFolder outside_;
+    DemoDeviceOptions options_;
+};
+
+TEST_F(DemoDeviceTest, LaysOutTheProgramItsFontsSettingsAndMapSet) {
+    ASSERT_TRUE(LayOut());
+
+    EXPECT_EQ(fs::read_symlink(Host("\\SDMMC\\Trovika\\trovika4")), options_.program);
+    EXPECT_EQ(fs::read_symlink(Host("\\SDMMC\\Trovika\\Vera.ttf")),
+              outside_.Path() / "fonts" / "Vera.ttf");
+    EXPECT_EQ(ReadHost(Host("\\SDMMC\\Trovika\\VeraBd.ttf")), "bold font");
+    EXPECT_FALSE(root_.Exists("\\SDMMC\\Trovika\\README"));
+    EXPECT_TRUE(root_.Exists("\\SDMMC\\Trovika\\mm.rn"));
+    EXPECT_TRUE(root_.Exists("\\SDMMC\\Trovika\\Demo\\map.inf"));
+
+    // The program's settings store reads the default file; the start position
+    // lies on the demo map's data, the built-in one does not.
+    SettingsStore store("\\SDMMC\\Trovika\\trovika.opt", "\\SDMMC\\Trovika\\default.opt");
+    const double x = store.GetDouble(SettingSection::Gps, SettingKey::GpsX);
+    const double y = store.GetDouble(SettingSection::Gps, SettingKey::GpsY);
+    EXPECT_EQ(store.GetDouble(SettingSection::MapState, SettingKey::MapCenterX), x);
+    EXPECT_EQ(store.GetDouble(SettingSection::MapState, SettingKey::MapCenterY), y);
+    ObjectContainer data;
+    ASSERT_EQ(data.Open("\\SDMMC\\Trovika\\Demo\\eu\\b1.ldf"), 0);
+    const Rect& bounds = data.Bounds();
+    EXPECT_GE(x * 100000, bounds.x0);
+    EXPECT_LE(x * 100000, bounds.x1);
+    EXPECT_GE(y * 100000, bounds.y0);
+    EXPECT_LE(y * 100000, bounds.y1);
+    EXPECT_EQ(store.GetString(SettingSection::Map, SettingKey::MapDayGeoset), "day.sty");
+    EXPECT_EQ(store.GetString(SettingSection::Map, SettingKey::MapNightGeoset), "night.sty");
+}
+
+TEST_F(DemoDeviceTest, RunsAgainOverALaidOutRootKeepingWhatTheProgramWrote) {
+    ASSERT_TRUE(LayOut());
+    const std::string defaults = root_.ReadFile("\\SDMMC\\Trovika\\default.opt");
+    root_.WriteFile("\\SDMMC\\Trovika\\trovika.opt", "[Gps]\r\nGpsX=1.000000\r\n\r\n");
+    root_.WriteFile("\\registry.ini", "kept");
+    root_.WriteFile("\\SDMMC\\Trovika\\Demo\\eu\\old.ldf", "left from an older layout");
+    options_.program = outside_.Write("build2/trovika4", "newer program").string();
+
+    ASSERT_TRUE(LayOut());
+    EXPECT_EQ(fs::read_symlink(Host("\\SDMMC\\Trovika\\trovika4")), options_.program);
+    EXPECT_EQ(root_.ReadFile("\\SDMMC\\Trovika\\default.opt"), defaults);
+    EXPECT_EQ(root_.ReadFile("\\SDMMC\\Trovika\\trovika.opt"), "[Gps]\r\nGpsX=1.000000\r\n\r\n");
+    EXPECT_EQ(root_.ReadFile("\\registry.ini"), "kept");
+    EXPECT_FALSE(root_.Exists("\\SDMMC\\Trovika\\Demo\\eu\\old.ldf"));
+    EXPECT_TRUE(root_.Exists("\\SDMMC\\Trovika\\Demo\\eu\\b1.ldf"));
+}
+
+// Every file below a folder with its content.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+        files[entry.path().string()] = entry.is_regular_file() ? ReadHost(entry.path()) : "";
+    }
+    return files;
+}
+
+// A link where the layout writes is replaced, never written through; a link
+// in place of the program folder is refused.
+TEST_F(DemoDeviceTest, NeverWritesThroughALinkOutOfTheRoot) {
+    struct Case {
+        const char* linkAt;  // device path made a link to the outside
+        bool toFolder;       // the link leads to a folder, else to a file
+        bool laysOut;
+    };
+    const Case cases[] = {
+        {"\\SDMMC\\Trovika\\default.opt", false, true},
+        {"\\SDMMC\\Trovika\\Vera.ttf", false, true},
+        {"\\SDMMC\\Trovika\\Demo", true, true},
+        {"\\SDMMC\\Trovika", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.linkAt);
+        TempDeviceRoot root;
+        OutsideFolder target;
+        target.Write("folder/eu/b1.ldf", "outside");
+        target.Write("file.opt", "outside");
+        const std::map<std::string, std::string> before = Snapshot(target.Path());
+        const fs::path link = root.HostPath(c.linkAt);
+        fs::create_directories(link.parent_path());
+        fs::create_symlink(target.Path() / (c.toFolder ? "folder" : "file.opt"), link);
+
+        DemoDeviceOptions options = options_;
+        options.root = root.HostRoot();
+        std::string error;
+        EXPECT_EQ(LayOutDemoDevice(options, error), c.laysOut) << error;
+        EXPECT_EQ(Snapshot(target.Path()), before);
+        if (c.laysOut) {
+            std::error_code ec;
+            EXPECT_NE(fs::read_symlink(link, ec).parent_path(), target.Path()) << "still a way out";
+            EXPECT_TRUE(root.Exists("\\SDMMC\\Trovika\\Demo\\eu\\b1.ldf"));
+        }
+    }
+}
+
+TEST_F(DemoDeviceTest, RefusesWhatItCannotLayOut) {
+    struct Case {
+        const char* name;
+        void (*change)(DemoDeviceOptions&);
+    };
+    const Case cases[] = {
+        {"no program", [](DemoDeviceOptions& o) { o.program += ".missing"; }},
+        {"no fonts", [](DemoDeviceOptions& o) { o.fontFolder += "/none"; }},
+        {"map set name with a path", [](DemoDeviceOptions& o) { o.mapSetName = "../x"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DemoDeviceOptions options = options_;
+        c.change(options);
+        std::string error;
+        EXPECT_FALSE(LayOutDemoDevice(options, error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_FALSE(root_.Exists("\\SDMMC\\Trovika\\default.opt"));
+    }
+}
+
+// The program's map manager finds the demo map set on the device, opens it,
+// and the default file's style sets follow the day and night modes.
+TEST_F(DemoDeviceTest, TheMapManagerFindsAndOpensTheDemoMapSet) {
+    ASSERT_TRUE(LayOut());
+    root_.SetProgramPath("\\SDMMC\\Trovika\\trovika4");
+    SettingsStore store("\\SDMMC\\Trovika\\trovika.opt", "\\SDMMC\\Trovika\\default.opt");
+    MapManager manager(store);
+
+    ASSERT_EQ(manager.GetMapSetCount(), 1);
+    EXPECT_EQ(manager.GetMapSetPathAt(0), "\\SDMMC\\Trovika\\Demo");
+    EXPECT_EQ(manager.GetMapSetVersionAt(0), MapManager::SupportedMapFormatVersion());
+    ASSERT_EQ(manager.SelectMapSetByName(manager.GetMapSetNameAt(0)), 1);
+    ASSERT_EQ(manager.LoadMapSet(), 1);
+    EXPECT_EQ(manager.GetMapFolderMapName(0), kDemoMapProductName);
+    EXPECT_EQ(manager.GetStyleSet().name, "Day");
+    manager.SetDayNightMode(1, true);
+    EXPECT_EQ(manager.GetStyleSet().name, "Night");
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+// Lays out a demo device root: the program folder "SDMMC\Trovika" with a link
+// to the built program, links to the fonts, "default.opt", the panel styles
+// "mm.rn" and one complete map set in its own folder.
+//
+// Running it again over a laid-out root gives the same layout: the links and
+// "default.opt" are replaced, the map set is written afresh, and what the
+// program wrote itself (its user settings, the registry store) stays. It
+// never writes outside the root: a link found where it writes is replaced,
+// never written through, and a link in place of one of the folders on the way
+// is refused.
+#pragma once
+
+#include <string>
+
+struct DemoDeviceOptions {
+    // Host folder of the device root; made when missing.
+    std::string root;
+    // Host path of the built program the device starts.
+    std::string program;
+    // Host folder whose "*.ttf" files become the program's fonts.
+    std::string fontFolder = "/usr/share/fonts/truetype/ttf-bitstream-vera";
+    // Folder name of the map set inside the program folder.
+    std::string mapSetName = "Demo";
+};
+
+// Device paths in the laid-out root.
+inline constexpr const char* kDemoProgramFolder = "\\SDMMC\\Trovika";
+inline constexpr const char* kDemoProgramName = "trovika4";
+inline constexpr const char* kDemoMapProductName = "Trovika demo map";
+
+// Lays out the device; false with a message in `error` when something cannot
+// be made. The device root the platform layer uses is left as it was.
+bool LayOutDemoDevice(const DemoDeviceOptions& options, std::string& error);
