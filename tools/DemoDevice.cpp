@@ -8,7 +8,7 @@
 #include "base/NumberText.h"
 #include "base/Path.h"
 #include "base/SettingsKeys.h"
-#include "mapdata/ObjectContainer.h"
+#include "mapdata/Rect.h"
 #include "platform/files.h"
 #include "tools/CompleteMapSet.h"
 #include "tools/SettingsFileWriter.h"
@@ -183,19 +183,30 @@ bool LayOutDemoDevice(const DemoDeviceOptions& options, std::string& error) {
     CompleteMapSetOptions map;
     map.folder = JoinPath(kDemoProgramFolder, options.mapSetName);
     map.productName = kDemoMapProductName;
-    if (!WriteCompleteMapSet(map) || !WritePanelStyleFile(kDemoProgramFolder)) {
+    std::vector<BuiltObject> objects;
+    if (!WriteCompleteMapSet(map, &objects) || !WritePanelStyleFile(kDemoProgramFolder)) {
         error = "cannot write the map set in " + mapSetFolder.string();
         return false;
     }
-    // The start position is the middle of the data of the map's first area.
-    ObjectContainer firstLayer;
-    if (map.areas.empty() ||
-        firstLayer.Open(JoinPath(JoinPath(map.folder, map.areas.front()), "b1.ldf")) != 0) {
-        error = "the map set in " + mapSetFolder.string() + " does not read back";
+    // The start position is the middle of the first layer of the first area.
+    Rect data;
+    bool found = false;
+    for (const BuiltObject& object : objects) {
+        if (object.folder != map.areas.front() || object.layer != 0) continue;
+        if (found) {
+            data.Union(object.bounds);
+        } else {
+            data = object.bounds;
+            found = true;
+        }
+    }
+    if (!found) {
+        error = "the map set in " + mapSetFolder.string() + " has no data";
         return false;
     }
+    const std::string settings = DefaultSettingsFile(data);
     if (!WriteDeviceFile(JoinPath(kDemoProgramFolder, "default.opt"),
-                         DefaultSettingsFile(firstLayer.Bounds()))) {
+                         std::vector<uint8_t>(settings.begin(), settings.end()))) {
         error = "cannot write " + (programFolder / "default.opt").string();
         return false;
     }
