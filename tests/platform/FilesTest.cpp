@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDeviceRoot.h"
 
 namespace {
@@ -13,26 +14,17 @@ namespace {
 class DefaultRootScope {
 public:
     DefaultRootScope() {
-        const char* env = std::getenv("TROVIKA_ROOT");
-        hadEnv_ = env != nullptr;
-        if (hadEnv_) env_ = env;
-        unsetenv("TROVIKA_ROOT");
         root_ = platform::SetDeviceRoot("");
         program_ = platform::SetProgramHostPath("");
     }
     ~DefaultRootScope() {
-        if (hadEnv_) {
-            setenv("TROVIKA_ROOT", env_.c_str(), 1);
-        } else {
-            unsetenv("TROVIKA_ROOT");
-        }
         platform::SetDeviceRoot(root_);
         platform::SetProgramHostPath(program_);
     }
 
 private:
-    bool hadEnv_ = false;
-    std::string env_, root_, program_;
+    ScopedEnv env_{"TROVIKA_ROOT", nullptr};
+    std::string root_, program_;
 };
 
 TEST(FilesTest, TheRootLiesTwoLevelsAboveTheProgramUnlessTheEnvironmentNamesIt) {
