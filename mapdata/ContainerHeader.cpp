@@ -3,21 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/ByteOrder.h"
+
 namespace {
-
-uint16_t LoadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-uint32_t LoadU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-void StoreU32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
 
 // A stored sum is valid when it is the full sum of its range, or, where the
 // format allows it, the legacy sum of the range's first four bytes.
@@ -31,10 +19,10 @@ bool SumMatches(const uint8_t* bytes, size_t first, size_t end, uint32_t stored,
 ContainerHeader ContainerHeader::Parse(const uint8_t* bytes) {
     ContainerHeader h;
     std::memcpy(h.magic, bytes, kMagicSize);
-    h.mark = LoadU16(bytes + 14);
-    h.minor = LoadU16(bytes + 16);
-    h.version = static_cast<int16_t>(LoadU16(bytes + 18));
-    h.headerSum = LoadU32(bytes + 20);
+    h.mark = ReadLe16(bytes + 14);
+    h.minor = ReadLe16(bytes + 16);
+    h.version = static_cast<int16_t>(ReadLe16(bytes + 18));
+    h.headerSum = ReadLe32(bytes + 20);
     return h;
 }
 
@@ -51,13 +39,13 @@ void WriteContainerHeader(uint8_t* header, std::string_view magic, uint32_t vers
     std::memcpy(header, magic.data(), std::min(magic.size(), ContainerHeader::kMagicSize));
     header[14] = 0xFE;
     header[15] = 0xFF;
-    StoreU32(header + 16, versionWord);
-    StoreU32(header + 20, HeaderChecksum(header, 0, 20));
+    StoreLe32(header + 16, versionWord);
+    StoreLe32(header + 20, HeaderChecksum(header, 0, 20));
 }
 
 void WriteTailSum(uint8_t* header, size_t headerBytes) {
-    StoreU32(header + headerBytes - 4,
-             HeaderChecksum(header, ContainerHeader::kSize, headerBytes - 4));
+    StoreLe32(header + headerBytes - 4,
+              HeaderChecksum(header, ContainerHeader::kSize, headerBytes - 4));
 }
 
 int CheckContainerHeader(const uint8_t* bytes, size_t size, const HeaderFormat& format) {
@@ -79,7 +67,7 @@ int CheckContainerHeader(const uint8_t* bytes, size_t size, const HeaderFormat& 
     if (format.hasTailSum) {
         const size_t tailAt = format.headerBytes - 4;
         if (tailAt < ContainerHeader::kSize ||
-            !SumMatches(bytes, ContainerHeader::kSize, tailAt, LoadU32(bytes + tailAt),
+            !SumMatches(bytes, ContainerHeader::kSize, tailAt, ReadLe32(bytes + tailAt),
                         format.acceptLegacySum)) {
             return codes.tailSum;
         }

@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/ByteOrder.h"
 #include "base/Path.h"
 
 namespace {
-
-uint32_t LoadU32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 // Large enough for any log the recorder writes (it uses 50); a bigger value
 // in a damaged header would ask the readers for huge buffers.
@@ -25,10 +22,10 @@ bool GpsLogFileReader::Open(const std::string& path) {
     uint8_t header[kHeaderBytes];
     const uint32_t size = file_.GetSize();
     const bool ok = size >= kHeaderBytes && file_.Read(header, kHeaderBytes) == kHeaderBytes;
-    const uint32_t records = ok ? LoadU32(header) : 0;
-    const uint32_t blocks = ok ? LoadU32(header + 4) : 0;
-    const uint32_t perBlock = ok ? LoadU32(header + 8) : 0;
-    const bool valid = ok && LoadU32(header + 12) == uint32_t(kRecordBytes) && perBlock > 0 &&
+    const uint32_t records = ok ? ReadLe32(header) : 0;
+    const uint32_t blocks = ok ? ReadLe32(header + 4) : 0;
+    const uint32_t perBlock = ok ? ReadLe32(header + 8) : 0;
+    const bool valid = ok && ReadLe32(header + 12) == uint32_t(kRecordBytes) && perBlock > 0 &&
                        perBlock <= kMaxRecordsPerBlock &&
                        uint64_t(records) * kRecordBytes + kHeaderBytes == size &&
                        std::memcmp(header + 16, "01.00.01", 9) == 0;

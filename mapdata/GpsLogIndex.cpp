@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/ByteOrder.h"
 #include "mapdata/ContainerHeader.h"
 #include "mapdata/GpsLogRecord.h"
 #include "maprender/Geodesic.h"
@@ -11,11 +12,6 @@ namespace {
 
 constexpr uint32_t kGpsIndexWriteVersion = 0x60000;
 constexpr uint32_t kGpsIndexExpectedVersion = 0x60400;
-
-int32_t LoadI32(const uint8_t* p) {
-    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                   uint32_t(p[3]) << 24);
-}
 
 // Calls visit for every record the log gives, block by block.
 template <typename Visit>
@@ -70,7 +66,8 @@ int GpsLogIndex::Build() {
         if (bytes < GpsLogSource::kRecordBytes) continue;
         if (pending) {
             // The previous block's entry also covers the step to this block.
-            pendingRect.Extend(LoadI32(buffer.data()), LoadI32(buffer.data() + 4));
+            pendingRect.Extend(int32_t(ReadLe32(buffer.data())),
+                               int32_t(ReadLe32(buffer.data() + 4)));
             if (Insert(pendingBlock, 0, pendingRect) != 0) return 0;
         }
         pending = true;
@@ -85,8 +82,8 @@ Rect BoundsOfRecords(const uint8_t* records, int byteCount) {
     Rect bounds;
     for (int at = 0; at + GpsLogSource::kRecordBytes <= byteCount;
          at += GpsLogSource::kRecordBytes) {
-        const int32_t x = LoadI32(records + at);
-        const int32_t y = LoadI32(records + at + 4);
+        const int32_t x = int32_t(ReadLe32(records + at));
+        const int32_t y = int32_t(ReadLe32(records + at + 4));
         if (at == 0) {
             bounds = Rect{x, y, x, y};
         } else {

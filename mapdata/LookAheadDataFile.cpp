@@ -1,5 +1,6 @@
 #include "mapdata/LookAheadDataFile.h"
 
+#include "base/ByteOrder.h"
 #include "base/Path.h"
 #include "mapdata/BitReader.h"
 #include "mapdata/CodeTable.h"
@@ -7,11 +8,6 @@
 #include "mapdata/MapFolderSet.h"
 
 namespace {
-
-uint32_t U32At(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 // Reads a count; damaged bits can announce more items than there are bits,
 // so counts are checked against what is left before anything is stored.
@@ -85,10 +81,10 @@ int LookAheadDataFile::OpenChecked(const std::string& path) {
         file_.Close();
         return rc;
     }
-    dataBase_ = U32At(h + 24);
-    valueBase_ = U32At(h + 28);
-    recordSize_ = U32At(h + 32);
-    fileMapId_ = U32At(h + 36);
+    dataBase_ = ReadLe32(h + 24);
+    valueBase_ = ReadLe32(h + 28);
+    recordSize_ = ReadLe32(h + 32);
+    fileMapId_ = ReadLe32(h + 36);
     return 0;
 }
 

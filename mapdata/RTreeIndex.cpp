@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/ByteOrder.h"
 #include "base/File.h"
 #include "base/PagedFile.h"
 #include "base/Path.h"
@@ -23,21 +24,6 @@ constexpr int kMaxDepth = 64;
 constexpr uint32_t kSplitRecordAt = RTreeIndex::kHeaderBytes;
 constexpr int kSplitRecordBytes = 12;
 constexpr uint32_t kSplitTag = 0x544C5053;  // "SPLT"
-
-uint32_t LoadU32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint16_t LoadU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-void StoreU32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
-void StoreU16(uint8_t* p, uint16_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
 
 // (x1 - x0) * (y1 - y0) in 64 bits; wraps instead of overflowing for
 // rectangles spanning most of the 32-bit plane.
@@ -122,10 +108,10 @@ int RTreeIndex::Open(bool create, const char* baseName, int cacheBytes) {
     const uint64_t expectedLength = uint64_t(header_.pageSize) * (allocated + 1);
 
     const bool splitRecord =
-        got >= kHeaderBytes + kSplitRecordBytes && LoadU32(bytes + kSplitRecordAt) == kSplitTag;
+        got >= kHeaderBytes + kSplitRecordBytes && ReadLe32(bytes + kSplitRecordAt) == kSplitTag;
     if (splitRecord) {
-        const uint32_t committed = LoadU32(bytes + kSplitRecordAt + 4);
-        const uint32_t splitLeaf = LoadU32(bytes + kSplitRecordAt + 8);
+        const uint32_t committed = ReadLe32(bytes + kSplitRecordAt + 4);
+        const uint32_t splitLeaf = ReadLe32(bytes + kSplitRecordAt + 8);
         const uint32_t ps = header_.pageSize;
         if (committed % ps != 0 || splitLeaf % ps != 0 || splitLeaf == 0 ||
             splitLeaf >= committed || committed > length) {
@@ -207,7 +193,7 @@ void RTreeIndex::DecodeHeader(const uint8_t* bytes, Header& h) {
                           &h.innerPages,   &h.innerPagesAllocated,
                           &h.leafEntries,  &h.leafSlots,
                           &h.innerEntries, &h.innerSlots};
-    for (size_t i = 0; i < std::size(fields); ++i) *fields[i] = LoadU32(bytes + 24 + 4 * i);
+    for (size_t i = 0; i < std::size(fields); ++i) *fields[i] = ReadLe32(bytes + 24 + 4 * i);
 }
 
 void RTreeIndex::EncodeHeader(uint8_t* bytes) const {
@@ -219,7 +205,7 @@ void RTreeIndex::EncodeHeader(uint8_t* bytes) const {
                                header_.innerPages,   header_.innerPagesAllocated,
                                header_.leafEntries,  header_.leafSlots,
                                header_.innerEntries, header_.innerSlots};
-    for (size_t i = 0; i < std::size(fields); ++i) StoreU32(bytes + 24 + 4 * i, fields[i]);
+    for (size_t i = 0; i < std::size(fields); ++i) StoreLe32(bytes + 24 + 4 * i, fields[i]);
     WriteTailSum(bytes, kHeaderBytes);
 }
 
@@ -239,9 +225,9 @@ int RTreeIndex::WriteHeader() {
 
 int RTreeIndex::WriteSplitRecord(uint32_t committedSize, uint32_t splitLeaf) {
     uint8_t bytes[kSplitRecordBytes];
-    StoreU32(bytes, kSplitTag);
-    StoreU32(bytes + 4, committedSize);
-    StoreU32(bytes + 8, splitLeaf);
+    StoreLe32(bytes, kSplitTag);
+    StoreLe32(bytes + 4, committedSize);
+    StoreLe32(bytes + 8, splitLeaf);
     return WriteBytes(kSplitRecordAt, bytes, kSplitRecordBytes) == kSplitRecordBytes
                ? 0
                : kShortHeaderWrite;
@@ -252,7 +238,7 @@ int RTreeIndex::ReadPage(uint32_t offset, Page& page) {
     std::vector<uint8_t>& bytes = pageBytes_;
     bytes.resize(size_t(size));
     if (pages_->Read(offset, bytes.data(), size) != size) return kShortPage;
-    const int count = LoadU16(bytes.data() + 2);
+    const int count = ReadLe16(bytes.data() + 2);
     if (count > Capacity()) return kBadCount;
     page.offset = offset;
     page.leaf = (bytes[0] & 3) == kLeafKind;
@@ -260,10 +246,10 @@ int RTreeIndex::ReadPage(uint32_t offset, Page& page) {
     for (int i = 0; i < count; ++i) {
         const uint8_t* e = bytes.data() + kPageHeaderBytes + i * kEntryBytes;
         Entry& entry = page.entries[size_t(i)];
-        entry.rect = Rect{int32_t(LoadU32(e)), int32_t(LoadU32(e + 4)), int32_t(LoadU32(e + 8)),
-                          int32_t(LoadU32(e + 12))};
-        entry.ref = LoadU32(e + 16);
-        entry.kind = LoadU32(e + 20);
+        entry.rect = Rect{int32_t(ReadLe32(e)), int32_t(ReadLe32(e + 4)), int32_t(ReadLe32(e + 8)),
+                          int32_t(ReadLe32(e + 12))};
+        entry.ref = ReadLe32(e + 16);
+        entry.kind = ReadLe32(e + 20);
     }
     return 0;
 }
@@ -277,18 +263,18 @@ int RTreeIndex::WritePage(const Page& page) {
     const int size = int(header_.pageSize);
     std::vector<uint8_t> bytes(size_t(size), 0);
     bytes[0] = page.leaf ? kLeafKind : kInnerKind;
-    StoreU16(bytes.data() + 2, uint16_t(page.entries.size()));
-    StoreU32(bytes.data() + 4, page.offset);
+    StoreLe16(bytes.data() + 2, uint16_t(page.entries.size()));
+    StoreLe32(bytes.data() + 4, page.offset);
     const Entry vacant{};
     for (int i = 0; i < Capacity(); ++i) {
         const Entry& entry = size_t(i) < page.entries.size() ? page.entries[size_t(i)] : vacant;
         uint8_t* e = bytes.data() + kPageHeaderBytes + i * kEntryBytes;
-        StoreU32(e, uint32_t(entry.rect.x0));
-        StoreU32(e + 4, uint32_t(entry.rect.y0));
-        StoreU32(e + 8, uint32_t(entry.rect.x1));
-        StoreU32(e + 12, uint32_t(entry.rect.y1));
-        StoreU32(e + 16, entry.ref);
-        StoreU32(e + 20, entry.kind);
+        StoreLe32(e, uint32_t(entry.rect.x0));
+        StoreLe32(e + 4, uint32_t(entry.rect.y0));
+        StoreLe32(e + 8, uint32_t(entry.rect.x1));
+        StoreLe32(e + 12, uint32_t(entry.rect.y1));
+        StoreLe32(e + 16, entry.ref);
+        StoreLe32(e + 20, entry.kind);
     }
     return WriteBytes(page.offset, bytes.data(), size) == size ? 0 : kShortPage;
 }
@@ -611,8 +597,8 @@ int RTreeIndex::RecoverSplit(uint32_t fileLength, uint32_t committedSize, uint32
     std::vector<uint8_t> head(8);
     for (uint32_t offset = pageSize; offset < usable; offset += pageSize) {
         if (pages_->Read(offset, head.data(), 8) != 8) return kShortPage;
-        const bool leaf = head[0] == kLeafKind && LoadU32(head.data() + 4) == offset &&
-                          LoadU16(head.data() + 2) <= capacity;
+        const bool leaf = head[0] == kLeafKind && ReadLe32(head.data() + 4) == offset &&
+                          ReadLe16(head.data() + 2) <= capacity;
         if (!leaf) {
             ++otherPages;
             continue;
