@@ -177,6 +177,8 @@ LabelDatabase::LabelDatabase(std::string base, std::vector<std::string> folders)
 LabelDatabase::~LabelDatabase() { Clear(); }
 
 void LabelDatabase::Load() {
+    // Every open file reads through the cache: they go before it is replaced.
+    files_.clear();
     cache_ = std::make_unique<LabelsCache>();
     cache_->Create(kCacheBytes);
     for (const std::string& folder : folders_) {

@@ -211,6 +211,15 @@ TEST_F(LabelDatabaseTest, ReloadReadsTheFilesAgain) {
     EXPECT_EQ(db.FileCount(), 0);
 }
 
+TEST_F(LabelDatabaseTest, LoadingAgainReplacesTheFilesWithTheCache) {
+    Put("mc", kHandMade);
+    LabelDatabase db = Open({"mc"});
+    EXPECT_EQ(Label(db, 7, 20), "Rue A");
+    db.Load();
+    EXPECT_EQ(db.FileCount(), 1);
+    EXPECT_EQ(Label(db, 7, 20), "Rue A");
+}
+
 TEST(LabelsCacheTest, KeepsTextsUntilRoomIsNeededAndReportsTextsThatCannotFit) {
     LabelsCache cache;
     cache.Create(64);
