@@ -25,9 +25,24 @@ function(trovika_link_all target)
   endif()
 endfunction()
 
+# trovika_link_program(target): the program takes every object of its own
+# libraries, not just the ones something calls: process-wide objects that are
+# built before the entry point must exist even when nothing refers to them yet.
+# The fixture writers are not part of the program.
+function(trovika_link_program target)
+  get_property(libs GLOBAL PROPERTY TROVIKA_LIBS)
+  list(REMOVE_ITEM libs trovika_writers)
+  list(JOIN libs "," joined)
+  target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${joined}>" trovika_deps)
+endfunction()
+
 # trovika_defer_link(target): links the target with trovika_link_all once all
 # folders are read (the library list is complete only then).
 function(trovika_defer_link target)
+  set(how trovika_link_all)
+  if(ARGC GREATER 1)
+    set(how ${ARGV1})
+  endif()
   cmake_language(EVAL CODE
-    "cmake_language(DEFER DIRECTORY \"${CMAKE_SOURCE_DIR}\" CALL trovika_link_all \"${target}\")")
+    "cmake_language(DEFER DIRECTORY \"${CMAKE_SOURCE_DIR}\" CALL ${how} \"${target}\")")
 endfunction()
