@@ -1,5 +1,6 @@
 #include "base/RegKey.h"
 
+#include "base/ByteOrder.h"
 #include "base/TextEncoding.h"
 
 namespace {
@@ -72,15 +73,14 @@ bool RegKey::QueryDword(const std::string& name, uint32_t& value) const {
     if (platform::RegQueryValue(handle_, name, type, data, 4) != 0) return false;
     uint8_t bytes[4] = {0, 0, 0, 0};
     for (size_t i = 0; i < data.size(); ++i) bytes[i] = data[i];
-    value = static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-            (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+    value = ReadLe32(bytes);
     return true;
 }
 
 bool RegKey::SetDword(const std::string& name, uint32_t value) {
     if (handle_ == 0) return false;
-    const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                              static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+    uint8_t bytes[4];
+    StoreLe32(bytes, value);
     if (platform::RegSetValue(handle_, name, platform::kRegDword, bytes, 4) != 0) return false;
     return platform::RegFlushKey(handle_) == 0;
 }

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ByteOrder.h"
 #include "base/FileStream.h"
 #include "base/Stream.h"
 #include "mapdata/Crc16.h"
@@ -65,9 +66,7 @@ int ReadEncipheredText(Stream& source, Stream& sink) {
     if (length < kHeaderBytes || source.Seek(1, 0) != 1) return 0;
     uint8_t check[4];
     if (source.Read(check, 4) != 4) return 0;
-    const uint32_t expected =
-        static_cast<uint32_t>(check[0]) | static_cast<uint32_t>(check[1]) << 8 |
-        static_cast<uint32_t>(check[2]) << 16 | static_cast<uint32_t>(check[3]) << 24;
+    const uint32_t expected = ReadLe32(check);
     const int32_t bodyBytes = length - kHeaderBytes;
     std::vector<uint8_t> body;
     try {

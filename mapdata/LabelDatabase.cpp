@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/ByteOrder.h"
 #include "base/LogChannel.h"
 #include "base/LogManager.h"
 #include "base/NumberText.h"
@@ -20,11 +21,6 @@ constexpr int kMaxPrefixDepth = 256;
 // more than a long genuine one.
 constexpr int kMaxPrefixJumps = 1 << 20;
 
-uint32_t LittleEndian32(const uint8_t* bytes) {
-    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
-
 void ReportBadFile(const std::string& path, const char* fault) {
     LogManager::Instance().GetChannel("Reader")->WriteAtLevel(
         kLogWarning, "Label file " + path + " not used: " + fault);
@@ -36,11 +32,11 @@ LabelFile::LabelFile(const std::string& path, LabelsCache& cache) : cache_(cache
     if (file_.Open(path, File::kModeRead) != File::kOk) return;
     uint8_t header[kHeaderBytes];
     if (file_.Read(header, sizeof header) != static_cast<int>(sizeof header) ||
-        LittleEndian32(header) != kLabelFileMagic) {
+        ReadLe32(header) != kLabelFileMagic) {
         file_.Close();
         return;
     }
-    const uint32_t count = LittleEndian32(header + 4);
+    const uint32_t count = ReadLe32(header + 4);
     // Without a range there is no single-label area to test offsets against,
     // and the ranges must fit in the file.
     const uint64_t rangeBytes = static_cast<uint64_t>(count) * 8;
@@ -57,10 +53,10 @@ LabelFile::LabelFile(const std::string& path, LabelsCache& cache) : cache_(cache
     bounds_.resize(count);
     values_.resize(count);
     for (uint32_t i = 0; i < count; ++i) {
-        bounds_[i] = LittleEndian32(&ranges[4 * i]);
-        values_[i] = LittleEndian32(&ranges[4 * (count + i)]);
+        bounds_[i] = ReadLe32(&ranges[4 * i]);
+        values_[i] = ReadLe32(&ranges[4 * (count + i)]);
     }
-    key_ = LittleEndian32(header + 8);
+    key_ = ReadLe32(header + 8);
     valid_ = true;
 }
 
@@ -163,7 +159,7 @@ int LabelFile::GetLabels(uint32_t offset, std::vector<std::string>& out) {
     std::vector<uint8_t> list(static_cast<size_t>(count) * 4);
     if (count == 0 || !ReadBytes(offset + 1, list.data(), static_cast<int>(list.size()))) return 0;
     for (uint32_t i = 0; i < count; ++i) {
-        GetLabel(LittleEndian32(&list[4 * i]), text);
+        GetLabel(ReadLe32(&list[4 * i]), text);
         out.push_back(text);
     }
     return 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 
+#include "base/ByteOrder.h"
 #include "base/File.h"
 #include "mapdata/BitReader.h"
 #include "mapdata/IdSet.h"
@@ -84,15 +85,11 @@ int NameIndex::Open(NameIndexSource* source, uint64_t offset) {
         compactCount_ = h[4];
         return 1;
     }
-    auto u32 = [&h](size_t at) {
-        return static_cast<uint32_t>(h[at]) | (static_cast<uint32_t>(h[at + 1]) << 8) |
-               (static_cast<uint32_t>(h[at + 2]) << 16) | (static_cast<uint32_t>(h[at + 3]) << 24);
-    };
     charWidth_ = h[0];
     enumLimit_ = h[1];
-    nodeSize_ = u32(2);
-    payloadSize_ = u32(6);
-    idBase_ = u32(10);
+    nodeSize_ = ReadLe32(h + 2);
+    payloadSize_ = ReadLe32(h + 6);
+    idBase_ = ReadLe32(h + 10);
     return 1;
 }
 
