@@ -44,12 +44,15 @@ TEST(DeviceControlTest, PercentAndLevelConversions) {
 int audioUpdates = 0;
 void CountAudioUpdate() { ++audioUpdates; }
 
-uint32_t MuteValue() {
-    RegKey key("CUser\\ControlPanel\\Volume");
+// A registry word, 0xDEAD when it cannot be read.
+uint32_t StoredDword(const char* keyPath, const char* name) {
+    RegKey key(keyPath);
     uint32_t v = 0xDEAD;
-    if (!key.QueryDword("MUTE", v)) return 0xDEAD;
+    if (!key.QueryDword(name, v)) return 0xDEAD;
     return v;
 }
+
+uint32_t MuteValue() { return StoredDword("CUser\\ControlPanel\\Volume", "MUTE"); }
 
 TEST(DeviceControlTest, VolumeSetsBothChannelsAndUnmutes) {
     TempDeviceRoot root;
@@ -112,10 +115,7 @@ int GetLevel(int* level) {
 }
 
 uint32_t MirroredLevel() {
-    RegKey key("CUser\\ControlPanel\\Backlight");
-    uint32_t v = 0xDEAD;
-    if (!key.QueryDword("BacklightCurrentLevel", v)) return 0xDEAD;
-    return v;
+    return StoredDword("CUser\\ControlPanel\\Backlight", "BacklightCurrentLevel");
 }
 
 TEST(DeviceControlTest, NaviApiBacklightInvertsAndMirrorsTheLevel) {
