@@ -7,6 +7,7 @@
 #include <new>
 
 #include "base/AllocatorForSize.h"
+#include "base/ByteOrder.h"
 #include "base/FileStream.h"
 #include "base/Stream.h"
 #include "graphics/Bitmap.h"
@@ -85,16 +86,6 @@ void EncodePng(const uint32_t* pixels, int32_t width, int32_t height, Stream* st
     delete[] row;
 }
 
-void PutLe16(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void PutLe32(uint8_t* p, uint32_t v) {
-    PutLe16(p, v);
-    PutLe16(p + 2, v >> 16);
-}
-
 }  // namespace
 
 void WritePng(const Bitmap& bitmap, Stream& stream, const std::string& description) {
@@ -109,15 +100,15 @@ void WriteBmp(const Bitmap& bitmap, Stream& stream) {
     const uint32_t imageBytes = static_cast<uint32_t>(width) * static_cast<uint32_t>(height) * 4;
 
     uint8_t fileHeader[14] = {'B', 'M'};
-    PutLe32(fileHeader + 2, 54 + imageBytes);
-    PutLe32(fileHeader + 10, 54);
+    StoreLe32(fileHeader + 2, 54 + imageBytes);
+    StoreLe32(fileHeader + 10, 54);
     uint8_t infoHeader[40] = {};
-    PutLe32(infoHeader + 0, 40);
-    PutLe32(infoHeader + 4, static_cast<uint32_t>(width));
-    PutLe32(infoHeader + 8, static_cast<uint32_t>(height));  // positive: rows bottom-up
-    PutLe16(infoHeader + 12, 1);
-    PutLe16(infoHeader + 14, 32);
-    PutLe32(infoHeader + 20, imageBytes);
+    StoreLe32(infoHeader + 0, 40);
+    StoreLe32(infoHeader + 4, static_cast<uint32_t>(width));
+    StoreLe32(infoHeader + 8, static_cast<uint32_t>(height));  // positive: rows bottom-up
+    StoreLe16(infoHeader + 12, 1);
+    StoreLe16(infoHeader + 14, 32);
+    StoreLe32(infoHeader + 20, imageBytes);
     stream.Write(fileHeader, sizeof fileHeader);
     stream.Write(infoHeader, sizeof infoHeader);
 
