@@ -20,7 +20,7 @@ void ViewTransform::GetScreenRect(Rect& out) const {
 
 void ViewTransform::SetRotation(int32_t degrees) {
     rotation_ = degrees;
-    rotationRadians_ = static_cast<double>(degrees) * 3.14159265358979 * (1.0 / 180.0);
+    rotationRadians_ = static_cast<double>(degrees) * kPlanePi * (1.0 / 180.0);
     rotationSin_ = std::sin(rotationRadians_);
     rotationCos_ = std::cos(rotationRadians_);
     Update();
