@@ -4,18 +4,14 @@
 #include <cmath>
 
 namespace {
-// Degrees to radians with pi taken in single precision (the float pi widened,
-// over 180), slightly above pi/180. Distances across the program, and the
-// thresholds tuned on them, rest on this factor, so it stays.
-constexpr double kDegreesToRadians = 0.017453293005625408;
 constexpr double kEarthRadius = 6378137.0;
 }  // namespace
 
 double HaversineDistance(double x1, double y1, double x2, double y2) {
-    double phi1 = y1 * kDegreesToRadians;
-    double phi2 = y2 * kDegreesToRadians;
-    double lambda1 = x1 * kDegreesToRadians;
-    double lambda2 = x2 * kDegreesToRadians;
+    double phi1 = y1 * kGeodesicDegreesToRadians;
+    double phi2 = y2 * kGeodesicDegreesToRadians;
+    double lambda1 = x1 * kGeodesicDegreesToRadians;
+    double lambda2 = x2 * kGeodesicDegreesToRadians;
     double s1 = std::sin((phi2 - phi1) * 0.5);
     double s2 = std::sin((lambda2 - lambda1) * 0.5);
     double a = ((std::cos(phi2) * std::cos(phi1)) * s2) * s2 + s1 * s1;
