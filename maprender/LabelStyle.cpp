@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-void LabelStyle::SetFontFace(std::string_view face) {
-    const size_t n = std::min(face.size(), sizeof(fontFace) - 1);
-    std::memcpy(fontFace, face.data(), n);
-    std::memset(fontFace + n, 0, sizeof(fontFace) - n);
+void CopyFontFace(char (&out)[kFontFaceBytes], std::string_view face) {
+    const size_t n = std::min(face.size(), kFontFaceBytes - 1);
+    std::memcpy(out, face.data(), n);
+    std::memset(out + n, 0, kFontFaceBytes - n);
 }
+
+void LabelStyle::SetFontFace(std::string_view face) { CopyFontFace(fontFace, face); }
 
 int32_t LabelStyle::EffectFromText(std::string_view word) {
     if (word == "Halo") return kHalo;

@@ -1,7 +1,16 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+// Face names of the text styles live in fixed buffers of this size, so that
+// the records stay plain values.
+inline constexpr size_t kFontFaceBytes = 64;
+
+// Copies the face into the buffer, cut to kFontFaceBytes - 1 bytes, and fills
+// the rest with NULs.
+void CopyFontFace(char (&out)[kFontFaceBytes], std::string_view face);
 
 // How an object's name is drawn. Copied by value; the face is a fixed,
 // NUL-terminated buffer so that the record stays a plain value.
@@ -9,7 +18,7 @@ struct LabelStyle {
     enum Effect : int32_t { kNoEffect = 0, kHalo = 1, kRectangle = 2 };
 
     int32_t labelField = -1;
-    char fontFace[64] = {};
+    char fontFace[kFontFaceBytes] = {};
     int32_t fontSize = 0;
     int32_t spacing = -64;  // 1/64 units
     bool bold = false;

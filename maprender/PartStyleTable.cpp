@@ -1,13 +1,6 @@
 #include "maprender/PartStyleTable.h"
 
-#include <algorithm>
-#include <cstring>
-
-void PartStyle::SetFont(std::string_view face) {
-    const size_t n = std::min(face.size(), sizeof(font) - 1);
-    std::memcpy(font, face.data(), n);
-    std::memset(font + n, 0, sizeof(font) - n);
-}
+void PartStyle::SetFont(std::string_view face) { CopyFontFace(font, face); }
 
 int32_t PartStyle::KindFromText(std::string_view word) {
     if (word == "Bitmap") return kBitmap;

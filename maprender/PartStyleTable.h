@@ -4,11 +4,13 @@
 #include <map>
 #include <string_view>
 
+#include "maprender/LabelStyle.h"
+
 // How one part of a composite label (a road-number plate) is drawn.
 struct PartStyle {
     enum Kind : int32_t { kNone = 0, kBitmap = 1, kRectangle = 2, kDiamond = 3 };
 
-    char font[64] = {};  // face name, NUL-terminated
+    char font[kFontFaceBytes] = {};  // face name, NUL-terminated
     int32_t fontSize = 0;
     int32_t fontColour = 0;     // 0x00BBGGRR
     int32_t cutFirstChars = 0;  // leading characters removed from the part's text
