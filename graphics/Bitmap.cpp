@@ -75,6 +75,14 @@ bool AllocatePixels(MemBlock& block, int32_t width, int32_t height) {
                           static_cast<int32_t>(bytes));
 }
 
+void UsePixels(MemBlock& pixels, MemBlock& block, bool adopt) {
+    if (adopt) {
+        pixels.TakeFrom(block);
+    } else {
+        pixels.Borrow(block.data, block.size);
+    }
+}
+
 Bitmap::Bitmap(int32_t width, int32_t height, int32_t frameCount, int32_t kind)
     : width(width), height(height), kind(kind), frameCount(frameCount) {
     AllocatePixels(pixels, width, height);
@@ -83,11 +91,7 @@ Bitmap::Bitmap(int32_t width, int32_t height, int32_t frameCount, int32_t kind)
 Bitmap::Bitmap(int32_t width, int32_t height, MemBlock& block, int32_t frameCount, int32_t kind,
                bool adopt)
     : width(width), height(height), kind(kind), frameCount(frameCount) {
-    if (adopt) {
-        pixels.TakeFrom(block);
-    } else {
-        pixels.Borrow(block.data, block.size);
-    }
+    UsePixels(pixels, block, adopt);
 }
 
 int32_t Bitmap::FrameHeight() const { return frameCount >= 1 ? height / frameCount : height; }

@@ -24,6 +24,11 @@ inline constexpr int32_t kBitmapColourKeyed = 2;  // blending copies pixels othe
 // and answers false.
 bool AllocatePixels(MemBlock& block, int32_t width, int32_t height);
 
+// Puts an existing block under an image: adopt takes it over and leaves the
+// caller's block empty; otherwise the pixels are borrowed and never freed
+// through pixels.
+void UsePixels(MemBlock& pixels, MemBlock& block, bool adopt);
+
 class Bitmap {
 public:
     // width x height pixels, not initialised; Pixels is null when they could

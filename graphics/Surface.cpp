@@ -9,11 +9,7 @@ Surface::Surface(int32_t width, int32_t height, int32_t frameCount)
 
 Surface::Surface(int32_t width, int32_t height, MemBlock& block, bool adopt, int32_t frameCount)
     : width(width), height(height), frameCount(frameCount) {
-    if (adopt) {
-        pixels.TakeFrom(block);
-    } else {
-        pixels.Borrow(block.data, block.size);
-    }
+    UsePixels(pixels, block, adopt);
 }
 
 void Surface::Resize(int32_t newWidth, int32_t newHeight) {
