@@ -1,17 +1,18 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "mapdata/PointBuffer.h"
+#include "maprender/ChunkArena.h"
 
 class Allocator;
 
-// Memory for things that live for one map frame: requests are served by
-// advancing a cursor through large chunks, nothing is freed one by one, and
-// Reset rewinds the cursor to the first chunk for the next frame. Chunks are
-// kept and reused, so once the largest frame has been drawn no further memory
-// is requested from the system.
+// Memory for things that live for one map frame, over a ChunkArena: requests
+// are served by advancing a cursor through large chunks, nothing is freed one
+// by one, and Reset rewinds the cursor to the first chunk for the next frame.
+// Chunks are kept and reused, so once the largest frame has been drawn no
+// further memory is requested from the system.
 //
 // The pool counts in one unit, bytes or 4-byte words. Alignment rounds the
 // size of a request, not its position: a pool whose requests all share one
@@ -31,7 +32,6 @@ public:
     // A byte pool of 2^log2Size-byte chunks, after giving program memory what
     // the object store does not need.
     FrameChunkPool(int log2Size, Allocator* allocator);
-    ~FrameChunkPool();
     FrameChunkPool(const FrameChunkPool&) = delete;
     FrameChunkPool& operator=(const FrameChunkPool&) = delete;
 
@@ -49,21 +49,14 @@ public:
 
     int32_t* AllocateElements(int32_t elements) override;
 
-    uint32_t ChunkSize() const { return chunkSize_; }
+    uint32_t ChunkSize() const { return chunks_.ChunkUnits(); }
     Unit GetUnit() const { return unit_; }
-    int32_t CurrentChunk() const { return currentChunk_; }
-    uint32_t Used() const { return used_; }
+    int32_t CurrentChunk() const { return chunks_.CurrentChunk(); }
+    uint32_t Used() const { return chunks_.Used(); }
     // Chunks taken so far, failed ones (kept as null entries) included.
-    std::size_t ChunkCount() const { return chunks_.size(); }
+    std::size_t ChunkCount() const { return chunks_.Chunks().size(); }
 
 private:
-    void* Allocate(uint32_t n, uint32_t alignment);
-    void AddChunk();
-
-    uint32_t chunkSize_ = 0;
-    int32_t currentChunk_ = -1;
-    uint32_t used_ = 0;
-    std::vector<unsigned char*> chunks_;
-    Allocator* allocator_ = nullptr;
-    Unit unit_ = kBytes;
+    Unit unit_;
+    ChunkArena chunks_;
 };

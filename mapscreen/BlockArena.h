@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "maprender/ChunkArena.h"
+
 class Allocator;
 
 class BlockArena {
@@ -16,31 +18,26 @@ public:
     // heap when it is null. Program memory gets what the object store does
     // not need first; then the first block is taken.
     explicit BlockArena(int n, Allocator* allocator = nullptr);
-    ~BlockArena();
-    BlockArena(const BlockArena&) = delete;
-    BlockArena& operator=(const BlockArena&) = delete;
 
     // count elements (rounded up to a multiple of alignment when that is at
     // least 2), or null when they exceed a block or no block can be had.
-    void* Allocate(uint32_t count, uint32_t alignment);
+    void* Allocate(uint32_t count, uint32_t alignment) {
+        return blocks_.Allocate(count, alignment);
+    }
     // Moves to the next block, taking a new one when the current block is
     // the last held.
-    void AddBlock();
+    void AddBlock() { blocks_.AddChunk(); }
     // Every run handed out becomes invalid; the next one starts at the
     // beginning of the first block.
-    void Reset();
+    void Reset() { blocks_.Reset(); }
 
-    uint32_t ElementsPerBlock() const { return elementsPerBlock_; }
-    int32_t CurrentBlock() const { return current_; }
-    uint32_t Used() const { return used_; }
+    uint32_t ElementsPerBlock() const { return blocks_.ChunkUnits(); }
+    int32_t CurrentBlock() const { return blocks_.CurrentChunk(); }
+    uint32_t Used() const { return blocks_.Used(); }
     // Blocks taken so far; a failed one is kept as a null entry so that
     // requests fail until the next Reset.
-    const std::vector<unsigned char*>& Blocks() const { return blocks_; }
+    const std::vector<unsigned char*>& Blocks() const { return blocks_.Chunks(); }
 
 private:
-    uint32_t elementsPerBlock_;
-    int32_t current_ = -1;
-    uint32_t used_ = 0;
-    std::vector<unsigned char*> blocks_;
-    Allocator* allocator_;
+    ChunkArena blocks_;
 };
