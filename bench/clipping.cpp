@@ -27,37 +27,43 @@ std::vector<int32_t> Wave(int n) {
     return pts;
 }
 
-void BM_ClipPolyline(benchmark::State& state) {
-    std::vector<int32_t> pts = Wave(int(state.range(0)));
-    PointBuffer line;
-    line.AttachPoints(pts.data(), int32_t(pts.size() / 2), false);
-    FrameChunkPool pool(16, nullptr);
-    HalfPlane scratch;
-    std::vector<PointBuffer> parts;
-    for (auto _ : state) {
-        ClipPolylineParts(scratch, parts, line, kEdges, 0, 0, pool);
+// A wave of n points as a polyline, with the pool and scratch its clips use.
+struct WaveClip {
+    explicit WaveClip(int n) : pts(Wave(n)) {
+        line.AttachPoints(pts.data(), int32_t(pts.size() / 2), false);
+    }
+    // Ends one clip as the renderer ends a frame.
+    void EndFrame() {
         benchmark::DoNotOptimize(parts.data());
         parts.clear();
         pool.Reset();
+    }
+
+    std::vector<int32_t> pts;
+    PointBuffer line;
+    FrameChunkPool pool{16, nullptr};
+    HalfPlane scratch;
+    std::vector<PointBuffer> parts;
+};
+
+void BM_ClipPolyline(benchmark::State& state) {
+    WaveClip w(int(state.range(0)));
+    for (auto _ : state) {
+        ClipPolylineParts(w.scratch, w.parts, w.line, kEdges, 0, 0, w.pool);
+        w.EndFrame();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ClipPolyline)->Arg(100)->Arg(1000);
 
 void BM_ClipPolylineWithValues(benchmark::State& state) {
-    std::vector<int32_t> pts = Wave(int(state.range(0)));
-    PointBuffer line;
-    line.AttachPoints(pts.data(), int32_t(pts.size() / 2), false);
-    FrameChunkPool pool(16, nullptr);
-    HalfPlane scratch;
-    std::vector<PointBuffer> parts;
+    WaveClip w(int(state.range(0)));
     std::vector<uint8_t> values;
     for (auto _ : state) {
-        values.assign(pts.size() / 2 - 1, 1);
-        ClipPolylinePartsWithValues(scratch, parts, line, kEdges, 0, 0, values, pool);
-        benchmark::DoNotOptimize(parts.data());
-        parts.clear();
-        pool.Reset();
+        // The clip rewrites the values to those of its parts.
+        values.assign(w.pts.size() / 2 - 1, 1);
+        ClipPolylinePartsWithValues(w.scratch, w.parts, w.line, kEdges, 0, 0, values, w.pool);
+        w.EndFrame();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }

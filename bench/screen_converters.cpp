@@ -23,56 +23,46 @@ void Fps(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_Memcpy32(benchmark::State& state) {
+// Converts the same frame into a fresh destination of Pixel elements at every
+// iteration.
+template <typename Pixel, typename Convert>
+void ConvertFrames(benchmark::State& state, Convert convert) {
     const auto src = Frame();
-    std::vector<uint32_t> dst(src.size());
+    std::vector<Pixel> dst(src.size());
     for (auto _ : state) {
-        std::memcpy(dst.data(), src.data(), src.size() * 4);
+        convert(dst.data(), src.data());
         benchmark::ClobberMemory();
     }
     Fps(state);
+}
+
+void BM_Memcpy32(benchmark::State& state) {
+    ConvertFrames<uint32_t>(
+        state, [](void* d, const uint32_t* s) { std::memcpy(d, s, size_t{kWidth} * kHeight * 4); });
 }
 
 void BM_BlitToScreen16(benchmark::State& state) {
-    const auto src = Frame();
-    std::vector<uint16_t> dst(src.size());
-    for (auto _ : state) {
-        BlitToScreen16(dst.data(), 0, 0, kWidth, src.data(), 0, 0, kWidth, kWidth, kHeight);
-        benchmark::ClobberMemory();
-    }
-    Fps(state);
+    ConvertFrames<uint16_t>(state, [](void* d, const uint32_t* s) {
+        BlitToScreen16(d, 0, 0, kWidth, s, 0, 0, kWidth, kWidth, kHeight);
+    });
 }
 
 void BM_BlitToScreen16Dimmed(benchmark::State& state) {
-    const auto src = Frame();
-    std::vector<uint16_t> dst(src.size());
-    for (auto _ : state) {
-        BlitToScreen16Dimmed(dst.data(), 0, 0, kWidth, src.data(), 0, 0, kWidth, kWidth, kHeight,
-                             1);
-        benchmark::ClobberMemory();
-    }
-    Fps(state);
+    ConvertFrames<uint16_t>(state, [](void* d, const uint32_t* s) {
+        BlitToScreen16Dimmed(d, 0, 0, kWidth, s, 0, 0, kWidth, kWidth, kHeight, 1);
+    });
 }
 
 void BM_BlitToScreen32(benchmark::State& state) {
-    const auto src = Frame();
-    std::vector<uint32_t> dst(src.size());
-    for (auto _ : state) {
-        BlitToScreen32(dst.data(), 0, 0, kWidth, src.data(), 0, 0, kWidth, kWidth, kHeight);
-        benchmark::ClobberMemory();
-    }
-    Fps(state);
+    ConvertFrames<uint32_t>(state, [](void* d, const uint32_t* s) {
+        BlitToScreen32(d, 0, 0, kWidth, s, 0, 0, kWidth, kWidth, kHeight);
+    });
 }
 
 void BM_BlitToScreen32Dimmed(benchmark::State& state) {
-    const auto src = Frame();
-    std::vector<uint32_t> dst(src.size());
-    for (auto _ : state) {
-        BlitToScreen32Dimmed(dst.data(), 0, 0, kWidth, src.data(), 0, 0, kWidth, kWidth, kHeight,
-                             1);
-        benchmark::ClobberMemory();
-    }
-    Fps(state);
+    ConvertFrames<uint32_t>(state, [](void* d, const uint32_t* s) {
+        BlitToScreen32Dimmed(d, 0, 0, kWidth, s, 0, 0, kWidth, kWidth, kHeight, 1);
+    });
 }
 
 }  // namespace

@@ -20,8 +20,7 @@ void BM_WorldToScreen(benchmark::State& state) {
     view.SetScreenSize(800, 480);
     view.SetScale(2000);
     view.SetRotation(static_cast<int32_t>(state.range(0)));
-    view.SetCentre(7.42, 43.73);
-    view.Update();
+    view.SetCentre(7.42, 43.73);  // every setter ends with Update
 
     // Points spread over a little more than the visible area.
     const Rect& r = view.VisibleRect();
