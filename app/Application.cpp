@@ -21,19 +21,6 @@ const char kWindowName[] = "Trovika";
 // Message dialog texts and buttons (UI text ids).
 constexpr int kTextOk = 24;
 
-std::string ParentOf(const std::string& path) {
-    size_t end = path.size();
-    while (end > 1 && path[end - 1] == '\\') --end;
-    size_t slash = path.rfind('\\', end - 1);
-    if (slash == std::string::npos) return "";
-    return path.substr(0, slash == 0 ? 1 : slash);
-}
-
-std::string Join(const std::string& folder, const std::string& name) {
-    if (folder.empty()) return name;
-    return folder.back() == '\\' ? folder + name : folder + "\\" + name;
-}
-
 }  // namespace
 
 std::string StorageRootOf(const std::string& path) {
@@ -78,7 +65,7 @@ std::string Application::GetAppDir(bool withTrailingBackslash) const {
 }
 
 std::string Application::GetAppFilePath(const std::string& name) const {
-    return Join(GetAppDir(true), name);
+    return JoinPath(GetAppDir(true), name);
 }
 
 std::string Application::GetLogsDir() {
@@ -448,7 +435,7 @@ void Application::CreateGpsLogger() {
     AppServices& s = *services;
     const std::string folder = s.MapSetFolder();
     if (folder.empty()) return;
-    s.CreateGpsLogger(Join(ParentOf(folder), "LOGS"));
+    s.CreateGpsLogger(GetLogsDir());
     const bool logNmea = SettingInt(setting::kLogNmea, 0) != 0;
     if (logNmea) {
         s.ConfigureGpsLogger(2, 1);
