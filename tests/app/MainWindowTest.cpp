@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,16 +14,13 @@
 #include "app/MainWindow.h"
 #include "base/TimerQueue.h"
 #include "platform/clock.h"
+#include "support/Pixels.h"
+#include "support/ScopedEnv.h"
 #include "ui/Dialog.h"
 
 namespace {
 
 using Log = std::vector<std::string>;
-
-// A 32-bit pixel: bytes red, green, blue, alpha in memory.
-constexpr uint32_t Rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 0xFF) {
-    return uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16) | (uint32_t(a) << 24);
-}
 
 using platform::MakeLParam;
 
@@ -54,11 +51,13 @@ protected:
     RecordingServices* s = nullptr;
     Application* app = nullptr;
     MainWindow* w = nullptr;
+    std::optional<ScopedEnv> screen_;
 
     void SetUp() override { Open("8x4"); }
 
     void Open(const char* screen) {
-        setenv("TROVIKA_SCREEN", screen, 1);
+        screen_.reset();
+        screen_.emplace("TROVIKA_SCREEN", screen);
         auto services = std::make_unique<RecordingServices>(log);
         s = services.get();
         s->Make(Service::SkinManager);
@@ -73,7 +72,7 @@ protected:
     void TearDown() override {
         while (Dialog* top = w->TopDialog()) w->PopDialog(top);
         Application::Shutdown();
-        unsetenv("TROVIKA_SCREEN");
+        screen_.reset();
     }
 
     // The red channel of every device pixel (32 bits: bytes blue, green, red, alpha), row by row.

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/instance.h"
+#include "support/ScopedEnv.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ TEST(InstanceGuard, NameIsFreeAgainWhenTheFirstEnds) {
 }
 
 TEST(InstanceGuard, NameCarriesTheProductAndTheUser) {
-    unsetenv("TROVIKA_INSTANCE_NAME");
+    ScopedEnv name("TROVIKA_INSTANCE_NAME", nullptr);
     EXPECT_EQ(platform::InstanceName("Trovika"), "Trovika." + std::to_string(getuid()));
 }
 

@@ -2,7 +2,6 @@
 #include <png.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,12 +21,6 @@ struct Recorded {
             return intptr_t(0);
         };
     }
-};
-
-class ScreenEnv {
-public:
-    explicit ScreenEnv(const char* value) { setenv("TROVIKA_SCREEN", value, 1); }
-    ~ScreenEnv() { unsetenv("TROVIKA_SCREEN"); }
 };
 
 TEST(MessageQueue, PostsFromManyThreadsArriveOnceAndInOrderPerThread) {
@@ -53,7 +46,7 @@ TEST(MessageQueue, PostsFromManyThreadsArriveOnceAndInOrderPerThread) {
 }
 
 TEST(Window, CreationSendsCreateAndSizeOfTheConfiguredScreen) {
-    ScreenEnv screen("320x240");
+    ScopedEnv screen("TROVIKA_SCREEN", "320x240");
     Recorded r;
     auto w = Window::Create("T", true, r.Proc());
     ASSERT_EQ(r.messages.size(), 2u);
@@ -67,7 +60,7 @@ TEST(Window, CreationSendsCreateAndSizeOfTheConfiguredScreen) {
 }
 
 TEST(Window, PeekTakesPostedThenInputThenPaint) {
-    ScreenEnv screen("64x48");
+    ScopedEnv screen("TROVIKA_SCREEN", "64x48");
     Recorded r;
     auto w = Window::Create("T", false, r.Proc());
     w->Invalidate({10, 10, 5, 5});
@@ -87,7 +80,7 @@ TEST(Window, PeekTakesPostedThenInputThenPaint) {
 }
 
 TEST(Window, PaintPresentsTheInvalidRectangleAndSavesItAsPng) {
-    ScreenEnv screen("8x4");
+    ScopedEnv screen("TROVIKA_SCREEN", "8x4");
     std::unique_ptr<Window> w;
     std::vector<uint8_t> device(8 * 4 * 4, 0);
     for (size_t i = 0; i < device.size(); i += 4) {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -9,16 +8,13 @@
 #include "app/MainWindow.h"
 #include "app/RecordingServices.h"
 #include "platform/clock.h"
+#include "support/Pixels.h"
+#include "support/ScopedEnv.h"
 #include "ui/Dialog.h"
 
 namespace {
 
 using Log = std::vector<std::string>;
-
-// A 32-bit pixel: bytes red, green, blue, alpha in memory.
-constexpr uint32_t Rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 0xFF) {
-    return uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16) | (uint32_t(a) << 24);
-}
 
 // A dialog whose timer runs a script.
 struct ScriptedDialog : Dialog {
@@ -32,11 +28,11 @@ class DialogTest : public ::testing::Test {
 protected:
     platform::ManualClock clock{5000};
     platform::ScopedClock scoped{clock};
+    ScopedEnv screen{"TROVIKA_SCREEN", "4x4"};
     Log log;
     MainWindow* w = nullptr;
 
     void SetUp() override {
-        setenv("TROVIKA_SCREEN", "4x4", 1);
         Application::Create(nullptr, 0, "", std::make_unique<RecordingServices>(log));
         w = new MainWindow("Test");
         Application::Current()->mainWindow = w;
@@ -45,7 +41,6 @@ protected:
     void TearDown() override {
         while (Dialog* top = w->TopDialog()) w->PopDialog(top);
         Application::Shutdown();
-        unsetenv("TROVIKA_SCREEN");
     }
 };
 
