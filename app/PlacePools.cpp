@@ -43,11 +43,7 @@ bool PlacePools::ReadFile(const char* name, std::string& text, FileState& state)
 }
 
 bool PlacePools::WriteFile(const char* name, const std::string& text) const {
-    File file;
-    if (file.Open(JoinPath(programDir_, name), File::kModeCreateAlways) != File::kOk) return false;
-    const int n = static_cast<int>(text.size());
-    const bool written = n == 0 || file.Write(text.data(), n) == n;
-    return file.Close() == File::kOk && written;
+    return WriteWholeFile(JoinPath(programDir_, name), text.data(), text.size()) == File::kOk;
 }
 
 void PlacePools::LoadPool(const char* name, PlacePoolStore& pool, FileState& state) {

@@ -158,3 +158,11 @@ int File::ReadLine(std::string& out) {
     }
     return 0;
 }
+
+int WriteWholeFile(const std::string& name, const void* data, size_t size) {
+    File file;
+    if (file.Open(name, File::kModeCreateAlways) != File::kOk) return file.GetStatus();
+    const int n = static_cast<int>(size);
+    if (n > 0 && file.Write(data, n) != n) return file.GetStatus();
+    return file.Close();
+}

@@ -3,6 +3,7 @@
 // returned value or GetStatus().
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -70,3 +71,7 @@ private:
     uint32_t cachedSize_ = 0;
     bool owns_ = false;
 };
+
+// Creates `name` (or empties it) and writes the `size` bytes at `data` to it.
+// File::kOk, or the status of the step that failed.
+int WriteWholeFile(const std::string& name, const void* data, size_t size);

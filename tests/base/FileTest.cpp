@@ -188,4 +188,15 @@ TEST(FileTest, ReadLineEndsWhenTheFileWasCutMeanwhile) {
     EXPECT_EQ(line, "");
 }
 
+TEST(FileTest, WriteWholeFileReplacesTheContentOrReportsTheFailedOpen) {
+    TempDeviceRoot root;
+    root.WriteFile("\\f.txt", "a longer old content");
+    EXPECT_EQ(WriteWholeFile("\\f.txt", "new", 3), File::kOk);
+    EXPECT_EQ(root.ReadFile("\\f.txt"), "new");
+    EXPECT_EQ(WriteWholeFile("\\f.txt", nullptr, 0), File::kOk);
+    EXPECT_EQ(root.ReadFile("\\f.txt"), "");
+    EXPECT_EQ(WriteWholeFile("\\missing\\f.txt", "x", 1), File::kCreateFailed);
+    EXPECT_FALSE(root.Exists("\\missing"));
+}
+
 }  // namespace
