@@ -1,19 +1,18 @@
 // The program as a process: started headless on a device root.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
 
 #include "platform/instance.h"
+#include "support/TempDeviceRoot.h"
 
 namespace {
 
@@ -24,42 +23,34 @@ struct Result {
     std::string stderrText;
 };
 
+constexpr char kFolder[] = "\\SDMMC\\Trovika\\";
+constexpr char kProgram[] = "\\SDMMC\\Trovika\\trovika4";
+constexpr char kStderr[] = "\\stderr.txt";
+
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
         program_ = fs::path(TROVIKA_BINARY_DIR) / "app" / "trovika4";
         if (!fs::exists(program_)) GTEST_SKIP() << "trovika4 is not built";
-        root_ = fs::path(::testing::TempDir()) / ("trovika-root-" + std::to_string(getpid()));
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "SDMMC" / "Trovika");
-        fs::create_symlink(program_, root_ / "SDMMC" / "Trovika" / "trovika4");
+        root_.MakeDir(kFolder);
+        fs::create_symlink(program_, root_.HostPath(kProgram));
         instance_ = "trovika-program-test." + std::to_string(getpid());
-    }
-    void TearDown() override {
-        if (!root_.empty()) fs::remove_all(root_);
     }
 
     // Runs the program by its link in the device root; standard error is kept.
     Result Start() {
-        const fs::path err = root_ / "stderr.txt";
         const std::string cmd = "env TROVIKA_HEADLESS=1 TROVIKA_INSTANCE_NAME=" + instance_ + " '" +
-                                (root_ / "SDMMC" / "Trovika" / "trovika4").string() +
-                                "' >/dev/null 2>'" + err.string() + "'";
+                                root_.HostPath(kProgram) + "' >/dev/null 2>'" +
+                                root_.HostPath(kStderr) + "'";
         Result r;
         int status = std::system(cmd.c_str());
         r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        FILE* f = std::fopen(err.c_str(), "r");
-        if (f) {
-            char buf[512];
-            size_t n;
-            while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) r.stderrText.append(buf, n);
-            std::fclose(f);
-        }
+        r.stderrText = root_.ReadFile(kStderr);
         return r;
     }
 
     fs::path program_;
-    fs::path root_;
+    TempDeviceRoot root_;
     std::string instance_;
 };
 
@@ -70,16 +61,13 @@ TEST_F(ProgramTest, WithoutFontsStopsWithTheStartupError) {
 }
 
 TEST_F(ProgramTest, WithFontsStopsAtTheSkinAndStillSavesTheSettings) {
-    const fs::path folder = root_ / "SDMMC" / "Trovika";
     // Any file named *.ttf passes the folder check until the font engine exists.
-    std::FILE* f = std::fopen((folder / "Face.TTF").c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fclose(f);
+    root_.WriteFile(std::string(kFolder) + "Face.TTF", "");
     Result r = Start();
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.stderrText, "Trovika startup error: Missing core application components.\n");
-    EXPECT_TRUE(fs::exists(folder / "trovika.opt"));
-    EXPECT_TRUE(fs::exists(root_ / "registry.ini"));
+    EXPECT_TRUE(root_.Exists(std::string(kFolder) + "trovika.opt"));
+    EXPECT_TRUE(root_.Exists("\\registry.ini"));
 }
 
 // The run stops at the skin, before the map set opens and the place files
@@ -87,7 +75,6 @@ TEST_F(ProgramTest, WithFontsStopsAtTheSkinAndStillSavesTheSettings) {
 // one as much as one too long to be read. (How they are read and saved once
 // a map set opens: PlaceFilesStartupTest.)
 TEST_F(ProgramTest, PlaceFilesAreAsTheyWereAfterTheRun) {
-    const fs::path folder = root_ / "SDMMC" / "Trovika";
     std::string oversized(20000, 'h');
     oversized[100] = '\0';
     const struct {
@@ -100,21 +87,10 @@ TEST_F(ProgramTest, PlaceFilesAreAsTheyWereAfterTheRun) {
         {"lochist.txt", oversized},
     };
     auto read = [&](const char* name) {
-        std::string text;
-        std::FILE* f = std::fopen((folder / name).c_str(), "rb");
-        if (f == nullptr) return std::string("(missing)");
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-        std::fclose(f);
-        return text;
+        const std::string path = std::string(kFolder) + name;
+        return root_.Exists(path) ? root_.ReadFile(path) : std::string("(missing)");
     };
-    for (const auto& file : files) {
-        std::FILE* f = std::fopen((folder / file.name).c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fwrite(file.bytes.data(), 1, file.bytes.size(), f);
-        std::fclose(f);
-    }
+    for (const auto& file : files) root_.WriteFile(std::string(kFolder) + file.name, file.bytes);
     Result r = Start();
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.stderrText, "Trovika startup error: Missing core application components.\n");
