@@ -3,6 +3,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "base/ByteOrder.h"
+
 ContainerHeaderWriter::ContainerHeaderWriter(std::string_view magic, uint32_t versionWord,
                                              size_t headerBytes, bool tailSum)
     : magic_(magic), versionWord_(versionWord), tailSum_(tailSum), bytes_(headerBytes, 0) {
@@ -18,13 +20,14 @@ ContainerHeaderWriter::ContainerHeaderWriter(const HeaderFormat& format)
 void ContainerHeaderWriter::PutU8(size_t offset, uint8_t value) { PutBytes(offset, &value, 1); }
 
 void ContainerHeaderWriter::PutU16(size_t offset, uint16_t value) {
-    const uint8_t b[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+    uint8_t b[2];
+    StoreLe16(b, value);
     PutBytes(offset, b, 2);
 }
 
 void ContainerHeaderWriter::PutU32(size_t offset, uint32_t value) {
-    const uint8_t b[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                          static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+    uint8_t b[4];
+    StoreLe32(b, value);
     PutBytes(offset, b, 4);
 }
 

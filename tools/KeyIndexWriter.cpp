@@ -5,27 +5,15 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "base/ByteOrder.h"
 #include "mapdata/KeyIndex.h"
 
 namespace {
 
-void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-void SetU32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint32_t GetU32(const std::vector<uint8_t>& in, size_t at) {
-    return static_cast<uint32_t>(in[at]) | static_cast<uint32_t>(in[at + 1]) << 8 |
-           static_cast<uint32_t>(in[at + 2]) << 16 | static_cast<uint32_t>(in[at + 3]) << 24;
-}
-
 void PutEntry(std::vector<uint8_t>& out, const KeyIndexEntry& e, bool wide) {
-    PutU32(out, e.first);
-    PutU32(out, static_cast<uint32_t>(e.second));
-    if (wide) PutU32(out, static_cast<uint32_t>(e.second >> 32));
+    AppendLe32(out, e.first);
+    AppendLe32(out, static_cast<uint32_t>(e.second));
+    if (wide) AppendLe32(out, static_cast<uint32_t>(e.second >> 32));
 }
 
 }  // namespace
@@ -63,19 +51,19 @@ std::vector<uint8_t> WriteKeyIndex(const std::vector<KeyIndexEntry>& entries,
     out.push_back(static_cast<uint8_t>(levels));
     out.push_back(options.fanout);
     out.push_back(options.compressed ? 1 : 0);
-    PutU32(out, entries.empty() ? 0 : entries.front().first);
-    PutU32(out, entries.empty() ? 0 : entries.back().first);
+    AppendLe32(out, entries.empty() ? 0 : entries.front().first);
+    AppendLe32(out, entries.empty() ? 0 : entries.back().first);
     const size_t offsetsAt = out.size();
     out.resize(out.size() + 4 * size_t{levels});
     const size_t base = out.size();
 
     for (uint32_t i = 0; i + 1 < levels; ++i) {
-        SetU32(out, offsetsAt + 4 * i, static_cast<uint32_t>(out.size() - base));
-        PutU32(out, static_cast<uint32_t>(top[i].size()));
-        for (uint32_t k : top[i]) PutU32(out, k);
+        StoreLe32(out.data() + offsetsAt + 4 * i, static_cast<uint32_t>(out.size() - base));
+        AppendLe32(out, static_cast<uint32_t>(top[i].size()));
+        for (uint32_t k : top[i]) AppendLe32(out, k);
     }
-    SetU32(out, offsetsAt + 4 * (levels - 1), static_cast<uint32_t>(out.size() - base));
-    PutU32(out, static_cast<uint32_t>(entries.size()));
+    StoreLe32(out.data() + offsetsAt + 4 * (levels - 1), static_cast<uint32_t>(out.size() - base));
+    AppendLe32(out, static_cast<uint32_t>(entries.size()));
     if (!options.compressed) {
         for (const KeyIndexEntry& e : entries) PutEntry(out, e, options.wide);
         return out;
@@ -84,7 +72,7 @@ std::vector<uint8_t> WriteKeyIndex(const std::vector<KeyIndexEntry>& entries,
     const size_t tableAt = out.size();
     out.resize(out.size() + 4 * (chunks + 1));
     for (size_t c = 0; c <= chunks; ++c) {
-        SetU32(out, tableAt + 4 * c, options.start + static_cast<uint32_t>(out.size()));
+        StoreLe32(out.data() + tableAt + 4 * c, options.start + static_cast<uint32_t>(out.size()));
         if (c == chunks) break;
         std::vector<uint8_t> raw;
         const size_t end = std::min(entries.size(), (c + 1) * KeyIndex::kChunkEntries);
@@ -106,13 +94,14 @@ size_t LargestKeyIndexChunk(const std::vector<uint8_t>& index, const KeyIndexOpt
     if (!options.compressed || index.size() < KeyIndex::kDescriptorBytes) return 0;
     const uint32_t levels = index[0];
     const size_t base = KeyIndex::kDescriptorBytes + 4 * size_t{levels};
-    const size_t last = base + GetU32(index, KeyIndex::kDescriptorBytes + 4 * (levels - 1));
-    const uint32_t count = GetU32(index, last);
+    const size_t last =
+        base + ReadLe32(index.data() + KeyIndex::kDescriptorBytes + 4 * (levels - 1));
+    const uint32_t count = ReadLe32(index.data() + last);
     const size_t chunks = (count + KeyIndex::kChunkEntries - 1) / KeyIndex::kChunkEntries;
     size_t largest = 0;
     for (size_t c = 0; c < chunks; ++c) {
-        const uint32_t from = GetU32(index, last + 4 + 4 * c);
-        const uint32_t to = GetU32(index, last + 8 + 4 * c);
+        const uint32_t from = ReadLe32(index.data() + last + 4 + 4 * c);
+        const uint32_t to = ReadLe32(index.data() + last + 8 + 4 * c);
         largest = std::max<size_t>(largest, to - from);
     }
     return largest;

@@ -3,19 +3,10 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "base/ByteOrder.h"
 #include "mapdata/LabelDatabase.h"
 
-namespace {
-
-void Put32(std::vector<uint8_t>& out, uint32_t value) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-void Set32(std::vector<uint8_t>& out, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 int LabelFileWriter::AddLabel(std::string_view text) {
     if (text.empty() || text.size() > 255 || text.find('\0') != std::string_view::npos) {
@@ -38,12 +29,12 @@ int LabelFileWriter::AddGroup(std::vector<int> labels) {
 
 std::vector<uint8_t> LabelFileWriter::Build() {
     std::vector<uint8_t> out;
-    Put32(out, kLabelFileMagic);
-    Put32(out, 1);
-    Put32(out, fileKey_);
+    AppendLe32(out, kLabelFileMagic);
+    AppendLe32(out, 1);
+    AppendLe32(out, fileKey_);
     const size_t boundAt = out.size();
-    Put32(out, 0);                                      // A[0], set below
-    Put32(out, static_cast<uint32_t>(labels_.size()));  // B[0]: the number of labels
+    AppendLe32(out, 0);                                      // A[0], set below
+    AppendLe32(out, static_cast<uint32_t>(labels_.size()));  // B[0]: the number of labels
 
     labelOffsets_.clear();
     groupOffsets_.clear();
@@ -81,11 +72,11 @@ std::vector<uint8_t> LabelFileWriter::Build() {
         prefixes.push_back(shared);
     }
     singleLabelEnd_ = static_cast<uint32_t>(out.size());
-    Set32(out, boundAt, singleLabelEnd_);
+    StoreLe32(out.data() + boundAt, singleLabelEnd_);
     for (const std::vector<int>& group : groups_) {
         groupOffsets_.push_back(static_cast<uint32_t>(out.size()));
         out.push_back(static_cast<uint8_t>(group.size()));
-        for (int index : group) Put32(out, labelOffsets_[static_cast<size_t>(index)]);
+        for (int index : group) AppendLe32(out, labelOffsets_[static_cast<size_t>(index)]);
     }
     return out;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "base/ByteOrder.h"
 #include "tools/IdSetWriter.h"
 
 namespace {
@@ -178,10 +179,6 @@ private:
     uint8_t enumLimit_;
 };
 
-void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
 void PutShortCount(std::vector<uint8_t>& out, size_t n) {
     if (n > 0x7FFF) throw std::length_error("count does not fit 15 bits");
     if (n > 0x7F) out.push_back(static_cast<uint8_t>(0x80 | (n >> 8)));
@@ -207,9 +204,9 @@ public:
         std::vector<uint8_t> out;
         out.push_back(static_cast<uint8_t>(width));
         out.push_back(enumLimit);
-        PutU32(out, static_cast<uint32_t>(nodeSize_));
-        PutU32(out, static_cast<uint32_t>(payloadSize_));
-        PutU32(out, idBase);
+        AppendLe32(out, static_cast<uint32_t>(nodeSize_));
+        AppendLe32(out, static_cast<uint32_t>(payloadSize_));
+        AppendLe32(out, idBase);
         WriteNode(root_, out);
         return out;
     }
@@ -334,9 +331,9 @@ std::vector<uint8_t> BuildSinglePayloadNameIndex(std::vector<int32_t> ids, int c
                                                  uint32_t idBase) {
     const std::vector<uint8_t> payload = WriteIdSetStream(std::move(ids));
     std::vector<uint8_t> out = {static_cast<uint8_t>(charWidth), 0};
-    PutU32(out, 0);
-    PutU32(out, static_cast<uint32_t>(payload.size()));
-    PutU32(out, idBase);
+    AppendLe32(out, 0);
+    AppendLe32(out, static_cast<uint32_t>(payload.size()));
+    AppendLe32(out, idBase);
     out.insert(out.end(), payload.begin(), payload.end());
     return out;
 }

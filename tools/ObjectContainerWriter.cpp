@@ -5,6 +5,7 @@
 #include <fstream>
 #include <optional>
 
+#include "base/ByteOrder.h"
 #include "mapdata/BitWriter.h"
 #include "mapdata/CodeTable.h"
 #include "mapdata/ContainerHeader.h"
@@ -13,10 +14,6 @@
 #include "tools/ContainerHeaderWriter.h"
 
 namespace {
-
-void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
 
 uint32_t LowBits(uint32_t v, uint32_t width) { return width >= 32 ? v : v & ((1u << width) - 1); }
 
@@ -195,8 +192,8 @@ bool EncodeBlock(const ObjectContainerOptions& o, const std::vector<WrittenObjec
     }
 
     std::vector<uint8_t> body;
-    PutU32(body, bx);
-    PutU32(body, by);
+    AppendLe32(body, bx);
+    AppendLe32(body, by);
     for (const Group& g : groups) {
         AppendByteVarint(body, g.originX - bx);
         AppendByteVarint(body, g.originY - by);
@@ -311,15 +308,16 @@ std::vector<TreeLeafEntry> ObjectContainerWriter::TreeEntries() const {
 
 std::vector<uint8_t> ObjectContainerWriter::Finish() const {
     std::vector<uint8_t> dir;
-    PutU32(dir, static_cast<uint32_t>(options_.columns.size()));
-    for (const WrittenColumn& c : options_.columns) PutU32(dir, c.width);
-    PutU32(dir, static_cast<uint32_t>(options_.columns.size()));
+    AppendLe32(dir, static_cast<uint32_t>(options_.columns.size()));
+    for (const WrittenColumn& c : options_.columns) AppendLe32(dir, c.width);
+    AppendLe32(dir, static_cast<uint32_t>(options_.columns.size()));
     for (size_t i = 0; i < options_.columns.size(); ++i) {
         const WrittenColumn& c = options_.columns[i];
         const uint32_t count = c.lookup ? static_cast<uint32_t>(c.lookupValues.size()) : 0;
-        PutU32(dir, ColumnDescriptor::MakeWord(static_cast<uint32_t>(i), c.code, c.lookup, count));
+        AppendLe32(dir,
+                   ColumnDescriptor::MakeWord(static_cast<uint32_t>(i), c.code, c.lookup, count));
         if (c.lookup) {
-            for (uint32_t v : c.lookupValues) PutU32(dir, v);
+            for (uint32_t v : c.lookupValues) AppendLe32(dir, v);
         }
     }
     const size_t names = options_.columns.empty() ? 0 : options_.columns.size() - 1;
@@ -336,9 +334,10 @@ std::vector<uint8_t> ObjectContainerWriter::Finish() const {
     const uint32_t indexEnd = static_cast<uint32_t>(table + 4 * records_.size());
     uint32_t offset = records_.empty() ? table : static_cast<uint32_t>(table + 4 * entries);
     std::vector<uint8_t> tableBytes;
-    if (records_.empty()) PutU32(tableBytes, table);  // no blocks: the table ends where it starts
+    if (records_.empty())
+        AppendLe32(tableBytes, table);  // no blocks: the table ends where it starts
     for (const std::vector<uint8_t>& r : records_) {
-        PutU32(tableBytes, offset);
+        AppendLe32(tableBytes, offset);
         offset += static_cast<uint32_t>(r.size());
     }
 
