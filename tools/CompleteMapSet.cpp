@@ -13,16 +13,13 @@
 #include "maprender/LayerTable.h"
 #include "maprender/PartStyleTable.h"
 #include "maprender/StyleTable.h"
+#include "tools/DeviceFile.h"
 #include "tools/GeosetWriter.h"
 #include "tools/LabelFileWriter.h"
 #include "tools/ProductInfoWriter.h"
 #include "tools/StyleFileWriter.h"
 
 namespace {
-
-bool WriteText(const std::string& path, const std::string& text) {
-    return WriteDeviceFile(path, std::vector<uint8_t>(text.begin(), text.end()));
-}
 
 std::string LayerFileName(size_t index) {
     return "b" + IntToString(static_cast<int32_t>(index + 1));
@@ -67,7 +64,7 @@ bool WriteArea(const CompleteMapSetOptions& options, MapSetBuilder& builder,
     info.map = options.productName;
     info.mapVer = "1.0";
     info.date = "2026-01-01";
-    if (!WriteText(JoinPath(folder, "pr.inf"), WriteProductInfoText(info))) return false;
+    if (!WriteDeviceText(JoinPath(folder, "pr.inf"), WriteProductInfoText(info))) return false;
 
     // Each area's label file has a key of its own.
     LabelFileWriter labels(static_cast<uint32_t>(areaIndex + 1));
@@ -109,13 +106,14 @@ bool WritePanelStyleFile(const std::string& folder) {
     panels[0].second.fontSize = 9;
     panels[1].first = 2;
     panels[1].second.kind = PartStyle::kDiamond;
-    return WriteText(JoinPath(folder, "mm.rn"), WritePanelStyleText(panels));
+    return WriteDeviceText(JoinPath(folder, "mm.rn"), WritePanelStyleText(panels));
 }
 
 bool WriteCompleteMapSet(const CompleteMapSetOptions& options, std::vector<BuiltObject>* objects) {
     const std::string& base = options.folder;
     MapSetBuilder builder(base);
-    if (!WriteText(JoinPath(base, "map.inf"), "[map]\r\nname=" + options.productName + "\r\n")) {
+    if (!WriteDeviceText(JoinPath(base, "map.inf"),
+                         "[map]\r\nname=" + options.productName + "\r\n")) {
         return false;
     }
 
@@ -128,13 +126,13 @@ bool WriteCompleteMapSet(const CompleteMapSetOptions& options, std::vector<Built
         geoset.Add(std::move(layer));
         builder.AddLayer(LayerFileName(i), static_cast<int32_t>(i));
     }
-    if (!WriteText(JoinPath(base, "geoset.map"), WriteGeosetText(geoset))) return false;
+    if (!WriteDeviceText(JoinPath(base, "geoset.map"), WriteGeosetText(geoset))) return false;
     if (!builder.WriteLayerConfig()) return false;
 
-    if (!WriteText(JoinPath(base, kCompleteMapSetDayStyles),
-                   StyleSetText("Day", 0x00E0F0FF, 0x00336699)) ||
-        !WriteText(JoinPath(base, kCompleteMapSetNightStyles),
-                   StyleSetText("Night", 0x00202020, 0x00A0A0A0))) {
+    if (!WriteDeviceText(JoinPath(base, kCompleteMapSetDayStyles),
+                         StyleSetText("Day", 0x00E0F0FF, 0x00336699)) ||
+        !WriteDeviceText(JoinPath(base, kCompleteMapSetNightStyles),
+                         StyleSetText("Night", 0x00202020, 0x00A0A0A0))) {
         return false;
     }
     for (const std::string& area : options.areas) {

@@ -11,6 +11,7 @@
 #include "mapdata/Rect.h"
 #include "platform/files.h"
 #include "tools/CompleteMapSet.h"
+#include "tools/DeviceFile.h"
 #include "tools/SettingsFileWriter.h"
 
 namespace fs = std::filesystem;
@@ -205,8 +206,7 @@ bool LayOutDemoDevice(const DemoDeviceOptions& options, std::string& error) {
         return false;
     }
     const std::string settings = DefaultSettingsFile(data);
-    if (!WriteDeviceFile(JoinPath(kDemoProgramFolder, "default.opt"),
-                         std::vector<uint8_t>(settings.begin(), settings.end()))) {
+    if (!WriteDeviceText(JoinPath(kDemoProgramFolder, "default.opt"), settings)) {
         error = "cannot write " + (programFolder / "default.opt").string();
         return false;
     }

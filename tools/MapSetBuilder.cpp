@@ -4,7 +4,6 @@
 #include <cmath>
 #include <random>
 
-#include "base/File.h"
 #include "base/NumberText.h"
 #include "base/Path.h"
 #include "mapdata/LayerFiles.h"
@@ -22,25 +21,10 @@ void Hull(const WrittenGeometry& g, Rect& r) {
     for (const WrittenGeometry& p : g.parts) Hull(p, r);
 }
 
-bool MakeFolders(const std::string& path) {
-    if (path.empty() || IsDirectory(path)) return true;
-    const std::string parent = ParentPath(path);
-    if (parent != path && !MakeFolders(parent)) return false;
-    return CreateDir(path) == 0;
-}
-
 }  // namespace
 
-bool WriteDeviceFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    if (!MakeFolders(ParentPath(path))) return false;
-    File file;
-    if (file.Open(path, File::kModeCreateAlways) != File::kOk) return false;
-    const int n = static_cast<int>(bytes.size());
-    return file.Write(bytes.data(), n) == n && file.Close() == File::kOk;
-}
-
 MapSetBuilder::MapSetBuilder(std::string base) : base_(std::move(base)) {
-    MakeFolders(base_);
+    MakeDeviceFolders(base_);
     options_.groupSize = 8;
     options_.columns = {{"", 5, kColumnGamma, false, {}},
                         {"mescal_id", 24, kColumnSignedDelta, false, {}}};
@@ -88,7 +72,7 @@ bool MapSetBuilder::WriteArea(const std::string& folder, int layer, uint32_t con
 }
 
 bool MapSetBuilder::WriteText(const std::string& name, const std::string& text) const {
-    return WriteDeviceFile(JoinPath(base_, name), std::vector<uint8_t>(text.begin(), text.end()));
+    return WriteDeviceText(JoinPath(base_, name), text);
 }
 
 bool MapSetBuilder::WriteLayerConfig() const {

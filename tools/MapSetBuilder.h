@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mapdata/Rect.h"
+#include "tools/DeviceFile.h"
 #include "tools/ObjectContainerWriter.h"
 #include "tools/TreeContainerWriter.h"
 
@@ -62,9 +63,6 @@ private:
     TreeContainerOptions treeOptions_;
     std::vector<BuiltObject> objects_;
 };
-
-// Writes bytes to a device path, replacing the file.
-bool WriteDeviceFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // A map of n point, line and area objects spread over a square of the given
 // side with its corner at (x0, y0), kinds cycling through 1..kinds; the same

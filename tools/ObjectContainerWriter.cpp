@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <fstream>
 #include <optional>
 
 #include "base/ByteOrder.h"
@@ -359,12 +358,4 @@ std::vector<uint8_t> ObjectContainerWriter::Finish() const {
     file.insert(file.end(), tableBytes.begin(), tableBytes.end());
     for (const std::vector<uint8_t>& r : records_) file.insert(file.end(), r.begin(), r.end());
     return file;
-}
-
-bool ObjectContainerWriter::WriteFile(const std::string& path) const {
-    const std::vector<uint8_t> bytes = Finish();
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
 }

@@ -80,7 +80,6 @@ public:
 
     // The whole file.
     std::vector<uint8_t> Finish() const;
-    bool WriteFile(const std::string& path) const;
 
 private:
     ObjectContainerOptions options_;

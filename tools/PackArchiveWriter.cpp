@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/ByteOrder.h"
-#include "base/File.h"
 
 PackArchiveWriter::PackArchiveWriter(uint8_t major, uint8_t minor) : major_(major), minor_(minor) {}
 
@@ -40,14 +39,4 @@ std::vector<uint8_t> PackArchiveWriter::Build() const {
 
 int PackArchiveWriter::Save(const std::string& devicePath) const {
     return SaveBytes(devicePath, Build());
-}
-
-int SaveBytes(const std::string& devicePath, const std::vector<uint8_t>& bytes) {
-    File file;
-    if (file.Open(devicePath, File::kModeCreateAlways) != File::kOk) return file.GetStatus();
-    if (!bytes.empty() && file.Write(bytes.data(), static_cast<int>(bytes.size())) !=
-                              static_cast<int>(bytes.size())) {
-        return file.GetStatus();
-    }
-    return file.Close();
 }

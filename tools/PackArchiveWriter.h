@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/DeviceFile.h"
+
 class PackArchiveWriter {
 public:
     // Skins need version 1.1.
@@ -30,7 +32,3 @@ private:
     uint8_t major_, minor_;
     std::vector<Member> members_;
 };
-
-// Writes the bytes to a device path, creating or emptying the file; 0 or the
-// File status.
-int SaveBytes(const std::string& devicePath, const std::vector<uint8_t>& bytes);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <fstream>
 
 #include "mapdata/ContainerHeader.h"
 #include "mapdata/TreeContainer.h"
@@ -122,13 +121,4 @@ std::vector<uint8_t> WriteTreeContainer(const std::vector<TreeLeafEntry>& leafEn
     file.resize(headerSpan, 0);
     file.insert(file.end(), nodes.begin(), nodes.end());
     return file;
-}
-
-bool WriteTreeContainerFile(const std::string& path, const std::vector<TreeLeafEntry>& entries,
-                            const TreeContainerOptions& options) {
-    const std::vector<uint8_t> bytes = WriteTreeContainer(entries, options);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
 }

@@ -30,5 +30,3 @@ struct TreeContainerOptions {
 // root written last.
 std::vector<uint8_t> WriteTreeContainer(const std::vector<TreeLeafEntry>& entries,
                                         const TreeContainerOptions& options = {});
-bool WriteTreeContainerFile(const std::string& path, const std::vector<TreeLeafEntry>& entries,
-                            const TreeContainerOptions& options = {});

@@ -14,6 +14,7 @@
 #include "mapdata/PackedGeometry.h"
 #include "mapdata/TreeContainer.h"
 #include "support/TempDeviceRoot.h"
+#include "tools/DeviceFile.h"
 #include "tools/ObjectContainerWriter.h"
 
 namespace {
@@ -356,8 +357,7 @@ TEST(ObjectContainerTest, OpensFromAFileAndDecodesFromSeveralThreadsAtOnce) {
         for (const auto& objects : rc.blocks) ASSERT_NE(writer.AddBlock(objects), 0u);
     }
     TempDeviceRoot root;
-    root.MakeDir("\\eu");
-    ASSERT_TRUE(writer.WriteFile(root.HostPath("\\eu\\roads.ldf")));
+    ASSERT_TRUE(WriteDeviceFile("\\eu\\roads.ldf", writer.Finish()));
     ObjectContainer c;
     ASSERT_EQ(c.Open("\\eu\\roads.ldf"), 0);
     const AttributeLayout layout(c.ColumnWidths(), c.FileIndex());
@@ -718,7 +718,7 @@ TEST(ObjectContainerTest, DecodingNeedsTheFileStillThere) {
     TempDeviceRoot root;
     ObjectContainerWriter writer(HandMadeOptions());
     writer.AddBlock(HandMadeObjects());
-    ASSERT_TRUE(writer.WriteFile(root.HostPath("\\roads.ldf")));
+    ASSERT_TRUE(WriteDeviceFile("\\roads.ldf", writer.Finish()));
     ObjectContainer c;
     ASSERT_EQ(c.Open("\\roads.ldf"), 0);
     std::remove(root.HostPath("\\roads.ldf").c_str());

@@ -9,6 +9,7 @@
 #include "base/SlotCache.h"
 #include "mapdata/TreeContainer.h"
 #include "support/TempDeviceRoot.h"
+#include "tools/DeviceFile.h"
 #include "tools/TreeContainerWriter.h"
 
 namespace {
@@ -271,8 +272,7 @@ TEST(TreeContainerTest, OpenChecksTheHeaderAndBothSizeRules) {
 
     // The same tree from a file of the device.
     TempDeviceRoot root;
-    root.MakeDir("\\eu");
-    ASSERT_TRUE(WriteTreeContainerFile(root.HostPath("\\eu\\roads.ldf1"), entries));
+    ASSERT_TRUE(WriteDeviceFile("\\eu\\roads.ldf1", WriteTreeContainer(entries)));
     TreeContainer fromFile(0, 0, &cache);
     ASSERT_EQ(fromFile.Open("\\eu\\roads.ldf1"), 0);
     const Rect all{-200000, -200000, 200000, 200000};
