@@ -9,12 +9,12 @@
 #include "mapdata/Geometry.h"
 #include "mapdata/GeometryMeasurements.h"
 #include "mapdata/LabelDatabase.h"
+#include "mapdata/LayerAccess.h"
 #include "maprender/AttributeSchema.h"
 #include "maprender/MapLayerSet.h"
 #include "maprender/MapObject.h"
 #include "maprender/MapObjectSource.h"
 #include "maprender/ObjectIdList.h"
-#include "maprender/QueryFilter.h"
 
 namespace {
 
@@ -62,13 +62,6 @@ MapObjectSource* LayerOf(MapLayerSet* layers, const char* name) {
     return layers->GetLayer(name);
 }
 
-void Query(MapObjectSource* layer, const Rect& rect, ObjectCollector& collector) {
-    if (layer->ObjectAllocator() == nullptr) SelectBufferAllocator(layer->AllocatorSlot(), nullptr);
-    QueryFilter filter;
-    filter.word = -1;
-    layer->Query(&rect, &collector, &filter, 0);
-}
-
 bool IsLine(const Geometry& g) {
     return g.Kind() == kGeometrySegment || g.Kind() == kGeometryPolyline;
 }
@@ -114,7 +107,7 @@ void DescribeMapPosition(std::string& text, MapLayerSet* layers, AddressDatabase
         Rect rect{px - 300, py - 300, px + 300, py + 300};
         rect.Normalize();
         ObjectIdList hits;
-        Query(roads, rect, hits);
+        QueryLayer(roads, rect, hits);
         int64_t best = 0;
         int32_t bestDistance = -1;
         for (int32_t i = 0; i < hits.Count(); ++i) {
@@ -153,7 +146,7 @@ void DescribeMapPosition(std::string& text, MapLayerSet* layers, AddressDatabase
     Rect rect{px - 500, py - 500, px + 500, py + 500};
     rect.Normalize();
     ObjectIdList hits(areas->KindsForCategories(8));
-    Query(areas, rect, hits);
+    QueryLayer(areas, rect, hits);
     for (int32_t i = 0; i < hits.Count(); ++i) {
         std::unique_ptr<MapObject> object(areas->CreateObject(hits.IdAt(i)));
         if (object == nullptr) continue;
@@ -175,7 +168,7 @@ void DescribeMapPosition(std::string& text, MapLayerSet* layers, AddressDatabase
 int32_t RoadMescalId(MapLayerSet* layers, int64_t roadId) {
     MapObjectSource* roads = LayerOf(layers, kRoads);
     if (roads == nullptr) return 0;
-    if (roads->ObjectAllocator() == nullptr) SelectBufferAllocator(roads->AllocatorSlot(), nullptr);
+    EnsureLayerAllocator(roads);
     std::unique_ptr<MapObject> road(roads->CreateObject(roadId));
     if (road == nullptr) return 0;
     return road->GetIntAttribute(roadMescalIds.Get(roads));
@@ -186,7 +179,7 @@ int NearestPointOnRoad(MapLayerSet* layers, int64_t roadId, int32_t x, int32_t y
     MapObjectSource* roads = LayerOf(layers, kRoads);
     if (roads == nullptr || layers->GetCoordinateSystem() == nullptr) return 0;
     const CoordinateSystem& cs = *layers->GetCoordinateSystem();
-    if (roads->ObjectAllocator() == nullptr) SelectBufferAllocator(roads->AllocatorSlot(), nullptr);
+    EnsureLayerAllocator(roads);
     std::unique_ptr<MapObject> road(roads->CreateObject(roadId));
     if (road == nullptr) return 0;
     std::unique_ptr<Geometry> g(road->GetGeometry());

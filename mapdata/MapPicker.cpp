@@ -7,8 +7,6 @@
 #include <set>
 #include <tuple>
 
-#include "base/ByteOrder.h"
-#include "base/CriticalSection.h"
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
 #include "mapdata/AddressDatabase.h"
@@ -16,14 +14,15 @@
 #include "mapdata/Geometry.h"
 #include "mapdata/GeometryMeasurements.h"
 #include "mapdata/GpsLogIndex.h"
+#include "mapdata/GpsLogRecord.h"
 #include "mapdata/LabelDatabase.h"
+#include "mapdata/LayerAccess.h"
 #include "maprender/AttributeSchema.h"
 #include "maprender/MapLayerSet.h"
 #include "maprender/MapObject.h"
 #include "maprender/MapObjectSource.h"
 #include "maprender/ObjectIdList.h"
 #include "maprender/PriorityObjectCollector.h"
-#include "maprender/QueryFilter.h"
 #include "search/PoiInfo.h"
 
 namespace {
@@ -33,40 +32,7 @@ constexpr int32_t kHitLimit = 20;
 // side of the pick square.
 constexpr double kMinTolerance = static_cast<double>(0.00015f);
 
-int32_t Le32s(const uint8_t* p) { return static_cast<int32_t>(ReadLe32(p)); }
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
 bool IsArea(int32_t kind) { return kind == kGeometryPolygon || kind == kGeometryMultiPolygon; }
-
-// Holds a layer's lock, when it has one, for the life of the object.
-class LayerLock {
-public:
-    explicit LayerLock(MapObjectSource* layer) : lock_(layer->GetLock()) {
-        if (lock_ != nullptr) lock_->Enter();
-    }
-    ~LayerLock() {
-        if (lock_ != nullptr) lock_->Leave();
-    }
-    LayerLock(const LayerLock&) = delete;
-    LayerLock& operator=(const LayerLock&) = delete;
-
-private:
-    CriticalSection* lock_;
-};
-
-// Objects are made through the layer's allocator: a layer without one gets
-// its own heap allocator first.
-void EnsureAllocator(MapObjectSource* layer) {
-    if (layer->ObjectAllocator() == nullptr) SelectBufferAllocator(layer->AllocatorSlot(), nullptr);
-}
-
-int QueryLayer(MapObjectSource* layer, const Rect& rect, ObjectCollector& collector,
-               int32_t filterWord = -1) {
-    EnsureAllocator(layer);
-    QueryFilter filter;
-    filter.word = filterWord;
-    return layer->Query(&rect, &collector, &filter, 0);
-}
 
 int32_t Centre(int32_t a, int32_t b) {
     return static_cast<int32_t>((static_cast<int64_t>(a) + b) / 2);
@@ -133,18 +99,19 @@ int32_t CategoryLimit(int32_t category) {
     }
 }
 
-std::vector<std::string> GpsLogRecordTexts(const uint8_t* r) {
+std::vector<std::string> GpsLogRecordTexts(const uint8_t* bytes) {
+    const GpsLogRecord r = GpsLogRecord::Decode(bytes);
     char buffer[64];
     std::vector<std::string> texts;
-    texts.push_back(std::to_string(Le32s(r)));
-    texts.push_back(std::to_string(Le32s(r + 4)));
-    std::snprintf(buffer, sizeof buffer, "%0d-%02d-%02d", r[16], r[17], Le16(r + 14));
+    texts.push_back(std::to_string(r.x));
+    texts.push_back(std::to_string(r.y));
+    std::snprintf(buffer, sizeof buffer, "%0d-%02d-%02d", r.day, r.month, r.year);
     texts.emplace_back(buffer);
-    std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", r[18], r[19], r[20]);
+    std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", r.hours, r.minutes, r.seconds);
     texts.emplace_back(buffer);
-    texts.push_back(std::to_string(Le16(r + 10)) + " km/h");
-    texts.push_back(std::to_string(static_cast<int16_t>(Le16(r + 12))) + " m");
-    texts.push_back(std::to_string(Le16(r + 8)));
+    texts.push_back(std::to_string(r.speed) + " km/h");
+    texts.push_back(std::to_string(r.altitude) + " m");
+    texts.push_back(std::to_string(r.course));
     return texts;
 }
 
@@ -559,8 +526,9 @@ void MapPicker::PickGpsLog(const RectD& pick) {
         for (int at = 0; at + GpsLogSource::kRecordBytes <= bytes;
              at += GpsLogSource::kRecordBytes) {
             const uint8_t* r = buffer.data() + at;
-            const uint64_t d = static_cast<uint64_t>(std::llabs(int64_t{Le32s(r)} - cx)) +
-                               static_cast<uint64_t>(std::llabs(int64_t{Le32s(r + 4)} - cy));
+            const GpsLogRecord record = GpsLogRecord::Decode(r);
+            const uint64_t d = static_cast<uint64_t>(std::llabs(int64_t{record.x} - cx)) +
+                               static_cast<uint64_t>(std::llabs(int64_t{record.y} - cy));
             if (!found || d < best) {
                 found = true;
                 best = d;

@@ -4,35 +4,18 @@
 #include <set>
 #include <tuple>
 
-#include "base/CriticalSection.h"
 #include "base/TextEncoding.h"
 #include "mapdata/CoordinateSystem.h"
 #include "mapdata/LabelDatabase.h"
+#include "mapdata/LayerAccess.h"
 #include "maprender/AttributeSchema.h"
 #include "maprender/MapLayerSet.h"
 #include "maprender/MapObject.h"
 #include "maprender/MapObjectSource.h"
 #include "maprender/ObjectIdList.h"
-#include "maprender/QueryFilter.h"
 #include "search/PoiInfo.h"
 
 namespace {
-
-// Holds a layer's lock, when it has one, for the life of the object.
-class LayerLock {
-public:
-    explicit LayerLock(MapObjectSource* layer) : lock_(layer->GetLock()) {
-        if (lock_ != nullptr) lock_->Enter();
-    }
-    ~LayerLock() {
-        if (lock_ != nullptr) lock_->Leave();
-    }
-    LayerLock(const LayerLock&) = delete;
-    LayerLock& operator=(const LayerLock&) = delete;
-
-private:
-    CriticalSection* lock_;
-};
 
 struct ResultOrder {
     bool operator()(const std::unique_ptr<PoiInfo>& a, const std::unique_ptr<PoiInfo>& b) const {
@@ -56,10 +39,6 @@ Rect ToUnitsRect(const CoordinateSystem& cs, const RectD& r) {
 
 bool MeetsD(const RectD& a, const RectD& b) {
     return !(a.x1 < b.x0 || b.x1 < a.x0 || a.y1 < b.y0 || b.y1 < a.y0);
-}
-
-void EnsureAllocator(MapObjectSource* layer) {
-    if (layer->ObjectAllocator() == nullptr) SelectBufferAllocator(layer->AllocatorSlot(), nullptr);
 }
 
 // Whether the upper-cased fragment occurs in the upper-cased short name.
@@ -111,7 +90,7 @@ int PoiSearch::SearchNear(double x, double y, int32_t category, int32_t subcateg
     if (mapPois != nullptr && RectContainsD(layers_->WorldBounds(), x, y)) {
         const CoordinateSystem& cs = *layers_->GetCoordinateSystem();
         LayerLock lock(mapPois);
-        EnsureAllocator(mapPois);
+        EnsureLayerAllocator(mapPois);
         const int32_t px = cs.ToUnits(x);
         const int32_t py = cs.ToUnits(y);
         FindNearRequest request{category, subcategory, name, {}, limit};
@@ -131,7 +110,7 @@ int PoiSearch::SearchNear(double x, double y, int32_t category, int32_t subcateg
     if (userPoiLayer_ != nullptr && userPoiLayer_->GetCoordinateSystem() != nullptr) {
         const CoordinateSystem& cs = *userPoiLayer_->GetCoordinateSystem();
         LayerLock lock(userPoiLayer_);
-        EnsureAllocator(userPoiLayer_);
+        EnsureLayerAllocator(userPoiLayer_);
         const int32_t px = cs.ToUnits(x);
         const int32_t py = cs.ToUnits(y);
         FindNearRequest request{category, subcategory, name, {}, limit};
@@ -172,11 +151,8 @@ int PoiSearch::SearchInAreas(double x, double y, int32_t category, int32_t subca
             const int32_t px = cs.ToUnits(x);
             const int32_t py = cs.ToUnits(y);
             LayerLock lock(mapPois);
-            EnsureAllocator(mapPois);
             ObjectIdList hits;
-            QueryFilter filter;
-            filter.word = -1;
-            mapPois->Query(&rect, &hits, &filter, 0);
+            QueryLayer(mapPois, rect, hits);
             for (int32_t i = 0; i < hits.Count(); ++i) {
                 std::unique_ptr<MapObject> object(mapPois->CreateObject(hits.IdAt(i)));
                 if (object == nullptr) continue;
@@ -209,11 +185,8 @@ int PoiSearch::SearchInAreas(double x, double y, int32_t category, int32_t subca
             const int32_t px = cs.ToUnits(x);
             const int32_t py = cs.ToUnits(y);
             LayerLock lock(userPoiLayer_);
-            EnsureAllocator(userPoiLayer_);
             ObjectIdList hits;
-            QueryFilter filter;
-            filter.word = -1;
-            userPoiLayer_->Query(&rect, &hits, &filter, 0);
+            QueryLayer(userPoiLayer_, rect, hits);
             for (int32_t i = 0; i < hits.Count(); ++i) {
                 std::unique_ptr<MapObject> object(userPoiLayer_->CreateObject(hits.IdAt(i)));
                 if (object == nullptr) continue;

@@ -1,0 +1,41 @@
+// What every reader of a map layer's objects does around its reads: hold the
+// layer's lock, make sure objects have an allocator to be made in, and query
+// a rectangle.
+#pragma once
+
+#include "base/CriticalSection.h"
+#include "maprender/MapObjectSource.h"
+#include "maprender/QueryFilter.h"
+#include "search/BufferAllocator.h"
+
+// Holds a layer's lock, when it has one, for the life of the object.
+class LayerLock {
+public:
+    explicit LayerLock(MapObjectSource* layer) : lock_(layer->GetLock()) {
+        if (lock_ != nullptr) lock_->Enter();
+    }
+    ~LayerLock() {
+        if (lock_ != nullptr) lock_->Leave();
+    }
+    LayerLock(const LayerLock&) = delete;
+    LayerLock& operator=(const LayerLock&) = delete;
+
+private:
+    CriticalSection* lock_;
+};
+
+// Objects are made through the layer's allocator: a layer without one gets
+// its own heap allocator first.
+inline void EnsureLayerAllocator(MapObjectSource* layer) {
+    if (layer->ObjectAllocator() == nullptr) SelectBufferAllocator(layer->AllocatorSlot(), nullptr);
+}
+
+// The objects of `layer` in `rect` into `collector`, filtered by kind word
+// when one is given; the layer's Query result.
+inline int QueryLayer(MapObjectSource* layer, const Rect& rect, ObjectCollector& collector,
+                      int32_t filterWord = -1) {
+    EnsureLayerAllocator(layer);
+    QueryFilter filter;
+    filter.word = filterWord;
+    return layer->Query(&rect, &collector, &filter, 0);
+}
