@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "mapdata/Rect.h"
 
@@ -37,5 +38,11 @@ protected:
     // Bit kind of the mask; kinds outside 0..31 never pass.
     static bool KindPasses(int32_t kindMask, int32_t kind) {
         return kind >= 0 && kind < 32 && (static_cast<uint32_t>(kindMask) >> kind & 1u) != 0;
+    }
+    // The record of a hit to keep: its kind passes the mask and Accept agrees.
+    // A hit without bounds gets an all-zero rectangle.
+    std::optional<ObjectHit> Admit(int32_t kindMask, const Rect* bounds, int64_t id, int32_t kind) {
+        if (!KindPasses(kindMask, kind) || !Accept(bounds, id)) return std::nullopt;
+        return ObjectHit{id, kind, bounds != nullptr ? *bounds : Rect{}};
     }
 };

@@ -18,9 +18,9 @@ void PriorityObjectCollector::Clear() {
 }
 
 int PriorityObjectCollector::Add(const Rect* bounds, int64_t id, int32_t kind) {
-    if (!KindPasses(kindMask_, kind) || !Accept(bounds, id)) return 0;
-    buckets_[kBuckets - 1 - kind].push_back(
-        ObjectHit{id, kind, bounds != nullptr ? *bounds : Rect{}});
+    const std::optional<ObjectHit> hit = Admit(kindMask_, bounds, id, kind);
+    if (!hit) return 0;
+    buckets_[kBuckets - 1 - kind].push_back(*hit);
     ++count_;
     // A hit may land in a bucket the cursor has already passed; the next lookup
     // then starts afresh instead of reading a stale position.
