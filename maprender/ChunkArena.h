@@ -40,6 +40,7 @@ public:
     static uint32_t RoundUp(uint32_t n, uint32_t alignment);
 
     uint32_t ChunkUnits() const { return chunkUnits_; }
+    uint32_t UnitBytes() const { return unitBytes_; }
     int32_t CurrentChunk() const { return currentChunk_; }
     uint32_t Used() const { return used_; }
     // Chunks taken so far, failed ones (null entries) included.

@@ -13,11 +13,10 @@ uint32_t TunedChunkBytes(int log2Size) {
 }  // namespace
 
 FrameChunkPool::FrameChunkPool(uint32_t size, uint32_t alignment, Allocator* allocator, Unit unit)
-    : unit_(unit),
-      chunks_(ChunkArena::RoundUp(size, alignment) / uint32_t(unit), unit, allocator) {}
+    : chunks_(ChunkArena::RoundUp(size, alignment) / uint32_t(unit), unit, allocator) {}
 
 FrameChunkPool::FrameChunkPool(int log2Size, Allocator* allocator)
-    : unit_(kBytes), chunks_(TunedChunkBytes(log2Size), kBytes, allocator) {}
+    : chunks_(TunedChunkBytes(log2Size), kBytes, allocator) {}
 
 void* FrameChunkPool::AllocateBytes(uint32_t n, uint32_t alignment) {
     return chunks_.Allocate(n, alignment);
@@ -33,7 +32,7 @@ void FrameChunkPool::Reset() { chunks_.Reset(); }
 
 int32_t* FrameChunkPool::AllocateElements(int32_t elements) {
     if (elements < 0) return nullptr;
-    if (unit_ == kWords) return AllocateWords(uint32_t(elements), 1);
+    if (GetUnit() == kWords) return AllocateWords(uint32_t(elements), 1);
     const uint64_t bytes = uint64_t(elements) * 4;
     if (bytes > UINT32_MAX) return nullptr;
     return static_cast<int32_t*>(AllocateBytes(uint32_t(bytes), 4));

@@ -50,13 +50,12 @@ public:
     int32_t* AllocateElements(int32_t elements) override;
 
     uint32_t ChunkSize() const { return chunks_.ChunkUnits(); }
-    Unit GetUnit() const { return unit_; }
+    Unit GetUnit() const { return Unit(chunks_.UnitBytes()); }
     int32_t CurrentChunk() const { return chunks_.CurrentChunk(); }
     uint32_t Used() const { return chunks_.Used(); }
     // Chunks taken so far, failed ones (kept as null entries) included.
     std::size_t ChunkCount() const { return chunks_.Chunks().size(); }
 
 private:
-    Unit unit_;
     ChunkArena chunks_;
 };
