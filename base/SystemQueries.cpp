@@ -1,5 +1,6 @@
 #include "base/SystemQueries.h"
 
+#include "platform/asciicase.h"
 #include "platform/power.h"
 #include "platform/system.h"
 
@@ -25,8 +26,4 @@ int ReleaseBacklightRequest(uintptr_t& holder) {
 
 int GetMaxDestinations() { return 8; }
 
-void ToLower(std::string& text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-    }
-}
+void ToLower(std::string& text) { platform::AsciiLowerInPlace(text); }

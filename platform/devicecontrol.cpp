@@ -5,19 +5,13 @@
 #include <mutex>
 #include <string>
 
+#include "platform/asciicase.h"
+
 namespace platform {
 
 namespace {
 
 constexpr int kNotFound = 2;
-
-std::string Folded(std::string_view name) {
-    std::string out(name);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 struct Drivers {
     std::mutex lock;
@@ -39,10 +33,10 @@ void RegisterDriver(std::string_view name, DriverStandIn* driver) {
     Drivers& d = TheDrivers();
     std::lock_guard<std::mutex> hold(d.lock);
     if (driver != nullptr) {
-        d.byName[Folded(name)] = driver;
+        d.byName[AsciiLowered(name)] = driver;
         return;
     }
-    const auto it = d.byName.find(Folded(name));
+    const auto it = d.byName.find(AsciiLowered(name));
     if (it == d.byName.end()) return;
     for (auto open = d.open.begin(); open != d.open.end();) {
         open = open->second == it->second ? d.open.erase(open) : std::next(open);
@@ -54,7 +48,7 @@ int OpenDriver(std::string_view name, DriverHandle& out) {
     out = 0;
     Drivers& d = TheDrivers();
     std::lock_guard<std::mutex> hold(d.lock);
-    const auto it = d.byName.find(Folded(name));
+    const auto it = d.byName.find(AsciiLowered(name));
     if (it == d.byName.end()) return kNotFound;
     out = d.next++;
     d.open[out] = it->second;

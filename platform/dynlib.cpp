@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/asciicase.h"
 #include "platform/files.h"
 
 namespace platform {
@@ -23,10 +24,7 @@ LibHandle g_next = 0x100;
 std::string KeyOf(std::string_view name) {
     size_t slash = name.find_last_of("\\/");
     if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
-    std::string key(name);
-    for (char& c : key) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    }
+    std::string key = AsciiLowered(name);
     if (key.size() > 4 && key.compare(key.size() - 4, 4, ".dll") == 0) key.resize(key.size() - 4);
     return key;
 }

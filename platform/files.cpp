@@ -16,6 +16,8 @@
 #include <fstream>
 #include <mutex>
 
+#include "platform/asciicase.h"
+
 namespace platform {
 
 namespace {
@@ -23,16 +25,6 @@ namespace {
 std::mutex g_rootMutex;
 std::string g_rootOverride;
 std::string g_programPath;
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-    }
-    return true;
-}
 
 // Collapses "." and ".." and doubled separators of an absolute host path.
 std::string NormalizeHost(const std::string& path) {
@@ -166,7 +158,7 @@ bool FindIgnoringCase(const std::string& folder, std::string_view name, std::str
     while (dirent* e = readdir(dir)) {
         std::string_view entry(e->d_name);
         if (entry == "." || entry == "..") continue;
-        if (EqualsIgnoreCase(entry, name) && (!any || entry < found)) {
+        if (EqualsIgnoringAsciiCase(entry, name) && (!any || entry < found)) {
             found.assign(entry);
             any = true;
         }
