@@ -37,13 +37,13 @@ int PagedFile::Open(const char* path, bool readOnly) {
     path_ = path;
     readOnly_ = readOnly;
     logicalSize_ = file_->GetSize();
-    lastPage_ = logicalSize_ / pageSize_;
     return 0;
 }
 
 std::uint32_t PagedFile::BytesOfPage(std::uint32_t n) const {
-    if (n < lastPage_) return pageSize_;
-    if (n == lastPage_) return logicalSize_ - n * static_cast<std::uint32_t>(pageSize_);
+    const std::uint32_t lastPage = logicalSize_ / pageSize_;
+    if (n < lastPage) return pageSize_;
+    if (n == lastPage) return logicalSize_ - n * static_cast<std::uint32_t>(pageSize_);
     return 0;
 }
 
@@ -186,10 +186,7 @@ int PagedFile::Write(std::uint32_t offset, const void* data, int length) {
         b = Fetch(first + 1, &error);
         if (b < 0) return error;
     }
-    if (offset + static_cast<std::uint32_t>(length) >= logicalSize_) {
-        logicalSize_ = offset + length;
-        lastPage_ = logicalSize_ / pageSize_;
-    }
+    if (offset + static_cast<std::uint32_t>(length) >= logicalSize_) logicalSize_ = offset + length;
     std::memcpy(pages_[a].buffer + inPage, data, n1);
     pages_[a].number |= kDirty;
     if (b >= 0) {
@@ -230,7 +227,6 @@ int PagedFile::SetSize(std::uint32_t size) {
     if (!unusable_ && FlushPages() != 0) return kIoError;
     if (file_->Truncate(size) != File::kOk) return kUnusable;
     logicalSize_ = size;
-    lastPage_ = size / pageSize_;
     for (Page& p : pages_) p.number = kEmpty;
     return 0;
 }

@@ -93,7 +93,6 @@ private:
     int tail_ = -1;
     int handedOut_ = 0;
     std::uint32_t logicalSize_ = 0;
-    std::uint32_t lastPage_ = 0;
     bool writeThrough_ = true;
     bool unusable_ = false;
 };
