@@ -13,21 +13,19 @@ namespace {
 struct Format16 {
     static ptrdiff_t RowBytes(int stride) { return ptrdiff_t{stride} * 2; }
     static ptrdiff_t PixelBytes(int x) { return ptrdiff_t{x} * 2; }
+    // The top five bits of red, six of green and five of blue, red highest.
+    static uint16_t Pack(uint32_t p) {
+        return static_cast<uint16_t>(((p & 0xF8) << 8) | ((p >> 5) & 0x7E0) | ((p >> 19) & 0x1F));
+    }
     static void Put(uint8_t* row, int x, uint32_t p) {
-        const uint32_t r = p & 0xFF, g = (p >> 8) & 0xFF, b = (p >> 16) & 0xFF;
-        reinterpret_cast<uint16_t*>(row)[x] =
-            static_cast<uint16_t>(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
+        reinterpret_cast<uint16_t*>(row)[x] = Pack(p);
     }
     // Whole rows through typed, non-aliasing pointers so that the compiler
     // can vectorise them.
     template <typename Tone>
     static void Row(uint8_t* __restrict row, const uint32_t* __restrict s, int width, Tone tone) {
         uint16_t* __restrict d = reinterpret_cast<uint16_t*>(row);
-        for (int x = 0; x < width; ++x) {
-            const uint32_t p = tone(s[x]);
-            d[x] =
-                static_cast<uint16_t>(((p & 0xF8) << 8) | ((p >> 5) & 0x7E0) | ((p >> 19) & 0x1F));
-        }
+        for (int x = 0; x < width; ++x) d[x] = Pack(tone(s[x]));
     }
 };
 
@@ -51,17 +49,17 @@ struct Format24 {
 struct Format32 {
     static ptrdiff_t RowBytes(int stride) { return ptrdiff_t{stride} * 4; }
     static ptrdiff_t PixelBytes(int x) { return ptrdiff_t{x} * 4; }
+    // Red and blue trade places; green and alpha stay.
+    static uint32_t Pack(uint32_t p) {
+        return (p & 0xFF00FF00u) | ((p & 0xFFu) << 16) | ((p >> 16) & 0xFFu);
+    }
     static void Put(uint8_t* row, int x, uint32_t p) {
-        reinterpret_cast<uint32_t*>(row)[x] =
-            (p & 0xFF00FF00u) | ((p & 0xFFu) << 16) | ((p >> 16) & 0xFFu);
+        reinterpret_cast<uint32_t*>(row)[x] = Pack(p);
     }
     template <typename Tone>
     static void Row(uint8_t* __restrict row, const uint32_t* __restrict s, int width, Tone tone) {
         uint32_t* __restrict d = reinterpret_cast<uint32_t*>(row);
-        for (int x = 0; x < width; ++x) {
-            const uint32_t p = tone(s[x]);
-            d[x] = (p & 0xFF00FF00u) | ((p & 0xFFu) << 16) | ((p >> 16) & 0xFFu);
-        }
+        for (int x = 0; x < width; ++x) d[x] = Pack(tone(s[x]));
     }
 };
 
