@@ -51,6 +51,19 @@ bool ClipTo(UiRect& r, int32_t width, int32_t height) {
     return true;
 }
 
+// Clips sourceRect to a sourceWidth x sourceHeight source and moves a
+// negative destPoint to 0, both in place, so the caller sees what was used;
+// destRect becomes the area at destPoint that the copy covers, clipped to a
+// width x height destination. Answers whether anything is left to copy.
+bool ClipCopy(UiRect& sourceRect, int32_t sourceWidth, int32_t sourceHeight, UiPoint& destPoint,
+              int32_t width, int32_t height, UiRect& destRect) {
+    if (!ClipTo(sourceRect, sourceWidth, sourceHeight)) return false;
+    destPoint.x = std::max(destPoint.x, 0);
+    destPoint.y = std::max(destPoint.y, 0);
+    destRect = UiRect{destPoint.x, destPoint.y, sourceRect.width, sourceRect.height};
+    return ClipTo(destRect, width, height);
+}
+
 // Averages each of the four bytes of two pixels, rounding down, without
 // carries between bytes.
 inline uint32_t Avg(uint32_t x, uint32_t y) { return (((x ^ y) >> 1) & 0x7F7F7F7Fu) + (x & y); }
@@ -116,11 +129,11 @@ void Bitmap::Blit(int mode, const Bitmap* source, UiRect& sourceRect, UiPoint& d
     if (dst == nullptr || src == nullptr || sourceRect.IsEmpty()) return;
     // The source bounds are the whole image; the rows from a later frame to
     // the end of the block are all that can be read from it.
-    if (!ClipTo(sourceRect, source->width, source->RowsFromCurrentFrame())) return;
-    destPoint.x = std::max(destPoint.x, 0);
-    destPoint.y = std::max(destPoint.y, 0);
-    UiRect destRect{destPoint.x, destPoint.y, sourceRect.width, sourceRect.height};
-    if (!ClipTo(destRect, width, RowsFromCurrentFrame())) return;
+    UiRect destRect;
+    if (!ClipCopy(sourceRect, source->width, source->RowsFromCurrentFrame(), destPoint, width,
+                  RowsFromCurrentFrame(), destRect)) {
+        return;
+    }
 
     dst += static_cast<ptrdiff_t>(destRect.y) * width + destRect.x;
     src += static_cast<ptrdiff_t>(sourceRect.y) * source->width + sourceRect.x;
@@ -144,11 +157,11 @@ void Bitmap::BlendMask(int mode, const uint8_t* mask, int32_t maskWidth, int32_t
         sourceRect.IsEmpty()) {
         return;
     }
-    if (!ClipTo(sourceRect, maskWidth, maskHeight)) return;
-    destPoint.x = std::max(destPoint.x, 0);
-    destPoint.y = std::max(destPoint.y, 0);
-    UiRect destRect{destPoint.x, destPoint.y, sourceRect.width, sourceRect.height};
-    if (!ClipTo(destRect, width, RowsFromCurrentFrame())) return;
+    UiRect destRect;
+    if (!ClipCopy(sourceRect, maskWidth, maskHeight, destPoint, width, RowsFromCurrentFrame(),
+                  destRect)) {
+        return;
+    }
 
     dst += static_cast<ptrdiff_t>(destRect.y) * width + destRect.x;
     mask += static_cast<ptrdiff_t>(sourceRect.y) * maskWidth + sourceRect.x;
