@@ -3,17 +3,14 @@
 // block cache), in objects delivered per second.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <memory>
-#include <random>
-#include <string>
 
+#include "bench/BenchDeviceRoot.h"
 #include "mapdata/LayerFileSet.h"
 #include "mapdata/LayerFiles.h"
 #include "mapdata/MapFolderSet.h"
 #include "maprender/ObjectIdList.h"
 #include "maprender/QueryFilter.h"
-#include "platform/files.h"
 #include "tools/MapSetBuilder.h"
 
 namespace {
@@ -24,16 +21,11 @@ constexpr int32_t kSide = 1000000;
 // One map set of a single area folder, laid out once in a temporary device
 // root that lives as long as the program.
 struct BenchMapSet {
-    std::string host;
+    BenchDeviceRoot root;
     MapFolderSet folders;
     std::unique_ptr<LayerFileSet> set;
 
     BenchMapSet() {
-        std::random_device rd;
-        host = (std::filesystem::temp_directory_path() / ("trovika-bench-" + std::to_string(rd())))
-                   .string();
-        std::filesystem::create_directories(host);
-        platform::SetDeviceRoot(host);
         MapSetBuilder builder("\\Trovika\\bench");
         builder.SetObjectsPerBlock(64);
         builder.AddLayer("b1", 0);
@@ -43,11 +35,8 @@ struct BenchMapSet {
         set = std::make_unique<LayerFileSet>(folders);
         set->Load();
     }
-    ~BenchMapSet() {
-        set.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(host, ec);
-    }
+    // The layer files close before the root goes.
+    ~BenchMapSet() { set.reset(); }
 };
 
 BenchMapSet& MapSet() {

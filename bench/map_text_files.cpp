@@ -4,16 +4,15 @@
 // file, following the front-coded prefixes.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/BenchDeviceRoot.h"
 #include "mapdata/LabelDatabase.h"
 #include "mapdata/StyleSetReader.h"
 #include "maprender/StyleTable.h"
-#include "platform/files.h"
 #include "tools/EncipheredTextWriter.h"
 #include "tools/LabelFileWriter.h"
 #include "tools/StyleFileWriter.h"
@@ -24,16 +23,11 @@ constexpr int kStyles = 400;
 constexpr int kLabels = 5000;
 
 struct Fixture {
-    std::string hostRoot;
-    std::string previousRoot;
+    BenchDeviceRoot root;
     std::vector<uint32_t> offsets;
 
     Fixture() {
-        char pattern[] = "/tmp/trovika-bench-text-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) std::abort();
-        hostRoot = pattern;
-        previousRoot = platform::SetDeviceRoot(hostRoot);
-        std::filesystem::create_directories(hostRoot + "/maps/area");
+        std::filesystem::create_directories(root.Host() + "/maps/area");
 
         StyleTable header;
         header.name = "Bench";
@@ -57,14 +51,8 @@ struct Fixture {
         for (int id : ids) offsets.push_back(writer.LabelOffset(id));
     }
 
-    ~Fixture() {
-        platform::SetDeviceRoot(previousRoot);
-        std::error_code ec;
-        std::filesystem::remove_all(hostRoot, ec);
-    }
-
     void Write(const std::string& hostPath, const std::string& bytes) const {
-        FILE* file = std::fopen((hostRoot + hostPath).c_str(), "wb");
+        FILE* file = std::fopen((root.Host() + hostPath).c_str(), "wb");
         std::fwrite(bytes.data(), 1, bytes.size(), file);
         std::fclose(file);
     }

@@ -5,15 +5,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/BenchDeviceRoot.h"
 #include "mapdata/ContainerHeader.h"
 #include "mapdata/RTreeIndex.h"
-#include "platform/files.h"
 
 namespace {
 
@@ -26,17 +25,11 @@ struct Item {
 };
 
 struct Fixture {
-    std::string hostRoot;
-    std::string previousRoot;
+    BenchDeviceRoot root;
     std::vector<Item> items;
     std::unique_ptr<RTreeIndex> index;
 
     Fixture() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "trovika-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        hostRoot = pattern;
-        previousRoot = platform::SetDeviceRoot(hostRoot);
         std::mt19937 rng(110);
         std::uniform_int_distribution<int> pos(0, kSpan);
         std::uniform_int_distribution<int> size(0, 2000);
@@ -53,12 +46,8 @@ struct Fixture {
         }
         index->SetWriteThrough(true);
     }
-    ~Fixture() {
-        index.reset();
-        platform::SetDeviceRoot(previousRoot);
-        std::error_code ec;
-        std::filesystem::remove_all(hostRoot, ec);
-    }
+    // The index file closes before the root goes.
+    ~Fixture() { index.reset(); }
 };
 
 Fixture& Shared() {
