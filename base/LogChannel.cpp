@@ -10,15 +10,13 @@ const char* const kLevelWords[8] = {"Always", "Fatal ", "Error ", "Warning",
 }  // namespace
 
 void LogOutput::WriteLocked(const std::string& line) {
-    if (lock != nullptr) lock->Enter();
+    ScopedCriticalSection hold(lock);
     if (!disabled) Write(line);
-    if (lock != nullptr) lock->Leave();
 }
 
 void LogOutput::FlushLocked() {
-    if (lock != nullptr) lock->Enter();
+    ScopedCriticalSection hold(lock);
     Flush();
-    if (lock != nullptr) lock->Leave();
 }
 
 LogChannel::LogChannel(std::string name) : name_(std::move(name)) {}
