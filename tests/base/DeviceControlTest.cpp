@@ -4,7 +4,7 @@
 #include "base/DeviceControl.h"
 #include "base/RegKey.h"
 #include "platform/devicecontrol.h"
-#include "platform/dynlib.h"
+#include "support/ScopedLibraryFunction.h"
 #include "support/TempDeviceRoot.h"
 
 namespace {
@@ -56,8 +56,7 @@ uint32_t MuteValue() { return StoredDword("CUser\\ControlPanel\\Volume", "MUTE")
 
 TEST(DeviceControlTest, VolumeSetsBothChannelsAndUnmutes) {
     TempDeviceRoot root;
-    platform::RegisterLibraryFunction("coredll.dll", "AudioUpdateFromRegistry",
-                                      reinterpret_cast<void*>(&CountAudioUpdate));
+    ScopedLibraryFunction update("coredll.dll", "AudioUpdateFromRegistry", &CountAudioUpdate);
     audioUpdates = 0;
     {
         RegKey user("CUser"), key;
@@ -84,7 +83,6 @@ TEST(DeviceControlTest, VolumeSetsBothChannelsAndUnmutes) {
     // The louder channel counts.
     platform::SetWaveOutVolume(0, 0xFFFFu << 16 | 0x1000u);
     EXPECT_EQ(volume.GetPercent(), 100);
-    platform::RegisterLibraryFunction("coredll.dll", "AudioUpdateFromRegistry", nullptr);
 }
 
 TEST(DeviceControlTest, VolumeWithoutUnmuteLeavesTheRegistryAlone) {
@@ -124,10 +122,8 @@ TEST(DeviceControlTest, NaviApiBacklightInvertsAndMirrorsTheLevel) {
     EXPECT_EQ(backlight.SetPercent(50), -1);  // no library on this device
     EXPECT_EQ(backlight.GetPercent(), -1);    // nor a mirrored level
 
-    platform::RegisterLibraryFunction("naviapi.dll", "AtlasSetBKLightLevel",
-                                      reinterpret_cast<void*>(&SetLevel));
-    platform::RegisterLibraryFunction("naviapi.dll", "AtlasGetBKLightLevel",
-                                      reinterpret_cast<void*>(&GetLevel));
+    ScopedLibraryFunction set("naviapi.dll", "AtlasSetBKLightLevel", &SetLevel);
+    ScopedLibraryFunction get("naviapi.dll", "AtlasGetBKLightLevel", &GetLevel);
     libraryAnswer = 1;
     EXPECT_EQ(backlight.SetPercent(100), 100);
     EXPECT_EQ(libraryLevel, 1);
@@ -144,9 +140,6 @@ TEST(DeviceControlTest, NaviApiBacklightInvertsAndMirrorsTheLevel) {
     EXPECT_EQ(backlight.SetPercent(100), -1);
     EXPECT_EQ(MirroredLevel(), 5u);
     EXPECT_EQ(backlight.lastLevel, 5);
-
-    platform::RegisterLibraryFunction("naviapi.dll", "AtlasSetBKLightLevel", nullptr);
-    platform::RegisterLibraryFunction("naviapi.dll", "AtlasGetBKLightLevel", nullptr);
     libraryAnswer = 1;
 }
 

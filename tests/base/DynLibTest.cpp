@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "base/DynLib.h"
+#include "support/ScopedLibraryFunction.h"
 #include "support/TempDeviceRoot.h"
 
 namespace {
@@ -8,7 +11,7 @@ namespace {
 int Answer() { return 42; }
 
 TEST(DynLibTest, OnlyRegisteredStandInsLoad) {
-    platform::RegisterLibraryFunction("standin.dll", "Answer", reinterpret_cast<void*>(&Answer));
+    auto answer = std::make_optional<ScopedLibraryFunction>("standin.dll", "Answer", &Answer);
     for (const char* name : {"standin.dll", "STANDIN.DLL", "standin", "\\windows\\standin.dll"}) {
         SCOPED_TRACE(name);
         DynLib lib(name);
@@ -23,7 +26,7 @@ TEST(DynLibTest, OnlyRegisteredStandInsLoad) {
     EXPECT_FALSE(missing.IsLoaded());
     EXPECT_EQ(missing.GetProc("AtlasSetBKLightLevel"), nullptr);
 
-    platform::RegisterLibraryFunction("standin.dll", "Answer", nullptr);
+    answer.reset();
     DynLib gone("standin.dll");
     EXPECT_FALSE(gone.IsLoaded());
 }
@@ -31,13 +34,12 @@ TEST(DynLibTest, OnlyRegisteredStandInsLoad) {
 TEST(DynLibTest, ALibraryLoadedAsDataGivesNoFunctions) {
     TempDeviceRoot root;
     root.WriteFile("\\SDMMC\\Trovika\\skin.dll", "not code");
-    platform::RegisterLibraryFunction("skin.dll", "Answer", reinterpret_cast<void*>(&Answer));
+    ScopedLibraryFunction answer("skin.dll", "Answer", &Answer);
     DynLib data("\\SDMMC\\Trovika\\skin.dll", true);
     EXPECT_TRUE(data.IsLoaded());
     EXPECT_EQ(data.GetProc("Answer"), nullptr);
     DynLib absent("\\SDMMC\\Trovika\\none.dll", true);
     EXPECT_FALSE(absent.IsLoaded());
-    platform::RegisterLibraryFunction("skin.dll", "Answer", nullptr);
 }
 
 }  // namespace
