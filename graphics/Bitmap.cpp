@@ -200,6 +200,25 @@ void Bitmap::BlitWrapped(int mode, const Bitmap* source, UiPoint& sourceOffset, 
     }
 }
 
+namespace {
+
+// The source position of output pixel i at an inverse 16.16 scale: its whole
+// part, kept below last (16.16) so that the next pixel exists, and its 16-bit
+// fraction, the weight of that next pixel.
+struct Sample {
+    int64_t index;
+    int64_t weight;
+};
+
+Sample SampleAt(int32_t i, int64_t inverseScale, int64_t last) {
+    int64_t f = (int64_t{i} << 32) / inverseScale;
+    if (f >= last) f = std::min(f - 65536, last - 1);
+    const int64_t index = f >> 16;
+    return Sample{index, f - (index << 16)};
+}
+
+}  // namespace
+
 void ScaleBilinear(int32_t srcWidth, int32_t srcHeight, const uint32_t* src, int32_t dstWidth,
                    int32_t dstHeight, uint32_t* dst) {
     if (srcWidth <= 1 || srcHeight <= 1 || src == nullptr || dst == nullptr || dstWidth <= 0 ||
@@ -213,18 +232,11 @@ void ScaleBilinear(int32_t srcWidth, int32_t srcHeight, const uint32_t* src, int
     const int64_t lastRow = int64_t{srcHeight - 1} << 16;
     const int64_t lastCol = int64_t{srcWidth - 1} << 16;
     for (int32_t y = 0; y < dstHeight; ++y) {
-        // Keep row + 1 inside the source.
-        int64_t fy = (int64_t{y} << 32) / sy;
-        if (fy >= lastRow) fy = std::min(fy - 65536, lastRow - 1);
-        const int64_t row = fy >> 16;
-        const int64_t wy = fy - (row << 16);
+        const auto [row, wy] = SampleAt(y, sy, lastRow);
         const uint32_t* r0 = src + row * srcWidth;
         const uint32_t* r1 = r0 + srcWidth;
         for (int32_t x = 0; x < dstWidth; ++x) {
-            int64_t fx = (int64_t{x} << 32) / sx;
-            if (fx >= lastCol) fx = std::min(fx - 65536, lastCol - 1);
-            const int64_t col = fx >> 16;
-            const int64_t wx = fx - (col << 16);
+            const auto [col, wx] = SampleAt(x, sx, lastCol);
             const uint32_t a = r0[col], b = r0[col + 1], c = r1[col], e = r1[col + 1];
             uint32_t out = 0;
             for (int shift = 0; shift < 32; shift += 8) {
