@@ -43,14 +43,13 @@ void Dialog::CloseModal() {
 }
 
 void Dialog::PaintTo(Bitmap& target, const UiRect& rect) {
-    int x0 = std::max({rect.x, x_, 0}), y0 = std::max({rect.y, y_, 0});
-    int x1 = std::min({rect.x + rect.width, x_ + width_, target.width});
-    int y1 = std::min({rect.y + rect.height, y_ + height_, target.FrameHeight()});
+    const UiRect area = UiRect::Intersect(UiRect::Intersect(rect, {x_, y_, width_, height_}),
+                                          {0, 0, target.width, target.FrameHeight()});
     uint32_t* pixels = target.Pixels();
-    if (!pixels || x1 <= x0) return;
-    for (int y = y0; y < y1; ++y) {
+    if (!pixels || area.IsEmpty()) return;
+    for (int y = area.y; y < area.y + area.height; ++y) {
         uint32_t* row = pixels + size_t(y) * size_t(target.width);
-        std::fill(row + x0, row + x1, background_);
+        std::fill(row + area.x, row + area.x + area.width, background_);
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -118,6 +119,23 @@ TEST_F(DialogTest, SwapAnimationNeedsDoubleBuffering) {
     EXPECT_FALSE(b.StartSwapAnimation(&a, 11, 100));
     EXPECT_TRUE(b.StartSwapAnimation(&a, 2, 100));
     EXPECT_EQ(b.SwapAnimationKind(), 2);
+}
+
+TEST_F(DialogTest, PaintFillsOnlyWhereTheDialogTheAreaAndTheTargetOverlap) {
+    Dialog d;
+    d.SetBackground(Rgba(9, 9, 9));
+    d.SetPosition(-1, 1);
+    d.SetSize(3, 5);
+    Bitmap target(4, 4);
+    ASSERT_NE(target.Pixels(), nullptr);
+    std::fill(target.Pixels(), target.Pixels() + 16, 0u);
+    d.PaintTo(target, {0, 0, 4, 3});
+    std::vector<int> painted;
+    for (int i = 0; i < 16; ++i) painted.push_back(target.Pixels()[i] == Rgba(9, 9, 9));
+    EXPECT_EQ(painted, (std::vector<int>{0, 0, 0, 0,  //
+                                         1, 1, 0, 0,  //
+                                         1, 1, 0, 0,  //
+                                         0, 0, 0, 0}));
 }
 
 }  // namespace
