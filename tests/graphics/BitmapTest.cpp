@@ -4,12 +4,9 @@
 #include <vector>
 
 #include "graphics/Bitmap.h"
+#include "support/Pixels.h"
 
 namespace {
-
-constexpr uint32_t Rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
-    return r | (g << 8) | (b << 16) | (a << 24);
-}
 
 void Fill(Bitmap& b, uint32_t value) {
     for (int32_t i = 0; i < b.width * b.height; ++i)

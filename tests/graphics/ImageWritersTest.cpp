@@ -8,6 +8,7 @@
 #include "base/Stream.h"
 #include "graphics/Bitmap.h"
 #include "graphics/ImageWriters.h"
+#include "support/Pixels.h"
 #include "support/TempDeviceRoot.h"
 
 namespace {
@@ -32,10 +33,6 @@ public:
     std::vector<uint8_t> bytes;
     int writes = 0;
 };
-
-constexpr uint32_t Rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
-    return r | (g << 8) | (b << 16) | (a << 24);
-}
 
 uint32_t Be32(const std::vector<uint8_t>& b, size_t at) {
     return (uint32_t{b[at]} << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3];

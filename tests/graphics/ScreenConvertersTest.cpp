@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "graphics/ScreenConverters.h"
+#include "support/Pixels.h"
 
 namespace {
 
@@ -34,11 +35,6 @@ void Convert(int depth, bool scaled, int dim, void* dst, int dstX, int dstY, int
     } else {
         plain[i](dst, dstX, dstY, dstStride, src, srcX, srcY, srcStride, w, h);
     }
-}
-
-// Pixel from its bytes in memory order red, green, blue, alpha.
-constexpr uint32_t Rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
-    return r | (g << 8) | (b << 16) | (a << 24);
 }
 
 }  // namespace
