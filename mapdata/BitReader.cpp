@@ -2,82 +2,79 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 void BitReader::Init(const uint8_t* bytes, size_t size) {
-    start_ = cur_ = bytes;
+    start_ = next_ = bytes;
     end_ = bytes + size;
-    bitPos_ = 0;
+    have_ = 0;
     failed_ = false;
-    Reload();
+    SeekBit(0);
 }
 
-uint64_t BitReader::ReadBits(unsigned n) {
+uint64_t BitReader::ReadBitsRefilled(unsigned n) {
     if (n > 64) {
         failed_ = true;
         return 0;
     }
-    uint64_t value = 0;
-    unsigned got = 0;
-    while (got < n) {
-        if (cur_ >= end_) {
-            failed_ = true;
-            return value;
-        }
-        const unsigned take = std::min(8u - bitPos_, n - got);
-        value |= static_cast<uint64_t>(curBits_ & ((1u << take) - 1)) << got;
-        got += take;
-        bitPos_ += take;
-        if (bitPos_ == 8) {
-            ++cur_;
-            bitPos_ = 0;
-            Reload();
-        } else {
-            curBits_ >>= take;
-        }
+    Reload();
+    if (n <= have_) return ReadBits(n);
+    // A field starting late in the current byte may reach into a ninth byte.
+    uint64_t value = curBits_;
+    unsigned have = have_;
+    if (next_ < end_) {
+        value |= static_cast<uint64_t>(*next_) << have;
+        have += 8;
     }
-    return value;
-}
-
-unsigned BitReader::ReadBit() {
-    if (cur_ >= end_) {
+    if (have < n) {
+        // Past the end: the bits that are there, and the reader at its end.
+        SeekBit(SizeBits());
         failed_ = true;
-        return 0;
+        return value;
     }
-    const unsigned bit = curBits_ & 1u;
-    if (++bitPos_ == 8) {
-        ++cur_;
-        bitPos_ = 0;
-        Reload();
-    } else {
-        curBits_ >>= 1;
-    }
-    return bit;
+    SeekBit(Position() + n);
+    return n == 64 ? value : value & ((uint64_t{1} << n) - 1);
 }
 
-uint64_t BitReader::ReadOnes(uint64_t limit) {
+// A run that goes on past the bits held, or one longer than the limit.
+uint64_t BitReader::ReadLongOnes(uint64_t limit) {
     uint64_t n = 0;
-    while (cur_ < end_) {
-        // curBits_ holds the unread bits of the byte with zeros above them.
-        const unsigned left = 8 - bitPos_;
+    for (;;) {
+        if (have_ == 0) Reload();
+        if (have_ == 0) break;
+        // Bits above have_ are zero, so a run that fills the word goes on in
+        // the next one.
         const auto ones = static_cast<unsigned>(std::countr_one(curBits_));
+        if (ones < have_) {
+            if (n + ones > limit) return ReadOnesBytewise(n, limit);
+            Consume(ones + 1);
+            return n + ones;
+        }
+        if (n + have_ > limit) return ReadOnesBytewise(n, limit);
+        n += have_;
+        Consume(have_);
+    }
+    failed_ = true;
+    return n;
+}
+
+// A run longer than the limit: counted on byte by byte up to the byte in which
+// the limit is passed, where the reader stops.
+uint64_t BitReader::ReadOnesBytewise(uint64_t n, uint64_t limit) {
+    for (uint64_t at = Position(); at < SizeBits(); at = Position()) {
+        const auto bitPos = static_cast<unsigned>(at % 8);
+        const unsigned left = 8 - bitPos;
+        const auto bits = static_cast<uint8_t>(start_[at / 8] >> bitPos);
+        const auto ones = static_cast<unsigned>(std::countr_one(bits));
         if (ones < left) {
             n += ones;
             if (n > limit) break;
-            bitPos_ += ones + 1;
-            if (bitPos_ == 8) {
-                ++cur_;
-                bitPos_ = 0;
-                Reload();
-            } else {
-                curBits_ >>= ones + 1;
-            }
+            SeekBit(at + ones + 1);
             return n;
         }
         n += left;
         if (n > limit) break;
-        ++cur_;
-        bitPos_ = 0;
-        Reload();
+        SeekBit(at + left);
     }
     failed_ = true;
     return n;
@@ -88,9 +85,19 @@ void BitReader::SeekBit(uint64_t position) {
         failed_ = true;
         position = SizeBits();
     }
-    cur_ = start_ + position / 8;
-    bitPos_ = static_cast<unsigned>(position % 8);
-    Reload();
+    const uint8_t* at = start_ + position / 8;
+    const auto bitPos = static_cast<unsigned>(position % 8);
+    const size_t bytes = std::min<size_t>(static_cast<size_t>(end_ - at), 8);
+    uint64_t word = 0;
+    if (bytes == 8) {
+        std::memcpy(&word, at, 8);
+        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    } else {
+        for (size_t i = 0; i < bytes; ++i) word |= static_cast<uint64_t>(at[i]) << (8 * i);
+    }
+    curBits_ = word >> bitPos;
+    have_ = static_cast<unsigned>(bytes * 8) - bitPos;
+    next_ = at + bytes;
 }
 
 void BitReader::SkipBits(uint64_t n) {

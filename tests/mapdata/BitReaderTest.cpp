@@ -75,6 +75,28 @@ TEST(BitReaderTest, RunsOfOnesAreCountedUpToTheirZeroBit) {
     EXPECT_TRUE(end.Failed());
 }
 
+TEST(BitReaderTest, RunsAndFieldsGoOnAcrossEightByteLoads) {
+    // 70 one-bits, a zero-bit, then 0x2A5 in 10 bits from bit 71 to 80.
+    BitWriter w;
+    w.WriteBits(64, UINT64_MAX);
+    w.WriteBits(6, 0x3F);
+    w.WriteBit(0);
+    w.WriteBits(10, 0x2A5);
+    w.WriteBits(7, 0);
+    BitReader r(w.Bytes().data(), w.Bytes().size());
+    EXPECT_EQ(r.ReadOnes(), 70u);
+    EXPECT_EQ(r.Current(), w.Bytes().data() + 8);
+    EXPECT_EQ(r.ReadBits(10), 0x2A5u);
+    EXPECT_EQ(r.Position(), 81u);
+    EXPECT_FALSE(r.Failed());
+
+    // Over the limit the reader stops at the start of the byte that passed it.
+    BitReader limited(w.Bytes().data(), w.Bytes().size());
+    limited.ReadOnes(64);
+    EXPECT_TRUE(limited.Failed());
+    EXPECT_EQ(limited.Position(), 64u);
+}
+
 TEST(BitReaderTest, ReadingPastTheEndYieldsZeroBitsAndFails) {
     // A heap copy of the exact size, so that an overread shows under a sanitizer.
     auto bytes = std::make_unique<uint8_t[]>(2);
