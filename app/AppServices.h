@@ -50,9 +50,6 @@ enum class Service {
 };
 const char* ServiceName(Service s);
 
-// Settings sections the application notifies.
-constexpr int kSectionMap = 5;
-
 class AppServices {
 public:
     virtual ~AppServices() = default;

@@ -8,6 +8,7 @@
 #include "app/ProgramServices.h"
 #include "base/DateTime.h"
 #include "base/Path.h"
+#include "base/SettingsKeys.h"
 #include "base/TimerQueue.h"
 #include "ui/Dialog.h"
 
@@ -385,7 +386,7 @@ void Application::Tick() {
     const int newState = s.MapDayNightState();
     s.SelectSkin(s.GetSetting(newState == 1 ? setting::kUISkinNight : setting::kUISkin));
     if (s.CurrentSkinName() != oldSkin) mainWindow->RelayoutAll();
-    if (newState != oldState) s.NotifySectionChanged(kSectionMap);
+    if (newState != oldState) s.NotifySectionChanged(SettingSection::Map);
 }
 
 bool Application::CheckMapVersion() {
