@@ -9,35 +9,6 @@ namespace {
 constexpr int64_t kEpochDelta = 11644473600LL;
 constexpr int64_t kTicksPerSecond = 10000000LL;
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int DaysInMonth(int y, int m) {
-    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
-}
-
-// Days since 1970-01-01 of a proleptic Gregorian date.
-int64_t DaysFromCivil(int64_t y, int m, int d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-void CivilFromDays(int64_t z, int64_t& y, int& m, int& d) {
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = yoe + era * 400 + (m <= 2);
-}
-
 int WidthOf(char letter) {
     switch (letter) {
         case 'Y':
@@ -56,13 +27,9 @@ int WidthOf(char letter) {
 }  // namespace
 
 int64_t SystemTimeToSeconds(const SystemTime& t) {
-    if (t.year < 1601 || t.year > 30827 || t.month < 1 || t.month > 12 || t.day < 1 ||
-        t.day > DaysInMonth(t.year, t.month) || t.hour > 23 || t.minute > 59 || t.second > 59 ||
-        t.milliseconds > 999) {
-        return -1;
-    }
-    int64_t days = DaysFromCivil(t.year, t.month, t.day);
-    return days * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+    int64_t unixMs = 0;
+    if (!platform::SystemTimeToUnixMs(t, unixMs)) return -1;
+    return (unixMs - t.milliseconds) / 1000;
 }
 
 bool SecondsToSystemTime(int64_t seconds, SystemTime& out) {
@@ -70,24 +37,10 @@ bool SecondsToSystemTime(int64_t seconds, SystemTime& out) {
     if (seconds < -kEpochDelta || seconds > INT64_MAX / kTicksPerSecond - kEpochDelta) {
         return false;
     }
-    int64_t days = seconds / 86400;
-    int64_t rest = seconds % 86400;
-    if (rest < 0) {
-        rest += 86400;
-        --days;
-    }
-    int64_t y;
-    int m, d;
-    CivilFromDays(days, y, m, d);
-    if (y > 30827) return false;
-    out.year = static_cast<uint16_t>(y);
-    out.month = static_cast<uint16_t>(m);
-    out.day = static_cast<uint16_t>(d);
-    out.dayOfWeek = static_cast<uint16_t>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
-    out.hour = static_cast<uint16_t>(rest / 3600);
-    out.minute = static_cast<uint16_t>(rest / 60 % 60);
-    out.second = static_cast<uint16_t>(rest % 60);
-    out.milliseconds = 0;
+    // Within that range the year stays below 32000, so it fits its field.
+    const SystemTime t = platform::UnixMsToSystemTime(seconds * 1000);
+    if (t.year > 30827) return false;
+    out = t;
     return true;
 }
 

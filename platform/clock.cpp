@@ -33,6 +33,40 @@ unsigned DaysInMonth(unsigned y, unsigned m) {
     return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
 }
 
+// Days since 1970-01-01 of a proleptic Gregorian date, and back: plain
+// arithmetic over 400-year eras, valid far beyond the device's years and
+// free of the C library's time zone state.
+int64_t DaysFromCivil(int64_t y, int m, int d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(int64_t z, int64_t& y, int& m, int& d) {
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    y = yoe + era * 400 + (m <= 2);
+}
+
+// Splits a value into whole units and a remainder in [0, unit).
+void FloorDivide(int64_t value, int64_t unit, int64_t& quotient, int64_t& remainder) {
+    quotient = value / unit;
+    remainder = value % unit;
+    if (remainder < 0) {
+        remainder += unit;
+        --quotient;
+    }
+}
+
 }  // namespace
 
 Clock& SystemClock() {
@@ -58,35 +92,26 @@ bool SystemTimeToUnixMs(const SystemTime& t, int64_t& unixMs) {
         t.milliseconds > 999) {
         return false;
     }
-    tm fields{};
-    fields.tm_year = t.year - 1900;
-    fields.tm_mon = t.month - 1;
-    fields.tm_mday = t.day;
-    fields.tm_hour = t.hour;
-    fields.tm_min = t.minute;
-    fields.tm_sec = t.second;
-    unixMs = int64_t(timegm(&fields)) * 1000 + t.milliseconds;
+    const int64_t seconds =
+        DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+    unixMs = seconds * 1000 + t.milliseconds;
     return true;
 }
 
 SystemTime UnixMsToSystemTime(int64_t unixMs) {
-    int64_t seconds = unixMs / 1000;
-    int64_t ms = unixMs % 1000;
-    if (ms < 0) {
-        ms += 1000;
-        --seconds;
-    }
-    time_t secs = time_t(seconds);
-    tm fields{};
-    gmtime_r(&secs, &fields);
+    int64_t seconds = 0, ms = 0, days = 0, rest = 0, year = 0;
+    FloorDivide(unixMs, 1000, seconds, ms);
+    FloorDivide(seconds, 86400, days, rest);
+    int month = 0, day = 0;
+    CivilFromDays(days, year, month, day);
     SystemTime t;
-    t.year = uint16_t(fields.tm_year + 1900);
-    t.month = uint16_t(fields.tm_mon + 1);
-    t.dayOfWeek = uint16_t(fields.tm_wday);
-    t.day = uint16_t(fields.tm_mday);
-    t.hour = uint16_t(fields.tm_hour);
-    t.minute = uint16_t(fields.tm_min);
-    t.second = uint16_t(fields.tm_sec);
+    t.year = uint16_t(year);
+    t.month = uint16_t(month);
+    t.dayOfWeek = uint16_t(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
+    t.day = uint16_t(day);
+    t.hour = uint16_t(rest / 3600);
+    t.minute = uint16_t(rest / 60 % 60);
+    t.second = uint16_t(rest % 60);
     t.milliseconds = uint16_t(ms);
     return t;
 }

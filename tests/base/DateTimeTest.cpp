@@ -142,6 +142,17 @@ TEST(DateTimeTest, SecondsAndFieldsAgree) {
     EXPECT_FALSE(DateTime().IsValid());
 }
 
+TEST(DateTimeTest, TheLastSecondOfTheDevicesYearsIsTheLastValidInstant) {
+    const int64_t last = SystemTimeToSeconds({30827, 12, 0, 31, 23, 59, 59, 0});
+    ASSERT_NE(last, -1);
+    const DateTime value = DateTime::FromSeconds(last);
+    EXPECT_TRUE(value.IsValid());
+    EXPECT_EQ(value.year, 30827);
+    EXPECT_EQ(value.day, 31);
+    EXPECT_FALSE(DateTime::FromSeconds(last + 1).IsValid());
+    EXPECT_EQ(SystemTimeToSeconds({30828, 1, 0, 1, 0, 0, 0, 0}), -1);
+}
+
 TEST(DateTimeTest, PlusMinusAndNow) {
     DateTime start(2013, 12, 31, 23, 0, 0);
     DateTime hour = DateTime::FromSeconds(3600);
