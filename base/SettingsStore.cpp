@@ -1,7 +1,6 @@
 #include "base/SettingsStore.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "base/File.h"
 #include "base/NumberText.h"
@@ -279,10 +278,7 @@ double SettingsStore::GetDouble(int32_t section, int32_t key) {
 }
 
 void SettingsStore::SetDouble(int32_t section, int32_t key, double value) {
-    char buffer[400];
-    const auto end =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6).ptr;
-    SetString(section, key, std::string(buffer, end));
+    SetString(section, key, DoubleToString(value));
 }
 
 void SettingsStore::AddObserver(SettingsObserver* observer) {
