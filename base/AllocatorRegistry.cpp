@@ -7,6 +7,7 @@
 #include "base/GrowingVmArena.h"
 #include "base/HeapAllocator.h"
 #include "base/MultiChunkPool.h"
+#include "base/NumberText.h"
 #include "base/VmArena.h"
 
 namespace {
@@ -29,14 +30,10 @@ int ParseArgument(std::string_view text) {
 }  // namespace
 
 std::unique_ptr<Allocator> CreateAllocatorFromSpec(std::string_view spec) {
-    std::size_t comma = spec.find(',');
-    std::string_view word = spec.substr(0, comma);
+    const std::vector<std::string> pieces = SplitString(spec, ",");
+    const std::string_view word = pieces.empty() ? std::string_view() : pieces.front();
     std::vector<int> args;
-    while (comma != std::string_view::npos) {
-        std::size_t next = spec.find(',', comma + 1);
-        args.push_back(ParseArgument(spec.substr(comma + 1, next - comma - 1)));
-        comma = next;
-    }
+    for (size_t i = 1; i < pieces.size(); ++i) args.push_back(ParseArgument(pieces[i]));
     if (word == "std") return std::make_unique<HeapAllocator>();
     if (word == "mmap-lmt") return std::make_unique<VmArena>(args.empty() ? 32 : args[0]);
     if (word == "mmap-chunk" || word == "mmap-multi-chunk") {
