@@ -5,16 +5,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/ByteOrder.h"
 #include "base/File.h"
 
 namespace {
 
-uint32_t U32At(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+uint64_t ReadLe64(const uint8_t* p) {
+    return ReadLe32(p) | static_cast<uint64_t>(ReadLe32(p + 4)) << 32;
 }
-
-uint64_t U64At(const uint8_t* p) { return U32At(p) | static_cast<uint64_t>(U32At(p + 4)) << 32; }
 
 }  // namespace
 
@@ -31,15 +29,15 @@ int KeyIndex::Open(File* file, uint32_t start, uint8_t* inflate, size_t inflateS
     levels_ = d[0];
     fanout_ = d[1];
     compressed_ = d[2];
-    minKey_ = U32At(d + 3);
-    maxKey_ = U32At(d + 7);
+    minKey_ = ReadLe32(d + 3);
+    maxKey_ = ReadLe32(d + 7);
     std::vector<uint8_t> offsets(4 * size_t{levels_});
     if (!ReadAt(uint64_t{start} + kDescriptorBytes, offsets.data(), offsets.size())) {
         Reset();
         return 0;
     }
     levelOffsets_.resize(levels_);
-    for (uint32_t i = 0; i < levels_; ++i) levelOffsets_[i] = U32At(&offsets[4 * size_t{i}]);
+    for (uint32_t i = 0; i < levels_; ++i) levelOffsets_[i] = ReadLe32(&offsets[4 * size_t{i}]);
     base_ = start + static_cast<uint32_t>(kDescriptorBytes + offsets.size());
     inflate_ = inflate;
     inflateSize_ = inflate != nullptr ? inflateSize : 0;
@@ -81,7 +79,7 @@ bool KeyIndex::ReadAt(uint64_t offset, void* buffer, size_t n) {
 bool KeyIndex::ReadU32At(uint64_t offset, uint32_t& value) {
     uint8_t b[4];
     if (!ReadAt(offset, b, 4)) return false;
-    value = U32At(b);
+    value = ReadLe32(b);
     return true;
 }
 
@@ -102,8 +100,8 @@ bool KeyIndex::ReadLastNode(uint32_t count, uint32_t pos, uint32_t n, size_t ent
         if (c >= chunks) return false;
         uint8_t table[8];
         if (!ReadAt(level + 4 + 4 * uint64_t{c}, table, 8)) return false;
-        const uint32_t from = U32At(table);
-        const uint32_t to = U32At(table + 4);
+        const uint32_t from = ReadLe32(table);
+        const uint32_t to = ReadLe32(table + 4);
         const uint64_t size = file_->GetSize();
         if (from < base_ || to < from || to > size) return false;
         if (to - from > chunkSize_) return false;
@@ -121,8 +119,8 @@ bool KeyIndex::ReadLastNode(uint32_t count, uint32_t pos, uint32_t n, size_t ent
     node.resize(n);
     for (uint32_t i = 0; i < n; ++i) {
         const uint8_t* e = bytes + i * entryBytes;
-        node[i].key = U32At(e);
-        node[i].value = entryBytes == kWideEntryBytes ? U64At(e + 4) : U32At(e + 4);
+        node[i].key = ReadLe32(e);
+        node[i].value = entryBytes == kWideEntryBytes ? ReadLe64(e + 4) : ReadLe32(e + 4);
     }
     return true;
 }
@@ -147,7 +145,7 @@ uint64_t KeyIndex::Find(uint32_t key, bool range, size_t entryBytes) {
         uint32_t lo = 0, hi = n;
         while (lo < hi) {
             const uint32_t mid = lo + (hi - lo) / 2;
-            if (U32At(&keys[4 * size_t{mid}]) <= key) {
+            if (ReadLe32(&keys[4 * size_t{mid}]) <= key) {
                 lo = mid + 1;
             } else {
                 hi = mid;

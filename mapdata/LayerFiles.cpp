@@ -84,7 +84,7 @@ Rect GeometryBounds(const uint8_t* record) {
 }
 
 int32_t BlockTableSize(const uint8_t* block, uint32_t groupSize) {
-    const uint32_t objects = ReadU32LE(block) & 0xFFFu;
+    const uint32_t objects = ReadLe32(block) & 0xFFFu;
     return static_cast<int32_t>(BlockTableOffset(GroupCountFor(objects, groupSize)));
 }
 
@@ -248,7 +248,7 @@ BlockReference LayerFiles::FetchObject(uint32_t idLow, uint32_t idHigh) {
     const ObjectBlockView view(block, it->second.objects->GroupSize());
     if (j >= view.ObjectCount()) return {};
     const uint8_t* entry = block + blockCache_->GetUserValue(slot) + 2 * size_t{j};
-    return BlockReference(blockCache_, entry + ReadU16LE(entry));
+    return BlockReference(blockCache_, entry + ReadLe16(entry));
 }
 
 const AttributeLayout* LayerFiles::AttributeLayoutFor(uint32_t idHigh) const {

@@ -75,11 +75,10 @@ bool MapFolderSet::ReadContainerStamp(const std::string& path, ContainerStamp& s
     const int got = file.Read(h, sizeof h);
     if (got <= 0) return false;
     // A short file leaves the missing bytes zero.
-    stamp.versionWord = static_cast<uint32_t>(h[16]) | static_cast<uint32_t>(h[17]) << 8 |
-                        static_cast<uint32_t>(h[18]) << 16 | static_cast<uint32_t>(h[19]) << 24;
-    const uint32_t stored = static_cast<uint32_t>(h[20]) | static_cast<uint32_t>(h[21]) << 8 |
-                            static_cast<uint32_t>(h[22]) << 16 | static_cast<uint32_t>(h[23]) << 24;
-    stamp.checksumOk = got >= 24 && HeaderChecksum(h, 0, 20) == stored;
-    stamp.markOk = got >= 16 && (h[14] | h[15] << 8) == ContainerHeader::kMark;
+    const ContainerHeader header = ContainerHeader::Parse(h);
+    stamp.versionWord =
+        static_cast<uint32_t>(static_cast<uint16_t>(header.version)) << 16 | header.minor;
+    stamp.checksumOk = got >= 24 && HeaderChecksum(h, 0, 20) == header.headerSum;
+    stamp.markOk = got >= 16 && header.mark == ContainerHeader::kMark;
     return true;
 }

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/ByteOrder.h"
 #include "mapdata/Rect.h"
 
 struct GroupEntry {
@@ -29,18 +30,6 @@ static_assert(sizeof(GroupEntry) == 20);
 inline constexpr uint32_t kMaxBlockObjects = 256;
 // The size word keeps the decoded size in 20 bits.
 inline constexpr uint32_t kMaxDecodedBlockSize = (1u << 20) - 1;
-
-inline uint32_t ReadU32LE(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-inline uint16_t ReadU16LE(const uint8_t* p) {
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
 
 inline uint32_t GroupCountFor(uint32_t objects, uint32_t groupSize) {
     if (groupSize == 0) return 0;
@@ -72,14 +61,14 @@ class ObjectBlockView {
 public:
     ObjectBlockView(const uint8_t* block, uint32_t groupSize)
         : block_(block),
-          objects_(ReadU32LE(block) & 0xFFFu),
+          objects_(ReadLe32(block) & 0xFFFu),
           groups_(GroupCountFor(objects_, groupSize)),
           groupSize_(groupSize) {}
 
     uint32_t ObjectCount() const { return objects_; }
     uint32_t GroupCount() const { return groups_; }
     uint32_t GroupSize() const { return groupSize_; }
-    uint32_t DecodedSize() const { return ReadU32LE(block_) >> 12; }
+    uint32_t DecodedSize() const { return ReadLe32(block_) >> 12; }
 
     GroupEntry Group(uint32_t g) const {
         GroupEntry e;
@@ -89,7 +78,7 @@ public:
 
     const uint8_t* Object(uint32_t i) const {
         const uint8_t* entry = block_ + BlockTableOffset(groups_) + size_t{2} * i;
-        return entry + ReadU16LE(entry);
+        return entry + ReadLe16(entry);
     }
 
 private:

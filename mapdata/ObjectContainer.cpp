@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/ByteOrder.h"
 #include "mapdata/BitReader.h"
 #include "mapdata/ByteVarint.h"
 #include "mapdata/CodeTable.h"
@@ -16,8 +17,6 @@ constexpr uint32_t kGeometryLineParts = 66;
 constexpr uint32_t kGeometryRingParts = 67;
 
 bool IsPointRecordType(uint64_t t) { return t < 32 && ((kGeometryPointTypes >> t) & 1u) != 0; }
-
-void WriteU32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 uint32_t LowBits(uint64_t v, uint32_t width) {
     return width >= 32 ? static_cast<uint32_t>(v) : static_cast<uint32_t>(v) & ((1u << width) - 1);
@@ -51,7 +50,7 @@ public:
     }
 
     void Put(uint32_t v) {
-        WriteU32(out_ + cursor_, v);
+        StoreLe32(out_ + cursor_, v);
         cursor_ += 4;
     }
 
@@ -173,7 +172,7 @@ int DecodeBlockInPlace(const ObjectBlockFormat& format, uint32_t objectCount, ui
     }
     const uint8_t* in = out + decodedSize - bodyBytes;
     const uint8_t* end = out + decodedSize;
-    const uint32_t baseX = ReadU32LE(in), baseY = ReadU32LE(in + 4);
+    const uint32_t baseX = ReadLe32(in), baseY = ReadLe32(in + 4);
     const uint8_t* p = in + 8;
 
     const uint32_t groups = GroupCountFor(objectCount, format.groupSize);
@@ -196,7 +195,7 @@ int DecodeBlockInPlace(const ObjectBlockFormat& format, uint32_t objectCount, ui
     // The size word, group entries and offset table are written while the
     // bit stream is read; they must lie wholly before it.
     if (objects > static_cast<size_t>(p - out)) return kObjectContainerDamagedBlock;
-    WriteU32(out, objectCount | static_cast<uint32_t>(decodedSize) << 12);
+    StoreLe32(out, objectCount | static_cast<uint32_t>(decodedSize) << 12);
     std::memset(out + table, 0, objects - table);
     decoder.cursor_ = objects;
 
@@ -215,8 +214,7 @@ int DecodeBlockInPlace(const ObjectBlockFormat& format, uint32_t objectCount, ui
         const size_t at = table + size_t{2} * i;
         const size_t distance = decoder.cursor_ - at;
         if (distance > 0xFFFF) return kObjectContainerDamagedBlock;
-        const uint16_t entry16 = static_cast<uint16_t>(distance);
-        std::memcpy(out + at, &entry16, 2);
+        StoreLe16(out + at, static_cast<uint16_t>(distance));
 
         uint32_t type = 0;
         int rc = decoder.DecodeAttributes(previous, type);
@@ -242,7 +240,7 @@ public:
     explicit DirectoryCursor(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
     bool U32(uint32_t& v) {
         if (bytes_.size() - at_ < 4) return false;
-        v = ReadU32LE(bytes_.data() + at_);
+        v = ReadLe32(bytes_.data() + at_);
         at_ += 4;
         return true;
     }
@@ -298,16 +296,15 @@ int ObjectContainer::ReadHeaderAndDirectory() {
     const int rc = CheckContainerHeader(h, kHeaderBytes, kObjectContainerHeader);
     if (rc != 0) return rc;
 
-    bounds_ =
-        Rect{static_cast<int32_t>(ReadU32LE(h + 24)), static_cast<int32_t>(ReadU32LE(h + 28)),
-             static_cast<int32_t>(ReadU32LE(h + 32)), static_cast<int32_t>(ReadU32LE(h + 36))};
-    sizeUnit_ = ReadU32LE(h + 40);
-    format_.coordShift = ReadU32LE(h + 44);
-    format_.groupSize = ReadU32LE(h + 48);
-    offsetWidth_ = ReadU32LE(h + 52);
-    indexEnd_ = ReadU32LE(h + 60);
-    fileIndex_ = ReadU32LE(h + 64);
-    for (size_t i = 0; i < 32; ++i) kindWords_[i] = ReadU32LE(h + 68 + 4 * i);
+    bounds_ = Rect{static_cast<int32_t>(ReadLe32(h + 24)), static_cast<int32_t>(ReadLe32(h + 28)),
+                   static_cast<int32_t>(ReadLe32(h + 32)), static_cast<int32_t>(ReadLe32(h + 36))};
+    sizeUnit_ = ReadLe32(h + 40);
+    format_.coordShift = ReadLe32(h + 44);
+    format_.groupSize = ReadLe32(h + 48);
+    offsetWidth_ = ReadLe32(h + 52);
+    indexEnd_ = ReadLe32(h + 60);
+    fileIndex_ = ReadLe32(h + 64);
+    for (size_t i = 0; i < 32; ++i) kindWords_[i] = ReadLe32(h + 68 + 4 * i);
 
     // Blocks decoded with any other offset width or without groups cannot be
     // walked, and a shift of 32 or more has no meaning.
@@ -324,7 +321,7 @@ int ObjectContainer::ReadHeaderAndDirectory() {
     // The first record follows the table, so its offset gives the block count.
     uint8_t first[4];
     if (!file_.Seek(tableOffset_) || file_.Read(first, 4) != 4) return kObjectContainerBadDirectory;
-    const uint32_t firstRecord = ReadU32LE(first);
+    const uint32_t firstRecord = ReadLe32(first);
     if (firstRecord < tableOffset_ || firstRecord > file_.Size()) {
         return kObjectContainerBadDirectory;
     }
@@ -399,7 +396,7 @@ int ObjectContainer::ReadRecordOffset(ContainerFile& file, uint32_t block, uint3
     }
     uint8_t entry[4];
     if (file.Read(entry, 4) != 4) return kObjectContainerShortRead;
-    offset = ReadU32LE(entry);
+    offset = ReadLe32(entry);
     return 0;
 }
 
@@ -432,7 +429,7 @@ int ObjectContainer::DecodeBlock(uint32_t block, uint8_t* out, size_t outSize) c
     if (!file.Seek(record)) return kObjectContainerSeekFailed;
     uint8_t head[6];
     if (file.Read(head, 6) != 6) return kObjectContainerShortRead;
-    const uint32_t length = ReadU16LE(head);
+    const uint32_t length = ReadLe16(head);
     RecordPrefix prefix;
     if (!ReadRecordPrefix(head + 2, prefix)) return kObjectContainerDamagedBlock;
     const uint64_t decoded = uint64_t{prefix.sizeUnits} * sizeUnit_;

@@ -29,15 +29,14 @@ int TreeContainer::OpenImage(const uint8_t* bytes, size_t size) {
 int TreeContainer::CheckHeader(const uint8_t* h) {
     const int rc = CheckContainerHeader(h, kHeaderBytes, kTreeContainerHeader);
     if (rc != 0) return rc;
-    blockSize_ = ReadU32LE(h + 24);
-    rootOffset_ = ReadU32LE(h + 32);
-    nodesA_ = ReadU32LE(h + 36);
-    blocksA_ = ReadU32LE(h + 40);
-    nodesB_ = ReadU32LE(h + 44);
-    blocksB_ = ReadU32LE(h + 48);
-    bounds_ =
-        Rect{static_cast<int32_t>(ReadU32LE(h + 68)), static_cast<int32_t>(ReadU32LE(h + 72)),
-             static_cast<int32_t>(ReadU32LE(h + 76)), static_cast<int32_t>(ReadU32LE(h + 80))};
+    blockSize_ = ReadLe32(h + 24);
+    rootOffset_ = ReadLe32(h + 32);
+    nodesA_ = ReadLe32(h + 36);
+    blocksA_ = ReadLe32(h + 40);
+    nodesB_ = ReadLe32(h + 44);
+    blocksB_ = ReadLe32(h + 48);
+    bounds_ = Rect{static_cast<int32_t>(ReadLe32(h + 68)), static_cast<int32_t>(ReadLe32(h + 72)),
+                   static_cast<int32_t>(ReadLe32(h + 76)), static_cast<int32_t>(ReadLe32(h + 80))};
 
     if (blockSize_ < kMinNodeSize || blockSize_ > kMaxNodeSize) return kTreeBadLayout;
     const bool rootAligned =
@@ -101,17 +100,16 @@ void TreeContainer::Visit(uint32_t offset, const Rect& query, uint32_t kindMask,
 
     const uint8_t* node = ReadNode(offset);
     if (node == nullptr) return;
-    const uint32_t count = ReadU16LE(node + 2);
+    const uint32_t count = ReadLe16(node + 2);
     if (count > (blockSize_ - kNodeHeaderBytes) / kEntryBytes) return;
     cache_->AddRef(node);
     const uint32_t kind = node[0] & 7u;
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* e = node + kNodeHeaderBytes + size_t{kEntryBytes} * i;
-        const Rect r{static_cast<int32_t>(ReadU32LE(e)), static_cast<int32_t>(ReadU32LE(e + 4)),
-                     static_cast<int32_t>(ReadU32LE(e + 8)),
-                     static_cast<int32_t>(ReadU32LE(e + 12))};
-        const uint32_t target = ReadU32LE(e + 16);
-        uint32_t mask = ReadU32LE(e + 20);
+        const Rect r{static_cast<int32_t>(ReadLe32(e)), static_cast<int32_t>(ReadLe32(e + 4)),
+                     static_cast<int32_t>(ReadLe32(e + 8)), static_cast<int32_t>(ReadLe32(e + 12))};
+        const uint32_t target = ReadLe32(e + 16);
+        uint32_t mask = ReadLe32(e + 20);
         if (kind == kTreeLeafOneType) {
             const uint32_t type = mask & 0xFFu;
             mask = type < 32 ? 1u << type : 0;

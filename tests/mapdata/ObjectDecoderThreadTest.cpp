@@ -67,7 +67,7 @@ TEST(ObjectDecoderThreadTest, RequestsFinishInQueueOrderAndAreTakenTogether) {
     for (uint32_t b = 1; b <= 3; ++b) {
         EXPECT_EQ(results[b - 1].output, blocks.memory[b - 1].data());
         EXPECT_EQ(results[b - 1].result, 0);
-        EXPECT_EQ(ReadU32LE(blocks.memory[b - 1].data()) & 0xFFFu, 20u);
+        EXPECT_EQ(ReadLe32(blocks.memory[b - 1].data()) & 0xFFFu, 20u);
     }
     EXPECT_TRUE(decoder.TakeResults().empty());
     decoder.RequestStop();
