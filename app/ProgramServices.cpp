@@ -183,6 +183,23 @@ ProgramServices::ProgramServices()
 
 ProgramServices::~ProgramServices() = default;
 
+bool ProgramServices::Exists(Service s) {
+    switch (s) {
+        case Service::SettingsStore:
+            return settings_ != nullptr;
+        case Service::DeviceProfiles:
+            return profiles_ != nullptr;
+        case Service::DisplayControl:
+            return display_ != nullptr;
+        case Service::StorageVolumes:
+            return storage_ != nullptr;
+        case Service::MapManager:
+            return maps_ != nullptr;
+        default:
+            return live_.count(s) != 0;
+    }
+}
+
 void ProgramServices::Delete(Service s) {
     live_.erase(s);
     // Deleting the store saves the user file.
@@ -217,10 +234,7 @@ void ProgramServices::TerminateProcess(int exitCode) {
 
 void ProgramServices::ShutdownLogging() { LogManager::Shutdown(); }
 
-void ProgramServices::CreateDisplayControl() {
-    display_ = std::make_unique<DisplayControl>();
-    live_.insert(Service::DisplayControl);
-}
+void ProgramServices::CreateDisplayControl() { display_ = std::make_unique<DisplayControl>(); }
 
 int ProgramServices::ScreenWidth() { return display_ ? display_->GetScreenWidth() : 0; }
 
@@ -245,7 +259,6 @@ void ProgramServices::CreateDeviceProfiles() {
     profiles_->RegisterBuiltIns();
     DeviceDescription device;
     profiles_->Detect(device);
-    live_.insert(Service::DeviceProfiles);
 }
 
 bool ProgramServices::ScanFonts(const std::string& folder) {
@@ -287,7 +300,6 @@ void ProgramServices::ShowStartupError(const std::string& text, const std::strin
 void ProgramServices::CreateSettingsStore(const std::string& userFile,
                                           const std::string& defaultFile) {
     settings_ = std::make_unique<SettingsStore>(userFile, defaultFile);
-    live_.insert(Service::SettingsStore);
 }
 
 std::string ProgramServices::GetSetting(const std::string& key) {
@@ -318,7 +330,6 @@ void ProgramServices::CreateStorageVolumes(const std::string& testPath) {
     storage_ = std::make_unique<StorageVolumes>();
     storage_->AddWatch(testPath, "\\", 3);
     storage_->AddListener(&g_poster);
-    live_.insert(Service::StorageVolumes);
 }
 
 TimerClient* ProgramServices::DataUpdaterTimer() {
@@ -364,7 +375,6 @@ public:
 void ProgramServices::CreateMapManager() {
     if (!settings_) return;
     maps_ = std::make_unique<MapManager>(*settings_, std::make_unique<ProgramMapServices>());
-    live_.insert(Service::MapManager);
 }
 
 int ProgramServices::MapSetCount() { return maps_ ? maps_->GetMapSetCount() : 0; }

@@ -34,7 +34,7 @@ public:
     ApplicationServices* GetApplicationServices() override { return app_.get(); }
     MapManager* GetMapManager() { return maps_.get(); }
 
-    bool Exists(Service s) override { return live_.count(s) != 0; }
+    bool Exists(Service s) override;
     void Delete(Service s) override;
 
     std::string ProgramFilePath() override;
@@ -178,6 +178,8 @@ public:
     void SuspendTraffic() override {}
 
 private:
+    // The services that are still only markers; those with an object exist
+    // while their object does.
     std::set<Service> live_;
     // Declared so that the display control (which uses the backlight of a
     // profile and the settings) goes before the profiles and the settings.

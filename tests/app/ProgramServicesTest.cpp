@@ -24,6 +24,21 @@ TEST(ProgramServices, SettingsByNameOverTheStoreAndSavedWhenDeleted) {
               std::string::npos);
 }
 
+TEST(ProgramServices, TheMapManagerGoesWithTheSettingsStoreItObserves) {
+    TempDeviceRoot root;
+    root.MakeDir("\\SDMMC\\Trovika");
+    ProgramServices s;
+    s.CreateMapManager();  // needs the store
+    EXPECT_FALSE(s.Exists(Service::MapManager));
+    s.CreateSettingsStore("\\SDMMC\\Trovika\\trovika.opt", "\\SDMMC\\Trovika\\default.opt");
+    s.CreateMapManager();
+    ASSERT_TRUE(s.Exists(Service::MapManager));
+    s.Delete(Service::SettingsStore);
+    EXPECT_EQ(s.GetMapManager(), nullptr);
+    EXPECT_FALSE(s.Exists(Service::MapManager));
+    EXPECT_FALSE(s.HasOpenedMapSet());
+}
+
 TEST(ProgramServices, FontFolderCheckWantsATtfFile) {
     TempDeviceRoot root;
     root.MakeDir("\\fonts\\empty");
