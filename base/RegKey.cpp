@@ -90,10 +90,8 @@ bool RegKey::QueryString(const std::string& name, std::string& value) const {
     uint32_t type = 0;
     std::vector<uint8_t> data;
     if (platform::RegQueryValue(handle_, name, type, data, kStringBufferBytes) != 0) return false;
-    std::u16string wide;
-    for (size_t i = 0; i + 1 < data.size(); i += 2) {
-        wide += static_cast<char16_t>(data[i] | (data[i + 1] << 8));
-    }
+    std::u16string wide =
+        Utf16BytesToWide({reinterpret_cast<const char*>(data.data()), data.size()});
     if (!wide.empty() && wide.back() == u'\0') wide.pop_back();
     value = WideToUtf8(wide);
     return true;
@@ -101,15 +99,9 @@ bool RegKey::QueryString(const std::string& name, std::string& value) const {
 
 bool RegKey::SetString(const std::string& name, const std::string& value) {
     if (handle_ == 0) return false;
-    std::u16string wide = Utf8ToWide(value);
-    std::vector<uint8_t> data;
-    data.reserve((wide.size() + 1) * 2);
-    for (char16_t u : wide) {
-        data.push_back(static_cast<uint8_t>(u & 0xFF));
-        data.push_back(static_cast<uint8_t>(u >> 8));
-    }
-    data.push_back(0);
-    data.push_back(0);
+    // With the terminating NUL the registry keeps.
+    const std::string bytes = WideToUtf16Bytes(Utf8ToWide(value) + u'\0');
+    std::vector<uint8_t> data(bytes.begin(), bytes.end());
     if (platform::RegSetValue(handle_, name, platform::kRegSz, data.data(), data.size()) != 0) {
         return false;
     }

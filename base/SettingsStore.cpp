@@ -148,18 +148,18 @@ bool SettingsStore::Parse(const std::string& bytes) {
 
     std::vector<std::string> lines;
     if (encoding == Encoding::kUtf16) {
-        std::u16string line;
-        for (size_t i = start; i < bytes.size(); i += 2) {
-            const uint8_t lo = static_cast<uint8_t>(bytes[i]);
-            const uint8_t hi = i + 1 < bytes.size() ? static_cast<uint8_t>(bytes[i + 1]) : 0;
-            const char16_t unit = static_cast<char16_t>(lo | hi << 8);
-            line += unit;
-            if (unit == u'\n') {
-                lines.push_back(WideToUtf8(line));
-                line.clear();
-            }
+        // An odd last byte reads with a zero high byte, as in a zero-filled
+        // buffer.
+        std::string body = bytes.substr(start);
+        if (body.size() % 2 != 0) body += '\0';
+        const std::u16string text = Utf16BytesToWide(body);
+        size_t from = 0;
+        while (from < text.size()) {
+            const size_t lf = text.find(u'\n', from);
+            const size_t end = lf == std::u16string::npos ? text.size() : lf + 1;
+            lines.push_back(WideToUtf8(std::u16string_view(text).substr(from, end - from)));
+            from = end;
         }
-        if (!line.empty()) lines.push_back(WideToUtf8(line));
     } else {
         size_t from = start;
         while (from < bytes.size()) {

@@ -221,6 +221,28 @@ std::string WideToUtf8(std::u16string_view text) {
     return out;
 }
 
+std::string WideToUtf16Bytes(std::u16string_view text, bool bigEndian) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (char16_t unit : text) {
+        const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+        out += bigEndian ? high : low;
+        out += bigEndian ? low : high;
+    }
+    return out;
+}
+
+std::u16string Utf16BytesToWide(std::string_view bytes, bool bigEndian) {
+    std::u16string out;
+    out.reserve(bytes.size() / 2);
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const uint8_t first = static_cast<uint8_t>(bytes[i]);
+        const uint8_t second = static_cast<uint8_t>(bytes[i + 1]);
+        out += static_cast<char16_t>(bigEndian ? first << 8 | second : second << 8 | first);
+    }
+    return out;
+}
+
 std::u16string CodePageToWide(std::string_view bytes, int encodingId) {
     if (encodingId == kUtf8EncodingId) return Utf8ToWide(bytes);
     const CodePageTable* table = FindCodePageTable(encodingId);

@@ -28,6 +28,10 @@ std::u16string Utf8ToWide(std::string_view text);
 std::string WideToUtf8(std::u16string_view text);
 std::u16string CodePageToWide(std::string_view bytes, int encodingId);
 std::string WideToCodePage(std::u16string_view text, int encodingId);
+// Wide text as UTF-16 bytes, little-endian unless `bigEndian`, without a
+// byte-order mark; and back, where an odd last byte is left out.
+std::string WideToUtf16Bytes(std::u16string_view text, bool bigEndian = false);
+std::u16string Utf16BytesToWide(std::string_view bytes, bool bigEndian = false);
 
 std::string ToUpperUtf8(std::string_view text);
 std::string ToLowerUtf8(std::string_view text);

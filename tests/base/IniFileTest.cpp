@@ -15,12 +15,7 @@ int ParseText(IniFile& ini, const std::string& text) {
 }
 
 std::string Utf16Be(const std::string& utf8) {
-    std::string bytes = "\xFE\xFF";
-    for (char16_t unit : Utf8ToWide(utf8)) {
-        bytes += static_cast<char>(unit >> 8);
-        bytes += static_cast<char>(unit & 0xFF);
-    }
-    return bytes;
+    return "\xFE\xFF" + WideToUtf16Bytes(Utf8ToWide(utf8), true);
 }
 
 }  // namespace

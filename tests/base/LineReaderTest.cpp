@@ -23,13 +23,7 @@ std::vector<std::string> ReadAll(LineReader& reader) {
 
 // UTF-16 bytes of a UTF-8 text, in either order.
 std::string Utf16Bytes(const std::string& utf8, bool bigEndian) {
-    std::string bytes;
-    for (char16_t unit : Utf8ToWide(utf8)) {
-        const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
-        bytes += bigEndian ? high : low;
-        bytes += bigEndian ? low : high;
-    }
-    return bytes;
+    return WideToUtf16Bytes(Utf8ToWide(utf8), bigEndian);
 }
 
 struct LinesCase {

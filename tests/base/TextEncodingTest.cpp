@@ -181,6 +181,18 @@ TEST(TextEncodingTest, NextUtf16CharAndEncodeUtf16) {
     EXPECT_EQ(out[0], 0xFFFF);
 }
 
+TEST(TextEncodingTest, Utf16BytesInEitherOrder) {
+    const std::u16string text = u"A\u00E9\u6771";
+    const std::string little("A\0\xE9\0\x71\x67", 6);
+    const std::string big("\0A\0\xE9\x67\x71", 6);
+    EXPECT_EQ(WideToUtf16Bytes(text), little);
+    EXPECT_EQ(WideToUtf16Bytes(text, true), big);
+    EXPECT_EQ(Utf16BytesToWide(little), text);
+    EXPECT_EQ(Utf16BytesToWide(big, true), text);
+    EXPECT_EQ(Utf16BytesToWide(little + 'x'), text);  // an odd last byte is left out
+    EXPECT_EQ(Utf16BytesToWide(""), u"");
+}
+
 TEST(TextEncodingTest, CodePageSamples) {
     // Windows-1250 (Central European) and Windows-1252 (Western European).
     EXPECT_EQ(CodePageToWide(Bytes("B9 81"), 1250), u"\u0105\uFFFD");
