@@ -9,19 +9,9 @@
 #include "search/BufferAllocator.h"
 
 // Holds a layer's lock, when it has one, for the life of the object.
-class LayerLock {
+class LayerLock : public ScopedCriticalSection {
 public:
-    explicit LayerLock(MapObjectSource* layer) : lock_(layer->GetLock()) {
-        if (lock_ != nullptr) lock_->Enter();
-    }
-    ~LayerLock() {
-        if (lock_ != nullptr) lock_->Leave();
-    }
-    LayerLock(const LayerLock&) = delete;
-    LayerLock& operator=(const LayerLock&) = delete;
-
-private:
-    CriticalSection* lock_;
+    explicit LayerLock(MapObjectSource* layer) : ScopedCriticalSection(layer->GetLock()) {}
 };
 
 // Objects are made through the layer's allocator: a layer without one gets
