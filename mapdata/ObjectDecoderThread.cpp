@@ -7,18 +7,6 @@
 
 namespace {
 
-// Holds a CriticalSection for one scope.
-class Hold {
-public:
-    explicit Hold(CriticalSection& lock) : lock_(lock) { lock_.Enter(); }
-    ~Hold() { lock_.Leave(); }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-
-private:
-    CriticalSection& lock_;
-};
-
 int Decode(const DecodeRequest& r) {
     if (r.container == nullptr) return kObjectContainerBadBlock;
     return r.container->DecodeBlock(r.keyLo & 0xFFFFFFu, r.output, r.size);
@@ -35,14 +23,14 @@ ObjectDecoderThread::~ObjectDecoderThread() {
 
 void ObjectDecoderThread::RequestStop() {
     RequestWorkerStop(*this);
-    Hold hold(lock_);
+    ScopedCriticalSection hold(lock_);
     requestsPending_.Set();
 }
 
 bool ObjectDecoderThread::StartDecoding() { return Start(&callback_, false); }
 
 void ObjectDecoderThread::Enqueue(const DecodeRequest& request) {
-    Hold hold(lock_);
+    ScopedCriticalSection hold(lock_);
     const bool wasEmpty = requests_.empty();
     requests_.push_back(request);
     if (wasEmpty) requestsPending_.Set();
@@ -56,7 +44,7 @@ DecodeResults ObjectDecoderThread::DecodeNow(DecodeRequest request) {
 DecodeResults ObjectDecoderThread::TakeResults() {
     DecodeResults taken;
     if (!resultsReady_.Wait(0)) return taken;
-    Hold hold(lock_);
+    ScopedCriticalSection hold(lock_);
     taken.swap(results_);
     resultsReady_.Reset();
     return taken;
@@ -66,7 +54,7 @@ DecodeResults ObjectDecoderThread::WaitFor(const uint8_t* output) {
     bool queued = false;
     DecodeRequest request;
     {
-        Hold hold(lock_);
+        ScopedCriticalSection hold(lock_);
         auto it = std::find_if(requests_.begin(), requests_.end(),
                                [output](const DecodeRequest& r) { return r.output == output; });
         if (it != requests_.end()) {
@@ -98,7 +86,7 @@ DecodeResults ObjectDecoderThread::WaitFor(const uint8_t* output) {
 }
 
 size_t ObjectDecoderThread::PendingCount() {
-    Hold hold(lock_);
+    ScopedCriticalSection hold(lock_);
     return requests_.size();
 }
 
@@ -107,7 +95,7 @@ int ObjectDecoderThread::RunLoop() {
         if (!requestsPending_.Wait(kIdleWaitMs)) continue;
         DecodeRequest request;
         {
-            Hold hold(lock_);
+            ScopedCriticalSection hold(lock_);
             if (requests_.empty()) {
                 // Taken back by WaitFor between the wake-up and the lock.
                 requestsPending_.Reset();
@@ -119,7 +107,7 @@ int ObjectDecoderThread::RunLoop() {
         }
         request.result = Decode(request);
         {
-            Hold hold(lock_);
+            ScopedCriticalSection hold(lock_);
             const bool wasEmpty = results_.empty();
             results_.push_back(request);
             if (wasEmpty) resultsReady_.Set();
