@@ -1,5 +1,7 @@
 #include "mapdata/LookAheadDataFile.h"
 
+#include <algorithm>
+
 #include "base/ByteOrder.h"
 #include "base/Path.h"
 #include "mapdata/BitReader.h"
@@ -121,7 +123,12 @@ int LookAheadDataFile::ReadRecord(uint32_t key, uint32_t mapId, LookAheadRecord&
     if (v == 0) return kLookAheadNoKey;
     const int64_t offset = int64_t{v} + dataBase_ - valueBase_;
     if (offset < 0 || file_.Seek(offset, 0) != File::kOk) return kLookAheadBadFile;
-    std::vector<uint8_t> bytes(recordSize_);
+    // The header's record size is a bound, not a promise: a damaged one must
+    // not make us allocate more than the file holds after the record.
+    const uint64_t left = static_cast<uint64_t>(offset) < file_.GetSize()
+                              ? file_.GetSize() - static_cast<uint64_t>(offset)
+                              : 0;
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::min<uint64_t>(recordSize_, left)));
     const int got = bytes.empty() ? 0 : file_.Read(bytes.data(), static_cast<int>(bytes.size()));
     if (got <= 0) return kLookAheadBadFile;
     if (!DecodeLookAheadRecord(bytes.data(), static_cast<size_t>(got), key, out)) {

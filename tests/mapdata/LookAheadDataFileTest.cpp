@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "base/ByteOrder.h"
+#include "mapdata/ContainerHeader.h"
 #include "mapdata/LookAheadDataFile.h"
 #include "mapdata/LookAheadDataHandle.h"
 #include "mapdata/MapFolderSet.h"
@@ -129,6 +131,26 @@ TEST(LookAheadDataFileTest, RecordsOfTheRightMapAreFoundByKey) {
     file.Close();
     EXPECT_FALSE(file.IsOpen());
     EXPECT_EQ(file.CurrentMapId(), 0u);
+}
+
+TEST(LookAheadDataFileTest, ARecordSizeBeyondTheFileReadsWhatThereIs) {
+    std::vector<LookAheadWrittenRecord> records;
+    for (uint32_t key = 10; key < 15; ++key) records.push_back({key, Sample(key, key)});
+    Bytes bytes = WriteLookAheadDataFile(records, {});
+    // A header whose sums agree with a record size of nearly 4 GiB.
+    StoreLe32(bytes.data() + 32, 0xFFFFFFF0u);
+    WriteTailSum(bytes.data(), LookAheadDataFile::kHeaderBytes);
+    TempDeviceRoot root;
+    ASSERT_TRUE(WriteDeviceFile("\\maps\\pol\\la.1", bytes));
+    MapFolderSet folders;
+    folders.Scan("\\maps");
+    LookAheadDataFile file(&folders);
+    ASSERT_EQ(file.Load(), 0);
+    LookAheadRecord r;
+    for (uint32_t key : {10u, 14u}) {
+        ASSERT_EQ(file.ReadRecord(key, 1, r), 0);
+        ExpectSame(r, Sample(key, key));
+    }
 }
 
 TEST(LookAheadDataFileTest, LoadRegistersValidFilesByMapId) {
