@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/PackArchive.h"
-#include "tools/fuzz/ArchiveFuzzCommon.h"
+#include "tools/fuzz/FuzzDeviceFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = WriteFuzzFile("fuzz.pak", data, size);

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "base/TextPackage.h"
-#include "tools/fuzz/ArchiveFuzzCommon.h"
+#include "tools/fuzz/FuzzDeviceFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = WriteFuzzFile("fuzz.txp", data, size);
