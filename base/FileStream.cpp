@@ -1,8 +1,5 @@
 #include "base/FileStream.h"
 
-#include <algorithm>
-#include <cstring>
-
 FileStream::FileStream(const std::string& path, bool writable) : Stream(writable) {
     file_.Open(path, writable ? File::kModeCreateAlways : File::kModeRead);
 }
@@ -46,10 +43,7 @@ int FileStream::ReadLine(char* buffer, int32_t size, bool stripCr) {
     if (!IsOpen() || atEnd_ || buffer == nullptr || size <= 0) return 0;
     std::string line;
     file_.ReadLine(line);
-    if (stripCr && !line.empty() && line.back() == '\r') line.pop_back();
-    const size_t length = std::min(line.size(), static_cast<size_t>(size - 1));
-    std::memcpy(buffer, line.data(), length);
-    buffer[length] = '\0';
+    CopyLine(line, buffer, size, stripCr);
     atEnd_ = file_.IsEof();
     return 1;
 }

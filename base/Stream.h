@@ -2,7 +2,10 @@
 // so that one reader serves a file, a block of memory or a string alike.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 // A stream is either for reading or for writing, fixed at construction.
 // Read, Write, Seek and ReadLine answer 0 on a stream that is not open.
@@ -46,6 +49,15 @@ protected:
             default:
                 return -1;
         }
+    }
+
+    // Delivers a line found by ReadLine: without a carriage return at its end
+    // when asked, cut to fit `size` bytes with the terminating zero.
+    static void CopyLine(std::string_view line, char* buffer, int32_t size, bool stripCr) {
+        if (stripCr && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const size_t length = std::min(line.size(), static_cast<size_t>(size - 1));
+        std::memcpy(buffer, line.data(), length);
+        buffer[length] = '\0';
     }
 
     bool writable_;

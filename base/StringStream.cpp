@@ -51,9 +51,6 @@ int StringStream::ReadLine(char* buffer, int32_t size, bool stripCr) {
         line = line.substr(start, feed - start);
         position_ = static_cast<int32_t>(feed + 1);
     }
-    if (stripCr && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const size_t length = std::min(line.size(), static_cast<size_t>(size - 1));
-    std::memcpy(buffer, line.data(), length);
-    buffer[length] = '\0';
+    CopyLine(line, buffer, size, stripCr);
     return 1;
 }
