@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ByteOrder.h"
 #include "mapdata/ContainerHeader.h"
 #include "tools/ContainerHeaderWriter.h"
 
@@ -24,20 +25,12 @@ const Bytes kHandMadeLaneHeader = {
     0x92, 0x04, 0x00, 0x00,                                                      // tailSum
 };
 
-uint32_t U32At(const Bytes& b, size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
-}
-
-void SetU32(Bytes& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 // Changes one byte and moves the sum that covers it by 117 times the change,
 // so that only the step under test fails.
 void SetByteKeepingSum(Bytes& b, size_t at, uint8_t value, size_t sumAt) {
     const int delta = value - b[at];
     b[at] = value;
-    SetU32(b, sumAt, U32At(b, sumAt) + static_cast<uint32_t>(117 * delta));
+    StoreLe32(b.data() + sumAt, ReadLe32(b.data() + sumAt) + static_cast<uint32_t>(117 * delta));
 }
 
 TEST(ContainerHeaderTest, HandMadeHeaderIsAcceptedAndReproduced) {
@@ -144,19 +137,19 @@ TEST(ContainerHeaderTest, LegacySumsAreAcceptedOnlyWhereAllowed) {
     writer.PutU32(40, 0x0A0B0C0D);  // outside the legacy range of the tailSum
     Bytes b = writer.Finish();
     // V E L M = 86 + 69 + 76 + 77; the field bytes 24..27 sum to 10.
-    SetU32(b, 20, 308 * 117);
-    SetU32(b, 72, 10 * 117);
+    StoreLe32(b.data() + 20, 308 * 117);
+    StoreLe32(b.data() + 72, 10 * 117);
     EXPECT_EQ(CheckContainerHeader(b.data(), b.size(), rtree), 0);
 
     ContainerHeaderWriter container(kTreeContainerHeader);
     container.PutU32(24, 0x01020304);
     container.PutU32(40, 0x0A0B0C0D);
     Bytes c = container.Finish();
-    SetU32(c, 20, 308 * 117);
+    StoreLe32(c.data() + 20, 308 * 117);
     EXPECT_EQ(CheckContainerHeader(c.data(), c.size(), kTreeContainerHeader),
               kTreeContainerHeader.codes.headerSum);
     c = container.Finish();
-    SetU32(c, 84, 10 * 117);
+    StoreLe32(c.data() + 84, 10 * 117);
     EXPECT_EQ(CheckContainerHeader(c.data(), c.size(), kTreeContainerHeader),
               kTreeContainerHeader.codes.tailSum);
 }

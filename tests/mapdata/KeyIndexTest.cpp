@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ByteOrder.h"
 #include "base/File.h"
 #include "mapdata/KeyIndex.h"
 #include "support/TempDeviceRoot.h"
@@ -17,14 +18,6 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 std::string AsText(const Bytes& b) { return std::string(b.begin(), b.end()); }
-
-uint32_t U32(const Bytes& b, size_t at) {
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
-
-void SetU32(Bytes& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 // An index in a file at an offset behind some unrelated bytes, open with
 // buffers large enough for either entry width.
@@ -146,7 +139,8 @@ TEST(KeyIndexTest, RangeLookupRemembersTheIntervalUpToTheNextKey) {
     // Change the stored values behind the reader's back: lookups inside the
     // remembered interval [20, 30) still answer from memory, others read.
     Bytes changed = index;
-    for (size_t at = changed.size() - 32; at < changed.size(); at += 8) SetU32(changed, at + 4, 7);
+    for (size_t at = changed.size() - 32; at < changed.size(); at += 8)
+        StoreLe32(changed.data() + at + 4, 7);
     f.root.WriteFile("\\k.idx", AsText(changed));
     EXPECT_EQ(KeyIndexLookup(f.index, 20, true), 2u);
     EXPECT_EQ(KeyIndexLookup(f.index, 29, true), 2u);
@@ -159,14 +153,15 @@ TEST(KeyIndexTest, RangeLookupRemembersTheIntervalUpToTheNextKey) {
 Bytes WithChunk(Bytes index, const Bytes& raw) {
     const uint32_t levels = index[0];
     const size_t base = KeyIndex::kDescriptorBytes + 4 * size_t{levels};
-    const size_t last = base + U32(index, KeyIndex::kDescriptorBytes + 4 * (levels - 1));
-    const uint32_t from = U32(index, last + 4);
+    const size_t last =
+        base + ReadLe32(index.data() + KeyIndex::kDescriptorBytes + 4 * (levels - 1));
+    const uint32_t from = ReadLe32(index.data() + last + 4);
     uLongf size = compressBound(static_cast<uLong>(raw.size()));
     Bytes packed(size);
     EXPECT_EQ(compress(packed.data(), &size, raw.data(), static_cast<uLong>(raw.size())), Z_OK);
     index.resize(from);
     index.insert(index.end(), packed.begin(), packed.begin() + static_cast<long>(size));
-    SetU32(index, last + 8, static_cast<uint32_t>(index.size()));
+    StoreLe32(index.data() + last + 8, static_cast<uint32_t>(index.size()));
     return index;
 }
 
@@ -191,7 +186,7 @@ TEST(KeyIndexTest, UnreadableCompressedLevelsAnswerNothing) {
     Bytes pastEnd = good;
     {
         const size_t last = KeyIndex::kDescriptorBytes + 4;
-        SetU32(pastEnd, last + 8, static_cast<uint32_t>(good.size() + 1));
+        StoreLe32(pastEnd.data() + last + 8, static_cast<uint32_t>(good.size() + 1));
     }
     Bytes notZlib = good;
     notZlib[notZlib.size() - 3] ^= 0xFF;

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/ByteOrder.h"
 #include "base/SlotCache.h"
 #include "mapdata/AttributeLayout.h"
 #include "mapdata/ObjectBlock.h"
@@ -385,10 +386,6 @@ TEST(ObjectContainerTest, OpensFromAFileAndDecodesFromSeveralThreadsAtOnce) {
 
 // --- Header and directory checks ---------------------------------------------
 
-void SetU32(Bytes& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 uint32_t Sum117(const Bytes& b, size_t first, size_t end) {
     uint32_t s = 0;
     for (size_t i = first; i < end; ++i) s += b[i] * 117u;
@@ -397,8 +394,8 @@ uint32_t Sum117(const Bytes& b, size_t first, size_t end) {
 
 // Rewrites both header sums so that only the change under test counts.
 void Reseal(Bytes& b) {
-    SetU32(b, 20, Sum117(b, 0, 20));
-    SetU32(b, 196, Sum117(b, 24, 196));
+    StoreLe32(b.data() + 20, Sum117(b, 0, 20));
+    StoreLe32(b.data() + 196, Sum117(b, 24, 196));
 }
 
 TEST(ObjectContainerTest, OpenRejectsDamagedHeadersAndDirectories) {
@@ -415,7 +412,7 @@ TEST(ObjectContainerTest, OpenRejectsDamagedHeadersAndDirectories) {
         {"magic",
          [](Bytes& b) {
              b[0] = 'W';
-             SetU32(b, 196, Sum117(b, 24, 196));
+             StoreLe32(b.data() + 196, Sum117(b, 24, 196));
          },
          kObjectContainerBadHeader},
         {"header sum", [](Bytes& b) { b[20] ^= 1; }, kObjectContainerBadHeader},
@@ -434,40 +431,41 @@ TEST(ObjectContainerTest, OpenRejectsDamagedHeadersAndDirectories) {
         {"tail sum", [](Bytes& b) { b[40] ^= 0x10; }, kObjectContainerBadHeader},
         {"offset width 4",
          [](Bytes& b) {
-             SetU32(b, 52, 4);
+             StoreLe32(b.data() + 52, 4);
              Reseal(b);
          },
          kObjectContainerBadDirectory},
         {"group size 0",
          [](Bytes& b) {
-             SetU32(b, 48, 0);
+             StoreLe32(b.data() + 48, 0);
              Reseal(b);
          },
          kObjectContainerBadDirectory},
         {"shift 32",
          [](Bytes& b) {
-             SetU32(b, 44, 32);
+             StoreLe32(b.data() + 44, 32);
              Reseal(b);
          },
          kObjectContainerBadDirectory},
         {"index end past the file",
          [](Bytes& b) {
-             SetU32(b, 60, static_cast<uint32_t>(b.size() + 1));
+             StoreLe32(b.data() + 60, static_cast<uint32_t>(b.size() + 1));
              Reseal(b);
          },
          kObjectContainerBadDirectory},
         {"directory cut short",
          [](Bytes& b) {
-             SetU32(b, 60, 210);
+             StoreLe32(b.data() + 60, 210);
              Reseal(b);
          },
          kObjectContainerBadDirectory},
-        {"type column not 5 bits", [](Bytes& b) { SetU32(b, 204, 6); },
+        {"type column not 5 bits", [](Bytes& b) { StoreLe32(b.data() + 204, 6); },
          kObjectContainerBadDirectory},
-        {"column of 33 bits", [](Bytes& b) { SetU32(b, 208, 33); }, kObjectContainerBadDirectory},
-        {"lookup table past the directory", [](Bytes& b) { SetU32(b, 216, 0x00FFF800); },
+        {"column of 33 bits", [](Bytes& b) { StoreLe32(b.data() + 208, 33); },
          kObjectContainerBadDirectory},
-        {"first record before the table", [](Bytes& b) { SetU32(b, 231, 100); },
+        {"lookup table past the directory", [](Bytes& b) { StoreLe32(b.data() + 216, 0x00FFF800); },
+         kObjectContainerBadDirectory},
+        {"first record before the table", [](Bytes& b) { StoreLe32(b.data() + 231, 100); },
          kObjectContainerBadDirectory},
     };
     for (const Case& c : cases) {

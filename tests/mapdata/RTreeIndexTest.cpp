@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -10,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/ByteOrder.h"
 #include "base/Path.h"
 #include "mapdata/ContainerHeader.h"
 #include "mapdata/RTreeIndex.h"
@@ -66,13 +66,11 @@ Hits Scan(const Hits& stored, const Rect& query, uint32_t mask = kAllKinds) {
     return out;
 }
 
-uint32_t U32At(const std::string& bytes, size_t at) {
-    uint32_t v;
-    std::memcpy(&v, bytes.data() + at, 4);
-    return v;
-}
-void PutU32(std::string& bytes, size_t at, uint32_t v) { std::memcpy(bytes.data() + at, &v, 4); }
 uint8_t* Raw(std::string& s) { return reinterpret_cast<uint8_t*>(s.data()); }
+uint32_t U32At(const std::string& bytes, size_t at) {
+    return ReadLe32(reinterpret_cast<const uint8_t*>(bytes.data()) + at);
+}
+void PutU32(std::string& bytes, size_t at, uint32_t v) { StoreLe32(Raw(bytes) + at, v); }
 void ResumHeader(std::string& b) { PutU32(b, 20, HeaderChecksum(Raw(b), 0, 20)); }
 void ResumTail(std::string& b) { PutU32(b, 72, HeaderChecksum(Raw(b), 24, 72)); }
 

@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "base/ByteOrder.h"
 #include "base/SlotCache.h"
 #include "mapdata/TreeContainer.h"
 #include "support/TempDeviceRoot.h"
@@ -178,16 +179,12 @@ TEST(TreeContainerTest, ASearchReadsOnlyTheNodesOnItsWay) {
     EXPECT_EQ(readForMask, 1);
 }
 
-void SetU32(Bytes& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 void Reseal(Bytes& b) {
     uint32_t head = 0, tail = 0;
     for (size_t i = 0; i < 20; ++i) head += b[i] * 117u;
     for (size_t i = 24; i < 84; ++i) tail += b[i] * 117u;
-    SetU32(b, 20, head);
-    SetU32(b, 84, tail);
+    StoreLe32(b.data() + 20, head);
+    StoreLe32(b.data() + 84, tail);
 }
 
 TEST(TreeContainerTest, OpenChecksTheHeaderAndBothSizeRules) {
@@ -230,31 +227,31 @@ TEST(TreeContainerTest, OpenChecksTheHeaderAndBothSizeRules) {
         {"tail sum", padded, [](Bytes& b) { b[70] ^= 1; }, kTreeBadHeader},
         {"root not on a node", padded,
          [](Bytes& b) {
-             SetU32(b, 32, 300);
+             StoreLe32(b.data() + 32, 300);
              Reseal(b);
          },
          kTreeBadLayout},
         {"root past the end", padded,
          [](Bytes& b) {
-             SetU32(b, 32, static_cast<uint32_t>(b.size() + 256));
+             StoreLe32(b.data() + 32, static_cast<uint32_t>(b.size() + 256));
              Reseal(b);
          },
          kTreeBadLayout},
         {"more nodes than blocks", padded,
          [](Bytes& b) {
-             SetU32(b, 36, 1000);
+             StoreLe32(b.data() + 36, 1000);
              Reseal(b);
          },
          kTreeBadLayout},
         {"nodes above 512 bytes", padded,
          [](Bytes& b) {
-             SetU32(b, 24, 1024);
+             StoreLe32(b.data() + 24, 1024);
              Reseal(b);
          },
          kTreeBadLayout},
         {"nodes below 128 bytes", padded,
          [](Bytes& b) {
-             SetU32(b, 24, 64);
+             StoreLe32(b.data() + 24, 64);
              Reseal(b);
          },
          kTreeBadLayout},
@@ -315,16 +312,17 @@ TEST(TreeContainerTest, DamagedNodesEndOnlyTheirOwnSubtree) {
     const Case cases[] = {
         {"first leaf claims 600 entries",
          [](Bytes& b, uint32_t r) {
-             const uint32_t leaf =
-                 b[r + 8 + 16] | b[r + 8 + 17] << 8 | b[r + 8 + 18] << 16 | b[r + 8 + 19] << 24;
+             const uint32_t leaf = ReadLe32(b.data() + r + 8 + 16);
              b[leaf + 2] = 0x58;
              b[leaf + 3] = 0x02;
          },
          20, 20},
-        {"child pointing back at the root", [](Bytes& b, uint32_t r) { SetU32(b, r + 8 + 16, r); },
-         20, 20},
+        {"child pointing back at the root",
+         [](Bytes& b, uint32_t r) { StoreLe32(b.data() + r + 8 + 16, r); }, 20, 20},
         {"child past the end of the file",
-         [](Bytes& b, uint32_t r) { SetU32(b, r + 8 + 16, static_cast<uint32_t>(b.size() + 128)); },
+         [](Bytes& b, uint32_t r) {
+             StoreLe32(b.data() + r + 8 + 16, static_cast<uint32_t>(b.size() + 128));
+         },
          20, 20},
         {"every child is the same leaf",
          [](Bytes& b, uint32_t r) {

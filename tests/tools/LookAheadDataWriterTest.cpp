@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "base/ByteOrder.h"
 #include "mapdata/ContainerHeader.h"
 #include "tools/LookAheadDataWriter.h"
 
@@ -23,9 +24,7 @@ TEST(LookAheadDataWriterTest, HeaderPointsAtTheRecords) {
     const std::vector<uint8_t> file = WriteLookAheadDataFile({{42, r}, {7, r}}, {9, 0x100, 4});
     ASSERT_GE(file.size(), 44u);
     EXPECT_EQ(CheckContainerHeader(file.data(), file.size(), kLaneDataHeader), 0);
-    auto u32 = [&](size_t at) {
-        return file[at] | file[at + 1] << 8 | file[at + 2] << 16 | file[at + 3] << 24;
-    };
+    auto u32 = [&](size_t at) { return ReadLe32(file.data() + at); };
     const uint32_t dataBase = u32(24);
     EXPECT_EQ(u32(28), 0x100u);
     EXPECT_EQ(u32(32), 2u);  // the largest record
