@@ -24,6 +24,7 @@ TEST(RegistryTest, ADamagedStoreKeepsWhatCanBeRead) {
                    "\"d\"=hex(3):01,02,zz\n"
                    "\"e\"=hex(3):01,ff\n"
                    "\"f\"=sz:\"line\\x0abreak \\\"q\\\"\"\n"
+                   "\"h\"=sz:\"a\xC0\x80z\"\n"  // an overlong NUL
                    "garbage line\n"
                    "[NOWHERE\\Key]\n"
                    "\"g\"=dword:00000001\n"
@@ -36,7 +37,7 @@ TEST(RegistryTest, ADamagedStoreKeepsWhatCanBeRead) {
     std::vector<uint8_t> data;
     EXPECT_EQ(platform::RegQueryValue(key, "a", type, data, 64), 0);
     EXPECT_EQ(data, Dword(42));
-    for (const char* bad : {"b", "c", "d", "orphan"}) {
+    for (const char* bad : {"b", "c", "d", "h", "orphan"}) {
         EXPECT_EQ(platform::RegQueryValue(key, bad, type, data, 64), platform::kRegErrorNotFound)
             << bad;
     }
