@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "base/ByteOrder.h"
 #include "base/File.h"
 #include "base/NumberText.h"
 #include "base/Path.h"
@@ -43,9 +44,8 @@ bool SetVersionWord(const std::string& path, uint32_t versionWord) {
     if (file.Open(path, File::kModeReadWrite) != File::kOk) return false;
     uint8_t header[24];
     if (file.Read(header, sizeof header) != static_cast<int>(sizeof header)) return false;
-    for (int i = 0; i < 4; ++i) header[16 + i] = static_cast<uint8_t>(versionWord >> (8 * i));
-    const uint32_t sum = HeaderChecksum(header, 0, 20);
-    for (int i = 0; i < 4; ++i) header[20 + i] = static_cast<uint8_t>(sum >> (8 * i));
+    StoreLe32(header + 16, versionWord);
+    StoreLe32(header + 20, HeaderChecksum(header, 0, 20));
     return file.Seek(0, 0) == File::kOk &&
            file.Write(header, sizeof header) == static_cast<int>(sizeof header);
 }
