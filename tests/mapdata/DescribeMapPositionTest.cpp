@@ -11,13 +11,8 @@ namespace {
 using fake::Layer;
 using fake::Object;
 
-// The tapped position: 7.42 E, 43.73 N; a unit is 1.11 m north-south and
-// about 0.80 m east-west there.
-constexpr double kX = 7.42;
-constexpr double kY = 43.73;
-constexpr int32_t kPx = 742000;
-constexpr int32_t kPy = 4373000;
-constexpr RectD kWorld{7.0, 43.0, 8.0, 44.0};
+// Distances below: at the tapped position (kX, kY) a unit is 1.11 m
+// north-south and about 0.80 m east-west.
 
 constexpr int32_t kName = 0;    // "id_nazwy"
 constexpr int32_t kMescal = 1;  // "mescal_id"

@@ -272,3 +272,11 @@ inline Object UserPoi(int64_t id, int32_t x, int32_t y, int32_t category, int32_
 }
 
 }  // namespace fake
+
+// The position the tests of picking, descriptions and searches look at,
+// 7.42 E, 43.73 N, in degrees and in map units, and the extent of their map.
+inline constexpr double kX = 7.42;
+inline constexpr double kY = 43.73;
+inline constexpr int32_t kPx = 742000;
+inline constexpr int32_t kPy = 4373000;
+inline constexpr RectD kWorld{7.0, 43.0, 8.0, 44.0};

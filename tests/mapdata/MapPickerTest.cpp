@@ -18,14 +18,9 @@ using fake::Layer;
 using fake::Object;
 using Texts = std::vector<std::string>;
 
-// The tap: 7.42 E, 43.73 N, in a view 0.02 degrees wide: the pick square is
-// 20 units either side, later POI rounds look 60 units either side.
-constexpr double kX = 7.42;
-constexpr double kY = 43.73;
-constexpr int32_t kPx = 742000;
-constexpr int32_t kPy = 4373000;
+// The tap at (kX, kY) in a view 0.02 degrees wide: the pick square is 20
+// units either side, later POI rounds look 60 units either side.
 constexpr RectD kView{7.41, 43.72, 7.43, 43.74};
-constexpr RectD kWorld{7.0, 43.0, 8.0, 44.0};
 constexpr int32_t kName = 0;    // "id_nazwy"
 constexpr int32_t kMescal = 1;  // "mescal_id"
 

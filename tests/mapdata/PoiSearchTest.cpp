@@ -19,12 +19,6 @@ namespace {
 using fake::Layer;
 using fake::Object;
 
-constexpr double kX = 7.42;
-constexpr double kY = 43.73;
-constexpr int32_t kPx = 742000;
-constexpr int32_t kPy = 4373000;
-constexpr RectD kWorld{7.0, 43.0, 8.0, 44.0};
-
 struct Found {
     int64_t id;
     int32_t distance;
