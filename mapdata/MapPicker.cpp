@@ -50,6 +50,18 @@ int32_t NearestPoint(const CoordinateSystem& cs, const Geometry& g, int32_t x, i
     return DistanceToGeometry(cs, g, x, y, qx, qy);
 }
 
+// Metres from (x, y) to the nearest point of the object's shape, or -1
+// when it has none or that point lies outside rect.
+int32_t DistanceWithin(const CoordinateSystem& cs, MapObject& object, const Rect& rect, int32_t x,
+                       int32_t y) {
+    std::unique_ptr<Geometry> g(object.GetGeometry());
+    if (g == nullptr) return -1;
+    int32_t qx = 0;
+    int32_t qy = 0;
+    const int32_t distance = NearestPoint(cs, *g, x, y, qx, qy);
+    return distance >= 0 && RectContains(rect, qx, qy) ? distance : -1;
+}
+
 // The POI record texts in record order.
 std::vector<std::string> PoiTexts(const PoiInfo& info) {
     std::vector<std::string> t(11);
@@ -363,12 +375,8 @@ void MapPicker::PickTouristRoutes(const Rect& rect, const char* layerName) {
         const ObjectHit* hit = hits.ItemAt(i);
         std::unique_ptr<MapObject> object(layer->CreateObject(hit->id));
         if (object == nullptr) continue;
-        std::unique_ptr<Geometry> g(object->GetGeometry());
-        if (g == nullptr) continue;
-        int32_t qx = 0;
-        int32_t qy = 0;
-        const int32_t distance = NearestPoint(cs, *g, cx, cy, qx, qy);
-        if (distance < 0 || !RectContains(rect, qx, qy)) continue;
+        const int32_t distance = DistanceWithin(cs, *object, rect, cx, cy);
+        if (distance < 0) continue;
         const std::string name = PrimaryLabel(object->GetAttribute(nameColumn));
         if (name.empty() || HasText(kInfoTouristRoute, name, 0)) continue;
         Add({kInfoTouristRoute, hit->id, {name}, distance});
@@ -557,12 +565,8 @@ int MapPicker::PickRoadsAt(double x, double y) {
         if (hit->kind >= 19 && hit->kind <= 21) continue;
         std::unique_ptr<MapObject> object(layer->CreateObject(hit->id));
         if (object == nullptr) continue;
-        std::unique_ptr<Geometry> g(object->GetGeometry());
-        if (g == nullptr) continue;
-        int32_t qx = 0;
-        int32_t qy = 0;
-        const int32_t distance = NearestPoint(cs, *g, px, py, qx, qy);
-        if (distance < 0 || !RectContains(rect, qx, qy)) continue;
+        const int32_t distance = DistanceWithin(cs, *object, rect, px, py);
+        if (distance < 0) continue;
         Add({kInfoRoad, hit->id, {}, distance});
     }
     std::vector<MapInfoRecord>& roads = records_[kInfoRoad];
