@@ -15,6 +15,9 @@ uint32_t TunedChunkBytes(int log2Size) {
 FrameChunkPool::FrameChunkPool(uint32_t size, uint32_t alignment, Allocator* allocator, Unit unit)
     : chunks_(ChunkArena::RoundUp(size, alignment) / uint32_t(unit), unit, allocator) {}
 
+FrameChunkPool::FrameChunkPool(Unit unit, uint32_t chunkUnits, Allocator* allocator)
+    : chunks_(chunkUnits, unit, allocator) {}
+
 FrameChunkPool::FrameChunkPool(int log2Size, Allocator* allocator)
     : chunks_(TunedChunkBytes(log2Size), kBytes, allocator) {}
 

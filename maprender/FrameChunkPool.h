@@ -56,6 +56,11 @@ public:
     // Chunks taken so far, failed ones (kept as null entries) included.
     std::size_t ChunkCount() const { return chunks_.Chunks().size(); }
 
+protected:
+    // Chunks of exactly chunkUnits units, for pools sized in their own unit
+    // whose chunks may exceed 4 GiB.
+    FrameChunkPool(Unit unit, uint32_t chunkUnits, Allocator* allocator);
+
 private:
     ChunkArena chunks_;
 };

@@ -4,12 +4,14 @@
 
 namespace {
 
-// The byte size of a block, once the memory division is tuned.
-uint32_t TunedBlockBytes(int n) {
+// The word count of a block, once the memory division is tuned. Counted in
+// words: from n = 30 on the byte size no longer fits 32 bits.
+uint32_t TunedBlockWords(int n) {
     TuneMemoryDivision();
-    return uint32_t{4} << (n & 31);
+    return uint32_t{1} << (n & 31);
 }
 
 }  // namespace
 
-WordArena::WordArena(int n) : FrameChunkPool(TunedBlockBytes(n), 4, nullptr, kWords) {}
+WordArena::WordArena(int n, Allocator* allocator)
+    : FrameChunkPool(kWords, TunedBlockWords(n), allocator) {}

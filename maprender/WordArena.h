@@ -9,8 +9,9 @@
 
 class WordArena : public FrameChunkPool {
 public:
-    // Blocks of 2^n words from the heap, 1 <= n <= 31.
-    explicit WordArena(int n);
+    // Blocks of 2^n words, 1 <= n <= 31, from the allocator or, when it is
+    // null, the heap. The first block is taken at once.
+    explicit WordArena(int n, Allocator* allocator = nullptr);
 
     // count words (rounded up to a multiple of alignment when that is at
     // least 2), or null.

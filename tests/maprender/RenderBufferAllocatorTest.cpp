@@ -1,9 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <vector>
+
+#include "base/Allocator.h"
 #include "maprender/RenderBufferAllocator.h"
 #include "maprender/WordArena.h"
 
 namespace {
+
+// Refuses every block and records the byte sizes asked for, so that blocks
+// of many gigabytes can be checked without taking them.
+class RefusingAllocator : public Allocator {
+public:
+    void* Allocate(std::size_t size) override {
+        sizes.push_back(size);
+        return nullptr;
+    }
+    void Free(void*) override {}
+    std::vector<std::size_t> sizes;
+};
 
 auto Offset(const void* a, const void* b) {
     return static_cast<const unsigned char*>(a) - static_cast<const unsigned char*>(b);
@@ -55,6 +71,19 @@ TEST(RenderBufferAllocatorTest, WordArenaBlocksOf2PowNWords) {
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(arena.CurrentChunk(), 1);
     EXPECT_EQ(arena.Allocate(257, 0), nullptr);
+}
+
+TEST(RenderBufferAllocatorTest, WordArenaBlocksBeyond4GiBKeepTheirSize) {
+    for (int n : {29, 30, 31}) {
+        RefusingAllocator refusing;
+        WordArena arena(n, &refusing);
+        EXPECT_EQ(arena.ChunkSize(), uint32_t{1} << n) << n;
+        ASSERT_EQ(refusing.sizes.size(), 1u) << n;
+        EXPECT_EQ(refusing.sizes[0], std::size_t{4} << n) << n;
+        // With its block refused the arena fails requests without asking again.
+        EXPECT_EQ(arena.Allocate(1, 0), nullptr) << n;
+        EXPECT_EQ(refusing.sizes.size(), 1u) << n;
+    }
 }
 
 }  // namespace
