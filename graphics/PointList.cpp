@@ -43,4 +43,4 @@ void PointListSet::FreeLists() {
     }
 }
 
-bool PointPoolFits(int32_t points) { return int64_t{points} * 2 <= PointPool.blockWords; }
+bool PointPoolFits(int32_t points) { return int64_t{points} * 2 <= PointPool.BlockWords(); }

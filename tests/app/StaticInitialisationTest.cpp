@@ -44,9 +44,9 @@ void CheckChannel(LogChannel* channel, const char* name) {
 }
 
 void CheckArena(const ScratchArena& arena, int n, const char* name) {
-    Check(arena.blockWords == (1 << n), std::string("block size of ") + name);
-    Check(arena.blocks.size() == 1 && arena.blocks[0] != nullptr && arena.current == 0 &&
-              arena.used == 0,
+    Check(arena.BlockWords() == (1u << n), std::string("block size of ") + name);
+    Check(arena.Blocks().size() == 1 && arena.Blocks()[0] != nullptr && arena.Current() == 0 &&
+              arena.Used() == 0,
           std::string("first block of ") + name);
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
+#include <vector>
 
 #include "graphics/PointList.h"
 #include "graphics/ScratchArena.h"
@@ -11,6 +13,7 @@ class CountingAllocator : public Allocator {
 public:
     void* Allocate(std::size_t size) override {
         ++allocations;
+        sizes.push_back(size);
         return failing ? nullptr : std::malloc(size);
     }
     void Free(void* p) override {
@@ -20,6 +23,7 @@ public:
     bool failing = false;
     int allocations = 0;
     int frees = 0;
+    std::vector<std::size_t> sizes;
 };
 
 }  // namespace
@@ -28,22 +32,22 @@ TEST(ScratchArenaTest, BumpsThroughBlocksAndReusesThemAfterRewind) {
     CountingAllocator counting;
     {
         ScratchArena arena(4, &counting);  // 16 words per block
-        EXPECT_EQ(arena.blockWords, 16);
+        EXPECT_EQ(arena.BlockWords(), 16u);
         EXPECT_EQ(counting.allocations, 1);
         auto* first = static_cast<uint32_t*>(arena.Allocate(5, 4));  // rounded to 8
         auto* second = static_cast<uint32_t*>(arena.Allocate(8, 1));
         EXPECT_EQ(second, first + 8);
         auto* third = static_cast<uint32_t*>(arena.Allocate(1, 0));  // block full: next one
         EXPECT_EQ(counting.allocations, 2);
-        EXPECT_EQ(third, arena.blocks[1]);
+        EXPECT_EQ(static_cast<void*>(third), arena.Blocks()[1]);
         EXPECT_EQ(arena.Allocate(17, 0), nullptr);  // no block holds it
         void* fourth = arena.Allocate(16, 0);
-        EXPECT_EQ(fourth, arena.blocks[2]);
+        EXPECT_EQ(fourth, arena.Blocks()[2]);
 
         arena.Rewind();
         EXPECT_EQ(arena.Allocate(16, 0), first);
         void* again = arena.Allocate(16, 0);
-        EXPECT_EQ(again, arena.blocks[1]);  // reused, not allocated again
+        EXPECT_EQ(again, arena.Blocks()[1]);  // reused, not allocated again
         EXPECT_EQ(counting.allocations, 3);
     }
     EXPECT_EQ(counting.frees, 3);
@@ -60,6 +64,19 @@ TEST(ScratchArenaTest, FailedBlocksAnswerNull) {
     ASSERT_NE(grows.Allocate(16, 0), nullptr);
     later.failing = true;
     EXPECT_EQ(grows.Allocate(1, 0), nullptr);
+}
+
+TEST(ScratchArenaTest, BlocksBeyond4GiBKeepTheirSize) {
+    for (int n : {29, 30, 31}) {
+        CountingAllocator refusing;
+        refusing.failing = true;
+        ScratchArena arena(n, &refusing);
+        EXPECT_EQ(arena.BlockWords(), uint32_t{1} << n) << n;
+        ASSERT_EQ(refusing.sizes.size(), 1u) << n;
+        EXPECT_EQ(refusing.sizes[0], std::size_t{4} << n) << n;
+        EXPECT_EQ(arena.Allocate(1, 0), nullptr) << n;
+        EXPECT_EQ(refusing.allocations, 1) << n;
+    }
 }
 
 TEST(PointListTest, PoolHoldsExactly8192Points) {
