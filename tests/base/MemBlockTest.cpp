@@ -1,26 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <set>
-
 #include "base/MemBlock.h"
 #include "base/NullAllocator.h"
+#include "support/CountingAllocator.h"
 
 namespace {
-
-// Records what it hands out and what comes back.
-class CountingAllocator : public Allocator {
-public:
-    void* Allocate(std::size_t size) override {
-        void* p = ::operator new(size);
-        live.insert(p);
-        return p;
-    }
-    void Free(void* p) override {
-        EXPECT_EQ(live.erase(p), 1u) << "freed twice or never allocated";
-        ::operator delete(p);
-    }
-    std::set<void*> live;
-};
 
 TEST(MemBlockTest, EmptyBlocksHoldTheNullAllocator) {
     MemBlock block;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "graphics/Bitmap.h"
+#include "support/CountingAllocator.h"
 #include "support/Pixels.h"
 
 namespace {
@@ -21,21 +22,6 @@ void FillWithPositions(Bitmap& b, uint32_t alpha = 255) {
 }
 
 uint32_t At(const Bitmap& b, int x, int y) { return b.Pixels()[y * b.width + x]; }
-
-// Counts what it hands out and takes back.
-class CountingAllocator : public Allocator {
-public:
-    void* Allocate(std::size_t size) override {
-        ++allocations;
-        return std::malloc(size);
-    }
-    void Free(void* p) override {
-        if (p != nullptr) ++frees;
-        std::free(p);
-    }
-    int allocations = 0;
-    int frees = 0;
-};
 
 }  // namespace
 

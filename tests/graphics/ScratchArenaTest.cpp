@@ -6,27 +6,7 @@
 
 #include "graphics/PointList.h"
 #include "graphics/ScratchArena.h"
-
-namespace {
-
-class CountingAllocator : public Allocator {
-public:
-    void* Allocate(std::size_t size) override {
-        ++allocations;
-        sizes.push_back(size);
-        return failing ? nullptr : std::malloc(size);
-    }
-    void Free(void* p) override {
-        if (p != nullptr) ++frees;
-        std::free(p);
-    }
-    bool failing = false;
-    int allocations = 0;
-    int frees = 0;
-    std::vector<std::size_t> sizes;
-};
-
-}  // namespace
+#include "support/CountingAllocator.h"
 
 TEST(ScratchArenaTest, BumpsThroughBlocksAndReusesThemAfterRewind) {
     CountingAllocator counting;

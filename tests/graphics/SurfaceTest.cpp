@@ -3,20 +3,7 @@
 #include <cstdlib>
 
 #include "graphics/Surface.h"
-
-namespace {
-
-class CountingAllocator : public Allocator {
-public:
-    void* Allocate(std::size_t size) override { return std::malloc(size); }
-    void Free(void* p) override {
-        if (p != nullptr) ++frees;
-        std::free(p);
-    }
-    int frees = 0;
-};
-
-}  // namespace
+#include "support/CountingAllocator.h"
 
 TEST(SurfaceTest, ResizeKeepsTheBlockOnlyForTheSameSize) {
     Surface s(64, 48);

@@ -11,31 +11,7 @@
 #include "mapdata/Geometry.h"
 #include "maprender/FrameChunkPool.h"
 #include "maprender/ViewTransform2D.h"
-
-namespace {
-
-// Hands out a fixed number of blocks, then refuses; counts what is given back.
-class LimitedAllocator : public Allocator {
-public:
-    explicit LimitedAllocator(int blocks) : left_(blocks) {}
-    void* Allocate(std::size_t size) override {
-        if (left_ == 0) return nullptr;
-        --left_;
-        ++live;
-        return std::malloc(size);
-    }
-    void Free(void* p) override {
-        if (p == nullptr) return;
-        --live;
-        std::free(p);
-    }
-    int live = 0;
-
-private:
-    int left_;
-};
-
-}  // namespace
+#include "support/CountingAllocator.h"
 
 TEST(FrameChunkPoolTest, FullChunkMovesOnAndResetReusesTheFirst) {
     FrameChunkPool pool(10240, 1, nullptr);
@@ -94,7 +70,7 @@ TEST(FrameChunkPoolTest, WordPoolCountsWordsAndResizesItsLastRequest) {
 }
 
 TEST(FrameChunkPoolTest, FailedChunkFailsEveryRequestUntilReset) {
-    LimitedAllocator allocator(1);
+    CountingAllocator allocator(1);
     {
         FrameChunkPool pool(64, 1, &allocator);
         ASSERT_NE(pool.AllocateBytes(60, 1), nullptr);
@@ -103,9 +79,9 @@ TEST(FrameChunkPoolTest, FailedChunkFailsEveryRequestUntilReset) {
         EXPECT_EQ(pool.AllocateBytes(1, 1), nullptr);  // even a small one
         pool.Reset();
         EXPECT_NE(pool.AllocateBytes(60, 1), nullptr);
-        EXPECT_EQ(allocator.live, 1);
+        EXPECT_EQ(allocator.live.size(), 1u);
     }
-    EXPECT_EQ(allocator.live, 0);  // chunks go back to their allocator
+    EXPECT_TRUE(allocator.live.empty());  // chunks go back to their allocator
 }
 
 TEST(FrameChunkPoolTest, ChunksFromAVirtualMemoryAllocator) {

@@ -1,25 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <vector>
 
-#include "base/Allocator.h"
 #include "maprender/RenderBufferAllocator.h"
 #include "maprender/WordArena.h"
+#include "support/CountingAllocator.h"
 
 namespace {
-
-// Refuses every block and records the byte sizes asked for, so that blocks
-// of many gigabytes can be checked without taking them.
-class RefusingAllocator : public Allocator {
-public:
-    void* Allocate(std::size_t size) override {
-        sizes.push_back(size);
-        return nullptr;
-    }
-    void Free(void*) override {}
-    std::vector<std::size_t> sizes;
-};
 
 auto Offset(const void* a, const void* b) {
     return static_cast<const unsigned char*>(a) - static_cast<const unsigned char*>(b);
@@ -75,7 +62,8 @@ TEST(RenderBufferAllocatorTest, WordArenaBlocksOf2PowNWords) {
 
 TEST(RenderBufferAllocatorTest, WordArenaBlocksBeyond4GiBKeepTheirSize) {
     for (int n : {29, 30, 31}) {
-        RefusingAllocator refusing;
+        CountingAllocator refusing;
+        refusing.failing = true;
         WordArena arena(n, &refusing);
         EXPECT_EQ(arena.ChunkSize(), uint32_t{1} << n) << n;
         ASSERT_EQ(refusing.sizes.size(), 1u) << n;

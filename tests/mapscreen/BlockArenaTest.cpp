@@ -6,28 +6,9 @@
 
 #include "base/Allocator.h"
 #include "mapscreen/BlockArena.h"
+#include "support/CountingAllocator.h"
 
 namespace {
-
-// Counts what it hands out; fails once its budget of blocks is spent.
-class CountingAllocator : public Allocator {
-public:
-    explicit CountingAllocator(int budget) : budget_(budget) {}
-    void* Allocate(std::size_t size) override {
-        if (budget_-- <= 0) return nullptr;
-        sizes.push_back(size);
-        return std::malloc(size);
-    }
-    void Free(void* p) override {
-        ++frees;
-        std::free(p);
-    }
-    std::vector<std::size_t> sizes;
-    int frees = 0;
-
-private:
-    int budget_;
-};
 
 auto Offset(const void* a, const void* b) {
     return static_cast<const unsigned char*>(a) - static_cast<const unsigned char*>(b);
