@@ -8,6 +8,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/filereplace.h"
 #include "platform/files.h"
 
 namespace platform {
@@ -15,6 +16,9 @@ namespace platform {
 namespace {
 
 constexpr const char* kStoreFile = "\\registry.ini";
+constexpr const char* kTemporaryStoreFile = "\\registry.ini.new";
+// What a failed save reports, whatever the cause.
+constexpr int kWriteFault = 29;
 
 struct Value {
     std::string name;  // as first written
@@ -390,20 +394,22 @@ public:
                      << "\n";
             }
         }
-        // Replace the file only once the new one is complete.
-        std::string temp = host + ".new";
-        {
-            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-            out << text.str();
-            out.flush();
-            if (!out) {
-                std::remove(temp.c_str());
-                return 29;  // write fault
-            }
+        // The new store goes to a temporary file, flushed to storage, which
+        // then replaces the old one in one step: a crash at any point leaves
+        // either the complete old or the complete new store.
+        const std::string body = text.str();
+        FileHandle out = kNoFile;
+        if (OpenFile(kTemporaryStoreFile, OpenDisposition::kCreateAlways, out) != 0) {
+            return kWriteFault;
         }
-        if (std::rename(temp.c_str(), host.c_str()) != 0) {
-            std::remove(temp.c_str());
-            return 29;
+        int error = 0;
+        const bool written =
+            WriteFile(out, body.data(), body.size(), error) == int64_t(body.size()) &&
+            FlushFile(out) == 0;
+        CloseFile(out);
+        if (!written || ReplaceFile(kTemporaryStoreFile, kStoreFile) != 0) {
+            DeleteFile(kTemporaryStoreFile);
+            return kWriteFault;
         }
         return 0;
     }

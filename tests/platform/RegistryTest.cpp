@@ -72,6 +72,30 @@ TEST(RegistryTest, UnflushedChangesAreLostAtARestart) {
               platform::kRegErrorInvalidHandle);
 }
 
+TEST(RegistryTest, AFailedFlushReportsAWriteFaultAndKeepsTheStoredFile) {
+    platform::RegHandle key = 0;
+    {
+        // The temporary file cannot be made: the stored file stays as it was.
+        TempDeviceRoot root;
+        root.WriteFile("\\registry.ini", "[HKEY_LOCAL_MACHINE\\Old]\n");
+        root.WriteFile("\\registry.ini.new\\occupied", "");
+        ASSERT_EQ(platform::RegCreateKey(platform::kHkeyLocalMachine, "New", key), 0);
+        EXPECT_EQ(platform::RegFlushKey(key), 29);
+        EXPECT_EQ(root.ReadFile("\\registry.ini"), "[HKEY_LOCAL_MACHINE\\Old]\n");
+        // The change stays in memory for a later flush.
+        EXPECT_EQ(platform::RegOpenKey(platform::kHkeyLocalMachine, "New", key), 0);
+    }
+    {
+        // The store cannot be replaced: no temporary file is left behind.
+        TempDeviceRoot root;
+        root.MakeDir("\\registry.ini\\inside");
+        ASSERT_EQ(platform::RegCreateKey(platform::kHkeyLocalMachine, "New", key), 0);
+        EXPECT_EQ(platform::RegFlushKey(key), 29);
+        EXPECT_FALSE(root.Exists("\\registry.ini.new"));
+        EXPECT_TRUE(root.Exists("\\registry.ini\\inside"));
+    }
+}
+
 TEST(RegistryTest, EachDeviceRootHasItsOwnStore) {
     platform::RegHandle key = 0;
     {
