@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/Allocator.h"
-#include "maprender/ChunkArena.h"
+#include "base/ChunkArena.h"
 
 class ScratchArena {
 public:

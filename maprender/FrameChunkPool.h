@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "mapdata/PointBuffer.h"
-#include "maprender/ChunkArena.h"
+#include "base/ChunkArena.h"
 
 class Allocator;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "maprender/ChunkArena.h"
+#include "base/ChunkArena.h"
 
 class Allocator;
 

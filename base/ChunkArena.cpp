@@ -1,4 +1,4 @@
-#include "maprender/ChunkArena.h"
+#include "base/ChunkArena.h"
 
 #include <cstddef>
 #include <cstdlib>
