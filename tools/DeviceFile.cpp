@@ -10,16 +10,9 @@ bool MakeDeviceFolders(const std::string& devicePath) {
     return CreateDir(devicePath) == 0;
 }
 
-int SaveBytes(const std::string& devicePath, const std::vector<uint8_t>& bytes) {
-    File file;
-    if (file.Open(devicePath, File::kModeCreateAlways) != File::kOk) return file.GetStatus();
-    const int n = static_cast<int>(bytes.size());
-    if (n > 0 && file.Write(bytes.data(), n) != n) return file.GetStatus();
-    return file.Close();
-}
-
 bool WriteDeviceFile(const std::string& devicePath, const std::vector<uint8_t>& bytes) {
-    return MakeDeviceFolders(ParentPath(devicePath)) && SaveBytes(devicePath, bytes) == File::kOk;
+    return MakeDeviceFolders(ParentPath(devicePath)) &&
+           WriteWholeFile(devicePath, bytes.data(), bytes.size()) == File::kOk;
 }
 
 bool WriteDeviceText(const std::string& devicePath, std::string_view text) {

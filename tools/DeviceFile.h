@@ -9,11 +9,7 @@
 // Makes a device folder and the folders on the way to it; true when it exists.
 bool MakeDeviceFolders(const std::string& devicePath);
 
-// Writes the bytes to a device path, creating or emptying the file; 0 or the
-// File status.
-int SaveBytes(const std::string& devicePath, const std::vector<uint8_t>& bytes);
-
-// The same after making the folders on the way to the file; true when the
-// whole file was written.
+// Writes the bytes to a device path (base's WriteWholeFile) after making the
+// folders on the way to the file; true when the whole file was written.
 bool WriteDeviceFile(const std::string& devicePath, const std::vector<uint8_t>& bytes);
 bool WriteDeviceText(const std::string& devicePath, std::string_view text);

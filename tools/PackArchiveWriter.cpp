@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/ByteOrder.h"
+#include "base/File.h"
 #include "tools/HeaderTableWriter.h"
 
 PackArchiveWriter::PackArchiveWriter(uint8_t major, uint8_t minor) : major_(major), minor_(minor) {}
@@ -32,5 +33,6 @@ std::vector<uint8_t> PackArchiveWriter::Build() const {
 }
 
 int PackArchiveWriter::Save(const std::string& devicePath) const {
-    return SaveBytes(devicePath, Build());
+    const std::vector<uint8_t> bytes = Build();
+    return WriteWholeFile(devicePath, bytes.data(), bytes.size());
 }

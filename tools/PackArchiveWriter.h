@@ -8,8 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/DeviceFile.h"
-
 class PackArchiveWriter {
 public:
     // Skins need version 1.1.

@@ -1,8 +1,8 @@
 #include "tools/TextPackageWriter.h"
 
 #include "base/ByteOrder.h"
+#include "base/File.h"
 #include "tools/HeaderTableWriter.h"
-#include "tools/PackArchiveWriter.h"
 
 TextPackageWriter::TextPackageWriter(std::string_view languageCode, std::string_view languageName)
     : code_(languageCode.substr(0, 15)), name_(languageName.substr(0, 15)) {}
@@ -29,5 +29,6 @@ std::vector<uint8_t> TextPackageWriter::Build() const {
 }
 
 int TextPackageWriter::Save(const std::string& devicePath) const {
-    return SaveBytes(devicePath, Build());
+    const std::vector<uint8_t> bytes = Build();
+    return WriteWholeFile(devicePath, bytes.data(), bytes.size());
 }

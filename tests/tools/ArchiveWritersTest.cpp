@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/File.h"
 #include "base/PackArchive.h"
 #include "base/TextPackage.h"
 #include "support/TempDeviceRoot.h"
@@ -41,7 +42,7 @@ TEST(ArchiveWritersTest, APackArchiveOfOneMember) {
     EXPECT_EQ(writer.Build(), expected);
 
     TempDeviceRoot root;
-    ASSERT_EQ(SaveBytes("\\a.pak", expected), 0);
+    ASSERT_EQ(WriteWholeFile("\\a.pak", expected.data(), expected.size()), 0);
     PackArchive pack;
     uint8_t* header = pack.Open("\\a.pak");
     ASSERT_NE(header, nullptr);
@@ -75,7 +76,7 @@ TEST(ArchiveWritersTest, ATextPackageOfTwoTexts) {
     EXPECT_EQ(writer.Build(), expected);
 
     TempDeviceRoot root;
-    ASSERT_EQ(SaveBytes("\\en.txp", expected), 0);
+    ASSERT_EQ(WriteWholeFile("\\en.txp", expected.data(), expected.size()), 0);
     TextPackage package;
     uint8_t* header = package.Open("\\en.txp");
     ASSERT_NE(header, nullptr);

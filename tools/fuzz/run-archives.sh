@@ -12,7 +12,7 @@ mkdir -p "$out/pack" "$out/txtp"
 flags=(-std=c++20 -O1 -g -I. -fno-omit-frame-pointer)
 reader_srcs=(base/HeaderTableFile.cpp base/File.cpp platform/files.cpp)
 writer_srcs=(tools/PackArchiveWriter.cpp tools/TextPackageWriter.cpp tools/HeaderTableWriter.cpp
-             tools/DeviceFile.cpp base/File.cpp base/Path.cpp platform/files.cpp)
+             base/File.cpp platform/files.cpp)
 
 clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined \
     tools/fuzz/PackArchiveFuzz.cc base/PackArchive.cpp "${reader_srcs[@]}" -o "$out/pack-fuzz"
