@@ -19,13 +19,6 @@ constexpr uint32_t kGeometryRingParts = 67;
 
 bool IsPointRecordType(uint64_t t) { return t < 32 && ((kGeometryPointTypes >> t) & 1u) != 0; }
 
-// A decoded word, in the byte order ReadLe32 reads. Every field of every
-// object goes through here, so it must be one store; the byte loop of
-// StoreLe32 is not merged into one inside the decoding loops.
-void PutWord(uint8_t* p, uint32_t v) {
-    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
-    std::memcpy(p, &v, 4);
-}
 
 uint32_t LowBits(uint64_t v, uint32_t width) {
     return width >= 32 ? static_cast<uint32_t>(v) : static_cast<uint32_t>(v) & ((1u << width) - 1);
@@ -59,7 +52,7 @@ public:
     }
 
     void Put(uint32_t v) {
-        PutWord(out_ + cursor_, v);
+        StoreLe32(out_ + cursor_, v);
         cursor_ += 4;
     }
 

@@ -1,21 +1,15 @@
 #include "tools/GpsLogWriter.h"
 
-namespace {
-
-void Put(std::vector<uint8_t>& out, uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(value >> (8 * i)));
-}
-
-}  // namespace
+#include "base/ByteOrder.h"
 
 std::vector<uint8_t> EncodeGpsLogRecord(const GpsLogRecord& r) {
     std::vector<uint8_t> out;
-    Put(out, uint32_t(r.x), 4);
-    Put(out, uint32_t(r.y), 4);
-    Put(out, r.course, 2);
-    Put(out, r.speed, 2);
-    Put(out, uint16_t(r.altitude), 2);
-    Put(out, r.year, 2);
+    AppendLe32(out, uint32_t(r.x));
+    AppendLe32(out, uint32_t(r.y));
+    AppendLe16(out, r.course);
+    AppendLe16(out, r.speed);
+    AppendLe16(out, uint16_t(r.altitude));
+    AppendLe16(out, r.year);
     out.insert(out.end(), {r.day, r.month, r.hours, r.minutes, r.seconds});
     return out;
 }
@@ -26,10 +20,10 @@ std::vector<uint8_t> BuildGpsLog(const std::vector<GpsLogRecord>& records, uint3
     uint32_t blocks = recordsPerBlock != 0 ? count / recordsPerBlock : 0;
     if (countPartialBlock && recordsPerBlock != 0 && count % recordsPerBlock != 0) ++blocks;
     std::vector<uint8_t> out;
-    Put(out, count, 4);
-    Put(out, blocks, 4);
-    Put(out, recordsPerBlock, 4);
-    Put(out, 21, 4);
+    AppendLe32(out, count);
+    AppendLe32(out, blocks);
+    AppendLe32(out, recordsPerBlock);
+    AppendLe32(out, 21);
     const char version[9] = "01.00.01";
     out.insert(out.end(), version, version + 9);
     out.push_back(0);
