@@ -6,6 +6,7 @@
 #include "app/Application.h"
 #include "base/DynLib.h"
 #include "platform/clock.h"
+#include "platform/termination.h"
 #include "ui/Dialog.h"
 
 namespace {
@@ -105,6 +106,9 @@ void MainWindow::Present(const UiRect& rect) {
 
 void MainWindow::Idle() {
     Application* app = Application::Current();
+    // An interrupt or SIGTERM ends every open dialog, top first, as closing the
+    // window ends the top one; a dialog opened later ends at its first step.
+    if (platform::TerminationRequested()) CloseAllDialogs();
     DispatchTimers();
     PumpMessages();
     if (app && app->Services().Exists(Service::RemoteServer)) app->Services().PollRemoteServer();
@@ -119,6 +123,13 @@ void MainWindow::Idle() {
         return;
     }
     platform::CurrentClock().Sleep(500);
+}
+
+void MainWindow::CloseAllDialogs() {
+    for (auto it = stack_.rbegin(); it != stack_.rend(); ++it) {
+        (*it)->SetEndCode(Dialog::kEndWindowClosed);
+        (*it)->Close();
+    }
 }
 
 void MainWindow::OnClose() {

@@ -52,6 +52,8 @@ public:
 
     intptr_t WindowProc(uint32_t message, uintptr_t wparam, intptr_t lparam);
     void OnClose();
+    // Ends every dialog on the stack with the window-closed code.
+    void CloseAllDialogs();
 
     platform::Window* PlatformWindow() { return window_.get(); }
 

@@ -7,6 +7,7 @@
 #include "base/OutOfMemoryHandler.h"
 #include "platform/files.h"
 #include "platform/instance.h"
+#include "platform/termination.h"
 #include "platform/window.h"
 
 namespace {
@@ -27,6 +28,11 @@ std::string CommandLine(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The program started again only to show one message box.
+    if (platform::IsMessageBoxHostCall(argc, argv)) return platform::RunMessageBoxHost(argc, argv);
+
+    platform::InstallTerminationHandlers();
+    platform::SetMessageBoxHost("/proc/self/exe");
     InstallOutOfMemoryHandler();
     platform::SetProgramHostPath(argc > 0 ? argv[0] : "");
 

@@ -24,13 +24,25 @@ socklen_t MakeAddress(const std::string& name, sockaddr_un& addr) {
     return socklen_t(offsetof(sockaddr_un, sun_path) + 1 + n);
 }
 
-bool AskToRaise(const sockaddr_un& addr, socklen_t len) {
+enum class Holder { None, SameUser, OtherUser };
+
+// Connects to the holder of the name; asks it to raise only when it runs
+// under our user id.
+Holder AskToRaise(const sockaddr_un& addr, socklen_t len) {
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    bool ok = connect(fd, reinterpret_cast<const sockaddr*>(&addr), len) == 0 &&
-              send(fd, kRaise, sizeof kRaise - 1, MSG_NOSIGNAL) == ssize_t(sizeof kRaise - 1);
+    if (fd < 0) return Holder::None;
+    Holder holder = Holder::None;
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), len) == 0) {
+        ucred cred{};
+        socklen_t credLen = sizeof cred;
+        if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &credLen) != 0 || cred.uid != getuid()) {
+            holder = Holder::OtherUser;
+        } else if (send(fd, kRaise, sizeof kRaise - 1, MSG_NOSIGNAL) == ssize_t(sizeof kRaise - 1)) {
+            holder = Holder::SameUser;
+        }
+    }
     close(fd);
-    return ok;
+    return holder;
 }
 
 }  // namespace
@@ -42,24 +54,31 @@ std::string InstanceName(const std::string& product) {
 
 InstanceGuard::InstanceGuard(const std::string& name, std::function<void()> onRaise)
     : onRaise_(std::move(onRaise)) {
-    sockaddr_un addr;
-    socklen_t len = MakeAddress(name, addr);
-    // Two tries: the holder may go away between our bind and our connect.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0) return;
-        if (bind(fd, reinterpret_cast<const sockaddr*>(&addr), len) == 0 && listen(fd, 4) == 0) {
-            listenFd_ = fd;
-            wakeFd_ = eventfd(0, EFD_CLOEXEC);
-            listener_ = std::thread([this] { Listen(); });
-            return;
-        }
-        int err = errno;
-        close(fd);
-        if (err != EADDRINUSE) return;
-        if (AskToRaise(addr, len)) {
-            asked_ = true;
-            return;
+    // The abstract namespace is shared by every user, so another user can hold
+    // our name. Such a name is passed over for the next of a short fixed
+    // series, which a later start of ours walks the same way.
+    for (int slot = 0; slot < kNameSlots; ++slot) {
+        sockaddr_un addr;
+        socklen_t len = MakeAddress(slot == 0 ? name : name + "." + std::to_string(slot), addr);
+        // Two tries: the holder may go away between our bind and our connect.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (fd < 0) return;
+            if (bind(fd, reinterpret_cast<const sockaddr*>(&addr), len) == 0 && listen(fd, 4) == 0) {
+                listenFd_ = fd;
+                wakeFd_ = eventfd(0, EFD_CLOEXEC);
+                listener_ = std::thread([this] { Listen(); });
+                return;
+            }
+            int err = errno;
+            close(fd);
+            if (err != EADDRINUSE) return;
+            const Holder holder = AskToRaise(addr, len);
+            if (holder == Holder::SameUser) {
+                asked_ = true;
+                return;
+            }
+            if (holder == Holder::OtherUser) break;
         }
     }
 }

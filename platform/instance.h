@@ -16,8 +16,11 @@ std::string InstanceName(const std::string& product);
 
 class InstanceGuard {
 public:
-    // Claims the name. When another process (or guard) holds it, asks that one
-    // to raise and stays passive. onRaise runs on the guard's listening thread
+    // Claims the name. When another process (or guard) of the same user holds
+    // it, asks that one to raise and stays passive. A name held under another
+    // user id is passed over for "<name>.1", "<name>.2" ... (kNameSlots names
+    // in all); when all are held by others, the guard is neither first nor
+    // asked. onRaise runs on the guard's listening thread
     // for every raise request from the same user.
     InstanceGuard(const std::string& name, std::function<void()> onRaise);
     ~InstanceGuard();
@@ -28,6 +31,8 @@ public:
     bool IsFirst() const { return listenFd_ >= 0; }
     // True when another instance was found and asked to raise.
     bool AskedToRaise() const { return asked_; }
+
+    static constexpr int kNameSlots = 8;
 
 private:
     void Listen();

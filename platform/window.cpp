@@ -2,11 +2,21 @@
 
 #include <SDL.h>
 #include <png.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/termination.h"
+
+extern char** environ;
 
 namespace platform {
 namespace {
@@ -148,7 +158,10 @@ Window::Window(const std::string& title, bool visible, WindowProc proc)
     : title_(title), proc_(std::move(proc)), visible_(visible) {
     GetScreenSize(width_, height_);
     frame_.assign(size_t(width_) * height_ * 4, 0);
-    if (IsHeadless() || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+    if (IsHeadless()) return;
+    // Interrupts and SIGTERM are the program's own (platform/termination.h).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
     auto sdl = std::make_unique<Sdl>();
     sdl->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                    width_, height_, visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
@@ -397,10 +410,66 @@ bool RaiseWindowTitled(const std::string& title) {
     return false;
 }
 
+namespace {
+
+constexpr char kMessageBoxArgument[] = "--trovika-message-box";
+std::string g_messageBoxHost;
+
+// Shows the box in a process of its own, so that a termination request can
+// take it away: SDL's box blocks its caller until it is answered. Answers
+// false when the box could not be shown there.
+bool ShowMessageBoxInHost(const std::string& caption, const std::string& text) {
+    if (g_messageBoxHost.empty()) return false;
+    const char* argv[] = {g_messageBoxHost.c_str(), kMessageBoxArgument, caption.c_str(),
+                          text.c_str(), nullptr};
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    // A group of its own: SDL may show the box from a further child.
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, g_messageBoxHost.c_str(), nullptr, &attr,
+                               const_cast<char* const*>(argv), environ);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) return false;
+    for (;;) {
+        int status = 0;
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (r < 0 && errno != EINTR) return false;
+        if (TerminationRequested()) {
+            // Taken away as if answered: the caller goes on to end in order.
+            kill(-pid, SIGTERM);
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            return true;
+        }
+        pollfd wake = {TerminationFd(), POLLIN, 0};
+        poll(&wake, wake.fd >= 0 ? 1 : 0, 100);
+    }
+}
+
+}  // namespace
+
+void SetMessageBoxHost(const std::string& hostProgram) { g_messageBoxHost = hostProgram; }
+
+bool IsMessageBoxHostCall(int argc, char** argv) {
+    return argc == 4 && std::strcmp(argv[1], kMessageBoxArgument) == 0;
+}
+
+int RunMessageBoxHost(int argc, char** argv) {
+    if (!IsMessageBoxHostCall(argc, argv)) return 2;
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, argv[2], argv[3], nullptr) == 0 ? 0 : 1;
+}
+
 int ShowMessageBox(const std::string& caption, const std::string& text) {
-    if (!IsHeadless() && SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(),
-                                                  text.c_str(), nullptr) == 0) {
-        return 0;
+    if (!IsHeadless()) {
+        if (ShowMessageBoxInHost(caption, text)) return 0;
+        if (g_messageBoxHost.empty() &&
+            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(),
+                                     nullptr) == 0) {
+            return 0;
+        }
     }
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
     std::fflush(stderr);

@@ -195,7 +195,18 @@ private:
 bool RaiseWindowTitled(const std::string& title);
 
 // A system message box with one OK button; answers 0 (OK). Without a display
-// it writes one line "caption: text" to standard error.
+// it writes one line "caption: text" to standard error. With a host program
+// set, the box is shown by that program in a process of its own and a
+// termination request (platform/termination.h) takes it away; without one it
+// blocks the caller until answered.
 int ShowMessageBox(const std::string& caption, const std::string& text);
+
+// The program that shows message boxes: the program itself, started with the
+// arguments that IsMessageBoxHostCall recognises (its entry point then calls
+// RunMessageBoxHost and nothing else).
+void SetMessageBoxHost(const std::string& hostProgram);
+bool IsMessageBoxHostCall(int argc, char** argv);
+// Shows the box that the arguments describe; 0 when it was answered.
+int RunMessageBoxHost(int argc, char** argv);
 
 }  // namespace platform

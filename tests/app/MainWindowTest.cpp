@@ -14,6 +14,7 @@
 #include "app/MainWindow.h"
 #include "base/TimerQueue.h"
 #include "platform/clock.h"
+#include "platform/termination.h"
 #include "support/Pixels.h"
 #include "support/ScopedEnv.h"
 #include "ui/Dialog.h"
@@ -217,6 +218,25 @@ TEST_F(MainWindowTest, ClosingTheWindowEndsTheTopDialogsLoopWithCodeFour) {
     EXPECT_EQ(d.DoModal(), Dialog::kEndWindowClosed);
     EXPECT_EQ(w->TopDialog(), nullptr);
     EXPECT_NE(w->PlatformWindow(), nullptr);  // the window itself stays
+}
+
+// A terminal's interrupt arrives while a dialog runs over another: the inner
+// loop ends first, then the outer one, both as if the window were closed.
+TEST_F(MainWindowTest, TerminationEndsEveryModalLoopInOrder) {
+    struct Outer : NotingDialog {
+        using NotingDialog::NotingDialog;
+        void OnKey(uint32_t) override {
+            platform::RequestTerminationForTests();
+            NotingDialog inner(log, "inner");
+            log.push_back("inner ended " + std::to_string(inner.DoModal()));
+        }
+    } outer(log, "outer");
+    w->PlatformWindow()->InjectKey('A');
+    const int outerEnd = outer.DoModal();
+    platform::ClearTerminationForTests();
+    EXPECT_EQ(outerEnd, Dialog::kEndWindowClosed);
+    EXPECT_EQ(log, (Log{"HandleKey 65", "inner ended 4"}));
+    EXPECT_EQ(w->TopDialog(), nullptr);
 }
 
 TEST_F(MainWindowTest, IdleSleepsInTheBackgroundUnlessARemoteClientIsServed) {

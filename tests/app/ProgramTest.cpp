@@ -1,6 +1,8 @@
 // The program as a process: started headless on a device root.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,11 +10,19 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
+#include <cstdio>
+#include <cstring>
 
 #include "platform/instance.h"
+#include "support/ForeignNameHolder.h"
 #include "support/TempDeviceRoot.h"
+
+extern char** environ;
 
 namespace {
 
@@ -47,6 +57,20 @@ protected:
         r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         r.stderrText = root_.ReadFile(kStderr);
         return r;
+    }
+
+    // Starts the program by its link without waiting; standard error is kept.
+    pid_t Spawn(const std::string& env) {
+        const std::string cmd = "exec env " + env + " TROVIKA_INSTANCE_NAME=" + instance_ + " '" +
+                                root_.HostPath(kProgram) + "' >/dev/null 2>'" +
+                                root_.HostPath(kStderr) + "'";
+        const char* argv[] = {"/bin/sh", "-c", cmd.c_str(), nullptr};
+        pid_t pid = -1;
+        if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv),
+                        environ) != 0) {
+            return -1;
+        }
+        return pid;
     }
 
     fs::path program_;
@@ -97,6 +121,108 @@ TEST_F(ProgramTest, PlaceFilesAreAsTheyWereAfterTheRun) {
     for (const auto& file : files) {
         SCOPED_TRACE(file.name);
         EXPECT_TRUE(read(file.name) == file.bytes) << "changed by the run";
+    }
+}
+
+TEST_F(ProgramTest, AnotherUsersProcessOnTheInstanceNameDoesNotStopTheStart) {
+    ForeignNameHolder other(instance_);
+    if (!other.Held()) GTEST_SKIP() << "needs root to run a process as another user";
+    Result r = Start();
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.stderrText, "Trovika startup error: Missing font application components.\n");
+}
+
+std::string ReadHostFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The children of a process that run with the given argument.
+std::vector<pid_t> ChildrenWithArgument(pid_t parent, const std::string& argument) {
+    std::vector<pid_t> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string stat = ReadHostFile(entry.path() / "stat");
+        const std::string cmdline = ReadHostFile(entry.path() / "cmdline");
+        // pid (comm) state ppid ...: the comm may hold spaces, so read after the last ')'.
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        int ppid = 0;
+        char state = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) != 2) continue;
+        if (ppid == parent && cmdline.find(argument) != std::string::npos)
+            found.push_back(pid_t(std::stoi(name)));
+    }
+    return found;
+}
+
+// An X server of its own for the test, on a display nobody else uses.
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        if (access("/usr/bin/Xvfb", X_OK) != 0) return;
+        display_ = ":" + std::to_string(300 + getpid() % 5000);
+        const std::string socket = "/tmp/.X11-unix/X" + display_.substr(1);
+        const char* argv[] = {"/usr/bin/Xvfb", display_.c_str(), "-nolisten", "tcp", "-screen",
+                              "0", "800x600x24", nullptr};
+        if (posix_spawn(&pid_, argv[0], nullptr, nullptr, const_cast<char* const*>(argv),
+                        environ) != 0) {
+            pid_ = -1;
+            return;
+        }
+        for (int i = 0; i < 1000 && !fs::exists(socket); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!fs::exists(socket)) display_.clear();
+    }
+    ~VirtualDisplay() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    const std::string& Name() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+// With a display, the start-up error box waits for the user. A terminal's
+// interrupt or a SIGTERM takes the box away and ends the program as closing
+// its window does: settings saved, the usual exit code.
+TEST_F(ProgramTest, TerminationSignalEndsTheProgramWhileAMessageBoxIsOpen) {
+    VirtualDisplay display;
+    if (display.Name().empty()) GTEST_SKIP() << "no Xvfb to show a message box on";
+    root_.WriteFile(std::string(kFolder) + "Face.ttf", "");
+    for (int signo : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signo));
+        fs::remove(root_.HostPath(std::string(kFolder) + "trovika.opt"));
+        const pid_t pid = Spawn("-u TROVIKA_HEADLESS DISPLAY=" + display.Name());
+        ASSERT_GT(pid, 0);
+        std::vector<pid_t> boxes;
+        for (int i = 0; i < 3000 && boxes.empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            boxes = ChildrenWithArgument(pid, "--trovika-message-box");
+        }
+        ASSERT_EQ(boxes.size(), 1u) << "the start-up error box never opened";
+        EXPECT_FALSE(root_.Exists(std::string(kFolder) + "trovika.opt"));
+        kill(pid, signo);
+        int status = 0;
+        pid_t done = 0;
+        for (int i = 0; i < 3000 && done == 0; ++i) {
+            done = waitpid(pid, &status, WNOHANG);
+            if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (done == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            FAIL() << "the program did not end";
+        }
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal, not by itself";
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_TRUE(root_.Exists(std::string(kFolder) + "trovika.opt"));
+        EXPECT_EQ(root_.ReadFile(kStderr), "");  // the box was shown, not written
+        EXPECT_NE(kill(boxes[0], 0), 0) << "the box outlived the program";
     }
 }
 

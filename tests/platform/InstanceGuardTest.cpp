@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/instance.h"
+#include "support/ForeignNameHolder.h"
 #include "support/ScopedEnv.h"
 
 namespace {
@@ -40,6 +41,21 @@ TEST(InstanceGuard, NameIsFreeAgainWhenTheFirstEnds) {
     platform::InstanceGuard next(name, nullptr);
     EXPECT_TRUE(next.IsFirst());
     EXPECT_FALSE(next.AskedToRaise());
+}
+
+// Another user's process on our name (the abstract namespace is shared by all
+// users) neither stops this user's first start nor gets asked to raise; the
+// second start of this user still finds the first.
+TEST(InstanceGuard, NameHeldByAnotherUserIsPassedOver) {
+    const std::string name = UniqueName("foreign");
+    ForeignNameHolder other(name);
+    if (!other.Held()) GTEST_SKIP() << "needs root to run a process as another user";
+    platform::InstanceGuard first(name, nullptr);
+    EXPECT_TRUE(first.IsFirst());
+    EXPECT_FALSE(first.AskedToRaise());
+    platform::InstanceGuard second(name, nullptr);
+    EXPECT_FALSE(second.IsFirst());
+    EXPECT_TRUE(second.AskedToRaise());
 }
 
 TEST(InstanceGuard, NameCarriesTheProductAndTheUser) {
