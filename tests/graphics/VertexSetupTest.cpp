@@ -3,7 +3,9 @@
 // vertices the mesh or the cache does not have.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -91,6 +93,46 @@ TEST_F(VertexSetupTest, EachSetupReachesCameraSpaceItsOwnWay) {
         EXPECT_EQ(r->FaceVertices()[0].y, c.y);
         EXPECT_EQ(r->FaceVertices()[0].z, c.z);
         r->EndCall(state);
+    }
+}
+
+TEST_F(VertexSetupTest, CameraTransformMatchesTheMatrixStacksCamera) {
+    // The built-in transform and LoadCamera + the matrix-only set-up are two
+    // evaluations of one transform: they agree to float rounding.
+    const double a = 0.4, b = -1.1;
+    state.pose = {static_cast<float>(std::sin(a)),
+                  static_cast<float>(std::cos(a)),
+                  static_cast<float>(std::sin(b)),
+                  static_cast<float>(std::cos(b)),
+                  30,
+                  -7,
+                  12};
+    TestMesh mesh;
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> coord(-200, 200);
+    for (int i = 0; i < 200; ++i) mesh.positions.push_back({coord(rng), coord(rng), coord(rng), 0});
+    TestFaces faces;
+    faces.perFace = 200;
+    for (int i = 0; i < 200; ++i) faces.indices.push_back(i);
+
+    r->BeginCall(state);
+    ASSERT_TRUE(r->SetupFace(mesh.Arrays(), faces.Stream(), state));
+    const std::vector<ClipVertex> camera = FaceOf(*r);
+    r->EndCall(state);
+
+    MatrixStack::LoadCamera(state.pose);
+    state.vertexTransform = static_cast<int32_t>(VertexTransform::kMatrix);
+    r->BeginCall(state);
+    ASSERT_TRUE(r->SetupFace(mesh.Arrays(), faces.Stream(), state));
+    const std::vector<ClipVertex> matrix = FaceOf(*r);
+    r->EndCall(state);
+
+    ASSERT_EQ(camera.size(), matrix.size());
+    for (size_t i = 0; i < camera.size(); ++i) {
+        SCOPED_TRACE("vertex " + std::to_string(i));
+        EXPECT_NEAR(camera[i].x, matrix[i].x, 1e-3);
+        EXPECT_NEAR(camera[i].y, matrix[i].y, 1e-3);
+        EXPECT_NEAR(camera[i].z, matrix[i].z, 1e-3);
     }
 }
 
