@@ -92,10 +92,11 @@ int CheckGlobals() {
 
     Check(LowMemoryRegistry::Instance().ClientCount() == 0, "no low-memory client registered");
 
-    for (int m = 0; m < kMatrixStackDepth; ++m)
+    for (int m = 0; m < kMatrixStackMatrices; ++m)
         for (int i = 0; i < 16; ++i)
-            Check(MatrixStack[m][i] == (i % 5 == 0 ? 1.0f : 0.0f),
+            Check(MatrixStack::State().matrices[m].m[i] == (i % 5 == 0 ? 1.0f : 0.0f),
                   "identity matrix " + std::to_string(m) + " element " + std::to_string(i));
+    Check(MatrixStack::State().depth == 0, "matrix stack empty");
 
     CheckChannel(ObjectTransformLog, "OBJ_TRANSF");
     CheckChannel(MapViewLog, "MAP_VIEW");

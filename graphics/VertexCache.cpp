@@ -1,0 +1,40 @@
+#include "graphics/VertexCache.h"
+
+#include <cstring>
+
+namespace {
+
+VertexCache* shared = nullptr;
+
+}  // namespace
+
+VertexCache::VertexCache() : records_(new ClipVertex[kCapacity]), cached_(new uint8_t[kCapacity]) {
+    std::memset(cached_.get(), 0, kCapacity);
+}
+
+VertexCache* VertexCache::Acquire() {
+    if (shared == nullptr) shared = new VertexCache();
+    ++shared->users_;
+    return shared;
+}
+
+void VertexCache::Release() {
+    if (shared == nullptr) return;
+    if (--shared->users_ <= 0) {
+        delete shared;
+        shared = nullptr;
+    }
+}
+
+VertexCache* VertexCache::Shared() { return shared; }
+
+void VertexCache::Put(int32_t index, const ClipVertex& record) {
+    records_[index] = record;
+    cached_[index] = 1;
+    if (index > highest_) highest_ = index;
+}
+
+void VertexCache::Clear() {
+    std::memset(cached_.get(), 0, static_cast<size_t>(highest_) + 1);
+    highest_ = 0;
+}
