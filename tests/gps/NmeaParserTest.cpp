@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "NmeaTestSentences.h"
+#include "base/NumberText.h"
 #include "gps/NmeaParser.h"
 
 // Found by argument lookup, so it lives beside the type.
@@ -421,6 +423,49 @@ TEST(NmeaParserTest, AcceptHandsTheParserToItsVisitorHandler) {
     EXPECT_EQ(visitor.seen, "nmea ");
     EXPECT_EQ(parser.GetTerminator(), "\r\n");
     EXPECT_EQ(parser.GetMaxLength(), 150);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NmeaParserTest, AGeneratedDriveParsesSentenceBySentence) {
+    // Two minutes: 120 x 7 sentences, of which the first two GSV parts of
+    // every second are partial.
+    const std::vector<std::string> sentences = SplitString(NmeaDrive(120), "\r\n");
+    ASSERT_EQ(sentences.size(), 120u * 7 + 1);
+    ASSERT_EQ(sentences.back(), "");
+    NmeaParser parser;
+    int complete = 0;
+    int partial = 0;
+    int32_t lastLatitude = kGpsUnknown;
+    for (size_t i = 0; i + 1 < sentences.size(); ++i) {
+        parser.Parse(sentences[i]);
+        SCOPED_TRACE(sentences[i]);
+        ASSERT_TRUE(parser.Messages().empty());
+        complete += parser.Status() == ParseStatus::Complete;
+        partial += parser.Status() == ParseStatus::Partial;
+        if (parser.Type() == SentenceType::Gga) {
+            // At most 130 km/h: 36 m a second, 0.00033 degrees of latitude.
+            if (lastLatitude != kGpsUnknown) {
+                EXPECT_LE(std::abs(parser.Fix().latitude - lastLatitude), 330);
+            }
+            lastLatitude = parser.Fix().latitude;
+        }
+        if (parser.Type() == SentenceType::Vtg) {
+            EXPECT_EQ(parser.Satellites().size(), 12u);
+            EXPECT_EQ(parser.UsedSatellites().size(), 8u);
+            EXPECT_GE(parser.Fix().speedKmh, 0);
+            EXPECT_LE(parser.Fix().speedKmh, 130);
+        }
+    }
+    EXPECT_EQ(complete, 120 * 5);
+    EXPECT_EQ(partial, 120 * 2);
+    // 08:00:00 plus 119 seconds.
+    EXPECT_EQ(parser.Fix().hour, 8);
+    EXPECT_EQ(parser.Fix().minute, 1);
+    EXPECT_EQ(parser.Fix().second, 59);
+    EXPECT_EQ(parser.Fix().year, 2026);
 }
 
 }  // namespace

@@ -1,21 +1,15 @@
-// Sentences for the GPS parser tests, the fuzz seeds and the benchmark, with
-// their checksums worked out rather than typed.
+// Sentences shared by the GPS parser tests, with their checksums worked out
+// by the sentence writer rather than typed.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "gps/NmeaParser.h"
+#include "tools/NmeaDriveWriter.h"
 
-// "$" + body + "*" + the two checksum digits of body.
-inline std::string Sentence(std::string_view body) {
-    return "$" + std::string(body) + "*" + FormatChecksum(NmeaChecksum(body));
-}
-
-// The frame that carries a sentence: FF 03 90 00, the sentence, two bytes.
-inline std::string Frame(std::string_view sentence) {
-    return std::string("\xFF\x03\x90\x00", 4) + std::string(sentence) + "\x12\x34";
-}
+inline std::string Sentence(std::string_view body) { return NmeaSentence(body); }
+inline std::string Frame(std::string_view sentence) { return NmeaFrame(sentence); }
 
 inline constexpr std::string_view kGgaBody =
     "GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,";
