@@ -39,13 +39,14 @@ bool NmeaFieldParser::ApplyHemisphere(std::string_view field, Axis axis, float& 
 }
 
 bool NmeaFieldParser::ParseNmeaTime(std::string_view field, int32_t& a, int32_t& b, int32_t& c) {
-    const std::vector<std::string> parts = SplitString(field, ".");
-    if (parts.empty()) {
+    if (field.empty()) {
         AddMessage("Pusty czas");
         return false;
     }
+    // The part before the first '.'; fractions of a second are ignored.
+    const std::string_view whole = field.substr(0, field.find('.'));
     int32_t value = 0;
-    if (!CheckFieldLength(parts[0], 6) || !ParseIntField(parts[0], value)) return false;
+    if (!CheckFieldLength(whole, 6) || !ParseIntField(whole, value)) return false;
     a = value / 10000;
     b = value % 10000 / 100;
     c = value % 100;

@@ -1,7 +1,6 @@
 #include "gps/NmeaParser.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "platform/clock.h"
 
@@ -42,9 +41,8 @@ uint8_t NmeaChecksum(std::string_view span) {
 }
 
 std::string FormatChecksum(uint8_t checksum) {
-    char text[3];
-    std::snprintf(text, sizeof text, "%02X", checksum);
-    return text;
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    return {kDigits[checksum >> 4], kDigits[checksum & 15]};
 }
 
 NmeaParser::NmeaParser() = default;

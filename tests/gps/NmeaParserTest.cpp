@@ -62,6 +62,11 @@ TEST(NmeaParserTest, EachKindOfSentenceGetsItsStatusAndMessages) {
     const std::string overlong = Sentence("GPGGA," + std::string(400, '7'));
     const std::string wrongSum = "$" + std::string(kGgaBody) + "*48";
     const std::string missingSide = Sentence("GPGGA,123519,4807.038,,01131.000,E,1,08,,,,,,,");
+    // Among the PRN fields the index counts them from 3; after them it is
+    // the state plus 12.
+    const std::string badPrn = Sentence("GPGSA,A,3,04,x5,,,,,,,,,,,2.5,1.3,2.1");
+    const std::string badPdop = Sentence("GPGSA,A,3,04,05,,,,,,,,,,,2.5x,1.3,2.1");
+    const std::string badMode = Sentence("GPGSA,X,3,04,05,,,,,,,,,,,2.5,1.3,2.1");
     const std::vector<StatusCase> cases = {
         {"GGA", Sentence(kGgaBody), ParseStatus::Complete, {}},
         {"RMC", rmc, ParseStatus::Complete, {}},
