@@ -20,7 +20,8 @@ bool NmeaFieldParser::ParseNmeaCoordinate(std::string_view field, float& target)
     return true;
 }
 
-bool NmeaFieldParser::ApplyHemisphere(std::string_view field, Axis axis, float& coordinate) {
+bool NmeaFieldParser::ApplyHemisphere(std::string_view field, Axis axis, float& coordinate,
+                                      bool failLetter) {
     if (coordinate == kGpsUnknownFloat) return true;
     if (!CheckFieldLength(field, 1)) return false;
     const char positive = axis == Axis::Latitude ? 'N' : 'E';
@@ -31,6 +32,7 @@ bool NmeaFieldParser::ApplyHemisphere(std::string_view field, Axis axis, float& 
     } else if (field[0] != positive) {
         AddMessage("Nieprawidlowa strona swiata: " + std::string(field) +
                    " spodziewana: " + (axis == Axis::Latitude ? "NS" : "WE"));
+        if (!failLetter) return true;
         SetStatus(ParseStatus::BadField);
         return false;
     }
@@ -184,7 +186,8 @@ void RmcFieldParser::Parse(std::string_view field) {
         case 10:
             state_ = 11;
             if (v.magneticVariation != kGpsUnknownFloat) {
-                ApplyHemisphere(FieldBeforeChecksum(field), Axis::Longitude, v.magneticVariation);
+                ApplyHemisphere(FieldBeforeChecksum(field), Axis::Longitude, v.magneticVariation,
+                                false);
             }
             break;
         default:

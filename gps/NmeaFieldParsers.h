@@ -29,10 +29,12 @@ protected:
     // ddmm.mmmm or dddmm.mmmm into degrees, in single precision; an empty
     // field leaves target unknown. False on a malformed number.
     bool ParseNmeaCoordinate(std::string_view field, float& target);
-    // Signs a known coordinate by its hemisphere letter. A letter of the
-    // wrong hemisphere is a bad field: a positive coordinate would be a
-    // wrong position.
-    bool ApplyHemisphere(std::string_view field, Axis axis, float& coordinate);
+    // Signs a known value by its hemisphere letter. Another letter adds a
+    // message; for a position it also fails the field, since keeping the
+    // value positive would commit a wrong position (failLetter false: the
+    // magnetic variation, which nothing commits).
+    bool ApplyHemisphere(std::string_view field, Axis axis, float& coordinate,
+                         bool failLetter = true);
     // hhmmss (or ddmmyy) with any fraction ignored into a, b and c. An empty
     // field adds "Pusty czas" and answers false without a failed status.
     bool ParseNmeaTime(std::string_view field, int32_t& a, int32_t& b, int32_t& c);
