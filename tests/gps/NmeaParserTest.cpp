@@ -16,6 +16,9 @@ static void PrintTo(const GpsFix& f, std::ostream* os) {
         << f.second << " " << f.year << "-" << f.month << "-" << f.day << "}";
 }
 
+// Found by argument lookup, so it lives beside the type.
+static void PrintTo(ParseStatus status, std::ostream* os) { *os << static_cast<int>(status); }
+
 namespace {
 
 using Messages = std::vector<std::string>;
@@ -64,6 +67,7 @@ TEST(NmeaParserTest, EachKindOfSentenceGetsItsStatusAndMessages) {
     const std::string missingSide = Sentence("GPGGA,123519,4807.038,,01131.000,E,1,08,,,,,,,");
     // Among the PRN fields the index counts them from 3; after them it is
     // the state plus 12.
+    const std::string cutShort = Sentence("GPGGA,123519,4807.038,N");
     const std::string badPrn = Sentence("GPGSA,A,3,04,x5,,,,,,,,,,,2.5,1.3,2.1");
     const std::string badPdop = Sentence("GPGSA,A,3,04,05,,,,,,,,,,,2.5x,1.3,2.1");
     const std::string badMode = Sentence("GPGSA,X,3,04,05,,,,,,,,,,,2.5,1.3,2.1");
@@ -130,6 +134,11 @@ TEST(NmeaParserTest, EachKindOfSentenceGetsItsStatusAndMessages) {
          badStatus,
          ParseStatus::BadField,
          {"Rozmiar 'AV' powinien wynosic 1", "chunk ix: 6", "dla sentencji: " + badStatus}},
+        // The checksum then sticks to a field that does not expect it.
+        {"GGA cut short after the latitude",
+         cutShort,
+         ParseStatus::BadField,
+         {"Rozmiar 'N*27' powinien wynosic 1", "chunk ix: 3", "dla sentencji: " + cutShort}},
         {"GSA with a bad PRN",
          badPrn,
          ParseStatus::BadField,
