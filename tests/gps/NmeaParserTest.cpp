@@ -6,6 +6,8 @@
 
 #include "NmeaTestSentences.h"
 #include "base/NumberText.h"
+#include "gps/CaretSentenceParser.h"
+#include "gps/FramedNmeaParser.h"
 #include "gps/NmeaParser.h"
 
 // Found by argument lookup, so it lives beside the type.
@@ -449,13 +451,17 @@ public:
     std::string seen;
 };
 
-TEST(NmeaParserTest, AcceptHandsTheParserToItsVisitorHandler) {
-    NmeaParser parser;
+TEST(NmeaParserTest, AcceptHandsEachParserToItsOwnVisitorHandler) {
+    NmeaParser nmea;
+    FramedNmeaParser framed;
+    CaretSentenceParser caret;
     RecordingVisitor visitor;
-    EXPECT_EQ(parser.Accept(visitor), 1);
-    EXPECT_EQ(visitor.seen, "nmea ");
-    EXPECT_EQ(parser.GetTerminator(), "\r\n");
-    EXPECT_EQ(parser.GetMaxLength(), 150);
+    EXPECT_EQ(nmea.Accept(visitor), 1);
+    EXPECT_EQ(framed.Accept(visitor), 1);
+    EXPECT_EQ(caret.Accept(visitor), 1);
+    EXPECT_EQ(visitor.seen, "nmea framed caret ");
+    EXPECT_EQ(nmea.GetTerminator(), "\r\n");
+    EXPECT_EQ(nmea.GetMaxLength(), 150);
 }
 
 }  // namespace
