@@ -1,0 +1,97 @@
+// Turns one NMEA 0183 sentence of a GPS receiver into values. Known are
+// "$GPGGA", "$GPRMC", "$GPVTG", "$GPGSA" and "$GPGSV"; other sentences and
+// other talkers are Unknown and ignored. A sentence must start with '$';
+// when it has a '*', exactly two upper-case hexadecimal digits of the XOR
+// checksum must follow it (a sentence without '*' is taken unchecked).
+//
+// Every complete sentence updates its own fields of one GpsFix, which thus
+// gathers the latest values of all kinds, including unknown values that a
+// sentence left empty; a failed sentence changes nothing. Diagnostics are
+// Polish texts in Messages(), kept until the next Parse.
+//
+// Threads: no lock; one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gps/NmeaFieldParsers.h"
+#include "gps/SentenceParser.h"
+#include "mapscreen/GpsFix.h"
+
+// One satellite of the GSV list. Fields the sentence left empty hold
+// kGpsUnknown.
+struct SatelliteInView {
+    int32_t prn = kGpsUnknown;
+    int32_t snr = kGpsUnknown;
+    // Always 0 from the parser.
+    uint8_t used = 0;
+    int32_t elevation = kGpsUnknown;
+    int32_t azimuth = kGpsUnknown;
+
+    friend bool operator==(const SatelliteInView&, const SatelliteInView&) = default;
+};
+
+enum class ResultKind : int32_t {
+    None = 0,
+    // GGA, RMC, VTG.
+    Fix = 1,
+    // GSV.
+    SatellitesInView = 2,
+    // GSA.
+    FixAndSatellitesUsed = 3,
+};
+
+enum class SentenceType : int32_t { None = 0, Gga = 1, Rmc = 2, Vtg = 3, Gsa = 4, Gsv = 5 };
+
+// XOR of the bytes between the leading '$' and the '*' (the text given is
+// that span).
+uint8_t NmeaChecksum(std::string_view span);
+// Two upper-case hexadecimal digits.
+std::string FormatChecksum(uint8_t checksum);
+
+class NmeaParser : public DelimitedSentenceParser {
+public:
+    NmeaParser();
+
+    std::string_view GetTerminator() const override { return "\r\n"; }
+    int GetMaxLength() const override { return 150; }
+    // Empties both satellite lists and makes the fix empty (quality -1).
+    void ClearData() override;
+    void Reset() override;
+    // The field index of the current field parser; -1 without one.
+    int GetFieldIndex() const override;
+    int Accept(SentenceVisitor& visitor) override;
+
+    // Of the last sentence; None after a sentence that was not dispatched.
+    ResultKind Kind() const { return kind_; }
+    SentenceType Type() const { return type_; }
+    const GpsFix& Fix() const { return fix_; }
+    // The satellites of the last complete GSV sequence, in order of arrival.
+    const std::vector<SatelliteInView>& Satellites() const { return satellites_; }
+    // The PRNs of the last complete GSA.
+    const std::vector<int32_t>& UsedSatellites() const { return used_; }
+
+protected:
+    bool DispatchHeader(std::string_view field) override;
+    std::string_view GetSeparator() const override { return ","; }
+    bool CheckStart() override;
+    void ParseField(std::string_view field) override;
+    bool CheckChecksum() override;
+    void Commit() override;
+
+private:
+    GgaFieldParser gga_;
+    RmcFieldParser rmc_;
+    VtgFieldParser vtg_;
+    GsaFieldParser gsa_;
+    GsvFieldParser gsv_;
+    NmeaFieldParser* current_ = nullptr;
+    ResultKind kind_ = ResultKind::None;
+    SentenceType type_ = SentenceType::None;
+    GpsFix fix_;
+    std::vector<SatelliteInView> satellites_;
+    std::vector<int32_t> used_;
+};

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "NmeaTestSentences.h"
+#include "support/TempDeviceRoot.h"
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+Outcome Decode(const TempDeviceRoot& root, const std::string& how) {
+    const std::string cmd = std::string("'") + NMEA_DECODE_PROGRAM + "' " + how + " >'" +
+                            root.HostPath("\\out.txt") + "' 2>'" + root.HostPath("\\err.txt") + "'";
+    const int status = std::system(cmd.c_str());
+    Outcome r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = root.ReadFile("\\out.txt");
+    r.err = root.ReadFile("\\err.txt");
+    return r;
+}
+
+TEST(NmeaDecodeToolTest, PrintsEachCommittedFixAndTheStatusCounts) {
+    TempDeviceRoot root;
+    const std::string drive =
+        Sentence(kGgaBody) + "\r\n" + Sentence(kRmcBody) + "\r\n" +
+        Sentence("GPGSV,2,1,05,01,40,083,46,02,17,308,41,12,07,344,39,14,22,228,45") + "\r\n" +
+        Sentence("GPGSV,2,2,05,19,50,050,33") + "\r\n" + Sentence(kGsaBody) + "\r\n" +
+        Sentence(kVtgBody) + "\r\n" +
+        "$GPGGA,123520,4807.038,X,01131.000,E,1,08,0.9,545.4,M,,,,\r\n" + "GPRMC\r\n" + "\r\n" +
+        Sentence("GPZDA,201530.00,04,07,2002,00,00") + "\r\n" +
+        // Cut off: no terminator yet.
+        "$GPGGA,1235";
+    root.WriteFile("\\drive.nmea", drive);
+    const std::string want =
+        "GGA 12:35:19 11516666 48117301 speed -999912 course -999912 quality 1\n"
+        "RMC 12:35:19 11516666 48117301 speed 41 course 84 quality 1\n"
+        "GSA 12:35:19 11516666 48117301 speed 41 course 84 quality 1\n"
+        "VTG 12:35:19 11516666 48117301 speed 10 course 54 quality 1\n"
+        "none: 1\n"
+        "empty: 1\n"
+        "complete: 5\n"
+        "unknown: 1\n"
+        "partial: 1\n"
+        "bad checksum: 0\n"
+        "bad field: 1\n";
+    for (const std::string& how :
+         {"'" + root.HostPath("\\drive.nmea") + "'", "<'" + root.HostPath("\\drive.nmea") + "'"}) {
+        SCOPED_TRACE(how);
+        const Outcome r = Decode(root, how);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, want);
+        EXPECT_NE(r.err.find("Nieprawidlowa strona swiata: X spodziewana: NS\nchunk ix: 3\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("Brak $ na poczatku sentencji\n"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(Decode(root, "'" + root.HostPath("\\missing.nmea") + "'").exitCode, 1);
+}
+
+}  // namespace
