@@ -18,13 +18,19 @@ shift || true
 jobs=${TROVIKA_JOBS:-$(nproc)}
 dir=${TROVIKA_FUZZ_DIR:-${TMPDIR:-/tmp}/trovika-fuzz-build-$(pwd | md5sum | cut -c1-8)}
 
+# Each target's source: tools/fuzz/PackArchiveFuzz.cc -> fuzz_pack_archive.
+declare -A source_of
+for src in tools/fuzz/*Fuzz.cc; do
+  name=$(basename "$src" Fuzz.cc | sed -E 's/([a-z0-9])([A-Z])/\1_\2/g' | tr 'A-Z' 'a-z')
+  source_of[fuzz_$name]=$src
+done
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  for src in tools/fuzz/*Fuzz.cc; do
-    name=$(basename "$src" Fuzz.cc | sed -E 's/([a-z0-9])([A-Z])/\1_\2/g' | tr 'A-Z' 'a-z')
-    targets+=("fuzz_$name")
-  done
+  mapfile -t targets < <(printf '%s\n' "${!source_of[@]}" | sort)
 fi
+for t in "${targets[@]}"; do
+  [ -n "${source_of[$t]:-}" ] || { echo "no fuzz target $t" >&2; exit 2; }
+done
 
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTROVIKA_TESTS=OFF -DTROVIKA_BENCH=OFF -DTROVIKA_FUZZ=ON \
@@ -36,12 +42,8 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:${UBSAN_OPTIONS:-}"
 mkdir -p "$dir/artifacts" "$dir/logs"
 
 run_one() {
-  local t=$1 src max corpus
-  src=$(ls tools/fuzz/*Fuzz.cc | while read -r f; do
-    n=$(basename "$f" Fuzz.cc | sed -E 's/([a-z0-9])([A-Z])/\1_\2/g' | tr 'A-Z' 'a-z')
-    [ "fuzz_$n" = "$t" ] && echo "$f"
-  done)
-  max=$(sed -n 's|^// fuzz-max-len: *\([0-9]*\).*|\1|p' "$src" | head -1)
+  local t=$1 max corpus
+  max=$(sed -n 's|^// fuzz-max-len: *\([0-9]*\).*|\1|p' "${source_of[$t]}" | head -1)
   corpus="$dir/corpus/$t"
   mkdir -p "$corpus"
   TROVIKA_FUZZ_SEEDS="$corpus" "$dir/tools/fuzz/$t"
@@ -61,12 +63,12 @@ for t in "${targets[@]}"; do
 done
 for i in "${!pids[@]}"; do
   if wait "${pids[$i]}"; then
-    echo "${names[$i]}: clean ($(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' \
-      "$dir/logs/${names[$i]}.log" | grep -o '[0-9]*$') runs)"
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/logs/${names[$i]}.log")
+    echo "${names[$i]}: clean (${runs:-?} runs)"
   else
     failed+=("${names[$i]}")
     echo "${names[$i]}: FINDING, see $dir/logs/${names[$i]}.log"
-    grep -m3 -E 'ERROR:|runtime error:|SUMMARY:' "$dir/logs/${names[$i]}.log" | sed 's/^/    /'
+    grep -m3 -E 'ERROR:|runtime error:|SUMMARY:' "$dir/logs/${names[$i]}.log" | sed 's/^/    /' || true
   fi
 done
 if ((${#failed[@]})); then
