@@ -2,11 +2,13 @@
 
 #include <stdio.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 
 #include "platform/filereplace.h"
 #include "platform/files.h"
@@ -24,11 +26,6 @@ struct Value {
     std::string name;  // as first written
     uint32_t type = kRegNone;
     std::vector<uint8_t> data;
-};
-
-struct Key {
-    std::string path;                     // as first written, root name first
-    std::map<std::string, Value> values;  // by lower-case name
 };
 
 std::string Lower(std::string_view text) {
@@ -268,7 +265,24 @@ std::vector<std::string> Parts(std::string_view subKey) {
     return parts;
 }
 
+// What a registry allows: longer names or deeper keys are refused, so that a
+// hostile store file cannot make the program hold or write more than it read.
+constexpr size_t kMaxKeyNameLength = 255;
+constexpr size_t kMaxKeyLevels = 512;  // the root's name included
+
 // --- The store -----------------------------------------------------------------
+
+// A key holds its own name only; its path is the names on the way from its
+// root, so a deep key costs what its own name costs.
+struct Key {
+    std::string name;  // as first written
+    Key* parent = nullptr;
+    size_t depth = 0;                                   // a root is 0
+    std::map<std::string, std::unique_ptr<Key>> children;  // by lower-case name
+    std::map<std::string, Value> values;                // by lower-case name
+};
+
+constexpr RegHandle kRoots[] = {kHkeyClassesRoot, kHkeyCurrentUser, kHkeyLocalMachine};
 
 class Store {
 public:
@@ -278,8 +292,7 @@ public:
     void EnsureLoaded() {
         std::string root = GetDeviceRoot();
         if (loaded_ && root == root_) return;
-        keys_.clear();
-        handles_.clear();
+        Restart();
         root_ = root;
         loaded_ = true;
         std::string host;
@@ -293,12 +306,10 @@ public:
             if (line[0] == '[') {
                 current = nullptr;
                 if (line.back() != ']') continue;
-                std::string path;
-                for (const std::string& part : Parts(line.substr(1, line.size() - 2))) {
-                    path += (path.empty() ? "" : "\\") + part;
-                }
-                if (!IsRootedPath(path)) continue;
-                current = &MakeKey(path);
+                const std::vector<std::string> parts = Parts(line.substr(1, line.size() - 2));
+                Key* top = parts.empty() ? nullptr : RootKey(parts[0]);
+                if (top == nullptr) continue;
+                current = Walk(*top, parts, 1, true);
                 continue;
             }
             if (current == nullptr) continue;
@@ -318,86 +329,82 @@ public:
 
     void Restart() {
         loaded_ = false;
-        keys_.clear();
         handles_.clear();
+        for (size_t i = 0; i < std::size(kRoots); ++i) {
+            roots_[i] = Key{};
+            roots_[i].name = RootName(kRoots[i]);
+        }
     }
 
-    // The key path of a handle; null when the handle is not open.
-    const std::string* PathOf(RegHandle h) {
-        if (const char* root = RootName(h)) {
-            rootPath_ = root;
-            return &rootPath_;
+    // The key an open handle names: 0 or kRegErrorInvalidHandle when the
+    // handle is not open.
+    int KeyOf(RegHandle h, Key*& key) {
+        for (size_t i = 0; i < std::size(kRoots); ++i) {
+            if (h == kRoots[i]) {
+                key = &roots_[i];
+                return 0;
+            }
         }
         auto it = handles_.find(h);
-        return it == handles_.end() ? nullptr : &it->second;
+        key = it == handles_.end() ? nullptr : it->second;
+        return key == nullptr ? kRegErrorInvalidHandle : 0;
     }
 
-    Key* Find(const std::string& path) {
-        auto it = keys_.find(Lower(path));
-        if (it != keys_.end()) return &it->second;
-        if (IsRootName(path)) return &MakeKey(path);
-        return nullptr;
-    }
-
-    // The key an open handle names: 0, kRegErrorInvalidHandle when the
-    // handle is not open or kRegErrorNotFound when its key is gone.
-    int KeyOf(RegHandle h, Key*& key) {
-        key = nullptr;
-        const std::string* path = PathOf(h);
-        if (path == nullptr) return kRegErrorInvalidHandle;
-        key = Find(*path);
-        return key == nullptr ? kRegErrorNotFound : 0;
-    }
-
-    // Makes the key and every key on the way to it.
-    Key& MakeKey(const std::string& path) {
-        size_t slash = path.rfind('\\');
-        if (slash != std::string::npos && keys_.count(Lower(path)) == 0) {
-            MakeKey(path.substr(0, slash));
+    // The key at `parts[from..]` below `key`: made on the way when `create`;
+    // null when a part is missing and not to be made, or when a name is too
+    // long or the key too deep for a registry.
+    static Key* Walk(Key& key, const std::vector<std::string>& parts, size_t from, bool create) {
+        if (TooDeep(key, parts.size() - from)) return nullptr;
+        Key* at = &key;
+        for (size_t i = from; i < parts.size(); ++i) {
+            if (parts[i].size() > kMaxKeyNameLength) return nullptr;
+            const std::string lower = Lower(parts[i]);
+            auto found = at->children.find(lower);
+            if (found == at->children.end() && !create) return nullptr;
+            std::unique_ptr<Key>& child = at->children[lower];
+            if (child == nullptr) {
+                child = std::make_unique<Key>();
+                child->name = parts[i];
+                child->parent = at;
+                child->depth = at->depth + 1;
+            }
+            at = child.get();
         }
-        Key& key = keys_[Lower(path)];
-        if (key.path.empty()) key.path = path;
-        return key;
+        return at;
     }
 
-    RegHandle NewHandle(const std::string& path) {
+    static bool TooDeep(const Key& key, size_t levelsBelow) {
+        return key.depth + 1 + levelsBelow > kMaxKeyLevels;
+    }
+
+    RegHandle NewHandle(Key* key) {
         RegHandle h = nextHandle_++;
-        handles_[h] = path;
+        handles_[h] = key;
         return h;
     }
 
-    bool Close(RegHandle h) { return handles_.erase(h) != 0 || RootName(h) != nullptr; }
+    bool Close(RegHandle h) {
+        return handles_.erase(h) != 0 ||
+               std::find(std::begin(kRoots), std::end(kRoots), h) != std::end(kRoots);
+    }
 
-    std::vector<std::string> SubKeys(const std::string& path) {
-        std::string prefix = Lower(path) + "\\";
-        std::map<std::string, std::string> names;
-        for (const auto& [lower, key] : keys_) {
-            if (lower.compare(0, prefix.size(), prefix) != 0) continue;
-            std::string rest = key.path.substr(prefix.size());
-            std::string first = rest.substr(0, rest.find('\\'));
-            if (!first.empty()) names.emplace(Lower(first), first);
-        }
+    static std::vector<std::string> SubKeys(const Key& key) {
         std::vector<std::string> out;
-        for (auto& [lower, name] : names) out.push_back(name);
+        for (const auto& [lower, child] : key.children) out.push_back(child->name);
         return out;
     }
 
     int Save() {
         std::string host;
         if (int err = ResolvePath(kStoreFile, host)) return err;
-        std::ostringstream text;
-        text << "; Trovika registry\n";
-        for (const auto& [lower, key] : keys_) {
-            text << "\n[" << key.path << "]\n";
-            for (const auto& [lowerName, v] : key.values) {
-                text << (v.name.empty() ? std::string("@") : Quote(v.name)) << "=" << ValueText(v)
-                     << "\n";
-            }
+        std::string body = "; Trovika registry\n";
+        for (Key& root : roots_) {
+            std::string path = root.name;
+            Write(root, path, body);
         }
         // The new store goes to a temporary file, flushed to storage, which
         // then replaces the old one in one step: a crash at any point leaves
         // either the complete old or the complete new store.
-        const std::string body = text.str();
         FileHandle out = kNoFile;
         if (OpenFile(kTemporaryStoreFile, OpenDisposition::kCreateAlways, out) != 0) {
             return kWriteFault;
@@ -415,22 +422,36 @@ public:
     }
 
 private:
-    static bool IsRootName(const std::string& path) {
-        for (RegHandle h : {kHkeyClassesRoot, kHkeyCurrentUser, kHkeyLocalMachine}) {
-            if (Lower(path) == Lower(RootName(h))) return true;
+    // Writes a key with values or without sub-keys (an empty key must come
+    // back); the keys on the way to a written key come back with it, so they
+    // are not written again.
+    static void Write(const Key& key, std::string& path, std::string& body) {
+        if (key.depth > 0 && (!key.values.empty() || key.children.empty())) {
+            body += "\n[" + path + "]\n";
+            for (const auto& [lowerName, v] : key.values) {
+                body += (v.name.empty() ? std::string("@") : Quote(v.name)) + "=" + ValueText(v) +
+                        "\n";
+            }
         }
-        return false;
+        for (const auto& [lower, child] : key.children) {
+            const size_t length = path.size();
+            path += "\\" + child->name;
+            Write(*child, path, body);
+            path.resize(length);
+        }
     }
-    static bool IsRootedPath(const std::string& path) {
-        std::string root = path.substr(0, path.find('\\'));
-        return IsRootName(root);
+
+    Key* RootKey(const std::string& name) {
+        for (Key& root : roots_) {
+            if (Lower(root.name) == Lower(name)) return &root;
+        }
+        return nullptr;
     }
 
     bool loaded_ = false;
     std::string root_;
-    std::string rootPath_;
-    std::map<std::string, Key> keys_;  // by lower-case path
-    std::map<RegHandle, std::string> handles_;
+    Key roots_[std::size(kRoots)];
+    std::map<RegHandle, Key*> handles_;
     RegHandle nextHandle_ = 0x1000;
 };
 
@@ -446,17 +467,14 @@ int OpenOrCreate(RegHandle parent, std::string_view subKey, RegHandle& out, bool
     store.EnsureLoaded();
     Key* key = nullptr;
     if (const int found = store.KeyOf(parent, key); found != 0) return found;
-    std::string path = key->path;
-    for (const std::string& part : Parts(subKey)) {
-        std::string next = path + "\\" + part;
-        Key* child = store.Find(next);
-        if (child == nullptr) {
-            if (!create) return kRegErrorNotFound;
-            child = &store.MakeKey(next);
-        }
-        path = child->path;
-    }
-    out = store.NewHandle(path);
+    const std::vector<std::string> parts = Parts(subKey);
+    // No such key can exist, so opening finds none and creating is refused.
+    bool allowed = !Store::TooDeep(*key, parts.size());
+    for (const std::string& part : parts) allowed = allowed && part.size() <= kMaxKeyNameLength;
+    if (!allowed) return create ? kRegErrorInvalidParameter : kRegErrorNotFound;
+    Key* target = Store::Walk(*key, parts, 0, create);
+    if (target == nullptr) return kRegErrorNotFound;
+    out = store.NewHandle(target);
     return 0;
 }
 
@@ -499,11 +517,9 @@ int RegSetValue(RegHandle key, std::string_view name, uint32_t type, const void*
     Store& store = TheStore();
     std::lock_guard<std::mutex> guard(store.mutex);
     store.EnsureLoaded();
-    const std::string* path = store.PathOf(key);
-    if (path == nullptr) return kRegErrorInvalidHandle;
+    Key* k = nullptr;
+    if (const int found = store.KeyOf(key, k); found != 0) return found;
     if (data == nullptr && size != 0) return kRegErrorInvalidParameter;
-    Key* k = store.Find(*path);
-    if (k == nullptr) return kRegErrorNotFound;
     Value& v = k->values[Lower(name)];
     if (v.name.empty()) v.name = std::string(name);
     v.type = type;
@@ -516,7 +532,8 @@ int RegFlushKey(RegHandle key) {
     Store& store = TheStore();
     std::lock_guard<std::mutex> guard(store.mutex);
     store.EnsureLoaded();
-    if (store.PathOf(key) == nullptr) return kRegErrorInvalidHandle;
+    Key* k = nullptr;
+    if (const int found = store.KeyOf(key, k); found != 0) return found;
     return store.Save();
 }
 
@@ -527,7 +544,7 @@ int RegEnumSubKeys(RegHandle key, std::vector<std::string>& names) {
     store.EnsureLoaded();
     Key* k = nullptr;
     if (const int found = store.KeyOf(key, k); found != 0) return found;
-    names = store.SubKeys(k->path);
+    names = Store::SubKeys(*k);
     return 0;
 }
 

@@ -32,7 +32,10 @@ inline constexpr int kRegErrorMoreData = 234;
 // Opens an existing key below `parent` (a root or an open key); an empty
 // `subKey` opens `parent` again. 0 or 2.
 int RegOpenKey(RegHandle parent, std::string_view subKey, RegHandle& out);
-// Opens the key, creating it and the keys on the way when missing.
+// Opens the key, creating it and the keys on the way when missing. A name
+// longer than 255 characters or a key of more than 512 levels (the root's
+// name included) is refused with 87, as opening it finds none (2); such keys
+// in the store file are skipped when it is read.
 int RegCreateKey(RegHandle parent, std::string_view subKey, RegHandle& out);
 int RegCloseKey(RegHandle key);
 // The value's type and bytes. At most `maxBytes`: a longer value gives 234

@@ -58,8 +58,9 @@ TEST(RegKeyTest, CreatePathMakesEachLevel) {
 
     ASSERT_TRUE(RegKey::CreatePath(machine, "Software\\A\\c", b));
     ASSERT_TRUE(RegKey::CreatePath(machine, "Software\\A\\a", b));
-    ASSERT_TRUE(RegKey::CreatePath(machine, "Software\\A\\" + std::string(256, 'L'), b));
-    ASSERT_TRUE(a.EnumSubKeys(names));  // a name too long for the device is skipped
+    // A name too long for a registry is refused.
+    EXPECT_FALSE(RegKey::CreatePath(machine, "Software\\A\\" + std::string(256, 'L'), b));
+    ASSERT_TRUE(a.EnumSubKeys(names));
     EXPECT_EQ(names, (std::vector<std::string>{"a", "B", "c"}));
 }
 

@@ -59,6 +59,56 @@ TEST(RegistryTest, ADamagedStoreKeepsWhatCanBeRead) {
     EXPECT_EQ(platform::RegQueryValue(key, "b", type, data, 64), platform::kRegErrorNotFound);
 }
 
+// Each key is kept once, by its own name: a store of deep keys costs what
+// its file costs, and writing it back never writes more than was read plus
+// what the program set. Keys deeper or with longer names than a registry
+// allows are refused, read from the file or asked for.
+TEST(RegistryTest, DeepAndLongKeysAreBoundedAndRefusedBeyondTheRegistryLimits) {
+    TempDeviceRoot root;
+    auto chain = [](int levels, const std::string& name) {
+        std::string path = "HKEY_LOCAL_MACHINE";
+        for (int i = 0; i < levels; ++i) path += "\\" + name;
+        return path;
+    };
+    // 511 levels below the root: the deepest a registry allows.
+    const std::string deepest = chain(511, "k");
+    const std::string stored = "; Trovika registry\n"
+                               "\n[" + deepest + "]\n\"v\"=dword:00000005\n"
+                               "\n[" + chain(512, "x") + "]\n\"w\"=dword:00000006\n"
+                               "\n[" + chain(2, std::string(256, 'n')) + "]\n"
+                               "\n[" + chain(20000, "y") + "]\n";
+    root.WriteFile("\\registry.ini", stored);
+    platform::RestartRegistry();
+
+    platform::RegHandle key = 0;
+    ASSERT_EQ(platform::RegOpenKey(platform::kHkeyLocalMachine, deepest.substr(19), key), 0);
+    uint32_t type = 0;
+    std::vector<uint8_t> data;
+    EXPECT_EQ(platform::RegQueryValue(key, "v", type, data, 64), 0);
+    platform::RegHandle refused = 0;
+    for (const std::string& path : {chain(512, "x"), chain(20000, "y")}) {
+        EXPECT_EQ(platform::RegOpenKey(platform::kHkeyLocalMachine, path.substr(19), refused),
+                  platform::kRegErrorNotFound);
+    }
+    std::vector<std::string> names;
+    EXPECT_EQ(platform::RegEnumSubKeys(platform::kHkeyLocalMachine, names), 0);
+    EXPECT_EQ(names, (std::vector<std::string>{"k"}));
+
+    // One level more than allowed, and a name one character too long.
+    EXPECT_EQ(platform::RegCreateKey(key, "one-more", refused), platform::kRegErrorInvalidParameter);
+    EXPECT_EQ(platform::RegCreateKey(platform::kHkeyLocalMachine, std::string(256, 'm'), refused),
+              platform::kRegErrorInvalidParameter);
+    EXPECT_EQ(platform::RegCreateKey(platform::kHkeyLocalMachine, std::string(255, 'm'), refused),
+              0);
+
+    ASSERT_EQ(platform::RegFlushKey(key), 0);
+    const std::string saved = root.ReadFile("\\registry.ini");
+    const std::string set = "\n[HKEY_LOCAL_MACHINE\\" + std::string(255, 'm') + "]\n";
+    EXPECT_LE(saved.size(), stored.size() + set.size());
+    EXPECT_NE(saved.find("[" + deepest + "]\n\"v\"=dword:00000005\n"), std::string::npos);
+    EXPECT_EQ(saved.find("\\y"), std::string::npos);
+}
+
 TEST(RegistryTest, UnflushedChangesAreLostAtARestart) {
     TempDeviceRoot root;
     platform::RegHandle key = 0;

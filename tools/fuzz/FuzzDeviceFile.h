@@ -11,24 +11,37 @@
 
 #include "platform/files.h"
 
+// A temporary device root for the whole run, removed at exit.
 inline const std::string& FuzzDeviceRoot() {
-    static const std::string root = [] {
-        char pattern[] = "/tmp/trovika-fuzz-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) std::abort();
-        platform::SetDeviceRoot(pattern);
-        return std::string(pattern);
-    }();
-    return root;
+    struct Root {
+        std::string path;
+        Root() {
+            char pattern[] = "/tmp/trovika-fuzz-XXXXXX";
+            if (mkdtemp(pattern) == nullptr) std::abort();
+            platform::SetDeviceRoot(pattern);
+            path = pattern;
+        }
+        ~Root() {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    };
+    static const Root root;
+    return root.path;
 }
 
-// Writes the input as the file "\<folder>\<name>" (no folder when empty) and
-// returns its device path.
+// Writes the input as the file "\<folder>\<name>" (no folder when empty;
+// nested folders separated by "\") and returns its device path.
 inline std::string WriteFuzzFile(const char* name, const uint8_t* data, size_t size,
                                  const std::string& folder = {}) {
     std::string host = FuzzDeviceRoot();
     std::string device;
     if (!folder.empty()) {
-        host += "/" + folder;
+        std::string hostFolder = folder;
+        for (char& c : hostFolder) {
+            if (c == '\\') c = '/';
+        }
+        host += "/" + hostFolder;
         device = "\\" + folder;
         std::error_code ec;
         std::filesystem::create_directories(host, ec);

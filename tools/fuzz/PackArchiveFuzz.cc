@@ -1,10 +1,13 @@
 // Fuzz target of the PACK reader: whatever the bytes, opening and reading
 // every member must neither crash nor read outside what it allocated.
+// fuzz-max-len: 4096
 #include <cstdlib>
 #include <vector>
 
 #include "base/PackArchive.h"
+#include "tools/PackArchiveWriter.h"
 #include "tools/fuzz/FuzzDeviceFile.h"
+#include "tools/fuzz/FuzzTarget.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = WriteFuzzFile("fuzz.pak", data, size);
@@ -24,4 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     pack.Close(header);
     return 0;
+}
+
+std::vector<std::string> FuzzSeeds() {
+    PackArchiveWriter pack;
+    pack.Add("skin.ini", "[skin]\nname=Day\n");
+    pack.Add("Layout\\240", "layout");
+    pack.Add("empty", "");
+    return {FuzzBytes(pack.Build())};
 }

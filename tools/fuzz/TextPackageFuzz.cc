@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "base/TextPackage.h"
+#include "tools/TextPackageWriter.h"
 #include "tools/fuzz/FuzzDeviceFile.h"
+#include "tools/fuzz/FuzzTarget.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = WriteFuzzFile("fuzz.txp", data, size);
@@ -16,4 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const TextPackage::Entry& e : entries) package.GetText(e.id, header);
     package.Close(header);
     return 0;
+}
+
+std::vector<std::string> FuzzSeeds() {
+    TextPackageWriter text("en_GB", "English");
+    text.Add(7, "Options");
+    text.Add(24, "OK");
+    text.Add(1100, "");
+    return {FuzzBytes(text.Build())};
 }

@@ -2,14 +2,18 @@
 // "labels.mdf" in one area folder, and every offset of it is asked for as a
 // label, a group and a primary label. A damaged file may give empty texts and
 // errors, never a crash, a read outside its buffers or a hang.
+// fuzz-max-len: 4096
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "base/ByteOrder.h"
 #include "mapdata/LabelDatabase.h"
+#include "tools/LabelFileWriter.h"
 #include "tools/fuzz/FuzzDeviceFile.h"
+#include "tools/fuzz/FuzzTarget.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WriteFuzzFile("labels.mdf", data, size, "area");
@@ -36,4 +40,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         db.IsSingleLabel(low, high);
     }
     return 0;
+}
+
+std::vector<std::string> FuzzSeeds() {
+    // Two labels sharing a prefix and a group of both (as in the writer's test).
+    static const uint8_t kTwoLabels[] = {
+        0x35, 0x06, 0xbd, 0x00, 0x01, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00, 0x1f, 0x00,
+        0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x05, 'R',  'u',  'e',  ' ',  'A',  0x04,
+        0x07, 0x01, 'B',  0x02, 0x14, 0x00, 0x00, 0x00, 0x1b, 0x00, 0x00, 0x00};
+    LabelFileWriter writer(0xBD);
+    const int street = writer.AddLabel("Boulevard des Moulins");
+    const int shorter = writer.AddLabel("Boulevard du Larvotto");
+    writer.AddLabel("A8");
+    writer.AddGroup({street, shorter});
+    return {std::string(std::begin(kTwoLabels), std::end(kTwoLabels)), FuzzBytes(writer.Build())};
 }

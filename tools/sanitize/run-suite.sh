@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the whole test suite under a sanitizer and runs every test:
+#
+#   tools/sanitize/run-suite.sh <address|thread> [gcc|clang] [ctest arguments ...]
+#
+# "address" means AddressSanitizer with UndefinedBehaviorSanitizer. The build
+# goes to build-<sanitizer>-<compiler>/ (or $TROVIKA_BUILD_DIR); TROVIKA_JOBS
+# sets the build jobs and test processes. Leaks that the system's own
+# libraries keep (SDL and the X client libraries) are suppressed by
+# tools/sanitize/lsan.supp, which names only their frames. Exit status 0 when
+# every test passed with no sanitizer report.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+case "${1:-}" in
+  address) sanitize=address,undefined ;;
+  thread) sanitize=thread ;;
+  *) echo "usage: $0 <address|thread> [gcc|clang] [ctest arguments ...]" >&2; exit 2 ;;
+esac
+compiler=${2:-gcc}
+shift $(($# >= 2 ? 2 : 1))
+case "$compiler" in
+  gcc) export CC=gcc CXX=g++ ;;
+  clang) export CC=clang CXX=clang++ ;;
+  *) echo "compiler: gcc or clang" >&2; exit 2 ;;
+esac
+jobs=${TROVIKA_JOBS:-$(nproc)}
+dir=${TROVIKA_BUILD_DIR:-build-${sanitize%%,*}-$compiler}
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTROVIKA_SANITIZE="$sanitize" -DTROVIKA_BENCH=OFF >/dev/null
+cmake --build "$dir" -j "$jobs"
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:${ASAN_OPTIONS:-}"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:${UBSAN_OPTIONS:-}"
+export LSAN_OPTIONS="suppressions=$PWD/tools/sanitize/lsan.supp:print_suppressions=0:${LSAN_OPTIONS:-}"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:${TSAN_OPTIONS:-}"
+export TROVIKA_HEADLESS=1
+ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 900 "$@"
