@@ -42,7 +42,9 @@ const Scene& TheScene() {
         std::uniform_int_distribution<int32_t> step(-70, 70), reach(-45, 45);
         std::uniform_int_distribution<int32_t> points(2, 6), corners(3, 9), width(1, 8);
         std::uniform_int_distribution<uint32_t> channel(16, 255);
-        auto colour = [&] { return 0xFF000000u | (channel(rng) << 16) | (channel(rng) << 8) | channel(rng); };
+        auto colour = [&] {
+            return 0xFF000000u | (channel(rng) << 16) | (channel(rng) << 8) | channel(rng);
+        };
         for (int i = 0; i < 2000; ++i) {
             Shape line{{x(rng), y(rng)}, width(rng), colour()};
             for (int32_t k = 1, n = points(rng); k < n; ++k) {

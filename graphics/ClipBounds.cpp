@@ -16,13 +16,13 @@ void MoveOntoBoundary(const ClipBounds& b, int code, int32_t& x0, int32_t& y0, i
                       int32_t y1) {
     if (code & (kOutLeft | kOutRight)) {
         const int32_t bound = (code & kOutLeft) ? b.xMin : b.xMax;
-        y0 = static_cast<int32_t>(y0 + (int64_t{bound} - x0) * (int64_t{y1} - y0) /
-                                           (int64_t{x1} - x0));
+        y0 = static_cast<int32_t>(y0 +
+                                  (int64_t{bound} - x0) * (int64_t{y1} - y0) / (int64_t{x1} - x0));
         x0 = bound;
     } else {
         const int32_t bound = (code & kOutTop) ? b.yMin : b.yMax;
-        x0 = static_cast<int32_t>(x0 + (int64_t{bound} - y0) * (int64_t{x1} - x0) /
-                                           (int64_t{y1} - y0));
+        x0 = static_cast<int32_t>(x0 +
+                                  (int64_t{bound} - y0) * (int64_t{x1} - x0) / (int64_t{y1} - y0));
         y0 = bound;
     }
 }

@@ -40,8 +40,8 @@ public:
     // Closed rings filled in the fill colour and outlined in the border
     // colour. The pattern is read only by the depth-tested anti-aliased
     // drawer. True when the drawer handled the call.
-    virtual bool FillPolygon(const PointListSet& set, const FillStyle& style,
-                             int32_t patternLength, const int32_t* pattern) = 0;
+    virtual bool FillPolygon(const PointListSet& set, const FillStyle& style, int32_t patternLength,
+                             const int32_t* pattern) = 0;
     virtual void FillPolygonLessEqual(const PointListSet& set, const FillStyle& style) = 0;
     // The image centred at (x, y); a missing one shows as a small black dot.
     virtual void DrawBitmap(int32_t x, int32_t y, const ImageView* image) = 0;

@@ -11,9 +11,9 @@ constexpr uint32_t kG = 0x80808080;  // grey rim
 
 constexpr uint32_t kDotPixels[25] = {
     kW, kG, 0, kG, kW,  //
-    kG, 0,  0, 0, kG,   //
-    0,  0,  0, 0, 0,    //
-    kG, 0,  0, 0, kG,   //
+    kG, 0,  0, 0,  kG,  //
+    0,  0,  0, 0,  0,   //
+    kG, 0,  0, 0,  kG,  //
     kW, kG, 0, kG, kW,
 };
 constexpr uint32_t kDotMask[25] = {

@@ -114,9 +114,8 @@ int RasterizerBase::DrawLineDepth(int32_t x0, int32_t y0, int32_t x1, int32_t y1
     return 1;
 }
 
-int RasterizerBase::DrawLineTwoEnds(int32_t x0, int32_t y0, int32_t x1, int32_t y1,
-                                    uint32_t colour, uint32_t startColour, uint32_t endColour,
-                                    uint8_t depth) {
+int RasterizerBase::DrawLineTwoEnds(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour,
+                                    uint32_t startColour, uint32_t endColour, uint8_t depth) {
     if (!ClipSegment(clip_, x0, y0, x1, y1)) return 0;
     DrawLineTwoEndsUnclipped(x0, y0, x1, y1, colour, startColour, endColour, depth);
     return 1;
@@ -181,19 +180,17 @@ void RasterizerBase::DrawThickLineDepthAuto(int32_t x0, int32_t y0, int32_t x1, 
 }
 
 void RasterizerBase::DrawThickLineTwoEdges(int32_t x0, int32_t y0, int32_t x1, int32_t y1,
-                                           int32_t width, uint32_t colour,
-                                           uint32_t startEdgeColour, uint32_t endEdgeColour,
-                                           uint8_t depth) {
+                                           int32_t width, uint32_t colour, uint32_t startEdgeColour,
+                                           uint32_t endEdgeColour, uint8_t depth) {
     if (width == 1) {
         SetColour(colour);
         DrawLineTwoEnds(x0, y0, x1, y1, colour, startEdgeColour, endEdgeColour, depth);
         return;
     }
-    SweepThickLine(x0, y0, x1, y1, ClampWidth(width), 2,
-                   [&](int32_t px, int32_t py, int32_t qx, int32_t qy) {
-                       DrawLineTwoEnds(px, py, qx, qy, colour, startEdgeColour, endEdgeColour,
-                                       depth);
-                   });
+    SweepThickLine(
+        x0, y0, x1, y1, ClampWidth(width), 2, [&](int32_t px, int32_t py, int32_t qx, int32_t qy) {
+            DrawLineTwoEnds(px, py, qx, qy, colour, startEdgeColour, endEdgeColour, depth);
+        });
 }
 
 void RasterizerBase::DrawCircle(int32_t x, int32_t y, int32_t radius) {
@@ -317,8 +314,8 @@ void RasterizerBase::DrawThickPolylinesDepth(const PointListSet& set, int32_t wi
     });
 }
 
-void RasterizerBase::DrawThickPolylinesAuto(const PointListSet& set, int32_t width,
-                                            uint32_t colour, uint32_t edgeColour, uint8_t closed) {
+void RasterizerBase::DrawThickPolylinesAuto(const PointListSet& set, int32_t width, uint32_t colour,
+                                            uint32_t edgeColour, uint8_t closed) {
     if (width < 3 || edgeColour == kSameAsLineColour) edgeColour = colour;
     DrawThickPolylines(set, width, colour, edgeColour, closed);
 }

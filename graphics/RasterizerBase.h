@@ -79,8 +79,8 @@ public:
                                        uint32_t endEdgeColour, uint8_t depth);
     // A depth line whose first pixel is startColour and last endColour.
     virtual void DrawLineTwoEndsUnclipped(int32_t x0, int32_t y0, int32_t x1, int32_t y1,
-                                          uint32_t colour, uint32_t startColour,
-                                          uint32_t endColour, uint8_t depth) = 0;
+                                          uint32_t colour, uint32_t startColour, uint32_t endColour,
+                                          uint8_t depth) = 0;
     virtual int DrawLineTwoEnds(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour,
                                 uint32_t startColour, uint32_t endColour, uint8_t depth);
     // Midpoint circles in the pen colour; DrawCircle takes the unclipped form
@@ -119,10 +119,9 @@ public:
     virtual void DrawPolylinesTwoEnds(const PointListSet& set, uint32_t colour,
                                       uint32_t startColour, uint32_t endColour, uint8_t depth,
                                       uint8_t closed);
-    virtual void DrawThickPolylinesTwoEdges(const PointListSet& set, int32_t width,
-                                            uint32_t colour, uint32_t startEdgeColour,
-                                            uint32_t endEdgeColour, uint8_t depth,
-                                            uint8_t closed);
+    virtual void DrawThickPolylinesTwoEdges(const PointListSet& set, int32_t width, uint32_t colour,
+                                            uint32_t startEdgeColour, uint32_t endEdgeColour,
+                                            uint8_t depth, uint8_t closed);
     // Every pixel of the target, ignoring the clip bounds.
     virtual void Clear(uint32_t colour) = 0;
     virtual void DrawImage(int32_t x, int32_t y, const ImageView* image) = 0;

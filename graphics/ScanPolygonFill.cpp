@@ -88,16 +88,8 @@ int ScanRasterizer::FillPolygonsDepth(const PointListSet& set, uint8_t, uint8_t,
     BuildEdgeTable(*edgeTable_, clipped_.data(), kept);
     const uint32_t colour = style.fillColour;
     const uint32_t depth = style.depth;
-    ScanActiveEdges([&](int32_t row, int32_t xa, int32_t xb) {
-        uint32_t* pixels = Row(row);
-        uint32_t* stored = DepthAt(0, row);
-        for (int32_t x = xa; x <= xb; ++x) {
-            if (depth < stored[x]) {
-                pixels[x] = colour;
-                stored[x] = depth;
-            }
-        }
-    });
+    ScanActiveEdges(
+        [&](int32_t row, int32_t xa, int32_t xb) { DepthSpan(row, xa, xb, colour, depth); });
     const uint32_t outline = style.border.colour;
     const auto outlineDepth = static_cast<uint8_t>(style.border.depth);
     ForEachRingEdge(clipped_.data(), kept, [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
@@ -248,7 +240,8 @@ CrossingNode* ScanRasterizer::NextCrossingNode() {
 }
 
 bool ScanRasterizer::CrossingBefore(const CrossingNode& a, const CrossingNode& b) {
-    return ((int64_t{a.x} + 0x8000) & ~int64_t{0xFFFF}) < ((int64_t{b.x} + 0x8000) & ~int64_t{0xFFFF});
+    return ((int64_t{a.x} + 0x8000) & ~int64_t{0xFFFF}) <
+           ((int64_t{b.x} + 0x8000) & ~int64_t{0xFFFF});
 }
 
 void ScanRasterizer::CreateCrossingLists(int32_t rows) {

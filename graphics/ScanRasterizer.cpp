@@ -112,11 +112,15 @@ void ScanRasterizer::HorizontalSpanDepth(int32_t x0, int32_t x1, int32_t y, uint
     if (depth_ == nullptr || y < clip_.yMin || y > clip_.yMax) return;
     const int32_t lo = std::max(std::min(x0, x1), clip_.xMin);
     const int32_t hi = std::min(std::max(x0, x1), clip_.xMax);
+    DepthSpan(y, lo, hi, penColour_, depth);
+}
+
+void ScanRasterizer::DepthSpan(int32_t y, int32_t x0, int32_t x1, uint32_t colour, uint32_t depth) {
     uint32_t* row = Row(y);
     uint32_t* stored = DepthAt(0, y);
-    for (int32_t x = lo; x <= hi; ++x) {
+    for (int32_t x = x0; x <= x1; ++x) {
         if (depth < stored[x]) {
-            row[x] = penColour_;
+            row[x] = colour;
             stored[x] = depth;
         }
     }

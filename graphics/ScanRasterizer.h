@@ -22,11 +22,11 @@
 struct CrossingNode {
     int32_t x = 0;  // 16.16
     int32_t spare[2] = {0, 0};
-    int32_t z = 0;                     // 16.16, depth fills only
-    CrossingNode* last = nullptr;      // heads: the most recently inserted crossing
+    int32_t z = 0;                 // 16.16, depth fills only
+    CrossingNode* last = nullptr;  // heads: the most recently inserted crossing
     CrossingNode* next = nullptr;
     CrossingNode* prev = nullptr;
-    int32_t count = 0;                 // heads: crossings in the row
+    int32_t count = 0;  // heads: crossings in the row
 };
 
 // One row of a span buffer, all 16.16.
@@ -96,8 +96,7 @@ public:
     void DrawLineDepthUnclipped(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour,
                                 uint32_t endColour, uint8_t depth) override;
     void DrawLineTwoEndsUnclipped(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour,
-                                  uint32_t startColour, uint32_t endColour,
-                                  uint8_t depth) override;
+                                  uint32_t startColour, uint32_t endColour, uint8_t depth) override;
     void DrawCircleUnclipped(int32_t x, int32_t y, int32_t radius) override;
     int FillPolygons(const PointListSet& set, const FillStyle& style) override;
     int FillPolygonsDepth(const PointListSet& set, uint8_t ignored1, uint8_t ignored2,
@@ -170,6 +169,9 @@ private:
     uint32_t* DepthAt(int32_t x, int32_t y) const {
         return depth_ + static_cast<int64_t>(y) * width_ + x;
     }
+    // Columns x0..x1 (inside the target) of row y in colour where depth is
+    // nearer than the stored one.
+    void DepthSpan(int32_t y, int32_t x0, int32_t x1, uint32_t colour, uint32_t depth);
     void InsertCrossing(int32_t row, int32_t x);
     void InsertCrossings(const EdgeWalk& walk, int direction);
     void FillCrossingSpans();

@@ -57,72 +57,73 @@ void ScanRasterizer::SetFillMode(int32_t mode, int32_t) {
     };
     constexpr SpanRoutine kNone = SpanRoutine::kNone;
     switch (mode) {
-    case 0:
-        textureMode_ = 1;
-        break;
-    case 1:
-        textureMode_ = 0;
-        if (crossing) {
-            setFour(kNone, kNone, kNone, kNone);
-        } else {
+        case 0:
+            textureMode_ = 1;
+            break;
+        case 1:
+            textureMode_ = 0;
+            if (crossing) {
+                setFour(kNone, kNone, kNone, kNone);
+            } else {
+                setFour(SpanRoutine::kWalkEdge, SpanRoutine::kWalkEdgeClipped,
+                        SpanRoutine::kFillSpansFlat, SpanRoutine::kFillSpansFlatClipped);
+            }
+            break;
+        case 2:
+            if (textureMode_ == 0) break;
+            textureMode_ = 1;
+            if (crossing) {
+                setFour(kNone, kNone, kNone, kNone);
+            } else if (bilinear_) {
+                setFour(SpanRoutine::kWalkEdgeUV, SpanRoutine::kWalkEdgeUVClipped,
+                        SpanRoutine::kFillSpansBilinear, SpanRoutine::kFillSpansBilinearClipped);
+            } else {
+                setFour(SpanRoutine::kWalkEdgeUV, SpanRoutine::kWalkEdgeUVClipped,
+                        SpanRoutine::kFillSpansTextured, SpanRoutine::kFillSpansTexturedClipped);
+            }
+            break;
+        case 3:
+            if (textureMode_ == 0 || crossing) break;
+            walker_ = SpanRoutine::kWalkEdgeUV;
+            spanFiller_ = SpanRoutine::kFillSpansModulated;
+            textureMode_ = 2;
+            break;
+        case 4:
+        case 5: {
+            if (crossing) break;
+            const bool on = mode == 4;
+            if (textureMode_ == 0) {
+                spanFiller_ = on ? SpanRoutine::kFillSpansTranslucent : SpanRoutine::kFillSpansFlat;
+            } else if (textureMode_ == 1) {
+                spanFiller_ =
+                    on ? SpanRoutine::kFillSpansTexturedAlpha : SpanRoutine::kFillSpansTextured;
+            } else if (textureMode_ == 2) {
+                spanFiller_ =
+                    on ? SpanRoutine::kFillSpansModulatedAlpha : SpanRoutine::kFillSpansModulated;
+            }
+            break;
+        }
+        case 7:
             setFour(SpanRoutine::kWalkEdge, SpanRoutine::kWalkEdgeClipped,
                     SpanRoutine::kFillSpansFlat, SpanRoutine::kFillSpansFlatClipped);
-        }
-        break;
-    case 2:
-        if (textureMode_ == 0) break;
-        textureMode_ = 1;
-        if (crossing) {
+            textureMode_ = 0;
+            crossingMode_ = 0;
+            break;
+        case 8:
+            crossingWalker_ = SpanRoutine::kInsertCrossings;
+            crossingFiller_ = SpanRoutine::kFillCrossingSpans;
+            textureMode_ = 0;
             setFour(kNone, kNone, kNone, kNone);
-        } else if (bilinear_) {
-            setFour(SpanRoutine::kWalkEdgeUV, SpanRoutine::kWalkEdgeUVClipped,
-                    SpanRoutine::kFillSpansBilinear, SpanRoutine::kFillSpansBilinearClipped);
-        } else {
-            setFour(SpanRoutine::kWalkEdgeUV, SpanRoutine::kWalkEdgeUVClipped,
-                    SpanRoutine::kFillSpansTextured, SpanRoutine::kFillSpansTexturedClipped);
-        }
-        break;
-    case 3:
-        if (textureMode_ == 0 || crossing) break;
-        walker_ = SpanRoutine::kWalkEdgeUV;
-        spanFiller_ = SpanRoutine::kFillSpansModulated;
-        textureMode_ = 2;
-        break;
-    case 4:
-    case 5: {
-        if (crossing) break;
-        const bool on = mode == 4;
-        if (textureMode_ == 0) {
-            spanFiller_ = on ? SpanRoutine::kFillSpansTranslucent : SpanRoutine::kFillSpansFlat;
-        } else if (textureMode_ == 1) {
-            spanFiller_ = on ? SpanRoutine::kFillSpansTexturedAlpha : SpanRoutine::kFillSpansTextured;
-        } else if (textureMode_ == 2) {
-            spanFiller_ =
-                on ? SpanRoutine::kFillSpansModulatedAlpha : SpanRoutine::kFillSpansModulated;
-        }
-        break;
-    }
-    case 7:
-        setFour(SpanRoutine::kWalkEdge, SpanRoutine::kWalkEdgeClipped, SpanRoutine::kFillSpansFlat,
-                SpanRoutine::kFillSpansFlatClipped);
-        textureMode_ = 0;
-        crossingMode_ = 0;
-        break;
-    case 8:
-        crossingWalker_ = SpanRoutine::kInsertCrossings;
-        crossingFiller_ = SpanRoutine::kFillCrossingSpans;
-        textureMode_ = 0;
-        setFour(kNone, kNone, kNone, kNone);
-        crossingMode_ = 1;
-        break;
-    case 9:
-        SetBilinear(1);
-        break;
-    case 10:
-        SetBilinear(0);
-        break;
-    default:  // 6 and unknown modes
-        break;
+            crossingMode_ = 1;
+            break;
+        case 9:
+            SetBilinear(1);
+            break;
+        case 10:
+            SetBilinear(0);
+            break;
+        default:  // 6 and unknown modes
+            break;
     }
 }
 
@@ -160,8 +161,8 @@ uint32_t ScanRasterizer::SampleBilinear(int32_t u, int32_t v) {
     const uint32_t t11 = texels_[iu1 + textureWidth_ * iv1];
     uint32_t out = 0;
     for (int k = 0; k < 3; ++k) {
-        const int64_t sum = Byte(t00, k) * w00 + Byte(t10, k) * w10 + Byte(t01, k) * w01 +
-                            Byte(t11, k) * w11;
+        const int64_t sum =
+            Byte(t00, k) * w00 + Byte(t10, k) * w10 + Byte(t01, k) * w01 + Byte(t11, k) * w11;
         out |= (static_cast<uint32_t>(sum >> 16) & 0xFF) << (8 * k);
     }
     return out;
@@ -220,28 +221,29 @@ void ScanRasterizer::Walk(SpanRoutine walker, const EdgeWalk& walk, int side) {
 }
 
 void ScanRasterizer::FillSpans(SpanRoutine filler, int32_t minRow, int32_t maxRow) {
-    if (leftSpans_ == nullptr || rightSpans_ == nullptr || depth_ == nullptr || pixels_ == nullptr) {
+    if (leftSpans_ == nullptr || rightSpans_ == nullptr || depth_ == nullptr ||
+        pixels_ == nullptr) {
         return;
     }
     bool clipped = false;
     switch (filler) {
-    case SpanRoutine::kFillSpansFlatClipped:
-    case SpanRoutine::kFillSpansTexturedClipped:
-    case SpanRoutine::kFillSpansBilinearClipped:
-        clipped = true;
-        break;
-    case SpanRoutine::kFillSpansFlat:
-    case SpanRoutine::kFillSpansTranslucent:
-        break;
-    case SpanRoutine::kFillSpansTextured:
-    case SpanRoutine::kFillSpansBilinear:
-    case SpanRoutine::kFillSpansModulated:
-    case SpanRoutine::kFillSpansTexturedAlpha:
-    case SpanRoutine::kFillSpansModulatedAlpha:
-        if (texels_ == nullptr) return;
-        break;
-    default:
-        return;
+        case SpanRoutine::kFillSpansFlatClipped:
+        case SpanRoutine::kFillSpansTexturedClipped:
+        case SpanRoutine::kFillSpansBilinearClipped:
+            clipped = true;
+            break;
+        case SpanRoutine::kFillSpansFlat:
+        case SpanRoutine::kFillSpansTranslucent:
+            break;
+        case SpanRoutine::kFillSpansTextured:
+        case SpanRoutine::kFillSpansBilinear:
+        case SpanRoutine::kFillSpansModulated:
+        case SpanRoutine::kFillSpansTexturedAlpha:
+        case SpanRoutine::kFillSpansModulatedAlpha:
+            if (texels_ == nullptr) return;
+            break;
+        default:
+            return;
     }
     if (texels_ == nullptr && (filler == SpanRoutine::kFillSpansTexturedClipped ||
                                filler == SpanRoutine::kFillSpansBilinearClipped)) {
@@ -250,39 +252,40 @@ void ScanRasterizer::FillSpans(SpanRoutine filler, int32_t minRow, int32_t maxRo
     const uint32_t colour = fillColour_;
     auto shade = [&](uint32_t dest, int32_t u, int32_t v) -> uint32_t {
         switch (filler) {
-        case SpanRoutine::kFillSpansTranslucent: {
-            uint32_t out = dest & 0xFF000000u;
-            for (int k = 0; k < 3; ++k) out |= Mix(Byte(colour, k), Byte(dest, k), 80) << (8 * k);
-            return out;
-        }
-        case SpanRoutine::kFillSpansTextured:
-        case SpanRoutine::kFillSpansTexturedClipped:
-            return Texel(u, v);
-        case SpanRoutine::kFillSpansBilinear:
-        case SpanRoutine::kFillSpansBilinearClipped:
-            return SampleBilinear(u, v);
-        case SpanRoutine::kFillSpansModulated: {
-            const uint32_t t = Texel(u, v);
-            uint32_t out = dest & 0xFF000000u;
-            for (int k = 0; k < 3; ++k) out |= ((Byte(t, k) * Byte(colour, k)) >> 8) << (8 * k);
-            return out;
-        }
-        case SpanRoutine::kFillSpansTexturedAlpha:
-        case SpanRoutine::kFillSpansModulatedAlpha: {
-            const uint32_t t = Texel(u, v);
-            const auto a = static_cast<int32_t>(Byte(t, 3));
-            uint32_t out = dest & 0xFF000000u;
-            for (int k = 0; k < 3; ++k) {
-                uint32_t texel = Byte(t, k);
-                if (filler == SpanRoutine::kFillSpansModulatedAlpha) {
-                    texel = texel * Byte(colour, k) / 256;
-                }
-                out |= Mix(texel, Byte(dest, k), a) << (8 * k);
+            case SpanRoutine::kFillSpansTranslucent: {
+                uint32_t out = dest & 0xFF000000u;
+                for (int k = 0; k < 3; ++k)
+                    out |= Mix(Byte(colour, k), Byte(dest, k), 80) << (8 * k);
+                return out;
             }
-            return out;
-        }
-        default:
-            return colour;
+            case SpanRoutine::kFillSpansTextured:
+            case SpanRoutine::kFillSpansTexturedClipped:
+                return Texel(u, v);
+            case SpanRoutine::kFillSpansBilinear:
+            case SpanRoutine::kFillSpansBilinearClipped:
+                return SampleBilinear(u, v);
+            case SpanRoutine::kFillSpansModulated: {
+                const uint32_t t = Texel(u, v);
+                uint32_t out = dest & 0xFF000000u;
+                for (int k = 0; k < 3; ++k) out |= ((Byte(t, k) * Byte(colour, k)) >> 8) << (8 * k);
+                return out;
+            }
+            case SpanRoutine::kFillSpansTexturedAlpha:
+            case SpanRoutine::kFillSpansModulatedAlpha: {
+                const uint32_t t = Texel(u, v);
+                const auto a = static_cast<int32_t>(Byte(t, 3));
+                uint32_t out = dest & 0xFF000000u;
+                for (int k = 0; k < 3; ++k) {
+                    uint32_t texel = Byte(t, k);
+                    if (filler == SpanRoutine::kFillSpansModulatedAlpha) {
+                        texel = texel * Byte(colour, k) / 256;
+                    }
+                    out |= Mix(texel, Byte(dest, k), a) << (8 * k);
+                }
+                return out;
+            }
+            default:
+                return colour;
         }
     };
     for (int32_t r = std::min(maxRow, rows_ - 1); r >= std::max(minRow, 0); --r) {

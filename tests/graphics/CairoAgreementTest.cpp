@@ -51,7 +51,8 @@ std::vector<uint32_t> DrawWithDrawer2D(const std::vector<Polygon>& polygons) {
     Drawer2D drawer;
     drawer.AttachSurface(&canvas.target);
     for (const Polygon& p : polygons) {
-        PointList ring{static_cast<int32_t>(p.ring.size() / 2), const_cast<int32_t*>(p.ring.data())};
+        PointList ring{static_cast<int32_t>(p.ring.size() / 2),
+                       const_cast<int32_t*>(p.ring.data())};
         PointList* one[1] = {&ring};
         FillStyle style;
         style.fillColour = p.colour;
@@ -89,7 +90,8 @@ std::vector<uint32_t> DrawWithCairo(const std::vector<Polygon>& polygons) {
         const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
         for (int32_t x = 0; x < kWidth; ++x) {
             const uint32_t argb = row[x];  // 0xAARRGGBB
-            pixels[y * kWidth + x] = (argb & 0xFF00FF00u) | ((argb >> 16) & 0xFF) | ((argb & 0xFF) << 16);
+            pixels[y * kWidth + x] =
+                (argb & 0xFF00FF00u) | ((argb >> 16) & 0xFF) | ((argb & 0xFF) << 16);
         }
     }
     cairo_destroy(cr);

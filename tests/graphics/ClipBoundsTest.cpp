@@ -1,12 +1,11 @@
-#include "graphics/ClipBounds.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "graphics/ClipBounds.h"
 #include "graphics/PointList.h"
-#include "graphics/ScratchArena.h"
 #include "graphics/RasterCanvas.h"
+#include "graphics/ScratchArena.h"
 
 namespace {
 
@@ -91,9 +90,9 @@ TEST_F(ClipBoundsTest, OnlyAxisParallelSegmentsOnABorderAreClipBorders) {
         bool border;
     };
     const Case cases[] = {
-        {{0, 10, 0, 50}, true},       {{639, 479, 639, 0}, true},  {{5, 0, 90, 0}, true},
-        {{90, 479, 5, 479}, true},    {{1, 10, 1, 50}, false},     {{5, 1, 90, 1}, false},
-        {{0, 0, 639, 479}, false},    {{0, 0, 1, 1}, false},       {{7, 0, 7, 0}, false},
+        {{0, 10, 0, 50}, true},    {{639, 479, 639, 0}, true}, {{5, 0, 90, 0}, true},
+        {{90, 479, 5, 479}, true}, {{1, 10, 1, 50}, false},    {{5, 1, 90, 1}, false},
+        {{0, 0, 639, 479}, false}, {{0, 0, 1, 1}, false},      {{7, 0, 7, 0}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.s));
@@ -130,10 +129,10 @@ TEST_F(ClipBoundsTest, FarRingPointsClipWithNineBitRatios) {
 
 TEST_F(ClipBoundsTest, RingsSmallerThanATriangleAreDroppedAndTheRestKeepTheirOrder) {
     Lists rings({
-        {700, 10, 800, 10, 750, 90, 700, 10},     // entirely outside
+        {700, 10, 800, 10, 750, 90, 700, 10},       // entirely outside
         {30, 10, 70, 50, 30, 90, -10, 50, 30, 10},  // cut, kept
-        {5, 5, 9, 9, 5, 5},                        // a segment and back: 3 points
-        {10, 10, 50, 12, 30, 40, 10, 10},          // inside, kept
+        {5, 5, 9, 9, 5, 5},                         // a segment and back: 3 points
+        {10, 10, 50, 12, 30, 40, 10, 10},           // inside, kept
     });
     std::vector<PointList> out(4);
     ASSERT_EQ(ClipRingsToBounds(kScreen, rings.Set(), out.data()), 2);

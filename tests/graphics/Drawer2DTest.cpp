@@ -1,10 +1,9 @@
-#include "graphics/Drawer2D.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "graphics/Drawer2D.h"
 #include "graphics/FillStyle.h"
 #include "graphics/Pen.h"
 #include "graphics/RasterCanvas.h"
@@ -37,7 +36,8 @@ protected:
 };
 
 TEST_F(Drawer2DTest, StripsSegmentsLessEqualFillsAndDepthClearsLeaveTheTargetUnchanged) {
-    for (size_t i = 0; i < canvas.pixels.size(); ++i) canvas.pixels[i] = static_cast<uint32_t>(i * 7919);
+    for (size_t i = 0; i < canvas.pixels.size(); ++i)
+        canvas.pixels[i] = static_cast<uint32_t>(i * 7919);
     const std::vector<uint32_t> before = canvas.pixels;
     Lists ring({{1, 1, 30, 2, 20, 25, 1, 1}});
     const int32_t halfWidths[3] = {3, 3, 3};

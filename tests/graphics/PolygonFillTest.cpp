@@ -71,9 +71,9 @@ TEST_F(PolygonFillTest, ApexAndBaseRulesOfBothFills) {
         OutlineRecorder r;
         r.AttachSurface(&canvas.target);
         Draw(r, c.fill, triangle.Set());
-        EXPECT_EQ(canvas.Picture(6, 1, 14, 6, kLegend),
-                  (Picture{".........", c.apexRow, "...FFF...", "..FFFFF..", ".FFFFFFF.",
-                           "........."}));
+        EXPECT_EQ(
+            canvas.Picture(6, 1, 14, 6, kLegend),
+            (Picture{".........", c.apexRow, "...FFF...", "..FFFFF..", ".FFFFFFF.", "........."}));
         EXPECT_EQ(r.outlines.size(), 3u);  // the base is outlined too: it is not on the border
     }
 }
@@ -102,9 +102,9 @@ TEST_F(PolygonFillTest, EdgesMadeByClippingGetNoOutline) {
         ScanRasterizer r;
         r.AttachSurface(&canvas.target);
         Draw(r, fill, cut.Set());
-        EXPECT_EQ(canvas.Picture(0, 1, 6, 7, kLegend),
-                  (Picture{".......", "OOOOOO.", "FFFFFO.", "FFFFFO.", "FFFFFO.", "OOOOOO.",
-                           "......."}));
+        EXPECT_EQ(
+            canvas.Picture(0, 1, 6, 7, kLegend),
+            (Picture{".......", "OOOOOO.", "FFFFFO.", "FFFFFO.", "FFFFFO.", "OOOOOO.", "......."}));
     }
 }
 
@@ -223,7 +223,8 @@ TEST(EdgeTableTest, BucketsOrderByXThenDxDescendingAndRowsSpanSinceCreation) {
     for (int32_t e = table.First(4); e >= 0; e = table.Edge(e).next) {
         order.emplace_back(table.Edge(e).x, table.Edge(e).dx);
     }
-    EXPECT_EQ(order, (std::vector<std::pair<int32_t, int32_t>>{{20, 0}, {10, 5}, {10, 0}, {10, -5}}));
+    EXPECT_EQ(order,
+              (std::vector<std::pair<int32_t, int32_t>>{{20, 0}, {10, 5}, {10, 0}, {10, -5}}));
     EXPECT_EQ(table.MinRow(), 2);
     EXPECT_EQ(table.MaxRow(), 9);
     table.Clear();

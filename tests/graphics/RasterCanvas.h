@@ -23,7 +23,9 @@ struct RasterCanvas {
         target.pixels = pixels.data();
     }
 
-    uint32_t At(int32_t x, int32_t y) const { return pixels[static_cast<size_t>(y) * target.width + x]; }
+    uint32_t At(int32_t x, int32_t y) const {
+        return pixels[static_cast<size_t>(y) * target.width + x];
+    }
     uint32_t DepthAt(int32_t x, int32_t y) const {
         return depth[static_cast<size_t>(y) * target.width + x];
     }

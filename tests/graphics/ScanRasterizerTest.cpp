@@ -1,5 +1,3 @@
-#include "graphics/ScanRasterizer.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
@@ -8,6 +6,7 @@
 
 #include "graphics/ImageView.h"
 #include "graphics/RasterCanvas.h"
+#include "graphics/ScanRasterizer.h"
 
 namespace {
 
@@ -162,15 +161,15 @@ TEST(ScanRasterizerTest, AutoFormsUseTheLineColourForThinLinesAndTheNoEdgeColour
         SCOPED_TRACE(c.name);
         Scene s;
         s.r.DrawThickLineAuto(5, 10, 25, 12, c.width, kBody, c.edge, 0);
-        const bool found =
-            std::find(s.canvas.pixels.begin(), s.canvas.pixels.end(), kEdge) != s.canvas.pixels.end();
+        const bool found = std::find(s.canvas.pixels.begin(), s.canvas.pixels.end(), kEdge) !=
+                           s.canvas.pixels.end();
         EXPECT_EQ(found, c.edgeShows);
         Scene polyline;
         Lists line({{5, 10, 25, 12}});
         polyline.r.DrawThickPolylinesAuto(line.Set(), c.width, kBody, c.edge, 0);
-        const bool inPolyline = std::find(polyline.canvas.pixels.begin(),
-                                          polyline.canvas.pixels.end(),
-                                          kEdge) != polyline.canvas.pixels.end();
+        const bool inPolyline =
+            std::find(polyline.canvas.pixels.begin(), polyline.canvas.pixels.end(), kEdge) !=
+            polyline.canvas.pixels.end();
         EXPECT_EQ(inPolyline, c.edgeShows);
     }
 }
@@ -198,9 +197,9 @@ TEST(ScanRasterizerTest, CirclesFollowTheMidpointWalk) {
     Scene fill;
     fill.r.SetColour(kBody);
     fill.r.FillCircle(5, 5, 2);
-    EXPECT_EQ(fill.canvas.Picture(2, 2, 8, 8, kLegend),
-              (Picture{".......", "..CCC..", ".CCCCC.", ".CCCCC.", ".CCCCC.", "..CCC..",
-                       "......."}));
+    EXPECT_EQ(
+        fill.canvas.Picture(2, 2, 8, 8, kLegend),
+        (Picture{".......", "..CCC..", ".CCCCC.", ".CCCCC.", ".CCCCC.", "..CCC..", "......."}));
     for (bool nearBorder : {false, true}) {
         SCOPED_TRACE(nearBorder ? "clipped form" : "unclipped form");
         Scene outline;
@@ -208,9 +207,10 @@ TEST(ScanRasterizerTest, CirclesFollowTheMidpointWalk) {
         outline.r.SetColour(kBody);
         outline.r.DrawCircle(cx, 5, 2);
         // The clipped form loses the column left of the target.
-        const Picture expected = nearBorder
-            ? Picture{"....", "CCC.", "...C", "...C", "...C", "CCC.", "...."}
-            : Picture{".......", "..CCC..", ".C...C.", ".C...C.", ".C...C.", "..CCC..", "......."};
+        const Picture expected =
+            nearBorder ? Picture{"....", "CCC.", "...C", "...C", "...C", "CCC.", "...."}
+                       : Picture{".......", "..CCC..", ".C...C.", ".C...C.",
+                                 ".C...C.", "..CCC..", "......."};
         EXPECT_EQ(outline.canvas.Picture(nearBorder ? 0 : 2, 2, nearBorder ? 3 : 8, 8, kLegend),
                   expected);
     }
@@ -256,7 +256,8 @@ TEST(ScanRasterizerTest, MissingImagesDrawABlackDiscOfRadiusThree) {
     Scene disc(20, 20, kPaper);
     disc.r.SetColour(0);
     disc.r.FillCircle(9, 8, 3);
-    for (const ImageView* image : {static_cast<const ImageView*>(nullptr), &noPixels, &wrongFormat}) {
+    for (const ImageView* image :
+         {static_cast<const ImageView*>(nullptr), &noPixels, &wrongFormat}) {
         Scene s(20, 20, kPaper);
         s.r.SetColour(kBody);
         s.r.DrawImage(9, 8, image);
@@ -294,9 +295,9 @@ TEST(ScanRasterizerTest, BlitImageShowsTheDefaultDotForAMissingImage) {
     RasterCanvas canvas(7, 7, kPaper);
     BlitImage(canvas.target, ClipBounds{0, 6, 0, 6}, 3, 3, nullptr);
     const std::map<uint32_t, char> legend{{kPaper, 'W'}, {0, '#'}, {0x80808080, 'g'}};
-    EXPECT_EQ(canvas.Picture(0, 0, 6, 6, legend),
-              (Picture{"WWWWWWW", "WWg#gWW", "Wg###gW", "W#####W", "Wg###gW", "WWg#gWW",
-                       "WWWWWWW"}));
+    EXPECT_EQ(
+        canvas.Picture(0, 0, 6, 6, legend),
+        (Picture{"WWWWWWW", "WWg#gWW", "Wg###gW", "W#####W", "Wg###gW", "WWg#gWW", "WWWWWWW"}));
 }
 
 TEST(ScanRasterizerTest, ClearFillsTheWholeTargetAndTheDepthBufferClearsToFar) {

@@ -25,12 +25,12 @@ void PrintTo(const Installed& s, std::ostream* os) {
 }
 
 Installed Read(const ScanRasterizer& r) {
-    return {r.Walker(), r.ClippedWalker(), r.SpanFiller(), r.ClippedSpanFiller(), r.TextureMode(),
-            r.CrossingMode()};
+    return {r.Walker(),      r.ClippedWalker(), r.SpanFiller(), r.ClippedSpanFiller(),
+            r.TextureMode(), r.CrossingMode()};
 }
 
-constexpr Installed kFlat{R::kWalkEdge, R::kWalkEdgeClipped, R::kFillSpansFlat,
-                          R::kFillSpansFlatClipped, 0, false};
+constexpr Installed kFlat{
+    R::kWalkEdge, R::kWalkEdgeClipped, R::kFillSpansFlat, R::kFillSpansFlatClipped, 0, false};
 
 TEST(SpanBuffersTest, FillModeSequences) {
     struct Case {
@@ -39,33 +39,52 @@ TEST(SpanBuffersTest, FillModeSequences) {
         std::vector<std::pair<int32_t, int32_t>> steps;  // {mode, 0} or {-1, bilinear flag}
         Installed expected;
     };
-    const Installed texturedNearest{R::kWalkEdgeUV, R::kWalkEdgeUVClipped, R::kFillSpansTextured,
-                                    R::kFillSpansTexturedClipped, 1, false};
+    const Installed texturedNearest{R::kWalkEdgeUV,
+                                    R::kWalkEdgeUVClipped,
+                                    R::kFillSpansTextured,
+                                    R::kFillSpansTexturedClipped,
+                                    1,
+                                    false};
     const Installed none{R::kNone, R::kNone, R::kNone, R::kNone, 0, true};
     const Case cases[] = {
         {"fresh span buffers", false, {}, kFlat},
         {"2 before 0 changes nothing", false, {{2, 0}}, kFlat},
         {"4 then 5 without texture is flat again", false, {{4, 0}, {5, 0}}, kFlat},
-        {"4 alone is translucent", false, {{4, 0}},
+        {"4 alone is translucent",
+         false,
+         {{4, 0}},
          {R::kWalkEdge, R::kWalkEdgeClipped, R::kFillSpansTranslucent, R::kFillSpansFlatClipped, 0,
           false}},
         {"0 then 2 is textured", false, {{0, 0}, {2, 0}}, texturedNearest},
-        {"bilinear after 2 waits for the next 2", false, {{0, 0}, {2, 0}, {-1, 1}}, texturedNearest},
-        {"bilinear then 2 again", false, {{0, 0}, {2, 0}, {9, 0}, {2, 0}},
+        {"bilinear after 2 waits for the next 2",
+         false,
+         {{0, 0}, {2, 0}, {-1, 1}},
+         texturedNearest},
+        {"bilinear then 2 again",
+         false,
+         {{0, 0}, {2, 0}, {9, 0}, {2, 0}},
          {R::kWalkEdgeUV, R::kWalkEdgeUVClipped, R::kFillSpansBilinear,
           R::kFillSpansBilinearClipped, 1, false}},
-        {"modulated with alpha", false, {{0, 0}, {2, 0}, {3, 0}, {4, 0}},
+        {"modulated with alpha",
+         false,
+         {{0, 0}, {2, 0}, {3, 0}, {4, 0}},
          {R::kWalkEdgeUV, R::kWalkEdgeUVClipped, R::kFillSpansModulatedAlpha,
           R::kFillSpansTexturedClipped, 2, false}},
-        {"textured with alpha", false, {{0, 0}, {2, 0}, {4, 0}},
+        {"textured with alpha",
+         false,
+         {{0, 0}, {2, 0}, {4, 0}},
          {R::kWalkEdgeUV, R::kWalkEdgeUVClipped, R::kFillSpansTexturedAlpha,
           R::kFillSpansTexturedClipped, 1, false}},
         {"1 drops the texture", false, {{0, 0}, {2, 0}, {1, 0}}, kFlat},
         {"6 and unknown modes do nothing", false, {{6, 0}, {11, 0}, {-7, 0}}, kFlat},
         {"crossing lists clear the routines", true, {}, none},
-        {"crossing: 0 then 2 keeps the routines null", true, {{0, 0}, {2, 0}},
+        {"crossing: 0 then 2 keeps the routines null",
+         true,
+         {{0, 0}, {2, 0}},
          {R::kNone, R::kNone, R::kNone, R::kNone, 1, true}},
-        {"crossing: 3, 4 and 5 do nothing", true, {{0, 0}, {3, 0}, {4, 0}, {5, 0}},
+        {"crossing: 3, 4 and 5 do nothing",
+         true,
+         {{0, 0}, {3, 0}, {4, 0}, {5, 0}},
          {R::kNone, R::kNone, R::kNone, R::kNone, 1, true}},
         {"7 switches to span buffers", true, {{0, 0}, {7, 0}}, kFlat},
         {"8 switches back to crossing lists", false, {{0, 0}, {8, 0}}, none},
@@ -96,7 +115,7 @@ TEST(SpanBuffersTest, CompareRowsRoundsBothValues) {
     };
     const Case cases[] = {
         {3 << 16, 4 << 16, 1},
-        {(4 << 16) - 0x8001, (4 << 16) - 0x8000, 1},  // rows 3 and 4
+        {(4 << 16) - 0x8001, (4 << 16) - 0x8000, 1},   // rows 3 and 4
         {(4 << 16) - 0x8000, (4 << 16) + 0x7FFF, -1},  // both row 4
         {5 << 16, 4 << 16, 0},
         {-0x8001, 0, 1},  // row -1 before row 0
