@@ -26,16 +26,55 @@ void ForEachSegment(const PointListSet& set, bool closed, Segment segment) {
     }
 }
 
+// Moves a cross-section (P, Q) along the line until P reaches r on the main
+// axis a, with a Bresenham walk that steps the minor axis b when its decision
+// is >= 0; draw() runs after the minor move of a diagonal step and after
+// every main move. Cross-sections keep their extent along a, so the steps
+// whose sections lie wholly before the clip range [clipMin, clipMax] are
+// jumped over in closed form (after k main steps the walk has made
+// floor((2 * minor * k + major) / (2 * major)) minor moves), and the walk
+// stops once the sections have passed it: far lines cost what their visible
+// part costs, with the same pixels.
+template <typename Draw>
+void SweepAlong(int32_t& pa, int32_t& qa, int32_t& pb, int32_t& qb, int32_t ra, int32_t sa,
+                int32_t sb, int64_t major, int64_t minor, int32_t clipMin, int32_t clipMax,
+                Draw draw) {
+    const int64_t total = std::llabs(int64_t{ra} - pa);
+    int64_t d = 2 * minor - major;
+    const int32_t lo = std::min(pa, qa), hi = std::max(pa, qa);
+    const int64_t skip = std::clamp<int64_t>(
+        sa > 0 ? int64_t{clipMin} - hi - 1 : int64_t{lo} - clipMax - 1, 0, total);
+    if (skip > 0) {
+        const __int128 advance = __int128{2} * minor * skip;
+        const auto m = static_cast<int64_t>((advance + major) / (__int128{2} * major));
+        pa = static_cast<int32_t>(pa + sa * skip);
+        qa = static_cast<int32_t>(qa + sa * skip);
+        pb = static_cast<int32_t>(pb + sb * m);
+        qb = static_cast<int32_t>(qb + sb * m);
+        d = static_cast<int64_t>(d + advance - __int128{2} * major * m);
+    }
+    while (pa != ra) {
+        if (d >= 0) {
+            pb += sb, qb += sb;
+            draw();
+            d -= 2 * major;
+        }
+        pa += sa, qa += sa;
+        d += 2 * minor;
+        draw();
+        if (sa > 0 ? std::min(pa, qa) > clipMax : std::max(pa, qa) < clipMin) break;
+    }
+}
+
 // Sweeps a thick line. First the cross-section: from the start point, P and
 // Q walk apart perpendicular to the line (a Bresenham walk whose straight
 // steps cost mainCost and whose extra diagonal moves cost 1) until the budget
 // is spent; R, the end point, moves with P. Then P and Q move together along
-// the line towards R, and draw(P, Q) runs for the first cross-section, after
-// the minor move of every diagonal step and after every main move, so
-// diagonal steps leave no holes.
+// the line towards R, drawing the first cross-section and every one after,
+// so diagonal steps leave no holes.
 template <typename Draw>
-void SweepThickLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t budget,
-                    int32_t mainCost, Draw draw) {
+void SweepThickLine(const ClipBounds& clip, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                    int32_t budget, int32_t mainCost, Draw draw) {
     const int64_t dx = int64_t{x1} - x0, dy = int64_t{y1} - y0;
     const int64_t adx = std::llabs(dx), ady = std::llabs(dy);
     const int32_t t = dy >= 0 ? 1 : -1;
@@ -63,32 +102,13 @@ void SweepThickLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t budg
             py += v, ry += v, qy -= v;
         }
     }
-    draw(px, py, qx, qy);
+    auto section = [&] { draw(px, py, qx, qy); };
+    section();
     const int32_t sx = dx >= 0 ? 1 : -1;
     if (2 * ady < 2 * adx) {
-        int64_t d = 2 * ady - adx;
-        while (px != rx) {
-            if (d >= 0) {
-                py += t, qy += t;
-                draw(px, py, qx, qy);
-                d -= 2 * adx;
-            }
-            px += sx, qx += sx;
-            d += 2 * ady;
-            draw(px, py, qx, qy);
-        }
+        SweepAlong(px, qx, py, qy, rx, sx, t, adx, ady, clip.xMin, clip.xMax, section);
     } else {
-        int64_t d = 2 * adx - ady;
-        while (py != ry) {
-            if (d >= 0) {
-                px += sx, qx += sx;
-                draw(px, py, qx, qy);
-                d -= 2 * ady;
-            }
-            py += t, qy += t;
-            d += 2 * adx;
-            draw(px, py, qx, qy);
-        }
+        SweepAlong(py, qy, px, qx, ry, t, sx, ady, adx, clip.yMin, clip.yMax, section);
     }
 }
 
@@ -136,9 +156,10 @@ void RasterizerBase::DrawThickLine(int32_t x0, int32_t y0, int32_t x1, int32_t y
         FillCircle(x0, y0, half - 1);
         FillCircle(x1, y1, half - 1);
     }
-    SweepThickLine(x0, y0, x1, y1, half, 1, [&](int32_t px, int32_t py, int32_t qx, int32_t qy) {
-        DrawLine(px, py, qx, qy, colour, edgeColour);
-    });
+    SweepThickLine(clip_, x0, y0, x1, y1, half, 1,
+                   [&](int32_t px, int32_t py, int32_t qx, int32_t qy) {
+                       DrawLine(px, py, qx, qy, colour, edgeColour);
+                   });
 }
 
 void RasterizerBase::DrawThickLineDepth(int32_t x0, int32_t y0, int32_t x1, int32_t y1,
@@ -160,9 +181,10 @@ void RasterizerBase::DrawThickLineDepth(int32_t x0, int32_t y0, int32_t x1, int3
         FillCircleDepth(x0, y0, (w - 2) >> 1, depth);
         FillCircleDepth(x1, y1, (w - 2) >> 1, depth);
     }
-    SweepThickLine(x0, y0, x1, y1, w, 2, [&](int32_t px, int32_t py, int32_t qx, int32_t qy) {
-        DrawLineDepth(px, py, qx, qy, colour, edgeColour, depth);
-    });
+    SweepThickLine(clip_, x0, y0, x1, y1, w, 2,
+                   [&](int32_t px, int32_t py, int32_t qx, int32_t qy) {
+                       DrawLineDepth(px, py, qx, qy, colour, edgeColour, depth);
+                   });
 }
 
 void RasterizerBase::DrawThickLineAuto(int32_t x0, int32_t y0, int32_t x1, int32_t y1,
@@ -187,10 +209,11 @@ void RasterizerBase::DrawThickLineTwoEdges(int32_t x0, int32_t y0, int32_t x1, i
         DrawLineTwoEnds(x0, y0, x1, y1, colour, startEdgeColour, endEdgeColour, depth);
         return;
     }
-    SweepThickLine(
-        x0, y0, x1, y1, ClampWidth(width), 2, [&](int32_t px, int32_t py, int32_t qx, int32_t qy) {
-            DrawLineTwoEnds(px, py, qx, qy, colour, startEdgeColour, endEdgeColour, depth);
-        });
+    SweepThickLine(clip_, x0, y0, x1, y1, ClampWidth(width), 2,
+                   [&](int32_t px, int32_t py, int32_t qx, int32_t qy) {
+                       DrawLineTwoEnds(px, py, qx, qy, colour, startEdgeColour, endEdgeColour,
+                                       depth);
+                   });
 }
 
 void RasterizerBase::DrawCircle(int32_t x, int32_t y, int32_t radius) {

@@ -145,6 +145,56 @@ TEST(ScanRasterizerTest, DiagonalThickLinesLeaveNoHoles) {
     }
 }
 
+class CountingRasterizer : public ScanRasterizer {
+public:
+    int DrawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour,
+                 uint32_t endColour) override {
+        ++lines;
+        return ScanRasterizer::DrawLine(x0, y0, x1, y1, colour, endColour);
+    }
+    int lines = 0;
+};
+
+// Thick lines whose ends lie far outside (the flat map at close zoom) show
+// the same pixels as when the whole line is on the target, while the sweep
+// draws only the cross-sections near the visible part. Pixels within 41 of
+// the border are left out: there the cross-sections themselves are clipped,
+// and a clipped section draws its new end in the edge colour.
+TEST(ScanRasterizerTest, FarThickLinesDrawOnlyTheirVisiblePartWithTheSamePixels) {
+    struct Case {
+        int32_t x0, y0, x1, y1, width;
+    };
+    const Case cases[] = {
+        {-290, 60, 490, 90, 6},    {490, 90, -290, 60, 5},    {90, -290, 80, 450, 9},
+        {80, 450, 90, -290, 4},    {-250, -250, 450, 450, 7}, {480, -280, -220, 420, 12},
+        {-290, 300, 490, -150, 3},
+    };
+    constexpr int32_t kOffset = 300;
+    RasterCanvas whole(800, 800);
+    ScanRasterizer w;
+    w.AttachSurface(&whole.target);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "(" << c.x0 << "," << c.y0 << ")-(" << c.x1 << ","
+                                        << c.y1 << ") width " << c.width);
+        RasterCanvas window(200, 160);
+        CountingRasterizer r;
+        r.AttachSurface(&window.target);
+        r.DrawThickLine(c.x0, c.y0, c.x1, c.y1, c.width, kBody, kEdge, 0);
+        w.Clear(0);
+        w.DrawThickLine(c.x0 + kOffset, c.y0 + kOffset, c.x1 + kOffset, c.y1 + kOffset, c.width,
+                        kBody, kEdge, 0);
+        int shown = 0;
+        for (int32_t y = 41; y < 160 - 41; ++y) {
+            for (int32_t x = 41; x < 200 - 41; ++x) {
+                ASSERT_EQ(window.At(x, y), whole.At(x + kOffset, y + kOffset)) << x << "," << y;
+                shown += window.At(x, y) != 0;
+            }
+        }
+        EXPECT_GT(shown, 0);
+        EXPECT_LT(r.lines, 400);  // of 740 to 780 steps
+    }
+}
+
 TEST(ScanRasterizerTest, AutoFormsUseTheLineColourForThinLinesAndTheNoEdgeColour) {
     struct Case {
         const char* name;
