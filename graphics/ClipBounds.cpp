@@ -93,15 +93,6 @@ void Intersect(int bit, const ClipBounds& b, int32_t ox, int32_t oy, int32_t sx,
 
 }  // namespace
 
-int Outcode(const ClipBounds& b, int32_t x, int32_t y) {
-    int code = 0;
-    if (x < b.xMin) code |= kOutLeft;
-    if (x > b.xMax) code |= kOutRight;
-    if (y < b.yMin) code |= kOutTop;
-    if (y > b.yMax) code |= kOutBottom;
-    return code;
-}
-
 bool ClipSegment(const ClipBounds& bounds, int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1) {
     bool reversed = false;
     return ClipLoop(bounds, x0, y0, x1, y1, reversed);

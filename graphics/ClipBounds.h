@@ -26,7 +26,10 @@ inline constexpr int kOutRight = 2;
 inline constexpr int kOutTop = 4;
 inline constexpr int kOutBottom = 8;
 
-int Outcode(const ClipBounds& bounds, int32_t x, int32_t y);
+inline int Outcode(const ClipBounds& b, int32_t x, int32_t y) {
+    return (x < b.xMin ? kOutLeft : 0) | (x > b.xMax ? kOutRight : 0) | (y < b.yMin ? kOutTop : 0) |
+           (y > b.yMax ? kOutBottom : 0);
+}
 
 // Cohen-Sutherland in place. True when part of the segment remains; the kept
 // part may come back reversed (end points exchanged). False when the segment

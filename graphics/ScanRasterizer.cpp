@@ -87,15 +87,36 @@ void ScanRasterizer::SetPixelDepth(int32_t x, int32_t y, uint32_t depth) {
 
 void ScanRasterizer::DrawLineUnclipped(int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                                        uint32_t colour, uint32_t endColour) {
-    Row(y0)[x0] = endColour;
     penColour_ = colour;
-    if (y0 == y1) {
-        // Rows are the common case of spans and cross-sections.
-        const int32_t lo = std::min(x0, x1), hi = std::max(x0, x1);
-        std::fill(Row(y0) + lo, Row(y0) + hi + 1, colour);
-        Row(y0)[x0] = endColour;
+    uint32_t* p = Row(y0) + x0;
+    *p = endColour;
+    // The walk of WalkLine on a pixel pointer: the cross-sections of thick
+    // lines spend most of their time here.
+    const int64_t dx = int64_t{x1} - x0, dy = int64_t{y1} - y0;
+    const int64_t adx = std::llabs(dx), ady = std::llabs(dy);
+    const int64_t stepX = dx < 0 ? -1 : 1, stepY = dy < 0 ? -pitch_ : pitch_;
+    if (ady < adx) {
+        int64_t e = 2 * ady - adx;
+        for (int64_t n = adx; n > 0; --n) {
+            p += stepX;
+            if (e >= 0) {
+                p += stepY;
+                e -= 2 * adx;
+            }
+            *p = colour;
+            e += 2 * ady;
+        }
     } else {
-        WalkLine(x0, y0, x1, y1, [&](int32_t x, int32_t y) { Row(y)[x] = colour; });
+        int64_t e = 2 * adx - ady;
+        for (int64_t n = ady; n > 0; --n) {
+            p += stepY;
+            if (e >= 0) {
+                p += stepX;
+                e -= 2 * ady;
+            }
+            *p = colour;
+            e += 2 * adx;
+        }
     }
     Row(y1)[x1] = endColour;
 }
