@@ -115,8 +115,9 @@ void SweepThickLine(const ClipBounds& clip, int32_t x0, int32_t y0, int32_t x1, 
 }  // namespace
 
 void RasterizerBase::FillRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour) {
-    for (int64_t y = y0; y <= y1; ++y) {
-        DrawLine(x0, static_cast<int32_t>(y), x1, static_cast<int32_t>(y), colour, colour);
+    // Rows outside the clip bounds would be rejected one by one.
+    for (int32_t y = std::max(y0, clip_.yMin), last = std::min(y1, clip_.yMax); y <= last; ++y) {
+        DrawLine(x0, y, x1, y, colour, colour);
     }
 }
 
@@ -217,8 +218,11 @@ void RasterizerBase::DrawThickLineTwoEdges(int32_t x0, int32_t y0, int32_t x1, i
 }
 
 void RasterizerBase::DrawCircle(int32_t x, int32_t y, int32_t radius) {
-    const bool inside = int64_t{x} - radius >= clip_.xMin && int64_t{x} + radius <= clip_.xMax &&
-                        int64_t{y} - radius >= clip_.yMin && int64_t{y} + radius <= clip_.yMax;
+    // A negative radius turns the box inside out: such circles take the
+    // clipped form.
+    const bool inside = radius >= 0 && int64_t{x} - radius >= clip_.xMin &&
+                        int64_t{x} + radius <= clip_.xMax && int64_t{y} - radius >= clip_.yMin &&
+                        int64_t{y} + radius <= clip_.yMax;
     if (inside) {
         DrawCircleUnclipped(x, y, radius);
     } else {

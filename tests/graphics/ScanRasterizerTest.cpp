@@ -266,19 +266,40 @@ TEST(ScanRasterizerTest, CirclesFollowTheMidpointWalk) {
     }
 }
 
+// A negative radius must not pass for a circle inside the target: its box
+// is inside out, and the unclipped form would write past the row.
+TEST(ScanRasterizerTest, NegativeRadiusCirclesStayInsideTheTarget) {
+    std::vector<uint32_t> pixels(8 * 8 + 16, 0);
+    RasterTarget target;
+    target.width = 8;
+    target.height = 8;
+    target.stride = 32;
+    target.pixels = pixels.data();
+    ScanRasterizer r;
+    r.AttachSurface(&target);
+    r.SetColour(kBody);
+    r.DrawCircle(7, 4, -3);
+    r.DrawCircle(6, 7, -2);
+    EXPECT_EQ(std::vector<uint32_t>(pixels.begin() + 64, pixels.end()),
+              std::vector<uint32_t>(16, 0));
+    EXPECT_EQ(pixels[4 * 8 + 4], kBody);  // (x + r, y) = (4, 4)
+}
+
 TEST(ScanRasterizerTest, RectanglesAndSpans) {
     Scene s;
     s.r.SetColour(kBody);
     s.r.DrawRect(1, 1, 5, 3);
     s.r.FillRect(7, 1, 9, 2, kEdge);
-    s.r.FillRect(7, 3, 9, 2, kBody);  // y1 < y0: nothing
+    s.r.FillRect(7, 3, 9, 2, kBody);                       // y1 < y0: nothing
+    s.r.FillRect(12, -2000000000, 12, 2000000000, kEdge);  // only the rows on the target
     s.r.SetColour(kEdge);
     s.r.HorizontalSpan(12, -4, 4);  // ends in any order, cut at x = 0
     s.r.VerticalSpan(40, 3, 11);    // cut at the bottom
     EXPECT_EQ(s.canvas.Picture(0, 0, 12, 5, kLegend),
-              (Picture{".............", ".CCCCC.EEE...", ".C...C.EEE...", ".CCCCC.....E.",
-                       "EEEEEEEEEEEEE", "...........E."}));
+              (Picture{"............E", ".CCCCC.EEE..E", ".C...C.EEE..E", ".CCCCC.....EE",
+                       "EEEEEEEEEEEEE", "...........EE"}));
     EXPECT_EQ(s.canvas.At(11, 29), kEdge);
+    EXPECT_EQ(s.canvas.At(12, 29), kEdge);
 }
 
 TEST(ScanRasterizerTest, DepthLinesDrawTheirEndsSixtyFourBehind) {
