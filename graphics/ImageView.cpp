@@ -51,10 +51,11 @@ void BlitImage(const RasterTarget& target, const ClipBounds& bounds, int32_t x, 
     if (target.pixels == nullptr || image->width <= 0 || image->height <= 0) return;
     const int64_t left = int64_t{x} - (image->width >> 1);
     const int64_t top = int64_t{y} - (image->height >> 1);
-    const int64_t x0 = std::max<int64_t>(left, bounds.xMin);
-    const int64_t x1 = std::min<int64_t>(left + image->width - 1, bounds.xMax);
-    const int64_t y0 = std::max<int64_t>(top, bounds.yMin);
-    const int64_t y1 = std::min<int64_t>(top + image->height - 1, bounds.yMax);
+    // Bounds reaching past the target are cut to it.
+    const int64_t x0 = std::max<int64_t>({left, bounds.xMin, 0});
+    const int64_t x1 = std::min<int64_t>({left + image->width - 1, bounds.xMax, target.width - 1});
+    const int64_t y0 = std::max<int64_t>({top, bounds.yMin, 0});
+    const int64_t y1 = std::min<int64_t>({top + image->height - 1, bounds.yMax, target.height - 1});
     if (x0 > x1 || y0 > y1) return;
     const int64_t pitch = target.stride > 0 ? target.stride / 4 : target.width;
     for (int64_t row = y0; row <= y1; ++row) {

@@ -31,9 +31,9 @@ extern const ImageView DefaultDotImage;
 bool IsDrawableImage(const ImageView* image);
 
 // Draws image with its centre at (x, y) (rounded to the left and top) into
-// target, cut to bounds (which must lie inside the target). Through the mask
-// when it has one, else blended by the source's byte 3; the destination's
-// byte 3 is never changed by a blend. An image the drawers cannot draw is
-// replaced by DefaultDotImage.
+// target, cut to bounds and to the target. Through the mask when it has one,
+// else blended by the source's byte 3; the destination's byte 3 is never
+// changed by a blend. An image the drawers cannot draw is replaced by
+// DefaultDotImage.
 void BlitImage(const RasterTarget& target, const ClipBounds& bounds, int32_t x, int32_t y,
                const ImageView* image);

@@ -62,7 +62,9 @@ void ScanRasterizer::AttachSurface(RasterTarget* target) {
     width_ = target->width;
     height_ = target->height;
     pitch_ = target->stride > 0 ? target->stride / 4 : target->width;
-    clip_ = ClipBounds{0, width_ - 1, 0, height_ - 1};
+    // A target whose pixels could not be allocated clips everything away.
+    clip_ =
+        pixels_ != nullptr ? ClipBounds{0, width_ - 1, 0, height_ - 1} : ClipBounds{0, -1, 0, -1};
     if (height_ == lastHeight_) return;
     edgeTable_ = std::make_unique<EdgeTable>(height_);
     FreeCrossingLists();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/FillStyle.h"
 #include "graphics/ImageView.h"
 #include "graphics/RasterCanvas.h"
 #include "graphics/ScanRasterizer.h"
@@ -369,6 +370,39 @@ TEST(ScanRasterizerTest, BlitImageShowsTheDefaultDotForAMissingImage) {
     EXPECT_EQ(
         canvas.Picture(0, 0, 6, 6, legend),
         (Picture{"WWWWWWW", "WWg#gWW", "Wg###gW", "W#####W", "Wg###gW", "WWg#gWW", "WWWWWWW"}));
+}
+
+TEST(ScanRasterizerTest, ATargetWithoutPixelsDrawsNothing) {
+    RasterTarget empty;
+    empty.width = 40;
+    empty.height = 30;
+    empty.stride = 160;
+    ScanRasterizer r;
+    r.AttachSurface(&empty);
+    FillStyle style;
+    Lists ring({{1, 1, 30, 2, 20, 25, 1, 1}});
+    r.SetColour(kBody);
+    EXPECT_EQ(r.DrawLine(0, 0, 10, 10, kBody, kEdge), 0);
+    r.DrawThickLine(0, 0, 10, 10, 7, kBody, kEdge, 1);
+    r.DrawCircle(10, 10, 3);
+    r.FillCircle(10, 10, 3);
+    r.FillRect(0, 0, 5, 5, kBody);
+    r.DrawImage(10, 10, nullptr);
+    r.FillPolygonsCrossing(ring.Set(), style);
+    EXPECT_EQ(r.FillPolygons(ring.Set(), style), 0);
+    r.Clear(kBody);
+}
+
+TEST(ScanRasterizerTest, BlitBoundsPastTheTargetAreCutToIt) {
+    RasterCanvas canvas(4, 4, kPaper);
+    canvas.pixels.push_back(kPaper);  // one guard pixel after the last row
+    canvas.target.pixels = canvas.pixels.data();
+    const std::vector<uint32_t> black(9, 0xFF000000);
+    const ImageView image{3, 3, 0, kImageFormat32, black.data(), nullptr};
+    BlitImage(canvas.target, ClipBounds{-10, 100, -10, 100}, 3, 3, &image);
+    EXPECT_EQ(canvas.pixels.back(), kPaper);
+    EXPECT_EQ(canvas.At(3, 3), 0xFF000000u);
+    EXPECT_EQ(canvas.At(1, 1), kPaper);
 }
 
 TEST(ScanRasterizerTest, ClearFillsTheWholeTargetAndTheDepthBufferClearsToFar) {
