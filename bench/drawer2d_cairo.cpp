@@ -1,0 +1,245 @@
+// Frames per second of the plain 2D drawer against Cairo (antialiasing off)
+// on the same seeded 640x480 scene: 2,000 polylines of widths 1 to 8 and 500
+// polygons, some reaching past the border. Both fills are first checked to
+// agree away from edges; the ratio (Cairo's time over ours) is printed at the
+// end.
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "graphics/Drawer2D.h"
+#include "graphics/FillStyle.h"
+#include "graphics/Pen.h"
+#include "graphics/PointList.h"
+#include "graphics/RasterTarget.h"
+#include "graphics/ScratchArena.h"
+
+namespace {
+
+constexpr int32_t kWidth = 640;
+constexpr int32_t kHeight = 480;
+
+struct Shape {
+    std::vector<int32_t> points;
+    int32_t width;    // polylines only
+    uint32_t colour;  // 0xFFBBGGRR
+};
+
+struct Scene {
+    std::vector<Shape> polylines;
+    std::vector<Shape> polygons;  // closed rings
+};
+
+const Scene& TheScene() {
+    static const Scene scene = [] {
+        Scene s;
+        std::mt19937 rng(27);
+        std::uniform_int_distribution<int32_t> x(-20, kWidth + 20), y(-20, kHeight + 20);
+        std::uniform_int_distribution<int32_t> step(-70, 70), reach(-45, 45);
+        std::uniform_int_distribution<int32_t> points(2, 6), corners(3, 9), width(1, 8);
+        std::uniform_int_distribution<uint32_t> channel(16, 255);
+        auto colour = [&] {
+            return 0xFF000000u | (channel(rng) << 16) | (channel(rng) << 8) | channel(rng);
+        };
+        for (int i = 0; i < 2000; ++i) {
+            Shape line{{x(rng), y(rng)}, width(rng), colour()};
+            for (int32_t k = 1, n = points(rng); k < n; ++k) {
+                line.points.push_back(line.points[2 * k - 2] + step(rng));
+                line.points.push_back(line.points[2 * k - 1] + step(rng));
+            }
+            s.polylines.push_back(std::move(line));
+        }
+        for (int i = 0; i < 500; ++i) {
+            Shape ring{{}, 0, colour()};
+            const int32_t cx = x(rng), cy = y(rng);
+            for (int32_t k = 0, n = corners(rng); k < n; ++k) {
+                ring.points.push_back(cx + reach(rng));
+                ring.points.push_back(cy + reach(rng));
+            }
+            ring.points.push_back(ring.points[0]);
+            ring.points.push_back(ring.points[1]);
+            s.polygons.push_back(std::move(ring));
+        }
+        return s;
+    }();
+    return scene;
+}
+
+PointList ListOf(const Shape& shape) {
+    return PointList{static_cast<int32_t>(shape.points.size() / 2),
+                     const_cast<int32_t*>(shape.points.data())};
+}
+
+void DrawOurs(Drawer2D& drawer, const Scene& scene, bool lines) {
+    drawer.Clear(0);
+    for (const Shape& p : scene.polygons) {
+        PointList ring = ListOf(p);
+        PointList* one[1] = {&ring};
+        FillStyle style;
+        style.fillColour = p.colour;
+        style.border.colour = p.colour;
+        drawer.FillPolygon(PointListSet{1, one}, style, 0, nullptr);
+    }
+    if (lines) {
+        for (const Shape& l : scene.polylines) {
+            Pen pen;
+            pen.width = l.width;
+            pen.colour = l.colour;
+            pen.outlineColour = 0xFF000000;
+            drawer.DrawPolyline(ListOf(l), pen, 0, nullptr);
+        }
+    }
+    // What the canvas does after every drawing call.
+    ResetScratchPools();
+}
+
+void SetSource(cairo_t* cr, uint32_t colour) {
+    cairo_set_source_rgb(cr, (colour & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
+                         ((colour >> 16) & 0xFF) / 255.0);
+}
+
+// Cairo's pixel (x, y) covers [x, x + 1): our coordinates are pixel centres.
+void Trace(cairo_t* cr, const Shape& shape) {
+    for (size_t k = 0; k + 1 < shape.points.size(); k += 2) {
+        cairo_line_to(cr, shape.points[k] + 0.5, shape.points[k + 1] + 0.5);
+    }
+}
+
+void DrawCairo(cairo_t* cr, const Scene& scene, bool lines) {
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    for (const Shape& p : scene.polygons) {
+        SetSource(cr, p.colour);
+        Trace(cr, p);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    }
+    if (lines) {
+        for (const Shape& l : scene.polylines) {
+            SetSource(cr, l.colour);
+            cairo_set_line_width(cr, l.width);
+            Trace(cr, l);
+            cairo_stroke(cr);
+        }
+    }
+    cairo_surface_flush(cairo_get_target(cr));
+}
+
+struct CairoTarget {
+    CairoTarget() {
+        surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
+        cr = cairo_create(surface);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    }
+    ~CairoTarget() {
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    // Pixel (x, y) as 0x00BBGGRR.
+    uint32_t At(int32_t x, int32_t y) const {
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const uint32_t rgb = reinterpret_cast<const uint32_t*>(
+            data + y * cairo_image_surface_get_stride(surface))[x];
+        return (rgb & 0x00FF00) | ((rgb >> 16) & 0xFF) | ((rgb & 0xFF) << 16);
+    }
+    cairo_surface_t* surface;
+    cairo_t* cr;
+};
+
+struct OurTarget {
+    OurTarget() : pixels(static_cast<size_t>(kWidth) * kHeight) {
+        target.width = kWidth;
+        target.height = kHeight;
+        target.stride = kWidth * 4;
+        target.bitsPerPixel = 32;
+        target.pixels = pixels.data();
+        drawer.AttachSurface(&target);
+    }
+    uint32_t At(int32_t x, int32_t y) const { return pixels[y * kWidth + x] & 0xFFFFFF; }
+    std::vector<uint32_t> pixels;
+    RasterTarget target;
+    Drawer2D drawer;
+};
+
+// The polygons alone, drawn by both: every pixel whose 3 x 3 neighbourhood
+// is uniform in both pictures must agree. Lines are not compared: ours are
+// 2 * (width / 2) + 3 pixels across with an edge, Cairo's width pixels.
+bool FillsAgree() {
+    OurTarget ours;
+    CairoTarget cairo;
+    DrawOurs(ours.drawer, TheScene(), false);
+    DrawCairo(cairo.cr, TheScene(), false);
+    auto uniform = [](const auto& t, int32_t x, int32_t y) {
+        for (int32_t dy = -1; dy <= 1; ++dy) {
+            for (int32_t dx = -1; dx <= 1; ++dx) {
+                if (t.At(x + dx, y + dy) != t.At(x, y)) return false;
+            }
+        }
+        return true;
+    };
+    int compared = 0;
+    for (int32_t y = 1; y + 1 < kHeight; ++y) {
+        for (int32_t x = 1; x + 1 < kWidth; ++x) {
+            if (!uniform(ours, x, y) || !uniform(cairo, x, y)) continue;
+            if (ours.At(x, y) != cairo.At(x, y)) return false;
+            ++compared;
+        }
+    }
+    return compared > kWidth * kHeight / 4;
+}
+
+double oursNsPerFrame = 0;
+double cairoNsPerFrame = 0;
+
+template <typename Draw>
+double TimeFrames(benchmark::State& state, Draw draw) {
+    if (!FillsAgree()) {
+        state.SkipWithError("Drawer2D and Cairo fills disagree");
+        return 0;
+    }
+    std::chrono::nanoseconds total{0};
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        draw();
+        total += std::chrono::steady_clock::now() - start;
+        benchmark::ClobberMemory();
+    }
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    return static_cast<double>(total.count()) / static_cast<double>(state.iterations());
+}
+
+void BM_Drawer2D(benchmark::State& state) {
+    OurTarget ours;
+    oursNsPerFrame = TimeFrames(state, [&] { DrawOurs(ours.drawer, TheScene(), true); });
+}
+
+void BM_Cairo(benchmark::State& state) {
+    CairoTarget cairo;
+    cairoNsPerFrame = TimeFrames(state, [&] { DrawCairo(cairo.cr, TheScene(), true); });
+}
+
+}  // namespace
+
+BENCHMARK(BM_Drawer2D)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cairo)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    if (oursNsPerFrame > 0 && cairoNsPerFrame > 0) {
+        std::printf("Drawer2D %.2f ms, Cairo %.2f ms per frame: Drawer2D is %.2fx Cairo's speed\n",
+                    oursNsPerFrame / 1e6, cairoNsPerFrame / 1e6, cairoNsPerFrame / oursNsPerFrame);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

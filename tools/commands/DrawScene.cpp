@@ -1,0 +1,187 @@
+// trovika_draw_scene OUT.png: draws a 640x480 test scene with the plain 2D
+// drawer and writes it as PNG, for a person to look at: lines of widths 1 to
+// 12 at several angles, closed thick polylines with joins, circles,
+// rectangles, a polygon with a hole, images, and shapes cut by the border.
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+#include "base/StringStream.h"
+#include "graphics/Bitmap.h"
+#include "graphics/Drawer2D.h"
+#include "graphics/FillStyle.h"
+#include "graphics/ImageView.h"
+#include "graphics/ImageWriters.h"
+#include "graphics/Pen.h"
+#include "graphics/PointList.h"
+#include "graphics/RasterTarget.h"
+#include "graphics/ScratchArena.h"
+
+namespace {
+
+constexpr int32_t kWidth = 640;
+constexpr int32_t kHeight = 480;
+
+// Colours as 0xAABBGGRR.
+constexpr uint32_t kPaper = 0xFFE8E8E8;
+constexpr uint32_t kBlack = 0xFF000000;
+constexpr uint32_t kOrange = 0xFF3070E0;
+constexpr uint32_t kOrangeEdge = 0xFF103070;
+constexpr uint32_t kWater = 0xFFE0A060;
+constexpr uint32_t kWaterEdge = 0xFF804010;
+constexpr uint32_t kPark = 0xFF60C060;
+constexpr uint32_t kParkEdge = 0xFF206020;
+constexpr uint32_t kRed = 0xFF2020D0;
+constexpr uint32_t kYellow = 0xFF30E0F0;
+
+// A point list over a vector that outlives the drawing call.
+struct Points {
+    std::vector<int32_t> xy;
+    PointList list;
+
+    explicit Points(std::vector<int32_t> coords) : xy(std::move(coords)) {
+        list.count = static_cast<int32_t>(xy.size() / 2);
+        list.points = xy.data();
+    }
+};
+
+Pen MakePen(int32_t width, uint32_t colour, uint32_t outline) {
+    Pen pen;
+    pen.width = width;
+    pen.colour = colour;
+    pen.outlineColour = outline;
+    return pen;
+}
+
+FillStyle MakeFill(uint32_t fill, uint32_t border) {
+    FillStyle style;
+    style.fillColour = fill;
+    style.border.colour = border;
+    return style;
+}
+
+// Twelve fans, one per width 1..12, each of six lines through its centre
+// at 0, 30, ... 150 degrees.
+void DrawFans(Drawer2D& d) {
+    for (int32_t w = 1; w <= 12; ++w) {
+        const int32_t cx = 28 + (w - 1) * 53, cy = 50;
+        const Pen pen = MakePen(w, kOrange, kOrangeEdge);
+        for (int a = 0; a < 180; a += 30) {
+            const double rad = a * 3.14159265358979 / 180.0;
+            const auto dx = static_cast<int32_t>(std::lround(22 * std::cos(rad)));
+            const auto dy = static_cast<int32_t>(std::lround(22 * std::sin(rad)));
+            Points p({cx - dx, cy + dy, cx + dx, cy - dy});
+            d.DrawPolyline(p.list, pen, 0, nullptr);
+        }
+    }
+}
+
+void DrawClosedPolylines(Drawer2D& d) {
+    // A five-pointed star and a square, closed by hand, with round joins.
+    std::vector<int32_t> star;
+    for (int k = 0; k <= 5; ++k) {
+        const double rad = (k * 144 - 90) * 3.14159265358979 / 180.0;
+        star.push_back(90 + static_cast<int32_t>(std::lround(55 * std::cos(rad))));
+        star.push_back(170 + static_cast<int32_t>(std::lround(55 * std::sin(rad))));
+    }
+    Points s(star);
+    d.DrawPolyline(s.list, MakePen(8, kYellow, kBlack), 0, nullptr);
+    Points square({180, 120, 260, 130, 250, 210, 170, 200, 180, 120});
+    d.DrawPolyline(square.list, MakePen(12, kOrange, kOrangeEdge), 0, nullptr);
+    Points zigzag({280, 210, 300, 120, 320, 210, 340, 120, 360, 210});
+    d.DrawPolyline(zigzag.list, MakePen(5, kRed, kBlack), 0, nullptr);
+}
+
+void DrawCirclesAndRects(Drawer2D& d) {
+    d.FillCircle(420, 160, 40, MakeFill(kWater, kWaterEdge));
+    const uint32_t black = kBlack, red = kRed, park = kPark;
+    d.DrawCircle(420, 160, 45, &black);
+    d.DrawCircle(500, 160, 30, &red);
+    d.FillRect(550, 120, 620, 200, &park);
+    d.DrawRect(545, 115, 625, 205, &black);
+}
+
+void DrawPolygons(Drawer2D& d) {
+    // A lake with an island: outer ring and hole, filled even-odd.
+    Points outer({40, 260, 200, 250, 230, 330, 160, 400, 50, 380, 40, 260});
+    Points hole({100, 300, 160, 295, 170, 350, 110, 355, 100, 300});
+    PointList* rings[2] = {&outer.list, &hole.list};
+    d.FillPolygon(PointListSet{2, rings}, MakeFill(kWater, kWaterEdge), 0, nullptr);
+    // A concave park.
+    Points park({260, 260, 380, 250, 330, 300, 390, 380, 250, 390, 290, 320, 260, 260});
+    PointList* one[1] = {&park.list};
+    d.FillPolygon(PointListSet{1, one}, MakeFill(kPark, kParkEdge), 0, nullptr);
+}
+
+void DrawCutShapes(Drawer2D& d) {
+    // Cut by the left, bottom and right borders and the corner: no outline
+    // along the cut.
+    Points left({-60, 420, 60, 400, 30, 520, -60, 420});
+    PointList* l[1] = {&left.list};
+    d.FillPolygon(PointListSet{1, l}, MakeFill(kPark, kParkEdge), 0, nullptr);
+    Points corner({580, 420, 700, 430, 690, 540, 600, 500, 580, 420});
+    PointList* c[1] = {&corner.list};
+    d.FillPolygon(PointListSet{1, c}, MakeFill(kWater, kWaterEdge), 0, nullptr);
+    // A road far outside on both sides, as the flat map hands them over at
+    // close zoom.
+    Points road({-400000, -39765, 400000, 40235});
+    d.DrawPolyline(road.list, MakePen(9, kOrange, kOrangeEdge), 0, nullptr);
+    Points right({560, 300, 700, 330});
+    d.DrawPolyline(right.list, MakePen(10, kRed, kBlack), 0, nullptr);
+    d.FillCircle(470, 478, 25, MakeFill(kYellow, kBlack));
+}
+
+void DrawImages(Drawer2D& d) {
+    // A 9x9 icon blended by its alpha: opaque red centre, half-transparent
+    // rim; and a missing one, which shows as a black dot.
+    std::vector<uint32_t> icon(81);
+    for (int y = 0; y < 9; ++y) {
+        for (int x = 0; x < 9; ++x) {
+            const bool rim = x == 0 || y == 0 || x == 8 || y == 8;
+            icon[y * 9 + x] = rim ? 0x80000000u : kRed;
+        }
+    }
+    const ImageView view{9, 9, 0, kImageFormat32, icon.data(), nullptr};
+    d.DrawBitmap(440, 300, &view);
+    d.DrawBitmap(480, 300, nullptr);
+    d.DrawBitmap(636, 240, &view);  // cut by the right border
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUT.png\n", argv[0]);
+        return 2;
+    }
+    Bitmap bitmap(kWidth, kHeight);
+    if (bitmap.Pixels() == nullptr) return 1;
+    RasterTarget target;
+    target.width = kWidth;
+    target.height = kHeight;
+    target.stride = kWidth * 4;
+    target.bitsPerPixel = 32;
+    target.pixels = bitmap.Pixels();
+
+    Drawer2D drawer;
+    drawer.AttachSurface(&target);
+    drawer.Clear(kPaper);
+    DrawFans(drawer);
+    DrawClosedPolylines(drawer);
+    DrawCirclesAndRects(drawer);
+    DrawPolygons(drawer);
+    DrawCutShapes(drawer);
+    DrawImages(drawer);
+    ResetScratchPools();
+
+    StringStream png(true);
+    WritePng(bitmap, png, "Drawer2D test scene");
+    std::ofstream out(argv[1], std::ios::binary);
+    out.write(png.Text().data(), static_cast<std::streamsize>(png.Text().size()));
+    if (!out) {
+        std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[1]);
+        return 1;
+    }
+    return 0;
+}
