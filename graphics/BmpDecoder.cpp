@@ -51,7 +51,9 @@ bool ReadLayout(Stream& stream, BmpLayout& layout) {
     }
     layout.rows = std::abs(layout.height);
     constexpr int64_t kMaxBytes = std::numeric_limits<int32_t>::max();
-    if (int64_t{layout.width} * layout.rows * 4 > kMaxBytes) return false;
+    // Divided rather than multiplied by 4: two 31-bit sides times 4 would
+    // overflow even 64 bits.
+    if (int64_t{layout.width} * layout.rows > kMaxBytes / 4) return false;
     // Below the bitmap's 4 bytes per pixel, so it fits too.
     layout.rowBytes = (layout.width * 3 + 3) & ~3;
 

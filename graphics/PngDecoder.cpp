@@ -96,7 +96,7 @@ int32_t FrameCountFromText(const char* text, int32_t height) {
 
 // Whether width x height 32-bit pixels fit the 2^31 - 1 bytes of a bitmap.
 bool FitsBitmap(png_uint_32 width, png_uint_32 height) {
-    return uint64_t{width} * height * 4 <= uint64_t{std::numeric_limits<int32_t>::max()};
+    return uint64_t{width} * height <= uint64_t{std::numeric_limits<int32_t>::max()} / 4;
 }
 
 struct PngJob {

@@ -80,7 +80,7 @@ int ScaledStep(ImageEntry& entry, uint32_t budgetMs, OpenReader open, WholeDecod
     Bitmap& out = *entry.result.Get();
     const int32_t r = entry.reduction;
     const int64_t halfPixels = int64_t{r} * entry.sourceWidth;
-    if (halfPixels * 2 * 4 > std::numeric_limits<int32_t>::max()) {
+    if (halfPixels > std::numeric_limits<int32_t>::max() / 8) {
         entry.decoder.reset();
         return -1;
     }

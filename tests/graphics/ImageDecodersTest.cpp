@@ -290,6 +290,11 @@ TEST(BmpDecoder, DamagedOrUnsupportedHeadersGiveAnEmptyHandle) {
              StoreLe32(f.data() + 22, 65536);
              return f;
          }()},
+        {"sides of 2^31 - 1", [&] {
+             std::vector<uint8_t> f = patched(18, INT32_MAX);
+             StoreLe32(f.data() + 22, INT32_MAX);
+             return f;
+         }()},
         {"more rows than the file holds", patched(22, 3)},
         {"huge image in a small file",
          [&] {
