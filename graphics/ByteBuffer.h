@@ -18,7 +18,7 @@ public:
     // without its end: LF, CR or CR LF. A line longer than maxLength - 1
     // bytes comes back in pieces over several calls. At the end of the data
     // text is "". The cursor never moves past the end. Nothing is written
-    // when maxLength is below 1.
+    // when maxLength is below 1; a maxLength of 1 reads only line ends.
     void ReadLine(char* text, int32_t maxLength);
 
     const uint8_t* Begin() const { return begin_; }

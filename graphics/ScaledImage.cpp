@@ -63,6 +63,9 @@ int ScaledStep(ImageEntry& entry, uint32_t budgetMs, OpenReader open, WholeDecod
     if (!entry.result.IsEmpty() && entry.rowsDone >= entry.result.Get()->FrameHeight()) return 0;
     const uint32_t start = GetTickCountMs();
     if (entry.decoder == nullptr) {
+        // A decode abandoned half way is not taken up again: the stream is
+        // somewhere inside the file, where another image could begin.
+        if (!entry.result.IsEmpty()) return -1;
         entry.decoder = open(*stream);
         if (entry.decoder == nullptr) return -1;
     }

@@ -45,7 +45,8 @@ struct ImageEntry {
 //       an unknown extension, or an entry already complete;
 //   -1  failure, final: damaged or unsupported data (greyscale JPEG, BMP
 //       other than bottom-up 24-bit), no room for the result; the decoder is
-//       released and rows decoded so far stay in the result;
+//       released and rows decoded so far stay in the result. A decode whose
+//       decoder was released before it was complete answers -1 again;
 //   otherwise the milliseconds used (0 without a budget; budgetMs when an
 //       image that needs no reduction was decoded whole at once).
 // Decoding is complete when rowsDone reaches the result's height. A step may

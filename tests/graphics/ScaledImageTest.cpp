@@ -252,6 +252,11 @@ TEST_F(ScaledImage, LibraryErrorInALaterStepAbandonsTheDecoderAndKeepsTheRowsSoF
     ASSERT_FALSE(entry.result.IsEmpty());
     EXPECT_GT(entry.rowsDone, 0);
     EXPECT_LT(entry.rowsDone, entry.result.Get()->height);
+    // Calling again does not start over inside the file.
+    const int32_t rows = entry.rowsDone;
+    EXPECT_EQ(LoadScaledImage("\\cut.png", entry, 0), -1);
+    EXPECT_EQ(entry.rowsDone, rows);
+    EXPECT_EQ(entry.decoder, nullptr);
 }
 
 TEST_F(ScaledImage, AbandonedDecodeReleasesItsDecoder) {
@@ -268,6 +273,8 @@ TEST_F(ScaledImage, AbandonedDecodeReleasesItsDecoder) {
     EXPECT_NE(entry.decoder, nullptr);
     ReleaseImageDecoder("\\photo.jpg", entry);
     EXPECT_EQ(entry.decoder, nullptr);
+    EXPECT_EQ(LoadScaledImage("\\photo.jpg", entry, 1), -1);
+    EXPECT_EQ(entry.rowsDone, 1);
 }
 
 }  // namespace
