@@ -218,17 +218,16 @@ TEST(PngDecoder, PixelArrayReportsTheFileBitDepthAndLeavesOutputsAloneOnFailure)
 
 // A 3 x 2 bottom-up BMP worked out by hand: each 9-byte row is padded with 3
 // zero bytes to 12; the first stored row is the bottom one.
+// clang-format off
 const std::vector<uint8_t> kBmp3x2 = {
-    'B',  'M',  78,   0, 0,    0, 0,    0,    0,    0, 54, 0, 0, 0,  // file size 54 + 24, data at
-                                                                     // 54
-    40,   0,    0,    0, 3,    0, 0,    0,    2,    0, 0,  0, 1, 0, 24,
-    0,  // width 3, height 2, 24 bits
-    0,    0,    0,    0, 24,   0, 0,    0,    0,    0, 0,  0, 0, 0, 0,
-    0,                                                         // no compression, 24 bytes
-    0,    0,    0,    0, 0,    0, 0,    0,                     //
-    0xFF, 0xFF, 0xFF, 0, 0,    0, 0x30, 0x20, 0x10, 0, 0,  0,  // bottom: white, black, (16,32,48)
-    0,    0,    0xFF, 0, 0xFF, 0, 0xFF, 0,    0,    0, 0,  0,  // top: red, green, blue
+    'B', 'M', 78, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,   // file size 54 + 24, data at 54
+    40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, // width 3, height 2, 1 plane, 24 bits
+    0, 0, 0, 0, 24, 0, 0, 0,                          // no compression, 24 bytes of pixels
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,   // resolution, palette counts
+    0xFF, 0xFF, 0xFF, 0, 0, 0, 0x30, 0x20, 0x10, 0, 0, 0,  // bottom: white, black, (16,32,48)
+    0, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0, 0, 0, 0,           // top: red, green, blue
 };
+// clang-format on
 const std::vector<uint32_t> kBmp3x2Pixels = {Rgba(255, 0, 0), Rgba(0, 255, 0), Rgba(0, 0, 255), 0,
                                              Rgba(0, 0, 0),   Rgba(16, 32, 48)};
 
@@ -290,7 +289,8 @@ TEST(BmpDecoder, DamagedOrUnsupportedHeadersGiveAnEmptyHandle) {
              StoreLe32(f.data() + 22, 65536);
              return f;
          }()},
-        {"sides of 2^31 - 1", [&] {
+        {"sides of 2^31 - 1",
+         [&] {
              std::vector<uint8_t> f = patched(18, INT32_MAX);
              StoreLe32(f.data() + 22, INT32_MAX);
              return f;
