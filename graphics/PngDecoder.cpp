@@ -7,6 +7,7 @@
 
 #include <csetjmp>
 #include <cstddef>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <new>
@@ -34,6 +35,17 @@ void OnPngRead(png_structp png, png_bytep data, png_size_t length) {
     }
 }
 
+// The largest block libpng may take at once. Its biggest genuine blocks are
+// two rows of the widest image it accepts (a million pixels of 8 bytes);
+// without a cap, one chunk that claims nearly 2 GB in a file of a few hundred
+// bytes has libpng allocate and clear all of it before the read fails.
+constexpr png_alloc_size_t kMaxLibraryBlock = png_alloc_size_t{16} << 20;
+
+png_voidp AllocateForLibrary(png_structp, png_alloc_size_t size) {
+    return size <= kMaxLibraryBlock ? std::malloc(size) : nullptr;
+}
+void FreeForLibrary(png_structp, png_voidp block) { std::free(block); }
+
 // Reads 8 bytes and compares them with the PNG signature.
 bool ReadSignature(Stream& stream) {
     png_byte signature[8];
@@ -43,7 +55,8 @@ bool ReadSignature(Stream& stream) {
 // The read and info structures, reading from stream; false (nothing left to
 // free) when libpng has no room for them.
 bool CreateReader(Stream& stream, png_structp& png, png_infop& info) {
-    png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
+    png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning,
+                                   nullptr, AllocateForLibrary, FreeForLibrary);
     if (png == nullptr) return false;
     info = png_create_info_struct(png);
     if (info == nullptr) {

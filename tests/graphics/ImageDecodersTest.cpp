@@ -159,6 +159,14 @@ TEST(PngDecoder, DamagedOrUnexpectedImagesGiveAnEmptyHandle) {
     data[data.size() - 20] ^= 0x55;  // inside the image data: its checksum fails
     EXPECT_TRUE(DecodeMemory(DecodePng, data).IsEmpty());
 
+    // A text chunk after the header that claims almost 2 GB in a file of a
+    // few hundred bytes: refused without allocating what it claims.
+    std::vector<uint8_t> claim(good.begin(), good.begin() + 33);
+    const uint8_t header[] = {0x7F, 0, 0, 0, 'z', 'T', 'X', 't', 'a', 0, 0, 'x'};
+    claim.insert(claim.end(), std::begin(header), std::end(header));
+    claim.insert(claim.end(), good.begin() + 33, good.end());
+    EXPECT_TRUE(DecodeMemory(DecodePng, claim).IsEmpty());
+
     const ImageSize same{16, 16}, swapped{16, 15};
     EXPECT_FALSE(DecodeMemory(DecodePng, good, &same).IsEmpty());
     EXPECT_TRUE(DecodeMemory(DecodePng, good, &swapped).IsEmpty());
