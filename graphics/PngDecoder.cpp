@@ -196,7 +196,18 @@ public:
     }
     bool ReadRows(uint32_t* rows, int32_t count) override { return Read(*this, rows, count); }
 
-    // Header and transformations; false on failure.
+    // Signature, header and transformations at the stream's position; null
+    // on failure.
+    static std::unique_ptr<ScaledRowReader> Create(Stream& stream) {
+        const int32_t start = stream.Tell();
+        if (!ReadSignature(stream)) return nullptr;
+        auto reader = std::make_unique<PngRowReader>();
+        if (!CreateReader(stream, reader->png_, reader->info_)) return nullptr;
+        if (!Open(*reader, stream, start)) return nullptr;
+        return reader;
+    }
+
+private:
     static bool Open(PngRowReader& reader, Stream& stream, int32_t start) {
         if (setjmp(png_jmpbuf(reader.png_))) return false;
         if (stream.Seek(start, 0) != 1) return false;
@@ -259,10 +270,5 @@ int DecodePngPixels(Stream& stream, uint32_t*& pixels, int32_t& width, int32_t& 
 }
 
 std::unique_ptr<ScaledRowReader> OpenPngRowReader(Stream& stream) {
-    const int32_t start = stream.Tell();
-    if (!ReadSignature(stream)) return nullptr;
-    auto reader = std::make_unique<PngRowReader>();
-    if (!CreateReader(stream, reader->png_, reader->info_)) return nullptr;
-    if (!PngRowReader::Open(*reader, stream, start)) return nullptr;
-    return reader;
+    return PngRowReader::Create(stream);
 }
