@@ -267,11 +267,11 @@ void BM_ScaledJpeg(benchmark::State& state) {
     state.counters["peak_MB"] = PeakMegabytes([] { Thumbnail(); });
 }
 
-BENCHMARK(BM_OurJpeg)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-BENCHMARK(BM_LibjpegStdio)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-BENCHMARK(BM_OurPng)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-BENCHMARK(BM_LibpngStdio)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-BENCHMARK(BM_ScaledJpeg)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_OurJpeg)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->MinTime(2.0);
+BENCHMARK(BM_LibjpegStdio)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->MinTime(2.0);
+BENCHMARK(BM_OurPng)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->MinTime(2.0);
+BENCHMARK(BM_LibpngStdio)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->MinTime(2.0);
+BENCHMARK(BM_ScaledJpeg)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->MinTime(2.0);
 
 // Keeps each run's time per iteration and peak memory for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -279,6 +279,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.error_occurred || run.iterations == 0) continue;
+            // With repetitions, the median stands for the benchmark.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
             // Processor time: the machine may be shared while this runs.
             seconds[run.run_name.function_name] = run.cpu_accumulated_time / double(run.iterations);
             const auto peak = run.counters.find("peak_MB");
