@@ -35,7 +35,7 @@ void AppendPngBytes(png_structp png, png_bytep data, png_size_t length) {
 }  // namespace
 
 std::vector<uint8_t> EncodeJpeg(const std::vector<uint32_t>& pixels, int32_t width, int32_t height,
-                                bool grey, int quality) {
+                                bool grey, int quality, bool progressive) {
     CheckPixels(pixels, width, height);
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr errors{};
@@ -50,6 +50,7 @@ std::vector<uint8_t> EncodeJpeg(const std::vector<uint32_t>& pixels, int32_t wid
     cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
+    if (progressive) jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
     std::vector<JSAMPLE> row(size_t(width) * 3);
     while (cinfo.next_scanline < cinfo.image_height) {

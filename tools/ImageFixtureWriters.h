@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-// A JPEG of quality 90; grey stores one component (the red byte).
+// A JPEG of quality 90; grey stores one component (the red byte);
+// progressive codes the image in several scans.
 std::vector<uint8_t> EncodeJpeg(const std::vector<uint32_t>& pixels, int32_t width, int32_t height,
-                                bool grey = false, int quality = 90);
+                                bool grey = false, int quality = 90, bool progressive = false);
 
 // A PNG in any of libpng's layouts. samples holds the packed rows as the file
 // stores them (rowBytes each, 16-bit samples big-endian). text, when not

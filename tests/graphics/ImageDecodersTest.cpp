@@ -374,6 +374,27 @@ TEST(JpegDecoder, TruncatedDataIsCompletedButGreyEmptyAndHeaderlessDataAreRefuse
     EXPECT_FALSE(DecodeMemory(DecodeJpeg, file, &right).IsEmpty());
 }
 
+TEST(JpegDecoder, ProgressiveImagesDecodeButOversizedOnesAreRefusedBeforeDecompressing) {
+    const std::vector<uint32_t> picture = MakeTestPicture(32, 16);
+    std::vector<uint8_t> file = EncodeJpeg(picture, 32, 16, false, 100, true);
+    BitmapHandle out = DecodeMemory(DecodeJpeg, file);
+    ASSERT_FALSE(out.IsEmpty());
+    EXPECT_LE(MeanChannelDifference(PixelsOf(out), picture), 4.0);
+
+    // 60000 x 60000 in the frame header: a progressive image is kept whole
+    // in the library while it decodes (21 GB here), so it must be refused by
+    // its header, not by the bitmap allocation that would come afterwards.
+    const uint8_t sof2[] = {0xFF, 0xC2};
+    auto at = std::search(file.begin(), file.end(), std::begin(sof2), std::end(sof2));
+    ASSERT_NE(at, file.end());
+    const size_t sof = size_t(at - file.begin());
+    for (size_t i : {sof + 5, sof + 7}) {
+        file[i] = 0xEA;  // 60000 = 0xEA60, big-endian
+        file[i + 1] = 0x60;
+    }
+    EXPECT_TRUE(DecodeMemory(DecodeJpeg, file).IsEmpty());
+}
+
 TEST(LoadBitmapFile, ExtensionChoosesTheDecoderInLowerCase) {
     TempDeviceRoot root;
     const std::vector<uint32_t> picture = MakeTestPicture(8, 4);

@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
               Put(png + "/screenshot.png", Written(picture, 24, 16, true));
     ok = ok && Put(jpeg + "/colour.jpg", EncodeJpeg(picture, 24, 16)) &&
          Put(jpeg + "/tall.jpg", EncodeJpeg(MakeTestPicture(8, 64), 8, 64, false, 50)) &&
-         Put(jpeg + "/grey.jpg", EncodeJpeg(picture, 24, 16, true));
+         Put(jpeg + "/grey.jpg", EncodeJpeg(picture, 24, 16, true)) &&
+         Put(jpeg + "/progressive.jpg", EncodeJpeg(picture, 24, 16, false, 75, true));
     ok = ok && Put(bmp + "/bottom-up.bmp", EncodeBmp24(picture, 24, 16)) &&
          Put(bmp + "/top-down-width-3.bmp", EncodeBmp24(MakeTestPicture(3, 5), 3, 5, true)) &&
          Put(bmp + "/screenshot-32.bmp", Written(picture, 24, 16, false));
