@@ -82,8 +82,13 @@ inline int32_t TruncToInt(float v) {
 
 bool AllocatePixels(MemBlock& block, int32_t width, int32_t height) {
     block.Release();
+    // width x height is compared before the x 4: two sides near 2^31 would
+    // wrap the byte count round to a small one.
+    if (width < 0 || height < 0 ||
+        int64_t{width} * height > std::numeric_limits<int32_t>::max() / 4) {
+        return false;
+    }
     const int64_t bytes = int64_t{width} * height * 4;
-    if (width < 0 || height < 0 || bytes > std::numeric_limits<int32_t>::max()) return false;
     return block.Allocate(AllocatorForSize(static_cast<size_t>(bytes)),
                           static_cast<int32_t>(bytes));
 }

@@ -446,3 +446,19 @@ TEST(BitmapTest, ClippingKeepsEveryBlitInsideBothImages) {
         }
     }
 }
+
+TEST(AllocatePixels, SizesWhoseByteCountWrapsAreRefused) {
+    // 2^31 - 1 squared times 4 is 2^64 less a little: it wrapped to 4 bytes.
+    struct Case {
+        int32_t width, height;
+    } cases[] = {{INT32_MAX, INT32_MAX}, {1 << 30, 1 << 30}, {1 << 29, 2}, {-1, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        MemBlock block;
+        EXPECT_FALSE(AllocatePixels(block, c.width, c.height));
+        EXPECT_TRUE(block.IsEmpty());
+    }
+    MemBlock small;
+    EXPECT_TRUE(AllocatePixels(small, 1, 8));
+    EXPECT_EQ(small.size, 32);
+}
