@@ -88,9 +88,16 @@ TextBlockSize MeasureTextBlock(FontEngine& engine, std::string_view text, const 
         if (ww + line > layout.width) {
             height += font.size;
             widest = std::max(widest, line);
-            // The space is counted unless the next word ends the text.
-            line = ww + (i + 2 >= words.size() ? 0 : space);
-            widest = std::max(widest, line);
+            if (!last && IsLineBreak(words[i].separator)) {
+                // A line break after a wrapped word still ends its line.
+                widest = std::max(widest, ww);
+                line = 0;
+                height += font.size;
+            } else {
+                // The space is counted unless the next word ends the text.
+                line = ww + (i + 2 >= words.size() ? 0 : space);
+                widest = std::max(widest, line);
+            }
         } else if (last) {
             line += ww;
             widest = std::max(widest, line);
@@ -153,6 +160,10 @@ int DrawTextBlockToMask(FontEngine& engine, std::string_view text, const FontRef
             y += font.size;
             draw(words[i].text, 0);
             x = ww + space;
+            if (!last && IsLineBreak(words[i].separator)) {
+                y += font.size;
+                x = 0;
+            }
         } else {
             draw(words[i].text, x);
             if (last || words[i].separator == ' ') {
