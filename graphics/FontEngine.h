@@ -88,7 +88,8 @@ public:
     void MeasureText(std::string_view text, int32_t& width, int32_t& ascent,
                      int32_t* descent = nullptr);
 
-    // Renders the text unrotated in the text colour into 32-bit pixels.
+    // Renders the text in the text colour into 32-bit pixels, unrotated
+    // whatever the transform: cached glyphs are upright, so every glyph is.
     // Stops at a glyph FreeType cannot render; what was drawn stays.
     void DrawText(std::string_view text, int32_t x, int32_t y, uint32_t* pixels, int32_t width,
                   int32_t height);

@@ -258,6 +258,20 @@ TEST_F(FontEngineTest, TwoFacesOfOneSizeKeepTheirOwnGlyphs) {
     EXPECT_EQ(engine_.CachedGlyphCount(0), 0);
 }
 
+TEST_F(FontEngineTest, ASizeSlotCachesAtMost129Characters) {
+    std::string text;
+    for (char c = '!'; c <= '~'; ++c) text += c;  // 94 characters
+    for (uint32_t cp = 0xC0; cp <= 0xFF; ++cp) {  // 64 more, two bytes each
+        text += static_cast<char>(0xC0 | (cp >> 6));
+        text += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    engine_.SelectFont(engine_.GetFont(kVera, 12, 12, false));
+    plain_.SelectFont(plain_.GetFont(kVera, 12, 12, false));
+    EXPECT_EQ(Width(engine_, text), Width(plain_, text));
+    EXPECT_EQ(engine_.CachedGlyphCount(0), 129);
+    EXPECT_EQ(Width(engine_, text), Width(plain_, text));  // half from the cache
+}
+
 TEST_F(FontEngineTest, AskingForANewSizeLeavesTheCurrentFontsSize) {
     engine_.SelectFont(engine_.GetFont(kVera, 12, 12, false));
     plain_.SelectFont(plain_.GetFont(kVera, 12, 12, false));
