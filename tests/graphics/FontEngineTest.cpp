@@ -178,6 +178,10 @@ TEST_F(FontEngineTest, GlyphCoverageIsFreeTypesOwnBitmap) {
         EXPECT_TRUE(Mask(engine_, text, x, y, w, h) == expected) << "from the cache";
         EXPECT_TRUE(Mask(plain_, text, x, y, w, h) == expected) << "without cache";
         EXPECT_TRUE(Mask(plain_, text, x, y, w, h, true) == expected) << "identity transform";
+        plain_.SetRotation(30);
+        EXPECT_TRUE(Mask(plain_, text, x, y, w, h) == expected) << "only RenderTextToMask rotates";
+        EXPECT_FALSE(Mask(plain_, text, x, y, w, h, true) == expected) << "rotated";
+        plain_.ResetTransform();
     }
     FT_Done_Face(face);
     FT_Done_FreeType(lib);
