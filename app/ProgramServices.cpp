@@ -19,6 +19,7 @@
 #include "base/StorageVolumes.h"
 #include "base/TimerQueue.h"
 #include "base/TuneMemoryDivision.h"
+#include "graphics/FontEngine.h"
 #include "mapdata/MapFolder.h"
 #include "mapdata/MapManager.h"
 #include "maprender/MapLayerSet.h"
@@ -181,7 +182,7 @@ ProgramServices::ProgramServices()
                                                  *historyPool_, *personalPool_, *locationHistory_);
 }
 
-ProgramServices::~ProgramServices() = default;
+ProgramServices::~ProgramServices() { FontEngine::DeleteInstance(); }
 
 bool ProgramServices::Exists(Service s) {
     switch (s) {
@@ -195,6 +196,8 @@ bool ProgramServices::Exists(Service s) {
             return storage_ != nullptr;
         case Service::MapManager:
             return maps_ != nullptr;
+        case Service::FontEngine:
+            return FontEngine::InstanceExists();
         default:
             return live_.count(s) != 0;
     }
@@ -210,6 +213,7 @@ void ProgramServices::Delete(Service s) {
     // The display control puts the backlight back as it found it.
     if (s == Service::DisplayControl) display_.reset();
     if (s == Service::DeviceProfiles) profiles_.reset();
+    if (s == Service::FontEngine) FontEngine::DeleteInstance();
 }
 
 std::string ProgramServices::ProgramFilePath() { return platform::GetProgramDevicePath(); }
@@ -262,14 +266,19 @@ void ProgramServices::CreateDeviceProfiles() {
 }
 
 bool ProgramServices::ScanFonts(const std::string& folder) {
-    // Usable faces need the font engine; until it exists a folder counts as
-    // holding fonts when it has a "*.ttf" file.
-    std::vector<platform::FindEntry> found;
-    if (platform::FindFiles(folder + "*.ttf", found) != 0) return false;
-    for (const auto& e : found) {
-        if (!(e.attributes & platform::kAttrDirectory)) return true;
-    }
-    return false;
+    return FontEngine::Instance().ScanFonts(folder) > 0;
+}
+
+void ProgramServices::SetFontResolution(int x, int y) {
+    if (FontEngine::InstanceExists()) FontEngine::Instance().SetResolution(x, y);
+}
+
+void ProgramServices::SetFontPixelSizeMode(bool on) {
+    if (FontEngine::InstanceExists()) FontEngine::Instance().SetPixelSizeMode(on);
+}
+
+void ProgramServices::ClearGlyphCache() {
+    if (FontEngine::InstanceExists()) FontEngine::Instance().ClearGlyphCache();
 }
 
 void ProgramServices::HandleKey(uint32_t key, Dialog* top) {

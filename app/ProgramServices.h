@@ -55,10 +55,11 @@ public:
 
     void CreateSkinManager() override { live_.insert(Service::SkinManager); }
     void CreateFontCache() override { live_.insert(Service::FontCache); }
+    // The process-wide font engine, made by the scan.
     bool ScanFonts(const std::string& folder) override;
-    void SetFontResolution(int, int) override {}
-    void SetFontPixelSizeMode(bool) override {}
-    void ClearGlyphCache() override {}
+    void SetFontResolution(int x, int y) override;
+    void SetFontPixelSizeMode(bool on) override;
+    void ClearGlyphCache() override;
     // No skin package exists yet.
     bool CheckSkinResources() override { return false; }
     bool SelectSkin(const std::string&) override { return false; }

@@ -16,6 +16,7 @@
 #include "app/ProgramServices.h"
 #include "base/Path.h"
 #include "platform/clock.h"
+#include "support/FontFiles.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/CompleteMapSet.h"
 
@@ -44,8 +45,7 @@ class PlaceFilesStartupTest : public ::testing::Test {
 protected:
     PlaceFilesStartupTest() {
         root_.SetProgramPath();
-        // Any "*.ttf" passes the font check until the font engine exists.
-        root_.WriteFile("\\SDMMC\\Trovika\\Face.ttf", "");
+        LinkHostFile(root_, "\\SDMMC\\Trovika\\Vera.ttf", VeraFile("Vera.ttf"));
         WritePanelStyleFile(kFolder);
         CompleteMapSetOptions demo;
         demo.folder = "\\SDMMC\\Trovika\\Demo";

@@ -2,6 +2,8 @@
 
 #include "app/ProgramServices.h"
 #include "base/DeviceProfileManager.h"
+#include "graphics/FontEngine.h"
+#include "support/FontFiles.h"
 #include "support/TempDeviceRoot.h"
 
 namespace {
@@ -39,18 +41,34 @@ TEST(ProgramServices, TheMapManagerGoesWithTheSettingsStoreItObserves) {
     EXPECT_FALSE(s.HasOpenedMapSet());
 }
 
-TEST(ProgramServices, FontFolderCheckWantsATtfFile) {
+TEST(ProgramServices, FontFolderCheckWantsAnUprightFaceTheEngineCanRead) {
     TempDeviceRoot root;
     root.MakeDir("\\fonts\\empty");
     root.MakeDir("\\fonts\\folder\\dir.ttf");
     root.WriteFile("\\fonts\\other\\readme.txt", "x");
-    root.WriteFile("\\fonts\\upper\\VERA.TTF", "x");
+    root.WriteFile("\\fonts\\fake\\VERA.TTF", "x");
+    LinkHostFile(root, "\\fonts\\bold\\VeraBd.ttf", VeraFile("VeraBd.ttf"));
+    LinkHostFile(root, "\\fonts\\upper\\VERA.TTF", VeraFile("Vera.ttf"));
     ProgramServices s;
+    EXPECT_FALSE(s.Exists(Service::FontEngine));
     EXPECT_FALSE(s.ScanFonts("\\fonts\\empty\\"));
+    EXPECT_TRUE(s.Exists(Service::FontEngine));
     EXPECT_FALSE(s.ScanFonts("\\fonts\\folder\\"));  // a folder named *.ttf is no font
     EXPECT_FALSE(s.ScanFonts("\\fonts\\other\\"));
     EXPECT_FALSE(s.ScanFonts("\\fonts\\missing\\"));
+    EXPECT_FALSE(s.ScanFonts("\\fonts\\fake\\"));
+    EXPECT_FALSE(s.ScanFonts("\\fonts\\bold\\"));
     EXPECT_TRUE(s.ScanFonts("\\fonts\\upper\\"));
+    s.SetFontPixelSizeMode(true);
+    FontEngine& engine = FontEngine::Instance();
+    engine.SelectFont(engine.GetFont("Bitstream Vera Sans", 12, 12, false));
+    int32_t width = 0, ascent = 0;
+    engine.MeasureText("M", width, ascent);
+    EXPECT_GT(engine.CachedGlyphCount(0), 0);
+    s.ClearGlyphCache();
+    EXPECT_EQ(engine.CachedGlyphCount(0), 0);
+    s.Delete(Service::FontEngine);
+    EXPECT_FALSE(s.Exists(Service::FontEngine));
 }
 
 TEST(ProgramServices, DisplayAndDeviceProfilesAreTheRealOnes) {

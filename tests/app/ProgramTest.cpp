@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "platform/instance.h"
+#include "support/FontFiles.h"
 #include "support/ForeignNameHolder.h"
 #include "support/TempDeviceRoot.h"
 
@@ -84,9 +85,16 @@ TEST_F(ProgramTest, WithoutFontsStopsWithTheStartupError) {
     EXPECT_EQ(r.stderrText, "Trovika startup error: Missing font application components.\n");
 }
 
+TEST_F(ProgramTest, WithOnlyABoldOrADamagedFaceStopsWithTheStartupError) {
+    LinkHostFile(root_, std::string(kFolder) + "VeraBd.ttf", VeraFile("VeraBd.ttf"));
+    root_.WriteFile(std::string(kFolder) + "Face.TTF", "not a font");
+    Result r = Start();
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.stderrText, "Trovika startup error: Missing font application components.\n");
+}
+
 TEST_F(ProgramTest, WithFontsStopsAtTheSkinAndStillSavesTheSettings) {
-    // Any file named *.ttf passes the folder check until the font engine exists.
-    root_.WriteFile(std::string(kFolder) + "Face.TTF", "");
+    LinkHostFile(root_, std::string(kFolder) + "Face.TTF", VeraFile("Vera.ttf"));
     Result r = Start();
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.stderrText, "Trovika startup error: Missing core application components.\n");
@@ -105,7 +113,6 @@ TEST_F(ProgramTest, PlaceFilesAreAsTheyWereAfterTheRun) {
         const char* name;
         std::string bytes;
     } files[] = {
-        {"Face.ttf", ""},
         {"hpool.txt", "pool entry\r\n"},
         {"phpool.txt", "personal entry\r\n"},
         {"lochist.txt", oversized},
@@ -114,6 +121,7 @@ TEST_F(ProgramTest, PlaceFilesAreAsTheyWereAfterTheRun) {
         const std::string path = std::string(kFolder) + name;
         return root_.Exists(path) ? root_.ReadFile(path) : std::string("(missing)");
     };
+    LinkHostFile(root_, std::string(kFolder) + "Vera.ttf", VeraFile("Vera.ttf"));
     for (const auto& file : files) root_.WriteFile(std::string(kFolder) + file.name, file.bytes);
     Result r = Start();
     EXPECT_EQ(r.exitCode, 0);
@@ -193,7 +201,7 @@ private:
 TEST_F(ProgramTest, TerminationSignalEndsTheProgramWhileAMessageBoxIsOpen) {
     VirtualDisplay display;
     if (display.Name().empty()) GTEST_SKIP() << "no Xvfb to show a message box on";
-    root_.WriteFile(std::string(kFolder) + "Face.ttf", "");
+    LinkHostFile(root_, std::string(kFolder) + "Vera.ttf", VeraFile("Vera.ttf"));
     for (int signo : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(strsignal(signo));
         fs::remove(root_.HostPath(std::string(kFolder) + "trovika.opt"));
