@@ -4,6 +4,7 @@
 // cached, rotated) and the cache is cleared. A damaged font file may give no
 // family, no handle or no glyphs, never a crash, a read outside a buffer or
 // a leak.
+// fuzz-max-len: 131072
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 #include "graphics/FontEngine.h"
 #include "tools/fuzz/FuzzDeviceFile.h"
+#include "tools/fuzz/FuzzTarget.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // walked part by part, a search text normalised with and without separators,
 // and a name cut by a count taken from the input. Any bytes, valid UTF-8 or
 // not, give texts, never a crash or a read outside the text.
+// fuzz-max-len: 4096
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "graphics/LabelPartReader.h"
 #include "graphics/SearchText.h"
+#include "tools/fuzz/FuzzTarget.h"
 
 // Composite labels and search texts as the map and the keyboard give them.
 std::vector<std::string> FuzzSeeds() {

@@ -2,12 +2,14 @@
 // bitmap, plain pixel array, and the PNG-then-BMP fallback of skin
 // resources) and as a file decoded step-wise. Damaged data gives an empty
 // handle, 0 or -1, never a crash, a leak or a read outside the input.
+// fuzz-max-len: 65536
 #include <cstddef>
 #include <cstdint>
 
 #include "base/MemoryStream.h"
 #include "graphics/ImageDecoders.h"
 #include "tools/fuzz/ImageFuzz.h"
+#include "tools/fuzz/ImageSeeds.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (PngTooLarge(data, size) || size > (1u << 20)) return 0;
@@ -30,3 +32,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzScaledDecode(data, size, "png");
     return 0;
 }
+
+std::vector<std::string> FuzzSeeds() { return PngSeeds(); }

@@ -1,6 +1,7 @@
 // Fuzz target of the byte-buffer line reader: the first byte chooses the
 // line buffer's size (2 to 65 bytes), the rest is the text. Every line must
 // fit its buffer and the cursor must never pass the end.
+// fuzz-max-len: 65536
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "graphics/ByteBuffer.h"
+#include "tools/fuzz/FuzzTarget.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > 65536) return 0;
@@ -24,4 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (buffer.Cursor() != buffer.End()) std::abort();
     return 0;
+}
+
+std::vector<std::string> FuzzSeeds() {
+    // The first byte chooses a 11-byte line buffer.
+    return {"\x09line one\r\nline two\rthree\n\nlast", std::string("\x3F") + std::string(200, 'x')};
 }
