@@ -172,11 +172,13 @@ TEST(GeometryTest, CloneGivesVectorGeometriesOfTheSameKind) {
 
     int32_t line[] = {2, 1, 2, 3, 4};
     auto lineCopy = CloneGeometry(BufferGeometry(kGeometryPolyline, line));
-    EXPECT_EQ(typeid(*lineCopy), typeid(PolylineGeometry));
+    const Geometry& lineClone = *lineCopy;
+    EXPECT_EQ(typeid(lineClone), typeid(PolylineGeometry));
 
     int32_t pair[] = {1, 2, 3, 4};
     auto segmentCopy = CloneGeometry(SegmentBufferGeometry(pair));
-    EXPECT_EQ(typeid(*segmentCopy), typeid(SegmentGeometry));
+    const Geometry& segmentClone = *segmentCopy;
+    EXPECT_EQ(typeid(segmentClone), typeid(SegmentGeometry));
     EXPECT_EQ(PointsOf(*segmentCopy), (Points{{1, 2}, {3, 4}}));
 
     auto pointCopy = CloneGeometry(PointGeometry(5, 6));
