@@ -16,8 +16,8 @@ TEST(GraphInfoTest, ListsEveryFileAndBlockThenTheCacheAfterOneReadOfEach) {
     graph.bounds = Rect{1, 2, 3, 4};
     graph.method = kGraphMethodZlib;
     const std::vector<uint8_t> block(100, 0);
-    ASSERT_TRUE(SaveGraphFile("\\maps\\pol\\d7.g", graph,
-                              {{0, block, block, {}}, {3, block, {}, {}}}));
+    ASSERT_TRUE(
+        SaveGraphFile("\\maps\\pol\\d7.g", graph, {{0, block, block, {}}, {3, block, {}, {}}}));
     GraphFileOptions flags;
     flags.kind = GraphFileKind::kFlags;
     flags.graphId = 7;
