@@ -140,6 +140,29 @@ TEST(GraphBlockCacheTest, FullDetailDecidesWhatLoadsAndCompletionMovesABlockToTh
     EXPECT_TRUE(cache->IsFullDetail(BlockKey(7, 7)));
 }
 
+TEST(GraphBlockCacheTest, ACompletedBlockKeepsItsFirstPartSlotWhileAViewStillReadsIt) {
+    TempDeviceRoot root;
+    ASSERT_TRUE(SavePatternGraph("\\d11.g", 11, {{1, 5000, 3000}}));
+    auto cache = CacheOver(1 << 20, {"\\d11.g"});
+    const uint32_t none = 0, key = BlockKey(11, 1);
+    ASSERT_EQ(cache->SetFullDetailBlocks(&none, 1), 0);
+    BlockView first = cache->GetBlock(key);
+    ASSERT_NE(first.Block(), nullptr);
+    ASSERT_EQ(cache->SetFullDetailBlocks(&key, 1), 0);
+    BlockView full = cache->GetBlock(key);
+    ASSERT_NE(full.Block(), nullptr);
+    EXPECT_NE(full.Block(), first.Block());
+    EXPECT_EQ(full.BlockBytes(), 8000u);
+    // The first view still reads its block, from the old slot.
+    EXPECT_EQ(cache->FirstPartPool().UsedBytes(), 5000u);
+    EXPECT_TRUE(HoldsPattern(first.Block(), first.BlockBytes(), 11, 1));
+    EXPECT_EQ(cache->GetStatistics().memoryUsed, 13000);
+    first.Release();
+    EXPECT_EQ(cache->FirstPartPool().UsedBytes(), 0u);
+    EXPECT_EQ(cache->GetStatistics().memoryUsed, 8000);
+    EXPECT_EQ(cache->GetLoadedBlock(key).Block(), full.Block());
+}
+
 TEST(GraphBlockCacheTest, StateBitsStoredInAFileAreClearedOnLoad) {
     // A stored block claiming its second part would let readers past the
     // end of a first-part slot.
