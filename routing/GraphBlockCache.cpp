@@ -50,8 +50,7 @@ BlockView& BlockView::operator=(BlockView&& other) noexcept {
 void BlockView::Release() {
     if (cache_ != nullptr && block_ != nullptr) {
         ScopedCriticalSection hold(cache_->lock_);
-        cache_->Unpin(block_);
-        if (flags_ != nullptr) cache_->Unpin(flags_);
+        cache_->Unpin(key_, block_);
     }
     cache_ = nullptr;
     block_ = nullptr;
@@ -131,7 +130,6 @@ void GraphBlockCache::UnloadAll() {
     firstPart_.FreeAll();
     blocks_.clear();
     retired_.clear();
-    pins_.clear();
     fullDetail_.clear();
     accessCounter_ = 0;
     stats_.blocksCached = 0;
@@ -170,8 +168,7 @@ BlockView GraphBlockCache::GetBlock(uint32_t id) {
     view.flags_ = entry.flags;
     view.flagBytes_ = entry.flagBytes;
     view.variant_ = entry.variant;
-    Pin(view.block_);
-    if (view.flags_ != nullptr) Pin(view.flags_);
+    ++entry.pins;
     return view;
 }
 
@@ -184,15 +181,14 @@ BlockView GraphBlockCache::GetLoadedBlock(uint32_t key) {
         view.code_ = kGraphNoBlock;
         return view;
     }
-    const BlockEntry& entry = it->second;
+    BlockEntry& entry = it->second;
     view.cache_ = this;
     view.block_ = entry.block;
     view.blockBytes_ = entry.blockBytes;
     view.flags_ = entry.flags;
     view.flagBytes_ = entry.flagBytes;
     view.variant_ = entry.variant;
-    Pin(view.block_);
-    if (view.flags_ != nullptr) Pin(view.flags_);
+    ++entry.pins;
     return view;
 }
 
@@ -274,10 +270,10 @@ int GraphBlockCache::LoadSecondPart(uint32_t key) {
         UpdateMemoryUsed();
         return kGraphBlockUnreadable;
     }
-    // A view on another thread may still read the first-part slot; it is
-    // freed when that view goes.
-    if (pins_.count(entry.block) != 0) {
-        retired_[entry.block] = &firstPart_;
+    // Views (on this or another thread) may still read the first-part
+    // slot; it is freed when the last of them goes.
+    if (entry.pins > 0) {
+        retired_[entry.block] = RetiredSlot{&firstPart_, entry.pins};
     } else {
         firstPart_.Free(entry.block);
     }
@@ -339,7 +335,7 @@ std::vector<std::pair<uint32_t, uint32_t>> GraphBlockCache::EvictionHeap(uint32_
     const uint32_t now = NowMs();
     std::vector<std::pair<uint32_t, uint32_t>> heap;
     for (const auto& [key, entry] : blocks_) {
-        if (key == except || IsPinned(entry)) continue;
+        if (key == except || entry.pins > 0) continue;
         heap.emplace_back(now - entry.tick, key);
     }
     std::make_heap(heap.begin(), heap.end());
@@ -420,20 +416,15 @@ int GraphBlockCache::LoadedBlockCount() const {
     return static_cast<int>(blocks_.size());
 }
 
-bool GraphBlockCache::IsPinned(const BlockEntry& entry) const {
-    return pins_.count(entry.block) != 0 ||
-           (entry.flags != nullptr && pins_.count(entry.flags) != 0);
-}
-
-void GraphBlockCache::Pin(const uint8_t* slot) { ++pins_[slot]; }
-
-void GraphBlockCache::Unpin(const uint8_t* slot) {
-    const auto it = pins_.find(slot);
-    if (it == pins_.end() || --it->second > 0) return;
-    pins_.erase(it);
-    const auto retired = retired_.find(slot);
-    if (retired != retired_.end()) {
-        retired->second->Free(slot);
+void GraphBlockCache::Unpin(uint32_t key, const uint8_t* block) {
+    // A viewed block is never evicted, so its entry is still there.
+    const auto it = blocks_.find(key);
+    if (it == blocks_.end() || it->second.pins == 0) return;
+    --it->second.pins;
+    if (it->second.block == block) return;
+    const auto retired = retired_.find(block);
+    if (retired != retired_.end() && --retired->second.pins == 0) {
+        retired->second.pool->Free(block);
         retired_.erase(retired);
         UpdateMemoryUsed();
     }

@@ -173,6 +173,11 @@ private:
         int variant = 0;
         uint32_t formatCode = 0;
         uint32_t tick = 0;
+        int pins = 0;  // views of this block, including views of a retired first part
+    };
+    struct RetiredSlot {
+        SlotPool* pool = nullptr;
+        int pins = 0;
     };
     struct Located {
         GraphFile* file = nullptr;
@@ -184,9 +189,7 @@ private:
     uint8_t* AllocateSlot(uint32_t key, size_t n, SlotPool& pool);
     size_t EvictOldest(std::vector<std::pair<uint32_t, uint32_t>>& heap);
     std::vector<std::pair<uint32_t, uint32_t>> EvictionHeap(uint32_t except) const;
-    bool IsPinned(const BlockEntry& entry) const;
-    void Pin(const uint8_t* slot);
-    void Unpin(const uint8_t* slot);
+    void Unpin(uint32_t key, const uint8_t* block);
     void UpdateMemoryUsed();
 
     mutable CriticalSection lock_;
@@ -200,8 +203,7 @@ private:
     GraphCacheStatistics stats_;
     std::vector<uint32_t> fullDetail_;
     uint32_t accessCounter_ = 0;
-    // Pins per slot address, and first-part slots of completed blocks that
-    // wait for their last view before they are freed.
-    std::unordered_map<const uint8_t*, int> pins_;
-    std::unordered_map<const uint8_t*, SlotPool*> retired_;
+    // First-part slots of blocks completed while viewed, freed when their
+    // last view goes.
+    std::unordered_map<const uint8_t*, RetiredSlot> retired_;
 };
