@@ -1,0 +1,77 @@
+// The routing graph of the current map set. Finds and opens the graph data
+// files ("d*.g") and their hierarchy files (".m" beside them) in every area
+// folder, hands the graph data files to its GraphBlockCache, loads the flag
+// files of the arc-flag set the route calculation selects ("d*.gf<n>"), and
+// keeps the flag merge map through which some edges' masks are widened.
+//
+// A file that fails to open is skipped and the scan goes on; the first file
+// found with a graph id wins. Area folders are visited in the folder set's
+// order, names inside a folder in the listing's order; "eu" holds no graph
+// data files.
+//
+// Threads: owned by the router on the UI thread. Loading, unloading and
+// selecting a flag set must not overlap a query; the cache itself may be
+// queried from two threads (see GraphBlockCache.h).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "routing/ArcFlags.h"
+#include "routing/GraphBlockCache.h"
+#include "routing/GraphFile.h"
+
+class MapFolderSet;
+
+class GraphManager {
+public:
+    static constexpr int kMaxMergeDepth = 10;
+
+    // Source of AddFlagMerges: edge K -> (edge k -> selector).
+    using FlagMergeSource = std::map<uint32_t, std::map<uint32_t, uint8_t>>;
+
+    // `folders` is borrowed and must outlive the manager. A budget below 1
+    // means the cache's default (28 MiB).
+    GraphManager(const MapFolderSet* folders, int64_t budget);
+    ~GraphManager();
+    GraphManager(const GraphManager&) = delete;
+    GraphManager& operator=(const GraphManager&) = delete;
+
+    // (Re)loads the graph set. 0, or -107 when no graph data file opened.
+    int LoadGraphs();
+    // Drops flags, blocks, graph files and hierarchy files. Returns 0.
+    int Unload();
+    // Loads the flag files of set n (below 0: none). Nothing happens when n
+    // is the current set. Returns 0, also when no file was found.
+    int SelectFlagSet(int n);
+    int CurrentFlagSet() const { return flagSet_; }
+
+    // The first hierarchy file opened whose graph id is (id >> 22) & 0x1FF;
+    // null when there is none.
+    GraphHierarchyFile* FindAreaFile(uint32_t id) const;
+    // The data format code of the graph with the lowest id; 0 without graphs.
+    uint32_t GetFormatCode() const;
+
+    // For every K of the source and every (k, selector) of it, appends
+    // (K, selector) to the merge list of k.
+    void AddFlagMerges(const FlagMergeSource& source);
+    // ORs into `masks` the masks of every edge reachable from edge `edgeId`
+    // through the merge map, at most ten levels deep. `view` is reused for
+    // the blocks visited. 0, or -108 when a listed edge's block is missing.
+    int MergeFlags(BlockView& view, uint32_t edgeId, ArcFlagMasks& masks, int depth);
+
+    GraphBlockCache& Cache() { return *cache_; }
+    const std::vector<std::unique_ptr<GraphHierarchyFile>>& HierarchyFiles() const {
+        return hierarchy_;
+    }
+
+private:
+    const MapFolderSet* folders_;
+    std::unique_ptr<GraphBlockCache> cache_;
+    std::vector<std::unique_ptr<GraphHierarchyFile>> hierarchy_;
+    int flagSet_ = -1;
+    std::map<uint32_t, std::vector<std::pair<uint32_t, uint8_t>>> merges_;
+};
