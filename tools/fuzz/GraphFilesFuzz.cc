@@ -6,9 +6,12 @@
 // Input: one selector byte (low two bits: the kind; bit 2: rewrite the
 // magic, version and both sums so that the fuzzer spends its time past the
 // header checks, which the unit tests cover), then the file.
+// fuzz-max-len: 65536
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "mapdata/ContainerHeader.h"
@@ -16,6 +19,7 @@
 #include "routing/GraphFile.h"
 #include "tools/GraphFileWriter.h"
 #include "tools/fuzz/FuzzDeviceFile.h"
+#include "tools/fuzz/FuzzTarget.h"
 
 namespace {
 
@@ -91,4 +95,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (file->Open(path) == 0) ReadEveryBlock(*file);
     if (kind == GraphFileKind::kData) LoadThroughTheCache(path);
     return 0;
+}
+
+namespace {
+
+std::vector<uint8_t> Bytes(std::mt19937& rng, size_t n, bool repetitive) {
+    std::vector<uint8_t> out(n, 0);
+    for (size_t i = 4; i < n; ++i) out[i] = static_cast<uint8_t>(repetitive ? i % 7 : rng());
+    return out;
+}
+
+}  // namespace
+
+// Files of each kind, stored and zlib, each as written and resealed.
+std::vector<std::string> FuzzSeeds() {
+    std::vector<std::string> seeds;
+    std::mt19937 rng(5);
+    for (int kind = 0; kind < 3; ++kind) {
+        for (uint8_t method : {kGraphMethodStored, kGraphMethodZlib}) {
+            GraphFileOptions options;
+            options.kind = static_cast<GraphFileKind>(kind);
+            options.graphId = 3;
+            options.method = method;
+            if (kind == 2) options.chunkOrder = {"CP", "SI"};
+            const bool data = kind == 0;
+            std::vector<GraphWriterBlock> blocks = {
+                {0,
+                 Bytes(rng, 300, true),
+                 data ? Bytes(rng, 100, true) : std::vector<uint8_t>{},
+                 {}},
+                {kind == 1 ? 512u : 5u,
+                 Bytes(rng, 5000, false),
+                 data ? Bytes(rng, 200, false) : std::vector<uint8_t>{},
+                 {}},
+            };
+            const std::vector<uint8_t> file = WriteGraphFile(options, blocks);
+            seeds.push_back(std::string(1, char(kind)) + FuzzBytes(file));
+            seeds.push_back(std::string(1, char(kind | 4)) + FuzzBytes(file));
+        }
+    }
+    return seeds;
 }
