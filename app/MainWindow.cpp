@@ -25,6 +25,7 @@ MainWindow* MainWindow::Main() { return g_main; }
 void MainWindow::SetMain(MainWindow* window) {
     std::lock_guard<std::mutex> guard(g_mainLock);
     g_main = window;
+    DialogHost::SetCurrent(window);
 }
 
 void MainWindow::PostToMain(uint32_t message, uintptr_t wparam, intptr_t lparam) {
@@ -44,6 +45,7 @@ MainWindow::~MainWindow() {
     {
         std::lock_guard<std::mutex> guard(g_mainLock);
         if (g_main == this) g_main = nullptr;
+        if (DialogHost::Current() == this) DialogHost::SetCurrent(nullptr);
     }
     window_.reset();
 }
