@@ -1,6 +1,7 @@
 #pragma once
 // The platform-neutral part of the main window: the dialog stack, the dialog
-// timers, the back, animation and device buffers, and the frame clock.
+// timers, the back, animation and device buffers, and the frame clock. It is
+// the toolkit's DialogHost; the main window adds the main-loop step.
 
 #include <cstdint>
 #include <list>
