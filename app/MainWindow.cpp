@@ -26,6 +26,7 @@ MainWindow* MainWindow::Main() { return g_main; }
 void MainWindow::SetMain(MainWindow* window) {
     std::lock_guard<std::mutex> guard(g_mainLock);
     g_main = window;
+    DialogHost::SetCurrent(window);
 }
 
 void MainWindow::PostToMain(uint32_t message, uintptr_t wparam, intptr_t lparam) {
@@ -45,6 +46,7 @@ MainWindow::~MainWindow() {
     {
         std::lock_guard<std::mutex> guard(g_mainLock);
         if (g_main == this) g_main = nullptr;
+        if (DialogHost::Current() == this) DialogHost::SetCurrent(nullptr);
     }
     window_.reset();
 }

@@ -44,11 +44,11 @@ public:
     void Present(const UiRect& rect) override;
 
     // One step of the main loop.
-    void Idle();
+    void Idle() override;
     // Posts message 1025 for codes 1..100; false for other codes.
     bool PostCallback(UiElement* target, int code);
     // Drops the messages still posted to an element that goes away.
-    void DropPostedMessages(UiElement* target);
+    void DropPostedMessages(UiElement* target) override;
 
     intptr_t WindowProc(uint32_t message, uintptr_t wparam, intptr_t lparam);
     void OnClose();

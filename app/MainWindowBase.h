@@ -1,6 +1,7 @@
 #pragma once
 // The platform-neutral part of the main window: the dialog stack, the dialog
-// timers, the back, animation and device buffers, and the frame clock.
+// timers, the back, animation and device buffers, and the frame clock. It is
+// the toolkit's DialogHost; the main window adds the main-loop step.
 
 #include <cstdint>
 #include <list>
@@ -11,8 +12,9 @@
 #include "base/MemBlock.h"
 #include "base/TimerQueue.h"
 #include "graphics/Bitmap.h"
+#include "graphics/UiRect.h"
 #include "platform/window.h"
-#include "ui/UiRect.h"
+#include "ui/DialogHost.h"
 
 class Dialog;
 class MainWindowBase;
@@ -30,51 +32,51 @@ private:
     UiElement* element_;
 };
 
-class MainWindowBase {
+class MainWindowBase : public DialogHost {
 public:
     explicit MainWindowBase(TimerQueue* timers);
-    virtual ~MainWindowBase();
+    ~MainWindowBase() override;
     MainWindowBase(const MainWindowBase&) = delete;
     MainWindowBase& operator=(const MainWindowBase&) = delete;
 
     // Window operations, in slot order.
-    virtual void SetCapture(bool) {}
+    void SetCapture(bool) override {}
     virtual bool IsForeground() { return false; }
     virtual void Show() = 0;
     virtual void SendBehindDesktop() = 0;
-    virtual void Invalidate(const UiRect& rect) = 0;
-    virtual void Update() = 0;
+    void Invalidate(const UiRect& rect) override = 0;
+    void Update() override = 0;
     virtual void UpdateAgain() = 0;
     virtual void PostMsg(uint32_t message, uintptr_t wparam, intptr_t lparam) = 0;
     virtual void PumpMessages() = 0;
     virtual void Present(const UiRect& rect) = 0;
 
     // The dialog stack.
-    void PushDialog(Dialog* dialog);
+    void PushDialog(Dialog* dialog) override;
     // Removes the dialog from the stack (the dialog itself, wherever it lies).
-    void PopDialog(Dialog* dialog);
+    void PopDialog(Dialog* dialog) override;
     // Takes a dialog that goes away off the stack, without repainting.
-    void RemoveDialog(Dialog* dialog) { stack_.remove(dialog); }
-    Dialog* TopDialog() const { return stack_.empty() ? nullptr : stack_.back(); }
+    void RemoveDialog(Dialog* dialog) override { stack_.remove(dialog); }
+    Dialog* TopDialog() const override { return stack_.empty() ? nullptr : stack_.back(); }
     size_t DialogCount() const { return stack_.size(); }
 
     void SetDialogTimer(int periodMs, UiElement* element);
-    void KillDialogTimer(UiElement* element);
+    void KillDialogTimer(UiElement* element) override;
     bool HasDialogTimer(UiElement* element) const { return timers_.count(element) != 0; }
     size_t DialogTimerCount() const { return timers_.size(); }
 
     void SetDoubleBuffer(bool on);
-    bool IsDoubleBuffered() const { return doubleBuffer_; }
+    bool IsDoubleBuffered() const override { return doubleBuffer_; }
 
-    void InvalidateTop(const UiRect& rect);
+    void InvalidateTop(const UiRect& rect) override;
     void RedrawNow();
     void UpdateIfRedrawing();
 
     // Swap animations.
-    void SnapshotForAnimation(Dialog* oldDialog, int kind);
-    void RenderToAnimationBuffer(Dialog* newDialog);
-    void ComposeSwapAnimation(Dialog* newDialog, int kind, float progress);
-    uint32_t FrameDelta() const { return frameDelta_; }
+    void SnapshotForAnimation(Dialog* oldDialog, int kind) override;
+    void RenderToAnimationBuffer(Dialog* newDialog) override;
+    void ComposeSwapAnimation(Dialog* newDialog, int kind, float progress) override;
+    uint32_t FrameDelta() const override { return frameDelta_; }
 
     // Night dimming of the screen: 0 none, else the channel shift.
     int GetDimShift();
@@ -87,8 +89,8 @@ public:
     // Paints the top dialog within the rectangle and presents it (inside a paint only).
     void Compose(const UiRect& rect);
 
-    int Width() const { return width_; }
-    int Height() const { return height_; }
+    int Width() const override { return width_; }
+    int Height() const override { return height_; }
     Bitmap* BackBuffer() { return backBuffer_.get(); }
     Bitmap* AnimationBuffer() { return animationBuffer_.get(); }
     // The screen image in the screen's colour depth.

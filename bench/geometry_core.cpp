@@ -3,10 +3,10 @@
 // a segment should cost about one great-circle distance.
 #include <benchmark/benchmark.h>
 
+#include "mapdata/Geodesic.h"
 #include "mapdata/GeometryMeasurements.h"
 #include "mapdata/PlaneGeometry.h"
 #include "mapdata/PointBuffer.h"
-#include "maprender/Geodesic.h"
 
 namespace {
 

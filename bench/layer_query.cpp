@@ -9,8 +9,8 @@
 #include "mapdata/LayerFileSet.h"
 #include "mapdata/LayerFiles.h"
 #include "mapdata/MapFolderSet.h"
-#include "maprender/ObjectIdList.h"
-#include "maprender/QueryFilter.h"
+#include "mapdata/ObjectIdList.h"
+#include "mapdata/QueryFilter.h"
 #include "tools/MapSetBuilder.h"
 
 namespace {

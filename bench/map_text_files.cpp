@@ -12,7 +12,7 @@
 #include "bench/BenchDeviceRoot.h"
 #include "mapdata/LabelDatabase.h"
 #include "mapdata/StyleSetReader.h"
-#include "maprender/StyleTable.h"
+#include "mapdata/StyleTable.h"
 #include "tools/EncipheredTextWriter.h"
 #include "tools/LabelFileWriter.h"
 #include "tools/StyleFileWriter.h"

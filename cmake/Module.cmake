@@ -1,48 +1,34 @@
-# trovika_module(name): one static library from the .cpp files of the
-# calling folder (an interface library while the folder has headers only).
+# trovika_module(name [PUBLIC lib...] [PRIVATE lib...]): one static library
+# from the .cpp files of the calling folder (an interface library while the
+# folder has headers only). It links the libraries of the lower folders it
+# uses: PUBLIC those its headers include, PRIVATE those only its .cpp files do.
 set_property(GLOBAL PROPERTY TROVIKA_LIBS "")
 function(trovika_module name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "PUBLIC;PRIVATE")
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   if(srcs)
     add_library(${name} STATIC ${srcs})
-    target_link_libraries(${name} PUBLIC trovika_deps)
+    target_link_libraries(${name} PUBLIC ${arg_PUBLIC} trovika_deps PRIVATE ${arg_PRIVATE})
     set_property(GLOBAL APPEND PROPERTY TROVIKA_LIBS ${name})
   else()
     add_library(${name} INTERFACE)
-    target_link_libraries(${name} INTERFACE trovika_deps)
+    target_link_libraries(${name} INTERFACE ${arg_PUBLIC} trovika_deps)
   endif()
 endfunction()
 
-# trovika_link_all(target): links every program library as one group, so
-# that calls between folders resolve in any direction.
-function(trovika_link_all target)
-  get_property(libs GLOBAL PROPERTY TROVIKA_LIBS)
-  list(JOIN libs "," joined)
-  if(libs)
-    target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${joined}>" trovika_deps)
-  else()
-    target_link_libraries(${target} PRIVATE trovika_deps)
-  endif()
-endfunction()
-
-# trovika_link_program(target): the program takes every object of its own
-# libraries, not just the ones something calls: process-wide objects that are
-# built before the entry point must exist even when nothing refers to them yet.
-# The fixture writers are not part of the program.
+# trovika_link_program(target): the program links its application library
+# and takes every object of its own libraries, not just the ones something
+# calls: process-wide objects (log channels, memory pools, tables) are built
+# before the entry point and must exist even when nothing refers to them yet.
+# This is the only whole-archive link; tests, tools and benchmarks link their
+# libraries plainly. The fixture writers are not part of the program.
 function(trovika_link_program target)
   get_property(libs GLOBAL PROPERTY TROVIKA_LIBS)
   list(REMOVE_ITEM libs trovika_writers)
   list(JOIN libs "," joined)
-  target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${joined}>" trovika_deps)
-endfunction()
-
-# trovika_defer_link(target): links the target with trovika_link_all once all
-# folders are read (the library list is complete only then).
-function(trovika_defer_link target)
-  set(how trovika_link_all)
-  if(ARGC GREATER 1)
-    set(how ${ARGV1})
-  endif()
-  cmake_language(EVAL CODE
-    "cmake_language(DEFER DIRECTORY \"${CMAKE_SOURCE_DIR}\" CALL ${how} \"${target}\")")
+  # Highest first, so that no library has to be repeated after its users
+  # (a whole archive linked twice defines everything twice).
+  list(REVERSE libs)
+  target_link_libraries(${target} PRIVATE ${libs})
+  set_property(TARGET ${target} PROPERTY LINK_LIBRARY_OVERRIDE "WHOLE_ARCHIVE,${joined}")
 endfunction()

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "base/MemBlock.h"
-#include "ui/UiRect.h"
+#include "graphics/UiRect.h"
 
 // Blit modes of Bitmap::Blit, Bitmap::BlitWrapped and Bitmap::BlendMask;
 // any other mode draws nothing.

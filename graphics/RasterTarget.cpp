@@ -1,7 +1,7 @@
 #include "graphics/RasterTarget.h"
 
+#include "graphics/RowPointers.h"
 #include "graphics/Surface.h"
-#include "mapscreen/RowPointers.h"
 
 std::unique_ptr<RasterTarget> MakeRasterTarget(const Surface& surface) {
     auto target = std::make_unique<RasterTarget>();

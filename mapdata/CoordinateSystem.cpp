@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "maprender/Geodesic.h"
+#include "mapdata/Geodesic.h"
 
 int32_t TruncateToInt32(double value) {
     if (value > -2147483649.0 && value < 2147483648.0) return int32_t(value);

@@ -3,18 +3,18 @@
 #include <memory>
 #include <vector>
 
-#include "graphics/LabelPartReader.h"
 #include "mapdata/AddressDatabase.h"
+#include "mapdata/AttributeSchema.h"
 #include "mapdata/CoordinateSystem.h"
 #include "mapdata/Geometry.h"
 #include "mapdata/GeometryMeasurements.h"
 #include "mapdata/LabelDatabase.h"
+#include "mapdata/LabelPartReader.h"
 #include "mapdata/LayerAccess.h"
-#include "maprender/AttributeSchema.h"
-#include "maprender/MapLayerSet.h"
-#include "maprender/MapObject.h"
-#include "maprender/MapObjectSource.h"
-#include "maprender/ObjectIdList.h"
+#include "mapdata/MapLayerSet.h"
+#include "mapdata/MapObject.h"
+#include "mapdata/MapObjectSource.h"
+#include "mapdata/ObjectIdList.h"
 
 namespace {
 

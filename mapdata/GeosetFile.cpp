@@ -8,8 +8,8 @@
 #include "base/NumberText.h"
 #include "base/StringStream.h"
 #include "mapdata/EncipheredText.h"
-#include "maprender/LayerInfo.h"
-#include "maprender/LayerTable.h"
+#include "mapdata/LayerInfo.h"
+#include "mapdata/LayerTable.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "base/ByteOrder.h"
 #include "mapdata/ContainerHeader.h"
+#include "mapdata/Geodesic.h"
 #include "mapdata/GpsLogRecord.h"
-#include "maprender/Geodesic.h"
 
 namespace {
 

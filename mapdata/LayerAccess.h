@@ -4,9 +4,9 @@
 #pragma once
 
 #include "base/CriticalSection.h"
-#include "maprender/MapObjectSource.h"
-#include "maprender/QueryFilter.h"
-#include "search/BufferAllocator.h"
+#include "mapdata/BufferAllocator.h"
+#include "mapdata/MapObjectSource.h"
+#include "mapdata/QueryFilter.h"
 
 // Holds a layer's lock, when it has one, for the life of the object.
 class LayerLock : public ScopedCriticalSection {

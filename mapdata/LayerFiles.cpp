@@ -9,11 +9,11 @@
 #include "mapdata/AttributeLayout.h"
 #include "mapdata/MapFolderSet.h"
 #include "mapdata/ObjectBlock.h"
+#include "mapdata/ObjectCollector.h"
 #include "mapdata/ObjectContainer.h"
 #include "mapdata/ObjectDecoderThread.h"
+#include "mapdata/QueryFilter.h"
 #include "mapdata/TreeContainer.h"
-#include "maprender/ObjectCollector.h"
-#include "maprender/QueryFilter.h"
 
 namespace {
 

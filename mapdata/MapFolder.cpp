@@ -1,7 +1,7 @@
 #include "mapdata/MapFolder.h"
 
 #include "base/Path.h"
-#include "maprender/MapLayerSet.h"
+#include "mapdata/MapLayerSet.h"
 
 MapFolder::MapFolder(const std::string& folderPath, int32_t areaIndex, MapLayerSet* mapLayerSet)
     : name(GetBaseName(folderPath)), areaIndex(areaIndex), mapLayerSet(mapLayerSet) {

@@ -10,14 +10,14 @@
 #include "base/SettingsStore.h"
 #include "mapdata/GeocoderAddressDatabase.h"
 #include "mapdata/LabelDatabase.h"
+#include "mapdata/LayerTable.h"
 #include "mapdata/MapFolder.h"
+#include "mapdata/MapLayerSet.h"
+#include "mapdata/MapObjectSource.h"
 #include "mapdata/MapSetFiles.h"
 #include "mapdata/OpenMapSet.h"
 #include "mapdata/PanelStyleReader.h"
 #include "mapdata/StyleSetReader.h"
-#include "maprender/LayerTable.h"
-#include "maprender/MapLayerSet.h"
-#include "maprender/MapObjectSource.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "base/SettingsObserver.h"
-#include "maprender/PartStyleTable.h"
-#include "maprender/ScaleSteps.h"
-#include "maprender/StyleTable.h"
+#include "mapdata/PartStyleTable.h"
+#include "mapdata/ScaleSteps.h"
+#include "mapdata/StyleTable.h"
 
 class AddressDatabase;
 class LabelDatabase;

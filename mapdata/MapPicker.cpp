@@ -10,6 +10,7 @@
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
 #include "mapdata/AddressDatabase.h"
+#include "mapdata/AttributeSchema.h"
 #include "mapdata/CoordinateSystem.h"
 #include "mapdata/Geometry.h"
 #include "mapdata/GeometryMeasurements.h"
@@ -17,13 +18,12 @@
 #include "mapdata/GpsLogRecord.h"
 #include "mapdata/LabelDatabase.h"
 #include "mapdata/LayerAccess.h"
-#include "maprender/AttributeSchema.h"
-#include "maprender/MapLayerSet.h"
-#include "maprender/MapObject.h"
-#include "maprender/MapObjectSource.h"
-#include "maprender/ObjectIdList.h"
-#include "maprender/PriorityObjectCollector.h"
-#include "search/PoiInfo.h"
+#include "mapdata/MapLayerSet.h"
+#include "mapdata/MapObject.h"
+#include "mapdata/MapObjectSource.h"
+#include "mapdata/ObjectIdList.h"
+#include "mapdata/PoiInfo.h"
+#include "mapdata/PriorityObjectCollector.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "mapdata/CoordinateSystem.h"
 #include "mapdata/Geometry.h"
-#include "maprender/MapObjectSource.h"
+#include "mapdata/MapObjectSource.h"
 
 namespace {
 

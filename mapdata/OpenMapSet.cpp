@@ -3,11 +3,11 @@
 #include "base/Path.h"
 #include "mapdata/CoordinateSystem.h"
 #include "mapdata/GeosetFile.h"
+#include "mapdata/LayerTable.h"
 #include "mapdata/MapFolder.h"
+#include "mapdata/MapLayer.h"
+#include "mapdata/MapLayerSet.h"
 #include "mapdata/MapSetFiles.h"
-#include "maprender/LayerTable.h"
-#include "maprender/MapLayer.h"
-#include "maprender/MapLayerSet.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <new>
 #include <utility>
 
-#include "search/BufferAllocator.h"
+#include "mapdata/BufferAllocator.h"
 
 // Base of objects that a map source may build in its own allocator. Deleting
 // one (plain `delete`) hands its storage back to that allocator when it has

@@ -1,7 +1,7 @@
 #include "mapdata/PanelStyleReader.h"
 
 #include "base/NumberText.h"
-#include "maprender/PartStyleTable.h"
+#include "mapdata/PartStyleTable.h"
 
 int PanelStyleReader::Load(const std::string& path, PartStyleTable& destination) {
     destination.Clear();

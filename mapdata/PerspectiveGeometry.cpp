@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "graphics/PlaneEquations.h"
+#include "mapdata/PlaneEquations.h"
 
 namespace {
 

@@ -5,15 +5,15 @@
 #include <tuple>
 
 #include "base/TextEncoding.h"
+#include "mapdata/AttributeSchema.h"
 #include "mapdata/CoordinateSystem.h"
 #include "mapdata/LabelDatabase.h"
 #include "mapdata/LayerAccess.h"
-#include "maprender/AttributeSchema.h"
-#include "maprender/MapLayerSet.h"
-#include "maprender/MapObject.h"
-#include "maprender/MapObjectSource.h"
-#include "maprender/ObjectIdList.h"
-#include "search/PoiInfo.h"
+#include "mapdata/MapLayerSet.h"
+#include "mapdata/MapObject.h"
+#include "mapdata/MapObjectSource.h"
+#include "mapdata/ObjectIdList.h"
+#include "mapdata/PoiInfo.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "mapdata/StyleSetReader.h"
 
 #include "base/NumberText.h"
-#include "maprender/StyleTable.h"
+#include "mapdata/StyleTable.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "mapdata/BlockReference.h"
-#include "maprender/MapObject.h"
+#include "mapdata/MapObject.h"
 
 class AttributeLayout;
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "maprender/Geodesic.h"
+#include "mapdata/Geodesic.h"
 
 namespace {
 

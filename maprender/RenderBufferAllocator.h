@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "mapdata/BufferAllocator.h"
 #include "maprender/FrameChunkPool.h"
-#include "search/BufferAllocator.h"
 
 class RenderBufferAllocator : public BufferAllocator {
 public:

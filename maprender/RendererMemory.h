@@ -3,10 +3,10 @@
 // is restarted at the end of each frame.
 #pragma once
 
+#include "maprender/BlockArena.h"
 #include "maprender/FrameChunkPool.h"
 #include "maprender/RenderBufferAllocator.h"
 #include "maprender/WordArena.h"
-#include "mapscreen/BlockArena.h"
 
 // Objects and geometries that layers decode while a frame is drawn.
 extern RenderBufferAllocator RenderPool;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "maprender/MapObject.h"
+#include "mapdata/MapObject.h"
 
 // A map object that is nothing but one geometry, as the overlay layers build
 // them for their lines. It has no attributes; its geometry is handed over once.

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "base/NumberText.h"
-#include "maprender/LayerInfo.h"
-#include "maprender/LayerTable.h"
+#include "mapdata/LayerInfo.h"
+#include "mapdata/LayerTable.h"
 
 namespace {
 

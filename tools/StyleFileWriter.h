@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "maprender/PartStyleTable.h"
-#include "maprender/StyleTable.h"
+#include "mapdata/PartStyleTable.h"
+#include "mapdata/StyleTable.h"
 
 // The name and colours come from `header`; the styles become ids 1, 2, ... in
 // order. Line patterns: the first pattern flag set is written.

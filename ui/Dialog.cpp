@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
-#include "app/MainWindow.h"
 #include "platform/clock.h"
+#include "ui/DialogHost.h"
 
 Dialog::~Dialog() {
-    if (MainWindow* w = MainWindow::Main()) w->RemoveDialog(this);
+    if (DialogHost* w = DialogHost::Current()) w->RemoveDialog(this);
 }
 
 void Dialog::Push(Dialog* dialog) {
-    MainWindow* w = MainWindow::Main();
+    DialogHost* w = DialogHost::Current();
     if (!w) return;
     if (Dialog* top = w->TopDialog()) top->ReleaseCapture();
     w->PushDialog(dialog);
@@ -20,7 +20,7 @@ int Dialog::DoModal() {
     running_ = true;
     closing_ = false;
     Push(this);
-    MainWindow* w = MainWindow::Main();
+    DialogHost* w = DialogHost::Current();
     while (!closing_ && w) {
         w->Idle();
         if (closing_) break;
@@ -37,7 +37,7 @@ int Dialog::DoModal() {
 }
 
 void Dialog::CloseModal() {
-    if (MainWindow* w = MainWindow::Main()) {
+    if (DialogHost* w = DialogHost::Current()) {
         if (w->TopDialog() == this) w->PopDialog(this);
     }
 }
@@ -80,7 +80,7 @@ void Dialog::OnBackBack() {
 }
 
 bool Dialog::StartSwapAnimation(Dialog* oldDialog, int kind, uint32_t durationMs) {
-    MainWindow* w = MainWindow::Main();
+    DialogHost* w = DialogHost::Current();
     if (!w || !w->IsDoubleBuffered() || !oldDialog || kind < 2 || kind > 9) return false;
     w->SnapshotForAnimation(oldDialog, kind);
     swapKind_ = kind;
@@ -91,7 +91,7 @@ bool Dialog::StartSwapAnimation(Dialog* oldDialog, int kind, uint32_t durationMs
 }
 
 void Dialog::StepSwapAnimation() {
-    MainWindow* w = MainWindow::Main();
+    DialogHost* w = DialogHost::Current();
     if (swapKind_ == 0 || !w) return;
     if (swapFirstFrame_) {
         w->RenderToAnimationBuffer(this);

@@ -1,13 +1,13 @@
 #pragma once
 // The least dialog that the main window and the main loop need: the flags
-// the compositor reads, the modal loop over MainWindow::Idle, closing with an
+// the compositor reads, the modal loop over DialogHost::Idle, closing with an
 // end code, painting a plain background, and stepping a swap animation. The
 // toolkit's standard dialogs (layouts, controls, skins) derive from it.
 
 #include "graphics/Bitmap.h"
+#include "graphics/UiRect.h"
 #include "platform/window.h"
 #include "ui/UiElement.h"
-#include "ui/UiRect.h"
 
 class Dialog : public UiElement {
 public:

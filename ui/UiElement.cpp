@@ -1,9 +1,9 @@
 #include "ui/UiElement.h"
 
-#include "app/MainWindow.h"
+#include "ui/DialogHost.h"
 
 UiElement::~UiElement() {
-    if (MainWindow* w = MainWindow::Main()) {
+    if (DialogHost* w = DialogHost::Current()) {
         w->KillDialogTimer(this);
         w->DropPostedMessages(this);
         if (captured_) w->SetCapture(false);
@@ -36,16 +36,16 @@ void UiElement::SetSize(int width, int height) {
 void UiElement::Detach(bool) { attached_ = false; }
 
 void UiElement::Invalidate() {
-    if (MainWindow* w = MainWindow::Main()) w->InvalidateTop({x_, y_, width_, height_});
+    if (DialogHost* w = DialogHost::Current()) w->InvalidateTop({x_, y_, width_, height_});
 }
 
 void UiElement::ReleaseCapture() {
     if (!captured_) return;
     captured_ = false;
-    if (MainWindow* w = MainWindow::Main()) w->SetCapture(false);
+    if (DialogHost* w = DialogHost::Current()) w->SetCapture(false);
 }
 
 void UiElement::SetCapture() {
     captured_ = true;
-    if (MainWindow* w = MainWindow::Main()) w->SetCapture(true);
+    if (DialogHost* w = DialogHost::Current()) w->SetCapture(true);
 }

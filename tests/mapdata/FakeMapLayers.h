@@ -16,15 +16,15 @@
 
 #include "base/CriticalSection.h"
 #include "mapdata/AddressDatabase.h"
+#include "mapdata/AttributeSchema.h"
 #include "mapdata/CoordinateSystem.h"
 #include "mapdata/Geometry.h"
-#include "maprender/AttributeSchema.h"
-#include "maprender/LayerInfo.h"
-#include "maprender/LayerTable.h"
-#include "maprender/MapLayerSet.h"
-#include "maprender/MapObject.h"
-#include "maprender/MapObjectSource.h"
-#include "maprender/ObjectCollector.h"
+#include "mapdata/LayerInfo.h"
+#include "mapdata/LayerTable.h"
+#include "mapdata/MapLayerSet.h"
+#include "mapdata/MapObject.h"
+#include "mapdata/MapObjectSource.h"
+#include "mapdata/ObjectCollector.h"
 
 namespace fake {
 

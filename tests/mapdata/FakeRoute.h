@@ -10,8 +10,8 @@
 
 #include "mapdata/CoordinateSystem.h"
 #include "mapdata/Geometry.h"
+#include "mapdata/MapObjectSource.h"
 #include "mapdata/RouteResult.h"
-#include "maprender/MapObjectSource.h"
 
 namespace fake_route {
 

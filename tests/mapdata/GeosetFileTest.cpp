@@ -4,8 +4,8 @@
 #include <string>
 
 #include "mapdata/GeosetFile.h"
-#include "maprender/LayerInfo.h"
-#include "maprender/LayerTable.h"
+#include "mapdata/LayerInfo.h"
+#include "mapdata/LayerTable.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/EncipheredTextWriter.h"
 #include "tools/GeosetWriter.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "mapdata/Geodesic.h"
 #include "mapdata/GpsLogFileReader.h"
 #include "mapdata/GpsLogIndex.h"
-#include "maprender/Geodesic.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/GpsLogWriter.h"
 

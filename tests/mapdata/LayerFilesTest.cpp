@@ -16,9 +16,9 @@
 #include "mapdata/MapFolderSet.h"
 #include "mapdata/ObjectContainer.h"
 #include "mapdata/ObjectDecoderThread.h"
-#include "maprender/ObjectIdList.h"
-#include "maprender/PriorityObjectCollector.h"
-#include "maprender/QueryFilter.h"
+#include "mapdata/ObjectIdList.h"
+#include "mapdata/PriorityObjectCollector.h"
+#include "mapdata/QueryFilter.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/MapSetBuilder.h"
 

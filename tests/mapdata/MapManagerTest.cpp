@@ -7,11 +7,11 @@
 #include "mapdata/AddressDatabase.h"
 #include "mapdata/CoordinateSystem.h"
 #include "mapdata/LabelDatabase.h"
+#include "mapdata/MapLayer.h"
+#include "mapdata/MapLayerSet.h"
 #include "mapdata/MapManager.h"
 #include "mapdata/MapSetFiles.h"
 #include "mapdata/ScriptedGeocoder.h"
-#include "maprender/MapLayer.h"
-#include "maprender/MapLayerSet.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/CompleteMapSet.h"
 

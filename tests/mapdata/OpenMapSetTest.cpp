@@ -2,12 +2,12 @@
 
 #include "base/Path.h"
 #include "mapdata/CoordinateSystem.h"
+#include "mapdata/LayerTable.h"
 #include "mapdata/MapFolder.h"
+#include "mapdata/MapLayer.h"
+#include "mapdata/MapLayerSet.h"
 #include "mapdata/MapSetFiles.h"
 #include "mapdata/OpenMapSet.h"
-#include "maprender/LayerTable.h"
-#include "maprender/MapLayer.h"
-#include "maprender/MapLayerSet.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/CompleteMapSet.h"
 

@@ -4,8 +4,8 @@
 #include <set>
 #include <vector>
 
+#include "mapdata/BufferAllocator.h"
 #include "mapdata/PackedGeometry.h"
-#include "search/BufferAllocator.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "mapdata/PanelStyleReader.h"
-#include "maprender/PartStyleTable.h"
+#include "mapdata/PartStyleTable.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/EncipheredTextWriter.h"
 #include "tools/StyleFileWriter.h"

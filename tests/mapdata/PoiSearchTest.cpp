@@ -11,8 +11,8 @@
 #include "MapLabels.h"
 #include "base/Callback.h"
 #include "base/Thread.h"
+#include "mapdata/PoiInfo.h"
 #include "mapdata/PoiSearch.h"
-#include "search/PoiInfo.h"
 
 namespace {
 

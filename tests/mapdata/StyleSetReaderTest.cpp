@@ -6,7 +6,7 @@
 
 #include "mapdata/LogCapture.h"
 #include "mapdata/StyleSetReader.h"
-#include "maprender/StyleTable.h"
+#include "mapdata/StyleTable.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/EncipheredTextWriter.h"
 #include "tools/StyleFileWriter.h"

@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "mapdata/AttributeSchema.h"
 #include "mapdata/CoordinateSystem.h"
 #include "mapdata/Geometry.h"
-#include "maprender/AttributeSchema.h"
-#include "maprender/MapLayer.h"
-#include "maprender/MapLayerList.h"
-#include "maprender/MapLayerSet.h"
-#include "maprender/ObjectIdList.h"
-#include "maprender/QueryFilter.h"
+#include "mapdata/MapLayer.h"
+#include "mapdata/MapLayerList.h"
+#include "mapdata/MapLayerSet.h"
+#include "mapdata/ObjectIdList.h"
+#include "mapdata/QueryFilter.h"
 #include "maprender/SingleGeometryObject.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "mapdata/CoordinateSystem.h"
+#include "mapdata/Geodesic.h"
 #include "mapdata/Geometry.h"
-#include "maprender/Geodesic.h"
 #include "maprender/ViewTransform2D.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "mapdata/Crc16.h"
-#include "maprender/LayerInfo.h"
-#include "maprender/LayerTable.h"
+#include "mapdata/LayerInfo.h"
+#include "mapdata/LayerTable.h"
 #include "tools/EncipheredTextWriter.h"
 #include "tools/GeosetWriter.h"
 #include "tools/LabelFileWriter.h"

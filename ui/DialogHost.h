@@ -1,0 +1,56 @@
+#pragma once
+// The window the toolkit draws in, as elements and dialogs see it: the dialog
+// stack, the dialog timers, pointer capture, repainting, swap animations and
+// one step of the main loop. The application's main window implements it and
+// makes itself current, so the toolkit reaches the window without knowing the
+// application. UI thread only.
+
+#include <cstdint>
+
+#include "graphics/UiRect.h"
+
+class Dialog;
+class UiElement;
+
+class DialogHost {
+public:
+    // The host that elements and dialogs use; null while there is none.
+    static DialogHost* Current();
+    // Makes the host current (null: none). The host clears itself before it goes.
+    static void SetCurrent(DialogHost* host);
+
+    virtual ~DialogHost() = default;
+
+    // The dialog stack: pushes on top; takes a dialog off wherever it lies
+    // (and repaints); takes a dialog that goes away off without repainting.
+    virtual void PushDialog(Dialog* dialog) = 0;
+    virtual void PopDialog(Dialog* dialog) = 0;
+    virtual void RemoveDialog(Dialog* dialog) = 0;
+    // Null when the stack is empty.
+    virtual Dialog* TopDialog() const = 0;
+
+    // Stops the element's dialog timer (nothing when it has none).
+    virtual void KillDialogTimer(UiElement* element) = 0;
+    // Drops the messages still posted to an element that goes away.
+    virtual void DropPostedMessages(UiElement* element) = 0;
+    virtual void SetCapture(bool on) = 0;
+
+    // Repaints the rectangle when the top dialog redraws.
+    virtual void InvalidateTop(const UiRect& rect) = 0;
+    virtual void Invalidate(const UiRect& rect) = 0;
+    virtual void Update() = 0;
+
+    // One step of the main loop, which every modal dialog loop repeats.
+    virtual void Idle() = 0;
+
+    // Swap animations, which need double buffering.
+    virtual bool IsDoubleBuffered() const = 0;
+    virtual void SnapshotForAnimation(Dialog* oldDialog, int kind) = 0;
+    virtual void RenderToAnimationBuffer(Dialog* newDialog) = 0;
+    virtual void ComposeSwapAnimation(Dialog* newDialog, int kind, float progress) = 0;
+    // Milliseconds between the last two main-loop steps.
+    virtual uint32_t FrameDelta() const = 0;
+
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+};
