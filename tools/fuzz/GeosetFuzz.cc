@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "mapdata/GeosetFile.h"
-#include "maprender/LayerInfo.h"
-#include "maprender/LayerTable.h"
+#include "mapdata/LayerInfo.h"
+#include "mapdata/LayerTable.h"
 #include "tools/EncipheredTextWriter.h"
 #include "tools/GeosetWriter.h"
 #include "tools/fuzz/FuzzDeviceFile.h"

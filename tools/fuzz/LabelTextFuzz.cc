@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "graphics/LabelPartReader.h"
+#include "mapdata/LabelPartReader.h"
 #include "graphics/SearchText.h"
 #include "tools/fuzz/FuzzTarget.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "mapdata/PanelStyleReader.h"
-#include "maprender/PartStyleTable.h"
+#include "mapdata/PartStyleTable.h"
 #include "tools/EncipheredTextWriter.h"
 #include "tools/StyleFileWriter.h"
 #include "tools/fuzz/FuzzDeviceFile.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "mapdata/StyleSetReader.h"
-#include "maprender/StyleTable.h"
+#include "mapdata/StyleTable.h"
 #include "tools/EncipheredTextWriter.h"
 #include "tools/StyleFileWriter.h"
 #include "tools/fuzz/FuzzDeviceFile.h"
