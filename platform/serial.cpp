@@ -8,7 +8,9 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <netdb.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -51,6 +53,20 @@ int64_t NowMs() {
         .count();
 }
 
+// Waits for the descriptor to become readable, in slices that look at the
+// stop question: 1 readable (or hung up), 0 time-out or stop, -1 failure.
+int WaitReadable(int fd, int64_t deadline, const std::function<bool()>& stopRequested) {
+    for (;;) {
+        const int64_t left = deadline - NowMs();
+        if (left <= 0) return 0;
+        if (stopRequested && stopRequested()) return 0;
+        pollfd p{fd, POLLIN, 0};
+        const int r = poll(&p, 1, static_cast<int>(left < kSliceMs ? left : kSliceMs));
+        if (r < 0 && errno != EINTR) return -1;
+        if (r > 0) return (p.revents & (POLLERR | POLLNVAL)) != 0 ? -1 : 1;
+    }
+}
+
 class HostSerialPort : public SerialPort {
 public:
     HostSerialPort(int fd, std::pair<dev_t, ino_t> key) : fd_(fd), key_(key) {}
@@ -70,14 +86,8 @@ public:
             // device the same, or nothing with a hang-up pending.
             if (n < 0 && errno != EAGAIN && errno != EINTR) return -1;
             if (n == 0 && Vanished()) return -1;
-            const int64_t left = deadline - NowMs();
-            if (left <= 0) return 0;
-            if (stopRequested && stopRequested()) return 0;
-            pollfd p{fd_, POLLIN, 0};
-            const int r = poll(&p, 1, static_cast<int>(left < kSliceMs ? left : kSliceMs));
-            if (r < 0 && errno != EINTR) return -1;
-            if (r > 0 && (p.revents & (POLLERR | POLLNVAL)) != 0) return -1;
-            if (r > 0 && (p.revents & POLLHUP) != 0 && (p.revents & POLLIN) == 0) return -1;
+            const int r = WaitReadable(fd_, deadline, stopRequested);
+            if (r <= 0) return r;
         }
     }
 
@@ -114,7 +124,90 @@ private:
     uint32_t timeoutMs_ = 0;
 };
 
+// gpsd's NMEA stream: a TCP connection to gpsd, which is asked to pass on
+// the receivers' sentences. gpsd's own JSON reports (lines opening with
+// '{') are left out, so that only NMEA reaches the reader. The rate is the
+// daemon's business: setting one is refused, as on a driver's virtual port.
+class GpsdPort : public SerialPort {
+public:
+    explicit GpsdPort(int fd) : fd_(fd) {}
+    ~GpsdPort() override { close(fd_); }
+
+    int Read(uint8_t* buffer, int size, const std::function<bool()>& stopRequested) override {
+        if (size <= 0) return 0;
+        const int64_t deadline = NowMs() + timeoutMs_;
+        for (;;) {
+            const ssize_t n = recv(fd_, buffer, static_cast<size_t>(size), MSG_DONTWAIT);
+            if (n == 0) return -1;  // gpsd closed the connection
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return -1;
+            if (n > 0) {
+                const int kept = Filter(buffer, static_cast<int>(n));
+                if (kept > 0) return kept;
+                continue;
+            }
+            const int r = WaitReadable(fd_, deadline, stopRequested);
+            if (r <= 0) return r;
+        }
+    }
+    bool SetRate(int32_t) override { return false; }
+    bool SetReadTimeout(uint32_t ms) override {
+        timeoutMs_ = ms;
+        return true;
+    }
+    bool Purge() override { return true; }
+
+private:
+    // Drops the lines that open with '{' in place; returns what is left.
+    int Filter(uint8_t* bytes, int count) {
+        int kept = 0;
+        for (int i = 0; i < count; ++i) {
+            const uint8_t b = bytes[i];
+            if (lineStart_) skipping_ = b == '{';
+            lineStart_ = b == '\n';
+            if (!skipping_) bytes[kept++] = b;
+        }
+        return kept;
+    }
+
+    int fd_;
+    uint32_t timeoutMs_ = 0;
+    bool lineStart_ = true;
+    bool skipping_ = false;
+};
+
+std::unique_ptr<SerialPort> OpenGpsdPort(int32_t& error) {
+    error = kSerialNoDevice;
+    const char* configured = std::getenv("TROVIKA_GPSD");
+    std::string address = configured != nullptr && *configured != 0 ? configured : "127.0.0.1:2947";
+    const size_t colon = address.rfind(':');
+    const std::string host = colon == std::string::npos ? address : address.substr(0, colon);
+    const std::string service = colon == std::string::npos ? "2947" : address.substr(colon + 1);
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0) return nullptr;
+    int fd = -1;
+    for (addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
+        fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd >= 0 && connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
+            close(fd);
+            fd = -1;
+        }
+    }
+    freeaddrinfo(found);
+    if (fd < 0) return nullptr;
+    static const char kWatch[] = "?WATCH={\"enable\":true,\"nmea\":true}\n";
+    if (send(fd, kWatch, sizeof kWatch - 1, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof kWatch - 1)) {
+        close(fd);
+        return nullptr;
+    }
+    error = 0;
+    return std::make_unique<GpsdPort>(fd);
+}
+
 std::unique_ptr<SerialPort> OpenHostPort(std::string_view name, int32_t& error) {
+    if (name.size() >= 5 && name.substr(0, 3) == "GPD" && name.back() == ':') return OpenGpsdPort(error);
     const std::string path = SerialDevicePath(name);
     error = kSerialNoDevice;
     if (path.empty()) return nullptr;

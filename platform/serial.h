@@ -42,7 +42,8 @@ public:
     virtual bool Purge() = 0;
 };
 
-// Opens a port by its device name ("COM3:"). Null with `error` set
+// Opens a port by its device name ("COM3:", or "GPD1:" for gpsd's NMEA
+// stream at TROVIKA_GPSD, host:port, 127.0.0.1:2947 by default). Null with `error` set
 // (kSerialNoDevice, kSerialAccessDenied) when it cannot be opened.
 std::unique_ptr<SerialPort> OpenSerialPort(std::string_view name, int32_t& error);
 
