@@ -12,6 +12,7 @@
 #include "gps/GpsComponentFactory.h"
 #include "gps/NmeaParser.h"
 #include "platform/clock.h"
+#include "platform/threads.h"
 #include "support/ScriptedSerialPort.h"
 #include "support/TempDeviceRoot.h"
 
@@ -163,6 +164,19 @@ TEST_F(ManagerTest, AFailedOpenIsRecordedWithItsSystemError) {
     EXPECT_EQ(std::vector<std::string>{"Blad otwarcia pliku COM9:"}, manager_.Errors());
     EXPECT_EQ(platform::kSerialNoDevice, manager_.Source(0)->LastSystemError());
     EXPECT_EQ(0, manager_.DataState());
+}
+
+TEST_F(ManagerTest, AReadingThreadThatCannotStartIsReported) {
+    platform::FailNextThreadCreations(1);
+    EXPECT_FALSE(manager_.StartSource(0, "COM1:", 4800, true));
+    EXPECT_EQ(GpsSourceManager::Failure::ThreadFailed, manager_.LastFailure());
+    EXPECT_EQ(std::vector<std::string>{"Blad startu watku odczytu"}, manager_.Errors());
+    // Stopping cleans up, and the next start gets its thread.
+    EXPECT_EQ(1, manager_.StopSource(0));
+    script_->Failure();
+    EXPECT_TRUE(manager_.StartSource(0, "COM1:", 4800, true));
+    ASSERT_TRUE(log_.WaitForCount(kSourceEnded, 1));
+    EXPECT_EQ(1, manager_.StopSource(0));
 }
 
 TEST_F(ManagerTest, TheJumpFilterBelievesTheFourthJumpInARow) {
