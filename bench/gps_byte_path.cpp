@@ -82,7 +82,8 @@ GpsFix ThroughManager(size_t* fixes = nullptr) {
 
 GpsFix ParserAlone(const std::string& text) {
     NmeaParser parser;
-    for (size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    for (size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos;
+         start = end + 2) {
         parser.Parse(std::string_view(text).substr(start, end - start));
     }
     return parser.Fix();
@@ -115,7 +116,8 @@ const std::string& AnswerCheck() {
         const std::string program = FindGpsdecode();
         if (program.empty()) return std::string();
         const std::string out = f.hostFile + ".json";
-        const std::string cmd = "'" + program + "' <'" + f.hostFile + "' >'" + out + "' 2>/dev/null";
+        const std::string cmd =
+            "'" + program + "' <'" + f.hostFile + "' >'" + out + "' 2>/dev/null";
         if (std::system(cmd.c_str()) != 0) return std::string("gpsdecode failed");
         std::stringstream json;
         json << std::ifstream(out).rdbuf();
@@ -123,7 +125,8 @@ const std::string& AnswerCheck() {
         const double lon = LastNumber(json.str(), "lon");
         // Our degrees and minutes are single precision, as the device's are:
         // within ten millionths (about a metre) of gpsdecode's doubles.
-        if (!(std::fabs(lat * 1e6 - ours.latitude) <= 10.0 && std::fabs(lon * 1e6 - ours.longitude) <= 10.0)) {
+        if (!(std::fabs(lat * 1e6 - ours.latitude) <= 10.0 &&
+              std::fabs(lon * 1e6 - ours.longitude) <= 10.0)) {
             return std::string("gpsdecode's last position differs from ours");
         }
         return std::string();

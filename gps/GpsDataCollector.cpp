@@ -6,22 +6,22 @@
 
 void GpsDataCollector::Take(const NmeaParser& parser) {
     switch (parser.Kind()) {
-    case ResultKind::Fix:
-        fix_ = parser.Fix();
-        kind_ = Kind::Fix;
-        break;
-    case ResultKind::SatellitesInView:
-        satellites_ = parser.Satellites();
-        kind_ = Kind::Satellites;
-        break;
-    case ResultKind::FixAndSatellitesUsed:
-        fix_ = parser.Fix();
-        used_ = parser.UsedSatellites();
-        kind_ = Kind::FixAndUsed;
-        break;
-    default:
-        kind_ = Kind::Nothing;
-        break;
+        case ResultKind::Fix:
+            fix_ = parser.Fix();
+            kind_ = Kind::Fix;
+            break;
+        case ResultKind::SatellitesInView:
+            satellites_ = parser.Satellites();
+            kind_ = Kind::Satellites;
+            break;
+        case ResultKind::FixAndSatellitesUsed:
+            fix_ = parser.Fix();
+            used_ = parser.UsedSatellites();
+            kind_ = Kind::FixAndUsed;
+            break;
+        default:
+            kind_ = Kind::Nothing;
+            break;
     }
 }
 

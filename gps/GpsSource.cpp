@@ -43,7 +43,8 @@ void GpsSource::RunReadLoop() {
         if (period_ != 0) {
             const uint32_t now = GetTickCountMs();
             const uint32_t since = now - lastReadTick_;
-            if (since < static_cast<uint32_t>(period_)) SleepMs(static_cast<uint32_t>(period_) - since);
+            if (since < static_cast<uint32_t>(period_))
+                SleepMs(static_cast<uint32_t>(period_) - since);
             lastReadTick_ = GetTickCountMs();
         }
     }
@@ -92,8 +93,10 @@ bool GpsSerialSource::DoOpen() {
         errors_.push_back("Blad otwarcia pliku " + name_);
         return false;
     }
-    if (!SetSerialRateChecked(*port_, speed_)) errors_.push_back("Blad przy ustawianiu predkosci portu");
-    if (!SetSerialTimeouts(*port_, readTimeoutMs_)) errors_.push_back("Blad przy ustawieniu timeouta");
+    if (!SetSerialRateChecked(*port_, speed_))
+        errors_.push_back("Blad przy ustawianiu predkosci portu");
+    if (!SetSerialTimeouts(*port_, readTimeoutMs_))
+        errors_.push_back("Blad przy ustawieniu timeouta");
     PurgeSerial(*port_);
     return true;
 }

@@ -191,18 +191,18 @@ void GpsSourceManager::DeliverSentence(const std::string& sentence) {
     if (parser_ == nullptr) return;
     parser_->Parse(sentence);
     switch (parser_->Status()) {
-    case ParseStatus::Empty:
-    case ParseStatus::Partial:
-    case ParseStatus::Unknown:
-        break;
-    case ParseStatus::Complete:
-        parser_->Accept(collector_);
-        Deliver(sentence);
-        break;
-    default:
-        // The parser's messages name the fault; no reader shows them.
-        Notify(GpsEventType::Fix, -1);
-        break;
+        case ParseStatus::Empty:
+        case ParseStatus::Partial:
+        case ParseStatus::Unknown:
+            break;
+        case ParseStatus::Complete:
+            parser_->Accept(collector_);
+            Deliver(sentence);
+            break;
+        default:
+            // The parser's messages name the fault; no reader shows them.
+            Notify(GpsEventType::Fix, -1);
+            break;
     }
 }
 
@@ -212,16 +212,16 @@ void GpsSourceManager::Deliver(const std::string& sentence) {
         if (logger_ != nullptr) logger_->OnSentence(sentence);
     }
     switch (collector_.Collected()) {
-    case GpsDataCollector::Kind::Fix:
-    case GpsDataCollector::Kind::FixAndUsed:
-        StoreFix();
-        Notify(GpsEventType::Fix, 0);
-        break;
-    case GpsDataCollector::Kind::Satellites:
-        StoreSatellites();
-        break;
-    case GpsDataCollector::Kind::Nothing:
-        break;
+        case GpsDataCollector::Kind::Fix:
+        case GpsDataCollector::Kind::FixAndUsed:
+            StoreFix();
+            Notify(GpsEventType::Fix, 0);
+            break;
+        case GpsDataCollector::Kind::Satellites:
+            StoreSatellites();
+            break;
+        case GpsDataCollector::Kind::Nothing:
+            break;
     }
 }
 
@@ -233,7 +233,8 @@ void GpsSourceManager::StoreFix() {
     }
     const GpsFix& fix = collector_.Fix();
     ScopedCriticalSection hold(*fixLock_);
-    if (threshold != 0 && latestFix_.longitude != kGpsUnknown && latestFix_.latitude != kGpsUnknown) {
+    if (threshold != 0 && latestFix_.longitude != kGpsUnknown &&
+        latestFix_.latitude != kGpsUnknown) {
         const int64_t d = std::llabs(int64_t{fix.latitude} - latestFix_.latitude) +
                           std::llabs(int64_t{fix.longitude} - latestFix_.longitude);
         if (d >= threshold) {
@@ -252,7 +253,8 @@ void GpsSourceManager::StoreSatellites() {
     {
         ScopedCriticalSection hold(*satelliteLock_);
         satellites_ = inView;
-        for (SatelliteInView& satellite : satellites_) satellite.used = used.count(satellite.prn) != 0 ? 1 : 0;
+        for (SatelliteInView& satellite : satellites_)
+            satellite.used = used.count(satellite.prn) != 0 ? 1 : 0;
         satellites_.resize(kSatelliteSlots);
     }
     Notify(GpsEventType::Satellites, static_cast<int32_t>(inView.size()));

@@ -154,11 +154,11 @@ private:
     int32_t jumpCount_ = 0;
     static constexpr int32_t kJumpLimit = 3;
 
-    int32_t activeId_ = 0;                      // active lock
-    std::vector<SatelliteInView> satellites_;   // satellite lock
-    int32_t jumpThreshold_ = 0;                 // threshold lock
-    int32_t dataState_ = 0;                     // data-state lock
-    bool satelliteReports_ = true;              // report lock
-    GpsFix latestFix_;                          // fix lock
-    bool eventsSuppressed_ = false;             // suppression lock
+    int32_t activeId_ = 0;                     // active lock
+    std::vector<SatelliteInView> satellites_;  // satellite lock
+    int32_t jumpThreshold_ = 0;                // threshold lock
+    int32_t dataState_ = 0;                    // data-state lock
+    bool satelliteReports_ = true;             // report lock
+    GpsFix latestFix_;                         // fix lock
+    bool eventsSuppressed_ = false;            // suppression lock
 };

@@ -10,7 +10,9 @@ namespace {
 
 // Rounded, not truncated: a vertex such as 50.0003 degrees is 50000299.99...
 // millionths in a double, and the walk must give its vertices exactly.
-int32_t ToMillionths(double degrees) { return static_cast<int32_t>(std::lround(degrees * 1000000.0)); }
+int32_t ToMillionths(double degrees) {
+    return static_cast<int32_t>(std::lround(degrees * 1000000.0));
+}
 
 }  // namespace
 

@@ -1,21 +1,21 @@
 #include "platform/serial.h"
 
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <set>
 #include <utility>
-
-#include <fcntl.h>
-#include <netdb.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/file.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <termios.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -198,7 +198,8 @@ std::unique_ptr<SerialPort> OpenGpsdPort(int32_t& error) {
     freeaddrinfo(found);
     if (fd < 0) return nullptr;
     static const char kWatch[] = "?WATCH={\"enable\":true,\"nmea\":true}\n";
-    if (send(fd, kWatch, sizeof kWatch - 1, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof kWatch - 1)) {
+    if (send(fd, kWatch, sizeof kWatch - 1, MSG_NOSIGNAL) !=
+        static_cast<ssize_t>(sizeof kWatch - 1)) {
         close(fd);
         return nullptr;
     }
@@ -207,17 +208,18 @@ std::unique_ptr<SerialPort> OpenGpsdPort(int32_t& error) {
 }
 
 std::unique_ptr<SerialPort> OpenHostPort(std::string_view name, int32_t& error) {
-    if (name.size() >= 5 && name.substr(0, 3) == "GPD" && name.back() == ':') return OpenGpsdPort(error);
+    if (name.size() >= 5 && name.substr(0, 3) == "GPD" && name.back() == ':')
+        return OpenGpsdPort(error);
     const std::string path = SerialDevicePath(name);
     error = kSerialNoDevice;
     if (path.empty()) return nullptr;
     const int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error = (errno == EACCES || errno == EBUSY || errno == EPERM) ? kSerialAccessDenied
-                                                                        : kSerialNoDevice;
+                                                                      : kSerialNoDevice;
         return nullptr;
     }
-    struct stat st{};
+    struct stat st {};
     if (fstat(fd, &st) != 0) {
         close(fd);
         return nullptr;

@@ -23,7 +23,7 @@
 namespace platform {
 
 // Error numbers of a failed open, as the device's system gives them.
-inline constexpr int32_t kSerialNoDevice = 2;     // no such port or device
+inline constexpr int32_t kSerialNoDevice = 2;      // no such port or device
 inline constexpr int32_t kSerialAccessDenied = 5;  // already open, or no permission
 
 class SerialPort {
@@ -52,7 +52,8 @@ std::string SerialDevicePath(std::string_view name);
 
 // Tests: replaces how OpenSerialPort opens a port (an empty function puts
 // the host ports back).
-using SerialOpener = std::function<std::unique_ptr<SerialPort>(std::string_view name, int32_t& error)>;
+using SerialOpener =
+    std::function<std::unique_ptr<SerialPort>(std::string_view name, int32_t& error)>;
 void SetSerialOpener(SerialOpener opener);
 
 }  // namespace platform

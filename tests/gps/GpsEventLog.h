@@ -34,7 +34,8 @@ public:
     // True when `done` held within `ms`.
     bool WaitFor(const std::function<bool(const std::vector<GpsEvent>&)>& done, int ms = 5000) {
         std::unique_lock<std::mutex> hold(mutex_);
-        return changed_.wait_for(hold, std::chrono::milliseconds(ms), [&] { return done(events_); });
+        return changed_.wait_for(hold, std::chrono::milliseconds(ms),
+                                 [&] { return done(events_); });
     }
     bool WaitForCount(GpsEvent event, size_t count, int ms = 5000) {
         return WaitFor(

@@ -29,10 +29,12 @@ struct Expected {
 Expected ParserResult(const std::string& text) {
     NmeaParser parser;
     Expected expected;
-    for (size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    for (size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos;
+         start = end + 2) {
         parser.Parse(std::string_view(text).substr(start, end - start));
         if (parser.Status() == ParseStatus::Complete &&
-            (parser.Kind() == ResultKind::Fix || parser.Kind() == ResultKind::FixAndSatellitesUsed)) {
+            (parser.Kind() == ResultKind::Fix ||
+             parser.Kind() == ResultKind::FixAndSatellitesUsed)) {
             ++expected.fixes;
         }
     }
@@ -42,7 +44,8 @@ Expected ParserResult(const std::string& text) {
 }
 
 int64_t MsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start)
         .count();
 }
 
@@ -69,7 +72,8 @@ protected:
 };
 
 TEST_F(ReadThreadTest, NmeaWrittenInAwkwardChunksComesOutAsTheParsersFixes) {
-    ASSERT_TRUE(manager_.StartSource(0, "COM3:", 4800, true)) << ::testing::PrintToString(manager_.Errors());
+    ASSERT_TRUE(manager_.StartSource(0, "COM3:", 4800, true))
+        << ::testing::PrintToString(manager_.Errors());
     const std::string drive = NmeaDrive(20);
     const Expected expected = ParserResult(drive);
     ASSERT_GT(expected.fixes, 40u);

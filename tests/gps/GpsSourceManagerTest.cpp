@@ -1,5 +1,3 @@
-#include "gps/GpsSourceManager.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +8,7 @@
 #include "GpsEventLog.h"
 #include "NmeaTestSentences.h"
 #include "gps/GpsComponentFactory.h"
+#include "gps/GpsSourceManager.h"
 #include "gps/NmeaParser.h"
 #include "platform/clock.h"
 #include "platform/threads.h"
@@ -189,11 +188,11 @@ TEST_F(ManagerTest, TheJumpFilterBelievesTheFourthJumpInARow) {
         int32_t storedX, storedY;
     };
     const Step steps[] = {
-        {x, y, x, y},                           // first fix: stored
-        {x, y + 100000, x, y},                  // jump 1 dropped
-        {x + 100000, y, x, y},                  // jump 2 dropped
-        {x, y + 100000, x, y},                  // jump 3 dropped
-        {x, y + 100000, x, y + 100000},         // jump 4 stored
+        {x, y, x, y},                                    // first fix: stored
+        {x, y + 100000, x, y},                           // jump 1 dropped
+        {x + 100000, y, x, y},                           // jump 2 dropped
+        {x, y + 100000, x, y},                           // jump 3 dropped
+        {x, y + 100000, x, y + 100000},                  // jump 4 stored
         {x + 30000, y + 120000, x + 30000, y + 120000},  // 0.05 away: stored at once
         {x + 30000, y + 200000, x + 30000, y + 120000},  // exactly the threshold: a jump
         {x + 30000, y + 130000, x + 30000, y + 130000},  // near again: stored, count reset
@@ -294,7 +293,8 @@ TEST_F(ManagerTest, AFileSourceReplaysALogAndEndsAtItsEnd) {
     manager_.Source(1)->RunReadLoop();
     // The same text through the parser alone.
     std::vector<std::string> sentences;
-    for (size_t start = 0, end; (end = drive.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    for (size_t start = 0, end; (end = drive.find("\r\n", start)) != std::string::npos;
+         start = end + 2) {
         sentences.push_back(drive.substr(start, end - start));
     }
     EXPECT_EQ(ParserFix(sentences), Latest());

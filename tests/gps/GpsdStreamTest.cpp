@@ -1,21 +1,20 @@
 // gpsd's NMEA stream as the port "GPD1:": the test starts its own gpsd on a
 // pseudo-terminal, writes NMEA into the terminal and reads the same fixes
 // back through gpsd. Skipped when gpsd is not installed.
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "GpsEventLog.h"
 #include "NmeaTestSentences.h"
@@ -71,8 +70,8 @@ public:
             // Its complaints about a missing system bus are of no interest.
             const int quiet = open("/dev/null", O_WRONLY);
             if (quiet >= 0) dup2(quiet, 2);
-            execl(program.c_str(), program.c_str(), "-N", "-n", "-b", "-S", portText.c_str(), device.c_str(),
-                  static_cast<char*>(nullptr));
+            execl(program.c_str(), program.c_str(), "-N", "-n", "-b", "-S", portText.c_str(),
+                  device.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
     }
@@ -90,7 +89,9 @@ private:
 
 TEST(GpsdStream, TheFixesWrittenIntoTheDeviceComeBackThroughGpsd) {
     const std::string gpsd = FindGpsd();
-    if (gpsd.empty()) GTEST_SKIP() << "gpsd is not installed (Debian package gpsd): the gpsd stream is not tested";
+    if (gpsd.empty())
+        GTEST_SKIP()
+            << "gpsd is not installed (Debian package gpsd): the gpsd stream is not tested";
     PseudoTerminal pty;
     ASSERT_TRUE(pty.Ok());
     // gpsd gives up root before it opens the device.
@@ -112,9 +113,11 @@ TEST(GpsdStream, TheFixesWrittenIntoTheDeviceComeBackThroughGpsd) {
     manager.SelectParser(0);
     GpsEventLog log;
     log.Attach(manager);
-    ASSERT_TRUE(manager.StartSource(0, "GPD1:", 4800, true)) << ::testing::PrintToString(manager.Errors());
+    ASSERT_TRUE(manager.StartSource(0, "GPD1:", 4800, true))
+        << ::testing::PrintToString(manager.Errors());
     // The daemon's rate is not ours to set.
-    EXPECT_EQ(std::vector<std::string>{"Blad przy ustawianiu predkosci portu"}, manager.Source(0)->Errors());
+    EXPECT_EQ(std::vector<std::string>{"Blad przy ustawianiu predkosci portu"},
+              manager.Source(0)->Errors());
 
     // The same second of sentences over and over: once it has come through,
     // the latest fix is what the parser makes of it.
@@ -122,7 +125,8 @@ TEST(GpsdStream, TheFixesWrittenIntoTheDeviceComeBackThroughGpsd) {
                                Sentence(kGsaBody) + "\r\n" + Sentence(kVtgBody) + "\r\n";
     NmeaParser parser;
     for (int round = 0; round < 2; ++round) {
-        for (size_t start = 0, end; (end = second.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        for (size_t start = 0, end; (end = second.find("\r\n", start)) != std::string::npos;
+             start = end + 2) {
             parser.Parse(std::string_view(second).substr(start, end - start));
         }
     }

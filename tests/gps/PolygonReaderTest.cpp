@@ -1,5 +1,3 @@
-#include "gps/PolygonReader.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +9,7 @@
 #include "gps/CaretSentenceParser.h"
 #include "gps/GpsComponentFactory.h"
 #include "gps/GpsSourceManager.h"
+#include "gps/PolygonReader.h"
 #include "platform/clock.h"
 
 namespace {
@@ -18,7 +17,8 @@ namespace {
 // A route of fixed points; IsStarted answers what the test sets.
 class FakeRoute : public RoutePointFeed {
 public:
-    explicit FakeRoute(std::vector<std::pair<int32_t, int32_t>> points) : points_(std::move(points)) {}
+    explicit FakeRoute(std::vector<std::pair<int32_t, int32_t>> points)
+        : points_(std::move(points)) {}
     bool Next() override {
         if (next_ >= points_.size()) return false;
         current_ = points_[next_++];
@@ -203,7 +203,8 @@ TEST(PolygonReader, PulledByTheManagerItMovesTheFixWithoutEvents) {
         manager.CopyLatestFix(fix);
         latitudes.push_back(fix.latitude);
     }
-    EXPECT_EQ((std::vector<int32_t>{50000000, 50000150, 50000300, 50000300, kGpsUnknown}), latitudes);
+    EXPECT_EQ((std::vector<int32_t>{50000000, 50000150, 50000300, 50000300, kGpsUnknown}),
+              latitudes);
     EXPECT_TRUE(log.Events().empty());
 }
 

@@ -1,9 +1,9 @@
-#include "gps/SentenceSplitter.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "gps/SentenceSplitter.h"
 
 namespace {
 
@@ -19,8 +19,8 @@ Outcome Feed(SentenceSplitter& splitter, const std::vector<std::string>& chunks)
     Outcome run;
     Sentences out;
     for (const std::string& chunk : chunks) {
-        run.results.push_back(
-            splitter.Process(out, reinterpret_cast<const uint8_t*>(chunk.data()), static_cast<int32_t>(chunk.size())));
+        run.results.push_back(splitter.Process(out, reinterpret_cast<const uint8_t*>(chunk.data()),
+                                               static_cast<int32_t>(chunk.size())));
         run.sentences.insert(run.sentences.end(), out.begin(), out.end());
     }
     return run;
@@ -74,7 +74,8 @@ TEST(SentenceSplitter, TheLimitAppliesToTheRemainderNotToTheChunk) {
     splitter.SetMaxLength(10);
     Sentences out;
     const std::string chunk = std::string(40, 'a') + "\r\nshort";
-    EXPECT_TRUE(splitter.Process(out, reinterpret_cast<const uint8_t*>(chunk.data()), static_cast<int32_t>(chunk.size())));
+    EXPECT_TRUE(splitter.Process(out, reinterpret_cast<const uint8_t*>(chunk.data()),
+                                 static_cast<int32_t>(chunk.size())));
     EXPECT_EQ(Sentences{std::string(40, 'a')}, out);
     EXPECT_EQ("short", splitter.Pending());
 }

@@ -1,5 +1,3 @@
-#include "platform/serial.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/serial.h"
 #include "support/PseudoTerminal.h"
 #include "support/ScopedEnv.h"
 
@@ -45,8 +44,12 @@ TEST(SerialNames, PortNamesMapThroughTheEnvironment) {
         const char* name;
         const char* path;
     } cases[] = {
-        {"COM3:", "/dev/ttyUSB9"}, {"COM12:", "/dev/ttyS1"}, {"COM4:", ""},
-        {"COM3", ""},              {"CON3:", ""},           {"COMx:", ""},
+        {"COM3:", "/dev/ttyUSB9"},
+        {"COM12:", "/dev/ttyS1"},
+        {"COM4:", ""},
+        {"COM3", ""},
+        {"CON3:", ""},
+        {"COMx:", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

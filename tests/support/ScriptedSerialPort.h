@@ -35,7 +35,8 @@ struct SerialScript {
 
 class ScriptedSerialPort : public platform::SerialPort {
 public:
-    explicit ScriptedSerialPort(std::shared_ptr<SerialScript> script) : script_(std::move(script)) {}
+    explicit ScriptedSerialPort(std::shared_ptr<SerialScript> script)
+        : script_(std::move(script)) {}
 
     int Read(uint8_t* buffer, int size, const std::function<bool()>&) override {
         if (script_->reads.empty() || (script_->reads.front() && script_->reads.front()->empty())) {
@@ -48,7 +49,8 @@ public:
             return -1;
         }
         std::string& bytes = *script_->reads.front();
-        const size_t n = bytes.size() < static_cast<size_t>(size) ? bytes.size() : static_cast<size_t>(size);
+        const size_t n =
+            bytes.size() < static_cast<size_t>(size) ? bytes.size() : static_cast<size_t>(size);
         std::memcpy(buffer, bytes.data(), n);
         bytes.erase(0, n);
         if (bytes.empty()) script_->reads.pop_front();
@@ -74,13 +76,14 @@ private:
 class ScopedScriptedPorts {
 public:
     explicit ScopedScriptedPorts(std::shared_ptr<SerialScript> script) {
-        platform::SetSerialOpener([script](std::string_view name, int32_t& error)
-                                      -> std::unique_ptr<platform::SerialPort> {
-            script->opened.emplace_back(name);
-            error = script->openError;
-            if (error != 0) return nullptr;
-            return std::make_unique<ScriptedSerialPort>(script);
-        });
+        platform::SetSerialOpener(
+            [script](std::string_view name,
+                     int32_t& error) -> std::unique_ptr<platform::SerialPort> {
+                script->opened.emplace_back(name);
+                error = script->openError;
+                if (error != 0) return nullptr;
+                return std::make_unique<ScriptedSerialPort>(script);
+            });
     }
     ~ScopedScriptedPorts() { platform::SetSerialOpener({}); }
     ScopedScriptedPorts(const ScopedScriptedPorts&) = delete;
