@@ -1,5 +1,6 @@
 // Serial ports for the GPS receiver, read only. "COMn:" names a host device
-// through the environment variable TROVIKA_COMn (e.g. TROVIKA_COM3=/dev/ttyUSB0).
+// through the environment variable TROVIKA_COMn (e.g. TROVIKA_COM3=/dev/ttyUSB0);
+// "GPDn:" is gpsd's NMEA stream, on which no rate can be set.
 // A port is opened exclusively, raw 8N1 without flow control, and its reads
 // follow one time-out rule: bytes already waiting are returned at once; else
 // the first byte to arrive within the time-out is returned with whatever came
