@@ -6,7 +6,7 @@ std::map<int32_t, int32_t> table;
 
 }  // namespace
 
-const std::map<int32_t, int32_t>& BaudRates() {
+const std::map<int32_t, int32_t>& AllowedBaudRates() {
     if (table.empty()) {
         const int32_t rates[] = {110,   300,   600,   1200,  2400,   4800,   9600,  14400,
                                  19200, 38400, 56000, 57600, 115200, 128000, 256000};
@@ -16,4 +16,11 @@ const std::map<int32_t, int32_t>& BaudRates() {
     return table;
 }
 
-bool BaudRatesFilled() { return !table.empty(); }
+bool AllowedBaudRatesFilled() { return !table.empty(); }
+
+int32_t LookupBaudRate(int32_t rate) {
+    for (const auto& [index, allowed] : AllowedBaudRates()) {
+        if (allowed == rate) return rate;
+    }
+    return kBaudRateNotAllowed;
+}

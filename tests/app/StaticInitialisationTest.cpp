@@ -122,8 +122,8 @@ int CheckGlobals() {
     CheckChannel(LibMapLog, "LIBMAP2");
     CheckChannel(LayersLog, "LAYERS");
 
-    Check(!BaudRatesFilled(), "baud-rate table empty");
-    const auto& rates = BaudRates();
+    Check(!AllowedBaudRatesFilled(), "baud-rate table empty");
+    const auto& rates = AllowedBaudRates();
     Check(rates.size() == 15 && rates.begin()->second == 110 && rates.at(12) == 115200 &&
               rates.rbegin()->second == 256000,
           "baud-rate table filled on first use");

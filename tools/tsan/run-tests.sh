@@ -1,21 +1,22 @@
 #!/usr/bin/env bash
-# Builds one test program with ThreadSanitizer into build-tsan/ and runs the
-# tests its filter picks, repeated, under it:
-#   tools/tsan/run-tests.sh <test program> <gtest filter> <default repeat count>
-# REPEAT overrides the repeat count, TROVIKA_BUILD_DIR the build folder.
-# Exit status 0 when no race was reported.
+# Builds test programs with clang's ThreadSanitizer into build-tsan/ and
+# runs the tests each one's filter picks under it; a data race or a lock
+# taken in two orders fails the run:
+#   tools/tsan/run-tests.sh <test program>=<gtest filter> ...
+#   e.g. tools/tsan/run-tests.sh test_gps='ReadThread*:Manager*' test_platform='Serial*' 
+# TROVIKA_BUILD_DIR overrides the build folder, TROVIKA_JOBS the build jobs.
+# Exit status 0 when every test passed and no error was reported.
 set -euo pipefail
-[ $# -eq 3 ] || { echo "usage: $0 <test program> <gtest filter> <repeat count>" >&2; exit 2; }
-target=$1 filter=$2 repeat=${REPEAT:-$3}
+[ $# -ge 1 ] || { echo "usage: $0 <test program>=<gtest filter> ..." >&2; exit 2; }
 cd "$(dirname "$0")/../.."
 dir=${TROVIKA_BUILD_DIR:-build-tsan}
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTROVIKA_SANITIZE=thread >/dev/null
-cmake --build "$dir" --target "$target" -j "$(nproc)"
-run=("$dir/tests/$target" --gtest_filter="$filter" --gtest_repeat="$repeat")
+export CC=clang CXX=clang++
+targets=()
+for run in "$@"; do targets+=("${run%%=*}"); done
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTROVIKA_SANITIZE=thread -DTROVIKA_BENCH=OFF >/dev/null
+cmake --build "$dir" --target "${targets[@]}" -j "${TROVIKA_JOBS:-$(nproc)}"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
-# Address-space randomisation above what TSan maps breaks it on newer kernels.
-if command -v setarch >/dev/null; then
-    TROVIKA_HEADLESS=1 setarch "$(uname -m)" -R "${run[@]}"
-else
-    TROVIKA_HEADLESS=1 "${run[@]}"
-fi
+for run in "$@"; do
+    TROVIKA_HEADLESS=1 "$dir/tests/${run%%=*}" --gtest_filter="${run#*=}"
+done

@@ -1,0 +1,116 @@
+#include "gps/PolygonReader.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "mapscreen/GpsFix.h"
+
+namespace {
+
+// Rounded, not truncated: a vertex such as 50.0003 degrees is 50000299.99...
+// millionths in a double, and the walk must give its vertices exactly.
+int32_t ToMillionths(double degrees) {
+    return static_cast<int32_t>(std::lround(degrees * 1000000.0));
+}
+
+}  // namespace
+
+bool PolylineWalker::SetSource(RoutePointFeed* feed) {
+    feed_ = feed;
+    if (feed_ == nullptr) return false;
+    return Restart();
+}
+
+bool PolylineWalker::Restart() {
+    tracker_ = std::make_unique<CourseTracker>();
+    needNextPoint_ = true;
+    exhausted_ = true;
+    if (feed_ == nullptr || !feed_->Next()) return false;
+    exhausted_ = false;
+    firstPointPending_ = true;
+    int32_t x = 0;
+    int32_t y = 0;
+    feed_->GetPoint(x, y);
+    tracker_->Push(x, y);
+    course_ = tracker_->Course();
+    currentX_ = endX_ = x * 0.000001;
+    currentY_ = endY_ = y * 0.000001;
+    travelled_ = 0;
+    return true;
+}
+
+bool PolylineWalker::Step(int32_t& x, int32_t& y, int32_t& course, int32_t step) {
+    if (exhausted_) return false;
+    if (step == 0 || firstPointPending_) {
+        x = ToMillionths(currentX_);
+        y = ToMillionths(currentY_);
+        firstPointPending_ = false;
+        course = course_;
+        return true;
+    }
+    const double stepLength = step * 0.000001;
+    travelled_ = 0;
+    if (needNextPoint_) {
+        if (!feed_->Next()) {
+            x = ToMillionths(endX_);
+            y = ToMillionths(endY_);
+            course = course_;
+            exhausted_ = !feed_->IsStarted();
+            return true;
+        }
+        int32_t px = 0;
+        int32_t py = 0;
+        feed_->GetPoint(px, py);
+        tracker_->Push(px, py);
+        course_ = tracker_->Course();
+        endX_ = px * 0.000001;
+        endY_ = py * 0.000001;
+    }
+    const double dx = endX_ - currentX_;
+    const double dy = endY_ - currentY_;
+    const double d = std::sqrt(dx * dx + dy * dy);
+    const double total = d + travelled_;
+    if (total > stepLength) {
+        currentX_ += dx * stepLength / d;
+        currentY_ += dy * stepLength / d;
+        needNextPoint_ = false;
+    } else {
+        // The rest of a step that reaches the vertex is not carried on.
+        currentX_ = endX_;
+        currentY_ = endY_;
+        needNextPoint_ = true;
+    }
+    x = ToMillionths(currentX_);
+    y = ToMillionths(currentY_);
+    course = course_;
+    return true;
+}
+
+void PolygonReader::SetPointSource(RoutePointFeed* feed, int32_t step) {
+    stopped_ = !walker_.SetSource(feed);
+    step_ = step;
+}
+
+bool PolygonReader::DoOpen() {
+    const bool ok = walker_.Restart();
+    stopped_ = !ok;
+    if (!ok) errors_.push_back("PolygonReader:: empty points source");
+    return ok;
+}
+
+int32_t PolygonReader::Read() {
+    if (stopped_) return 0;
+    int32_t x = 0;
+    int32_t y = 0;
+    // A failed step leaves the course of the last sentence.
+    int32_t& course = lastCourse_;
+    const bool ok = walker_.Step(x, y, course, step_);
+    stopped_ = !ok;
+    if (!ok) x = y = kGpsUnknown;
+    const std::string text = std::to_string(x) + "^" + std::to_string(y) + "^" +
+                             std::to_string(speed_) + "^" + std::to_string(course) + "*";
+    const size_t n = text.size() < kBufferSize ? text.size() : kBufferSize;
+    std::memcpy(buffer_, text.data(), n);
+    return static_cast<int32_t>(n);
+}

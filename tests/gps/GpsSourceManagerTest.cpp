@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GpsEventLog.h"
+#include "NmeaTestSentences.h"
+#include "gps/GpsComponentFactory.h"
+#include "gps/GpsSourceManager.h"
+#include "gps/NmeaParser.h"
+#include "platform/clock.h"
+#include "platform/threads.h"
+#include "support/ScriptedSerialPort.h"
+#include "support/TempDeviceRoot.h"
+
+namespace {
+
+std::string Caret(int32_t x, int32_t y) {
+    return std::to_string(x) + "^" + std::to_string(y) + "^50^90*";
+}
+
+// The fix the parser commits for the sentences, fed one by one.
+GpsFix ParserFix(const std::vector<std::string>& sentences) {
+    NmeaParser parser;
+    for (const std::string& s : sentences) parser.Parse(s);
+    GpsFix fix = parser.Fix();
+    fix.tickMs = 0;
+    return fix;
+}
+
+// A receiver pipeline over a scripted serial port, read on the test's own
+// thread by the reading loop, with time run by hand.
+class ManagerTest : public ::testing::Test {
+protected:
+    ManagerTest() : clock_(50000), scopedClock_(clock_), ports_(script_) {
+        log_.Attach(manager_);
+        manager_.SelectParser(0);
+    }
+
+    // Opens the serial source without a thread and runs its reading loop
+    // here until the script's failure ends it.
+    void Run(int32_t speed = 4800) {
+        script_->Failure();
+        ASSERT_TRUE(manager_.StartSource(0, "COM1:", speed, false));
+        manager_.Source(0)->RunReadLoop();
+    }
+
+    // The latest fix without its tick, which says when it was parsed.
+    GpsFix Latest() {
+        GpsFix fix;
+        manager_.CopyLatestFix(fix);
+        fix.tickMs = 0;
+        return fix;
+    }
+
+    platform::ManualClock clock_;
+    platform::ScopedClock scopedClock_;
+    std::shared_ptr<SerialScript> script_ = std::make_shared<SerialScript>();
+    ScopedScriptedPorts ports_;
+    GpsReceiverFactory factory_{150, 1000};
+    GpsSourceManager manager_{&factory_, false, 8000};
+    GpsEventLog log_;
+};
+
+TEST_F(ManagerTest, SentencesCutAcrossChunksGiveTheFixTheParserCommits) {
+    const std::string gga = Sentence(kGgaBody);
+    const std::string rmc = Sentence(kRmcBody);
+    script_->Bytes(gga + "\r\n" + rmc.substr(0, 20));
+    script_->Bytes(rmc.substr(20) + "\r");
+    script_->Bytes("\n");
+    Run();
+    EXPECT_EQ((std::vector<GpsEvent>{kFixEvent, kFixEvent, kSourceEnded}), log_.Events());
+    const GpsFix expected = ParserFix({gga, rmc});
+    const GpsFix got = Latest();
+    EXPECT_EQ(expected, got);
+    EXPECT_NE(kGpsUnknown, got.speedKmh);  // the RMC part arrived
+    EXPECT_EQ(1, manager_.DataState());
+    EXPECT_EQ(std::vector<int32_t>{4800}, script_->rates);
+    EXPECT_EQ(8000u, script_->timeoutMs);
+    EXPECT_EQ(1, script_->purges);
+}
+
+TEST_F(ManagerTest, BadInputIsReportedAndDropped) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<GpsEvent> events;
+    } cases[] = {
+        {"no dollar", "GPGGA,1,2\r\n", {kRejected}},
+        {"bad checksum", "$GPGGA,123519*00\r\n", {kRejected}},
+        {"unknown type", Sentence("GPZDA,1,2,3") + "\r\n", {}},
+        {"empty", "\r\n", {}},
+        {"149 unterminated", std::string(149, '#'), {}},
+        {"150 unterminated", std::string(150, '#'), {kOverflow}},
+        {"garbage", std::string("\xff\x00\x13$*\r\n", 7), {kRejected}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        script_->reads.clear();
+        GpsEventLog log;
+        log.Attach(manager_);
+        script_->Bytes(c.bytes);
+        Run();
+        std::vector<GpsEvent> expected = c.events;
+        expected.push_back(kSourceEnded);
+        EXPECT_EQ(expected, log.Events());
+        EXPECT_EQ(GpsFix{}, Latest());
+        EXPECT_EQ(0, manager_.StopSource(0) - 1);
+    }
+}
+
+TEST_F(ManagerTest, TheDataOfAnInactiveSourceIsDropped) {
+    manager_.SetActiveSource(2);
+    script_->Bytes(Sentence(kGgaBody) + "\r\n");
+    Run();
+    EXPECT_EQ(std::vector<GpsEvent>{}, log_.Events());
+    EXPECT_EQ(GpsFix{}, Latest());
+}
+
+TEST_F(ManagerTest, SwitchingTheActiveSourceDropsTheRemainder) {
+    const std::string gga = Sentence(kGgaBody);
+    script_->Bytes(gga.substr(0, 30));
+    script_->Failure();
+    ASSERT_TRUE(manager_.StartSource(0, "COM1:", 4800, false));
+    GpsSource* source = manager_.Source(0);
+    ASSERT_TRUE(source->ReadOnce());
+    manager_.SetActiveSource(0);
+    // The rest of the sentence alone is no sentence.
+    script_->reads.push_front(gga.substr(30) + "\r\n");
+    ASSERT_TRUE(source->ReadOnce());
+    EXPECT_EQ(std::vector<GpsEvent>{kRejected}, log_.Events());
+}
+
+TEST_F(ManagerTest, SpeedsOutsideTheTableAreNotSetButThePortIsRead) {
+    const struct {
+        int32_t speed;
+        std::vector<int32_t> rates;
+        std::vector<std::string> errors;
+    } cases[] = {
+        {4800, {4800}, {}},
+        {28800, {}, {"Blad przy ustawianiu predkosci portu"}},
+        {14400, {14400}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.speed);
+        script_->rates.clear();
+        script_->Bytes(Sentence(kGgaBody) + "\r\n");
+        GpsEventLog log;
+        log.Attach(manager_);
+        Run(c.speed);
+        EXPECT_EQ(c.rates, script_->rates);
+        EXPECT_EQ(c.errors, manager_.Source(0)->Errors());
+        EXPECT_EQ(1u, log.Count(kFixEvent));
+    }
+}
+
+TEST_F(ManagerTest, AFailedOpenIsRecordedWithItsSystemError) {
+    script_->openError = platform::kSerialNoDevice;
+    EXPECT_FALSE(manager_.StartSource(0, "COM9:", 4800, false));
+    EXPECT_EQ(GpsSourceManager::Failure::OpenFailed, manager_.LastFailure());
+    EXPECT_EQ(std::vector<std::string>{"Blad otwarcia pliku COM9:"}, manager_.Errors());
+    EXPECT_EQ(platform::kSerialNoDevice, manager_.Source(0)->LastSystemError());
+    EXPECT_EQ(0, manager_.DataState());
+}
+
+TEST_F(ManagerTest, AReadingThreadThatCannotStartIsReported) {
+    platform::FailNextThreadCreations(1);
+    EXPECT_FALSE(manager_.StartSource(0, "COM1:", 4800, true));
+    EXPECT_EQ(GpsSourceManager::Failure::ThreadFailed, manager_.LastFailure());
+    EXPECT_EQ(std::vector<std::string>{"Blad startu watku odczytu"}, manager_.Errors());
+    // Stopping cleans up, and the next start gets its thread.
+    EXPECT_EQ(1, manager_.StopSource(0));
+    script_->Failure();
+    EXPECT_TRUE(manager_.StartSource(0, "COM1:", 4800, true));
+    ASSERT_TRUE(log_.WaitForCount(kSourceEnded, 1));
+    EXPECT_EQ(1, manager_.StopSource(0));
+}
+
+TEST_F(ManagerTest, TheJumpFilterBelievesTheFourthJumpInARow) {
+    manager_.SetJumpThreshold(80000);
+    manager_.SelectParser(2);
+    const int32_t x = 19000000;
+    const int32_t y = 50000000;
+    struct Step {
+        int32_t x, y;
+        int32_t storedX, storedY;
+    };
+    const Step steps[] = {
+        {x, y, x, y},                                    // first fix: stored
+        {x, y + 100000, x, y},                           // jump 1 dropped
+        {x + 100000, y, x, y},                           // jump 2 dropped
+        {x, y + 100000, x, y},                           // jump 3 dropped
+        {x, y + 100000, x, y + 100000},                  // jump 4 stored
+        {x + 30000, y + 120000, x + 30000, y + 120000},  // 0.05 away: stored at once
+        {x + 30000, y + 200000, x + 30000, y + 120000},  // exactly the threshold: a jump
+        {x + 30000, y + 130000, x + 30000, y + 130000},  // near again: stored, count reset
+        {x + 30000, y + 300000, x + 30000, y + 130000},  // a new run of jumps starts at 1
+    };
+    script_->Failure();
+    ASSERT_TRUE(manager_.StartSource(0, "COM1:", 4800, false));
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << s.x << "," << s.y);
+        script_->reads.push_front(Caret(s.x, s.y));
+        ASSERT_TRUE(manager_.Source(0)->ReadOnce());
+        const GpsFix fix = Latest();
+        EXPECT_EQ(s.storedX, fix.longitude);
+        EXPECT_EQ(s.storedY, fix.latitude);
+    }
+    // An unknown position after a known one is a jump too.
+    script_->reads.push_front("^^5^5*");
+    manager_.SelectParser(2);
+    ASSERT_TRUE(manager_.Source(0)->ReadOnce());
+    EXPECT_EQ(y + 130000, Latest().latitude);
+    // Each caret sentence reported a fix, stored or not.
+    EXPECT_EQ(10u, log_.Count(kFixEvent));
+}
+
+TEST_F(ManagerTest, ThirtyThreeSatellitesKeepThirtyTwoAndReportThirtyThree) {
+    std::string bytes = Sentence("GPGSA,A,3,02,05,,,,,,,,,,,2.5,1.3,2.1") + "\r\n";
+    for (int message = 1, prn = 1; message <= 9; ++message) {
+        std::string body = "GPGSV,9," + std::to_string(message) + ",33";
+        for (int i = 0; i < 4 && prn <= 33; ++i, ++prn) {
+            body += "," + std::to_string(prn) + ",45,120," + std::to_string(30 + prn % 10);
+        }
+        bytes += Sentence(body) + "\r\n";
+    }
+    script_->Bytes(bytes);
+    Run();
+    EXPECT_EQ(1u, log_.Count({GpsEventType::Satellites, 33}));
+    SatelliteInView satellite;
+    ASSERT_TRUE(manager_.GetSatellite(satellite, 31));
+    EXPECT_EQ(32, satellite.prn);
+    EXPECT_FALSE(manager_.GetSatellite(satellite, 32));
+    std::vector<int32_t> used;
+    for (int i = 0; i < 32; ++i) {
+        ASSERT_TRUE(manager_.GetSatellite(satellite, i));
+        if (satellite.used) used.push_back(satellite.prn);
+    }
+    EXPECT_EQ((std::vector<int32_t>{2, 5}), used);
+}
+
+TEST_F(ManagerTest, TenSecondsWithoutBytesReportNoDataOnceAndBytesReportDataAgain) {
+    const std::string gga = Sentence(kGgaBody) + "\r\n";
+    // Each silence lasts the read time-out (8 s) on the manual clock; the
+    // third, 16 s after the first started the timer, passes 9999 ms.
+    script_->Bytes(gga);
+    script_->Silence(4);
+    script_->Bytes(gga);
+    script_->Silence(1);
+    script_->Bytes(gga);
+    Run();
+    EXPECT_EQ((std::vector<GpsEvent>{kFixEvent, kNoData, kDataAgain, kFixEvent, kDataAgain,
+                                     kFixEvent, kSourceEnded}),
+              log_.Events());
+    EXPECT_EQ(1, manager_.DataState());
+}
+
+TEST_F(ManagerTest, NoDataClearsTheLatestFix) {
+    script_->Bytes(Sentence(kGgaBody) + "\r\n");
+    script_->Silence(3);
+    Run();
+    EXPECT_EQ(1u, log_.Count(kNoData));
+    EXPECT_EQ(GpsFix{}, Latest());
+    EXPECT_EQ(2, manager_.DataState());
+}
+
+class SentenceRecorder : public NmeaSentenceLogger {
+public:
+    void OnSentence(std::string_view sentence) override { sentences.emplace_back(sentence); }
+    std::vector<std::string> sentences;
+};
+
+TEST_F(ManagerTest, TheLoggerGetsEveryCompleteSentence) {
+    SentenceRecorder logger;
+    manager_.SetNmeaLogger(&logger);
+    const std::string gga = Sentence(kGgaBody);
+    const std::string gsa = Sentence(kGsaBody);
+    script_->Bytes(gga + "\r\n$GPGGA,bad*00\r\n" + gsa + "\r\n" + Sentence("GPZDA,1") + "\r\n");
+    Run();
+    EXPECT_EQ((std::vector<std::string>{gga, gsa}), logger.sentences);
+    manager_.SetNmeaLogger(nullptr);
+}
+
+TEST_F(ManagerTest, AFileSourceReplaysALogAndEndsAtItsEnd) {
+    const std::string drive = NmeaDrive(60);
+    TempDeviceRoot root;
+    const std::string path = "\\LOGS\\drive.nmea";
+    root.WriteFile(path, drive);
+    manager_.SetActiveSource(1);
+    ASSERT_TRUE(manager_.StartSource(1, path, 0, false));
+    manager_.Source(1)->RunReadLoop();
+    // The same text through the parser alone.
+    std::vector<std::string> sentences;
+    for (size_t start = 0, end; (end = drive.find("\r\n", start)) != std::string::npos;
+         start = end + 2) {
+        sentences.push_back(drive.substr(start, end - start));
+    }
+    EXPECT_EQ(ParserFix(sentences), Latest());
+    EXPECT_EQ(kSourceEnded, log_.Events().back());
+    EXPECT_FALSE(manager_.Source(1)->ReadOnce());
+    // A file source is paced at 200 ms a read: the replay took that long.
+    EXPECT_GE(clock_.SleptMs(), (drive.size() / 230) * 200);
+    std::remove(root.HostPath(path).c_str());
+
+    EXPECT_FALSE(manager_.StartSource(1, path, 0, false));
+    EXPECT_EQ(std::vector<std::string>{"Blad otwarcia pliku " + path}, manager_.Errors());
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+// gpsd's NMEA stream as the port "GPD1:": the test starts its own gpsd on a
+// pseudo-terminal, writes NMEA into the terminal and reads the same fixes
+// back through gpsd. Skipped when gpsd is not installed.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "GpsEventLog.h"
+#include "NmeaTestSentences.h"
+#include "gps/GpsComponentFactory.h"
+#include "gps/GpsSourceManager.h"
+#include "gps/NmeaParser.h"
+#include "support/PseudoTerminal.h"
+#include "support/ScopedEnv.h"
+
+namespace {
+
+std::string FindGpsd() {
+    for (const char* path : {"/usr/sbin/gpsd", "/usr/bin/gpsd", "/usr/local/sbin/gpsd"}) {
+        if (access(path, X_OK) == 0) return path;
+    }
+    return {};
+}
+
+// A loopback port that nothing listens on right now.
+int FreePort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length) != 0) {
+        close(fd);
+        return -1;
+    }
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+bool Listening(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    close(fd);
+    return ok;
+}
+
+// gpsd in the foreground on one device, ended (by its own id) with the test.
+class GpsdProcess {
+public:
+    GpsdProcess(const std::string& program, const std::string& device, int port) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            const std::string portText = std::to_string(port);
+            // Its complaints about a missing system bus are of no interest.
+            const int quiet = open("/dev/null", O_WRONLY);
+            if (quiet >= 0) dup2(quiet, 2);
+            execl(program.c_str(), program.c_str(), "-N", "-n", "-b", "-S", portText.c_str(),
+                  device.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~GpsdProcess() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool Started() const { return pid_ > 0; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+TEST(GpsdStream, TheFixesWrittenIntoTheDeviceComeBackThroughGpsd) {
+    const std::string gpsd = FindGpsd();
+    if (gpsd.empty())
+        GTEST_SKIP()
+            << "gpsd is not installed (Debian package gpsd): the gpsd stream is not tested";
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.Ok());
+    // gpsd gives up root before it opens the device.
+    ASSERT_EQ(0, chmod(pty.SlavePath().c_str(), 0666));
+    const int port = FreePort();
+    ASSERT_GT(port, 0);
+    GpsdProcess daemon(gpsd, pty.SlavePath(), port);
+    ASSERT_TRUE(daemon.Started());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!Listening(port) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(Listening(port)) << "gpsd did not start listening";
+
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    ScopedEnv env("TROVIKA_GPSD", address.c_str());
+    GpsDetectionFactory factory;
+    GpsSourceManager manager(&factory, false, 2000);
+    manager.SelectParser(0);
+    GpsEventLog log;
+    log.Attach(manager);
+    ASSERT_TRUE(manager.StartSource(0, "GPD1:", 4800, true))
+        << ::testing::PrintToString(manager.Errors());
+    // The daemon's rate is not ours to set.
+    EXPECT_EQ(std::vector<std::string>{"Blad przy ustawianiu predkosci portu"},
+              manager.Source(0)->Errors());
+
+    // The same second of sentences over and over: once it has come through,
+    // the latest fix is what the parser makes of it.
+    const std::string second = Sentence(kGgaBody) + "\r\n" + Sentence(kRmcBody) + "\r\n" +
+                               Sentence(kGsaBody) + "\r\n" + Sentence(kVtgBody) + "\r\n";
+    NmeaParser parser;
+    for (int round = 0; round < 2; ++round) {
+        for (size_t start = 0, end; (end = second.find("\r\n", start)) != std::string::npos;
+             start = end + 2) {
+            parser.Parse(std::string_view(second).substr(start, end - start));
+        }
+    }
+    GpsFix expected = parser.Fix();
+    expected.tickMs = 0;
+    while (log.Count(kFixEvent) < 12 && std::chrono::steady_clock::now() < deadline) {
+        ASSERT_TRUE(pty.Write(second));
+        log.WaitForCount(kFixEvent, 12, 100);
+    }
+    ASSERT_GE(log.Count(kFixEvent), 12u) << "no fixes came through gpsd";
+    EXPECT_EQ(0u, log.Count(kRejected));
+    // After the last second written has come through, the latest fix is
+    // the parser's for a whole second.
+    ASSERT_TRUE(pty.Write(second));
+    GpsFix got;
+    const auto settle = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do {
+        log.WaitForCount(kFixEvent, log.Count(kFixEvent) + 1, 50);
+        manager.CopyLatestFix(got);
+        got.tickMs = 0;
+    } while (got != expected && std::chrono::steady_clock::now() < settle);
+    EXPECT_EQ(expected, got);
+    EXPECT_EQ(1, manager.StopSource(0));
+}
+
+}  // namespace

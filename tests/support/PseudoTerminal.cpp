@@ -1,0 +1,49 @@
+#include "support/PseudoTerminal.h"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+PseudoTerminal::PseudoTerminal() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0) return;
+    if (grantpt(master_) != 0 || unlockpt(master_) != 0 || ptsname(master_) == nullptr) {
+        close(master_);
+        master_ = -1;
+        return;
+    }
+    slavePath_ = ptsname(master_);
+    // Raw on both sides from the start: no echo back into the master and no
+    // line discipline touching CR before the port under test sets its mode.
+    slaveHold_ = open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slaveHold_ >= 0) {
+        termios t{};
+        if (tcgetattr(slaveHold_, &t) == 0) {
+            cfmakeraw(&t);
+            tcsetattr(slaveHold_, TCSANOW, &t);
+        }
+    }
+}
+
+PseudoTerminal::~PseudoTerminal() {
+    CloseMaster();
+    if (slaveHold_ >= 0) close(slaveHold_);
+}
+
+bool PseudoTerminal::Write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = write(master_, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+void PseudoTerminal::CloseMaster() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+}

@@ -1,0 +1,30 @@
+// A pseudo-terminal pair for serial-port tests: the test writes into the
+// master what a receiver would send, and the code under test opens the
+// slave by its path (through TROVIKA_COMn).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class PseudoTerminal {
+public:
+    // Opens the master; Ok() tells whether it worked.
+    PseudoTerminal();
+    ~PseudoTerminal();
+    PseudoTerminal(const PseudoTerminal&) = delete;
+    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+    bool Ok() const { return master_ >= 0; }
+    const std::string& SlavePath() const { return slavePath_; }
+    // Writes all of `bytes`; false when the write failed.
+    bool Write(std::string_view bytes);
+    // Closes the master: the slave's reader sees the device vanish.
+    void CloseMaster();
+
+private:
+    int master_ = -1;
+    // Keeps the slave side from hanging up while the code under test has it
+    // closed in between.
+    int slaveHold_ = -1;
+    std::string slavePath_;
+};
