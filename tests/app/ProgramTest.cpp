@@ -140,9 +140,15 @@ TEST_F(ProgramTest, AnotherUsersProcessOnTheInstanceNameDoesNotStopTheStart) {
     EXPECT_EQ(r.stderrText, "Trovika startup error: Missing font application components.\n");
 }
 
+// Empty when the file cannot be read (a process may end while its /proc
+// entry is read).
 std::string ReadHostFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    try {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 // The children of a process that run with the given argument.
