@@ -9,8 +9,9 @@
 // through edge tables in fill mode 0 (affine: flat, banded, translucent,
 // faded, textured, textured times colour) and fill mode 2 (per-pixel
 // perspective: flat, textured, modulated, faded); DrawEdges fills one
-// possibly concave outline in fill mode 0 through per-row crossing lists
-// (even-odd rule). Other fill modes and span variants (mip levels, colour
+// possibly concave outline through per-row crossing lists (even-odd rule):
+// filled in fill mode 0, counted into the stencil in fill modes 4 and 6
+// (6 with inverse depth only). Other fill modes and span variants (mip levels, colour
 // key, stipple, inverse depth, stencil, ids) are not drawn by this version:
 // a face that selects one is skipped.
 //
@@ -44,6 +45,8 @@ struct RasterTarget;
 enum class FillMode : int32_t {
     kAffine = 0,          // linear depth, affine texture coordinates
     kPixelPerspective = 2,  // inverse depth interpolated, perspective-correct per pixel
+    kStencil = 4,           // outlines only: stencil add by the linear depth test
+    kCounter = 6,           // outlines only, with inverse depth: stencil add where stored >= new
 };
 
 // One row's entry of an edge table: x in 16.16 pixels, texture coordinates
@@ -154,11 +157,18 @@ public:
     // draws nothing.
     void DrawFaces(const MeshArrays& mesh, VertexStream& stream, const RenderState3D& state,
                    int32_t faceCount);
-    // Fills the closed polygon of the positions first..last (inclusive) in
-    // edgeColour, even-odd, in fill mode 0; other fill modes draw nothing.
+    // The closed polygon of the positions first..last (inclusive), even-odd:
+    // fill mode 0 fills it in edgeColour; 4 adds the stencil value's low
+    // byte (signed) to the stencil where the linear depth test passes
+    // (stencilPass) or fails; 6 with inverseDepth adds it where the stored
+    // depth is at least the inverse depth. The stencil modes need attach
+    // mode 1 and never touch colour or depth; other fill modes, and 6
+    // without inverseDepth, draw nothing.
     void DrawEdges(const MeshArrays& mesh, const RenderState3D& state, int32_t first,
                    int32_t last);
     bool HitFlag() const { return hit_; }
+    // The stencil of attach mode 1 (width * height bytes), or null.
+    const uint8_t* Stencil() const { return stencil_; }
     uint32_t FaceColour() const { return faceColour_; }
     void SetFaceColour(uint32_t colour) { faceColour_ = colour; }
     // Pages of 512 crossing nodes held (never shrunk before the next
@@ -180,7 +190,11 @@ public:
     void FillPolygon(FillMode mode, const ScreenVertex* vertices, int32_t count);
     // Fills one screen outline through the crossing lists in the face
     // colour with the blend switches, as DrawEdges does after projection.
-    void DrawEdgesFlat(const ScreenVertex* vertices, int32_t count);
+    void DrawEdgesFlat(const ScreenVertex* vertices, int32_t count) {
+        DrawOutline(FillMode::kAffine, vertices, count);
+    }
+    // Fill mode 0, 4 or 6 of DrawEdges after projection.
+    void DrawOutline(FillMode mode, const ScreenVertex* vertices, int32_t count);
     // Walks one edge into the tables as fill mode 0's flat walker does.
     void WalkEdgeForTest(const ScreenVertex& a, const ScreenVertex& b);
     void ResetRowRange();
@@ -285,6 +299,9 @@ private:
     void SpanPixelTexture();
     void SpanPixelModulated();
     void SpanPixelFaded();
+    void SpanStencilPass();
+    void SpanStencilFail();
+    void SpanStencilStoredAtLeast();
     template <typename Pixel>
     void CrossingSpans(Pixel pixel);
     uint32_t Texel(int32_t u, int32_t v) const;
@@ -365,6 +382,8 @@ private:
     int32_t depthOffset1_ = 0;
     int32_t depthOffset2_ = 0;
     uint8_t alpha_ = 0;
+    int8_t stencilValue_ = 0;
+    bool stencilPass_ = false;
     bool inverseDepth_ = false;
     bool mipLevels_ = false;
     bool colourKeyOn_ = false;

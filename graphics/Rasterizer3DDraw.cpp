@@ -320,8 +320,15 @@ void Rasterizer3D::DrawFaces(const MeshArrays& mesh, VertexStream& stream,
 
 void Rasterizer3D::DrawEdges(const MeshArrays& mesh, const RenderState3D& state, int32_t first,
                              int32_t last) {
-    if (state.fillMode != static_cast<int32_t>(FillMode::kAffine)) return;
-    faceColour_ = state.edgeColour;
+    const auto mode = static_cast<FillMode>(state.fillMode);
+    if (mode == FillMode::kAffine) {
+        faceColour_ = state.edgeColour;
+    } else if (mode == FillMode::kStencil || mode == FillMode::kCounter) {
+        stencilValue_ = static_cast<int8_t>(state.stencilValue & 0xFF);
+        stencilPass_ = state.stencilPass;
+    } else {
+        return;
+    }
     blend_ = state.blend;
     distanceFade_ = state.distanceFade;
     alpha_ = state.alpha;
@@ -330,7 +337,7 @@ void Rasterizer3D::DrawEdges(const MeshArrays& mesh, const RenderState3D& state,
     BeginCall(state);
     if (SetupEdgeVertices(mesh, first, last, state) && IsInDepthRange() && ClipPolygon()) {
         Project();
-        DrawEdgesFlat(ScreenVertices(), ScreenCount());
+        DrawOutline(mode, ScreenVertices(), ScreenCount());
     }
     ResetFace();
     EndCall(state);
@@ -366,7 +373,7 @@ bool Rasterizer3D::PrepareEdge(const ScreenVertex& p, const ScreenVertex& q, Fil
         }
         const float tw = static_cast<float>(texture_.width - 1);
         const float th = static_cast<float>(texture_.height - 1);
-        if (mode == FillMode::kPixelPerspective) {
+        if (mode == FillMode::kPixelPerspective || mode == FillMode::kCounter) {
             const float r = 1.0f / s.z;
             out[k][1] = ToInt32(r * kInverseScale);
             out[k][2] = textured ? ToInt32(u * tw * r * kPerspectiveScale) : 0;
@@ -720,6 +727,29 @@ void Rasterizer3D::SpanPixelFaded() {
     });
 }
 
+// Stencil counting of outlines: colour and depth stay as they are.
+
+void Rasterizer3D::SpanStencilPass() {
+    CrossingSpans([this](size_t i, int32_t d, int32_t, int32_t) {
+        if (static_cast<uint32_t>(d) < depth_[i])
+            stencil_[i] = static_cast<uint8_t>(stencil_[i] + stencilValue_);
+    });
+}
+
+void Rasterizer3D::SpanStencilFail() {
+    CrossingSpans([this](size_t i, int32_t d, int32_t, int32_t) {
+        if (static_cast<uint32_t>(d) >= depth_[i])
+            stencil_[i] = static_cast<uint8_t>(stencil_[i] + stencilValue_);
+    });
+}
+
+void Rasterizer3D::SpanStencilStoredAtLeast() {
+    CrossingSpans([this](size_t i, int32_t d, int32_t, int32_t) {
+        if (depth_[i] >= static_cast<uint32_t>(d))
+            stencil_[i] = static_cast<uint8_t>(stencil_[i] + stencilValue_);
+    });
+}
+
 // Crossing lists.
 
 void Rasterizer3D::InsertCrossing(int32_t row, int32_t x, int32_t depth) {
@@ -797,20 +827,30 @@ void Rasterizer3D::InsertCrossings(const EdgeSetup& e) {
     }
 }
 
-void Rasterizer3D::DrawEdgesFlat(const ScreenVertex* vertices, int32_t count) {
+void Rasterizer3D::DrawOutline(FillMode mode, const ScreenVertex* vertices, int32_t count) {
     if (!drawable_ || count < 3) return;
     SpanRoutine routine = &Rasterizer3D::SpanFlat;
-    if (blend_ && depthBands_) {
+    if (mode == FillMode::kStencil) {
+        routine = stencilPass_ ? &Rasterizer3D::SpanStencilPass : &Rasterizer3D::SpanStencilFail;
+    } else if (mode == FillMode::kCounter) {
+        routine = &Rasterizer3D::SpanStencilStoredAtLeast;
+    } else if (mode != FillMode::kAffine) {
+        return;
+    } else if (blend_ && depthBands_) {
         routine = &Rasterizer3D::SpanFlatBands;
     } else if (blend_ && distanceFade_) {
         routine = &Rasterizer3D::SpanFlatFaded;
     } else if (blend_) {
         routine = &Rasterizer3D::SpanFlatAlpha;
     }
+    // The stencil lives in attach mode 1 only; the counting mode compares
+    // inverse depths.
+    if ((mode == FillMode::kStencil || mode == FillMode::kCounter) && stencil_ == nullptr) return;
+    if (mode == FillMode::kCounter && !inverseDepth_) return;
     nodeFailure_ = false;
     for (int32_t i = 0; i + 1 < count; ++i) {
         EdgeSetup e;
-        if (PrepareEdge(vertices[i], vertices[i + 1], FillMode::kAffine, false, e)) {
+        if (PrepareEdge(vertices[i], vertices[i + 1], mode, false, e)) {
             InsertCrossings(e);
         }
     }

@@ -137,6 +137,15 @@ TEST(Rasterizer3DScan, ConvexPolygonWithEitherWindingAndSlivers) {
         Fill(s, FillMode::kAffine, v);
         EXPECT_EQ(s.Picture(), rect);
     }
+    {
+        // A right edge stepping 1.5 pixels a row: row 1 lies at x 2.5,
+        // which rounds up to 3.
+        Scene s(6, 3);
+        s.r.SetDrawSwitches(RenderState3D{});
+        s.r.SetFaceColour(kRed);
+        Fill(s, FillMode::kAffine, {Sv(0, 0), Sv(1, 0), Sv(4, 2), Sv(0, 2)});
+        EXPECT_EQ(s.Picture(), Lines({"##....", "####..", "#####."}));
+    }
     // One row high (every edge horizontal), and one pixel wide.
     Scene s(8, 6);
     s.r.SetDrawSwitches(RenderState3D{});
@@ -231,6 +240,7 @@ TEST(Rasterizer3DSpans, BlendingMembersWeighTheFaceColourByDepth) {
     const Case cases[] = {
         {"fade at the near depth: solid", 1.0f, true, false, 255, true},
         {"fade at half the range: still solid", 2.9f, true, false, 255, true},
+        {"fade at exactly half the range: weight 128", 3.0f, true, false, 128, true},
         {"fade at three quarters: weight 64", 4.0f, true, false, 64, true},
         {"band 0 (below 0.1 of the range): solid", 1.2f, false, true, 255, true},
         {"band 1: alpha 190", 3.0f, false, true, 190, true},
@@ -699,6 +709,62 @@ TEST(Rasterizer3DOutline, DrawEdgesProjectsAFootprintThroughTheCamera) {
     s.r.DrawEdges(mesh.Arrays(), state, 0, 3);
     // Each channel 0x80 moved toward red's by 153/255.
     EXPECT_EQ(s.Count(0x003333CCu), solid);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Rasterizer3DOutline, StencilModesCountCoverageByTheDepthTestAndTouchNothingElse) {
+    // The square covers x 1..3 on rows 1..2 (6 pixels) at depth 10; the
+    // stored depth is 5 on the left half (x < 2) and cleared elsewhere.
+    struct Case {
+        const char* name;
+        FillMode mode;
+        bool pass, inverse;
+        int32_t value;
+        uint8_t left, right;  // stencil at (1, 1) and (3, 1)
+    };
+    const Case cases[] = {
+        {"add where the test passes", FillMode::kStencil, true, false, 3, 0, 3},
+        {"add where it fails", FillMode::kStencil, false, false, 3, 3, 0},
+        {"the low byte is signed", FillMode::kStencil, true, false, 0x1FF, 0, 0xFF},
+        // New inverse depth 2^28 / 10 exceeds the stored 5 * 65536 on the
+        // left; the cleared right half is above it.
+        {"counting with inverse depth: stored >= new", FillMode::kCounter, false, true, 2, 0, 2},
+        {"counting needs inverse depth", FillMode::kCounter, false, false, 2, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s(6, 4);
+        ASSERT_TRUE(s.r.AttachTarget(&s.target, &s.depthTarget, 1));
+        s.r.ClearDepth(0xFF);
+        for (int32_t y = 0; y < 4; ++y) {
+            for (int32_t x = 0; x < 2; ++x) s.depth[static_cast<size_t>(y * 6 + x)] = 5 * 65536;
+        }
+        const std::vector<uint32_t> colourBefore = s.colour, depthBefore = s.depth;
+        // Through DrawEdges: a square 10 ahead of the identity pose.
+        RenderState3D state;
+        state.pose = CameraPose{0, 1, 0, 1, 0, 0, 0};
+        state.fillMode = static_cast<int32_t>(c.mode);
+        state.stencilPass = c.pass;
+        state.inverseDepth = c.inverse;
+        state.stencilValue = c.value;
+        TestMesh mesh;
+        // Screen x = focal * X / 10 + 3: focal for 4 rows is about 8.2.
+        const float k = 10.0f / s.r.Focal();
+        mesh.positions = {{-2 * k, 1 * k, 10, 0},
+                          {1 * k, 1 * k, 10, 0},
+                          {1 * k, -1 * k, 10, 0},
+                          {-2 * k, -1 * k, 10, 0}};
+        s.r.DrawEdges(mesh.Arrays(), state, 0, 3);
+        ASSERT_NE(s.r.Stencil(), nullptr);
+        EXPECT_EQ(s.r.Stencil()[1 * 6 + 1], c.left);
+        EXPECT_EQ(s.r.Stencil()[1 * 6 + 3], c.right);
+        EXPECT_EQ(s.r.Stencil()[1 * 6 + 4], 0);  // the second crossing's pixel
+        EXPECT_EQ(s.colour, colourBefore);
+        EXPECT_EQ(s.depth, depthBefore);
+    }
 }
 
 }  // namespace
