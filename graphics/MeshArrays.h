@@ -36,4 +36,5 @@ struct MeshArrays {
     const MeshNormal* normals = nullptr;
     int32_t vertexCount = 0;
     int32_t texCoordCount = 0;
+    int32_t normalCount = 0;  // object-space culling reads only normals below it
 };

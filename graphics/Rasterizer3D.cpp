@@ -101,7 +101,12 @@ Rasterizer3D::Rasterizer3D()
     StartInputFace();
 }
 
-Rasterizer3D::~Rasterizer3D() { ReleaseVertexCache(); }
+Rasterizer3D::Rasterizer3D(Allocator& allocator) : Rasterizer3D() { allocator_ = &allocator; }
+
+Rasterizer3D::~Rasterizer3D() {
+    FreeBuffers();
+    ReleaseVertexCache();
+}
 
 void Rasterizer3D::AcquireVertexCache() {
     cache_ = VertexCache::Acquire();

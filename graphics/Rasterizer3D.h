@@ -5,6 +5,21 @@
 // outside the depth range, clips them against the view and projects them to
 // screen vertices, ready for scan conversion.
 //
+// The back half scan-converts what the front hands it: DrawFaces fills faces
+// through edge tables in fill mode 0 (affine: flat, banded, translucent,
+// faded, textured, textured times colour) and fill mode 2 (per-pixel
+// perspective: flat, textured, modulated, faded); DrawEdges fills one
+// possibly concave outline through per-row crossing lists (even-odd rule):
+// filled in fill mode 0, counted into the stencil in fill modes 4 and 6
+// (6 with inverse depth only). Other fill modes and span variants (mip levels, colour
+// key, stipple, inverse depth, stencil, ids) are not drawn by this version:
+// a face that selects one is skipped.
+//
+// The working storage (edge tables, crossing heads and pages, the owned
+// buffers of attach mode 1) comes from the allocator given at construction;
+// when an allocation fails the rasteriser draws nothing until the next
+// successful AttachTarget, and never writes through a missing buffer.
+//
 // A face is bounded by the fixed pools: at most kPoolSize vertices going in
 // and kMaxClippedVertices after clipping; larger faces, and faces naming a
 // vertex outside the mesh or the cache, are refused whole (never written
@@ -16,12 +31,46 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/Allocator.h"
+#include "base/HeapAllocator.h"
 #include "graphics/ClipVertex.h"
 #include "graphics/MeshArrays.h"
 #include "graphics/RenderState3D.h"
 #include "graphics/VertexStream.h"
 
 class VertexCache;
+struct RasterTarget;
+
+// Fill modes of DrawFaces and DrawEdges.
+enum class FillMode : int32_t {
+    kAffine = 0,          // linear depth, affine texture coordinates
+    kPixelPerspective = 2,  // inverse depth interpolated, perspective-correct per pixel
+    kStencil = 4,           // outlines only: stencil add by the linear depth test
+    kCounter = 6,           // outlines only, with inverse depth: stencil add where stored >= new
+};
+
+// One row's entry of an edge table: x in 16.16 pixels, texture coordinates
+// (16.16 texels in fill mode 0, u * (width - 1) / z * 2^20 in fill mode 2),
+// depth in the fill mode's encoding.
+struct EdgeEntry {
+    int32_t x = 0;
+    int32_t u = 0;
+    int32_t v = 0;
+    int32_t depth = 0;
+};
+
+// A crossing of an outline with one row. In a row's head, last is the node
+// inserted most recently and count the row's number of crossings.
+struct SpanNode {
+    int32_t x = 0;  // 16.16 pixels
+    int32_t unused1 = 0;
+    int32_t unused2 = 0;
+    int32_t depth = 0;
+    SpanNode* last = nullptr;
+    SpanNode* next = nullptr;
+    SpanNode* previous = nullptr;
+    int32_t count = 0;
+};
 
 // a*x + b*y + c*z + d with an inside flag. Which terms a plane uses depends
 // on its index: near and far c*z + d (inside compares z with d), left and
@@ -43,8 +92,12 @@ public:
 
     // An empty rasteriser with zeroed planes and the perspective projection;
     // takes a reference on the shared vertex cache.
+    // Working storage from the heap.
     Rasterizer3D();
-    // Gives the cache reference back (the last one frees the cache).
+    // Working storage from allocator, which outlives the rasteriser.
+    explicit Rasterizer3D(Allocator& allocator);
+    // Frees the working storage and owned buffers and gives the cache
+    // reference back (the last one frees the cache).
     ~Rasterizer3D();
     Rasterizer3D(const Rasterizer3D&) = delete;
     Rasterizer3D& operator=(const Rasterizer3D&) = delete;
@@ -75,6 +128,76 @@ public:
     int32_t FarDepth() const { return farDepth_; }
     const ClipPlane& Plane(int index) const { return planes_[index]; }
     bool IsOrthographic() const { return project_ == &Rasterizer3D::ProjectOrthographic; }
+
+    // Targets and drawing.
+    //
+    // Draws into target's pixels with depths in depthTarget's pixels (both
+    // borrowed; depthTarget may be null: then nothing is drawn). Both must
+    // be target's size. Reallocates the edge tables and crossing lists for
+    // the height; mode 1 also allocates and owns a 16-bit id buffer and an
+    // 8-bit priority buffer (the stencil shares the id buffer's memory).
+    // Ends with the 53-degree perspective, near 1.0, far 1500.0. False,
+    // with nothing drawable until the next successful call, when an
+    // allocation fails or the target is unusable (null, no pixels, a size
+    // below 1 or above 32767).
+    bool AttachTarget(const RasterTarget* target, const RasterTarget* depthTarget, int32_t mode);
+    bool IsDrawable() const { return drawable_; }
+    // Sets every byte of the depth buffer; nothing without one.
+    void ClearDepth(uint8_t value);
+    // Sets every colour pixel; nothing without a target.
+    void FillColour(uint32_t colour);
+    // Depth-band translucency of fill mode 0 with blend and depthBands:
+    // nearer than limits[0] solid, than limits[1] blended by alpha1, than
+    // limits[2] by alpha2, beyond only the depth is written. Limits are
+    // 16.16 camera depths.
+    void SetDepthBands(const int32_t limits[3], uint8_t alpha1, uint8_t alpha2);
+    // Draws faceCount faces of the stream over mesh. Afterwards HitFlag
+    // tells whether any face survived the depth-range test and clipping;
+    // with stopAtFirstVisible the call stops at the first such face and
+    // draws nothing.
+    void DrawFaces(const MeshArrays& mesh, VertexStream& stream, const RenderState3D& state,
+                   int32_t faceCount);
+    // The closed polygon of the positions first..last (inclusive), even-odd:
+    // fill mode 0 fills it in edgeColour; 4 adds the stencil value's low
+    // byte (signed) to the stencil where the linear depth test passes
+    // (stencilPass) or fails; 6 with inverseDepth adds it where the stored
+    // depth is at least the inverse depth. The stencil modes need attach
+    // mode 1 and never touch colour or depth; other fill modes, and 6
+    // without inverseDepth, draw nothing.
+    void DrawEdges(const MeshArrays& mesh, const RenderState3D& state, int32_t first,
+                   int32_t last);
+    bool HitFlag() const { return hit_; }
+    // The stencil of attach mode 1 (width * height bytes), or null.
+    const uint8_t* Stencil() const { return stencil_; }
+    uint32_t FaceColour() const { return faceColour_; }
+    void SetFaceColour(uint32_t colour) { faceColour_ = colour; }
+    // Pages of 512 crossing nodes held (never shrunk before the next
+    // attach).
+    int32_t SpanPageCount() const { return static_cast<int32_t>(pageCount_); }
+    // The edge tables' row range of the polygon in progress: (height, 0)
+    // between polygons.
+    int32_t RowTop() const { return top_; }
+    int32_t RowBottom() const { return bottom_; }
+    const EdgeEntry* LeftEdges() const { return left_; }
+    const EdgeEntry* RightEdges() const { return right_; }
+
+    // Scan conversion of one screen polygon (count includes the repeated
+    // first vertex) with the current switches; public for the drawing
+    // tests, which hand it polygons directly. SetDrawSwitches copies the
+    // switches DrawFaces copies; SetTexture binds a texture (null: none).
+    void SetDrawSwitches(const RenderState3D& state);
+    void SetTexture(const RasterTarget* texture);
+    void FillPolygon(FillMode mode, const ScreenVertex* vertices, int32_t count);
+    // Fills one screen outline through the crossing lists in the face
+    // colour with the blend switches, as DrawEdges does after projection.
+    void DrawEdgesFlat(const ScreenVertex* vertices, int32_t count) {
+        DrawOutline(FillMode::kAffine, vertices, count);
+    }
+    // Fill mode 0, 4 or 6 of DrawEdges after projection.
+    void DrawOutline(FillMode mode, const ScreenVertex* vertices, int32_t count);
+    // Walks one edge into the tables as fill mode 0's flat walker does.
+    void WalkEdgeForTest(const ScreenVertex& a, const ScreenVertex& b);
+    void ResetRowRange();
 
     // The face pipeline of one draw call: BeginCall; per face SetupFace,
     // IsInDepthRange, ClipPolygon, Project, ResetFace; EndCall.
@@ -137,6 +260,54 @@ private:
     void ProjectPerspective();
     void ProjectOrthographic();
 
+    struct EdgeSetup;
+    using SpanRoutine = void (Rasterizer3D::*)();
+    struct Texture {
+        const uint32_t* texels = nullptr;
+        int32_t width = 0;
+        int32_t height = 0;
+        uint32_t uMask = 0;
+        uint32_t vMask = 0;
+        bool clampU = false;
+        bool clampV = false;
+    };
+
+    void FreeBuffers();
+    void FreeEdgeTables();
+    void FreeSpanLists();
+    bool ResetSpanLists(int32_t rows);
+    SpanNode* AllocSpanNode();
+    bool PrepareEdge(const ScreenVertex& p, const ScreenVertex& q, FillMode mode, bool textured,
+                     EdgeSetup& e);
+    void WalkEdge(const EdgeSetup& e, bool backward);
+    void InsertCrossings(const EdgeSetup& e);
+    void InsertCrossing(int32_t row, int32_t x, int32_t depth);
+    SpanRoutine ChooseSpanRoutine(FillMode mode) const;
+    void RunEdgeSpans(SpanRoutine routine);
+    template <typename Pixel>
+    void AffineSpans(Pixel pixel, bool skipZeroStart);
+    template <typename Write>
+    void PerspectiveSpans(Write write);
+    void SpanFlat();
+    void SpanFlatNearOffset();
+    void SpanFlatFaded();
+    void SpanFlatBands();
+    void SpanFlatAlpha();
+    void SpanTexture();
+    void SpanTextureColour();
+    void SpanPixelFlat();
+    void SpanPixelTexture();
+    void SpanPixelModulated();
+    void SpanPixelFaded();
+    void SpanStencilPass();
+    void SpanStencilFail();
+    void SpanStencilStoredAtLeast();
+    template <typename Pixel>
+    void CrossingSpans(Pixel pixel);
+    uint32_t Texel(int32_t u, int32_t v) const;
+    uint32_t FadeByDistance(uint32_t colour, uint32_t stored, int32_t z) const;
+    uint32_t Banded(uint32_t colour, uint32_t stored, int32_t z, bool& write) const;
+
     ClipPlane PlaneFromPoints(const float p1[3], const float p2[3], const float p3[3]) const;
     void SetNearFar(float nearZ, float farZ);
     void ClipEdge(const ClipVertex& s, const ClipVertex& e, bool sIn, bool eIn, int plane);
@@ -177,6 +348,51 @@ private:
     int32_t faceCount_ = 0;
     std::unique_ptr<ScreenVertex[]> screen_;
     int32_t screenCount_ = 0;
+
+    // Targets and drawing.
+    HeapAllocator heap_;
+    Allocator* allocator_ = &heap_;
+    bool drawable_ = false;
+    uint32_t* colour_ = nullptr;  // borrowed
+    uint32_t* depth_ = nullptr;   // borrowed
+    uint16_t* ids_ = nullptr;     // owned, attach mode 1
+    uint8_t* priorities_ = nullptr;  // owned, attach mode 1
+    uint8_t* stencil_ = nullptr;  // the first width * height bytes of ids_
+    EdgeEntry* left_ = nullptr;
+    EdgeEntry* right_ = nullptr;
+    int32_t top_ = 0;
+    int32_t bottom_ = 0;
+    SpanNode* heads_ = nullptr;
+    SpanNode** pages_ = nullptr;  // pageCount_ pages of kNodesPerPage nodes
+    size_t pageCount_ = 0;
+    size_t pageSlots_ = 0;
+    int32_t nodeCounter_ = 0;
+    int32_t nodeCapacity_ = -1;
+    bool nodeFailure_ = false;
+    bool listFrame_ = false;  // the flat span routines walk crossing lists
+    bool hit_ = false;
+    uint32_t faceColour_ = 0;
+    uint32_t outlineColour_ = 0;
+    bool modulate_ = false;
+    bool blend_ = false;
+    bool distanceFade_ = false;
+    bool depthBands_ = false;
+    bool ignoreTexture_ = false;
+    bool depthOffsetOn_ = false;
+    int32_t depthOffset1_ = 0;
+    int32_t depthOffset2_ = 0;
+    uint8_t alpha_ = 0;
+    int8_t stencilValue_ = 0;
+    bool stencilPass_ = false;
+    bool inverseDepth_ = false;
+    bool mipLevels_ = false;
+    bool colourKeyOn_ = false;
+    bool stipple_ = false;
+    int32_t bandLimits_[3] = {0, 0, 0};
+    uint8_t bandAlpha1_ = 0;
+    uint8_t bandAlpha2_ = 0;
+    Texture texture_;
+    bool textured_ = false;
 
     VertexCache* cache_ = nullptr;
     int32_t cacheCapacity_ = 0;
