@@ -24,6 +24,7 @@
 #include "maprender/MapLayerSet.h"
 #include "platform/files.h"
 #include "platform/window.h"
+#include "search/FileGeocoder.h"
 #include "ui/Dialog.h"
 
 namespace {
@@ -374,6 +375,8 @@ public:
 
 void ProgramServices::CreateMapManager() {
     if (!settings_) return;
+    // Map sets opened from now on search addresses in their geocoder files.
+    RegisterFileGeocoder();
     maps_ = std::make_unique<MapManager>(*settings_, std::make_unique<ProgramMapServices>());
 }
 

@@ -346,8 +346,9 @@ void FileGeocoder::Search(const std::string& text, std::vector<uint32_t>* nextCh
     if (!IsReady()) return;
 
     // A longer text that begins with the cached one is answered from the
-    // cache alone.
-    if (hasCache_ && text.size() > cachedText_.size() &&
+    // cache alone. The cache of an empty text holds whole names only, so it
+    // cannot answer a word inside a name.
+    if (hasCache_ && !cachedText_.empty() && text.size() > cachedText_.size() &&
         text.compare(0, cachedText_.size(), cachedText_) == 0) {
         std::vector<uint32_t> exact;
         for (const Match& m : cache_) {
@@ -378,6 +379,10 @@ void FileGeocoder::Search(const std::string& text, std::vector<uint32_t>* nextCh
     bool complete = false;
     names_.Lookup(key, nextChars ? &indexChars : nullptr, count, ids, complete, scale, forceFull,
                   countOnly);
+
+    // The reader lists a whole subtree when it is within the enumeration
+    // limit (or forced); as many ids as names below the node is every match.
+    if (!complete && !countOnly && ids.size() >= count) complete = true;
 
     if (groupStreets && level_ == 2 && parentKind_ >= 8 && parentKind_ <= 11) {
         KeyIndex& groups = keys_[GroupField(parentKind_)];

@@ -66,7 +66,8 @@ public:
     // names under the matched index node when the list is incomplete).
     void Search(const std::string& text, std::vector<uint32_t>* nextChars, uint32_t& count,
                 std::vector<uint32_t>& ids, bool groupStreets, bool forceFull, bool countOnly);
-    // True while the last complete search can answer a longer text.
+    // True while the matches of the last complete search are kept (they
+    // answer a longer text when that search's text was not empty).
     bool HasMatchCache() const { return hasCache_; }
     size_t MatchCacheSize() const { return cache_.size(); }
 

@@ -90,6 +90,15 @@ std::vector<uint8_t> KeyIndexAt(std::vector<KeyIndexEntry> entries, uint32_t sta
     return bytes;
 }
 
+// Floor lookups answer 0 above the largest stored key, so a range index
+// closes with the end of its id range carrying the last value.
+std::vector<KeyIndexEntry> Closed(std::vector<KeyIndexEntry> entries, uint32_t end) {
+    if (!entries.empty() && entries.back().first < end) {
+        entries.emplace_back(end, entries.back().second);
+    }
+    return entries;
+}
+
 }  // namespace
 
 GeocoderOutput WriteGeocoder(const GeocoderSource& source) {
@@ -289,11 +298,11 @@ GeocoderOutput WriteGeocoder(const GeocoderSource& source) {
         };
         place(GeocoderArea::kTownStreets1, townStreets, false);
         place(GeocoderArea::kTownStreets2, {}, false);
-        place(GeocoderArea::kStreetParent, streetParent, false);
+        place(GeocoderArea::kStreetParent, Closed(streetParent, houseStart), false);
         place(GeocoderArea::kStreetHouses, streetHouses, false);
-        place(GeocoderArea::kHouseStreet, houseStreet, false);
+        place(GeocoderArea::kHouseStreet, Closed(houseStreet, crossRefOffset), false);
         place(GeocoderArea::kHouseName, houseName, false);
-        place(GeocoderArea::kHouseBase, houseBase, true);
+        place(GeocoderArea::kHouseBase, Closed(houseBase, crossRefOffset), true);
         place(GeocoderArea::kGroup10, groups[10], false);
         place(GeocoderArea::kGroup11, groups[11], false);
         place(GeocoderArea::kGroup9, groups[9], false);
@@ -321,6 +330,8 @@ GeocoderOutput WriteGeocoder(const GeocoderSource& source) {
     for (const GeoWriterCrossRef& c : source.crossRefs) {
         crossRefs.emplace_back(c.key, out.townIds.at(c.area).at(c.town));
     }
-    Append(data, KeyIndexAt(std::move(crossRefs), crossRefOffset, source, false));
+    std::sort(crossRefs.begin(), crossRefs.end());
+    Append(data,
+           KeyIndexAt(Closed(std::move(crossRefs), 0xFFFFFFFFu), crossRefOffset, source, false));
     return out;
 }
