@@ -297,7 +297,8 @@ GeocoderOutput WriteGeocoder(const GeocoderSource& source) {
                                      source, wide));
         };
         place(GeocoderArea::kTownStreets1, townStreets, false);
-        place(GeocoderArea::kTownStreets2, {}, false);
+        // One street index per town serves as both of its indexes.
+        place(GeocoderArea::kTownStreets2, townStreets, false);
         place(GeocoderArea::kStreetParent, Closed(streetParent, houseStart), false);
         place(GeocoderArea::kStreetHouses, streetHouses, false);
         place(GeocoderArea::kHouseStreet, Closed(houseStreet, crossRefOffset), false);
