@@ -368,3 +368,59 @@ TEST(FileGeocoderSet, SixteenBitNameIndexes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Walks every level the way a user would; what it finds does not matter,
+// only that damaged data gives codes and empty records, never a crash.
+void WalkAllLevels(FileGeocoder& g) {
+    uint32_t count = 0;
+    Ids towns, streets, houses;
+    g.SetLevel(1, 0, 0);
+    g.Search("", nullptr, count, towns, false, true, false);
+    for (uint32_t t : towns) {
+        const GeocoderRecord town = g.GetRecord(static_cast<int32_t>(t));
+        if (g.SetLevel(2, town.altStreetIndex, town.id) != 0) continue;
+        g.Search("", nullptr, count, streets, true, true, false);
+        for (uint32_t s : streets) {
+            const GeocoderRecord street = g.GetRecord(static_cast<int32_t>(s));
+            if (g.SetLevel(3, street.levelOrIndex, street.id) != 0) continue;
+            g.Search("1", nullptr, count, houses, false, true, false);
+            for (uint32_t h : houses) g.GetRecord(static_cast<int32_t>(h));
+        }
+    }
+}
+
+TEST(FileGeocoderDamage, CutFilesGiveCodesOrNothing) {
+    const GeocoderOutput out = WriteGeocoder(TownSource());
+    const size_t dataCuts[] = {200, 300, out.data.size() - 8, out.data.size() - 1};
+    const size_t indexCuts[] = {10, out.index.size() / 3, out.index.size() / 2,
+                                out.index.size() - 1};
+    for (int which = 0; which < 2; ++which) {
+        for (size_t cut : which == 0
+                              ? std::vector<size_t>(std::begin(dataCuts), std::end(dataCuts))
+                              : std::vector<size_t>(std::begin(indexCuts), std::end(indexCuts))) {
+            SCOPED_TRACE((which == 0 ? "d.geo cut at " : "i.geo cut at ") + std::to_string(cut));
+            TempDeviceRoot root;
+            std::vector<uint8_t> data = out.data, index = out.index;
+            (which == 0 ? data : index).resize(cut);
+            root.WriteFile("\\maps\\set\\pol\\d.geo", AsText(data));
+            root.WriteFile("\\maps\\set\\pol\\i.geo", AsText(index));
+            root.WriteFile("\\maps\\set\\pol\\labels.mdf", AsText(out.labels));
+            GeoSet set({"pol"});
+            const int code = set.geocoder->IndexMapFolders();
+            EXPECT_TRUE(code == 0 || code == -408 || code == -410) << code;
+            WalkAllLevels(*set.geocoder);
+            // Records past the cut decode to nothing.
+            if (which == 0) {
+                for (uint32_t id : out.houseIds[0]) {
+                    if (id + 4 > cut) {
+                        EXPECT_EQ(set.geocoder->GetRecord(int32_t(id)).kind, 0);
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
