@@ -152,6 +152,23 @@ void CheckAnswers(Fixture& f) {
     }
 }
 
+// Seconds spent on the first typed character of every name and on all the
+// characters after it.
+std::pair<double, double> SplitSeconds(Fixture& f, bool geocoder) {
+    using Clock = std::chrono::steady_clock;
+    Clock::duration first{}, later{};
+    for (const std::string& name : f.typed) {
+        for (size_t n = 1; n <= name.size(); ++n) {
+            const auto start = Clock::now();
+            benchmark::DoNotOptimize(geocoder ? GeocoderFind(f, name.substr(0, n))
+                                              : PeerFind(f, name.substr(0, n)));
+            (n == 1 ? first : later) += Clock::now() - start;
+        }
+    }
+    return {std::chrono::duration<double>(first).count(),
+            std::chrono::duration<double>(later).count()};
+}
+
 void BM_GeocoderTyping(benchmark::State& state) {
     Fixture& f = Shared();
     CheckAnswers(f);
@@ -160,6 +177,10 @@ void BM_GeocoderTyping(benchmark::State& state) {
             TypeAll(f, [&](const std::string& p) { return GeocoderFind(f, p); }));
     }
     state.counters["ratio"] = Seconds(f, false) / Seconds(f, true);
+    const auto [geoFirst, geoLater] = SplitSeconds(f, true);
+    const auto [peerFirst, peerLater] = SplitSeconds(f, false);
+    state.counters["ratio_first_char"] = peerFirst / geoFirst;
+    state.counters["ratio_later_chars"] = peerLater / geoLater;
 }
 BENCHMARK(BM_GeocoderTyping)->Unit(benchmark::kMillisecond);
 
