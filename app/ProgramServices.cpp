@@ -25,6 +25,7 @@
 #include "mapdata/MapManager.h"
 #include "platform/files.h"
 #include "platform/window.h"
+#include "search/FileGeocoder.h"
 #include "ui/Dialog.h"
 
 namespace {
@@ -383,6 +384,8 @@ public:
 
 void ProgramServices::CreateMapManager() {
     if (!settings_) return;
+    // Map sets opened from now on search addresses in their geocoder files.
+    RegisterFileGeocoder();
     maps_ = std::make_unique<MapManager>(*settings_, std::make_unique<ProgramMapServices>());
 }
 

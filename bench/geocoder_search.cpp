@@ -1,0 +1,195 @@
+// Typing street names into the geocoder: every prefix of 200 names, one
+// character after another, over the 50,000 streets of one town, against a
+// std::lower_bound over the sorted normalised word keys of the same names.
+// The answers (sets of street ids) are checked equal before timing; the
+// counter "ratio" is the peer's time over the geocoder's.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "BenchDeviceRoot.h"
+#include "base/File.h"
+#include "mapdata/LabelDatabase.h"
+#include "mapdata/MapFolderSet.h"
+#include "search/FileGeocoder.h"
+#include "tools/GeocoderWriter.h"
+
+namespace {
+
+constexpr int kStreets = 50000;
+constexpr int kTyped = 200;
+
+std::string RandomName(std::mt19937& rng) {
+    static const char* const kSyllables[] = {"ka",  "lo", "wa", "mie", "szcz", "no", "ra", "de",
+                                             "bia", "łą", "go", "pol", "ży",   "ta", "wi", "sko"};
+    std::string name;
+    const int words = 1 + static_cast<int>(rng() % 3);
+    for (int w = 0; w < words; ++w) {
+        if (w) name += ' ';
+        const int parts = 2 + static_cast<int>(rng() % 3);
+        for (int p = 0; p < parts; ++p) name += kSyllables[rng() % 16];
+    }
+    return name;
+}
+
+struct Fixture {
+    BenchDeviceRoot root;
+    MapFolderSet folders;
+    std::unique_ptr<LabelDatabase> labels;
+    std::unique_ptr<FileGeocoder> geocoder;
+    std::vector<uint32_t> streetIds;
+    std::vector<std::string> typed;                      // normalised names typed
+    std::vector<std::pair<std::string, uint32_t>> keys;  // sorted word keys
+
+    Fixture() {
+        std::mt19937 rng(71);
+        GeocoderSource source;
+        source.areaCode = 1;
+        source.enumLimit = 255;
+        GeoWriterArea area;
+        area.id = 1;
+        GeoWriterTown town{"Miasto", 0, 0, -1, 7, 0, {}};
+        for (int i = 0; i < kStreets; ++i) {
+            town.streets.push_back({RandomName(rng) + " " + std::to_string(i), i, i, 0, {}});
+        }
+        area.towns.push_back(town);
+        source.areas.push_back(area);
+        const GeocoderOutput out = WriteGeocoder(source);
+        streetIds = out.streetIds[0];
+        const std::string folder = "\\set\\pol";
+        std::filesystem::create_directories(root.Host() + "/set/pol");
+        WriteWholeFile(folder + "\\d.geo", out.data.data(), out.data.size());
+        WriteWholeFile(folder + "\\i.geo", out.index.data(), out.index.size());
+        WriteWholeFile(folder + "\\labels.mdf", out.labels.data(), out.labels.size());
+        folders.Scan("\\set");
+        folders.SetFolders({"pol"});
+        labels = std::make_unique<LabelDatabase>("\\set", std::vector<std::string>{"pol"});
+        labels->Load();
+        geocoder = std::make_unique<FileGeocoder>(folders, labels.get());
+        if (geocoder->IndexMapFolders() != 0) std::abort();
+        const GeocoderRecord t = geocoder->GetRecord(static_cast<int32_t>(out.townIds[0][0]));
+        if (geocoder->SetLevel(2, t.altStreetIndex, t.id) != 0) std::abort();
+
+        for (int i = 0; i < kStreets; ++i) {
+            std::string key = geocoder->NormalizeText(town.streets[i].name);
+            for (size_t from = 0;;) {
+                keys.emplace_back(key.substr(from), streetIds[i]);
+                const size_t cut = key.find(' ', from);
+                if (cut == std::string::npos) break;
+                from = cut + 1;
+            }
+        }
+        std::sort(keys.begin(), keys.end());
+        for (int i = 0; i < kTyped; ++i) {
+            typed.push_back(geocoder->NormalizeText(town.streets[rng() % kStreets].name));
+        }
+    }
+};
+
+Fixture& Shared() {
+    static Fixture f;
+    return f;
+}
+
+std::vector<uint32_t> PeerFind(const Fixture& f, const std::string& prefix) {
+    std::vector<uint32_t> ids;
+    auto it =
+        std::lower_bound(f.keys.begin(), f.keys.end(), std::pair<std::string, uint32_t>(prefix, 0));
+    for (; it != f.keys.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
+        ids.push_back(it->second);
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
+std::vector<uint32_t> GeocoderFind(Fixture& f, const std::string& prefix) {
+    uint32_t count = 0;
+    std::vector<uint32_t> ids;
+    f.geocoder->Search(prefix, nullptr, count, ids, false, true, false);
+    return ids;
+}
+
+// Types every name character by character with the given search; returns
+// the number of ids found (kept so the work is not optimised away).
+template <typename Find>
+size_t TypeAll(Fixture& f, Find find) {
+    size_t found = 0;
+    for (const std::string& name : f.typed) {
+        for (size_t n = 1; n <= name.size(); ++n) found += find(name.substr(0, n)).size();
+    }
+    return found;
+}
+
+double Seconds(Fixture& f, bool geocoder) {
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(
+        geocoder ? TypeAll(f, [&](const std::string& p) { return GeocoderFind(f, p); })
+                 : TypeAll(f, [&](const std::string& p) { return PeerFind(f, p); }));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void CheckAnswers(Fixture& f) {
+    for (const std::string& name : f.typed) {
+        for (size_t n = 1; n <= name.size(); ++n) {
+            const std::string prefix = name.substr(0, n);
+            std::vector<uint32_t> mine = GeocoderFind(f, prefix);
+            std::sort(mine.begin(), mine.end());
+            if (mine != PeerFind(f, prefix)) {
+                std::fprintf(stderr, "answers differ for \"%s\"\n", prefix.c_str());
+                std::abort();
+            }
+        }
+    }
+}
+
+// Seconds spent on the first typed character of every name and on all the
+// characters after it.
+std::pair<double, double> SplitSeconds(Fixture& f, bool geocoder) {
+    using Clock = std::chrono::steady_clock;
+    Clock::duration first{}, later{};
+    for (const std::string& name : f.typed) {
+        for (size_t n = 1; n <= name.size(); ++n) {
+            const auto start = Clock::now();
+            benchmark::DoNotOptimize(geocoder ? GeocoderFind(f, name.substr(0, n))
+                                              : PeerFind(f, name.substr(0, n)));
+            (n == 1 ? first : later) += Clock::now() - start;
+        }
+    }
+    return {std::chrono::duration<double>(first).count(),
+            std::chrono::duration<double>(later).count()};
+}
+
+void BM_GeocoderTyping(benchmark::State& state) {
+    Fixture& f = Shared();
+    CheckAnswers(f);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            TypeAll(f, [&](const std::string& p) { return GeocoderFind(f, p); }));
+    }
+    state.counters["ratio"] = Seconds(f, false) / Seconds(f, true);
+    const auto [geoFirst, geoLater] = SplitSeconds(f, true);
+    const auto [peerFirst, peerLater] = SplitSeconds(f, false);
+    state.counters["ratio_first_char"] = peerFirst / geoFirst;
+    state.counters["ratio_later_chars"] = peerLater / geoLater;
+}
+BENCHMARK(BM_GeocoderTyping)->Unit(benchmark::kMillisecond);
+
+void BM_LowerBoundTyping(benchmark::State& state) {
+    Fixture& f = Shared();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(TypeAll(f, [&](const std::string& p) { return PeerFind(f, p); }));
+    }
+}
+BENCHMARK(BM_LowerBoundTyping)->Unit(benchmark::kMillisecond);
+
+}  // namespace
