@@ -24,6 +24,11 @@ inline uint32_t BlendTowards(uint32_t p, uint32_t c, int32_t w) {
     return out;
 }
 
+// Far-off vertices (unclipped strips) stay far off instead of wrapping.
+int32_t Saturated(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, -(int64_t{1} << 30), int64_t{1} << 30));
+}
+
 int32_t RoundFixed(int32_t v) { return static_cast<int32_t>((int64_t{v} + 0x8000) >> 16); }
 
 }  // namespace
@@ -44,6 +49,11 @@ void DrawerAA::AttachSurface(RasterTarget* target) {
     }
     maxRow_ = 0;
     minRow_ = height_;
+}
+
+ClipBounds DrawerAA::Bounds() const {
+    return {std::max(clip_.xMin, 0), std::min(clip_.xMax, width_ - 1), std::max(clip_.yMin, 0),
+            std::min(clip_.yMax, height_ - 1)};
 }
 
 void DrawerAA::Clear(uint32_t colour) {
@@ -142,7 +152,8 @@ void DrawerAA::Line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t c, 
 
 void DrawerAA::ClippedLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour,
                            uint32_t depth) {
-    if (ClipSegmentToBounds(clip_, x0, y0, x1, y1)) Line(x0, y0, x1, y1, colour, depth, lineTest_);
+    if (ClipSegmentToBounds(Bounds(), x0, y0, x1, y1))
+        Line(x0, y0, x1, y1, colour, depth, lineTest_);
 }
 
 void DrawerAA::Span(int32_t y, int32_t xa, int32_t xb, DepthTest test) {
@@ -198,11 +209,11 @@ void DrawerAA::FillConvex(const int32_t* points, int32_t n, const FillStyle& sty
         x += slope * cutStart;
         count -= cutStart + cutEnd;
         int32_t row = r0;
-        table[row] = static_cast<int32_t>(x);
+        table[row] = Saturated(x);
         for (int64_t i = 0; i < count; ++i) {
             x += slope;
             row += step;
-            table[row] = static_cast<int32_t>(x);
+            table[row] = Saturated(x);
         }
     }
     for (int32_t r = maxRow_; r >= minRow_; --r) {
@@ -219,7 +230,8 @@ void DrawerAA::FillConvex(const int32_t* points, int32_t n, const FillStyle& sty
     for (int32_t k = 0; k + 1 < n; ++k) {
         int32_t x0 = points[2 * k], y0 = points[2 * k + 1];
         int32_t x1 = points[2 * k + 2], y1 = points[2 * k + 3];
-        if (ClipSegmentToBounds(clip_, x0, y0, x1, y1) && !IsOnClipBorder(clip_, x0, y0, x1, y1)) {
+        if (ClipSegmentToBounds(Bounds(), x0, y0, x1, y1) &&
+            !IsOnClipBorder(Bounds(), x0, y0, x1, y1)) {
             Line(x0, y0, x1, y1, style.border.colour, style.border.depth, lines);
         }
     }
@@ -243,7 +255,7 @@ void DrawerAA::FillRingsWith(const PointListSet& set, const FillStyle& style, De
     fillDepth_ = style.depth;
     if (set.count <= 0) return;
     if (clipped_.size() < static_cast<size_t>(set.count)) clipped_.resize(set.count);
-    const int32_t kept = ClipRingsToBounds(clip_, set, clipped_.data());
+    const int32_t kept = ClipRingsToBounds(Bounds(), set, clipped_.data());
     if (kept == 0) return;
     ++primitiveCount_;
     crossings_.InsertRingCrossings(clipped_.data(), kept);
@@ -254,8 +266,8 @@ void DrawerAA::FillRingsWith(const PointListSet& set, const FillStyle& style, De
         const int32_t* p = clipped_[r].points;
         for (int32_t k = 0; k + 1 < clipped_[r].count; ++k, p += 2) {
             int32_t x0 = p[0], y0 = p[1], x1 = p[2], y1 = p[3];
-            if (IsOnClipBorder(clip_, x0, y0, x1, y1)) continue;
-            if (ClipSegmentToBounds(clip_, x0, y0, x1, y1)) {
+            if (IsOnClipBorder(Bounds(), x0, y0, x1, y1)) continue;
+            if (ClipSegmentToBounds(Bounds(), x0, y0, x1, y1)) {
                 Line(x0, y0, x1, y1, style.border.colour, style.border.depth, lines);
             }
         }
@@ -264,10 +276,11 @@ void DrawerAA::FillRingsWith(const PointListSet& set, const FillStyle& style, De
 
 void DrawerAA::DrawBitmap(int32_t x, int32_t y, const ImageView* image) {
     if (pixels_ == nullptr) return;
-    BlitImage(*target_, clip_, x, y, image);
+    BlitImage(*target_, Bounds(), x, y, image);
 }
 
 void DrawerAA::StampDecorationImage(int32_t count) {
+    if (pixels_ == nullptr) return;
     const int32_t size = shapes_.DotSize();
     const uint32_t* image = shapes_.DotImage();
     for (int32_t n = 0; n < count; ++n) {
@@ -353,7 +366,7 @@ void DrawerAA::DrawPolyline(const PointList& list, const Pen& pen, int32_t, cons
     const int32_t* p = list.points;
     for (int32_t k = 0; k + 1 < list.count; ++k, p += 2) {
         int32_t x0 = p[0], y0 = p[1], x1 = p[2], y1 = p[3];
-        if (!ClipSegmentToBounds(clip_, x0, y0, x1, y1)) continue;
+        if (!ClipSegmentToBounds(Bounds(), x0, y0, x1, y1)) continue;
         if (decorated) {
             style.border.depth = pen.depth;
             DrawDecorations(x0, y0, x1, y1, pen, w, false, false, style);
@@ -379,10 +392,11 @@ void DrawerAA::DrawPolyline(const PointList& list, const Pen& pen, int32_t, cons
 
 void DrawerAA::FillCircle(int32_t cx, int32_t cy, int32_t r, const FillStyle& style) {
     if (!CanDraw()) return;
+    const ClipBounds clip = Bounds();
     auto span = [&](int32_t y, int32_t xa, int32_t xb) {
-        if (y < clip_.yMin || y > clip_.yMax) return;
-        xa = std::max(xa, clip_.xMin);
-        xb = std::min(xb, clip_.xMax);
+        if (y < clip.yMin || y > clip.yMax) return;
+        xa = std::max(xa, clip.xMin);
+        xb = std::min(xb, clip.xMax);
         if (xa <= xb) Line(xa, y, xb, y, style.fillColour, style.depth, lineTest_);
     };
     span(cy, cx - r, cx + r);
@@ -403,8 +417,9 @@ void DrawerAA::FillCircle(int32_t cx, int32_t cy, int32_t r, const FillStyle& st
 void DrawerAA::DrawCircle(int32_t cx, int32_t cy, int32_t r, const uint32_t* colour) {
     if (pixels_ == nullptr) return;
     const uint32_t c = *colour;
+    const ClipBounds clip = Bounds();
     auto put = [&](int32_t x, int32_t y) {
-        if (x >= clip_.xMin && x <= clip_.xMax && y >= clip_.yMin && y <= clip_.yMax) {
+        if (x >= clip.xMin && x <= clip.xMax && y >= clip.yMin && y <= clip.yMax) {
             Row(y)[x] = c;
         }
     };
@@ -429,20 +444,22 @@ void DrawerAA::DrawCircle(int32_t cx, int32_t cy, int32_t r, const uint32_t* col
 
 void DrawerAA::FillRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint32_t* colour) {
     if (pixels_ == nullptr) return;
-    x0 = std::max(x0, clip_.xMin);
-    x1 = std::min(x1, clip_.xMax);
-    y0 = std::max(y0, clip_.yMin);
-    y1 = std::min(y1, clip_.yMax);
+    const ClipBounds clip = Bounds();
+    x0 = std::max(x0, clip.xMin);
+    x1 = std::min(x1, clip.xMax);
+    y0 = std::max(y0, clip.yMin);
+    y1 = std::min(y1, clip.yMax);
     if (y1 < y0 || x1 < x0) return;
     for (int32_t y = y0; y <= y1; ++y) std::fill(Row(y) + x0, Row(y) + x1 + 1, *colour);
 }
 
 void DrawerAA::DrawRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint32_t* colour) {
     if (pixels_ == nullptr) return;
-    x0 = std::max(x0, clip_.xMin);
-    x1 = std::min(x1, clip_.xMax);
-    y0 = std::max(y0, clip_.yMin);
-    y1 = std::min(y1, clip_.yMax);
+    const ClipBounds clip = Bounds();
+    x0 = std::max(x0, clip.xMin);
+    x1 = std::min(x1, clip.xMax);
+    y0 = std::max(y0, clip.yMin);
+    y1 = std::min(y1, clip.yMax);
     const uint32_t c = *colour;
     if (x1 >= x0 && y1 >= y0) {
         std::fill(Row(y0) + x0, Row(y0) + x1 + 1, c);

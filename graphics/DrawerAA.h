@@ -102,6 +102,9 @@ protected:
                                            static_cast<int64_t>(y) * stride_);
     }
     uint32_t* DepthRow(int32_t y) const;
+    // The clip bounds cut to the target: a clip set wider than the target
+    // never lets a drawing write outside it.
+    ClipBounds Bounds() const;
     uint16_t* StampRow(int32_t y) const;
 
     uint32_t* pixels_ = nullptr;

@@ -132,7 +132,7 @@ void DrawerAADepth::DrawPolyline(const PointList& list, const Pen& pen, int32_t,
     for (int32_t k = 0; k + 1 < list.count; ++k, p += 2) {
         int32_t x0 = p[0], y0 = p[1], x1 = p[2], y1 = p[3];
         const int32_t dx = x1 - x0, dy = y1 - y0;
-        if (!ClipSegmentToBounds(clip_, x0, y0, x1, y1)) continue;
+        if (!ClipSegmentToBounds(Bounds(), x0, y0, x1, y1)) continue;
         int32_t n = 0;
         if (decorated) {
             DrawDecorations(x0, y0, x1, y1, pen, w, true, true, style);
@@ -154,12 +154,14 @@ void DrawerAADepth::DrawSegment(int32_t x0, int32_t y0, int32_t x1, int32_t y1, 
     ++primitiveCount_;
     const int32_t w = pen.width < 2 ? 1 : pen.width;
     const FillStyle style = BodyStyle(pen);
+    const int32_t dx = x1 - x0, dy = y1 - y0;
+    if (!ClipSegmentToBounds(Bounds(), x0, y0, x1, y1)) return;
+    // Symbols are laid along the visible part: their fixed-point positions
+    // would overflow on the far-off ends of an unclipped segment.
     if (pen.dots || pen.squares || pen.dashes || pen.arrowheads || pen.stripes) {
         DrawDecorations(x0, y0, x1, y1, pen, w, true, false, style);
         return;
     }
-    const int32_t dx = x1 - x0, dy = y1 - y0;
-    if (!ClipSegmentToBounds(clip_, x0, y0, x1, y1)) return;
     if (w == 1) {
         Line(x0, y0, x1, y1, pen.colour, pen.depth, DepthTest::kLess);
         return;

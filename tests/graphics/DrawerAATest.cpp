@@ -233,6 +233,24 @@ TEST_F(DrawerAATest, PrimitiveCounterWrapsAt65536) {
     EXPECT_EQ(drawer.PrimitiveCount(), 0);
 }
 
+TEST_F(DrawerAATest, ClipWiderThanTheTargetStaysInsideIt) {
+    // Run under AddressSanitizer, a write past the pixels would abort.
+    drawer.SetClip(-50, -50, 100, 100);
+    const uint32_t white = kWhite;
+    drawer.FillRect(-10, -10, 60, 60, &white);
+    EXPECT_EQ(CountNot(kPaper), 40 * 30);
+    drawer.Clear(kPaper);
+    drawer.DrawRect(-10, -10, 60, 60, &white);
+    EXPECT_EQ(canvas.At(0, 10), kWhite) << "sides beyond the target lie on its border";
+    EXPECT_EQ(canvas.At(39, 10), kWhite);
+    drawer.DrawCircle(20, 15, 30, &white);
+    drawer.FillCircle(20, 15, 40, MakeFill(kFill, kEdge));
+    EXPECT_EQ(canvas.At(0, 0), kFill);
+    Lists line({{-30, -20, 70, 50}});
+    drawer.DrawPolyline(line.List(0), MakePen(9, kFill), 0, nullptr);
+    drawer.DrawPolyline(line.List(0), MakePen(1, kFill), 0, nullptr);
+}
+
 TEST(DrawerAAWithoutTarget, DrawsNothingAndDoesNotCrash) {
     DrawerAA drawer;
     RasterTarget empty;
