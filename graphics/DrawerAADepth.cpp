@@ -9,7 +9,6 @@
 #include "graphics/FixedMath.h"
 #include "graphics/Pen.h"
 #include "graphics/PointList.h"
-#include "mapscreen/RowPointers.h"
 
 std::array<uint32_t, 8> StripeColours = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
                                          0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
@@ -53,7 +52,10 @@ void DrawerAADepth::AttachSurface(RasterTarget* target) {
     }
     // A failed allocation leaves no stamp pixels: CanDraw refuses until the
     // next attach succeeds.
-    BuildRowPointers(stamps_);
+    stamps_.rows.assign(static_cast<size_t>(stamps_.pixels != nullptr ? height_ : 0), nullptr);
+    for (int32_t y = 0; y < static_cast<int32_t>(stamps_.rows.size()); ++y) {
+        stamps_.rows[y] = reinterpret_cast<uint32_t*>(StampRow(y));
+    }
 }
 
 bool DrawerAADepth::CanDraw() const {
