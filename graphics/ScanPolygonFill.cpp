@@ -105,28 +105,7 @@ void ScanRasterizer::FillPolygonsCrossing(const PointListSet& set, const FillSty
     if (pixels_ == nullptr || crossingRows_ == nullptr) return;
     const int32_t kept = ClipToScratch(set);
     if (kept == 0) return;
-    const int32_t height = std::min(height_, crossingRowCount_);
-    if (crossingWalker_ == SpanRoutine::kInsertCrossings) {
-        ForEachRingEdge(clipped_.data(), kept, [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-            if (y0 == y1) return;
-            maxRow_ = std::min(std::max(maxRow_, y0), height - 1);
-            minRow_ = std::max(std::min(minRow_, y0), 0);
-            EdgeWalk walk;
-            int side0 = 0, side1 = 0;  // -1 above the rows, 1 below
-            walk.row0 = std::clamp(y0, 0, height - 1);
-            walk.row1 = std::clamp(y1, 0, height - 1);
-            if (y0 < 0) walk.cutStart = -y0, side0 = -1;
-            if (y0 > height - 1) walk.cutStart = y0 - (height - 1), side0 = 1;
-            if (y1 < 0) walk.cutEnd = -y1, side1 = -1;
-            if (y1 > height - 1) walk.cutEnd = y1 - (height - 1), side1 = 1;
-            if ((side0 != 0 && side0 == side1) || walk.row0 == walk.row1) return;
-            walk.startRow = walk.row0;
-            walk.rowCount = std::abs(y1 - y0);
-            walk.x0 = x0;
-            walk.x1 = x1;
-            InsertCrossings(walk, walk.row0 < walk.row1 ? 0 : 1);
-        });
-    }
+    if (crossingWalker_ == SpanRoutine::kInsertCrossings) InsertRingCrossings(clipped_.data(), kept);
     if (crossingFiller_ == SpanRoutine::kFillCrossingSpans) FillCrossingSpans();
     minRow_ = rows_;
     maxRow_ = 0;
@@ -135,6 +114,30 @@ void ScanRasterizer::FillPolygonsCrossing(const PointListSet& set, const FillSty
         if (ClipSegmentToBounds(clip_, x0, y0, x1, y1) && !IsOnClipBorder(clip_, x0, y0, x1, y1)) {
             DrawLine(x0, y0, x1, y1, outline, outline);
         }
+    });
+}
+
+void ScanRasterizer::InsertRingCrossings(const PointList* rings, int32_t count) {
+    if (crossingRows_ == nullptr) return;
+    const int32_t height = std::min(height_, crossingRowCount_);
+    ForEachRingEdge(rings, count, [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+        if (y0 == y1) return;
+        maxRow_ = std::min(std::max(maxRow_, y0), height - 1);
+        minRow_ = std::max(std::min(minRow_, y0), 0);
+        EdgeWalk walk;
+        int side0 = 0, side1 = 0;  // -1 above the rows, 1 below
+        walk.row0 = std::clamp(y0, 0, height - 1);
+        walk.row1 = std::clamp(y1, 0, height - 1);
+        if (y0 < 0) walk.cutStart = -y0, side0 = -1;
+        if (y0 > height - 1) walk.cutStart = y0 - (height - 1), side0 = 1;
+        if (y1 < 0) walk.cutEnd = -y1, side1 = -1;
+        if (y1 > height - 1) walk.cutEnd = y1 - (height - 1), side1 = 1;
+        if ((side0 != 0 && side0 == side1) || walk.row0 == walk.row1) return;
+        walk.startRow = walk.row0;
+        walk.rowCount = std::abs(y1 - y0);
+        walk.x0 = x0;
+        walk.x1 = x1;
+        InsertCrossings(walk, walk.row0 < walk.row1 ? 0 : 1);
     });
 }
 
@@ -205,25 +208,9 @@ void ScanRasterizer::InsertCrossing(int32_t row, int32_t x) {
 
 void ScanRasterizer::FillCrossingSpans() {
     const uint32_t colour = fillColour_;
-    const int32_t top = std::max(minRow_, 0);
-    for (int32_t r = std::min(maxRow_, crossingRowCount_) - 1; r >= top; --r) {
-        CrossingNode& head = crossingRows_[r];
-        if (head.count >= 2) {
-            for (CrossingNode* a = head.next; a != nullptr && a->next != nullptr;
-                 a = a->next->next) {
-                int32_t xa = Round16(a->x), xb = Round16(a->next->x);
-                if (xa == xb) continue;
-                if ((xa < 0 && xb < 0) || (xa >= width_ && xb >= width_)) continue;
-                xa = std::clamp(xa, 0, width_ - 1);
-                xb = std::clamp(xb, 0, width_ - 1);
-                if (xb < xa) std::swap(xa, xb);
-                std::fill(Row(r) + xa, Row(r) + xb + 1, colour);
-            }
-        }
-        head.next = nullptr;
-        head.count = 0;
-    }
-    nodeCount_ = 0;
+    TakeCrossingSpans([&](int32_t r, int32_t xa, int32_t xb) {
+        std::fill(Row(r) + xa, Row(r) + xb + 1, colour);
+    });
 }
 
 CrossingNode* ScanRasterizer::NextCrossingNode() {

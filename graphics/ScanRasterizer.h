@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "graphics/EdgeTable.h"
@@ -131,6 +132,39 @@ public:
     // width x height depth words laid out like the pixels (row stride =
     // width); borrowed. Depth operations do nothing without one.
     void SetDepthBuffer(uint32_t* depth) { depth_ = depth; }
+
+    // Inserts the crossings of every edge of rings (clipped already) into
+    // the crossing lists: each edge covers its upper end row, not its lower.
+    void InsertRingCrossings(const PointList* rings, int32_t count);
+    // Calls span(row, xa, xb) (xa <= xb, inside the target's columns) for
+    // each pair of crossings of each row touched since the last call whose
+    // rounded columns differ, bottom row first, and empties the lists.
+    template <typename Span>
+    void TakeCrossingSpans(Span span) {
+        const int32_t top = minRow_ < 0 ? 0 : minRow_;
+        for (int32_t r = (maxRow_ < crossingRowCount_ ? maxRow_ : crossingRowCount_) - 1; r >= top;
+             --r) {
+            CrossingNode& head = crossingRows_[r];
+            if (head.count >= 2) {
+                for (CrossingNode* a = head.next; a != nullptr && a->next != nullptr;
+                     a = a->next->next) {
+                    int32_t xa = static_cast<int32_t>((int64_t{a->x} + 0x8000) >> 16);
+                    int32_t xb = static_cast<int32_t>((int64_t{a->next->x} + 0x8000) >> 16);
+                    if (xa == xb) continue;
+                    if ((xa < 0 && xb < 0) || (xa >= width_ && xb >= width_)) continue;
+                    xa = xa < 0 ? 0 : (xa > width_ - 1 ? width_ - 1 : xa);
+                    xb = xb < 0 ? 0 : (xb > width_ - 1 ? width_ - 1 : xb);
+                    if (xb < xa) std::swap(xa, xb);
+                    span(r, xa, xb);
+                }
+            }
+            head.next = nullptr;
+            head.count = 0;
+        }
+        nodeCount_ = 0;
+        minRow_ = rows_;
+        maxRow_ = 0;
+    }
 
     // The next node of the crossing pool, adding a block of 512 when the
     // pool is used up; null when no block could be allocated.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "graphics/Drawer2D.h"
+#include "graphics/DrawerAADepth.h"
 #include "graphics/FillStyle.h"
 #include "graphics/Pen.h"
 #include "graphics/RasterCanvas.h"
@@ -27,6 +28,11 @@ void* operator new(std::size_t size) {
     if (counting) ++allocations;
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
+}
+// The no-throw form too, or a sanitiser's own would pair with the free below.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (counting) ++allocations;
+    return std::malloc(size == 0 ? 1 : size);
 }
 // GCC cannot tell that this replacement pairs with the new above.
 #pragma GCC diagnostic push
@@ -77,6 +83,46 @@ TEST(DrawerHeapTest, SecondFrameAllocatesNothing) {
     EXPECT_EQ(allocations, 0);
     EXPECT_EQ(canvas.pixels, first);
     EXPECT_GT(drawer.Rasterizer().CrossingBlockCount(), 0);
+}
+
+TEST(DrawerHeapTest, AntiAliasedDrawersAskNothingOnTheSecondFrame) {
+    RasterCanvas canvas(300, 200);
+    RasterTarget depth = canvas.target;
+    depth.pixels = canvas.depth.data();
+    DrawerAA aa;
+    DrawerAADepth aaDepth;
+    aa.AttachSurface(&canvas.target);
+    aaDepth.AttachSurface(&canvas.target);
+    aaDepth.SetDepthSurface(&depth);
+    const Lists rings({{-30, 20, 250, 10, 320, 180, 40, 150, 150, 90, -30, 20},
+                       {100, 40, 180, 40, 180, 80, 100, 80, 100, 40}});
+    const Lists lines({{-20, 10, 280, 40, 120, 190, 320, 150}});
+    Pen pen;
+    pen.colour = 0xFF0000FF;
+    pen.outlineColour = 0xFF000000;
+    FillStyle style;
+    style.fillColour = 0xFF00FF00;
+    style.border.width = 1;
+    auto frame = [&](DrawerAA& d) {
+        d.Clear(0);
+        d.ClearDepth();
+        d.FillPolygon(rings.Set(), style, 0, nullptr);
+        for (int32_t width : {1, 6}) {
+            pen.width = width;
+            d.DrawPolyline(lines.List(0), pen, 0, nullptr);
+        }
+        ResetScratchPools();
+    };
+    for (DrawerAA* d : {&aa, static_cast<DrawerAA*>(&aaDepth)}) {
+        frame(*d);
+        const std::vector<uint32_t> first = canvas.pixels;
+        allocations = 0;
+        counting = true;
+        frame(*d);
+        counting = false;
+        EXPECT_EQ(allocations, 0);
+        EXPECT_EQ(canvas.pixels, first);
+    }
 }
 
 }  // namespace

@@ -1,15 +1,22 @@
-// trovika_draw_scene OUT.png: draws a 640x480 test scene with the plain 2D
-// drawer and writes it as PNG, for a person to look at: lines of widths 1 to
-// 12 at several angles, closed thick polylines with joins, circles,
-// rectangles, a polygon with a hole, images, and shapes cut by the border.
+// trovika_draw_scene OUT.png [plain|aa|aadepth|decorations]: draws a 640x480
+// test scene and writes it as PNG, for a person to look at. The first three
+// draw the same scene with the plain, the anti-aliased and the depth-tested
+// anti-aliased drawer: lines of widths 1 to 12 at several angles, closed
+// thick polylines, circles, rectangles, a polygon with a hole, images, and
+// shapes cut by the border. "decorations" shows the anti-aliased drawers'
+// own lines: dots, squares, dashes, arrowheads, stripes, arrow ends, tapered
+// strips, side stripes, one-way arrows and striped polygon bands.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <vector>
 
 #include "base/StringStream.h"
 #include "graphics/Bitmap.h"
 #include "graphics/Drawer2D.h"
+#include "graphics/DrawerAA.h"
+#include "graphics/DrawerAADepth.h"
 #include "graphics/FillStyle.h"
 #include "graphics/ImageView.h"
 #include "graphics/ImageWriters.h"
@@ -63,7 +70,7 @@ FillStyle MakeFill(uint32_t fill, uint32_t border) {
 
 // Twelve fans, one per width 1..12, each of six lines through its centre
 // at 0, 30, ... 150 degrees.
-void DrawFans(Drawer2D& d) {
+void DrawFans(Drawer& d) {
     for (int32_t w = 1; w <= 12; ++w) {
         const int32_t cx = 28 + (w - 1) * 53, cy = 50;
         const Pen pen = MakePen(w, kOrange, kOrangeEdge);
@@ -77,7 +84,7 @@ void DrawFans(Drawer2D& d) {
     }
 }
 
-void DrawClosedPolylines(Drawer2D& d) {
+void DrawClosedPolylines(Drawer& d) {
     // A five-pointed star and a square, closed by hand, with round joins.
     std::vector<int32_t> star;
     for (int k = 0; k <= 5; ++k) {
@@ -93,7 +100,7 @@ void DrawClosedPolylines(Drawer2D& d) {
     d.DrawPolyline(zigzag.list, MakePen(5, kRed, kBlack), 0, nullptr);
 }
 
-void DrawCirclesAndRects(Drawer2D& d) {
+void DrawCirclesAndRects(Drawer& d) {
     d.FillCircle(420, 160, 40, MakeFill(kWater, kWaterEdge));
     const uint32_t black = kBlack, red = kRed, park = kPark;
     d.DrawCircle(420, 160, 45, &black);
@@ -102,7 +109,7 @@ void DrawCirclesAndRects(Drawer2D& d) {
     d.DrawRect(545, 115, 625, 205, &black);
 }
 
-void DrawPolygons(Drawer2D& d) {
+void DrawPolygons(Drawer& d) {
     // A lake with an island: outer ring and hole, filled even-odd.
     Points outer({40, 260, 200, 250, 230, 330, 160, 400, 50, 380, 40, 260});
     Points hole({100, 300, 160, 295, 170, 350, 110, 355, 100, 300});
@@ -114,7 +121,7 @@ void DrawPolygons(Drawer2D& d) {
     d.FillPolygon(PointListSet{1, one}, MakeFill(kPark, kParkEdge), 0, nullptr);
 }
 
-void DrawCutShapes(Drawer2D& d) {
+void DrawCutShapes(Drawer& d) {
     // Cut by the left, bottom and right borders and the corner: no outline
     // along the cut.
     Points left({-60, 420, 60, 400, 30, 520, -60, 420});
@@ -132,7 +139,7 @@ void DrawCutShapes(Drawer2D& d) {
     d.FillCircle(470, 478, 25, MakeFill(kYellow, kBlack));
 }
 
-void DrawImages(Drawer2D& d) {
+void DrawImages(Drawer& d) {
     // A 9x9 icon blended by its alpha: opaque red centre, half-transparent
     // rim; and a missing one, which shows as a black dot.
     std::vector<uint32_t> icon(81);
@@ -148,11 +155,95 @@ void DrawImages(Drawer2D& d) {
     d.DrawBitmap(636, 240, &view);  // cut by the right border
 }
 
+// Decorated lines along rows, one kind per row, in two sizes.
+void DrawDecorationRows(DrawerAA& d) {
+    struct Row {
+        bool Pen::*flag;
+        int32_t sizes[2];
+    };
+    const Row rows[] = {{&Pen::dots, {3, 10}},     {&Pen::dots, {40, 0}},
+                        {&Pen::squares, {6, 12}},  {&Pen::dashes, {4, 8}},
+                        {&Pen::arrowheads, {6, 12}}, {&Pen::stripes, {4, 8}}};
+    int32_t y = 30;
+    for (const Row& row : rows) {
+        for (int i = 0; i < 2 && row.sizes[i] != 0; ++i) {
+            Pen pen = MakePen(row.sizes[i], i == 0 ? kRed : kOrange, kBlack);
+            pen.*row.flag = true;
+            const int32_t x0 = 20 + i * 300;
+            Points line({x0, y, x0 + 120, y + 10, x0 + 260, y - 6});
+            d.DrawPolyline(line.list, pen, 0, nullptr);
+        }
+        y += 36;
+    }
+    // A thick line ending in an arrow, and a plain thick line bent twice.
+    Pen arrow = MakePen(10, kWater, kWaterEdge);
+    arrow.arrowEnd = true;
+    Points a({20, 250, 150, 230, 260, 270});
+    d.DrawPolyline(a.list, arrow, 0, nullptr);
+    Points b({320, 270, 420, 225, 600, 250});
+    d.DrawPolyline(b.list, MakePen(7, kPark, kParkEdge), 0, nullptr);
+}
+
+// The depth-tested drawer's road pieces in the lower half.
+void DrawDepthRoads(DrawerAADepth& d) {
+    // Tapered strips: half-widths growing along each.
+    Points taper({20, 320, 120, 300, 220, 340, 300, 310});
+    const int32_t halves[4] = {2, 5, 9, 14};
+    d.DrawLineStrip(taper.list, LineWidths{4, halves}, MakePen(1, kOrange, kOrangeEdge));
+    // Road segments with traffic stripes on one side, the other or both.
+    const uint32_t sides[3][2] = {{kRed, kNoSideColour}, {kNoSideColour, kYellow}, {kRed, kYellow}};
+    for (int i = 0; i < 3; ++i) {
+        Pen road = MakePen(10, 0xFFFFFFFF, kBlack);
+        road.depth = 20;
+        road.leftColour = sides[i][0];
+        road.rightColour = sides[i][1];
+        d.DrawSegment(340, 300 + i * 25, 620, 290 + i * 25, road);
+    }
+    // A wide one-way road: its body, then arrows at least 80 px apart.
+    Points way({20, 400, 200, 380, 400, 420, 620, 400});
+    Pen body = MakePen(18, kWater, kWaterEdge);
+    body.depth = 30;
+    d.DrawPolyline(way.list, body, 0, nullptr);
+    Pen arrows = body;
+    arrows.directionArrows = true;
+    d.DrawPolyline(way.list, arrows, 0, nullptr);
+    // A band polygon (out along the bottom, back along the top) with
+    // traffic stripes from its pattern.
+    StripeColours[1] = kRed;
+    StripeColours[2] = kYellow;
+    std::vector<int32_t> band;
+    for (int32_t x = 40; x <= 580; x += 60) band.insert(band.end(), {x, 458 + x / 60});
+    band.insert(band.end(), {600, 452 + 10});
+    for (int32_t x = 580; x >= 40; x -= 60) band.insert(band.end(), {x, 448 + x / 60});
+    band.insert(band.end(), {40, 458});
+    Points ring(band);
+    PointList* one[1] = {&ring.list};
+    const int32_t pattern[6] = {0x21, 0x12, 0x00, 0x11, 0x22, 0x21};
+    FillStyle fill = MakeFill(0xFFC0C0C0, kBlack);
+    fill.depth = 40;
+    fill.border.depth = 168;
+    fill.border.width = 1;
+    d.FillPolygon(PointListSet{1, one}, fill, 6, pattern);
+}
+
+void DrawScene(Drawer& drawer) {
+    drawer.Clear(kPaper);
+    DrawFans(drawer);
+    DrawClosedPolylines(drawer);
+    DrawCirclesAndRects(drawer);
+    DrawPolygons(drawer);
+    DrawCutShapes(drawer);
+    DrawImages(drawer);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUT.png\n", argv[0]);
+    const char* page = argc == 3 ? argv[2] : "plain";
+    const bool known = std::strcmp(page, "plain") == 0 || std::strcmp(page, "aa") == 0 ||
+                       std::strcmp(page, "aadepth") == 0 || std::strcmp(page, "decorations") == 0;
+    if ((argc != 2 && argc != 3) || !known) {
+        std::fprintf(stderr, "usage: %s OUT.png [plain|aa|aadepth|decorations]\n", argv[0]);
         return 2;
     }
     Bitmap bitmap(kWidth, kHeight);
@@ -163,20 +254,35 @@ int main(int argc, char** argv) {
     target.stride = kWidth * 4;
     target.bitsPerPixel = 32;
     target.pixels = bitmap.Pixels();
+    std::vector<uint32_t> depthPixels(static_cast<size_t>(kWidth) * kHeight);
+    RasterTarget depth = target;
+    depth.pixels = depthPixels.data();
 
-    Drawer2D drawer;
-    drawer.AttachSurface(&target);
-    drawer.Clear(kPaper);
-    DrawFans(drawer);
-    DrawClosedPolylines(drawer);
-    DrawCirclesAndRects(drawer);
-    DrawPolygons(drawer);
-    DrawCutShapes(drawer);
-    DrawImages(drawer);
+    Drawer2D plain;
+    DrawerAA aa;
+    DrawerAADepth aaDepth;
+    if (std::strcmp(page, "plain") == 0) {
+        plain.AttachSurface(&target);
+        DrawScene(plain);
+    } else if (std::strcmp(page, "aa") == 0) {
+        aa.AttachSurface(&target);
+        DrawScene(aa);
+    } else if (std::strcmp(page, "aadepth") == 0) {
+        aaDepth.AttachSurface(&target);
+        aaDepth.SetDepthSurface(&depth);
+        DrawScene(aaDepth);
+    } else {
+        aa.AttachSurface(&target);
+        aa.Clear(kPaper);
+        DrawDecorationRows(aa);
+        aaDepth.AttachSurface(&target);
+        aaDepth.SetDepthSurface(&depth);
+        DrawDepthRoads(aaDepth);
+    }
     ResetScratchPools();
 
     StringStream png(true);
-    WritePng(bitmap, png, "Drawer2D test scene");
+    WritePng(bitmap, png, "Drawer test scene");
     std::ofstream out(argv[1], std::ios::binary);
     out.write(png.Text().data(), static_cast<std::streamsize>(png.Text().size()));
     if (!out) {

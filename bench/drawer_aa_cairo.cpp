@@ -1,0 +1,214 @@
+// Frames per second of the anti-aliased drawers (DrawerAA, and
+// DrawerAADepth with every shape nearer than the ones before) against Cairo
+// with anti-aliasing on, on the seeded 640x480 scene of the plain drawer's
+// benchmark. Each drawer's polygon interiors are first checked against
+// Cairo's; the ratios (Cairo's time over ours) are printed at the end.
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "bench/DrawerBenchScene.h"
+#include "graphics/DrawerAA.h"
+#include "graphics/DrawerAADepth.h"
+#include "graphics/FillStyle.h"
+#include "graphics/Pen.h"
+#include "graphics/RasterTarget.h"
+#include "graphics/ScratchArena.h"
+
+namespace {
+
+// Later shapes are nearer, so the depth test keeps the painter's order;
+// steps of 256 keep every border (128 behind) behind the next shape.
+constexpr uint32_t kFarthest = 0x40000000;
+constexpr uint32_t kDepthStep = 256;
+
+void DrawOurs(DrawerAA& drawer, const Scene& scene, bool lines) {
+    drawer.Clear(0xFF000000);
+    drawer.ClearDepth();
+    uint32_t depth = kFarthest;
+    for (const Shape& p : scene.polygons) {
+        PointList ring = ListOf(p);
+        PointList* one[1] = {&ring};
+        FillStyle style;
+        style.fillColour = p.colour;
+        style.border.colour = p.colour;
+        style.border.width = 1;
+        style.depth = depth;
+        style.border.depth = depth + 128;
+        depth -= kDepthStep;
+        drawer.FillPolygon(PointListSet{1, one}, style, 0, nullptr);
+    }
+    if (lines) {
+        for (const Shape& l : scene.polylines) {
+            Pen pen;
+            pen.width = l.width;
+            pen.colour = l.colour;
+            pen.outlineColour = l.colour;
+            pen.depth = depth;
+            depth -= kDepthStep;
+            drawer.DrawPolyline(ListOf(l), pen, 0, nullptr);
+        }
+    }
+    ResetScratchPools();
+}
+
+void DrawCairo(cairo_t* cr, const Scene& scene, bool lines) {
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    for (const Shape& p : scene.polygons) {
+        SetSource(cr, p.colour);
+        Trace(cr, p);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    }
+    if (lines) {
+        for (const Shape& l : scene.polylines) {
+            SetSource(cr, l.colour);
+            cairo_set_line_width(cr, l.width);
+            Trace(cr, l);
+            cairo_stroke(cr);
+        }
+    }
+    cairo_surface_flush(cairo_get_target(cr));
+}
+
+struct CairoTarget {
+    CairoTarget() {
+        surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
+        cr = cairo_create(surface);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    }
+    ~CairoTarget() {
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    // Pixel (x, y) as 0x00BBGGRR (RGB24 is native-endian 0x00RRGGBB).
+    uint32_t At(int32_t x, int32_t y) const {
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const uint32_t rgb = reinterpret_cast<const uint32_t*>(
+            data + y * cairo_image_surface_get_stride(surface))[x];
+        return (rgb & 0x00FF00) | ((rgb >> 16) & 0xFF) | ((rgb & 0xFF) << 16);
+    }
+    cairo_surface_t* surface;
+    cairo_t* cr;
+};
+
+template <typename Drawer>
+struct OurTarget {
+    OurTarget()
+        : pixels(static_cast<size_t>(kWidth) * kHeight), depthPixels(pixels.size(), 0xFFFFFFFF) {
+        target.width = depth.width = kWidth;
+        target.height = depth.height = kHeight;
+        target.stride = depth.stride = kWidth * 4;
+        target.bitsPerPixel = 32;
+        target.pixels = pixels.data();
+        depth.pixels = depthPixels.data();
+        drawer.AttachSurface(&target);
+        drawer.SetDepthSurface(&depth);
+    }
+    uint32_t At(int32_t x, int32_t y) const { return pixels[y * kWidth + x] & 0xFFFFFF; }
+    std::vector<uint32_t> pixels;
+    std::vector<uint32_t> depthPixels;
+    RasterTarget target;
+    RasterTarget depth;
+    Drawer drawer;
+};
+
+// The polygons alone: every pixel at least 2 px inside uniform colour in
+// both pictures (5 x 5 neighbourhood) must agree. Edges differ by design:
+// ours get a one-pixel anti-aliased border, Cairo's exact coverage.
+template <typename Drawer>
+bool InteriorsAgree() {
+    OurTarget<Drawer> ours;
+    CairoTarget cairo;
+    DrawOurs(ours.drawer, TheScene(), false);
+    DrawCairo(cairo.cr, TheScene(), false);
+    auto uniform = [](const auto& t, int32_t x, int32_t y) {
+        for (int32_t dy = -2; dy <= 2; ++dy) {
+            for (int32_t dx = -2; dx <= 2; ++dx) {
+                if (t.At(x + dx, y + dy) != t.At(x, y)) return false;
+            }
+        }
+        return true;
+    };
+    int compared = 0;
+    for (int32_t y = 2; y + 2 < kHeight; ++y) {
+        for (int32_t x = 2; x + 2 < kWidth; ++x) {
+            if (!uniform(ours, x, y) || !uniform(cairo, x, y)) continue;
+            if (ours.At(x, y) != cairo.At(x, y)) return false;
+            ++compared;
+        }
+    }
+    return compared > kWidth * kHeight / 4;
+}
+
+double aaNsPerFrame = 0;
+double depthNsPerFrame = 0;
+double cairoNsPerFrame = 0;
+
+template <typename Draw>
+double TimeFrames(benchmark::State& state, bool agree, Draw draw) {
+    if (!agree) {
+        state.SkipWithError("the drawer's polygon interiors and Cairo's disagree");
+        return 0;
+    }
+    std::chrono::nanoseconds total{0};
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        draw();
+        total += std::chrono::steady_clock::now() - start;
+        benchmark::ClobberMemory();
+    }
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    return static_cast<double>(total.count()) / static_cast<double>(state.iterations());
+}
+
+void BM_DrawerAA(benchmark::State& state) {
+    OurTarget<DrawerAA> ours;
+    aaNsPerFrame = TimeFrames(state, InteriorsAgree<DrawerAA>(),
+                              [&] { DrawOurs(ours.drawer, TheScene(), true); });
+}
+
+void BM_DrawerAADepth(benchmark::State& state) {
+    OurTarget<DrawerAADepth> ours;
+    depthNsPerFrame = TimeFrames(state, InteriorsAgree<DrawerAADepth>(),
+                                 [&] { DrawOurs(ours.drawer, TheScene(), true); });
+}
+
+void BM_CairoAntialiased(benchmark::State& state) {
+    CairoTarget cairo;
+    cairoNsPerFrame = TimeFrames(state, true, [&] { DrawCairo(cairo.cr, TheScene(), true); });
+}
+
+}  // namespace
+
+BENCHMARK(BM_DrawerAA)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawerAADepth)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CairoAntialiased)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    if (cairoNsPerFrame > 0) {
+        if (aaNsPerFrame > 0) {
+            std::printf("DrawerAA %.2f ms, Cairo %.2f ms per frame: %.2fx Cairo's speed\n",
+                        aaNsPerFrame / 1e6, cairoNsPerFrame / 1e6, cairoNsPerFrame / aaNsPerFrame);
+        }
+        if (depthNsPerFrame > 0) {
+            std::printf("DrawerAADepth %.2f ms, Cairo %.2f ms per frame: %.2fx Cairo's speed\n",
+                        depthNsPerFrame / 1e6, cairoNsPerFrame / 1e6,
+                        cairoNsPerFrame / depthNsPerFrame);
+        }
+    }
+    benchmark::Shutdown();
+    return 0;
+}
