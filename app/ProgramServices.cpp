@@ -6,6 +6,7 @@
 
 #include "app/Application.h"
 #include "app/ApplicationServices.h"
+#include "app/LocationHistoryAdapter.h"
 #include "app/MainWindow.h"
 #include "app/PlaceStores.h"
 #include "app/VerbatimPlaceStores.h"
@@ -24,6 +25,7 @@
 #include "maprender/MapLayerSet.h"
 #include "platform/files.h"
 #include "platform/window.h"
+#include "search/LocationHistory.h"
 #include "ui/Dialog.h"
 
 namespace {
@@ -175,10 +177,12 @@ ProgramServices::ProgramServices()
     : search_(std::make_unique<NoPlaceSearch>(*this)),
       historyPool_(std::make_unique<VerbatimPlacePool>()),
       personalPool_(std::make_unique<VerbatimPlacePool>()),
-      locationHistory_(std::make_unique<VerbatimLocationHistory>()) {
+      locationHistory_(std::make_unique<LocationHistory>()),
+      locationHistoryStore_(std::make_unique<LocationHistoryAdapter>(*locationHistory_)) {
     host_ = std::make_unique<ProgramHost>(*this);
-    app_ = std::make_unique<ApplicationServices>(GetProgramDir(false), *host_, *search_,
-                                                 *historyPool_, *personalPool_, *locationHistory_);
+    app_ =
+        std::make_unique<ApplicationServices>(GetProgramDir(false), *host_, *search_, *historyPool_,
+                                              *personalPool_, *locationHistoryStore_);
 }
 
 ProgramServices::~ProgramServices() = default;

@@ -16,6 +16,7 @@ class ApplicationServices;
 class ApplicationServicesHost;
 class DeviceProfileManager;
 class DisplayControl;
+class LocationHistory;
 class LocationHistoryStore;
 class MapManager;
 class PlacePoolStore;
@@ -146,7 +147,8 @@ public:
     }
     int PoiCategoryCount() override { return 0; }
     // The pools and the history are read and written by the application
-    // services over stores that keep their files' texts as they are.
+    // services: the pools over stores that keep their files' texts as they
+    // are, the history over the real one.
     bool PrepareAddinsDir() override;
     void CreateLocationHistory() override { live_.insert(Service::LocationHistory); }
     void LoadLocationHistory() override;
@@ -194,7 +196,8 @@ private:
     std::unique_ptr<PlaceSearchServices> search_;
     std::unique_ptr<PlacePoolStore> historyPool_;
     std::unique_ptr<PlacePoolStore> personalPool_;
-    std::unique_ptr<LocationHistoryStore> locationHistory_;
+    std::unique_ptr<LocationHistory> locationHistory_;
+    std::unique_ptr<LocationHistoryStore> locationHistoryStore_;
     std::unique_ptr<ApplicationServicesHost> host_;
     std::unique_ptr<ApplicationServices> app_;
 };
