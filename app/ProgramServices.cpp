@@ -25,6 +25,7 @@
 #include "maprender/MapLayerSet.h"
 #include "platform/files.h"
 #include "platform/window.h"
+#include "search/FavouritesList.h"
 #include "search/LocationHistory.h"
 #include "ui/Dialog.h"
 
@@ -199,6 +200,8 @@ bool ProgramServices::Exists(Service s) {
             return storage_ != nullptr;
         case Service::MapManager:
             return maps_ != nullptr;
+        case Service::Favourites:
+            return favourites_ != nullptr;
         default:
             return live_.count(s) != 0;
     }
@@ -214,6 +217,7 @@ void ProgramServices::Delete(Service s) {
     // The display control puts the backlight back as it found it.
     if (s == Service::DisplayControl) display_.reset();
     if (s == Service::DeviceProfiles) profiles_.reset();
+    if (s == Service::Favourites) favourites_.reset();
 }
 
 std::string ProgramServices::ProgramFilePath() { return platform::GetProgramDevicePath(); }
@@ -348,6 +352,8 @@ namespace {
 // services it asks for do not exist yet.
 class ProgramMapServices : public MapManagerServices {
 public:
+    explicit ProgramMapServices(ProgramServices& program) : program_(program) {}
+
     void GetCacheBudgets(int32_t& blockBytes, int32_t& nodeBytes) override {
         MapManagerServices::GetCacheBudgets(blockBytes, nodeBytes);
         const Application* app = Application::Current();
@@ -372,13 +378,19 @@ public:
     void ReloadPlacePools() override {
         if (Application* app = Application::Current()) app->ReloadPlacePools();
     }
+    void SetFavouritesShowOnMap(bool show) override {
+        if (FavouritesList* favourites = program_.GetFavourites()) favourites->SetVisible(show);
+    }
+
+private:
+    ProgramServices& program_;
 };
 
 }  // namespace
 
 void ProgramServices::CreateMapManager() {
     if (!settings_) return;
-    maps_ = std::make_unique<MapManager>(*settings_, std::make_unique<ProgramMapServices>());
+    maps_ = std::make_unique<MapManager>(*settings_, std::make_unique<ProgramMapServices>(*this));
 }
 
 int ProgramServices::MapSetCount() { return maps_ ? maps_->GetMapSetCount() : 0; }
@@ -437,3 +449,12 @@ void ProgramServices::LoadLocationHistory() { app_->LoadLocationHistory(); }
 void ProgramServices::SaveLocationHistory() { app_->SaveLocationHistory(); }
 
 void ProgramServices::SavePlacePools() { app_->SavePlacePools(); }
+
+void ProgramServices::CreateFavourites() {
+    const Application* app = Application::Current();
+    const std::string folder = app != nullptr ? app->GetAppDir(false) : GetProgramDir(false);
+    const bool show =
+        settings_ && settings_->GetBool(SettingSection::Map, SettingKey::MapShowFavourities);
+    // No skin manager gives UI texts yet: default names are bare numbers.
+    favourites_ = std::make_unique<FavouritesList>(folder, show, nullptr);
+}

@@ -16,6 +16,7 @@ class ApplicationServices;
 class ApplicationServicesHost;
 class DeviceProfileManager;
 class DisplayControl;
+class FavouritesList;
 class LocationHistory;
 class LocationHistoryStore;
 class MapManager;
@@ -34,6 +35,8 @@ public:
     DeviceProfileManager* GetDeviceProfiles() override { return profiles_.get(); }
     ApplicationServices* GetApplicationServices() override { return app_.get(); }
     MapManager* GetMapManager() { return maps_.get(); }
+    FavouritesList* GetFavourites() { return favourites_.get(); }
+    LocationHistory* GetLocationHistory() { return locationHistory_.get(); }
 
     bool Exists(Service s) override;
     void Delete(Service s) override;
@@ -154,7 +157,9 @@ public:
     void LoadLocationHistory() override;
     void SaveLocationHistory() override;
     void SavePlacePools() override;
-    void CreateFavourites() override { live_.insert(Service::Favourites); }
+    // The favourites over "fav" in the program folder, shown on the map as
+    // the settings say.
+    void CreateFavourites() override;
     void DataUpdaterInit(const std::string&) override {}
     void DataUpdaterStartCheck() override {}
     void DataUpdaterShutdown() override {}
@@ -200,4 +205,5 @@ private:
     std::unique_ptr<LocationHistoryStore> locationHistoryStore_;
     std::unique_ptr<ApplicationServicesHost> host_;
     std::unique_ptr<ApplicationServices> app_;
+    std::unique_ptr<FavouritesList> favourites_;
 };
