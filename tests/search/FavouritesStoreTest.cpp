@@ -321,8 +321,10 @@ TEST_F(FavouritesStoreTest, ALegacyFileThatDoesNotHoldWhatItDeclaresIsKept) {
     big.recordSize = 129;
     LegacyFavouritesOptions overCount;
     overCount.storedCount = 3;
+    // A table of two huge entries, none of them in the file.
     LegacyFavouritesOptions hugeTable;
     hugeTable.tableEntrySize = 0x7FFFFFFF;
+    hugeTable.storedCount = 2;
     LegacyFavouritesOptions shortRecords;
     shortRecords.recordSize = 12;  // reaches two bytes into the name
     const struct {
@@ -333,7 +335,7 @@ TEST_F(FavouritesStoreTest, ALegacyFileThatDoesNotHoldWhatItDeclaresIsKept) {
     } cases[] = {
         {"record size 129", big, two, false},
         {"count beyond the file", overCount, two, false},
-        {"table beyond the file", hugeTable, two, false},
+        {"table beyond the file", hugeTable, {}, false},
         {"records of 12 bytes", shortRecords, {{true, 500, 600, 2, "ab", ""}}, true},
     };
     for (const auto& c : cases) {
