@@ -267,7 +267,8 @@ TEST(LocationHistoryTest, PlacesBecomeEntriesOfTheirKindAndComeBack) {
     EXPECT_EQ(a->streetSubId, 4);
     EXPECT_EQ(a->cityExtra, 9);
     EXPECT_EQ(HistoryEntryOf(poi).poiRefs[2], 3);
-    const auto* p = dynamic_cast<const PoiLocation*>(LocationOf(HistoryEntryOf(poi)).get());
+    const std::unique_ptr<Location> poiBack = LocationOf(HistoryEntryOf(poi));
+    const auto* p = dynamic_cast<const PoiLocation*>(poiBack.get());
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->subcategory, 2);
     // An address entry without a city name stands for no place.
