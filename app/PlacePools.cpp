@@ -5,6 +5,7 @@
 
 #include "base/File.h"
 #include "base/Path.h"
+#include "base/ReplacingSave.h"
 
 namespace {
 
@@ -43,7 +44,8 @@ bool PlacePools::ReadFile(const char* name, std::string& text, FileState& state)
 }
 
 bool PlacePools::WriteFile(const char* name, const std::string& text) const {
-    return WriteWholeFile(JoinPath(programDir_, name), text.data(), text.size()) == File::kOk;
+    // Through a temporary file: a failed save leaves the old file as it was.
+    return SaveFileReplacing(JoinPath(programDir_, name), text.data(), text.size());
 }
 
 void PlacePools::LoadPool(const char* name, PlacePoolStore& pool, FileState& state) {

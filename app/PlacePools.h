@@ -1,6 +1,7 @@
 // The files of the place pools ("hpool.txt", "phpool.txt") and of the
 // location history ("lochist.txt") in the program folder: each is read whole,
-// at most 14998 bytes, and written whole.
+// at most 14998 bytes, and written whole through a temporary file that
+// replaces it only when complete.
 //
 // A file that exists but cannot be read (it cannot be opened, is too long,
 // or its text does not parse cleanly) is the user's data all the same: it is

@@ -6,6 +6,7 @@
 
 #include "app/Application.h"
 #include "app/ApplicationServices.h"
+#include "app/LocationHistoryAdapter.h"
 #include "app/MainWindow.h"
 #include "app/PlaceStores.h"
 #include "app/VerbatimPlaceStores.h"
@@ -25,7 +26,9 @@
 #include "mapdata/MapManager.h"
 #include "platform/files.h"
 #include "platform/window.h"
+#include "search/FavouritesList.h"
 #include "search/FileGeocoder.h"
+#include "search/LocationHistory.h"
 #include "ui/Dialog.h"
 
 namespace {
@@ -177,10 +180,12 @@ ProgramServices::ProgramServices()
     : search_(std::make_unique<NoPlaceSearch>(*this)),
       historyPool_(std::make_unique<VerbatimPlacePool>()),
       personalPool_(std::make_unique<VerbatimPlacePool>()),
-      locationHistory_(std::make_unique<VerbatimLocationHistory>()) {
+      locationHistory_(std::make_unique<LocationHistory>()),
+      locationHistoryStore_(std::make_unique<LocationHistoryAdapter>(*locationHistory_)) {
     host_ = std::make_unique<ProgramHost>(*this);
-    app_ = std::make_unique<ApplicationServices>(GetProgramDir(false), *host_, *search_,
-                                                 *historyPool_, *personalPool_, *locationHistory_);
+    app_ =
+        std::make_unique<ApplicationServices>(GetProgramDir(false), *host_, *search_, *historyPool_,
+                                              *personalPool_, *locationHistoryStore_);
 }
 
 ProgramServices::~ProgramServices() { FontEngine::DeleteInstance(); }
@@ -199,6 +204,8 @@ bool ProgramServices::Exists(Service s) {
             return maps_ != nullptr;
         case Service::FontEngine:
             return FontEngine::InstanceExists();
+        case Service::Favourites:
+            return favourites_ != nullptr;
         default:
             return live_.count(s) != 0;
     }
@@ -215,6 +222,7 @@ void ProgramServices::Delete(Service s) {
     if (s == Service::DisplayControl) display_.reset();
     if (s == Service::DeviceProfiles) profiles_.reset();
     if (s == Service::FontEngine) FontEngine::DeleteInstance();
+    if (s == Service::Favourites) favourites_.reset();
 }
 
 std::string ProgramServices::ProgramFilePath() { return platform::GetProgramDevicePath(); }
@@ -354,6 +362,8 @@ namespace {
 // services it asks for do not exist yet.
 class ProgramMapServices : public MapManagerServices {
 public:
+    explicit ProgramMapServices(ProgramServices& program) : program_(program) {}
+
     void GetCacheBudgets(int32_t& blockBytes, int32_t& nodeBytes) override {
         MapManagerServices::GetCacheBudgets(blockBytes, nodeBytes);
         const Application* app = Application::Current();
@@ -378,6 +388,12 @@ public:
     void ReloadPlacePools() override {
         if (Application* app = Application::Current()) app->ReloadPlacePools();
     }
+    void SetFavouritesShowOnMap(bool show) override {
+        if (FavouritesList* favourites = program_.GetFavourites()) favourites->SetVisible(show);
+    }
+
+private:
+    ProgramServices& program_;
 };
 
 }  // namespace
@@ -386,7 +402,7 @@ void ProgramServices::CreateMapManager() {
     if (!settings_) return;
     // Map sets opened from now on search addresses in their geocoder files.
     RegisterFileGeocoder();
-    maps_ = std::make_unique<MapManager>(*settings_, std::make_unique<ProgramMapServices>());
+    maps_ = std::make_unique<MapManager>(*settings_, std::make_unique<ProgramMapServices>(*this));
 }
 
 int ProgramServices::MapSetCount() { return maps_ ? maps_->GetMapSetCount() : 0; }
@@ -445,3 +461,12 @@ void ProgramServices::LoadLocationHistory() { app_->LoadLocationHistory(); }
 void ProgramServices::SaveLocationHistory() { app_->SaveLocationHistory(); }
 
 void ProgramServices::SavePlacePools() { app_->SavePlacePools(); }
+
+void ProgramServices::CreateFavourites() {
+    const Application* app = Application::Current();
+    const std::string folder = app != nullptr ? app->GetAppDir(false) : GetProgramDir(false);
+    const bool show =
+        settings_ && settings_->GetBool(SettingSection::Map, SettingKey::MapShowFavourities);
+    // No skin manager gives UI texts yet: default names are bare numbers.
+    favourites_ = std::make_unique<FavouritesList>(folder, show, nullptr);
+}

@@ -16,6 +16,8 @@ class ApplicationServices;
 class ApplicationServicesHost;
 class DeviceProfileManager;
 class DisplayControl;
+class FavouritesList;
+class LocationHistory;
 class LocationHistoryStore;
 class MapManager;
 class PlacePoolStore;
@@ -33,6 +35,8 @@ public:
     DeviceProfileManager* GetDeviceProfiles() override { return profiles_.get(); }
     ApplicationServices* GetApplicationServices() override { return app_.get(); }
     MapManager* GetMapManager() { return maps_.get(); }
+    FavouritesList* GetFavourites() { return favourites_.get(); }
+    LocationHistory* GetLocationHistory() { return locationHistory_.get(); }
 
     bool Exists(Service s) override;
     void Delete(Service s) override;
@@ -147,13 +151,16 @@ public:
     }
     int PoiCategoryCount() override { return 0; }
     // The pools and the history are read and written by the application
-    // services over stores that keep their files' texts as they are.
+    // services: the pools over stores that keep their files' texts as they
+    // are, the history over the real one.
     bool PrepareAddinsDir() override;
     void CreateLocationHistory() override { live_.insert(Service::LocationHistory); }
     void LoadLocationHistory() override;
     void SaveLocationHistory() override;
     void SavePlacePools() override;
-    void CreateFavourites() override { live_.insert(Service::Favourites); }
+    // The favourites over "fav" in the program folder, shown on the map as
+    // the settings say.
+    void CreateFavourites() override;
     void DataUpdaterInit(const std::string&) override {}
     void DataUpdaterStartCheck() override {}
     void DataUpdaterShutdown() override {}
@@ -195,7 +202,9 @@ private:
     std::unique_ptr<PlaceSearchServices> search_;
     std::unique_ptr<PlacePoolStore> historyPool_;
     std::unique_ptr<PlacePoolStore> personalPool_;
-    std::unique_ptr<LocationHistoryStore> locationHistory_;
+    std::unique_ptr<LocationHistory> locationHistory_;
+    std::unique_ptr<LocationHistoryStore> locationHistoryStore_;
     std::unique_ptr<ApplicationServicesHost> host_;
     std::unique_ptr<ApplicationServices> app_;
+    std::unique_ptr<FavouritesList> favourites_;
 };

@@ -1,8 +1,8 @@
-// Place pool and location history stores that keep the text of their file
-// exactly as read and write it back unchanged. They let the application read
-// and save "hpool.txt", "phpool.txt" and "lochist.txt" without losing a byte
-// while no search subsystem is linked that understands the texts; they offer
-// no entries to search.
+// A place pool store that keeps the text of its file exactly as read and
+// writes it back unchanged. It lets the application read and save
+// "hpool.txt" and "phpool.txt" without losing a byte while no search
+// subsystem is linked that understands the texts; it offers no entries to
+// search.
 #pragma once
 
 #include <memory>
@@ -20,22 +20,6 @@ public:
         return true;
     }
     std::string ToText() override { return text_; }
-
-private:
-    std::string text_;
-};
-
-class VerbatimLocationHistory : public LocationHistoryStore {
-public:
-    void Clear() override { text_.clear(); }
-    // Keeps the whole text; no entries.
-    bool ParseText(std::string_view text, std::vector<std::unique_ptr<ParsedLocation>>&) override {
-        text_ = text;
-        return true;
-    }
-    void Add(const ParsedLocation&) override {}
-    // The text as read; it was at most `limit` bytes long already.
-    std::string ToText(int) override { return text_; }
 
 private:
     std::string text_;

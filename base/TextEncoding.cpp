@@ -57,6 +57,16 @@ std::string MapEachChar(std::string_view text, MapFn map) {
 // ---------------------------------------------------------------------------
 // Character codecs
 
+size_t Utf8CutLength(std::string_view text, size_t maxBytes) {
+    if (text.size() <= maxBytes) return text.size();
+    size_t cut = maxBytes;
+    for (int back = 0; back < 5 && cut > 0; ++back) {
+        if ((static_cast<uint8_t>(text[cut]) & 0xC0) != 0x80) return cut;
+        --cut;
+    }
+    return (static_cast<uint8_t>(text[cut]) & 0xC0) != 0x80 ? cut : maxBytes;
+}
+
 int Utf8SequenceLength(uint8_t lead) {
     if (lead < 0x80) return 1;
     if (lead < 0xC0) return 0;

@@ -41,6 +41,11 @@ std::string TransliterateToLatin(std::string_view text);
 // same position. Returns -1, 0 or 1.
 int CollateCompare(std::string_view a, std::string_view b);
 
+// The length of the longest start of text within maxBytes that ends on a
+// character boundary: text.size() when it fits, else maxBytes moved back
+// over at most five continuation bytes (a run that long is no character).
+size_t Utf8CutLength(std::string_view text, size_t maxBytes);
+
 // Character codecs.
 
 // Length of the sequence a lead byte starts (1..6); 0 for a continuation byte

@@ -91,11 +91,13 @@ TEST_F(PlaceFilesStartupTest, MissingFilesAreWrittenAtShutdown) {
     EXPECT_EQ(historyPoolState_, PlacePools::FileState::kWritable);
     EXPECT_EQ(personalPoolState_, PlacePools::FileState::kWritable);
     EXPECT_EQ(locationHistoryState_, PlacePools::FileState::kWritable);
-    for (const char* file : {kHistoryPool, kPersonalPool, kLocationHistory}) {
+    for (const char* file : {kHistoryPool, kPersonalPool}) {
         SCOPED_TRACE(file);
         EXPECT_TRUE(root_.Exists(file));
         EXPECT_EQ(root_.ReadFile(file), "");
     }
+    // An empty history is its signature and the "X".
+    EXPECT_EQ(root_.ReadFile(kLocationHistory), "\xEF\xBB\xBF\x02X");
     // The add-ins folder was made beside the map set folder, announced and
     // remembered; the logs go beside it too.
     EXPECT_TRUE(root_.Exists("\\SDMMC\\Trovika\\TrovikaAddins"));
@@ -110,7 +112,7 @@ TEST_F(PlaceFilesStartupTest, MissingFilesAreWrittenAtShutdown) {
 TEST_F(PlaceFilesStartupTest, ReadableFilesComeBackAsTheyWere) {
     const std::string historyPool = "pool one\r\nline two\r\n";
     const std::string personalPool = "personal\r\n";
-    const std::string locationHistory = "history entry\r\n";
+    const std::string locationHistory = "\xEF\xBB\xBF\x02X2$1$2$Pinned$@3$4$5$Home$";
     root_.WriteFile(kHistoryPool, historyPool);
     root_.WriteFile(kPersonalPool, personalPool);
     root_.WriteFile(kLocationHistory, locationHistory);
@@ -142,6 +144,8 @@ TEST_F(PlaceFilesStartupTest, AnOversizedFileIsKeptByteForByte) {
         // Bytes no text reader would take, with a zero in the middle.
         std::string bytes(c.size, 'x');
         for (size_t i = 3; i < bytes.size(); i += 7) bytes[i] = static_cast<char>(i % 251);
+        // A history the reader takes, made as long as the case asks.
+        if (!c.kept) bytes = "\xEF\xBB\xBF\x02X2$1$2$" + std::string(c.size - 12, 'n') + "$";
         root_.WriteFile(c.file, bytes);
         RunAndShutdown();
         const std::string file = c.file;

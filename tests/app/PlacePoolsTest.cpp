@@ -3,8 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "app/LocationHistoryAdapter.h"
 #include "app/PlacePools.h"
 #include "app/VerbatimPlaceStores.h"
+#include "base/ReplacingSave.h"
+#include "search/LocationHistory.h"
 #include "support/TempDeviceRoot.h"
 #include "tests/app/PlaceFakes.h"
 
@@ -137,14 +140,15 @@ TEST(PlacePoolsTest, AMissingOrEmptyLocationHistoryIsWrittenAnew) {
     }
 }
 
-TEST(PlacePoolsTest, VerbatimStoresWriteTheFilesBackByteForByte) {
+TEST(PlacePoolsTest, TheProgramsStoresWriteTheFilesBackByteForByte) {
     TempDeviceRoot root;
     root.MakeDir(kDir);
     VerbatimPlacePool historyPool, personalPool;
-    VerbatimLocationHistory history;
+    LocationHistory locationHistory;
+    LocationHistoryAdapter history(locationHistory);
     PlacePools pools(kDir, historyPool, personalPool, history);
     const std::string hpool = "\xEF\xBB\xBF\x02XHistoryPool%...",
-                      lochist = "\xEF\xBB\xBF\x02X1$2$3$a$";
+                      lochist = "\xEF\xBB\xBF\x02X2$2$3$a$@3$4$5$b$";
     root.WriteFile(std::string(kDir) + "\\hpool.txt", hpool);
     root.WriteFile(std::string(kDir) + "\\lochist.txt", lochist);
     pools.LoadHistoryPool();
@@ -155,4 +159,44 @@ TEST(PlacePoolsTest, VerbatimStoresWriteTheFilesBackByteForByte) {
     EXPECT_EQ(root.ReadFile(std::string(kDir) + "\\hpool.txt"), hpool);
     EXPECT_EQ(root.ReadFile(std::string(kDir) + "\\phpool.txt"), "");
     EXPECT_EQ(root.ReadFile(std::string(kDir) + "\\lochist.txt"), lochist);
+}
+
+TEST(PlacePoolsTest, AFailedSaveLeavesEveryPlaceFileByteForByte) {
+    const struct {
+        const char* what;
+        SaveFault fault;
+    } cases[] = {
+        {"temporary file not writable", SaveFault::kTemporaryFile},
+        {"short write", SaveFault::kShortWrite},
+        {"replace refused", SaveFault::kReplace},
+    };
+    const char* files[] = {PlacePools::kHistoryPoolFile, PlacePools::kPersonalPoolFile,
+                           PlacePools::kLocationHistoryFile};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        f.root.WriteFile(f.Path(files[0]), "Paris;Lyon");
+        f.root.WriteFile(f.Path(files[1]), "Home");
+        f.root.WriteFile(f.Path(files[2]), "X1$newest");
+        f.pools.LoadHistoryPool();
+        f.pools.LoadPersonalPool();
+        f.pools.LoadLocationHistory(true);
+        f.historyPool.entries.push_back("Oslo");
+        f.personalPool.entries.push_back("Work");
+        f.history.entries.push_back("added");
+        {
+            ScopedSaveFault fault(c.fault);
+            f.pools.SavePlacePools();
+            f.pools.SaveLocationHistory();
+        }
+        EXPECT_EQ(f.root.ReadFile(f.Path(files[0])), "Paris;Lyon");
+        EXPECT_EQ(f.root.ReadFile(f.Path(files[1])), "Home");
+        EXPECT_EQ(f.root.ReadFile(f.Path(files[2])), "X1$newest");
+        for (const char* file : files) {
+            EXPECT_FALSE(f.root.Exists(f.Path(file) + kReplacingSaveSuffix)) << file;
+        }
+        // The next save goes through.
+        f.pools.SavePlacePools();
+        EXPECT_EQ(f.root.ReadFile(f.Path(files[0])), "Paris;Lyon;Oslo");
+    }
 }

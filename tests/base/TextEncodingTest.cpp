@@ -367,3 +367,23 @@ TEST(TextEncodingTest, CollateCompareOrdersAList) {
 }
 
 }  // namespace
+
+TEST(TextEncodingTest, Utf8CutLengthNeverSplitsACharacter) {
+    const struct {
+        const char* text;
+        size_t max;
+        size_t length;
+    } cases[] = {
+        {"abc", 5, 3},
+        {"abc", 2, 2},
+        {"a\xC3\xA9z", 2, 1},                    // inside a two-byte character
+        {"a\xC3\xA9z", 3, 3},                    // just after it
+        {"\xE2\x82\xAC", 2, 0},                  // inside the first character
+        {"ab\xF0\x9F\x98\x80", 5, 2},            // inside a four-byte character
+        {"\x80\x80\x80\x80\x80\x80\x80", 6, 6},  // no character to keep whole
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.text << " within " << c.max);
+        EXPECT_EQ(Utf8CutLength(c.text, c.max), c.length);
+    }
+}
