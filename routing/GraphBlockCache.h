@@ -152,6 +152,9 @@ public:
     // The low-memory registry's request: ReleaseMemory.
     size_t Release(size_t wanted) override { return ReleaseMemory(wanted); }
 
+    // Whether closures of blockade edges are in force (off at first).
+    bool GetAvoidBlockades() const { return avoidBlockades_; }
+
     size_t Budget() const { return budget_; }
     // The graph file of a graph id, null when there is none.
     const GraphDataFile* FindGraph(uint32_t graphId) const;
@@ -203,6 +206,7 @@ private:
     GraphCacheStatistics stats_;
     std::vector<uint32_t> fullDetail_;
     uint32_t accessCounter_ = 0;
+    bool avoidBlockades_ = false;
     // First-part slots of blocks completed while viewed, freed when their
     // last view goes.
     std::unordered_map<const uint8_t*, RetiredSlot> retired_;

@@ -23,6 +23,7 @@
 #include "routing/ArcFlags.h"
 #include "routing/GraphBlockCache.h"
 #include "routing/GraphFile.h"
+#include "routing/GraphRecords.h"
 
 class MapFolderSet;
 
@@ -62,6 +63,35 @@ public:
     // through the merge map, at most ten levels deep. `view` is reused for
     // the blocks visited. 0, or -108 when a listed edge's block is missing.
     int MergeFlags(BlockView& view, uint32_t edgeId, ArcFlagMasks& masks, int depth);
+
+    // Graph queries (GraphQueries.cpp). Each gets the block of the id
+    // first: -108 when it cannot be made available; then the answers of the
+    // record decoders (routing/GraphRecords.h).
+    int GetNode(uint32_t nodeId, GraphNode& out);
+    // The plain form: masks left as they were.
+    int GetEdge(uint32_t edgeId, GraphEdge& out);
+    // The search form: the edge with its arc-flag masks, merged through the
+    // merge map while blockades are avoided.
+    int GetSearchEdge(uint32_t edgeId, GraphEdge& out);
+    // The turn restrictions whose target is the edge: a list as long as the
+    // block holds, never a caller array of a guessed size. Count or error.
+    int GetEdgeRestrictions(uint32_t edgeId, std::vector<GraphRestriction>& out);
+    // The node's edges, ids filled; orient 1: every edge leads away from the
+    // node, 0: towards it. The edge count, or the first error.
+    int GetNodeEdges(uint32_t nodeId, GraphEdge (&out)[kGraphMaxNodeEdges], int orient);
+    int GetSearchEdges(uint32_t nodeId, GraphEdge (&out)[kGraphMaxNodeEdges], int orient);
+    // The same junction in up to four other blocks, in graph and block order.
+    int GetBorderTwins(uint32_t nodeId, uint32_t (&out)[4]);
+    // The node's twin in the block of `otherId`: id, 0, -108 or a read error.
+    int64_t GetTwinInBlockOf(uint32_t nodeId, uint32_t otherId);
+    // The node's twin on the other level; target 0 (the overview node's own
+    // detail block), -1 (any detailed block) or an id naming the block.
+    int64_t GetLevelTwin(uint32_t nodeId, int64_t target);
+    // Keys of the blocks holding the point: overview blocks or detailed ones.
+    std::vector<uint32_t> FindBlocksAtPoint(int32_t x, int32_t y, bool overview) const;
+    int SetDetailBlocks(const uint32_t* keys, int count);
+    int ClearDetailBlocks();
+    int HasGraph() const { return static_cast<int>(cache_->Graphs().size()); }
 
     GraphBlockCache& Cache() { return *cache_; }
     const std::vector<std::unique_ptr<GraphHierarchyFile>>& HierarchyFiles() const {

@@ -1,0 +1,208 @@
+// The graph encoder through the graph queries: everything the caller gave
+// (nodes, edges with their attributes, twins, restrictions) read back from
+// the written files, on a drawn map and on a 50x50 grid in nine blocks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include "routing/GraphCodes.h"
+#include "routing/GraphManager.h"
+#include "tests/routing/AsciiGraph.h"
+#include "tests/routing/GraphWorld.h"
+
+namespace {
+
+// Every caller node and edge equals what the queries read.
+void ExpectGraphReadsBack(GraphManager& graph, const GraphInput& in, const EncodedGraph& out) {
+    for (size_t i = 0; i < in.nodes.size(); ++i) {
+        if (out.nodeIds[i] == 0) continue;
+        GraphNode n;
+        ASSERT_EQ(graph.GetNode(out.nodeIds[i], n), 0) << "node " << i;
+        EXPECT_EQ(n.x, in.nodes[i].x) << "node " << i;
+        EXPECT_EQ(n.y, in.nodes[i].y) << "node " << i;
+    }
+    for (size_t i = 0; i < in.edges.size(); ++i) {
+        SCOPED_TRACE("edge " + std::to_string(i));
+        const GraphInputEdge& want = in.edges[i];
+        GraphEdge e;
+        ASSERT_EQ(graph.GetEdge(out.edgeIds[i], e), 0);
+        GraphNode a;
+        GraphNode b;
+        ASSERT_EQ(graph.GetNode(e.first, a), 0);
+        ASSERT_EQ(graph.GetNode(e.second, b), 0);
+        EXPECT_EQ(a.x, in.nodes[static_cast<size_t>(want.from)].x);
+        EXPECT_EQ(a.y, in.nodes[static_cast<size_t>(want.from)].y);
+        EXPECT_EQ(b.x, in.nodes[static_cast<size_t>(want.to)].x);
+        EXPECT_EQ(b.y, in.nodes[static_cast<size_t>(want.to)].y);
+        EXPECT_EQ(e.length, want.length);
+        EXPECT_EQ(e.speed, want.speed);
+        EXPECT_EQ(e.kind, want.kind);
+        EXPECT_EQ((e.flags & kEdgeOneWay) != 0, want.oneWay);
+        EXPECT_EQ(e.flags & 0x38, want.penalties);
+        EXPECT_EQ((e.flags & kEdgeFirstPart) != 0, want.firstPart);
+        // The edge is listed by both of its nodes.
+        for (uint32_t node : {e.first, e.second}) {
+            GraphNode n;
+            ASSERT_EQ(graph.GetNode(node, n), 0);
+            EXPECT_NE(std::find(n.edges, n.edges + n.edgeCount, out.edgeIds[i]),
+                      n.edges + n.edgeCount);
+        }
+    }
+    for (const GraphInputRestriction& r : in.restrictions) {
+        std::vector<GraphRestriction> found;
+        ASSERT_GT(graph.GetEdgeRestrictions(out.edgeIds[static_cast<size_t>(r.to)], found), 0);
+        const uint32_t via = r.via < 0 ? 0 : out.edgeIds[static_cast<size_t>(r.via)];
+        EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const GraphRestriction& g) {
+            return g.ids[1] == out.edgeIds[static_cast<size_t>(r.from)] &&
+                   g.ids[2] == out.edgeIds[static_cast<size_t>(r.to)] &&
+                   (r.via < 0 ? g.ids[3] == 0 : g.ids[3] == via);
+        }));
+    }
+}
+
+// Every node id at the same point as `nodeId` in another detailed block.
+std::set<uint32_t> CopiesAt(GraphManager& graph, uint32_t nodeId) {
+    GraphNode n;
+    std::set<uint32_t> copies;
+    if (graph.GetNode(nodeId, n) != 0) return copies;
+    for (uint32_t key : graph.FindBlocksAtPoint(n.x, n.y, false)) {
+        if (key == (nodeId & kGraphKeyMask)) continue;
+        BlockView view = graph.Cache().GetBlock(key);
+        const uint32_t found = FindNodeAt(GraphBlockBytes::Of(view), n.x, n.y);
+        if (found != 0) copies.insert(found);
+    }
+    return copies;
+}
+
+}  // namespace
+
+TEST(GraphEncoderTest, DrawnMapReadsBackWithItsAttributes) {
+    // A---B---C    the main road A-B-C is one-way eastwards; G-H is a ferry,
+    // |   |   |    D-E-F a toll road that exists in full detail only.
+    // D---E---F
+    // |       |
+    // G-------H
+    AsciiGraphOptions options;
+    options.ways = {
+        {"main", "ABC", true, 80, 2, 0, 0, true},
+        {"ferry", "GH", false, 10, 0, 0, 1, true},
+        {"toll", "DEF", false, 100, 1, 0x8, 0, false},
+    };
+    options.turnBans = {"AB>BE", "AB>BC>CF"};
+    const AsciiGraph map(
+        "A---B---C\n"
+        "|   |   |\n"
+        "D---E---F\n"
+        "|       |\n"
+        "G-------H\n",
+        options);
+    EXPECT_EQ(map.WayOf(map.Edge('B', 'C')), "main");
+    EXPECT_EQ(map.WayOf(map.Edge('D', 'G')), "DG");
+    GraphWorld world;
+    ASSERT_TRUE(world.Add("1", map.Encoded()));
+    GraphManager& graph = world.Load();
+    EXPECT_EQ(graph.HasGraph(), 1);
+    ExpectGraphReadsBack(graph, map.Input(), map.Encoded());
+
+    GraphEdge e;
+    ASSERT_EQ(graph.GetEdge(map.Edge('G', 'H'), e), 0);
+    EXPECT_EQ(e.length, 800u);
+    // Without full detail node E lists only B-E: D-E and E-F are second part.
+    graph.LoadGraphs();
+    ASSERT_EQ(graph.ClearDetailBlocks(), 0);
+    GraphNode n;
+    ASSERT_EQ(graph.GetNode(map.Node('E'), n), 0);
+    ASSERT_EQ(n.edgeCount, 1);
+    EXPECT_EQ(n.edges[0], map.Edge('B', 'E'));
+    EXPECT_EQ(graph.GetEdge(map.Edge('D', 'E'), e), kGraphPartMissing);
+
+    // Edges listed away from and towards B.
+    graph.SetDetailBlocks(nullptr, 0);
+    GraphEdge edges[kGraphMaxNodeEdges];
+    ASSERT_EQ(graph.GetNodeEdges(map.Node('B'), edges, 1), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(edges[i].first, map.Node('B'));
+    ASSERT_EQ(graph.GetSearchEdges(map.Node('B'), edges, 0), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(edges[i].second, map.Node('B'));
+        // The one-way A->B read towards B keeps its way; B->C read towards B
+        // runs against it.
+        if (edges[i].id == map.Edge('A', 'B')) {
+            EXPECT_EQ(edges[i].flags & kEdgeReversed, 0u);
+        }
+        if (edges[i].id == map.Edge('B', 'C')) {
+            EXPECT_NE(edges[i].flags & kEdgeReversed, 0u);
+        }
+        EXPECT_EQ(edges[i].masks.forward[0], 0xFFFFFFFFu);
+    }
+}
+
+TEST(GraphEncoderTest, GridOfNineBlocksReadsBackWithTwins) {
+    constexpr int kSide = 50;
+    GraphInput in;
+    in.gridCells = 3;
+    auto index = [](int col, int row) { return row * kSide + col; };
+    for (int row = 0; row < kSide; ++row) {
+        for (int col = 0; col < kSide; ++col) in.nodes.push_back({col * 100, row * 100, 0});
+    }
+    for (int row = 0; row < kSide; ++row) {
+        for (int col = 0; col < kSide; ++col) {
+            const int i = index(col, row);
+            if (col + 1 < kSide) {
+                GraphInputEdge e{i, index(col + 1, row), 100,
+                                 static_cast<uint32_t>(5 * (1 + i % 63))};
+                e.oneWay = row % 7 == 0;
+                e.penalties =
+                    static_cast<uint8_t>((i % 5 == 0 ? 0x8 : 0) | (i % 11 == 0 ? 0x10 : 0));
+                e.kind = i % 97 == 0 ? 1 : 0;
+                e.firstPart = row % 3 != 1;
+                in.edges.push_back(e);
+            }
+            if (row + 1 < kSide) {
+                GraphInputEdge e{i, index(col, row + 1), 1000 + static_cast<uint32_t>(i % 4000),
+                                 50};
+                e.classCode = static_cast<uint8_t>(i % 32);
+                in.edges.push_back(e);
+            }
+        }
+    }
+    auto edgeFrom = [&in](int from, int to) {
+        for (size_t e = 0; e < in.edges.size(); ++e) {
+            if (in.edges[e].from == from && in.edges[e].to == to) return static_cast<int>(e);
+        }
+        return -1;
+    };
+    // Turn bans inside block 1 and inside block 2, the second over a via edge.
+    in.restrictions.push_back(
+        {edgeFrom(index(1, 2), index(2, 2)), -1, edgeFrom(index(2, 2), index(2, 3))});
+    in.restrictions.push_back({edgeFrom(index(20, 20), index(21, 20)),
+                               edgeFrom(index(21, 20), index(22, 20)),
+                               edgeFrom(index(22, 20), index(22, 21))});
+    in.shortcuts.push_back(
+        {edgeFrom(index(3, 3), index(4, 3)), edgeFrom(index(4, 3), index(5, 3))});
+    const EncodedGraph out = EncodeGraph(in);
+
+    GraphWorld world;
+    ASSERT_TRUE(world.Add("1", out));
+    GraphManager& graph = world.Load();
+    ExpectGraphReadsBack(graph, in, out);
+
+    // A node on a block border has its copies as border twins, in both
+    // directions; a node inside a block has none.
+    std::set<uint32_t> blocks;
+    int checked = 0;
+    for (size_t i = 0; i < in.nodes.size(); ++i) {
+        blocks.insert(out.nodeIds[i] & kGraphKeyMask);
+        uint32_t twins[4];
+        const int count = graph.GetBorderTwins(out.nodeIds[i], twins);
+        const std::set<uint32_t> copies = CopiesAt(graph, out.nodeIds[i]);
+        ASSERT_EQ(std::set<uint32_t>(twins, twins + count), copies) << "node " << i;
+        for (int t = 0; t < count; ++t) {
+            EXPECT_EQ(graph.GetTwinInBlockOf(twins[t], out.nodeIds[i]), out.nodeIds[i]);
+        }
+        checked += count;
+    }
+    EXPECT_EQ(blocks.size(), 9u);
+    EXPECT_GT(checked, 100);
+}
