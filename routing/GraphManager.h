@@ -93,6 +93,21 @@ public:
     int ClearDetailBlocks();
     int HasGraph() const { return static_cast<int>(cache_->Graphs().size()); }
 
+    // Edge closures, kept by the cache (see GraphBlockCache.h).
+    struct ClosureChange {
+        uint32_t edgeId = 0;
+        bool remove = false;
+    };
+    int BlockEdge(uint32_t edgeId, int kind) { return cache_->BlockEdge(edgeId, kind); }
+    int UnblockEdge(uint32_t edgeId, int kind) { return cache_->UnblockEdge(edgeId, kind); }
+    int UnblockAll(int kind) { return cache_->UnblockAll(kind); }
+    int IsEdgeBlocked(uint32_t edgeId) const { return cache_->IsEdgeBlocked(edgeId); }
+    void SetAvoidBlockades(bool on) { cache_->SetAvoidBlockades(on); }
+    bool GetAvoidBlockades() const { return cache_->GetAvoidBlockades(); }
+    // In order: a removal unblocks the blockade edge, the others block it;
+    // results are ignored.
+    void ApplyClosures(const std::vector<ClosureChange>& changes);
+
     GraphBlockCache& Cache() { return *cache_; }
     const std::vector<std::unique_ptr<GraphHierarchyFile>>& HierarchyFiles() const {
         return hierarchy_;

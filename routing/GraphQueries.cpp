@@ -16,18 +16,24 @@ bool Contains(const Rect& r, int32_t x, int32_t y) {
 }  // namespace
 
 int GraphManager::GetNode(uint32_t nodeId, GraphNode& out) {
+    // Closures rewrite records under this lock; decode under it too.
+    ScopedCriticalSection hold(cache_->Lock());
     BlockView view = cache_->GetBlock(nodeId);
     if (view.Block() == nullptr) return kGraphNoBlock;
     return ReadNode(GraphBlockBytes::Of(view), nodeId & 0xFFFF, out);
 }
 
 int GraphManager::GetEdge(uint32_t edgeId, GraphEdge& out) {
+    // Closures rewrite records under this lock; decode under it too.
+    ScopedCriticalSection hold(cache_->Lock());
     BlockView view = cache_->GetBlock(edgeId);
     if (view.Block() == nullptr) return kGraphNoBlock;
     return ReadEdge(GraphBlockBytes::Of(view), edgeId & 0xFFFF, out);
 }
 
 int GraphManager::GetSearchEdge(uint32_t edgeId, GraphEdge& out) {
+    // Closures rewrite records under this lock; decode under it too.
+    ScopedCriticalSection hold(cache_->Lock());
     BlockView view = cache_->GetBlock(edgeId);
     if (view.Block() == nullptr) return kGraphNoBlock;
     const GraphBlockBytes b = GraphBlockBytes::Of(view);
@@ -41,6 +47,8 @@ int GraphManager::GetSearchEdge(uint32_t edgeId, GraphEdge& out) {
 }
 
 int GraphManager::GetEdgeRestrictions(uint32_t edgeId, std::vector<GraphRestriction>& out) {
+    // Closures rewrite records under this lock; decode under it too.
+    ScopedCriticalSection hold(cache_->Lock());
     out.clear();
     BlockView view = cache_->GetBlock(edgeId);
     if (view.Block() == nullptr) return kGraphNoBlock;
@@ -160,4 +168,14 @@ int GraphManager::SetDetailBlocks(const uint32_t* keys, int count) {
 int GraphManager::ClearDetailBlocks() {
     const uint32_t none = 0;
     return cache_->SetFullDetailBlocks(&none, 1);
+}
+
+void GraphManager::ApplyClosures(const std::vector<ClosureChange>& changes) {
+    for (const ClosureChange& c : changes) {
+        if (c.remove) {
+            cache_->UnblockEdge(c.edgeId, 1);
+        } else {
+            cache_->BlockEdge(c.edgeId, 1);
+        }
+    }
 }

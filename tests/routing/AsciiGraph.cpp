@@ -124,6 +124,7 @@ AsciiGraph::AsciiGraph(const std::string& map, const AsciiGraphOptions& options)
     }
     input_.graphId = options.graphId;
     input_.gridCells = options.gridCells;
+    input_.classMasks = options.classMasks;
     input_.flagSets.assign(static_cast<size_t>(options.flagSets), {});
     encoded_ = EncodeGraph(input_);
 }

@@ -44,6 +44,7 @@ struct AsciiGraphOptions {
     std::vector<std::string> turnBans;
     std::vector<std::string> shortcuts;  // way names, each way one overview edge
     int flagSets = 0;                    // flag files written with every mask bit set
+    std::vector<uint32_t> classMasks;    // by class code; missing: all bits set
 };
 
 class AsciiGraph {
