@@ -53,6 +53,11 @@ public:
     // The first hierarchy file opened whose graph id is (id >> 22) & 0x1FF;
     // null when there is none.
     GraphHierarchyFile* FindAreaFile(uint32_t id) const;
+    // Adds an opened hierarchy file, as LoadGraphs does (for harnesses that
+    // have no map set).
+    void AddHierarchyFile(std::unique_ptr<GraphHierarchyFile> file) {
+        hierarchy_.push_back(std::move(file));
+    }
     // The data format code of the graph with the lowest id; 0 without graphs.
     uint32_t GetFormatCode() const;
 
