@@ -206,3 +206,59 @@ TEST(GraphEncoderTest, GridOfNineBlocksReadsBackWithTwins) {
     EXPECT_EQ(blocks.size(), 9u);
     EXPECT_GT(checked, 100);
 }
+
+TEST(GraphEncoderTest, BorderTwinsComeInBlockOrderFourAtMost) {
+    // Junction X lies in block 1 and, as the end of one edge each, in
+    // blocks 2 to 7.
+    GraphInput in;
+    in.nodes = {{0, 0, 1}, {100, 0, 1}};
+    for (int block = 2; block <= 7; ++block) in.nodes.push_back({block * 100, 500, block});
+    in.edges.push_back({0, 1, 100});
+    for (int k = 2; k < 8; ++k) in.edges.push_back({k, 0, 700});
+    const EncodedGraph out = EncodeGraph(in);
+    GraphWorld world;
+    ASSERT_TRUE(world.Add("1", out));
+    GraphManager& graph = world.Load();
+    ASSERT_EQ((out.nodeIds[0] >> 16) & 0x3F, 1u);
+    uint32_t twins[4];
+    ASSERT_EQ(graph.GetBorderTwins(out.nodeIds[0], twins), 4);
+    for (uint32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ((twins[i] >> 16) & 0x3F, i + 2);
+        GraphNode n;
+        ASSERT_EQ(graph.GetNode(twins[i], n), 0);
+        EXPECT_EQ(n.x, 0);
+        EXPECT_EQ(n.y, 0);
+    }
+    // Y has no twin; X's twin in the block of N7's edge is found directly.
+    EXPECT_EQ(graph.GetBorderTwins(out.nodeIds[1], twins), 0);
+    const int64_t inSeven = graph.GetTwinInBlockOf(out.nodeIds[0], out.edgeIds[6]);
+    ASSERT_GT(inSeven, 0);
+    EXPECT_EQ((inSeven >> 16) & 0x3F, 7);
+    EXPECT_EQ(graph.GetTwinInBlockOf(out.nodeIds[1], out.edgeIds[6]), 0);
+}
+
+TEST(GraphEncoderTest, LevelTwinsJoinOverviewAndDetail) {
+    // A---B---C---D    the way A-B-C-D is one overview shortcut.
+    AsciiGraphOptions options;
+    options.ways = {{"main", "ABCD"}};
+    options.shortcuts = {"main"};
+    const AsciiGraph map("A---B---C---D\n", options);
+    GraphWorld world;
+    ASSERT_TRUE(world.Add("1", map.Encoded()));
+    GraphManager& graph = world.Load();
+    GraphEdge shortcut;
+    ASSERT_EQ(graph.GetEdge(map.Encoded().shortcutIds[0], shortcut), 0);
+    EXPECT_EQ(shortcut.length, 1200u);
+    EXPECT_EQ(shortcut.speed, 50u);
+    GraphNode a;
+    ASSERT_EQ(graph.GetNode(shortcut.first, a), 0);
+    EXPECT_EQ(a.x, map.X('A'));
+    EXPECT_EQ(graph.GetLevelTwin(map.Node('A'), 0), shortcut.first);
+    EXPECT_EQ(graph.GetLevelTwin(map.Node('D'), 0), shortcut.second);
+    EXPECT_EQ(graph.GetLevelTwin(shortcut.first, 0), map.Node('A'));
+    EXPECT_EQ(graph.GetLevelTwin(shortcut.second, -1), map.Node('D'));
+    EXPECT_EQ(graph.GetLevelTwin(shortcut.second, map.Node('B')), map.Node('D'));
+    EXPECT_EQ(graph.GetLevelTwin(map.Node('B'), 0), 0);  // no level twin
+    EXPECT_EQ(graph.FindBlocksAtPoint(map.X('B'), map.Y('B'), true).size(), 1u);
+    EXPECT_EQ(graph.FindBlocksAtPoint(map.X('B'), map.Y('B') + 1, false).size(), 0u);
+}
