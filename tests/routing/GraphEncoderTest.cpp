@@ -262,3 +262,20 @@ TEST(GraphEncoderTest, LevelTwinsJoinOverviewAndDetail) {
     EXPECT_EQ(graph.FindBlocksAtPoint(map.X('B'), map.Y('B'), true).size(), 1u);
     EXPECT_EQ(graph.FindBlocksAtPoint(map.X('B'), map.Y('B') + 1, false).size(), 0u);
 }
+
+TEST(GraphEncoderTest, EveryRestrictionOfAnEdgeIsReturned) {
+    // Thirty bans into one edge: more than a fixed array of 24 would hold.
+    GraphInput in;
+    in.gridCells = 1;
+    for (int i = 0; i < 62; ++i) in.nodes.push_back({i * 100, 0, 0});
+    for (int i = 0; i + 1 < 62; ++i) in.edges.push_back({i, i + 1, 100});
+    for (int from = 0; from < 30; ++from) in.restrictions.push_back({from, -1, 40});
+    const EncodedGraph out = EncodeGraph(in);
+    GraphWorld world;
+    ASSERT_TRUE(world.Add("1", out));
+    std::vector<GraphRestriction> found;
+    ASSERT_EQ(world.Load().GetEdgeRestrictions(out.edgeIds[40], found), 30);
+    for (int from = 0; from < 30; ++from)
+        EXPECT_EQ(found[static_cast<size_t>(from)].ids[1], out.edgeIds[static_cast<size_t>(from)]);
+    EXPECT_EQ(world.Manager().GetEdgeRestrictions(out.edgeIds[41], found), 0);
+}

@@ -1,11 +1,14 @@
 // Writes a seed corpus for graph_files_fuzz with the graph file writer:
-// files of each kind, stored and zlib, each behind its selector byte.
+// files of each kind, stored and zlib, each behind its selector byte, and
+// the files of a small encoded graph with twins, restrictions, shortcuts
+// and a flag set.
 #include <cstdio>
 #include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "tools/GraphEncoder.h"
 #include "tools/GraphFileWriter.h"
 
 namespace {
@@ -57,5 +60,25 @@ int main(int argc, char** argv) {
             Save(argv[1], name + "-resealed", static_cast<uint8_t>(kind | 4), file);
         }
     }
+    GraphInput in;
+    in.gridCells = 2;
+    for (int row = 0; row < 6; ++row) {
+        for (int col = 0; col < 6; ++col) in.nodes.push_back({col * 100 - 300, row * 100 - 300, 0});
+    }
+    for (int row = 0; row < 6; ++row) {
+        for (int col = 0; col < 6; ++col) {
+            const int i = row * 6 + col;
+            if (col < 5) in.edges.push_back({i, i + 1, 100 + 900u * static_cast<uint32_t>(col), 30, 2, col == 2});
+            if (row < 5) in.edges.push_back({i, i + 6, 5000, 50, 1, false, 0x8, 0, row != 3});
+        }
+    }
+    in.restrictions.push_back({0, -1, 2});
+    in.restrictions.push_back({0, 2, 4});
+    in.shortcuts = {{0, 2}, {4}};
+    in.flagSets.resize(1);
+    const EncodedGraph graph = EncodeGraph(in);
+    Save(argv[1], "encoded-data", 4, graph.graphFile);
+    Save(argv[1], "encoded-hierarchy", 5, graph.hierarchyFile);
+    Save(argv[1], "encoded-flags", 6, graph.flagFiles[0]);
     return 0;
 }
