@@ -9,8 +9,10 @@
 
 #include "routing/GraphCodes.h"
 #include "routing/GraphManager.h"
+#include "routing/ShortcutExpander.h"
 #include "tests/routing/AsciiGraph.h"
 #include "tests/routing/GraphWorld.h"
+#include "tools/GraphGrid.h"
 
 namespace {
 
@@ -139,48 +141,10 @@ TEST(GraphEncoderTest, DrawnMapReadsBackWithItsAttributes) {
 }
 
 TEST(GraphEncoderTest, GridOfNineBlocksReadsBackWithTwins) {
-    constexpr int kSide = 50;
-    GraphInput in;
-    in.gridCells = 3;
-    auto index = [](int col, int row) { return row * kSide + col; };
-    for (int row = 0; row < kSide; ++row) {
-        for (int col = 0; col < kSide; ++col) in.nodes.push_back({col * 100, row * 100, 0});
-    }
-    for (int row = 0; row < kSide; ++row) {
-        for (int col = 0; col < kSide; ++col) {
-            const int i = index(col, row);
-            if (col + 1 < kSide) {
-                GraphInputEdge e{i, index(col + 1, row), 100,
-                                 static_cast<uint32_t>(5 * (1 + i % 63))};
-                e.oneWay = row % 7 == 0;
-                e.penalties =
-                    static_cast<uint8_t>((i % 5 == 0 ? 0x8 : 0) | (i % 11 == 0 ? 0x10 : 0));
-                e.kind = i % 97 == 0 ? 1 : 0;
-                e.firstPart = row % 3 != 1;
-                in.edges.push_back(e);
-            }
-            if (row + 1 < kSide) {
-                GraphInputEdge e{i, index(col, row + 1), 1000 + static_cast<uint32_t>(i % 4000),
-                                 50};
-                e.classCode = static_cast<uint8_t>(i % 32);
-                in.edges.push_back(e);
-            }
-        }
-    }
-    auto edgeFrom = [&in](int from, int to) {
-        for (size_t e = 0; e < in.edges.size(); ++e) {
-            if (in.edges[e].from == from && in.edges[e].to == to) return static_cast<int>(e);
-        }
-        return -1;
-    };
-    // Turn bans inside block 1 and inside block 2, the second over a via edge.
-    in.restrictions.push_back(
-        {edgeFrom(index(1, 2), index(2, 2)), -1, edgeFrom(index(2, 2), index(2, 3))});
-    in.restrictions.push_back({edgeFrom(index(20, 20), index(21, 20)),
-                               edgeFrom(index(21, 20), index(22, 20)),
-                               edgeFrom(index(22, 20), index(22, 21))});
-    in.shortcuts.push_back(
-        {edgeFrom(index(3, 3), index(4, 3)), edgeFrom(index(4, 3), index(5, 3))});
+    const GraphInput in = MakeGridGraph(GraphGridOptions{});
+    ASSERT_EQ(in.nodes.size(), 2500u);
+    ASSERT_EQ(in.restrictions.size(), 8u);
+    ASSERT_EQ(in.shortcuts.size(), 8u);
     const EncodedGraph out = EncodeGraph(in);
 
     GraphWorld world;
@@ -205,6 +169,16 @@ TEST(GraphEncoderTest, GridOfNineBlocksReadsBackWithTwins) {
     }
     EXPECT_EQ(blocks.size(), 9u);
     EXPECT_GT(checked, 100);
+
+    ShortcutExpander expander(graph);
+    for (size_t s = 0; s < in.shortcuts.size(); ++s) {
+        ASSERT_EQ(expander.Expand(out.shortcutIds[s]), 0);
+        ASSERT_EQ(expander.Count(), 3);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(expander.EdgeAt(i),
+                      out.edgeIds[static_cast<size_t>(in.shortcuts[s][static_cast<size_t>(i)])]);
+        }
+    }
 }
 
 TEST(GraphEncoderTest, BorderTwinsComeInBlockOrderFourAtMost) {
