@@ -253,3 +253,53 @@ TEST(GraphEncoderTest, EveryRestrictionOfAnEdgeIsReturned) {
         EXPECT_EQ(found[static_cast<size_t>(from)].ids[1], out.edgeIds[static_cast<size_t>(from)]);
     EXPECT_EQ(world.Manager().GetEdgeRestrictions(out.edgeIds[41], found), 0);
 }
+
+TEST(GraphEncoderTest, SearchEdgesCarryTheirFlagSetMasks) {
+    // A---B---C    A-B's masks are {1, 2} forward and {3, 4} backward; B-C
+    //              keeps every bit. While blockades are avoided, B-C's
+    //              forward mask widens A-B's forward mask through the merge map.
+    AsciiGraphOptions options;
+    options.flagSets = 1;
+    AsciiGraph map("A---B---C\n", options);
+    GraphInput in = map.Input();
+    ArcFlagMasks ab;
+    ab.forward[0] = 1;
+    ab.forward[1] = 2;
+    ab.backward[0] = 3;
+    ab.backward[1] = 4;
+    ArcFlagMasks bc;
+    bc.forward[0] = 0x10;
+    in.flagSets = {std::vector<ArcFlagMasks>(in.edges.size())};
+    in.flagSets[0][static_cast<size_t>(map.EdgeIndex('A', 'B'))] = ab;
+    in.flagSets[0][static_cast<size_t>(map.EdgeIndex('B', 'C'))] = bc;
+    const EncodedGraph out = EncodeGraph(in);
+    GraphWorld world;
+    ASSERT_TRUE(world.Add("1", out));
+    GraphManager& graph = world.Load();
+    const uint32_t abId = out.edgeIds[static_cast<size_t>(map.EdgeIndex('A', 'B'))];
+    const uint32_t bcId = out.edgeIds[static_cast<size_t>(map.EdgeIndex('B', 'C'))];
+    GraphEdge e;
+    ASSERT_EQ(graph.GetSearchEdge(abId, e), 0);
+    EXPECT_EQ(e.masks.forward[0], 0xFFFFFFFFu);  // no flag set selected: all bits
+    ASSERT_EQ(graph.SelectFlagSet(0), 0);
+    ASSERT_EQ(graph.GetSearchEdge(abId, e), 0);
+    EXPECT_EQ(e.masks.forward[0], 1u);
+    EXPECT_EQ(e.masks.forward[1], 2u);
+    EXPECT_EQ(e.masks.backward[0], 3u);
+    EXPECT_EQ(e.masks.backward[1], 4u);
+
+    // Listed towards A, A-B is turned and its masks swapped.
+    GraphEdge edges[kGraphMaxNodeEdges];
+    const uint32_t a = out.nodeIds[0];
+    ASSERT_EQ(graph.GetSearchEdges(a, edges, 0), 1);
+    EXPECT_EQ(edges[0].second, a);
+    EXPECT_EQ(edges[0].masks.forward[0], 3u);
+    EXPECT_EQ(edges[0].masks.backward[0], 1u);
+
+    graph.AddFlagMerges({{bcId, {{abId, kMergeForwardIntoForward}}}});
+    ASSERT_EQ(graph.GetSearchEdge(abId, e), 0);
+    EXPECT_EQ(e.masks.forward[0], 1u);
+    graph.SetAvoidBlockades(true);
+    ASSERT_EQ(graph.GetSearchEdge(abId, e), 0);
+    EXPECT_EQ(e.masks.forward[0], 0x11u);
+}
