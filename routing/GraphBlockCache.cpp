@@ -7,6 +7,7 @@
 #include "base/ByteOrder.h"
 #include "platform/clock.h"
 #include "routing/GraphCodes.h"
+#include "routing/GraphRecords.h"
 
 namespace {
 
@@ -129,6 +130,9 @@ void GraphBlockCache::UnloadAll() {
     full_.FreeAll();
     firstPart_.FreeAll();
     blocks_.clear();
+    for (ClosureTable& table : closures_) {
+        for (auto& [id, closure] : table) closure.applied = false;
+    }
     retired_.clear();
     fullDetail_.clear();
     accessCounter_ = 0;
@@ -247,6 +251,7 @@ int GraphBlockCache::LoadBlock(uint32_t key, bool full) {
     entry.variant = file->FormatCode() < 0x80000 ? 1 : 0;
     entry.tick = NowMs();
     blocks_[key] = entry;
+    ReapplyClosures(key);
     return 0;
 }
 
@@ -283,6 +288,7 @@ int GraphBlockCache::LoadSecondPart(uint32_t key) {
     // The same block, so it is not counted as cached once more.
     ++stats_.blockLoads;
     UpdateMemoryUsed();
+    ReapplyClosures(key);
     return 0;
 }
 
@@ -360,6 +366,7 @@ size_t GraphBlockCache::EvictOldest(std::vector<std::pair<uint32_t, uint32_t>>& 
         ++stats_.flagEvictions;
     }
     blocks_.erase(it);
+    ForgetClosures(key);
     UpdateMemoryUsed();
     return before - static_cast<size_t>(stats_.memoryUsed);
 }
@@ -433,4 +440,105 @@ void GraphBlockCache::Unpin(uint32_t key, const uint8_t* block) {
 void GraphBlockCache::UpdateMemoryUsed() {
     stats_.memoryUsed =
         static_cast<int32_t>(full_.UsedBytes() + firstPart_.UsedBytes() + flagPool_.UsedBytes());
+}
+
+int GraphBlockCache::ApplyClosure(uint32_t edgeId, EdgeClosure& closure) {
+    BlockView view = GetLoadedBlock(edgeId);
+    if (view.Block() == nullptr) return 0;
+    const GraphBlockBytes b = GraphBlockBytes::Of(view);
+    RawEdgeRecord raw;
+    const int read = ReadEdgeRaw(b, edgeId & 0xFFFF, raw);
+    if (read == kGraphPartMissing) return 0;
+    if (read != 0) return read;
+    const uint8_t saved = raw.classCode;
+    raw.classCode = 0;
+    const int written = WriteEdgeRaw(view.Block(), b, edgeId & 0xFFFF, raw);
+    if (written != 0) return written;
+    closure.savedCode = saved;
+    closure.applied = true;
+    return 0;
+}
+
+int GraphBlockCache::UndoClosure(uint32_t edgeId, const EdgeClosure& closure) {
+    if (!closure.applied) return 0;
+    BlockView view = GetLoadedBlock(edgeId);
+    if (view.Block() == nullptr) return 0;
+    const GraphBlockBytes b = GraphBlockBytes::Of(view);
+    RawEdgeRecord raw;
+    const int read = ReadEdgeRaw(b, edgeId & 0xFFFF, raw);
+    if (read != 0) return read;
+    raw.classCode = closure.savedCode;
+    return WriteEdgeRaw(view.Block(), b, edgeId & 0xFFFF, raw);
+}
+
+int GraphBlockCache::BlockEdge(uint32_t edgeId, int kind) {
+    ScopedCriticalSection hold(lock_);
+    if (kind != 0 && kind != 1) return kGraphBadArgument;
+    ClosureTable& table = closures_[kind];
+    if (table.count(edgeId) != 0) return 0;
+    if (kind == 0 && avoidBlockades_ && closures_[1].count(edgeId) != 0) return 0;
+    EdgeClosure& closure = table[edgeId];
+    if (kind == 0 || avoidBlockades_) return ApplyClosure(edgeId, closure);
+    return 0;
+}
+
+int GraphBlockCache::UnblockEdge(uint32_t edgeId, int kind) {
+    ScopedCriticalSection hold(lock_);
+    if (kind != 0 && kind != 1) return kGraphBadArgument;
+    ClosureTable& table = closures_[kind];
+    const auto it = table.find(edgeId);
+    if (it == table.end()) return kGraphBadElement;
+    const int undone = UndoClosure(edgeId, it->second);
+    if (undone != 0) return undone;
+    table.erase(it);
+    return 0;
+}
+
+int GraphBlockCache::UnblockAll(int kind) {
+    ScopedCriticalSection hold(lock_);
+    if (kind != 0 && kind != 1) return kGraphBadArgument;
+    int last = 0;
+    for (const auto& [id, closure] : closures_[kind]) last = UndoClosure(id, closure);
+    closures_[kind].clear();
+    return last;
+}
+
+int GraphBlockCache::IsEdgeBlocked(uint32_t edgeId) const {
+    ScopedCriticalSection hold(lock_);
+    if (closures_[0].count(edgeId) != 0) return 1;
+    return avoidBlockades_ && closures_[1].count(edgeId) != 0 ? 1 : 0;
+}
+
+void GraphBlockCache::SetAvoidBlockades(bool on) {
+    ScopedCriticalSection hold(lock_);
+    if (on == avoidBlockades_) return;
+    avoidBlockades_ = on;
+    for (auto& [id, closure] : closures_[1]) {
+        if (on) {
+            ApplyClosure(id, closure);
+        } else {
+            UndoClosure(id, closure);
+            closure.applied = false;
+        }
+    }
+}
+
+void GraphBlockCache::ReapplyClosures(uint32_t key) {
+    // An entry applied already keeps its saved code: the code the edge had
+    // before it was closed, also when a first part was carried into a full
+    // block.
+    for (int kind : {1, 0}) {
+        if (kind == 1 && !avoidBlockades_) continue;
+        for (auto& [id, closure] : closures_[kind]) {
+            if ((id & kKeyMask) == key && !closure.applied) ApplyClosure(id, closure);
+        }
+    }
+}
+
+void GraphBlockCache::ForgetClosures(uint32_t key) {
+    for (ClosureTable& table : closures_) {
+        for (auto& [id, closure] : table) {
+            if ((id & kKeyMask) == key) closure.applied = false;
+        }
+    }
 }

@@ -152,6 +152,34 @@ public:
     // The low-memory registry's request: ReleaseMemory.
     size_t Release(size_t wanted) override { return ReleaseMemory(wanted); }
 
+    // Edge closures. A closed edge's class code is set to 0 inside the
+    // cached block (so it decodes with class-mask word 0) and its own code
+    // kept to be put back; closures are kept by edge id and re-applied when
+    // their block is loaded or completed. Kind 0 (blocked edges) is always
+    // in force, kind 1 (blockade edges) only while blockades are avoided.
+    // Records are rewritten under the cache's lock, which the graph queries
+    // hold while they decode, so no thread reads a half-written record.
+    //
+    // BlockEdge: -2 for another kind; 0 when the id is already in the table
+    // (or, kind 0 while avoiding, in the blockade table); else enters it and,
+    // when in force, applies it at once: 0, or the error of rewriting the
+    // record (the entry then stays, unapplied). A block not in memory, or a
+    // second-part edge of a first-part block, is closed when it is loaded.
+    int BlockEdge(uint32_t edgeId, int kind);
+    // -2 for another kind, -109 when the id is not in the table, the error
+    // of undoing (the entry stays; -111 when its second part is gone), or 0.
+    int UnblockEdge(uint32_t edgeId, int kind);
+    // Undoes and removes every entry of the kind; the last undo's result.
+    int UnblockAll(int kind);
+    // 1 when the id is blocked, or blockades are avoided and it is in the
+    // blockade table; else 0.
+    int IsEdgeBlocked(uint32_t edgeId) const;
+    // Switching on applies every blockade entry, off undoes them.
+    void SetAvoidBlockades(bool on);
+    bool GetAvoidBlockades() const { return avoidBlockades_; }
+    // The lock every operation takes; readers of block records hold it.
+    CriticalSection& Lock() const { return lock_; }
+
     size_t Budget() const { return budget_; }
     // The graph file of a graph id, null when there is none.
     const GraphDataFile* FindGraph(uint32_t graphId) const;
@@ -184,6 +212,18 @@ private:
         int index = -1;
     };
 
+    struct EdgeClosure {
+        bool applied = false;
+        uint8_t savedCode = 0;
+    };
+    using ClosureTable = std::unordered_map<uint32_t, EdgeClosure>;
+
+    int ApplyClosure(uint32_t edgeId, EdgeClosure& closure);
+    int UndoClosure(uint32_t edgeId, const EdgeClosure& closure);
+    // After a block (or its second part) was loaded: applies its entries.
+    void ReapplyClosures(uint32_t key);
+    // After a block left memory: its entries are no longer applied.
+    void ForgetClosures(uint32_t key);
     int Locate(uint32_t key, bool flags, Located& out) const;
     int LoadBlock(uint32_t key, bool full);
     uint8_t* AllocateSlot(uint32_t key, size_t n, SlotPool& pool);
@@ -203,6 +243,8 @@ private:
     GraphCacheStatistics stats_;
     std::vector<uint32_t> fullDetail_;
     uint32_t accessCounter_ = 0;
+    bool avoidBlockades_ = false;
+    ClosureTable closures_[2];  // kind 0 blocked, kind 1 blockade
     // First-part slots of blocks completed while viewed, freed when their
     // last view goes.
     std::unordered_map<const uint8_t*, RetiredSlot> retired_;

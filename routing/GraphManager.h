@@ -23,6 +23,7 @@
 #include "routing/ArcFlags.h"
 #include "routing/GraphBlockCache.h"
 #include "routing/GraphFile.h"
+#include "routing/GraphRecords.h"
 
 class MapFolderSet;
 
@@ -52,6 +53,11 @@ public:
     // The first hierarchy file opened whose graph id is (id >> 22) & 0x1FF;
     // null when there is none.
     GraphHierarchyFile* FindAreaFile(uint32_t id) const;
+    // Adds an opened hierarchy file, as LoadGraphs does (for harnesses that
+    // have no map set).
+    void AddHierarchyFile(std::unique_ptr<GraphHierarchyFile> file) {
+        hierarchy_.push_back(std::move(file));
+    }
     // The data format code of the graph with the lowest id; 0 without graphs.
     uint32_t GetFormatCode() const;
 
@@ -62,6 +68,50 @@ public:
     // through the merge map, at most ten levels deep. `view` is reused for
     // the blocks visited. 0, or -108 when a listed edge's block is missing.
     int MergeFlags(BlockView& view, uint32_t edgeId, ArcFlagMasks& masks, int depth);
+
+    // Graph queries (GraphQueries.cpp). Each gets the block of the id
+    // first: -108 when it cannot be made available; then the answers of the
+    // record decoders (routing/GraphRecords.h).
+    int GetNode(uint32_t nodeId, GraphNode& out);
+    // The plain form: masks left as they were.
+    int GetEdge(uint32_t edgeId, GraphEdge& out);
+    // The search form: the edge with its arc-flag masks, merged through the
+    // merge map while blockades are avoided.
+    int GetSearchEdge(uint32_t edgeId, GraphEdge& out);
+    // The turn restrictions whose target is the edge: a list as long as the
+    // block holds, never a caller array of a guessed size. Count or error.
+    int GetEdgeRestrictions(uint32_t edgeId, std::vector<GraphRestriction>& out);
+    // The node's edges, ids filled; orient 1: every edge leads away from the
+    // node, 0: towards it. The edge count, or the first error.
+    int GetNodeEdges(uint32_t nodeId, GraphEdge (&out)[kGraphMaxNodeEdges], int orient);
+    int GetSearchEdges(uint32_t nodeId, GraphEdge (&out)[kGraphMaxNodeEdges], int orient);
+    // The same junction in up to four other blocks, in graph and block order.
+    int GetBorderTwins(uint32_t nodeId, uint32_t (&out)[4]);
+    // The node's twin in the block of `otherId`: id, 0, -108 or a read error.
+    int64_t GetTwinInBlockOf(uint32_t nodeId, uint32_t otherId);
+    // The node's twin on the other level; target 0 (the overview node's own
+    // detail block), -1 (any detailed block) or an id naming the block.
+    int64_t GetLevelTwin(uint32_t nodeId, int64_t target);
+    // Keys of the blocks holding the point: overview blocks or detailed ones.
+    std::vector<uint32_t> FindBlocksAtPoint(int32_t x, int32_t y, bool overview) const;
+    int SetDetailBlocks(const uint32_t* keys, int count);
+    int ClearDetailBlocks();
+    int HasGraph() const { return static_cast<int>(cache_->Graphs().size()); }
+
+    // Edge closures, kept by the cache (see GraphBlockCache.h).
+    struct ClosureChange {
+        uint32_t edgeId = 0;
+        bool remove = false;
+    };
+    int BlockEdge(uint32_t edgeId, int kind) { return cache_->BlockEdge(edgeId, kind); }
+    int UnblockEdge(uint32_t edgeId, int kind) { return cache_->UnblockEdge(edgeId, kind); }
+    int UnblockAll(int kind) { return cache_->UnblockAll(kind); }
+    int IsEdgeBlocked(uint32_t edgeId) const { return cache_->IsEdgeBlocked(edgeId); }
+    void SetAvoidBlockades(bool on) { cache_->SetAvoidBlockades(on); }
+    bool GetAvoidBlockades() const { return cache_->GetAvoidBlockades(); }
+    // In order: a removal unblocks the blockade edge, the others block it;
+    // results are ignored.
+    void ApplyClosures(const std::vector<ClosureChange>& changes);
 
     GraphBlockCache& Cache() { return *cache_; }
     const std::vector<std::unique_ptr<GraphHierarchyFile>>& HierarchyFiles() const {

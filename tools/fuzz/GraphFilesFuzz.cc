@@ -1,7 +1,9 @@
 // libFuzzer target for the routing graph files: arbitrary bytes opened as a
 // graph data, hierarchy or flag file, every block read, and for graph data
 // files every block also loaded through a small block cache, first part and
-// in full.
+// in full, with every node, edge, restriction, border record and flag word
+// of it decoded and an edge closed and reopened; hierarchy files go through
+// the shortcut expander, flag blocks through the flag-word reader.
 //
 // Input: one selector byte (low two bits: the kind; bit 2: rewrite the
 // magic, version and both sums so that the fuzzer spends its time past the
@@ -14,9 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "base/ByteOrder.h"
 #include "mapdata/ContainerHeader.h"
+#include "routing/ArcFlags.h"
 #include "routing/GraphBlockCache.h"
 #include "routing/GraphFile.h"
+#include "routing/GraphManager.h"
+#include "routing/GraphRecords.h"
+#include "routing/ShortcutExpander.h"
+#include "tools/GraphEncoder.h"
 #include "tools/GraphFileWriter.h"
 #include "tools/fuzz/FuzzDeviceFile.h"
 #include "tools/fuzz/FuzzTarget.h"
@@ -26,6 +34,55 @@ namespace {
 // Blocks the harness itself will read; the cache refuses larger ones by its
 // own slot sizes.
 constexpr uint32_t kLargestRead = 1 << 20;
+
+// Elements decoded per block at most, to keep each input fast.
+constexpr uint32_t kMostElements = 2048;
+
+uint32_t HeaderWord(const GraphBlockBytes& b, size_t at) {
+    return b.size >= kGraphBlockHeaderBytes ? ReadLe32(b.data + at) : 0;
+}
+
+void ReadRecords(const GraphBlockBytes& b) {
+    const uint64_t edges = uint64_t{HeaderWord(b, 44)} + 64;
+    const uint64_t nodes = uint64_t{HeaderWord(b, 52)} + HeaderWord(b, 72);
+    std::vector<GraphRestriction> restrictions;
+    for (uint32_t e = 0; e <= edges && e < kMostElements; ++e) {
+        GraphEdge edge;
+        ReadEdge(b, e, edge);
+        ReadEdgeMasks(b, e, edge.masks);
+        ReadRestrictions(b, e, restrictions);
+    }
+    for (uint32_t n = 0; n <= nodes && n < kMostElements; ++n) {
+        GraphNode node;
+        if (ReadNode(b, n, node) == 0) FindBorderNode(b, node.x, node.y);
+    }
+    FindNodeAt(b, 0, 0);
+}
+
+void ReadFlagWords(const std::vector<uint8_t>& block) {
+    ArcFlagMasks masks;
+    for (uint32_t e = 0; e < 64; ++e) ReadEdgeFlags(block.data(), block.size(), e, masks);
+}
+
+void ExpandShortcuts(const std::string& path) {
+    auto file = std::make_unique<GraphHierarchyFile>();
+    if (file->Open(path) != 0) return;
+    const uint32_t graph = (file->GraphId() & 0x1FF) << 22;
+    std::vector<uint32_t> firsts;
+    for (int i = 0; i < file->BlockCount(); ++i) firsts.push_back(file->Entry(i).number);
+    GraphManager manager(nullptr, 0);
+    manager.AddHierarchyFile(std::move(file));
+    ShortcutExpander expander(manager);
+    std::vector<uint32_t> found;
+    for (uint32_t f : firsts) {
+        for (uint32_t k = 0; k < 64; ++k) {
+            if (expander.Expand(graph | ((f + k + 1) & 0xFFFF)) != 0) continue;
+            for (int i = 0; i < expander.Count() && i < 4096; ++i) expander.EdgeAt(i);
+            expander.EdgeAt(0);
+        }
+    }
+    expander.FindShortcutsContaining(graph | 1 << 16 | 1, found);
+}
 
 void ReadEveryBlock(GraphFile& file) {
     for (int i = 0; i < file.BlockCount(); ++i) {
@@ -44,7 +101,9 @@ void ReadEveryBlock(GraphFile& file) {
                 static_cast<GraphHierarchyFile&>(file).ReadBlock(i, buffer.data());
                 break;
             case GraphFileKind::kFlags:
-                static_cast<GraphFlagFile&>(file).ReadBlock(i, buffer.data());
+                if (static_cast<GraphFlagFile&>(file).ReadBlock(i, buffer.data()) == 0) {
+                    ReadFlagWords(buffer);
+                }
                 break;
         }
     }
@@ -63,9 +122,15 @@ void LoadThroughTheCache(const std::string& path) {
     cache.SetGraphFiles(files);
     const uint32_t none = 0;
     cache.SetFullDetailBlocks(&none, 1);
-    for (uint32_t key : keys) cache.GetBlock(key);
+    for (uint32_t key : keys) {
+        cache.BlockEdge(key | 1, 0);
+        ReadRecords(GraphBlockBytes::Of(cache.GetBlock(key)));
+    }
     cache.SetFullDetailBlocks(nullptr, 0);
-    for (uint32_t key : keys) cache.GetBlock(key);
+    for (uint32_t key : keys) {
+        ReadRecords(GraphBlockBytes::Of(cache.GetBlock(key)));
+        cache.UnblockEdge(key | 1, 0);
+    }
     cache.ReleaseMemory(1 << 20);
 }
 
@@ -94,6 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (file->Open(path) == 0) ReadEveryBlock(*file);
     if (kind == GraphFileKind::kData) LoadThroughTheCache(path);
+    if (kind == GraphFileKind::kHierarchy) ExpandShortcuts(path);
     return 0;
 }
 
@@ -134,5 +200,30 @@ std::vector<std::string> FuzzSeeds() {
             seeds.push_back(std::string(1, char(kind | 4)) + FuzzBytes(file));
         }
     }
+    // The files of a small encoded graph with twins, restrictions, shortcuts
+    // and a flag set.
+    GraphInput in;
+    in.gridCells = 2;
+    for (int row = 0; row < 6; ++row) {
+        for (int col = 0; col < 6; ++col) in.nodes.push_back({col * 100 - 300, row * 100 - 300, 0});
+    }
+    for (int row = 0; row < 6; ++row) {
+        for (int col = 0; col < 6; ++col) {
+            const int i = row * 6 + col;
+            if (col < 5) {
+                in.edges.push_back(
+                    {i, i + 1, 100 + 900u * static_cast<uint32_t>(col), 30, 2, col == 2});
+            }
+            if (row < 5) in.edges.push_back({i, i + 6, 5000, 50, 1, false, 0x8, 0, row != 3});
+        }
+    }
+    in.restrictions.push_back({0, -1, 2});
+    in.restrictions.push_back({0, 2, 4});
+    in.shortcuts = {{0, 2}, {4}};
+    in.flagSets.resize(1);
+    const EncodedGraph graph = EncodeGraph(in);
+    seeds.push_back(std::string(1, char(4)) + FuzzBytes(graph.graphFile));
+    seeds.push_back(std::string(1, char(5)) + FuzzBytes(graph.hierarchyFile));
+    seeds.push_back(std::string(1, char(6)) + FuzzBytes(graph.flagFiles[0]));
     return seeds;
 }

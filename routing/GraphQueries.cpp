@@ -1,0 +1,181 @@
+// The graph queries of GraphManager: records of the cached blocks decoded
+// on demand, and twins of a junction found through the blocks at its point.
+#include <utility>
+
+#include "routing/GraphCodes.h"
+#include "routing/GraphManager.h"
+
+namespace {
+
+bool IsOverviewElement(uint32_t id) { return (id & 0x3F0000) == 0 && (id & 0xFFFF) != 0; }
+
+bool Contains(const Rect& r, int32_t x, int32_t y) {
+    return x >= r.x0 && x <= r.x1 && y >= r.y0 && y <= r.y1;
+}
+
+}  // namespace
+
+int GraphManager::GetNode(uint32_t nodeId, GraphNode& out) {
+    // Closures rewrite records under this lock; decode under it too.
+    ScopedCriticalSection hold(cache_->Lock());
+    BlockView view = cache_->GetBlock(nodeId);
+    if (view.Block() == nullptr) return kGraphNoBlock;
+    return ReadNode(GraphBlockBytes::Of(view), nodeId & 0xFFFF, out);
+}
+
+int GraphManager::GetEdge(uint32_t edgeId, GraphEdge& out) {
+    // Closures rewrite records under this lock; decode under it too.
+    ScopedCriticalSection hold(cache_->Lock());
+    BlockView view = cache_->GetBlock(edgeId);
+    if (view.Block() == nullptr) return kGraphNoBlock;
+    return ReadEdge(GraphBlockBytes::Of(view), edgeId & 0xFFFF, out);
+}
+
+int GraphManager::GetSearchEdge(uint32_t edgeId, GraphEdge& out) {
+    // Closures rewrite records under this lock; decode under it too.
+    ScopedCriticalSection hold(cache_->Lock());
+    BlockView view = cache_->GetBlock(edgeId);
+    if (view.Block() == nullptr) return kGraphNoBlock;
+    const GraphBlockBytes b = GraphBlockBytes::Of(view);
+    int result = ReadEdge(b, edgeId & 0xFFFF, out);
+    if (result != 0) return result;
+    result = ReadEdgeMasks(b, edgeId & 0xFFFF, out.masks);
+    if (result == 0 && cache_->GetAvoidBlockades()) {
+        result = MergeFlags(view, edgeId, out.masks, 0);
+    }
+    return result;
+}
+
+int GraphManager::GetEdgeRestrictions(uint32_t edgeId, std::vector<GraphRestriction>& out) {
+    // Closures rewrite records under this lock; decode under it too.
+    ScopedCriticalSection hold(cache_->Lock());
+    out.clear();
+    BlockView view = cache_->GetBlock(edgeId);
+    if (view.Block() == nullptr) return kGraphNoBlock;
+    const int result = ReadRestrictions(GraphBlockBytes::Of(view), edgeId & 0xFFFF, out);
+    return result != 0 ? result : static_cast<int>(out.size());
+}
+
+namespace {
+
+template <typename Read, typename Turn>
+int ListEdges(GraphManager& graph, uint32_t nodeId, GraphEdge (&out)[kGraphMaxNodeEdges],
+              int orient, Read read, Turn turn) {
+    GraphNode node;
+    int result = graph.GetNode(nodeId, node);
+    if (result != 0) return result;
+    for (int i = 0; i < node.edgeCount; ++i) {
+        GraphEdge& e = out[i];
+        e = GraphEdge{};
+        result = read(node.edges[i], e);
+        if (result != 0) return result;
+        e.id = node.edges[i];
+        if ((orient == 1 && e.first != nodeId) || (orient == 0 && e.first == nodeId)) turn(e);
+    }
+    return node.edgeCount;
+}
+
+}  // namespace
+
+int GraphManager::GetNodeEdges(uint32_t nodeId, GraphEdge (&out)[kGraphMaxNodeEdges], int orient) {
+    return ListEdges(
+        *this, nodeId, out, orient, [this](uint32_t id, GraphEdge& e) { return GetEdge(id, e); },
+        [](GraphEdge& e) { e.Reverse(); });
+}
+
+int GraphManager::GetSearchEdges(uint32_t nodeId, GraphEdge (&out)[kGraphMaxNodeEdges],
+                                 int orient) {
+    return ListEdges(
+        *this, nodeId, out, orient,
+        [this](uint32_t id, GraphEdge& e) { return GetSearchEdge(id, e); },
+        [](GraphEdge& e) { e.ReverseWithMasks(); });
+}
+
+std::vector<uint32_t> GraphManager::FindBlocksAtPoint(int32_t x, int32_t y, bool overview) const {
+    std::vector<uint32_t> keys;
+    for (const auto& [id, file] : cache_->Graphs()) {
+        if (!Contains(file->Bounds(), x, y)) continue;
+        for (int i = 0; i < file->BlockCount(); ++i) {
+            const GraphBlockEntry& e = file->Entry(i);
+            if ((e.number == 0) != overview || !Contains(e.bounds, x, y)) continue;
+            keys.push_back((id & 0x1FF) << 22 | (e.number & 0x3F) << 16);
+        }
+    }
+    return keys;
+}
+
+int GraphManager::GetBorderTwins(uint32_t nodeId, uint32_t (&out)[4]) {
+    GraphNode node;
+    if (GetNode(nodeId, node) != 0 || (node.flags & (kNodeBorderTwin | kNodeLevelTwin)) == 0) {
+        return 0;
+    }
+    int found = 0;
+    for (uint32_t key : FindBlocksAtPoint(node.x, node.y, IsOverviewElement(nodeId))) {
+        if (found == 4) break;
+        if (key == (nodeId & kGraphKeyMask)) continue;
+        BlockView view = cache_->GetBlock(key);
+        if (view.Block() == nullptr) continue;
+        const uint32_t twin = FindBorderNode(GraphBlockBytes::Of(view), node.x, node.y);
+        if (twin != 0) out[found++] = twin;
+    }
+    return found;
+}
+
+int64_t GraphManager::GetTwinInBlockOf(uint32_t nodeId, uint32_t otherId) {
+    GraphNode node;
+    const int read = GetNode(nodeId, node);
+    if (read != 0) return read;
+    if ((node.flags & (kNodeBorderTwin | kNodeLevelTwin)) == 0) return 0;
+    for (uint32_t key : FindBlocksAtPoint(node.x, node.y, IsOverviewElement(nodeId))) {
+        if (key == (nodeId & kGraphKeyMask) || key != (otherId & kGraphKeyMask)) continue;
+        BlockView view = cache_->GetBlock(key);
+        if (view.Block() == nullptr) return kGraphNoBlock;
+        return FindBorderNode(GraphBlockBytes::Of(view), node.x, node.y);
+    }
+    return 0;
+}
+
+int64_t GraphManager::GetLevelTwin(uint32_t nodeId, int64_t target) {
+    GraphNode node;
+    const int read = GetNode(nodeId, node);
+    if (read != 0) return read;
+    if ((node.flags & (kNodeBorderTwin | kNodeLevelTwin)) == 0) return 0;
+    BlockView overview = cache_->GetBlock(nodeId & 0x7FC00000);
+    if (overview.Block() == nullptr) return 0;
+    if (!IsOverviewElement(nodeId)) {
+        return FindNodeAt(GraphBlockBytes::Of(overview), node.x, node.y);
+    }
+    if (target == 0) {
+        BlockView detail =
+            cache_->GetBlock((nodeId & 0x7FC00000) | uint32_t{node.detailBlock} << 16);
+        if (detail.Block() == nullptr) return kGraphNoBlock;
+        return FindBorderNode(GraphBlockBytes::Of(detail), node.x, node.y);
+    }
+    for (uint32_t key : FindBlocksAtPoint(node.x, node.y, false)) {
+        if (key == (nodeId & kGraphKeyMask)) continue;
+        if (target != -1 && key != (static_cast<uint32_t>(target) & kGraphKeyMask)) continue;
+        BlockView view = cache_->GetBlock(key);
+        if (view.Block() == nullptr) return kGraphNoBlock;
+        return FindBorderNode(GraphBlockBytes::Of(view), node.x, node.y);
+    }
+    return 0;
+}
+
+int GraphManager::SetDetailBlocks(const uint32_t* keys, int count) {
+    return cache_->SetFullDetailBlocks(keys, keys == nullptr ? 0 : count);
+}
+
+int GraphManager::ClearDetailBlocks() {
+    const uint32_t none = 0;
+    return cache_->SetFullDetailBlocks(&none, 1);
+}
+
+void GraphManager::ApplyClosures(const std::vector<ClosureChange>& changes) {
+    for (const ClosureChange& c : changes) {
+        if (c.remove) {
+            cache_->UnblockEdge(c.edgeId, 1);
+        } else {
+            cache_->BlockEdge(c.edgeId, 1);
+        }
+    }
+}

@@ -1,0 +1,288 @@
+#include "routing/GraphRecords.h"
+
+#include <utility>
+
+#include "base/ByteOrder.h"
+#include "routing/GraphBlockCache.h"
+#include "routing/GraphCodes.h"
+
+namespace {
+
+constexpr uint32_t kStateBit0 = 0x1;
+
+bool Inside(uint64_t offset, uint64_t count, size_t size) {
+    return offset <= size && count <= size - offset;
+}
+
+uint32_t Word(const GraphBlockBytes& b, size_t at) { return ReadLe32(b.data + at); }
+
+uint32_t Be16(const uint8_t* p) { return static_cast<uint32_t>(p[0] << 8 | p[1]); }
+
+uint32_t Le24(const uint8_t* p) { return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16); }
+
+int32_t SignExtend24(uint32_t v) { return static_cast<int32_t>(v << 8) >> 8; }
+
+bool HasSecondPart(const GraphBlockBytes& b) {
+    return (Word(b, 0) & GraphBlockCache::kSecondPartBit) != 0;
+}
+
+// The offset of edge record `element`, or an error.
+int LocateEdge(const GraphBlockBytes& b, uint32_t element, uint64_t& at) {
+    if (element == 0 || element > 0xFFFF) return kGraphBadElement;
+    if (b.data == nullptr || b.size < kGraphBlockHeaderBytes) return kGraphDamaged;
+    const uint32_t n1e = Word(b, 44);
+    if (element <= n1e) {
+        at = Word(b, 48) + 8 * uint64_t{element - 1};
+    } else {
+        if (!HasSecondPart(b)) return kGraphPartMissing;
+        at = Word(b, 68) + 8 * uint64_t{element - n1e - 1};
+    }
+    return Inside(at, 8, b.size) ? 0 : kGraphDamaged;
+}
+
+// The offset of node record `element` and its edge count, or an error.
+int LocateNode(const GraphBlockBytes& b, uint32_t element, uint64_t& at, int& edges) {
+    if (element == 0 || element > 0xFFFF) return kGraphBadElement;
+    if (b.data == nullptr || b.size < kGraphBlockHeaderBytes) return kGraphDamaged;
+    const uint32_t n1n = Word(b, 52);
+    uint32_t local = element;
+    size_t groupsAt = 56;
+    size_t baseAt = 60;
+    if (element > n1n) {
+        if (!HasSecondPart(b)) return kGraphPartMissing;
+        local = element - n1n;
+        groupsAt = 76;
+        baseAt = 80;
+    }
+    const uint64_t group = Word(b, groupsAt) + 16 * uint64_t{(local - 1) / 13};
+    if (!Inside(group, 16, b.size)) return kGraphDamaged;
+    const uint32_t base = Le24(b.data + group);
+    const uint8_t delta = b.data[group + 3 + (local - 1) % 13];
+    at = Word(b, baseAt) + 2 * (uint64_t{base} + delta);
+    if (!Inside(at, 8, b.size)) return kGraphDamaged;
+    edges = (b.data[at] & 0xF) + 1;
+    return Inside(at, 8 + 2 * uint64_t(edges), b.size) ? 0 : kGraphDamaged;
+}
+
+void DecodeCoordinates(const GraphBlockBytes& b, const uint8_t* p, int32_t& x, int32_t& y) {
+    const uint32_t rawX = Le24(p + 1);
+    const uint32_t rawY = Le24(p + 4);
+    if (b.variant == 1) {
+        x = SignExtend24(rawX);
+        y = SignExtend24(rawY);
+    } else {
+        x = static_cast<int32_t>(rawX | ((p[7] & 0x40) != 0 ? 0xFF000000u : 0));
+        y = static_cast<int32_t>(rawY | ((p[7] & 0x80) != 0 ? 0xFF000000u : 0));
+    }
+}
+
+// Nodes present at the block's detail level.
+uint32_t PresentNodes(const GraphBlockBytes& b) {
+    uint64_t n = Word(b, 52);
+    if ((Word(b, 0) & GraphBlockCache::kFullDetailBit) != 0) n += Word(b, 72);
+    return n > 0xFFFF ? 0xFFFF : static_cast<uint32_t>(n);
+}
+
+}  // namespace
+
+GraphBlockBytes GraphBlockBytes::Of(const BlockView& view) {
+    GraphBlockBytes b;
+    b.data = view.Block();
+    b.size = view.BlockBytes();
+    b.key = view.Key() & kGraphKeyMask;
+    b.variant = view.Variant();
+    b.flags = view.Flags();
+    b.flagSize = view.FlagBytes();
+    return b;
+}
+
+void GraphEdge::Reverse() {
+    std::swap(first, second);
+    if ((flags & (kEdgeReversed | kEdgeOneWay)) != 0) flags ^= kEdgeReversed;
+}
+
+void GraphEdge::ReverseWithMasks() {
+    Reverse();
+    std::swap(masks.forward, masks.backward);
+}
+
+RawEdgeRecord DecodeEdgeRecord(const uint8_t* p, bool overview) {
+    RawEdgeRecord e;
+    e.first = static_cast<uint16_t>(Be16(p));
+    e.second = static_cast<uint16_t>(Be16(p + 2));
+    e.lengthCode = static_cast<uint16_t>(p[4] | (p[5] >> 4) << 8);
+    e.flags = static_cast<uint8_t>((p[5] & 0xF) << 2 | p[6] >> 6);
+    e.classCode = static_cast<uint8_t>((p[6] >> 1) & 0x1F);
+    if (overview) {
+        const uint32_t v = (p[6] & 1u) << 7 | p[7] >> 1;
+        e.speed = v + 1;
+        e.kind = p[7] & 1;
+    } else {
+        const uint32_t s = (p[6] & 1u) << 5 | p[7] >> 3;
+        e.speed = s == 0 ? 1 : 5 * s;
+        e.kind = p[7] & 7;
+    }
+    return e;
+}
+
+void EncodeEdgeRecord(const RawEdgeRecord& e, bool overview, uint8_t* p) {
+    p[0] = static_cast<uint8_t>(e.first >> 8);
+    p[1] = static_cast<uint8_t>(e.first);
+    p[2] = static_cast<uint8_t>(e.second >> 8);
+    p[3] = static_cast<uint8_t>(e.second);
+    p[4] = static_cast<uint8_t>(e.lengthCode);
+    p[5] = static_cast<uint8_t>(((e.lengthCode >> 8) & 0xF) << 4 | ((e.flags >> 2) & 0xF));
+    uint32_t byte6 = ((e.classCode & 0x1Fu) | uint32_t{e.flags} << 5) << 1;
+    if (overview) {
+        const uint32_t v = e.speed == 0 ? 0 : (e.speed - 1 > 255 ? 255 : e.speed - 1);
+        byte6 |= v >> 7;
+        p[7] = static_cast<uint8_t>(v << 1 | (e.kind == 1 ? 1 : 0));
+    } else {
+        const uint32_t s = (e.speed / 5) & 0x3F;
+        byte6 |= s >> 5;
+        p[7] = static_cast<uint8_t>((e.kind & 7) | s << 3);
+    }
+    p[6] = static_cast<uint8_t>(byte6);
+}
+
+bool DecodeEdgeLength(const GraphBlockBytes& b, uint16_t code, uint32_t& metres) {
+    if ((code & 0x800) != 0) {
+        if (b.data == nullptr || b.size < kGraphBlockHeaderBytes) return false;
+        const uint64_t at = Word(b, 40) + 4 * uint64_t{code & 0x7FFu};
+        if (!Inside(at, 4, b.size)) return false;
+        metres = ReadLe32(b.data + at);
+    } else if (b.IsOverview()) {
+        metres = (code & 0x1FFu) << (2 * ((code >> 9) & 3));
+    } else {
+        metres = (code & 0x3FFu) << (2 * ((code >> 10) & 1));
+    }
+    return true;
+}
+
+int ReadEdgeRaw(const GraphBlockBytes& b, uint32_t element, RawEdgeRecord& out) {
+    uint64_t at = 0;
+    const int located = LocateEdge(b, element, at);
+    if (located != 0) return located;
+    out = DecodeEdgeRecord(b.data + at, b.IsOverview());
+    return 0;
+}
+
+int WriteEdgeRaw(uint8_t* block, const GraphBlockBytes& b, uint32_t element,
+                 const RawEdgeRecord& edge) {
+    uint64_t at = 0;
+    const int located = LocateEdge(b, element, at);
+    if (located != 0) return located;
+    EncodeEdgeRecord(edge, b.IsOverview(), block + at);
+    return 0;
+}
+
+int ReadEdge(const GraphBlockBytes& b, uint32_t element, GraphEdge& out) {
+    RawEdgeRecord raw;
+    const int read = ReadEdgeRaw(b, element, raw);
+    if (read != 0) return read;
+    GraphEdge e;
+    if (!DecodeEdgeLength(b, raw.lengthCode, e.length)) return kGraphDamaged;
+    const uint64_t maskAt = Word(b, 16) + 4 * uint64_t{raw.classCode};
+    if (!Inside(maskAt, 4, b.size)) return kGraphDamaged;
+    e.classMask = ReadLe32(b.data + maskAt);
+    e.flags = raw.flags;
+    if (element <= Word(b, 44)) e.flags |= kEdgeFirstPart;
+    if ((Word(b, 0) & kStateBit0) != 0) e.flags |= kEdgeBlockBit0;
+    e.first = raw.first == 0 ? 0 : (raw.first | b.key);
+    e.second = raw.second == 0 ? 0 : (raw.second | b.key);
+    if (raw.first == 0 || raw.second == 0) e.flags |= kEdgeMissingNode;
+    e.speed = raw.speed;
+    e.kind = raw.kind;
+    e.masks = out.masks;
+    e.id = out.id;
+    out = e;
+    return 0;
+}
+
+int ReadEdgeMasks(const GraphBlockBytes& b, uint32_t element, ArcFlagMasks& out) {
+    if (b.flags == nullptr) {
+        out.forward[0] = out.forward[1] = out.backward[0] = out.backward[1] = 0xFFFFFFFF;
+        return 0;
+    }
+    return ReadEdgeFlags(b.flags, b.flagSize, element, out) ? 0 : kGraphDamaged;
+}
+
+int ReadNode(const GraphBlockBytes& b, uint32_t element, GraphNode& out) {
+    uint64_t at = 0;
+    int edges = 0;
+    const int located = LocateNode(b, element, at, edges);
+    if (located != 0) return located;
+    const uint8_t* p = b.data + at;
+    GraphNode n;
+    n.flags = static_cast<uint8_t>(p[0] >> 4);
+    DecodeCoordinates(b, p, n.x, n.y);
+    n.detailBlock = p[7] & 0x3F;
+    const bool full = (Word(b, 0) & GraphBlockCache::kFullDetailBit) != 0;
+    const uint32_t n1e = Word(b, 44);
+    for (int i = 0; i < edges; ++i) {
+        const uint32_t edge = ReadLe16(p + 8 + 2 * i);
+        if (!full && edge > n1e) continue;
+        n.edges[n.edgeCount++] = edge | b.key;
+    }
+    out = n;
+    return 0;
+}
+
+uint32_t FindBorderNode(const GraphBlockBytes& b, int32_t x, int32_t y) {
+    if (b.data == nullptr || b.size < kGraphBlockHeaderBytes) return 0;
+    const int32_t cutX = SignExtend24(static_cast<uint32_t>(x));
+    const int32_t cutY = SignExtend24(static_cast<uint32_t>(y));
+    const uint32_t limit = PresentNodes(b);
+    const uint32_t count = Word(b, 4);
+    const uint64_t start = Word(b, 8);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint64_t at = start + 8 * uint64_t{i};
+        if (!Inside(at, 8, b.size)) return 0;
+        const uint8_t* p = b.data + at;
+        const uint32_t node = ReadLe16(p + 6);
+        if (SignExtend24(Le24(p)) == cutX && SignExtend24(Le24(p + 3)) == cutY && node <= limit) {
+            return node | b.key;
+        }
+    }
+    return 0;
+}
+
+uint32_t FindNodeAt(const GraphBlockBytes& b, int32_t x, int32_t y) {
+    if (b.data == nullptr || b.size < kGraphBlockHeaderBytes) return 0;
+    uint64_t count = Word(b, 52);
+    if (HasSecondPart(b)) count += Word(b, 72);
+    if (count > 0xFFFF) count = 0xFFFF;
+    for (uint32_t n = 1; n <= count; ++n) {
+        GraphNode node;
+        if (ReadNode(b, n, node) != 0) continue;
+        if (node.x == x && node.y == y) return n | b.key;
+    }
+    return 0;
+}
+
+int ReadRestrictions(const GraphBlockBytes& b, uint32_t element,
+                     std::vector<GraphRestriction>& out) {
+    out.clear();
+    if (b.data == nullptr || b.size < kGraphBlockHeaderBytes) return kGraphDamaged;
+    struct List {
+        size_t countAt;
+        size_t offsetAt;
+        int numbers;
+    };
+    for (const List list : {List{20, 24, 3}, List{28, 32, 4}}) {
+        const uint32_t count = Word(b, list.countAt);
+        const uint64_t start = Word(b, list.offsetAt);
+        const uint64_t bytes = 2 * uint64_t(list.numbers);
+        if (!Inside(start, bytes * count, b.size)) return kGraphDamaged;
+        uint32_t i = 0;
+        while (i < count && Be16(b.data + start + bytes * i + 4) < element) ++i;
+        for (; i < count && Be16(b.data + start + bytes * i + 4) == element; ++i) {
+            GraphRestriction r;
+            for (int k = 0; k < list.numbers; ++k) {
+                r.ids[k] = Be16(b.data + start + bytes * i + 2 * k) | b.key;
+            }
+            out.push_back(r);
+        }
+    }
+    return 0;
+}

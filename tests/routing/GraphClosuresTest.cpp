@@ -1,0 +1,172 @@
+// Edge closures: closed edges decode with class-mask word 0 while their
+// entry is in force, across block loads, completions and evictions, and a
+// reader on another thread never sees a half-written record.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "routing/GraphCodes.h"
+#include "routing/GraphManager.h"
+#include "tests/routing/AsciiGraph.h"
+#include "tests/routing/GraphWorld.h"
+
+namespace {
+
+// A---B---C    B-D exists in full detail only. Class code i has mask word
+//     |        1 << i, except code 0, whose word 0 marks a closed edge.
+//     D
+AsciiGraph Map() {
+    AsciiGraphOptions options;
+    options.ways = {{"ab", "AB", false, 50, 3},
+                    {"bc", "BC", false, 50, 4},
+                    {"bd", "BD", false, 50, 5, 0, 0, false}};
+    options.classMasks = {0};
+    for (uint32_t i = 1; i < 32; ++i) options.classMasks.push_back(1u << i);
+    return AsciiGraph(
+        "A---B---C\n"
+        "    |\n"
+        "    D\n",
+        options);
+}
+
+class GraphClosuresTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(world_.Add("1", map_.Encoded()));
+        world_.Load();
+    }
+    GraphManager& Graph() { return world_.Manager(); }
+    // The class-mask word the edge decodes with now.
+    uint32_t Mask(char a, char b) {
+        GraphEdge e;
+        EXPECT_EQ(Graph().GetEdge(map_.Edge(a, b), e), 0);
+        return e.classMask;
+    }
+
+    AsciiGraph map_ = Map();
+    GraphWorld world_;
+};
+
+TEST_F(GraphClosuresTest, BlockingBeforeTheBlockLoadsTakesEffectOnLoad) {
+    ASSERT_EQ(Graph().Cache().LoadedBlockCount(), 0);
+    EXPECT_EQ(Graph().BlockEdge(map_.Edge('A', 'B'), 0), 0);
+    EXPECT_EQ(Mask('A', 'B'), 0u);
+    EXPECT_EQ(Mask('B', 'C'), 1u << 4);
+    EXPECT_EQ(Graph().IsEdgeBlocked(map_.Edge('A', 'B')), 1);
+    EXPECT_EQ(Graph().UnblockEdge(map_.Edge('A', 'B'), 0), 0);
+    EXPECT_EQ(Mask('A', 'B'), 1u << 3);
+    EXPECT_EQ(Graph().IsEdgeBlocked(map_.Edge('A', 'B')), 0);
+}
+
+TEST_F(GraphClosuresTest, BlockingTwiceThenUnblockingOnceOpensTheEdge) {
+    const uint32_t ab = map_.Edge('A', 'B');
+    EXPECT_EQ(Mask('A', 'B'), 1u << 3);
+    EXPECT_EQ(Graph().BlockEdge(ab, 0), 0);
+    EXPECT_EQ(Graph().BlockEdge(ab, 0), 0);
+    EXPECT_EQ(Mask('A', 'B'), 0u);
+    EXPECT_EQ(Graph().UnblockEdge(ab, 0), 0);
+    EXPECT_EQ(Mask('A', 'B'), 1u << 3);
+    EXPECT_EQ(Graph().UnblockEdge(ab, 0), kGraphBadElement);
+    EXPECT_EQ(Graph().BlockEdge(ab, 2), kGraphBadArgument);
+    EXPECT_EQ(Graph().UnblockAll(-1), kGraphBadArgument);
+}
+
+TEST_F(GraphClosuresTest, BlockadesCountOnlyWhileAvoided) {
+    const uint32_t ab = map_.Edge('A', 'B');
+    Graph().ApplyClosures({{ab, false}, {map_.Edge('B', 'C'), false}, {map_.Edge('B', 'C'), true}});
+    EXPECT_EQ(Graph().IsEdgeBlocked(ab), 0);
+    EXPECT_EQ(Mask('A', 'B'), 1u << 3);
+    Graph().SetAvoidBlockades(true);
+    EXPECT_EQ(Graph().IsEdgeBlocked(ab), 1);
+    EXPECT_EQ(Mask('A', 'B'), 0u);
+    EXPECT_EQ(Mask('B', 'C'), 1u << 4);  // its closure was taken back
+    // A blocked entry for an edge closed as a blockade changes nothing.
+    EXPECT_EQ(Graph().BlockEdge(ab, 0), 0);
+    Graph().SetAvoidBlockades(false);
+    EXPECT_EQ(Mask('A', 'B'), 1u << 3);
+    EXPECT_EQ(Graph().IsEdgeBlocked(ab), 0);
+}
+
+TEST_F(GraphClosuresTest, SecondPartEdgeIsClosedWhenTheBlockIsCompleted) {
+    ASSERT_EQ(Graph().ClearDetailBlocks(), 0);
+    EXPECT_EQ(Mask('A', 'B'), 1u << 3);  // loads the first part
+    EXPECT_EQ(Graph().BlockEdge(map_.Edge('B', 'D'), 0), 0);
+    EXPECT_EQ(Graph().BlockEdge(map_.Edge('A', 'B'), 0), 0);
+    ASSERT_EQ(Graph().SetDetailBlocks(nullptr, 0), 0);
+    EXPECT_EQ(Mask('B', 'D'), 0u);
+    // A-B was closed in the first part and carried into the full block: its
+    // saved code is still its own.
+    EXPECT_EQ(Mask('A', 'B'), 0u);
+    EXPECT_EQ(Graph().UnblockAll(0), 0);
+    EXPECT_EQ(Mask('A', 'B'), 1u << 3);
+    EXPECT_EQ(Mask('B', 'D'), 1u << 5);
+}
+
+TEST_F(GraphClosuresTest, ClosuresSurviveTheBlockLeavingMemory) {
+    EXPECT_EQ(Graph().BlockEdge(map_.Edge('B', 'C'), 0), 0);
+    EXPECT_EQ(Mask('B', 'C'), 0u);
+    Graph().Cache().UnloadAll();
+    ASSERT_EQ(Graph().LoadGraphs(), 0);
+    EXPECT_EQ(Mask('B', 'C'), 0u);  // re-applied on load, saved code intact
+    EXPECT_EQ(Graph().UnblockEdge(map_.Edge('B', 'C'), 0), 0);
+    EXPECT_EQ(Mask('B', 'C'), 1u << 4);
+}
+
+TEST(GraphClosuresEvictionTest, EvictedBlocksAreClosedAgainWhenReloaded) {
+    // Nine blocks, so that releasing memory evicts some (four stay).
+    GraphInput in;
+    in.gridCells = 3;
+    for (int row = 0; row < 9; ++row) {
+        for (int col = 0; col < 9; ++col) in.nodes.push_back({col * 100, row * 100, 0});
+    }
+    for (int row = 0; row < 9; ++row) {
+        for (int col = 0; col + 1 < 9; ++col) {
+            in.edges.push_back({row * 9 + col, row * 9 + col + 1, 100, 50, 7});
+        }
+    }
+    in.classMasks.assign(32, 0xFF);
+    in.classMasks[0] = 0;
+    const EncodedGraph out = EncodeGraph(in);
+    GraphWorld world;
+    ASSERT_TRUE(world.Add("1", out));
+    GraphManager& graph = world.Load();
+    for (uint32_t id : out.edgeIds) ASSERT_EQ(graph.BlockEdge(id, 0), 0);
+    GraphEdge e;
+    for (uint32_t id : out.edgeIds) ASSERT_EQ(graph.GetEdge(id, e), 0);
+    ASSERT_GT(graph.Cache().ReleaseMemory(1 << 30), 0u);
+    ASSERT_LT(graph.Cache().LoadedBlockCount(), 9);
+    for (uint32_t id : out.edgeIds) {
+        ASSERT_EQ(graph.GetEdge(id, e), 0);
+        EXPECT_EQ(e.classMask, 0u);
+    }
+    EXPECT_EQ(graph.UnblockAll(0), 0);
+    for (uint32_t id : out.edgeIds) {
+        ASSERT_EQ(graph.GetEdge(id, e), 0);
+        EXPECT_EQ(e.classMask, 0xFFu);
+    }
+}
+
+TEST_F(GraphClosuresTest, ReadersOnAnotherThreadSeeWholeRecords) {
+    const uint32_t ab = map_.Edge('A', 'B');
+    std::atomic<bool> done{false};
+    std::thread closer([&] {
+        for (int i = 0; i < 2000; ++i) {
+            Graph().BlockEdge(ab, 0);
+            Graph().UnblockEdge(ab, 0);
+        }
+        done = true;
+    });
+    int reads = 0;
+    while (!done || reads < 100) {
+        GraphEdge e;
+        ASSERT_EQ(Graph().GetEdge(ab, e), 0);
+        ASSERT_TRUE(e.classMask == 0 || e.classMask == 1u << 3) << e.classMask;
+        ASSERT_EQ(e.length, 400u);
+        ++reads;
+    }
+    closer.join();
+    EXPECT_EQ(Mask('A', 'B'), 1u << 3);
+}
+
+}  // namespace

@@ -1,0 +1,305 @@
+// The graph encoder through the graph queries: everything the caller gave
+// (nodes, edges with their attributes, twins, restrictions) read back from
+// the written files, on a drawn map and on a 50x50 grid in nine blocks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include "routing/GraphCodes.h"
+#include "routing/GraphManager.h"
+#include "routing/ShortcutExpander.h"
+#include "tests/routing/AsciiGraph.h"
+#include "tests/routing/GraphWorld.h"
+#include "tools/GraphGrid.h"
+
+namespace {
+
+// Every caller node and edge equals what the queries read.
+void ExpectGraphReadsBack(GraphManager& graph, const GraphInput& in, const EncodedGraph& out) {
+    for (size_t i = 0; i < in.nodes.size(); ++i) {
+        if (out.nodeIds[i] == 0) continue;
+        GraphNode n;
+        ASSERT_EQ(graph.GetNode(out.nodeIds[i], n), 0) << "node " << i;
+        EXPECT_EQ(n.x, in.nodes[i].x) << "node " << i;
+        EXPECT_EQ(n.y, in.nodes[i].y) << "node " << i;
+    }
+    for (size_t i = 0; i < in.edges.size(); ++i) {
+        SCOPED_TRACE("edge " + std::to_string(i));
+        const GraphInputEdge& want = in.edges[i];
+        GraphEdge e;
+        ASSERT_EQ(graph.GetEdge(out.edgeIds[i], e), 0);
+        GraphNode a;
+        GraphNode b;
+        ASSERT_EQ(graph.GetNode(e.first, a), 0);
+        ASSERT_EQ(graph.GetNode(e.second, b), 0);
+        EXPECT_EQ(a.x, in.nodes[static_cast<size_t>(want.from)].x);
+        EXPECT_EQ(a.y, in.nodes[static_cast<size_t>(want.from)].y);
+        EXPECT_EQ(b.x, in.nodes[static_cast<size_t>(want.to)].x);
+        EXPECT_EQ(b.y, in.nodes[static_cast<size_t>(want.to)].y);
+        EXPECT_EQ(e.length, want.length);
+        EXPECT_EQ(e.speed, want.speed);
+        EXPECT_EQ(e.kind, want.kind);
+        EXPECT_EQ((e.flags & kEdgeOneWay) != 0, want.oneWay);
+        EXPECT_EQ(e.flags & 0x38, want.penalties);
+        EXPECT_EQ((e.flags & kEdgeFirstPart) != 0, want.firstPart);
+        // The edge is listed by both of its nodes.
+        for (uint32_t node : {e.first, e.second}) {
+            GraphNode n;
+            ASSERT_EQ(graph.GetNode(node, n), 0);
+            EXPECT_NE(std::find(n.edges, n.edges + n.edgeCount, out.edgeIds[i]),
+                      n.edges + n.edgeCount);
+        }
+    }
+    for (const GraphInputRestriction& r : in.restrictions) {
+        std::vector<GraphRestriction> found;
+        ASSERT_GT(graph.GetEdgeRestrictions(out.edgeIds[static_cast<size_t>(r.to)], found), 0);
+        const uint32_t via = r.via < 0 ? 0 : out.edgeIds[static_cast<size_t>(r.via)];
+        EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const GraphRestriction& g) {
+            return g.ids[1] == out.edgeIds[static_cast<size_t>(r.from)] &&
+                   g.ids[2] == out.edgeIds[static_cast<size_t>(r.to)] &&
+                   (r.via < 0 ? g.ids[3] == 0 : g.ids[3] == via);
+        }));
+    }
+}
+
+// Every node id at the same point as `nodeId` in another detailed block.
+std::set<uint32_t> CopiesAt(GraphManager& graph, uint32_t nodeId) {
+    GraphNode n;
+    std::set<uint32_t> copies;
+    if (graph.GetNode(nodeId, n) != 0) return copies;
+    for (uint32_t key : graph.FindBlocksAtPoint(n.x, n.y, false)) {
+        if (key == (nodeId & kGraphKeyMask)) continue;
+        BlockView view = graph.Cache().GetBlock(key);
+        const uint32_t found = FindNodeAt(GraphBlockBytes::Of(view), n.x, n.y);
+        if (found != 0) copies.insert(found);
+    }
+    return copies;
+}
+
+}  // namespace
+
+TEST(GraphEncoderTest, DrawnMapReadsBackWithItsAttributes) {
+    // A---B---C    the main road A-B-C is one-way eastwards; G-H is a ferry,
+    // |   |   |    D-E-F a toll road that exists in full detail only.
+    // D---E---F
+    // |       |
+    // G-------H
+    AsciiGraphOptions options;
+    options.ways = {
+        {"main", "ABC", true, 80, 2, 0, 0, true},
+        {"ferry", "GH", false, 10, 0, 0, 1, true},
+        {"toll", "DEF", false, 100, 1, 0x8, 0, false},
+    };
+    options.turnBans = {"AB>BE", "AB>BC>CF"};
+    const AsciiGraph map(
+        "A---B---C\n"
+        "|   |   |\n"
+        "D---E---F\n"
+        "|       |\n"
+        "G-------H\n",
+        options);
+    EXPECT_EQ(map.WayOf(map.Edge('B', 'C')), "main");
+    EXPECT_EQ(map.WayOf(map.Edge('D', 'G')), "DG");
+    GraphWorld world;
+    ASSERT_TRUE(world.Add("1", map.Encoded()));
+    GraphManager& graph = world.Load();
+    EXPECT_EQ(graph.HasGraph(), 1);
+    ExpectGraphReadsBack(graph, map.Input(), map.Encoded());
+
+    GraphEdge e;
+    ASSERT_EQ(graph.GetEdge(map.Edge('G', 'H'), e), 0);
+    EXPECT_EQ(e.length, 800u);
+    // Without full detail node E lists only B-E: D-E and E-F are second part.
+    graph.LoadGraphs();
+    ASSERT_EQ(graph.ClearDetailBlocks(), 0);
+    GraphNode n;
+    ASSERT_EQ(graph.GetNode(map.Node('E'), n), 0);
+    ASSERT_EQ(n.edgeCount, 1);
+    EXPECT_EQ(n.edges[0], map.Edge('B', 'E'));
+    EXPECT_EQ(graph.GetEdge(map.Edge('D', 'E'), e), kGraphPartMissing);
+
+    // Edges listed away from and towards B.
+    graph.SetDetailBlocks(nullptr, 0);
+    GraphEdge edges[kGraphMaxNodeEdges];
+    ASSERT_EQ(graph.GetNodeEdges(map.Node('B'), edges, 1), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(edges[i].first, map.Node('B'));
+    ASSERT_EQ(graph.GetSearchEdges(map.Node('B'), edges, 0), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(edges[i].second, map.Node('B'));
+        // The one-way A->B read towards B keeps its way; B->C read towards B
+        // runs against it.
+        if (edges[i].id == map.Edge('A', 'B')) {
+            EXPECT_EQ(edges[i].flags & kEdgeReversed, 0u);
+        }
+        if (edges[i].id == map.Edge('B', 'C')) {
+            EXPECT_NE(edges[i].flags & kEdgeReversed, 0u);
+        }
+        EXPECT_EQ(edges[i].masks.forward[0], 0xFFFFFFFFu);
+    }
+}
+
+TEST(GraphEncoderTest, GridOfNineBlocksReadsBackWithTwins) {
+    const GraphInput in = MakeGridGraph(GraphGridOptions{});
+    ASSERT_EQ(in.nodes.size(), 2500u);
+    ASSERT_EQ(in.restrictions.size(), 8u);
+    ASSERT_EQ(in.shortcuts.size(), 8u);
+    const EncodedGraph out = EncodeGraph(in);
+
+    GraphWorld world;
+    ASSERT_TRUE(world.Add("1", out));
+    GraphManager& graph = world.Load();
+    ExpectGraphReadsBack(graph, in, out);
+
+    // A node on a block border has its copies as border twins, in both
+    // directions; a node inside a block has none.
+    std::set<uint32_t> blocks;
+    int checked = 0;
+    for (size_t i = 0; i < in.nodes.size(); ++i) {
+        blocks.insert(out.nodeIds[i] & kGraphKeyMask);
+        uint32_t twins[4];
+        const int count = graph.GetBorderTwins(out.nodeIds[i], twins);
+        const std::set<uint32_t> copies = CopiesAt(graph, out.nodeIds[i]);
+        ASSERT_EQ(std::set<uint32_t>(twins, twins + count), copies) << "node " << i;
+        for (int t = 0; t < count; ++t) {
+            EXPECT_EQ(graph.GetTwinInBlockOf(twins[t], out.nodeIds[i]), out.nodeIds[i]);
+        }
+        checked += count;
+    }
+    EXPECT_EQ(blocks.size(), 9u);
+    EXPECT_GT(checked, 100);
+
+    ShortcutExpander expander(graph);
+    for (size_t s = 0; s < in.shortcuts.size(); ++s) {
+        ASSERT_EQ(expander.Expand(out.shortcutIds[s]), 0);
+        ASSERT_EQ(expander.Count(), 3);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(expander.EdgeAt(i),
+                      out.edgeIds[static_cast<size_t>(in.shortcuts[s][static_cast<size_t>(i)])]);
+        }
+    }
+}
+
+TEST(GraphEncoderTest, BorderTwinsComeInBlockOrderFourAtMost) {
+    // Junction X lies in block 1 and, as the end of one edge each, in
+    // blocks 2 to 7.
+    GraphInput in;
+    in.nodes = {{0, 0, 1}, {100, 0, 1}};
+    for (int block = 2; block <= 7; ++block) in.nodes.push_back({block * 100, 500, block});
+    in.edges.push_back({0, 1, 100});
+    for (int k = 2; k < 8; ++k) in.edges.push_back({k, 0, 700});
+    const EncodedGraph out = EncodeGraph(in);
+    GraphWorld world;
+    ASSERT_TRUE(world.Add("1", out));
+    GraphManager& graph = world.Load();
+    ASSERT_EQ((out.nodeIds[0] >> 16) & 0x3F, 1u);
+    uint32_t twins[4];
+    ASSERT_EQ(graph.GetBorderTwins(out.nodeIds[0], twins), 4);
+    for (uint32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ((twins[i] >> 16) & 0x3F, i + 2);
+        GraphNode n;
+        ASSERT_EQ(graph.GetNode(twins[i], n), 0);
+        EXPECT_EQ(n.x, 0);
+        EXPECT_EQ(n.y, 0);
+    }
+    // Y has no twin; X's twin in the block of N7's edge is found directly.
+    EXPECT_EQ(graph.GetBorderTwins(out.nodeIds[1], twins), 0);
+    const int64_t inSeven = graph.GetTwinInBlockOf(out.nodeIds[0], out.edgeIds[6]);
+    ASSERT_GT(inSeven, 0);
+    EXPECT_EQ((inSeven >> 16) & 0x3F, 7);
+    EXPECT_EQ(graph.GetTwinInBlockOf(out.nodeIds[1], out.edgeIds[6]), 0);
+}
+
+TEST(GraphEncoderTest, LevelTwinsJoinOverviewAndDetail) {
+    // A---B---C---D    the way A-B-C-D is one overview shortcut.
+    AsciiGraphOptions options;
+    options.ways = {{"main", "ABCD"}};
+    options.shortcuts = {"main"};
+    const AsciiGraph map("A---B---C---D\n", options);
+    GraphWorld world;
+    ASSERT_TRUE(world.Add("1", map.Encoded()));
+    GraphManager& graph = world.Load();
+    GraphEdge shortcut;
+    ASSERT_EQ(graph.GetEdge(map.Encoded().shortcutIds[0], shortcut), 0);
+    EXPECT_EQ(shortcut.length, 1200u);
+    EXPECT_EQ(shortcut.speed, 50u);
+    GraphNode a;
+    ASSERT_EQ(graph.GetNode(shortcut.first, a), 0);
+    EXPECT_EQ(a.x, map.X('A'));
+    EXPECT_EQ(graph.GetLevelTwin(map.Node('A'), 0), shortcut.first);
+    EXPECT_EQ(graph.GetLevelTwin(map.Node('D'), 0), shortcut.second);
+    EXPECT_EQ(graph.GetLevelTwin(shortcut.first, 0), map.Node('A'));
+    EXPECT_EQ(graph.GetLevelTwin(shortcut.second, -1), map.Node('D'));
+    EXPECT_EQ(graph.GetLevelTwin(shortcut.second, map.Node('B')), map.Node('D'));
+    EXPECT_EQ(graph.GetLevelTwin(map.Node('B'), 0), 0);  // no level twin
+    EXPECT_EQ(graph.FindBlocksAtPoint(map.X('B'), map.Y('B'), true).size(), 1u);
+    EXPECT_EQ(graph.FindBlocksAtPoint(map.X('B'), map.Y('B') + 1, false).size(), 0u);
+}
+
+TEST(GraphEncoderTest, EveryRestrictionOfAnEdgeIsReturned) {
+    // Thirty bans into one edge: more than a fixed array of 24 would hold.
+    GraphInput in;
+    in.gridCells = 1;
+    for (int i = 0; i < 62; ++i) in.nodes.push_back({i * 100, 0, 0});
+    for (int i = 0; i + 1 < 62; ++i) in.edges.push_back({i, i + 1, 100});
+    for (int from = 0; from < 30; ++from) in.restrictions.push_back({from, -1, 40});
+    const EncodedGraph out = EncodeGraph(in);
+    GraphWorld world;
+    ASSERT_TRUE(world.Add("1", out));
+    std::vector<GraphRestriction> found;
+    ASSERT_EQ(world.Load().GetEdgeRestrictions(out.edgeIds[40], found), 30);
+    for (int from = 0; from < 30; ++from)
+        EXPECT_EQ(found[static_cast<size_t>(from)].ids[1], out.edgeIds[static_cast<size_t>(from)]);
+    EXPECT_EQ(world.Manager().GetEdgeRestrictions(out.edgeIds[41], found), 0);
+}
+
+TEST(GraphEncoderTest, SearchEdgesCarryTheirFlagSetMasks) {
+    // A---B---C    A-B's masks are {1, 2} forward and {3, 4} backward; B-C
+    //              keeps every bit. While blockades are avoided, B-C's
+    //              forward mask widens A-B's forward mask through the merge map.
+    AsciiGraphOptions options;
+    options.flagSets = 1;
+    AsciiGraph map("A---B---C\n", options);
+    GraphInput in = map.Input();
+    ArcFlagMasks ab;
+    ab.forward[0] = 1;
+    ab.forward[1] = 2;
+    ab.backward[0] = 3;
+    ab.backward[1] = 4;
+    ArcFlagMasks bc;
+    bc.forward[0] = 0x10;
+    in.flagSets = {std::vector<ArcFlagMasks>(in.edges.size())};
+    in.flagSets[0][static_cast<size_t>(map.EdgeIndex('A', 'B'))] = ab;
+    in.flagSets[0][static_cast<size_t>(map.EdgeIndex('B', 'C'))] = bc;
+    const EncodedGraph out = EncodeGraph(in);
+    GraphWorld world;
+    ASSERT_TRUE(world.Add("1", out));
+    GraphManager& graph = world.Load();
+    const uint32_t abId = out.edgeIds[static_cast<size_t>(map.EdgeIndex('A', 'B'))];
+    const uint32_t bcId = out.edgeIds[static_cast<size_t>(map.EdgeIndex('B', 'C'))];
+    GraphEdge e;
+    ASSERT_EQ(graph.GetSearchEdge(abId, e), 0);
+    EXPECT_EQ(e.masks.forward[0], 0xFFFFFFFFu);  // no flag set selected: all bits
+    ASSERT_EQ(graph.SelectFlagSet(0), 0);
+    ASSERT_EQ(graph.GetSearchEdge(abId, e), 0);
+    EXPECT_EQ(e.masks.forward[0], 1u);
+    EXPECT_EQ(e.masks.forward[1], 2u);
+    EXPECT_EQ(e.masks.backward[0], 3u);
+    EXPECT_EQ(e.masks.backward[1], 4u);
+
+    // Listed towards A, A-B is turned and its masks swapped.
+    GraphEdge edges[kGraphMaxNodeEdges];
+    const uint32_t a = out.nodeIds[0];
+    ASSERT_EQ(graph.GetSearchEdges(a, edges, 0), 1);
+    EXPECT_EQ(edges[0].second, a);
+    EXPECT_EQ(edges[0].masks.forward[0], 3u);
+    EXPECT_EQ(edges[0].masks.backward[0], 1u);
+
+    graph.AddFlagMerges({{bcId, {{abId, kMergeForwardIntoForward}}}});
+    ASSERT_EQ(graph.GetSearchEdge(abId, e), 0);
+    EXPECT_EQ(e.masks.forward[0], 1u);
+    graph.SetAvoidBlockades(true);
+    ASSERT_EQ(graph.GetSearchEdge(abId, e), 0);
+    EXPECT_EQ(e.masks.forward[0], 0x11u);
+}

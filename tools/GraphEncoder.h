@@ -1,0 +1,80 @@
+// Turns a caller's road network into the routing graph's files: the graph
+// data file (".g"), the hierarchy file (".m") with the expansion table of
+// the overview shortcuts, and one arc-flag file per flag set. Everything
+// comes from the caller: nodes in map units, edges with their attributes,
+// turn restrictions, the block of each node (a grid partition by default),
+// overview shortcuts as chains of edges inside one block and per-edge
+// arc-flag masks.
+//
+// The encoder numbers the elements of each block (first-part edges and the
+// nodes they touch first), puts each edge into the block of its first node,
+// makes a border twin of its second node there when that node lies in
+// another block (border records on both sides, flag bit 0), makes the
+// overview nodes and edges of the shortcuts with level twins (flag bit 1),
+// and returns the graph edge id of every caller edge, the value a road
+// layer's "mescal_id" carries.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "routing/ArcFlags.h"
+
+struct GraphInputNode {
+    int32_t x = 0;  // map units
+    int32_t y = 0;
+    int block = 0;  // 1..63; 0: the grid partition decides
+};
+
+struct GraphInputEdge {
+    int from = 0;  // node indexes
+    int to = 0;
+    uint32_t length = 0;  // metres
+    uint32_t speed = 50;  // a multiple of 5 up to 315
+    uint8_t classCode = 0;
+    bool oneWay = false;    // from -> to only
+    uint8_t penalties = 0;  // 0x8 toll, 0x10 unpaved, 0x20 the third class
+    uint8_t kind = 0;       // 1 ferry
+    bool firstPart = true;  // false: only in the block's full detail
+};
+
+// Turning from `from` into `to` (over `via` when it is not -1) is forbidden.
+// All three are edge indexes; the edges must share a block.
+struct GraphInputRestriction {
+    int from = 0;
+    int via = -1;
+    int to = 0;
+};
+
+struct GraphInput {
+    uint32_t graphId = 1;
+    uint32_t formatCode = 0x80000;
+    int gridCells = 3;  // the default partition: gridCells x gridCells blocks
+    std::vector<GraphInputNode> nodes;
+    std::vector<GraphInputEdge> edges;
+    std::vector<GraphInputRestriction> restrictions;
+    std::vector<std::vector<int>> shortcuts;  // chains of edge indexes, each inside one block
+    // Per flag set, the masks of every edge (missing ones: all bits set).
+    std::vector<std::vector<ArcFlagMasks>> flagSets;
+    // Class-mask word of each class code (missing ones: all bits set).
+    std::vector<uint32_t> classMasks;
+};
+
+struct EncodedGraph {
+    std::vector<uint32_t> edgeIds;                // per caller edge
+    std::vector<uint32_t> nodeIds;                // per caller node, in its own block
+    std::vector<uint32_t> shortcutIds;            // per shortcut, the overview edge id
+    std::vector<uint8_t> graphFile;               // ".g"
+    std::vector<uint8_t> hierarchyFile;           // ".m"
+    std::vector<std::vector<uint8_t>> flagFiles;  // per flag set
+};
+
+// Throws std::invalid_argument for input it cannot encode: an edge index or
+// node index out of range, a node with more than 16 edges in a block, a
+// restriction or shortcut across blocks, more than 63 blocks.
+EncodedGraph EncodeGraph(const GraphInput& input);
+
+// Writes the files at `basePath` + ".g", ".m" and ".gf<n>"; false when one
+// cannot be written.
+bool SaveEncodedGraph(const std::string& basePath, const EncodedGraph& graph);

@@ -1,0 +1,5 @@
+#!/usr/bin/env bash
+# Runs the edge closure tests, a closing thread against a reading one
+# included, under ThreadSanitizer (see run-tests.sh). Exit status 0 when no
+# race was reported.
+exec "$(dirname "$0")/run-tests.sh" test_routing 'GraphClosures*' 5
