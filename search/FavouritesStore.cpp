@@ -10,7 +10,7 @@
 #include "base/TextEncoding.h"
 #include "mapdata/ContainerHeader.h"
 #include "mapdata/Geometry.h"
-#include "maprender/ObjectCollector.h"
+#include "mapdata/ObjectCollector.h"
 
 namespace {
 

@@ -28,9 +28,9 @@
 #include <vector>
 
 #include "mapdata/CoordinateSystem.h"
-#include "maprender/AttributeSchema.h"
-#include "maprender/MapLayer.h"
-#include "maprender/MapObject.h"
+#include "mapdata/AttributeSchema.h"
+#include "mapdata/MapLayer.h"
+#include "mapdata/MapObject.h"
 
 struct FavouriteRecord {
     int32_t x = 0;  // map units, 100000 per degree

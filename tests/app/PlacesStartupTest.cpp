@@ -17,6 +17,7 @@
 #include "search/FavouritesList.h"
 #include "search/FavouritesStore.h"
 #include "search/LocationHistory.h"
+#include "support/FontFiles.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/CompleteMapSet.h"
 #include "tools/FavouritesFileWriter.h"
@@ -55,8 +56,7 @@ class PlacesStartupTest : public ::testing::Test {
 protected:
     PlacesStartupTest() {
         root_.SetProgramPath();
-        // Any "*.ttf" passes the font check until the font engine exists.
-        root_.WriteFile("\\SDMMC\\Trovika\\Face.ttf", "");
+        LinkHostFile(root_, "\\SDMMC\\Trovika\\Vera.ttf", VeraFile("Vera.ttf"));
         root_.WriteFile("\\SDMMC\\Trovika\\poi_VIZ.def", "");
         WritePanelStyleFile(kFolder);
         CompleteMapSetOptions demo;

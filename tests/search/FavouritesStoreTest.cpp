@@ -7,7 +7,7 @@
 #include "base/ReplacingSave.h"
 #include "mapdata/ContainerHeader.h"
 #include "mapdata/Geometry.h"
-#include "maprender/ObjectIdList.h"
+#include "mapdata/ObjectIdList.h"
 #include "search/FavouritesStore.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/FavouritesFileWriter.h"
