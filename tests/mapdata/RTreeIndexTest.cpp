@@ -151,6 +151,72 @@ TEST_F(RTreeIndexTest, TwentyFirstInsertSplitsTheRootLeaf) {
     EXPECT_EQ(root_.ReadFile(kFile).size(), 2048u);
 }
 
+// A 512-byte page has room for 21 entries; this index fills 20 and splits
+// beyond, but a file whose leaf uses the 21st slot is read and kept whole.
+TEST_F(RTreeIndexTest, PagesUsingTheirLastSlotAreReadKeptAndSplit) {
+    Hits stored;
+    {
+        auto index = MakeIndex();
+        ASSERT_EQ(index->Open(true, nullptr, kCache), 0);
+        for (uint32_t i = 0; i < 20; ++i) {
+            const Rect r{int32_t(i * 10), 0, int32_t(i * 10 + 5), 5};
+            ASSERT_EQ(index->Insert(i, 0, r), 0);
+            stored.push_back({i, 0, r});
+        }
+    }
+    // The 21st entry by hand, in the root leaf's last slot (512 + 8 + 20 * 24).
+    std::string b = root_.ReadFile(kFile);
+    const Rect extra{300, 0, 305, 5};
+    const uint32_t entry[] = {300, 0, 305, 5, 20, 1};
+    for (size_t i = 0; i < 6; ++i) PutU32(b, 1000 + 4 * i, entry[i]);
+    PutU32(b, 512, 1u | 21u << 16);
+    root_.WriteFile(kFile, b);
+    stored.push_back({20, 1, extra});
+
+    auto index = MakeIndex();
+    ASSERT_EQ(index->Open(false, nullptr, kCache), 0);
+    EXPECT_EQ(Find(*index, kWorld), Scan(stored, kWorld));
+    // The next insertion splits the 21 entries and the new one over two leaves.
+    const Rect added{210, 10, 215, 15};
+    ASSERT_EQ(index->Insert(21, 2, added), 0);
+    stored.push_back({21, 2, added});
+    EXPECT_EQ(index->Height(), 2u);
+    EXPECT_EQ(index->LeafPages(), 2u);
+    EXPECT_EQ(Find(*index, kWorld), Scan(stored, kWorld));
+    index->CloseFile();
+    ASSERT_EQ(index->Open(false, nullptr, kCache), 0);
+    EXPECT_EQ(Find(*index, kWorld), Scan(stored, kWorld));
+}
+
+// Rewriting a page that uses its last slot keeps that entry.
+TEST_F(RTreeIndexTest, RemovingFromAPageUsingItsLastSlotKeepsTheOthers) {
+    Hits stored;
+    {
+        auto index = MakeIndex();
+        ASSERT_EQ(index->Open(true, nullptr, kCache), 0);
+        for (uint32_t i = 0; i < 20; ++i) {
+            ASSERT_EQ(index->InsertAt(i, 0, int32_t(i), 0), 0);
+            stored.push_back({i, 0, Rect{int32_t(i), 0, int32_t(i), 0}});
+        }
+    }
+    std::string b = root_.ReadFile(kFile);
+    const uint32_t entry[] = {50, 0, 50, 0, 20, 0};
+    for (size_t i = 0; i < 6; ++i) PutU32(b, 1000 + 4 * i, entry[i]);
+    PutU32(b, 512, 1u | 21u << 16);
+    root_.WriteFile(kFile, b);
+    stored.push_back({20, 0, Rect{50, 0, 50, 0}});
+
+    auto index = MakeIndex();
+    ASSERT_EQ(index->Open(false, nullptr, kCache), 0);
+    ASSERT_EQ(index->RemoveAt(5, 5, 0), 0);
+    stored.erase(stored.begin() + 5);
+    EXPECT_EQ(Find(*index, kWorld), Scan(stored, kWorld));
+    // The last entry moved into the vacated slot and the page holds 20.
+    const std::string after = root_.ReadFile(kFile);
+    EXPECT_EQ(U32At(after, 512), 1u | 20u << 16);
+    EXPECT_EQ(U32At(after, 520 + 5 * 24 + 16), 20u);
+}
+
 TEST_F(RTreeIndexTest, KindsAndMasks) {
     auto index = MakeIndex();
     ASSERT_EQ(index->Open(true, nullptr, kCache), 0);
@@ -388,7 +454,7 @@ TEST_F(RTreeIndexTest, DamagedPagesEndTheSearch) {
     } cases[] = {
         {"child is its own parent", 1560, 1536, RTreeIndex::kBadFile},
         {"child past the end", 1560, 4096, RTreeIndex::kShortPage},
-        {"leaf count above capacity", 512, 1u | 21u << 16, RTreeIndex::kBadCount},
+        {"leaf count above the page's slots", 512, 1u | 22u << 16, RTreeIndex::kBadCount},
     };
     for (const Case& c : cases) {
         std::string bad = good;
