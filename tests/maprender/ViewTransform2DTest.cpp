@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "mapdata/CoordinateSystem.h"
 #include "mapdata/Geometry.h"
@@ -28,6 +30,25 @@ protected:
     UnitCoordinateSystem cs{100000};
     ViewTransform2D view;
 };
+
+// Screen positions of a few map points around 7.42, 43.73 and map positions
+// of a few screen points, both ways of unprojecting, as one list.
+std::vector<int32_t> Projections(const ViewTransform2D& v) {
+    std::vector<int32_t> out;
+    for (const auto& [dx, dy] : {std::pair{0, 0}, {100, 50}, {-300, 700}, {2000, -1500}}) {
+        int32_t sx = 0, sy = 0;
+        v.WorldToScreen(742000 + dx, 4373000 + dy, sx, sy);
+        out.insert(out.end(), {sx, sy});
+    }
+    for (const auto& [sx, sy] : {std::pair{0, 0}, {10, 10}, {160, 120}, {319, 239}}) {
+        int32_t x = 0, y = 0;
+        v.ScreenToWorld(sx, sy, x, y);
+        out.insert(out.end(), {x, y});
+        v.ScreenToWorld2(sx, sy, x, y);
+        out.insert(out.end(), {x, y});
+    }
+    return out;
+}
 
 TEST_F(ViewTransform2DTest, ReferenceSizeShrinksOnlyLargeScreens) {
     struct Case {
@@ -202,19 +223,29 @@ TEST_F(ViewTransform2DTest, DegenerateChangesLeaveTheViewAsItWas) {
         {"at the pole", 100, [](ViewTransform2D& v) { v.SetCentre(7.0, -90.0); }},
     };
     for (const Case& c : cases) {
-        Setup(320, 240, 7.42, 43.73, c.scale);
-        const Rect base = view.BaseRect();
-        const int32_t den = view.CorrectionDenominator();
-        int32_t sx0 = 0, sy0 = 0;
-        view.WorldToScreen(base.x0 + 100, base.y0 + 50, sx0, sy0);
+        SCOPED_TRACE(c.what);
+        Setup(320, 240, 7.42, 43.73, c.scale, 30);
+        const std::vector<int32_t> before = Projections(view);
+        const double lon = view.CentreLon(), lat = view.CentreLat();
+        const int32_t scale = view.GetScale(), width = view.ScreenWidth();
 
         c.change(view);
-        EXPECT_EQ(view.BaseRect(), base) << c.what;
-        EXPECT_EQ(view.CorrectionDenominator(), den) << c.what;
-        int32_t sx = 0, sy = 0, x = 0, y = 0;
-        view.WorldToScreen(base.x0 + 100, base.y0 + 50, sx, sy);
-        view.ScreenToWorld(10, 10, x, y);
-        view.ScreenToWorld2(10, 10, x, y);
+        EXPECT_EQ(Projections(view), before);
+        EXPECT_EQ(view.CentreLon(), lon);
+        EXPECT_EQ(view.CentreLat(), lat);
+        EXPECT_EQ(view.GetScale(), scale);
+        EXPECT_EQ(view.ScreenWidth(), width);
+        // A later accepted change projects from the restored settings: the
+        // same view set up afresh projects alike.
+        view.SetRotation(45);
+        ViewTransform2D fresh;
+        fresh.SetCoordinateSystem(&cs);
+        fresh.SetScreenSize(320, 240);
+        fresh.SetScale(c.scale);
+        fresh.SetRotation(45);
+        fresh.SetCentre(7.42, 43.73);
+        fresh.Update();
+        EXPECT_EQ(Projections(view), Projections(fresh));
     }
 }
 
@@ -239,12 +270,16 @@ TEST(ViewTransformTest, CentreIsClampedToTheWorldBounds) {
     ViewTransform2D view;
     view.SetCoordinateSystem(&cs);
     EXPECT_EQ(view.WorldBounds(), (RectD{-180.0, -90.0, 190.0, 90.0}));
-    view.SetCentre(200.0, 95.0);
+    view.SetCentre(200.0, 40.0);
     EXPECT_EQ(view.CentreLon(), 190.0);
-    EXPECT_EQ(view.CentreLat(), 90.0);
-    view.SetCentre(-200.0, -95.0);
+    EXPECT_EQ(view.CentreLat(), 40.0);
+    view.SetCentre(-200.0, -40.0);
     EXPECT_EQ(view.CentreLon(), -180.0);
-    EXPECT_EQ(view.CentreLat(), -90.0);
+    EXPECT_EQ(view.CentreLat(), -40.0);
+    // Clamped to a pole the flat view cannot project: the change is refused.
+    view.SetCentre(0.0, -95.0);
+    EXPECT_EQ(view.CentreLon(), -180.0);
+    EXPECT_EQ(view.CentreLat(), -40.0);
 
     // Reversed bounds stay reversed, and the lower bound is tested first.
     view.SetWorldBounds(RectD{10.0, 20.0, 5.0, 15.0});
