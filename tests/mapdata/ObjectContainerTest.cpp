@@ -504,6 +504,14 @@ Bytes Record(const Bytes& prefix, const Bytes& body) {
 
 Bytes HandMadeBody() { return Bytes(kHandMadeRecord.begin() + 4, kHandMadeRecord.end()); }
 
+// A record of n copies of the hand-made objects' point.
+Bytes Copies(size_t n) {
+    const std::vector<WrittenObject> objects(n, HandMadeObjects()[1]);
+    Bytes record;
+    EXPECT_TRUE(EncodeOversizedBlockForTest(HandMadeOptions(), objects, record));
+    return record;
+}
+
 TEST(ObjectContainerTest, DamagedBlocksAreRejectedWithoutWritingOutsideTheBuffer) {
     struct Case {
         const char* what;
@@ -518,8 +526,9 @@ TEST(ObjectContainerTest, DamagedBlocksAreRejectedWithoutWritingOutsideTheBuffer
     std::fill(longLine.begin() + 16, longLine.end(), 0xFF);
     const Case cases[] = {
         {"the hand-made record", kHandMadeRecord, 0},
-        {"more than 256 objects", Record({0x81, 0x01, 0x1F}, HandMadeBody()),
-         kObjectContainerDamagedBlock},
+        {"256 objects", Copies(256), 0},
+        // Whole and consistent but for the count: only that check refuses it.
+        {"257 objects", Copies(257), kObjectContainerDamagedBlock},
         {"decoded size below what the objects need", Record({0x03, 0x1C}, HandMadeBody()),
          kObjectContainerDamagedBlock},
         {"decoded size below the record", Record({0x03, 0x04}, HandMadeBody()),

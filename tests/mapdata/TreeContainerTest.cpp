@@ -187,6 +187,18 @@ void Reseal(Bytes& b) {
     StoreLe32(b.data() + 84, tail);
 }
 
+// A padded file of one node of `bytes` (after the header's node): root at
+// `bytes`, one node in one block, length 2 × bytes. Nothing but the node
+// size can be wrong with it.
+void WithNodeSize(Bytes& b, uint32_t bytes) {
+    StoreLe32(b.data() + 24, bytes);
+    StoreLe32(b.data() + 32, bytes);
+    const uint32_t counts[] = {1, 1, 0, 0};  // nodes and blocks of both kinds
+    for (size_t i = 0; i < 4; ++i) StoreLe32(b.data() + 36 + 4 * i, counts[i]);
+    b.resize(2 * size_t{bytes});
+    Reseal(b);
+}
+
 TEST(TreeContainerTest, OpenChecksTheHeaderAndBothSizeRules) {
     std::mt19937 rng(3);
     const std::vector<TreeLeafEntry> entries = RandomEntries(rng, 100, kTreeLeafTypeMask);
@@ -243,18 +255,12 @@ TEST(TreeContainerTest, OpenChecksTheHeaderAndBothSizeRules) {
              Reseal(b);
          },
          kTreeBadLayout},
-        {"nodes above 512 bytes", padded,
-         [](Bytes& b) {
-             StoreLe32(b.data() + 24, 1024);
-             Reseal(b);
-         },
-         kTreeBadLayout},
-        {"nodes below 128 bytes", padded,
-         [](Bytes& b) {
-             StoreLe32(b.data() + 24, 64);
-             Reseal(b);
-         },
-         kTreeBadLayout},
+        // Headers whose sizes agree with each other for the node size given,
+        // so that only the node-size rule decides.
+        {"nodes of 512 bytes", padded, [](Bytes& b) { WithNodeSize(b, 512); }, 0},
+        {"nodes of 1024 bytes", padded, [](Bytes& b) { WithNodeSize(b, 1024); }, kTreeBadLayout},
+        {"nodes of 128 bytes", padded, [](Bytes& b) { WithNodeSize(b, 128); }, 0},
+        {"nodes of 64 bytes", padded, [](Bytes& b) { WithNodeSize(b, 64); }, kTreeBadLayout},
     };
     for (const Case& c : cases) {
         Bytes b = c.file;
