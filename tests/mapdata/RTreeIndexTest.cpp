@@ -217,6 +217,50 @@ TEST_F(RTreeIndexTest, RemovingFromAPageUsingItsLastSlotKeepsTheOthers) {
     EXPECT_EQ(U32At(after, 520 + 5 * 24 + 16), 20u);
 }
 
+// The split of the first full leaf, worked by hand. Every rectangle spans x
+// 0..10, so the x axis separates nothing ((0 - 10) / 10 = -1) and the y axis
+// gives the seeds: lowest high side id 0 (y1 10), highest low side id 1 (y0
+// 1000), separation (1000 - 10) / 1010. The old leaf (512) starts with id 0,
+// area 100; the new one (1024) with id 1, area 100. Then in order:
+//   ids 2..10 at y 5..15: enlarge the old leaf by 50, then 0; the new one by
+//     thousands. Old leaf: 10 entries, {0, 0, 10, 15}, area 150.
+//   id 11 at y 505..510: enlarges the old leaf to y1 510 (+4950) and the new
+//     one to y0 505 (+4950): a tie, and the old leaf's area 150 is not
+//     smaller than 100, so it goes to the new leaf.
+//   id 12 at y 5..15: old leaf (no enlargement), 11 entries; 8 remain.
+//   ids 13..20 at y 5..15: the new leaf holds 2 and needs 10 - 2 = 8 to
+//     reach half the capacity, which is all that remain: they go there
+//     although the old leaf would not grow.
+TEST_F(RTreeIndexTest, SplitWorkedByHand) {
+    auto index = MakeIndex();
+    ASSERT_EQ(index->Open(true, nullptr, kCache), 0);
+    for (uint32_t id = 0; id < 21; ++id) {
+        Rect r{0, 5, 10, 15};
+        if (id == 0) r = Rect{0, 0, 10, 10};
+        if (id == 1) r = Rect{0, 1000, 10, 1010};
+        if (id == 11) r = Rect{0, 505, 10, 510};
+        ASSERT_EQ(index->Insert(id, 0, r), 0) << id;
+    }
+    index->CloseFile();
+    const std::string b = root_.ReadFile(kFile);
+    auto ids = [&](size_t page) {
+        std::vector<uint32_t> out;
+        const uint32_t count = U32At(b, page) >> 16;
+        for (uint32_t i = 0; i < count; ++i) out.push_back(U32At(b, page + 8 + 24 * i + 16));
+        return out;
+    };
+    EXPECT_EQ(ids(512), (std::vector<uint32_t>{0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12}));
+    EXPECT_EQ(ids(1024), (std::vector<uint32_t>{1, 11, 13, 14, 15, 16, 17, 18, 19, 20}));
+    // The new root holds both leaves with their rectangles.
+    EXPECT_EQ(U32At(b, 1536) >> 16, 2u);
+    const uint32_t first[] = {0, 0, 10, 15, 512};
+    const uint32_t second[] = {0, 5, 10, 1010, 1024};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(U32At(b, 1536 + 8 + 4 * i), first[i]) << i;
+        EXPECT_EQ(U32At(b, 1536 + 32 + 4 * i), second[i]) << i;
+    }
+}
+
 TEST_F(RTreeIndexTest, KindsAndMasks) {
     auto index = MakeIndex();
     ASSERT_EQ(index->Open(true, nullptr, kCache), 0);
