@@ -19,6 +19,7 @@
 #include "base/StorageVolumes.h"
 #include "base/TimerQueue.h"
 #include "base/TuneMemoryDivision.h"
+#include "mapdata/DataKeyProvider.h"
 #include "mapdata/MapFolder.h"
 #include "mapdata/MapManager.h"
 #include "maprender/MapLayerSet.h"
@@ -181,7 +182,9 @@ ProgramServices::ProgramServices()
                                                  *historyPool_, *personalPool_, *locationHistory_);
 }
 
-ProgramServices::~ProgramServices() = default;
+ProgramServices::~ProgramServices() {
+    if (dataKeys_ && &GetDataKeyProvider() == dataKeys_.get()) SetDataKeyProvider(nullptr);
+}
 
 bool ProgramServices::Exists(Service s) {
     switch (s) {
@@ -205,7 +208,12 @@ void ProgramServices::Delete(Service s) {
     // Deleting the store saves the user file.
     // The map manager observes the settings store and goes first.
     if (s == Service::MapManager || s == Service::SettingsStore) maps_.reset();
-    if (s == Service::SettingsStore) settings_.reset();
+    if (s == Service::SettingsStore) {
+        // The map data's secrets come from the built-in values again.
+        if (dataKeys_ && &GetDataKeyProvider() == dataKeys_.get()) SetDataKeyProvider(nullptr);
+        dataKeys_.reset();
+        settings_.reset();
+    }
     if (s == Service::StorageVolumes) storage_.reset();
     // The display control puts the backlight back as it found it.
     if (s == Service::DisplayControl) display_.reset();
@@ -300,6 +308,8 @@ void ProgramServices::ShowStartupError(const std::string& text, const std::strin
 void ProgramServices::CreateSettingsStore(const std::string& userFile,
                                           const std::string& defaultFile) {
     settings_ = std::make_unique<SettingsStore>(userFile, defaultFile);
+    dataKeys_ = std::make_unique<SettingsDataKeys>(settings_.get());
+    SetDataKeyProvider(dataKeys_.get());
 }
 
 std::string ProgramServices::GetSetting(const std::string& key) {

@@ -2,6 +2,7 @@
 
 #include "app/ProgramServices.h"
 #include "base/DeviceProfileManager.h"
+#include "mapdata/DataKeyProvider.h"
 #include "support/TempDeviceRoot.h"
 
 namespace {
@@ -22,6 +23,24 @@ TEST(ProgramServices, SettingsByNameOverTheStoreAndSavedWhenDeleted) {
     EXPECT_FALSE(s.Exists(Service::SettingsStore));
     EXPECT_NE(root.ReadFile("\\SDMMC\\Trovika\\trovika.opt").find("MapDisplayMode=2\r\n"),
               std::string::npos);
+}
+
+TEST(ProgramServices, TheMapDataSecretsComeFromTheSettingsWhileTheStoreExists) {
+    TempDeviceRoot root;
+    root.WriteFile("\\SDMMC\\Trovika\\default.opt",
+                   "[Map]\r\nMapReaderPassword=another-pass\r\n");
+    const std::string builtIn = BuiltInDataKeys().MapReaderPassword();
+    {
+        ProgramServices s;
+        s.CreateSettingsStore("\\SDMMC\\Trovika\\trovika.opt", "\\SDMMC\\Trovika\\default.opt");
+        EXPECT_EQ(GetDataKeyProvider().MapReaderPassword(), "another-pass");
+        EXPECT_EQ(GetDataKeyProvider().TextFileKey(), BuiltInDataKeys().TextFileKey());
+        s.Delete(Service::SettingsStore);
+        EXPECT_EQ(GetDataKeyProvider().MapReaderPassword(), builtIn);
+        s.CreateSettingsStore("\\SDMMC\\Trovika\\trovika.opt", "\\SDMMC\\Trovika\\default.opt");
+    }
+    // Nothing is left pointing at the deleted services.
+    EXPECT_EQ(GetDataKeyProvider().MapReaderPassword(), builtIn);
 }
 
 TEST(ProgramServices, TheMapManagerGoesWithTheSettingsStoreItObserves) {
