@@ -133,6 +133,20 @@ TEST_F(ViewTransform2DTest, RotationPutsTheHeadingAtTheTop) {
 // three pixels (map to screen to map). Zoomed in to a few map units across, the rounding of the
 // view's edges to whole units also bends the scale by up to two units per
 // width; that share grows with the distance from the centre.
+// What the integer arithmetic loses on a round trip screen -> map -> screen.
+// Map points are whole units, so the screen point comes back only to within
+// the pixels that a unit spans: kx across (screen width over the base
+// rectangle's width), ky down per corrected unit, a map unit in y being
+// stretch = 80 / denominator corrected units. Unprojecting truncates x and
+// y to whole units (< 1 unit each) after flooring the rotated pixel offsets
+// (< 1 pixel, < 2 in y with the correction); projecting truncates the
+// corrected y difference (< 1 corrected unit), floors the rotation (< 1 unit)
+// and truncates to a pixel (< 1). The screen centre maps to the middle of the
+// base rectangle, which lies ox, oy units off the centre's own units (each
+// edge is rounded to units apart). Rotated by C = |cos|, S = |sin|, those
+// losses give the bounds below; on the table's views the largest error
+// reaches 95% of them, and 215 pixels at scale 1, where one unit spans
+// ~55 pixels across and three times that down at latitude 70.5.
 TEST_F(ViewTransform2DTest, ProjectionsRoundTrip) {
     const double centres[][2] = {{7.42, 43.73},  {0.0, 0.0},   {-122.4, 37.8},
                                  {151.2, -33.9}, {25.0, 70.5}, {-179.0, -60.0}};
@@ -144,10 +158,17 @@ TEST_F(ViewTransform2DTest, ProjectionsRoundTrip) {
                 Setup(480, 640, c[0], c[1], scale, rotation);
                 const Rect& b = view.BaseRect();
                 const double stretch = 80.0 / view.CorrectionDenominator();
+                const double kx = double(view.ScreenWidth()) / (b.x1 - b.x0);
+                const double ky = double(view.ScreenHeight()) / (b.y1 - b.y0);
+                const double C = std::abs(view.Cosine16() / 65536.0);
+                const double S = std::abs(view.Sine16() / 65536.0);
+                const double ox = std::abs(view.CentreX() - (b.x0 + b.x1) / 2.0);
+                const double oy = std::abs(view.CentreY() - (b.y0 + b.y1) / 2.0);
+                const double lossX = kx * (C * (1 + ox) + S * (stretch * (1 + oy) + 1) + 1) + C +
+                                     2 * S * stretch + 1;
+                const double lossY = ky * (S * (1 + ox) + C * (stretch * (1 + oy) + 1) + 1) + S +
+                                     2 * C * stretch + 1;
                 const double unitsPerPixel = double(b.x1 - b.x0) / view.ScreenWidth();
-                const double pixelsPerUnit =
-                    std::max(double(view.ScreenWidth()) / (b.x1 - b.x0),
-                             double(view.ScreenHeight()) / (b.y1 - b.y0) * stretch);
                 const double bend = 2.0 / (b.x1 - b.x0) + 2.0 / (b.y1 - b.y0);
                 for (int32_t sx = 0; sx <= 480; sx += 60) {
                     for (int32_t sy = 0; sy <= 640; sy += 80) {
@@ -157,11 +178,8 @@ TEST_F(ViewTransform2DTest, ProjectionsRoundTrip) {
                         int32_t x = 0, y = 0, bx = 0, by = 0;
                         ASSERT_TRUE(view.ScreenToWorld(sx, sy, x, y));
                         view.WorldToScreen(x, y, bx, by);
-                        const double fromCentre = std::abs(sx - 240) + std::abs(sy - 320);
-                        const double pixelTolerance =
-                            2.0 + stretch + 3.0 * pixelsPerUnit + bend * fromCentre;
-                        EXPECT_LE(std::abs(bx - sx), pixelTolerance) << where;
-                        EXPECT_LE(std::abs(by - sy), pixelTolerance) << where;
+                        EXPECT_LE(std::abs(bx - sx), lossX) << where;
+                        EXPECT_LE(std::abs(by - sy), lossY) << where;
 
                         const int32_t px = x + 7, py = y - 3;
                         int32_t qx = 0, qy = 0, wx = 0, wy = 0;
