@@ -7,6 +7,7 @@
 #include "app/MainWindow.h"
 #include "app/ProgramServices.h"
 #include "base/DateTime.h"
+#include "base/LowMemoryRegistry.h"
 #include "base/Path.h"
 #include "base/SettingsKeys.h"
 #include "base/TimerQueue.h"
@@ -96,6 +97,14 @@ void Application::CheckMapUpgradeReminder() {
     if (ApplicationServices* a = services->GetApplicationServices()) {
         a->CheckMapUpgradeReminder(reminderFlag);
     }
+}
+
+void Application::RegisterLowMemoryClient(LowMemoryClient* client) {
+    LowMemoryRegistry::Instance().Register(client);
+}
+
+void Application::UnregisterLowMemoryClient(LowMemoryClient* client) {
+    LowMemoryRegistry::Instance().Unregister(client);
 }
 
 uint8_t Application::TakeRefreshFlag(bool clear) {

@@ -13,6 +13,7 @@
 
 class DateTime;
 class Dialog;
+class LowMemoryClient;
 class MainWindow;
 class TimerQueue;
 
@@ -81,6 +82,11 @@ public:
     void CheckMapUpgradeReminder();
     // Returns the refresh flag and clears it when asked.
     uint8_t TakeRefreshFlag(bool clear);
+    // The process-wide low-memory registry: a registered client is asked to
+    // give memory back when an allocation fails, until it is unregistered.
+    // Unknown clients are ignored on unregistering. UI thread.
+    void RegisterLowMemoryClient(LowMemoryClient* client);
+    void UnregisterLowMemoryClient(LowMemoryClient* client);
 
     AppServices& Services() { return *services; }
     // The long-lived objects that exist so far; null before their start-up step.

@@ -21,6 +21,7 @@
 #include "base/TimerQueue.h"
 #include "base/TuneMemoryDivision.h"
 #include "graphics/FontEngine.h"
+#include "mapdata/DataKeyProvider.h"
 #include "mapdata/MapFolder.h"
 #include "mapdata/MapLayerSet.h"
 #include "mapdata/MapManager.h"
@@ -188,7 +189,10 @@ ProgramServices::ProgramServices()
                                               *personalPool_, *locationHistoryStore_);
 }
 
-ProgramServices::~ProgramServices() { FontEngine::DeleteInstance(); }
+ProgramServices::~ProgramServices() {
+    FontEngine::DeleteInstance();
+    if (dataKeys_ && &GetDataKeyProvider() == dataKeys_.get()) SetDataKeyProvider(nullptr);
+}
 
 bool ProgramServices::Exists(Service s) {
     switch (s) {
@@ -216,7 +220,12 @@ void ProgramServices::Delete(Service s) {
     // Deleting the store saves the user file.
     // The map manager observes the settings store and goes first.
     if (s == Service::MapManager || s == Service::SettingsStore) maps_.reset();
-    if (s == Service::SettingsStore) settings_.reset();
+    if (s == Service::SettingsStore) {
+        // The map data's secrets come from the built-in values again.
+        if (dataKeys_ && &GetDataKeyProvider() == dataKeys_.get()) SetDataKeyProvider(nullptr);
+        dataKeys_.reset();
+        settings_.reset();
+    }
     if (s == Service::StorageVolumes) storage_.reset();
     // The display control puts the backlight back as it found it.
     if (s == Service::DisplayControl) display_.reset();
@@ -318,6 +327,8 @@ void ProgramServices::ShowStartupError(const std::string& text, const std::strin
 void ProgramServices::CreateSettingsStore(const std::string& userFile,
                                           const std::string& defaultFile) {
     settings_ = std::make_unique<SettingsStore>(userFile, defaultFile);
+    dataKeys_ = std::make_unique<SettingsDataKeys>(settings_.get());
+    SetDataKeyProvider(dataKeys_.get());
 }
 
 std::string ProgramServices::GetSetting(const std::string& key) {

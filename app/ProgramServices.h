@@ -22,6 +22,7 @@ class LocationHistoryStore;
 class MapManager;
 class PlacePoolStore;
 class PlaceSearchServices;
+class DataKeyProvider;
 class SettingsStore;
 class StorageVolumes;
 
@@ -192,6 +193,8 @@ private:
     // Declared so that the display control (which uses the backlight of a
     // profile and the settings) goes before the profiles and the settings.
     std::unique_ptr<SettingsStore> settings_;
+    // Reads the map data's secrets from settings_ while it exists.
+    std::unique_ptr<DataKeyProvider> dataKeys_;
     std::unique_ptr<DeviceProfileManager> profiles_;
     std::unique_ptr<DisplayControl> display_;
     std::unique_ptr<StorageVolumes> storage_;

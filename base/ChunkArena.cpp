@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "base/Allocator.h"
+#include "base/OutOfMemoryHandler.h"
 
 ChunkArena::ChunkArena(uint32_t chunkUnits, uint32_t unitBytes, Allocator* allocator)
     : chunkUnits_(chunkUnits), unitBytes_(unitBytes), allocator_(allocator) {
@@ -30,7 +31,8 @@ uint32_t ChunkArena::RoundUp(uint32_t n, uint32_t alignment) {
 void ChunkArena::AddChunk() {
     if (currentChunk_ + 1 == int32_t(chunks_.size())) {
         const std::size_t bytes = std::size_t{chunkUnits_} * unitBytes_;
-        void* chunk = allocator_ != nullptr ? allocator_->Allocate(bytes) : std::malloc(bytes);
+        void* chunk =
+            allocator_ != nullptr ? allocator_->Allocate(bytes) : AllocateHeapBlock(bytes);
         chunks_.push_back(static_cast<unsigned char*>(chunk));
     }
     ++currentChunk_;

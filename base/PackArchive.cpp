@@ -5,6 +5,7 @@
 
 #include "base/ByteOrder.h"
 #include "base/HeaderTableFile.h"
+#include "base/OutOfMemoryHandler.h"
 
 PackArchive::~PackArchive() { file_.Close(); }
 
@@ -60,7 +61,7 @@ uint8_t* PackArchive::ReadMember(const char* name, const uint8_t* header, uint32
     const Entry* entry = FindEntry(name, header);
     if (entry == nullptr || file_.Seek(entry->offset, 0) != File::kOk) return nullptr;
     // Never a null buffer for an empty member that exists.
-    auto* buffer = static_cast<uint8_t*>(std::malloc(entry->size > 0 ? entry->size : 1));
+    auto* buffer = static_cast<uint8_t*>(AllocateHeapBlock(entry->size > 0 ? entry->size : 1));
     if (buffer == nullptr) return nullptr;
     if (file_.Read(buffer, static_cast<int>(entry->size)) != static_cast<int>(entry->size)) {
         std::free(buffer);

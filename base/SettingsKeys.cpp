@@ -122,6 +122,12 @@ constexpr SettingDefault kBuiltIns[] = {
     {SettingSection::Map, SettingKey::RotateButtonsVisible, "RotateButtonsVisible", "0", true},
     {SettingSection::Map, SettingKey::ZoomButtonsVisible, "ZoomButtonsVisible", "0", true},
     {SettingSection::Map, SettingKey::ZoomToolActive, "ZoomToolActive", "0", true},
+    // The values every map set in the field is enciphered with; a device's
+    // settings file may name others.
+    {SettingSection::Map, SettingKey::TextFileKey, "TextFileKey", "Trovika-text-files-2026!",
+     false},
+    {SettingSection::Map, SettingKey::MapReaderPassword, "MapReaderPassword", "TrovikaRoads",
+     false},
     // Automate
     {SettingSection::Automate, SettingKey::SelPointAsk, "SelPointAsk", "1", true},
     {SettingSection::Automate, SettingKey::SelPointAlwaysGoTo, "SelPointAlwaysGoTo", "0", true},

@@ -119,6 +119,11 @@ inline constexpr int32_t MapUserPoiInstantAddVisible = 178;
 inline constexpr int32_t RotateButtonsVisible = 202;
 inline constexpr int32_t ZoomButtonsVisible = 203;
 inline constexpr int32_t ZoomToolActive = 204;
+// The secrets of the map data formats: the key of the enciphered style and
+// geoset files (24 characters) and the password of the road-snapping store's
+// map reader (12). Never stored in the user file, never logged.
+inline constexpr int32_t TextFileKey = 205;
+inline constexpr int32_t MapReaderPassword = 206;
 // Automate
 inline constexpr int32_t SelPointAsk = 74;
 inline constexpr int32_t SelPointAlwaysGoTo = 75;

@@ -9,6 +9,11 @@ void SleepMs(uint32_t ms) { platform::CurrentClock().Sleep(ms); }
 Thread::Thread() = default;
 
 Thread::~Thread() {
+    // Waiting rather than detaching: a detached run would still use this
+    // object, and a borrowed callback that its owner frees next.
+    if (handle_ != nullptr && !platform::IsCurrentNativeThread(handle_)) {
+        platform::WaitNativeThread(handle_, platform::kWaitForever);
+    }
     if (ownsCallback_) delete callback_;
     callback_ = nullptr;
     platform::CloseNativeThread(handle_);

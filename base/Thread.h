@@ -20,8 +20,12 @@ public:
     Thread();
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
-    // Deletes an owned callback and releases the handle; does not wait for the
-    // thread, so owners join first.
+    // Waits, without limit, for a run that has not ended (one whose timed
+    // Join gave up), since that run uses this object and its callback; then
+    // deletes an owned callback and releases the handle. Owners tell the
+    // callback to stop first. Called on the thread itself (a callback
+    // deleting its own Thread) it cannot wait and leaves the thread detached.
+    // A subclass overriding Run joins in its own destructor.
     virtual ~Thread();
 
     // Runs `callback` on a new thread; the thread deletes it later when

@@ -24,5 +24,6 @@ private:
 };
 
 // The value of a column of the object whose data starts at object; 0 for a
-// column the layout does not have.
+// column the layout does not have or one beyond the object's attribute words
+// (the word count in its first byte). Reads nothing past those words.
 uint32_t ReadAttributeBits(const AttributeLayout& layout, const uint8_t* object, int32_t column);

@@ -1,26 +1,36 @@
 #include "mapdata/DataKeyProvider.h"
 
-// The single configuration place of the built-in secrets.
-#ifndef TROVIKA_TEXT_FILE_KEY
-#define TROVIKA_TEXT_FILE_KEY "Trovika-text-files-2026!"
-#endif
-#ifndef TROVIKA_MAP_READER_PASSWORD
-#define TROVIKA_MAP_READER_PASSWORD "TrovikaRoads"
-#endif
-
-static_assert(sizeof(TROVIKA_TEXT_FILE_KEY) - 1 == 24, "the text file key has 24 characters");
-static_assert(sizeof(TROVIKA_MAP_READER_PASSWORD) - 1 == 12,
-              "the map reader password has 12 characters");
+#include "base/SettingsKeys.h"
+#include "base/SettingsStore.h"
 
 namespace {
 
 const DataKeyProvider* installed = nullptr;
 
+std::string BuiltInDefault(int32_t key) {
+    for (const SettingDefault* d = BuiltInSettingDefaults(); d->section != 0; ++d) {
+        if (d->section == SettingSection::Map && d->key == key && d->value != nullptr) {
+            return d->value;
+        }
+    }
+    return std::string();
+}
+
 }  // namespace
 
-std::string BuiltInDataKeys::TextFileKey() const { return TROVIKA_TEXT_FILE_KEY; }
+std::string BuiltInDataKeys::TextFileKey() const { return BuiltInDefault(SettingKey::TextFileKey); }
 
-std::string BuiltInDataKeys::MapReaderPassword() const { return TROVIKA_MAP_READER_PASSWORD; }
+std::string BuiltInDataKeys::MapReaderPassword() const {
+    return BuiltInDefault(SettingKey::MapReaderPassword);
+}
+
+std::string SettingsDataKeys::TextFileKey() const {
+    return store_->GetString(SettingSection::Map, SettingKey::TextFileKey);
+}
+
+std::string SettingsDataKeys::MapReaderPassword() const {
+    return store_->GetString(SettingSection::Map, SettingKey::MapReaderPassword);
+}
 
 const DataKeyProvider& GetDataKeyProvider() {
     static const BuiltInDataKeys builtIn;

@@ -1,10 +1,13 @@
-// The fixed secrets that the map data formats need: the key of the enciphered
-// text files and the password of the road-snapping store's reader. They come
-// from one place (a provider) so that the settings store or the build can
-// supply them; callers never log or show them.
+// The secrets that the map data formats need: the key of the enciphered text
+// files and the password of the road-snapping store's reader. They are
+// settings (Map "TextFileKey" and "MapReaderPassword", kept out of the user
+// file), so that a device's settings file can name them; callers never log or
+// show them. UI thread.
 #pragma once
 
 #include <string>
+
+class SettingsStore;
 
 class DataKeyProvider {
 public:
@@ -16,13 +19,24 @@ public:
     virtual std::string MapReaderPassword() const = 0;
 };
 
-// The values compiled into the program (see DataKeyProvider.cpp); a build may
-// replace them with -DTROVIKA_TEXT_FILE_KEY="..." and
-// -DTROVIKA_MAP_READER_PASSWORD="...".
+// The built-in defaults of those settings, for code that runs without a
+// settings store (tools, tests, start-up before the store exists).
 class BuiltInDataKeys : public DataKeyProvider {
 public:
     std::string TextFileKey() const override;
     std::string MapReaderPassword() const override;
+};
+
+// The values of the settings store (its files, else the built-in defaults).
+// The store is not owned and must outlive the provider's use.
+class SettingsDataKeys : public DataKeyProvider {
+public:
+    explicit SettingsDataKeys(SettingsStore* store) : store_(store) {}
+    std::string TextFileKey() const override;
+    std::string MapReaderPassword() const override;
+
+private:
+    SettingsStore* store_;
 };
 
 // The provider in force: the one installed last, or the built-in values.

@@ -4,9 +4,11 @@
 #include <cstring>
 #include <utility>
 
+#include "base/LogChannel.h"
 #include "base/Path.h"
 #include "base/SlotCache.h"
 #include "mapdata/AttributeLayout.h"
+#include "mapdata/MapDataLogs.h"
 #include "mapdata/MapFolderSet.h"
 #include "mapdata/ObjectBlock.h"
 #include "mapdata/ObjectCollector.h"
@@ -131,8 +133,16 @@ void LayerFiles::Apply(const std::vector<DecodeRequest>& results) {
     for (const DecodeRequest& r : results) {
         if (r.result == 0 && r.container != nullptr) {
             blockCache_->SetUserValue(r.output, BlockTableSize(r.output, r.container->GroupSize()));
-        } else {
-            blockCache_->SetUserValue(r.output, -1);
+            continue;
+        }
+        blockCache_->SetUserValue(r.output, -1);
+        if (!IsDamagedBlockCode(r.result)) continue;
+        const uint64_t key = uint64_t{r.keyHi} << 32 | r.keyLo;
+        if (failedBlocks_.insert(key).second) {
+            LibMapLog->WriteAtLevel(
+                kLogError, "Layer " + fileName_ + ": block " + std::to_string(r.keyLo & 0xFFFFFFu) +
+                               " of container " + std::to_string(BlockKeyContainer(key)) +
+                               " cannot be decoded (" + std::to_string(r.result) + "), skipped");
         }
     }
 }
@@ -140,6 +150,7 @@ void LayerFiles::Apply(const std::vector<DecodeRequest>& results) {
 LayerFiles::BlockState LayerFiles::Prepare(uint64_t key, const Pair& pair, bool async, int& slot) {
     const uint32_t keyLo = static_cast<uint32_t>(key);
     const uint32_t keyHi = static_cast<uint32_t>(key >> 32);
+    if (failedBlocks_.count(key) != 0) return BlockState::kFailed;
     slot = blockCache_->Find(key);
     if (slot < 0) {
         const int size = pair.objects->GetBlockSize(keyLo & 0xFFFFFFu);
@@ -157,6 +168,7 @@ LayerFiles::BlockState LayerFiles::Prepare(uint64_t key, const Pair& pair, bool 
             return BlockState::kPending;
         }
         Apply(ObjectDecoderThread::DecodeNow(request));
+        if (failedBlocks_.count(key) != 0) return BlockState::kFailed;
         slot = blockCache_->Find(key);
         if (slot < 0) return BlockState::kUnusable;
     }
@@ -165,6 +177,7 @@ LayerFiles::BlockState LayerFiles::Prepare(uint64_t key, const Pair& pair, bool 
         // Queued by an earlier asynchronous query: take it back or wait.
         const void* memory = blockCache_->SlotData(slot);
         Apply(decoder_->WaitFor(static_cast<const uint8_t*>(memory)));
+        if (failedBlocks_.count(key) != 0) return BlockState::kFailed;
         slot = blockCache_->Find(key);
         if (slot < 0 || !blockCache_->IsInUse(slot)) return BlockState::kUnusable;
     }
@@ -196,6 +209,7 @@ int LayerFiles::Query(const Rect& rect, const QueryFilter& filter, ObjectCollect
     for (const Hit& hit : hits) {
         int slot = -1;
         const BlockState state = Prepare(hit.key, *hit.pair, async, slot);
+        if (state == BlockState::kFailed) continue;  // logged and counted once
         if (state != BlockState::kReady) {
             // Pending, or not cached or decoded this time: the caller must
             // ask again rather than take the answer as complete.

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,9 +61,12 @@ public:
 
     // Offers the collector every object of the wanted kinds whose bounds meet
     // rect. 0 when all of them were offered; 1 when some blocks are not
-    // decoded yet, or could not be cached or decoded, so that the caller asks
-    // again later. With async the missing blocks are queued for the decoder;
-    // without, they are decoded (or waited for) at once.
+    // decoded yet or could not be cached, so that the caller asks again
+    // later. With async the missing blocks are queued for the decoder;
+    // without, they are decoded (or waited for) at once. A block whose data
+    // cannot be decoded (damaged or cut short) is marked failed once, logged
+    // and counted, and skipped from then on: it does not keep the answer
+    // from being complete.
     int Query(const Rect& rect, const QueryFilter& filter, ObjectCollector& collector, bool async);
     // The record of an object (its first byte), holding its block in the
     // cache; empty when the block cannot be had. Decodes synchronously.
@@ -83,6 +87,9 @@ public:
     // Union of the trees' bounds; out is left alone without any tree.
     void GetBounds(Rect& out) const;
 
+    // Blocks marked failed since the files were opened.
+    size_t FailedBlockCount() const { return failedBlocks_.size(); }
+
     int32_t LayerId() const { return layerId_; }
     const std::string& FileName() const { return fileName_; }
     // Container numbers in order.
@@ -99,9 +106,10 @@ private:
         Pair& operator=(Pair&&) noexcept;
         ~Pair();
     };
-    enum class BlockState { kMissing, kUnusable, kPending, kReady };
+    enum class BlockState { kMissing, kUnusable, kPending, kReady, kFailed };
 
-    // Marks finished decodes usable (or frees them when they failed).
+    // Marks finished decodes usable, or frees them when they failed and marks
+    // blocks whose data could not be decoded as failed.
     void Apply(const std::vector<DecodeRequest>& results);
     // Brings the block into the cache as far as the mode allows; the slot
     // through slot when it is usable.
@@ -114,5 +122,6 @@ private:
     ObjectDecoderThread* decoder_;
     SlotCache* blockCache_;
     std::map<uint32_t, Pair> containers_;
+    std::set<uint64_t> failedBlocks_;
     std::array<uint32_t, 32> kindWords_{};
 };

@@ -37,6 +37,15 @@ enum ObjectContainerCode : int {
     kObjectContainerDamagedBlock = -21,
 };
 
+// Whether a decode result says the block's data can never be decoded (a
+// bad block number, a record cut short, bad columns, geometry or lengths),
+// as opposed to a file that could not be opened or positioned this time.
+inline bool IsDamagedBlockCode(int code) {
+    return code == kObjectContainerBadBlock || code == kObjectContainerShortRead ||
+           code == kObjectContainerBadColumn || code == kObjectContainerBadGeometry ||
+           code == kObjectContainerDamagedBlock;
+}
+
 // How a column's values are read from the object stream (bits 8-10 of its
 // descriptor).
 enum ColumnValueCode : uint32_t {

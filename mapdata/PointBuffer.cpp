@@ -1,6 +1,7 @@
 #include "mapdata/PointBuffer.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
 #include <utility>
 
@@ -8,6 +9,15 @@ namespace {
 // Requests this large would overflow the 32-bit byte count of an allocation;
 // they fail like an exhausted heap.
 constexpr int32_t kMaxElements = 0x40000000;
+
+// Converting a double outside int32 (or NaN) is undefined; clipping far off
+// screen can get there, so such values saturate, NaN at the low end as the
+// rasteriser's float conversion does.
+int32_t SaturateToInt32(double v) {
+    if (!(v > -2147483649.0)) return std::numeric_limits<int32_t>::min();
+    if (!(v < 2147483648.0)) return std::numeric_limits<int32_t>::max();
+    return int32_t(v);
+}
 
 }  // namespace
 
@@ -105,7 +115,9 @@ void PointBuffer::AppendPoint(int32_t x, int32_t y) {
     if (counted_) ++data_[0];
 }
 
-void PointBuffer::AppendDoublePoint(const PointD& p) { AppendPoint(int32_t(p.x), int32_t(p.y)); }
+void PointBuffer::AppendDoublePoint(const PointD& p) {
+    AppendPoint(SaturateToInt32(p.x), SaturateToInt32(p.y));
+}
 
 void PointBuffer::Clear() {
     Reset(0);

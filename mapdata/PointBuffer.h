@@ -59,7 +59,8 @@ public:
 
     void AppendElement(int32_t value);
     void AppendPoint(int32_t x, int32_t y);
-    // Both coordinates truncated toward zero.
+    // Both coordinates truncated toward zero; values beyond int32 saturate at
+    // its limits and NaN becomes INT32_MIN.
     void AppendDoublePoint(const PointD& p);
 
     int32_t PointCount() const { return count_ / 2; }

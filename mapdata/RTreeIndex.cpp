@@ -69,8 +69,13 @@ RTreeIndex::~RTreeIndex() { CloseFile(); }
 
 // One slot of every page stays free: a full page and the entry that splits
 // it fit in one page image (20 entries in a 512-byte page).
-int RTreeIndex::Capacity() const {
-    return int((header_.pageSize - kPageHeaderBytes) / kEntryBytes) - 1;
+int RTreeIndex::Capacity() const { return PageSlots() - 1; }
+
+// Entries a page can hold at all: files written by others may fill that last
+// slot, and such pages are read, kept whole when rewritten, and split on the
+// next insertion.
+int RTreeIndex::PageSlots() const {
+    return int((header_.pageSize - kPageHeaderBytes) / kEntryBytes);
 }
 
 // --- Opening and closing -------------------------------------------------------
@@ -239,7 +244,7 @@ int RTreeIndex::ReadPage(uint32_t offset, Page& page) {
     bytes.resize(size_t(size));
     if (pages_->Read(offset, bytes.data(), size) != size) return kShortPage;
     const int count = ReadLe16(bytes.data() + 2);
-    if (count > Capacity()) return kBadCount;
+    if (count > PageSlots()) return kBadCount;
     page.offset = offset;
     page.leaf = (bytes[0] & 3) == kLeafKind;
     page.entries.resize(size_t(count));
@@ -266,7 +271,10 @@ int RTreeIndex::WritePage(const Page& page) {
     StoreLe16(bytes.data() + 2, uint16_t(page.entries.size()));
     StoreLe32(bytes.data() + 4, page.offset);
     const Entry vacant{};
-    for (int i = 0; i < Capacity(); ++i) {
+    // The slots up to the capacity are written even when vacant, the spare
+    // one only when in use, so pages of this index keep their bytes.
+    const int slots = std::max(Capacity(), int(page.entries.size()));
+    for (int i = 0; i < slots; ++i) {
         const Entry& entry = size_t(i) < page.entries.size() ? page.entries[size_t(i)] : vacant;
         uint8_t* e = bytes.data() + kPageHeaderBytes + i * kEntryBytes;
         StoreLe32(e, uint32_t(entry.rect.x0));
@@ -587,6 +595,7 @@ int RTreeIndex::CommitInsert(bool split, uint32_t committedSize, uint32_t splitL
 int RTreeIndex::RecoverSplit(uint32_t fileLength, uint32_t committedSize, uint32_t splitLeaf) {
     const uint32_t pageSize = header_.pageSize;
     const size_t capacity = size_t(Capacity());
+    const size_t slots = size_t(PageSlots());
     // A page cut short at the end was new; the existing ones are written
     // after all new pages.
     const uint32_t usable = fileLength - fileLength % pageSize;
@@ -598,7 +607,7 @@ int RTreeIndex::RecoverSplit(uint32_t fileLength, uint32_t committedSize, uint32
     for (uint32_t offset = pageSize; offset < usable; offset += pageSize) {
         if (pages_->Read(offset, head.data(), 8) != 8) return kShortPage;
         const bool leaf = head[0] == kLeafKind && ReadLe32(head.data() + 4) == offset &&
-                          ReadLe16(head.data() + 2) <= capacity;
+                          ReadLe16(head.data() + 2) <= slots;
         if (!leaf) {
             ++otherPages;
             continue;
@@ -617,7 +626,7 @@ int RTreeIndex::RecoverSplit(uint32_t fileLength, uint32_t committedSize, uint32
     const Page* old = findLeaf(splitLeaf);
     if (old == nullptr) return kBadFile;
     Page* added = findLeaf(committedSize);
-    if (added != nullptr && old->entries.size() == capacity) {
+    if (added != nullptr && old->entries.size() >= capacity) {
         // The split leaf was not rewritten yet: it still holds everything
         // the new leaf got from it. Keep in the new leaf only the entry that
         // was being inserted, when it went there.

@@ -14,6 +14,8 @@
 //   pages at multiples of pageSize: byte 0 kind (1 leaf, 2 inner), u16 entry
 //     count at 2, u32 own offset at 4, then 24-byte entries
 //     {x0, y0, x1, y1, u32 record id or child offset, u32 kind or kind mask}.
+//     A page is read with as many entries as fit ((pageSize - 8) / 24, 21
+//     in 512 bytes); this index fills pages to one less and splits beyond.
 //
 // Crash safety. Every change is first built in memory and then written in an
 // order that keeps the file usable at every step, the header last:
@@ -171,6 +173,7 @@ private:
     void ClosePages();
 
     int Capacity() const;
+    int PageSlots() const;
     int ReadPage(uint32_t offset, Page& page);
     int WritePage(const Page& page);
     int WriteBytes(uint32_t offset, const void* data, int length);

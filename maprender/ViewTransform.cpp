@@ -18,12 +18,43 @@ void ViewTransform::GetScreenRect(Rect& out) const {
     out.Normalize();
 }
 
+ViewTransform::Settings ViewTransform::SaveSettings() const {
+    return Settings{screenWidth_, screenHeight_,    screenCentreX_, screenCentreY_, centreLon_,
+                    centreLat_,   centreX_,         centreY_,       scale_,         worldBounds_,
+                    rotation_,    rotationRadians_, rotationSin_,   rotationCos_};
+}
+
+void ViewTransform::RestoreSettings(const Settings& s) {
+    screenWidth_ = s.screenWidth;
+    screenHeight_ = s.screenHeight;
+    screenCentreX_ = s.screenCentreX;
+    screenCentreY_ = s.screenCentreY;
+    centreLon_ = s.centreLon;
+    centreLat_ = s.centreLat;
+    centreX_ = s.centreX;
+    centreY_ = s.centreY;
+    scale_ = s.scale;
+    worldBounds_ = s.worldBounds;
+    rotation_ = s.rotation;
+    rotationRadians_ = s.rotationRadians;
+    rotationSin_ = s.rotationSin;
+    rotationCos_ = s.rotationCos;
+}
+
+template <typename Change>
+void ViewTransform::Apply(Change change) {
+    const Settings saved = SaveSettings();
+    change();
+    if (!Update()) RestoreSettings(saved);
+}
+
 void ViewTransform::SetRotation(int32_t degrees) {
-    rotation_ = degrees;
-    rotationRadians_ = static_cast<double>(degrees) * kPlanePi * (1.0 / 180.0);
-    rotationSin_ = std::sin(rotationRadians_);
-    rotationCos_ = std::cos(rotationRadians_);
-    Update();
+    Apply([&] {
+        rotation_ = degrees;
+        rotationRadians_ = static_cast<double>(degrees) * kPlanePi * (1.0 / 180.0);
+        rotationSin_ = std::sin(rotationRadians_);
+        rotationCos_ = std::cos(rotationRadians_);
+    });
 }
 
 void ViewTransform::ShiftCentreVertically(float fraction) {
@@ -36,41 +67,46 @@ void ViewTransform::ShiftCentreVertically(float fraction) {
 }
 
 void ViewTransform::SetScreenSize(int32_t width, int32_t height) {
-    screenWidth_ = width;
-    screenHeight_ = height;
-    screenCentreX_ = width / 2;
-    screenCentreY_ = height / 2;
-    Update();
+    Apply([&] {
+        screenWidth_ = width;
+        screenHeight_ = height;
+        screenCentreX_ = width / 2;
+        screenCentreY_ = height / 2;
+    });
 }
 
 void ViewTransform::SetScale(int32_t scale) {
-    scale_ = scale;
-    Update();
+    Apply([&] { scale_ = scale; });
 }
 
 void ViewTransform::SetCoordinateSystem(CoordinateSystem* cs) {
+    // Kept even when the view cannot project with it yet (an empty screen):
+    // undoing it would leave later setters nothing to compute with.
     cs_ = cs;
     Update();
 }
 
 void ViewTransform::SetCentre(double lon, double lat) {
-    centreLon_ = lon;
-    centreLat_ = lat;
-    ClampCentre();
-    Update();
+    Apply([&] {
+        centreLon_ = lon;
+        centreLat_ = lat;
+        ClampCentre();
+    });
 }
 
 void ViewTransform::MoveCentre(double dlon, double dlat) {
-    centreLon_ -= dlon;
-    centreLat_ -= dlat;
-    ClampCentre();
-    Update();
+    Apply([&] {
+        centreLon_ -= dlon;
+        centreLat_ -= dlat;
+        ClampCentre();
+    });
 }
 
 void ViewTransform::SetWorldBounds(const RectD& bounds) {
-    worldBounds_ = bounds;
-    ClampCentre();
-    Update();
+    Apply([&] {
+        worldBounds_ = bounds;
+        ClampCentre();
+    });
 }
 
 void ViewTransform::ClampCentre() {

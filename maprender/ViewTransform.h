@@ -15,7 +15,8 @@ class Geometry;
 // rotation, world bounds, the visible area); the projection itself and the
 // recomputation of derived state belong to the flat and perspective
 // subclasses. Every setter ends with Update, so the object is always
-// consistent.
+// consistent: when the projection refuses the result, the setter puts back
+// what it stored and the view projects exactly as before.
 //
 // Degrees are doubles (x longitude, y latitude); map units are int32 through
 // the coordinate system; screen pixels are int32 with y growing downwards.
@@ -48,12 +49,15 @@ public:
     // fraction × height lower (the navigation layout puts the vehicle there).
     virtual void ShiftCentreVertically(float fraction);
     // Recomputes every derived field; does nothing without a coordinate system.
-    virtual void Update() = 0;
+    // False when the projection refuses the current settings (derived fields
+    // then stay as they were); true otherwise.
+    virtual bool Update() = 0;
 
     void SetScreenSize(int32_t width, int32_t height);
     // Callers keep the scale at least 1.
     void SetScale(int32_t scale);
-    // Not owned. Must be set before the centre or the world bounds.
+    // Not owned. Must be set before the centre or the world bounds. Kept even
+    // when the view refuses to project with it; the other settings are not.
     void SetCoordinateSystem(CoordinateSystem* cs);
     // The centre is kept within the world bounds.
     void SetCentre(double lon, double lat);
@@ -104,6 +108,23 @@ protected:
     void ComputeVisibleBounds();
     void ClampCentre();
 
+private:
+    // What the setters store; put back whole when Update refuses a change.
+    struct Settings {
+        int32_t screenWidth, screenHeight, screenCentreX, screenCentreY;
+        double centreLon, centreLat;
+        int32_t centreX, centreY, scale;
+        RectD worldBounds;
+        int32_t rotation;
+        double rotationRadians, rotationSin, rotationCos;
+    };
+    Settings SaveSettings() const;
+    void RestoreSettings(const Settings& s);
+    // Runs change, then Update; undoes change when Update refuses.
+    template <typename Change>
+    void Apply(Change change);
+
+protected:
     std::vector<PointD> visiblePolygon_;
     std::vector<Line> visibleEdges_;
     CoordinateSystem* cs_ = nullptr;

@@ -62,8 +62,8 @@ bool ViewTransform2D::ScreenToWorld2(int32_t rx, int32_t ry, int32_t& x, int32_t
     return Unproject(rx, ry, referenceWidth_, referenceHeight_, x, y);
 }
 
-void ViewTransform2D::Update() {
-    if (cs_ == nullptr) return;
+bool ViewTransform2D::Update() {
+    if (cs_ == nullptr) return true;
     const double lon = centreLon_;
     const double lat = centreLat_;
 
@@ -83,7 +83,7 @@ void ViewTransform2D::Update() {
     base.Normalize();
     if (screenWidth_ <= 0 || screenHeight_ <= 0 || rw <= 0 || rh <= 0 || base.x1 == base.x0 ||
         base.y1 == base.y0 || den == 0) {
-        return;
+        return false;
     }
 
     centreX_ = cs_->ToUnits(lon);
@@ -108,6 +108,7 @@ void ViewTransform2D::Update() {
 
     correctionDenominator_ = den;
     correctionNumerator_ = 80;
+    return true;
 }
 
 int32_t ViewTransform2D::FitWidth(double left, double top, double right, double bottom) {

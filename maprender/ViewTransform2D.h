@@ -21,8 +21,9 @@ public:
     bool ScreenToWorld2(int32_t rx, int32_t ry, int32_t& x, int32_t& y) const override;
     // A change that would leave a projection divisor at 0 (a visible area
     // narrower than one map unit, an empty screen, a centre within about 0.7
-    // degrees of a pole) is refused: the view stays as it was.
-    void Update() override;
+    // degrees of a pole) is refused: false, and the derived fields stay as
+    // they were (the setters then restore what they stored).
+    bool Update() override;
 
     // Centres the view on the rectangle (degrees) and returns the scale that
     // fills the reference width with its width; stores the scale but neither

@@ -25,6 +25,7 @@ namespace {
 std::mutex g_rootMutex;
 std::string g_rootOverride;
 std::string g_programPath;
+std::vector<std::string> g_allowedTargets;  // real paths; under g_rootMutex
 
 // Collapses "." and ".." and doubled separators of an absolute host path.
 std::string NormalizeHost(const std::string& path) {
@@ -186,7 +187,75 @@ bool SplitDevicePath(std::string_view path, std::vector<std::string_view>& parts
     return true;
 }
 
-int Resolve(std::string_view devicePath, std::string& host, size_t* depth) {
+// How far a resolved path may lead through symbolic links.
+enum class Reach {
+    kLinkItself,      // the last part is acted on itself (rename, unlink, mkdir)
+    kFollow,          // everything is followed and must stay beneath the root
+    kFollowReadOnly,  // the same, but a regular file of the host's shared data
+                      // (kSharedDataFolder) may be read where a link leads there
+};
+
+// Where the demo device's font links lead: files that every user of the host
+// may read and no one writes through this layer.
+constexpr char kSharedDataFolder[] = "/usr/share/";
+
+bool IsBeneath(const std::string& path, const std::string& folder) {
+    if (folder == "/") return true;
+    return path == folder ||
+           (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+            path[folder.size()] == '/');
+}
+
+// The real path of the nearest part of host that exists, links followed;
+// false when a link on the way leads nowhere.
+bool NearestRealPath(std::string host, std::string& real) {
+    for (;;) {
+        struct stat st;
+        if (lstat(host.c_str(), &st) == 0) {
+            char buf[PATH_MAX];
+            if (realpath(host.c_str(), buf) == nullptr) return false;
+            real = buf;
+            return true;
+        }
+        if (host == "/" || host.empty()) return false;
+        host = HostParent(host);
+    }
+}
+
+// Checks that the host path, once links are followed as `reach` says, stays
+// beneath the device root: 0, or 5 when it would lead outside (or through a
+// link that leads nowhere, which a create would follow outside). A walk with
+// realpath rather than a descriptor walk: a link swapped in between the check
+// and the use is not caught.
+int Confine(const std::string& host, Reach reach) {
+    std::string root = GetDeviceRoot();
+    char buf[PATH_MAX];
+    if (realpath(root.c_str(), buf) != nullptr) root = buf;
+    std::string real;
+    if (reach == Reach::kLinkItself) {
+        if (host == root) return 0;
+        return NearestRealPath(HostParent(host), real) && IsBeneath(real, root)
+                   ? 0
+                   : kErrorAccessDenied;
+    }
+    if (!NearestRealPath(host, real)) return kErrorAccessDenied;
+    if (IsBeneath(real, root)) return 0;
+    {
+        std::lock_guard<std::mutex> guard(g_rootMutex);
+        for (const std::string& allowed : g_allowedTargets) {
+            if (real == allowed) return 0;
+        }
+    }
+    struct stat st;
+    if (reach == Reach::kFollowReadOnly && real.rfind(kSharedDataFolder, 0) == 0 &&
+        stat(real.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        return 0;
+    }
+    return kErrorAccessDenied;
+}
+
+int Resolve(std::string_view devicePath, std::string& host, size_t* depth,
+            Reach reach = Reach::kFollow) {
     if (devicePath.empty()) return kErrorPathNotFound;
     if (Utf16Units(devicePath) > kMaxPathUnits) return kErrorPathNotFound;
     std::vector<std::string_view> parts;
@@ -206,6 +275,9 @@ int Resolve(std::string_view devicePath, std::string& host, size_t* depth) {
         }
         current = std::move(candidate);
     }
+    if (!parts.empty()) {
+        if (int err = Confine(current, reach)) return err;
+    }
     host = std::move(current);
     if (depth != nullptr) *depth = parts.size();
     return 0;
@@ -224,6 +296,16 @@ uint32_t AttributesOf(const struct stat& st, size_t depth) {
 }
 
 }  // namespace
+
+void AllowLinkTargetsForTest(const std::vector<std::string>& hostFiles) {
+    std::vector<std::string> reals;
+    for (const std::string& file : hostFiles) {
+        char buf[PATH_MAX];
+        if (realpath(file.c_str(), buf) != nullptr) reals.emplace_back(buf);
+    }
+    std::lock_guard<std::mutex> guard(g_rootMutex);
+    g_allowedTargets = std::move(reals);
+}
 
 std::string SetDeviceRoot(const std::string& hostFolder) {
     std::lock_guard<std::mutex> guard(g_rootMutex);
@@ -299,7 +381,9 @@ int ResolvePath(std::string_view devicePath, std::string& hostPath) {
 int OpenFile(std::string_view devicePath, OpenDisposition disposition, FileHandle& out) {
     out = kNoFile;
     std::string host;
-    if (int err = Resolve(devicePath, host, nullptr)) return err;
+    const Reach reach =
+        disposition == OpenDisposition::kReadExisting ? Reach::kFollowReadOnly : Reach::kFollow;
+    if (int err = Resolve(devicePath, host, nullptr, reach)) return err;
     int flags = O_CLOEXEC;
     switch (disposition) {
         case OpenDisposition::kReadExisting:
@@ -389,7 +473,7 @@ int GetAttributes(std::string_view devicePath, uint32_t& attributes) {
     attributes = 0;
     std::string host;
     size_t depth = 0;
-    if (int err = Resolve(devicePath, host, &depth)) return err;
+    if (int err = Resolve(devicePath, host, &depth, Reach::kFollowReadOnly)) return err;
     struct stat st;
     if (stat(host.c_str(), &st) != 0) return FromErrno(errno, host);
     attributes = AttributesOf(st, depth);
@@ -398,7 +482,7 @@ int GetAttributes(std::string_view devicePath, uint32_t& attributes) {
 
 int CopyFile(std::string_view source, std::string_view target) {
     std::string from, to;
-    if (int err = Resolve(source, from, nullptr)) return err;
+    if (int err = Resolve(source, from, nullptr, Reach::kFollowReadOnly)) return err;
     if (int err = Resolve(target, to, nullptr)) return err;
     int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return FromErrno(errno, from);
@@ -448,8 +532,8 @@ int CopyFile(std::string_view source, std::string_view target) {
 
 int MoveFile(std::string_view source, std::string_view target) {
     std::string from, to;
-    if (int err = Resolve(source, from, nullptr)) return err;
-    if (int err = Resolve(target, to, nullptr)) return err;
+    if (int err = Resolve(source, from, nullptr, Reach::kLinkItself)) return err;
+    if (int err = Resolve(target, to, nullptr, Reach::kLinkItself)) return err;
     struct stat sst;
     if (lstat(from.c_str(), &sst) != 0) return FromErrno(errno, from);
     struct stat tst;
@@ -479,7 +563,7 @@ int MoveFile(std::string_view source, std::string_view target) {
 
 int DeleteFile(std::string_view devicePath) {
     std::string host;
-    if (int err = Resolve(devicePath, host, nullptr)) return err;
+    if (int err = Resolve(devicePath, host, nullptr, Reach::kLinkItself)) return err;
     if (unlink(host.c_str()) != 0) return FromErrno(errno, host);
     return 0;
 }
@@ -487,7 +571,7 @@ int DeleteFile(std::string_view devicePath) {
 int RemoveDirectory(std::string_view devicePath) {
     std::string host;
     size_t depth = 0;
-    if (int err = Resolve(devicePath, host, &depth)) return err;
+    if (int err = Resolve(devicePath, host, &depth, Reach::kLinkItself)) return err;
     if (depth == 0) return kErrorAccessDenied;  // the root stays
     if (rmdir(host.c_str()) != 0) {
         if (errno == ENOTDIR) return 267;  // not a folder
@@ -498,7 +582,7 @@ int RemoveDirectory(std::string_view devicePath) {
 
 int CreateDirectory(std::string_view devicePath) {
     std::string host;
-    if (int err = Resolve(devicePath, host, nullptr)) return err;
+    if (int err = Resolve(devicePath, host, nullptr, Reach::kLinkItself)) return err;
     if (mkdir(host.c_str(), 0777) != 0) return FromErrno(errno, host);
     return 0;
 }

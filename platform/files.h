@@ -11,6 +11,14 @@
 // - Listings are sorted by name; moves never overwrite.
 // - Nothing resolves outside the root: ".." that would leave it gives 3, as
 //   does a path too long for the device (259 UTF-16 units) or not UTF-8.
+//   Symbolic links are followed only as far as they stay beneath the root;
+//   one that leads outside (or nowhere) gives 5 for anything opened, made,
+//   copied to, renamed or removed through it. Renames and removals act on a
+//   link itself, so only the folders on their way must stay inside. The one
+//   exception is reading: a file opened read-only, copied from or asked for
+//   its attributes may be a link to a regular file under the host's shared
+//   data folder "/usr/share/" (the demo device's fonts are such links). The
+//   program's own path comes from argv and is never opened through here.
 #pragma once
 
 #include <cstdint>
@@ -59,8 +67,14 @@ std::string GetProgramHostPath();
 // program outside the device root appears as "\" + its file name.
 std::string GetProgramDevicePath();
 
+// Test hook: links may lead to these host files as if they lay beneath the
+// root (device files that fail reads or writes on purpose). An empty list
+// clears it.
+void AllowLinkTargetsForTest(const std::vector<std::string>& hostFiles);
+
 // Maps a device path to the host path it names, applying the case-insensitive
-// fallback to every part that exists. 0 or 3.
+// fallback to every part that exists. 0, 3, or 5 when links lead outside the
+// root (no shared-data exception: callers may write there).
 int ResolvePath(std::string_view devicePath, std::string& hostPath);
 
 // --- Files -------------------------------------------------------------------

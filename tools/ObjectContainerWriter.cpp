@@ -142,10 +142,11 @@ void BlockSummary(const ObjectContainerOptions& o, const std::vector<WrittenObje
 }
 
 bool EncodeBlock(const ObjectContainerOptions& o, const std::vector<WrittenObject>& objects,
-                 std::vector<uint8_t>& record, Rect* blockBounds, uint32_t* blockMask) {
+                 std::vector<uint8_t>& record, Rect* blockBounds, uint32_t* blockMask,
+                 size_t maxObjects = kMaxBlockObjects) {
     record.clear();
     const size_t n = objects.size();
-    if (n > kMaxBlockObjects || o.groupSize == 0 || o.columns.empty() || o.sizeUnit == 0 ||
+    if (n > maxObjects || o.groupSize == 0 || o.columns.empty() || o.sizeUnit == 0 ||
         o.coordShift > 31) {
         return false;
     }
@@ -249,6 +250,12 @@ bool EncodeBlock(const ObjectContainerOptions& o, const std::vector<WrittenObjec
 bool EncodeObjectBlock(const ObjectContainerOptions& options,
                        const std::vector<WrittenObject>& objects, std::vector<uint8_t>& record) {
     return EncodeBlock(options, objects, record, nullptr, nullptr);
+}
+
+bool EncodeOversizedBlockForTest(const ObjectContainerOptions& options,
+                                 const std::vector<WrittenObject>& objects,
+                                 std::vector<uint8_t>& record) {
+    return EncodeBlock(options, objects, record, nullptr, nullptr, 0xFFF);
 }
 
 ObjectContainerWriter::ObjectContainerWriter(ObjectContainerOptions options)

@@ -56,6 +56,11 @@ struct ObjectContainerOptions {
 // far from its offset-table entry.
 bool EncodeObjectBlock(const ObjectContainerOptions& options,
                        const std::vector<WrittenObject>& objects, std::vector<uint8_t>& record);
+// Test hook: the same for up to 4095 objects (all the count field holds), to
+// make records that a reader must refuse only for their object count.
+bool EncodeOversizedBlockForTest(const ObjectContainerOptions& options,
+                                 const std::vector<WrittenObject>& objects,
+                                 std::vector<uint8_t>& record);
 
 class ObjectContainerWriter {
 public:

@@ -9,6 +9,7 @@
 #include "RecordingServices.h"
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "base/LowMemoryRegistry.h"
 #include "base/TimerQueue.h"
 #include "platform/clock.h"
 
@@ -418,6 +419,27 @@ TEST_F(ApplicationTest, NmeaLoggingStartsALogAtOnce) {
     from.resize(4);
     EXPECT_EQ(from, (Log{"Create GpsLogger \\SDCard\\Trovika\\LOGS", "ConfigureGpsLogger 2,1",
                          "SetNmeaLogger 1", "StartGpsLog ''"}));
+}
+
+TEST_F(ApplicationTest, LowMemoryClientsRegisteredThroughTheApplicationAreAsked) {
+    struct Client : LowMemoryClient {
+        std::size_t asked = 0;
+        std::size_t Release(std::size_t wanted) override {
+            asked += wanted;
+            return wanted;
+        }
+    } client;
+    Application* app = Make();
+    LowMemoryRegistry& registry = LowMemoryRegistry::Instance();
+    const std::size_t before = registry.ClientCount();
+    app->RegisterLowMemoryClient(&client);
+    EXPECT_EQ(registry.ClientCount(), before + 1);
+    EXPECT_TRUE(registry.Release(300, nullptr));
+    EXPECT_EQ(client.asked, 300u);
+    app->UnregisterLowMemoryClient(&client);
+    EXPECT_EQ(registry.ClientCount(), before);
+    registry.Release(300, nullptr);
+    EXPECT_EQ(client.asked, 300u);
 }
 
 TEST(StorageRoot, IsThePathUpToTheSecondBackslash) {

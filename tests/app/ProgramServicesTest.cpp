@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "app/Application.h"
 #include "app/ProgramServices.h"
 #include "base/DeviceProfileManager.h"
 #include "graphics/FontEngine.h"
+#include "mapdata/DataKeyProvider.h"
 #include "support/FontFiles.h"
 #include "support/TempDeviceRoot.h"
+#include "tools/CompleteMapSet.h"
 
 namespace {
 
@@ -22,6 +27,53 @@ TEST(ProgramServices, SettingsByNameOverTheStoreAndSavedWhenDeleted) {
     s.Delete(Service::SettingsStore);
     EXPECT_EQ(s.GetSettingsStore(), nullptr);
     EXPECT_FALSE(s.Exists(Service::SettingsStore));
+    EXPECT_NE(root.ReadFile("\\SDMMC\\Trovika\\trovika.opt").find("MapDisplayMode=2\r\n"),
+              std::string::npos);
+}
+
+TEST(ProgramServices, TheMapDataSecretsComeFromTheSettingsWhileTheStoreExists) {
+    TempDeviceRoot root;
+    root.WriteFile("\\SDMMC\\Trovika\\default.opt", "[Map]\r\nMapReaderPassword=another-pass\r\n");
+    const std::string builtIn = BuiltInDataKeys().MapReaderPassword();
+    {
+        ProgramServices s;
+        s.CreateSettingsStore("\\SDMMC\\Trovika\\trovika.opt", "\\SDMMC\\Trovika\\default.opt");
+        EXPECT_EQ(GetDataKeyProvider().MapReaderPassword(), "another-pass");
+        EXPECT_EQ(GetDataKeyProvider().TextFileKey(), BuiltInDataKeys().TextFileKey());
+        s.Delete(Service::SettingsStore);
+        EXPECT_EQ(GetDataKeyProvider().MapReaderPassword(), builtIn);
+        s.CreateSettingsStore("\\SDMMC\\Trovika\\trovika.opt", "\\SDMMC\\Trovika\\default.opt");
+    }
+    // Nothing is left pointing at the deleted services.
+    EXPECT_EQ(GetDataKeyProvider().MapReaderPassword(), builtIn);
+}
+
+// The card holding both the program and the selected map set goes away: the
+// real services save the settings and the process ends with code 1. Forked
+// rather than started afresh, so that the child works in this test's device
+// root; nothing runs a thread before the fork.
+TEST(ProgramServicesDeathTest, LosingTheProgramsCardSavesTheSettingsAndExitsWith1) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    TempDeviceRoot root;
+    root.SetProgramPath();
+    CompleteMapSetOptions demo;
+    demo.folder = "\\SDMMC\\Trovika\\Demo";
+    ASSERT_TRUE(WriteCompleteMapSet(demo));
+    EXPECT_EXIT(
+        {
+            Application::Create(nullptr, 0, "");
+            Application* app = Application::Current();
+            AppServices& s = app->Services();
+            s.CreateSettingsStore("\\SDMMC\\Trovika\\trovika.opt", "\\SDMMC\\Trovika\\default.opt");
+            s.CreateMapManager();
+            if (!s.SelectMapSetByName("Demo") || s.MapSetFolder() != "\\SDMMC\\Trovika\\Demo") {
+                std::_Exit(3);
+            }
+            s.SetSetting("MapDisplayMode", "2");
+            app->OnStorageChange(true);
+            std::_Exit(4);  // not reached: the process ends above
+        },
+        ::testing::ExitedWithCode(kExitProgramStorageLost), "");
     EXPECT_NE(root.ReadFile("\\SDMMC\\Trovika\\trovika.opt").find("MapDisplayMode=2\r\n"),
               std::string::npos);
 }

@@ -80,7 +80,9 @@ int CheckGlobals() {
     int rows = 0;
     const SettingDefault* row = BuiltInSettingDefaults();
     while (row[rows].key != kNoSettingKey) ++rows;
-    Check(rows + 1 == 203, "203 rows of built-in defaults, " + std::to_string(rows + 1));
+    // 203 rows of the program's keys and the end row, and the two secrets of
+    // the map data files.
+    Check(rows + 1 == 205, "205 rows of built-in defaults, " + std::to_string(rows + 1));
     Check(row[0].section == SettingSection::Route && row[0].key == SettingKey::RouteVehicle,
           "first built-in default");
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/File.h"
+#include "platform/files.h"
 #include "support/TempDeviceRoot.h"
 
 namespace {
@@ -86,6 +87,11 @@ TEST(FileTest, StatusCodesOfFailures) {
     root.WriteFile("\\plain.txt", "abc");
     std::filesystem::create_symlink("/proc/self/mem", root.HostPath("\\unreadable"));
     std::filesystem::create_symlink("/dev/full", root.HostPath("\\full"));
+    // Links out of the root are refused unless the test allows their targets.
+    struct AllowedTargets {
+        AllowedTargets() { platform::AllowLinkTargetsForTest({"/proc/self/mem", "/dev/full"}); }
+        ~AllowedTargets() { platform::AllowLinkTargetsForTest({}); }
+    } allowed;
 
     File closed;
     char buf[8];

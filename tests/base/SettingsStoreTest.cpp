@@ -83,7 +83,7 @@ TEST(SettingsKeysTest, NameLookups) {
     }
 }
 
-TEST(SettingsKeysTest, TheTableHasEverySectionAnd202UniqueKeys) {
+TEST(SettingsKeysTest, TheTableHasEverySectionAnd204UniqueKeys) {
     std::set<int32_t> sections, keys;
     std::set<std::string> names;
     int rows = 0, withDefault = 0, persisted = 0;
@@ -99,12 +99,13 @@ TEST(SettingsKeysTest, TheTableHasEverySectionAnd202UniqueKeys) {
         EXPECT_EQ(SettingsKeyId(d->section, d->name), d->key) << d->name;
     }
     EXPECT_EQ(d->key, kNoSettingKey);
-    EXPECT_EQ(rows, 202);
-    EXPECT_EQ(keys.size(), 202u);
-    EXPECT_EQ(names.size(), 202u);
+    // 202 keys of the program and the two secrets of the map data files.
+    EXPECT_EQ(rows, 204);
+    EXPECT_EQ(keys.size(), 204u);
+    EXPECT_EQ(names.size(), 204u);
     EXPECT_EQ(sections.size(), 21u);
     EXPECT_EQ(keys.count(kNoSettingKey), 0u);
-    EXPECT_EQ(withDefault, 201);
+    EXPECT_EQ(withDefault, 203);
     EXPECT_EQ(persisted, 176);
 }
 

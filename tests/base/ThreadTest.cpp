@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "base/Event.h"
@@ -85,6 +88,49 @@ TEST(ThreadTest, TimedJoinThatRunsOutLeavesTheThreadRunning) {
     gate.release.Set();
     EXPECT_TRUE(thread.Join(10000));
     EXPECT_TRUE(gate.finished);
+}
+
+// An owned callback that logs when its work ends and when it is deleted.
+class LoggingGate : public Callback {
+public:
+    explicit LoggingGate(std::vector<std::string>* log) : log_(log) {}
+    ~LoggingGate() override { Add("deleted"); }
+    int Invoke() override {
+        entered.Set();
+        release.WaitForever();
+        Add("finished");
+        return 0;
+    }
+    Event entered{false};
+    Event release{false};
+
+private:
+    void Add(const char* what) {
+        std::lock_guard<std::mutex> hold(lock_);
+        log_->push_back(what);
+    }
+    std::vector<std::string>* log_;
+    std::mutex lock_;
+};
+
+TEST(ThreadTest, DeletingAThreadWhoseJoinGaveUpWaitsForItsRun) {
+    std::vector<std::string> log;
+    auto* gate = new LoggingGate(&log);
+    auto thread = std::make_unique<Thread>();
+    ASSERT_TRUE(thread->Start(gate, true));
+    ASSERT_TRUE(gate->entered.Wait(5000));
+    ASSERT_FALSE(thread->Join(10));
+    // Released only once the deletion has begun: a destructor that freed the
+    // callback at once would log its deletion before the work ended.
+    Event deleting{false};
+    std::thread releaser([&] {
+        deleting.WaitForever();
+        gate->release.Set();
+    });
+    deleting.Set();
+    thread.reset();
+    releaser.join();
+    EXPECT_EQ(log, (std::vector<std::string>{"finished", "deleted"}));
 }
 
 TEST(ThreadTest, OwnedCallbacksAreDeletedExactlyOnce) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/SettingsStore.h"
 #include "base/StringStream.h"
 #include "mapdata/Crc16.h"
 #include "mapdata/DataKeyProvider.h"
@@ -127,6 +128,39 @@ TEST(EncipheredTextTest, KeyComesFromTheInstalledProvider) {
     SetDataKeyProvider(nullptr);
     EXPECT_EQ(Read(builtIn).first, 1);
     EXPECT_EQ(Read(withOther).first, 0);
+}
+
+// The secrets are settings: without a settings file they are the values the
+// files in the field were enciphered with; a device's settings file may name
+// others, which the program then uses.
+TEST(EncipheredTextTest, TheSecretsAreSettingsWithTheFormerValues) {
+    const BuiltInDataKeys builtIn;
+    EXPECT_EQ(builtIn.TextFileKey(), "Trovika-text-files-2026!");
+    EXPECT_EQ(builtIn.MapReaderPassword(), "TrovikaRoads");
+
+    TempDeviceRoot root;
+    {
+        SettingsStore plain("\\SDMMC\\Trovika\\trovika.opt", "\\SDMMC\\Trovika\\default.opt");
+        const SettingsDataKeys keys(&plain);
+        EXPECT_EQ(keys.TextFileKey(), builtIn.TextFileKey());
+        EXPECT_EQ(keys.MapReaderPassword(), builtIn.MapReaderPassword());
+    }
+    root.WriteFile("\\SDMMC\\Trovika\\default.opt",
+                   "[Map]\r\nTextFileKey=another-key-of-24-bytes!\r\n"
+                   "MapReaderPassword=another-pass\r\n");
+    SettingsStore store("\\SDMMC\\Trovika\\trovika.opt", "\\SDMMC\\Trovika\\default.opt");
+    const SettingsDataKeys keys(&store);
+    EXPECT_EQ(keys.TextFileKey(), "another-key-of-24-bytes!");
+    EXPECT_EQ(keys.MapReaderPassword(), "another-pass");
+    const std::string builtInText = EncipherText("Visible=1\n");
+    SetDataKeyProvider(&keys);
+    EXPECT_EQ(Read(builtInText).first, 0);
+    EXPECT_EQ(Read(EncipherText("Visible=1\n")), std::make_pair(1, std::string("Visible=1\n")));
+    SetDataKeyProvider(nullptr);
+    // Never written to the user file.
+    store.Save(true);
+    EXPECT_EQ(root.ReadFile("\\SDMMC\\Trovika\\trovika.opt").find("TextFileKey"),
+              std::string::npos);
 }
 
 TEST(EncipheredTextTest, ReadsFilesByDevicePath) {

@@ -13,6 +13,7 @@
 #include "mapdata/AttributeLayout.h"
 #include "mapdata/LayerFileSet.h"
 #include "mapdata/LayerFiles.h"
+#include "mapdata/LogCapture.h"
 #include "mapdata/MapFolderSet.h"
 #include "mapdata/ObjectContainer.h"
 #include "mapdata/ObjectDecoderThread.h"
@@ -159,8 +160,8 @@ TEST(LayerFilesTest, ACollectorThatStopsEndsTheQuery) {
     EXPECT_EQ(five.Count(), 5);
 }
 
-// Blocks that could not be cached or decoded leave the answer incomplete, so
-// that the caller asks again instead of drawing a map with holes.
+// Blocks that could not be cached leave the answer incomplete, so that the
+// caller asks again instead of drawing a map with holes.
 TEST(LayerFilesTest, BlocksNotDeliveredMakeTheAnswerIncomplete) {
     {
         // One slot, held by a fetched object: no other block can be cached.
@@ -174,31 +175,45 @@ TEST(LayerFilesTest, BlocksNotDeliveredMakeTheAnswerIncomplete) {
             EXPECT_LE(hits.Count(), 32);
         }
     }
-    {
-        // A damaged block record: its size reads, its decode fails.
+}
+
+// A block whose record cannot be decoded is marked failed, logged and counted
+// once and skipped from then on, so that a caller asking until the answer is
+// complete stops.
+TEST(LayerFilesTest, AnUndecodableBlockIsSkippedAndTheAnswerCompletes) {
+    for (bool async : {false, true}) {
+        SCOPED_TRACE(async ? "async" : "sync");
         MiniMapSet m;
         m.set->Close();
         const std::string path = m.builder.Base() + "\\pol\\b1.ldf";
-        ObjectContainer probe;
-        ASSERT_EQ(probe.Open(path), 0);
         std::string bytes = m.root.ReadFile(path);
-        // Cut the last record short: the blocks before it stay whole.
+        // Cut the last record short: its size reads, its decode fails, the
+        // blocks before it stay whole.
         bytes.resize(bytes.size() - 8);
         m.root.WriteFile(path, bytes);
         ASSERT_EQ(m.set->Load(), 0);
+        LogCapture log("LIBMAP2");
         const Rect all{0, 0, 200000, 200000};
         ObjectIdList hits;
-        EXPECT_EQ(m.Layer(0).Query(all, KindFilter(-1), hits, false), 1);
-        // Every other block still delivers its objects.
+        if (async) {
+            ASSERT_EQ(m.QueryUntilComplete(0, all, KindFilter(-1), hits), 0);
+        } else {
+            EXPECT_EQ(m.Layer(0).Query(all, KindFilter(-1), hits, false), 0);
+        }
+        // Every other block delivers its objects.
         const size_t lost = m.Expected(all, 0).size() - static_cast<size_t>(hits.Count());
         EXPECT_GT(lost, 0u);
         EXPECT_LE(lost, 32u);
-        // Asynchronously the failed block is queued again on every query.
-        for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(m.Layer(0).FailedBlockCount(), 1u);
+        // Later queries answer complete at once and decode nothing again.
+        for (int i = 0; i < 3; ++i) {
             ObjectIdList again;
-            EXPECT_EQ(m.Layer(0).Query(all, KindFilter(-1), again, true), 1);
-            SleepMs(20);
+            EXPECT_EQ(m.Layer(0).Query(all, KindFilter(-1), again, async), 0);
+            EXPECT_EQ(again.Count(), hits.Count());
         }
+        EXPECT_EQ(m.Layer(0).FailedBlockCount(), 1u);
+        ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_NE(log.Lines()[0].find("b1: block"), std::string::npos) << log.Lines()[0];
     }
 }
 

@@ -14,6 +14,7 @@
 #include "mapdata/ObjectContainer.h"
 #include "mapdata/PackedGeometry.h"
 #include "mapdata/TreeContainer.h"
+#include "platform/memory.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/DeviceFile.h"
 #include "tools/ObjectContainerWriter.h"
@@ -503,6 +504,14 @@ Bytes Record(const Bytes& prefix, const Bytes& body) {
 
 Bytes HandMadeBody() { return Bytes(kHandMadeRecord.begin() + 4, kHandMadeRecord.end()); }
 
+// A record of n copies of the hand-made objects' point.
+Bytes Copies(size_t n) {
+    const std::vector<WrittenObject> objects(n, HandMadeObjects()[1]);
+    Bytes record;
+    EXPECT_TRUE(EncodeOversizedBlockForTest(HandMadeOptions(), objects, record));
+    return record;
+}
+
 TEST(ObjectContainerTest, DamagedBlocksAreRejectedWithoutWritingOutsideTheBuffer) {
     struct Case {
         const char* what;
@@ -517,8 +526,9 @@ TEST(ObjectContainerTest, DamagedBlocksAreRejectedWithoutWritingOutsideTheBuffer
     std::fill(longLine.begin() + 16, longLine.end(), 0xFF);
     const Case cases[] = {
         {"the hand-made record", kHandMadeRecord, 0},
-        {"more than 256 objects", Record({0x81, 0x01, 0x1F}, HandMadeBody()),
-         kObjectContainerDamagedBlock},
+        {"256 objects", Copies(256), 0},
+        // Whole and consistent but for the count: only that check refuses it.
+        {"257 objects", Copies(257), kObjectContainerDamagedBlock},
         {"decoded size below what the objects need", Record({0x03, 0x1C}, HandMadeBody()),
          kObjectContainerDamagedBlock},
         {"decoded size below the record", Record({0x03, 0x04}, HandMadeBody()),
@@ -614,6 +624,28 @@ TEST(ObjectContainerTest, LookupIndexesBeyondTheTableReadAsZero) {
     EXPECT_EQ(ReadAttributeBits(layout, view.Object(0), 1), 800u);
     EXPECT_EQ(ReadAttributeBits(layout, view.Object(1), 1), 0u);
     EXPECT_EQ(ReadAttributeBits(layout, view.Object(2), 1), 700u);
+}
+
+// An object of one attribute word and a one-word geometry record that ends
+// just before an unreadable page, as the last object of a full block may.
+TEST(ObjectContainerTest, AttributesAreReadWithinTheObjectsOwnWords) {
+    const size_t page = VmPageSize();
+    uint8_t* pages = static_cast<uint8_t*>(VmReserve(2 * page));
+    ASSERT_NE(pages, nullptr);
+    ASSERT_TRUE(VmCommit(pages, page));
+    uint8_t* object = pages + page - 8;
+    // type 3, word count 1 (bits 5-7 = 0), column 1 = 0xAB at bit 8,
+    // column 2 = 0x1234 at bit 16; then a geometry word.
+    StoreLe32(object, 3u | 0xABu << 8 | 0x1234u << 16);
+    StoreLe32(object + 4, 0);
+    const AttributeLayout layout({5, 8, 16}, 0);
+    EXPECT_EQ(ReadAttributeBits(layout, object, 0), 3u);
+    EXPECT_EQ(ReadAttributeBits(layout, object, 1), 0xABu);
+    EXPECT_EQ(ReadAttributeBits(layout, object, 2), 0x1234u);
+    // A layout wider than the object's words reads 0 past them.
+    const AttributeLayout wider({5, 8, 16, 12}, 0);
+    EXPECT_EQ(ReadAttributeBits(wider, object, 3), 0u);
+    VmRelease(pages, 2 * page);
 }
 
 TEST(ObjectContainerTest, TheLargestGroupSizeMakesOneGroup) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <new>
 #include <vector>
@@ -47,6 +48,19 @@ TEST(PointBufferTest, DoublePointsAreTruncatedTowardZero) {
     b.AppendDoublePoint({2.9, -1.7});
     b.AppendDoublePoint({-0.4, 0.99});
     EXPECT_EQ(Elements(b), (std::vector<int32_t>{2, -1, 0, 0}));
+}
+
+TEST(PointBufferTest, DoublePointsBeyondInt32SaturateAndNanIsTheLowLimit) {
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    PointBuffer b;
+    b.AppendDoublePoint({3e9, -3e9});
+    b.AppendDoublePoint({2147483647.9, -2147483648.9});
+    b.AppendDoublePoint({nan, inf});
+    b.AppendDoublePoint({-inf, 2147483648.0});
+    EXPECT_EQ(Elements(b), (std::vector<int32_t>{kMax, kMin, kMax, kMin, kMin, kMax, kMin, kMax}));
 }
 
 TEST(PointBufferTest, GrowsByTheGrowthRule) {

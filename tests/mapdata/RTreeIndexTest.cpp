@@ -151,6 +151,116 @@ TEST_F(RTreeIndexTest, TwentyFirstInsertSplitsTheRootLeaf) {
     EXPECT_EQ(root_.ReadFile(kFile).size(), 2048u);
 }
 
+// A 512-byte page has room for 21 entries; this index fills 20 and splits
+// beyond, but a file whose leaf uses the 21st slot is read and kept whole.
+TEST_F(RTreeIndexTest, PagesUsingTheirLastSlotAreReadKeptAndSplit) {
+    Hits stored;
+    {
+        auto index = MakeIndex();
+        ASSERT_EQ(index->Open(true, nullptr, kCache), 0);
+        for (uint32_t i = 0; i < 20; ++i) {
+            const Rect r{int32_t(i * 10), 0, int32_t(i * 10 + 5), 5};
+            ASSERT_EQ(index->Insert(i, 0, r), 0);
+            stored.push_back({i, 0, r});
+        }
+    }
+    // The 21st entry by hand, in the root leaf's last slot (512 + 8 + 20 * 24).
+    std::string b = root_.ReadFile(kFile);
+    const Rect extra{300, 0, 305, 5};
+    const uint32_t entry[] = {300, 0, 305, 5, 20, 1};
+    for (size_t i = 0; i < 6; ++i) PutU32(b, 1000 + 4 * i, entry[i]);
+    PutU32(b, 512, 1u | 21u << 16);
+    root_.WriteFile(kFile, b);
+    stored.push_back({20, 1, extra});
+
+    auto index = MakeIndex();
+    ASSERT_EQ(index->Open(false, nullptr, kCache), 0);
+    EXPECT_EQ(Find(*index, kWorld), Scan(stored, kWorld));
+    // The next insertion splits the 21 entries and the new one over two leaves.
+    const Rect added{210, 10, 215, 15};
+    ASSERT_EQ(index->Insert(21, 2, added), 0);
+    stored.push_back({21, 2, added});
+    EXPECT_EQ(index->Height(), 2u);
+    EXPECT_EQ(index->LeafPages(), 2u);
+    EXPECT_EQ(Find(*index, kWorld), Scan(stored, kWorld));
+    index->CloseFile();
+    ASSERT_EQ(index->Open(false, nullptr, kCache), 0);
+    EXPECT_EQ(Find(*index, kWorld), Scan(stored, kWorld));
+}
+
+// Rewriting a page that uses its last slot keeps that entry.
+TEST_F(RTreeIndexTest, RemovingFromAPageUsingItsLastSlotKeepsTheOthers) {
+    Hits stored;
+    {
+        auto index = MakeIndex();
+        ASSERT_EQ(index->Open(true, nullptr, kCache), 0);
+        for (uint32_t i = 0; i < 20; ++i) {
+            ASSERT_EQ(index->InsertAt(i, 0, int32_t(i), 0), 0);
+            stored.push_back({i, 0, Rect{int32_t(i), 0, int32_t(i), 0}});
+        }
+    }
+    std::string b = root_.ReadFile(kFile);
+    const uint32_t entry[] = {50, 0, 50, 0, 20, 0};
+    for (size_t i = 0; i < 6; ++i) PutU32(b, 1000 + 4 * i, entry[i]);
+    PutU32(b, 512, 1u | 21u << 16);
+    root_.WriteFile(kFile, b);
+    stored.push_back({20, 0, Rect{50, 0, 50, 0}});
+
+    auto index = MakeIndex();
+    ASSERT_EQ(index->Open(false, nullptr, kCache), 0);
+    ASSERT_EQ(index->RemoveAt(5, 5, 0), 0);
+    stored.erase(stored.begin() + 5);
+    EXPECT_EQ(Find(*index, kWorld), Scan(stored, kWorld));
+    // The last entry moved into the vacated slot and the page holds 20.
+    const std::string after = root_.ReadFile(kFile);
+    EXPECT_EQ(U32At(after, 512), 1u | 20u << 16);
+    EXPECT_EQ(U32At(after, 520 + 5 * 24 + 16), 20u);
+}
+
+// The split of the first full leaf, worked by hand. Every rectangle spans x
+// 0..10, so the x axis separates nothing ((0 - 10) / 10 = -1) and the y axis
+// gives the seeds: lowest high side id 0 (y1 10), highest low side id 1 (y0
+// 1000), separation (1000 - 10) / 1010. The old leaf (512) starts with id 0,
+// area 100; the new one (1024) with id 1, area 100. Then in order:
+//   ids 2..10 at y 5..15: enlarge the old leaf by 50, then 0; the new one by
+//     thousands. Old leaf: 10 entries, {0, 0, 10, 15}, area 150.
+//   id 11 at y 505..510: enlarges the old leaf to y1 510 (+4950) and the new
+//     one to y0 505 (+4950): a tie, and the old leaf's area 150 is not
+//     smaller than 100, so it goes to the new leaf.
+//   id 12 at y 5..15: old leaf (no enlargement), 11 entries; 8 remain.
+//   ids 13..20 at y 5..15: the new leaf holds 2 and needs 10 - 2 = 8 to
+//     reach half the capacity, which is all that remain: they go there
+//     although the old leaf would not grow.
+TEST_F(RTreeIndexTest, SplitWorkedByHand) {
+    auto index = MakeIndex();
+    ASSERT_EQ(index->Open(true, nullptr, kCache), 0);
+    for (uint32_t id = 0; id < 21; ++id) {
+        Rect r{0, 5, 10, 15};
+        if (id == 0) r = Rect{0, 0, 10, 10};
+        if (id == 1) r = Rect{0, 1000, 10, 1010};
+        if (id == 11) r = Rect{0, 505, 10, 510};
+        ASSERT_EQ(index->Insert(id, 0, r), 0) << id;
+    }
+    index->CloseFile();
+    const std::string b = root_.ReadFile(kFile);
+    auto ids = [&](size_t page) {
+        std::vector<uint32_t> out;
+        const uint32_t count = U32At(b, page) >> 16;
+        for (uint32_t i = 0; i < count; ++i) out.push_back(U32At(b, page + 8 + 24 * i + 16));
+        return out;
+    };
+    EXPECT_EQ(ids(512), (std::vector<uint32_t>{0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12}));
+    EXPECT_EQ(ids(1024), (std::vector<uint32_t>{1, 11, 13, 14, 15, 16, 17, 18, 19, 20}));
+    // The new root holds both leaves with their rectangles.
+    EXPECT_EQ(U32At(b, 1536) >> 16, 2u);
+    const uint32_t first[] = {0, 0, 10, 15, 512};
+    const uint32_t second[] = {0, 5, 10, 1010, 1024};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(U32At(b, 1536 + 8 + 4 * i), first[i]) << i;
+        EXPECT_EQ(U32At(b, 1536 + 32 + 4 * i), second[i]) << i;
+    }
+}
+
 TEST_F(RTreeIndexTest, KindsAndMasks) {
     auto index = MakeIndex();
     ASSERT_EQ(index->Open(true, nullptr, kCache), 0);
@@ -388,7 +498,7 @@ TEST_F(RTreeIndexTest, DamagedPagesEndTheSearch) {
     } cases[] = {
         {"child is its own parent", 1560, 1536, RTreeIndex::kBadFile},
         {"child past the end", 1560, 4096, RTreeIndex::kShortPage},
-        {"leaf count above capacity", 512, 1u | 21u << 16, RTreeIndex::kBadCount},
+        {"leaf count above the page's slots", 512, 1u | 22u << 16, RTreeIndex::kBadCount},
     };
     for (const Case& c : cases) {
         std::string bad = good;

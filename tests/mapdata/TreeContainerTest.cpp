@@ -179,12 +179,82 @@ TEST(TreeContainerTest, ASearchReadsOnlyTheNodesOnItsWay) {
     EXPECT_EQ(readForMask, 1);
 }
 
+// A tree of two blocks worked out by hand: 128-byte nodes, type-mask
+// leaves, the header not padded, so the single leaf (the root) starts at 88
+// and the file is 88 + 128 bytes.
+//   header sum: the bytes of "VELMOR_LM_RT" (978), mark FE FF (509) and
+//     version 3 add up to 1490; × 117 = 174330 = 0x0002A8FA;
+//   tail sum: 128 + 88 + 1 + 1 + 30 + 20 (bytes 24..83) = 268; × 117 =
+//     31356 = 0x7A7C.
+// Block 1 at {0, 0, 10, 10} with types 2, block 2 at {20, 10, 30, 20} with
+// types 0 and 3: the writer orders them by centre x, then y.
+Bytes HandMadeTree() {
+    Bytes b = {'V',  'E',  'L',  'M',  'O', 'R', '_',  'L',
+               'M',  '_',  'R',  'T',  0,   0,   0xFE, 0xFF,  // mark
+               0x00, 0x00, 0x03, 0x00,                        // minor 0, version 3
+               0xFA, 0xA8, 0x02, 0x00,                        // header sum
+               0x80, 0,    0,    0,                           // node size 128
+               0,    0,    0,    0,                           //
+               0x58, 0,    0,    0,                           // root at 88
+               1,    0,    0,    0,    1,   0,   0,    0,     // leaf nodes, leaf blocks
+               0,    0,    0,    0,    0,   0,   0,    0};    // inner nodes, inner blocks
+    b.resize(68, 0);
+    const uint8_t bounds[] = {0, 0, 0, 0, 0, 0, 0, 0, 30, 0, 0, 0, 20, 0, 0, 0};
+    b.insert(b.end(), std::begin(bounds), std::end(bounds));
+    const uint8_t tail[] = {0x7C, 0x7A, 0x00, 0x00};
+    b.insert(b.end(), std::begin(tail), std::end(tail));
+    const uint8_t node[] = {
+        2,  0, 2, 0, 0,    0, 0, 0,                            // type-mask leaf of 2 entries
+        0,  0, 0, 0, 0,    0, 0, 0, 10, 0, 0, 0, 10, 0, 0, 0,  // {0, 0, 10, 10}
+        1,  0, 0, 0, 0x04, 0, 0, 0,                            // block 1, types {2}
+        20, 0, 0, 0, 10,   0, 0, 0, 30, 0, 0, 0, 20, 0, 0, 0,  // {20, 10, 30, 20}
+        2,  0, 0, 0, 0x09, 0, 0, 0,                            // block 2, types {0, 3}
+    };
+    b.insert(b.end(), std::begin(node), std::end(node));
+    b.resize(88 + 128, 0);
+    return b;
+}
+
+TEST(TreeContainerTest, HandMadeTreeIsReadAndReproducedByTheWriter) {
+    const Bytes expected = HandMadeTree();
+    std::vector<TreeLeafEntry> entries(2);
+    entries[0].bounds = Rect{0, 0, 10, 10};
+    entries[0].block = 1;
+    entries[0].mask = 0x4;
+    entries[1].bounds = Rect{20, 10, 30, 20};
+    entries[1].block = 2;
+    entries[1].mask = 0x9;
+    EXPECT_EQ(WriteTreeContainer(entries, {128, kTreeLeafTypeMask, false}), expected);
+
+    SlotCache cache(8 * 512, 512);
+    TreeContainer tree(0, 0, &cache);
+    ASSERT_EQ(tree.OpenImage(expected.data(), expected.size()), 0);
+    EXPECT_EQ(tree.BlockSize(), 128u);
+    EXPECT_EQ(tree.RootOffset(), 88u);
+    EXPECT_EQ(tree.GetBounds(), (Rect{0, 0, 30, 20}));
+    EXPECT_EQ(Search(tree, Rect{0, 0, 30, 20}, ~0u), (Hits{1, 2}));
+    EXPECT_EQ(Search(tree, Rect{0, 0, 30, 20}, 1u << 3), (Hits{2}));
+    EXPECT_EQ(Search(tree, Rect{10, 10, 19, 19}, ~0u), (Hits{1}));  // a shared corner counts
+}
+
 void Reseal(Bytes& b) {
     uint32_t head = 0, tail = 0;
     for (size_t i = 0; i < 20; ++i) head += b[i] * 117u;
     for (size_t i = 24; i < 84; ++i) tail += b[i] * 117u;
     StoreLe32(b.data() + 20, head);
     StoreLe32(b.data() + 84, tail);
+}
+
+// A padded file of one node of `bytes` (after the header's node): root at
+// `bytes`, one node in one block, length 2 × bytes. Nothing but the node
+// size can be wrong with it.
+void WithNodeSize(Bytes& b, uint32_t bytes) {
+    StoreLe32(b.data() + 24, bytes);
+    StoreLe32(b.data() + 32, bytes);
+    const uint32_t counts[] = {1, 1, 0, 0};  // nodes and blocks of both kinds
+    for (size_t i = 0; i < 4; ++i) StoreLe32(b.data() + 36 + 4 * i, counts[i]);
+    b.resize(2 * size_t{bytes});
+    Reseal(b);
 }
 
 TEST(TreeContainerTest, OpenChecksTheHeaderAndBothSizeRules) {
@@ -243,18 +313,12 @@ TEST(TreeContainerTest, OpenChecksTheHeaderAndBothSizeRules) {
              Reseal(b);
          },
          kTreeBadLayout},
-        {"nodes above 512 bytes", padded,
-         [](Bytes& b) {
-             StoreLe32(b.data() + 24, 1024);
-             Reseal(b);
-         },
-         kTreeBadLayout},
-        {"nodes below 128 bytes", padded,
-         [](Bytes& b) {
-             StoreLe32(b.data() + 24, 64);
-             Reseal(b);
-         },
-         kTreeBadLayout},
+        // Headers whose sizes agree with each other for the node size given,
+        // so that only the node-size rule decides.
+        {"nodes of 512 bytes", padded, [](Bytes& b) { WithNodeSize(b, 512); }, 0},
+        {"nodes of 1024 bytes", padded, [](Bytes& b) { WithNodeSize(b, 1024); }, kTreeBadLayout},
+        {"nodes of 128 bytes", padded, [](Bytes& b) { WithNodeSize(b, 128); }, 0},
+        {"nodes of 64 bytes", padded, [](Bytes& b) { WithNodeSize(b, 64); }, kTreeBadLayout},
     };
     for (const Case& c : cases) {
         Bytes b = c.file;

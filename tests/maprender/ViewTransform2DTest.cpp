@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "mapdata/CoordinateSystem.h"
 #include "mapdata/Geodesic.h"
@@ -28,6 +30,25 @@ protected:
     UnitCoordinateSystem cs{100000};
     ViewTransform2D view;
 };
+
+// Screen positions of a few map points around 7.42, 43.73 and map positions
+// of a few screen points, both ways of unprojecting, as one list.
+std::vector<int32_t> Projections(const ViewTransform2D& v) {
+    std::vector<int32_t> out;
+    for (const auto& [dx, dy] : {std::pair{0, 0}, {100, 50}, {-300, 700}, {2000, -1500}}) {
+        int32_t sx = 0, sy = 0;
+        v.WorldToScreen(742000 + dx, 4373000 + dy, sx, sy);
+        out.insert(out.end(), {sx, sy});
+    }
+    for (const auto& [sx, sy] : {std::pair{0, 0}, {10, 10}, {160, 120}, {319, 239}}) {
+        int32_t x = 0, y = 0;
+        v.ScreenToWorld(sx, sy, x, y);
+        out.insert(out.end(), {x, y});
+        v.ScreenToWorld2(sx, sy, x, y);
+        out.insert(out.end(), {x, y});
+    }
+    return out;
+}
 
 TEST_F(ViewTransform2DTest, ReferenceSizeShrinksOnlyLargeScreens) {
     struct Case {
@@ -112,6 +133,20 @@ TEST_F(ViewTransform2DTest, RotationPutsTheHeadingAtTheTop) {
 // three pixels (map to screen to map). Zoomed in to a few map units across, the rounding of the
 // view's edges to whole units also bends the scale by up to two units per
 // width; that share grows with the distance from the centre.
+// What the integer arithmetic loses on a round trip screen -> map -> screen.
+// Map points are whole units, so the screen point comes back only to within
+// the pixels that a unit spans: kx across (screen width over the base
+// rectangle's width), ky down per corrected unit, a map unit in y being
+// stretch = 80 / denominator corrected units. Unprojecting truncates x and
+// y to whole units (< 1 unit each) after flooring the rotated pixel offsets
+// (< 1 pixel, < 2 in y with the correction); projecting truncates the
+// corrected y difference (< 1 corrected unit), floors the rotation (< 1 unit)
+// and truncates to a pixel (< 1). The screen centre maps to the middle of the
+// base rectangle, which lies ox, oy units off the centre's own units (each
+// edge is rounded to units apart). Rotated by C = |cos|, S = |sin|, those
+// losses give the bounds below; on the table's views the largest error
+// reaches 95% of them, and 215 pixels at scale 1, where one unit spans
+// ~55 pixels across and three times that down at latitude 70.5.
 TEST_F(ViewTransform2DTest, ProjectionsRoundTrip) {
     const double centres[][2] = {{7.42, 43.73},  {0.0, 0.0},   {-122.4, 37.8},
                                  {151.2, -33.9}, {25.0, 70.5}, {-179.0, -60.0}};
@@ -123,10 +158,17 @@ TEST_F(ViewTransform2DTest, ProjectionsRoundTrip) {
                 Setup(480, 640, c[0], c[1], scale, rotation);
                 const Rect& b = view.BaseRect();
                 const double stretch = 80.0 / view.CorrectionDenominator();
+                const double kx = double(view.ScreenWidth()) / (b.x1 - b.x0);
+                const double ky = double(view.ScreenHeight()) / (b.y1 - b.y0);
+                const double C = std::abs(view.Cosine16() / 65536.0);
+                const double S = std::abs(view.Sine16() / 65536.0);
+                const double ox = std::abs(view.CentreX() - (b.x0 + b.x1) / 2.0);
+                const double oy = std::abs(view.CentreY() - (b.y0 + b.y1) / 2.0);
+                const double lossX = kx * (C * (1 + ox) + S * (stretch * (1 + oy) + 1) + 1) + C +
+                                     2 * S * stretch + 1;
+                const double lossY = ky * (S * (1 + ox) + C * (stretch * (1 + oy) + 1) + 1) + S +
+                                     2 * C * stretch + 1;
                 const double unitsPerPixel = double(b.x1 - b.x0) / view.ScreenWidth();
-                const double pixelsPerUnit =
-                    std::max(double(view.ScreenWidth()) / (b.x1 - b.x0),
-                             double(view.ScreenHeight()) / (b.y1 - b.y0) * stretch);
                 const double bend = 2.0 / (b.x1 - b.x0) + 2.0 / (b.y1 - b.y0);
                 for (int32_t sx = 0; sx <= 480; sx += 60) {
                     for (int32_t sy = 0; sy <= 640; sy += 80) {
@@ -136,11 +178,8 @@ TEST_F(ViewTransform2DTest, ProjectionsRoundTrip) {
                         int32_t x = 0, y = 0, bx = 0, by = 0;
                         ASSERT_TRUE(view.ScreenToWorld(sx, sy, x, y));
                         view.WorldToScreen(x, y, bx, by);
-                        const double fromCentre = std::abs(sx - 240) + std::abs(sy - 320);
-                        const double pixelTolerance =
-                            2.0 + stretch + 3.0 * pixelsPerUnit + bend * fromCentre;
-                        EXPECT_LE(std::abs(bx - sx), pixelTolerance) << where;
-                        EXPECT_LE(std::abs(by - sy), pixelTolerance) << where;
+                        EXPECT_LE(std::abs(bx - sx), lossX) << where;
+                        EXPECT_LE(std::abs(by - sy), lossY) << where;
 
                         const int32_t px = x + 7, py = y - 3;
                         int32_t qx = 0, qy = 0, wx = 0, wy = 0;
@@ -202,19 +241,29 @@ TEST_F(ViewTransform2DTest, DegenerateChangesLeaveTheViewAsItWas) {
         {"at the pole", 100, [](ViewTransform2D& v) { v.SetCentre(7.0, -90.0); }},
     };
     for (const Case& c : cases) {
-        Setup(320, 240, 7.42, 43.73, c.scale);
-        const Rect base = view.BaseRect();
-        const int32_t den = view.CorrectionDenominator();
-        int32_t sx0 = 0, sy0 = 0;
-        view.WorldToScreen(base.x0 + 100, base.y0 + 50, sx0, sy0);
+        SCOPED_TRACE(c.what);
+        Setup(320, 240, 7.42, 43.73, c.scale, 30);
+        const std::vector<int32_t> before = Projections(view);
+        const double lon = view.CentreLon(), lat = view.CentreLat();
+        const int32_t scale = view.GetScale(), width = view.ScreenWidth();
 
         c.change(view);
-        EXPECT_EQ(view.BaseRect(), base) << c.what;
-        EXPECT_EQ(view.CorrectionDenominator(), den) << c.what;
-        int32_t sx = 0, sy = 0, x = 0, y = 0;
-        view.WorldToScreen(base.x0 + 100, base.y0 + 50, sx, sy);
-        view.ScreenToWorld(10, 10, x, y);
-        view.ScreenToWorld2(10, 10, x, y);
+        EXPECT_EQ(Projections(view), before);
+        EXPECT_EQ(view.CentreLon(), lon);
+        EXPECT_EQ(view.CentreLat(), lat);
+        EXPECT_EQ(view.GetScale(), scale);
+        EXPECT_EQ(view.ScreenWidth(), width);
+        // A later accepted change projects from the restored settings: the
+        // same view set up afresh projects alike.
+        view.SetRotation(45);
+        ViewTransform2D fresh;
+        fresh.SetCoordinateSystem(&cs);
+        fresh.SetScreenSize(320, 240);
+        fresh.SetScale(c.scale);
+        fresh.SetRotation(45);
+        fresh.SetCentre(7.42, 43.73);
+        fresh.Update();
+        EXPECT_EQ(Projections(view), Projections(fresh));
     }
 }
 
@@ -239,12 +288,16 @@ TEST(ViewTransformTest, CentreIsClampedToTheWorldBounds) {
     ViewTransform2D view;
     view.SetCoordinateSystem(&cs);
     EXPECT_EQ(view.WorldBounds(), (RectD{-180.0, -90.0, 190.0, 90.0}));
-    view.SetCentre(200.0, 95.0);
+    view.SetCentre(200.0, 40.0);
     EXPECT_EQ(view.CentreLon(), 190.0);
-    EXPECT_EQ(view.CentreLat(), 90.0);
-    view.SetCentre(-200.0, -95.0);
+    EXPECT_EQ(view.CentreLat(), 40.0);
+    view.SetCentre(-200.0, -40.0);
     EXPECT_EQ(view.CentreLon(), -180.0);
-    EXPECT_EQ(view.CentreLat(), -90.0);
+    EXPECT_EQ(view.CentreLat(), -40.0);
+    // Clamped to a pole the flat view cannot project: the change is refused.
+    view.SetCentre(0.0, -95.0);
+    EXPECT_EQ(view.CentreLon(), -180.0);
+    EXPECT_EQ(view.CentreLat(), -40.0);
 
     // Reversed bounds stay reversed, and the lower bound is tested first.
     view.SetWorldBounds(RectD{10.0, 20.0, 5.0, 15.0});

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "support/ScopedEnv.h"
@@ -81,6 +86,135 @@ TEST(FilesTest, ResolvesCaseInsensitivelyAndRefusesToLeaveTheRoot) {
             EXPECT_EQ(host, c.host);
         }
     }
+}
+
+// A host folder outside the device root, removed with its contents.
+class OutsideFolder {
+public:
+    OutsideFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "outside-XXXXXX").string();
+        path_ = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+    }
+    ~OutsideFolder() {
+        std::error_code ec;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    }
+    OutsideFolder(const OutsideFolder&) = delete;
+    OutsideFolder& operator=(const OutsideFolder&) = delete;
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Links inside the root that lead outside it: nothing is made, written,
+// copied, renamed or removed there through them; links that stay inside
+// work, and a link is renamed or removed itself.
+TEST(FilesTest, LinksLeadingOutsideTheRootAreNotFollowed) {
+    namespace fs = std::filesystem;
+    TempDeviceRoot root;
+    OutsideFolder outside;
+    ASSERT_FALSE(outside.Path().empty());
+    const fs::path out(outside.Path());
+    { std::ofstream(out / "file.txt") << "outside"; }
+    fs::create_directory(out / "sub");
+    root.WriteFile("\\SDMMC\\real\\f.txt", "inside");
+    const fs::path sd(root.HostPath("\\SDMMC"));
+    fs::create_directory_symlink(out, sd / "out");
+    fs::create_symlink(out / "file.txt", sd / "outfile");
+    fs::create_symlink(out / "new.txt", sd / "dangling");
+    fs::create_directory_symlink(sd / "real", sd / "inside");
+
+    using platform::OpenDisposition;
+    auto open = [](const char* path, OpenDisposition d) {
+        platform::FileHandle h = platform::kNoFile;
+        const int err = platform::OpenFile(path, d, h);
+        platform::CloseFile(h);
+        return err;
+    };
+    struct Case {
+        const char* what;
+        std::function<int()> op;
+        int error;
+    };
+    const Case cases[] = {
+        {"create in a linked folder",
+         [&] { return open("\\SDMMC\\out\\x.txt", OpenDisposition::kOpenAlways); }, 5},
+        {"create through a dangling link",
+         [&] { return open("\\SDMMC\\dangling", OpenDisposition::kCreateAlways); }, 5},
+        {"write a linked file",
+         [&] { return open("\\SDMMC\\outfile", OpenDisposition::kOpenExisting); }, 5},
+        {"read a linked file",
+         [&] { return open("\\SDMMC\\outfile", OpenDisposition::kReadExisting); }, 5},
+        {"make a folder", [] { return platform::CreateDirectory("\\SDMMC\\out\\d"); }, 5},
+        {"remove a folder", [] { return platform::RemoveDirectory("\\SDMMC\\out\\sub"); }, 5},
+        {"delete a file", [] { return platform::DeleteFile("\\SDMMC\\out\\file.txt"); }, 5},
+        {"move into",
+         [] { return platform::MoveFile("\\SDMMC\\real\\f.txt", "\\SDMMC\\out\\f.txt"); }, 5},
+        {"move out of",
+         [] { return platform::MoveFile("\\SDMMC\\out\\file.txt", "\\SDMMC\\f2.txt"); }, 5},
+        {"copy onto", [] { return platform::CopyFile("\\SDMMC\\real\\f.txt", "\\SDMMC\\outfile"); },
+         5},
+        {"copy from", [] { return platform::CopyFile("\\SDMMC\\outfile", "\\SDMMC\\real\\g.txt"); },
+         5},
+        {"resolve",
+         [] {
+             std::string host;
+             return platform::ResolvePath("\\SDMMC\\out\\x.txt", host);
+         },
+         5},
+        {"create through an inside link",
+         [&] { return open("\\SDMMC\\inside\\y.txt", OpenDisposition::kOpenAlways); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.op(), c.error);
+    }
+    // The outside folder is as it was.
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(out)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"file.txt", "sub"}));
+    EXPECT_EQ(root.ReadFile("\\SDMMC\\real\\y.txt"), "");
+    std::ifstream kept(out / "file.txt");
+    std::string text;
+    kept >> text;
+    EXPECT_EQ(text, "outside");
+
+    // Links themselves are renamed and removed, never what they lead to.
+    EXPECT_EQ(platform::MoveFile("\\SDMMC\\dangling", "\\SDMMC\\moved"), 0);
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(sd / "moved")));
+    EXPECT_EQ(platform::DeleteFile("\\SDMMC\\outfile"), 0);
+    EXPECT_TRUE(fs::exists(out / "file.txt"));
+}
+
+// The demo device's fonts are links to the host's shared data: they are read
+// through the namespace, but never written.
+TEST(FilesTest, LinkedSharedDataFilesAreReadOnly) {
+    namespace fs = std::filesystem;
+    fs::path shared;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it("/usr/share", ec), end; !ec && it != end;
+         it.increment(ec)) {
+        if (it->is_symlink(ec)) continue;
+        if (it->is_regular_file(ec) && access(it->path().c_str(), R_OK) == 0) {
+            shared = it->path();
+            break;
+        }
+    }
+    if (shared.empty()) GTEST_SKIP() << "no readable file under /usr/share";
+    TempDeviceRoot root;
+    root.MakeDir("\\SDMMC");
+    fs::create_symlink(shared, fs::path(root.HostPath("\\SDMMC")) / "font.ttf");
+    platform::FileHandle h = platform::kNoFile;
+    EXPECT_EQ(platform::OpenFile("\\SDMMC\\font.ttf", platform::OpenDisposition::kReadExisting, h),
+              0);
+    platform::CloseFile(h);
+    uint32_t attributes = 0;
+    EXPECT_EQ(platform::GetAttributes("\\SDMMC\\font.ttf", attributes), 0);
+    EXPECT_EQ(platform::OpenFile("\\SDMMC\\font.ttf", platform::OpenDisposition::kOpenExisting, h),
+              5);
+    EXPECT_EQ(platform::CopyFile("\\SDMMC\\font.ttf", "\\SDMMC\\copy.ttf"), 0);
 }
 
 TEST(FilesTest, WildcardPatterns) {
