@@ -18,7 +18,7 @@ class ViewTransform2DTest : public ::testing::Test {
 protected:
     // A view on a screen, centred and scaled, updated twice so that the
     // latitude correction of the centre is in place.
-    void Setup(int32_t w, int32_t h, double lon, double lat, int32_t scale, int32_t rotation = 0) {
+    void Place(int32_t w, int32_t h, double lon, double lat, int32_t scale, int32_t rotation = 0) {
         view.SetCoordinateSystem(&cs);
         view.SetScreenSize(w, h);
         view.SetScale(scale);
@@ -58,7 +58,7 @@ TEST_F(ViewTransform2DTest, ReferenceSizeShrinksOnlyLargeScreens) {
         {480, 640, 288, 384}, {320, 240, 320, 240}, {640, 479, 640, 479},
     };
     for (const Case& c : cases) {
-        Setup(c.w, c.h, 7.42, 43.73, 100);
+        Place(c.w, c.h, 7.42, 43.73, 100);
         EXPECT_EQ(view.ReferenceWidth(), c.rw) << c.w << "x" << c.h;
         EXPECT_EQ(view.ReferenceHeight(), c.rh) << c.w << "x" << c.h;
     }
@@ -75,7 +75,7 @@ TEST_F(ViewTransform2DTest, ScaleIsMetresPerFortyEightReferencePixelsAtLatitude5
         {320, 240, 40, -33.9, 266.0},     // t = 266 (truncated)
     };
     for (const Case& c : cases) {
-        Setup(c.w, c.h, 7.0, c.lat, c.scale);
+        Place(c.w, c.h, 7.0, c.lat, c.scale);
         const Rect& b = view.BaseRect();
         const double widthDegrees = (b.x1 - b.x0) / 100000.0;
         EXPECT_NEAR(HaversineDistance(7.0, 52.0, 7.0 + widthDegrees, 52.0), c.metres, 1.0)
@@ -92,14 +92,14 @@ TEST_F(ViewTransform2DTest, LatitudeCorrectionFollowsTheCentre) {
         int32_t den;
     } cases[] = {{52.0, 49}, {0.0, 80}, {-52.0, 49}, {60.0, 40}, {89.0, 1}};
     for (const Case& c : cases) {
-        Setup(320, 240, 0.0, c.lat, 100);
+        Place(320, 240, 0.0, c.lat, 100);
         EXPECT_EQ(view.CorrectionNumerator(), 80);
         EXPECT_EQ(view.CorrectionDenominator(), c.den) << c.lat;
     }
 }
 
 TEST_F(ViewTransform2DTest, CentreAndCornerLandOnTheScreenCentreAndCorner) {
-    Setup(320, 240, 0.0, 0.0, 1000);  // correction 80/80
+    Place(320, 240, 0.0, 0.0, 1000);  // correction 80/80
     int32_t sx = 0, sy = 0;
     view.WorldToScreen(view.CentreX(), view.CentreY(), sx, sy);
     EXPECT_NEAR(sx, 160, 1);
@@ -119,7 +119,7 @@ TEST_F(ViewTransform2DTest, RotationPutsTheHeadingAtTheTop) {
         int32_t dx, dy;  // map units from the centre
     } cases[] = {{0, 0, 500}, {90, 500, 0}, {180, 0, -500}, {270, -500, 0}, {-90, -500, 0}};
     for (const Case& c : cases) {
-        Setup(320, 240, 7.42, 43.73, 400, c.rotation);
+        Place(320, 240, 7.42, 43.73, 400, c.rotation);
         int32_t sx = 0, sy = 0;
         view.WorldToScreen(view.CentreX() + c.dx, view.CentreY() + c.dy, sx, sy);
         EXPECT_NEAR(sx, 160, 1) << c.rotation;
@@ -155,7 +155,7 @@ TEST_F(ViewTransform2DTest, ProjectionsRoundTrip) {
     for (const auto& c : centres) {
         for (int32_t scale : scales) {
             for (int32_t rotation : rotations) {
-                Setup(480, 640, c[0], c[1], scale, rotation);
+                Place(480, 640, c[0], c[1], scale, rotation);
                 const Rect& b = view.BaseRect();
                 const double stretch = 80.0 / view.CorrectionDenominator();
                 const double kx = double(view.ScreenWidth()) / (b.x1 - b.x0);
@@ -199,7 +199,7 @@ TEST_F(ViewTransform2DTest, ProjectionsRoundTrip) {
 }
 
 TEST_F(ViewTransform2DTest, VisibleAreaCoversTheRotatedScreen) {
-    Setup(320, 240, 7.42, 43.73, 200, 30);
+    Place(320, 240, 7.42, 43.73, 200, 30);
     const auto& poly = view.VisiblePolygon();
     ASSERT_EQ(poly.size(), 4u);
     ASSERT_EQ(view.VisibleEdges().size(), 4u);
@@ -242,7 +242,7 @@ TEST_F(ViewTransform2DTest, DegenerateChangesLeaveTheViewAsItWas) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Setup(320, 240, 7.42, 43.73, c.scale, 30);
+        Place(320, 240, 7.42, 43.73, c.scale, 30);
         const std::vector<int32_t> before = Projections(view);
         const double lon = view.CentreLon(), lat = view.CentreLat();
         const int32_t scale = view.GetScale(), width = view.ScreenWidth();
@@ -268,7 +268,7 @@ TEST_F(ViewTransform2DTest, DegenerateChangesLeaveTheViewAsItWas) {
 }
 
 TEST_F(ViewTransform2DTest, FitWidthChoosesTheScaleThatShowsTheRectangle) {
-    Setup(320, 240, 0.0, 0.0, 100);
+    Place(320, 240, 0.0, 0.0, 100);
     const int32_t scale = view.FitWidth(7.40, 43.75, 7.44, 43.72);
     EXPECT_DOUBLE_EQ(view.CentreLon(), 7.42);
     EXPECT_DOUBLE_EQ(view.CentreLat(), 43.735);
@@ -332,7 +332,7 @@ TEST(ViewTransformTest, ScreenSizeAndRect) {
 }
 
 TEST_F(ViewTransform2DTest, TransformGeometryProjectsEveryPoint) {
-    Setup(320, 240, 7.42, 43.73, 200, 45);
+    Place(320, 240, 7.42, 43.73, 200, 45);
     const int32_t cx = view.CentreX(), cy = view.CentreY();
 
     EmptyGeometry empty;
@@ -365,7 +365,7 @@ TEST_F(ViewTransform2DTest, TransformGeometryProjectsEveryPoint) {
 
 TEST_F(ViewTransform2DTest, ShiftCentreVerticallyMovesTheCentrePointDown) {
     for (int32_t rotation : {0, 90, 213}) {
-        Setup(320, 240, 7.42, 43.73, 100, rotation);
+        Place(320, 240, 7.42, 43.73, 100, rotation);
         const int32_t x = view.CentreX(), y = view.CentreY();
         view.ShiftCentreVertically(0.25f);
         int32_t sx = 0, sy = 0;
