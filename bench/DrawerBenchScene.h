@@ -76,3 +76,54 @@ inline void Trace(cairo_t* cr, const Shape& shape) {
         cairo_line_to(cr, shape.points[k] + 0.5, shape.points[k + 1] + 0.5);
     }
 }
+
+// The scene drawn by Cairo over black: polygons, then (with `lines`) the
+// polylines.
+inline void DrawCairo(cairo_t* cr, const Scene& scene, bool lines) {
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    for (const Shape& p : scene.polygons) {
+        SetSource(cr, p.colour);
+        Trace(cr, p);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    }
+    if (lines) {
+        for (const Shape& l : scene.polylines) {
+            SetSource(cr, l.colour);
+            cairo_set_line_width(cr, l.width);
+            Trace(cr, l);
+            cairo_stroke(cr);
+        }
+    }
+    cairo_surface_flush(cairo_get_target(cr));
+}
+
+// A 640x480 Cairo surface with the scene's fill rule and line joins.
+struct CairoTarget {
+    explicit CairoTarget(cairo_antialias_t antialias) {
+        surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
+        cr = cairo_create(surface);
+        cairo_set_antialias(cr, antialias);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    }
+    CairoTarget(const CairoTarget&) = delete;
+    CairoTarget& operator=(const CairoTarget&) = delete;
+    ~CairoTarget() {
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    // Pixel (x, y) as 0x00BBGGRR (RGB24 is native-endian 0x00RRGGBB).
+    uint32_t At(int32_t x, int32_t y) const {
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const uint32_t rgb = reinterpret_cast<const uint32_t*>(
+            data + y * cairo_image_surface_get_stride(surface))[x];
+        return (rgb & 0x00FF00) | ((rgb >> 16) & 0xFF) | ((rgb & 0xFF) << 16);
+    }
+    cairo_surface_t* surface;
+    cairo_t* cr;
+};
+

@@ -44,51 +44,6 @@ void DrawOurs(Drawer2D& drawer, const Scene& scene, bool lines) {
     ResetScratchPools();
 }
 
-void DrawCairo(cairo_t* cr, const Scene& scene, bool lines) {
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_rgba(cr, 0, 0, 0, 1);
-    cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    for (const Shape& p : scene.polygons) {
-        SetSource(cr, p.colour);
-        Trace(cr, p);
-        cairo_close_path(cr);
-        cairo_fill(cr);
-    }
-    if (lines) {
-        for (const Shape& l : scene.polylines) {
-            SetSource(cr, l.colour);
-            cairo_set_line_width(cr, l.width);
-            Trace(cr, l);
-            cairo_stroke(cr);
-        }
-    }
-    cairo_surface_flush(cairo_get_target(cr));
-}
-
-struct CairoTarget {
-    CairoTarget() {
-        surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
-        cr = cairo_create(surface);
-        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    }
-    ~CairoTarget() {
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
-    }
-    // Pixel (x, y) as 0x00BBGGRR.
-    uint32_t At(int32_t x, int32_t y) const {
-        const unsigned char* data = cairo_image_surface_get_data(surface);
-        const uint32_t rgb = reinterpret_cast<const uint32_t*>(
-            data + y * cairo_image_surface_get_stride(surface))[x];
-        return (rgb & 0x00FF00) | ((rgb >> 16) & 0xFF) | ((rgb & 0xFF) << 16);
-    }
-    cairo_surface_t* surface;
-    cairo_t* cr;
-};
-
 struct OurTarget {
     OurTarget() : pixels(static_cast<size_t>(kWidth) * kHeight) {
         target.width = kWidth;
@@ -109,7 +64,7 @@ struct OurTarget {
 // 2 * (width / 2) + 3 pixels across with an edge, Cairo's width pixels.
 bool FillsAgree() {
     OurTarget ours;
-    CairoTarget cairo;
+    CairoTarget cairo(CAIRO_ANTIALIAS_NONE);
     DrawOurs(ours.drawer, TheScene(), false);
     DrawCairo(cairo.cr, TheScene(), false);
     auto uniform = [](const auto& t, int32_t x, int32_t y) {
@@ -158,7 +113,7 @@ void BM_Drawer2D(benchmark::State& state) {
 }
 
 void BM_Cairo(benchmark::State& state) {
-    CairoTarget cairo;
+    CairoTarget cairo(CAIRO_ANTIALIAS_NONE);
     cairoNsPerFrame = TimeFrames(state, [&] { DrawCairo(cairo.cr, TheScene(), true); });
 }
 

@@ -55,51 +55,6 @@ void DrawOurs(DrawerAA& drawer, const Scene& scene, bool lines) {
     ResetScratchPools();
 }
 
-void DrawCairo(cairo_t* cr, const Scene& scene, bool lines) {
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_rgba(cr, 0, 0, 0, 1);
-    cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    for (const Shape& p : scene.polygons) {
-        SetSource(cr, p.colour);
-        Trace(cr, p);
-        cairo_close_path(cr);
-        cairo_fill(cr);
-    }
-    if (lines) {
-        for (const Shape& l : scene.polylines) {
-            SetSource(cr, l.colour);
-            cairo_set_line_width(cr, l.width);
-            Trace(cr, l);
-            cairo_stroke(cr);
-        }
-    }
-    cairo_surface_flush(cairo_get_target(cr));
-}
-
-struct CairoTarget {
-    CairoTarget() {
-        surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
-        cr = cairo_create(surface);
-        cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
-        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    }
-    ~CairoTarget() {
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
-    }
-    // Pixel (x, y) as 0x00BBGGRR (RGB24 is native-endian 0x00RRGGBB).
-    uint32_t At(int32_t x, int32_t y) const {
-        const unsigned char* data = cairo_image_surface_get_data(surface);
-        const uint32_t rgb = reinterpret_cast<const uint32_t*>(
-            data + y * cairo_image_surface_get_stride(surface))[x];
-        return (rgb & 0x00FF00) | ((rgb >> 16) & 0xFF) | ((rgb & 0xFF) << 16);
-    }
-    cairo_surface_t* surface;
-    cairo_t* cr;
-};
-
 template <typename Drawer>
 struct OurTarget {
     OurTarget()
@@ -127,7 +82,7 @@ struct OurTarget {
 template <typename Drawer>
 bool InteriorsAgree() {
     OurTarget<Drawer> ours;
-    CairoTarget cairo;
+    CairoTarget cairo(CAIRO_ANTIALIAS_DEFAULT);
     DrawOurs(ours.drawer, TheScene(), false);
     DrawCairo(cairo.cr, TheScene(), false);
     auto uniform = [](const auto& t, int32_t x, int32_t y) {
@@ -184,7 +139,7 @@ void BM_DrawerAADepth(benchmark::State& state) {
 }
 
 void BM_CairoAntialiased(benchmark::State& state) {
-    CairoTarget cairo;
+    CairoTarget cairo(CAIRO_ANTIALIAS_DEFAULT);
     cairoNsPerFrame = TimeFrames(state, true, [&] { DrawCairo(cairo.cr, TheScene(), true); });
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "BenchDeviceRoot.h"
+#include "GpsdecodePeer.h"
 #include "gps/GpsComponentFactory.h"
 #include "gps/GpsSource.h"
 #include "gps/GpsSourceManager.h"
@@ -89,22 +90,6 @@ GpsFix ParserAlone(const std::string& text) {
     return parser.Fix();
 }
 
-std::string FindGpsdecode() {
-    const char* path = std::getenv("PATH");
-    std::stringstream in(path ? path : "/usr/bin:/bin");
-    for (std::string dir; std::getline(in, dir, ':');) {
-        const std::string candidate = dir + "/gpsdecode";
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return {};
-}
-
-// The number after the last "key": in gpsdecode's JSON output.
-double LastNumber(const std::string& json, const std::string& key) {
-    const size_t at = json.rfind("\"" + key + "\":");
-    return at == std::string::npos ? NAN : std::strtod(json.c_str() + at + key.size() + 3, nullptr);
-}
-
 const std::string& AnswerCheck() {
     static const std::string verdict = [] {
         const Fixture& f = TheFixture();
@@ -115,30 +100,16 @@ const std::string& AnswerCheck() {
         if (!(ours == alone)) return std::string("the byte path and the parser alone disagree");
         const std::string program = FindGpsdecode();
         if (program.empty()) return std::string();
-        const std::string out = f.hostFile + ".json";
-        const std::string cmd =
-            "'" + program + "' <'" + f.hostFile + "' >'" + out + "' 2>/dev/null";
-        if (std::system(cmd.c_str()) != 0) return std::string("gpsdecode failed");
-        std::stringstream json;
-        json << std::ifstream(out).rdbuf();
-        const double lat = LastNumber(json.str(), "lat");
-        const double lon = LastNumber(json.str(), "lon");
-        // Our degrees and minutes are single precision, as the device's are:
-        // within ten millionths (about a metre) of gpsdecode's doubles.
-        if (!(std::fabs(lat * 1e6 - ours.latitude) <= 10.0 &&
-              std::fabs(lon * 1e6 - ours.longitude) <= 10.0)) {
+        double lat = 0, lon = 0;
+        if (!GpsdecodeLastPosition(program, f.hostFile, lat, lon)) {
+            return std::string("gpsdecode failed");
+        }
+        if (!SamePosition(lat, lon, ours.latitude, ours.longitude)) {
             return std::string("gpsdecode's last position differs from ours");
         }
         return std::string();
     }();
     return verdict;
-}
-
-template <typename F>
-double SecondsOf(F&& f) {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void BytePath(benchmark::State& state) {

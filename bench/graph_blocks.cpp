@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "RatioReporter.h"
 #include "bench/BenchDeviceRoot.h"
 #include "routing/GraphBlockCache.h"
 #include "routing/GraphFile.h"
@@ -165,35 +166,15 @@ void UnorderedMapLookups(benchmark::State& state) {
 }
 BENCHMARK(UnorderedMapLookups);
 
-// Keeps each run's time per iteration, to print the ratios after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.iterations > 0) {
-                perIteration[run.benchmark_name()] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> perIteration;
-};
-
-void PrintRatio(const RatioReporter& r, const std::string& a, const std::string& b) {
-    const auto x = r.perIteration.find(a), y = r.perIteration.find(b);
-    if (x == r.perIteration.end() || y == r.perIteration.end() || y->second <= 0) return;
-    std::printf("%s / %s = %.2f\n", a.c_str(), b.c_str(), x->second / y->second);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatio(reporter, "CacheColdLoads/zlib:0", "PlainReads/zlib:0");
-    PrintRatio(reporter, "CacheColdLoads/zlib:1", "PlainReads/zlib:1");
-    PrintRatio(reporter, "CacheWarmLookups", "UnorderedMapLookups");
+    reporter.PrintRatio("CacheColdLoads/zlib:0", "PlainReads/zlib:0");
+    reporter.PrintRatio("CacheColdLoads/zlib:1", "PlainReads/zlib:1");
+    reporter.PrintRatio("CacheWarmLookups", "UnorderedMapLookups");
     benchmark::Shutdown();
     return 0;
 }

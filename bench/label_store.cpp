@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "RatioReporter.h"
 #include "routing/BPlusTree.h"
 
 namespace {
@@ -122,31 +123,14 @@ void MapFind(benchmark::State& state) {
 }
 BENCHMARK(MapFind);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.iterations > 0) perIteration[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> perIteration;
-};
-
-void PrintRatio(const RatioReporter& r, const std::string& a, const std::string& b) {
-    const auto x = r.perIteration.find(a), y = r.perIteration.find(b);
-    if (x == r.perIteration.end() || y == r.perIteration.end() || y->second <= 0) return;
-    std::printf("%s / %s = %.2f\n", a.c_str(), b.c_str(), x->second / y->second);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatio(reporter, "TreeInsert", "MapInsert");
-    PrintRatio(reporter, "TreeFind", "MapFind");
+    reporter.PrintRatio("TreeInsert", "MapInsert");
+    reporter.PrintRatio("TreeFind", "MapFind");
     benchmark::Shutdown();
     return 0;
 }

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "GpsdecodePeer.h"
 #include "gps/NmeaParser.h"
 #include "tools/NmeaDriveWriter.h"
 
@@ -235,7 +236,8 @@ Answers ParsePlain(std::string_view text) {
     return a;
 }
 
-// The answers of both parsers, compared once; empty when they agree.
+// The answers of both parsers (and gpsdecode's last position, when it is
+// installed), compared once; empty when they agree.
 const std::string& AnswerCheck() {
     static const std::string verdict = [] {
         const Fixture& f = TheFixture();
@@ -244,27 +246,24 @@ const std::string& AnswerCheck() {
         if (ours.complete != f.sentences * 5 / 7)
             return std::string("our parser did not complete every sentence");
         if (!(ours == plain)) return std::string("the two parsers commit different values");
+        const std::string program = FindGpsdecode();
+        if (program.empty()) return std::string();
+        NmeaParser parser;
+        GpsFix last;
+        ForEachSentence(f.text, [&](std::string_view sentence) {
+            parser.Parse(sentence);
+            if (parser.Status() == ParseStatus::Complete) last = parser.Fix();
+        });
+        double lat = 0, lon = 0;
+        if (!GpsdecodeLastPosition(program, f.file.string(), lat, lon)) {
+            return std::string("gpsdecode failed");
+        }
+        if (!SamePosition(lat, lon, last.latitude, last.longitude)) {
+            return std::string("gpsdecode's last position differs from ours");
+        }
         return std::string();
     }();
     return verdict;
-}
-
-template <typename F>
-double SecondsOf(F&& f) {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-std::string FindGpsdecode() {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    std::stringstream in(dirs);
-    for (std::string dir; std::getline(in, dir, ':');) {
-        const std::string candidate = dir + "/gpsdecode";
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return {};
 }
 
 void OurParser(benchmark::State& state) {

@@ -255,3 +255,15 @@ int GraphFlagFile::ReadBlock(int i, uint8_t* buffer) {
     if (e == nullptr) return kGraphDamaged;
     return ReadPart(e->offset, e->storedTotal, e->unpackedTotal, buffer);
 }
+
+std::unique_ptr<GraphFile> MakeGraphFile(GraphFileKind kind) {
+    switch (kind) {
+        case GraphFileKind::kData:
+            return std::make_unique<GraphDataFile>();
+        case GraphFileKind::kHierarchy:
+            return std::make_unique<GraphHierarchyFile>();
+        case GraphFileKind::kFlags:
+            return std::make_unique<GraphFlagFile>();
+    }
+    return nullptr;
+}

@@ -37,6 +37,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -161,3 +162,6 @@ const GraphFileLayout& GraphLayout(GraphFileKind kind);
 // holds none). Never reads outside the `size` bytes; a chunk length that does not
 // move forward ends the search.
 long FindGraphChunk(const uint8_t* directory, size_t size, const char tag[2]);
+
+// A reader of the given kind of graph file, not yet opened.
+std::unique_ptr<GraphFile> MakeGraphFile(GraphFileKind kind);

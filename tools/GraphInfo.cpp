@@ -33,18 +33,7 @@ void Append(std::string& out, const char* format, Args... args) {
 }
 
 void DescribeFile(std::string& out, const std::string& path, GraphFileKind kind) {
-    std::unique_ptr<GraphFile> file;
-    switch (kind) {
-        case GraphFileKind::kData:
-            file = std::make_unique<GraphDataFile>();
-            break;
-        case GraphFileKind::kHierarchy:
-            file = std::make_unique<GraphHierarchyFile>();
-            break;
-        case GraphFileKind::kFlags:
-            file = std::make_unique<GraphFlagFile>();
-            break;
-    }
+    std::unique_ptr<GraphFile> file = MakeGraphFile(kind);
     const int code = file->Open(path);
     if (code != 0) {
         Append(out, "%s %s: cannot be opened (%d)\n", KindName(kind), path.c_str(), code);

@@ -145,18 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ResealGraphFile(bytes, kind);
     }
     const std::string path = WriteFuzzFile("fuzz.g", bytes.data(), bytes.size());
-    std::unique_ptr<GraphFile> file;
-    switch (kind) {
-        case GraphFileKind::kData:
-            file = std::make_unique<GraphDataFile>();
-            break;
-        case GraphFileKind::kHierarchy:
-            file = std::make_unique<GraphHierarchyFile>();
-            break;
-        case GraphFileKind::kFlags:
-            file = std::make_unique<GraphFlagFile>();
-            break;
-    }
+    std::unique_ptr<GraphFile> file = MakeGraphFile(kind);
     if (file->Open(path) == 0) ReadEveryBlock(*file);
     if (kind == GraphFileKind::kData) LoadThroughTheCache(path);
     if (kind == GraphFileKind::kHierarchy) ExpandShortcuts(path);
