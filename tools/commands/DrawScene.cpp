@@ -1,11 +1,16 @@
-// trovika_draw_scene OUT.png [plain|aa|aadepth|decorations]: draws a 640x480
-// test scene and writes it as PNG, for a person to look at. The first three
+// trovika_draw_scene OUT.png [plain|aa|aadepth|decorations|labels [FONTS]]:
+// draws a 640x480 test scene and writes it as PNG, for a person to look at.
+// The first three
 // draw the same scene with the plain, the anti-aliased and the depth-tested
 // anti-aliased drawer: lines of widths 1 to 12 at several angles, closed
 // thick polylines, circles, rectangles, a polygon with a hole, images, and
 // shapes cut by the border. "decorations" shows the anti-aliased drawers'
 // own lines: dots, squares, dashes, arrowheads, stripes, arrow ends, tapered
-// strips, side stripes, one-way arrows and striped polygon bands.
+// strips, side stripes, one-way arrows and striped polygon bands. "labels"
+// shows rows of composite-label boxes at several sizes and styles, some cut
+// by their surface's edge, with the faces of the host folder FONTS (default
+// Debian's Bitstream Vera folder).
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,16 +19,21 @@
 
 #include "base/StringStream.h"
 #include "graphics/Bitmap.h"
+#include "graphics/CompositeLabelRenderer.h"
 #include "graphics/Drawer2D.h"
 #include "graphics/DrawerAA.h"
 #include "graphics/DrawerAADepth.h"
 #include "graphics/FillStyle.h"
+#include "graphics/FontEngine.h"
 #include "graphics/ImageView.h"
 #include "graphics/ImageWriters.h"
 #include "graphics/Pen.h"
 #include "graphics/PointList.h"
 #include "graphics/RasterTarget.h"
 #include "graphics/ScratchArena.h"
+#include "graphics/Surface.h"
+#include "mapdata/PartStyleTable.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -236,14 +246,97 @@ void DrawScene(Drawer& drawer) {
     DrawImages(drawer);
 }
 
+PartStyle PlateStyle(int32_t kind, int32_t box, int32_t border, int32_t text, int32_t cut = 0) {
+    PartStyle s;
+    s.SetFont("Bitstream Vera Sans");
+    s.kind = kind;
+    s.boxColour = box;
+    s.boxBorderColour = border;
+    s.fontColour = text;
+    s.cutFirstChars = cut;
+    return s;
+}
+
+// Rows of composite labels, each drawn into a surface of its own (cleared to
+// the paper colour, as the display clears its own) and copied onto the page.
+// Answers false when no face could be read.
+bool DrawLabelRows(Bitmap& page, const char* fontFolder) {
+    platform::SetDeviceRoot(fontFolder);
+    FontEngine fonts(true);
+    if (fonts.ScanFonts("\\") == 0) return false;
+    fonts.SetPixelSizeMode(true);
+    PartStyleTable table;
+    // 0x00BBGGRR: motorway plates white on blue, national roads black on
+    // yellow, European roads white on green, a diamond kind in red, kind 0
+    // falling back to style 0 (grey), a style dropping the first character.
+    table.Add(0, PlateStyle(PartStyle::kRectangle, 0x00909090, 0x00404040, 0x00FFFFFF));
+    table.Add(1, PlateStyle(PartStyle::kRectangle, 0x00A04010, 0x00FFFFFF, 0x00FFFFFF));
+    table.Add(2, PlateStyle(PartStyle::kRectangle, 0x0000D0F0, 0x00000000, 0x00000000));
+    table.Add(3, PlateStyle(PartStyle::kRectangle, 0x00208020, 0x00FFFFFF, 0x00FFFFFF));
+    table.Add(4, PlateStyle(PartStyle::kDiamond, 0x002020C0, 0x00000000, 0x00FFFFFF));
+    table.Add(5, PlateStyle(PartStyle::kNone, 0, 0, 0));
+    table.Add(6, PlateStyle(PartStyle::kRectangle, 0x0000D0F0, 0x00000000, 0x00000000, 1));
+    table.Add(101, PlateStyle(PartStyle::kRectangle, 0x00FFFFFF, 0x00000000, 0x000000C0));
+    const char* labels[] = {"~1_A4",
+                            "~1_A4*2_B96*3_E40",
+                            "~1_A10*2_B1*3_E55*1_A99",
+                            "~4_17*2_B5",
+                            "~5_77*6_A8",
+                            "~1_A4*E40*3_B1",
+                            "~2_\xC3\x96"
+                            "17*3_E\xC3\xA9",
+                            "~1_A4*2_B96*3_E40"};
+    int32_t y = 8;
+    for (int32_t size : {10, 13, 16, 22}) {
+        const int32_t height = size + 10;
+        int32_t x = 8;
+        for (size_t i = 0; i < std::size(labels); ++i) {
+            // The last surface of each row is narrower than its label.
+            const bool last = i + 1 == std::size(labels);
+            const int32_t width = std::min(last ? 3 * size : 160, kWidth - 8 - x);
+            if (width < 10) break;
+            Surface surface(width, height);
+            if (!surface.Pixels()) return false;
+            std::fill(surface.Pixels(), surface.Pixels() + width * height, kPaper);
+            CompositeLabelRenderer renderer(fonts);
+            renderer.SetTarget(surface);
+            const int32_t end = renderer.Draw(0, labels[i], 0, size, table);
+            for (int32_t r = 0; r < height && y + r < kHeight; ++r) {
+                std::copy(surface.Pixels() + r * width, surface.Pixels() + (r + 1) * width,
+                          page.Pixels() + (y + r) * kWidth + x);
+            }
+            x += std::min(end, width) + 6;
+        }
+        y += height + 6;
+    }
+    // A second style group, and surfaces lower than the text.
+    for (int32_t height : {30, 12, 8}) {
+        Surface surface(300, height);
+        if (!surface.Pixels()) return false;
+        std::fill(surface.Pixels(), surface.Pixels() + 300 * height, kPaper);
+        CompositeLabelRenderer renderer(fonts);
+        renderer.SetTarget(surface);
+        renderer.Draw(0, "~1_A4*2_B96*3_E40", height == 30 ? 1 : 0, 16, table);
+        for (int32_t r = 0; r < height; ++r) {
+            std::copy(surface.Pixels() + r * 300, surface.Pixels() + (r + 1) * 300,
+                      page.Pixels() + (y + r) * kWidth + 8);
+        }
+        y += height + 6;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* page = argc == 3 ? argv[2] : "plain";
+    const char* page = argc >= 3 ? argv[2] : "plain";
     const bool known = std::strcmp(page, "plain") == 0 || std::strcmp(page, "aa") == 0 ||
-                       std::strcmp(page, "aadepth") == 0 || std::strcmp(page, "decorations") == 0;
-    if ((argc != 2 && argc != 3) || !known) {
-        std::fprintf(stderr, "usage: %s OUT.png [plain|aa|aadepth|decorations]\n", argv[0]);
+                       std::strcmp(page, "aadepth") == 0 || std::strcmp(page, "decorations") == 0 ||
+                       std::strcmp(page, "labels") == 0;
+    const bool labels = known && std::strcmp(page, "labels") == 0;
+    if (argc < 2 || argc > (labels ? 4 : 3) || !known) {
+        std::fprintf(stderr, "usage: %s OUT.png [plain|aa|aadepth|decorations|labels [FONTS]]\n",
+                     argv[0]);
         return 2;
     }
     Bitmap bitmap(kWidth, kHeight);
@@ -271,6 +364,14 @@ int main(int argc, char** argv) {
         aaDepth.AttachSurface(&target);
         aaDepth.SetDepthSurface(&depth);
         DrawScene(aaDepth);
+    } else if (labels) {
+        aa.AttachSurface(&target);
+        aa.Clear(kPaper);
+        const char* fonts = argc == 4 ? argv[3] : "/usr/share/fonts/truetype/ttf-bitstream-vera";
+        if (!DrawLabelRows(bitmap, fonts)) {
+            std::fprintf(stderr, "%s: no font in %s\n", argv[0], fonts);
+            return 1;
+        }
     } else {
         aa.AttachSurface(&target);
         aa.Clear(kPaper);
