@@ -87,7 +87,7 @@ void MainWindowBase::PopDialog(Dialog* dialog) {
     if (it == stack_.end()) return;
     stack_.erase(it);
     Dialog* top = TopDialog();
-    if (top && top != before && top->RedrawEnabled()) top->Invalidate();
+    if (top && top != before && top->RedrawEnabled()) top->InvalidateSelf();
 }
 
 void MainWindowBase::SetDialogTimer(int periodMs, UiElement* element) {
