@@ -332,6 +332,19 @@ TEST_F(MainWindowTest, OnlyARotationResizesOnceLayoutsAreLoaded) {
     EXPECT_EQ(w->DeviceStrideBytes(), 16);
 }
 
+TEST_F(MainWindowTest, ReadingLayoutsAgainDropsTheSkinBackgroundsOfDialogs) {
+    NotingDialog map(log, "map"), popup(log, "popup");
+    popup.SetSkinBackground(false);
+    for (Dialog* d : {static_cast<Dialog*>(&map), static_cast<Dialog*>(&popup)}) {
+        BitmapHandle image(new Bitmap(2, 2), true);
+        d->SetBackgroundImage(image);
+        w->PushDialog(d);
+    }
+    w->RelayoutAll();
+    EXPECT_TRUE(map.BackgroundImage().IsEmpty());
+    EXPECT_FALSE(popup.BackgroundImage().IsEmpty());  // popups keep their own
+}
+
 // Swap animations on a 4 x 4 screen: the old picture's pixels have red x + 4y,
 // the new picture's 100 + x + 4y.
 class SwapAnimationTest : public MainWindowTest {

@@ -44,9 +44,15 @@ public:
 
     // --- Scripts -------------------------------------------------------
     // Queues steps; each main-loop pass runs the next one after the timers
-    // and posted messages and before the paint.
+    // and posted messages and before the paint. Steps queued by a running
+    // step come before the ones queued earlier, so a step that runs a
+    // sub-dialog scripts the sub-dialog first.
     UiHarness& Then(Step step) {
-        script_.push_back(std::move(step));
+        if (insertAt_.empty()) {
+            script_.push_back(std::move(step));
+        } else {
+            script_.insert(script_.begin() + long(insertAt_.back()++), std::move(step));
+        }
         return *this;
     }
     UiHarness& Tap(int x, int y) {
@@ -79,10 +85,13 @@ public:
     }
     // Runs the dialog modally over the script and answers its end code.
     // Past the pass limit the test fails and every dialog closes with end
-    // code 4.
+    // code 4. Runs nest: a step may run a sub-dialog.
     int Run(Dialog& dialog, int passLimit = 1000) {
+        const int outer = passLimit_;
         passLimit_ = passes_ + passLimit;
-        return dialog.DoModal();
+        const int code = dialog.DoModal();
+        passLimit_ = outer;
+        return code;
     }
     size_t PendingSteps() const { return script_.size(); }
     int Passes() const { return passes_; }
@@ -200,7 +209,10 @@ public:
         if (!script_.empty()) {
             Step step = std::move(script_.front());
             script_.pop_front();
+            for (size_t& at : insertAt_) at -= at > 0 ? 1 : 0;
+            insertAt_.push_back(0);
             step(*this);
+            insertAt_.pop_back();
         }
         Update();
     }
@@ -240,10 +252,22 @@ private:
     std::map<const UiElement*, Timer> timers_;
     std::deque<std::pair<UiElement*, int>> posted_;
     std::deque<Step> script_;
+    // Where each running step (innermost last) inserts the steps it queues.
+    std::vector<size_t> insertAt_;
     std::map<const Dialog*, int> paints_;
     UiRect dirty_{0, 0, 0, 0};
     bool captured_ = false;
     int passes_ = 0;
     int passLimit_ = 1000;
     int relayouts_ = 0;
+};
+
+// A test over a manual clock at tick 1000 and a 40 x 30 headless window,
+// with a log for the events it notes.
+class UiHarnessTest : public ::testing::Test {
+protected:
+    platform::ManualClock clock{1000};
+    platform::ScopedClock scoped{clock};
+    UiHarness ui{40, 30};
+    std::vector<std::string> log;
 };

@@ -169,13 +169,7 @@ TEST(UiElementTest, StackPanelLaysChildrenOutWithSpacingAfterEach) {
     }
 }
 
-class UiTreeTest : public ::testing::Test {
-protected:
-    platform::ManualClock clock{1000};
-    platform::ScopedClock scoped{clock};
-    UiHarness ui{40, 30};
-    Log log;
-};
+class UiTreeTest : public UiHarnessTest {};
 
 TEST_F(UiTreeTest, TheEarlierOfOverlappingChildrenIsHitAndTheLaterPaintsOnTop) {
     Dialog d;
