@@ -3,9 +3,11 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "graphics/BitmapHandle.h"
 #include "support/Pixels.h"
 #include "support/UiHarness.h"
 #include "ui/Dialog.h"
@@ -273,6 +275,44 @@ TEST_F(ModalLoopTest, SuspendedRedrawKeepsTheDialogOffTheScreenUntilResumed) {
     EXPECT_EQ(ui.PaintCount(&d), 1);
     d.RelayoutAllDialogs();
     EXPECT_EQ(ui.RelayoutCount(), 1);
+    d.CloseModal();
+}
+
+TEST_F(ModalLoopTest, TheBackgroundImageTilesFromTheScreenOriginWhateverTheClip) {
+    auto* tile = new Bitmap(2, 2);
+    const uint32_t colours[4] = {Rgba(1, 0, 0), Rgba(2, 0, 0), Rgba(3, 0, 0), Rgba(4, 0, 0)};
+    std::copy(colours, colours + 4, tile->Pixels());
+    Dialog d("d");
+    BitmapHandle image(tile, true);
+    d.SetBackgroundImage(image);
+    EXPECT_FALSE(image.IsOwned());
+    Dialog::Push(&d);
+    ui.Update();
+    ui.Fill(0);
+    ui.Invalidate({3, 1, 4, 4});
+    ui.Update();
+    EXPECT_EQ(ui.Pixel(3, 1), colours[3]);
+    EXPECT_EQ(ui.Pixel(4, 1), colours[2]);
+    EXPECT_EQ(ui.Pixel(3, 2), colours[1]);
+    EXPECT_EQ(ui.Pixel(4, 2), colours[0]);
+    EXPECT_EQ(ui.Pixel(2, 1), 0u);  // outside the clip
+    d.CloseModal();
+}
+
+TEST_F(ModalLoopTest, UpdateNowRepaintsTheWholeScreenAtOnceWhileTheTopDialogRedraws) {
+    Dialog d("d");
+    auto* child = new UiElement("child");
+    d.AddChild(child);
+    Dialog::Push(&d);
+    ui.Update();
+    ui.Fill(0);
+    child->UpdateNow();
+    EXPECT_EQ(ui.Pixel(0, 0), Rgba(255, 255, 255));
+    EXPECT_EQ(ui.Pixel(39, 29), Rgba(255, 255, 255));
+    ui.Fill(0);
+    d.SuspendRedraw();
+    child->UpdateNow();
+    EXPECT_EQ(ui.Pixel(0, 0), 0u);
     d.CloseModal();
 }
 
