@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "graphics/BitmapHandle.h"
+#include "graphics/ImageDecoders.h"
 #include "support/Pixels.h"
+#include "support/TempDeviceRoot.h"
 #include "support/UiHarness.h"
 #include "ui/Dialog.h"
 #include "ui/UiElement.h"
@@ -314,6 +316,22 @@ TEST_F(ModalLoopTest, UpdateNowRepaintsTheWholeScreenAtOnceWhileTheTopDialogRedr
     child->UpdateNow();
     EXPECT_EQ(ui.Pixel(0, 0), 0u);
     d.CloseModal();
+}
+
+TEST_F(ModalLoopTest, TheSceneIsSavedAsThePaintedPng) {
+    TempDeviceRoot root;
+    Dialog d("d");
+    d.AddChild(new Painted({5, 6, 3, 3}, Rgba(10, 20, 30)));
+    ui.Then([](UiHarness& h) { h.TopDialog()->Close(); });
+    ui.Run(d);
+    ui.SaveScene("\\scene.png");
+    BitmapHandle saved;
+    LoadBitmapFile(saved, "\\scene.png", nullptr);
+    ASSERT_FALSE(saved.IsEmpty());
+    ASSERT_EQ(saved.Get()->width, 40);
+    const uint32_t* pixels = saved.Get()->Pixels();
+    EXPECT_EQ(pixels[6 * 40 + 5] & 0xFFFFFFu, Rgba(10, 20, 30) & 0xFFFFFFu);
+    EXPECT_EQ(pixels[0] & 0xFFFFFFu, 0xFFFFFFu);
 }
 
 TEST_F(ModalLoopTest, AScriptThatNeverClosesFailsAtThePassLimit) {
