@@ -49,6 +49,9 @@ public:
     bool PostCallback(UiElement* target, int code);
     // Drops the messages still posted to an element that goes away.
     void DropPostedMessages(UiElement* target) override;
+    bool PostToElement(UiElement* target, int code) override {
+        return PostCallback(target, code);
+    }
 
     intptr_t WindowProc(uint32_t message, uintptr_t wparam, intptr_t lparam);
     void OnClose();

@@ -87,7 +87,7 @@ void MainWindowBase::PopDialog(Dialog* dialog) {
     if (it == stack_.end()) return;
     stack_.erase(it);
     Dialog* top = TopDialog();
-    if (top && top != before && top->RedrawEnabled()) top->Invalidate();
+    if (top && top != before && top->RedrawEnabled()) top->InvalidateSelf();
 }
 
 void MainWindowBase::SetDialogTimer(int periodMs, UiElement* element) {
@@ -288,8 +288,14 @@ void MainWindowBase::ComposeSwapAnimation(Dialog* newDialog, int kind, float pro
 
 void MainWindowBase::LoadLayoutsForSize() {
     if (layoutsValid_) return;
-    // Skin background images are re-applied by the toolkit's dialogs when they
-    // bind their layouts again; the least dialog has none.
+    // The skin's screen background may change with the size: dialogs that
+    // show it let go of the old image and take the new one when they bind
+    // their layouts again.
+    for (Dialog* d : stack_) {
+        if (!d->HasSkinBackground()) continue;
+        BitmapHandle none;
+        d->SetBackgroundImage(none);
+    }
     Application* app = Application::Current();
     if (!app) return;
     AppServices& s = app->Services();

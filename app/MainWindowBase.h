@@ -60,7 +60,7 @@ public:
     Dialog* TopDialog() const override { return stack_.empty() ? nullptr : stack_.back(); }
     size_t DialogCount() const { return stack_.size(); }
 
-    void SetDialogTimer(int periodMs, UiElement* element);
+    void SetDialogTimer(int periodMs, UiElement* element) override;
     void KillDialogTimer(UiElement* element) override;
     bool HasDialogTimer(UiElement* element) const { return timers_.count(element) != 0; }
     size_t DialogTimerCount() const { return timers_.size(); }
@@ -85,6 +85,7 @@ public:
 
     void LoadLayoutsForSize();
     void RelayoutAll();
+    void RelayoutAllDialogs() override { RelayoutAll(); }
     void OnSize(int width, int height);
     // Paints the top dialog within the rectangle and presents it (inside a paint only).
     void Compose(const UiRect& rect);

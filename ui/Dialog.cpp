@@ -1,11 +1,26 @@
 #include "ui/Dialog.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/clock.h"
 #include "ui/DialogHost.h"
 
+Dialog::Dialog(std::string layoutName, bool hasViewBox)
+    : UiElement(layoutName), layoutName_(std::move(layoutName)) {
+    if (DialogHost* w = DialogHost::Current()) parent_ = w->TopDialog();
+    Detach(false);
+    if (hasViewBox) {
+        auto* box = new UiElement(std::string());
+        box->SetVisible(true);
+        AddChild(box);
+        viewBox_ = box;
+    }
+    SetVisible(true);
+}
+
 Dialog::~Dialog() {
+    ReleaseCapture();
     if (DialogHost* w = DialogHost::Current()) w->RemoveDialog(this);
 }
 
@@ -18,54 +33,57 @@ void Dialog::Push(Dialog* dialog) {
 
 int Dialog::DoModal() {
     running_ = true;
-    closing_ = false;
     Push(this);
     DialogHost* w = DialogHost::Current();
-    while (!closing_ && w) {
+    if (!w) {
+        running_ = false;
+        return endCode_;
+    }
+    // The flag is tested after the sleep: a dialog closed while it was being
+    // created still runs one pass.
+    do {
         w->Idle();
-        if (closing_) break;
         if (swapKind_ != 0) {
             StepSwapAnimation();
             platform::CurrentClock().Sleep(2);
         } else {
             platform::CurrentClock().Sleep(20);
         }
-    }
+    } while (running_);
     CloseModal();
-    running_ = false;
     return endCode_;
 }
 
 void Dialog::CloseModal() {
-    if (DialogHost* w = DialogHost::Current()) {
-        if (w->TopDialog() == this) w->PopDialog(this);
+    running_ = false;
+    OnClose();
+    ReleaseCapture();
+    DialogHost* w = DialogHost::Current();
+    if (!w) {
+        timerTargets_.clear();
+        return;
+    }
+    for (UiElement* target : timerTargets_) w->KillDialogTimer(target);
+    timerTargets_.clear();
+    w->PopDialog(this);
+    if (endCode_ == kEndBackToMap || endCode_ == kEndWindowClosed) {
+        if (Dialog* top = w->TopDialog()) top->redraw_ = false;
     }
 }
 
-void Dialog::PaintTo(Bitmap& target, const UiRect& rect) {
-    const UiRect area = UiRect::Intersect(UiRect::Intersect(rect, {x_, y_, width_, height_}),
-                                          {0, 0, target.width, target.FrameHeight()});
-    uint32_t* pixels = target.Pixels();
-    if (!pixels || area.IsEmpty()) return;
-    for (int y = area.y; y < area.y + area.height; ++y) {
-        uint32_t* row = pixels + size_t(y) * size_t(target.width);
-        std::fill(row + area.x, row + area.x + area.width, background_);
-    }
+void Dialog::OnWindowClose() {
+    SetEndCode(kEndWindowClosed);
+    Close();
 }
 
-UiRect Dialog::GetAnimationRect(int) { return {x_, y_, width_, height_}; }
-
-int Dialog::DispatchPointerUp(int button, int x, int y) {
-    return OnPointerUp(button, x - x_, y - y_);
+void Dialog::BindLayout() {
+    Detach(true);
+    UpdateBars();
+    Attach(true);
+    Relayout(true);
 }
 
-int Dialog::DispatchPointerDown(int button, int x, int y) {
-    return OnPointerDown(button, x - x_, y - y_);
-}
-
-int Dialog::DispatchPointerMove(int button, int x, int y) {
-    return OnPointerMove(button, x - x_, y - y_);
-}
+UiRect Dialog::GetAnimationRect(int) { return Rect(); }
 
 void Dialog::OnKey(uint32_t) {}
 
@@ -77,6 +95,158 @@ void Dialog::OnBack() {
 void Dialog::OnBackBack() {
     SetEndCode(kEndBackToMap);
     Close();
+}
+
+void Dialog::OnOk() {
+    SetEndCode(kEndOk);
+    Close();
+}
+
+namespace {
+
+// The capture element's handler in its own coordinates, then the dialog's.
+template <typename Handler>
+int Dispatch(Dialog* d, UiElement* capture, int button, int x, int y, Handler handler,
+             int (UiElement::*route)(int, int, int)) {
+    if (capture) {
+        const UiPoint at = capture->GetAbsolutePos();
+        if (handler(capture, button, x - at.x, y - at.y)) return 1;
+        return handler(d, button, x, y);
+    }
+    if (!d->IsEnabled() || !d->IsVisible() || !UiRect::Contains(d->Rect(), {x, y})) return 0;
+    return (d->*route)(button, x, y);
+}
+
+}  // namespace
+
+int Dialog::DispatchPointerUp(int button, int x, int y) {
+    return Dispatch(
+        this, capture_, button, x, y,
+        [](UiElement* e, int b, int px, int py) { return e->OnPointerUp(b, px, py); },
+        &UiElement::RoutePointerUp);
+}
+
+int Dialog::DispatchPointerDown(int button, int x, int y) {
+    return Dispatch(
+        this, capture_, button, x, y,
+        [](UiElement* e, int b, int px, int py) { return e->OnPointerDown(b, px, py); },
+        &UiElement::RoutePointerDown);
+}
+
+int Dialog::DispatchPointerMove(int button, int x, int y) {
+    return Dispatch(
+        this, capture_, button, x, y,
+        [](UiElement* e, int b, int px, int py) { return e->OnPointerMove(b, px, py); },
+        &UiElement::RoutePointerMove);
+}
+
+void Dialog::PaintTo(Bitmap& target, const UiRect& clip) {
+    if (Dialog* opener = Opener(); overlay_ && opener) {
+        opener->PaintTo(target, clip);
+    } else {
+        const UiRect area = UiRect::Intersect(UiRect::Intersect(clip, Rect()),
+                                              {0, 0, target.width, target.FrameHeight()});
+        uint32_t* pixels = target.Pixels();
+        if (pixels && !area.IsEmpty()) {
+            for (int y = area.y; y < area.y + area.height; ++y) {
+                uint32_t* row = pixels + size_t(y) * size_t(target.width);
+                std::fill(row + area.x, row + area.x + area.width, background_);
+            }
+        }
+    }
+    if (!backgroundImage_.IsEmpty()) {
+        // Tiles line up with the screen origin wherever the clip starts.
+        UiPoint offset{clip.x, clip.y};
+        UiRect dest = clip;
+        target.BlitWrapped(kBlitBlend, backgroundImage_.Get(), offset, dest);
+    }
+    Paint(target, clip);
+    PaintChildren(target, clip);
+}
+
+void Dialog::Invalidate(const UiRect& rect) {
+    if (!attached_ || !IsTopDialog()) return;
+    DialogHost::Current()->InvalidateTop(rect);
+}
+
+void Dialog::UpdateNow() {
+    DialogHost* w = DialogHost::Current();
+    if (!w) return;
+    Dialog* top = w->TopDialog();
+    if (!top || !top->redraw_) return;
+    w->Invalidate({0, 0, w->Width(), w->Height()});
+    w->Update();
+}
+
+void Dialog::OnChildAdded(UiElement* child) {
+    child->SetHostRecursive(this);
+    if (viewBox_ && child != viewBox_) viewBox_->AddChild(child);
+}
+
+void Dialog::SetTimer(int periodMs, UiElement* target) {
+    DialogHost* w = DialogHost::Current();
+    if (!w || !target) return;
+    w->SetDialogTimer(periodMs, target);
+    if (std::find(timerTargets_.begin(), timerTargets_.end(), target) == timerTargets_.end()) {
+        timerTargets_.push_back(target);
+    }
+}
+
+void Dialog::KillTimer(UiElement* target) {
+    if (DialogHost* w = DialogHost::Current()) w->KillDialogTimer(target);
+    auto it = std::find(timerTargets_.begin(), timerTargets_.end(), target);
+    if (it != timerTargets_.end()) timerTargets_.erase(it);
+}
+
+UiElement* Dialog::SetCapture(UiElement* element) {
+    if (DialogHost* w = DialogHost::Current()) w->SetCapture(true);
+    UiElement* previous = capture_;
+    capture_ = element;
+    return previous;
+}
+
+void Dialog::ReleaseCapture() {
+    if (!capture_) return;
+    capture_ = nullptr;
+    if (DialogHost* w = DialogHost::Current()) w->SetCapture(false);
+}
+
+int Dialog::PostMessage(int code, UiElement* target) {
+    if (!IsTopDialog()) return 0;
+    return DialogHost::Current()->PostToElement(target, code) ? 1 : 0;
+}
+
+void Dialog::OnResize(UiSize size) {
+    if (viewBox_) viewBox_->SetRect({0, 0, size.width, size.height});
+}
+
+Dialog* Dialog::Opener() const { return static_cast<Dialog*>(parent_); }
+
+bool Dialog::IsTopDialog() const {
+    DialogHost* w = DialogHost::Current();
+    return w && w->TopDialog() == this;
+}
+
+void Dialog::ResumeRedraw() {
+    if (redraw_) return;
+    redraw_ = true;
+    InvalidateSelf();
+}
+
+void Dialog::RelayoutAllDialogs() {
+    if (DialogHost* w = DialogHost::Current()) w->RelayoutAllDialogs();
+}
+
+void Dialog::SetBackgroundImage(BitmapHandle& image) {
+    backgroundImage_.Release();
+    backgroundImage_.Assign(image);
+    image.Release();
+    if (!backgroundImage_.IsEmpty() && visible_) InvalidateSelf();
+}
+
+void Dialog::ForgetElement(UiElement* element) {
+    std::erase(timerTargets_, element);
+    if (capture_ == element) ReleaseCapture();
 }
 
 bool Dialog::StartSwapAnimation(Dialog* oldDialog, int kind, uint32_t durationMs) {
@@ -105,6 +275,6 @@ void Dialog::StepSwapAnimation() {
     w->Update();
     if (p >= 1.0f) {
         swapKind_ = 0;
-        Invalidate();
+        InvalidateSelf();
     }
 }

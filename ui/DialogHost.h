@@ -29,11 +29,20 @@ public:
     // Null when the stack is empty.
     virtual Dialog* TopDialog() const = 0;
 
+    // Starts (or restarts) the element's periodic dialog timer, which fires
+    // only while the element or its host dialog is on top.
+    virtual void SetDialogTimer(int periodMs, UiElement* element) = 0;
     // Stops the element's dialog timer (nothing when it has none).
     virtual void KillDialogTimer(UiElement* element) = 0;
     // Drops the messages still posted to an element that goes away.
     virtual void DropPostedMessages(UiElement* element) = 0;
     virtual void SetCapture(bool on) = 0;
+    // Posts message 1025 that later runs the target's OnPostedMessage (code)
+    // on the UI thread; false, posting nothing, for a code outside 1 to 100.
+    virtual bool PostToElement(UiElement* target, int code) = 0;
+    // Reads the layouts again for the screen size and binds every dialog on
+    // the stack again.
+    virtual void RelayoutAllDialogs() = 0;
 
     // Repaints the rectangle when the top dialog redraws.
     virtual void InvalidateTop(const UiRect& rect) = 0;

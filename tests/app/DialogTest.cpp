@@ -89,10 +89,10 @@ TEST_F(DialogTest, NestedModalLoopsReturnInOrder) {
 TEST_F(DialogTest, PushReleasesThePointerCaptureOfTheDialogOnTop) {
     Dialog below, above;
     Dialog::Push(&below);
-    below.SetCapture();
+    below.SetCapture(&below);
     EXPECT_TRUE(w->PlatformWindow()->Captured());
     Dialog::Push(&above);
-    EXPECT_FALSE(below.HasCapture());
+    EXPECT_EQ(below.CaptureElement(), nullptr);
     EXPECT_FALSE(w->PlatformWindow()->Captured());
     EXPECT_EQ(above.Width(), 4);  // sized to the screen
     EXPECT_TRUE(above.IsAttached());

@@ -154,7 +154,8 @@ TEST_F(MainWindowTest, TapAtTheDiagonalFromTenThousandIsTheUpdatersSignal) {
          {"Set POITimestamp=10000", "Set POINewAvailable=1", "NotifyKeyChanged POINewAvailable"}},
         {"2", 12345, {"DataUpdaterShutdown", "MergeCsvFile gddkia.csv"}},
         {"0", 10000, {}},
-        {"1", 9999, {"d down 1 9999,9999"}},  // an ordinary tap
+        {"1", 9999, {}},                 // an ordinary tap, off the dialog
+        {"1", 2, {"d down 1 2,2"}},      // an ordinary tap on the dialog
     };
     NotingDialog d(log);
     w->PushDialog(&d);
@@ -301,8 +302,10 @@ TEST_F(MainWindowTest, NightDimsTheWholeScreen) {
 
 TEST_F(MainWindowTest, PaintPresentsOnlyTheInvalidRectangle) {
     NotingDialog d(log);
-    d.SetBackground(Rgba(200, 100, 50));
+    d.SetBackground(Rgba(0, 0, 0));
     w->PushDialog(&d);
+    w->Idle();  // the bound dialog's first paint
+    d.SetBackground(Rgba(200, 100, 50));
     w->Invalidate({1, 1, 2, 2});
     w->Idle();  // the paint comes through the message pump
     const auto& frame = w->PlatformWindow()->Frame();
@@ -327,6 +330,19 @@ TEST_F(MainWindowTest, OnlyARotationResizesOnceLayoutsAreLoaded) {
     EXPECT_EQ(d.Width(), 4);
     EXPECT_EQ(d.Height(), 8);
     EXPECT_EQ(w->DeviceStrideBytes(), 16);
+}
+
+TEST_F(MainWindowTest, ReadingLayoutsAgainDropsTheSkinBackgroundsOfDialogs) {
+    NotingDialog map(log, "map"), popup(log, "popup");
+    popup.SetSkinBackground(false);
+    for (Dialog* d : {static_cast<Dialog*>(&map), static_cast<Dialog*>(&popup)}) {
+        BitmapHandle image(new Bitmap(2, 2), true);
+        d->SetBackgroundImage(image);
+        w->PushDialog(d);
+    }
+    w->RelayoutAll();
+    EXPECT_TRUE(map.BackgroundImage().IsEmpty());
+    EXPECT_FALSE(popup.BackgroundImage().IsEmpty());  // popups keep their own
 }
 
 // Swap animations on a 4 x 4 screen: the old picture's pixels have red x + 4y,

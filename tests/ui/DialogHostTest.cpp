@@ -28,6 +28,12 @@ public:
     void KillDialogTimer(UiElement*) override { log.push_back("kill timer"); }
     void DropPostedMessages(UiElement*) override { log.push_back("drop posted"); }
     void SetCapture(bool on) override { log.push_back(on ? "capture on" : "capture off"); }
+    void SetDialogTimer(int, UiElement*) override { log.push_back("set timer"); }
+    bool PostToElement(UiElement*, int code) override {
+        log.push_back("post " + std::to_string(code));
+        return true;
+    }
+    void RelayoutAllDialogs() override { log.push_back("relayout all"); }
     void InvalidateTop(const UiRect& r) override {
         log.push_back("invalidate top " + std::to_string(r.width) + "x" + std::to_string(r.height));
     }
@@ -72,24 +78,37 @@ TEST_F(DialogHostTest, ModalLoopRunsTheHostsMainLoopStepsUntilClosed) {
     EXPECT_EQ(host.log, (Log{"remove", "kill timer", "drop posted"}));
 }
 
-TEST_F(DialogHostTest, ElementsAskTheHostToRepaintAndReleaseWhatTheyHold) {
+TEST_F(DialogHostTest, ElementsReachTheHostThroughTheirDialogAndReleaseWhatTheyHold) {
     {
-        UiElement e;
-        e.SetSize(30, 20);
-        e.Invalidate();
-        e.SetCapture();
+        Dialog d;
+        host.top = &d;
+        auto* e = new UiElement("e");
+        d.AddChild(e);
+        d.BindLayout();
+        e->SetRect({0, 0, 30, 20});
+        host.log.clear();
+        e->InvalidateSelf();
+        EXPECT_EQ(e->SetCapture(e), nullptr);
+        EXPECT_EQ(e->PostMessage(7, e), 1);
+        d.RemoveChild(e);
+        delete e;
+        EXPECT_EQ(d.CaptureElement(), nullptr);
+        EXPECT_EQ(host.log, (Log{"invalidate top 30x20", "capture on", "post 7", "capture off",
+                                 "kill timer", "drop posted"}));
+        host.top = nullptr;
     }
-    EXPECT_EQ(host.log, (Log{"invalidate top 30x20", "capture on", "kill timer", "drop posted",
-                             "capture off"}));
 
     // Without a host there is nothing to reach.
     DialogHost::SetCurrent(nullptr);
     host.log.clear();
     {
-        UiElement e;
-        e.SetCapture();
-        e.Invalidate();
         Dialog d;
+        auto* e = new UiElement("e");
+        d.AddChild(e);
+        d.BindLayout();
+        e->SetCapture(e);
+        e->InvalidateSelf();
+        EXPECT_EQ(e->PostMessage(1, e), 0);
         EXPECT_EQ(d.DoModal(), Dialog::kEndOk);
     }
     EXPECT_TRUE(host.log.empty());
