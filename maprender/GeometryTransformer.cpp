@@ -1,9 +1,13 @@
 #include "maprender/GeometryTransformer.h"
 
 #include <cstdlib>
+#include <new>
 
+#include "base/SlotCache.h"
+#include "graphics/FixedMath.h"
 #include "mapdata/Geometry.h"
 #include "mapdata/OwnedObject.h"
+#include "mapdata/PackedGeometry.h"
 #include "mapdata/PartListGeometry.h"
 #include "mapdata/PlaneGeometry.h"
 #include "maprender/ViewTransform.h"
@@ -47,6 +51,25 @@ int32_t Offset(int32_t p, float k, float v) {
 void SetPoint(Geometry& g, int32_t i, int32_t x, int32_t y) {
     g.Begin()[2 * i] = x;
     g.Begin()[2 * i + 1] = y;
+}
+
+// Hands the table's entries back to their owner when the split ends.
+struct TableRelease {
+    const TrafficSegmentTable& table;
+    ~TableRelease() {
+        if (table.owner != nullptr && table.entries != nullptr) table.owner->Release(table.entries);
+    }
+};
+
+// The offset along one coordinate of the point at position p of a segment
+// whose ends lie at positions u < v: a 16.16 slope times a 16.16 distance
+// when the coordinate difference allows it.
+int32_t SplitOffset(int32_t delta, int32_t u, int32_t v, int32_t p) {
+    if (std::abs(delta) <= 32767) {
+        const int64_t slope = (int64_t{delta} * (int64_t{1} << 32)) / (int64_t{v - u} << 16);
+        return static_cast<int32_t>((slope * (int64_t{p - u} << 16) + (1 << 15)) >> 32);
+    }
+    return (delta / (v - u)) * (p - u);
 }
 
 }  // namespace
@@ -177,4 +200,125 @@ void GeometryTransformer::SetStretchY(bool on) {
 void GeometryTransformer::ClearStretchY() {
     view_->SetCorrectionEnabled(false);
     stretch_ = false;
+}
+
+Geometry* GeometryTransformer::SplitByTrafficSegments(const Geometry* g,
+                                                      const TrafficSegmentTable& table,
+                                                      std::vector<uint8_t>* codes) const {
+    const TableRelease release{table};
+    if (g == nullptr || (g->Kind() != kGeometrySegment && g->Kind() != kGeometryPolyline)) {
+        return nullptr;
+    }
+    // The distinct points and the position of each along the line.
+    std::vector<int32_t> xs, ys;
+    std::vector<int64_t> lengths;
+    int64_t total = 0;
+    for (int32_t i = 0; i < g->PointCount(); ++i) {
+        if (!xs.empty() && g->X(i) == xs.back() && g->Y(i) == ys.back()) continue;
+        if (!xs.empty()) {
+            const int64_t dx = int64_t{g->X(i)} - xs.back(), dy = int64_t{g->Y(i)} - ys.back();
+            lengths.push_back(IntSqrt64(static_cast<uint64_t>(dx * dx + dy * dy)));
+            total += lengths.back();
+        }
+        xs.push_back(g->X(i));
+        ys.push_back(g->Y(i));
+    }
+    const auto kept = static_cast<int32_t>(xs.size());
+    if (kept < 2) return nullptr;
+    std::vector<int32_t> position(static_cast<size_t>(kept), 0);
+    int64_t run = 0;
+    for (int32_t k = 1; k < kept; ++k) {
+        run += lengths[static_cast<size_t>(k - 1)];
+        if (total <= 32767) {
+            const int64_t q = (run << 32) / (total << 16);
+            position[static_cast<size_t>(k)] =
+                static_cast<int32_t>(((q * (int64_t{255} << 16) + (1 << 15)) >> 16) >> 16);
+        } else {
+            position[static_cast<size_t>(k)] =
+                static_cast<int32_t>(run * 255 / (total == 0 ? 1 : total));
+        }
+    }
+    position.back() = 255;
+
+    // Output points up to the start of the current piece, and a code per
+    // piece (-1 while a piece has none).
+    std::vector<int32_t> out = {xs[0], ys[0]};
+    std::vector<int16_t> pieceCodes;
+    int32_t k = 0;
+    int32_t u = position[0], v = position[1];
+    auto piece = [&] { return out.size() / 2 - 1; };
+    auto setCode = [&](int16_t code, bool onlyIfNone) {
+        const size_t at = piece();
+        if (pieceCodes.size() <= at) pieceCodes.resize(at + 1, -1);
+        if (!onlyIfNone || pieceCodes[at] < 0) pieceCodes[at] = code;
+    };
+    auto advance = [&] {
+        if (k + 2 >= kept) return false;
+        ++k;
+        out.insert(out.end(), {xs[static_cast<size_t>(k)], ys[static_cast<size_t>(k)]});
+        u = v;
+        v = position[static_cast<size_t>(k + 1)];
+        return true;
+    };
+    auto split = [&](int32_t p) {
+        const auto a = static_cast<size_t>(k);
+        out.push_back(xs[a] + SplitOffset(xs[a + 1] - xs[a], u, v, p));
+        out.push_back(ys[a] + SplitOffset(ys[a + 1] - ys[a], u, v, p));
+    };
+    int32_t previousEnd = 0;
+    for (int32_t e = 0; e < (table.entries == nullptr ? 0 : table.count); ++e) {
+        const int32_t start = table.entries[3 * e], end = table.entries[3 * e + 1];
+        const uint8_t traffic = table.entries[3 * e + 2];
+        const auto code = static_cast<int16_t>(((traffic & 3) << 4) | ((traffic >> 2) & 3));
+        while (v < start) {
+            setCode(0, true);
+            if (!advance()) break;
+        }
+        if (u < start && previousEnd < start) {
+            setCode(0, true);
+            // An entry starting on a vertex starts on the next segment.
+            if (start < v) {
+                split(start);
+            } else {
+                advance();
+            }
+        }
+        setCode(code, false);
+        while (v < end && advance()) setCode(code, false);
+        if (u < end && end < v) {
+            split(end);
+        } else if (v == end && end > u) {
+            // The entry ends on a vertex: the next entry starts on the next
+            // segment, which has no code yet.
+            advance();
+        }
+        previousEnd = end;
+    }
+    for (int32_t rest = k + 1; rest < kept; ++rest) {
+        out.insert(out.end(), {xs[static_cast<size_t>(rest)], ys[static_cast<size_t>(rest)]});
+    }
+    const auto points = static_cast<int32_t>(out.size() / 2);
+    pieceCodes.resize(static_cast<size_t>(points - 1), -1);
+
+    const size_t words = out.size() + 1;
+    int32_t* record = allocator_ != nullptr ? allocator_->AllocateWords(words)
+                                            : new (std::nothrow) int32_t[words];
+    if (record == nullptr) return nullptr;
+    record[0] = static_cast<int32_t>((static_cast<uint32_t>(points) << 8) | kRecordPolyline);
+    std::copy(out.begin(), out.end(), record + 1);
+    auto* result =
+        NewOwnedObject<PackedGeometry>(allocator_, kGeometryPolyline, record, true, allocator_);
+    if (result == nullptr) {
+        if (allocator_ != nullptr) {
+            allocator_->FreeWords(record);
+        } else {
+            delete[] record;
+        }
+        return nullptr;
+    }
+    if (codes != nullptr) {
+        codes->clear();
+        for (int16_t c : pieceCodes) codes->push_back(static_cast<uint8_t>(c < 0 ? 0 : c));
+    }
+    return result;
 }

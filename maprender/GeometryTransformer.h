@@ -16,7 +16,19 @@
 
 class BufferAllocator;
 class Geometry;
+class SlotCache;
 class ViewTransform;
+
+// Where traffic lies along a road, built by the traffic layer: count entries
+// of three bytes {start, end, traffic code}, positions in 1/255 of the
+// road's length (0 the first point, 255 the last), ascending and not
+// overlapping. With an owner the entries are handed back to it
+// (SlotCache::Release) once the split is done.
+struct TrafficSegmentTable {
+    uint8_t count = 0;
+    const uint8_t* entries = nullptr;
+    SlotCache* owner = nullptr;
+};
 
 class GeometryTransformer {
 public:
@@ -90,6 +102,16 @@ public:
     // with arrowHead the band ends flat and a MultiPolygonGeometry holds it
     // and a closed arrow-head triangle. Null for other geometries.
     Geometry* BuildRouteBand(const Geometry& line, bool arrowHead) const;
+
+    // The segment or polyline g split where the table's entries begin and
+    // end, as a packed polyline (record from the allocator, else the heap)
+    // without repeated points; codes, when given, receives one colour code
+    // per segment: the entry's code with its two 2-bit fields swapped
+    // ((c & 3) << 4 | (c >> 2) & 3), 0 outside every entry. Null for other
+    // kinds, for fewer than two distinct points or when memory is exhausted.
+    // The table is released on every path.
+    Geometry* SplitByTrafficSegments(const Geometry* g, const TrafficSegmentTable& table,
+                                     std::vector<uint8_t>* codes) const;
 
 protected:
     void TransformParts();

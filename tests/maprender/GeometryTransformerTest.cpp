@@ -207,4 +207,76 @@ TEST_F(GeometryTransformerTest, StretchFollowsTheViewsCorrection) {
     EXPECT_TRUE(fresh.StretchY());
 }
 
+TEST_F(GeometryTransformerTest, TrafficSplitCutsAtEntriesAndSwapsCodeFields) {
+    struct Case {
+        const char* name;
+        std::vector<int32_t> line;
+        std::vector<uint8_t> entries;  // start, end, code
+        std::vector<int32_t> points;
+        std::vector<uint8_t> codes;
+    } cases[] = {
+        {"empty table", {0, 0, 500, 0, 1000, 0}, {}, {0, 0, 500, 0, 1000, 0}, {0, 0}},
+        {"whole line, fields swapped",
+         {0, 0, 500, 0, 1000, 0},
+         {0, 255, 6},
+         {0, 0, 500, 0, 1000, 0},
+         {0x21, 0x21}},
+        {"inside one segment",
+         {0, 0, 1000, 0},
+         {51, 153, 1},
+         {0, 0, 199, 0, 599, 0, 1000, 0},
+         {0, 0x10, 0}},
+        {"repeated points dropped",
+         {0, 0, 0, 0, 1000, 0, 1000, 0},
+         {51, 153, 1},
+         {0, 0, 199, 0, 599, 0, 1000, 0},
+         {0, 0x10, 0}},
+        {"start at the previous end adds no point",
+         {0, 0, 1000, 0},
+         {0, 100, 4, 100, 255, 2},
+         {0, 0, 392, 0, 1000, 0},
+         {0x01, 0x20}},
+        // The middle vertex lies at position 127.
+        {"ends on a vertex, next starts there",
+         {0, 0, 500, 0, 1000, 0},
+         {0, 127, 4, 127, 255, 2},
+         {0, 0, 500, 0, 1000, 0},
+         {0x01, 0x20}},
+        {"ends on a vertex, next starts later",
+         {0, 0, 500, 0, 1000, 0},
+         {0, 127, 4, 200, 255, 2},
+         {0, 0, 500, 0, 785, 0, 1000, 0},
+         {0x01, 0, 0x20}},
+        {"starts on a vertex",
+         {0, 0, 500, 0, 1000, 0},
+         {127, 255, 2},
+         {0, 0, 500, 0, 1000, 0},
+         {0, 0x20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PolylineGeometry line;
+        for (size_t i = 0; i < c.line.size(); i += 2) line.AppendPoint(c.line[i], c.line[i + 1]);
+        TrafficSegmentTable table;
+        table.count = static_cast<uint8_t>(c.entries.size() / 3);
+        table.entries = c.entries.data();
+        std::vector<uint8_t> codes = {99};
+        std::unique_ptr<Geometry> split(t.SplitByTrafficSegments(&line, table, &codes));
+        ASSERT_NE(split, nullptr);
+        EXPECT_EQ(split->Kind(), kGeometryPolyline);
+        EXPECT_EQ(split->StorageSize(), 2 * split->PointCount() + 1);
+        EXPECT_EQ(PointsOf(*split), c.points);
+        EXPECT_EQ(codes, c.codes);
+    }
+    // Nothing to split.
+    PolylineGeometry same;
+    same.AppendPoint(7, 7);
+    same.AppendPoint(7, 7);
+    EXPECT_EQ(t.SplitByTrafficSegments(&same, TrafficSegmentTable{}, nullptr), nullptr);
+    PolygonGeometry area;
+    for (int32_t p : {0, 10, 20}) area.AppendPoint(p, p * p);
+    EXPECT_EQ(t.SplitByTrafficSegments(&area, TrafficSegmentTable{}, nullptr), nullptr);
+    EXPECT_EQ(t.SplitByTrafficSegments(nullptr, TrafficSegmentTable{}, nullptr), nullptr);
+}
+
 }  // namespace
