@@ -7,7 +7,8 @@
 // own lines: dots, squares, dashes, arrowheads, stripes, arrow ends, tapered
 // strips, side stripes, one-way arrows and striped polygon bands. "canvas"
 // draws styled geometries through the canvas: roads with outlines and
-// traffic stripes, areas with holes and alternating parts, decorated lines,
+// traffic stripes, a route band with arrow head, a road split by traffic
+// entries, areas with holes and alternating parts, decorated lines,
 // a multi-polyline and point markers.
 #include <algorithm>
 #include <cmath>
@@ -32,9 +33,12 @@
 #include "graphics/RasterTarget.h"
 #include "graphics/ScratchArena.h"
 #include "graphics/Surface.h"
+#include "mapdata/CoordinateSystem.h"
 #include "mapdata/Geometry.h"
 #include "mapdata/GeometryStyle.h"
 #include "mapdata/PartListGeometry.h"
+#include "maprender/GeometryTransformer.h"
+#include "maprender/ViewTransform2D.h"
 
 namespace {
 
@@ -172,8 +176,8 @@ void DrawDecorationRows(DrawerAA& d) {
         bool Pen::*flag;
         int32_t sizes[2];
     };
-    const Row rows[] = {{&Pen::dots, {3, 10}},     {&Pen::dots, {40, 0}},
-                        {&Pen::squares, {6, 12}},  {&Pen::dashes, {4, 8}},
+    const Row rows[] = {{&Pen::dots, {3, 10}},       {&Pen::dots, {40, 0}},
+                        {&Pen::squares, {6, 12}},    {&Pen::dashes, {4, 8}},
                         {&Pen::arrowheads, {6, 12}}, {&Pen::stripes, {4, 8}}};
     int32_t y = 30;
     for (const Row& row : rows) {
@@ -317,6 +321,35 @@ void DrawCanvasPage(Canvas& canvas) {
         canvas.DrawGeometry(point, GeometryStyle{}, 0, 0, nullptr);
     }
 
+    // A route band with its arrow head, built in map units and projected by
+    // a flat view of the page.
+    UnitCoordinateSystem cs(100000);
+    ViewTransform2D view;
+    view.SetCoordinateSystem(&cs);
+    view.SetScreenSize(kWidth, kHeight);
+    view.SetScale(100);
+    view.SetCentre(7.0, 45.0);
+    view.Update();
+    auto toMap = [&](std::initializer_list<int32_t> screen) {
+        auto* line = new PolylineGeometry();
+        for (auto it = screen.begin(); it != screen.end(); it += 2) {
+            int32_t x = 0, y = 0;
+            view.ScreenToWorld(it[0], it[1], x, y);
+            line->AppendPoint(x, y);
+        }
+        return line;
+    };
+    GeometryTransformer transformer(&view);
+    view.SetOption(6);
+    transformer.SetStyleFlag(GeometryTransformer::kShapes, 1);
+    transformer.SetStyleFlag(GeometryTransformer::kRouteBand, 1);
+    transformer.SetStyleFlag(GeometryTransformer::kArrowEnd, 1);
+    transformer.TransformOwned(toMap({330, 200, 380, 170, 430, 200, 470, 160}));
+    GeometryStyle route = Area(kRed, kBlack);
+    if (transformer.Output() != nullptr)
+        canvas.DrawGeometry(*transformer.Output(), route, 0, 0, nullptr);
+    transformer.ReleaseResults();
+
     // Roads by priority: the main road (depth 10) over the side road (20).
     canvas.SetTrafficColours(0x000064FF, 0x000000FF, 0x00000064);
     canvas.SetDepthTestMode(true);
@@ -332,9 +365,19 @@ void DrawCanvasPage(Canvas& canvas) {
     // Per segment: orange / red left and right, none, dark red both sides.
     const uint8_t traffic[] = {0x21, 0x00, 0x33};
     canvas.DrawGeometry(*mainRoad, main, 10, 3, traffic);
-    std::unique_ptr<Geometry> lower(NewLine({340, 420, 620, 420}));
-    const uint8_t jam[] = {0x22};
-    canvas.DrawGeometry(*lower, main, 10, 1, jam);
+    // The lower road split by traffic entries in map units: a slow stretch
+    // (code 1) and a jam (code 2), each coloured on both sides.
+    std::unique_ptr<Geometry> lower(toMap({340, 420, 480, 420, 620, 420}));
+    const uint8_t entries[] = {40, 100, 5, 150, 220, 10};
+    TrafficSegmentTable table;
+    table.count = 2;
+    table.entries = entries;
+    std::vector<uint8_t> codes;
+    std::unique_ptr<Geometry> split(transformer.SplitByTrafficSegments(lower.get(), table, &codes));
+    if (split != nullptr) {
+        view.TransformGeometry(*split);
+        canvas.DrawGeometry(*split, main, 10, static_cast<int32_t>(codes.size()), codes.data());
+    }
 }
 
 }  // namespace
