@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <vector>
 
+#include "base/SlotCache.h"
 #include "mapdata/CoordinateSystem.h"
 #include "mapdata/Geometry.h"
 #include "mapdata/PartListGeometry.h"
@@ -277,6 +279,28 @@ TEST_F(GeometryTransformerTest, TrafficSplitCutsAtEntriesAndSwapsCodeFields) {
     for (int32_t p : {0, 10, 20}) area.AppendPoint(p, p * p);
     EXPECT_EQ(t.SplitByTrafficSegments(&area, TrafficSegmentTable{}, nullptr), nullptr);
     EXPECT_EQ(t.SplitByTrafficSegments(nullptr, TrafficSegmentTable{}, nullptr), nullptr);
+}
+
+TEST_F(GeometryTransformerTest, TrafficSplitHandsTheEntriesBackOnEveryPath) {
+    SlotCache cache(4096, 64);
+    auto* entries = static_cast<uint8_t*>(cache.Allocate(1, 0, 64));
+    ASSERT_NE(entries, nullptr);
+    const uint8_t table[] = {0, 255, 6};
+    std::copy(std::begin(table), std::end(table), entries);
+    ASSERT_GE(cache.SetUserValue(entries, 7), 0);
+    PolylineGeometry road, point;
+    road.AppendPoint(0, 0);
+    road.AppendPoint(1000, 0);
+    point.AppendPoint(5, 5);
+    for (const Geometry* g :
+         {static_cast<const Geometry*>(&road), static_cast<const Geometry*>(&point),
+          static_cast<const Geometry*>(nullptr)}) {
+        ASSERT_TRUE(cache.AddRef(entries));
+        std::unique_ptr<Geometry> split(
+            t.SplitByTrafficSegments(g, TrafficSegmentTable{1, entries, &cache}, nullptr));
+        EXPECT_EQ(split != nullptr, g == &road);
+        EXPECT_FALSE(cache.Release(entries));  // the split gave the one reference back
+    }
 }
 
 }  // namespace
