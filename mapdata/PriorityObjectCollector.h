@@ -30,6 +30,10 @@ public:
     int32_t KindMask() const { return kindMask_; }
     int32_t ItemLimit() const { return itemLimit_; }
 
+protected:
+    // Kinds kept from now on.
+    void SetKindMask(int32_t kindMask) { kindMask_ = kindMask; }
+
 private:
     void ResetCursor() const;
 
