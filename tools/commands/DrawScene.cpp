@@ -1,17 +1,18 @@
 // trovika_draw_scene OUT.png [plain|aa|aadepth|decorations|canvas|labels [FONTS]]:
 // draws a 640x480 test scene and writes it as PNG, for a person to look at.
-// The first three draw the same scene with the plain, the anti-aliased and the depth-tested
-// anti-aliased drawer: lines of widths 1 to 12 at several angles, closed
-// thick polylines, circles, rectangles, a polygon with a hole, images, and
-// shapes cut by the border. "decorations" shows the anti-aliased drawers'
-// own lines: dots, squares, dashes, arrowheads, stripes, arrow ends, tapered
-// strips, side stripes, one-way arrows and striped polygon bands. "canvas"
-// draws styled geometries through the canvas: roads with outlines and
-// traffic stripes, a route band with arrow head, a road split by traffic
-// entries, areas with holes and alternating parts, decorated lines,
-// a multi-polyline and point markers. "labels" shows rows of composite-label boxes at several sizes
-// and styles, some cut by their surface's edge, with the faces of the host folder FONTS (default
-// Debian's Bitstream Vera folder).
+// The first three draw the same scene with the plain, the anti-aliased and
+// the depth-tested anti-aliased drawer: lines of widths 1 to 12 at several
+// angles, closed thick polylines, circles, rectangles, a polygon with a hole,
+// images, and shapes cut by the border. "decorations" shows the anti-aliased
+// drawers' own lines: dots, squares, dashes, arrowheads, stripes, arrow
+// ends, tapered strips, side stripes, one-way arrows and striped polygon
+// bands. "canvas" draws styled geometries through the canvas: roads with
+// outlines and traffic stripes, a route band with arrow head, a road split
+// by traffic entries, areas with holes and alternating parts, decorated
+// lines, a multi-polyline and point markers. "labels" shows rows of
+// composite-label boxes at several sizes and styles, some cut by their
+// surface's edge, with the faces of the host folder FONTS (default Debian's
+// Bitstream Vera folder).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -257,6 +258,135 @@ void DrawScene(Drawer& drawer) {
     DrawImages(drawer);
 }
 
+PolylineGeometry* NewLine(std::initializer_list<int32_t> xy) {
+    auto* g = new PolylineGeometry();
+    for (auto it = xy.begin(); it != xy.end(); it += 2) g->AppendPoint(it[0], it[1]);
+    return g;
+}
+
+PolygonGeometry* NewRing(std::initializer_list<int32_t> xy) {
+    auto* g = new PolygonGeometry();
+    for (auto it = xy.begin(); it != xy.end(); it += 2) g->AppendPoint(it[0], it[1]);
+    return g;
+}
+
+LineStyle Road(int32_t width, uint32_t colour, uint32_t outline) {
+    LineStyle line;
+    line.penWidth = width;
+    line.colour = static_cast<int32_t>(colour);
+    line.outlineColour = static_cast<int32_t>(outline);
+    return line;
+}
+
+GeometryStyle Area(uint32_t fill, uint32_t border) {
+    GeometryStyle style;
+    style.regionColour = static_cast<int32_t>(fill);
+    style.border = Road(1, border, border);
+    return style;
+}
+
+// Areas and plain lines with the anti-aliased drawer, then roads with
+// traffic stripes by drawing priority with the depth-tested one.
+void DrawCanvasPage(Canvas& canvas) {
+    canvas.Clear(kPaper);
+    canvas.SetAntialiasMode(true);
+    // A park with two ponds (holes) and an island in one of them.
+    MultiPolygonGeometry park;
+    park.AddPart(NewRing({20, 20, 300, 30, 280, 200, 30, 190}));
+    park.AddPart(NewRing({60, 60, 140, 60, 140, 140, 60, 140}));
+    park.AddPart(NewRing({90, 90, 110, 90, 100, 110}));
+    park.AddPart(NewRing({180, 80, 250, 70, 240, 150}));
+    canvas.DrawGeometry(park, Area(kPark, kParkEdge), 0, 0, nullptr);
+    // Alternating parts: outer and inner bands of a marker.
+    GeometryStyle alternating = Area(kWater, kWaterEdge);
+    alternating.line.stripes = 1;
+    MultiPolygonGeometry bands;
+    bands.AddPart(NewRing({340, 20, 460, 20, 460, 140, 340, 140}));
+    bands.AddPart(NewRing({360, 40, 440, 40, 440, 120, 360, 120}));
+    bands.AddPart(NewRing({380, 60, 420, 60, 420, 100, 380, 100}));
+    canvas.DrawGeometry(bands, alternating, 0, 0, nullptr);
+    std::unique_ptr<Geometry> triangle(NewRing({500, 140, 620, 140, 560, 30}));
+    canvas.DrawGeometry(*triangle, Area(kOrange, kOrangeEdge), 0, 0, nullptr);
+    // Decorated lines, one per pattern.
+    for (int32_t n = 1; n <= 5; ++n) {
+        GeometryStyle style;
+        style.line = Road(6, kRed, kBlack);
+        style.line.SetPattern(n);
+        std::unique_ptr<Geometry> line(NewLine({20, 220 + 22 * n, 300, 220 + 22 * n}));
+        canvas.DrawGeometry(*line, style, 0, 0, nullptr);
+    }
+    // A multi-polyline of two parts.
+    MultiPolylineGeometry twoParts;
+    twoParts.AddPart(NewLine({20, 380, 120, 440, 220, 380}));
+    twoParts.AddPart(NewLine({240, 380, 300, 460}));
+    GeometryStyle thin;
+    thin.line = Road(3, kWaterEdge, kBlack);
+    canvas.DrawGeometry(twoParts, thin, 0, 0, nullptr);
+    // Point markers (no icon source: the default dot).
+    for (int32_t i = 0; i < 4; ++i) {
+        PointGeometry point(40 + 30 * i, 470);
+        canvas.DrawGeometry(point, GeometryStyle{}, 0, 0, nullptr);
+    }
+
+    // A route band with its arrow head, built in map units and projected by
+    // a flat view of the page.
+    UnitCoordinateSystem cs(100000);
+    ViewTransform2D view;
+    view.SetCoordinateSystem(&cs);
+    view.SetScreenSize(kWidth, kHeight);
+    view.SetScale(100);
+    view.SetCentre(7.0, 45.0);
+    view.Update();
+    auto toMap = [&](std::initializer_list<int32_t> screen) {
+        auto* line = new PolylineGeometry();
+        for (auto it = screen.begin(); it != screen.end(); it += 2) {
+            int32_t x = 0, y = 0;
+            view.ScreenToWorld(it[0], it[1], x, y);
+            line->AppendPoint(x, y);
+        }
+        return line;
+    };
+    GeometryTransformer transformer(&view);
+    view.SetOption(6);
+    transformer.SetStyleFlag(GeometryTransformer::kShapes, 1);
+    transformer.SetStyleFlag(GeometryTransformer::kRouteBand, 1);
+    transformer.SetStyleFlag(GeometryTransformer::kArrowEnd, 1);
+    transformer.TransformOwned(toMap({330, 200, 380, 170, 430, 200, 470, 160}));
+    GeometryStyle route = Area(kRed, kBlack);
+    if (transformer.Output() != nullptr)
+        canvas.DrawGeometry(*transformer.Output(), route, 0, 0, nullptr);
+    transformer.ReleaseResults();
+
+    // Roads by priority: the main road (depth 10) over the side road (20).
+    canvas.SetTrafficColours(0x000064FF, 0x000000FF, 0x00000064);
+    canvas.SetDepthTestMode(true);
+    canvas.ClearDepth();
+    GeometryStyle side;
+    side.line = Road(10, kYellow, kBlack);
+    std::unique_ptr<Geometry> sideRoad(NewLine({480, 180, 480, 460}));
+    canvas.DrawGeometry(*sideRoad, side, 20, 0, nullptr);
+    GeometryStyle main;
+    main.line = Road(16, kOrange, kOrangeEdge);
+    main.line.arrowEnd = 1;
+    std::unique_ptr<Geometry> mainRoad(NewLine({340, 320, 420, 300, 540, 300, 620, 240}));
+    // Per segment: orange / red left and right, none, dark red both sides.
+    const uint8_t traffic[] = {0x21, 0x00, 0x33};
+    canvas.DrawGeometry(*mainRoad, main, 10, 3, traffic);
+    // The lower road split by traffic entries in map units: a slow stretch
+    // (code 1) and a jam (code 2), each coloured on both sides.
+    std::unique_ptr<Geometry> lower(toMap({340, 420, 480, 420, 620, 420}));
+    const uint8_t entries[] = {40, 100, 5, 150, 220, 10};
+    TrafficSegmentTable table;
+    table.count = 2;
+    table.entries = entries;
+    std::vector<uint8_t> codes;
+    std::unique_ptr<Geometry> split(transformer.SplitByTrafficSegments(lower.get(), table, &codes));
+    if (split != nullptr) {
+        view.TransformGeometry(*split);
+        canvas.DrawGeometry(*split, main, 10, static_cast<int32_t>(codes.size()), codes.data());
+    }
+}
+
 PartStyle PlateStyle(int32_t kind, int32_t box, int32_t border, int32_t text, int32_t cut = 0) {
     PartStyle s;
     s.SetFont("Bitstream Vera Sans");
@@ -335,140 +465,12 @@ bool DrawLabelRows(Bitmap& page, const char* fontFolder) {
         y += height + 6;
     }
     return true;
-    PolylineGeometry* NewLine(std::initializer_list<int32_t> xy) {
-        auto* g = new PolylineGeometry();
-        for (auto it = xy.begin(); it != xy.end(); it += 2) g->AppendPoint(it[0], it[1]);
-        return g;
-    }
-
-    PolygonGeometry* NewRing(std::initializer_list<int32_t> xy) {
-        auto* g = new PolygonGeometry();
-        for (auto it = xy.begin(); it != xy.end(); it += 2) g->AppendPoint(it[0], it[1]);
-        return g;
-    }
-
-    LineStyle Road(int32_t width, uint32_t colour, uint32_t outline) {
-        LineStyle line;
-        line.penWidth = width;
-        line.colour = static_cast<int32_t>(colour);
-        line.outlineColour = static_cast<int32_t>(outline);
-        return line;
-    }
-
-    GeometryStyle Area(uint32_t fill, uint32_t border) {
-        GeometryStyle style;
-        style.regionColour = static_cast<int32_t>(fill);
-        style.border = Road(1, border, border);
-        return style;
-    }
-
-    // Areas and plain lines with the anti-aliased drawer, then roads with
-    // traffic stripes by drawing priority with the depth-tested one.
-    void DrawCanvasPage(Canvas & canvas) {
-        canvas.Clear(kPaper);
-        canvas.SetAntialiasMode(true);
-        // A park with two ponds (holes) and an island in one of them.
-        MultiPolygonGeometry park;
-        park.AddPart(NewRing({20, 20, 300, 30, 280, 200, 30, 190}));
-        park.AddPart(NewRing({60, 60, 140, 60, 140, 140, 60, 140}));
-        park.AddPart(NewRing({90, 90, 110, 90, 100, 110}));
-        park.AddPart(NewRing({180, 80, 250, 70, 240, 150}));
-        canvas.DrawGeometry(park, Area(kPark, kParkEdge), 0, 0, nullptr);
-        // Alternating parts: outer and inner bands of a marker.
-        GeometryStyle alternating = Area(kWater, kWaterEdge);
-        alternating.line.stripes = 1;
-        MultiPolygonGeometry bands;
-        bands.AddPart(NewRing({340, 20, 460, 20, 460, 140, 340, 140}));
-        bands.AddPart(NewRing({360, 40, 440, 40, 440, 120, 360, 120}));
-        bands.AddPart(NewRing({380, 60, 420, 60, 420, 100, 380, 100}));
-        canvas.DrawGeometry(bands, alternating, 0, 0, nullptr);
-        std::unique_ptr<Geometry> triangle(NewRing({500, 140, 620, 140, 560, 30}));
-        canvas.DrawGeometry(*triangle, Area(kOrange, kOrangeEdge), 0, 0, nullptr);
-        // Decorated lines, one per pattern.
-        for (int32_t n = 1; n <= 5; ++n) {
-            GeometryStyle style;
-            style.line = Road(6, kRed, kBlack);
-            style.line.SetPattern(n);
-            std::unique_ptr<Geometry> line(NewLine({20, 220 + 22 * n, 300, 220 + 22 * n}));
-            canvas.DrawGeometry(*line, style, 0, 0, nullptr);
-        }
-        // A multi-polyline of two parts.
-        MultiPolylineGeometry twoParts;
-        twoParts.AddPart(NewLine({20, 380, 120, 440, 220, 380}));
-        twoParts.AddPart(NewLine({240, 380, 300, 460}));
-        GeometryStyle thin;
-        thin.line = Road(3, kWaterEdge, kBlack);
-        canvas.DrawGeometry(twoParts, thin, 0, 0, nullptr);
-        // Point markers (no icon source: the default dot).
-        for (int32_t i = 0; i < 4; ++i) {
-            PointGeometry point(40 + 30 * i, 470);
-            canvas.DrawGeometry(point, GeometryStyle{}, 0, 0, nullptr);
-        }
-
-        // A route band with its arrow head, built in map units and projected by
-        // a flat view of the page.
-        UnitCoordinateSystem cs(100000);
-        ViewTransform2D view;
-        view.SetCoordinateSystem(&cs);
-        view.SetScreenSize(kWidth, kHeight);
-        view.SetScale(100);
-        view.SetCentre(7.0, 45.0);
-        view.Update();
-        auto toMap = [&](std::initializer_list<int32_t> screen) {
-            auto* line = new PolylineGeometry();
-            for (auto it = screen.begin(); it != screen.end(); it += 2) {
-                int32_t x = 0, y = 0;
-                view.ScreenToWorld(it[0], it[1], x, y);
-                line->AppendPoint(x, y);
-            }
-            return line;
-        };
-        GeometryTransformer transformer(&view);
-        view.SetOption(6);
-        transformer.SetStyleFlag(GeometryTransformer::kShapes, 1);
-        transformer.SetStyleFlag(GeometryTransformer::kRouteBand, 1);
-        transformer.SetStyleFlag(GeometryTransformer::kArrowEnd, 1);
-        transformer.TransformOwned(toMap({330, 200, 380, 170, 430, 200, 470, 160}));
-        GeometryStyle route = Area(kRed, kBlack);
-        if (transformer.Output() != nullptr)
-            canvas.DrawGeometry(*transformer.Output(), route, 0, 0, nullptr);
-        transformer.ReleaseResults();
-
-        // Roads by priority: the main road (depth 10) over the side road (20).
-        canvas.SetTrafficColours(0x000064FF, 0x000000FF, 0x00000064);
-        canvas.SetDepthTestMode(true);
-        canvas.ClearDepth();
-        GeometryStyle side;
-        side.line = Road(10, kYellow, kBlack);
-        std::unique_ptr<Geometry> sideRoad(NewLine({480, 180, 480, 460}));
-        canvas.DrawGeometry(*sideRoad, side, 20, 0, nullptr);
-        GeometryStyle main;
-        main.line = Road(16, kOrange, kOrangeEdge);
-        main.line.arrowEnd = 1;
-        std::unique_ptr<Geometry> mainRoad(NewLine({340, 320, 420, 300, 540, 300, 620, 240}));
-        // Per segment: orange / red left and right, none, dark red both sides.
-        const uint8_t traffic[] = {0x21, 0x00, 0x33};
-        canvas.DrawGeometry(*mainRoad, main, 10, 3, traffic);
-        // The lower road split by traffic entries in map units: a slow stretch
-        // (code 1) and a jam (code 2), each coloured on both sides.
-        std::unique_ptr<Geometry> lower(toMap({340, 420, 480, 420, 620, 420}));
-        const uint8_t entries[] = {40, 100, 5, 150, 220, 10};
-        TrafficSegmentTable table;
-        table.count = 2;
-        table.entries = entries;
-        std::vector<uint8_t> codes;
-        std::unique_ptr<Geometry> split(
-            transformer.SplitByTrafficSegments(lower.get(), table, &codes));
-        if (split != nullptr) {
-            view.TransformGeometry(*split);
-            canvas.DrawGeometry(*split, main, 10, static_cast<int32_t>(codes.size()), codes.data());
-        }
-    }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* page = argc >= 3 ? argv[2] : "plain";
+    const char* page = argc == 3 ? argv[2] : "plain";
     const bool known = std::strcmp(page, "plain") == 0 || std::strcmp(page, "aa") == 0 ||
                        std::strcmp(page, "aadepth") == 0 || std::strcmp(page, "decorations") == 0 ||
                        std::strcmp(page, "canvas") == 0 || std::strcmp(page, "labels") == 0;
