@@ -26,6 +26,7 @@
 #include "platform/files.h"
 #include "platform/window.h"
 #include "search/FileGeocoder.h"
+#include "search/GeosetLayerSource.h"
 #include "ui/Dialog.h"
 
 namespace {
@@ -351,7 +352,8 @@ namespace {
 
 // What the map manager asks of the program: the cache budgets of the memory
 // profile, the program's folder and the routing graph's reload; the other
-// services it asks for do not exist yet.
+// services it asks for do not exist yet; the map layers come from the search
+// code.
 class ProgramMapServices : public MapManagerServices {
 public:
     void GetCacheBudgets(int32_t& blockBytes, int32_t& nodeBytes) override {
@@ -364,6 +366,10 @@ public:
         if (app->memoryProfile.smallSlotCacheBudget > 0) {
             nodeBytes = app->memoryProfile.smallSlotCacheBudget;
         }
+    }
+    // Map layers from the layer files, the POI layer over the maps' indexes.
+    std::unique_ptr<MapSetFiles> CreateMapSetFiles() override {
+        return std::make_unique<SearchMapSetFiles>();
     }
     void ReloadGraph() override {
         Application* app = Application::Current();
