@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "mapdata/CoordinateSystem.h"
 #include "mapdata/Geometry.h"
 #include "mapdata/LayerFileSet.h"
 #include "mapdata/MapFolderSet.h"
@@ -166,6 +168,32 @@ TEST(PoiIndexLayerTest, DataLayerServesTheBuildersObjects) {
     GeosetLayerSource outside("7", *m.set);
     EXPECT_EQ(outside.Query(&area, &found, nullptr, 0), -1);
     EXPECT_EQ(outside.CreateObject(*expected.begin()), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PoiNearCommand, ListsTheNearestPoisWithMetres) {
+    BorderMaps m;
+    const std::string command = std::string(TROVIKA_BINARY_DIR) + "/tools/trovika_poi_near '" +
+                                m.root.HostRoot() + "' '" + kBase + "' 1.0 0.5 5 ck";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+    EXPECT_EQ(pclose(pipe), 0);
+    // D2, 5000 units (0.05 degrees) east of the point on the map's plane.
+    PoiIndexLayer layer("1", *m.set);
+    FindNearRequest request;
+    request.category = 5;
+    request.name = "ck";
+    request.limit = 1;
+    ASSERT_EQ(layer.FindNear(100000, 50000, 0, request), 1);
+    const UnitCoordinateSystem units(100000);
+    EXPECT_EQ(out, std::to_string(request.ids[0]) + "\t" +
+                       std::to_string(units.DistanceUnits(105000, 50000, 100000, 50000)) + "\n");
 }
 
 }  // namespace
