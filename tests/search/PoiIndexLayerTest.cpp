@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mapdata/CoordinateSystem.h"
@@ -124,6 +125,35 @@ TEST(PoiIndexLayerTest, NearestPoisOfBothCountriesByMetresCutToTheLimit) {
         for (int64_t id : request.ids) names.push_back(m.NameOf(layer, id));
         EXPECT_EQ(names, c.found);
     }
+}
+
+TEST(PoiIndexLayerTest, SearchesOnTwoThreadsUnderTheLockAgree) {
+    BorderMaps m;
+    PoiIndexLayer layer("1", *m.set);
+    // Each search and the objects made from it under the lock, as the POI
+    // search task and the UI thread do.
+    const auto search = [&layer](std::vector<int64_t>& first) {
+        for (int i = 0; i < 40; ++i) {
+            ScopedCriticalSection hold(layer.GetLock());
+            FindNearRequest request;
+            request.category = 5;
+            request.limit = 4;
+            layer.FindNear(100000, 50000, 0, request);
+            for (int64_t id : request.ids) std::unique_ptr<MapObject>(layer.CreateObject(id));
+            if (i == 0) first = request.ids;
+            if (request.ids != first) return false;
+        }
+        return true;
+    };
+    std::vector<int64_t> workerIds, mainIds;
+    bool workerAgreed = false;
+    std::thread worker([&] { workerAgreed = search(workerIds); });
+    const bool mainAgreed = search(mainIds);
+    worker.join();
+    EXPECT_TRUE(workerAgreed);
+    EXPECT_TRUE(mainAgreed);
+    EXPECT_EQ(workerIds.size(), 4u);
+    EXPECT_EQ(workerIds, mainIds);
 }
 
 TEST(PoiIndexLayerTest, MissingIndexContributesNothingAndIsNotCreated) {
