@@ -29,6 +29,7 @@
 #include "platform/window.h"
 #include "search/FavouritesList.h"
 #include "search/FileGeocoder.h"
+#include "search/GeosetLayerSource.h"
 #include "search/LocationHistory.h"
 #include "ui/Dialog.h"
 
@@ -370,7 +371,8 @@ namespace {
 
 // What the map manager asks of the program: the cache budgets of the memory
 // profile, the program's folder and the routing graph's reload; the other
-// services it asks for do not exist yet.
+// services it asks for do not exist yet; the map layers come from the search
+// code.
 class ProgramMapServices : public MapManagerServices {
 public:
     explicit ProgramMapServices(ProgramServices& program) : program_(program) {}
@@ -385,6 +387,10 @@ public:
         if (app->memoryProfile.smallSlotCacheBudget > 0) {
             nodeBytes = app->memoryProfile.smallSlotCacheBudget;
         }
+    }
+    // Map layers from the layer files, the POI layer over the maps' indexes.
+    std::unique_ptr<MapSetFiles> CreateMapSetFiles() override {
+        return std::make_unique<SearchMapSetFiles>();
     }
     void ReloadGraph() override {
         Application* app = Application::Current();

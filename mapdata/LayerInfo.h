@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "mapdata/QueryFilter.h"
 #include "mapdata/StyleMappingTable.h"
 
 // Description of one layer: its name and data file, whether and how it is
@@ -49,6 +50,18 @@ public:
     void SetObjectZoomRanges(std::unique_ptr<ZoomRangeMap> ranges);
     void SetLabelZoomRanges(std::unique_ptr<ZoomRangeMap> ranges);
 
+    // Whether a label of an object of that style key and kind (a byte; 32
+    // and above have no bit) is placed at the scale: the first rule of the
+    // key whose mask has the kind's bit and whose label zoom range holds the
+    // scale decides by its label flag, and the scale must also lie within
+    // the label bounds. False without mappings, label ranges or such a rule.
+    bool IsLabelVisible(int32_t scale, int32_t styleKey, int32_t kind) const;
+    // Makes this record like `other` (nothing when it is this one): priority,
+    // name, description, flags and the four bounds, and deep copies of the
+    // style mappings and both zoom-range maps, so nothing is shared. The
+    // category mask, file name and reserved id stay this record's own.
+    void CopyFrom(const LayerInfo& other);
+
     // Bounds of a zoom-range map walked in key order: the first range gives
     // them, and a first range of {0, 0} keeps them {0, 0}; later ranges lower
     // the min and raise the max. An empty map leaves current unchanged.
@@ -59,3 +72,10 @@ private:
     std::unique_ptr<ZoomRangeMap> objectZooms_;
     std::unique_ptr<ZoomRangeMap> labelZooms_;
 };
+
+// A new filter for a scale: every rule (only enabled ones when asked) whose
+// object zoom range holds the scale, by style key, with the record's
+// category mask as its word; the word is 0 when no rule applies. Owned by the
+// caller.
+std::unique_ptr<QueryFilter> CollectObjectsForScale(const LayerInfo& info, int32_t scale,
+                                                    bool onlyEnabled);

@@ -26,6 +26,12 @@ struct StyleRule {
     bool flagC = true;
     int32_t categoryMask = -1;  // bit k: objects of category k; -1 all
 
+    // Of the three flags of a mapping line, the third (on unless written) says
+    // whether the rule is enabled and the first whether its objects are
+    // labelled.
+    bool Enabled() const { return flagC; }
+    bool Labelled() const { return flagA; }
+
     // Rules are ordered by visibility category, then by mask, both signed;
     // two rules equal in both are the same rule.
     friend bool operator<(const StyleRule& a, const StyleRule& b) {

@@ -1,0 +1,140 @@
+#include "search/GeosetLayerSource.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "mapdata/CoordinateSystem.h"
+#include "mapdata/Geometry.h"
+#include "mapdata/LayerFileSet.h"
+#include "mapdata/LayerFiles.h"
+#include "mapdata/ObjectContainer.h"
+#include "mapdata/QueryFilter.h"
+#include "mapdata/VectorMapObject.h"
+#include "search/PoiIndexDb.h"
+
+namespace {
+
+constexpr int32_t kSearchReachUnits = 200000;  // 2 degrees each way
+constexpr int32_t kAttributeNumeric = 1;
+
+int32_t ParseLayerNumber(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    return int32_t(std::strtol(text.c_str() + i, nullptr, 10));
+}
+
+// The folder of a map file's path joined with "i.idf", no backslash doubled.
+std::string IndexPathBeside(const std::string& dataPath) {
+    const size_t slash = dataPath.find_last_of('\\');
+    std::string folder = slash == std::string::npos ? std::string() : dataPath.substr(0, slash);
+    std::string path;
+    for (char c : folder + "\\i.idf") {
+        if (c == '\\' && !path.empty() && path.back() == '\\') continue;
+        path += c;
+    }
+    return path;
+}
+
+}  // namespace
+
+GeosetLayerSource::GeosetLayerSource(const std::string& layerNumber, LayerFileSet& layers)
+    : layerIndex_(ParseLayerNumber(layerNumber)) {
+    if (layerIndex_ >= 0 && layerIndex_ < layers.LayerCount()) files_ = layers.LayerAt(layerIndex_);
+    if (files_ == nullptr) return;
+    for (int i = 0;; ++i) {
+        std::string name;
+        files_->ColumnName(i, name);
+        if (name.empty()) break;
+        schema_.AddColumn(kAttributeNumeric, name);
+    }
+}
+
+GeosetLayerSource::~GeosetLayerSource() = default;
+
+int GeosetLayerSource::Query(const Rect* area, ObjectCollector* collector, QueryFilter* filter,
+                             int async) {
+    if (files_ == nullptr || area == nullptr || collector == nullptr) return -1;
+    QueryFilter everything;
+    everything.word = -1;
+    return files_->Query(*area, filter ? *filter : everything, *collector, async != 0);
+}
+
+MapObject* GeosetLayerSource::CreateObject(int64_t id) {
+    if (files_ == nullptr) return nullptr;
+    const BlockReference record = files_->FetchObject(id);
+    if (!record) return nullptr;
+    const uint32_t idHigh = uint32_t(uint64_t(id) >> 32);
+    return new VectorMapObject(files_->AttributeLayoutFor(idHigh), record, ObjectAllocator(),
+                               uint32_t(layerIndex_));
+}
+
+int32_t GeosetLayerSource::KindsForCategories(int32_t categoryMask) {
+    return files_ ? int32_t(files_->CategoryMaskFor(uint32_t(categoryMask))) : 0;
+}
+
+int32_t GeosetLayerSource::CategoriesOfKind(int32_t kind) {
+    return files_ ? int32_t(files_->KindWord(kind)) : 0;
+}
+
+PoiIndexLayer::PoiIndexLayer(const std::string& layerNumber, LayerFileSet& layers)
+    : GeosetLayerSource(layerNumber, layers) {
+    if (Files() == nullptr) return;
+    for (uint32_t mapId : Files()->ContainerNumbers()) {
+        auto& db = databases_[mapId];
+        if (db != nullptr) continue;  // the first file of a map id keeps it
+        db = std::make_unique<PoiIndexDb>(mapId, GetLayerIndex());
+        const ObjectContainer* container = Files()->Container(mapId);
+        if (container != nullptr) db->Open(IndexPathBeside(container->Path()));
+    }
+}
+
+PoiIndexLayer::~PoiIndexLayer() = default;
+
+int PoiIndexLayer::FindNear(int32_t x, int32_t y, int32_t, FindNearRequest& request) {
+    if (Files() == nullptr) return 0;
+    Rect box{x - kSearchReachUnits, y - kSearchReachUnits, x + kSearchReachUnits,
+             y + kSearchReachUnits};
+    box.Normalize();
+    std::vector<uint32_t> inBox;
+    Files()->ContainersInRect(box, inBox);
+    const std::set<uint32_t> wanted(inBox.begin(), inBox.end());
+
+    std::vector<int64_t> ids;
+    for (const auto& [mapId, db] : databases_) {
+        if (wanted.count(mapId) != 0) {
+            db->Search(x, y, request.category, request.subcategory, request.name, ids,
+                       request.limit);
+        }
+    }
+
+    const UnitCoordinateSystem mapUnits(100000);
+    const CoordinateSystem* cs = GetCoordinateSystem();
+    if (cs == nullptr) cs = &mapUnits;
+    std::vector<PoiHit> hits;
+    for (int64_t id : ids) {
+        std::unique_ptr<MapObject> object(CreateObject(id));
+        if (object == nullptr) continue;
+        std::unique_ptr<Geometry> geometry(object->GetGeometry());
+        if (geometry == nullptr || geometry->PointCount() == 0) continue;
+        hits.push_back({cs->DistanceUnits(geometry->X(0), geometry->Y(0), x, y), id});
+    }
+    std::sort(hits.begin(), hits.end());
+    const size_t count = std::min(hits.size(), size_t(std::max(request.limit, 0)));
+    for (size_t i = 0; i < count; ++i) request.ids.push_back(hits[i].id);
+    return int(count);
+}
+
+MapLayer* SearchMapSetFiles::CreateDataLayer(const std::string& fileName) {
+    const int index = GetLayerFileSet().FindLayer(fileName);
+    if (index < 0) return nullptr;
+    return new GeosetLayerSource(std::to_string(index), GetLayerFileSet());
+}
+
+MapLayer* SearchMapSetFiles::CreatePoiIndexLayer(const std::string& fileName) {
+    const int index = GetLayerFileSet().FindLayer(fileName);
+    if (index < 0) return nullptr;
+    return new PoiIndexLayer(std::to_string(index), GetLayerFileSet());
+}

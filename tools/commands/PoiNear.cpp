@@ -1,0 +1,53 @@
+// trovika_poi_near ROOT SET LON LAT CATEGORY [NAME]
+// Opens the map set in the device folder SET of the host folder ROOT as the
+// program does (its area folders, layer files and the POI indexes beside
+// them) and lists the 25 POIs of the category (0: any) whose search name
+// contains NAME nearest to the point (degrees), one per line as
+// "id<TAB>metres", nearest first.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "base/CriticalSection.h"
+#include "mapdata/CoordinateSystem.h"
+#include "mapdata/Geometry.h"
+#include "mapdata/LayerFileSet.h"
+#include "mapdata/MapObject.h"
+#include "platform/files.h"
+#include "search/GeosetLayerSource.h"
+
+int main(int argc, char** argv) {
+    if (argc != 6 && argc != 7) {
+        std::fprintf(stderr, "usage: %s ROOT SET LON LAT CATEGORY [NAME]\n", argv[0]);
+        return 2;
+    }
+    platform::SetDeviceRoot(argv[1]);
+    SearchMapSetFiles files;
+    if (files.GetFolderSet().Scan(argv[2]) <= 0 || files.Load() != 0) {
+        std::fprintf(stderr, "%s: no map set in %s\n", argv[0], argv[2]);
+        return 1;
+    }
+    std::unique_ptr<MapLayer> layer(files.CreatePoiIndexLayer("poi"));
+    if (layer == nullptr) {
+        std::fprintf(stderr, "%s: the map set has no POI layer\n", argv[0]);
+        return 1;
+    }
+    const UnitCoordinateSystem units(100000);
+    const int32_t x = int32_t(std::atof(argv[3]) * 100000),
+                  y = int32_t(std::atof(argv[4]) * 100000);
+    FindNearRequest request;
+    request.category = std::atoi(argv[5]);
+    request.name = argc == 7 ? argv[6] : "";
+    request.limit = 25;
+    ScopedCriticalSection hold(layer->GetLock());
+    layer->FindNear(x, y, 0, request);
+    for (int64_t id : request.ids) {
+        std::unique_ptr<MapObject> object(layer->CreateObject(id));
+        std::unique_ptr<Geometry> g(object ? object->GetGeometry() : nullptr);
+        if (g == nullptr || g->PointCount() == 0) continue;
+        std::printf("%lld\t%d\n", static_cast<long long>(id),
+                    units.DistanceUnits(g->X(0), g->Y(0), x, y));
+    }
+    return 0;
+}
