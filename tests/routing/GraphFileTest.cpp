@@ -30,18 +30,6 @@ std::vector<uint8_t> Le32(std::initializer_list<uint32_t> words) {
     return out;
 }
 
-std::unique_ptr<GraphFile> ReaderOf(GraphFileKind kind) {
-    switch (kind) {
-        case GraphFileKind::kData:
-            return std::make_unique<GraphDataFile>();
-        case GraphFileKind::kHierarchy:
-            return std::make_unique<GraphHierarchyFile>();
-        case GraphFileKind::kFlags:
-            break;
-    }
-    return std::make_unique<GraphFlagFile>();
-}
-
 // Block i in full, whatever the kind.
 int ReadWhole(GraphFile& file, int i, uint8_t* buffer) {
     switch (file.Kind()) {
@@ -170,7 +158,7 @@ TEST(GraphFileTest, WrittenFilesOfEveryKindAndMethodReadBackBlockByBlock) {
             options.chunkOrder = {"CP", "XY", "SI"};
             options.extraChunks = {{"XY", {1, 2, 3}}};
             TempDeviceRoot root;
-            std::unique_ptr<GraphFile> file = ReaderOf(kind);
+            std::unique_ptr<GraphFile> file = MakeGraphFile(kind);
             ASSERT_EQ(OpenBytes(*file, WriteGraphFile(options, blocks)), 0);
             EXPECT_EQ(file->GraphId(), 300u);
             ASSERT_EQ(file->BlockCount(), 3);
