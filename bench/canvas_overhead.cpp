@@ -13,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "FrameTimer.h"
 #include "graphics/Canvas.h"
 #include "graphics/Drawer2D.h"
 #include "graphics/FillStyle.h"
@@ -139,36 +140,24 @@ bool PagesAgree() {
            0;
 }
 
+bool Agree() {
+    static const bool agree = PagesAgree();
+    return agree;
+}
+
 double canvasNs = 0;
 double directNs = 0;
 
-template <typename Draw>
-double TimeFrames(benchmark::State& state, Draw draw) {
-    static const bool agree = PagesAgree();
-    if (!agree) {
-        state.SkipWithError("canvas and direct pictures differ");
-        return 0;
-    }
-    std::chrono::nanoseconds total{0};
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        draw();
-        total += std::chrono::steady_clock::now() - start;
-        benchmark::ClobberMemory();
-    }
-    state.counters["frames/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    return static_cast<double>(total.count()) / static_cast<double>(state.iterations());
-}
-
 void BM_Canvas(benchmark::State& state) {
     CanvasPage page;
-    canvasNs = TimeFrames(state, [&] { page.Draw(); });
+    canvasNs =
+        TimeFrames(state, Agree(), "canvas and direct pictures differ", [&] { page.Draw(); });
 }
 
 void BM_DirectDrawer2D(benchmark::State& state) {
     DirectPage page;
-    directNs = TimeFrames(state, [&] { page.Draw(); });
+    directNs =
+        TimeFrames(state, Agree(), "canvas and direct pictures differ", [&] { page.Draw(); });
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "FrameTimer.h"
 #include "bench/DrawerBenchScene.h"
 #include "graphics/Drawer2D.h"
 #include "graphics/FillStyle.h"
@@ -89,32 +90,16 @@ bool FillsAgree() {
 double oursNsPerFrame = 0;
 double cairoNsPerFrame = 0;
 
-template <typename Draw>
-double TimeFrames(benchmark::State& state, Draw draw) {
-    if (!FillsAgree()) {
-        state.SkipWithError("Drawer2D and Cairo fills disagree");
-        return 0;
-    }
-    std::chrono::nanoseconds total{0};
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        draw();
-        total += std::chrono::steady_clock::now() - start;
-        benchmark::ClobberMemory();
-    }
-    state.counters["frames/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    return static_cast<double>(total.count()) / static_cast<double>(state.iterations());
-}
-
 void BM_Drawer2D(benchmark::State& state) {
     OurTarget ours;
-    oursNsPerFrame = TimeFrames(state, [&] { DrawOurs(ours.drawer, TheScene(), true); });
+    oursNsPerFrame = TimeFrames(state, FillsAgree(), "Drawer2D and Cairo fills disagree",
+                                [&] { DrawOurs(ours.drawer, TheScene(), true); });
 }
 
 void BM_Cairo(benchmark::State& state) {
     CairoTarget cairo(CAIRO_ANTIALIAS_NONE);
-    cairoNsPerFrame = TimeFrames(state, [&] { DrawCairo(cairo.cr, TheScene(), true); });
+    cairoNsPerFrame = TimeFrames(state, FillsAgree(), "Drawer2D and Cairo fills disagree",
+                                 [&] { DrawCairo(cairo.cr, TheScene(), true); });
 }
 
 }  // namespace

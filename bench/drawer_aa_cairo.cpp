@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "FrameTimer.h"
 #include "bench/DrawerBenchScene.h"
 #include "graphics/DrawerAA.h"
 #include "graphics/DrawerAADepth.h"
@@ -108,39 +109,23 @@ double aaNsPerFrame = 0;
 double depthNsPerFrame = 0;
 double cairoNsPerFrame = 0;
 
-template <typename Draw>
-double TimeFrames(benchmark::State& state, bool agree, Draw draw) {
-    if (!agree) {
-        state.SkipWithError("the drawer's polygon interiors and Cairo's disagree");
-        return 0;
-    }
-    std::chrono::nanoseconds total{0};
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        draw();
-        total += std::chrono::steady_clock::now() - start;
-        benchmark::ClobberMemory();
-    }
-    state.counters["frames/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    return static_cast<double>(total.count()) / static_cast<double>(state.iterations());
-}
-
 void BM_DrawerAA(benchmark::State& state) {
     OurTarget<DrawerAA> ours;
     aaNsPerFrame = TimeFrames(state, InteriorsAgree<DrawerAA>(),
+                              "the drawer's polygon interiors and Cairo's disagree",
                               [&] { DrawOurs(ours.drawer, TheScene(), true); });
 }
 
 void BM_DrawerAADepth(benchmark::State& state) {
     OurTarget<DrawerAADepth> ours;
     depthNsPerFrame = TimeFrames(state, InteriorsAgree<DrawerAADepth>(),
+                                 "the drawer's polygon interiors and Cairo's disagree",
                                  [&] { DrawOurs(ours.drawer, TheScene(), true); });
 }
 
 void BM_CairoAntialiased(benchmark::State& state) {
     CairoTarget cairo(CAIRO_ANTIALIAS_DEFAULT);
-    cairoNsPerFrame = TimeFrames(state, true, [&] { DrawCairo(cairo.cr, TheScene(), true); });
+    cairoNsPerFrame = TimeFrames(state, true, "", [&] { DrawCairo(cairo.cr, TheScene(), true); });
 }
 
 }  // namespace
