@@ -8,33 +8,9 @@
 #include "mapdata/LabelStyle.h"
 #include "maprender/LabelPlacer.h"
 #include "maprender/LabelQueue.h"
-#include "maprender/ViewTransform.h"
+#include "maprender/ShiftView.h"
 
 namespace {
-
-// A view whose map units are screen pixels shifted by (dx, dy).
-class ShiftView : public ViewTransform {
-public:
-    ShiftView() {
-        SetScreenSize(320, 240);
-        SetScale(100);
-    }
-    void WorldToScreen(int32_t x, int32_t y, int32_t& sx, int32_t& sy) const override {
-        sx = x + dx;
-        sy = y + dy;
-    }
-    bool ScreenToWorld(int32_t sx, int32_t sy, int32_t& x, int32_t& y) const override {
-        x = sx - dx;
-        y = sy - dy;
-        return true;
-    }
-    bool ScreenToWorld2(int32_t sx, int32_t sy, int32_t& x, int32_t& y) const override {
-        return ScreenToWorld(sx, sy, x, y);
-    }
-    bool Update() override { return true; }
-
-    int32_t dx = 0, dy = 0;
-};
 
 // Placer and queue over a 320 x 240 view; labels are 40 x 10 horizontal
 // texts centred on their position (a box of 44 x 14 pixels).
