@@ -67,6 +67,7 @@ LabelPlacer::LabelPlacer(const ViewTransform* view, LabelQueue* queue, int32_t l
       queue_(queue),
       placed_(limit),
       view_(view) {
+    if (view) view->GetScreenRect(screen_);
     reprojector_.SetView(view);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/Canvas.h"
 #include "graphics/FontEngine.h"
 #include "graphics/Surface.h"
 #include "mapdata/LabelStyle.h"
@@ -304,6 +305,55 @@ TEST_F(CompositeLabelTest, PartsAndLabelsOfNeighbouringIdsKeepTheirOwnTexts) {
     ASSERT_EQ(Frame(frame), (std::vector<bool>{true, true}));
     EXPECT_EQ(renderer_.RenderCount(), 2);  // both from the cache
     EXPECT_TRUE(Picture() == first);
+}
+
+// Icons of composite parts: id 5 is a 12 x 10 red block; other ids have none.
+class OneIcon : public IconSource {
+public:
+    OneIcon() { std::fill(icon_.Pixels(), icon_.Pixels() + 12 * 10, 0xFF0000FFu); }
+    const Surface* IconFor(int32_t id) override { return id == 5 ? &icon_ : nullptr; }
+
+private:
+    Surface icon_{12, 10};
+};
+
+TEST_F(CompositeLabelTest, IconPartsNeedTheirIconAndOtherKindsStopTheLabel) {
+    PartStyle onIcon = *parts_.Get(1), missing = onIcon, diamond = onIcon;
+    onIcon.kind = missing.kind = PartStyle::kBitmap;
+    onIcon.iconId = 5;
+    missing.iconId = 6;
+    diamond.kind = PartStyle::kDiamond;
+    parts_.Add(3, onIcon);
+    parts_.Add(4, missing);
+    parts_.Add(5, diamond);
+    OneIcon icons;
+    struct Case {
+        const char* name;
+        std::string text;
+        bool drawn;
+        int32_t masks;  // parts rendered
+        bool iconShown;
+    } cases[] = {
+        {"a text on its icon", "~3_B7", true, 1, true},
+        {"a box, then a missing icon", "~1_A4*4_B7", false, 1, false},
+        {"a box, then a diamond", "~1_A4*5_B7", false, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LabelRenderer renderer(fonts_);
+        renderer.SetTarget(surface_);
+        Clear();
+        LabelCandidate label = Composite(c.text, 3, 50, 50);
+        label.iconSource = &icons;
+        renderer.BeginFrame();
+        EXPECT_EQ(renderer.DrawLabel(label), c.drawn);
+        EXPECT_EQ(renderer.RenderCount(), c.masks);
+        // The icon's left edge lies 2 pixels right of the box's, its top at
+        // the label's top.
+        EXPECT_EQ(pixels()[50 * kWidth + 52] == 0xFF0000FFu, c.iconShown);
+        EXPECT_EQ(pixels()[59 * kWidth + 63] == 0xFF0000FFu, c.iconShown);
+        EXPECT_NE(pixels()[59 * kWidth + 64], 0xFF0000FFu);
+    }
 }
 
 TEST_F(LabelRendererTest, EffectsPaintBoxesHalosAndHeavierStrokes) {
