@@ -25,7 +25,7 @@
 #include "maprender/LabelPlacer.h"
 #include "maprender/LabelQueue.h"
 #include "maprender/LabelRenderer.h"
-#include "maprender/ViewTransform.h"
+#include "tools/PixelView.h"
 
 namespace {
 
@@ -35,28 +35,6 @@ constexpr int32_t kCandidates = 100, kPlaced = 40, kSize = 13;
 constexpr uint32_t kPaper = 0xFFE8F0F4;
 constexpr uint32_t kInk = 0x00302010;  // 0x00BBGGRR
 
-// Map units are screen pixels.
-class ScreenView : public ViewTransform {
-public:
-    ScreenView() {
-        SetScreenSize(kWidth, kHeight);
-        SetScale(100);
-    }
-    void WorldToScreen(int32_t x, int32_t y, int32_t& sx, int32_t& sy) const override {
-        sx = x;
-        sy = y;
-    }
-    bool ScreenToWorld(int32_t sx, int32_t sy, int32_t& x, int32_t& y) const override {
-        x = sx;
-        y = sy;
-        return true;
-    }
-    bool ScreenToWorld2(int32_t sx, int32_t sy, int32_t& x, int32_t& y) const override {
-        return ScreenToWorld(sx, sy, x, y);
-    }
-    bool Update() override { return true; }
-};
-
 // The map's label pipeline over 100 named roads: horizontal segments on a
 // jittered 10 x 10 grid, names of a street word and a number.
 struct Fixture {
@@ -65,7 +43,7 @@ struct Fixture {
     LabelStyle style;
     std::vector<std::unique_ptr<SegmentGeometry>> roads;
     std::vector<LabelRequest> requests;
-    ScreenView view;
+    PixelView view{kWidth, kHeight};
     LabelQueue queue;
     LabelPlacer placer{&view, &queue, kPlaced};
     LabelRenderer renderer{engine};

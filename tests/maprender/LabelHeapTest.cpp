@@ -16,9 +16,9 @@
 #include "maprender/LabelPlacer.h"
 #include "maprender/LabelQueue.h"
 #include "maprender/LabelRenderer.h"
-#include "maprender/ShiftView.h"
 #include "support/FontFiles.h"
 #include "support/TempDeviceRoot.h"
+#include "tools/PixelView.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ TEST(LabelHeapTest, ASteadyFrameOfPlacementAndDrawingAllocatesNothing) {
         renderer.MeasureLabel(r.text, halo, r.textWidth, r.textHeight, r.textDescent);
         queue.Add(r);
     }
-    ShiftView view;
+    PixelView view;
     LabelPlacer placer(&view, &queue, 40);
     const auto frame = [&] {
         placer.OnFrameStart();

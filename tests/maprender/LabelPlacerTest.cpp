@@ -8,7 +8,7 @@
 #include "mapdata/LabelStyle.h"
 #include "maprender/LabelPlacer.h"
 #include "maprender/LabelQueue.h"
-#include "maprender/ShiftView.h"
+#include "tools/PixelView.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ protected:
     }
 
     LabelStyle style_;
-    ShiftView view_;
+    PixelView view_;
     LabelQueue queue_;
     LabelPlacer placer_{&view_, &queue_, 40};
     std::vector<std::unique_ptr<Geometry>> geometries_;
@@ -138,7 +138,7 @@ TEST_F(LabelPlacerTest, ScaleChangesKeepDropOrStrictlyRetestTheLabels) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ShiftView view;
+        PixelView view;
         view.SetScale(c.from);
         LabelPlacer placer(&view, &queue_, 40);
         placer.Update(false);  // the strict first pass
@@ -167,7 +167,7 @@ TEST_F(LabelPlacerTest, ScaleChangesKeepDropOrStrictlyRetestTheLabels) {
     }
     // Another view drops everything; so does a frame at a new scale.
     Put("A", 100, 100);
-    ShiftView other;
+    PixelView other;
     placer_.OnViewChanged(&other);
     EXPECT_EQ(placer_.Placed().Size(), 0);
     Put("A", 100, 100);

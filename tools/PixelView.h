@@ -1,14 +1,14 @@
-// A view for label tests: map units are screen pixels shifted by (dx, dy),
-// on a screen of the given size at scale 100.
+// A view for label tests, benchmarks and scenes: map units are screen
+// pixels shifted by (dx, dy), on a screen of the given size at scale 100.
 #pragma once
 
 #include <cstdint>
 
 #include "maprender/ViewTransform.h"
 
-class ShiftView : public ViewTransform {
+class PixelView : public ViewTransform {
 public:
-    explicit ShiftView(int32_t width = 320, int32_t height = 240) {
+    explicit PixelView(int32_t width = 320, int32_t height = 240) {
         SetScreenSize(width, height);
         SetScale(100);
     }
