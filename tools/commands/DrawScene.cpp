@@ -1,4 +1,4 @@
-// trovika_draw_scene OUT.png [plain|aa|aadepth|decorations|canvas|labels [FONTS]]:
+// trovika_draw_scene OUT.png [plain|aa|aadepth|decorations|canvas|labels|maplabels [FONTS]]:
 // draws a 640x480 test scene and writes it as PNG, for a person to look at.
 // The first three draw the same scene with the plain, the anti-aliased and
 // the depth-tested anti-aliased drawer: lines of widths 1 to 12 at several
@@ -11,8 +11,10 @@
 // by traffic entries, areas with holes and alternating parts, decorated
 // lines, a multi-polyline and point markers. "labels" shows rows of
 // composite-label boxes at several sizes and styles, some cut by their
-// surface's edge, with the faces of the host folder FONTS (default Debian's
-// Bitstream Vera folder).
+// surface's edge; "maplabels" a small map of named roads whose names are
+// queued, placed without overlap and drawn by the map's label renderer
+// (turned, halo, rectangle, bold and composite labels); both with the faces
+// of the host folder FONTS (default Debian's Bitstream Vera folder).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -44,8 +46,13 @@
 #include "mapdata/PartListGeometry.h"
 #include "mapdata/PartStyleTable.h"
 #include "maprender/GeometryTransformer.h"
+#include "maprender/LabelPlacer.h"
+#include "maprender/LabelQueue.h"
+#include "maprender/LabelRenderer.h"
 #include "maprender/ViewTransform2D.h"
 #include "platform/files.h"
+#include "tools/LabelScene.h"
+#include "tools/PixelView.h"
 
 namespace {
 
@@ -467,17 +474,46 @@ bool DrawLabelRows(Bitmap& page, const char* fontFolder) {
     return true;
 }
 
+// The label scene's names placed and drawn over its roads. Answers false
+// when no face could be read.
+bool DrawMapLabels(Bitmap& page, const char* fontFolder) {
+    platform::SetDeviceRoot(fontFolder);
+    FontEngine fonts(true);
+    if (fonts.ScanFonts("\\") == 0) return false;
+    fonts.SetPixelSizeMode(true);
+    Surface surface(kWidth, kHeight);
+    if (!surface.Pixels()) return false;
+    LabelScene scene;
+    scene.DrawRoads(surface);
+    LabelRenderer renderer(fonts);
+    LabelQueue queue;
+    scene.Queue(queue, renderer);
+    PixelView view(kWidth, kHeight);
+    LabelPlacer placer(&view, &queue, 40);
+    placer.OnFrameStart();
+    placer.Update(false);
+    renderer.SetTarget(surface);
+    renderer.BeginFrame();
+    for (const auto& [text, label] : placer.Placed()) renderer.DrawLabel(label);
+    renderer.EndFrame();
+    std::copy(surface.Pixels(), surface.Pixels() + kWidth * kHeight, page.Pixels());
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* page = argc == 3 ? argv[2] : "plain";
+    const char* page = argc >= 3 ? argv[2] : "plain";
     const bool known = std::strcmp(page, "plain") == 0 || std::strcmp(page, "aa") == 0 ||
                        std::strcmp(page, "aadepth") == 0 || std::strcmp(page, "decorations") == 0 ||
-                       std::strcmp(page, "canvas") == 0 || std::strcmp(page, "labels") == 0;
-    const bool labels = known && std::strcmp(page, "labels") == 0;
+                       std::strcmp(page, "canvas") == 0 || std::strcmp(page, "labels") == 0 ||
+                       std::strcmp(page, "maplabels") == 0;
+    const bool mapLabels = known && std::strcmp(page, "maplabels") == 0;
+    const bool labels = known && (std::strcmp(page, "labels") == 0 || mapLabels);
     if (argc < 2 || argc > (labels ? 4 : 3) || !known) {
         std::fprintf(stderr,
-                     "usage: %s OUT.png [plain|aa|aadepth|decorations|canvas|labels [FONTS]]\n",
+                     "usage: %s OUT.png "
+                     "[plain|aa|aadepth|decorations|canvas|labels|maplabels [FONTS]]\n",
                      argv[0]);
         return 2;
     }
@@ -516,7 +552,7 @@ int main(int argc, char** argv) {
         aa.AttachSurface(&target);
         aa.Clear(kPaper);
         const char* fonts = argc == 4 ? argv[3] : "/usr/share/fonts/truetype/ttf-bitstream-vera";
-        if (!DrawLabelRows(bitmap, fonts)) {
+        if (!(mapLabels ? DrawMapLabels(bitmap, fonts) : DrawLabelRows(bitmap, fonts))) {
             std::fprintf(stderr, "%s: no font in %s\n", argv[0], fonts);
             return 1;
         }

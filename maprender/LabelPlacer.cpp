@@ -1,0 +1,159 @@
+#include "maprender/LabelPlacer.h"
+
+#include "graphics/FixedMath.h"
+#include "maprender/LabelQueue.h"
+#include "maprender/ViewTransform.h"
+
+namespace {
+
+bool Hidden(const LabelCandidate& label, const Rect& screen, int32_t topLimit) {
+    return label.x < screen.x0 || label.x > screen.x1 || label.y < screen.y0 ||
+           label.y > screen.y1 || (topLimit > 0 && label.y < topLimit);
+}
+
+}  // namespace
+
+bool LabelAnchorCursor::Next(LabelCandidate& candidate, bool advance) {
+    if (!advance) {
+        current_ = candidate.anchors.begin();
+        end_ = candidate.anchors.end();
+    } else if (current_ != end_) {
+        ++current_;
+    }
+    for (; current_ != end_; ++current_) {
+        if (Apply(candidate, *current_)) return true;
+    }
+    return false;
+}
+
+bool LabelAnchorCursor::Apply(LabelCandidate& candidate, const LabelAnchor& anchor) {
+    candidate.style = anchor.style;
+    candidate.textWidth = anchor.textWidth;
+    candidate.textHeight = anchor.textHeight;
+    candidate.textDescent = anchor.textDescent;
+    ends_[0] = {anchor.screen.x0, anchor.screen.y0};
+    ends_[1] = {anchor.screen.x1, anchor.screen.y1};
+    const int64_t dx = int64_t{ends_[1].x} - ends_[0].x, dy = int64_t{ends_[1].y} - ends_[0].y;
+    const auto length = static_cast<int32_t>(IntSqrt64(static_cast<uint64_t>(dx * dx + dy * dy)));
+    candidate.x = (anchor.screen.x0 + anchor.screen.x1) >> 1;
+    candidate.y = (anchor.screen.y0 + anchor.screen.y1) >> 1;
+    if (Hidden(candidate, screen_, topLimit_)) return false;
+    candidate.SetDirection(ends_[0], ends_[1], length);
+    return true;
+}
+
+void LabelReprojector::Update() {
+    if (!view_) return;
+    for (auto& [text, label] : placed_) {
+        view_->WorldToScreen(label.worldCentreX, label.worldCentreY, label.x, label.y);
+        LabelPoint p1, p2;
+        view_->WorldToScreen(label.worldX0, label.worldY0, p1.x, p1.y);
+        view_->WorldToScreen(label.worldX1, label.worldY1, p2.x, p2.y);
+        label.SetDirection(p1, p2, -1);
+    }
+    Rect screen;
+    view_->GetScreenRect(screen);
+    for (auto it = placed_.begin(); it != placed_.end();) {
+        // Erasing by text is erasing this entry: step past it first.
+        const auto here = it++;
+        if (Hidden(here->second, screen, topLimit_)) placed_.Erase(here->first);
+    }
+}
+
+LabelPlacer::LabelPlacer(const ViewTransform* view, LabelQueue* queue, int32_t limit)
+    : screenWidth_(view ? view->ScreenWidth() : 0),
+      screenHeight_(view ? view->ScreenHeight() : 0),
+      scale_(view ? view->GetScale() : 0),
+      queue_(queue),
+      placed_(limit),
+      view_(view) {
+    if (view) view->GetScreenRect(screen_);
+    reprojector_.SetView(view);
+}
+
+void LabelPlacer::OnViewChanged(const ViewTransform* view) {
+    const int32_t scale = view ? view->GetScale() : 0;
+    if (view != view_) {
+        placed_.Clear();
+    } else if (scale > scale_) {
+        if (scale >= kFarScale) {
+            placed_.Clear();
+        } else {
+            forceStrict_ = true;
+        }
+    } else if (scale_ >= kFarScale && scale < kFarScale) {
+        placed_.Clear();
+    }
+    view_ = view;
+    scale_ = scale;
+    screenWidth_ = view ? view->ScreenWidth() : 0;
+    screenHeight_ = view ? view->ScreenHeight() : 0;
+    reprojector_.SetView(view);
+    grid_.Resize(screenWidth_, screenHeight_, kCellPixels, kCellPixels);
+}
+
+void LabelPlacer::SetTopLimit(int32_t row) {
+    cursor_.SetTopLimit(row);
+    reprojector_.SetTopLimit(row);
+}
+
+void LabelPlacer::OnFrameStart() {
+    if (!view_) return;
+    view_->GetScreenRect(screen_);
+    const int32_t scale = view_->GetScale();
+    if (scale == scale_) {
+        reprojector_.Update();
+    } else {
+        placed_.Clear();
+    }
+    scale_ = scale;
+}
+
+void LabelPlacer::Update(bool strict) {
+    const LabelGrid::Mode mode =
+        strict || forceStrict_ ? LabelGrid::Mode::kStrict : LabelGrid::Mode::kKeepGoing;
+    forceStrict_ = false;
+    grid_.Resize(screenWidth_, screenHeight_, kCellPixels, kCellPixels);
+    grid_.Clear();
+    removed_.clear();
+    for (auto& [text, label] : placed_) {
+        const bool fits = grid_.TestAndMark(label, mode, false);
+        if (mode == LabelGrid::Mode::kStrict) {
+            // A strict fill that failed has already taken its cells back.
+            if (!fits) removed_.push_back(text);
+        } else if (grid_.WasAborted()) {
+            removed_.push_back(text);
+        } else if (fits) {
+            label.failCount = 0;
+        } else if (++label.failCount >= kRetireAfterFailures) {
+            removed_.push_back(text);
+            // Labels tested later in this pass may use its cells.
+            grid_.UndoLast();
+        }
+    }
+    for (const std::string& text : removed_) placed_.Erase(text);
+    if (!queue_) return;
+    queue_->Begin();
+    while (!placed_.Full()) {
+        LabelCandidate* candidate = queue_->Next();
+        if (!candidate) break;
+        Place(*candidate);
+    }
+}
+
+void LabelPlacer::Place(LabelCandidate& candidate) {
+    for (bool found = cursor_.Next(candidate, false); found;
+         found = cursor_.Next(candidate, true)) {
+        if (!grid_.TestAndMark(candidate, LabelGrid::Mode::kStrict, true)) continue;
+        const LabelSegment& world = cursor_.Current().world;
+        candidate.worldX0 = world.x0;
+        candidate.worldX1 = world.x1;
+        candidate.worldY0 = world.y0;
+        candidate.worldY1 = world.y1;
+        candidate.worldCentreX = (world.x0 + world.x1) >> 1;
+        candidate.worldCentreY = (world.y0 + world.y1) >> 1;
+        candidate.anchors.clear();
+        placed_.Insert(candidate);
+        return;
+    }
+}

@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "mapdata/Geometry.h"
+#include "mapdata/LabelStyle.h"
+#include "maprender/LabelPlacer.h"
+#include "maprender/LabelQueue.h"
+#include "tools/PixelView.h"
+
+namespace {
+
+// Placer and queue over a 320 x 240 view; labels are 40 x 10 horizontal
+// texts centred on their position (a box of 44 x 14 pixels).
+class LabelPlacerTest : public ::testing::Test {
+protected:
+    // A label already on the map at map point (x, y).
+    void Put(const std::string& text, int32_t x, int32_t y) {
+        LabelCandidate c;
+        c.text = text;
+        c.style = &style_;
+        c.textWidth = 40;
+        c.textHeight = 10;
+        c.worldX0 = x - 20;
+        c.worldX1 = x + 20;
+        c.worldY0 = c.worldY1 = y;
+        c.worldCentreX = x;
+        c.worldCentreY = y;
+        placer_.Placed().Insert(c);
+    }
+    void Move(const std::string& text, int32_t x, int32_t y) {
+        placer_.Placed().Erase(text);
+        Put(text, x, y);
+    }
+    // A queued object labelled text whose segment runs from (x0, y) to (x1, y).
+    void Queue(const std::string& text, int32_t x0, int32_t x1, int32_t y, int32_t layer = 1,
+               int64_t id = 1) {
+        geometries_.push_back(std::make_unique<SegmentGeometry>(x0, y, x1, y));
+        LabelRequest r;
+        r.text = text;
+        r.layer = reinterpret_cast<const MapLayer*>(static_cast<uintptr_t>(layer));
+        r.objectId = id;
+        r.style = &style_;
+        r.geometry = geometries_.back().get();
+        r.world = {x0, y, x1, y};
+        r.textWidth = 40;
+        r.textHeight = 10;
+        queue_.Add(r);
+    }
+    // One frame: frame start, then a pass (strict or keep-going).
+    std::vector<std::string> Frame(bool strict = false) {
+        placer_.OnFrameStart();
+        placer_.Update(strict);
+        queue_.Clear();
+        return Texts();
+    }
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> out;
+        for (const auto& [text, label] : placer_.Placed()) out.push_back(text);
+        return out;
+    }
+    int32_t FailCount(const std::string& text) {
+        for (auto& [t, label] : placer_.Placed()) {
+            if (t == text) return label.failCount;
+        }
+        return -1;
+    }
+
+    LabelStyle style_;
+    PixelView view_;
+    LabelQueue queue_;
+    LabelPlacer placer_{&view_, &queue_, 40};
+    std::vector<std::unique_ptr<Geometry>> geometries_;
+};
+
+TEST_F(LabelPlacerTest, QueuedLabelsArePlacedWithoutOverlapAtTheirFirstFreeAnchor) {
+    Queue("B", 80, 120, 50);
+    Queue("A", 90, 130, 55);          // on B's place: not placed
+    Queue("C", 200, 240, 100, 1, 1);  // two anchors: the first is taken by D
+    Queue("C", 200, 240, 150, 1, 2);
+    Queue("D", 200, 240, 100, 2, 9);  // another layer, visited after
+    Queue("E", 400, 440, 100);        // off the screen
+    // The first anchor of C fits; D, on the same place, does not.
+    EXPECT_EQ(Frame(), (std::vector<std::string>{"B", "C"}));
+    for (const auto& [text, label] : placer_.Placed()) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(label.anchors.empty());
+        EXPECT_EQ(label.worldCentreX, text == "B" ? 100 : 220);
+    }
+}
+
+TEST_F(LabelPlacerTest, ACollidingLabelIsRetiredInItsFifthFrameAndFreesItsCells) {
+    Frame();  // the first pass is strict
+    Put("A", 100, 100);
+    Put("B", 110, 100);  // overlaps A, tested after it
+    for (int frame = 1; frame <= 4; ++frame) {
+        SCOPED_TRACE(frame);
+        EXPECT_EQ(Frame(), (std::vector<std::string>{"A", "B"}));
+        EXPECT_EQ(FailCount("B"), frame);
+    }
+    EXPECT_EQ(Frame(), (std::vector<std::string>{"A"}));
+    // B reached x 130 + 2; A's box ends at 122, so cell column 31 is B's only.
+    EXPECT_FALSE(placer_.Grid().IsTaken(31, 25));
+    EXPECT_TRUE(placer_.Grid().IsTaken(29, 25));
+}
+
+TEST_F(LabelPlacerTest, AFitResetsTheCollisionCount) {
+    Frame();
+    Put("A", 100, 100);
+    Put("B", 110, 100);
+    Frame();
+    Frame();
+    EXPECT_EQ(FailCount("B"), 2);
+    Move("A", 100, 30);  // out of B's way for a frame
+    Frame();
+    EXPECT_EQ(FailCount("B"), 0);
+    Move("A", 100, 100);
+    for (int frame = 1; frame <= 4; ++frame) {
+        SCOPED_TRACE(frame);
+        EXPECT_EQ(Frame(), (std::vector<std::string>{"A", "B"}));
+    }
+    EXPECT_EQ(Frame(), (std::vector<std::string>{"A"}));
+}
+
+TEST_F(LabelPlacerTest, ScaleChangesKeepDropOrStrictlyRetestTheLabels) {
+    struct Case {
+        const char* name;
+        int32_t from, to;
+        std::vector<std::string> afterChange;  // placed right after the view change
+        std::vector<std::string> afterPass;    // after the next pass
+    } cases[] = {
+        {"zoom out below the far scale", 200, 300, {"A", "B"}, {"A"}},
+        {"zoom out to the far scale", 300, 500, {}, {}},
+        {"zoom in from the far scale", 500, 300, {}, {}},
+        {"zoom in below the far scale", 300, 200, {"A", "B"}, {"A", "B"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PixelView view;
+        view.SetScale(c.from);
+        LabelPlacer placer(&view, &queue_, 40);
+        placer.Update(false);  // the strict first pass
+        LabelCandidate a;
+        a.style = &style_;
+        a.textWidth = 40;
+        a.textHeight = 10;
+        a.worldX0 = 80, a.worldX1 = 120, a.worldY0 = a.worldY1 = 100;
+        a.worldCentreX = 100, a.worldCentreY = 100;
+        LabelCandidate b = a;
+        b.worldX0 += 10, b.worldX1 += 10, b.worldCentreX += 10;
+        a.text = "A";
+        b.text = "B";
+        placer.Placed().Insert(a);
+        placer.Placed().Insert(b);
+        view.SetScale(c.to);
+        placer.OnViewChanged(&view);
+        std::vector<std::string> texts;
+        for (const auto& [text, label] : placer.Placed()) texts.push_back(text);
+        EXPECT_EQ(texts, c.afterChange);
+        placer.OnFrameStart();
+        placer.Update(false);
+        texts.clear();
+        for (const auto& [text, label] : placer.Placed()) texts.push_back(text);
+        EXPECT_EQ(texts, c.afterPass);
+    }
+    // Another view drops everything; so does a frame at a new scale.
+    Put("A", 100, 100);
+    PixelView other;
+    placer_.OnViewChanged(&other);
+    EXPECT_EQ(placer_.Placed().Size(), 0);
+    Put("A", 100, 100);
+    other.SetScale(150);
+    EXPECT_EQ(Frame(), (std::vector<std::string>{}));
+}
+
+TEST_F(LabelPlacerTest, LabelsFollowTheViewAndLeaveWithIt) {
+    Frame();
+    Put("A", 100, 100);
+    view_.dx = 50;
+    Frame();
+    ASSERT_EQ(placer_.Placed().Size(), 1);
+    EXPECT_EQ(placer_.Placed().begin()->second.x, 150);
+    view_.dx = 250;  // position 350, beyond the 320-pixel screen
+    EXPECT_EQ(Frame(), (std::vector<std::string>{}));
+}
+
+TEST_F(LabelPlacerTest, NothingIsTakenInAtTheLimitOrAboveTheTopLimit) {
+    LabelPlacer small(&view_, &queue_, 1);
+    LabelCandidate a;
+    a.text = "A";
+    a.style = &style_;
+    a.textWidth = 40;
+    a.textHeight = 10;
+    a.worldX0 = 80, a.worldX1 = 120, a.worldY0 = a.worldY1 = 200;
+    a.worldCentreX = 100, a.worldCentreY = 200;
+    small.Placed().Insert(a);
+    Queue("B", 80, 120, 50);
+    small.OnFrameStart();
+    small.Update(false);
+    EXPECT_EQ(small.Placed().Size(), 1);
+    queue_.Clear();
+
+    // A third of the screen (80 rows) is kept free in the perspective view.
+    placer_.SetTopLimit(80);
+    Queue("High", 80, 120, 79);
+    Queue("Low", 80, 120, 80);
+    EXPECT_EQ(Frame(), (std::vector<std::string>{"Low"}));
+    view_.dy = -1;
+    EXPECT_EQ(Frame(), (std::vector<std::string>{}));
+}
+
+TEST_F(LabelPlacerTest, OneLabelPerTextThoughTheSecondKeepsItsCellsForThePass) {
+    Queue("Main St", 40, 80, 50, 1);
+    Queue("Main St", 200, 240, 150, 2);
+    EXPECT_EQ(Frame(), (std::vector<std::string>{"Main St"}));
+    EXPECT_EQ(placer_.Placed().begin()->second.worldCentreX, 60);
+    EXPECT_TRUE(placer_.Grid().IsTaken(220 / 4, 150 / 4));
+}
+
+}  // namespace
