@@ -3,17 +3,25 @@
 // its fixed map context.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <ostream>
 #include <vector>
 
+#include "mapdata/AttributeSchema.h"
 #include "mapdata/CoordinateSystem.h"
 #include "mapdata/DataKeyProvider.h"
 #include "mapdata/Geometry.h"
 #include "mapdata/MapFolder.h"
+#include "mapdata/MapObject.h"
+#include "mapdata/MapObjectSource.h"
+#include "mapdata/ObjectCollector.h"
 #include "routing/DirectRoute.h"
+#include "routing/GraphManager.h"
 #include "routing/GraphRoute.h"
 #include "routing/MapObjectStore.h"
+#include "tests/routing/AsciiGraph.h"
+#include "tests/routing/GraphWorld.h"
 
 void PrintTo(const Rect& r, std::ostream* os) {
     *os << "{" << r.x0 << ", " << r.y0 << ", " << r.x1 << ", " << r.y1 << "}";
@@ -257,6 +265,121 @@ TEST(RouteTreeTest, DirectPartAnswersTheSegmentItselfAsItsBranch) {
     EXPECT_EQ(out[0]->GetSecondX(), s.GetSecondX());
     EXPECT_EQ(out[0]->GetType(), 0);
     EXPECT_EQ(out[0]->GetGeometry(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A road layer over given roads: a query answers every road with an end in
+// the box, and each road object carries its edge id as "mescal_id".
+class RoadLayer : public MapObjectSource {
+public:
+    struct Road {
+        int64_t id;
+        int32_t kind;
+        Rect ends;  // {x0, y0, x1, y1}
+        int32_t mescal;
+    };
+    explicit RoadLayer(std::vector<Road> roads) : roads_(std::move(roads)) {
+        schema_.AddColumn(1, "name");
+        schema_.AddColumn(1, "mescal_id");
+    }
+    int Query(const Rect* area, ObjectCollector* collector, QueryFilter*, int) override {
+        for (const Road& r : roads_) {
+            if (RectContains(*area, r.ends.x0, r.ends.y0) ||
+                RectContains(*area, r.ends.x1, r.ends.y1)) {
+                Rect box = r.ends;
+                box.Normalize();
+                collector->Add(&box, r.id, r.kind);
+            }
+        }
+        return 0;
+    }
+    MapObject* CreateObject(int64_t id) override {
+        for (const Road& r : roads_) {
+            if (r.id == id) return new RoadObject(r.mescal);
+        }
+        return nullptr;
+    }
+    AttributeSchema* GetSchema() override { return &schema_; }
+    void Suspend() override {}
+    void Resume() override {}
+    bool IsSuspended() override { return false; }
+    bool HasData() override { return true; }
+
+private:
+    class RoadObject : public MapObject {
+    public:
+        explicit RoadObject(int32_t mescal) : mescal_(mescal) {}
+        int32_t GetIntAttribute(int32_t column) const override { return column == 1 ? mescal_ : 0; }
+        int32_t GetIntAttributeAlt(int32_t column) const override {
+            return GetIntAttribute(column);
+        }
+        int64_t GetAttribute(int32_t) const override { return 0; }
+        std::string& GetAttributeText(int32_t, std::string& out) const override { return out; }
+        Geometry* GetGeometry() override { return nullptr; }
+
+    private:
+        int32_t mescal_;
+    };
+    std::vector<Road> roads_;
+    AttributeColumns schema_;
+};
+
+TEST(RouteTreeTest, JunctionBranchesTakeTheirRoadsCategories) {
+    //       A
+    //       |          Arriving from A at C: four branches, the incoming
+    //   B---C---D      one pointing into C, each with the category of the
+    //       |          road whose "mescal_id" is its edge; 5 beside 13
+    //       E          becomes 12.
+    const AsciiGraph g("    A\n    |\nB---C---D\n    |\n    E", {});
+    GraphWorld world;
+    ASSERT_TRUE(world.Add("1", g.Encoded()));
+    GraphManager& graph = world.Load();
+    GraphRoutePart part(nullptr, &graph);
+
+    GraphEdge arriving;
+    ASSERT_EQ(graph.GetEdge(g.Edge('A', 'C'), arriving), 0);
+    arriving.id = g.Edge('A', 'C');
+    if (arriving.first != g.Node('A')) arriving.Reverse();
+    EdgeSegment s = MakeEdgeSegment(arriving);
+    s.secondX = g.X('C');
+    s.secondY = g.Y('C');
+
+    auto road = [&g](int64_t id, int32_t kind, char a, char b) {
+        return RoadLayer::Road{id, kind, Rect{g.X(a), g.Y(a), g.X(b), g.Y(b)},
+                               static_cast<int32_t>(g.Edge(a, b))};
+    };
+    RoadLayer roads(
+        {road(1, 5, 'A', 'C'), road(2, 13, 'B', 'C'), road(3, 5, 'C', 'D'), road(4, 2, 'C', 'E')});
+    std::vector<std::unique_ptr<RouteSegment>> out;
+    ASSERT_TRUE(part.GetJunctionBranches(s, out, &roads));
+    ASSERT_EQ(out.size(), 4u);
+    std::map<int32_t, int32_t> typeOf;
+    for (const auto& b : out) {
+        typeOf[b->GetEdgeId()] = b->GetType();
+        if (b->GetEdgeId() == static_cast<int32_t>(g.Edge('A', 'C'))) {
+            EXPECT_EQ(b->GetSecondNode(), static_cast<int32_t>(g.Node('C')));
+            EXPECT_EQ(b->GetFirstX(), g.X('A'));
+        } else {
+            EXPECT_EQ(b->GetFirstNode(), static_cast<int32_t>(g.Node('C')));
+            EXPECT_EQ(b->GetFirstX(), g.X('C'));
+        }
+    }
+    EXPECT_EQ(typeOf, (std::map<int32_t, int32_t>{{int32_t(g.Edge('A', 'C')), 12},
+                                                  {int32_t(g.Edge('B', 'C')), 13},
+                                                  {int32_t(g.Edge('C', 'D')), 12},
+                                                  {int32_t(g.Edge('C', 'E')), 2}}));
+
+    // A branch without its road: the query fails and the list stays.
+    RoadLayer missing({road(1, 5, 'A', 'C'), road(2, 13, 'B', 'C'), road(3, 5, 'C', 'D')});
+    out.clear();
+    out.push_back(std::make_unique<EdgeSegment>());
+    EXPECT_FALSE(part.GetJunctionBranches(s, out, &missing));
+    EXPECT_EQ(out.size(), 1u);
+    s.secondNode = 0;  // no node to ask
+    EXPECT_FALSE(part.GetJunctionBranches(s, out, &roads));
 }
 
 }  // namespace
