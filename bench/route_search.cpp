@@ -2,7 +2,7 @@
 // same road network: a 275 x 275 street grid (about 3 x 10^5 directed
 // edges) in 63 blocks, speeds from 5 to 130 km/h and one-way streets, with
 // exact arc flags for the time cost. The graph files are written once into
-// the build folder (the flags take a minute) and reused. 200 seeded node
+// the build folder (the flags take minutes) and reused. 200 seeded node
 // pairs are searched on a warm block cache: by our search with the flags,
 // by our search without them, and by Boost over the same edges and integer
 // costs, stopped when the target is examined. The costs must agree before

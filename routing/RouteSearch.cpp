@@ -218,13 +218,13 @@ RouteSearch::Step RouteSearch::DoStep() {
         return arrivalEdge_ == 0 ? Step::kFound : Arrival(n);
     }
 
+    // An unreadable node, an unreadable edge or a node without edges ends
+    // the search.
     GraphNode node;
-    if (graph_.GetNode(n, node) != 0) return Step::kExhausted;
-    currentBlock_ = currentOverview_ ? node.detailBlock : BlockOf(n);
-
     GraphEdge edges[kGraphMaxNodeEdges];
-    const int count = graph_.GetSearchEdges(n, edges, 1);
+    const int count = graph_.GetSearchEdges(n, edges, 1, &node);
     if (count <= 0) return Step::kExhausted;
+    currentBlock_ = currentOverview_ ? node.detailBlock : BlockOf(n);
     for (int i = 0; i < count; ++i) {
         const GraphEdge& e = edges[i];
         currentEdge_ = e.id;
