@@ -4,7 +4,8 @@
 // comes from the caller: nodes in map units, edges with their attributes,
 // turn restrictions, the block of each node (a grid partition by default),
 // overview shortcuts as chains of edges inside one block and per-edge
-// arc-flag masks.
+// arc-flag masks, or exact masks that the encoder computes for a cost
+// function (GraphArcFlags.cpp).
 //
 // The encoder numbers the elements of each block (first-part edges and the
 // nodes they touch first), puts each edge into the block of its first node,
