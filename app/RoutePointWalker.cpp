@@ -6,7 +6,7 @@
 
 RoutePointWalker::~RoutePointWalker() = default;
 
-void RoutePointWalker::SetSource(RouteResult* results, RoadRecordCache* layer) {
+void RoutePointWalker::SetSource(Route* results, RoadRecordCache* layer) {
     geometry_.reset();
     cursor_.reset();
     hold_ = false;

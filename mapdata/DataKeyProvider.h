@@ -1,8 +1,8 @@
 // The secrets that the map data formats need: the key of the enciphered text
-// files and the password of the road-snapping store's reader. They are
-// settings (Map "TextFileKey" and "MapReaderPassword", kept out of the user
-// file), so that a device's settings file can name them; callers never log or
-// show them. UI thread.
+// files and the password of the road-snapping store's reader (the folder
+// name of the map object store). They are settings (Map "TextFileKey" and
+// "MapReaderPassword", kept out of the user file), so that a device's
+// settings file can name them; callers never log or show them. UI thread.
 #pragma once
 
 #include <string>

@@ -6,16 +6,17 @@
 
 namespace {
 
-bool TakenBackwards(const RouteElement& e) { return e.ReverseFlag() && !e.ReverseOverride(); }
-
-// The point where the route enters the element, as a rectangle.
-Rect EntryRect(const RouteElement& e) {
-    if (TakenBackwards(e)) return {e.EndX(), e.EndY(), e.EndX(), e.EndY()};
-    return {e.StartX(), e.StartY(), e.StartX(), e.StartY()};
+// The point of the segment at which its road is looked up, as a rectangle:
+// the first point, or the second when the first node is missing.
+Rect EntryRect(const RouteSegment& e) {
+    if (e.HasFlag200() && e.GetFirstNode() == 0) {
+        return {e.GetSecondX(), e.GetSecondY(), e.GetSecondX(), e.GetSecondY()};
+    }
+    return {e.GetFirstX(), e.GetFirstY(), e.GetFirstX(), e.GetFirstY()};
 }
 
-Rect ElementBounds(const RouteElement& e) {
-    Rect r{e.StartX(), e.StartY(), e.EndX(), e.EndY()};
+Rect ElementBounds(const RouteSegment& e) {
+    Rect r{e.GetFirstX(), e.GetFirstY(), e.GetSecondX(), e.GetSecondY()};
     r.Normalize();
     return r;
 }
@@ -31,19 +32,21 @@ bool LastPointIs(const Geometry& g, int32_t x, int32_t y) {
 
 }  // namespace
 
-void ObjectCursor::Init(RouteResult* container, RoadRecordCache* owner) {
+void ObjectCursor::Init(Route* container, RoadRecordCache* owner) {
     container_ = container;
     owner_ = owner;
     Invalidate();
     Rewind();
 }
 
-const RouteGroup* ObjectCursor::Group(int32_t g) const { return container_->GroupAt(g); }
+const RoutePart* ObjectCursor::Group(int32_t g) const { return container_->PartAt(g); }
 
-int32_t ObjectCursor::SetSize(int32_t g, int32_t s) const { return Group(g)->SetAt(s)->Count(); }
+int32_t ObjectCursor::SetSize(int32_t g, int32_t s) const {
+    return Group(g)->LegAt(s)->GetSegmentCount();
+}
 
 int ObjectCursor::Rewind() {
-    if (container_ == nullptr || container_->GroupCount() == 0 || Group(0)->SetCount() == 0) {
+    if (container_ == nullptr || container_->PartCount() == 0 || Group(0)->LegCount() == 0) {
         Invalidate();
         return 0;
     }
@@ -53,9 +56,9 @@ int ObjectCursor::Rewind() {
 
 int ObjectCursor::SeekLast() {
     Invalidate();
-    if (container_ == nullptr || container_->GroupCount() == 0) return 0;
-    const int32_t g = container_->GroupCount() - 1;
-    const int32_t sets = Group(g)->SetCount();
+    if (container_ == nullptr || container_->PartCount() == 0) return 0;
+    const int32_t g = container_->PartCount() - 1;
+    const int32_t sets = Group(g)->LegCount();
     if (sets == 0) return 0;
     const int32_t count = SetSize(g, sets - 1);
     if (count == 0) return 0;
@@ -66,8 +69,8 @@ int ObjectCursor::SeekLast() {
 int ObjectCursor::Seek(const CursorPosition& p) {
     Invalidate();
     if (container_ == nullptr || p.group < 0 || p.set < 0 || p.index < 0) return 0;
-    if (p.group >= container_->GroupCount()) return 0;
-    if (p.set >= Group(p.group)->SetCount()) return 0;
+    if (p.group >= container_->PartCount()) return 0;
+    if (p.set >= Group(p.group)->LegCount()) return 0;
     if (p.index >= SetSize(p.group, p.set)) return 0;
     position_ = p;
     return 1;
@@ -90,12 +93,12 @@ void ObjectCursor::Advance(int32_t n) {
             return;
         }
         left -= size - p.index;
-        if (p.set + 1 < Group(p.group)->SetCount()) {
+        if (p.set + 1 < Group(p.group)->LegCount()) {
             ++p.set;
         } else {
             int32_t g = p.group + 1;
-            while (g < container_->GroupCount() && Group(g)->SetCount() == 0) ++g;
-            if (g >= container_->GroupCount()) {
+            while (g < container_->PartCount() && Group(g)->LegCount() == 0) ++g;
+            if (g >= container_->PartCount()) {
                 Invalidate();
                 return;
             }
@@ -124,13 +127,13 @@ void ObjectCursor::Retreat(int32_t n) {
             --p.set;
         } else {
             int32_t g = p.group - 1;
-            while (g >= 0 && Group(g)->SetCount() == 0) --g;
+            while (g >= 0 && Group(g)->LegCount() == 0) --g;
             if (g < 0) {
                 Invalidate();
                 return;
             }
             p.group = g;
-            p.set = Group(g)->SetCount() - 1;
+            p.set = Group(g)->LegCount() - 1;
         }
         p.index = SetSize(p.group, p.set) - 1;
     }
@@ -153,35 +156,34 @@ int32_t ObjectCursor::CurrentSetSize() const {
     return SetSize(position_.group, position_.set);
 }
 
-const RouteElement* ObjectCursor::CurrentMapObject() const {
+const RouteSegment* ObjectCursor::CurrentMapObject() const {
     if (!IsValid()) return nullptr;
-    const ResultSet* set = Group(position_.group)->SetAt(position_.set);
-    if (position_.index < 0 || position_.index >= set->Count()) return nullptr;
-    return set->ElementAt(position_.index);
+    const RouteLeg* leg = Group(position_.group)->LegAt(position_.set);
+    if (position_.index < 0 || position_.index >= leg->GetSegmentCount()) return nullptr;
+    return leg->GetSegment(position_.index);
 }
 
-const RoadRecord* ObjectCursor::RecordOf(const RouteElement& element) const {
-    const Rect entry = EntryRect(element);
-    return owner_->Lookup(element.ObjectIdAt(entry), entry);
+const RoadRecord* ObjectCursor::RecordOf(const RouteSegment& segment) const {
+    return owner_->Lookup(segment.GetEdgeId(), EntryRect(segment));
 }
 
 const RoadRecord* ObjectCursor::CurrentRoadRecord() const {
     if (owner_ == nullptr) return nullptr;
-    const RouteElement* element = CurrentMapObject();
+    const RouteSegment* element = CurrentMapObject();
     if (element == nullptr) return nullptr;
     return RecordOf(*element);
 }
 
 std::unique_ptr<Geometry> ObjectCursor::CurrentGeometry() const {
-    const RouteElement* element = CurrentMapObject();
+    const RouteSegment* element = CurrentMapObject();
     if (element == nullptr) return nullptr;
-    if (element->Shape() != nullptr) return CloneGeometry(*element->Shape());
+    if (element->GetGeometry() != nullptr) return CloneGeometry(*element->GetGeometry());
     const RoadRecord* record = CurrentRoadRecord();
     if (record == nullptr || record->geometry == nullptr) return nullptr;
     std::unique_ptr<Geometry> geometry = CloneGeometry(*record->geometry);
     if (geometry == nullptr) return nullptr;
-    if (FirstPointIs(*geometry, element->StartX(), element->StartY())) return geometry;
-    if (LastPointIs(*geometry, element->EndX(), element->EndY())) return geometry;
+    if (FirstPointIs(*geometry, element->GetFirstX(), element->GetFirstY())) return geometry;
+    if (LastPointIs(*geometry, element->GetSecondX(), element->GetSecondY())) return geometry;
     if (geometry->Kind() == kGeometryPolyline) ReverseGeometry(*geometry);
     return geometry;
 }
@@ -189,9 +191,8 @@ std::unique_ptr<Geometry> ObjectCursor::CurrentGeometry() const {
 int ObjectCursor::CurrentDirection() const {
     const RoadRecord* record = CurrentRoadRecord();
     if (record == nullptr || record->geometry == nullptr) return 0;
-    const RouteElement& e = *CurrentMapObject();
-    const bool along = TakenBackwards(e) ? LastPointIs(*record->geometry, e.EndX(), e.EndY())
-                                         : FirstPointIs(*record->geometry, e.StartX(), e.StartY());
+    const RouteSegment& e = *CurrentMapObject();
+    const bool along = FirstPointIs(*record->geometry, e.GetFirstX(), e.GetFirstY());
     return along ? 1 : -1;
 }
 
@@ -200,32 +201,32 @@ int32_t ObjectCursor::CurrentRecordKind() const {
     return record == nullptr ? 0 : int32_t(record->kind & 0x3F);
 }
 
-int ObjectCursor::QueryCurrent(std::vector<std::unique_ptr<RouteElement>>& out) const {
+int ObjectCursor::QueryCurrent(std::vector<std::unique_ptr<RouteSegment>>& out) const {
     out.clear();
-    const RouteElement* element = CurrentMapObject();
+    const RouteSegment* element = CurrentMapObject();
     if (element == nullptr || owner_ == nullptr) return 0;
     MapObjectSource* layer = owner_->RoadLayer();
     if (layer == nullptr || layer->IsSuspended()) return 0;
-    return container_->GroupAt(position_.group)->Query(*element, out, layer);
+    return container_->PartAt(position_.group)->GetJunctionBranches(*element, out, layer) ? 1 : 0;
 }
 
 int ObjectCursor::CollectRoadRecordsInRect(double x, double y, double halfWidth, double halfHeight,
                                            std::vector<int64_t>& ids) const {
     ids.clear();
     if (owner_ == nullptr) return 0;
-    if (container_ == nullptr || container_->GetCoordinateSystem() == nullptr) return 1;
-    const CoordinateSystem& cs = *container_->GetCoordinateSystem();
+    if (container_ == nullptr || owner_->GetCoordinateSystem() == nullptr) return 1;
+    const CoordinateSystem& cs = *owner_->GetCoordinateSystem();
     Rect box{cs.ToUnits(x - halfWidth), cs.ToUnits(y - halfHeight), cs.ToUnits(x + halfWidth),
              cs.ToUnits(y + halfHeight)};
     box.Normalize();
-    for (int32_t g = 0; g < container_->GroupCount(); ++g) {
-        const RouteGroup* group = Group(g);
+    for (int32_t g = 0; g < container_->PartCount(); ++g) {
+        const RoutePart* group = Group(g);
         if (!group->Bounds().Intersects(box)) continue;
-        for (int32_t s = 0; s < group->SetCount(); ++s) {
-            const ResultSet* set = group->SetAt(s);
-            if (set->Count() == 0 || !set->Bounds().Intersects(box)) continue;
-            for (int32_t i = 0; i < set->Count(); ++i) {
-                const RouteElement* element = set->ElementAt(i);
+        for (int32_t s = 0; s < group->LegCount(); ++s) {
+            const RouteLeg* set = group->LegAt(s);
+            if (set->GetSegmentCount() == 0 || !set->GetBounds().Intersects(box)) continue;
+            for (int32_t i = 0; i < set->GetSegmentCount(); ++i) {
+                const RouteSegment* element = set->GetSegment(i);
                 if (!ElementBounds(*element).Intersects(box)) continue;
                 if (const RoadRecord* record = RecordOf(*element)) ids.push_back(record->id);
             }

@@ -84,7 +84,9 @@ public:
     // The node's edges, ids filled; orient 1: every edge leads away from the
     // node, 0: towards it. The edge count, or the first error.
     int GetNodeEdges(uint32_t nodeId, GraphEdge (&out)[kGraphMaxNodeEdges], int orient);
-    int GetSearchEdges(uint32_t nodeId, GraphEdge (&out)[kGraphMaxNodeEdges], int orient);
+    // The search form; the node's record goes to `node` when given.
+    int GetSearchEdges(uint32_t nodeId, GraphEdge (&out)[kGraphMaxNodeEdges], int orient,
+                       GraphNode* node = nullptr);
     // The same junction in up to four other blocks, in graph and block order.
     int GetBorderTwins(uint32_t nodeId, uint32_t (&out)[4]);
     // The node's twin in the block of `otherId`: id, 0, -108 or a read error.

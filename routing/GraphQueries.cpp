@@ -83,12 +83,37 @@ int GraphManager::GetNodeEdges(uint32_t nodeId, GraphEdge (&out)[kGraphMaxNodeEd
         [](GraphEdge& e) { e.Reverse(); });
 }
 
-int GraphManager::GetSearchEdges(uint32_t nodeId, GraphEdge (&out)[kGraphMaxNodeEdges],
-                                 int orient) {
-    return ListEdges(
-        *this, nodeId, out, orient,
-        [this](uint32_t id, GraphEdge& e) { return GetSearchEdge(id, e); },
-        [](GraphEdge& e) { e.ReverseWithMasks(); });
+int GraphManager::GetSearchEdges(uint32_t nodeId, GraphEdge (&out)[kGraphMaxNodeEdges], int orient,
+                                 GraphNode* nodeOut) {
+    // The search asks this once per node it expands: the node and the edges
+    // in its own block are decoded from one view under one hold of the lock.
+    ScopedCriticalSection hold(cache_->Lock());
+    BlockView view = cache_->GetBlock(nodeId);
+    if (view.Block() == nullptr) return kGraphNoBlock;
+    const GraphBlockBytes b = GraphBlockBytes::Of(view);
+    GraphNode node;
+    int result = ReadNode(b, nodeId & 0xFFFF, node);
+    if (result != 0) return result;
+    for (int i = 0; i < node.edgeCount; ++i) {
+        const uint32_t id = node.edges[i];
+        GraphEdge& e = out[i];
+        e = GraphEdge{};
+        if ((id & kGraphKeyMask) != (nodeId & kGraphKeyMask)) {
+            result = GetSearchEdge(id, e);
+        } else {
+            result = ReadEdge(b, id & 0xFFFF, e);
+            if (result == 0) result = ReadEdgeMasks(b, id & 0xFFFF, e.masks);
+            if (result == 0 && cache_->GetAvoidBlockades())
+                result = MergeFlags(view, id, e.masks, 0);
+        }
+        if (result != 0) return result;
+        e.id = id;
+        if ((orient == 1 && e.first != nodeId) || (orient == 0 && e.first == nodeId)) {
+            e.ReverseWithMasks();
+        }
+    }
+    if (nodeOut != nullptr) *nodeOut = node;
+    return node.edgeCount;
 }
 
 std::vector<uint32_t> GraphManager::FindBlocksAtPoint(int32_t x, int32_t y, bool overview) const {

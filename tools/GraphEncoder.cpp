@@ -39,32 +39,6 @@ void Extend(Block& b, int32_t x, int32_t y) {
     b.bounds.y1 = std::max(b.bounds.y1, y);
 }
 
-std::vector<int> PartitionNodes(const GraphInput& in) {
-    std::vector<int> blockOf(in.nodes.size(), 0);
-    if (in.nodes.empty()) return blockOf;
-    int64_t x0 = in.nodes[0].x, x1 = x0, y0 = in.nodes[0].y, y1 = y0;
-    for (const GraphInputNode& n : in.nodes) {
-        x0 = std::min<int64_t>(x0, n.x);
-        x1 = std::max<int64_t>(x1, n.x);
-        y0 = std::min<int64_t>(y0, n.y);
-        y1 = std::max<int64_t>(y1, n.y);
-    }
-    const int64_t cells = std::max(1, in.gridCells);
-    if (cells * cells > 63) throw std::invalid_argument("more than 63 blocks");
-    for (size_t i = 0; i < in.nodes.size(); ++i) {
-        const GraphInputNode& n = in.nodes[i];
-        if (n.block != 0) {
-            if (n.block < 1 || n.block > 63) throw std::invalid_argument("block number");
-            blockOf[i] = n.block;
-            continue;
-        }
-        const int64_t col = std::min(cells - 1, (n.x - x0) * cells / (x1 - x0 + 1));
-        const int64_t row = std::min(cells - 1, (n.y - y0) * cells / (y1 - y0 + 1));
-        blockOf[i] = static_cast<int>(row * cells + col + 1);
-    }
-    return blockOf;
-}
-
 // A flag block where edge e uses combination e - 1, which names its own
 // four words.
 std::vector<uint8_t> FlagBlock(const std::vector<ArcFlagMasks>& masks) {
@@ -98,6 +72,32 @@ uint16_t NumberOf(const std::map<int, uint16_t>& numbers, int index, const char*
 
 }  // namespace
 
+std::vector<int> PartitionGraphNodes(const GraphInput& in) {
+    std::vector<int> blockOf(in.nodes.size(), 0);
+    if (in.nodes.empty()) return blockOf;
+    int64_t x0 = in.nodes[0].x, x1 = x0, y0 = in.nodes[0].y, y1 = y0;
+    for (const GraphInputNode& n : in.nodes) {
+        x0 = std::min<int64_t>(x0, n.x);
+        x1 = std::max<int64_t>(x1, n.x);
+        y0 = std::min<int64_t>(y0, n.y);
+        y1 = std::max<int64_t>(y1, n.y);
+    }
+    const int64_t cells = std::max(1, in.gridCells);
+    if (cells * cells > 63) throw std::invalid_argument("more than 63 blocks");
+    for (size_t i = 0; i < in.nodes.size(); ++i) {
+        const GraphInputNode& n = in.nodes[i];
+        if (n.block != 0) {
+            if (n.block < 1 || n.block > 63) throw std::invalid_argument("block number");
+            blockOf[i] = n.block;
+            continue;
+        }
+        const int64_t col = std::min(cells - 1, (n.x - x0) * cells / (x1 - x0 + 1));
+        const int64_t row = std::min(cells - 1, (n.y - y0) * cells / (y1 - y0 + 1));
+        blockOf[i] = static_cast<int>(row * cells + col + 1);
+    }
+    return blockOf;
+}
+
 EncodedGraph EncodeGraph(const GraphInput& in) {
     const int nodeCount = static_cast<int>(in.nodes.size());
     for (const GraphInputEdge& e : in.edges) {
@@ -105,7 +105,7 @@ EncodedGraph EncodeGraph(const GraphInput& in) {
             throw std::invalid_argument("edge node out of range");
         }
     }
-    const std::vector<int> blockOf = PartitionNodes(in);
+    const std::vector<int> blockOf = PartitionGraphNodes(in);
     std::map<int, Block> blocks;
 
     // Edges go to the block of their first node, first-part edges first.
@@ -335,7 +335,9 @@ EncodedGraph EncodeGraph(const GraphInput& in) {
     hierarchy.graphId = in.graphId;
     out.hierarchyFile = WriteGraphFile(hierarchy, tables);
 
-    for (const std::vector<ArcFlagMasks>& set : in.flagSets) {
+    std::vector<std::vector<ArcFlagMasks>> flagSets = in.flagSets;
+    for (const ExactFlagSet& set : in.exactFlagSets) flagSets.push_back(ComputeExactFlags(in, set));
+    for (const std::vector<ArcFlagMasks>& set : flagSets) {
         std::vector<GraphWriterBlock> flagBlocks;
         if (!overview.firstEdges.empty()) {
             flagBlocks.push_back(

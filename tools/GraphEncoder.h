@@ -4,7 +4,8 @@
 // comes from the caller: nodes in map units, edges with their attributes,
 // turn restrictions, the block of each node (a grid partition by default),
 // overview shortcuts as chains of edges inside one block and per-edge
-// arc-flag masks.
+// arc-flag masks, or exact masks that the encoder computes for a cost
+// function (GraphArcFlags.cpp).
 //
 // The encoder numbers the elements of each block (first-part edges and the
 // nodes they touch first), puts each edge into the block of its first node,
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "routing/ArcFlags.h"
+#include "routing/RouteSearch.h"
 
 struct GraphInputNode {
     int32_t x = 0;  // map units
@@ -47,6 +49,17 @@ struct GraphInputRestriction {
     int to = 0;
 };
 
+// A flag set the encoder computes: for every block, an edge direction gets
+// the block's bit when it lies on a shortest path (under `cost`, over the
+// edges the forbidden classes leave, one-way rules kept) into the block.
+// Bit 63 (towards other graphs) is set on every edge, since one graph does
+// not know its neighbours.
+struct ExactFlagSet {
+    EdgeCostFunction cost = &TimeCost;
+    const void* param = nullptr;
+    uint32_t forbiddenClasses = 1;
+};
+
 struct GraphInput {
     uint32_t graphId = 1;
     uint32_t formatCode = 0x80000;
@@ -57,6 +70,10 @@ struct GraphInput {
     std::vector<std::vector<int>> shortcuts;  // chains of edge indexes, each inside one block
     // Per flag set, the masks of every edge (missing ones: all bits set).
     std::vector<std::vector<ArcFlagMasks>> flagSets;
+    // Flag sets computed by the encoder, written after `flagSets`, with one
+    // backward search per block-boundary node spread over `flagThreads`.
+    std::vector<ExactFlagSet> exactFlagSets;
+    int flagThreads = 1;
     // Class-mask word of each class code (missing ones: all bits set).
     std::vector<uint32_t> classMasks;
 };
@@ -74,6 +91,15 @@ struct EncodedGraph {
 // node index out of range, a node with more than 16 edges in a block, a
 // restriction or shortcut across blocks, more than 63 blocks.
 EncodedGraph EncodeGraph(const GraphInput& input);
+
+// The block (1..63) of every node: its own, or the grid partition's.
+// Throws std::invalid_argument for a block number outside 1..63 or a grid
+// of more than 63 cells.
+std::vector<int> PartitionGraphNodes(const GraphInput& input);
+
+// The masks of every caller edge under an exact flag set (as EncodeGraph
+// writes them). Throws as EncodeGraph does for a bad partition.
+std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& input, const ExactFlagSet& set);
 
 // Writes the files at `basePath` + ".g", ".m" and ".gf<n>"; false when one
 // cannot be written.

@@ -13,10 +13,10 @@ namespace {
 
 using Points = std::vector<std::pair<int32_t, int32_t>>;
 
-// A route of one set whose elements carry the given shapes (in map units,
-// 100000 per degree); an empty shape gives an element without geometry.
+// A route of one leg whose segments carry the given shapes (in map units,
+// 100000 per degree); an empty shape gives a segment without geometry.
 struct ShapedRoute {
-    Route route;
+    TestRoute route;
     RoadCache cache;
 
     explicit ShapedRoute(const std::vector<Points>& shapes)
@@ -25,7 +25,7 @@ struct ShapedRoute {
             if (shapes[i].empty()) continue;
             auto line = std::make_unique<PolylineGeometry>();
             for (auto [x, y] : shapes[i]) line->AppendPoint(x, y);
-            route.At(0, 0, int32_t(i)).shape = std::move(line);
+            route.At(0, 0, int32_t(i)).SetGeometry(std::move(line));
         }
     }
 };
@@ -138,7 +138,7 @@ TEST(RoutePointSourceTest, ObjectWithoutGeometryStopsTheWalk) {
 }
 
 TEST(RoutePointSourceTest, WalksRoadGeometriesInTheDirectionOfTravel) {
-    Route route(std::vector<std::vector<int>>{{1}, {1}});  // (0,0)->(10,0), (10,0)->(20,0)
+    TestRoute route(std::vector<std::vector<int>>{{1}, {1}});  // (0,0)->(10,0), (10,0)->(20,0)
     RoadCache cache;
     cache.AddRoad(100, {{0, 0}, {5, 5}, {10, 0}});
     cache.AddRoad(101, {{20, 0}, {15, 5}, {10, 0}});  // stored from its end

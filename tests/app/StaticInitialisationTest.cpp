@@ -17,10 +17,14 @@
 #include "graphics/MatrixStack.h"
 #include "graphics/ModelLoaderQueue.h"
 #include "graphics/ScratchArena.h"
+#include "mapdata/CoordinateSystem.h"
+#include "mapdata/DataKeyProvider.h"
 #include "mapdata/MapDataLogs.h"
+#include "mapdata/MapFolder.h"
 #include "maprender/RendererLogs.h"
 #include "maprender/RendererMemory.h"
 #include "navigation/AutoZoomLog.h"
+#include "routing/MapObjectStore.h"
 #include "search/PoiDetectLog.h"
 #include "ui/EmptyText.h"
 #include "ui/KeyBindingTable.h"
@@ -129,6 +133,17 @@ int CheckGlobals() {
     Check(rates.size() == 15 && rates.begin()->second == 110 && rates.at(12) == 115200 &&
               rates.rbegin()->second == 256000,
           "baud-rate table filled on first use");
+
+    // The off-road routes' fixed map: units of 1/100000 degree and a map
+    // folder named by the map-reader value, which names no folder.
+    const MapObjectStore& store = MapObjectStore::Instance();
+    Check(store.GetCoordinateSystem() != nullptr &&
+              store.GetCoordinateSystem()->GetUnitsPerDegree() == 100000,
+          "map object store's coordinate system");
+    Check(store.Product() != nullptr &&
+              store.Product()->name == BuiltInDataKeys().MapReaderPassword() &&
+              store.Product()->productInfo.fmtVersion == 1,
+          "map object store's product");
 
     // The allocator specifications in use name allocators of their own.
     AllocatorRegistry& allocators = AllocatorRegistry::Instance();

@@ -10,7 +10,7 @@ namespace {
 
 constexpr CursorPosition kInvalid = CursorPosition::Invalid();
 
-ObjectCursor CursorOn(Route& route, RoadCache* cache = nullptr) {
+ObjectCursor CursorOn(TestRoute& route, RoadCache* cache = nullptr) {
     ObjectCursor c;
     c.Init(&route, cache);
     return c;
@@ -33,7 +33,7 @@ TEST(ObjectCursorTest, PositionsOrderGroupThenSetThenIndex) {
 }
 
 TEST(ObjectCursorTest, InitStandsOnTheFirstElement) {
-    Route route(Sets{{5, 5}, {3}});
+    TestRoute route(Sets{{5, 5}, {3}});
     ObjectCursor c = CursorOn(route);
     EXPECT_TRUE(c.IsValid());
     EXPECT_EQ(c.Position(), (CursorPosition{0, 0, 0}));
@@ -46,9 +46,10 @@ TEST(ObjectCursorTest, InitStandsOnTheFirstElement) {
 }
 
 TEST(ObjectCursorTest, EmptyRoutesLeaveTheCursorInvalid) {
-    Route none;
-    Route groupWithoutSet(Sets{{}});
-    for (Route* route : {static_cast<Route*>(nullptr), &none, &groupWithoutSet}) {
+    TestRoute none;
+    TestRoute groupWithoutSet(Sets{{}});
+    for (Route* route : {static_cast<Route*>(nullptr), static_cast<Route*>(&none),
+                         static_cast<Route*>(&groupWithoutSet)}) {
         ObjectCursor c;
         c.Init(route, nullptr);
         EXPECT_FALSE(c.IsValid());
@@ -62,7 +63,7 @@ TEST(ObjectCursorTest, EmptyRoutesLeaveTheCursorInvalid) {
 }
 
 TEST(ObjectCursorTest, StepsCrossSetsAndGroups) {
-    Route route(Sets{{5, 5}, {3}});
+    TestRoute route(Sets{{5, 5}, {3}});
     struct Case {
         CursorPosition from;
         int32_t advance;  // negative: retreat by its size, through Advance
@@ -98,7 +99,7 @@ TEST(ObjectCursorTest, StepsCrossSetsAndGroups) {
 }
 
 TEST(ObjectCursorTest, InvalidCursorStaysInvalid) {
-    Route route(Sets{{2}});
+    TestRoute route(Sets{{2}});
     ObjectCursor c = CursorOn(route);
     c.Advance(5);
     ASSERT_FALSE(c.IsValid());
@@ -110,7 +111,7 @@ TEST(ObjectCursorTest, InvalidCursorStaysInvalid) {
 }
 
 TEST(ObjectCursorTest, EmptySetsAndGroupsArePassedOver) {
-    Route route(Sets{{2, 0, 1}, {}, {0, 1}});
+    TestRoute route(Sets{{2, 0, 1}, {}, {0, 1}});
     ObjectCursor c = CursorOn(route);
     const CursorPosition walk[] = {{0, 0, 0}, {0, 0, 1}, {0, 2, 0}, {2, 1, 0}};
     for (const CursorPosition& p : walk) {
@@ -127,7 +128,7 @@ TEST(ObjectCursorTest, EmptySetsAndGroupsArePassedOver) {
 }
 
 TEST(ObjectCursorTest, SeekChecksEveryPart) {
-    Route route(Sets{{5, 2}, {3}});
+    TestRoute route(Sets{{5, 2}, {3}});
     struct Case {
         CursorPosition p;
         int result;
@@ -145,7 +146,7 @@ TEST(ObjectCursorTest, SeekChecksEveryPart) {
 }
 
 TEST(ObjectCursorTest, PostStepsAnswerThePlaceBefore) {
-    Route route(Sets{{2}, {1}});
+    TestRoute route(Sets{{2}, {1}});
     ObjectCursor c = CursorOn(route);
     c.Next();
     const ObjectCursor before = c.PostIncrement();
@@ -162,66 +163,34 @@ TEST(ObjectCursorTest, GeometryFollowsTheDirectionOfTravel) {
     struct Case {
         const char* name;
         Points road;  // empty: no road record
-        bool reverse, reverseOverride;
-        bool ownShape;
+        bool ownGeometry;
         Points expected;  // empty: no geometry
         int direction;
     };
-    // The element runs from (0, 0) to (10, 0).
+    // The segment is travelled from (0, 0) to (10, 0).
     const Case cases[] = {
-        {"road stored along",
-         {{0, 0}, {4, 3}, {10, 0}},
-         false,
-         false,
-         false,
-         {{0, 0}, {4, 3}, {10, 0}},
-         1},
+        {"road stored along", {{0, 0}, {4, 3}, {10, 0}}, false, {{0, 0}, {4, 3}, {10, 0}}, 1},
         {"road stored from its end",
          {{10, 0}, {4, 3}, {0, 0}},
          false,
-         false,
-         false,
          {{0, 0}, {4, 3}, {10, 0}},
          -1},
-        {"ends at the element's end",
-         {{-5, 0}, {10, 0}},
-         false,
-         false,
-         false,
-         {{-5, 0}, {10, 0}},
-         -1},
-        {"taken backwards, stored from its end",
-         {{10, 0}, {4, 3}, {0, 0}},
-         true,
-         false,
-         false,
-         {{0, 0}, {4, 3}, {10, 0}},
-         -1},
-        {"taken backwards, stored along",
-         {{0, 0}, {4, 3}, {10, 0}},
-         true,
-         false,
-         false,
-         {{0, 0}, {4, 3}, {10, 0}},
-         1},
-        {"backwards overridden", {{10, 0}, {0, 0}}, true, true, false, {{0, 0}, {10, 0}}, -1},
-        {"its own shape", {{10, 0}, {0, 0}}, false, false, true, {{7, 7}, {8, 8}}, -1},
-        {"no road record", {}, false, false, false, {}, 0},
+        {"ends at the segment's end", {{-5, 0}, {10, 0}}, false, {{-5, 0}, {10, 0}}, -1},
+        {"its own geometry", {{10, 0}, {0, 0}}, true, {{7, 7}, {8, 8}}, -1},
+        {"no road record", {}, false, {}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Route route(Sets{{1}});
-        Element& e = route.At(0, 0, 0);
-        e.reverse = c.reverse;
-        e.reverseOverride = c.reverseOverride;
-        if (c.ownShape) {
+        TestRoute route(Sets{{1}});
+        EdgeSegment& e = route.At(0, 0, 0);
+        if (c.ownGeometry) {
             auto shape = std::make_unique<PolylineGeometry>();
             shape->AppendPoint(7, 7);
             shape->AppendPoint(8, 8);
-            e.shape = std::move(shape);
+            e.SetGeometry(std::move(shape));
         }
         RoadCache cache;
-        if (!c.road.empty()) cache.AddRoad(e.id, c.road);
+        if (!c.road.empty()) cache.AddRoad(e.edgeId, c.road);
         ObjectCursor cursor = CursorOn(route, &cache);
         std::unique_ptr<Geometry> g = cursor.CurrentGeometry();
         if (c.expected.empty()) {
@@ -234,9 +203,11 @@ TEST(ObjectCursorTest, GeometryFollowsTheDirectionOfTravel) {
     }
 }
 
-TEST(ObjectCursorTest, RoadRecordIsLookedUpAtTheEntryPoint) {
-    Route route(Sets{{2}});
-    route.At(0, 0, 1).reverse = true;  // entered at its end (20, 0)
+TEST(ObjectCursorTest, RoadRecordIsLookedUpByEdgeIdAtTheSegmentsKnownPoint) {
+    TestRoute route(Sets{{2}});
+    EdgeSegment& second = route.At(0, 0, 1);  // no first node: its second point
+    second.firstNode = 0;
+    second.flags = kSegmentMissingNode;
     RoadCache cache;
     cache.AddRoad(100, {{0, 0}, {10, 0}}, 0x47);
     cache.AddRoad(101, {{20, 0}, {10, 0}}, 0x3F);
@@ -244,10 +215,10 @@ TEST(ObjectCursorTest, RoadRecordIsLookedUpAtTheEntryPoint) {
     ASSERT_NE(c.CurrentRoadRecord(), nullptr);
     EXPECT_EQ(c.CurrentRoadRecord()->id, 100);
     EXPECT_EQ(c.CurrentRecordKind(), 7);  // low 6 bits
-    EXPECT_EQ(route.At(0, 0, 0).asked.back(), (Rect{0, 0, 0, 0}));
+    EXPECT_EQ(cache.asked.back(), std::make_pair(int64_t{100}, Rect{0, 0, 0, 0}));
     c.Next();
     EXPECT_EQ(c.CurrentRecordKind(), 0x3F);
-    EXPECT_EQ(route.At(0, 0, 1).asked.back(), (Rect{20, 0, 20, 0}));
+    EXPECT_EQ(cache.asked.back(), std::make_pair(int64_t{101}, Rect{20, 0, 20, 0}));
 
     ObjectCursor withoutOwner = CursorOn(route);
     EXPECT_EQ(withoutOwner.CurrentRoadRecord(), nullptr);
@@ -256,22 +227,22 @@ TEST(ObjectCursorTest, RoadRecordIsLookedUpAtTheEntryPoint) {
     EXPECT_EQ(c.CurrentRoadRecord(), nullptr);
 }
 
-TEST(ObjectCursorTest, QueryCurrentAsksTheGroupUnlessTheRoadLayerIsSuspended) {
-    Route route(Sets{{1}, {1}});
+TEST(ObjectCursorTest, QueryCurrentAsksThePartUnlessTheRoadLayerIsSuspended) {
+    TestRoute route(Sets{{1}, {1}});
     RoadCache cache;
     ObjectCursor c = CursorOn(route, &cache);
     c.Next();
-    std::vector<std::unique_ptr<RouteElement>> branches;
-    branches.push_back(std::make_unique<Element>());
-    EXPECT_EQ(c.QueryCurrent(branches), 7);
+    std::vector<std::unique_ptr<RouteSegment>> branches;
+    branches.push_back(std::make_unique<EdgeSegment>());
+    EXPECT_EQ(c.QueryCurrent(branches), 1);
     ASSERT_EQ(branches.size(), 1u);  // cleared, then filled
-    EXPECT_EQ(static_cast<Element&>(*branches[0]).id, -101);
-    EXPECT_EQ(route.groups[1]->queries, 1);
+    EXPECT_EQ(branches[0]->GetEdgeId(), -101);
+    EXPECT_EQ(route.PartOf(1).queries, 1);
 
     cache.layer.Suspend();
     EXPECT_EQ(c.QueryCurrent(branches), 0);
     EXPECT_TRUE(branches.empty());
-    EXPECT_EQ(route.groups[1]->queries, 1);
+    EXPECT_EQ(route.PartOf(1).queries, 1);
 
     cache.layer.Resume();
     ObjectCursor withoutOwner = CursorOn(route);
@@ -280,9 +251,9 @@ TEST(ObjectCursorTest, QueryCurrentAsksTheGroupUnlessTheRoadLayerIsSuspended) {
     EXPECT_EQ(c.QueryCurrent(branches), 0);  // invalid
 }
 
-TEST(ObjectCursorTest, CollectsTheCachedRoadsOfElementsInABox) {
-    // Elements along y = 0: [0, 10], [10, 20], [20, 30] | [30, 40], [40, 50].
-    Route route(Sets{{3}, {2}});
+TEST(ObjectCursorTest, CollectsTheCachedRoadsOfSegmentsInABox) {
+    // Segments along y = 0: [0, 10], [10, 20], [20, 30] | [30, 40], [40, 50].
+    TestRoute route(Sets{{3}, {2}});
     RoadCache cache;
     for (int64_t id : {100, 101, 102, 104}) cache.AddRoad(id, {{0, 0}, {1, 0}});
     ObjectCursor c = CursorOn(route, &cache);
@@ -294,7 +265,7 @@ TEST(ObjectCursorTest, CollectsTheCachedRoadsOfElementsInABox) {
     const Case cases[] = {
         {0.00025, 0.00001, {102}},
         {0.0002, 0.00001, {101, 102}},  // on the shared end point
-        {0.00035, 0.00001, {}},         // element 103's road is not cached
+        {0.00035, 0.00001, {}},         // segment 103's road is not cached
         {0.0003, 0.00015, {101, 102, 104}},
         {0.001, 0.0001, {}},
     };

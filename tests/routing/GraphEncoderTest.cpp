@@ -303,3 +303,49 @@ TEST(GraphEncoderTest, SearchEdgesCarryTheirFlagSetMasks) {
     ASSERT_EQ(graph.GetSearchEdge(abId, e), 0);
     EXPECT_EQ(e.masks.forward[0], 0x11u);
 }
+
+namespace {
+
+// The block bits of one direction of an edge's masks (bit b: block b + 1),
+// and whether bit 63 is set.
+uint64_t Bits(const ArcFlagMasks& m, bool backward) {
+    const uint32_t* w = backward ? m.backward : m.forward;
+    return uint64_t{w[1]} << 32 | w[0];
+}
+
+}  // namespace
+
+TEST(GraphEncoderTest, ExactFlagsMarkTheDirectionsOnShortestPathsIntoEachBlock) {
+    //   3 <--- 0 ---- 1 | 2      0, 1 and 3 in block 1, 2 in block 2;
+    //                            0 -> 3 is one-way.
+    GraphInput in;
+    in.classMasks = {0x2};
+    in.nodes = {{0, 0, 1}, {100, 0, 1}, {200, 0, 2}, {-100, 0, 1}};
+    in.edges = {{0, 1, 100}, {1, 2, 100}, {0, 3, 100}};
+    in.edges[2].oneWay = true;
+    const std::vector<ArcFlagMasks> masks = ComputeExactFlags(in, {&DistanceCost, nullptr, 1});
+    constexpr uint64_t kOther = uint64_t{1} << 63;
+    constexpr uint64_t kBlock1 = 1, kBlock2 = 2;
+    const struct {
+        const char* name;
+        int edge;
+        bool backward;
+        uint64_t bits;
+    } cases[] = {
+        {"0 -> 1: inside block 1, and on the way into block 2", 0, false,
+         kOther | kBlock1 | kBlock2},
+        {"1 -> 0: inside block 1 only", 0, true, kOther | kBlock1},
+        {"1 -> 2: into block 2", 1, false, kOther | kBlock2},
+        {"2 -> 1: back into block 1", 1, true, kOther | kBlock1},
+        {"0 -> 3: inside block 1, a dead end for block 2", 2, false, kOther | kBlock1},
+        {"3 -> 0: against the one-way street", 2, true, kOther},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Bits(masks[size_t(c.edge)], c.backward), c.bits);
+    }
+    // Written as the encoder's flag set, after the given ones.
+    in.flagSets = {{}};
+    in.exactFlagSets = {{&DistanceCost, nullptr, 1}};
+    EXPECT_EQ(EncodeGraph(in).flagFiles.size(), 2u);
+}

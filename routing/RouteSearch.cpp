@@ -1,0 +1,372 @@
+#include "routing/RouteSearch.h"
+
+#include <algorithm>
+
+#include "base/Callback.h"
+#include "routing/GraphManager.h"
+
+namespace {
+
+constexpr uint32_t kPenaltyCap = 1000;
+constexpr uint32_t kNoPredecessor = 0xFFFFFFFF;
+constexpr uint64_t kOtherGraphsBit = uint64_t{1} << 63;
+
+bool IsOverviewId(uint32_t id) { return (id & 0x3F0000) == 0 && (id & 0xFFFF) != 0; }
+uint32_t GraphOf(uint32_t id) { return (id >> 22) & 0x1FF; }
+uint32_t BlockOf(uint32_t id) { return (id >> 16) & 0x3F; }
+
+uint64_t Mask64(const uint32_t (&words)[2]) { return uint64_t{words[1]} << 32 | words[0]; }
+
+// The heap's order: the entry that pops later compares lower. Lowest cost
+// first; on equal costs the lower node id (signed).
+bool PopsLater(const auto& a, const auto& b) {
+    return a.cost != b.cost ? a.cost > b.cost : a.node > b.node;
+}
+
+uint32_t SpeedOf(const GraphEdge& e) { return e.speed == 0 ? 1 : e.speed; }
+
+}  // namespace
+
+uint32_t DistanceCost(const GraphEdge& edge, const void*) { return edge.length; }
+
+uint32_t TimeCost(const GraphEdge& edge, const void*) {
+    return static_cast<uint32_t>(uint64_t{edge.length} * 16 / SpeedOf(edge) + 1);
+}
+
+uint32_t BlendedCost(const GraphEdge& edge, const void* param) {
+    const int64_t p = param == nullptr ? 50 : *static_cast<const int*>(param);
+    const int64_t length = edge.length;
+    return static_cast<uint32_t>(length * 16 * p / SpeedOf(edge) + (100 - p) * length * 16 / 60 +
+                                 1);
+}
+
+RouteSearch::RouteSearch(GraphManager& graph) : graph_(graph), expander_(graph) {
+    RebuildPenalties();
+}
+
+RouteSearch::~RouteSearch() { Clear(); }
+
+int RouteSearch::SetForbiddenClasses(uint32_t mask) {
+    if (Running()) return 0;
+    forbidden_ = mask;
+    return 1;
+}
+
+int RouteSearch::SetTurnRestrictions(bool on) {
+    if (Running()) return 0;
+    turnRestrictions_ = on;
+    return 1;
+}
+
+int RouteSearch::SetLevelTransitions(bool on) {
+    if (Running()) return 0;
+    levelTransitions_ = on;
+    return 1;
+}
+
+int RouteSearch::SetKeepShortcuts(bool on) {
+    if (Running()) return 0;
+    keepShortcuts_ = on;
+    return 1;
+}
+
+int RouteSearch::SetArcFlags(bool on) {
+    if (Running()) return 0;
+    arcFlags_ = on;
+    return 1;
+}
+
+int RouteSearch::SetPenaltyMask(uint32_t mask) {
+    if (Running()) return 0;
+    penaltyMask_ = mask & 0xF;
+    RebuildPenalties();
+    return 1;
+}
+
+int RouteSearch::SetPenalty(int c, uint32_t multiplier, uint32_t addend) {
+    if (Running() || c < 0 || c >= kPenaltyClasses) return 0;
+    multiplier_[c] = multiplier;
+    addend_[c] = addend;
+    RebuildPenalties();
+    return 1;
+}
+
+int RouteSearch::SetCostFunction(EdgeCostFunction function, const void* param) {
+    if (status_ != SearchStatus::kIdle || function == nullptr) return 0;
+    cost_ = function;
+    costParam_ = param;
+    return 1;
+}
+
+int RouteSearch::SelectFlagSet(int n) {
+    if (Running()) return 0;
+    return graph_.SelectFlagSet(n) == 0 ? 1 : 0;
+}
+
+void RouteSearch::RebuildPenalties() {
+    for (uint32_t i = 0; i < 16; ++i) {
+        uint64_t mult = 1;
+        uint64_t add = 0;
+        for (int c = 0; c < kPenaltyClasses; ++c) {
+            if ((i & penaltyMask_ & (1u << c)) == 0) continue;
+            mult = std::min<uint64_t>(mult * multiplier_[c], kPenaltyCap);
+            add = std::min<uint64_t>(add + addend_[c], kPenaltyCap);
+        }
+        mult_[i] = static_cast<uint32_t>(mult);
+        add_[i] = static_cast<uint32_t>(add);
+    }
+}
+
+uint32_t RouteSearch::EdgeCost(const GraphEdge& edge) const {
+    const uint32_t i = ((edge.flags >> 3) & 7) | (edge.kind == 1 ? 8 : 0);
+    return add_[i] + mult_[i] * cost_(edge, costParam_);
+}
+
+void RouteSearch::ClearFrontier() {
+    labels_.Clear();
+    queue_.clear();
+    current_ = 0;
+    currentEdge_ = 0;
+    currentCost_ = 0;
+}
+
+void RouteSearch::Clear() {
+    ClearFrontier();
+    status_ = SearchStatus::kIdle;
+}
+
+void RouteSearch::Run(uint32_t start, uint32_t target, uint32_t startEdge, uint32_t arrivalEdge) {
+    status_ = SearchStatus::kRunning;
+    failure_ = SearchFailure::kNone;
+    expansions_ = 0;
+    if (limit_ == 0) {
+        status_ = SearchStatus::kFailed;
+        failure_ = SearchFailure::kZeroLimit;
+        return;
+    }
+    GraphNode node;
+    if (graph_.GetNode(start, node) != 0) {
+        status_ = SearchStatus::kFailed;
+        failure_ = SearchFailure::kEndUnreadable;
+        return;
+    }
+    startGraph_ = GraphOf(start);
+    startBlock_ = IsOverviewId(start) ? node.detailBlock : BlockOf(start);
+    start_ = start;
+    if (graph_.GetNode(target, node) != 0) {
+        status_ = SearchStatus::kFailed;
+        failure_ = SearchFailure::kEndUnreadable;
+        return;
+    }
+    targetGraph_ = GraphOf(target);
+    targetBlock_ = IsOverviewId(target) ? node.detailBlock : BlockOf(target);
+    target_ = target;
+    arrivalEdge_ = arrivalEdge;
+    targetGraphBit_ = targetGraph_ < 64 ? uint64_t{1} << targetGraph_ : 0;
+    targetBlockBit_ = targetBlock_ >= 1 ? uint64_t{1} << (targetBlock_ - 1) : 0;
+
+    ClearFrontier();
+    queue_.push_back({static_cast<int32_t>(start), 0});
+    labels_.Insert(static_cast<int32_t>(start), {0, kNoPredecessor, startEdge});
+    bestCost_ = 0;
+
+    for (;;) {
+        const Step step = DoStep();
+        if (step == Step::kGoOn) {
+            if (labels_.Size() > limit_) {
+                status_ = SearchStatus::kFailed;
+                failure_ = SearchFailure::kLimitExceeded;
+                return;
+            }
+            if (stopCheck_ != nullptr && stopCheck_->Invoke() != 0) {
+                status_ = SearchStatus::kStopped;
+                return;
+            }
+            continue;
+        }
+        if (step == Step::kExhausted) {
+            status_ = SearchStatus::kFailed;
+            if (labels_.Size() == 1) failure_ = SearchFailure::kStartIsolated;
+        } else {
+            status_ = step == Step::kFound ? SearchStatus::kFound : SearchStatus::kArrivalRefused;
+        }
+        return;
+    }
+}
+
+RouteSearch::Step RouteSearch::DoStep() {
+    if (queue_.empty()) return Step::kExhausted;
+    std::pop_heap(queue_.begin(), queue_.end(), PopsLater<QueueEntry, QueueEntry>);
+    const QueueEntry top = queue_.back();
+    queue_.pop_back();
+    const auto n = static_cast<uint32_t>(top.node);
+    // A stale entry (its node was labelled cheaper since) could only make
+    // labels that are no better than those made when the node was
+    // expanded at its label's cost, so it is passed over.
+    const BPlusTree::Position own = labels_.Find(top.node);
+    if (own != labels_.End() && static_cast<uint32_t>(own.Value().cost) < top.cost) {
+        return Step::kGoOn;
+    }
+    ++expansions_;
+    current_ = n;
+    currentCost_ = top.cost;
+    currentGraph_ = GraphOf(n);
+    currentOverview_ = IsOverviewId(n);
+
+    if (n == target_) {
+        bestCost_ = top.cost;
+        return arrivalEdge_ == 0 ? Step::kFound : Arrival(n);
+    }
+
+    // An unreadable node, an unreadable edge or a node without edges ends
+    // the search.
+    GraphNode node;
+    GraphEdge edges[kGraphMaxNodeEdges];
+    const int count = graph_.GetSearchEdges(n, edges, 1, &node);
+    if (count <= 0) return Step::kExhausted;
+    currentBlock_ = currentOverview_ ? node.detailBlock : BlockOf(n);
+    for (int i = 0; i < count; ++i) {
+        const GraphEdge& e = edges[i];
+        currentEdge_ = e.id;
+        if ((e.flags & kEdgeMissingNode) != 0 || !AccessAllowed(e)) continue;
+        Relax(e.second, top.cost + EdgeCost(e));
+    }
+    if ((node.flags & (kNodeBorderTwin | kNodeLevelTwin)) != 0) Transitions(node);
+    return Step::kGoOn;
+}
+
+// The target left the queue while an arrival edge is asked for: found when
+// it was entered by that edge; else the run goes on unless the edge leaves
+// the target (found when blocked, refused when not allowed).
+RouteSearch::Step RouteSearch::Arrival(uint32_t node) {
+    const BPlusTree::Position label = labels_.Find(static_cast<int32_t>(node));
+    if (label != labels_.End() && label.Value().viaEdge == arrivalEdge_) return Step::kFound;
+    GraphEdge edges[kGraphMaxNodeEdges];
+    const int count = graph_.GetSearchEdges(node, edges, 1);
+    currentEdge_ = arrivalEdge_;
+    const GraphEdge* arrival = nullptr;
+    for (int i = 0; i < count; ++i) {
+        if (edges[i].id == arrivalEdge_) arrival = &edges[i];
+    }
+    if (arrival == nullptr) return Step::kGoOn;
+    if (graph_.IsEdgeBlocked(arrivalEdge_) == 1) return Step::kFound;
+    return AccessAllowed(*arrival) ? Step::kFound : Step::kArrivalRefused;
+}
+
+bool RouteSearch::AccessAllowed(const GraphEdge& e) {
+    if ((e.classMask & forbidden_) != 0) return false;
+    if (forbidden_ != 8 && (e.flags & kEdgeReversed) != 0) return false;
+    const uint64_t forward = Mask64(e.masks.forward);
+    if (currentOverview_) return !arcFlags_ || (forward & targetGraphBit_) != 0;
+    if (turnRestrictions_ && (e.flags & kEdgeRestricted) != 0 && !TurnAllowed(e)) return false;
+    if (!arcFlags_) return true;
+    if (currentGraph_ != targetGraph_) return (forward & kOtherGraphsBit) != 0;
+    return (forward & targetBlockBit_) != 0;
+}
+
+bool RouteSearch::TurnAllowed(const GraphEdge& e) {
+    const int count = graph_.GetEdgeRestrictions(e.id, restrictions_);
+    if (count < 0) return false;
+    if (count == 0) return true;
+    const BPlusTree::Position at = labels_.Find(static_cast<int32_t>(current_));
+    if (at == labels_.End()) return true;
+    const SearchLabel here = at.Value();
+    for (const GraphRestriction& r : restrictions_) {
+        const uint32_t from = r.ids[1];
+        const uint32_t via = r.ids[3];
+        if (via == 0) {
+            if (here.viaEdge == from) return false;
+            continue;
+        }
+        if (here.viaEdge != via) continue;
+        const BPlusTree::Position before = labels_.Find(static_cast<int32_t>(here.predecessor));
+        if (before != labels_.End() && before.Value().viaEdge == from) return false;
+    }
+    return true;
+}
+
+void RouteSearch::Relax(uint32_t node, uint32_t cost) {
+    const SearchLabel label{static_cast<int32_t>(cost), current_, currentEdge_};
+    const BPlusTree::InsertResult at = labels_.Insert(static_cast<int32_t>(node), label);
+    if (!at.inserted) {
+        if (static_cast<uint32_t>(at.position.Value().cost) <= cost) return;
+        at.position.Value() = label;
+    }
+    queue_.push_back({static_cast<int32_t>(node), cost});
+    std::push_heap(queue_.begin(), queue_.end(), PopsLater<QueueEntry, QueueEntry>);
+}
+
+// Zero-cost moves from a connector node: to its twins in other blocks
+// within the target's graph, and, when allowed, up to the overview (towards
+// other graphs, or from a junction that has an overview twin) and back down
+// into the target's block.
+void RouteSearch::Transitions(const GraphNode& node) {
+    currentEdge_ = 0;
+    const bool sameGraph = currentGraph_ == targetGraph_;
+    uint32_t twins[4] = {};
+    if (currentOverview_) {
+        if (!sameGraph) {
+            const int n = graph_.GetBorderTwins(current_, twins);
+            for (int i = 0; i < n; ++i) Relax(twins[i], currentCost_);
+        } else if (levelTransitions_) {
+            const int64_t twin = graph_.GetLevelTwin(current_, target_);
+            if (twin > 0) Relax(static_cast<uint32_t>(twin), currentCost_);
+        }
+        return;
+    }
+    if (levelTransitions_ && ((node.flags & kNodeLevelTwin) != 0 || !sameGraph)) {
+        const int64_t twin = graph_.GetLevelTwin(current_, 0);
+        if (twin > 0) Relax(static_cast<uint32_t>(twin), currentCost_);
+    }
+    if (sameGraph && (node.flags & kNodeBorderTwin) != 0) {
+        const int n = graph_.GetBorderTwins(current_, twins);
+        for (int i = 0; i < n; ++i) Relax(twins[i], currentCost_);
+    }
+}
+
+int RouteSearch::ExtractPath(std::vector<uint32_t>& out, bool clear) {
+    const size_t from = out.size();
+    int result = 3;
+    uint32_t node = target_;
+    // A walk longer than the labels is a broken chain, not a path.
+    for (uint32_t steps = 0; labels_.Size() != 0 && steps <= labels_.Size(); ++steps) {
+        if (node == start_) {
+            result = 0;
+            break;
+        }
+        const BPlusTree::Position at = labels_.Find(static_cast<int32_t>(node));
+        if (at == labels_.End() || at.Value().predecessor == kNoPredecessor) break;
+        const SearchLabel label = at.Value();
+        if (label.viaEdge != 0 && IsOverviewId(label.viaEdge) && !keepShortcuts_) {
+            GraphEdge shortcut;
+            if (expander_.Expand(label.viaEdge) != 0 ||
+                graph_.GetEdge(label.viaEdge, shortcut) != 0) {
+                break;
+            }
+            const int count = expander_.Count();
+            if (node == shortcut.first) {
+                for (int i = 0; i < count; ++i) out.push_back(expander_.EdgeAt(i));
+            } else {
+                for (int i = count - 1; i >= 0; --i) out.push_back(expander_.EdgeAt(i));
+            }
+        } else if (label.viaEdge != 0) {
+            out.push_back(label.viaEdge);
+        }
+        node = label.predecessor;
+    }
+    if (result == 0) std::reverse(out.begin() + static_cast<std::ptrdiff_t>(from), out.end());
+    if (clear) Clear();
+    return result;
+}
+
+int RouteSearch::ExtractRawPath(std::vector<uint32_t>& out) {
+    uint32_t node = target_;
+    for (uint32_t steps = 0; labels_.Size() != 0 && steps <= labels_.Size(); ++steps) {
+        if (node == start_) return 0;
+        const BPlusTree::Position at = labels_.Find(static_cast<int32_t>(node));
+        if (at == labels_.End() || at.Value().predecessor == kNoPredecessor) return 3;
+        if (at.Value().viaEdge != 0) out.push_back(at.Value().viaEdge);
+        node = at.Value().predecessor;
+    }
+    return 3;
+}

@@ -1,0 +1,175 @@
+// The cheapest path between two nodes of the routing graph: a one-frontier,
+// label-setting search from the start that ends when the target leaves the
+// queue. Labels live in a BPlusTree keyed by node id; the queue may hold a
+// node several times (a stale entry is expanded again and only produces
+// labels that are then discarded). Edges are priced by a cost function and
+// the avoidance penalty table, refused by the vehicle's forbidden classes,
+// one-way rules, turn restrictions and, with arc flags on, by masks that do
+// not lead towards the target's graph and block. Connector nodes lead at
+// no cost to their twins in other blocks and, with level transitions on,
+// to the other level. A node limit and a polled stop check end long runs.
+//
+// After a found run, ExtractPath reads the path back as base edge ids with
+// overview shortcuts expanded; a start equal to the target gives an empty
+// path.
+//
+// Threads: one owner thread (the route calculation's); the stop check is
+// the only link to other threads.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "routing/BPlusTree.h"
+#include "routing/GraphRecords.h"
+#include "routing/ShortcutExpander.h"
+
+class Callback;
+class GraphManager;
+
+// Cost of following an oriented edge; `param` is the cost parameter.
+using EdgeCostFunction = uint32_t (*)(const GraphEdge& edge, const void* param);
+
+// length
+uint32_t DistanceCost(const GraphEdge& edge, const void* param);
+// length * 16 / speed + 1
+uint32_t TimeCost(const GraphEdge& edge, const void* param);
+// length * 16 * p / speed + (100 - p) * length * 16 / 60 + 1, p = *(const int*)param
+uint32_t BlendedCost(const GraphEdge& edge, const void* param);
+
+enum class SearchStatus : int {
+    kIdle = 0,
+    kRunning = 1,
+    kFound = 2,
+    kArrivalRefused = 3,  // found, but the arrival edge is refused
+    kFailed = 4,
+    kStopped = 5,
+};
+
+// Why a run failed (status kFailed).
+enum class SearchFailure : int {
+    kNone = 0,
+    kZeroLimit = 1,
+    kEndUnreadable = 3,  // the start or target node could not be read
+    kLimitExceeded = 4,
+    kStartIsolated = 5,  // nothing could be reached from the start
+};
+
+class RouteSearch {
+public:
+    static constexpr int kPenaltyClasses = 4;  // toll, unpaved, third class, ferry
+
+    // `graph` is borrowed and must outlive the search.
+    explicit RouteSearch(GraphManager& graph);
+    ~RouteSearch();
+    RouteSearch(const RouteSearch&) = delete;
+    RouteSearch& operator=(const RouteSearch&) = delete;
+
+    // Each setter answers 0 and changes nothing while running, else stores
+    // the value and answers 1.
+    int SetForbiddenClasses(uint32_t mask);
+    int SetTurnRestrictions(bool on);
+    int SetLevelTransitions(bool on);
+    int SetKeepShortcuts(bool on);
+    int SetArcFlags(bool on);
+    // Classes whose multiplier and addend apply (bit c: class c).
+    int SetPenaltyMask(uint32_t mask);
+    // The multiplier (default 10) and addend (default 0) of class c; 0 for
+    // a class outside 0..3.
+    int SetPenalty(int c, uint32_t multiplier, uint32_t addend);
+    // Accepted (1) only while idle and with a function.
+    int SetCostFunction(EdgeCostFunction function, const void* param);
+    // 0 while running; else 1 when the graph selected flag set n (-1: none).
+    int SelectFlagSet(int n);
+    // The largest number of labelled nodes; 0 refuses every run.
+    void SetLimit(uint32_t n) { limit_ = n; }
+    // Polled once per expansion; non-zero stops the run. Borrowed.
+    void SetStopCheck(Callback* check) { stopCheck_ = check; }
+
+    // Searches from `start` to `target`; `startEdge` becomes the start's via
+    // edge, `arrivalEdge` (0: any) the edge by which the target must be
+    // entered. Leaves Status, Failure and BestCost.
+    void Run(uint32_t start, uint32_t target, uint32_t startEdge, uint32_t arrivalEdge);
+
+    // Appends the path's base edge ids, start to target. 0, or 3 when the
+    // labels do not lead back to the start or an expansion fails (what was
+    // appended stays). With `clear` the search state is released whatever
+    // the result.
+    int ExtractPath(std::vector<uint32_t>& out, bool clear);
+    // Appends the via edges of the labels from the target back to the start,
+    // unexpanded and target first (transitions, which have none, are left
+    // out). 0 or 3.
+    int ExtractRawPath(std::vector<uint32_t>& out);
+    // Empties labels and queue; the status becomes idle.
+    void Clear();
+
+    SearchStatus Status() const { return status_; }
+    SearchFailure Failure() const { return failure_; }
+    uint32_t BestCost() const { return bestCost_; }
+    // Nodes labelled by the last run.
+    uint32_t LabelledNodes() const { return labels_.Size(); }
+    // Queue entries expanded by the last run.
+    uint64_t Expansions() const { return expansions_; }
+
+    // The cost of following the oriented edge under the penalty table.
+    uint32_t EdgeCost(const GraphEdge& edge) const;
+
+private:
+    struct QueueEntry {
+        int32_t node;
+        uint32_t cost;
+    };
+    enum class Step { kExhausted, kFound, kArrivalRefused, kGoOn };
+
+    bool Running() const { return status_ == SearchStatus::kRunning; }
+    void RebuildPenalties();
+    Step DoStep();
+    Step Arrival(uint32_t node);
+    bool AccessAllowed(const GraphEdge& edge);
+    bool TurnAllowed(const GraphEdge& edge);
+    void Relax(uint32_t node, uint32_t cost);
+    void Transitions(const GraphNode& node);
+    void ClearFrontier();
+
+    GraphManager& graph_;
+    ShortcutExpander expander_;
+    uint32_t forbidden_ = 1;
+    SearchStatus status_ = SearchStatus::kIdle;
+    SearchFailure failure_ = SearchFailure::kNone;
+    uint32_t start_ = 0;
+    uint32_t target_ = 0;
+    uint32_t arrivalEdge_ = 0;
+    uint32_t bestCost_ = 0;
+    EdgeCostFunction cost_ = &TimeCost;
+    const void* costParam_ = nullptr;
+    bool turnRestrictions_ = true;
+    bool levelTransitions_ = false;
+    bool arcFlags_ = true;
+    bool keepShortcuts_ = false;
+    uint32_t multiplier_[kPenaltyClasses] = {10, 10, 10, 10};
+    uint32_t addend_[kPenaltyClasses] = {0, 0, 0, 0};
+    uint32_t penaltyMask_ = 0;
+    uint32_t mult_[16] = {};
+    uint32_t add_[16] = {};
+    Callback* stopCheck_ = nullptr;
+    uint32_t limit_ = 0;
+
+    // The frontier.
+    uint32_t current_ = 0;
+    uint32_t currentEdge_ = 0;
+    uint32_t currentCost_ = 0;
+    uint32_t currentGraph_ = 0;
+    uint32_t currentBlock_ = 0;
+    bool currentOverview_ = false;
+    BPlusTree labels_;
+    std::vector<QueueEntry> queue_;  // a binary heap, kept between runs
+    uint64_t expansions_ = 0;
+    std::vector<GraphRestriction> restrictions_;
+
+    uint32_t targetGraph_ = 0;
+    uint32_t targetBlock_ = 0;
+    uint32_t startGraph_ = 0;
+    uint32_t startBlock_ = 0;
+    uint64_t targetGraphBit_ = 0;
+    uint64_t targetBlockBit_ = 0;
+};
