@@ -18,6 +18,7 @@
 #include "graphics/ModelLoaderQueue.h"
 #include "graphics/ScratchArena.h"
 #include "mapdata/MapDataLogs.h"
+#include "maprender/LandmarkMeshes.h"
 #include "maprender/RendererLogs.h"
 #include "maprender/RendererMemory.h"
 #include "navigation/AutoZoomLog.h"
@@ -108,6 +109,8 @@ int CheckGlobals() {
     CheckPool(RenderPool.PoolC(), 16384, FrameChunkPool::kBytes, "render pool C");
     CheckPool(DecorationArena, 256, FrameChunkPool::kWords, "decoration arena");
     CheckPool(WordPool, 2500, FrameChunkPool::kWords, "word pool");
+    CheckPool(VertexPool, 20000, FrameChunkPool::kBytes, "vertex pool");
+    CheckPool(MeshPool, 5 * sizeof(ExtrudedMesh), FrameChunkPool::kBytes, "mesh pool");
 
     Check(ModelLoader.queue.empty() && ModelLoader.loaded.empty(), "model loader lists empty");
     Check(!ModelLoader.work.Wait(0), "model loader signal not set");
