@@ -35,9 +35,7 @@ float FloatAt(const uint8_t* p) {
 }
 
 // A corner stored (a, b, c) is (x, z, y).
-MeshPosition CornerAt(const uint8_t* p) {
-    return {FloatAt(p), FloatAt(p + 8), FloatAt(p + 4), 0};
-}
+MeshPosition CornerAt(const uint8_t* p) { return {FloatAt(p), FloatAt(p + 8), FloatAt(p + 4), 0}; }
 
 // Reads one part record at pos into layout; the position after it, or 0
 // when the record, its material block or its texture leaves the file.

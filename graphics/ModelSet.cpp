@@ -51,8 +51,7 @@ void ModelSet::RequestDraw(int32_t index, int32_t key) {
     requests_[key].push_back(index);
 }
 
-bool ModelSet::Render(const RenderState3D* state, Rasterizer3D& rasteriser,
-                      bool testVisibility) {
+bool ModelSet::Render(const RenderState3D* state, Rasterizer3D& rasteriser, bool testVisibility) {
     if (state == nullptr) return false;
     RenderState3D s = *state;
     s.vertexTransform = static_cast<int32_t>(VertexTransform::kMatrix);
@@ -131,6 +130,5 @@ void ModelSet::AddListener(ModelSetListener* listener) {
 
 void ModelSet::RemoveListener(ModelSetListener* listener) {
     ScopedCriticalSection lock(ModelLoader.modelsLock);
-    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener),
-                     listeners_.end());
+    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
 }

@@ -28,8 +28,7 @@ float WallFactor(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     return std::min(dy * dy / length2 + 0.7f, 1.0f);
 }
 
-ExtrudedMesh* BuildMesh(const int32_t* packed, float height, uint32_t colour,
-                        uint32_t edgeColour) {
+ExtrudedMesh* BuildMesh(const int32_t* packed, float height, uint32_t colour, uint32_t edgeColour) {
     const int32_t n = packed[0] >> 8;
     if (n <= 0) return nullptr;
     const int32_t* points = packed + 1;

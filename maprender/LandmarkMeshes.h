@@ -7,6 +7,8 @@
 // ResetLandmarkMeshes at the end of the frame. Two distance tests help the
 // renderer choose which footprints to extrude.
 //
+// Footprints are expected clockwise seen from above (x east, north up): the
+// walls whose screen winding turns them away from the viewer are culled.
 // A ring whose vertices do not fit one vertex-pool chunk (more than 1250
 // points flat, 625 solid) is skipped. Drawing thread only: the lists and
 // pools are process-wide and unguarded.

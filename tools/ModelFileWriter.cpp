@@ -84,8 +84,8 @@ ModelFilePart MakeBoxPart(const std::array<float, 3>& min, const std::array<floa
     ModelFilePart part;
     // Corner k has bit 0 for a, bit 1 for b, bit 2 for c.
     for (int k = 0; k < 8; ++k) {
-        part.vertices.push_back({(k & 1) ? max[0] : min[0], (k & 2) ? max[1] : min[1],
-                                 (k & 4) ? max[2] : min[2]});
+        part.vertices.push_back(
+            {(k & 1) ? max[0] : min[0], (k & 2) ? max[1] : min[1], (k & 4) ? max[2] : min[2]});
     }
     part.texCoords = {{0, 0}, {1024, 0}, {1024, 1024}, {0, 1024}};
     const uint16_t sides[6][4] = {{0, 1, 3, 2}, {5, 4, 6, 7}, {4, 0, 2, 6},

@@ -1,11 +1,10 @@
-#include "graphics/Mesh3D.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
 #include "graphics/MatrixStack.h"
+#include "graphics/Mesh3D.h"
 #include "graphics/ModelFixtures.h"
 
 namespace {

@@ -1,5 +1,3 @@
-#include "graphics/ModelSet.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 
 #include "graphics/ModelFile.h"
 #include "graphics/ModelFixtures.h"
+#include "graphics/ModelSet.h"
 
 namespace {
 
@@ -88,7 +87,8 @@ TEST_F(ModelSetTest, RequestedObjectsAreDrawnOncePerFrame) {
     ASSERT_TRUE(set.AddModelFile("\\a.dx", 4));
     int draws[3] = {0, 0, 0};
     for (int i = 0; i < 3; ++i) {
-        (*set.Objects(4))[static_cast<size_t>(i)]->AddPart(std::make_unique<CountingPart>(&draws[i]));
+        (*set.Objects(4))[static_cast<size_t>(i)]->AddPart(
+            std::make_unique<CountingPart>(&draws[i]));
     }
     EXPECT_FALSE(set.Render(nullptr, scene_.r, false));
     EXPECT_EQ(set.Frame(), 0u);
@@ -124,10 +124,16 @@ TEST_F(ModelSetTest, OverTheBudgetTheLongestUndrawnObjectOfEachKeyIsUnloaded) {
     };
     const Case cases[] = {
         {"999,999 bytes: nothing", 999999, 7, {true, true, true}, {true, true}},
-        {"1,000,000 bytes, undrawn for 5 frames: nothing", 1000000, 5, {true, true, true},
+        {"1,000,000 bytes, undrawn for 5 frames: nothing",
+         1000000,
+         5,
+         {true, true, true},
          {true, true}},
-        {"1,000,000 bytes, undrawn for 6 frames: the first of each key", 1000000, 6,
-         {false, true, true}, {false, true}},
+        {"1,000,000 bytes, undrawn for 6 frames: the first of each key",
+         1000000,
+         6,
+         {false, true, true},
+         {false, true}},
     };
     WriteModel(root_, "\\one.dx", Boxes(3));
     WriteModel(root_, "\\two.dx", Boxes(2));
@@ -197,7 +203,8 @@ double InsideDistance(const std::vector<Point2>& hull, Point2 p) {
 }
 
 std::vector<Point2> ConvexHull(std::vector<Point2> p) {
-    std::sort(p.begin(), p.end(), [](Point2 a, Point2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    std::sort(p.begin(), p.end(),
+              [](Point2 a, Point2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
     auto cross = [](Point2 o, Point2 a, Point2 b) {
         return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
     };

@@ -1,5 +1,3 @@
-#include "maprender/LandmarkMeshes.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +6,7 @@
 
 #include "graphics/RasterTarget.h"
 #include "graphics/Rasterizer3D.h"
+#include "maprender/LandmarkMeshes.h"
 #include "maprender/RendererMemory.h"
 
 namespace {
@@ -236,7 +235,8 @@ TEST_F(LandmarkMeshesTest, TranslucentMeshesBlendWithWhatIsBehind) {
     ASSERT_EQ(AddExtrudedMesh(Circle(40, 20).data(), 0.0f, 0, 0x00FF0000u, true), 1);
     DrawLandmarkMeshes(scene.state, scene.r);
     // The ring's centre: 60 ahead and 60 down, the middle of the picture.
-    const uint32_t centre = scene.colour[static_cast<size_t>(Scene::kH / 2 * Scene::kW + Scene::kW / 2)];
+    const uint32_t centre =
+        scene.colour[static_cast<size_t>(Scene::kH / 2 * Scene::kW + Scene::kW / 2)];
     const uint32_t red = centre & 0xFF;
     const uint32_t blue = (centre >> 16) & 0xFF;
     EXPECT_GT(red, 60u);
