@@ -20,7 +20,8 @@
 //   material block: two uint32 not read, uint32 texture offset N; at N a
 //     uint32 byte size, then that many bytes of a PNG image.
 // The file's second and third axes are exchanged on reading: (a, b, c) is
-// (x, z, y), and so are the second and third element of each transform row.
+// (x, z, y), and so are the second and third element of each transform row,
+// so that the transform still acts on the file's own axes.
 //
 // The reader refuses (false, no objects) a file that cannot be opened, a
 // wrong magic, and a damaged directory: an object chain that leaves the file

@@ -230,12 +230,15 @@ TEST_F(ModelSetTest, WrittenTexturedBoxIsDrawnWhereADoublePrecisionProjectionPut
     constexpr int32_t kH = 120;
     ModelScene scene(kW, kH);
     ASSERT_TRUE(scene.attached);
-    // File box: a -500..500, b (north) -500..500, c (up) 0..1000, i.e. 10 x
-    // 10 map units, 10 high; placed at x 1.5, z 30.
+    // File box: a -500..500, b -500..500, c 0..1000. The reader exchanges
+    // the vertices' second and third axes and the transform's second and
+    // third columns, so the file transform acts on the file's own axes: with
+    // this one b is up, giving a box 10 map units wide, 10 high and 10 deep,
+    // placed at x 1.5, z 30.
     ModelFileObject object;
     object.x = 150;
     object.z = 3000;
-    // A quarter turn about the up axis, as a model file would carry it.
+    // A turn of 0.4 radians about the up axis.
     const float s = std::sin(0.4f), co = std::cos(0.4f);
     object.transform = {co, 0, -s, 0, 0, 1, 0, 0, s, 0, co, 0, 0, 0, 0, 1};
     object.parts.push_back(MakeBoxPart({-500, -500, 0}, {500, 500, 1000}, TwoColourPng()));
