@@ -63,11 +63,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     ModelSet set;
     if (!set.AddModelFile(path, 0)) return 0;
-    RenderState3D state = MakeModelRenderState();
-    state.pose = CameraPose{0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f, -20.0f};
-    for (bool test : {true, false}) {
-        for (int32_t i = 0; i < set.ObjectCount() && i < kMaxDrawn; ++i) set.RequestDraw(i, 0);
-        set.Render(&state, r, test);
+    // The model state as it is, and as the map's 3D pass sets it (per-pixel
+    // perspective, far clipping, blending, fading).
+    RenderState3D states[2] = {MakeModelRenderState(), MakeModelRenderState()};
+    states[1].fillMode = static_cast<int32_t>(FillMode::kPixelPerspective);
+    states[1].farClip = true;
+    states[1].blend = true;
+    states[1].distanceFade = true;
+    for (RenderState3D& state : states) {
+        state.pose = CameraPose{0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f, -20.0f};
+        for (bool test : {true, false}) {
+            for (int32_t i = 0; i < set.ObjectCount() && i < kMaxDrawn; ++i) set.RequestDraw(i, 0);
+            set.Render(&state, r, test);
+        }
     }
     for (const auto& object : *set.Objects(0)) object->Unload();
     return 0;
