@@ -20,6 +20,15 @@ constexpr uint32_t kMaterialBytes = 12;
 
 int32_t g_loadedBytes = 0;
 
+// Coordinates and transform entries beyond this (or not finite) are damage:
+// through the transform they would reach the rasteriser's integer screen
+// positions as overflows. A model in hundredths of map units stays far below.
+constexpr float kMaxModelValue = 1e9f;
+
+bool IsSane(float f) { return f >= -kMaxModelValue && f <= kMaxModelValue; }
+
+bool IsSane(const MeshPosition& p) { return IsSane(p.x) && IsSane(p.y) && IsSane(p.z); }
+
 bool ReadAt(File& file, uint64_t offset, void* buffer, uint64_t n) {
     if (n == 0) return true;
     if (n > static_cast<uint64_t>(std::numeric_limits<int>::max())) return false;
@@ -51,6 +60,7 @@ uint64_t ReadPartRecord(File& file, uint64_t size, uint64_t pos, ModelPartLayout
     layout.faceCount = static_cast<int32_t>(f);
     layout.bounds.corners[0] = CornerAt(h + 10);
     layout.bounds.corners[1] = CornerAt(h + 22);
+    if (!IsSane(layout.bounds.corners[0]) || !IsSane(layout.bounds.corners[1])) return 0;
     const uint64_t vertices = pos + kPartHeaderBytes;
     const uint64_t texCoords = vertices + v * 12;
     const uint64_t faces = texCoords + t * 4 + v * 2;
@@ -84,7 +94,10 @@ std::unique_ptr<ModelObject> ReadObject(File& file, const std::string& fileName,
     // to the first three columns.
     float* m = object->transform.m;
     for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) m[4 * j + i] = FloatAt(h + 4 + 4 * (4 * i + j));
+        for (int j = 0; j < 4; ++j) {
+            m[4 * j + i] = FloatAt(h + 4 + 4 * (4 * i + j));
+            if (!IsSane(m[4 * j + i])) return nullptr;
+        }
     }
     for (int r = 0; r < 4; ++r) {
         std::swap(m[4 * r + 1], m[4 * r + 2]);
@@ -144,9 +157,12 @@ int ModelPart::Load() {
     bool ok = ReadAt(file, layout_.vertexOffset, bytes.data(), v * 12);
     if (ok) {
         vertices_.resize(v);
-        for (size_t k = 0; k < v; ++k) vertices_[k] = CornerAt(&bytes[12 * k]);
-        ok = ReadAt(file, layout_.faceOffset, bytes.data(), f * 12);
+        for (size_t k = 0; k < v && ok; ++k) {
+            vertices_[k] = CornerAt(&bytes[12 * k]);
+            ok = IsSane(vertices_[k]);
+        }
     }
+    if (ok) ok = ReadAt(file, layout_.faceOffset, bytes.data(), f * 12);
     if (ok) {
         // An index beyond the counts would be read (and cached) by the
         // rasteriser as if it were a vertex: the whole part is refused.

@@ -26,9 +26,11 @@
 // The reader refuses (false, no objects) a file that cannot be opened, a
 // wrong magic, and a damaged directory: an object chain that leaves the file
 // or returns to a record already read, a part record, material block or
-// texture outside the file. A part whose face names a vertex or texture
-// coordinate beyond its counts, or whose texture does not decode, stays
-// unloaded and draws nothing; what it read is freed at once.
+// texture outside the file, a transform entry or box corner that is not a
+// number within +-1e9. A part whose face names a vertex or texture
+// coordinate beyond its counts, whose vertex lies beyond +-1e9, or whose
+// texture does not decode, stays unloaded and draws nothing; what it read is
+// freed at once.
 //
 // Loading happens on the drawing thread; the byte count and the loaded
 // flags are guarded by the model lock.

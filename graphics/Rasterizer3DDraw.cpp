@@ -299,13 +299,8 @@ void Rasterizer3D::DrawFaces(const MeshArrays& mesh, VertexStream& stream,
             const ScreenVertex& s0 = s[0];
             const ScreenVertex& s1 = s[1];
             const ScreenVertex& sn = s[count - 2];
-            // In double: a vertex projected from far beyond the view sits at
-            // the int32 limits, where differences and products overflow
-            // integers; below 2^26 pixels the products are exact.
-            const double dyn = static_cast<double>(sn.y) - s0.y;
-            const double dxn = static_cast<double>(sn.x) - s0.x;
-            const double c =
-                dyn * (static_cast<double>(s1.x) - s0.x) - dxn * (static_cast<double>(s1.y) - s0.y);
+            const int64_t c = static_cast<int64_t>(sn.y - s0.y) * (s1.x - s0.x) -
+                              static_cast<int64_t>(sn.x - s0.x) * (s1.y - s0.y);
             culled = (state.screenCullSense == 0 && c > 0) || (state.screenCullSense != 0 && c < 0);
         }
         if (!culled) {

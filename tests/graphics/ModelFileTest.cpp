@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -182,6 +183,8 @@ TEST_F(ModelFileTest, RefusedFilesAddNothing) {
         {"texture offset beyond the end",
          patched(ReadLe32(&good[material]) + 8, static_cast<uint32_t>(good.size() - 2))},
         {"texture size beyond the end", patched(texture, 0x7FFFFFFF)},
+        {"transform entry of 1e35", patched(8 + 4 + 4, 0x799A130C)},  // 1e35f
+        {"box corner not a number", patched(8 + 79 + 10, 0x7FC00000)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,6 +246,8 @@ TEST_F(ModelFileTest, PartsThatCannotLoadHoldNothingAndDrawNothing) {
     const Case cases[] = {
         {"vertex index equal to V", [](ModelFilePart& p) { p.faces[3][2] = 8; }},
         {"texture-coordinate index equal to T", [](ModelFilePart& p) { p.faces[7][5] = 4; }},
+        {"vertex of 1e35", [](ModelFilePart& p) { p.vertices[6][1] = 1e35f; }},
+        {"vertex not a number", [](ModelFilePart& p) { p.vertices[0][2] = std::nanf(""); }},
         {"texture that is not a PNG", [](ModelFilePart& p) { p.texture.resize(20); }},
         {"no texture bytes", [](ModelFilePart& p) { p.texture.clear(); }},
     };
