@@ -21,6 +21,7 @@
 #include "base/TimerQueue.h"
 #include "base/TuneMemoryDivision.h"
 #include "graphics/FontEngine.h"
+#include "graphics/ModelSet.h"
 #include "mapdata/DataKeyProvider.h"
 #include "mapdata/MapFolder.h"
 #include "mapdata/MapLayerSet.h"
@@ -191,6 +192,7 @@ ProgramServices::ProgramServices()
 }
 
 ProgramServices::~ProgramServices() {
+    ModelSet::DeleteInstance();
     FontEngine::DeleteInstance();
     if (dataKeys_ && &GetDataKeyProvider() == dataKeys_.get()) SetDataKeyProvider(nullptr);
 }
@@ -209,6 +211,8 @@ bool ProgramServices::Exists(Service s) {
             return maps_ != nullptr;
         case Service::FontEngine:
             return FontEngine::InstanceExists();
+        case Service::ModelSet:
+            return ModelSet::InstanceExists();
         case Service::Favourites:
             return favourites_ != nullptr;
         default:
@@ -232,6 +236,7 @@ void ProgramServices::Delete(Service s) {
     if (s == Service::DisplayControl) display_.reset();
     if (s == Service::DeviceProfiles) profiles_.reset();
     if (s == Service::FontEngine) FontEngine::DeleteInstance();
+    if (s == Service::ModelSet) ModelSet::DeleteInstance();
     if (s == Service::Favourites) favourites_.reset();
 }
 
@@ -370,7 +375,8 @@ TimerClient* ProgramServices::DataUpdaterTimer() {
 namespace {
 
 // What the map manager asks of the program: the cache budgets of the memory
-// profile, the program's folder and the routing graph's reload; the other
+// profile, the program's folder, the routing graph's reload and the areas'
+// landmark models; the other
 // services it asks for do not exist yet; the map layers come from the search
 // code.
 class ProgramMapServices : public MapManagerServices {
@@ -404,6 +410,10 @@ public:
     }
     void ReloadPlacePools() override {
         if (Application* app = Application::Current()) app->ReloadPlacePools();
+    }
+    // The area's landmark models join the process-wide set under its index.
+    void AddModelFile(const std::string& path, int32_t areaIndex) override {
+        ModelSet::Instance().AddModelFile(path, areaIndex);
     }
     void SetFavouritesShowOnMap(bool show) override {
         if (FavouritesList* favourites = program_.GetFavourites()) favourites->SetVisible(show);

@@ -16,6 +16,11 @@ extern BlockArena ItemArena;
 extern BlockArena RecordArena;
 // Wall colours of extruded buildings: chunks of 2500 words.
 extern FrameChunkPool WordPool;
+// Vertices of extruded buildings (16 bytes each): chunks of 20000 bytes,
+// 1250 vertices.
+extern FrameChunkPool VertexPool;
+// Extruded-building meshes: 5 per chunk.
+extern FrameChunkPool MeshPool;
 // Line decorations: blocks of 2^8 words.
 extern WordArena DecorationArena;
 // Point buffers of the polygon and polyline clipping: chunks of 2^16 bytes.

@@ -12,9 +12,12 @@
 #include "app/Application.h"
 #include "app/ProgramServices.h"
 #include "base/Path.h"
+#include "graphics/ModelSet.h"
+#include "mapdata/MapFolderSet.h"
 #include "platform/clock.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/CompleteMapSet.h"
+#include "tools/ModelFileWriter.h"
 
 namespace {
 
@@ -134,3 +137,22 @@ TEST_F(MapStartupTest, StopsAtTheMapStepsWhenNoMapSetCanBeUsed) {
 }
 
 }  // namespace
+
+TEST_F(MapStartupTest, OpeningAMapSetAddsItsAreasLandmarkModelsAndShutdownDeletesThem) {
+    CompleteMapSetOptions demo;
+    demo.folder = "\\SDMMC\\Trovika\\Demo";
+    ASSERT_TRUE(WriteCompleteMapSet(demo));
+    const std::vector<uint8_t> models = BuildModelFile({ModelFileObject{}, ModelFileObject{}});
+    root_.WriteFile("\\SDMMC\\Trovika\\Demo\\pol\\b3d.dx",
+                    std::string(models.begin(), models.end()));
+
+    EXPECT_EQ(Run(), -1);
+    ASSERT_TRUE(ModelSet::InstanceExists());
+    const int32_t pol = MapFolderSet::AreaCodeToIndex("pol");
+    ASSERT_NE(ModelSet::Instance().Objects(pol), nullptr);
+    EXPECT_EQ(ModelSet::Instance().Objects(pol)->size(), 2u);
+    EXPECT_EQ(ModelSet::Instance().ObjectCount(), 2) << "\"eu\" has no model file";
+    s_->program.Delete(Service::ModelSet);
+    EXPECT_FALSE(ModelSet::InstanceExists());
+    EXPECT_FALSE(s_->program.Exists(Service::ModelSet));
+}

@@ -21,6 +21,7 @@
 #include "mapdata/DataKeyProvider.h"
 #include "mapdata/MapDataLogs.h"
 #include "mapdata/MapFolder.h"
+#include "maprender/LandmarkMeshes.h"
 #include "maprender/RendererLogs.h"
 #include "maprender/RendererMemory.h"
 #include "navigation/AutoZoomLog.h"
@@ -112,6 +113,8 @@ int CheckGlobals() {
     CheckPool(RenderPool.PoolC(), 16384, FrameChunkPool::kBytes, "render pool C");
     CheckPool(DecorationArena, 256, FrameChunkPool::kWords, "decoration arena");
     CheckPool(WordPool, 2500, FrameChunkPool::kWords, "word pool");
+    CheckPool(VertexPool, 20000, FrameChunkPool::kBytes, "vertex pool");
+    CheckPool(MeshPool, 5 * sizeof(ExtrudedMesh), FrameChunkPool::kBytes, "mesh pool");
 
     Check(ModelLoader.queue.empty() && ModelLoader.loaded.empty(), "model loader lists empty");
     Check(!ModelLoader.work.Wait(0), "model loader signal not set");
