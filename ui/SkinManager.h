@@ -103,6 +103,8 @@ public:
     // an even number (9 -> 16, 11 -> 18); a text of fewer than four commas
     // comes back unchanged.
     std::string GetFontSpec(int32_t fontId) const override;
+    // The font texts of the open skin by id, as read (never enlarged).
+    const std::map<int32_t, std::string>& FontTable() const { return fonts_; }
 
     // Whether the open skin has the member "Layout\<id>".
     bool HasLayout(int32_t layoutId) const;
