@@ -32,7 +32,10 @@
 #include "search/FileGeocoder.h"
 #include "search/GeosetLayerSource.h"
 #include "search/LocationHistory.h"
+#include "search/UiTextSource.h"
 #include "ui/Dialog.h"
+#include "ui/FontCache.h"
+#include "ui/SkinManager.h"
 
 namespace {
 
@@ -50,6 +53,21 @@ public:
 };
 
 MainWindowPoster g_poster;
+
+// The texts of the current skin manager; empty while there is none.
+class SkinTexts : public UiTextSource {
+public:
+    std::string GetText(int id) override {
+        const SkinManager* skin = SkinManager::Current();
+        return skin != nullptr ? skin->GetText(id) : std::string();
+    }
+};
+
+// The program folder as the application names it.
+std::string AppDir() {
+    const Application* app = Application::Current();
+    return app != nullptr ? app->GetAppDir(false) : GetProgramDir(false);
+}
 
 // No search over the pools and the map data exists yet: there is nothing to
 // build or delete when a map set opens.
@@ -180,7 +198,8 @@ const char* ServiceName(Service s) {
 }
 
 ProgramServices::ProgramServices()
-    : search_(std::make_unique<NoPlaceSearch>(*this)),
+    : texts_(std::make_unique<SkinTexts>()),
+      search_(std::make_unique<NoPlaceSearch>(*this)),
       historyPool_(std::make_unique<VerbatimPlacePool>()),
       personalPool_(std::make_unique<VerbatimPlacePool>()),
       locationHistory_(std::make_unique<LocationHistory>()),
@@ -193,6 +212,8 @@ ProgramServices::ProgramServices()
 
 ProgramServices::~ProgramServices() {
     ModelSet::DeleteInstance();
+    skin_.reset();
+    fonts_.reset();
     FontEngine::DeleteInstance();
     if (dataKeys_ && &GetDataKeyProvider() == dataKeys_.get()) SetDataKeyProvider(nullptr);
 }
@@ -215,6 +236,10 @@ bool ProgramServices::Exists(Service s) {
             return ModelSet::InstanceExists();
         case Service::Favourites:
             return favourites_ != nullptr;
+        case Service::SkinManager:
+            return skin_ != nullptr;
+        case Service::FontCache:
+            return fonts_ != nullptr;
         default:
             return live_.count(s) != 0;
     }
@@ -226,6 +251,7 @@ void ProgramServices::Delete(Service s) {
     // The map manager observes the settings store and goes first.
     if (s == Service::MapManager || s == Service::SettingsStore) maps_.reset();
     if (s == Service::SettingsStore) {
+        if (skin_) skin_->SetSettings(nullptr);
         // The map data's secrets come from the built-in values again.
         if (dataKeys_ && &GetDataKeyProvider() == dataKeys_.get()) SetDataKeyProvider(nullptr);
         dataKeys_.reset();
@@ -238,6 +264,8 @@ void ProgramServices::Delete(Service s) {
     if (s == Service::FontEngine) FontEngine::DeleteInstance();
     if (s == Service::ModelSet) ModelSet::DeleteInstance();
     if (s == Service::Favourites) favourites_.reset();
+    if (s == Service::SkinManager) skin_.reset();
+    if (s == Service::FontCache) fonts_.reset();
 }
 
 std::string ProgramServices::ProgramFilePath() { return platform::GetProgramDevicePath(); }
@@ -305,6 +333,39 @@ void ProgramServices::ClearGlyphCache() {
     if (FontEngine::InstanceExists()) FontEngine::Instance().ClearGlyphCache();
 }
 
+void ProgramServices::CreateSkinManager() {
+    skin_ = std::make_unique<SkinManager>(AppDir());
+    skin_->SetSettings(settings_.get());
+}
+
+void ProgramServices::CreateFontCache() { fonts_ = std::make_unique<FontCache>(); }
+
+bool ProgramServices::CheckSkinResources() { return skin_ && skin_->ScanLanguages(); }
+
+bool ProgramServices::SelectSkin(const std::string& name) {
+    return skin_ && skin_->SelectSkin(name);
+}
+
+std::string ProgramServices::CurrentSkinName() {
+    return skin_ ? skin_->CurrentSkinName() : std::string();
+}
+
+bool ProgramServices::SetLanguage(const std::string& code) {
+    return skin_ && skin_->SetLanguage(code);
+}
+
+std::vector<std::string> ProgramServices::GetLanguages() {
+    return skin_ ? skin_->GetLanguages() : std::vector<std::string>();
+}
+
+std::string ProgramServices::CurrentLanguage() {
+    return skin_ ? skin_->GetCurrentLanguage() : std::string();
+}
+
+void ProgramServices::LoadSkinPacks(int width, int height) {
+    if (skin_) skin_->SetScreenSize(width, height);
+}
+
 void ProgramServices::HandleKey(uint32_t key, Dialog* top) {
     // No key bindings yet: every key goes to the dialog.
     if (top) top->OnKey(key);
@@ -320,9 +381,13 @@ int ProgramServices::RunMainView() {
 Dialog* ProgramServices::CreateStorageWaitDialog() { return new Dialog(); }
 
 int ProgramServices::ShowMessage(int text, int, int, int caption, int, bool) {
-    // No UI texts yet: the ids stand for the texts.
-    platform::ShowMessageBox("Trovika message " + std::to_string(caption),
-                             "UI text " + std::to_string(text));
+    // No message dialog exists yet: a system box shows the UI texts of the
+    // ids, or the ids themselves where the language has no text.
+    std::string captionText = texts_->GetText(caption);
+    if (captionText.empty()) captionText = "Trovika message " + std::to_string(caption);
+    std::string messageText = texts_->GetText(text);
+    if (messageText.empty()) messageText = "UI text " + std::to_string(text);
+    platform::ShowMessageBox(captionText, messageText);
     return 0;
 }
 
@@ -333,6 +398,7 @@ void ProgramServices::ShowStartupError(const std::string& text, const std::strin
 void ProgramServices::CreateSettingsStore(const std::string& userFile,
                                           const std::string& defaultFile) {
     settings_ = std::make_unique<SettingsStore>(userFile, defaultFile);
+    if (skin_) skin_->SetSettings(settings_.get());
     dataKeys_ = std::make_unique<SettingsDataKeys>(settings_.get());
     SetDataKeyProvider(dataKeys_.get());
 }
@@ -490,10 +556,7 @@ void ProgramServices::SaveLocationHistory() { app_->SaveLocationHistory(); }
 void ProgramServices::SavePlacePools() { app_->SavePlacePools(); }
 
 void ProgramServices::CreateFavourites() {
-    const Application* app = Application::Current();
-    const std::string folder = app != nullptr ? app->GetAppDir(false) : GetProgramDir(false);
     const bool show =
         settings_ && settings_->GetBool(SettingSection::Map, SettingKey::MapShowFavourities);
-    // No skin manager gives UI texts yet: default names are bare numbers.
-    favourites_ = std::make_unique<FavouritesList>(folder, show, nullptr);
+    favourites_ = std::make_unique<FavouritesList>(AppDir(), show, texts_.get());
 }

@@ -23,7 +23,10 @@ class MapManager;
 class PlacePoolStore;
 class PlaceSearchServices;
 class DataKeyProvider;
+class FontCache;
 class SettingsStore;
+class SkinManager;
+class UiTextSource;
 class StorageVolumes;
 
 class ProgramServices : public AppServices {
@@ -58,22 +61,29 @@ public:
     bool IsLargeScreen() override;
     void InitDisplay() override;
 
-    void CreateSkinManager() override { live_.insert(Service::SkinManager); }
-    void CreateFontCache() override { live_.insert(Service::FontCache); }
+    // The skin manager over the program folder, with the settings store
+    // once it exists; the font cache.
+    void CreateSkinManager() override;
+    void CreateFontCache() override;
+    SkinManager* GetSkinManager() { return skin_.get(); }
+    FontCache* GetFontCache() { return fonts_.get(); }
     // The process-wide font engine, made by the scan.
     bool ScanFonts(const std::string& folder) override;
     void SetFontResolution(int x, int y) override;
     void SetFontPixelSizeMode(bool on) override;
     void ClearGlyphCache() override;
-    // No skin package exists yet.
-    bool CheckSkinResources() override { return false; }
-    bool SelectSkin(const std::string&) override { return false; }
-    std::string CurrentSkinName() override { return ""; }
-    bool SetLanguage(const std::string&) override { return false; }
-    std::vector<std::string> GetLanguages() override { return {}; }
-    std::string CurrentLanguage() override { return ""; }
+    // The language packages of the program folder, then the skins; false
+    // without a usable package.
+    bool CheckSkinResources() override;
+    bool SelectSkin(const std::string& name) override;
+    std::string CurrentSkinName() override;
+    bool SetLanguage(const std::string& code) override;
+    std::vector<std::string> GetLanguages() override;
+    std::string CurrentLanguage() override;
+    // No layout reader exists yet: no layouts load.
     bool LoadLayouts(int, int, bool) override { return false; }
-    void LoadSkinPacks(int, int) override {}
+    // The skin's size folder, screen class and user background.
+    void LoadSkinPacks(int width, int height) override;
     void FreeLayouts() override {}
     void InitKeyBindings() override {}
     void HandleKey(uint32_t key, Dialog* top) override;
@@ -200,6 +210,12 @@ private:
     std::unique_ptr<StorageVolumes> storage_;
     // Declared after the settings store, which it observes.
     std::unique_ptr<MapManager> maps_;
+    // The skin reads and writes settings_ while both exist; the font cache
+    // goes after it.
+    std::unique_ptr<FontCache> fonts_;
+    std::unique_ptr<SkinManager> skin_;
+    // The UI texts of whichever skin manager is current, for the search code.
+    std::unique_ptr<UiTextSource> texts_;
     // The searches and stores of the place pools and the location history,
     // and the application services over them and over these services.
     std::unique_ptr<PlaceSearchServices> search_;

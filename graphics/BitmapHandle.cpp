@@ -35,7 +35,7 @@ void BitmapHandle::Assign(BitmapHandle& other) {
     key_ = other.key_;
     lender_ = other.lender_;
     owned_ = std::exchange(other.owned_, false);
-    if (lender_ != nullptr && bitmap_ != nullptr) lender_->AddRef(key_);
+    if (lender_ != nullptr && bitmap_ != nullptr) lender_->AddRef(key_, bitmap_);
 }
 
 void BitmapHandle::Release() {
@@ -43,7 +43,13 @@ void BitmapHandle::Release() {
         owned_ = false;
         delete bitmap_;
     } else if (bitmap_ != nullptr && lender_ != nullptr) {
-        lender_->Release(key_);
+        lender_->Release(key_, bitmap_);
     }
     bitmap_ = nullptr;
+}
+
+Bitmap* BitmapHandle::Detach() {
+    if (!owned_) return nullptr;
+    owned_ = false;
+    return std::exchange(bitmap_, nullptr);
 }

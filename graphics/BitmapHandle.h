@@ -18,14 +18,16 @@ struct BitmapKey {
 };
 
 // What a cache of bitmaps does for the handles it lends to. The image stores
-// of the user interface implement it.
+// of the user interface implement it. The bitmap comes along with its key
+// because a cache may have replaced the bitmap of a key while older handles
+// still show the previous one.
 class BitmapLender {
 public:
     virtual ~BitmapLender() = default;
-    // Another handle now holds the bitmap of key.
-    virtual void AddRef(const BitmapKey& key) = 0;
-    // A handle let go of the bitmap of key.
-    virtual void Release(const BitmapKey& key) = 0;
+    // Another handle now holds bitmap, lent under key.
+    virtual void AddRef(const BitmapKey& key, Bitmap* bitmap) = 0;
+    // A handle let go of bitmap, lent under key.
+    virtual void Release(const BitmapKey& key, Bitmap* bitmap) = 0;
 };
 
 class BitmapHandle {
@@ -53,6 +55,9 @@ public:
     // Deletes the bitmap when owned, else gives it back to its lender by key;
     // the handle keeps its key but no bitmap.
     void Release();
+    // The owned bitmap, which the caller now owns, leaving the handle empty;
+    // null (handle unchanged) when the handle owns nothing.
+    Bitmap* Detach();
 
     Bitmap* Get() const { return bitmap_; }
     bool IsEmpty() const { return bitmap_ == nullptr; }

@@ -28,11 +28,19 @@ bool ParseNumber(const std::string& field, int base, int32_t& out) {
     return true;
 }
 
+const FontSpecSource* g_fontSpecSource = nullptr;
+
 }  // namespace
+
+void SetFontSpecSource(const FontSpecSource* skin) { g_fontSpecSource = skin; }
+
+const FontSpecSource* CurrentFontSpecSource() { return g_fontSpecSource; }
 
 bool SkinHasFont(const FontSpecSource* skin, int32_t fontId) {
     return skin && !skin->GetFontSpec(fontId).empty();
 }
+
+bool SkinHasFont(int32_t fontId) { return SkinHasFont(g_fontSpecSource, fontId); }
 
 FontDesc FontDesc::Parse(std::string_view spec) {
     FontDesc desc;
@@ -55,3 +63,5 @@ FontDesc FontDesc::LoadFromSkin(const FontSpecSource* skin, int32_t fontId) {
     if (!SkinHasFont(skin, fontId)) return FontDesc();
     return Parse(skin->GetFontSpec(fontId));
 }
+
+FontDesc FontDesc::LoadFromSkin(int32_t fontId) { return LoadFromSkin(g_fontSpecSource, fontId); }

@@ -32,9 +32,16 @@ public:
     virtual std::string GetFontSpec(int32_t fontId) const = 0;
 };
 
+// The skin whose font texts the id-only calls below read: the skin manager
+// registers itself while it exists (null: none). Nothing is owned.
+void SetFontSpecSource(const FontSpecSource* skin);
+const FontSpecSource* CurrentFontSpecSource();
+
 // True when there is a skin (not null) and its font text of the id is not
 // empty.
 bool SkinHasFont(const FontSpecSource* skin, int32_t fontId);
+// The same over the registered skin.
+bool SkinHasFont(int32_t fontId);
 
 struct FontDesc {
     std::string faceName = "Tahoma";
@@ -55,4 +62,6 @@ struct FontDesc {
     static FontDesc Parse(std::string_view spec);
     // The skin's descriptor of the id when SkinHasFont, else the default.
     static FontDesc LoadFromSkin(const FontSpecSource* skin, int32_t fontId);
+    // The same over the registered skin.
+    static FontDesc LoadFromSkin(int32_t fontId);
 };

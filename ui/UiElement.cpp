@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "ui/DialogHost.h"
+#include "ui/SkinManager.h"
 
 namespace {
 
@@ -226,6 +227,11 @@ void UiElement::SetAutoSize(bool on) {
 void UiElement::SetText(const std::string& text) {
     text_ = text;
     OnTextChanged();
+}
+
+void UiElement::SetTextById(int textId) {
+    const SkinManager* skin = SkinManager::Current();
+    SetText(skin != nullptr ? skin->GetText(textId) : std::string());
 }
 
 void UiElement::Attach(bool recursive) {

@@ -129,6 +129,9 @@ public:
     void SetEnabled(bool enabled);
     void SetAutoSize(bool on);
     void SetText(const std::string& text);
+    // The UI text of the id in the current language (empty without a skin
+    // manager, an open language or the id).
+    void SetTextById(int textId);
     void SetId(int id) { id_ = id; }
     void SetAlignment(int flags) { alignment_ = flags; }
     void Attach(bool recursive);

@@ -22,6 +22,8 @@
 #include "support/FontFiles.h"
 #include "support/ForeignNameHolder.h"
 #include "support/TempDeviceRoot.h"
+#include "tools/PackArchiveWriter.h"
+#include "tools/TextPackageWriter.h"
 
 extern char** environ;
 
@@ -100,6 +102,31 @@ TEST_F(ProgramTest, WithFontsStopsAtTheSkinAndStillSavesTheSettings) {
     EXPECT_EQ(r.stderrText, "Trovika startup error: Missing core application components.\n");
     EXPECT_TRUE(root_.Exists(std::string(kFolder) + "trovika.opt"));
     EXPECT_TRUE(root_.Exists("\\registry.ini"));
+}
+
+// With a language package the skins are looked for; a skin lets the run on
+// past the language, to the map sets (none here), and both names are
+// written back.
+TEST_F(ProgramTest, LanguageAndSkinTakeTheRunPastTheLanguageStep) {
+    LinkHostFile(root_, std::string(kFolder) + "Vera.ttf", VeraFile("Vera.ttf"));
+    TextPackageWriter english("en_GB", "English");
+    english.Add(2, "No map data was found.");
+    english.Add(3, "Maps");
+    ASSERT_EQ(english.Save(std::string(kFolder) + "English.txp"), 0);
+    Result r = Start();
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.stderrText, "Trovika startup error: No UI skin dll present.\n");
+
+    root_.MakeDir(std::string(kFolder) + "skins");
+    PackArchiveWriter skin;
+    skin.Add("\\styles", "1:Vera,0,FFFFFF,12,0,0,0,0,1\n");
+    ASSERT_EQ(skin.Save(std::string(kFolder) + "skins\\Day.pak"), 0);
+    r = Start();
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.stderrText, "Maps: No map data was found.\n");
+    const std::string settings = root_.ReadFile(std::string(kFolder) + "trovika.opt");
+    EXPECT_NE(settings.find("UISkin=Day.pak"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("UILanguage=en_GB"), std::string::npos) << settings;
 }
 
 // The run stops at the skin, before the map set opens and the place files

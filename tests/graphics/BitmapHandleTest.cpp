@@ -13,9 +13,16 @@ namespace {
 // Records the references a handle takes and gives back, as "+id" and "-id".
 class RecordingLender : public BitmapLender {
 public:
-    void AddRef(const BitmapKey& key) override { log.push_back("+" + std::to_string(key.id)); }
-    void Release(const BitmapKey& key) override { log.push_back("-" + std::to_string(key.id)); }
+    void AddRef(const BitmapKey& key, Bitmap* bitmap) override {
+        log.push_back("+" + std::to_string(key.id));
+        bitmaps.push_back(bitmap);
+    }
+    void Release(const BitmapKey& key, Bitmap* bitmap) override {
+        log.push_back("-" + std::to_string(key.id));
+        bitmaps.push_back(bitmap);
+    }
     std::vector<std::string> log;
+    std::vector<Bitmap*> bitmaps;
 };
 
 // A bitmap whose pixel block comes from allocator, so that deleting it shows
@@ -65,6 +72,7 @@ TEST(BitmapHandle, LentBitmapsAreCountedAndGivenBackByKey) {
         copy.Release();  // nothing left to give back
     }
     EXPECT_EQ(lender.log, (std::vector<std::string>{"+7", "-7", "-7"}));
+    EXPECT_EQ(lender.bitmaps, (std::vector<Bitmap*>{cached, cached, cached}));
     EXPECT_EQ(allocator.frees, 0);  // the cache's bitmap is never deleted by a handle
     delete cached;
 }

@@ -76,4 +76,16 @@ TEST(FontDesc, SkinTextsGiveTheirFields) {
     }
 }
 
+TEST(FontDesc, IdOnlyCallsReadTheRegisteredSkinWhileItIsRegistered) {
+    FakeSkin skin;
+    skin.specs[7] = "Arial,0,0,14";
+    ASSERT_EQ(CurrentFontSpecSource(), nullptr);
+    EXPECT_FALSE(SkinHasFont(7));
+    SetFontSpecSource(&skin);
+    EXPECT_TRUE(SkinHasFont(7));
+    EXPECT_EQ(FontDesc::LoadFromSkin(7).size, 14);
+    SetFontSpecSource(nullptr);
+    EXPECT_EQ(FontDesc::LoadFromSkin(7).faceName, "Tahoma");
+}
+
 }  // namespace
