@@ -282,8 +282,22 @@ struct Reference {
 
 // Draws camera-space triangles through DrawFaces (positions taken as they
 // are), one colour per face, with a texture on every face when given.
+// Every fill mode that writes colour, with the switches it needs: the
+// inverse-depth switch, attach mode 1 for the id buffers.
+struct ColourMode {
+    FillMode mode;
+    bool inverse;
+    int32_t attach;
+};
+const ColourMode kColourModes[] = {
+    {FillMode::kAffine, false, 0},         {FillMode::kRowPerspective, false, 0},
+    {FillMode::kPixelPerspective, false, 0}, {FillMode::kPixelPerspective, true, 0},
+    {FillMode::kByDistance, false, 0},     {FillMode::kWithIds, false, 1},
+    {FillMode::kInverseDepth, true, 0},    {FillMode::kInverseWithIds, true, 1},
+};
+
 void DrawTriangles(Scene& s, const std::vector<ClipVertex>& v, const std::vector<uint32_t>& colours,
-                   FillMode mode, const RasterTarget* texture = nullptr) {
+                   FillMode mode, const RasterTarget* texture = nullptr, bool inverse = false) {
     TestMesh mesh;
     TestFaces faces;
     for (const ClipVertex& c : v) {
@@ -297,6 +311,8 @@ void DrawTriangles(Scene& s, const std::vector<ClipVertex>& v, const std::vector
     stream.faceColours = colours.data();
     RenderState3D state;
     state.fillMode = static_cast<int32_t>(mode);
+    state.inverseDepth = inverse;
+    if (inverse) s.r.ClearDepth(0);  // larger is nearer
     s.r.DrawFaces(mesh.Arrays(), stream, state, static_cast<int32_t>(colours.size()));
 }
 
@@ -304,10 +320,11 @@ TEST(Rasterizer3DReference, CoverageMatchesWithinOnePixelOnEdges) {
     const std::vector<ClipVertex> tris = {{-3.0f, -2.0f, 8.0f}, {4.0f, -1.0f, 12.0f},
                                           {0.5f, 3.0f, 9.0f},   {-6.0f, 1.0f, 20.0f},
                                           {-1.0f, 6.0f, 14.0f}, {-5.0f, 5.0f, 10.0f}};
-    for (FillMode mode : {FillMode::kAffine, FillMode::kPixelPerspective}) {
-        SCOPED_TRACE(static_cast<int>(mode));
-        Scene s(64, 48);
-        DrawTriangles(s, tris, {kRed, kGreen}, mode);
+    for (const ColourMode& m : kColourModes) {
+        SCOPED_TRACE(static_cast<int>(m.mode));
+        SCOPED_TRACE(m.inverse ? "inverse depth" : "linear depth");
+        Scene s(64, 48, m.attach);
+        DrawTriangles(s, tris, {kRed, kGreen}, m.mode, nullptr, m.inverse);
         int32_t covered = 0;
         for (int t = 0; t < 2; ++t) {
             const Reference ref(s.r, &tris[static_cast<size_t>(3 * t)]);
@@ -336,10 +353,12 @@ TEST(Rasterizer3DReference, InterpenetratingTrianglesKeepTheNearerSurfacePerPixe
     const std::vector<ClipVertex> tris = {{-4.0f, -3.0f, 6.0f}, {4.0f, -3.0f, 14.0f},
                                           {0.0f, 4.0f, 10.0f},  {-4.0f, -2.0f, 14.0f},
                                           {4.0f, -2.0f, 6.0f},  {0.0f, 3.5f, 10.0f}};
-    for (FillMode mode : {FillMode::kAffine, FillMode::kPixelPerspective}) {
-        SCOPED_TRACE(static_cast<int>(mode));
-        Scene s(64, 48);
-        DrawTriangles(s, tris, {kRed, kGreen}, mode);
+    for (const ColourMode& m : kColourModes) {
+        SCOPED_TRACE(static_cast<int>(m.mode));
+        SCOPED_TRACE(m.inverse ? "inverse depth" : "linear depth");
+        const FillMode mode = m.mode;
+        Scene s(64, 48, m.attach);
+        DrawTriangles(s, tris, {kRed, kGreen}, m.mode, nullptr, m.inverse);
         const Reference a(s.r, &tris[0]);
         const Reference b(s.r, &tris[3]);
         int32_t checked = 0;
@@ -350,10 +369,14 @@ TEST(Rasterizer3DReference, InterpenetratingTrianglesKeepTheNearerSurfacePerPixe
                     interior &= a.Covers(x + d, y) && b.Covers(x + d, y) && a.Covers(x, y + d) &&
                                 b.Covers(x, y + d);
                 }
-                // Affine depth strays from the true depth by up to a couple
-                // of units here: compare where the surfaces are clearly
-                // apart.
-                const double margin = mode == FillMode::kAffine ? 2.0 : 0.1;
+                // Depth interpolated affinely (along the rows, for the
+                // per-row path) strays from the true depth by up to a
+                // couple of units here: compare where the surfaces are
+                // clearly apart.
+                const bool affineDepth = mode == FillMode::kAffine ||
+                                         mode == FillMode::kWithIds ||
+                                         mode == FillMode::kRowPerspective;
+                const double margin = affineDepth ? 2.0 : 0.1;
                 if (!interior || std::fabs(a.Depth(x, y) - b.Depth(x, y)) < margin) continue;
                 ++checked;
                 EXPECT_EQ(s.At(x, y), a.Depth(x, y) < b.Depth(x, y) ? kRed : kGreen)
