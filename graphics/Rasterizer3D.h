@@ -179,8 +179,9 @@ public:
     // The closed polygon of the positions first..last (inclusive), even-odd:
     // fill mode 0 fills it in edgeColour; 4 adds the stencil value's low
     // byte (signed) to the stencil where the linear depth test passes
-    // (stencilPass) or fails; 6 with inverseDepth adds it where the stored
-    // depth is at least the inverse depth. The stencil modes need attach
+    // (stencilPass) or fails; 6 with inverseDepth adds it (or counts, as
+    // SetCounterMode says) where the stored depth is at least the inverse
+    // depth. The stencil modes need attach
     // mode 1 and never touch colour or depth; other fill modes, and 6
     // without inverseDepth, draw nothing.
     void DrawEdges(const MeshArrays& mesh, const RenderState3D& state, int32_t first,

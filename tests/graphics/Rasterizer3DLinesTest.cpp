@@ -159,9 +159,10 @@ TEST(Rasterizer3DLines, OutlinesOfFacesWithIdsStopAtNearbyFacesOfOtherObjects) {
     };
     const Case cases[] = {
         {"no ids (mode 0)", FillMode::kAffine, 20, 5},
-        {"ids, B's priority as high as the outline's", FillMode::kWithIds, 20, 0},
+        {"ids, B's priority below the outline's", FillMode::kWithIds, 20, 0},
+        {"ids, B's priority equal to the outline's", FillMode::kWithIds, 21, 0},
         {"ids, B's priority lower", FillMode::kWithIds, 25, 5},
-        {"inverse ids, B's priority as high", FillMode::kInverseWithIds, 20, 0},
+        {"inverse ids, B's priority below", FillMode::kInverseWithIds, 20, 0},
         {"inverse ids, B's priority lower", FillMode::kInverseWithIds, 25, 5},
     };
     for (const Case& c : cases) {

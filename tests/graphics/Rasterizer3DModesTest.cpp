@@ -61,9 +61,10 @@ TEST(Rasterizer3DModes, ByDistanceTakesThePathOfTheNearestVertex) {
         float d;
         FillMode expected;
     };
-    const Case cases[] = {{60.0f, FillMode::kPixelPerspective},
-                          {130.0f, FillMode::kRowPerspective},
-                          {250.0f, FillMode::kAffine}};
+    const Case cases[] = {{90.0f, FillMode::kPixelPerspective},
+                          {110.0f, FillMode::kRowPerspective},
+                          {180.0f, FillMode::kRowPerspective},
+                          {210.0f, FillMode::kAffine}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.d);
         const float z[4] = {c.d, 1.6f * c.d, 2.0f * c.d, 1.3f * c.d};
