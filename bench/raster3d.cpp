@@ -20,13 +20,13 @@
 #include <random>
 #include <vector>
 
+#include "FrameTimer.h"
 #include "graphics/MeshArrays.h"
 #include "graphics/RasterTarget.h"
 #include "graphics/Rasterizer3D.h"
 #include "graphics/RenderState3D.h"
 #include "graphics/VertexCache.h"
 #include "graphics/VertexStream.h"
-#include "FrameTimer.h"
 
 namespace {
 
@@ -264,12 +264,12 @@ void BM_FillMode(benchmark::State& state) {
     DrawPeer(peer, f, true);
     int64_t covered = 0;
     const double differ = CoverageDifference(ours, peer, covered);
-    const double ns = TimeFrames(state, differ <= 0.08, "coverage differs from the textbook fill",
-                                 [&] {
-                                     ours.Clear(inverse);
-                                     DrawOurs(r, f, true, mode, inverse);
-                                     benchmark::DoNotOptimize(ours.colour.data());
-                                 });
+    const double ns =
+        TimeFrames(state, differ <= 0.08, "coverage differs from the textbook fill", [&] {
+            ours.Clear(inverse);
+            DrawOurs(r, f, true, mode, inverse);
+            benchmark::DoNotOptimize(ours.colour.data());
+        });
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kTriangles);
     state.SetLabel("textured triangles");
     state.counters["coverage_differs"] = differ;

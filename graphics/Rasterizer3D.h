@@ -55,17 +55,17 @@ enum class FillMode : int32_t {
     kPixelPerspective = 2,  // inverse depth interpolated, perspective-correct per pixel
     kByDistance = 3,        // mode 2, 1 or 0 as a face vertex is nearer than 100, 200 or not
     kStencil = 4,           // stencil add by the linear depth test
-    kCounter = 6,  // with inverse depth: stencil add (or a counter) where stored >= new
-    kWithIds = 7,  // flat, linear depth, face ids and priorities
-    kInverseDepth = 8,    // needs the inverse-depth switch: inverse depth, affine texels
-    kInverseWithIds = 9,  // needs the inverse-depth switch: mode 7 in inverse depth
+    kCounter = 6,           // with inverse depth: stencil add (or a counter) where stored >= new
+    kWithIds = 7,           // flat, linear depth, face ids and priorities
+    kInverseDepth = 8,      // needs the inverse-depth switch: inverse depth, affine texels
+    kInverseWithIds = 9,    // needs the inverse-depth switch: mode 7 in inverse depth
 };
 
 // What fill mode 6 does with the inverse-depth switch on.
 enum class CounterMode : int32_t {
-    kStencilAdd = 0,       // stencil += stencil value where stored >= new (the default)
-    kCounterSubtract = 1,  // 16-bit counter -= counter step where stored >= new
-    kCounterWithIdMap = 2, // counter += step, the id map records the face colour
+    kStencilAdd = 0,        // stencil += stencil value where stored >= new (the default)
+    kCounterSubtract = 1,   // 16-bit counter -= counter step where stored >= new
+    kCounterWithIdMap = 2,  // counter += step, the id map records the face colour
 };
 
 // One row's entry of an edge table: x in 16.16 pixels, texture coordinates
@@ -184,8 +184,7 @@ public:
     // depth. The stencil modes need attach
     // mode 1 and never touch colour or depth; other fill modes, and 6
     // without inverseDepth, draw nothing.
-    void DrawEdges(const MeshArrays& mesh, const RenderState3D& state, int32_t first,
-                   int32_t last);
+    void DrawEdges(const MeshArrays& mesh, const RenderState3D& state, int32_t first, int32_t last);
     bool HitFlag() const { return hit_; }
     // The stencil of attach mode 1 (width * height bytes), or null.
     const uint8_t* Stencil() const { return stencil_; }
@@ -255,8 +254,8 @@ public:
                               int32_t depth1);
     // As DrawDepthLineWithIds in inverse depth: a pixel passes where the
     // stored depth is below depth + depth offset 2.
-    void DrawInverseDepthLineWithIds(int32_t x0, int32_t y0, int32_t depth0, int32_t x1,
-                                     int32_t y1, int32_t depth1);
+    void DrawInverseDepthLineWithIds(int32_t x0, int32_t y0, int32_t depth0, int32_t x1, int32_t y1,
+                                     int32_t depth1);
 
     // Scan conversion of one screen polygon (count includes the repeated
     // first vertex) with the current switches, then its outline pass; public
@@ -480,11 +479,11 @@ private:
     HeapAllocator heap_;
     Allocator* allocator_ = &heap_;
     bool drawable_ = false;
-    uint32_t* colour_ = nullptr;  // borrowed
-    uint32_t* depth_ = nullptr;   // borrowed
-    uint16_t* ids_ = nullptr;     // owned, attach mode 1
+    uint32_t* colour_ = nullptr;     // borrowed
+    uint32_t* depth_ = nullptr;      // borrowed
+    uint16_t* ids_ = nullptr;        // owned, attach mode 1
     uint8_t* priorities_ = nullptr;  // owned, attach mode 1
-    uint8_t* stencil_ = nullptr;  // the first width * height bytes of ids_
+    uint8_t* stencil_ = nullptr;     // the first width * height bytes of ids_
     EdgeEntry* left_ = nullptr;
     EdgeEntry* right_ = nullptr;
     int32_t top_ = 0;

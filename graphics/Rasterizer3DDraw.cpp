@@ -442,10 +442,10 @@ bool Rasterizer3D::PrepareEdge(const ScreenVertex& p, const ScreenVertex& q, con
         if (!coords) continue;
         switch (driver.coords) {
             case Coords::kAffine:
-                out[k][2] = Wrap32(static_cast<int64_t>(ToInt32(u * kLinearScale)) *
-                                   (texture_.width - 1));
-                out[k][3] = Wrap32(static_cast<int64_t>(ToInt32(v * kLinearScale)) *
-                                   (texture_.height - 1));
+                out[k][2] =
+                    Wrap32(static_cast<int64_t>(ToInt32(u * kLinearScale)) * (texture_.width - 1));
+                out[k][3] =
+                    Wrap32(static_cast<int64_t>(ToInt32(v * kLinearScale)) * (texture_.height - 1));
                 break;
             case Coords::kOverZ:
                 out[k][2] = ToInt32(u * tw * r * kPerspectiveScale);
@@ -913,7 +913,8 @@ void Rasterizer3D::SpanStencilFailConverted() {
 void Rasterizer3D::SpanStencilStoredAtLeast() {
     if (stencil_ == nullptr) return;
     const auto pixel = [this](size_t i, int32_t d, int32_t, int32_t) {
-        if (!Reversed(d, depth_[i])) stencil_[i] = static_cast<uint8_t>(stencil_[i] + stencilValue_);
+        if (!Reversed(d, depth_[i]))
+            stencil_[i] = static_cast<uint8_t>(stencil_[i] + stencilValue_);
     };
     TROVIKA_SPAN(pixel);
 }

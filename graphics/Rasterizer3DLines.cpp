@@ -72,12 +72,12 @@ void Rasterizer3D::DepthLine(int32_t x0, int32_t y0, int32_t depth0, int32_t x1,
     // weight < 0: solid; else blended toward the outline colour by it.
     const auto plot = [&](int32_t x, int32_t y, int32_t depth, int32_t weight) {
         if (x < 0 || x >= width_ || y < 0 || y >= height_) return;
-        const size_t i = static_cast<size_t>(y) * static_cast<size_t>(width_) +
-                         static_cast<size_t>(x);
+        const size_t i =
+            static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x);
         if (!passes(depth_[i], depth, weight >= 0)) return;
         if (withIds && ids_[i] != faceId_ && priority_ >= priorities_[i]) return;
-        colour_[i] = weight < 0 ? outlineColour_
-                                : raster3d::BlendColour(colour_[i], outlineColour_, weight);
+        colour_[i] =
+            weight < 0 ? outlineColour_ : raster3d::BlendColour(colour_[i], outlineColour_, weight);
         depth_[i] = static_cast<uint32_t>(depth);
         if (withIds) priorities_[i] = priority_;
     };

@@ -19,7 +19,8 @@
 // attach mode 1 with its id buffers when asked) with the depth cleared to
 // 0xFFFFFFFF and the colour to 0.
 struct Scene {
-    Scene(int32_t w, int32_t h, int32_t attachMode = 0) : colour(static_cast<size_t>(w * h)), depth(colour.size()) {
+    Scene(int32_t w, int32_t h, int32_t attachMode = 0)
+        : colour(static_cast<size_t>(w * h)), depth(colour.size()) {
         target.width = depthTarget.width = w;
         target.height = depthTarget.height = h;
         target.stride = depthTarget.stride = w * 4;
@@ -101,4 +102,3 @@ struct IndexTexture {
     std::vector<uint32_t> texels;
     RasterTarget target;
 };
-

@@ -290,10 +290,10 @@ struct ColourMode {
     int32_t attach;
 };
 const ColourMode kColourModes[] = {
-    {FillMode::kAffine, false, 0},         {FillMode::kRowPerspective, false, 0},
+    {FillMode::kAffine, false, 0},           {FillMode::kRowPerspective, false, 0},
     {FillMode::kPixelPerspective, false, 0}, {FillMode::kPixelPerspective, true, 0},
-    {FillMode::kByDistance, false, 0},     {FillMode::kWithIds, false, 1},
-    {FillMode::kInverseDepth, true, 0},    {FillMode::kInverseWithIds, true, 1},
+    {FillMode::kByDistance, false, 0},       {FillMode::kWithIds, false, 1},
+    {FillMode::kInverseDepth, true, 0},      {FillMode::kInverseWithIds, true, 1},
 };
 
 void DrawTriangles(Scene& s, const std::vector<ClipVertex>& v, const std::vector<uint32_t>& colours,
@@ -373,8 +373,7 @@ TEST(Rasterizer3DReference, InterpenetratingTrianglesKeepTheNearerSurfacePerPixe
                 // per-row path) strays from the true depth by up to a
                 // couple of units here: compare where the surfaces are
                 // clearly apart.
-                const bool affineDepth = mode == FillMode::kAffine ||
-                                         mode == FillMode::kWithIds ||
+                const bool affineDepth = mode == FillMode::kAffine || mode == FillMode::kWithIds ||
                                          mode == FillMode::kRowPerspective;
                 const double margin = affineDepth ? 2.0 : 0.1;
                 if (!interior || std::fabs(a.Depth(x, y) - b.Depth(x, y)) < margin) continue;

@@ -20,7 +20,7 @@ TEST(Rasterizer3DLines, ClippingMovesEndsAndDepthsOntoTheBorder) {
     Scene s(12, 8);
     struct Case {
         const char* name;
-        int32_t in[6];    // x0, y0, depth0, x1, y1, depth1
+        int32_t in[6];  // x0, y0, depth0, x1, y1, depth1
         bool inside;
         int32_t out[6];
     };
@@ -81,10 +81,10 @@ TEST(Rasterizer3DLines, SolidAndAntiAliasedLinesOverTheDepthBuffer) {
         s.r.SetOutlineColour(kRed);
         s.r.DrawDepthLine(0, 0, 0, 3, 10, 100);
         const std::vector<std::vector<uint32_t>> expected = {
-            {255, 0, 0, 0, 0, 0},   {179, 76, 0, 0, 0, 0},  {102, 153, 0, 0, 0, 0},
-            {25, 230, 0, 0, 0, 0},  {0, 204, 51, 0, 0, 0},  {0, 128, 127, 0, 0, 0},
-            {0, 51, 204, 0, 0, 0},  {0, 0, 230, 25, 0, 0},  {0, 0, 153, 102, 0, 0},
-            {0, 0, 76, 179, 0, 0},  {0, 0, 0, 255, 0, 0},
+            {255, 0, 0, 0, 0, 0},  {179, 76, 0, 0, 0, 0}, {102, 153, 0, 0, 0, 0},
+            {25, 230, 0, 0, 0, 0}, {0, 204, 51, 0, 0, 0}, {0, 128, 127, 0, 0, 0},
+            {0, 51, 204, 0, 0, 0}, {0, 0, 230, 25, 0, 0}, {0, 0, 153, 102, 0, 0},
+            {0, 0, 76, 179, 0, 0}, {0, 0, 0, 255, 0, 0},
         };
         EXPECT_EQ(RedRows(s, 0, 10), expected);
         EXPECT_EQ(s.DepthAt(1, 4), 40u);  // depth steps 10 a row

@@ -24,7 +24,8 @@ constexpr int32_t kInverseOne = 1 << 28;  // inverse depth of z = 1
 
 // A texture of one texel value.
 struct UniformTexture {
-    UniformTexture(int32_t w, int32_t h, uint32_t texel) : texels(static_cast<size_t>(w * h), texel) {
+    UniformTexture(int32_t w, int32_t h, uint32_t texel)
+        : texels(static_cast<size_t>(w * h), texel) {
         target.width = w;
         target.height = h;
         target.stride = w * 4;
@@ -212,8 +213,8 @@ TEST(Rasterizer3DModes, OcclusionMarkingPaintsWhereTheFaceIsHidden) {
         s.r.SetDrawSwitches(state);
         s.r.SetFaceColour(kGreen);
         // A nearer flat face over x 0..3, then the textured one over all.
-        Fill(s, FillMode::kPixelPerspective, {Sv(0, 0, 3.0f), Sv(3, 0, 3.0f), Sv(3, 3, 3.0f),
-                                              Sv(0, 3, 3.0f)});
+        Fill(s, FillMode::kPixelPerspective,
+             {Sv(0, 0, 3.0f), Sv(3, 0, 3.0f), Sv(3, 3, 3.0f), Sv(0, 3, 3.0f)});
         state.modulate = true;
         state.occlusionMarking = marking;
         s.r.SetDrawSwitches(state);
@@ -295,12 +296,10 @@ TEST(Rasterizer3DModes, MipLevelsAreChosenByTheTexelStep) {
         float u1;
         uint32_t colour;
     };
-    const Span spans[] = {{FillMode::kAffine, 1.0f, kBlue},
-                          {FillMode::kAffine, 0.2f, kRed},
-                          {FillMode::kRowPerspective, 1.0f, kBlue},
-                          {FillMode::kRowPerspective, 0.2f, kRed},
-                          {FillMode::kPixelPerspective, 1.0f, kBlue},
-                          {FillMode::kPixelPerspective, 0.2f, kRed}};
+    const Span spans[] = {
+        {FillMode::kAffine, 1.0f, kBlue},           {FillMode::kAffine, 0.2f, kRed},
+        {FillMode::kRowPerspective, 1.0f, kBlue},   {FillMode::kRowPerspective, 0.2f, kRed},
+        {FillMode::kPixelPerspective, 1.0f, kBlue}, {FillMode::kPixelPerspective, 0.2f, kRed}};
     for (const Span& c : spans) {
         SCOPED_TRACE(static_cast<int>(c.mode));
         SCOPED_TRACE(c.u1);
@@ -336,8 +335,8 @@ TEST(Rasterizer3DModes, StencilAndCounterMembersCountAndTouchNothingElse) {
         {"mode 6 converts inverse depth: fail", FillMode::kCounter, false, false,
          CounterMode::kStencilAdd, 3, 0},
         // 2^28 / 10 exceeds the stored 5 * 65536: stored >= new fails there.
-        {"mode 6 inverse: stored >= new", FillMode::kCounter, false, true,
-         CounterMode::kStencilAdd, 0, 3},
+        {"mode 6 inverse: stored >= new", FillMode::kCounter, false, true, CounterMode::kStencilAdd,
+         0, 3},
         {"counter subtract", FillMode::kCounter, false, true, CounterMode::kCounterSubtract, 0,
          static_cast<uint16_t>(-300)},
         {"counter with id map", FillMode::kCounter, false, true, CounterMode::kCounterWithIdMap, 0,
@@ -452,8 +451,8 @@ TEST(Rasterizer3DModes, ModesWithoutARoutineKeepThePreviousOne) {
     Fill(s, FillMode::kInverseDepth,
          {Sv(6, 0, 20.0f), Sv(8, 0, 20.0f), Sv(8, 3, 20.0f), Sv(6, 3, 20.0f)});
     EXPECT_EQ(s.At(7, 1), kBlue);
-    Fill(s, FillMode::kInverseDepth, {Sv(6, 0, 5.0f), Sv(8, 0, 5.0f), Sv(8, 3, 5.0f),
-                                      Sv(6, 3, 5.0f)});
+    Fill(s, FillMode::kInverseDepth,
+         {Sv(6, 0, 5.0f), Sv(8, 0, 5.0f), Sv(8, 3, 5.0f), Sv(6, 3, 5.0f)});
     EXPECT_EQ(s.At(7, 1), kRed);
     // Mode 9 without the switch after mode 0: the flat routine, no ids.
     state.inverseDepth = false;
