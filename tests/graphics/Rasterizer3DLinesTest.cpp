@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Mesh3DFixture.h"
 #include "Raster3DScene.h"
 #include "graphics/Rasterizer3D.h"
 
@@ -201,6 +202,47 @@ TEST(Rasterizer3DLines, OutlinesOfFacesWithIdsStopAtNearbyFacesOfOtherObjects) {
             EXPECT_EQ(s.r.Priorities()[1 * 12 + 3], 21);  // written by the outline
             EXPECT_EQ(s.r.Priorities()[2 * 12 + 3], 20);  // A's fill
         }
+    }
+}
+
+TEST(Rasterizer3DLines, DrawFacesOutlinesFlaggedEdgesInTheFaceOutlineColour) {
+    // A square 10 ahead filling most of a 16 x 16 target; only its first
+    // vertex carries an edge flag, so only the edge from it is outlined.
+    TestMesh mesh;
+    mesh.positions = {{-2, 2, 10, 0}, {2, 2, 10, 0}, {2, -2, 10, 0}, {-2, -2, 10, 0}};
+    TestFaces faces;
+    faces.perFace = 4;
+    faces.indices = {0, 1, 2, 3};
+    faces.edgeFlags = {1, 0, 0, 0};
+    const uint32_t fill = kRed, outline = kGreen;
+    for (bool outlines : {false, true}) {
+        SCOPED_TRACE(outlines ? "outlines" : "no outlines");
+        Scene s(16, 16);
+        FlaggedStream stream = faces.Stream();
+        stream.faceColours = &fill;
+        stream.outlineColours = &outline;
+        RenderState3D state;
+        state.outlines = outlines;
+        state.depthOffsetOn = true;
+        state.depthOffset2 = 0.5f;
+        s.r.DrawFaces(mesh.Arrays(), stream, state, 1);
+        int32_t green = 0, greenOffTop = 0;
+        int32_t top = 16;
+        for (int32_t y = 0; y < 16 && top == 16; ++y) {
+            for (int32_t x = 0; x < 16; ++x) {
+                if (s.At(x, y) != 0) top = y;
+            }
+        }
+        for (int32_t y = 0; y < 16; ++y) {
+            for (int32_t x = 0; x < 16; ++x) {
+                if (s.At(x, y) != kGreen) continue;
+                ++green;
+                greenOffTop += y != top ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(green > 0, outlines);
+        EXPECT_EQ(greenOffTop, 0);  // the flagged top edge only
+        EXPECT_GT(s.Count(kRed), 40);
     }
 }
 
