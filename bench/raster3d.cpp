@@ -6,7 +6,11 @@
 // y, edges interpolated in double, pixel centres on whole coordinates) over
 // the same projected triangles. Before anything is timed the two pictures
 // must agree: the same pixels covered, but for the edge pixels where the
-// two rounding conventions differ.
+// two rounding conventions differ. Then the same textured triangles in the
+// perspective fill modes side by side, in frames per second: 1 (per row), 2
+// (per pixel), 3 (by nearness: every triangle here is nearer than 100, so
+// the per-pixel path plus the choice) and 8 (inverse depth, affine texels),
+// each checked against the textbook fill first.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,6 +20,7 @@
 #include <random>
 #include <vector>
 
+#include "FrameTimer.h"
 #include "graphics/MeshArrays.h"
 #include "graphics/RasterTarget.h"
 #include "graphics/Rasterizer3D.h"
@@ -79,17 +84,20 @@ struct Picture {
     std::vector<uint32_t> colour = std::vector<uint32_t>(kWidth * kHeight);
     std::vector<uint32_t> depth = std::vector<uint32_t>(kWidth * kHeight);
     std::vector<float> zbuffer = std::vector<float>(kWidth * kHeight);
-    void Clear() {
+    // Inverse depth takes larger as nearer: its buffer starts at 0.
+    void Clear(bool inverseDepth = false) {
         std::fill(colour.begin(), colour.end(), 0u);
-        std::fill(depth.begin(), depth.end(), 0xFFFFFFFFu);
+        std::fill(depth.begin(), depth.end(), inverseDepth ? 0u : 0xFFFFFFFFu);
         std::fill(zbuffer.begin(), zbuffer.end(), 1e30f);
     }
 };
 
 // Every triangle through DrawFaces in batches that fit the vertex cache.
-void DrawOurs(Rasterizer3D& r, const Fixture& f, bool textured, FillMode mode) {
+void DrawOurs(Rasterizer3D& r, const Fixture& f, bool textured, FillMode mode,
+              bool inverseDepth = false) {
     RenderState3D state;
     state.fillMode = static_cast<int32_t>(mode);
+    state.inverseDepth = inverseDepth;
     for (int first = 0; first < kTriangles; first += kBatch) {
         const int count = std::min(kBatch, kTriangles - first);
         MeshArrays mesh;
@@ -234,9 +242,47 @@ void BM_DrawFaces(benchmark::State& state) {
     if (peerNs > 0) state.counters["time_vs_textbook"] = ns / peerNs;
 }
 
+// Textured triangles in one fill mode, frames per second; time_vs_textbook
+// divides by the textured textbook fill's time per triangle.
+void BM_FillMode(benchmark::State& state) {
+    const auto mode = static_cast<FillMode>(state.range(0));
+    const bool inverse = mode == FillMode::kInverseDepth;
+    const Fixture& f = TheFixture();
+    Picture ours;
+    RasterTarget target, depthTarget;
+    target.width = depthTarget.width = kWidth;
+    target.height = depthTarget.height = kHeight;
+    target.stride = depthTarget.stride = kWidth * 4;
+    target.pixels = ours.colour.data();
+    depthTarget.pixels = ours.depth.data();
+    Rasterizer3D r;
+    r.AttachTarget(&target, &depthTarget, 0);
+    ours.Clear(inverse);
+    DrawOurs(r, f, true, mode, inverse);
+    Picture peer;
+    peer.Clear();
+    DrawPeer(peer, f, true);
+    int64_t covered = 0;
+    const double differ = CoverageDifference(ours, peer, covered);
+    const double ns =
+        TimeFrames(state, differ <= 0.08, "coverage differs from the textbook fill", [&] {
+            ours.Clear(inverse);
+            DrawOurs(r, f, true, mode, inverse);
+            benchmark::DoNotOptimize(ours.colour.data());
+        });
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kTriangles);
+    state.SetLabel("textured triangles");
+    state.counters["coverage_differs"] = differ;
+    if (peerNsPerTriangle[1] > 0 && ns > 0) {
+        state.counters["time_vs_textbook"] = ns / kTriangles / peerNsPerTriangle[1];
+    }
+}
+
 }  // namespace
 
 // The peers first: the rasteriser's runs divide by their time. Arguments:
 // textured, per-pixel perspective.
 BENCHMARK(BM_TextbookScanline)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawFaces)->Args({0, 0})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
+// Fill modes 1, 2, 3 and 8 side by side.
+BENCHMARK(BM_FillMode)->Arg(1)->Arg(2)->Arg(3)->Arg(8)->Unit(benchmark::kMillisecond);

@@ -5,15 +5,19 @@
 // outside the depth range, clips them against the view and projects them to
 // screen vertices, ready for scan conversion.
 //
-// The back half scan-converts what the front hands it: DrawFaces fills faces
-// through edge tables in fill mode 0 (affine: flat, banded, translucent,
-// faded, textured, textured times colour) and fill mode 2 (per-pixel
-// perspective: flat, textured, modulated, faded); DrawEdges fills one
-// possibly concave outline through per-row crossing lists (even-odd rule):
-// filled in fill mode 0, counted into the stencil in fill modes 4 and 6
-// (6 with inverse depth only). Other fill modes and span variants (mip levels, colour
-// key, stipple, inverse depth, stencil, ids) are not drawn by this version:
-// a face that selects one is skipped.
+// The back half scan-converts what the front hands it. DrawFaces fills faces
+// through edge tables in every fill mode: 0 affine (flat, banded,
+// translucent, faded, stippled, textured, mip-mapped, colour-keyed, texel
+// alpha), 1 perspective per row, 2 perspective per pixel, 3 one of those by
+// the face's nearness, 4 and 6 stencil and counter adds (colour and depth
+// untouched), 7 and 9 with face ids and priorities, 8 inverse depth; modes
+// 0, 7 and 9 can then draw the face's flagged edges as depth-tested
+// anti-aliased lines. DrawEdges fills one possibly concave outline through
+// per-row crossing lists (even-odd rule): filled in fill mode 0, counted
+// into the stencil in fill modes 4 and 6. The inverse-depth switch stores
+// 2^28 / z with the test reversed (the depth buffer is then cleared to 0).
+// A mode that needs the stencil, counter, id or priority buffers (attach
+// mode 1) draws nothing into a target attached without them.
 //
 // The working storage (edge tables, crossing heads and pages, the owned
 // buffers of attach mode 1) comes from the allocator given at construction;
@@ -35,6 +39,7 @@
 #include "base/HeapAllocator.h"
 #include "graphics/ClipVertex.h"
 #include "graphics/MeshArrays.h"
+#include "graphics/PagedIdMap.h"
 #include "graphics/RenderState3D.h"
 #include "graphics/VertexStream.h"
 
@@ -42,11 +47,25 @@ class VertexCache;
 struct RasterTarget;
 
 // Fill modes of DrawFaces and DrawEdges.
+// Mode 5 and values outside 0..9 select nothing: the previous mode's
+// driver and routine stay.
 enum class FillMode : int32_t {
-    kAffine = 0,          // linear depth, affine texture coordinates
+    kAffine = 0,            // linear depth, affine texture coordinates
+    kRowPerspective = 1,    // inverse depth interpolated, perspective-correct per row
     kPixelPerspective = 2,  // inverse depth interpolated, perspective-correct per pixel
-    kStencil = 4,           // outlines only: stencil add by the linear depth test
-    kCounter = 6,           // outlines only, with inverse depth: stencil add where stored >= new
+    kByDistance = 3,        // mode 2, 1 or 0 as a face vertex is nearer than 100, 200 or not
+    kStencil = 4,           // stencil add by the linear depth test
+    kCounter = 6,           // with inverse depth: stencil add (or a counter) where stored >= new
+    kWithIds = 7,           // flat, linear depth, face ids and priorities
+    kInverseDepth = 8,      // needs the inverse-depth switch: inverse depth, affine texels
+    kInverseWithIds = 9,    // needs the inverse-depth switch: mode 7 in inverse depth
+};
+
+// What fill mode 6 does with the inverse-depth switch on.
+enum class CounterMode : int32_t {
+    kStencilAdd = 0,        // stencil += stencil value where stored >= new (the default)
+    kCounterSubtract = 1,   // 16-bit counter -= counter step where stored >= new
+    kCounterWithIdMap = 2,  // counter += step, the id map records the face colour
 };
 
 // One row's entry of an edge table: x in 16.16 pixels, texture coordinates
@@ -160,12 +179,12 @@ public:
     // The closed polygon of the positions first..last (inclusive), even-odd:
     // fill mode 0 fills it in edgeColour; 4 adds the stencil value's low
     // byte (signed) to the stencil where the linear depth test passes
-    // (stencilPass) or fails; 6 with inverseDepth adds it where the stored
-    // depth is at least the inverse depth. The stencil modes need attach
+    // (stencilPass) or fails; 6 with inverseDepth adds it (or counts, as
+    // SetCounterMode says) where the stored depth is at least the inverse
+    // depth. The stencil modes need attach
     // mode 1 and never touch colour or depth; other fill modes, and 6
     // without inverseDepth, draw nothing.
-    void DrawEdges(const MeshArrays& mesh, const RenderState3D& state, int32_t first,
-                   int32_t last);
+    void DrawEdges(const MeshArrays& mesh, const RenderState3D& state, int32_t first, int32_t last);
     bool HitFlag() const { return hit_; }
     // The stencil of attach mode 1 (width * height bytes), or null.
     const uint8_t* Stencil() const { return stencil_; }
@@ -181,10 +200,71 @@ public:
     const EdgeEntry* LeftEdges() const { return left_; }
     const EdgeEntry* RightEdges() const { return right_; }
 
+    // Attach mode 1's buffers: ids (16-bit; the counter of fill mode 6 and
+    // the stencil share their memory) zeroed, every priority set to
+    // priority. Nothing without them.
+    void ClearIdBuffers(uint8_t priority);
+    const uint16_t* Ids() const { return ids_; }
+    const uint16_t* Counters() const { return ids_; }
+    const uint8_t* Priorities() const { return priorities_; }
+    // The id of the last face drawn in fill mode 7 or 9 (counts up, wrapping
+    // at 16 bits, across calls).
+    uint16_t FaceId() const { return faceId_; }
+    uint32_t OutlineColour() const { return outlineColour_; }
+    void SetOutlineColour(uint32_t colour) { outlineColour_ = colour; }
+    // Fill mode 6 with inverse depth: which routine, and the counter step.
+    // Nothing in the program sets them; the default is the stencil add.
+    void SetCounterMode(CounterMode mode, uint16_t step);
+    // The highest counter value the id map has recorded from a pixel that
+    // started below the step.
+    uint16_t CounterMaximum() const { return counterMax_; }
+    const PagedIdMap& IdMap() const { return idMap_; }
+
+    // Mip levels of the bound texture: level k (record k - 1) halves its
+    // size k times; null records are missing levels, and a level smaller
+    // than that is treated as missing. Turns the mip switch on with shift 0
+    // and the base texture; null turns it off.
+    void SetMipLevels(const MipSet* levels);
+    // Chooses the level for a texel step (whole texels per pixel): shift 0
+    // and the base texture (level -1), then for k = 1..10 shift k and level
+    // k - 1 when level k exists and step > 2^k - 1.
+    void ChooseMipLevel(int32_t step);
+    int32_t MipShift() const { return mipShift_; }
+    int32_t MipLevel() const { return mipLevel_; }
+
+    // Depth-tested outline lines.
+    //
+    // Cohen-Sutherland clipping of the segment to (0, 0)-(width - 1,
+    // height - 1), moving the ends (and their depths, proportionally with
+    // truncating integer arithmetic) onto the border; the ends may come back
+    // swapped. False when nothing of it lies in the target.
+    bool ClipLineToTarget(int32_t& x0, int32_t& y0, int32_t& depth0, int32_t& x1, int32_t& y1,
+                          int32_t& depth1) const;
+    // A one-pixel anti-aliased line in the outline colour, clipped to the
+    // target: end pixels solid, the pixels between blended in pairs; a pixel
+    // is written (colour and depth) where depth - depth offset 2 is below
+    // the stored depth (blended pixels also where equal).
+    void DrawDepthLine(int32_t x0, int32_t y0, int32_t depth0, int32_t x1, int32_t y1,
+                       int32_t depth1);
+    // As DrawDepthLine, and a passing pixel is written only where the id
+    // buffer holds the current face id or the current priority is below the
+    // stored one; a written pixel stores the priority. Nothing without
+    // attach mode 1's buffers.
+    void DrawDepthLineWithIds(int32_t x0, int32_t y0, int32_t depth0, int32_t x1, int32_t y1,
+                              int32_t depth1);
+    // As DrawDepthLineWithIds in inverse depth: a pixel passes where the
+    // stored depth is below depth + depth offset 2.
+    void DrawInverseDepthLineWithIds(int32_t x0, int32_t y0, int32_t depth0, int32_t x1, int32_t y1,
+                                     int32_t depth1);
+
     // Scan conversion of one screen polygon (count includes the repeated
-    // first vertex) with the current switches; public for the drawing
-    // tests, which hand it polygons directly. SetDrawSwitches copies the
-    // switches DrawFaces copies; SetTexture binds a texture (null: none).
+    // first vertex) with the current switches, then its outline pass; public
+    // for the drawing tests, which hand it polygons directly.
+    // SetDrawSwitches copies the switches DrawFaces copies (the stencil
+    // fields for fill modes 4 and 6, the priorities for 7 and 9, as
+    // state.fillMode says); SetTexture binds a texture (null: none) without
+    // mip levels. Fill mode 3 here takes the nearness level of the last
+    // face DrawFaces drew (0 after each face: the affine path).
     void SetDrawSwitches(const RenderState3D& state);
     void SetTexture(const RasterTarget* texture);
     void FillPolygon(FillMode mode, const ScreenVertex* vertices, int32_t count);
@@ -272,41 +352,87 @@ private:
         bool clampV = false;
     };
 
+    // How a driver walks its edges: flat or textured edges forward or
+    // backward, or forward converting each row of inverse depth (and u, v
+    // over z) to linear depth (and 16.16 texels).
+    enum class Walk { kForward, kBackward, kRowConvert };
+    // Encodings of depth and texture coordinates a driver hands its walker.
+    enum class Coords { kNone, kAffine, kOverZ, kScaled };
+    struct Driver {
+        bool inverse = false;
+        Coords coords = Coords::kNone;
+        Walk flat = Walk::kForward;
+        Walk textured = Walk::kForward;
+    };
+    struct SpanRow;
+    struct MipRecord {
+        const uint32_t* texels = nullptr;
+    };
+
     void FreeBuffers();
     void FreeEdgeTables();
     void FreeSpanLists();
     bool ResetSpanLists(int32_t rows);
     SpanNode* AllocSpanNode();
-    bool PrepareEdge(const ScreenVertex& p, const ScreenVertex& q, FillMode mode, bool textured,
-                     EdgeSetup& e);
-    void WalkEdge(const EdgeSetup& e, bool backward);
+    static Driver DriverOf(FillMode mode);
+    bool PrepareEdge(const ScreenVertex& p, const ScreenVertex& q, const Driver& driver,
+                     bool textured, EdgeSetup& e);
+    void WalkEdge(const EdgeSetup& e, Walk walk, bool textured);
+    void DrawFaceOutlines(FillMode driver, const ScreenVertex* vertices, int32_t count);
     void InsertCrossings(const EdgeSetup& e);
     void InsertCrossing(int32_t row, int32_t x, int32_t depth);
     SpanRoutine ChooseSpanRoutine(FillMode mode) const;
-    void RunEdgeSpans(SpanRoutine routine);
+    template <typename Begin, typename Pixel>
+    void AffineSpans(Begin begin, Pixel pixel);
     template <typename Pixel>
-    void AffineSpans(Pixel pixel, bool skipZeroStart);
+    void AffineSpans(Pixel pixel);
     template <typename Write>
     void PerspectiveSpans(Write write);
+    template <typename Write, typename Fail>
+    void ReversedPerspectiveSpans(Write write, Fail fail);
     void SpanFlat();
     void SpanFlatNearOffset();
+    void SpanFlatReversed();
+    void SpanFlatReversedOffset();
     void SpanFlatFaded();
     void SpanFlatBands();
+    void SpanFlatStippled();
     void SpanFlatAlpha();
     void SpanTexture();
+    void SpanTextureReversed();
+    void SpanTextureKey();
+    void SpanTextureAlpha();
+    void SpanTextureAlphaReversed();
     void SpanTextureColour();
+    void SpanMipMapped();
+    void SpanModulatedReversed();
+    void SpanRowColourReversed();
     void SpanPixelFlat();
     void SpanPixelTexture();
+    void SpanPixelTextureReversed();
     void SpanPixelModulated();
+    void SpanPixelModulatedReversed();
+    void SpanPixelModulatedMarking();
     void SpanPixelFaded();
+    void SpanPixelMipMapped();
+    void SpanColourIds();
+    void SpanInverseColourIds();
     void SpanStencilPass();
     void SpanStencilFail();
+    void SpanStencilPassConverted();
+    void SpanStencilFailConverted();
     void SpanStencilStoredAtLeast();
+    void SpanCounterSubtract();
+    void SpanCounterIdMap();
     template <typename Pixel>
     void CrossingSpans(Pixel pixel);
     uint32_t Texel(int32_t u, int32_t v) const;
+    uint32_t MipTexel(int32_t u, int32_t v) const;
     uint32_t FadeByDistance(uint32_t colour, uint32_t stored, int32_t z) const;
     uint32_t Banded(uint32_t colour, uint32_t stored, int32_t z, bool& write) const;
+    template <typename Passes>
+    void DepthLine(int32_t x0, int32_t y0, int32_t depth0, int32_t x1, int32_t y1, int32_t depth1,
+                   bool withIds, Passes passes);
 
     ClipPlane PlaneFromPoints(const float p1[3], const float p2[3], const float p3[3]) const;
     void SetNearFar(float nearZ, float farZ);
@@ -353,11 +479,11 @@ private:
     HeapAllocator heap_;
     Allocator* allocator_ = &heap_;
     bool drawable_ = false;
-    uint32_t* colour_ = nullptr;  // borrowed
-    uint32_t* depth_ = nullptr;   // borrowed
-    uint16_t* ids_ = nullptr;     // owned, attach mode 1
+    uint32_t* colour_ = nullptr;     // borrowed
+    uint32_t* depth_ = nullptr;      // borrowed
+    uint16_t* ids_ = nullptr;        // owned, attach mode 1
     uint8_t* priorities_ = nullptr;  // owned, attach mode 1
-    uint8_t* stencil_ = nullptr;  // the first width * height bytes of ids_
+    uint8_t* stencil_ = nullptr;     // the first width * height bytes of ids_
     EdgeEntry* left_ = nullptr;
     EdgeEntry* right_ = nullptr;
     int32_t top_ = 0;
@@ -387,7 +513,27 @@ private:
     bool inverseDepth_ = false;
     bool mipLevels_ = false;
     bool colourKeyOn_ = false;
+    uint32_t colourKey_ = 0x00FFFFFFu;
     bool stipple_ = false;
+    bool outlines_ = false;
+    bool rowColour_ = false;
+    bool occlusionMarking_ = false;
+    uint8_t priority_ = 0;
+    uint8_t priorityStep_ = 0;
+    uint16_t faceId_ = 0;
+    CounterMode counterMode_ = CounterMode::kStencilAdd;
+    uint16_t counterStep_ = 0;
+    uint16_t counterMax_ = 0;
+    PagedIdMap idMap_;
+    // The driver and span routine of the last mode that selected one; fill
+    // mode 5 (and 8 or 9 without inverse depth) keeps them.
+    FillMode driver_ = FillMode::kAffine;
+    SpanRoutine routine_ = nullptr;
+    int32_t nearness_ = 0;  // of the face in progress: 2 nearer than 100, 1 than 200
+    MipRecord mips_[10];
+    int32_t mipShift_ = 0;
+    int32_t mipLevel_ = -1;
+    const uint32_t* mipTexels_ = nullptr;  // the chosen level's texels
     int32_t bandLimits_[3] = {0, 0, 0};
     uint8_t bandAlpha1_ = 0;
     uint8_t bandAlpha2_ = 0;

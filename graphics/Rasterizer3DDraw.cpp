@@ -1,6 +1,6 @@
-// The back half of the 3D rasteriser: targets, the draw entry points, edge
-// set-up and walkers, the span routines of fill modes 0 and 2, and the
-// crossing lists of concave outlines.
+// The back half of the 3D rasteriser: targets, the draw entry points, the
+// fill-mode drivers with their edge set-up and walkers, the span routines,
+// and the crossing lists of concave outlines.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +8,14 @@
 
 #include "graphics/RasterTarget.h"
 #include "graphics/Rasterizer3D.h"
+#include "graphics/Rasterizer3DPixels.h"
+
+using raster3d::BlendColour;
+using raster3d::LinearFromInverse;
+using raster3d::Modulate;
+using raster3d::TexelFromOverZ;
+using raster3d::ToPixel;
+using raster3d::Wrap32;
 
 namespace {
 
@@ -24,43 +32,6 @@ int32_t ToInt32(double v) {
     if (!(v > -2147483648.0)) return std::numeric_limits<int32_t>::min();
     if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
     return static_cast<int32_t>(v);
-}
-
-int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
-
-// Whole pixel of a 16.16 position, halves upward.
-int32_t ToPixel(int32_t x) {
-    return static_cast<int32_t>((static_cast<int64_t>(x) + 0x8000) >> 16);
-}
-
-// Blends the three colour channels of d toward c by w (0..255); byte 3 of d
-// stays.
-uint32_t BlendColour(uint32_t d, uint32_t c, int32_t w) {
-    uint32_t out = d & 0xFF000000u;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int32_t dc = static_cast<int32_t>((d >> shift) & 0xFFu);
-        const int32_t cc = static_cast<int32_t>((c >> shift) & 0xFFu);
-        const int32_t t = (cc - dc) * w;
-        const int32_t r = dc + ((t + (t >> 8) + 128) >> 8);
-        out |= (static_cast<uint32_t>(r) & 0xFFu) << shift;
-    }
-    return out;
-}
-
-// Each colour channel of the texel times the colour's, over 256; byte 3 of
-// the texel stays.
-uint32_t Modulate(uint32_t texel, uint32_t colour) {
-    uint32_t out = texel & 0xFF000000u;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const uint32_t m = (((texel >> shift) & 0xFFu) * ((colour >> shift) & 0xFFu)) >> 8;
-        out |= m << shift;
-    }
-    return out;
-}
-
-// The 16.16 linear depth of an inverse depth w > 0.
-uint32_t LinearFromInverse(int32_t w) {
-    return static_cast<uint32_t>((static_cast<int64_t>(1) << 56) / w >> 12);
 }
 
 }  // namespace
@@ -210,6 +181,18 @@ void Rasterizer3D::FillColour(uint32_t colour) {
               colour);
 }
 
+void Rasterizer3D::ClearIdBuffers(uint8_t priority) {
+    if (ids_ == nullptr || priorities_ == nullptr) return;
+    const size_t pixels = static_cast<size_t>(width_) * static_cast<size_t>(height_);
+    std::memset(ids_, 0, pixels * sizeof(uint16_t));
+    std::memset(priorities_, priority, pixels);
+}
+
+void Rasterizer3D::SetCounterMode(CounterMode mode, uint16_t step) {
+    counterMode_ = mode;
+    counterStep_ = step;
+}
+
 void Rasterizer3D::SetDepthBands(const int32_t limits[3], uint8_t alpha1, uint8_t alpha2) {
     std::copy(limits, limits + 3, bandLimits_);
     bandAlpha1_ = alpha1;
@@ -219,6 +202,7 @@ void Rasterizer3D::SetDepthBands(const int32_t limits[3], uint8_t alpha1, uint8_
 void Rasterizer3D::SetTexture(const RasterTarget* texture) {
     textured_ = false;
     texture_ = Texture{};
+    SetMipLevels(nullptr);
     if (texture == nullptr || texture->pixels == nullptr || texture->width < 1 ||
         texture->height < 1) {
         return;
@@ -233,7 +217,52 @@ void Rasterizer3D::SetTexture(const RasterTarget* texture) {
     textured_ = true;
 }
 
+void Rasterizer3D::SetMipLevels(const MipSet* levels) {
+    mipLevels_ = levels != nullptr && textured_;
+    mipShift_ = 0;
+    mipLevel_ = -1;
+    mipTexels_ = texture_.texels;
+    for (int k = 1; k <= 10; ++k) {
+        MipRecord& m = mips_[k - 1];
+        m = MipRecord{};
+        if (!mipLevels_) continue;
+        // A level must hold the base size shifted k times, as the texel
+        // index assumes.
+        const RasterTarget* t = levels->levels[k - 1];
+        const int32_t w = std::max(texture_.width >> k, 1);
+        const int32_t h = std::max(texture_.height >> k, 1);
+        if (t != nullptr && t->pixels != nullptr && t->width >= w && t->height >= h &&
+            (t->stride == 0 || t->stride == t->width * 4)) {
+            m.texels = t->pixels;
+        }
+    }
+}
+
+void Rasterizer3D::ChooseMipLevel(int32_t step) {
+    mipShift_ = 0;
+    mipLevel_ = -1;
+    for (int32_t k = 1; k <= 10; ++k) {
+        if (mips_[k - 1].texels != nullptr && step > (1 << k) - 1) {
+            mipShift_ = k;
+            mipLevel_ = k - 1;
+        }
+    }
+    mipTexels_ = mipLevel_ < 0 ? texture_.texels : mips_[mipLevel_].texels;
+}
+
 void Rasterizer3D::SetDrawSwitches(const RenderState3D& state) {
+    const auto mode = static_cast<FillMode>(state.fillMode);
+    if (mode == FillMode::kStencil || mode == FillMode::kCounter) {
+        stencilValue_ = static_cast<int8_t>(state.stencilValue & 0xFF);
+        stencilPass_ = state.stencilPass;
+    } else if (mode == FillMode::kWithIds || mode == FillMode::kInverseWithIds) {
+        priority_ = state.priority;
+        priorityStep_ = state.priorityStep;
+    }
+    outlines_ = state.outlines;
+    rowColour_ = state.rowColour;
+    occlusionMarking_ = state.occlusionMarking;
+    colourKey_ = state.colourKey;
     modulate_ = state.modulate || state.useFixedColour;
     blend_ = state.blend;
     distanceFade_ = state.distanceFade;
@@ -304,13 +333,23 @@ void Rasterizer3D::DrawFaces(const MeshArrays& mesh, VertexStream& stream,
             culled = (state.screenCullSense == 0 && c > 0) || (state.screenCullSense != 0 && c < 0);
         }
         if (!culled) {
+            nearness_ = 0;
+            if (mode == FillMode::kByDistance) {
+                for (int32_t i = 0; i < FaceVertexCount(); ++i) {
+                    const float z = FaceVertices()[i].z;
+                    if (z < 100.0f) {
+                        nearness_ = 2;
+                    } else if (z < 200.0f && nearness_ == 0) {
+                        nearness_ = 1;
+                    }
+                }
+            }
             faceColour_ = state.useFixedColour ? state.fixedColour : stream.FaceColour();
             outlineColour_ = stream.FaceColour2();
             SetTexture(stream.FaceTexture());
-            // Mip-mapped spans are not drawn by this version: a face asking
-            // for them selects no routine and is skipped.
-            mipLevels_ = state.useMipLevels && stream.FaceMipSet() != nullptr;
+            if (state.useMipLevels) SetMipLevels(stream.FaceMipSet());
             FillPolygon(mode, s, count);
+            nearness_ = 0;
         }
         ResetFace();
         stream.NextFace();
@@ -345,7 +384,29 @@ void Rasterizer3D::DrawEdges(const MeshArrays& mesh, const RenderState3D& state,
 
 // Edge set-up and walkers.
 
-bool Rasterizer3D::PrepareEdge(const ScreenVertex& p, const ScreenVertex& q, FillMode mode,
+Rasterizer3D::Driver Rasterizer3D::DriverOf(FillMode mode) {
+    switch (mode) {
+        case FillMode::kAffine:
+            return {false, Coords::kAffine, Walk::kForward, Walk::kBackward};
+        case FillMode::kRowPerspective:
+            return {true, Coords::kOverZ, Walk::kRowConvert, Walk::kRowConvert};
+        case FillMode::kPixelPerspective:
+            return {true, Coords::kOverZ, Walk::kBackward, Walk::kForward};
+        case FillMode::kStencil:
+        case FillMode::kWithIds:
+            return {false, Coords::kNone, Walk::kForward, Walk::kForward};
+        case FillMode::kCounter:
+            return {true, Coords::kNone, Walk::kForward, Walk::kForward};
+        case FillMode::kInverseDepth:
+            return {true, Coords::kScaled, Walk::kBackward, Walk::kForward};
+        case FillMode::kInverseWithIds:
+            return {true, Coords::kNone, Walk::kBackward, Walk::kBackward};
+        default:
+            return {};
+    }
+}
+
+bool Rasterizer3D::PrepareEdge(const ScreenVertex& p, const ScreenVertex& q, const Driver& driver,
                                bool textured, EdgeSetup& e) {
     if (p.y == q.y) return false;
     const int32_t last = height_ - 1;
@@ -363,36 +424,45 @@ bool Rasterizer3D::PrepareEdge(const ScreenVertex& p, const ScreenVertex& q, Fil
     e.b[0] = Wrap32(static_cast<int64_t>(q.x) << 16);
     const ScreenVertex* ends[2] = {&p, &q};
     int32_t* out[2] = {e.a, e.b};
+    const bool coords = textured && driver.coords != Coords::kNone;
     for (int k = 0; k < 2; ++k) {
         const ScreenVertex& s = *ends[k];
         float u = s.u;
         float v = s.v;
-        if (textured) {
+        if (coords) {
             if (texture_.clampU) u = std::clamp(u, 0.05f, 0.95f);
             if (texture_.clampV) v = std::clamp(v, 0.05f, 0.95f);
         }
         const float tw = static_cast<float>(texture_.width - 1);
         const float th = static_cast<float>(texture_.height - 1);
-        if (mode == FillMode::kPixelPerspective || mode == FillMode::kCounter) {
-            const float r = 1.0f / s.z;
-            out[k][1] = ToInt32(r * kInverseScale);
-            out[k][2] = textured ? ToInt32(u * tw * r * kPerspectiveScale) : 0;
-            out[k][3] = textured ? ToInt32(v * th * r * kPerspectiveScale) : 0;
-        } else {
-            out[k][1] = ToInt32(s.z * kLinearScale);
-            out[k][2] =
-                textured
-                    ? Wrap32(static_cast<int64_t>(ToInt32(u * kLinearScale)) * (texture_.width - 1))
-                    : 0;
-            out[k][3] = textured ? Wrap32(static_cast<int64_t>(ToInt32(v * kLinearScale)) *
-                                          (texture_.height - 1))
-                                 : 0;
+        const float r = 1.0f / s.z;
+        out[k][1] = driver.inverse ? ToInt32(r * kInverseScale) : ToInt32(s.z * kLinearScale);
+        out[k][2] = 0;
+        out[k][3] = 0;
+        if (!coords) continue;
+        switch (driver.coords) {
+            case Coords::kAffine:
+                out[k][2] =
+                    Wrap32(static_cast<int64_t>(ToInt32(u * kLinearScale)) * (texture_.width - 1));
+                out[k][3] =
+                    Wrap32(static_cast<int64_t>(ToInt32(v * kLinearScale)) * (texture_.height - 1));
+                break;
+            case Coords::kOverZ:
+                out[k][2] = ToInt32(u * tw * r * kPerspectiveScale);
+                out[k][3] = ToInt32(v * th * r * kPerspectiveScale);
+                break;
+            case Coords::kScaled:
+                out[k][2] = ToInt32(u * tw * kLinearScale);
+                out[k][3] = ToInt32(v * th * kLinearScale);
+                break;
+            case Coords::kNone:
+                break;
         }
     }
     return true;
 }
 
-void Rasterizer3D::WalkEdge(const EdgeSetup& e, bool backward) {
+void Rasterizer3D::WalkEdge(const EdgeSetup& e, Walk walk, bool textured) {
     const bool up = e.y0c >= e.y1c;
     EdgeEntry* table = up ? left_ : right_;
     const int32_t* from = e.a;
@@ -401,7 +471,7 @@ void Rasterizer3D::WalkEdge(const EdgeSetup& e, bool backward) {
     int32_t step = 1;
     int32_t cutStart = e.cut0;
     int32_t cutEnd = e.cut1;
-    if (backward) {
+    if (walk == Walk::kBackward) {
         step = up ? -1 : 1;
     } else if (up) {
         std::swap(from, to);
@@ -421,6 +491,16 @@ void Rasterizer3D::WalkEdge(const EdgeSetup& e, bool backward) {
         entry.depth = Wrap32(cur[1]);
         entry.u = Wrap32(cur[2]);
         entry.v = Wrap32(cur[3]);
+        if (walk == Walk::kRowConvert) {
+            // Perspective per row: back to linear depth and 16.16 texels,
+            // affine along the row.
+            const int32_t w = entry.depth;
+            entry.depth = w > 0 ? static_cast<int32_t>(LinearFromInverse(w)) : -1;
+            if (textured) {
+                entry.u = w > 0 ? TexelFromOverZ(entry.u, w) : 0;
+                entry.v = w > 0 ? TexelFromOverZ(entry.v, w) : 0;
+            }
+        }
         row += step;
         for (int i = 0; i < 4; ++i) cur[i] += d[i];
     }
@@ -429,57 +509,148 @@ void Rasterizer3D::WalkEdge(const EdgeSetup& e, bool backward) {
 void Rasterizer3D::WalkEdgeForTest(const ScreenVertex& a, const ScreenVertex& b) {
     if (!drawable_) return;
     EdgeSetup e;
-    if (PrepareEdge(a, b, FillMode::kAffine, false, e)) WalkEdge(e, false);
+    if (PrepareEdge(a, b, DriverOf(FillMode::kAffine), false, e)) {
+        WalkEdge(e, Walk::kForward, false);
+    }
 }
 
 void Rasterizer3D::FillPolygon(FillMode mode, const ScreenVertex* vertices, int32_t count) {
     if (!drawable_ || count < 3) return;
-    const SpanRoutine routine = ChooseSpanRoutine(mode);
-    if (routine == nullptr) return;
-    const bool textured = textured_ && !ignoreTexture_;
-    // Affine faces walk flat edges forward, textured ones backward; the
-    // per-pixel mode the other way round. Both reach the same rows.
-    const bool backward = mode == FillMode::kAffine ? textured : !textured;
+    const auto m = static_cast<int32_t>(mode);
+    // Mode 5 and unknown modes select nothing: the previous driver runs.
+    if (m >= 0 && m <= 9 && m != 5) driver_ = mode;
+    FillMode driver = driver_;
+    if (driver == FillMode::kByDistance) {
+        driver = nearness_ == 2   ? FillMode::kPixelPerspective
+                 : nearness_ == 1 ? FillMode::kRowPerspective
+                                  : FillMode::kAffine;
+    }
+    // A driver without a routine for these switches keeps the previous one.
+    if (const SpanRoutine chosen = ChooseSpanRoutine(driver)) routine_ = chosen;
+    if (routine_ == nullptr) return;
+    const Driver d = DriverOf(driver);
+    const bool textured = textured_ && !ignoreTexture_ && d.coords != Coords::kNone;
+    const bool withIds = driver == FillMode::kWithIds || driver == FillMode::kInverseWithIds;
+    if (withIds) ++faceId_;
     for (int32_t i = 0; i + 1 < count; ++i) {
         EdgeSetup e;
-        if (PrepareEdge(vertices[i], vertices[i + 1], mode, textured, e)) WalkEdge(e, backward);
+        if (PrepareEdge(vertices[i], vertices[i + 1], d, textured, e)) {
+            WalkEdge(e, textured ? d.textured : d.flat, textured);
+        }
     }
     listFrame_ = false;
-    (this->*routine)();
+    (this->*routine_)();
     ResetRowRange();
+    if (outlines_ && (driver == FillMode::kAffine || withIds)) {
+        DrawFaceOutlines(driver, vertices, count);
+    }
+}
+
+void Rasterizer3D::DrawFaceOutlines(FillMode driver, const ScreenVertex* vertices, int32_t count) {
+    const bool withIds = driver != FillMode::kAffine;
+    const bool inverse = driver == FillMode::kInverseWithIds;
+    if (withIds) priority_ = static_cast<uint8_t>(priority_ + priorityStep_);
+    for (int32_t i = 0; i + 1 < count; ++i) {
+        const ScreenVertex& a = vertices[i];
+        const ScreenVertex& b = vertices[i + 1];
+        if (a.edgeFlag == 0) continue;
+        const int32_t da = inverse ? ToInt32(kInverseScale / a.z) : ToInt32(a.z * kLinearScale);
+        const int32_t db = inverse ? ToInt32(kInverseScale / b.z) : ToInt32(b.z * kLinearScale);
+        if (!withIds) {
+            DrawDepthLine(a.x, a.y, da, b.x, b.y, db);
+        } else if (inverse) {
+            DrawInverseDepthLineWithIds(a.x, a.y, da, b.x, b.y, db);
+        } else {
+            DrawDepthLineWithIds(a.x, a.y, da, b.x, b.y, db);
+        }
+    }
+    if (withIds) priority_ = static_cast<uint8_t>(priority_ - priorityStep_);
 }
 
 Rasterizer3D::SpanRoutine Rasterizer3D::ChooseSpanRoutine(FillMode mode) const {
     const bool textured = textured_ && !ignoreTexture_;
-    if (mode == FillMode::kAffine) {
-        if (!textured) {
-            if (depthOffsetOn_) return &Rasterizer3D::SpanFlatNearOffset;
-            if (!blend_) return &Rasterizer3D::SpanFlat;
-            if (distanceFade_) return &Rasterizer3D::SpanFlatFaded;
-            if (stipple_) return nullptr;
-            if (depthBands_) return &Rasterizer3D::SpanFlatBands;
-            return &Rasterizer3D::SpanFlatAlpha;
-        }
-        if (mipLevels_) return nullptr;
-        if (modulate_) return &Rasterizer3D::SpanTextureColour;
-        if (!depthOffsetOn_) return &Rasterizer3D::SpanTexture;
-        return nullptr;
+    switch (mode) {
+        case FillMode::kAffine:
+            if (!textured) {
+                if (depthOffsetOn_) return &Rasterizer3D::SpanFlatNearOffset;
+                if (!blend_) return &Rasterizer3D::SpanFlat;
+                if (distanceFade_) return &Rasterizer3D::SpanFlatFaded;
+                if (stipple_) return &Rasterizer3D::SpanFlatStippled;
+                if (depthBands_) return &Rasterizer3D::SpanFlatBands;
+                return &Rasterizer3D::SpanFlatAlpha;
+            }
+            if (mipLevels_) return &Rasterizer3D::SpanMipMapped;
+            if (modulate_) return &Rasterizer3D::SpanTextureColour;
+            if (!depthOffsetOn_) return &Rasterizer3D::SpanTexture;
+            if (colourKeyOn_) return &Rasterizer3D::SpanTextureKey;
+            if (blend_) return &Rasterizer3D::SpanTextureAlpha;
+            return &Rasterizer3D::SpanFlatNearOffset;
+        case FillMode::kRowPerspective:
+            if (!textured) return &Rasterizer3D::SpanFlat;
+            return mipLevels_ ? &Rasterizer3D::SpanMipMapped : &Rasterizer3D::SpanTexture;
+        case FillMode::kPixelPerspective:
+            if (!textured) {
+                if (!inverseDepth_) return &Rasterizer3D::SpanPixelFlat;
+                return depthOffsetOn_ ? &Rasterizer3D::SpanFlatReversedOffset
+                                      : &Rasterizer3D::SpanFlatReversed;
+            }
+            if (inverseDepth_) {
+                if (!modulate_) return &Rasterizer3D::SpanPixelTextureReversed;
+                return occlusionMarking_ ? &Rasterizer3D::SpanPixelModulatedMarking
+                                         : &Rasterizer3D::SpanPixelModulatedReversed;
+            }
+            if (mipLevels_) return &Rasterizer3D::SpanPixelMipMapped;
+            if (modulate_) return &Rasterizer3D::SpanPixelModulated;
+            if (blend_ && distanceFade_) return &Rasterizer3D::SpanPixelFaded;
+            return &Rasterizer3D::SpanPixelTexture;
+        case FillMode::kStencil:
+            return stencilPass_ ? &Rasterizer3D::SpanStencilPass : &Rasterizer3D::SpanStencilFail;
+        case FillMode::kCounter:
+            if (!inverseDepth_) {
+                return stencilPass_ ? &Rasterizer3D::SpanStencilPassConverted
+                                    : &Rasterizer3D::SpanStencilFailConverted;
+            }
+            switch (counterMode_) {
+                case CounterMode::kCounterSubtract:
+                    return &Rasterizer3D::SpanCounterSubtract;
+                case CounterMode::kCounterWithIdMap:
+                    return &Rasterizer3D::SpanCounterIdMap;
+                default:
+                    return &Rasterizer3D::SpanStencilStoredAtLeast;
+            }
+        case FillMode::kWithIds:
+            return &Rasterizer3D::SpanColourIds;
+        case FillMode::kInverseDepth:
+            if (!inverseDepth_) return nullptr;
+            if (!textured) return &Rasterizer3D::SpanFlatReversed;
+            if (!depthOffsetOn_) {
+                if (!modulate_) return &Rasterizer3D::SpanTextureReversed;
+                return rowColour_ ? &Rasterizer3D::SpanRowColourReversed
+                                  : &Rasterizer3D::SpanModulatedReversed;
+            }
+            return blend_ ? &Rasterizer3D::SpanTextureAlphaReversed : nullptr;
+        case FillMode::kInverseWithIds:
+            return inverseDepth_ ? &Rasterizer3D::SpanInverseColourIds : nullptr;
+        default:
+            return nullptr;
     }
-    if (mode == FillMode::kPixelPerspective) {
-        if (inverseDepth_) return nullptr;
-        if (!textured) return &Rasterizer3D::SpanPixelFlat;
-        if (mipLevels_) return nullptr;
-        if (modulate_) return &Rasterizer3D::SpanPixelModulated;
-        if (blend_ && distanceFade_) return &Rasterizer3D::SpanPixelFaded;
-        return &Rasterizer3D::SpanPixelTexture;
-    }
-    return nullptr;
 }
 
 // Span frames.
 
-template <typename Pixel>
-void Rasterizer3D::AffineSpans(Pixel pixel, bool skipZeroStart) {
+// One row's span as the edge-table frame hands it to a routine's row hook:
+// the table entries, the pixel count minus one (n >= 1), and the start
+// values and per-pixel steps after clipping.
+struct Rasterizer3D::SpanRow {
+    const EdgeEntry* l;
+    const EdgeEntry* r;
+    int64_t n;
+    int32_t depth, u, v;
+    int32_t dd, du, dv;
+};
+
+template <typename Begin, typename Pixel>
+void Rasterizer3D::AffineSpans(Begin begin, Pixel pixel) {
     const int32_t last = width_ - 1;
     for (int32_t row = bottom_; row >= top_; --row) {
         const EdgeEntry& l = left_[row];
@@ -504,9 +675,18 @@ void Rasterizer3D::AffineSpans(Pixel pixel, bool skipZeroStart) {
         const int64_t du = Wrap32((static_cast<int64_t>(l.u) - r.u) / n);
         const int64_t dv = Wrap32((static_cast<int64_t>(l.v) - r.v) / n);
         int64_t depth = r.depth + dd * skipped;
-        if (skipZeroStart && Wrap32(depth) == 0) continue;
         int64_t u = r.u + du * skipped;
         int64_t v = r.v + dv * skipped;
+        const SpanRow span{&l,
+                           &r,
+                           n,
+                           Wrap32(depth),
+                           Wrap32(u),
+                           Wrap32(v),
+                           static_cast<int32_t>(dd),
+                           static_cast<int32_t>(du),
+                           static_cast<int32_t>(dv)};
+        if (!begin(span)) continue;
         const int32_t count = std::abs(end - start) + 1;
         size_t index =
             static_cast<size_t>(row) * static_cast<size_t>(width_) + static_cast<size_t>(start);
@@ -518,6 +698,11 @@ void Rasterizer3D::AffineSpans(Pixel pixel, bool skipZeroStart) {
             v += dv;
         }
     }
+}
+
+template <typename Pixel>
+void Rasterizer3D::AffineSpans(Pixel pixel) {
+    AffineSpans([](const SpanRow&) { return true; }, pixel);
 }
 
 template <typename Pixel>
@@ -581,6 +766,22 @@ uint32_t Rasterizer3D::Texel(int32_t u, int32_t v) const {
                            static_cast<size_t>(texture_.width) * static_cast<size_t>(v)];
 }
 
+// The texel of 16.16 coordinates in the chosen mip level: both reduced by
+// the level's shift, masked (power-of-two sizes) or clamped to the level.
+uint32_t Rasterizer3D::MipTexel(int32_t u, int32_t v) const {
+    const int32_t s = mipShift_;
+    const int32_t w = std::max(texture_.width >> s, 1);
+    const int32_t h = std::max(texture_.height >> s, 1);
+    int32_t tu = (u >> s) >> 16;
+    int32_t tv = (v >> s) >> 16;
+    tu = texture_.clampU ? std::clamp(tu, 0, w - 1)
+                         : static_cast<int32_t>(static_cast<uint32_t>(tu) & (texture_.uMask >> s));
+    tv = texture_.clampV ? std::clamp(tv, 0, h - 1)
+                         : static_cast<int32_t>(static_cast<uint32_t>(tv) & (texture_.vMask >> s));
+    return mipTexels_[static_cast<size_t>(tu) +
+                      static_cast<size_t>(texture_.width >> s) * static_cast<size_t>(tv)];
+}
+
 uint32_t Rasterizer3D::FadeByDistance(uint32_t colour, uint32_t stored, int32_t z) const {
     if (depthSpan_ <= 0) return colour;
     const int64_t t = ((static_cast<int64_t>(z) - nearDepth_) << 16) / depthSpan_;
@@ -603,28 +804,35 @@ uint32_t Rasterizer3D::Banded(uint32_t colour, uint32_t stored, int32_t z, bool&
     return stored;
 }
 
-#define TROVIKA_SPAN(pixel)            \
-    do {                               \
-        if (listFrame_) {              \
-            CrossingSpans(pixel);      \
-        } else {                       \
-            AffineSpans(pixel, false); \
-        }                              \
+namespace {
+
+// The depth tests: linear (new < stored), linear with the near offset
+// (new - offset < stored), reversed for inverse depth (stored < new) and
+// reversed with the offset (stored < new + offset); unsigned throughout.
+bool Nearer(int32_t d, uint32_t stored) { return static_cast<uint32_t>(d) < stored; }
+bool NearerOffset(int32_t d, int32_t offset, uint32_t stored) {
+    return static_cast<uint32_t>(d) - static_cast<uint32_t>(offset) < stored;
+}
+bool Reversed(int32_t d, uint32_t stored) { return stored < static_cast<uint32_t>(d); }
+bool ReversedOffset(int32_t d, int32_t offset, uint32_t stored) {
+    return stored < static_cast<uint32_t>(d) + static_cast<uint32_t>(offset);
+}
+
+}  // namespace
+
+// Routines that serve both the edge tables and the crossing lists.
+#define TROVIKA_SPAN(pixel)       \
+    do {                          \
+        if (listFrame_) {         \
+            CrossingSpans(pixel); \
+        } else {                  \
+            AffineSpans(pixel);   \
+        }                         \
     } while (false)
 
 void Rasterizer3D::SpanFlat() {
     const auto pixel = [this](size_t i, int32_t d, int32_t, int32_t) {
-        if (static_cast<uint32_t>(d) < depth_[i]) {
-            colour_[i] = faceColour_;
-            depth_[i] = static_cast<uint32_t>(d);
-        }
-    };
-    TROVIKA_SPAN(pixel);
-}
-
-void Rasterizer3D::SpanFlatNearOffset() {
-    const auto pixel = [this](size_t i, int32_t d, int32_t, int32_t) {
-        if (static_cast<uint32_t>(d) - static_cast<uint32_t>(depthOffset1_) < depth_[i]) {
+        if (Nearer(d, depth_[i])) {
             colour_[i] = faceColour_;
             depth_[i] = static_cast<uint32_t>(d);
         }
@@ -634,7 +842,7 @@ void Rasterizer3D::SpanFlatNearOffset() {
 
 void Rasterizer3D::SpanFlatFaded() {
     const auto pixel = [this](size_t i, int32_t d, int32_t, int32_t) {
-        if (static_cast<uint32_t>(d) < depth_[i]) {
+        if (Nearer(d, depth_[i])) {
             colour_[i] = FadeByDistance(faceColour_, colour_[i], d);
             depth_[i] = static_cast<uint32_t>(d);
         }
@@ -644,7 +852,7 @@ void Rasterizer3D::SpanFlatFaded() {
 
 void Rasterizer3D::SpanFlatBands() {
     const auto pixel = [this](size_t i, int32_t d, int32_t, int32_t) {
-        if (static_cast<uint32_t>(d) < depth_[i]) {
+        if (Nearer(d, depth_[i])) {
             bool write = false;
             const uint32_t c = Banded(faceColour_, colour_[i], d, write);
             if (write) colour_[i] = c;
@@ -656,7 +864,7 @@ void Rasterizer3D::SpanFlatBands() {
 
 void Rasterizer3D::SpanFlatAlpha() {
     const auto pixel = [this](size_t i, int32_t d, int32_t, int32_t) {
-        if (static_cast<uint32_t>(d) < depth_[i]) {
+        if (Nearer(d, depth_[i])) {
             colour_[i] = BlendColour(colour_[i], faceColour_, alpha_);
             depth_[i] = static_cast<uint32_t>(d);
         }
@@ -664,46 +872,301 @@ void Rasterizer3D::SpanFlatAlpha() {
     TROVIKA_SPAN(pixel);
 }
 
+// Stencil and counter adds: colour and depth stay as they are. The stencil
+// and the counters live in attach mode 1's id buffer; without it nothing is
+// counted.
+
+void Rasterizer3D::SpanStencilPass() {
+    if (stencil_ == nullptr) return;
+    const auto pixel = [this](size_t i, int32_t d, int32_t, int32_t) {
+        if (Nearer(d, depth_[i])) stencil_[i] = static_cast<uint8_t>(stencil_[i] + stencilValue_);
+    };
+    TROVIKA_SPAN(pixel);
+}
+
+void Rasterizer3D::SpanStencilFail() {
+    if (stencil_ == nullptr) return;
+    const auto pixel = [this](size_t i, int32_t d, int32_t, int32_t) {
+        if (!Nearer(d, depth_[i])) stencil_[i] = static_cast<uint8_t>(stencil_[i] + stencilValue_);
+    };
+    TROVIKA_SPAN(pixel);
+}
+
+void Rasterizer3D::SpanStencilPassConverted() {
+    if (stencil_ == nullptr) return;
+    const auto pixel = [this](size_t i, int32_t w, int32_t, int32_t) {
+        if (w > 0 && LinearFromInverse(w) < depth_[i])
+            stencil_[i] = static_cast<uint8_t>(stencil_[i] + stencilValue_);
+    };
+    TROVIKA_SPAN(pixel);
+}
+
+void Rasterizer3D::SpanStencilFailConverted() {
+    if (stencil_ == nullptr) return;
+    const auto pixel = [this](size_t i, int32_t w, int32_t, int32_t) {
+        if (w > 0 && LinearFromInverse(w) >= depth_[i])
+            stencil_[i] = static_cast<uint8_t>(stencil_[i] + stencilValue_);
+    };
+    TROVIKA_SPAN(pixel);
+}
+
+void Rasterizer3D::SpanStencilStoredAtLeast() {
+    if (stencil_ == nullptr) return;
+    const auto pixel = [this](size_t i, int32_t d, int32_t, int32_t) {
+        if (!Reversed(d, depth_[i]))
+            stencil_[i] = static_cast<uint8_t>(stencil_[i] + stencilValue_);
+    };
+    TROVIKA_SPAN(pixel);
+}
+
+void Rasterizer3D::SpanCounterSubtract() {
+    if (ids_ == nullptr) return;
+    const auto pixel = [this](size_t i, int32_t d, int32_t, int32_t) {
+        if (!Reversed(d, depth_[i])) ids_[i] = static_cast<uint16_t>(ids_[i] - counterStep_);
+    };
+    TROVIKA_SPAN(pixel);
+}
+
+void Rasterizer3D::SpanCounterIdMap() {
+    if (ids_ == nullptr) return;
+    const auto pixel = [this](size_t i, int32_t d, int32_t, int32_t) {
+        if (Reversed(d, depth_[i])) return;
+        const uint16_t old = ids_[i];
+        const auto counter = static_cast<uint16_t>(old + counterStep_);
+        ids_[i] = counter;
+        idMap_.Set(counter, faceColour_);
+        if (counter > counterMax_ && old < counterStep_) counterMax_ = counter;
+    };
+    TROVIKA_SPAN(pixel);
+}
+
 #undef TROVIKA_SPAN
 
-void Rasterizer3D::SpanTexture() {
+// Flat members of the edge tables only.
+
+void Rasterizer3D::SpanFlatNearOffset() {
+    AffineSpans([this](size_t i, int32_t d, int32_t, int32_t) {
+        if (NearerOffset(d, depthOffset1_, depth_[i])) {
+            colour_[i] = faceColour_;
+            depth_[i] = static_cast<uint32_t>(d);
+        }
+    });
+}
+
+void Rasterizer3D::SpanFlatReversed() {
+    AffineSpans([this](size_t i, int32_t d, int32_t, int32_t) {
+        if (Reversed(d, depth_[i])) {
+            colour_[i] = faceColour_;
+            depth_[i] = static_cast<uint32_t>(d);
+        }
+    });
+}
+
+void Rasterizer3D::SpanFlatReversedOffset() {
+    AffineSpans([this](size_t i, int32_t d, int32_t, int32_t) {
+        if (ReversedOffset(d, depthOffset1_, depth_[i])) {
+            colour_[i] = faceColour_;
+            depth_[i] = static_cast<uint32_t>(d);
+        }
+    });
+}
+
+// Screen-door translucency: a parity bit alternates along the span and runs
+// on into the next row (flipped once more at each row's start); only pixels
+// with the bit set are drawn.
+void Rasterizer3D::SpanFlatStippled() {
+    bool first = true;
+    bool bit = true;
     AffineSpans(
-        [this](size_t i, int32_t d, int32_t u, int32_t v) {
-            if (static_cast<uint32_t>(d) < depth_[i]) {
-                colour_[i] = Texel(u >> 16, v >> 16);
+        [&](const SpanRow&) {
+            if (!first) bit = !bit;
+            first = false;
+            return true;
+        },
+        [&](size_t i, int32_t d, int32_t, int32_t) {
+            if (bit && Nearer(d, depth_[i])) {
+                colour_[i] = faceColour_;
                 depth_[i] = static_cast<uint32_t>(d);
             }
-        },
-        false);
+            bit = !bit;
+        });
+}
+
+// Faces with ids: colour and depth as the flat members; where the face's
+// priority is below the stored one it also claims the pixel for its id.
+void Rasterizer3D::SpanColourIds() {
+    if (ids_ == nullptr || priorities_ == nullptr) return;
+    AffineSpans([this](size_t i, int32_t d, int32_t, int32_t) {
+        if (!NearerOffset(d, depthOffset1_, depth_[i])) return;
+        colour_[i] = faceColour_;
+        depth_[i] = static_cast<uint32_t>(d);
+        if (priority_ < priorities_[i]) {
+            priorities_[i] = priority_;
+            ids_[i] = faceId_;
+        }
+    });
+}
+
+void Rasterizer3D::SpanInverseColourIds() {
+    if (ids_ == nullptr || priorities_ == nullptr) return;
+    AffineSpans([this](size_t i, int32_t d, int32_t, int32_t) {
+        if (!ReversedOffset(d, depthOffset1_, depth_[i])) return;
+        colour_[i] = faceColour_;
+        depth_[i] = static_cast<uint32_t>(d);
+        if (priority_ < priorities_[i]) {
+            priorities_[i] = priority_;
+            ids_[i] = faceId_;
+        }
+    });
+}
+
+// Affine textured members: u, v are 16.16 texels. A routine kept from an
+// earlier face may meet a face without a texture: it then draws nothing.
+
+void Rasterizer3D::SpanTexture() {
+    if (texture_.texels == nullptr) return;
+    AffineSpans([this](size_t i, int32_t d, int32_t u, int32_t v) {
+        if (Nearer(d, depth_[i])) {
+            colour_[i] = Texel(u >> 16, v >> 16);
+            depth_[i] = static_cast<uint32_t>(d);
+        }
+    });
+}
+
+void Rasterizer3D::SpanTextureReversed() {
+    if (texture_.texels == nullptr) return;
+    AffineSpans([this](size_t i, int32_t d, int32_t u, int32_t v) {
+        if (Reversed(d, depth_[i])) {
+            colour_[i] = Texel(u >> 16, v >> 16);
+            depth_[i] = static_cast<uint32_t>(d);
+        }
+    });
 }
 
 void Rasterizer3D::SpanTextureColour() {
+    if (texture_.texels == nullptr) return;
+    AffineSpans([this](size_t i, int32_t d, int32_t u, int32_t v) {
+        if (Nearer(d, depth_[i])) {
+            colour_[i] = Modulate(Texel(u >> 16, v >> 16), faceColour_);
+            depth_[i] = static_cast<uint32_t>(d);
+        }
+    });
+}
+
+void Rasterizer3D::SpanModulatedReversed() {
+    if (texture_.texels == nullptr) return;
+    AffineSpans([this](size_t i, int32_t d, int32_t u, int32_t v) {
+        if (Reversed(d, depth_[i])) {
+            colour_[i] = Modulate(Texel(u >> 16, v >> 16), faceColour_);
+            depth_[i] = static_cast<uint32_t>(d);
+        }
+    });
+}
+
+// One colour per row: the texel at the span's start u in texture row 0,
+// times the face colour, byte 3 cleared.
+void Rasterizer3D::SpanRowColourReversed() {
+    if (texture_.texels == nullptr) return;
+    uint32_t rowColour = 0;
     AffineSpans(
-        [this](size_t i, int32_t d, int32_t u, int32_t v) {
-            if (static_cast<uint32_t>(d) < depth_[i]) {
-                colour_[i] = Modulate(Texel(u >> 16, v >> 16), faceColour_);
+        [&](const SpanRow& span) {
+            rowColour = Modulate(Texel(span.u >> 16, 0), faceColour_) & 0x00FFFFFFu;
+            return true;
+        },
+        [&](size_t i, int32_t d, int32_t, int32_t) {
+            if (Reversed(d, depth_[i])) {
+                colour_[i] = rowColour;
                 depth_[i] = static_cast<uint32_t>(d);
             }
+        });
+}
+
+// Texels equal to the colour key leave both colour and depth as they are.
+void Rasterizer3D::SpanTextureKey() {
+    if (texture_.texels == nullptr) return;
+    AffineSpans([this](size_t i, int32_t d, int32_t u, int32_t v) {
+        if (!NearerOffset(d, depthOffset1_, depth_[i])) return;
+        const uint32_t texel = Texel(u >> 16, v >> 16);
+        if (texel == colourKey_) return;
+        colour_[i] = texel;
+        depth_[i] = static_cast<uint32_t>(d);
+    });
+}
+
+// Texels blended over the picture by their own alpha (byte 3).
+void Rasterizer3D::SpanTextureAlpha() {
+    if (texture_.texels == nullptr) return;
+    AffineSpans([this](size_t i, int32_t d, int32_t u, int32_t v) {
+        if (!NearerOffset(d, depthOffset1_, depth_[i])) return;
+        const uint32_t texel = Texel(u >> 16, v >> 16);
+        colour_[i] = BlendColour(colour_[i], texel, static_cast<int32_t>(texel >> 24));
+        depth_[i] = static_cast<uint32_t>(d);
+    });
+}
+
+void Rasterizer3D::SpanTextureAlphaReversed() {
+    if (texture_.texels == nullptr) return;
+    AffineSpans([this](size_t i, int32_t d, int32_t u, int32_t v) {
+        if (!ReversedOffset(d, depthOffset1_, depth_[i])) return;
+        const uint32_t texel = Texel(u >> 16, v >> 16);
+        colour_[i] = BlendColour(colour_[i], texel, static_cast<int32_t>(texel >> 24));
+        depth_[i] = static_cast<uint32_t>(d);
+    });
+}
+
+// Mip-mapped, affine: the level is chosen per row from the larger texel
+// step.
+void Rasterizer3D::SpanMipMapped() {
+    if (texture_.texels == nullptr) return;
+    AffineSpans(
+        [this](const SpanRow& span) {
+            const int64_t step = std::max(std::abs(static_cast<int64_t>(span.du)),
+                                          std::abs(static_cast<int64_t>(span.dv)));
+            ChooseMipLevel(static_cast<int32_t>(step >> 16));
+            return true;
         },
-        false);
+        [this](size_t i, int32_t d, int32_t u, int32_t v) {
+            if (Nearer(d, depth_[i])) {
+                colour_[i] = MipTexel(u, v);
+                depth_[i] = static_cast<uint32_t>(d);
+            }
+        });
 }
 
 // Per-pixel perspective: the tables hold the inverse depth w and u, v over z;
-// each pixel converts back to the linear depth and to texels.
+// each pixel converts back to the linear depth and to texels. A span whose
+// start w is 0 is skipped.
 template <typename Write>
 void Rasterizer3D::PerspectiveSpans(Write write) {
-    AffineSpans(
-        [this, &write](size_t i, int32_t w, int32_t u, int32_t v) {
-            if (w <= 0) return;
-            const uint32_t z = LinearFromInverse(w);
-            if (z >= depth_[i]) return;
-            const int64_t zz = static_cast<int64_t>(z);
-            const auto tu = static_cast<int16_t>((zz * (u >> 4)) >> 32);
-            const auto tv = static_cast<int16_t>((zz * (v >> 4)) >> 32);
-            write(i, z, tu, tv);
-            depth_[i] = z;
-        },
-        true);
+    AffineSpans([](const SpanRow& span) { return span.depth != 0; },
+                [this, &write](size_t i, int32_t w, int32_t u, int32_t v) {
+                    if (w <= 0) return;
+                    const uint32_t z = LinearFromInverse(w);
+                    if (z >= depth_[i]) return;
+                    const int64_t zz = static_cast<int64_t>(z);
+                    const auto tu = static_cast<int16_t>((zz * (u >> 4)) >> 32);
+                    const auto tv = static_cast<int16_t>((zz * (v >> 4)) >> 32);
+                    write(i, z, tu, tv);
+                    depth_[i] = z;
+                });
+}
+
+// The same with the inverse depth kept: the reversed test on w and w stored;
+// fail(i) runs for each pixel that fails it.
+template <typename Write, typename Fail>
+void Rasterizer3D::ReversedPerspectiveSpans(Write write, Fail fail) {
+    AffineSpans([](const SpanRow& span) { return span.depth != 0; },
+                [this, &write, &fail](size_t i, int32_t w, int32_t u, int32_t v) {
+                    if (w <= 0 || !Reversed(w, depth_[i])) {
+                        fail(i);
+                        return;
+                    }
+                    const int64_t zz = static_cast<int64_t>(LinearFromInverse(w));
+                    const auto tu = static_cast<int16_t>((zz * (u >> 4)) >> 32);
+                    const auto tv = static_cast<int16_t>((zz * (v >> 4)) >> 32);
+                    write(i, tu, tv);
+                    depth_[i] = static_cast<uint32_t>(w);
+                });
 }
 
 void Rasterizer3D::SpanPixelFlat() {
@@ -711,43 +1174,68 @@ void Rasterizer3D::SpanPixelFlat() {
 }
 
 void Rasterizer3D::SpanPixelTexture() {
+    if (texture_.texels == nullptr) return;
     PerspectiveSpans(
         [this](size_t i, uint32_t, int32_t u, int32_t v) { colour_[i] = Texel(u, v); });
 }
 
 void Rasterizer3D::SpanPixelModulated() {
+    if (texture_.texels == nullptr) return;
     PerspectiveSpans([this](size_t i, uint32_t, int32_t u, int32_t v) {
         colour_[i] = Modulate(Texel(u, v), faceColour_);
     });
 }
 
 void Rasterizer3D::SpanPixelFaded() {
+    if (texture_.texels == nullptr) return;
     PerspectiveSpans([this](size_t i, uint32_t z, int32_t u, int32_t v) {
         colour_[i] = FadeByDistance(Texel(u, v), colour_[i], static_cast<int32_t>(z));
     });
 }
 
-// Stencil counting of outlines: colour and depth stay as they are.
-
-void Rasterizer3D::SpanStencilPass() {
-    CrossingSpans([this](size_t i, int32_t d, int32_t, int32_t) {
-        if (static_cast<uint32_t>(d) < depth_[i])
-            stencil_[i] = static_cast<uint8_t>(stencil_[i] + stencilValue_);
-    });
+void Rasterizer3D::SpanPixelTextureReversed() {
+    if (texture_.texels == nullptr) return;
+    ReversedPerspectiveSpans([this](size_t i, int32_t u, int32_t v) { colour_[i] = Texel(u, v); },
+                             [](size_t) {});
 }
 
-void Rasterizer3D::SpanStencilFail() {
-    CrossingSpans([this](size_t i, int32_t d, int32_t, int32_t) {
-        if (static_cast<uint32_t>(d) >= depth_[i])
-            stencil_[i] = static_cast<uint8_t>(stencil_[i] + stencilValue_);
-    });
+void Rasterizer3D::SpanPixelModulatedReversed() {
+    if (texture_.texels == nullptr) return;
+    ReversedPerspectiveSpans(
+        [this](size_t i, int32_t u, int32_t v) { colour_[i] = Modulate(Texel(u, v), faceColour_); },
+        [](size_t) {});
 }
 
-void Rasterizer3D::SpanStencilStoredAtLeast() {
-    CrossingSpans([this](size_t i, int32_t d, int32_t, int32_t) {
-        if (depth_[i] >= static_cast<uint32_t>(d))
-            stencil_[i] = static_cast<uint8_t>(stencil_[i] + stencilValue_);
-    });
+// Occlusion marking: where the face is hidden its pixels turn 0x00FF0000.
+void Rasterizer3D::SpanPixelModulatedMarking() {
+    if (texture_.texels == nullptr) return;
+    ReversedPerspectiveSpans(
+        [this](size_t i, int32_t u, int32_t v) { colour_[i] = Modulate(Texel(u, v), faceColour_); },
+        [this](size_t i) { colour_[i] = 0x00FF0000u; });
+}
+
+// Per-pixel mip-mapped: the level per row from the larger texel step between
+// the span's ends; texels from u, v over z divided by w per pixel.
+void Rasterizer3D::SpanPixelMipMapped() {
+    if (texture_.texels == nullptr) return;
+    AffineSpans(
+        [this](const SpanRow& span) {
+            if (span.depth == 0) return false;
+            const int64_t du = static_cast<int64_t>(TexelFromOverZ(span.l->u, span.l->depth)) -
+                               TexelFromOverZ(span.r->u, span.r->depth);
+            const int64_t dv = static_cast<int64_t>(TexelFromOverZ(span.l->v, span.l->depth)) -
+                               TexelFromOverZ(span.r->v, span.r->depth);
+            const int64_t step = std::max(std::abs(du), std::abs(dv)) / span.n;
+            ChooseMipLevel(static_cast<int32_t>(step >> 16));
+            return true;
+        },
+        [this](size_t i, int32_t w, int32_t u, int32_t v) {
+            if (w <= 0) return;
+            const uint32_t z = LinearFromInverse(w);
+            if (z >= depth_[i]) return;
+            colour_[i] = MipTexel(TexelFromOverZ(u, w), TexelFromOverZ(v, w));
+            depth_[i] = z;
+        });
 }
 
 // Crossing lists.
@@ -833,7 +1321,10 @@ void Rasterizer3D::DrawOutline(FillMode mode, const ScreenVertex* vertices, int3
     if (mode == FillMode::kStencil) {
         routine = stencilPass_ ? &Rasterizer3D::SpanStencilPass : &Rasterizer3D::SpanStencilFail;
     } else if (mode == FillMode::kCounter) {
-        routine = &Rasterizer3D::SpanStencilStoredAtLeast;
+        routine = counterMode_ == CounterMode::kCounterWithIdMap ? &Rasterizer3D::SpanCounterIdMap
+                  : counterMode_ == CounterMode::kCounterSubtract
+                      ? &Rasterizer3D::SpanCounterSubtract
+                      : &Rasterizer3D::SpanStencilStoredAtLeast;
     } else if (mode != FillMode::kAffine) {
         return;
     } else if (blend_ && depthBands_) {
@@ -850,7 +1341,7 @@ void Rasterizer3D::DrawOutline(FillMode mode, const ScreenVertex* vertices, int3
     nodeFailure_ = false;
     for (int32_t i = 0; i + 1 < count; ++i) {
         EdgeSetup e;
-        if (PrepareEdge(vertices[i], vertices[i + 1], mode, false, e)) {
+        if (PrepareEdge(vertices[i], vertices[i + 1], DriverOf(mode), false, e)) {
             InsertCrossings(e);
         }
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Mesh3DFixture.h"
+#include "Raster3DScene.h"
 #include "graphics/RasterTarget.h"
 #include "graphics/Rasterizer3D.h"
 #include "support/CountingAllocator.h"
@@ -21,92 +22,6 @@ constexpr uint32_t kRed = 0x000000FF;
 constexpr uint32_t kGreen = 0x0000FF00;
 constexpr uint32_t kBlue = 0x00FF0000;
 constexpr uint32_t kEmpty = 0x00000000;
-
-// A colour and a depth buffer of one size, attached to a rasteriser with the
-// depth cleared to 0xFFFFFFFF and the colour to kEmpty.
-struct Scene {
-    Scene(int32_t w, int32_t h) : colour(static_cast<size_t>(w * h)), depth(colour.size()) {
-        target.width = depthTarget.width = w;
-        target.height = depthTarget.height = h;
-        target.stride = depthTarget.stride = w * 4;
-        target.pixels = colour.data();
-        depthTarget.pixels = depth.data();
-        EXPECT_TRUE(r.AttachTarget(&target, &depthTarget, 0));
-        r.ClearDepth(0xFF);
-        r.FillColour(kEmpty);
-    }
-    uint32_t At(int32_t x, int32_t y) const {
-        return colour[static_cast<size_t>(y * target.width + x)];
-    }
-    uint32_t DepthAt(int32_t x, int32_t y) const {
-        return depth[static_cast<size_t>(y * target.width + x)];
-    }
-    // One character per pixel: '.' empty, '#' any colour.
-    std::string Picture() const {
-        std::string s;
-        for (int32_t y = 0; y < target.height; ++y) {
-            for (int32_t x = 0; x < target.width; ++x) s += At(x, y) == kEmpty ? '.' : '#';
-            s += '\n';
-        }
-        return s;
-    }
-    int32_t Count(uint32_t c) const {
-        int32_t n = 0;
-        for (uint32_t p : colour) n += p == c ? 1 : 0;
-        return n;
-    }
-
-    std::vector<uint32_t> colour;
-    std::vector<uint32_t> depth;
-    RasterTarget target;
-    RasterTarget depthTarget;
-    Rasterizer3D r;
-};
-
-ScreenVertex Sv(int32_t x, int32_t y, float z = 10.0f, float u = 0.0f, float v = 0.0f) {
-    ScreenVertex s;
-    s.x = x;
-    s.y = y;
-    s.z = z;
-    s.u = u;
-    s.v = v;
-    return s;
-}
-
-// The polygon closed by repeating its first vertex, as the projection hands
-// it on.
-std::vector<ScreenVertex> Closed(std::vector<ScreenVertex> v) {
-    v.push_back(v.front());
-    return v;
-}
-
-void Fill(Scene& s, FillMode mode, const std::vector<ScreenVertex>& open) {
-    const std::vector<ScreenVertex> v = Closed(open);
-    s.r.FillPolygon(mode, v.data(), static_cast<int32_t>(v.size()));
-}
-
-std::string Lines(std::initializer_list<const char*> rows) {
-    std::string s;
-    for (const char* r : rows) (s += r) += '\n';
-    return s;
-}
-
-// A texture whose texel at (x, y) is x + 256 * y, so a pixel tells which
-// texel it took.
-struct IndexTexture {
-    IndexTexture(int32_t w, int32_t h) : texels(static_cast<size_t>(w * h)) {
-        for (int32_t y = 0; y < h; ++y) {
-            for (int32_t x = 0; x < w; ++x)
-                texels[static_cast<size_t>(y * w + x)] = static_cast<uint32_t>(x + 256 * y);
-        }
-        target.width = w;
-        target.height = h;
-        target.stride = w * 4;
-        target.pixels = texels.data();
-    }
-    std::vector<uint32_t> texels;
-    RasterTarget target;
-};
 
 TEST(Rasterizer3DScan, TriangleCoversBothEndsOfEveryRowAndLeavesItsBottomRowEmpty) {
     Scene s(8, 8);
@@ -367,8 +282,22 @@ struct Reference {
 
 // Draws camera-space triangles through DrawFaces (positions taken as they
 // are), one colour per face, with a texture on every face when given.
+// Every fill mode that writes colour, with the switches it needs: the
+// inverse-depth switch, attach mode 1 for the id buffers.
+struct ColourMode {
+    FillMode mode;
+    bool inverse;
+    int32_t attach;
+};
+const ColourMode kColourModes[] = {
+    {FillMode::kAffine, false, 0},           {FillMode::kRowPerspective, false, 0},
+    {FillMode::kPixelPerspective, false, 0}, {FillMode::kPixelPerspective, true, 0},
+    {FillMode::kByDistance, false, 0},       {FillMode::kWithIds, false, 1},
+    {FillMode::kInverseDepth, true, 0},      {FillMode::kInverseWithIds, true, 1},
+};
+
 void DrawTriangles(Scene& s, const std::vector<ClipVertex>& v, const std::vector<uint32_t>& colours,
-                   FillMode mode, const RasterTarget* texture = nullptr) {
+                   FillMode mode, const RasterTarget* texture = nullptr, bool inverse = false) {
     TestMesh mesh;
     TestFaces faces;
     for (const ClipVertex& c : v) {
@@ -382,6 +311,8 @@ void DrawTriangles(Scene& s, const std::vector<ClipVertex>& v, const std::vector
     stream.faceColours = colours.data();
     RenderState3D state;
     state.fillMode = static_cast<int32_t>(mode);
+    state.inverseDepth = inverse;
+    if (inverse) s.r.ClearDepth(0);  // larger is nearer
     s.r.DrawFaces(mesh.Arrays(), stream, state, static_cast<int32_t>(colours.size()));
 }
 
@@ -389,10 +320,11 @@ TEST(Rasterizer3DReference, CoverageMatchesWithinOnePixelOnEdges) {
     const std::vector<ClipVertex> tris = {{-3.0f, -2.0f, 8.0f}, {4.0f, -1.0f, 12.0f},
                                           {0.5f, 3.0f, 9.0f},   {-6.0f, 1.0f, 20.0f},
                                           {-1.0f, 6.0f, 14.0f}, {-5.0f, 5.0f, 10.0f}};
-    for (FillMode mode : {FillMode::kAffine, FillMode::kPixelPerspective}) {
-        SCOPED_TRACE(static_cast<int>(mode));
-        Scene s(64, 48);
-        DrawTriangles(s, tris, {kRed, kGreen}, mode);
+    for (const ColourMode& m : kColourModes) {
+        SCOPED_TRACE(static_cast<int>(m.mode));
+        SCOPED_TRACE(m.inverse ? "inverse depth" : "linear depth");
+        Scene s(64, 48, m.attach);
+        DrawTriangles(s, tris, {kRed, kGreen}, m.mode, nullptr, m.inverse);
         int32_t covered = 0;
         for (int t = 0; t < 2; ++t) {
             const Reference ref(s.r, &tris[static_cast<size_t>(3 * t)]);
@@ -421,10 +353,12 @@ TEST(Rasterizer3DReference, InterpenetratingTrianglesKeepTheNearerSurfacePerPixe
     const std::vector<ClipVertex> tris = {{-4.0f, -3.0f, 6.0f}, {4.0f, -3.0f, 14.0f},
                                           {0.0f, 4.0f, 10.0f},  {-4.0f, -2.0f, 14.0f},
                                           {4.0f, -2.0f, 6.0f},  {0.0f, 3.5f, 10.0f}};
-    for (FillMode mode : {FillMode::kAffine, FillMode::kPixelPerspective}) {
-        SCOPED_TRACE(static_cast<int>(mode));
-        Scene s(64, 48);
-        DrawTriangles(s, tris, {kRed, kGreen}, mode);
+    for (const ColourMode& m : kColourModes) {
+        SCOPED_TRACE(static_cast<int>(m.mode));
+        SCOPED_TRACE(m.inverse ? "inverse depth" : "linear depth");
+        const FillMode mode = m.mode;
+        Scene s(64, 48, m.attach);
+        DrawTriangles(s, tris, {kRed, kGreen}, m.mode, nullptr, m.inverse);
         const Reference a(s.r, &tris[0]);
         const Reference b(s.r, &tris[3]);
         int32_t checked = 0;
@@ -435,10 +369,13 @@ TEST(Rasterizer3DReference, InterpenetratingTrianglesKeepTheNearerSurfacePerPixe
                     interior &= a.Covers(x + d, y) && b.Covers(x + d, y) && a.Covers(x, y + d) &&
                                 b.Covers(x, y + d);
                 }
-                // Affine depth strays from the true depth by up to a couple
-                // of units here: compare where the surfaces are clearly
-                // apart.
-                const double margin = mode == FillMode::kAffine ? 2.0 : 0.1;
+                // Depth interpolated affinely (along the rows, for the
+                // per-row path) strays from the true depth by up to a
+                // couple of units here: compare where the surfaces are
+                // clearly apart.
+                const bool affineDepth = mode == FillMode::kAffine || mode == FillMode::kWithIds ||
+                                         mode == FillMode::kRowPerspective;
+                const double margin = affineDepth ? 2.0 : 0.1;
                 if (!interior || std::fabs(a.Depth(x, y) - b.Depth(x, y)) < margin) continue;
                 ++checked;
                 EXPECT_EQ(s.At(x, y), a.Depth(x, y) < b.Depth(x, y) ? kRed : kGreen)
