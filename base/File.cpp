@@ -91,6 +91,39 @@ int File::Write(const void* buffer, int n) {
     return static_cast<int>(put);
 }
 
+int File::ReadAt(int64_t offset, void* buffer, int n) {
+    if (!IsOpen()) {
+        status_ = kNotOpen;
+        return 0;
+    }
+    int error = 0;
+    int64_t got =
+        n > 0 ? platform::ReadFileAt(handle_, offset, buffer, static_cast<size_t>(n), error) : 0;
+    if (got < 0) {
+        status_ = kReadFailed;
+        return 0;
+    }
+    status_ = kOk;
+    return static_cast<int>(got);
+}
+
+int File::WriteAt(int64_t offset, const void* buffer, int n) {
+    if (!IsOpen()) {
+        status_ = kNotOpen;
+        return 0;
+    }
+    int error = 0;
+    int64_t put =
+        n > 0 ? platform::WriteFileAt(handle_, offset, buffer, static_cast<size_t>(n), error) : 0;
+    if (put < 0) put = 0;
+    const int64_t end = offset + put;
+    if (put > 0 && end > cachedSize_) {
+        cachedSize_ = static_cast<uint32_t>(std::min<int64_t>(end, UINT32_MAX));
+    }
+    status_ = put == n ? kOk : kShortWrite;
+    return static_cast<int>(put);
+}
+
 int File::Seek(int64_t offset, int origin) {
     if (!IsOpen()) {
         status_ = kNotOpen;

@@ -46,6 +46,11 @@ public:
     // Bytes written; status 4 when fewer than `n`. Raises the cached size to
     // the position after the write.
     int Write(const void* buffer, int n);
+    // Read and Write at an absolute offset without moving the position: one
+    // system call each. Write raises the cached size to offset + bytes
+    // written.
+    int ReadAt(int64_t offset, void* buffer, int n);
+    int WriteAt(int64_t offset, const void* buffer, int n);
     // Origin 0 begin, 1 current, 2 end. Returns the status.
     int Seek(int64_t offset, int origin);
     // The current position; 0 on error. The status is not changed.

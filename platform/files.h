@@ -97,6 +97,10 @@ void CloseFile(FileHandle handle);
 // Bytes read, or -1 with the error in `error`.
 int64_t ReadFile(FileHandle handle, void* buffer, size_t n, int& error);
 int64_t WriteFile(FileHandle handle, const void* buffer, size_t n, int& error);
+// The same at an absolute offset, leaving the file position where it was
+// (one system call where a seek and a read would take two).
+int64_t ReadFileAt(FileHandle handle, int64_t offset, void* buffer, size_t n, int& error);
+int64_t WriteFileAt(FileHandle handle, int64_t offset, const void* buffer, size_t n, int& error);
 // New position, or -1 on failure. Origin 0 begin, 1 current, 2 end.
 int64_t SeekFile(FileHandle handle, int64_t offset, int origin);
 // Size in bytes, or -1.
