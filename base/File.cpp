@@ -57,6 +57,10 @@ int File::Open(const char* name, int mode) {
 }
 
 int File::Close() {
+    platform::UnmapFile(mapped_, mappedSize_);
+    mapped_ = nullptr;
+    mappedSize_ = 0;
+    mapTried_ = false;
     if (handle_ != platform::kNoFile && owns_) platform::CloseFile(handle_);
     handle_ = platform::kNoFile;
     owns_ = false;
@@ -122,6 +126,17 @@ int File::WriteAt(int64_t offset, const void* buffer, int n) {
     }
     status_ = put == n ? kOk : kShortWrite;
     return static_cast<int>(put);
+}
+
+const uint8_t* File::MappedBytes() {
+    if (!IsOpen()) return nullptr;
+    if (!mapTried_) {
+        mapTried_ = true;
+        mappedSize_ = cachedSize_;
+        mapped_ = platform::MapFileReadOnly(handle_, mappedSize_);
+        if (mapped_ == nullptr) mappedSize_ = 0;
+    }
+    return static_cast<const uint8_t*>(mapped_);
 }
 
 int File::Seek(int64_t offset, int origin) {

@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <stdio.h>
 #include <sys/inotify.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -492,6 +493,16 @@ int64_t FileSize(FileHandle handle) {
     struct stat st;
     if (fstat(handle, &st) != 0) return -1;
     return static_cast<int64_t>(st.st_size);
+}
+
+const void* MapFileReadOnly(FileHandle handle, size_t size) {
+    if (size == 0) return nullptr;
+    void* p = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, handle, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+void UnmapFile(const void* address, size_t size) {
+    if (address != nullptr && size > 0) munmap(const_cast<void*>(address), size);
 }
 
 int TruncateFile(FileHandle handle, int64_t length) {

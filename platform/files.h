@@ -105,6 +105,13 @@ int64_t WriteFileAt(FileHandle handle, int64_t offset, const void* buffer, size_
 int64_t SeekFile(FileHandle handle, int64_t offset, int origin);
 // Size in bytes, or -1.
 int64_t FileSize(FileHandle handle);
+// Maps the first `size` bytes of the file read-only into memory; null when
+// that fails (or for size 0). The bytes stay readable until UnmapFile, also
+// after the handle is closed; touching a page that the file no longer holds
+// (it was cut meanwhile) ends the process, so only files that are replaced
+// whole, never cut in place, are mapped.
+const void* MapFileReadOnly(FileHandle handle, size_t size);
+void UnmapFile(const void* address, size_t size);
 // Cuts or extends the file to `length`. 0 or the error.
 int TruncateFile(FileHandle handle, int64_t length);
 int FlushFile(FileHandle handle);
