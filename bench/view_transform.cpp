@@ -2,7 +2,10 @@
 // of every frame's geometry) beside a plain double-precision affine map of
 // the same points: the floor an integer projection is measured against.
 // The affine map is made from the view's own fields, and every point of
-// both lands within a pixel of the other before anything is timed.
+// both lands within a pixel of the other before anything is timed. The same
+// projection with its three divisions written out per point (as it was
+// before the divisors were prepared per frame) runs beside them, with equal
+// answers checked first.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -60,14 +63,43 @@ struct Scene {
         by = -ky * c * f;
         cy = ky * (b.y1 - y0) - ay * x0 - by * y0;
 
-        std::vector<int32_t> ours(2 * kPoints), affine(2 * kPoints);
+        std::vector<int32_t> ours(2 * kPoints), affine(2 * kPoints), dividing(2 * kPoints);
         Project(ours.data());
         Affine(affine.data());
+        ProjectDividing(dividing.data());
+        if (ours != dividing) {
+            std::fprintf(stderr, "prepared divisors differ from division\n");
+            std::abort();
+        }
         for (size_t i = 0; i < ours.size(); ++i) {
             if (std::abs(ours[i] - affine[i]) > 1) {
                 std::fprintf(stderr, "projections differ at point %zu\n", i / 2);
                 std::abort();
             }
+        }
+    }
+
+    // The projection with a 64-bit division per coordinate, out of line as
+    // the view's own is.
+    [[gnu::noinline]] void Dividing(int32_t x, int32_t y, int32_t& sx, int32_t& sy) const {
+        const int64_t S = view.Sine16(), C = view.Cosine16();
+        const int64_t dx = static_cast<int32_t>(int64_t{x} - view.CentreX());
+        const int64_t dy = static_cast<int32_t>(
+            static_cast<int64_t>(static_cast<int32_t>(int64_t{y} - view.CentreY())) *
+            view.CorrectionNumerator() / view.CorrectionDenominator());
+        const int32_t rx = static_cast<int32_t>((C * dx - S * dy) >> 16);
+        const int32_t ry = static_cast<int32_t>((S * dx + C * dy) >> 16);
+        const Rect& b = view.BaseRect();
+        const int64_t x0 = b.x0, y0 = b.y0, x1 = b.x1, y1 = b.y1;
+        sx = static_cast<int32_t>((view.CentreX() + int64_t{rx} - x0) * view.ScreenWidth() /
+                                  (x1 - x0));
+        sy = static_cast<int32_t>((y1 - (view.CentreY() + int64_t{ry})) * view.ScreenHeight() /
+                                  (y1 - y0));
+    }
+
+    void ProjectDividing(int32_t* screen) const {
+        for (int i = 0; i < kPoints; ++i) {
+            Dividing(points[2 * i], points[2 * i + 1], screen[2 * i], screen[2 * i + 1]);
         }
     }
 
@@ -86,16 +118,14 @@ struct Scene {
     }
 };
 
-template <bool kAffine>
+template <int kWhich>
 void Run(benchmark::State& state) {
     const Scene scene(static_cast<int32_t>(state.range(0)));
     std::vector<int32_t> screen(2 * kPoints);
     for (auto _ : state) {
-        if (kAffine) {
-            scene.Affine(screen.data());
-        } else {
-            scene.Project(screen.data());
-        }
+        if (kWhich == 0) scene.Project(screen.data());
+        if (kWhich == 1) scene.Affine(screen.data());
+        if (kWhich == 2) scene.ProjectDividing(screen.data());
         benchmark::DoNotOptimize(screen.data());
         benchmark::ClobberMemory();
     }
@@ -103,11 +133,13 @@ void Run(benchmark::State& state) {
     state.SetLabel("points");
 }
 
-void BM_WorldToScreen(benchmark::State& state) { Run<false>(state); }
-void BM_AffineDouble(benchmark::State& state) { Run<true>(state); }
+void BM_WorldToScreen(benchmark::State& state) { Run<0>(state); }
+void BM_AffineDouble(benchmark::State& state) { Run<1>(state); }
+void BM_DividingPerPoint(benchmark::State& state) { Run<2>(state); }
 
 BENCHMARK(BM_WorldToScreen)->Arg(0)->Arg(37)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AffineDouble)->Arg(0)->Arg(37)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DividingPerPoint)->Arg(0)->Arg(37)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -118,6 +150,8 @@ int main(int argc, char** argv) {
     for (const char* rotation : {"/0", "/37"}) {
         reporter.PrintRatio(std::string("BM_WorldToScreen") + rotation,
                             std::string("BM_AffineDouble") + rotation);
+        reporter.PrintRatio(std::string("BM_WorldToScreen") + rotation,
+                            std::string("BM_DividingPerPoint") + rotation);
     }
     benchmark::Shutdown();
     return 0;
