@@ -23,7 +23,7 @@ PagedFile::PagedFile(int pageSize, int cacheBytes)
     // At most half full, so that probes stay short.
     int bits = 1;
     while ((std::size_t{1} << bits) < 2 * static_cast<std::size_t>(count)) ++bits;
-    table_.assign(std::size_t{1} << bits, -1);
+    table_.assign(std::size_t{1} << bits, Slot{});
     tableShift_ = 32 - bits;
 }
 
@@ -83,33 +83,34 @@ std::uint32_t PagedFile::HomeSlot(std::uint32_t n) const {
 int PagedFile::Find(std::uint32_t n) const {
     const std::uint32_t mask = static_cast<std::uint32_t>(table_.size() - 1);
     for (std::uint32_t h = HomeSlot(n);; h = (h + 1) & mask) {
-        const int i = table_[h];
-        if (i < 0) return -1;
-        if ((pages_[i].number & ~kDirty) == n) return i;
+        const Slot& slot = table_[h];
+        if (slot.page < 0) return -1;
+        if (slot.number == n) return slot.page;
     }
 }
 
 void PagedFile::Enter(int i) {
     const std::uint32_t mask = static_cast<std::uint32_t>(table_.size() - 1);
-    std::uint32_t h = HomeSlot(pages_[i].number & ~kDirty);
-    while (table_[h] >= 0) h = (h + 1) & mask;
-    table_[h] = i;
+    const std::uint32_t n = pages_[i].number & ~kDirty;
+    std::uint32_t h = HomeSlot(n);
+    while (table_[h].page >= 0) h = (h + 1) & mask;
+    table_[h] = Slot{n, i};
 }
 
 void PagedFile::Remove(int i) {
     const std::uint32_t mask = static_cast<std::uint32_t>(table_.size() - 1);
     std::uint32_t h = HomeSlot(pages_[i].number & ~kDirty);
-    while (table_[h] != i) h = (h + 1) & mask;
+    while (table_[h].page != i) h = (h + 1) & mask;
     // Backward shift: later entries of the probe run move into the gap when
     // their home slot does not lie between the gap and them.
-    for (std::uint32_t next = (h + 1) & mask; table_[next] >= 0; next = (next + 1) & mask) {
-        const std::uint32_t home = HomeSlot(pages_[table_[next]].number & ~kDirty);
+    for (std::uint32_t next = (h + 1) & mask; table_[next].page >= 0; next = (next + 1) & mask) {
+        const std::uint32_t home = HomeSlot(table_[next].number);
         if (((next - home) & mask) >= ((next - h) & mask)) {
             table_[h] = table_[next];
             h = next;
         }
     }
-    table_[h] = -1;
+    table_[h] = Slot{};
 }
 
 void PagedFile::Unlink(int i) {
@@ -273,6 +274,6 @@ int PagedFile::SetSize(std::uint32_t size) {
     if (file_->Truncate(size) != File::kOk) return kUnusable;
     logicalSize_ = size;
     for (Page& p : pages_) p.number = kEmpty;
-    std::fill(table_.begin(), table_.end(), -1);
+    std::fill(table_.begin(), table_.end(), Slot{});
     return 0;
 }

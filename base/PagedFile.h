@@ -97,7 +97,13 @@ private:
     Allocator* allocator_ = nullptr;
     char* memory_ = nullptr;
     std::vector<Page> pages_;
-    std::vector<int> table_;  // cache page index, -1 for a free slot
+    // A slot of the hash table: the page number beside the cache page that
+    // holds it, so that a probe reads one place; slot -1 when free.
+    struct Slot {
+        std::uint32_t number = 0;
+        int page = -1;
+    };
+    std::vector<Slot> table_;
     int tableShift_ = 32;
     int head_ = -1;
     int tail_ = -1;

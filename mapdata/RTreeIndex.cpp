@@ -266,7 +266,8 @@ int RTreeIndex::WritePage(const Page& page) {
         return kBadPageOffset;
     }
     const int size = int(header_.pageSize);
-    std::vector<uint8_t> bytes(size_t(size), 0);
+    std::vector<uint8_t>& bytes = writeBytes_;
+    bytes.assign(size_t(size), 0);
     bytes[0] = page.leaf ? kLeafKind : kInnerKind;
     StoreLe16(bytes.data() + 2, uint16_t(page.entries.size()));
     StoreLe32(bytes.data() + 4, page.offset);

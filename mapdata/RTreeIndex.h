@@ -221,6 +221,7 @@ private:
     bool writeThrough_ = true;
 
     std::vector<uint8_t> pageBytes_;        // scratch for ReadPage
+    std::vector<uint8_t> writeBytes_;       // scratch for WritePage
     std::unordered_set<uint32_t> visited_;  // pages reached by one search
     std::vector<uint32_t> pageStamps_;       // per page: the search that reached it
     uint32_t searchStamp_ = 0;
