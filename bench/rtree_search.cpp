@@ -135,9 +135,16 @@ struct Trees {
     }
 };
 
-Trees& Shared(int n) {
+// The trees of each size, built on first use. Closed before main returns:
+// their page caches go back to an allocator that static destruction would
+// otherwise take away first.
+std::map<int, std::unique_ptr<Trees>>& AllTrees() {
     static std::map<int, std::unique_ptr<Trees>> trees;
-    auto& t = trees[n];
+    return trees;
+}
+
+Trees& Shared(int n) {
+    auto& t = AllTrees()[n];
     if (!t) t = std::make_unique<Trees>(n);
     return *t;
 }
@@ -228,6 +235,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    AllTrees().clear();
     for (int n : kSizes) {
         const std::string size = "/" + std::to_string(n);
         reporter.PrintRatio("BM_OursQuery" + size, "BM_BoostQuery" + size);
