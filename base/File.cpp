@@ -57,6 +57,10 @@ int File::Open(const char* name, int mode) {
 }
 
 int File::Close() {
+    platform::UnmapFile(mapped_, mappedSize_);
+    mapped_ = nullptr;
+    mappedSize_ = 0;
+    mapTried_ = false;
     if (handle_ != platform::kNoFile && owns_) platform::CloseFile(handle_);
     handle_ = platform::kNoFile;
     owns_ = false;
@@ -89,6 +93,50 @@ int File::Write(const void* buffer, int n) {
     cachedSize_ = std::max(cachedSize_, Tell());
     status_ = put == n ? kOk : kShortWrite;
     return static_cast<int>(put);
+}
+
+int File::ReadAt(int64_t offset, void* buffer, int n) {
+    if (!IsOpen()) {
+        status_ = kNotOpen;
+        return 0;
+    }
+    int error = 0;
+    int64_t got =
+        n > 0 ? platform::ReadFileAt(handle_, offset, buffer, static_cast<size_t>(n), error) : 0;
+    if (got < 0) {
+        status_ = kReadFailed;
+        return 0;
+    }
+    status_ = kOk;
+    return static_cast<int>(got);
+}
+
+int File::WriteAt(int64_t offset, const void* buffer, int n) {
+    if (!IsOpen()) {
+        status_ = kNotOpen;
+        return 0;
+    }
+    int error = 0;
+    int64_t put =
+        n > 0 ? platform::WriteFileAt(handle_, offset, buffer, static_cast<size_t>(n), error) : 0;
+    if (put < 0) put = 0;
+    const int64_t end = offset + put;
+    if (put > 0 && end > cachedSize_) {
+        cachedSize_ = static_cast<uint32_t>(std::min<int64_t>(end, UINT32_MAX));
+    }
+    status_ = put == n ? kOk : kShortWrite;
+    return static_cast<int>(put);
+}
+
+const uint8_t* File::MappedBytes() {
+    if (!IsOpen()) return nullptr;
+    if (!mapTried_) {
+        mapTried_ = true;
+        mappedSize_ = cachedSize_;
+        mapped_ = platform::MapFileReadOnly(handle_, mappedSize_);
+        if (mapped_ == nullptr) mappedSize_ = 0;
+    }
+    return static_cast<const uint8_t*>(mapped_);
 }
 
 int File::Seek(int64_t offset, int origin) {

@@ -46,6 +46,19 @@ public:
     // Bytes written; status 4 when fewer than `n`. Raises the cached size to
     // the position after the write.
     int Write(const void* buffer, int n);
+    // Read and Write at an absolute offset without moving the position: one
+    // system call each. Write raises the cached size to offset + bytes
+    // written.
+    int ReadAt(int64_t offset, void* buffer, int n);
+    int WriteAt(int64_t offset, const void* buffer, int n);
+    // The file's first GetSize() bytes mapped read-only, made at the first
+    // call and kept until the file is closed or opened again; null when it
+    // cannot be made. For static data only: the file must not be cut while
+    // it is mapped (see platform::MapFileReadOnly). Writes through this
+    // handle after mapping may or may not show in the mapped bytes.
+    const uint8_t* MappedBytes();
+    // Bytes mapped by MappedBytes (0 before the first call or on failure).
+    size_t MappedSize() const { return mappedSize_; }
     // Origin 0 begin, 1 current, 2 end. Returns the status.
     int Seek(int64_t offset, int origin);
     // The current position; 0 on error. The status is not changed.
@@ -70,6 +83,9 @@ private:
     int status_ = kOk;
     uint32_t cachedSize_ = 0;
     bool owns_ = false;
+    const void* mapped_ = nullptr;
+    size_t mappedSize_ = 0;
+    bool mapTried_ = false;
 };
 
 // Creates `name` (or empties it) and writes the `size` bytes at `data` to it.

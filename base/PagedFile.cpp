@@ -1,5 +1,6 @@
 #include "base/PagedFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/AllocatorRegistry.h"
@@ -19,6 +20,11 @@ PagedFile::PagedFile(int pageSize, int cacheBytes)
     pages_.resize(count);
     for (int i = 0; i < count; ++i)
         pages_[i].buffer = memory_ + static_cast<std::size_t>(i) * pageSize_;
+    // At most half full, so that probes stay short.
+    int bits = 1;
+    while ((std::size_t{1} << bits) < 2 * static_cast<std::size_t>(count)) ++bits;
+    table_.assign(std::size_t{1} << bits, Slot{});
+    tableShift_ = 32 - bits;
 }
 
 PagedFile::~PagedFile() {
@@ -53,19 +59,58 @@ bool PagedFile::Load(Page& page) {
     // Bytes past the end read as zeros, whatever the buffer held before.
     std::memset(page.buffer + k, 0, pageSize_ - k);
     if (k == 0) return true;
-    if (file_->Seek(static_cast<std::int64_t>(n) * pageSize_, 0) != File::kOk) return false;
-    return file_->Read(page.buffer, static_cast<int>(k)) == static_cast<int>(k);
+    const std::int64_t at = static_cast<std::int64_t>(n) * pageSize_;
+    return file_->ReadAt(at, page.buffer, static_cast<int>(k)) == static_cast<int>(k);
 }
 
 bool PagedFile::WriteBack(Page& page) {
     std::uint32_t n = page.number & ~kDirty;
     std::uint32_t k = BytesOfPage(n);
     if (k > 0) {
-        if (file_->Seek(static_cast<std::int64_t>(n) * pageSize_, 0) != File::kOk) return false;
-        if (file_->Write(page.buffer, static_cast<int>(k)) != static_cast<int>(k)) return false;
+        const std::int64_t at = static_cast<std::int64_t>(n) * pageSize_;
+        if (file_->WriteAt(at, page.buffer, static_cast<int>(k)) != static_cast<int>(k))
+            return false;
     }
     page.number &= ~kDirty;
     return true;
+}
+
+std::uint32_t PagedFile::HomeSlot(std::uint32_t n) const {
+    // Multiplicative hashing: neighbouring page numbers spread over the table.
+    return static_cast<std::uint32_t>((n * 0x9E3779B1u) >> tableShift_);
+}
+
+int PagedFile::Find(std::uint32_t n) const {
+    const std::uint32_t mask = static_cast<std::uint32_t>(table_.size() - 1);
+    for (std::uint32_t h = HomeSlot(n);; h = (h + 1) & mask) {
+        const Slot& slot = table_[h];
+        if (slot.page < 0) return -1;
+        if (slot.number == n) return slot.page;
+    }
+}
+
+void PagedFile::Enter(int i) {
+    const std::uint32_t mask = static_cast<std::uint32_t>(table_.size() - 1);
+    const std::uint32_t n = pages_[i].number & ~kDirty;
+    std::uint32_t h = HomeSlot(n);
+    while (table_[h].page >= 0) h = (h + 1) & mask;
+    table_[h] = Slot{n, i};
+}
+
+void PagedFile::Remove(int i) {
+    const std::uint32_t mask = static_cast<std::uint32_t>(table_.size() - 1);
+    std::uint32_t h = HomeSlot(pages_[i].number & ~kDirty);
+    while (table_[h].page != i) h = (h + 1) & mask;
+    // Backward shift: later entries of the probe run move into the gap when
+    // their home slot does not lie between the gap and them.
+    for (std::uint32_t next = (h + 1) & mask; table_[next].page >= 0; next = (next + 1) & mask) {
+        const std::uint32_t home = HomeSlot(table_[next].number);
+        if (((next - home) & mask) >= ((next - h) & mask)) {
+            table_[h] = table_[next];
+            h = next;
+        }
+    }
+    table_[h] = Slot{};
 }
 
 void PagedFile::Unlink(int i) {
@@ -91,14 +136,12 @@ void PagedFile::PushFront(int i) {
 }
 
 int PagedFile::Fetch(std::uint32_t n, int* error) {
-    for (int i = head_; i >= 0; i = pages_[i].next) {
-        if ((pages_[i].number & ~kDirty) == n) {
-            if (i != head_) {
-                Unlink(i);
-                PushFront(i);
-            }
-            return i;
+    if (const int i = Find(n); i >= 0) {
+        if (i != head_) {
+            Unlink(i);
+            PushFront(i);
         }
+        return i;
     }
     int i;
     if (handedOut_ < PageCount()) {
@@ -115,11 +158,14 @@ int PagedFile::Fetch(std::uint32_t n, int* error) {
             return -1;
         }
         Unlink(i);
+        if (pages_[i].number != kEmpty) Remove(i);
     }
     PushFront(i);
     pages_[i].number = n;
+    Enter(i);
     if (!Load(pages_[i])) {
         // Not kept as page n: the next access tries the file again.
+        Remove(i);
         pages_[i].number = kEmpty;
         Unlink(i);
         pages_[i].prev = tail_;
@@ -228,5 +274,6 @@ int PagedFile::SetSize(std::uint32_t size) {
     if (file_->Truncate(size) != File::kOk) return kUnusable;
     logicalSize_ = size;
     for (Page& p : pages_) p.number = kEmpty;
+    std::fill(table_.begin(), table_.end(), Slot{});
     return 0;
 }

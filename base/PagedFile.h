@@ -1,5 +1,7 @@
 // Byte-addressed reads and writes on a file through a small cache of
-// fixed-size pages kept in least-recently-used order.
+// fixed-size pages kept in least-recently-used order. A hash table from page
+// number to cache page sits beside the recency list, so finding a cached
+// page takes the same time whatever the size of the cache.
 #pragma once
 
 #include <cstdint>
@@ -81,6 +83,12 @@ private:
     void Unlink(int i);
     void PushFront(int i);
     int FlushPages();
+    // The hash table of cached page numbers (open addressing, linear
+    // probing): the cache page holding page n, or -1.
+    int Find(std::uint32_t n) const;
+    void Enter(int i);
+    void Remove(int i);
+    std::uint32_t HomeSlot(std::uint32_t n) const;
 
     std::unique_ptr<File> file_;
     std::string path_;
@@ -89,6 +97,14 @@ private:
     Allocator* allocator_ = nullptr;
     char* memory_ = nullptr;
     std::vector<Page> pages_;
+    // A slot of the hash table: the page number beside the cache page that
+    // holds it, so that a probe reads one place; slot -1 when free.
+    struct Slot {
+        std::uint32_t number = 0;
+        int page = -1;
+    };
+    std::vector<Slot> table_;
+    int tableShift_ = 32;
     int head_ = -1;
     int tail_ = -1;
     int handedOut_ = 0;

@@ -1,6 +1,8 @@
 #include "base/TextEncoding.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 #include "base/TextTables.h"
 
@@ -25,6 +27,31 @@ void AppendUtf8(std::string& out, uint32_t cp) {
 void AppendUtf16(std::u16string& out, uint32_t cp) {
     char16_t buffer[2];
     out.append(buffer, static_cast<size_t>(EncodeUtf16(cp, buffer)));
+}
+
+// The length of the run of ASCII characters (below 0x80) that starts at
+// begin, tested eight at a time.
+template <typename Unit>
+size_t AsciiRun(const Unit* begin, const Unit* end) {
+    const Unit* p = begin;
+    if constexpr (sizeof(Unit) == 1) {
+        while (end - p >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            if ((word & 0x8080808080808080ull) != 0) break;
+            p += 8;
+        }
+    }
+    while (p < end && static_cast<std::make_unsigned_t<Unit>>(*p) < 0x80) ++p;
+    return static_cast<size_t>(p - begin);
+}
+
+// Appends the n ASCII units at from to out, widened or narrowed.
+template <typename Out, typename Unit>
+void AppendAscii(Out& out, const Unit* from, size_t n) {
+    const size_t at = out.size();
+    out.resize(at + n);
+    for (size_t i = 0; i < n; ++i) out[at + i] = static_cast<typename Out::value_type>(from[i]);
 }
 
 uint32_t MapCase(const CasePage* pages, uint32_t cp) {
@@ -209,6 +236,10 @@ std::u16string Utf8ToWide(std::string_view text) {
     const char* pos = text.data();
     const char* end = pos + text.size();
     while (pos < end) {
+        const size_t ascii = AsciiRun(pos, end);
+        AppendAscii(out, pos, ascii);
+        pos += ascii;
+        if (pos == end) break;
         const uint32_t cp = NextUtf8Char(pos, end);
         if (cp == kNoCharacter) return WideText(kRecodeError);
         AppendUtf16(out, cp);
@@ -223,6 +254,10 @@ std::string WideToUtf8(std::u16string_view text) {
     const char16_t* end = pos + text.size();
     char buffer[6];
     while (pos < end) {
+        const size_t ascii = AsciiRun(pos, end);
+        AppendAscii(out, pos, ascii);
+        pos += ascii;
+        if (pos == end) break;
         const uint32_t cp = NextUtf16Char(pos, end);
         const int n = cp == kNoCharacter ? 0 : EncodeUtf8(cp, buffer);
         if (n == 0) return kRecodeError;
@@ -261,7 +296,12 @@ std::u16string CodePageToWide(std::string_view bytes, int encodingId) {
     out.reserve(bytes.size());
     for (char c : bytes) {
         const auto byte = static_cast<uint8_t>(c);
-        AppendUtf16(out, byte < 0x80 ? byte : table->forward[byte - 0x80]);
+        const uint32_t cp = byte < 0x80 ? byte : table->forward[byte - 0x80];
+        if (cp < 0x10000) {
+            out.push_back(static_cast<char16_t>(cp));  // what EncodeUtf16 gives
+        } else {
+            AppendUtf16(out, cp);
+        }
     }
     return out;
 }
@@ -276,6 +316,10 @@ std::string WideToCodePage(std::u16string_view text, int encodingId) {
     const char16_t* end = pos + text.size();
     const CodePageReverseEntry* reverseEnd = table->reverse + 128;
     while (pos < end) {
+        const size_t ascii = AsciiRun(pos, end);
+        AppendAscii(out, pos, ascii);
+        pos += ascii;
+        if (pos == end) break;
         const uint32_t cp = NextUtf16Char(pos, end);
         if (cp == kNoCharacter) return kRecodeError;
         if (cp < 0x80) {

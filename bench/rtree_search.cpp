@@ -1,106 +1,248 @@
-// Searching an R-tree index file of 100 000 rectangles against a scan of the
-// same rectangles in memory: a query covering a small part of the area
-// should read a handful of pages, so the index should answer many times
-// faster than the scan. Queries per second are reported as items.
+// The R-tree index file beside boost::geometry::index::rtree (linear split,
+// 20 entries per node, inserted one at a time: the same shape of tree) at
+// 10^4, 10^5 and 10^6 rectangles: window queries and building. Our file is
+// searched with a cache that holds all of it, and again with the GPS logs'
+// default cache, which must not be faster. Both trees answer the same
+// queries with the same ids before anything is timed; a linear scan of the
+// rectangles in memory is the floor the index must beat.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <boost/geometry/geometries/box.hpp>
+#include <boost/geometry/geometries/point.hpp>
+#include <boost/geometry/index/rtree.hpp>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "RatioReporter.h"
 #include "bench/BenchDeviceRoot.h"
 #include "mapdata/ContainerHeader.h"
 #include "mapdata/RTreeIndex.h"
 
 namespace {
 
-constexpr int kRectangles = 100000;
-constexpr int kSpan = 10000000;  // about 10 degrees in millionths
+namespace bg = boost::geometry;
+namespace bgi = boost::geometry::index;
+using BoostPoint = bg::model::point<int32_t, 2, bg::cs::cartesian>;
+using BoostBox = bg::model::box<BoostPoint>;
+using BoostValue = std::pair<BoostBox, uint32_t>;
+using BoostTree = bgi::rtree<BoostValue, bgi::linear<20>>;
 
-struct Item {
-    Rect rect;
-    uint32_t id;
-};
+constexpr int kSpan = 10000000;     // about 10 degrees in millionths
+constexpr int kQuerySide = 100000;  // about 10 km
+constexpr int kQueries = 10000;
+constexpr int kWholeCache = 1 << 26;  // more than the largest file
+constexpr int kDefaultCache = 0x40000;
 
-struct Fixture {
-    BenchDeviceRoot root;
-    std::vector<Item> items;
-    std::unique_ptr<RTreeIndex> index;
-
-    Fixture() {
+const std::vector<Rect>& Rectangles(int n) {
+    static std::map<int, std::vector<Rect>> sets;
+    std::vector<Rect>& rects = sets[n];
+    if (rects.empty()) {
         std::mt19937 rng(110);
         std::uniform_int_distribution<int> pos(0, kSpan);
         std::uniform_int_distribution<int> size(0, 2000);
-        index = std::make_unique<RTreeIndex>("gps", ".log1", kGpsLogIndexMagic, 0x60000, 0x60400);
-        index->SetFolder("");
-        if (index->Open(true, nullptr, 0x40000) != 0) std::abort();
-        index->SetWriteThrough(false);
-        for (int i = 0; i < kRectangles; ++i) {
+        for (int i = 0; i < n; ++i) {
             const int x = pos(rng);
             const int y = pos(rng);
-            const Item item{Rect{x, y, x + size(rng), y + size(rng)}, uint32_t(i)};
-            if (index->Insert(item.id, 0, item.rect) != 0) std::abort();
-            items.push_back(item);
+            rects.push_back(Rect{x, y, x + size(rng), y + size(rng)});
         }
-        index->SetWriteThrough(true);
     }
-    // The index file closes before the root goes.
-    ~Fixture() { index.reset(); }
-};
-
-Fixture& Shared() {
-    static Fixture fixture;
-    return fixture;
+    return rects;
 }
 
-std::vector<Rect> Queries(int side) {
-    std::mt19937 rng(7);
-    std::uniform_int_distribution<int> pos(0, kSpan - side);
-    std::vector<Rect> queries;
-    for (int i = 0; i < 1024; ++i) {
-        const int x = pos(rng);
-        const int y = pos(rng);
-        queries.push_back(Rect{x, y, x + side, y + side});
-    }
+const std::vector<Rect>& Queries() {
+    static const std::vector<Rect> queries = [] {
+        std::mt19937 rng(7);
+        std::uniform_int_distribution<int> pos(0, kSpan - kQuerySide);
+        std::vector<Rect> q;
+        for (int i = 0; i < kQueries; ++i) {
+            const int x = pos(rng);
+            const int y = pos(rng);
+            q.push_back(Rect{x, y, x + kQuerySide, y + kQuerySide});
+        }
+        return q;
+    }();
     return queries;
+}
+
+BoostBox ToBox(const Rect& r) { return BoostBox(BoostPoint(r.x0, r.y0), BoostPoint(r.x1, r.y1)); }
+
+std::unique_ptr<RTreeIndex> NewIndex() {
+    auto index = std::make_unique<RTreeIndex>("gps", ".log1", kGpsLogIndexMagic, 0x60000, 0x60400);
+    index->SetFolder("");
+    return index;
+}
+
+// Inserts every rectangle into a new file with write-through off and one
+// flush at the end.
+void BuildOurs(RTreeIndex& index, const std::vector<Rect>& rects, int cacheBytes) {
+    if (index.Open(true, nullptr, cacheBytes) != 0) std::abort();
+    index.SetWriteThrough(false);
+    for (size_t i = 0; i < rects.size(); ++i) {
+        if (index.Insert(uint32_t(i), 0, rects[i]) != 0) std::abort();
+    }
+    if (index.SetWriteThrough(true) != 0) std::abort();
+}
+
+void BuildBoost(BoostTree& tree, const std::vector<Rect>& rects) {
+    for (size_t i = 0; i < rects.size(); ++i) tree.insert(BoostValue(ToBox(rects[i]), uint32_t(i)));
+}
+
+void Collect(int64_t id, uint32_t, int32_t, int32_t, int32_t, int32_t, void* user) {
+    static_cast<std::vector<uint32_t>*>(user)->push_back(uint32_t(id));
 }
 
 void Count(int64_t, uint32_t, int32_t, int32_t, int32_t, int32_t, void* user) {
     ++*static_cast<int64_t*>(user);
 }
 
-// Query side in millionths of a degree: 10000 is about a kilometre.
-void BM_IndexSearch(benchmark::State& state) {
-    Fixture& f = Shared();
-    const std::vector<Rect> queries = Queries(int(state.range(0)));
-    size_t q = 0;
+struct Trees {
+    BenchDeviceRoot root;
+    std::unique_ptr<RTreeIndex> index;
+    BoostTree boost;
+
+    explicit Trees(int n) : index(NewIndex()) {
+        const std::vector<Rect>& rects = Rectangles(n);
+        BuildOurs(*index, rects, kWholeCache);
+        BuildBoost(boost, rects);
+        // The same ids for every query, or nothing is timed.
+        for (const Rect& q : Queries()) {
+            std::vector<uint32_t> ours, theirs;
+            if (index->Search(q, 1u, Collect, &ours) != 0) std::abort();
+            for (auto it = boost.qbegin(bgi::intersects(ToBox(q))); it != boost.qend(); ++it) {
+                theirs.push_back(it->second);
+            }
+            std::sort(ours.begin(), ours.end());
+            std::sort(theirs.begin(), theirs.end());
+            if (ours != theirs) {
+                std::fprintf(stderr, "answers differ at %d rectangles\n", n);
+                std::abort();
+            }
+        }
+    }
+    // The index file closes before the root goes.
+    ~Trees() { index.reset(); }
+
+    // The same file opened again with the given cache.
+    void Reopen(int cacheBytes) {
+        if (index->Open(false, nullptr, cacheBytes) != 0) std::abort();
+    }
+};
+
+// The trees of each size, built on first use. Closed before main returns:
+// their page caches go back to an allocator that static destruction would
+// otherwise take away first.
+std::map<int, std::unique_ptr<Trees>>& AllTrees() {
+    static std::map<int, std::unique_ptr<Trees>> trees;
+    return trees;
+}
+
+Trees& Shared(int n) {
+    auto& t = AllTrees()[n];
+    if (!t) t = std::make_unique<Trees>(n);
+    return *t;
+}
+
+void QueryOurs(benchmark::State& state, int cacheBytes) {
+    Trees& t = Shared(int(state.range(0)));
+    t.Reopen(cacheBytes);
     int64_t found = 0;
+    for (const Rect& q : Queries()) t.index->Search(q, 1u, Count, &found);  // warm the cache
     for (auto _ : state) {
-        f.index->Search(queries[q++ % queries.size()], 1u, Count, &found);
+        for (const Rect& q : Queries()) t.index->Search(q, 1u, Count, &found);
     }
     benchmark::DoNotOptimize(found);
-    state.SetItemsProcessed(state.iterations());
-    state.counters["pages"] = f.index->PagesVisited();
-    state.counters["height"] = f.index->Height();
+    state.SetItemsProcessed(state.iterations() * kQueries);
+    state.counters["height"] = t.index->Height();
 }
-BENCHMARK(BM_IndexSearch)->Arg(10000)->Arg(100000)->Arg(1000000);
+
+void BM_OursQuery(benchmark::State& state) { QueryOurs(state, kWholeCache); }
+void BM_OursQueryDefaultCache(benchmark::State& state) { QueryOurs(state, kDefaultCache); }
+
+void BM_BoostQuery(benchmark::State& state) {
+    Trees& t = Shared(int(state.range(0)));
+    int64_t found = 0;
+    for (auto _ : state) {
+        for (const Rect& q : Queries()) {
+            for (auto it = t.boost.qbegin(bgi::intersects(ToBox(q))); it != t.boost.qend(); ++it) {
+                Count(it->second, 0, 0, 0, 0, 0, &found);
+            }
+        }
+    }
+    benchmark::DoNotOptimize(found);
+    state.SetItemsProcessed(state.iterations() * kQueries);
+}
 
 void BM_LinearScan(benchmark::State& state) {
-    Fixture& f = Shared();
-    const std::vector<Rect> queries = Queries(int(state.range(0)));
+    const std::vector<Rect>& rects = Rectangles(int(state.range(0)));
+    const std::vector<Rect>& queries = Queries();
     size_t q = 0;
     int64_t found = 0;
     for (auto _ : state) {
         const Rect& query = queries[q++ % queries.size()];
-        for (const Item& item : f.items) {
-            if (item.rect.Intersects(query)) Count(item.id, 0, 0, 0, 0, 0, &found);
+        for (size_t i = 0; i < rects.size(); ++i) {
+            if (rects[i].Intersects(query)) Count(int64_t(i), 0, 0, 0, 0, 0, &found);
         }
     }
     benchmark::DoNotOptimize(found);
+    // Per query, so multiply by kQueries to set it beside the others.
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_LinearScan)->Arg(10000)->Arg(100000)->Arg(1000000);
+
+void BM_OursBuild(benchmark::State& state) {
+    const std::vector<Rect>& rects = Rectangles(int(state.range(0)));
+    BenchDeviceRoot root;
+    for (auto _ : state) {
+        auto index = NewIndex();
+        BuildOurs(*index, rects, kWholeCache);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(rects.size()));
+}
+
+void BM_BoostBuild(benchmark::State& state) {
+    const std::vector<Rect>& rects = Rectangles(int(state.range(0)));
+    for (auto _ : state) {
+        BoostTree tree;
+        BuildBoost(tree, rects);
+        benchmark::DoNotOptimize(tree.size());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(rects.size()));
+}
+
+constexpr int kSizes[] = {10000, 100000, 1000000};
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    for (int n : kSizes) b->Arg(n);
+    b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_OursQuery)->Apply(Sizes);
+BENCHMARK(BM_OursQueryDefaultCache)->Apply(Sizes);
+BENCHMARK(BM_BoostQuery)->Apply(Sizes);
+BENCHMARK(BM_LinearScan)->Apply(Sizes);
+BENCHMARK(BM_OursBuild)->Apply(Sizes)->Iterations(1);
+BENCHMARK(BM_BoostBuild)->Apply(Sizes)->Iterations(1);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    AllTrees().clear();
+    for (int n : kSizes) {
+        const std::string size = "/" + std::to_string(n);
+        reporter.PrintRatio("BM_OursQuery" + size, "BM_BoostQuery" + size);
+        reporter.PrintRatio("BM_OursQueryDefaultCache" + size, "BM_OursQuery" + size);
+        reporter.PrintRatio("BM_OursBuild" + size + "/iterations:1",
+                            "BM_BoostBuild" + size + "/iterations:1");
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -4,9 +4,12 @@
 #include <cstdio>
 
 #include "base/ByteOrder.h"
+#include "base/File.h"
+#include "base/Path.h"
 #include "mapdata/ContainerHeader.h"
 #include "mapdata/Geodesic.h"
 #include "mapdata/GpsLogRecord.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -43,7 +46,7 @@ std::string DateTimeText(const GpsLogRecord& r) {
 }  // namespace
 
 GpsLogIndex::GpsLogIndex(GpsLogSource& log)
-    : RTreeIndex("gps", ".log1", kGpsLogIndexMagic, kGpsIndexWriteVersion,
+    : RTreeIndex("gps", kIndexExtension, kGpsLogIndexMagic, kGpsIndexWriteVersion,
                  kGpsIndexExpectedVersion),
       log_(log) {
     SetFolder(log.GetFolder());
@@ -51,12 +54,40 @@ GpsLogIndex::GpsLogIndex(GpsLogSource& log)
 
 int GpsLogIndex::Open() {
     if (log_.BlockCount() < 1 || log_.RecordCount() < 1) return 0;
+    // Only an index that exists: a missing or empty file is not made into an
+    // empty index here, so that the caller builds the real one.
+    File existing;
+    if (existing.Open(JoinPath(GetFolder(), std::string(kIndexName) + kIndexExtension),
+                      File::kModeRead) != File::kOk ||
+        existing.GetSize() == 0) {
+        return 0;
+    }
+    existing.Close();
     return RTreeIndex::Open(false, kIndexName, kCacheBytes) == 0 ? 1 : 0;
 }
 
 int GpsLogIndex::Build() {
     if (log_.BlockCount() < 1 || log_.RecordCount() < 1 || log_.RecordsPerBlock() == 0) return 0;
-    if (RTreeIndex::Open(true, kIndexName, kCacheBytes) != 0) return 0;
+    // The new index is written under another name with write-through off and
+    // flushed once at the end, then put in place of the old one: a build cut
+    // short leaves the old index, or none, never a half-written one that
+    // opens.
+    if (RTreeIndex::Open(true, kBuildName, kCacheBytes) != 0) return 0;
+    SetWriteThrough(false);
+    if (InsertBlocks() != 0 || SetWriteThrough(true) != 0) {
+        Delete();
+        return 0;
+    }
+    const std::string target = JoinPath(GetFolder(), std::string(kIndexName) + kIndexExtension);
+    const int removed = DeletePath(target);
+    if ((removed != 0 && removed != platform::kErrorFileNotFound) || Rename(kIndexName) != 0) {
+        if (IsOpen()) Delete();
+        return 0;
+    }
+    return RTreeIndex::Open(false, kIndexName, kCacheBytes) == 0 ? 1 : 0;
+}
+
+int GpsLogIndex::InsertBlocks() {
     std::vector<uint8_t> buffer(size_t(log_.RecordsPerBlock()) * GpsLogSource::kRecordBytes);
     bool pending = false;
     uint32_t pendingBlock = 0;
@@ -68,14 +99,13 @@ int GpsLogIndex::Build() {
             // The previous block's entry also covers the step to this block.
             pendingRect.Extend(int32_t(ReadLe32(buffer.data())),
                                int32_t(ReadLe32(buffer.data() + 4)));
-            if (Insert(pendingBlock, 0, pendingRect) != 0) return 0;
+            if (const int code = Insert(pendingBlock, 0, pendingRect); code != 0) return code;
         }
         pending = true;
         pendingBlock = i;
         pendingRect = BoundsOfRecords(buffer.data(), bytes);
     }
-    if (pending && Insert(pendingBlock, 0, pendingRect) != 0) return 0;
-    return 1;
+    return pending ? Insert(pendingBlock, 0, pendingRect) : 0;
 }
 
 Rect BoundsOfRecords(const uint8_t* records, int byteCount) {

@@ -15,22 +15,30 @@
 class GpsLogIndex : public RTreeIndex {
 public:
     static constexpr const char* kIndexName = "index";
+    static constexpr const char* kIndexExtension = ".log1";
+    // The name a build writes under until it is complete.
+    static constexpr const char* kBuildName = "index-build";
     static constexpr int kCacheBytes = 0x40000;
 
     // Takes the log's folder as the index folder; nothing is opened.
     explicit GpsLogIndex(GpsLogSource& log);
 
     using RTreeIndex::Open;
-    // 1 when the log holds records and the index file opens, else 0.
+    // 1 when the log holds records and the index file exists and opens, else
+    // 0 (then Build makes it).
     int Open();
-    // Creates the index file anew with one entry per block: 1, or 0 when the
-    // log is empty or the file cannot be written.
+    // Creates the index file anew with one entry per block and leaves it
+    // open: 1, or 0 when the log is empty or the file cannot be written (the
+    // old index, if any, is then still there).
     int Build();
 
     std::string FolderName() const { return log_.GetFolder(); }
     GpsLogSource& Log() const { return log_; }
 
 private:
+    // Inserts one entry per readable block: 0 or the first insertion's code.
+    int InsertBlocks();
+
     GpsLogSource& log_;
 };
 

@@ -21,6 +21,8 @@ int KeyIndex::Open(File* file, uint32_t start, uint8_t* inflate, size_t inflateS
     Reset();
     if (file == nullptr || !file->IsOpen() || file->GetStatus() != File::kOk) return 0;
     file_ = file;
+    mapped_ = file->MappedBytes();
+    mappedSize_ = file->MappedSize();
     uint8_t d[kDescriptorBytes];
     if (!ReadAt(start, d, sizeof d) || d[0] == 0) {
         Reset();
@@ -39,6 +41,7 @@ int KeyIndex::Open(File* file, uint32_t start, uint8_t* inflate, size_t inflateS
     levelOffsets_.resize(levels_);
     for (uint32_t i = 0; i < levels_; ++i) levelOffsets_[i] = ReadLe32(&offsets[4 * size_t{i}]);
     base_ = start + static_cast<uint32_t>(kDescriptorBytes + offsets.size());
+    ReadLevels();
     inflate_ = inflate;
     inflateSize_ = inflate != nullptr ? inflateSize : 0;
     chunk_ = chunk;
@@ -48,6 +51,8 @@ int KeyIndex::Open(File* file, uint32_t start, uint8_t* inflate, size_t inflateS
 
 void KeyIndex::Reset() {
     file_ = nullptr;
+    mapped_ = nullptr;
+    mappedSize_ = 0;
     inflate_ = nullptr;
     inflateSize_ = 0;
     chunk_ = nullptr;
@@ -56,6 +61,9 @@ void KeyIndex::Reset() {
     minKey_ = maxKey_ = 0;
     levelOffsets_.clear();
     base_ = 0;
+    levelCounts_.clear();
+    countRead_.clear();
+    cachedKeys_.clear();
     cacheValue_ = 0;
     cacheLow_ = cacheHigh_ = 0;
 }
@@ -70,10 +78,37 @@ uint64_t KeyIndex::LookupWide(uint32_t key, bool range) {
 
 bool KeyIndex::ReadAt(uint64_t offset, void* buffer, size_t n) {
     if (n == 0) return true;
-    if (offset > INT64_MAX || file_->Seek(static_cast<int64_t>(offset), 0) != File::kOk) {
-        return false;
+    if (offset > INT64_MAX || n > INT32_MAX) return false;
+    if (mapped_ != nullptr && offset <= mappedSize_ && n <= mappedSize_ - offset) {
+        std::memcpy(buffer, mapped_ + offset, n);
+        return true;
     }
-    return file_->Read(buffer, static_cast<int>(n)) == static_cast<int>(n);
+    return file_->ReadAt(static_cast<int64_t>(offset), buffer, static_cast<int>(n)) ==
+           static_cast<int>(n);
+}
+
+void KeyIndex::ReadLevels() {
+    levelCounts_.assign(levels_, 0);
+    countRead_.assign(levels_, 0);
+    for (uint32_t i = 0; i < levels_; ++i) {
+        countRead_[i] = ReadU32At(uint64_t{base_} + levelOffsets_[i], levelCounts_[i]) ? 1 : 0;
+    }
+    // Whole inner levels from the top while they fit; a level that runs past
+    // the end of the file is left to the node reads, which fail where it is
+    // cut as they always did.
+    const uint64_t size = file_->GetSize();
+    size_t bytes = 0;
+    for (uint32_t i = 0; i + 1 < levels_ && countRead_[i] == 1; ++i) {
+        const uint64_t keys = uint64_t{base_} + levelOffsets_[i] + 4;
+        const size_t n = levelCounts_[i];
+        if (bytes + 4 * n > kCachedLevelBytes || keys + 4 * uint64_t{n} > size) break;
+        std::vector<uint8_t> raw(4 * n);
+        if (!ReadAt(keys, raw.data(), raw.size())) break;
+        std::vector<uint32_t> level(n);
+        for (size_t k = 0; k < n; ++k) level[k] = ReadLe32(&raw[4 * k]);
+        cachedKeys_.push_back(std::move(level));
+        bytes += 4 * n;
+    }
 }
 
 bool KeyIndex::ReadU32At(uint64_t offset, uint32_t& value) {
@@ -83,15 +118,15 @@ bool KeyIndex::ReadU32At(uint64_t offset, uint32_t& value) {
     return true;
 }
 
-bool KeyIndex::ReadLastNode(uint32_t count, uint32_t pos, uint32_t n, size_t entryBytes,
-                            std::vector<Entry>& node) {
+bool KeyIndex::ReadLastNode(uint32_t count, uint32_t pos, uint32_t n, size_t entryBytes) {
     const uint64_t level = uint64_t{base_} + levelOffsets_.back();
     const uint8_t* bytes = nullptr;
-    std::vector<uint8_t> plain;
     if (compressed_ != 1) {
-        plain.resize(n * entryBytes);
-        if (!ReadAt(level + 4 + entryBytes * pos, plain.data(), plain.size())) return false;
-        bytes = plain.data();
+        nodeBytes_.resize(n * entryBytes);
+        if (!ReadAt(level + 4 + entryBytes * pos, nodeBytes_.data(), nodeBytes_.size())) {
+            return false;
+        }
+        bytes = nodeBytes_.data();
     } else {
         const size_t limit = kChunkEntries * entryBytes;
         if (inflate_ == nullptr || chunk_ == nullptr || inflateSize_ < limit) return false;
@@ -116,11 +151,11 @@ bool KeyIndex::ReadLastNode(uint32_t count, uint32_t pos, uint32_t n, size_t ent
         if (first + n > inChunk) return false;
         bytes = inflate_ + first * entryBytes;
     }
-    node.resize(n);
+    node_.resize(n);
     for (uint32_t i = 0; i < n; ++i) {
         const uint8_t* e = bytes + i * entryBytes;
-        node[i].key = ReadLe32(e);
-        node[i].value = entryBytes == kWideEntryBytes ? ReadLe64(e + 4) : ReadLe32(e + 4);
+        node_[i].key = ReadLe32(e);
+        node_[i].value = entryBytes == kWideEntryBytes ? ReadLe64(e + 4) : ReadLe32(e + 4);
     }
     return true;
 }
@@ -132,36 +167,36 @@ uint64_t KeyIndex::Find(uint32_t key, bool range, size_t entryBytes) {
 
     const uint32_t n0 = fanout_;
     uint64_t pos = 0;
-    std::vector<uint8_t> keys;
     for (uint32_t i = 0; i + 1 < levels_; ++i) {
-        const uint64_t level = uint64_t{base_} + levelOffsets_[i];
-        uint32_t count = 0;
-        if (!ReadU32At(level, count) || pos >= count) return 0;
+        if (countRead_[i] == 0) return 0;
+        const uint32_t count = levelCounts_[i];
+        if (pos >= count) return 0;
         const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(n0, count - pos));
-        keys.resize(4 * size_t{n});
-        if (!ReadAt(level + 4 + 4 * pos, keys.data(), keys.size())) return 0;
+        const uint32_t* keys;
+        if (i < cachedKeys_.size()) {
+            keys = cachedKeys_[i].data() + pos;
+        } else {
+            const uint64_t level = uint64_t{base_} + levelOffsets_[i];
+            innerKeys_.resize(n);
+            if (!ReadAt(level + 4 + 4 * pos, innerKeys_.data(), 4 * size_t{n})) return 0;
+            // Decoded in place from the stored little-endian bytes.
+            for (uint32_t& k : innerKeys_) k = ReadLe32(reinterpret_cast<const uint8_t*>(&k));
+            keys = innerKeys_.data();
+        }
         // Floor position: the last key not above the searched one (0 below
         // the node's first key).
-        uint32_t lo = 0, hi = n;
-        while (lo < hi) {
-            const uint32_t mid = lo + (hi - lo) / 2;
-            if (ReadLe32(&keys[4 * size_t{mid}]) <= key) {
-                lo = mid + 1;
-            } else {
-                hi = mid;
-            }
-        }
+        const uint32_t lo = static_cast<uint32_t>(std::upper_bound(keys, keys + n, key) - keys);
         const uint32_t g = lo == 0 ? 0 : lo - 1;
         pos = (pos + g) * n0;
         if (pos > UINT32_MAX) return 0;
     }
 
-    const uint64_t last = uint64_t{base_} + levelOffsets_.back();
-    uint32_t count = 0;
-    if (!ReadU32At(last, count) || pos >= count) return 0;
+    if (countRead_.back() == 0) return 0;
+    const uint32_t count = levelCounts_.back();
+    if (pos >= count) return 0;
     const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(n0, count - pos));
-    std::vector<Entry> node;
-    if (!ReadLastNode(count, static_cast<uint32_t>(pos), n, entryBytes, node)) return 0;
+    if (!ReadLastNode(count, static_cast<uint32_t>(pos), n, entryBytes)) return 0;
+    const std::vector<Entry>& node = node_;
 
     cacheValue_ = 0;
     cacheLow_ = cacheHigh_ = 0;

@@ -14,6 +14,14 @@
 //
 // Node p of a level is the run [p*N, p*N + N) of it; the key at position q of
 // an inner level is the first key of the node at position q*N of the next.
+//
+// Opening maps the file read-only (File::MappedBytes: the file must not be
+// cut while an index on it is open), reads every level's count and keeps the
+// upper inner levels in memory (as many whole levels, from the top, as fit in
+// kCachedLevelBytes). A lookup reads the lower nodes from the mapping, so it
+// makes no system call; without a mapping it makes one positioned read per
+// lower node (two for a compressed last level: chunk table and chunk). The
+// file position is left alone either way.
 #pragma once
 
 #include <cstddef>
@@ -31,12 +39,15 @@ public:
     // What one chunk inflates to at most.
     static constexpr size_t kInflateBytes = kChunkEntries * kEntryBytes;
     static constexpr size_t kWideInflateBytes = kChunkEntries * kWideEntryBytes;
+    // Inner-level keys kept in memory per index at most.
+    static constexpr size_t kCachedLevelBytes = 64 * 1024;
 
     KeyIndex() = default;
     KeyIndex(const KeyIndex&) = delete;
     KeyIndex& operator=(const KeyIndex&) = delete;
 
-    // Reads the descriptor at start. The file is not owned. The two buffers
+    // Reads the descriptor at start, the level counts and the upper levels.
+    // The file is not owned. The two buffers
     // belong to the caller and are needed only for a compressed last level
     // (without either such an index answers 0 for every key): inflate holds
     // what one chunk inflates to (kInflateBytes, or kWideInflateBytes for
@@ -62,6 +73,8 @@ public:
     uint32_t MinKey() const { return minKey_; }
     uint32_t MaxKey() const { return maxKey_; }
     uint32_t Base() const { return base_; }
+    // Inner levels kept in memory since Open (from level 0 down).
+    uint32_t CachedLevels() const { return static_cast<uint32_t>(cachedKeys_.size()); }
 
 private:
     struct Entry {
@@ -71,11 +84,14 @@ private:
     uint64_t Find(uint32_t key, bool range, size_t entryBytes);
     bool ReadAt(uint64_t offset, void* buffer, size_t n);
     bool ReadU32At(uint64_t offset, uint32_t& value);
-    // Reads entries [pos, pos + n) of the last level into node.
-    bool ReadLastNode(uint32_t count, uint32_t pos, uint32_t n, size_t entryBytes,
-                      std::vector<Entry>& node);
+    // Reads the level counts and keeps the upper levels (see the file comment).
+    void ReadLevels();
+    // Reads entries [pos, pos + n) of the last level into node_.
+    bool ReadLastNode(uint32_t count, uint32_t pos, uint32_t n, size_t entryBytes);
 
     File* file_ = nullptr;
+    const uint8_t* mapped_ = nullptr;  // the file's bytes, or null
+    size_t mappedSize_ = 0;
     uint8_t* inflate_ = nullptr;
     size_t inflateSize_ = 0;
     uint8_t* chunk_ = nullptr;
@@ -88,6 +104,17 @@ private:
     uint32_t maxKey_ = 0;
     std::vector<uint32_t> levelOffsets_;
     uint32_t base_ = 0;
+    // Per level: its count, and whether it could be read at open (a lookup
+    // that reaches an unreadable count answers 0, as a failed read does).
+    std::vector<uint32_t> levelCounts_;
+    std::vector<uint8_t> countRead_;
+    // The keys of inner levels 0 .. cachedKeys_.size() - 1.
+    std::vector<std::vector<uint32_t>> cachedKeys_;
+
+    // Scratch of one lookup, kept to spare allocations.
+    std::vector<uint8_t> nodeBytes_;
+    std::vector<uint32_t> innerKeys_;
+    std::vector<Entry> node_;
 
     // Range cache: keys in [low, high) answer value.
     uint64_t cacheValue_ = 0;

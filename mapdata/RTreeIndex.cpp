@@ -266,7 +266,8 @@ int RTreeIndex::WritePage(const Page& page) {
         return kBadPageOffset;
     }
     const int size = int(header_.pageSize);
-    std::vector<uint8_t> bytes(size_t(size), 0);
+    std::vector<uint8_t>& bytes = writeBytes_;
+    bytes.assign(size_t(size), 0);
     bytes[0] = page.leaf ? kLeafKind : kInnerKind;
     StoreLe16(bytes.data() + 2, uint16_t(page.entries.size()));
     StoreLe32(bytes.data() + 4, page.offset);
@@ -310,26 +311,57 @@ uint32_t RTreeIndex::PageMask(const Page& page) {
 int RTreeIndex::Search(const Rect& query, uint32_t kindMask, SearchCallback callback, void* user) {
     pagesVisited_ = 0;
     if (!IsOpen()) return kNotOpen;
-    visited_.clear();
+    if (!visited_.empty()) visited_.clear();
+    // A fresh stamp marks the pages this search reaches; on wrap the marks
+    // of earlier searches are cleared.
+    if (++searchStamp_ == 0) {
+        std::fill(pageStamps_.begin(), pageStamps_.end(), 0u);
+        searchStamp_ = 1;
+    }
+    const size_t pageCount = pages_->GetSize() / header_.pageSize;
+    if (pageStamps_.size() < pageCount) pageStamps_.resize(pageCount, 0u);
     return SearchPage(header_.rootPage, 0, query, kindMask, callback, user);
+}
+
+bool RTreeIndex::FirstVisit(uint32_t offset) {
+    const uint32_t n = offset / header_.pageSize;
+    if (offset % header_.pageSize == 0 && n < pageStamps_.size()) {
+        if (pageStamps_[n] == searchStamp_) return false;
+        pageStamps_[n] = searchStamp_;
+        return true;
+    }
+    // Off the page grid or past the end: only a damaged file points there.
+    return visited_.insert(offset).second;
 }
 
 int RTreeIndex::SearchPage(uint32_t offset, int depth, const Rect& query, uint32_t kindMask,
                            SearchCallback callback, void* user) {
     // A page reached twice is a loop in a damaged file, which would never end.
-    if (depth >= kMaxDepth || !visited_.insert(offset).second) return kBadFile;
-    Page page;
-    if (const int code = ReadPage(offset, page); code != 0) return code;
+    if (depth >= kMaxDepth || !FirstVisit(offset)) return kBadFile;
+    // The entries are tested where they lie in the page image, one image per
+    // depth, so that a search decodes only the entries that meet the query.
+    if (searchBytes_.size() <= size_t(depth)) searchBytes_.resize(size_t(depth) + 1);
+    std::vector<uint8_t>& bytes = searchBytes_[size_t(depth)];
+    const int size = int(header_.pageSize);
+    bytes.resize(size_t(size));
+    if (pages_->Read(offset, bytes.data(), size) != size) return kShortPage;
+    const int count = ReadLe16(bytes.data() + 2);
+    if (count > PageSlots()) return kBadCount;
     ++pagesVisited_;
-    for (const Entry& e : page.entries) {
-        if (!e.rect.Intersects(query)) continue;
-        if (page.leaf) {
-            if (e.kind < 32 && (kindMask >> e.kind & 1u) != 0 && callback != nullptr) {
-                callback(int64_t(int32_t(e.ref)), e.kind, e.rect.x0, e.rect.y0, e.rect.x1,
-                         e.rect.y1, user);
+    const bool leaf = (bytes[0] & 3) == kLeafKind;
+    const uint8_t* e = bytes.data() + kPageHeaderBytes;
+    for (int i = 0; i < count; ++i, e += kEntryBytes) {
+        const Rect r{int32_t(ReadLe32(e)), int32_t(ReadLe32(e + 4)), int32_t(ReadLe32(e + 8)),
+                     int32_t(ReadLe32(e + 12))};
+        if (!r.Intersects(query)) continue;
+        const uint32_t ref = ReadLe32(e + 16);
+        const uint32_t kind = ReadLe32(e + 20);
+        if (leaf) {
+            if (kind < 32 && (kindMask >> kind & 1u) != 0 && callback != nullptr) {
+                callback(int64_t(int32_t(ref)), kind, r.x0, r.y0, r.x1, r.y1, user);
             }
-        } else if ((e.kind & kindMask) != 0) {
-            const int code = SearchPage(e.ref, depth + 1, query, kindMask, callback, user);
+        } else if ((kind & kindMask) != 0) {
+            const int code = SearchPage(ref, depth + 1, query, kindMask, callback, user);
             if (code != 0) return code;
         }
     }

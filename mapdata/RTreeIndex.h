@@ -184,6 +184,9 @@ private:
 
     int SearchPage(uint32_t offset, int depth, const Rect& query, uint32_t kindMask,
                    SearchCallback callback, void* user);
+    // Marks the page at offset as reached by the current search; false when
+    // it was reached already.
+    bool FirstVisit(uint32_t offset);
 
     // Insertion works on page images held in staged_ until Commit writes them.
     int StagedPage(uint32_t offset, Page& page);
@@ -218,7 +221,11 @@ private:
     bool writeThrough_ = true;
 
     std::vector<uint8_t> pageBytes_;        // scratch for ReadPage
+    std::vector<uint8_t> writeBytes_;       // scratch for WritePage
     std::unordered_set<uint32_t> visited_;  // pages reached by one search
+    std::vector<uint32_t> pageStamps_;       // per page: the search that reached it
+    uint32_t searchStamp_ = 0;
+    std::vector<std::vector<uint8_t>> searchBytes_;  // a page image per depth
     std::map<uint32_t, Page> staged_;
     uint32_t stagedSize_ = 0;  // logical size including staged new pages
     WriteGate writeGate_;

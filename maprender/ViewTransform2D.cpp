@@ -29,14 +29,19 @@ void ViewTransform2D::WorldToScreen(int32_t x, int32_t y, int32_t& sx, int32_t& 
     const int64_t S = sine16_;
     const int64_t C = cosine16_;
     const int64_t dx = static_cast<int32_t>(int64_t{x} - centreX_);
-    const int64_t dy =
-        static_cast<int32_t>(static_cast<int64_t>(static_cast<int32_t>(int64_t{y} - centreY_)) *
-                             correctionNumerator_ / correctionDenominator_);
+    const int64_t dy = static_cast<int32_t>(byCorrection_.Divide(
+        static_cast<int64_t>(static_cast<int32_t>(int64_t{y} - centreY_)) * correctionNumerator_));
     const int32_t rx = Shift16(C * dx - S * dy);
     const int32_t ry = Shift16(S * dx + C * dy);
-    const int64_t x0 = baseRect_.x0, y0 = baseRect_.y0, x1 = baseRect_.x1, y1 = baseRect_.y1;
-    sx = static_cast<int32_t>((centreX_ + int64_t{rx} - x0) * screenWidth_ / (x1 - x0));
-    sy = static_cast<int32_t>((y1 - (centreY_ + int64_t{ry})) * screenHeight_ / (y1 - y0));
+    const int64_t x0 = baseRect_.x0, y1 = baseRect_.y1;
+    sx = static_cast<int32_t>(byWidth_.Divide((centreX_ + int64_t{rx} - x0) * screenWidth_));
+    sy = static_cast<int32_t>(byHeight_.Divide((y1 - (centreY_ + int64_t{ry})) * screenHeight_));
+}
+
+void ViewTransform2D::PrepareDivisors() {
+    byCorrection_.Set(correctionDenominator_);
+    byWidth_.Set(int64_t{baseRect_.x1} - baseRect_.x0);
+    byHeight_.Set(int64_t{baseRect_.y1} - baseRect_.y0);
 }
 
 bool ViewTransform2D::Unproject(int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t& x,
@@ -108,6 +113,7 @@ bool ViewTransform2D::Update() {
 
     correctionDenominator_ = den;
     correctionNumerator_ = 80;
+    PrepareDivisors();
     return true;
 }
 

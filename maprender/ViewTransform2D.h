@@ -1,11 +1,14 @@
 #pragma once
 
+#include "base/InvariantDivisor.h"
 #include "maprender/ViewTransform.h"
 
 // The flat top-down map: a rotated, latitude-corrected equirectangular
 // projection of map units onto the screen. Per point it uses only integer
 // arithmetic (16.16 rotation with 64-bit products, one 64-bit division per
-// axis); floating point is confined to Update.
+// axis); floating point is confined to Update. The divisors of WorldToScreen
+// only change in Update, which prepares them once for all points
+// (InvariantDivisor), with the results of plain division.
 //
 // The scale is the number of metres shown by 48 reference pixels, measured
 // along latitude 52 whatever the centre. The reference size is the screen
@@ -40,8 +43,14 @@ public:
 
 private:
     bool Unproject(int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t& x, int32_t& y) const;
+    // Prepares the divisors below from the base rectangle and the correction.
+    void PrepareDivisors();
 
     int32_t sine16_ = 0;
     int32_t cosine16_ = 65536;
     Rect baseRect_{0, 0, -1, -1};
+    // The correction denominator, x1 - x0 and y1 - y0 of the base rectangle.
+    InvariantDivisor byCorrection_{2};
+    InvariantDivisor byWidth_{-1};
+    InvariantDivisor byHeight_{-1};
 };

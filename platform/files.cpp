@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <stdio.h>
 #include <sys/inotify.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -445,6 +446,42 @@ int64_t WriteFile(FileHandle handle, const void* buffer, size_t n, int& error) {
     return done == 0 && error != 0 ? -1 : static_cast<int64_t>(done);
 }
 
+int64_t ReadFileAt(FileHandle handle, int64_t offset, void* buffer, size_t n, int& error) {
+    error = 0;
+    if (offset < 0) {
+        error = 87;
+        return -1;
+    }
+    for (;;) {
+        ssize_t got = pread(handle, buffer, n, static_cast<off_t>(offset));
+        if (got >= 0) return got;
+        if (errno == EINTR) continue;
+        error = FromErrno(errno, std::string());
+        return -1;
+    }
+}
+
+int64_t WriteFileAt(FileHandle handle, int64_t offset, const void* buffer, size_t n, int& error) {
+    error = 0;
+    if (offset < 0) {
+        error = 87;
+        return -1;
+    }
+    size_t done = 0;
+    const char* bytes = static_cast<const char*>(buffer);
+    while (done < n) {
+        ssize_t put = pwrite(handle, bytes + done, n - done, static_cast<off_t>(offset + done));
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            error = FromErrno(errno, std::string());
+            break;
+        }
+        if (put == 0) break;
+        done += static_cast<size_t>(put);
+    }
+    return done == 0 && error != 0 ? -1 : static_cast<int64_t>(done);
+}
+
 int64_t SeekFile(FileHandle handle, int64_t offset, int origin) {
     int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
     if (whence < 0) return -1;
@@ -456,6 +493,16 @@ int64_t FileSize(FileHandle handle) {
     struct stat st;
     if (fstat(handle, &st) != 0) return -1;
     return static_cast<int64_t>(st.st_size);
+}
+
+const void* MapFileReadOnly(FileHandle handle, size_t size) {
+    if (size == 0) return nullptr;
+    void* p = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, handle, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+void UnmapFile(const void* address, size_t size) {
+    if (address != nullptr && size > 0) munmap(const_cast<void*>(address), size);
 }
 
 int TruncateFile(FileHandle handle, int64_t length) {

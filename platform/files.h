@@ -97,10 +97,21 @@ void CloseFile(FileHandle handle);
 // Bytes read, or -1 with the error in `error`.
 int64_t ReadFile(FileHandle handle, void* buffer, size_t n, int& error);
 int64_t WriteFile(FileHandle handle, const void* buffer, size_t n, int& error);
+// The same at an absolute offset, leaving the file position where it was
+// (one system call where a seek and a read would take two).
+int64_t ReadFileAt(FileHandle handle, int64_t offset, void* buffer, size_t n, int& error);
+int64_t WriteFileAt(FileHandle handle, int64_t offset, const void* buffer, size_t n, int& error);
 // New position, or -1 on failure. Origin 0 begin, 1 current, 2 end.
 int64_t SeekFile(FileHandle handle, int64_t offset, int origin);
 // Size in bytes, or -1.
 int64_t FileSize(FileHandle handle);
+// Maps the first `size` bytes of the file read-only into memory; null when
+// that fails (or for size 0). The bytes stay readable until UnmapFile, also
+// after the handle is closed; touching a page that the file no longer holds
+// (it was cut meanwhile) ends the process, so only files that are replaced
+// whole, never cut in place, are mapped.
+const void* MapFileReadOnly(FileHandle handle, size_t size);
+void UnmapFile(const void* address, size_t size);
 // Cuts or extends the file to `length`. 0 or the error.
 int TruncateFile(FileHandle handle, int64_t length);
 int FlushFile(FileHandle handle);

@@ -71,6 +71,35 @@ TEST(FileTest, SizeIsKnownAfterOpeningAndRaisedByWritesPastTheEnd) {
     EXPECT_EQ(root.ReadFile("\\data.bin"), "01ab");
 }
 
+TEST(FileTest, PositionedReadsAndWritesLeaveThePositionAlone) {
+    TempDeviceRoot root;
+    root.WriteFile("\\data.bin", "0123456789");
+    File file;
+    ASSERT_EQ(file.Open("\\data.bin", File::kModeReadWrite), File::kOk);
+    ASSERT_EQ(file.Seek(3, 0), File::kOk);
+
+    char buf[8] = {};
+    EXPECT_EQ(file.ReadAt(6, buf, 8), 4);  // short at the end
+    EXPECT_EQ(std::string(buf, 4), "6789");
+    EXPECT_EQ(file.WriteAt(8, "XYZ", 3), 3);  // across the end
+    EXPECT_EQ(file.GetSize(), 11u);
+    EXPECT_EQ(file.WriteAt(1, "a", 1), 1);  // inside: size unchanged
+    EXPECT_EQ(file.GetSize(), 11u);
+    EXPECT_EQ(file.ReadAt(-1, buf, 1), 0);
+    EXPECT_EQ(file.GetStatus(), File::kReadFailed);
+    EXPECT_EQ(file.Tell(), 3u);
+    EXPECT_EQ(file.Read(buf, 2), 2);
+    EXPECT_EQ(std::string(buf, 2), "34");
+    file.Close();
+    EXPECT_EQ(root.ReadFile("\\data.bin"), "0a234567XYZ");
+
+    File closed;
+    EXPECT_EQ(closed.ReadAt(0, buf, 1), 0);
+    EXPECT_EQ(closed.GetStatus(), File::kNotOpen);
+    EXPECT_EQ(closed.WriteAt(0, "a", 1), 0);
+    EXPECT_EQ(closed.GetStatus(), File::kNotOpen);
+}
+
 TEST(FileTest, AppendModeLearnsTheSizeFromTheFirstWrite) {
     TempDeviceRoot root;
     root.WriteFile("\\log.txt", "12345");

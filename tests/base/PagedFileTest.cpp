@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,39 @@ TEST_F(PagedFileTest, WithoutWriteThroughTheLeastRecentlyUsedPageIsWrittenBackFi
     ASSERT_EQ(f.Write(3 * kPage, "CC", 2), 2);
     EXPECT_EQ(f.SetWriteThrough(true), 0);
     EXPECT_EQ(root.ReadFile(path).substr(3 * kPage, 2), "CC");
+}
+
+// Many pages through a small cache: every page is recycled again and again,
+// and each byte read back must be the last one written there.
+TEST_F(PagedFileTest, RandomAccessThroughASmallCacheMatchesAPlainCopy) {
+    constexpr int kSmallPage = 64;
+    for (const bool writeThrough : {false, true}) {
+        SCOPED_TRACE(writeThrough ? "write-through" : "write-back");
+        std::string model = Pattern(40 * kSmallPage + 17);
+        root.WriteFile(path, model);
+        PagedFile f(kSmallPage, 5 * kSmallPage);
+        ASSERT_EQ(f.Open(path, false), 0);
+        f.SetWriteThrough(writeThrough);
+        std::mt19937 rng(136);
+        int mismatches = 0;
+        for (int step = 0; step < 20000; ++step) {
+            const int length = static_cast<int>(rng() % (kSmallPage + 1));
+            const std::uint32_t offset =
+                static_cast<std::uint32_t>(rng() % (model.size() - length + 1));
+            if (rng() % 3 == 0) {
+                const std::string bytes = Pattern(length, step);
+                ASSERT_EQ(f.Write(offset, bytes.data(), length), length);
+                model.replace(offset, length, bytes);
+            } else {
+                std::string out(length, '\0');
+                ASSERT_EQ(f.Read(offset, out.data(), length), length);
+                mismatches += out != model.substr(offset, length);
+            }
+        }
+        EXPECT_EQ(mismatches, 0);
+        ASSERT_EQ(f.Flush(), 0);
+        EXPECT_EQ(root.ReadFile(path), model);
+    }
 }
 
 TEST_F(PagedFileTest, SetSizeCutsAndExtendsWithoutStaleBytes) {

@@ -85,6 +85,72 @@ TEST(TextEncodingTest, WideToUtf8) {
     }
 }
 
+// Malformed sequences between runs of ASCII longer than a word, on either
+// side and at either end: the same answers as alone, the runs passed through.
+TEST(TextEncodingTest, MalformedSequencesInsideAsciiRuns) {
+    const std::string run = "0123456789abc";  // 13 bytes: a word and a tail
+    const std::u16string wideRun = u"0123456789abc";
+    struct Narrow {
+        const char* hex;
+        std::u16string wide;  // empty: recode error
+    };
+    const Narrow narrow[] = {
+        {"C5 41", u"\uFFFD"},
+        {"C5", u""},
+        {"80", u""},
+        {"FE", u""},
+        {"FF", u""},
+        {"EF BF BE", u""},
+        {"C0 AF", u""},
+        {"ED A0 80", u""},
+        {"F4 90 80 80", u"\uFFFD"},
+        {"E0 A0 80", u"\u0800"},
+        {"7F", u"\u007F"},
+    };
+    for (const Narrow& c : narrow) {
+        SCOPED_TRACE(c.hex);
+        const std::string bytes = Bytes(c.hex);
+        const bool cutAtEnd = bytes == "\xC5";  // complete only when something follows
+        for (const auto& [before, after] :
+             {std::pair{run, run}, {run, std::string()}, {std::string(), run}}) {
+            std::u16string want = kWideRecodeError;
+            if (!c.wide.empty() && !(cutAtEnd && after.empty())) {
+                want = std::u16string(before.begin(), before.end()) + c.wide +
+                       std::u16string(after.begin(), after.end());
+            }
+            if (cutAtEnd && !after.empty()) {
+                want = std::u16string(before.begin(), before.end()) + u"\uFFFD" +
+                       std::u16string(after.begin() + 1, after.end());
+            }
+            EXPECT_EQ(Utf8ToWide(before + bytes + after), want);
+        }
+    }
+    struct Wide {
+        const char* name;
+        std::u16string wide;
+        std::string utf8;  // empty: recode error
+        std::string cp1250;
+    };
+    const Wide wide[] = {
+        {"lone high surrogate", u"\xD800", Bytes("ED A0 80"), "?"},
+        {"lone low surrogate", u"\xDC00", Bytes("ED B0 80"), "?"},
+        {"failure marker", u"\uFFFE", "", ""},
+        {"pair", u"\xD83D\xDE00", Bytes("F0 9F 98 80"), "?"},
+        {"letters", u"\u0142\u0416", Bytes("C5 82 D0 96"), "\xB3?"},
+    };
+    for (const Wide& c : wide) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WideToUtf8(wideRun + c.wide + wideRun),
+                  c.utf8.empty() ? kRecodeError : run + c.utf8 + run);
+        EXPECT_EQ(WideToCodePage(wideRun + c.wide + wideRun, 1250),
+                  c.cp1250.empty() ? kRecodeError : run + c.cp1250 + run);
+    }
+    // A high surrogate cut off by the end, after a run.
+    EXPECT_EQ(WideToUtf8(wideRun + u"\xD800"), kRecodeError);
+    EXPECT_EQ(WideToCodePage(wideRun + u"\xD800", 1250), kRecodeError);
+    EXPECT_EQ(CodePageToWide(run + "\xB9\x81" + run, 1250), wideRun + u"\u0105\uFFFD" + wideRun);
+}
+
 TEST(TextEncodingTest, ValidTextSurvivesTheRoundTrip) {
     for (const char* text :
          {"", "plain", "Za\u017c\u00f3\u0142\u0107 g\u0119\u015bl\u0105",

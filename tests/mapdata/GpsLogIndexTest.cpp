@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -103,6 +105,59 @@ TEST_F(GpsLogIndexTest, EntriesCoverTheJoinToTheNextBlock) {
     EXPECT_EQ(Entries(again), expected);
     const std::string file = root_.ReadFile("\\LOGS\\index.log1");
     EXPECT_EQ(file.substr(0, 12), "VELMOR_GP_RT");
+}
+
+// A log whose reading ends the process at a given block, as a kill would.
+class DyingLog : public FakeLog {
+public:
+    DyingLog(std::vector<GpsLogRecord> records, uint32_t dieAt)
+        : FakeLog(std::move(records)), dieAt_(dieAt) {}
+    int ReadBlock(uint32_t index, uint8_t* buffer) override {
+        if (index == dieAt_) std::_Exit(7);
+        return FakeLog::ReadBlock(index, buffer);
+    }
+
+private:
+    uint32_t dieAt_;
+};
+
+TEST_F(GpsLogIndexTest, ABuildCutShortLeavesTheOldIndexOrNone) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    root_.MakeDir(kLogs);
+    FakeLog old(Line(120));
+    std::map<int64_t, Rect> oldEntries;
+    {
+        GpsLogIndex index(old);
+        ASSERT_EQ(index.Build(), 1);
+        oldEntries = Entries(index);
+    }
+    // Killed after thousands of insertions (and page splits) into the new
+    // file: the old index opens unchanged.
+    EXPECT_EXIT(
+        {
+            DyingLog dying(Line(300000), 5000);
+            GpsLogIndex index(dying);
+            index.Build();
+        },
+        testing::ExitedWithCode(7), "");
+    GpsLogIndex reopened(old);
+    ASSERT_EQ(reopened.Open(), 1);
+    EXPECT_EQ(Entries(reopened), oldEntries);
+    reopened.CloseFile();
+
+    // With no old index the next start finds none and builds again.
+    ASSERT_TRUE(std::filesystem::remove(root_.HostPath("\\LOGS\\index.log1")));
+    EXPECT_EXIT(
+        {
+            DyingLog dying(Line(300000), 5000);
+            GpsLogIndex index(dying);
+            index.Build();
+        },
+        testing::ExitedWithCode(7), "");
+    GpsLogIndex none(old);
+    EXPECT_EQ(none.Open(), 0);
+    ASSERT_EQ(none.Build(), 1);
+    EXPECT_EQ(Entries(none), oldEntries);
 }
 
 TEST_F(GpsLogIndexTest, UnreadableBlocksAreSkippedAndEmptyLogsRefused) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <iterator>
 #include <map>
 #include <random>
@@ -87,9 +88,9 @@ TEST(KeyIndexTest, LookupsMatchASortedListOfTheWrittenKeys) {
         uint32_t start;
     };
     const Layout layouts[] = {
-        {1, 4, false, false, 0},    {7, 8, false, false, 3},     {500, 4, false, false, 44},
-        {3000, 16, false, true, 0}, {3000, 32, true, false, 17}, {2049, 8, true, true, 0},
-        {1024, 64, true, false, 5},
+        {1, 4, false, false, 0},    {7, 8, false, false, 3},      {500, 4, false, false, 44},
+        {3000, 16, false, true, 0}, {3000, 32, true, false, 17},  {2049, 8, true, true, 0},
+        {1024, 64, true, false, 5}, {100000, 4, false, false, 9},
     };
     std::mt19937 rng(11);
     for (const Layout& l : layouts) {
@@ -128,6 +129,58 @@ TEST(KeyIndexTest, LookupsMatchASortedListOfTheWrittenKeys) {
         EXPECT_EQ(lookup(expected.begin()->first - 1, true), 0u);
         EXPECT_EQ(lookup(expected.rbegin()->first, false), expected.rbegin()->second & mask);
     }
+}
+
+// 100000 entries with fanout 4: nine levels, of which the top seven are
+// small enough to be kept from opening; the eighth (25000 keys) is read.
+struct DeepIndex {
+    std::vector<KeyIndexEntry> entries;
+    Bytes image;
+    DeepIndex() {
+        for (uint32_t i = 0; i < 100000; ++i) entries.emplace_back(5 * i + 2, i + 1);
+        image = WriteKeyIndex(entries, {4, false, false, 0});
+    }
+    size_t LevelAt(uint32_t level) const {
+        return KeyIndex::kDescriptorBytes + 4 * size_t{image[0]} +
+               ReadLe32(image.data() + KeyIndex::kDescriptorBytes + 4 * level);
+    }
+    // Zeroes the keys (not the count) of a level.
+    void ClearLevel(Bytes& bytes, uint32_t level) const {
+        const size_t at = LevelAt(level);
+        std::fill_n(bytes.begin() + long(at) + 4, 4 * ReadLe32(image.data() + at), 0);
+    }
+};
+
+size_t Mismatches(KeyIndex& index, const std::vector<KeyIndexEntry>& entries) {
+    size_t mismatches = 0;
+    for (const auto& [key, value] : entries)
+        mismatches += KeyIndexLookup(index, key, false) != value;
+    return mismatches;
+}
+
+TEST(KeyIndexTest, UpperLevelsAreKeptFromOpeningAndLowerNodesRead) {
+    const DeepIndex deep;
+    IndexFile f(deep.image, 0);
+    ASSERT_EQ(f.index.Levels(), 9u);
+    EXPECT_EQ(f.index.CachedLevels(), 7u);
+
+    Bytes changed = deep.image;
+    for (uint32_t level = 0; level < 7; ++level) deep.ClearLevel(changed, level);
+    f.root.WriteFile("\\k.idx", AsText(changed));
+    EXPECT_EQ(Mismatches(f.index, deep.entries), 0u);
+    deep.ClearLevel(changed, 7);
+    f.root.WriteFile("\\k.idx", AsText(changed));
+    EXPECT_GT(Mismatches(f.index, deep.entries), 0u);
+}
+
+// What lies beyond the bytes mapped at opening (the file grew) is read from
+// the file.
+TEST(KeyIndexTest, NodesPastTheMappedBytesAreReadFromTheFile) {
+    const DeepIndex deep;
+    const size_t half = deep.LevelAt(8) + 4 + 8 * 50000;
+    IndexFile f(Bytes(deep.image.begin(), deep.image.begin() + long(half)), 0);
+    f.root.WriteFile("\\k.idx", AsText(deep.image));
+    EXPECT_EQ(Mismatches(f.index, deep.entries), 0u);
 }
 
 TEST(KeyIndexTest, RangeLookupRemembersTheIntervalUpToTheNextKey) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -195,6 +196,73 @@ TEST_F(ViewTransform2DTest, ProjectionsRoundTrip) {
                 }
             }
         }
+    }
+}
+
+// The projection as it was written with a division per coordinate, kept as
+// the reference the prepared divisors must match bit for bit.
+void ReferenceWorldToScreen(const ViewTransform2D& v, int32_t x, int32_t y, int32_t& sx,
+                            int32_t& sy) {
+    const int64_t S = v.Sine16();
+    const int64_t C = v.Cosine16();
+    const int64_t dx = static_cast<int32_t>(int64_t{x} - v.CentreX());
+    const int64_t dy =
+        static_cast<int32_t>(static_cast<int64_t>(static_cast<int32_t>(int64_t{y} - v.CentreY())) *
+                             v.CorrectionNumerator() / v.CorrectionDenominator());
+    const int32_t rx = static_cast<int32_t>((C * dx - S * dy) >> 16);
+    const int32_t ry = static_cast<int32_t>((S * dx + C * dy) >> 16);
+    const Rect& b = v.BaseRect();
+    const int64_t x0 = b.x0, y0 = b.y0, x1 = b.x1, y1 = b.y1;
+    sx = static_cast<int32_t>((v.CentreX() + int64_t{rx} - x0) * v.ScreenWidth() / (x1 - x0));
+    sy = static_cast<int32_t>((y1 - (v.CentreY() + int64_t{ry})) * v.ScreenHeight() / (y1 - y0));
+}
+
+// Seeded points near and far from the centre, for views at many scales,
+// rotations, latitudes and screens, and for a view never updated.
+TEST_F(ViewTransform2DTest, ProjectionMatchesPlainDivisionBitForBit) {
+    struct Case {
+        int32_t w, h;
+        double lon, lat;
+        int32_t scale, rotation;
+    };
+    const Case cases[] = {
+        {800, 480, 7.42, 43.73, 2000, 0},       {800, 480, 7.42, 43.73, 2000, 37},
+        {320, 240, -73.9, 40.7, 1, 271},        {480, 640, 139.7, 35.7, 500000, 180},
+        {640, 480, 18.6, 54.35, 75, 359},       {1024, 600, -0.1, 89.0, 30, 90},
+        {240, 320, 151.2, -33.9, 20000000, 45},
+    };
+    std::mt19937 rng(121);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " scale " << c.scale << " rotation "
+                                        << c.rotation << " at " << c.lat);
+        Place(c.w, c.h, c.lon, c.lat, c.scale, c.rotation);
+        const Rect& r = view.VisibleRect();
+        const int64_t spanX = int64_t{r.x1} - r.x0 + 1, spanY = int64_t{r.y1} - r.y0 + 1;
+        int mismatches = 0;
+        for (int i = 0; i < 20000; ++i) {
+            // Mostly around the visible area, some anywhere in 32 bits.
+            int32_t x, y;
+            if (i % 10 == 9) {
+                x = static_cast<int32_t>(rng());
+                y = static_cast<int32_t>(rng());
+            } else {
+                x = static_cast<int32_t>(r.x0 - spanX + static_cast<int64_t>(rng() % (3 * spanX)));
+                y = static_cast<int32_t>(r.y0 - spanY + static_cast<int64_t>(rng() % (3 * spanY)));
+            }
+            int32_t sx = 0, sy = 0, rx = 0, ry = 0;
+            view.WorldToScreen(x, y, sx, sy);
+            ReferenceWorldToScreen(view, x, y, rx, ry);
+            mismatches += sx != rx || sy != ry;
+        }
+        EXPECT_EQ(mismatches, 0);
+    }
+    const ViewTransform2D fresh;
+    for (int i = 0; i < 1000; ++i) {
+        const int32_t x = static_cast<int32_t>(rng()) >> 8, y = static_cast<int32_t>(rng()) >> 8;
+        int32_t sx = 0, sy = 0, rx = 0, ry = 0;
+        fresh.WorldToScreen(x, y, sx, sy);
+        ReferenceWorldToScreen(fresh, x, y, rx, ry);
+        ASSERT_EQ(std::pair(sx, sy), std::pair(rx, ry)) << x << ", " << y;
     }
 }
 
