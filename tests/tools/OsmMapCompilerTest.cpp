@@ -8,6 +8,7 @@
 #include <osmium/handler/node_locations_for_ways.hpp>
 #include <osmium/index/map/flex_mem.hpp>
 #include <osmium/io/any_input.hpp>
+#include <osmium/io/any_output.hpp>
 #include <osmium/visitor.hpp>
 #pragma GCC diagnostic pop
 
@@ -32,6 +33,7 @@
 #include "mapdata/MapObjectSource.h"
 #include "mapdata/PriorityObjectCollector.h"
 #include "search/GeosetLayerSource.h"
+#include "support/SharedData.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/CompleteMapSet.h"
 
@@ -39,20 +41,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The shared Monaco extract, found in a folder "shared/data" above the
-// sources; empty when there is none.
-const std::string& Monaco() {
-    static const std::string path = [] {
-        for (fs::path dir = fs::absolute(TROVIKA_SOURCE_DIR); !dir.empty();
-             dir = dir.parent_path()) {
-            const fs::path file = dir / "shared" / "data" / "monaco.osm.pbf";
-            if (fs::is_regular_file(file)) return file.string();
-            if (dir == dir.parent_path()) break;
-        }
-        return std::string();
-    }();
-    return path;
-}
 constexpr const char* kProgramFolder = "\\SDMMC\\Trovika";
 constexpr const char* kMapSet = "\\SDMMC\\Trovika\\Map";
 
@@ -393,9 +381,21 @@ TEST(OsmMapCompilerTest, TheSameInputGivesTheSameBytes) {
     EXPECT_EQ(entries, 2u);
 }
 
+// The fixture as ".osm.pbf", written by libosmium.
+std::string FixturePbf() {
+    FixtureFile osm("small.osm", Fixture());
+    const fs::path pbf = osm.Folder() / "small.osm.pbf";
+    osmium::io::Reader reader{osm.Path()};
+    osmium::io::Writer writer{pbf.string()};
+    while (osmium::memory::Buffer buffer = reader.read()) writer(std::move(buffer));
+    writer.close();
+    reader.close();
+    return ReadHost(pbf);
+}
+
 TEST(OsmMapCompilerTest, BadInputFailsWithOneLineAndLeavesTheOldSetWhole) {
-    const std::string monaco = ReadHost(Monaco());
-    ASSERT_GT(monaco.size(), 100000u);
+    const std::string pbf = FixturePbf();
+    ASSERT_GT(pbf.size(), 200u);
     struct Case {
         const char* what;
         const char* fileName;
@@ -404,7 +404,7 @@ TEST(OsmMapCompilerTest, BadInputFailsWithOneLineAndLeavesTheOldSetWhole) {
         const char* reason;  // part of the message
     };
     const Case cases[] = {
-        {"truncated pbf", "cut.osm.pbf", monaco.substr(0, monaco.size() / 2), false, "cut.osm.pbf"},
+        {"truncated pbf", "cut.osm.pbf", pbf.substr(0, pbf.size() - 40), false, "cut.osm.pbf"},
         {"not OSM data", "image.osm.pbf",
          std::string("\x89PNG\r\n\x1a\n", 8) + std::string(200, 'x'), false, "image.osm.pbf"},
         {"not OSM XML", "page.osm", "<html><body>hello</body></html>\n", false, "page.osm"},
@@ -493,14 +493,14 @@ struct OsmCounts : osmium::handler::Handler {
 class MonacoTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (Monaco().empty()) return;
-        device_ = new CompiledDevice(Monaco());
+        if (MonacoExtract().empty()) return;
+        device_ = new CompiledDevice(MonacoExtract());
         counts_ = new OsmCounts;
         using Index =
             osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
         Index index;
         osmium::handler::NodeLocationsForWays<Index> locations{index};
-        osmium::io::Reader reader{Monaco()};
+        osmium::io::Reader reader{MonacoExtract()};
         osmium::apply(reader, locations, *counts_);
         reader.close();
     }
