@@ -491,8 +491,13 @@ public:
     void way(const osmium::Way& way) {
         const osmium::TagList& tags = way.tags();
         if (tags.empty()) return;
+        // A way needs two located nodes to be a line; one whose nodes fall on
+        // one map unit keeps the point twice.
+        const auto located =
+            std::count_if(way.nodes().begin(), way.nodes().end(),
+                          [](const osmium::NodeRef& r) { return r.location().valid(); });
+        if (located < 2) return;
         Points points = PointsOf(way.nodes());
-        if (points.empty()) return;
         if (points.size() == 1) points.push_back(points[0]);
         if (std::strcmp(tags.get_value_by_key("natural", ""), "coastline") == 0 &&
             way.nodes().size() >= 2) {

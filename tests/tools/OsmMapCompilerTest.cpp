@@ -472,7 +472,10 @@ struct OsmCounts : osmium::handler::Handler {
     }
     void way(const osmium::Way& w) {
         const char* highway = w.tags()["highway"];
-        if (highway != nullptr && RoadClasses().count(highway) != 0) {
+        size_t located = 0;
+        for (const osmium::NodeRef& n : w.nodes()) located += n.location().valid() ? 1 : 0;
+        // A way of fewer than two located nodes has no line to draw.
+        if (highway != nullptr && RoadClasses().count(highway) != 0 && located >= 2) {
             Road& r = roads[w.id()];
             for (const osmium::NodeRef& n : w.nodes()) {
                 if (!n.location().valid()) continue;
