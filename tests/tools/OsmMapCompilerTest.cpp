@@ -8,7 +8,6 @@
 #include <osmium/handler/node_locations_for_ways.hpp>
 #include <osmium/index/map/flex_mem.hpp>
 #include <osmium/io/any_input.hpp>
-#include <osmium/io/any_output.hpp>
 #include <osmium/visitor.hpp>
 #pragma GCC diagnostic pop
 
@@ -36,6 +35,7 @@
 #include "support/SharedData.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/CompleteMapSet.h"
+#include "tools/OsmSampleExtract.h"
 
 namespace fs = std::filesystem;
 
@@ -168,62 +168,6 @@ private:
     std::unique_ptr<MapManager> manager_;
 };
 
-// A small hand-made extract (1 map unit = 0.00001 degree):
-//
-//   43.7010  n1 ---- Rue Haute (w10) ---- n2 ---- n3
-//   43.7000  n4 <--- Boulevard (w11, oneway=-1, drawn n4 -> n5) --- n5
-//                         cafe n30 (7.4005, 43.7005)
-//   forest r20: outer w13 square 7.4100..7.4200 x 43.7100..43.7200 with the
-//   hole w14 7.4140..7.4160 x 43.7140..43.7160; w15 a building of 4 levels;
-//   w12 a service bridge with a limit of 30; n31 the suburb "Quartier".
-std::string Fixture() {
-    return R"(<?xml version="1.0" encoding="UTF-8"?>
-<osm version="0.6" generator="hand">
- <bounds minlat="43.6900" minlon="7.3900" maxlat="43.7300" maxlon="7.4300"/>
- <node id="1" version="1" lat="43.7010" lon="7.4000"/>
- <node id="2" version="1" lat="43.7010" lon="7.4010"/>
- <node id="3" version="1" lat="43.7012" lon="7.40205"/>
- <node id="4" version="1" lat="43.7000" lon="7.4000"/>
- <node id="5" version="1" lat="43.7000" lon="7.4030"/>
- <node id="6" version="1" lat="43.7020" lon="7.4000"/>
- <node id="7" version="1" lat="43.7020" lon="7.4005"/>
- <node id="11" version="1" lat="43.7100" lon="7.4100"/>
- <node id="12" version="1" lat="43.7100" lon="7.4200"/>
- <node id="13" version="1" lat="43.7200" lon="7.4200"/>
- <node id="14" version="1" lat="43.7200" lon="7.4100"/>
- <node id="21" version="1" lat="43.7140" lon="7.4140"/>
- <node id="22" version="1" lat="43.7140" lon="7.4160"/>
- <node id="23" version="1" lat="43.7160" lon="7.4160"/>
- <node id="24" version="1" lat="43.7160" lon="7.4140"/>
- <node id="41" version="1" lat="43.7050" lon="7.4050"/>
- <node id="42" version="1" lat="43.7050" lon="7.4052"/>
- <node id="43" version="1" lat="43.7052" lon="7.4052"/>
- <node id="44" version="1" lat="43.7052" lon="7.4050"/>
- <node id="30" version="1" lat="43.7005" lon="7.4005">
-  <tag k="amenity" v="cafe"/><tag k="name" v="Café Central"/>
-  <tag k="addr:street" v="Rue Haute"/><tag k="addr:housenumber" v="7"/>
- </node>
- <node id="31" version="1" lat="43.7030" lon="7.4020">
-  <tag k="place" v="suburb"/><tag k="name" v="Quartier"/>
- </node>
- <way id="10" version="1"><nd ref="1"/><nd ref="2"/><nd ref="3"/>
-  <tag k="highway" v="residential"/><tag k="name" v="Rue Haute"/></way>
- <way id="11" version="1"><nd ref="5"/><nd ref="4"/>
-  <tag k="highway" v="primary"/><tag k="oneway" v="-1"/><tag k="name" v="Boulevard"/></way>
- <way id="12" version="1"><nd ref="6"/><nd ref="7"/>
-  <tag k="highway" v="service"/><tag k="bridge" v="yes"/><tag k="maxspeed" v="30"/></way>
- <way id="13" version="1"><nd ref="11"/><nd ref="12"/><nd ref="13"/><nd ref="14"/><nd ref="11"/></way>
- <way id="14" version="1"><nd ref="21"/><nd ref="22"/><nd ref="23"/><nd ref="24"/><nd ref="21"/></way>
- <way id="15" version="1"><nd ref="41"/><nd ref="42"/><nd ref="43"/><nd ref="44"/><nd ref="41"/>
-  <tag k="building" v="yes"/><tag k="building:levels" v="4"/></way>
- <relation id="20" version="1">
-  <member type="way" ref="13" role="outer"/><member type="way" ref="14" role="inner"/>
-  <tag k="type" v="multipolygon"/><tag k="landuse" v="forest"/><tag k="name" v="Bois"/>
- </relation>
-</osm>
-)";
-}
-
 class FixtureFile {
 public:
     FixtureFile(const std::string& name, const std::string& content) {
@@ -247,8 +191,9 @@ private:
     fs::path path_;
 };
 
+// The small extract drawn in tools/OsmSampleExtract.cpp, object by object.
 TEST(OsmMapCompilerTest, AHandMadeExtractCompilesObjectByObject) {
-    FixtureFile osm("small.osm", Fixture());
+    FixtureFile osm("small.osm", SmallOsmExtract());
     CompiledDevice device(osm.Path());
     ASSERT_TRUE(device.Ready()) << device.Error();
     EXPECT_EQ(device.Result().objects.size(), 7u);
@@ -364,7 +309,7 @@ TEST(OsmMapCompilerTest, AHandMadeExtractCompilesObjectByObject) {
 }
 
 TEST(OsmMapCompilerTest, TheSameInputGivesTheSameBytes) {
-    FixtureFile osm("small.osm", Fixture());
+    FixtureFile osm("small.osm", SmallOsmExtract());
     OsmCompileOptions options;
     options.input = osm.Path();
     std::string error;
@@ -381,20 +326,8 @@ TEST(OsmMapCompilerTest, TheSameInputGivesTheSameBytes) {
     EXPECT_EQ(entries, 2u);
 }
 
-// The fixture as ".osm.pbf", written by libosmium.
-std::string FixturePbf() {
-    FixtureFile osm("small.osm", Fixture());
-    const fs::path pbf = osm.Folder() / "small.osm.pbf";
-    osmium::io::Reader reader{osm.Path()};
-    osmium::io::Writer writer{pbf.string()};
-    while (osmium::memory::Buffer buffer = reader.read()) writer(std::move(buffer));
-    writer.close();
-    reader.close();
-    return ReadHost(pbf);
-}
-
 TEST(OsmMapCompilerTest, BadInputFailsWithOneLineAndLeavesTheOldSetWhole) {
-    const std::string pbf = FixturePbf();
+    const std::string pbf = OsmXmlToPbf(SmallOsmExtract());
     ASSERT_GT(pbf.size(), 200u);
     struct Case {
         const char* what;
@@ -411,7 +344,7 @@ TEST(OsmMapCompilerTest, BadInputFailsWithOneLineAndLeavesTheOldSetWhole) {
         {"empty extract", "empty.osm",
          "<?xml version=\"1.0\"?>\n<osm version=\"0.6\" generator=\"hand\">\n</osm>\n", false,
          "no map data"},
-        {"unwritable target", "small.osm", Fixture(), true, "cannot write"},
+        {"unwritable target", "small.osm", SmallOsmExtract(), true, "cannot write"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
