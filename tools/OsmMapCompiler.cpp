@@ -704,6 +704,7 @@ std::string OneLine(std::string text) {
 
 struct OsmData {
     std::vector<Feature> features;
+    size_t areasLeftOut = 0;
     Rect box;  // the extract's bounds
     std::string date;
 };
@@ -768,9 +769,14 @@ bool ReadOsm(const std::string& input, OsmData& data, std::string& error) {
         f.osmType = 'c';
         f.osmId = ++seaId;
         f.geometry = AreaGeometry(sea);
+        if (PointCount(f.geometry) > kMaxAreaPoints) {
+            ++collector.tooLarge;
+            continue;
+        }
         collector.features.push_back(std::move(f));
     }
     data.features = std::move(collector.features);
+    data.areasLeftOut = collector.tooLarge;
     return true;
 }
 
@@ -887,7 +893,10 @@ struct Writer {
 
         Rect all;
         for (const Feature& f : data.features) Hull(f.geometry, all);
-        if (result != nullptr) result->bounds = all;
+        if (result != nullptr) {
+            result->bounds = all;
+            result->areasLeftOut = data.areasLeftOut;
+        }
 
         MapSetBuilder builder(base);
         builder.SetPointsPerBlock(kPointsPerBlock);

@@ -32,6 +32,7 @@
 // writes and puts it back before returning.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -58,6 +59,8 @@ struct CompiledObject {
 struct OsmCompileResult {
     std::vector<CompiledObject> objects;
     Rect bounds;  // of every written point
+    // Areas left out for having more points than one block takes.
+    size_t areasLeftOut = 0;
 };
 
 // The attribution every map set made from OpenStreetMap data carries.
