@@ -398,6 +398,7 @@ std::vector<std::vector<Points>> SeaPolygons(std::vector<Coastline> ways, const 
     const int64_t w = int64_t(box.x1) - box.x0;
     const int64_t h = int64_t(box.y1) - box.y0;
     const int64_t total = 2 * (w + h);
+    if (total == 0) return {};
     const int64_t cornerAt[4] = {0, w, w + h, 2 * w + h};
 
     std::vector<std::vector<Points>> seas;
@@ -754,10 +755,6 @@ bool ReadOsm(const std::string& input, OsmData& data, std::string& error) {
         error = input + ": not readable OpenStreetMap data: " + OneLine(e.what());
         return false;
     }
-    if (collector.features.empty()) {
-        error = input + ": no map data in the extract";
-        return false;
-    }
     if (data.box.IsEmpty()) data.box = collector.nodeBounds;
     Rect coast = data.box;
     for (const Coastline& c : collector.coastlines) Hull({2, c.points, {}}, coast);
@@ -774,6 +771,10 @@ bool ReadOsm(const std::string& input, OsmData& data, std::string& error) {
             continue;
         }
         collector.features.push_back(std::move(f));
+    }
+    if (collector.features.empty()) {
+        error = input + ": no map data in the extract";
+        return false;
     }
     data.features = std::move(collector.features);
     data.areasLeftOut = collector.tooLarge;

@@ -371,6 +371,87 @@ TEST(OsmMapCompilerTest, BadInputFailsWithOneLineAndLeavesTheOldSetWhole) {
     EXPECT_NE(error.find("/nonexistent/none.osm.pbf"), std::string::npos) << error;
 }
 
+// Whether (x, y) lies in the sea: an even-odd test over all rings of every
+// sea polygon the program reads back. With `count`, the number of sea
+// polygons instead.
+int InSea(CompiledDevice& device, int32_t x, int32_t y, bool count = false) {
+    bool inside = false;
+    int seas = 0;
+    for (const CompiledObject& sea : device.Result().objects) {
+        if (sea.layer != "water" || sea.osmType != 'c') continue;
+        ++seas;
+        std::unique_ptr<MapObject> object(device.Object("water", sea.id));
+        std::unique_ptr<Geometry> g(object->GetGeometry());
+        std::vector<const Geometry*> rings;
+        if (g->PartCount() == 0) rings.push_back(g.get());
+        for (int32_t p = 0; p < g->PartCount(); ++p) rings.push_back(g->PartAt(p));
+        for (const Geometry* r : rings) {
+            const int32_t n = r->PointCount();
+            for (int32_t i = 0, j = n - 1; i < n; j = i++) {
+                if ((r->Y(i) > y) != (r->Y(j) > y) &&
+                    x < int64_t(r->X(j) - r->X(i)) * (y - r->Y(i)) / (r->Y(j) - r->Y(i)) + r->X(i))
+                    inside = !inside;
+            }
+        }
+    }
+    return count ? seas : inside ? 1 : 0;
+}
+
+// Coastline (land on its left) in a box of 7.0..7.1 E, 43.0..43.1 N, in
+// map units (1 = 0.00001 degree):
+//
+//   43.05 A1-----A2         B2-----B3     land to the north
+//                 |  land   |
+//                 | (cape)  |
+//   43.00 sea     A3        B1      sea
+//        7.0    7.03      7.06    7.1
+//
+// Chain A (two ways, listed end first) runs from the west edge down to the
+// south edge, chain B from the south edge up and out east: two seas, west
+// and east of the cape. A small island (counter-clockwise) lies in the west
+// sea at 7.01..7.02, 43.01..43.02.
+TEST(OsmMapCompilerTest, CoastlinesAreClosedAlongTheBoundsIntoSeas) {
+    auto node = [](int id, double lon, double lat) {
+        return " <node id=\"" + std::to_string(id) + "\" version=\"1\" lat=\"" +
+               std::to_string(lat) + "\" lon=\"" + std::to_string(lon) + "\"/>\n";
+    };
+    auto coast = [](int id, std::vector<int> nodes) {
+        std::string way = " <way id=\"" + std::to_string(id) + "\" version=\"1\">";
+        for (int n : nodes) way += "<nd ref=\"" + std::to_string(n) + "\"/>";
+        return way + "<tag k=\"natural\" v=\"coastline\"/></way>\n";
+    };
+    std::string osm =
+        "<?xml version=\"1.0\"?>\n<osm version=\"0.6\" generator=\"hand\">\n"
+        " <bounds minlat=\"43.0\" minlon=\"7.0\" maxlat=\"43.1\" maxlon=\"7.1\"/>\n";
+    osm += node(1, 7.0, 43.05) + node(2, 7.03, 43.05) + node(3, 7.03, 43.0);
+    osm += node(4, 7.06, 43.0) + node(5, 7.06, 43.05) + node(6, 7.1, 43.05);
+    osm +=
+        node(7, 7.01, 43.01) + node(8, 7.02, 43.01) + node(9, 7.02, 43.02) + node(10, 7.01, 43.02);
+    osm += coast(1, {2, 3}) + coast(2, {1, 2}) + coast(3, {4, 5, 6}) + coast(4, {7, 8, 9, 10, 7});
+    osm += "</osm>\n";
+    FixtureFile file("coast.osm", osm);
+    CompiledDevice device(file.Path());
+    ASSERT_TRUE(device.Ready()) << device.Error();
+    EXPECT_EQ(InSea(device, 0, 0, true), 2);
+    struct Point {
+        const char* what;
+        int32_t x, y;
+        bool sea;
+    };
+    const Point points[] = {
+        {"west sea", 700500, 4300500, true},
+        {"island", 701500, 4301500, false},
+        {"west sea by the island", 702500, 4301500, true},
+        {"cape", 704500, 4302000, false},
+        {"east sea", 708000, 4302000, true},
+        {"land to the north", 705000, 4308000, false},
+    };
+    for (const Point& p : points) {
+        SCOPED_TRACE(p.what);
+        EXPECT_EQ(InSea(device, p.x, p.y) == 1, p.sea);
+    }
+}
+
 // --- Monaco ------------------------------------------------------------------
 
 const std::set<std::string>& RoadClasses() {
@@ -525,32 +606,8 @@ TEST_F(MonacoTest, TheMapManagerOpensItAndTheRockHasItsStreets) {
 
 TEST_F(MonacoTest, TheSeaLiesOffTheCoastAndNotOnTheRock) {
     ASSERT_TRUE(device_->Ready()) << device_->Error();
-    std::vector<const CompiledObject*> seas;
-    for (const CompiledObject& o : device_->Result().objects) {
-        if (o.layer == "water" && o.osmType == 'c') seas.push_back(&o);
-    }
-    ASSERT_FALSE(seas.empty());
-    // Even-odd test over all rings of every sea polygon.
-    auto inSea = [&](int32_t x, int32_t y) {
-        bool inside = false;
-        for (const CompiledObject* sea : seas) {
-            std::unique_ptr<MapObject> object(device_->Object("water", sea->id));
-            std::unique_ptr<Geometry> g(object->GetGeometry());
-            std::vector<const Geometry*> rings;
-            if (g->PartCount() == 0) rings.push_back(g.get());
-            for (int32_t p = 0; p < g->PartCount(); ++p) rings.push_back(g->PartAt(p));
-            for (const Geometry* r : rings) {
-                const int32_t n = r->PointCount();
-                for (int32_t i = 0, j = n - 1; i < n; j = i++) {
-                    if ((r->Y(i) > y) != (r->Y(j) > y) &&
-                        x < int64_t(r->X(j) - r->X(i)) * (y - r->Y(i)) / (r->Y(j) - r->Y(i)) +
-                                r->X(i))
-                        inside = !inside;
-                }
-            }
-        }
-        return inside;
-    };
+    ASSERT_GT(InSea(*device_, 0, 0, true), 0);
+    auto inSea = [](int32_t x, int32_t y) { return InSea(*device_, x, y); };
     EXPECT_TRUE(inSea(744000, 4373500)) << "open sea east of the harbour";
     EXPECT_FALSE(inSea(742130, 4373100)) << "the old town on the rock";
     EXPECT_FALSE(inSea(742770, 4373930)) << "the casino of Monte-Carlo";
