@@ -41,12 +41,12 @@ std::string IndexPathBeside(const std::string& dataPath) {
 }  // namespace
 
 GeosetLayerSource::GeosetLayerSource(const std::string& layerNumber, LayerFileSet& layers)
-    : layerIndex_(ParseLayerNumber(layerNumber)) {
-    if (layerIndex_ >= 0 && layerIndex_ < layers.LayerCount()) files_ = layers.LayerAt(layerIndex_);
-    if (files_ == nullptr) return;
+    : layerIndex_(ParseLayerNumber(layerNumber)), layers_(layers) {
+    LayerFiles* files = Files();
+    if (files == nullptr) return;
     for (int i = 0;; ++i) {
         std::string name;
-        files_->ColumnName(i, name);
+        files->ColumnName(i, name);
         if (name.empty()) break;
         schema_.AddColumn(kAttributeNumeric, name);
     }
@@ -54,29 +54,38 @@ GeosetLayerSource::GeosetLayerSource(const std::string& layerNumber, LayerFileSe
 
 GeosetLayerSource::~GeosetLayerSource() = default;
 
+LayerFiles* GeosetLayerSource::Files() const {
+    return layerIndex_ >= 0 && layerIndex_ < layers_.LayerCount() ? layers_.LayerAt(layerIndex_)
+                                                                  : nullptr;
+}
+
 int GeosetLayerSource::Query(const Rect* area, ObjectCollector* collector, QueryFilter* filter,
                              int async) {
-    if (files_ == nullptr || area == nullptr || collector == nullptr) return -1;
+    LayerFiles* files = Files();
+    if (files == nullptr || area == nullptr || collector == nullptr) return -1;
     QueryFilter everything;
     everything.word = -1;
-    return files_->Query(*area, filter ? *filter : everything, *collector, async != 0);
+    return files->Query(*area, filter ? *filter : everything, *collector, async != 0);
 }
 
 MapObject* GeosetLayerSource::CreateObject(int64_t id) {
-    if (files_ == nullptr) return nullptr;
-    const BlockReference record = files_->FetchObject(id);
+    LayerFiles* files = Files();
+    if (files == nullptr) return nullptr;
+    const BlockReference record = files->FetchObject(id);
     if (!record) return nullptr;
     const uint32_t idHigh = uint32_t(uint64_t(id) >> 32);
-    return new VectorMapObject(files_->AttributeLayoutFor(idHigh), record, ObjectAllocator(),
+    return new VectorMapObject(files->AttributeLayoutFor(idHigh), record, ObjectAllocator(),
                                uint32_t(layerIndex_));
 }
 
 int32_t GeosetLayerSource::KindsForCategories(int32_t categoryMask) {
-    return files_ ? int32_t(files_->CategoryMaskFor(uint32_t(categoryMask))) : 0;
+    LayerFiles* files = Files();
+    return files ? int32_t(files->CategoryMaskFor(uint32_t(categoryMask))) : 0;
 }
 
 int32_t GeosetLayerSource::CategoriesOfKind(int32_t kind) {
-    return files_ ? int32_t(files_->KindWord(kind)) : 0;
+    LayerFiles* files = Files();
+    return files ? int32_t(files->KindWord(kind)) : 0;
 }
 
 PoiIndexLayer::PoiIndexLayer(const std::string& layerNumber, LayerFileSet& layers)

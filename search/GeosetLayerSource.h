@@ -50,11 +50,13 @@ public:
     const GeometryStyle* GetStyle(int32_t) override { return nullptr; }
 
 protected:
-    LayerFiles* Files() const { return files_; }
+    // The layer's files as the set holds them now: the map manager loads the
+    // set again after the layers are made, which replaces every LayerFiles.
+    LayerFiles* Files() const;
 
 private:
     int32_t layerIndex_;
-    LayerFiles* files_ = nullptr;
+    LayerFileSet& layers_;
     AttributeColumns schema_;
 };
 

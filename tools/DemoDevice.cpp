@@ -8,10 +8,12 @@
 #include "base/NumberText.h"
 #include "base/Path.h"
 #include "base/SettingsKeys.h"
+#include "mapdata/ObjectContainer.h"
 #include "mapdata/Rect.h"
 #include "platform/files.h"
 #include "tools/CompleteMapSet.h"
 #include "tools/DeviceFile.h"
+#include "tools/OsmMapCompiler.h"
 #include "tools/SettingsFileWriter.h"
 
 namespace fs = std::filesystem;
@@ -144,6 +146,56 @@ std::string DefaultSettingsFile(const Rect& mapBounds) {
     return writer.Bytes(SettingsFileEncoding::kUtf8WithMark);
 }
 
+// What the compiled map set was made from: the extract's path, size and
+// modification time, and the compiler's layout. Kept in the map-set folder,
+// which the compiler replaces as a whole.
+constexpr const char* kSourceStamp = "osm-source.txt";
+constexpr int kCompilerLayout = 1;
+
+std::string SourceStamp(const fs::path& extract) {
+    std::error_code ec;
+    const fs::path path = fs::absolute(extract, ec);
+    const uintmax_t size = fs::file_size(path, ec);
+    if (ec) return {};
+    const auto time = fs::last_write_time(path, ec).time_since_epoch().count();
+    if (ec) return {};
+    return path.string() + "\n" + std::to_string(size) + "\n" + std::to_string(time) + "\n" +
+           std::to_string(kCompilerLayout) + "\n";
+}
+
+std::string ReadSmallFile(const fs::path& path) {
+    std::error_code ec;
+    if (IsLink(path) || !fs::is_regular_file(path, ec) || fs::file_size(path, ec) > 4096) return {};
+    std::string text;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        text.assign(buffer, std::fread(buffer, 1, sizeof buffer, f));
+        std::fclose(f);
+    }
+    return text;
+}
+
+// Compiles the extract into the map-set folder unless the set there was made
+// from the same extract.
+bool CompileMapSet(const DemoDeviceOptions& options, const fs::path& folder, std::string& error) {
+    const std::string stamp = SourceStamp(options.osmExtract);
+    if (stamp.empty()) {
+        error = options.osmExtract + ": cannot open the OpenStreetMap extract";
+        return false;
+    }
+    if (!IsLink(folder) && ReadSmallFile(folder / kSourceStamp) == stamp) return true;
+    OsmCompileOptions compile;
+    compile.input = options.osmExtract;
+    compile.target = folder.string();
+    compile.productName = options.osmProductName;
+    if (!CompileOsmMap(compile, nullptr, error)) return false;
+    FILE* f = std::fopen((folder / kSourceStamp).c_str(), "wb");
+    bool written = f != nullptr && std::fwrite(stamp.data(), 1, stamp.size(), f) == stamp.size();
+    if (f != nullptr && std::fclose(f) != 0) written = false;
+    if (!written) error = "cannot write " + (folder / kSourceStamp).string();
+    return written;
+}
+
 }  // namespace
 
 bool LayOutDemoDevice(const DemoDeviceOptions& options, std::string& error) {
@@ -176,32 +228,31 @@ bool LayOutDemoDevice(const DemoDeviceOptions& options, std::string& error) {
     if (!MakeRealFolder(volume, error) || !MakeRealFolder(programFolder, error)) return false;
     if (!Link(program, programFolder / kDemoProgramName, error)) return false;
     if (!LinkFonts(options.fontFolder, programFolder, error)) return false;
-    if (!ClearMapSet(mapSetFolder, error)) return false;
+    if (options.osmExtract.empty() && !ClearMapSet(mapSetFolder, error)) return false;
     if (!ClearPlace(programFolder / "default.opt", error)) return false;
     if (!ClearPlace(programFolder / "mm.rn", error)) return false;
+    if (!options.osmExtract.empty() && !CompileMapSet(options, mapSetFolder, error)) return false;
 
     RootScope scope(root.string());
-    CompleteMapSetOptions map;
-    map.folder = JoinPath(kDemoProgramFolder, options.mapSetName);
-    map.productName = kDemoMapProductName;
-    std::vector<BuiltObject> objects;
-    if (!WriteCompleteMapSet(map, &objects) || !WritePanelStyleFile(kDemoProgramFolder)) {
-        error = "cannot write the map set in " + mapSetFolder.string();
+    const std::string mapSet = JoinPath(kDemoProgramFolder, options.mapSetName);
+    if (options.osmExtract.empty()) {
+        CompleteMapSetOptions map;
+        map.folder = mapSet;
+        map.productName = kDemoMapProductName;
+        if (!WriteCompleteMapSet(map)) {
+            error = "cannot write the map set in " + mapSetFolder.string();
+            return false;
+        }
+    }
+    if (!WritePanelStyleFile(kDemoProgramFolder)) {
+        error = "cannot write " + (programFolder / "mm.rn").string();
         return false;
     }
     // The start position is the middle of the first layer of the first area.
-    Rect data;
-    bool found = false;
-    for (const BuiltObject& object : objects) {
-        if (object.folder != map.areas.front() || object.layer != 0) continue;
-        if (found) {
-            data.Union(object.bounds);
-        } else {
-            data = object.bounds;
-            found = true;
-        }
-    }
-    if (!found) {
+    ObjectContainer first;
+    const Rect data =
+        first.Open(JoinPath(JoinPath(mapSet, "eu"), "b1.ldf")) == 0 ? first.Bounds() : Rect{};
+    if (data.IsEmpty()) {
         error = "the map set in " + mapSetFolder.string() + " has no data";
         return false;
     }

@@ -1,6 +1,8 @@
 // Lays out a demo device root: the program folder "SDMMC\Trovika" with a link
 // to the built program, links to the fonts, "default.opt", the panel styles
-// "mm.rn" and one complete map set in its own folder.
+// "mm.rn" and one complete map set in its own folder: compiled from an
+// OpenStreetMap extract when one is given (and compiled again only when the
+// extract changed), else a small synthetic one.
 //
 // Running it again over a laid-out root gives the same layout: the links and
 // "default.opt" are replaced, the map set is written afresh, and what the
@@ -21,6 +23,11 @@ struct DemoDeviceOptions {
     std::string fontFolder = "/usr/share/fonts/truetype/ttf-bitstream-vera";
     // Folder name of the map set inside the program folder.
     std::string mapSetName = "Demo";
+    // Host path of the OpenStreetMap extract the map set is compiled from;
+    // empty for the synthetic map set.
+    std::string osmExtract;
+    // Product name of a compiled map set.
+    std::string osmProductName = "Monaco";
 };
 
 // Device paths in the laid-out root.
@@ -29,5 +36,7 @@ inline constexpr const char* kDemoProgramName = "trovika4";
 inline constexpr const char* kDemoMapProductName = "Trovika demo map";
 
 // Lays out the device; false with a message in `error` when something cannot
-// be made. The device root the platform layer uses is left as it was.
+// be made. The device root the platform layer uses is left as it was. The
+// start position (last fix and map centre) is the middle of the map set's
+// first layer (the roads of a compiled set).
 bool LayOutDemoDevice(const DemoDeviceOptions& options, std::string& error);

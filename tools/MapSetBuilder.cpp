@@ -21,6 +21,12 @@ void Hull(const WrittenGeometry& g, Rect& r) {
     for (const WrittenGeometry& p : g.parts) Hull(p, r);
 }
 
+size_t PointCount(const WrittenGeometry& g) {
+    size_t n = g.points.size();
+    for (const WrittenGeometry& p : g.parts) n += PointCount(p);
+    return n;
+}
+
 }  // namespace
 
 MapSetBuilder::MapSetBuilder(std::string base) : base_(std::move(base)) {
@@ -46,8 +52,18 @@ bool MapSetBuilder::WriteArea(const std::string& folder, int layer, uint32_t con
     ObjectContainerWriter writer(options);
     std::vector<TreeLeafEntry> leaves;
     std::vector<BuiltObject> built;
-    for (size_t first = 0; first < objects.size(); first += objectsPerBlock_) {
-        const size_t end = std::min(objects.size(), first + objectsPerBlock_);
+    for (size_t first = 0, end = 0; first < objects.size(); first = end) {
+        end = std::min(objects.size(), first + objectsPerBlock_);
+        if (pointsPerBlock_ != 0) {
+            size_t points = PointCount(objects[first].geometry);
+            for (size_t i = first + 1; i < end; ++i) {
+                points += PointCount(objects[i].geometry);
+                if (points > pointsPerBlock_) {
+                    end = i;
+                    break;
+                }
+            }
+        }
         const std::vector<WrittenObject> chunk(objects.begin() + static_cast<long>(first),
                                                objects.begin() + static_cast<long>(end));
         const uint32_t block = writer.AddBlock(chunk);

@@ -31,12 +31,16 @@ public:
     int AddLayer(const std::string& fileName, int32_t layerId);
     // Objects a block takes at most (1..256).
     void SetObjectsPerBlock(uint32_t n) { objectsPerBlock_ = n; }
+    // Points a block takes at most; an object with more fills a block alone
+    // (0: no limit).
+    void SetPointsPerBlock(size_t n) { pointsPerBlock_ = n; }
     // Options of the containers written next (fileIndex is set per area).
     ObjectContainerOptions& ContainerOptions() { return options_; }
     TreeContainerOptions& TreeOptions() { return treeOptions_; }
 
     // Writes layer's pair "<name>.ldf" and "<name>.ldf1" in folder, the
-    // objects cut into blocks of ObjectsPerBlock in order. False when a file
+    // objects cut in order into blocks of at most ObjectsPerBlock objects and
+    // PointsPerBlock points. False when a file
     // cannot be written or the objects do not fit the blocks.
     bool WriteArea(const std::string& folder, int layer, uint32_t containerNumber,
                    const std::vector<WrittenObject>& objects);
@@ -59,6 +63,7 @@ private:
     std::string base_;
     std::vector<Layer> layers_;
     uint32_t objectsPerBlock_ = 64;
+    size_t pointsPerBlock_ = 0;
     ObjectContainerOptions options_;
     TreeContainerOptions treeOptions_;
     std::vector<BuiltObject> objects_;

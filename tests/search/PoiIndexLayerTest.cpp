@@ -200,6 +200,23 @@ TEST(PoiIndexLayerTest, DataLayerServesTheBuildersObjects) {
     EXPECT_EQ(outside.CreateObject(*expected.begin()), nullptr);
 }
 
+// The map manager loads the layer files again after it made the layers (to
+// keep only the areas of its products); the layers must use the new files
+// (a layer holding on to the old ones reads freed memory, which ASan shows).
+TEST(PoiIndexLayerTest, ALayerServesItsObjectsAfterTheSetIsLoadedAgain) {
+    BorderMaps m;
+    GeosetLayerSource layer("0", *m.set);
+    const int64_t id = m.builder.Objects().front().id;
+    m.set->Close();
+    ASSERT_EQ(m.set->Load(), 0);
+    const Rect area{0, 0, 60000, 60000};
+    ObjectIdList found;
+    ASSERT_EQ(layer.Query(&area, &found, nullptr, 0), 0);
+    EXPECT_GT(found.Count(), 0);
+    std::unique_ptr<MapObject> object(layer.CreateObject(id));
+    EXPECT_NE(object, nullptr);
+}
+
 }  // namespace
 
 namespace {

@@ -10,8 +10,10 @@
 #include "base/SettingsStore.h"
 #include "mapdata/MapManager.h"
 #include "mapdata/ObjectContainer.h"
+#include "support/SharedData.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/DemoDevice.h"
+#include "tools/OsmMapCompiler.h"
 
 namespace fs = std::filesystem;
 
@@ -210,6 +212,78 @@ TEST_F(DemoDeviceTest, TheMapManagerFindsAndOpensTheDemoMapSet) {
     EXPECT_EQ(manager.GetStyleSet().name, "Day");
     manager.SetDayNightMode(1, true);
     EXPECT_EQ(manager.GetStyleSet().name, "Night");
+}
+
+// Two streets (one map unit = 0.00001 degree), a second version of the
+// extract with a third.
+std::string SmallExtract(bool third) {
+    std::string osm =
+        "<?xml version=\"1.0\"?>\n<osm version=\"0.6\" generator=\"hand\">\n"
+        " <node id=\"1\" version=\"1\" lat=\"43.70\" lon=\"7.40\"/>\n"
+        " <node id=\"2\" version=\"1\" lat=\"43.70\" lon=\"7.42\"/>\n"
+        " <node id=\"3\" version=\"1\" lat=\"43.72\" lon=\"7.42\"/>\n"
+        " <way id=\"10\" version=\"1\"><nd ref=\"1\"/><nd ref=\"2\"/>"
+        "<tag k=\"highway\" v=\"primary\"/></way>\n"
+        " <way id=\"11\" version=\"1\"><nd ref=\"2\"/><nd ref=\"3\"/>"
+        "<tag k=\"highway\" v=\"residential\"/></way>\n";
+    if (third) {
+        osm +=
+            " <way id=\"12\" version=\"1\"><nd ref=\"1\"/><nd ref=\"3\"/>"
+            "<tag k=\"highway\" v=\"service\"/></way>\n";
+    }
+    return osm + "</osm>\n";
+}
+
+// The compiled map set is made once and kept while the extract stays the
+// same; a changed extract is compiled again. The map manager opens it and
+// the start position lies on its roads.
+TEST_F(DemoDeviceTest, CompilesTheExtractOnceAndStartsOnIt) {
+    options_.osmExtract = outside_.Write("small.osm", SmallExtract(false)).string();
+    ASSERT_TRUE(LayOut());
+    const fs::path roads = Host("\\SDMMC\\Trovika\\Demo\\eu\\b1.ldf");
+    const std::string first = ReadHost(roads);
+    ASSERT_FALSE(first.empty());
+    std::error_code ec;
+    fs::last_write_time(roads, fs::file_time_type(), ec);  // marks this copy
+    ASSERT_FALSE(ec);
+
+    ASSERT_TRUE(LayOut());
+    EXPECT_EQ(fs::last_write_time(roads), fs::file_time_type()) << "compiled again";
+
+    outside_.Write("small.osm", SmallExtract(true));
+    ASSERT_TRUE(LayOut());
+    EXPECT_NE(ReadHost(roads), first) << "the changed extract was not compiled";
+
+    root_.SetProgramPath("\\SDMMC\\Trovika\\trovika4");
+    SettingsStore store("\\SDMMC\\Trovika\\trovika.opt", "\\SDMMC\\Trovika\\default.opt");
+    // The middle of the roads' bounds (7.40..7.42, 43.70..43.72).
+    EXPECT_DOUBLE_EQ(store.GetDouble(SettingSection::Gps, SettingKey::GpsX), 7.41);
+    EXPECT_DOUBLE_EQ(store.GetDouble(SettingSection::Gps, SettingKey::GpsY), 43.71);
+    MapManager manager(store);
+    ASSERT_EQ(manager.GetMapSetCount(), 1);
+    ASSERT_EQ(manager.SelectMapSetByName(manager.GetMapSetNameAt(0)), 1);
+    ASSERT_EQ(manager.LoadMapSet(), 1);
+    EXPECT_NE(manager.GetMapFolderMapName(0).find(kOsmAttribution), std::string::npos);
+    EXPECT_EQ(manager.GetStyleSet().name, "Day");
+
+    options_.osmExtract += ".missing";
+    std::string error;
+    EXPECT_FALSE(LayOutDemoDevice(options_, error));
+    EXPECT_NE(error.find("small.osm.missing"), std::string::npos) << error;
+}
+
+TEST_F(DemoDeviceTest, MonacoStartsInMonaco) {
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no shared/data/monaco.osm.pbf above the sources";
+    options_.osmExtract = MonacoExtract();
+    ASSERT_TRUE(LayOut());
+    SettingsStore store("\\SDMMC\\Trovika\\trovika.opt", "\\SDMMC\\Trovika\\default.opt");
+    const double x = store.GetDouble(SettingSection::Gps, SettingKey::GpsX);
+    const double y = store.GetDouble(SettingSection::Gps, SettingKey::GpsY);
+    // The principality lies within 7.409..7.440 E, 43.724..43.752 N.
+    EXPECT_GT(x, 7.409);
+    EXPECT_LT(x, 7.440);
+    EXPECT_GT(y, 43.724);
+    EXPECT_LT(y, 43.752);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/TempDeviceRoot.h"
 #include "tools/MapSetBuilder.h"
@@ -27,6 +28,43 @@ TEST(MapSetBuilderTest, WritesTheLayerListAndRefusesWhatNoBlockHolds) {
     EXPECT_FALSE(builder.WriteArea("pol", 2, 1, GridObjects(3, 0, 0, 100)));  // no layer 2
     builder.SetObjectsPerBlock(257);
     EXPECT_FALSE(builder.WriteArea("pol", 0, 1, GridObjects(3, 0, 0, 100)));
+}
+
+// Blocks close before the object that would take them over the point
+// budget; an object above the budget fills a block alone.
+TEST(MapSetBuilderTest, BlocksKeepToThePointBudget) {
+    const auto line = [](size_t points) {
+        WrittenObject o;
+        o.values = {1, 0};
+        o.geometry.type = 2;
+        for (size_t i = 0; i < points; ++i) o.geometry.points.push_back({int32_t(i), 0});
+        return o;
+    };
+    struct Case {
+        const char* name;
+        size_t budget;
+        std::vector<size_t> points;   // per object
+        std::vector<int64_t> blocks;  // of each object
+    };
+    const Case cases[] = {
+        {"no budget", 0, {3, 3, 3}, {1, 1, 1}},
+        {"two fit", 6, {3, 3, 3}, {1, 1, 2}},
+        {"one fits", 5, {3, 3, 3}, {1, 2, 3}},
+        {"an object above it alone", 5, {2, 9, 2}, {1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDeviceRoot root;
+        MapSetBuilder builder("\\Trovika\\set");
+        builder.AddLayer("b1", 0);
+        builder.SetPointsPerBlock(c.budget);
+        std::vector<WrittenObject> objects;
+        for (size_t n : c.points) objects.push_back(line(n));
+        ASSERT_TRUE(builder.WriteArea("pol", 0, 1, objects));
+        std::vector<int64_t> blocks;
+        for (const BuiltObject& o : builder.Objects()) blocks.push_back(o.id >> 8 & 0xFFFFFF);
+        EXPECT_EQ(blocks, c.blocks);
+    }
 }
 
 }  // namespace

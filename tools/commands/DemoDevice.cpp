@@ -1,19 +1,27 @@
-// trovika_demo_device ROOT PROGRAM [FONT_FOLDER]: lays out a demo device in
-// the host folder ROOT that starts the built program PROGRAM.
+// trovika_demo_device [--osm EXTRACT] ROOT PROGRAM [FONT_FOLDER]: lays out a
+// demo device in the host folder ROOT that starts the built program PROGRAM,
+// its map set compiled from the OpenStreetMap extract EXTRACT when given.
 #include "tools/DemoDevice.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 int main(int argc, char** argv) {
-    if (argc < 3 || argc > 4) {
-        std::fprintf(stderr, "usage: %s ROOT PROGRAM [FONT_FOLDER]\n", argv[0]);
+    DemoDeviceOptions options;
+    int first = 1;
+    if (argc > 2 && std::strcmp(argv[1], "--osm") == 0) {
+        options.osmExtract = argv[2];
+        first = 3;
+    }
+    const int rest = argc - first;
+    if (rest < 2 || rest > 3) {
+        std::fprintf(stderr, "usage: %s [--osm EXTRACT] ROOT PROGRAM [FONT_FOLDER]\n", argv[0]);
         return 2;
     }
-    DemoDeviceOptions options;
-    options.root = argv[1];
-    options.program = argv[2];
-    if (argc == 4) options.fontFolder = argv[3];
+    options.root = argv[first];
+    options.program = argv[first + 1];
+    if (rest == 3) options.fontFolder = argv[first + 2];
     std::string error;
     if (!LayOutDemoDevice(options, error)) {
         std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());

@@ -22,6 +22,7 @@
 #include "mapdata/PackedGeometry.h"
 #include "mapdata/TreeContainer.h"
 #include "tools/ObjectContainerWriter.h"
+#include "tools/OsmSampleExtract.h"
 #include "tools/TreeContainerWriter.h"
 #include "tools/fuzz/FuzzTarget.h"
 
@@ -161,6 +162,14 @@ std::vector<std::string> FuzzSeeds() {
             writer.AddBlock(objects);
         }
         Save(seeds, 0, writer.Finish());
+    }
+    // The roads and the areas (a ring with a hole) of a compiled map set.
+    const auto compiled = CompiledSmallExtract();
+    for (const char* layer : {"eu/b1", "eu/b4"}) {
+        const auto objects = compiled.find(std::string(layer) + ".ldf");
+        const auto tree = compiled.find(std::string(layer) + ".ldf1");
+        if (objects != compiled.end()) Save(seeds, 0, objects->second);
+        if (tree != compiled.end()) Save(seeds, 1, tree->second);
     }
     for (int seed = 0; seed < 4; ++seed) {
         std::vector<TreeLeafEntry> entries;

@@ -12,6 +12,7 @@
 #include "base/ByteOrder.h"
 #include "mapdata/LabelDatabase.h"
 #include "tools/LabelFileWriter.h"
+#include "tools/OsmSampleExtract.h"
 #include "tools/fuzz/FuzzDeviceFile.h"
 #include "tools/fuzz/FuzzTarget.h"
 
@@ -53,5 +54,12 @@ std::vector<std::string> FuzzSeeds() {
     const int shorter = writer.AddLabel("Boulevard du Larvotto");
     writer.AddLabel("A8");
     writer.AddGroup({street, shorter});
-    return {std::string(std::begin(kTwoLabels), std::end(kTwoLabels)), FuzzBytes(writer.Build())};
+    std::vector<std::string> seeds = {std::string(std::begin(kTwoLabels), std::end(kTwoLabels)),
+                                      FuzzBytes(writer.Build())};
+    // The names of a compiled map set.
+    const auto compiled = CompiledSmallExtract();
+    if (const auto labels = compiled.find("eu/labels.mdf"); labels != compiled.end()) {
+        seeds.push_back(FuzzBytes(labels->second));
+    }
+    return seeds;
 }

@@ -1,0 +1,616 @@
+#include <gtest/gtest.h>
+
+#include "tools/OsmMapCompiler.h"
+// libosmium's builders trip a false -Wstringop-overread once inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#include <osmium/handler.hpp>
+#include <osmium/handler/node_locations_for_ways.hpp>
+#include <osmium/index/map/flex_mem.hpp>
+#include <osmium/io/any_input.hpp>
+#include <osmium/visitor.hpp>
+#pragma GCC diagnostic pop
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/SettingsStore.h"
+#include "mapdata/AttributeSchema.h"
+#include "mapdata/Geometry.h"
+#include "mapdata/LabelDatabase.h"
+#include "mapdata/LayerAccess.h"
+#include "mapdata/MapLayerSet.h"
+#include "mapdata/MapManager.h"
+#include "mapdata/MapObject.h"
+#include "mapdata/MapObjectSource.h"
+#include "mapdata/PriorityObjectCollector.h"
+#include "search/GeosetLayerSource.h"
+#include "support/SharedData.h"
+#include "support/TempDeviceRoot.h"
+#include "tools/CompleteMapSet.h"
+#include "tools/OsmSampleExtract.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kProgramFolder = "\\SDMMC\\Trovika";
+constexpr const char* kMapSet = "\\SDMMC\\Trovika\\Map";
+
+std::string ReadHost(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteHost(const fs::path& path, const std::string& content) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+// Every file below a folder with its content, by relative path.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+        files[fs::relative(entry.path(), folder).string()] =
+            entry.is_regular_file() ? ReadHost(entry.path()) : "";
+    }
+    return files;
+}
+
+class SearchServices : public MapManagerServices {
+public:
+    std::unique_ptr<MapSetFiles> CreateMapSetFiles() override {
+        return std::make_unique<SearchMapSetFiles>();
+    }
+};
+
+// A device root holding one compiled map set, opened by the program's map
+// manager with the program's layer classes.
+class CompiledDevice {
+public:
+    explicit CompiledDevice(const std::string& input) {
+        root_.SetProgramPath();
+        root_.MakeDir(kProgramFolder);
+        OsmCompileOptions options;
+        options.input = input;
+        options.target = root_.HostPath(kMapSet);
+        compiled_ = CompileOsmMap(options, &result_, error_);
+        if (!compiled_) return;
+        WritePanelStyleFile(kProgramFolder);
+        settings_ = std::make_unique<SettingsStore>("\\SDMMC\\Trovika\\trovika.opt",
+                                                    "\\SDMMC\\Trovika\\default.opt");
+        manager_ = std::make_unique<MapManager>(*settings_, std::make_unique<SearchServices>());
+        opened_ = manager_->GetMapSetCount() == 1 && manager_->SelectMapSetByPath(kMapSet) == 1 &&
+                  manager_->LoadMapSet() == 1;
+    }
+
+    bool Ready() const { return compiled_ && opened_; }
+    const std::string& Error() const { return error_; }
+    const OsmCompileResult& Result() const { return result_; }
+    MapManager& Manager() { return *manager_; }
+    MapObjectSource* Layer(const std::string& name) {
+        return manager_->GetMapLayerSet()->GetLayer(name);
+    }
+
+    // A new object of the layer, made as the program's readers make them.
+    MapObject* Object(const std::string& layer, int64_t id) {
+        MapObjectSource* source = Layer(layer);
+        EnsureLayerAllocator(source);
+        return source->CreateObject(id);
+    }
+
+    // The objects the compiler wrote for one OSM object in one layer.
+    std::vector<const CompiledObject*> Find(const std::string& layer, char type, int64_t id) const {
+        std::vector<const CompiledObject*> out;
+        for (const CompiledObject& o : result_.objects) {
+            if (o.layer == layer && o.osmType == type && o.osmId == id) out.push_back(&o);
+        }
+        return out;
+    }
+
+    // A number column of an object as the program reads it; -1 without the
+    // object.
+    int64_t Attribute(const std::string& layer, int64_t id, const char* column) {
+        std::unique_ptr<MapObject> object(Object(layer, id));
+        if (object == nullptr) return -1;
+        return object->GetIntAttribute(Layer(layer)->GetSchema()->FindColumn(column));
+    }
+
+    // The text of a label column as the program finds it: the object's
+    // 64-bit attribute looked up in the label database.
+    std::string Label(const std::string& layer, int64_t id, const char* column = "id_nazwy") {
+        std::unique_ptr<MapObject> object(Object(layer, id));
+        if (object == nullptr) return "(no object)";
+        const auto oid = static_cast<uint64_t>(
+            object->GetAttribute(Layer(layer)->GetSchema()->FindColumn(column)));
+        std::string text;
+        if (LabelDatabase::OffsetOf(static_cast<uint32_t>(oid)) == 0) return text;
+        if (manager_->GetLabelDatabase()->GetPrimaryLabel(
+                static_cast<uint32_t>(oid), static_cast<uint32_t>(oid >> 32), text) != 0)
+            return "(no label file)";
+        return text;
+    }
+
+    std::vector<std::pair<int32_t, int32_t>> Points(const std::string& layer, int64_t id) {
+        std::unique_ptr<MapObject> object(Object(layer, id));
+        std::vector<std::pair<int32_t, int32_t>> points;
+        if (object == nullptr) return points;
+        std::unique_ptr<Geometry> g(object->GetGeometry());
+        for (int32_t i = 0; g != nullptr && i < g->PointCount(); ++i)
+            points.push_back({g->X(i), g->Y(i)});
+        return points;
+    }
+
+    std::vector<int64_t> Query(const std::string& layer, const Rect& rect) {
+        PriorityObjectCollector hits(-1, 0);
+        EXPECT_EQ(QueryLayer(Layer(layer), rect, hits), 0);
+        std::vector<int64_t> ids;
+        for (int32_t i = 0; i < hits.Count(); ++i) ids.push_back(hits.IdAt(i));
+        return ids;
+    }
+
+private:
+    TempDeviceRoot root_;
+    OsmCompileResult result_;
+    std::string error_;
+    bool compiled_ = false;
+    bool opened_ = false;
+    std::unique_ptr<SettingsStore> settings_;
+    std::unique_ptr<MapManager> manager_;
+};
+
+class FixtureFile {
+public:
+    FixtureFile(const std::string& name, const std::string& content) {
+        std::string pattern = (fs::temp_directory_path() / "trovika-w37-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot make " << pattern;
+        folder_ = pattern;
+        path_ = folder_ / name;
+        WriteHost(path_, content);
+    }
+    ~FixtureFile() {
+        std::error_code ec;
+        fs::remove_all(folder_, ec);
+    }
+    FixtureFile(const FixtureFile&) = delete;
+    FixtureFile& operator=(const FixtureFile&) = delete;
+    std::string Path() const { return path_.string(); }
+    const fs::path& Folder() const { return folder_; }
+
+private:
+    fs::path folder_;
+    fs::path path_;
+};
+
+// The small extract drawn in tools/OsmSampleExtract.cpp, object by object.
+TEST(OsmMapCompilerTest, AHandMadeExtractCompilesObjectByObject) {
+    FixtureFile osm("small.osm", SmallOsmExtract());
+    CompiledDevice device(osm.Path());
+    ASSERT_TRUE(device.Ready()) << device.Error();
+    EXPECT_EQ(device.Result().objects.size(), 7u);
+
+    struct Expected {
+        const char* what;
+        const char* layer;
+        char type;
+        int64_t osmId;
+        int32_t kind;
+        Rect bounds;
+        const char* name;
+        std::map<std::string, int64_t> numbers;
+    };
+    const Expected cases[] = {
+        {"street",
+         "drogi_wszystkie",
+         'w',
+         10,
+         6,
+         {740000, 4370100, 740205, 4370120},
+         "Rue Haute",
+         {{"kierunek", 0}, {"podtyp", 0}, {"kmh_zgodnie", 0}}},
+        {"one-way against its drawing",
+         "drogi_wszystkie",
+         'w',
+         11,
+         3,
+         {740000, 4370000, 740300, 4370000},
+         "Boulevard",
+         {{"kierunek", 1}, {"kmh_przeciwnie", 0}}},
+        {"bridge with a limit",
+         "drogi_wszystkie",
+         'w',
+         12,
+         7,
+         {740000, 4370200, 740050, 4370200},
+         "",
+         {{"podtyp", 2}, {"kmh_zgodnie", 30}, {"kmh_przeciwnie", 30}}},
+        {"forest with a hole",
+         "landuse",
+         'r',
+         20,
+         2,
+         {741000, 4371000, 742000, 4372000},
+         "Bois",
+         {}},
+        {"building",
+         "b3d",
+         'w',
+         15,
+         1,
+         {740500, 4370500, 740520, 4370520},
+         "",
+         {{"wysokosc", 12}, {"landmark", 0}}},
+        {"cafe",
+         "poi",
+         'n',
+         30,
+         1,
+         {740050, 4370050, 740050, 4370050},
+         "Café Central",
+         {{"id_kategorii_POI", 1}, {"id_podkategorii_POI", 2}}},
+        {"suburb",
+         "miejscowosci_punkty",
+         'n',
+         31,
+         4,
+         {740200, 4370300, 740200, 4370300},
+         "Quartier",
+         {}},
+    };
+    for (const Expected& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<const CompiledObject*> found = device.Find(c.layer, c.type, c.osmId);
+        ASSERT_EQ(found.size(), 1u);
+        const CompiledObject& o = *found[0];
+        EXPECT_EQ(o.kind, c.kind);
+        EXPECT_EQ(o.bounds.x0, c.bounds.x0);
+        EXPECT_EQ(o.bounds.y0, c.bounds.y0);
+        EXPECT_EQ(o.bounds.x1, c.bounds.x1);
+        EXPECT_EQ(o.bounds.y1, c.bounds.y1);
+        // What the program reads back.
+        EXPECT_EQ(device.Label(c.layer, o.id), c.name);
+        for (const auto& [column, value] : c.numbers) {
+            EXPECT_EQ(device.Attribute(c.layer, o.id, column.c_str()), value) << column;
+        }
+        const std::vector<int64_t> hits = device.Query(c.layer, o.bounds);
+        EXPECT_NE(std::find(hits.begin(), hits.end(), o.id), hits.end()) << "not found by a query";
+    }
+
+    // The one-way road runs in its direction of travel; the cafe's address
+    // and name reach the POI columns.
+    const CompiledObject& boulevard = *device.Find("drogi_wszystkie", 'w', 11)[0];
+    EXPECT_EQ(device.Points("drogi_wszystkie", boulevard.id),
+              (std::vector<std::pair<int32_t, int32_t>>{{740000, 4370000}, {740300, 4370000}}));
+    const CompiledObject& cafe = *device.Find("poi", 'n', 30)[0];
+    EXPECT_EQ(device.Label("poi", cafe.id, "id_ulica"), "Rue Haute");
+    EXPECT_EQ(device.Label("poi", cafe.id, "id_nr_domu"), "7");
+    EXPECT_EQ(device.Label("poi", cafe.id, "id_nazwa_krotka"), "Café Central");
+
+    // The forest keeps its hole: two rings, the hole inside the outer one.
+    const CompiledObject& forest = *device.Find("landuse", 'r', 20)[0];
+    std::unique_ptr<MapObject> object(device.Object("landuse", forest.id));
+    ASSERT_NE(object, nullptr);
+    std::unique_ptr<Geometry> g(object->GetGeometry());
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->PartCount(), 2);
+    EXPECT_EQ(g->PartAt(0)->PointCount(), 4);
+    EXPECT_EQ(g->PartAt(1)->PointCount(), 4);
+    EXPECT_EQ(g->PartAt(1)->X(0), 741400);
+    EXPECT_EQ(g->PartAt(1)->Y(0), 4371400);
+}
+
+TEST(OsmMapCompilerTest, TheSameInputGivesTheSameBytes) {
+    FixtureFile osm("small.osm", SmallOsmExtract());
+    OsmCompileOptions options;
+    options.input = osm.Path();
+    std::string error;
+    options.target = (osm.Folder() / "first").string();
+    ASSERT_TRUE(CompileOsmMap(options, nullptr, error)) << error;
+    options.target = (osm.Folder() / "second").string();
+    ASSERT_TRUE(CompileOsmMap(options, nullptr, error)) << error;
+    const auto first = Snapshot(osm.Folder() / "first");
+    EXPECT_GT(first.size(), 20u);
+    EXPECT_EQ(first, Snapshot(osm.Folder() / "second"));
+    // Only the two sets lie beside the input: no working folder is left.
+    size_t entries = 0;
+    for (const auto& e : fs::directory_iterator(osm.Folder())) entries += e.path() != osm.Path();
+    EXPECT_EQ(entries, 2u);
+}
+
+TEST(OsmMapCompilerTest, BadInputFailsWithOneLineAndLeavesTheOldSetWhole) {
+    const std::string pbf = OsmXmlToPbf(SmallOsmExtract());
+    ASSERT_GT(pbf.size(), 200u);
+    struct Case {
+        const char* what;
+        const char* fileName;
+        std::string content;
+        bool targetInAFile;  // the target's parent is a file
+        const char* reason;  // part of the message
+    };
+    const Case cases[] = {
+        {"truncated pbf", "cut.osm.pbf", pbf.substr(0, pbf.size() - 40), false, "cut.osm.pbf"},
+        {"not OSM data", "image.osm.pbf",
+         std::string("\x89PNG\r\n\x1a\n", 8) + std::string(200, 'x'), false, "image.osm.pbf"},
+        {"not OSM XML", "page.osm", "<html><body>hello</body></html>\n", false, "page.osm"},
+        {"empty extract", "empty.osm",
+         "<?xml version=\"1.0\"?>\n<osm version=\"0.6\" generator=\"hand\">\n</osm>\n", false,
+         "no map data"},
+        {"unwritable target", "small.osm", SmallOsmExtract(), true, "cannot write"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FixtureFile input(c.fileName, c.content);
+        const fs::path parent = c.targetInAFile ? input.Folder() / "file" : input.Folder() / "maps";
+        const fs::path target = parent / "Monaco";
+        if (c.targetInAFile) {
+            WriteHost(parent, "a file");
+        } else {
+            WriteHost(target / "eu" / "b1.ldf", "the older set");
+        }
+        const auto before = Snapshot(input.Folder());
+        OsmCompileOptions options;
+        options.input = input.Path();
+        options.target = target.string();
+        std::string error;
+        EXPECT_FALSE(CompileOsmMap(options, nullptr, error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        EXPECT_EQ(Snapshot(input.Folder()), before);
+    }
+    std::string error;
+    EXPECT_FALSE(CompileOsmMap({"/nonexistent/none.osm.pbf", "/tmp/none"}, nullptr, error));
+    EXPECT_NE(error.find("/nonexistent/none.osm.pbf"), std::string::npos) << error;
+}
+
+// Whether (x, y) lies in the sea: an even-odd test over all rings of every
+// sea polygon the program reads back. With `count`, the number of sea
+// polygons instead.
+int InSea(CompiledDevice& device, int32_t x, int32_t y, bool count = false) {
+    bool inside = false;
+    int seas = 0;
+    for (const CompiledObject& sea : device.Result().objects) {
+        if (sea.layer != "water" || sea.osmType != 'c') continue;
+        ++seas;
+        std::unique_ptr<MapObject> object(device.Object("water", sea.id));
+        std::unique_ptr<Geometry> g(object->GetGeometry());
+        std::vector<const Geometry*> rings;
+        if (g->PartCount() == 0) rings.push_back(g.get());
+        for (int32_t p = 0; p < g->PartCount(); ++p) rings.push_back(g->PartAt(p));
+        for (const Geometry* r : rings) {
+            const int32_t n = r->PointCount();
+            for (int32_t i = 0, j = n - 1; i < n; j = i++) {
+                if ((r->Y(i) > y) != (r->Y(j) > y) &&
+                    x < int64_t(r->X(j) - r->X(i)) * (y - r->Y(i)) / (r->Y(j) - r->Y(i)) + r->X(i))
+                    inside = !inside;
+            }
+        }
+    }
+    return count ? seas : inside ? 1 : 0;
+}
+
+// Coastline (land on its left) in a box of 7.0..7.1 E, 43.0..43.1 N, in
+// map units (1 = 0.00001 degree):
+//
+//   43.05 A1-----A2         B2-----B3     land to the north
+//                 |  land   |
+//                 | (cape)  |
+//   43.00 sea     A3        B1      sea
+//        7.0    7.03      7.06    7.1
+//
+// Chain A (two ways, listed end first) runs from the west edge down to the
+// south edge, chain B from the south edge up and out east: two seas, west
+// and east of the cape. A small island (counter-clockwise) lies in the west
+// sea at 7.01..7.02, 43.01..43.02.
+TEST(OsmMapCompilerTest, CoastlinesAreClosedAlongTheBoundsIntoSeas) {
+    auto node = [](int id, double lon, double lat) {
+        return " <node id=\"" + std::to_string(id) + "\" version=\"1\" lat=\"" +
+               std::to_string(lat) + "\" lon=\"" + std::to_string(lon) + "\"/>\n";
+    };
+    auto coast = [](int id, std::vector<int> nodes) {
+        std::string way = " <way id=\"" + std::to_string(id) + "\" version=\"1\">";
+        for (int n : nodes) way += "<nd ref=\"" + std::to_string(n) + "\"/>";
+        return way + "<tag k=\"natural\" v=\"coastline\"/></way>\n";
+    };
+    std::string osm =
+        "<?xml version=\"1.0\"?>\n<osm version=\"0.6\" generator=\"hand\">\n"
+        " <bounds minlat=\"43.0\" minlon=\"7.0\" maxlat=\"43.1\" maxlon=\"7.1\"/>\n";
+    osm += node(1, 7.0, 43.05) + node(2, 7.03, 43.05) + node(3, 7.03, 43.0);
+    osm += node(4, 7.06, 43.0) + node(5, 7.06, 43.05) + node(6, 7.1, 43.05);
+    osm +=
+        node(7, 7.01, 43.01) + node(8, 7.02, 43.01) + node(9, 7.02, 43.02) + node(10, 7.01, 43.02);
+    osm += coast(1, {2, 3}) + coast(2, {1, 2}) + coast(3, {4, 5, 6}) + coast(4, {7, 8, 9, 10, 7});
+    osm += "</osm>\n";
+    FixtureFile file("coast.osm", osm);
+    CompiledDevice device(file.Path());
+    ASSERT_TRUE(device.Ready()) << device.Error();
+    EXPECT_EQ(InSea(device, 0, 0, true), 2);
+    struct Point {
+        const char* what;
+        int32_t x, y;
+        bool sea;
+    };
+    const Point points[] = {
+        {"west sea", 700500, 4300500, true},
+        {"island", 701500, 4301500, false},
+        {"west sea by the island", 702500, 4301500, true},
+        {"cape", 704500, 4302000, false},
+        {"east sea", 708000, 4302000, true},
+        {"land to the north", 705000, 4308000, false},
+    };
+    for (const Point& p : points) {
+        SCOPED_TRACE(p.what);
+        EXPECT_EQ(InSea(device, p.x, p.y) == 1, p.sea);
+    }
+}
+
+// --- Monaco ------------------------------------------------------------------
+
+const std::set<std::string>& RoadClasses() {
+    static const std::set<std::string> classes = {
+        "motorway",     "motorway_link", "trunk",          "trunk_link", "primary",
+        "primary_link", "secondary",     "secondary_link", "tertiary",   "tertiary_link",
+        "residential",  "unclassified",  "living_street",  "road",       "service",
+        "pedestrian",   "footway",       "steps",          "path",       "cycleway"};
+    return classes;
+}
+
+bool IsPoi(const osmium::TagList& tags) {
+    for (const char* key : {"amenity", "shop", "tourism", "leisure"}) {
+        if (tags.has_key(key)) return true;
+    }
+    return false;
+}
+
+// What libosmium itself finds in the file: the roads with their bounds in
+// map units (as doubles) and names, the POI nodes and the closed POI ways.
+struct OsmCounts : osmium::handler::Handler {
+    struct Road {
+        double x0 = 1e12, y0 = 1e12, x1 = -1e12, y1 = -1e12;
+        std::string name;
+    };
+    std::map<int64_t, Road> roads;
+    std::set<int64_t> poiNodes;
+    std::set<int64_t> poiWays;
+
+    void node(const osmium::Node& n) {
+        if (IsPoi(n.tags())) poiNodes.insert(n.id());
+    }
+    void way(const osmium::Way& w) {
+        const char* highway = w.tags()["highway"];
+        size_t located = 0;
+        for (const osmium::NodeRef& n : w.nodes()) located += n.location().valid() ? 1 : 0;
+        // A way of fewer than two located nodes has no line to draw.
+        if (highway != nullptr && RoadClasses().count(highway) != 0 && located >= 2) {
+            Road& r = roads[w.id()];
+            for (const osmium::NodeRef& n : w.nodes()) {
+                if (!n.location().valid()) continue;
+                const double x = n.location().lon() * 100000, y = n.location().lat() * 100000;
+                r.x0 = std::min(r.x0, x), r.y0 = std::min(r.y0, y);
+                r.x1 = std::max(r.x1, x), r.y1 = std::max(r.y1, y);
+            }
+            const char* name = w.tags()["name"];
+            if (name == nullptr) name = w.tags()["ref"];
+            if (name != nullptr) r.name = name;
+        }
+        if (IsPoi(w.tags()) && w.is_closed() && w.nodes().size() >= 4 &&
+            !w.tags().has_tag("area", "no"))
+            poiWays.insert(w.id());
+    }
+};
+
+class MonacoTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (MonacoExtract().empty()) return;
+        device_ = new CompiledDevice(MonacoExtract());
+        counts_ = new OsmCounts;
+        using Index =
+            osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
+        Index index;
+        osmium::handler::NodeLocationsForWays<Index> locations{index};
+        osmium::io::Reader reader{MonacoExtract()};
+        osmium::apply(reader, locations, *counts_);
+        reader.close();
+    }
+    static void TearDownTestSuite() {
+        delete device_;
+        delete counts_;
+    }
+    void SetUp() override {
+        if (device_ == nullptr) GTEST_SKIP() << "no shared/data/monaco.osm.pbf above the sources";
+    }
+    static CompiledDevice* device_;
+    static OsmCounts* counts_;
+};
+CompiledDevice* MonacoTest::device_ = nullptr;
+OsmCounts* MonacoTest::counts_ = nullptr;
+
+TEST_F(MonacoTest, EveryRoadIsAnObjectWithItsBoundsAndName) {
+    ASSERT_TRUE(device_->Ready()) << device_->Error();
+    ASSERT_GT(counts_->roads.size(), 1000u);
+    std::map<int64_t, Rect> compiled;
+    std::map<int64_t, int64_t> ids;
+    for (const CompiledObject& o : device_->Result().objects) {
+        if (o.layer != "drogi_wszystkie") continue;
+        ASSERT_EQ(o.osmType, 'w');
+        auto [it, fresh] = compiled.emplace(o.osmId, o.bounds);
+        if (!fresh) it->second.Union(o.bounds);
+        ids.emplace(o.osmId, o.id);
+    }
+    EXPECT_EQ(compiled.size(), counts_->roads.size());
+    size_t named = 0;
+    for (const auto& [id, road] : counts_->roads) {
+        SCOPED_TRACE(id);
+        const auto it = compiled.find(id);
+        ASSERT_NE(it, compiled.end());
+        const Rect& b = it->second;
+        EXPECT_LE(std::abs(b.x0 - road.x0), 1.0);
+        EXPECT_LE(std::abs(b.y0 - road.y0), 1.0);
+        EXPECT_LE(std::abs(b.x1 - road.x1), 1.0);
+        EXPECT_LE(std::abs(b.y1 - road.y1), 1.0);
+        if (!road.name.empty()) {
+            ++named;
+            EXPECT_EQ(device_->Label("drogi_wszystkie", ids[id]), road.name.substr(0, 255));
+        }
+    }
+    EXPECT_GT(named, 300u);
+}
+
+TEST_F(MonacoTest, EveryPoiNodeAndClosedPoiWayIsAPoiObject) {
+    ASSERT_TRUE(device_->Ready()) << device_->Error();
+    std::set<int64_t> nodes;
+    std::set<int64_t> ways;
+    for (const CompiledObject& o : device_->Result().objects) {
+        if (o.layer != "poi") continue;
+        (o.osmType == 'n' ? nodes : ways).insert(o.osmId);
+        EXPECT_TRUE(o.osmType == 'n' || o.osmType == 'w' || o.osmType == 'r');
+    }
+    EXPECT_GT(counts_->poiNodes.size(), 100u);
+    EXPECT_EQ(nodes, counts_->poiNodes);
+    std::set<int64_t> missing;
+    for (int64_t id : counts_->poiWays) {
+        if (ways.count(id) == 0) missing.insert(id);
+    }
+    EXPECT_TRUE(missing.empty()) << missing.size() << " closed POI ways are missing, the first "
+                                 << *missing.begin();
+}
+
+TEST_F(MonacoTest, TheMapManagerOpensItAndTheRockHasItsStreets) {
+    ASSERT_TRUE(device_->Ready()) << device_->Error();
+    MapManager& manager = device_->Manager();
+    EXPECT_EQ(manager.GetMapSetVersionAt(0), MapManager::SupportedMapFormatVersion());
+    EXPECT_NE(manager.GetMapFolderMapName(0).find(kOsmAttribution), std::string::npos);
+    EXPECT_TRUE(manager.HasBuildingLayer());
+    for (const std::string& layer : OsmMapLayerNames()) {
+        EXPECT_NE(device_->Layer(layer), nullptr) << layer;
+    }
+    // Monaco-Ville, the old town on the rock above the harbour.
+    const Rect rock{741800, 4372900, 742600, 4373300};
+    std::set<std::string> names;
+    for (int64_t id : device_->Query("drogi_wszystkie", rock)) {
+        names.insert(device_->Label("drogi_wszystkie", id));
+    }
+    for (const char* street : {"Rue Basse", "Place du Palais", "Rue Comte Félix Gastaldi"}) {
+        EXPECT_EQ(names.count(street), 1u) << street;
+    }
+}
+
+TEST_F(MonacoTest, TheSeaLiesOffTheCoastAndNotOnTheRock) {
+    ASSERT_TRUE(device_->Ready()) << device_->Error();
+    ASSERT_GT(InSea(*device_, 0, 0, true), 0);
+    auto inSea = [](int32_t x, int32_t y) { return InSea(*device_, x, y); };
+    EXPECT_TRUE(inSea(744000, 4373500)) << "open sea east of the harbour";
+    EXPECT_FALSE(inSea(742130, 4373100)) << "the old town on the rock";
+    EXPECT_FALSE(inSea(742770, 4373930)) << "the casino of Monte-Carlo";
+}
+
+}  // namespace

@@ -1,0 +1,1122 @@
+#include "tools/OsmMapCompiler.h"
+
+// libosmium's builders trip a false -Wstringop-overread once inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#include <osmium/area/assembler.hpp>
+#include <osmium/area/multipolygon_manager.hpp>
+#include <osmium/handler.hpp>
+#include <osmium/handler/node_locations_for_ways.hpp>
+#include <osmium/index/map/flex_mem.hpp>
+#include <osmium/io/any_input.hpp>
+#include <osmium/relations/relations_manager.hpp>
+#include <osmium/visitor.hpp>
+#pragma GCC diagnostic pop
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <set>
+#include <system_error>
+#include <tuple>
+#include <utility>
+
+#include "base/NumberText.h"
+#include "base/Path.h"
+#include "mapdata/LabelDatabase.h"
+#include "mapdata/LayerInfo.h"
+#include "mapdata/LayerTable.h"
+#include "mapdata/ProductInfo.h"
+#include "mapdata/StyleTable.h"
+#include "platform/files.h"
+#include "tools/DeviceFile.h"
+#include "tools/GeosetWriter.h"
+#include "tools/LabelFileWriter.h"
+#include "tools/MapSetBuilder.h"
+#include "tools/PoiIndexWriter.h"
+#include "tools/ProductInfoWriter.h"
+#include "tools/StyleFileWriter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Layer positions (file b<n+1>, layer id n).
+enum Layer : int {
+    kRoads,
+    kPois,
+    kPlaces,
+    kLanduse,
+    kWater,
+    kBuildings,
+    kWaterways,
+    kRailways,
+    kBoundaries,
+    kLayerCount
+};
+
+const char* const kLayerNames[kLayerCount] = {"drogi_wszystkie", "poi",      "miejscowosci_punkty",
+                                              "landuse",         "water",    "b3d",
+                                              "waterways",       "railways", "boundaries"};
+
+// A map object's label attribute reaches the label database with its
+// layer's id OR-ed in above bit 30, which the database reads as the label
+// file's key. A file key of 3 with bits 30-31 of the stored value set gives
+// that key for the layers 0 to 3 alike; the names of later layers could not
+// be found and are not written.
+constexpr uint32_t kLabelFileKey = 3;
+constexpr int kNamedLayers = 4;
+static_assert(kRoads < kNamedLayers && kPois < kNamedLayers && kPlaces < kNamedLayers);
+
+// Drawing order of the geoset: areas under lines under points.
+const Layer kDrawOrder[kLayerCount] = {kLanduse,   kWater, kWaterways, kRailways, kBoundaries,
+                                       kBuildings, kRoads, kPlaces,    kPois};
+
+constexpr const char* kArea = "eu";
+constexpr uint32_t kContainerNumber = 1;
+constexpr int32_t kZoomMax = 150000;
+// A block holds at most this many points; longer lines are cut into pieces
+// of kMaxLinePoints, and an area beyond kMaxAreaPoints is left out (one
+// block record must stay below 64 KiB).
+constexpr size_t kPointsPerBlock = 4096;
+constexpr size_t kMaxLinePoints = 2000;
+constexpr size_t kMaxAreaPoints = 12000;
+
+using Points = std::vector<std::pair<int32_t, int32_t>>;
+
+// Degrees in osmium's fixed point (10^7 per degree) to map units (10^5),
+// rounded half away from zero.
+int32_t Units(int32_t fixed7) {
+    return fixed7 >= 0 ? (fixed7 + 50) / 100 : -((-fixed7 + 50) / 100);
+}
+
+// A column of a layer: a number, or the label oid of a text.
+struct Column {
+    const char* name;
+    uint32_t width;
+    uint32_t code;
+    bool text;
+};
+
+const std::vector<Column>& ColumnsOf(int layer) {
+    static const std::vector<Column> roads = {
+        {"mescal_id", 24, kColumnSignedDelta, false}, {"id_nazwy", 32, kColumnDelta, true},
+        {"podtyp", 3, kColumnGamma, false},           {"kierunek", 1, kColumnBit, false},
+        {"kmh_zgodnie", 8, kColumnGamma, false},      {"kmh_przeciwnie", 8, kColumnGamma, false}};
+    // Seven label columns of 32 bits fill the eight attribute words with the
+    // numbers beside them.
+    static const std::vector<Column> pois = {{"id_kategorii_POI", 5, kColumnGamma, false},
+                                             {"id_podkategorii_POI", 8, kColumnGamma, false},
+                                             {"id_brand", 4, kColumnGamma, false},
+                                             {"id_nazwy", 32, kColumnDelta, true},
+                                             {"id_nazwa_krotka", 32, kColumnDelta, true},
+                                             {"id_ulica", 32, kColumnDelta, true},
+                                             {"id_nr_domu", 32, kColumnDelta, true},
+                                             {"id_miasto", 32, kColumnDelta, true},
+                                             {"id_kod_pocztowy", 32, kColumnDelta, true},
+                                             {"id_telefon", 32, kColumnDelta, true}};
+    static const std::vector<Column> buildings = {{"landmark", 2, kColumnGamma, false},
+                                                  {"wysokosc", 12, kColumnGamma, false},
+                                                  {"id_nazwy", 32, kColumnDelta, true}};
+    static const std::vector<Column> named = {{"id_nazwy", 32, kColumnDelta, true}};
+    switch (layer) {
+        case kRoads:
+            return roads;
+        case kPois:
+            return pois;
+        case kBuildings:
+            return buildings;
+        default:
+            return named;
+    }
+}
+
+struct Feature {
+    int layer = 0;
+    int32_t kind = 0;
+    char osmType = 'n';
+    int64_t osmId = 0;
+    WrittenGeometry geometry;
+    std::map<std::string, uint32_t> numbers;
+    std::map<std::string, std::string> texts;  // "id_nazwy" is the name
+};
+
+// --- Classification of tags ---------------------------------------------------
+
+struct ValueKind {
+    const char* value;
+    int32_t kind;
+};
+
+int32_t Lookup(const char* value, std::initializer_list<ValueKind> table) {
+    if (value == nullptr) return 0;
+    for (const ValueKind& row : table) {
+        if (std::strcmp(value, row.value) == 0) return row.kind;
+    }
+    return 0;
+}
+
+int32_t RoadClass(const char* highway) {
+    return Lookup(
+        highway,
+        {{"motorway", 1},      {"motorway_link", 1}, {"trunk", 2},       {"trunk_link", 2},
+         {"primary", 3},       {"primary_link", 3},  {"secondary", 4},   {"secondary_link", 4},
+         {"tertiary", 5},      {"tertiary_link", 5}, {"residential", 6}, {"unclassified", 6},
+         {"living_street", 6}, {"road", 6},          {"service", 7},     {"pedestrian", 8},
+         {"footway", 8},       {"steps", 8},         {"path", 8},        {"cycleway", 8}});
+}
+
+// POI category (1..10) and subcategory (0: other) of the tags; 0 when the
+// object is no POI.
+std::pair<int32_t, int32_t> PoiClass(const osmium::TagList& tags) {
+    struct Category {
+        const char* key;
+        int32_t category;
+        std::vector<const char*> values;  // empty: every value
+    };
+    static const Category table[] = {
+        {"amenity",
+         1,
+         {"restaurant", "cafe", "fast_food", "bar", "pub", "ice_cream", "food_court"}},
+        {"amenity",
+         5,
+         {"parking", "fuel", "bus_station", "taxi", "car_rental", "bicycle_rental",
+          "ferry_terminal", "charging_station", "parking_entrance", "motorcycle_parking",
+          "bicycle_parking"}},
+        {"amenity", 6, {"pharmacy", "hospital", "clinic", "doctors", "dentist", "veterinary"}},
+        {"amenity", 7, {"bank", "atm", "bureau_de_change"}},
+        {"amenity",
+         9,
+         {"police", "post_office", "townhall", "school", "university", "library", "courthouse",
+          "fire_station", "embassy", "place_of_worship", "theatre", "cinema", "casino"}},
+        {"amenity", 10, {}},
+        {"shop", 2, {"supermarket", "convenience", "bakery", "clothes", "jewelry", "hairdresser"}},
+        {"tourism", 3, {"hotel", "hostel", "guest_house", "apartment", "motel", "camp_site"}},
+        {"tourism", 4, {}},
+        {"leisure", 8, {"park", "garden", "pitch", "sports_centre", "playground", "marina"}},
+    };
+    // Keys in this order decide: a shop with a cafe counts as the cafe.
+    for (const char* key : {"amenity", "shop", "tourism", "leisure"}) {
+        const char* value = tags[key];
+        if (value == nullptr) continue;
+        int32_t fallback = 0;
+        for (const Category& c : table) {
+            if (std::strcmp(c.key, key) != 0) continue;
+            int32_t sub = 1;
+            for (const char* v : c.values) {
+                if (std::strcmp(v, value) == 0) return {c.category, sub};
+                ++sub;
+            }
+            if (c.values.size() == 0 || fallback == 0) fallback = c.category;
+        }
+        // A value no list names: the key's catch-all or first category.
+        return {fallback, 0};
+    }
+    return {0, 0};
+}
+
+bool IsYes(const char* v) {
+    return v != nullptr &&
+           (std::strcmp(v, "yes") == 0 || std::strcmp(v, "true") == 0 || std::strcmp(v, "1") == 0);
+}
+
+// The leading number of a tag value ("50", "30 mph", "12.5 m"); -1 when none.
+double LeadingNumber(const char* v) {
+    if (v == nullptr) return -1;
+    char* end = nullptr;
+    const double d = std::strtod(v, &end);
+    if (end == v || !std::isfinite(d) || d < 0) return -1;
+    return d;
+}
+
+uint32_t SpeedKmh(const char* maxspeed) {
+    double v = LeadingNumber(maxspeed);
+    if (v <= 0) return 0;
+    if (std::strstr(maxspeed, "mph") != nullptr) v *= 1.609344;
+    return static_cast<uint32_t>(std::min(255.0, std::round(v)));
+}
+
+uint32_t BuildingHeight(const osmium::TagList& tags) {
+    double metres = LeadingNumber(tags["height"]);
+    if (metres < 0) {
+        const double levels = LeadingNumber(tags["building:levels"]);
+        // Three metres a storey; a building without either tag counts three.
+        metres = (levels >= 0 ? levels : 3) * 3;
+    }
+    return static_cast<uint32_t>(std::min(4095.0, std::round(metres)));
+}
+
+// A name cut to the 255 bytes a label holds, never inside a UTF-8 sequence.
+std::string LabelText(const char* text) {
+    if (text == nullptr) return {};
+    std::string s(text);
+    if (s.size() > 255) {
+        size_t n = 255;
+        while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+        s.resize(n);
+    }
+    return s;
+}
+
+// --- Geometry -----------------------------------------------------------------
+
+// Points with consecutive repeats (after rounding) dropped.
+template <class NodeRefs>
+Points PointsOf(const NodeRefs& refs) {
+    Points points;
+    for (const osmium::NodeRef& r : refs) {
+        if (!r.location().valid()) continue;
+        const std::pair<int32_t, int32_t> p{Units(r.location().x()), Units(r.location().y())};
+        if (points.empty() || points.back() != p) points.push_back(p);
+    }
+    return points;
+}
+
+// A ring without its closing point; empty when fewer than 3 points remain.
+Points Ring(Points points) {
+    if (points.size() > 1 && points.front() == points.back()) points.pop_back();
+    if (points.size() < 3) points.clear();
+    return points;
+}
+
+WrittenGeometry AreaGeometry(const std::vector<Points>& rings) {
+    if (rings.size() == 1) return {3, rings[0], {}};
+    WrittenGeometry g{67, {}, {}};
+    for (const Points& r : rings) g.parts.push_back({3, r, {}});
+    return g;
+}
+
+size_t PointCount(const WrittenGeometry& g) {
+    size_t n = g.points.size();
+    for (const WrittenGeometry& p : g.parts) n += PointCount(p);
+    return n;
+}
+
+void Hull(const WrittenGeometry& g, Rect& r) {
+    for (const auto& [x, y] : g.points) {
+        if (r.IsEmpty()) {
+            r = Rect{x, y, x, y};
+        } else {
+            r.Extend(x, y);
+        }
+    }
+    for (const WrittenGeometry& p : g.parts) Hull(p, r);
+}
+
+// Twice the signed area (positive: counter-clockwise with y up).
+int64_t DoubleArea(const Points& ring) {
+    int64_t sum = 0;
+    for (size_t i = 0; i < ring.size(); ++i) {
+        const auto& [x0, y0] = ring[i];
+        const auto& [x1, y1] = ring[(i + 1) % ring.size()];
+        sum += int64_t(x0) * y1 - int64_t(x1) * y0;
+    }
+    return sum;
+}
+
+// --- The sea --------------------------------------------------------------------
+
+struct Coastline {
+    osmium::object_id_type first;
+    osmium::object_id_type last;
+    Points points;
+};
+
+// Position of a point on the box's outline, walked clockwise (y up) from the
+// top-left corner; the point is first moved onto the nearest side.
+int64_t Perimeter(const Rect& box, std::pair<int32_t, int32_t> p) {
+    const int64_t w = int64_t(box.x1) - box.x0;
+    const int64_t h = int64_t(box.y1) - box.y0;
+    const int64_t x = std::clamp(p.first, box.x0, box.x1);
+    const int64_t y = std::clamp(p.second, box.y0, box.y1);
+    const int64_t top = box.y1 - y, right = box.x1 - x, bottom = y - box.y0, left = x - box.x0;
+    const int64_t nearest = std::min({top, right, bottom, left});
+    if (nearest == top) return x - box.x0;
+    if (nearest == right) return w + top;
+    if (nearest == bottom) return w + h + right;
+    return 2 * w + h + bottom;
+}
+
+// The sea polygons of the coastline: land lies left of a coastline way, so
+// a chain that leaves the box is closed by walking the box clockwise from its
+// end to the next chain's start; closed rings turning counter-clockwise are
+// islands, cut out of the sea that holds them. Without open chains but with
+// islands, the whole box is sea.
+std::vector<std::vector<Points>> SeaPolygons(std::vector<Coastline> ways, const Rect& box) {
+    // Join ways end to start by node id, growing each chain at both ends.
+    std::vector<bool> used(ways.size(), false);
+    std::vector<Points> chains;
+    std::vector<bool> closed;
+    for (size_t i = 0; i < ways.size(); ++i) {
+        if (used[i]) continue;
+        used[i] = true;
+        Coastline c = ways[i];
+        for (bool grew = true; grew && c.first != c.last;) {
+            grew = false;
+            for (size_t j = 0; j < ways.size() && c.first != c.last; ++j) {
+                if (used[j]) continue;
+                if (ways[j].first == c.last) {
+                    c.points.insert(c.points.end(), ways[j].points.begin() + 1,
+                                    ways[j].points.end());
+                    c.last = ways[j].last;
+                } else if (ways[j].last == c.first) {
+                    Points joined = ways[j].points;
+                    joined.insert(joined.end(), c.points.begin() + 1, c.points.end());
+                    c.points = std::move(joined);
+                    c.first = ways[j].first;
+                } else {
+                    continue;
+                }
+                used[j] = true;
+                grew = true;
+            }
+        }
+        chains.push_back(c.points);
+        closed.push_back(c.first == c.last);
+    }
+
+    std::vector<Points> islands;
+    std::vector<Points> open;
+    for (size_t i = 0; i < chains.size(); ++i) {
+        if (closed[i]) {
+            Points ring = Ring(chains[i]);
+            if (!ring.empty() && DoubleArea(ring) > 0) islands.push_back(std::move(ring));
+        } else if (chains[i].size() >= 2) {
+            open.push_back(chains[i]);
+        }
+    }
+    if (open.empty() && islands.empty()) return {};
+
+    const std::pair<int32_t, int32_t> corners[4] = {
+        {box.x0, box.y1}, {box.x1, box.y1}, {box.x1, box.y0}, {box.x0, box.y0}};
+    const int64_t w = int64_t(box.x1) - box.x0;
+    const int64_t h = int64_t(box.y1) - box.y0;
+    const int64_t total = 2 * (w + h);
+    if (total == 0) return {};
+    const int64_t cornerAt[4] = {0, w, w + h, 2 * w + h};
+
+    std::vector<std::vector<Points>> seas;
+    if (open.empty()) {
+        seas.push_back({Points(std::begin(corners), std::end(corners))});
+    } else {
+        std::vector<bool> done(open.size(), false);
+        for (size_t first = 0; first < open.size(); ++first) {
+            if (done[first]) continue;
+            Points ring;
+            size_t current = first;
+            for (size_t guard = 0; guard <= open.size(); ++guard) {
+                done[current] = true;
+                ring.insert(ring.end(), open[current].begin(), open[current].end());
+                const int64_t from = Perimeter(box, open[current].back());
+                // The chain whose start comes next clockwise.
+                size_t next = first;
+                int64_t best = total + 1;
+                for (size_t j = 0; j < open.size(); ++j) {
+                    if (done[j] && j != first) continue;
+                    const int64_t d =
+                        ((Perimeter(box, open[j].front()) - from) % total + total) % total;
+                    if (d < best) {
+                        best = d;
+                        next = j;
+                    }
+                }
+                // The corners passed on the way, in clockwise order.
+                std::vector<std::pair<int64_t, int>> passed;
+                for (int c = 0; c < 4; ++c) {
+                    const int64_t d = ((cornerAt[c] - from) % total + total) % total;
+                    if (d > 0 && d < best) passed.push_back({d, c});
+                }
+                std::sort(passed.begin(), passed.end());
+                for (const auto& [d, c] : passed) ring.push_back(corners[c]);
+                if (next == first) break;
+                current = next;
+            }
+            Points closedRing = Ring(ring);
+            if (!closedRing.empty()) seas.push_back({closedRing});
+        }
+    }
+    for (Points& island : islands) {
+        Rect r;
+        Hull({3, island, {}}, r);
+        for (std::vector<Points>& sea : seas) {
+            Rect s;
+            Hull({3, sea[0], {}}, s);
+            if (s.x0 <= r.x0 && r.x1 <= s.x1 && s.y0 <= r.y0 && r.y1 <= s.y1) {
+                sea.push_back(island);
+                break;
+            }
+        }
+    }
+    return seas;
+}
+
+// --- Reading --------------------------------------------------------------------
+
+class FeatureCollector : public osmium::handler::Handler {
+public:
+    std::vector<Feature> features;
+    std::vector<Coastline> coastlines;
+    std::map<osmium::object_id_type, int32_t> boundaryWays;  // way -> admin level
+    Rect nodeBounds;
+
+    void node(const osmium::Node& node) {
+        if (!node.location().valid()) return;
+        const int32_t x = Units(node.location().x());
+        const int32_t y = Units(node.location().y());
+        if (nodeBounds.IsEmpty()) {
+            nodeBounds = Rect{x, y, x, y};
+        } else {
+            nodeBounds.Extend(x, y);
+        }
+        const osmium::TagList& tags = node.tags();
+        if (tags.empty()) return;
+        const WrittenGeometry point{1, {{x, y}}, {}};
+        AddPoi(tags, 'n', node.id(), point);
+        const int32_t place = Lookup(tags["place"], {{"city", 1},
+                                                     {"town", 2},
+                                                     {"village", 3},
+                                                     {"suburb", 4},
+                                                     {"quarter", 5},
+                                                     {"neighbourhood", 5},
+                                                     {"hamlet", 6}});
+        if (place != 0 && tags["name"] != nullptr)
+            features.push_back(Make(kPlaces, place, 'n', node.id(), point, tags));
+    }
+
+    void way(const osmium::Way& way) {
+        const osmium::TagList& tags = way.tags();
+        if (tags.empty()) return;
+        // A way needs two located nodes to be a line; one whose nodes fall on
+        // one map unit keeps the point twice.
+        const auto located =
+            std::count_if(way.nodes().begin(), way.nodes().end(),
+                          [](const osmium::NodeRef& r) { return r.location().valid(); });
+        if (located < 2) return;
+        Points points = PointsOf(way.nodes());
+        if (points.size() == 1) points.push_back(points[0]);
+        if (std::strcmp(tags.get_value_by_key("natural", ""), "coastline") == 0 &&
+            way.nodes().size() >= 2) {
+            coastlines.push_back({way.nodes().front().ref(), way.nodes().back().ref(), points});
+        }
+        if (const int32_t road = RoadClass(tags["highway"]); road != 0) {
+            Feature f = Make(kRoads, road, 'w', way.id(), {2, points, {}}, tags);
+            const char* oneway = tags["oneway"];
+            bool oneWay = IsYes(oneway);
+            const bool reverse = oneway != nullptr && (std::strcmp(oneway, "-1") == 0 ||
+                                                       std::strcmp(oneway, "reverse") == 0);
+            const bool roundabout =
+                std::strcmp(tags.get_value_by_key("junction", ""), "roundabout") == 0;
+            const bool explicitlyBoth = oneway != nullptr && std::strcmp(oneway, "no") == 0;
+            if (!explicitlyBoth && (roundabout || road == 1)) oneWay = true;
+            if (reverse) {
+                std::reverse(f.geometry.points.begin(), f.geometry.points.end());
+                oneWay = true;
+            }
+            f.numbers["kierunek"] = oneWay ? 1 : 0;
+            f.numbers["podtyp"] = roundabout              ? 1
+                                  : IsYes(tags["bridge"]) ? 2
+                                  : IsYes(tags["tunnel"]) ? 4
+                                                          : 0;
+            const uint32_t speed = SpeedKmh(tags["maxspeed"]);
+            f.numbers["kmh_zgodnie"] = speed;
+            f.numbers["kmh_przeciwnie"] = oneWay ? 0 : speed;
+            if (f.texts["id_nazwy"].empty()) f.texts["id_nazwy"] = LabelText(tags["ref"]);
+            AddLine(std::move(f));
+        }
+        if (const int32_t rail = Lookup(tags["railway"], {{"rail", 1},
+                                                          {"light_rail", 2},
+                                                          {"subway", 2},
+                                                          {"tram", 3},
+                                                          {"narrow_gauge", 4},
+                                                          {"funicular", 4},
+                                                          {"monorail", 4}});
+            rail != 0) {
+            AddLine(Make(kRailways, rail, 'w', way.id(), {2, points, {}}, tags));
+        }
+        if (const int32_t water =
+                Lookup(tags["waterway"],
+                       {{"river", 1}, {"canal", 2}, {"stream", 3}, {"drain", 4}, {"ditch", 4}});
+            water != 0) {
+            AddLine(Make(kWaterways, water, 'w', way.id(), {2, points, {}}, tags));
+        }
+        if (way.is_closed() && way.nodes().size() >= 4 && !tags.has_tag("area", "no")) {
+            AddPoi(tags, 'w', way.id(), Middle({2, points, {}}));
+        }
+        if (std::strcmp(tags.get_value_by_key("boundary", ""), "administrative") == 0) {
+            NoteBoundary(way.id(), tags);
+        }
+        if (const auto it = boundaryWays.find(way.id()); it != boundaryWays.end()) {
+            AddLine(Make(kBoundaries, it->second, 'w', way.id(), {2, points, {}}, tags));
+        }
+    }
+
+    void area(const osmium::Area& area) {
+        const osmium::TagList& tags = area.tags();
+        std::vector<Points> rings;
+        size_t count = 0;
+        for (const osmium::OuterRing& outer : area.outer_rings()) {
+            Points ring = Ring(PointsOf(outer));
+            if (ring.empty()) continue;
+            count += ring.size();
+            rings.push_back(std::move(ring));
+            for (const osmium::InnerRing& inner : area.inner_rings(outer)) {
+                Points hole = Ring(PointsOf(inner));
+                count += hole.size();
+                if (!hole.empty()) rings.push_back(std::move(hole));
+            }
+        }
+        if (rings.empty()) return;
+        const char type = area.from_way() ? 'w' : 'r';
+        const int64_t id = area.orig_id();
+        if (count > kMaxAreaPoints) {
+            ++tooLarge;
+            return;
+        }
+        const WrittenGeometry geometry = AreaGeometry(rings);
+        const char* building = tags["building"];
+        if (building != nullptr && std::strcmp(building, "no") != 0) {
+            Feature f = Make(kBuildings, 1, type, id, geometry, tags);
+            f.numbers["wysokosc"] = BuildingHeight(tags);
+            features.push_back(std::move(f));
+        }
+        const char* landuse = tags["landuse"];
+        const char* natural = tags["natural"];
+        const char* leisure = tags["leisure"];
+        int32_t water = Lookup(natural, {{"water", 2}});
+        if (water == 0) water = Lookup(tags["waterway"], {{"riverbank", 3}});
+        if (water == 0) water = Lookup(landuse, {{"reservoir", 4}, {"basin", 4}});
+        if (water != 0) features.push_back(Make(kWater, water, type, id, geometry, tags));
+        int32_t use = Lookup(leisure, {{"park", 1}, {"garden", 1}});
+        if (use == 0) use = Lookup(natural, {{"wood", 2}, {"scrub", 3}, {"heath", 3}});
+        if (use == 0) {
+            use = Lookup(landuse, {{"forest", 2},
+                                   {"grass", 3},
+                                   {"meadow", 3},
+                                   {"village_green", 3},
+                                   {"recreation_ground", 3},
+                                   {"industrial", 4},
+                                   {"railway", 4},
+                                   {"port", 4},
+                                   {"residential", 5},
+                                   {"commercial", 6},
+                                   {"retail", 6}});
+        }
+        if (use != 0) features.push_back(Make(kLanduse, use, type, id, geometry, tags));
+        // POIs of closed ways are made from the way itself (above), also
+        // when its ring does not assemble.
+        if (type == 'r') AddPoi(tags, type, id, Middle(geometry));
+    }
+
+    // Ways of administrative boundary relations are drawn as they are, so that
+    // a boundary cut by the extract still shows.
+    void NoteBoundary(osmium::object_id_type way, const osmium::TagList& tags) {
+        const int32_t level = AdminLevel(tags);
+        auto [it, fresh] = boundaryWays.emplace(way, level);
+        if (!fresh) it->second = std::min(it->second, level);
+    }
+
+    size_t tooLarge = 0;
+
+private:
+    // A POI drawn as an area gets its point at the middle of its bounds.
+    static WrittenGeometry Middle(const WrittenGeometry& g) {
+        Rect r;
+        Hull(g, r);
+        return {1, {{r.x0 + (r.x1 - r.x0) / 2, r.y0 + (r.y1 - r.y0) / 2}}, {}};
+    }
+
+    static int32_t AdminLevel(const osmium::TagList& tags) {
+        const double level = LeadingNumber(tags["admin_level"]);
+        return level >= 1 && level <= 31 ? static_cast<int32_t>(level) : 31;
+    }
+
+    static Feature Make(int layer, int32_t kind, char type, int64_t id, WrittenGeometry geometry,
+                        const osmium::TagList& tags) {
+        Feature f;
+        f.layer = layer;
+        f.kind = kind;
+        f.osmType = type;
+        f.osmId = id;
+        f.geometry = std::move(geometry);
+        if (layer < kNamedLayers) f.texts["id_nazwy"] = LabelText(tags["name"]);
+        return f;
+    }
+
+    void AddPoi(const osmium::TagList& tags, char type, int64_t id, const WrittenGeometry& point) {
+        const auto [category, sub] = PoiClass(tags);
+        if (category == 0) return;
+        Feature f = Make(kPois, category, type, id, point, tags);
+        f.numbers["id_kategorii_POI"] = static_cast<uint32_t>(category);
+        f.numbers["id_podkategorii_POI"] = static_cast<uint32_t>(sub);
+        f.texts["id_nazwa_krotka"] = f.texts["id_nazwy"];
+        const std::pair<const char*, const char*> texts[] = {{"id_ulica", "addr:street"},
+                                                             {"id_nr_domu", "addr:housenumber"},
+                                                             {"id_miasto", "addr:city"},
+                                                             {"id_kod_pocztowy", "addr:postcode"},
+                                                             {"id_telefon", "phone"}};
+        for (const auto& [column, key] : texts) f.texts[column] = LabelText(tags[key]);
+        features.push_back(std::move(f));
+    }
+
+    // Lines longer than a block takes are cut into pieces sharing their ends.
+    void AddLine(Feature f) {
+        Points& all = f.geometry.points;
+        if (all.size() <= kMaxLinePoints) {
+            features.push_back(std::move(f));
+            return;
+        }
+        const Points whole = std::move(all);
+        for (size_t first = 0; first + 1 < whole.size(); first += kMaxLinePoints - 1) {
+            const size_t end = std::min(whole.size(), first + kMaxLinePoints);
+            Feature piece = f;
+            piece.geometry.points.assign(whole.begin() + long(first), whole.begin() + long(end));
+            features.push_back(std::move(piece));
+        }
+    }
+};
+
+// Admin levels of the ways of boundary relations (read before the ways).
+class BoundaryRelations : public osmium::handler::Handler {
+public:
+    explicit BoundaryRelations(FeatureCollector& collector) : collector_(collector) {}
+    void relation(const osmium::Relation& relation) {
+        const osmium::TagList& tags = relation.tags();
+        if (std::strcmp(tags.get_value_by_key("boundary", ""), "administrative") != 0) return;
+        for (const osmium::RelationMember& m : relation.members()) {
+            if (m.type() == osmium::item_type::way) collector_.NoteBoundary(m.ref(), tags);
+        }
+    }
+
+private:
+    FeatureCollector& collector_;
+};
+
+std::string OneLine(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    std::replace(text.begin(), text.end(), '\r', ' ');
+    return text;
+}
+
+struct OsmData {
+    std::vector<Feature> features;
+    size_t areasLeftOut = 0;
+    Rect box;  // the extract's bounds
+    std::string date;
+};
+
+bool ReadOsm(const std::string& input, OsmData& data, std::string& error) {
+    std::error_code ec;
+    if (!fs::is_regular_file(input, ec)) {
+        error = input + ": cannot open: " +
+                (fs::exists(input, ec)
+                     ? std::string("not a file")
+                     : std::make_error_code(std::errc::no_such_file_or_directory).message());
+        return false;
+    }
+    FeatureCollector collector;
+    try {
+        const osmium::io::File file{input};
+        osmium::area::Assembler::config_type config;
+        osmium::area::MultipolygonManager<osmium::area::Assembler> areas{config};
+        osmium::relations::read_relations(file, areas);
+        {
+            BoundaryRelations boundaries(collector);
+            osmium::io::Reader relations{file, osmium::osm_entity_bits::relation};
+            osmium::apply(relations, boundaries);
+            relations.close();
+        }
+
+        using Index =
+            osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
+        Index index;
+        osmium::handler::NodeLocationsForWays<Index> locations{index};
+        locations.ignore_errors();
+        osmium::io::Reader reader{file};
+        const osmium::io::Header header = reader.header();
+        osmium::apply(reader, locations, collector,
+                      areas.handler([&collector](osmium::memory::Buffer&& buffer) {
+                          osmium::apply(buffer, collector);
+                      }));
+        reader.close();
+        const osmium::Box box = header.box();
+        if (box.valid()) {
+            data.box = Rect{Units(box.bottom_left().x()), Units(box.bottom_left().y()),
+                            Units(box.top_right().x()), Units(box.top_right().y())};
+        }
+        const std::string stamp = header.get("osmosis_replication_timestamp");
+        if (stamp.size() >= 10) data.date = stamp.substr(0, 10);
+    } catch (const std::exception& e) {
+        error = input + ": not readable OpenStreetMap data: " + OneLine(e.what());
+        return false;
+    }
+    if (data.box.IsEmpty()) data.box = collector.nodeBounds;
+    Rect coast = data.box;
+    for (const Coastline& c : collector.coastlines) Hull({2, c.points, {}}, coast);
+    int64_t seaId = 0;
+    for (std::vector<Points>& sea : SeaPolygons(collector.coastlines, coast)) {
+        Feature f;
+        f.layer = kWater;
+        f.kind = 1;
+        f.osmType = 'c';
+        f.osmId = ++seaId;
+        f.geometry = AreaGeometry(sea);
+        if (PointCount(f.geometry) > kMaxAreaPoints) {
+            ++collector.tooLarge;
+            continue;
+        }
+        collector.features.push_back(std::move(f));
+    }
+    if (collector.features.empty()) {
+        error = input + ": no map data in the extract";
+        return false;
+    }
+    data.features = std::move(collector.features);
+    data.areasLeftOut = collector.tooLarge;
+    return true;
+}
+
+// --- Writing --------------------------------------------------------------------
+
+// Interleaved bits of the two 16-bit cell numbers: neighbours in this order
+// lie near each other, so a block covers a small patch of the map.
+uint64_t CellOrder(uint32_t x, uint32_t y) {
+    uint64_t key = 0;
+    for (int b = 15; b >= 0; --b) key = key << 2 | ((x >> b & 1u) << 1) | (y >> b & 1u);
+    return key;
+}
+
+// The file name of a layer: "b1" for the first (the map manager reads the
+// map's version from "eu\b1.ldf").
+std::string LayerFile(int layer) { return "b" + IntToString(layer + 1); }
+
+// Kinds 1..n of a layer that get a style.
+int32_t KindCount(int layer) {
+    static const int32_t counts[kLayerCount] = {8, 10, 6, 6, 4, 1, 4, 4, 31};
+    return counts[layer];
+}
+
+struct StyleSpec {
+    int32_t colour;
+    int32_t width;  // 0: an area
+};
+
+StyleSpec StyleOf(int layer, int32_t kind) {
+    switch (layer) {
+        case kRoads: {
+            static const StyleSpec roads[] = {{0x000000FF, 3}, {0x004080E0, 6}, {0x003090F0, 5},
+                                              {0x0040A0F8, 5}, {0x0060C8FC, 4}, {0x0090E0FF, 4},
+                                              {0x00FFFFFF, 3}, {0x00E0E0E0, 2}, {0x00A08080, 1}};
+            return roads[std::clamp(kind, 0, 8)];
+        }
+        case kWater:
+            return {0x00E0C8A0, 0};
+        case kWaterways:
+            return {0x00E0B080, 2};
+        case kLanduse: {
+            static const StyleSpec uses[] = {{0x00C0E0C0, 0}, {0x00B0E8C8, 0}, {0x0080C090, 0},
+                                             {0x00B0E8C8, 0}, {0x00D8D0E0, 0}, {0x00E0E0E0, 0},
+                                             {0x00D0D8F0, 0}};
+            return uses[std::clamp(kind, 0, 6)];
+        }
+        case kBuildings:
+            return {0x00B0B8C8, 0};
+        case kRailways:
+            return {0x00606060, 2};
+        case kBoundaries:
+            return {0x00A060A0, 1};
+        default:
+            return {0x00000000, -1};  // points
+    }
+}
+
+struct StyleSets {
+    std::vector<MapStyle> day;
+    std::vector<MapStyle> night;
+};
+
+int32_t AddStyle(StyleSets& sets, const StyleSpec& spec) {
+    MapStyle day;
+    if (spec.width > 0) {
+        day.geometry.line.colour = spec.colour;
+        day.geometry.line.penWidth = spec.width;
+    } else if (spec.width == 0) {
+        day.geometry.regionColour = spec.colour;
+    } else {
+        day.geometry.pointBitmapId = 1;
+    }
+    MapStyle night = day;
+    // Night colours: the day colour at about half brightness.
+    const auto dim = [](int32_t c) { return (c >> 1) & 0x007F7F7F; };
+    night.geometry.line.colour = dim(day.geometry.line.colour);
+    night.geometry.regionColour = dim(day.geometry.regionColour);
+    sets.day.push_back(day);
+    sets.night.push_back(night);
+    return static_cast<int32_t>(sets.day.size());
+}
+
+struct Writer {
+    const OsmData& data;
+    std::string base;  // device path of the map-set folder
+    std::string productName;
+    OsmCompileResult* result;
+    std::string error;
+
+    bool Fail(const std::string& what) {
+        error = what;
+        return false;
+    }
+
+    bool Run() {
+        // Labels: every distinct text once, in byte order.
+        std::set<std::string> texts;
+        for (const Feature& f : data.features) {
+            for (const auto& [column, text] : f.texts) {
+                if (!text.empty()) texts.insert(text);
+            }
+        }
+        LabelFileWriter labels(kLabelFileKey);
+        std::map<std::string, int> labelIndex;
+        for (const std::string& t : texts) labelIndex[t] = labels.AddLabel(t);
+        const std::vector<uint8_t> labelFile = labels.Build();
+        auto oid = [&](const std::string& text) -> uint32_t {
+            if (text.empty()) return 0;
+            uint32_t low = 0, high = 0;
+            LabelDatabase::MakeOid(kLabelFileKey, labels.LabelOffset(labelIndex.at(text)), low,
+                                   high);
+            return low;
+        };
+
+        Rect all;
+        for (const Feature& f : data.features) Hull(f.geometry, all);
+        if (result != nullptr) {
+            result->bounds = all;
+            result->areasLeftOut = data.areasLeftOut;
+        }
+
+        MapSetBuilder builder(base);
+        builder.SetPointsPerBlock(kPointsPerBlock);
+        for (int layer = 0; layer < kLayerCount; ++layer) builder.AddLayer(LayerFile(layer), layer);
+
+        const std::string area = JoinPath(base, kArea);
+        std::vector<PoiIndexRecord> poiRecords;
+        for (int layer = 0; layer < kLayerCount; ++layer) {
+            std::vector<const Feature*> members;
+            for (const Feature& f : data.features) {
+                if (f.layer == layer) members.push_back(&f);
+            }
+            auto order = [&all](const Feature* f) {
+                Rect r;
+                Hull(f->geometry, r);
+                const int64_t cx = (int64_t(r.x0) + r.x1) / 2 - all.x0;
+                const int64_t cy = (int64_t(r.y0) + r.y1) / 2 - all.y0;
+                const int64_t w = std::max<int64_t>(1, int64_t(all.x1) - all.x0 + 1);
+                const int64_t h = std::max<int64_t>(1, int64_t(all.y1) - all.y0 + 1);
+                return std::make_tuple(
+                    CellOrder(uint32_t(cx * 65536 / w), uint32_t(cy * 65536 / h)), f->osmType,
+                    f->osmId, f->kind);
+            };
+            std::vector<std::pair<std::tuple<uint64_t, char, int64_t, int32_t>, const Feature*>>
+                keyed;
+            for (const Feature* f : members) keyed.push_back({order(f), f});
+            std::stable_sort(keyed.begin(), keyed.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+
+            ObjectContainerOptions& options = builder.ContainerOptions();
+            options.columns = {{"", 5, kColumnGamma, false, {}}};
+            for (const Column& c : ColumnsOf(layer))
+                options.columns.push_back({c.name, c.width, c.code, false, {}});
+            for (uint32_t k = 0; k < 32; ++k) {
+                // Every road is a road to the picker; other kinds keep a bit each.
+                options.kindWords[k] = layer == kRoads ? 32u : 1u << (k % 8);
+            }
+            uint32_t mescal = 0;
+            std::vector<WrittenObject> objects;
+            for (const auto& [key, f] : keyed) {
+                WrittenObject o;
+                o.values.push_back(static_cast<uint32_t>(f->kind));
+                for (const Column& c : ColumnsOf(layer)) {
+                    if (c.text) {
+                        const auto it = f->texts.find(c.name);
+                        o.values.push_back(it == f->texts.end() ? 0 : oid(it->second));
+                    } else if (std::strcmp(c.name, "mescal_id") == 0) {
+                        o.values.push_back(++mescal);
+                    } else {
+                        const auto it = f->numbers.find(c.name);
+                        o.values.push_back(it == f->numbers.end() ? 0 : it->second);
+                    }
+                }
+                o.geometry = f->geometry;
+                objects.push_back(std::move(o));
+            }
+            const size_t before = builder.Objects().size();
+            if (!builder.WriteArea(kArea, layer, kContainerNumber, objects)) {
+                return Fail(std::string("cannot write the layer ") + kLayerNames[layer]);
+            }
+            const std::vector<BuiltObject>& built = builder.Objects();
+            for (size_t i = 0; i < keyed.size(); ++i) {
+                const BuiltObject& b = built[before + i];
+                const Feature& f = *keyed[i].second;
+                if (result != nullptr) {
+                    const auto name = f.texts.find("id_nazwy");
+                    result->objects.push_back(
+                        {f.osmType, f.osmId, kLayerNames[layer], b.id, b.kind, b.bounds,
+                         name == f.texts.end() ? std::string() : name->second});
+                }
+                if (layer == kPois) {
+                    const auto name = f.texts.find("id_nazwy");
+                    poiRecords.push_back({static_cast<uint32_t>(b.id), b.bounds.x0, b.bounds.y0,
+                                          static_cast<int32_t>(f.numbers.at("id_kategorii_POI")),
+                                          static_cast<int32_t>(f.numbers.at("id_podkategorii_POI")),
+                                          name == f.texts.end() ? std::string() : name->second});
+                }
+            }
+        }
+        if (!builder.WriteLayerConfig()) return Fail("cannot write layer_config.ini");
+        if (!WriteDeviceFile(JoinPath(area, "labels.mdf"), labelFile)) {
+            return Fail("cannot write labels.mdf");
+        }
+        std::stable_sort(poiRecords.begin(), poiRecords.end(), [](const auto& a, const auto& b) {
+            return std::tie(a.category, a.subcategory) < std::tie(b.category, b.subcategory);
+        });
+        try {
+            WritePoiIndex(JoinPath(area, "i.idf"), poiRecords);
+        } catch (const std::exception& e) {
+            return Fail(std::string("cannot write the POI index: ") + e.what());
+        }
+
+        ProductInfo info;
+        info.fmtVersion = 1;
+        info.typeIsOne = 1;
+        info.codePage = 65001;
+        info.buildings = true;
+        info.countries = {1};
+        info.map = productName + ", " + kOsmAttribution + ", ODbL";
+        info.mapVer = "1.0";
+        info.date = data.date;
+        if (!WriteDeviceText(JoinPath(area, "pr.inf"), WriteProductInfoText(info))) {
+            return Fail("cannot write pr.inf");
+        }
+        if (!WriteDeviceText(JoinPath(base, "map.inf"), "[map]\r\nname=" + productName +
+                                                            "\r\ncopyright=" + kOsmAttribution +
+                                                            "\r\nlicence=ODbL 1.0\r\n")) {
+            return Fail("cannot write map.inf");
+        }
+        return WriteStylesAndGeoset();
+    }
+
+    bool WriteStylesAndGeoset() {
+        StyleSets styles;
+        LayerTable geoset;
+        geoset.maxZoom = kZoomMax;
+        for (Layer layer : kDrawOrder) {
+            auto info = std::make_unique<LayerInfo>();
+            info->name = kLayerNames[layer];
+            info->fileName = LayerFile(layer);
+            info->labels = layer != kBuildings;
+            auto zooms = std::make_unique<ZoomRangeMap>();
+            (*zooms)[1] = {0, kZoomMax};
+            auto labelZooms = std::make_unique<ZoomRangeMap>(*zooms);
+            auto mappings = std::make_unique<StyleMappingTable>();
+            const int32_t kinds = KindCount(layer);
+            for (int32_t kind = 1; kind <= kinds; ++kind) {
+                const int32_t style = AddStyle(styles, StyleOf(layer, kind));
+                mappings->AddRule(kind, 1, style, info->labels, false, true, -1);
+            }
+            info->SetObjectZoomRanges(std::move(zooms));
+            info->SetLabelZoomRanges(std::move(labelZooms));
+            info->SetStyleMappings(std::move(mappings));
+            geoset.Add(std::move(info));
+        }
+        StyleTable day;
+        day.name = "Day";
+        day.backColour = 0x00E8F0F2;
+        StyleTable night;
+        night.name = "Night";
+        night.backColour = 0x00302828;
+        if (!WriteDeviceText(JoinPath(base, "geoset.map"), WriteGeosetText(geoset)) ||
+            !WriteDeviceText(JoinPath(base, "day.sty"), WriteStyleSetText(day, styles.day)) ||
+            !WriteDeviceText(JoinPath(base, "night.sty"), WriteStyleSetText(night, styles.night))) {
+            return Fail("cannot write the geoset and styles");
+        }
+        return true;
+    }
+};
+
+class RootScope {
+public:
+    explicit RootScope(const std::string& root) : previous_(platform::SetDeviceRoot(root)) {}
+    ~RootScope() { platform::SetDeviceRoot(previous_); }
+    RootScope(const RootScope&) = delete;
+    RootScope& operator=(const RootScope&) = delete;
+
+private:
+    std::string previous_;
+};
+
+}  // namespace
+
+const std::vector<std::string>& OsmMapLayerNames() {
+    static const std::vector<std::string> names(std::begin(kLayerNames), std::end(kLayerNames));
+    return names;
+}
+
+bool CompileOsmMap(const OsmCompileOptions& options, OsmCompileResult* result, std::string& error) {
+    error.clear();
+    if (result != nullptr) *result = {};
+    std::error_code ec;
+    const fs::path target = fs::absolute(options.target, ec).lexically_normal();
+    const std::string name = target.filename().string();
+    if (ec || name.empty() || name == "." || name == "..") {
+        error = options.target + ": not a folder name to write the map set to";
+        return false;
+    }
+    const fs::path parent = target.parent_path();
+    if (!fs::is_directory(parent, ec)) {
+        error = options.target + ": cannot write: no folder " + parent.string();
+        return false;
+    }
+
+    OsmData data;
+    if (!ReadOsm(options.input, data, error)) return false;
+
+    // Beside the target, so that the rename stays on one file system.
+    const fs::path temp = parent / ("." + name + ".new");
+    const fs::path old = parent / ("." + name + ".old");
+    fs::remove_all(temp, ec);
+    if (!fs::create_directory(temp, ec) || ec) {
+        error = options.target +
+                ": cannot write: " + (ec ? ec.message() : "cannot make " + temp.string());
+        return false;
+    }
+    bool written = false;
+    {
+        RootScope scope(parent.string());
+        Writer writer{data, "\\" + temp.filename().string(), options.productName, result, {}};
+        written = writer.Run();
+        if (!written) error = options.target + ": cannot write: " + writer.error;
+    }
+    if (written) {
+        fs::remove_all(old, ec);
+        std::error_code moved;
+        const bool hadOld = fs::symlink_status(target, ec).type() != fs::file_type::not_found;
+        if (hadOld) fs::rename(target, old, moved);
+        if (!moved) fs::rename(temp, target, moved);
+        if (moved) {
+            error = options.target + ": cannot write: " + moved.message();
+            if (hadOld && fs::symlink_status(target, ec).type() == fs::file_type::not_found) {
+                fs::rename(old, target, ec);
+            }
+            written = false;
+        }
+    }
+    fs::remove_all(temp, ec);
+    fs::remove_all(old, ec);
+    if (!written && result != nullptr) *result = {};
+    return written;
+}

@@ -1,0 +1,75 @@
+// The map compiler: turns an OpenStreetMap extract (".osm.pbf" or ".osm")
+// into a complete map set that the map manager opens, written through the
+// map writers of this folder. One area folder "eu" (container number 1)
+// holds a layer file pair per layer, the label file with every name and the
+// POI index; the map-set folder holds "map.inf", the geoset, the layer list
+// and a day and a night style set.
+//
+// Layers (file names b1, b2, ... in this order; layer id = position):
+//   drogi_wszystkie   roads: typ_mm = road class (1 motorway .. 8 footway),
+//                     mescal_id (1.. in the layer's order), id_nazwy, podtyp
+//                     (1 roundabout, 2 bridge, 4 tunnel), kierunek (1 one-way
+//                     along the line; ways tagged against it are turned),
+//                     kmh_zgodnie / kmh_przeciwnie (tagged limit, 0 unknown)
+//   poi               points of amenity, shop, tourism and leisure nodes and
+//                     areas: typ_mm = id_kategorii_POI (1..10),
+//                     id_podkategorii_POI (0 other), label columns (name,
+//                     short name, street, house number, city, post code,
+//                     phone), id_brand 0; searchable through "i.idf"
+//   miejscowosci_punkty  place names as points (1 city .. 6 hamlet)
+//   landuse           areas: 1 park, 2 forest, 3 grass, 4 industrial,
+//                     5 residential, 6 commercial
+//   water             areas: 1 sea (closed from the coastline ways and the
+//                     extract's bounds), 2 lake, 3 riverbank, 4 reservoir
+//   b3d               building footprints: wysokosc (metres), landmark 0
+//   waterways, railways  lines by class
+//   boundaries        ways of administrative boundaries, typ_mm = level
+// The first four layers carry id_nazwy, the label oid of the object's name.
+//
+// Same input, same bytes. The set is written into a folder beside the
+// target and renamed into place, so a failed run leaves an older set whole.
+// Single-threaded use only: it changes the platform's device root while it
+// writes and puts it back before returning.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "mapdata/Rect.h"
+
+struct OsmCompileOptions {
+    std::string input;   // host path of the extract
+    std::string target;  // host path of the map-set folder to make or replace
+    std::string productName = "OpenStreetMap";
+};
+
+// One written object and the OpenStreetMap object it came from.
+struct CompiledObject {
+    char osmType = 'n';  // 'n' node, 'w' way, 'r' relation, 'c' coastline
+    int64_t osmId = 0;
+    std::string layer;
+    int64_t id = 0;  // object id a reader reports
+    int32_t kind = 0;
+    Rect bounds;
+    std::string name;
+};
+
+struct OsmCompileResult {
+    std::vector<CompiledObject> objects;
+    Rect bounds;  // of every written point
+    // Areas left out for having more points than one block takes.
+    size_t areasLeftOut = 0;
+};
+
+// The attribution every map set made from OpenStreetMap data carries.
+inline constexpr const char* kOsmAttribution = "\xC2\xA9 OpenStreetMap contributors";
+// Layer names in layer-file order.
+const std::vector<std::string>& OsmMapLayerNames();
+
+// Compiles options.input into options.target. False with one line in
+// `error` naming the file and the reason (unreadable, damaged or not OSM
+// data, an extract without map data, a target that cannot be written);
+// the target is then as it was.
+bool CompileOsmMap(const OsmCompileOptions& options, OsmCompileResult* result, std::string& error);

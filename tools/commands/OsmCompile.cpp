@@ -1,0 +1,29 @@
+// trovika_osm_compile INPUT TARGET [PRODUCT]: compiles the OpenStreetMap
+// extract INPUT (".osm.pbf" or ".osm") into the map-set folder TARGET,
+// replacing what is there only when the whole set was written.
+#include <cstdio>
+#include <string>
+
+#include "tools/OsmMapCompiler.h"
+
+int main(int argc, char** argv) {
+    if (argc < 3 || argc > 4) {
+        std::fprintf(stderr, "usage: %s INPUT TARGET [PRODUCT]\n", argv[0]);
+        return 2;
+    }
+    OsmCompileOptions options;
+    options.input = argv[1];
+    options.target = argv[2];
+    if (argc == 4) options.productName = argv[3];
+    OsmCompileResult result;
+    std::string error;
+    if (!CompileOsmMap(options, &result, error)) {
+        std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
+        return 1;
+    }
+    std::printf("%zu objects written to %s\n", result.objects.size(), options.target.c_str());
+    if (result.areasLeftOut != 0) {
+        std::printf("%zu areas left out: more points than a block takes\n", result.areasLeftOut);
+    }
+    return 0;
+}

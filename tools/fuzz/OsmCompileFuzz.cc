@@ -1,0 +1,72 @@
+// Fuzz target of the map compiler: an OpenStreetMap extract of arbitrary
+// bytes compiled into a map set in a temporary folder. Whatever the input,
+// the compiler either writes a whole set or reports one error line and
+// leaves nothing behind.
+//
+// Input: one selector byte, then the file. Bit 0 names the file ".osm.pbf"
+// (1) or ".osm" (0), which picks libosmium's reader.
+// fuzz-max-len: 65536
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "tools/OsmMapCompiler.h"
+#include "tools/OsmSampleExtract.h"
+#include "tools/fuzz/FuzzTarget.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path& Folder() {
+    struct Temp {
+        fs::path path;
+        Temp() {
+            std::string pattern = (fs::temp_directory_path() / "trovika-fuzz-osm-XXXXXX").string();
+            if (mkdtemp(pattern.data()) == nullptr) std::abort();
+            path = pattern;
+        }
+        ~Temp() {
+            std::error_code ec;
+            fs::remove_all(path, ec);
+        }
+    };
+    static const Temp temp;
+    return temp.path;
+}
+
+}  // namespace
+
+std::vector<std::string> FuzzSeeds() {
+    const std::string xml = SmallOsmExtract();
+    return {std::string(1, '\0') + xml, std::string(1, '\1') + OsmXmlToPbf(xml)};
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    const fs::path input = Folder() / ((data[0] & 1) != 0 ? "in.osm.pbf" : "in.osm");
+    const fs::path target = Folder() / "map";
+    FILE* f = std::fopen(input.c_str(), "wb");
+    if (f == nullptr) std::abort();
+    if (size > 1) std::fwrite(data + 1, 1, size - 1, f);
+    std::fclose(f);
+    OsmCompileOptions options;
+    options.input = input.string();
+    options.target = target.string();
+    OsmCompileResult result;
+    std::string error;
+    const bool compiled = CompileOsmMap(options, &result, error);
+    // A failure says why in one line; a success leaves a set with its layer
+    // list and reports what it wrote.
+    if (compiled != error.empty() || error.find('\n') != std::string::npos) std::abort();
+    std::error_code ec;
+    if (compiled != fs::exists(target / "layer_config.ini", ec)) std::abort();
+    if (compiled && result.objects.empty()) std::abort();
+    fs::remove_all(target, ec);
+    return 0;
+}
