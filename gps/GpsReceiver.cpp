@@ -106,6 +106,8 @@ GpsReceiver::GpsReceiver(SettingsStore& settings, TimerQueue& timers,
 }
 
 GpsReceiver::~GpsReceiver() {
+    // The listeners may be gone already.
+    notifyEnabled_ = false;
     if (detector_ != nullptr) detector_->Stop();
     DeletePortSearch();
     if (manager_) {
