@@ -599,6 +599,21 @@ void GpsReceiver::OnNaviEvent(Navigator& controller, int32_t event) {
     }
 }
 
+MapLayerSet* GpsReceiver::ManagerRoadMaps::RoadMap() {
+    return maps != nullptr ? maps->GetMapLayerSet() : nullptr;
+}
+LabelDatabase* GpsReceiver::ManagerRoadMaps::RoadLabels() {
+    return maps != nullptr ? maps->GetLabelDatabase() : nullptr;
+}
+AddressDatabase* GpsReceiver::ManagerRoadMaps::RoadAreas() {
+    return maps != nullptr ? maps->GetMapData() : nullptr;
+}
+
+void GpsReceiver::SetMapManager(MapManager* maps) {
+    managerMaps_.maps = maps;
+    roadMaps_ = maps != nullptr ? &managerMaps_ : nullptr;
+}
+
 void GpsReceiver::UpdateCurrentRoad() {
     const MatchedRoad& r = matcher_.GetMatchedRoad();
     currentRoad_.Clear();
@@ -608,9 +623,9 @@ void GpsReceiver::UpdateCurrentRoad() {
     currentRoad_.roadIdHigh = r.idHigh;
     currentRoad_.direction = r.direction;
     currentRoad_.distanceAlongM = r.distanceAlongM;
-    if (maps_ == nullptr) return;
+    if (roadMaps_ == nullptr) return;
 
-    MapLayerSet* map = maps_->GetMapLayerSet();
+    MapLayerSet* map = roadMaps_->RoadMap();
     MapObjectSource* layer = map != nullptr && map->HasLayer(CandidateRoadFinder::kRoadLayer)
                                  ? map->GetLayer(CandidateRoadFinder::kRoadLayer)
                                  : nullptr;
@@ -625,7 +640,7 @@ void GpsReceiver::UpdateCurrentRoad() {
         const int64_t nameId = name >= 0 ? road->GetAttribute(name) : 0;
         road.reset();
         if ((nameId & 0x3FFFFFFF) != 0) {
-            if (LabelDatabase* labels = maps_->GetLabelDatabase()) {
+            if (LabelDatabase* labels = roadMaps_->RoadLabels()) {
                 std::vector<std::string> texts;
                 labels->GetLabels(uint32_t(uint64_t(nameId)), uint32_t(uint64_t(nameId) >> 32),
                                   texts);
@@ -643,7 +658,7 @@ void GpsReceiver::UpdateCurrentRoad() {
             }
         }
     }
-    if (AddressDatabase* data = maps_->GetMapData()) {
+    if (AddressDatabase* data = roadMaps_->RoadAreas()) {
         uint8_t flag = 0;
         data->GetName(currentRoad_.areaName, r.idLow, r.idHigh, flag);
     }

@@ -29,12 +29,14 @@
 #include "mapscreen/GpsListeners.h"
 #include "platform/clock.h"
 
+class AddressDatabase;
 class DeviceProfileManager;
 class GpsDetectionFactory;
 class GpsPortDetector;
 class GpsPortSearch;
 class GpsReceiverFactory;
 class GpsSourceManager;
+class LabelDatabase;
 class MapManager;
 class NmeaSentenceLogger;
 class PositionExtrapolator;
@@ -66,6 +68,16 @@ public:
     virtual ~KilometrePostLookup() = default;
     // False when there is no post for the road.
     virtual bool Lookup(int64_t roadId, int32_t distanceAlongM, int32_t& value) = 0;
+};
+
+// Where the current-road display reads a road's attributes, its street
+// names and its area's name; each may be null (not known).
+class CurrentRoadMaps {
+public:
+    virtual ~CurrentRoadMaps() = default;
+    virtual MapLayerSet* RoadMap() = 0;
+    virtual LabelDatabase* RoadLabels() = 0;
+    virtual AddressDatabase* RoadAreas() = 0;
 };
 
 // Fix states.
@@ -103,7 +115,10 @@ public:
     GpsReceiver& operator=(const GpsReceiver&) = delete;
 
     // The services met later in start-up; each may be null (absent).
-    void SetMapManager(MapManager* maps) { maps_ = maps; }
+    // The map manager's map, labels and map data for the current road.
+    void SetMapManager(MapManager* maps);
+    // Or other maps for it (not owned).
+    void SetCurrentRoadMaps(CurrentRoadMaps* maps) { roadMaps_ = maps; }
     void SetNavigator(Navigator* navigator) { navigator_ = navigator; }
     void SetKilometrePosts(KilometrePostLookup* posts) { kmPosts_ = posts; }
     // Whose current profile names GPS ports for FindGpsPort.
@@ -255,7 +270,15 @@ private:
     SettingsStore& settings_;
     TimerQueue& timers_;
     UpdateTimer timer_{*this};
-    MapManager* maps_ = nullptr;
+    class ManagerRoadMaps : public CurrentRoadMaps {
+    public:
+        MapLayerSet* RoadMap() override;
+        LabelDatabase* RoadLabels() override;
+        AddressDatabase* RoadAreas() override;
+        MapManager* maps = nullptr;
+    };
+    ManagerRoadMaps managerMaps_;
+    CurrentRoadMaps* roadMaps_ = nullptr;
     Navigator* navigator_ = nullptr;
     KilometrePostLookup* kmPosts_ = nullptr;
     DeviceProfileManager* profiles_ = nullptr;

@@ -22,6 +22,7 @@
 #include "platform/serial.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDeviceRoot.h"
+#include "tests/mapdata/FakeMapLayers.h"
 #include "tests/mapdata/FakeRoute.h"
 
 namespace {
@@ -387,6 +388,69 @@ TEST_F(ReceiverTest, NavigatorEventsSetTheMatcherRouteAndEndTheSimulation) {
     receiver_->OnNaviEvent(navigator, kNaviRouteRemoved);
     EXPECT_FALSE(receiver_->IsSimulating());
     EXPECT_EQ((std::pair<int32_t, bool>{0, true}), heard_.statuses.back());
+}
+
+// A road through the fix's position (11.516666 E, 48.1173 N), digitised
+// northwards, with its speed limits both ways, its graph id and a name.
+class OneRoadMaps : public CurrentRoadMaps, public KilometrePostLookup {
+public:
+    OneRoadMaps() {
+        roads_ = new fake::Layer(
+            {"kierunek", "mescal_id", "kmh_zgodnie", "kmh_przeciwnie", "id_nazwy"});
+        fake::Object road;
+        road.id = 7;
+        road.kind = 1;
+        road.shape = kGeometryPolyline;
+        road.points = {1151666, 4811000, 1151666, 4812000};
+        road.ints = {{1, 4242}, {2, 50}, {3, 30}};
+        road.longs = {{4, 5}};
+        roads_->Add(road);
+        map_ = fake::MakeMap({11.0, 48.0, 12.0, 49.0}, {{"drogi_wszystkie", roads_}});
+    }
+    MapLayerSet* RoadMap() override { return map_.get(); }
+    LabelDatabase* RoadLabels() override { return nullptr; }
+    AddressDatabase* RoadAreas() override { return &areas_; }
+    bool Lookup(int64_t roadId, int32_t distanceAlongM, int32_t& value) override {
+        value = int32_t(roadId) * 1000 + distanceAlongM / 100;
+        return true;
+    }
+
+private:
+    fake::Layer* roads_;
+    std::unique_ptr<MapLayerSet> map_;
+    fake::RoadNames areas_;
+};
+
+TEST_F(ReceiverTest, TheCurrentRoadTellsTheSpeedLimitOfTheDirectionOfTravel) {
+    OneRoadMaps maps;
+    receiver_->SetCurrentRoadMaps(&maps);
+    receiver_->SetKilometrePosts(&maps);
+    receiver_->SetMatchingMap(maps.RoadMap(), 0, true);
+    ASSERT_TRUE(receiver_->Open());
+    struct Case {
+        const char* name;
+        int course;
+        int32_t direction;
+        int32_t limit;
+    };
+    for (const Case& c : {Case{"along", 10, 1, 50}, Case{"against", 190, -1, 30}}) {
+        SCOPED_TRACE(c.name);
+        FixStep(1, c.course, 10);
+        const CurrentRoadInfo& road = receiver_->CurrentRoad();
+        ASSERT_TRUE(road.valid);
+        EXPECT_EQ(7, road.roadIdLow);
+        EXPECT_EQ(c.direction, road.direction);
+        EXPECT_EQ(c.limit, road.speedLimitKmh);
+        EXPECT_EQ(4242, road.mescalId);
+        // 730 units of 1.11 m from the road's start.
+        EXPECT_NEAR(811, road.distanceAlongM, 2);
+        EXPECT_EQ(7000 + road.distanceAlongM / 100, road.kilometrePost);
+        EXPECT_EQ("road 7", road.areaName);
+    }
+    // Off the road nothing is current.
+    receiver_->SetMatchingMap(nullptr, 0, true);
+    FixStep(1, 10, 10);
+    EXPECT_FALSE(receiver_->CurrentRoad().valid);
 }
 
 TEST_F(ReceiverTest, SatellitesFromPrnFiftyOnAreLeftOutOfTheTable) {
