@@ -182,7 +182,13 @@ void GpsReceiver::Update() {
         return;
     }
     if (simulating_ && !manager_->PullActiveSource()) {
-        if (navigator_ != nullptr) navigator_->StopNavigation(true, true);
+        // The navigation's end stops the simulation (route removed); with
+        // no navigation the simulation is stopped here.
+        if (navigator_ != nullptr) {
+            navigator_->StopNavigation(true, true);
+        } else {
+            StopSimulation(false);
+        }
         return;
     }
 
@@ -430,16 +436,14 @@ int32_t GpsReceiver::StopSimulation(bool quiet) {
 bool GpsReceiver::IsUnavailable() const { return !portOpen_ || reconnectionCount_ >= 3; }
 
 template <typename L, typename Call>
-void GpsReceiver::Notify(const std::vector<L*>& list, Call call) {
+void GpsReceiver::Notify(std::vector<L*>& list, Call call) {
     if (!notifyEnabled_) return;
-    // A listener may remove itself or another from within its call: walk a
-    // copy and skip those that are gone from the list meanwhile.
-    const std::vector<L*> round = list;
-    for (L* l : round) {
-        bool present = false;
-        for (L* still : list) present = present || still == l;
-        if (present) call(l);
+    // By index: a listener added meanwhile is appended and called too.
+    ++notifying_;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i] != nullptr) call(list[i]);
     }
+    if (--notifying_ == 0) std::erase(list, nullptr);
 }
 
 void GpsReceiver::NotifyPosition() {

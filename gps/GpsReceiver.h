@@ -247,17 +247,22 @@ private:
             if (present == l) return;
         list.push_back(l);
     }
+    // While a list is being notified a removed listener leaves an empty
+    // slot, which the notification skips and clears when it is done.
     template <typename L>
-    static void Remove(std::vector<L*>& list, L* l) {
+    void Remove(std::vector<L*>& list, L* l) {
         for (auto it = list.begin(); it != list.end(); ++it) {
-            if (*it == l) {
+            if (*it != l) continue;
+            if (notifying_ > 0) {
+                *it = nullptr;
+            } else {
                 list.erase(it);
-                return;
             }
+            return;
         }
     }
     template <typename L, typename Call>
-    void Notify(const std::vector<L*>& list, Call call);
+    void Notify(std::vector<L*>& list, Call call);
 
     void OnSourceEvent(GpsEventType type, int32_t value);
     void UpdateSatellites(int32_t count);
@@ -324,6 +329,7 @@ private:
     int32_t fixDay_ = -1;
     int32_t fixState_ = kGpsNoFix;
     bool notifyEnabled_ = true;
+    int32_t notifying_ = 0;
     GpsSatellite satellites_[kSatelliteSlots];
     MapMatcher matcher_;
     int32_t lastFixTick_ = 0;
