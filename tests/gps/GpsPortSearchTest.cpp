@@ -356,12 +356,13 @@ TEST(PortProber, APortThatCannotBeOpenedReportsItsNameAndTheSystemError) {
 }
 
 TEST(PortSearchRounds, PortsAreProbedInGroupsOfThreeInNameOrder) {
-    GpsPortSearch search;
     FrozenClock clock;
     platform::ScopedClock scoped(clock);
     PortLog log;
     ScopedFakePorts ports({}, log);
     GpsDetectionFactory factory;
+    // Last, so that its probers are joined before what they use goes.
+    GpsPortSearch search;
     search.SetDetector(new GpsPortDetector(&factory, false), true);
     ASSERT_TRUE(search.Start({"COM4:", "COM1:", "COM2:", "COM3:"}, {4800}, 0));
     EXPECT_EQ((std::vector<std::set<std::string>>{{"COM1:", "COM2:", "COM3:"}, {"COM4:"}}),
