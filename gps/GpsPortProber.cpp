@@ -8,9 +8,8 @@
 #include "platform/clock.h"
 #include "platform/serial.h"
 
-GpsPortProber::GpsPortProber(NumberedCollection<SentenceTemplate> templates,
-                             int32_t readTimeoutMs, int32_t attemptTimeoutMs,
-                             int32_t attemptsPerSpeed)
+GpsPortProber::GpsPortProber(NumberedCollection<SentenceTemplate> templates, int32_t readTimeoutMs,
+                             int32_t attemptTimeoutMs, int32_t attemptsPerSpeed)
     : readTimeoutMs_(readTimeoutMs),
       attempts_(attemptsPerSpeed),
       attemptTimeoutMs_(attemptTimeoutMs),

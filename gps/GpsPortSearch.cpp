@@ -72,8 +72,8 @@ bool GpsPortDetector::IsBusy() {
     return !probers_.empty();
 }
 
-bool GpsPortDetector::Start(const std::set<std::string>& ports,
-                            const std::vector<int32_t>& speeds, int32_t sleepMs) {
+bool GpsPortDetector::Start(const std::set<std::string>& ports, const std::vector<int32_t>& speeds,
+                            int32_t sleepMs) {
     if (IsBusy()) return false;
     StopAll();
     // Held while the round starts, so that no prober reports the end of the
@@ -112,8 +112,7 @@ void GpsPortDetector::StopAll() {
     stopping_ = false;
 }
 
-void GpsPortDetector::OnProbeDone(GpsPortProber* prober, int32_t code,
-                                  const std::string& portName,
+void GpsPortDetector::OnProbeDone(GpsPortProber* prober, int32_t code, const std::string& portName,
                                   const std::vector<int32_t>& foundSpeeds) {
     bool last = false;
     {
@@ -208,11 +207,13 @@ bool FindGpsPort(GpsReceiver& receiver) {
         return true;
     };
     const std::string driver = DriverPort();
-    if (!driver.empty() && ProbePort(driver, kDriverSpeed, sleepMs) >= 1) return take(driver, kDriverSpeed);
+    if (!driver.empty() && ProbePort(driver, kDriverSpeed, sleepMs) >= 1)
+        return take(driver, kDriverSpeed);
     if (receiver.profiles_ != nullptr) {
         if (const DeviceProfile* profile = receiver.profiles_->GetCurrent()) {
             for (const DeviceProfile::GpsPort& port : profile->GetGpsPorts()) {
-                if (ProbePort(port.name, port.baudRate, sleepMs) >= 1) return take(port.name, port.baudRate);
+                if (ProbePort(port.name, port.baudRate, sleepMs) >= 1)
+                    return take(port.name, port.baudRate);
             }
         }
     }

@@ -380,7 +380,8 @@ int32_t GpsReceiver::Close() {
     if (!manager_ || !portOpen_) return 1;
     settings_.SetDouble(SettingSection::Gps, SettingKey::GpsX,
                         double(float(longitude_) * 0.000001f));
-    settings_.SetDouble(SettingSection::Gps, SettingKey::GpsY, double(float(latitude_) * 0.000001f));
+    settings_.SetDouble(SettingSection::Gps, SettingKey::GpsY,
+                        double(float(latitude_) * 0.000001f));
     settings_.SetInt(SettingSection::Gps, SettingKey::GpsDir, course_);
     manager_->StopSource(kSerialSource);
     dayNightState_ = kGpsDayNightUnknown;
@@ -459,12 +460,12 @@ void GpsReceiver::NotifyStatus(bool announce) {
 }
 
 void GpsReceiver::NotifySatellites(int32_t count) {
-    Notify(satelliteListeners_,
-           [&](GpsSatelliteListener* l) { l->OnGpsSatellites(*this, count); });
+    Notify(satelliteListeners_, [&](GpsSatelliteListener* l) { l->OnGpsSatellites(*this, count); });
 }
 
 void GpsReceiver::NotifyPortSearch(PortSearchCode code) {
-    Notify(portSearchListeners_, [&](GpsPortSearchListener* l) { l->OnGpsPortSearch(*this, code); });
+    Notify(portSearchListeners_,
+           [&](GpsPortSearchListener* l) { l->OnGpsPortSearch(*this, code); });
 }
 
 bool GpsReceiver::GetSatellite(GpsSatellite& out, int32_t index) const {
@@ -491,7 +492,8 @@ void GpsReceiver::GetZoneTime(platform::SystemTime& out) {
     if (summer) h += 1;
     if (settings_.GetInt(SettingSection::ZoneTime, SettingKey::ZoneTimeIsSummerTime) !=
         (summer ? 1 : 0)) {
-        settings_.SetInt(SettingSection::ZoneTime, SettingKey::ZoneTimeIsSummerTime, summer ? 1 : 0);
+        settings_.SetInt(SettingSection::ZoneTime, SettingKey::ZoneTimeIsSummerTime,
+                         summer ? 1 : 0);
     }
     int32_t m = settings_.GetInt(SettingSection::ZoneTime, SettingKey::ZoneTimeDiffMinute);
     if (h < 0) m = -m;
@@ -572,8 +574,10 @@ void GpsReceiver::EnableSatelliteReports(bool on) {
 }
 
 void GpsReceiver::LoadLastPosition() {
-    longitude_ = TruncateToInt32(settings_.GetDouble(SettingSection::Gps, SettingKey::GpsX) * 1000000);
-    latitude_ = TruncateToInt32(settings_.GetDouble(SettingSection::Gps, SettingKey::GpsY) * 1000000);
+    longitude_ =
+        TruncateToInt32(settings_.GetDouble(SettingSection::Gps, SettingKey::GpsX) * 1000000);
+    latitude_ =
+        TruncateToInt32(settings_.GetDouble(SettingSection::Gps, SettingKey::GpsY) * 1000000);
     course_ = settings_.GetInt(SettingSection::Gps, SettingKey::GpsDir);
 }
 

@@ -69,9 +69,8 @@ MatcherSample RoadMatcher::Match(const MatcherSample& in) {
         const int32_t d = DistanceToGeometry(cs, *road.geometry, x, y, qx, qy);
         std::unique_ptr<SegmentGeometry> segment = NearestSegment(cs, *road.geometry, x, y);
         if (!segment || d < 0) continue;
-        int32_t bearing =
-            GeoBearing(segment->X(0), segment->Y(0), segment->X(1), segment->Y(1),
-                       cs.GetUnitsPerDegree());
+        int32_t bearing = GeoBearing(segment->X(0), segment->Y(0), segment->X(1), segment->Y(1),
+                                     cs.GetUnitsPerDegree());
         int32_t diff = std::abs(AngleDifference(bearing, course));
         const int32_t direction = diff <= 90 ? 1 : -1;
         // A two-way road fits both ways; a one-way road only its own.

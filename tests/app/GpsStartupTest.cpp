@@ -48,8 +48,7 @@ public:
 private:
     void Run() {
         const std::string second =
-            NmeaSentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,") +
-            "\r\n" +
+            NmeaSentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,") + "\r\n" +
             NmeaSentence("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W") +
             "\r\n";
         std::unique_lock<std::mutex> hold(lock_);

@@ -2,9 +2,8 @@
 // TROVIKA_COM2 that speaks NMEA only while its line is set to 4800 baud, and
 // a gpsd of the test's own that the GPS intermediate driver's registry keys
 // name as "GPD1". Real time runs: opening a port waits a second.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -30,8 +29,8 @@
 namespace {
 
 std::string OneSecond() {
-    return Sentence(kGgaBody) + "\r\n" + Sentence(kRmcBody) + "\r\n" + Sentence(kGsaBody) +
-           "\r\n" + Sentence(kVtgBody) + "\r\n";
+    return Sentence(kGgaBody) + "\r\n" + Sentence(kRmcBody) + "\r\n" + Sentence(kGsaBody) + "\r\n" +
+           Sentence(kVtgBody) + "\r\n";
 }
 
 // Keeps a little of what `bytes(baud)` says waiting in the terminal, as a

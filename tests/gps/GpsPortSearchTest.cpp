@@ -227,8 +227,7 @@ TEST_F(PortSearchTest, APortOutsideTheQuickListIsFoundByTheFullSearchThatFollows
     EXPECT_EQ("COM5:", receiver_->GetPortName());
     EXPECT_EQ(9600, receiver_->GetPortSpeed());
     // From the fastest down to the first that speaks.
-    EXPECT_EQ((std::vector<int32_t>{115200, 57600, 38400, 19200, 14400, 9600}),
-              log_.Rates("COM5:"))
+    EXPECT_EQ((std::vector<int32_t>{115200, 57600, 38400, 19200, 14400, 9600}), log_.Rates("COM5:"))
         << "28800 is not a rate the port may be set to";
     EXPECT_TRUE(receiver_->QuickSearchNext());
 }
@@ -247,8 +246,7 @@ TEST_F(PortSearchTest, NothingFoundIsToldOnlyAfterTheFullSearchAndTheNextSearchS
 }
 
 TEST_F(PortSearchTest, OfTwoSpeakingPortsTheSmallerNameWins) {
-    ScopedFakePorts ports(
-        {{"COM7:", Speaks(9600)}, {"COM2:", Speaks(2400)}}, log_);
+    ScopedFakePorts ports({{"COM7:", Speaks(9600)}, {"COM2:", Speaks(2400)}}, log_);
     settings_.SetString(SettingSection::Gps, SettingKey::GpsPort, "COM9:");
     // FindGpsPort's "COM7:" step would take COM7 at once: its speed is 57600.
     RunSearch();
@@ -259,8 +257,7 @@ TEST_F(PortSearchTest, OfTwoSpeakingPortsTheSmallerNameWins) {
 TEST_F(PortSearchTest, CancelStopsTheProbersAndWithoutASearchDoesNothing) {
     receiver_->CancelPortSearch();
     EXPECT_TRUE(codes_.codes.empty());
-    ScopedFakePorts ports({{"COM1:", Silent()}, {"COM2:", Silent()}},
-                          log_);
+    ScopedFakePorts ports({{"COM1:", Silent()}, {"COM2:", Silent()}}, log_);
     receiver_->StartPortSearch();
     ASSERT_NE(nullptr, receiver_->PortDetector());
     receiver_->CancelPortSearch();
@@ -312,13 +309,27 @@ TEST(PortProber, AttemptsEndOnEmptyReadsTimeOutsAndMatches) {
     const std::string boundary = NmeaStream().substr(Sentence(kGgaBody).size() - 20, 60);
     const ProbeCase cases[] = {
         {"silent: every attempt ends at once, every speed is tried",
-         Silent(), {4800, 9600}, -3, {}, {9600, 4800}, 4},
+         Silent(),
+         {4800, 9600},
+         -3,
+         {},
+         {9600, 4800},
+         4},
         {"a slow trickle times out: both attempts run, no further speed",
-         Trickle(noise, 500), {4800, 9600}, -4, {}, {9600}, 18},
+         Trickle(noise, 500),
+         {4800, 9600},
+         -4,
+         {},
+         {9600},
+         18},
         {"a slow trickle of NMEA still matches after its time-out",
-         Trickle(boundary, 1500), {4800, 9600}, 0, {9600}, {9600}, 3},
-        {"a rate that cannot be set counts as 4800",
-         FixedRate(), {9600}, 0, {4800}, {9600}, 1},
+         Trickle(boundary, 1500),
+         {4800, 9600},
+         0,
+         {9600},
+         {9600},
+         3},
+        {"a rate that cannot be set counts as 4800", FixedRate(), {9600}, 0, {4800}, {9600}, 1},
     };
     for (const ProbeCase& c : cases) {
         SCOPED_TRACE(c.name);

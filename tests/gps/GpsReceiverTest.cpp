@@ -395,8 +395,8 @@ TEST_F(ReceiverTest, NavigatorEventsSetTheMatcherRouteAndEndTheSimulation) {
 class OneRoadMaps : public CurrentRoadMaps, public KilometrePostLookup {
 public:
     OneRoadMaps() {
-        roads_ = new fake::Layer(
-            {"kierunek", "mescal_id", "kmh_zgodnie", "kmh_przeciwnie", "id_nazwy"});
+        roads_ =
+            new fake::Layer({"kierunek", "mescal_id", "kmh_zgodnie", "kmh_przeciwnie", "id_nazwy"});
         fake::Object road;
         road.id = 7;
         road.kind = 1;
@@ -586,8 +586,7 @@ TEST_F(ReceiverTest, ZoneTimeAddsTheSettingAndSummerTimeAndRecordsTheSummerState
     const Case cases[] = {
         {"winter, +1:30", UnixMs(2026, 1, 15, 12, 0), 1, 30, 13, 30, 0},
         {"summer, +1:30", UnixMs(2026, 7, 15, 12, 0), 1, 30, 14, 30, 1},
-        {"winter, -3:30 takes the minutes negative", UnixMs(2026, 1, 15, 12, 0), -3, 30, 8, 30,
-         0},
+        {"winter, -3:30 takes the minutes negative", UnixMs(2026, 1, 15, 12, 0), -3, 30, 8, 30, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -598,8 +597,8 @@ TEST_F(ReceiverTest, ZoneTimeAddsTheSettingAndSummerTimeAndRecordsTheSummerState
         receiver_->GetZoneTime(t);
         EXPECT_EQ(c.expectedHour, t.hour);
         EXPECT_EQ(c.expectedMinute, t.minute);
-        EXPECT_EQ(c.summer, settings_.GetInt(SettingSection::ZoneTime,
-                                             SettingKey::ZoneTimeIsSummerTime));
+        EXPECT_EQ(c.summer,
+                  settings_.GetInt(SettingSection::ZoneTime, SettingKey::ZoneTimeIsSummerTime));
     }
 }
 

@@ -55,9 +55,8 @@ TEST(MatchScore, WeighsDistanceAndHeadingInSinglePrecision) {
         int32_t score;
     };
     const Case cases[] = {
-        {0, 0, false, 1000}, {0, 0, true, 1100}, {10, 20, false, 896},
-        {50, 45, false, 575}, {150, 0, false, 300}, {150, 180, true, 100},
-        {100, 180, false, 0},
+        {0, 0, false, 1000},  {0, 0, true, 1100},    {10, 20, false, 896}, {50, 45, false, 575},
+        {150, 0, false, 300}, {150, 180, true, 100}, {100, 180, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.d << " m, " << c.angle << " deg");
@@ -79,15 +78,14 @@ TEST(PositionPredictor, MovesFromFifteenKilometresAnHourByLatencyAndFourHundredM
     };
     const Case cases[] = {
         {"north, no latency: 0.4 s at 4.17 m/s", 0, 0, 0.4 * 15 / 3.6},
-        {"east, 600 ms old fix and 1000 ms display delay", 90, (600 << 12) | 1000,
-         2.0 * 15 / 3.6},
+        {"east, 600 ms old fix and 1000 ms display delay", 90, (600 << 12) | 1000, 2.0 * 15 / 3.6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MatcherSample s{kLon, kLat, c.course, 15, c.latency};
         predictor.Predict(s);
-        const double moved = HaversineDistance(kLon * 1e-6, kLat * 1e-6, s.longitude * 1e-6,
-                                               s.latitude * 1e-6);
+        const double moved =
+            HaversineDistance(kLon * 1e-6, kLat * 1e-6, s.longitude * 1e-6, s.latitude * 1e-6);
         EXPECT_NEAR(c.metres, moved, 0.15);
         if (c.course == 0) {
             EXPECT_NEAR(kLon, s.longitude, 1);
