@@ -9,6 +9,7 @@
 #include "app/LocationHistoryAdapter.h"
 #include "app/MainWindow.h"
 #include "app/PlaceStores.h"
+#include "app/RouteSimulationPoints.h"
 #include "app/VerbatimPlaceStores.h"
 #include "base/DeviceProfileManager.h"
 #include "base/DisplayControl.h"
@@ -20,6 +21,8 @@
 #include "base/StorageVolumes.h"
 #include "base/TimerQueue.h"
 #include "base/TuneMemoryDivision.h"
+#include "gps/GpsPortSearch.h"
+#include "gps/GpsReceiver.h"
 #include "graphics/FontEngine.h"
 #include "graphics/ModelSet.h"
 #include "mapdata/DataKeyProvider.h"
@@ -86,9 +89,9 @@ private:
     ProgramServices& services_;
 };
 
-// What the application services ask of the program: the settings and the
-// map manager as they are; no GPS receiver exists yet, so there is never a
-// fix.
+// What the application services ask of the program: the settings, the map
+// manager and the GPS receiver as they are (no fix while there is no
+// receiver).
 class ProgramHost : public ApplicationServicesHost {
 public:
     explicit ProgramHost(ProgramServices& services) : services_(services) {}
@@ -115,9 +118,20 @@ public:
         }
         return dates;
     }
-    int GpsState() override { return 0; }
-    bool GetFixDateTime(DateTime&) override { return false; }
-    void SetMatchingMap(bool) override {}
+    int GpsState() override {
+        const GpsReceiver* gps = services_.GetGpsReceiver();
+        return gps != nullptr ? gps->FixState() : 0;
+    }
+    bool GetFixDateTime(DateTime& out) override {
+        const GpsReceiver* gps = services_.GetGpsReceiver();
+        return gps != nullptr && gps->GetFixDateTime(out);
+    }
+    void SetMatchingMap(bool carMode) override {
+        GpsReceiver* gps = services_.GetGpsReceiver();
+        const MapManager* maps = services_.GetMapManager();
+        if (gps == nullptr) return;
+        gps->SetMatchingMap(maps != nullptr ? maps->GetMapLayerSet() : nullptr, 0, carMode);
+    }
     bool IsDialogOpen() override {
         const MainWindow* main = MainWindow::Main();
         return main != nullptr && main->TopDialog() != nullptr;
@@ -240,6 +254,8 @@ bool ProgramServices::Exists(Service s) {
             return skin_ != nullptr;
         case Service::FontCache:
             return fonts_ != nullptr;
+        case Service::GpsReceiver:
+            return gps_ != nullptr;
         default:
             return live_.count(s) != 0;
     }
@@ -249,6 +265,13 @@ void ProgramServices::Delete(Service s) {
     live_.erase(s);
     // Deleting the store saves the user file.
     // The map manager observes the settings store and goes first.
+    // The receiver stores its last position in the settings and matches on
+    // the map manager's map.
+    if (s == Service::GpsReceiver || s == Service::SettingsStore) gps_.reset();
+    if (gps_ && s == Service::MapManager) {
+        gps_->SetMatchingMap(nullptr, 0, true);
+        gps_->SetMapManager(nullptr);
+    }
     if (s == Service::MapManager || s == Service::SettingsStore) maps_.reset();
     if (s == Service::SettingsStore) {
         if (skin_) skin_->SetSettings(nullptr);
@@ -484,6 +507,10 @@ public:
     void SetFavouritesShowOnMap(bool show) override {
         if (FavouritesList* favourites = program_.GetFavourites()) favourites->SetVisible(show);
     }
+    int32_t GpsDayNightState() override {
+        const GpsReceiver* gps = program_.GetGpsReceiver();
+        return gps != nullptr ? gps->DayNightState() : 2;
+    }
 
 private:
     ProgramServices& program_;
@@ -491,11 +518,37 @@ private:
 
 }  // namespace
 
+void ProgramServices::CreateGpsReceiver() {
+    Application* app = Application::Current();
+    if (!settings_ || app == nullptr || app->timers == nullptr) return;
+    gps_ = std::make_unique<GpsReceiver>(*settings_, *app->timers,
+                                         std::make_unique<RouteSimulationPoints>());
+    gps_->SetDeviceProfiles(profiles_.get());
+    gps_->SetMapManager(maps_.get());
+    // The map-upgrade reminder is checked on every change of the fix state.
+    gps_->SetFixStateHook([] {
+        if (Application* current = Application::Current()) current->CheckMapUpgradeReminder();
+    });
+}
+
+bool ProgramServices::FindGpsPort() { return gps_ != nullptr && ::FindGpsPort(*gps_); }
+
+void ProgramServices::OpenGps() {
+    if (gps_) gps_->Open();
+}
+
+void ProgramServices::SetGpsNotifyEnabled(bool on) {
+    if (gps_) gps_->SetNotifyEnabled(on);
+}
+
+bool ProgramServices::TakeDayNightChanged() { return gps_ != nullptr && gps_->TakeDayNightChanged(); }
+
 void ProgramServices::CreateMapManager() {
     if (!settings_) return;
     // Map sets opened from now on search addresses in their geocoder files.
     RegisterFileGeocoder();
     maps_ = std::make_unique<MapManager>(*settings_, std::make_unique<ProgramMapServices>(*this));
+    if (gps_) gps_->SetMapManager(maps_.get());
 }
 
 int ProgramServices::MapSetCount() { return maps_ ? maps_->GetMapSetCount() : 0; }

@@ -17,6 +17,7 @@ class ApplicationServicesHost;
 class DeviceProfileManager;
 class DisplayControl;
 class FavouritesList;
+class GpsReceiver;
 class LocationHistory;
 class LocationHistoryStore;
 class MapManager;
@@ -114,11 +115,14 @@ public:
     bool SelectVoice(const std::string&) override { return false; }
     void PlayEventPrompt(int) override {}
 
-    void CreateGpsReceiver() override { live_.insert(Service::GpsReceiver); }
-    bool FindGpsPort() override { return false; }
-    void OpenGps() override {}
-    void SetGpsNotifyEnabled(bool) override {}
-    bool TakeDayNightChanged() override { return false; }
+    // The receiver over the settings store and the application's timer
+    // queue (nothing without either).
+    void CreateGpsReceiver() override;
+    bool FindGpsPort() override;
+    void OpenGps() override;
+    void SetGpsNotifyEnabled(bool on) override;
+    bool TakeDayNightChanged() override;
+    GpsReceiver* GetGpsReceiver() { return gps_.get(); }
     void AddPositionListener(Service) override {}
     void CreateGpsLogger(const std::string&) override { live_.insert(Service::GpsLogger); }
     void ConfigureGpsLogger(int, int) override {}
@@ -216,6 +220,9 @@ private:
     std::unique_ptr<SkinManager> skin_;
     // The UI texts of whichever skin manager is current, for the search code.
     std::unique_ptr<UiTextSource> texts_;
+    // Stores its last position in the settings and matches on the map
+    // manager's map: declared after both, so that it goes first.
+    std::unique_ptr<GpsReceiver> gps_;
     // The searches and stores of the place pools and the location history,
     // and the application services over them and over these services.
     std::unique_ptr<PlaceSearchServices> search_;

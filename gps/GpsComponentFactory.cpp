@@ -3,6 +3,7 @@
 #include "gps/CaretSentenceParser.h"
 #include "gps/FramedNmeaParser.h"
 #include "gps/FramedNmeaRecogniser.h"
+#include "gps/GpsPortProber.h"
 #include "gps/GpsSource.h"
 #include "gps/NmeaParser.h"
 #include "gps/PolygonReader.h"
@@ -21,6 +22,10 @@ void GpsComponentFactory::DeleteThread(Thread* thread) {
     thread->SetDefaultJoinTimeout(0);
     thread->Join(0);
     delete thread;
+}
+
+GpsPortProber* GpsComponentFactory::CreateProber() {
+    return new SerialPortProber(CreateTemplates(), 2000, 2000, 2);
 }
 
 SentenceTemplate* GpsComponentFactory::CreateNmeaTemplate() { return new NmeaStartTemplate; }

@@ -14,6 +14,7 @@
 #include "base/Thread.h"
 #include "gps/NumberedCollection.h"
 
+class GpsPortProber;
 class GpsSource;
 class SentenceParser;
 class SentenceSplitter;
@@ -37,6 +38,9 @@ public:
     virtual Thread* CreateThread();
     // Waits without limit for the thread to end, then deletes it.
     virtual void DeleteThread(Thread* thread);
+    // A serial prober over CreateTemplates: 2000 ms read and attempt
+    // time-outs, 2 attempts per speed.
+    virtual GpsPortProber* CreateProber();
     virtual SentenceTemplate* CreateNmeaTemplate();
     virtual SentenceTemplate* CreateFramedTemplate();
     // {0: framed recogniser, 1: NMEA start}.

@@ -5,6 +5,7 @@
 
 #include "mapdata/AddressDatabase.h"
 #include "mapdata/AttributeSchema.h"
+#include "mapdata/ColumnCache.h"
 #include "mapdata/CoordinateSystem.h"
 #include "mapdata/Geometry.h"
 #include "mapdata/GeometryMeasurements.h"
@@ -20,36 +21,6 @@ namespace {
 
 constexpr const char* kRoads = "drogi_wszystkie";
 constexpr const char* kAreas = "background1";
-
-// A column index looked up once per layer and kept while the same layer is
-// asked again. A layer made anew at the address of a deleted one is
-// recognised by the cached column no longer bearing the name.
-class ColumnCache {
-public:
-    explicit ColumnCache(const char* column) : column_(column) {}
-
-    int32_t Get(MapObjectSource* layer) {
-        AttributeSchema* schema = layer->GetSchema();
-        if (layer != layer_ || schema != schema_ || !StillNamed(schema)) {
-            layer_ = layer;
-            schema_ = schema;
-            index_ = schema != nullptr ? schema->FindColumn(column_) : -1;
-        }
-        return index_;
-    }
-
-private:
-    bool StillNamed(const AttributeSchema* schema) const {
-        // A layer without the column is asked again: it is a rare case.
-        if (schema == nullptr || index_ < 0) return false;
-        return index_ < schema->ColumnCount() && schema->GetColumn(index_)->name == column_;
-    }
-
-    const char* column_;
-    MapObjectSource* layer_ = nullptr;
-    AttributeSchema* schema_ = nullptr;
-    int32_t index_ = -1;
-};
 
 // The position descriptions and road lookups run on the UI thread; a cache
 // per thread keeps any other caller apart.

@@ -125,6 +125,39 @@ bool SetSystemTimeUtc(const SystemTime& time) {
     return true;
 }
 
+TimeZoneInfo GetHostTimeZone() {
+    tzset();
+    const time_t now = static_cast<time_t>(UtcNowMs() / 1000);
+    tm local{};
+    TimeZoneInfo info;
+    if (localtime_r(&now, &local) == nullptr) return info;
+    // The zone's offset east of UTC now, and its standard offset: the one
+    // in force in January or July, whichever is not daylight time.
+    const int32_t nowEastMin = static_cast<int32_t>(local.tm_gmtoff / 60);
+    int32_t standardEastMin = nowEastMin;
+    int32_t daylightEastMin = nowEastMin;
+    tm probe = local;
+    for (int month : {0, 6}) {
+        probe = local;
+        probe.tm_mon = month;
+        probe.tm_mday = 15;
+        probe.tm_isdst = -1;
+        const time_t t = mktime(&probe);
+        tm at{};
+        if (t == static_cast<time_t>(-1) || localtime_r(&t, &at) == nullptr) continue;
+        if (at.tm_isdst > 0) {
+            daylightEastMin = static_cast<int32_t>(at.tm_gmtoff / 60);
+        } else {
+            standardEastMin = static_cast<int32_t>(at.tm_gmtoff / 60);
+        }
+    }
+    info.biasMin = -standardEastMin;
+    info.standardBiasMin = 0;
+    info.daylightBiasMin = -(daylightEastMin - standardEastMin);
+    info.daylight = local.tm_isdst > 0;
+    return info;
+}
+
 }  // namespace platform
 
 uint32_t GetTickCountMs() { return platform::CurrentClock().TickMs(); }

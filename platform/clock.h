@@ -86,6 +86,21 @@ SystemTime GetSystemTimeUtc();
 // date or time, which leaves the offset unchanged.
 bool SetSystemTimeUtc(const SystemTime& time);
 
+// The host's time zone at the program's current time, in the device's
+// terms: minutes to add to local time to get UTC. Local time is UTC - (bias +
+// standardBias) outside daylight time and UTC - (bias + daylightBias) within
+// it. Read from the host's zone database (TZ) each time it is asked.
+struct TimeZoneInfo {
+    int32_t biasMin = 0;
+    int32_t standardBiasMin = 0;
+    // -60 for a zone that moves its clocks an hour ahead in summer; 0 for a
+    // zone without daylight time.
+    int32_t daylightBiasMin = 0;
+    // Daylight time is in force now.
+    bool daylight = false;
+};
+TimeZoneInfo GetHostTimeZone();
+
 // Conversions between calendar fields and milliseconds since 1970 (UTC).
 // FromSystemTime fails (false) for fields that name no real instant, such as
 // 31 February or hour 24.

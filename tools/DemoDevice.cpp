@@ -7,10 +7,12 @@
 
 #include "base/NumberText.h"
 #include "base/Path.h"
+#include "base/RegKey.h"
 #include "base/SettingsKeys.h"
 #include "mapdata/ObjectContainer.h"
 #include "mapdata/Rect.h"
 #include "platform/files.h"
+#include "platform/registry.h"
 #include "tools/CompleteMapSet.h"
 #include "tools/DeviceFile.h"
 #include "tools/OsmMapCompiler.h"
@@ -196,6 +198,19 @@ bool CompileMapSet(const DemoDeviceOptions& options, const fs::path& folder, std
     return written;
 }
 
+// The system's GPS intermediate driver of the demo device hands on gpsd's
+// NMEA stream: its keys name "GPD1" (the port "GPD1:"). Other values in the
+// store stay as they are.
+bool WriteGpsDriverKeys() {
+    RegKey machine("LMachine"), driver, multiplexer;
+    return RegKey::CreatePath(machine, "System\\CurrentControlSet\\GPS Intermediate Driver",
+                              driver) &&
+           driver.SetDword("IsEnabled", 1) &&
+           RegKey::CreatePath(driver, "Multiplexer", multiplexer) &&
+           multiplexer.SetString("DriverInterface", "GPD1") &&
+           platform::RegFlushKey(driver.Handle()) == 0;
+}
+
 }  // namespace
 
 bool LayOutDemoDevice(const DemoDeviceOptions& options, std::string& error) {
@@ -259,6 +274,10 @@ bool LayOutDemoDevice(const DemoDeviceOptions& options, std::string& error) {
     const std::string settings = DefaultSettingsFile(data);
     if (!WriteDeviceText(JoinPath(kDemoProgramFolder, "default.opt"), settings)) {
         error = "cannot write " + (programFolder / "default.opt").string();
+        return false;
+    }
+    if (!WriteGpsDriverKeys()) {
+        error = "cannot write the registry store in " + root.string();
         return false;
     }
     return true;

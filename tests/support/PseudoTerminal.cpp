@@ -1,6 +1,7 @@
 #include "support/PseudoTerminal.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -46,4 +47,33 @@ bool PseudoTerminal::Write(std::string_view bytes) {
 void PseudoTerminal::CloseMaster() {
     if (master_ >= 0) close(master_);
     master_ = -1;
+}
+
+int PseudoTerminal::Baud() const {
+    termios t{};
+    if (master_ < 0 || tcgetattr(master_, &t) != 0) return 0;
+    switch (cfgetospeed(&t)) {
+        case B2400:
+            return 2400;
+        case B4800:
+            return 4800;
+        case B9600:
+            return 9600;
+        case B19200:
+            return 19200;
+        case B38400:
+            return 38400;
+        case B57600:
+            return 57600;
+        case B115200:
+            return 115200;
+        default:
+            return 0;
+    }
+}
+
+int PseudoTerminal::Pending() const {
+    int n = 0;
+    if (slaveHold_ < 0 || ioctl(slaveHold_, FIONREAD, &n) != 0) return 0;
+    return n;
 }

@@ -18,6 +18,11 @@ public:
     const std::string& SlavePath() const { return slavePath_; }
     // Writes all of `bytes`; false when the write failed.
     bool Write(std::string_view bytes);
+    // The line speed the slave's user set (read through the master, which
+    // shares the line settings); 0 when unknown.
+    int Baud() const;
+    // Bytes written into the master that the slave has not read yet.
+    int Pending() const;
     // Closes the master: the slave's reader sees the device vanish.
     void CloseMaster();
 

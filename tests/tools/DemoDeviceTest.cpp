@@ -6,10 +6,12 @@
 #include <map>
 #include <sstream>
 
+#include "base/RegKey.h"
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
 #include "mapdata/MapManager.h"
 #include "mapdata/ObjectContainer.h"
+#include "platform/registry.h"
 #include "support/SharedData.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/DemoDevice.h"
@@ -92,6 +94,18 @@ TEST_F(DemoDeviceTest, LaysOutTheProgramItsFontsSettingsAndMapSet) {
     EXPECT_TRUE(root_.Exists("\\SDMMC\\Trovika\\mm.rn"));
     EXPECT_TRUE(root_.Exists("\\SDMMC\\Trovika\\Demo\\map.inf"));
 
+    // The GPS intermediate driver names gpsd's stream.
+    platform::RestartRegistry();
+    uint32_t enabled = 0;
+    EXPECT_TRUE(RegKey("LMachine\\System\\CurrentControlSet\\GPS Intermediate Driver")
+                    .QueryDword("IsEnabled", enabled));
+    EXPECT_EQ(enabled, 1u);
+    std::string port;
+    EXPECT_TRUE(
+        RegKey("LMachine\\System\\CurrentControlSet\\GPS Intermediate Driver\\Multiplexer")
+            .QueryString("DriverInterface", port));
+    EXPECT_EQ(port, "GPD1");
+
     // The program's settings store reads the default file; the start position
     // lies on the demo map's data, the built-in one does not.
     SettingsStore store("\\SDMMC\\Trovika\\trovika.opt", "\\SDMMC\\Trovika\\default.opt");
@@ -114,7 +128,12 @@ TEST_F(DemoDeviceTest, RunsAgainOverALaidOutRootKeepingWhatTheProgramWrote) {
     ASSERT_TRUE(LayOut());
     const std::string defaults = root_.ReadFile("\\SDMMC\\Trovika\\default.opt");
     root_.WriteFile("\\SDMMC\\Trovika\\trovika.opt", "[Gps]\r\nGpsX=1.000000\r\n\r\n");
-    root_.WriteFile("\\registry.ini", "kept");
+    {
+        RegKey machine("LMachine"), key;
+        ASSERT_TRUE(RegKey::CreatePath(machine, "Software\\Velmor\\Trovika", key));
+        ASSERT_TRUE(key.SetString("Application", "kept"));
+        ASSERT_EQ(0, platform::RegFlushKey(key.Handle()));
+    }
     root_.WriteFile("\\SDMMC\\Trovika\\Demo\\eu\\old.ldf", "left from an older layout");
     options_.program = outside_.Write("build2/trovika4", "newer program").string();
 
@@ -122,7 +141,10 @@ TEST_F(DemoDeviceTest, RunsAgainOverALaidOutRootKeepingWhatTheProgramWrote) {
     EXPECT_EQ(fs::read_symlink(Host("\\SDMMC\\Trovika\\trovika4")), options_.program);
     EXPECT_EQ(root_.ReadFile("\\SDMMC\\Trovika\\default.opt"), defaults);
     EXPECT_EQ(root_.ReadFile("\\SDMMC\\Trovika\\trovika.opt"), "[Gps]\r\nGpsX=1.000000\r\n\r\n");
-    EXPECT_EQ(root_.ReadFile("\\registry.ini"), "kept");
+    platform::RestartRegistry();
+    std::string kept;
+    EXPECT_TRUE(RegKey("LMachine\\Software\\Velmor\\Trovika").QueryString("Application", kept));
+    EXPECT_EQ(kept, "kept");
     EXPECT_FALSE(root_.Exists("\\SDMMC\\Trovika\\Demo\\eu\\old.ldf"));
     EXPECT_TRUE(root_.Exists("\\SDMMC\\Trovika\\Demo\\eu\\b1.ldf"));
 }

@@ -1,0 +1,159 @@
+// The GPS receiver through the real start-up and shutdown: the settings name
+// "COM2:" at 4800, which a pseudo-terminal stands for (TROVIKA_COM2), and
+// the terminal speaks NMEA. The skin and POI category checks, which cannot
+// pass yet, are answered here; the map screen is replaced by a step that
+// listens to the receiver while the timers run.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/Application.h"
+#include "app/ProgramServices.h"
+#include "base/SettingsKeys.h"
+#include "base/SettingsStore.h"
+#include "base/TimerQueue.h"
+#include "gps/GpsReceiver.h"
+#include "platform/clock.h"
+#include "support/FontFiles.h"
+#include "support/PseudoTerminal.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDeviceRoot.h"
+#include "tools/CompleteMapSet.h"
+#include "tools/NmeaDriveWriter.h"
+
+namespace {
+
+constexpr const char* kFolder = "\\SDMMC\\Trovika";
+
+// Keeps a little NMEA waiting in the terminal until destroyed.
+class NmeaWriter {
+public:
+    explicit NmeaWriter(PseudoTerminal& pty) : pty_(pty), thread_([this] { Run(); }) {}
+    ~NmeaWriter() {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+private:
+    void Run() {
+        const std::string second =
+            NmeaSentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,") + "\r\n" +
+            NmeaSentence("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W") +
+            "\r\n";
+        std::unique_lock<std::mutex> hold(lock_);
+        while (!stop_) {
+            if (pty_.Pending() < 100) pty_.Write(second);
+            wake_.wait_for(hold, std::chrono::milliseconds(2));
+        }
+    }
+
+    PseudoTerminal& pty_;
+    std::mutex lock_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+class Positions : public GpsListener {
+public:
+    void OnGpsPosition(GpsReceiver& r) override {
+        if (r.FixState() == 1) ++heard;
+    }
+    int heard = 0;
+};
+
+class GpsProgram : public ProgramServices {
+public:
+    explicit GpsProgram(std::function<void(GpsProgram&)> mainView)
+        : mainView_(std::move(mainView)) {}
+    bool CheckSkinResources() override { return true; }
+    bool SelectSkin(const std::string&) override { return true; }
+    int PoiCategoryCount() override { return 1; }
+    int ShowMessage(int text, int, int, int caption, int, bool) override {
+        messages.push_back(std::to_string(text) + "/" + std::to_string(caption));
+        return 0;
+    }
+    int RunMainView() override {
+        reachedMainView = true;
+        mainView_(*this);
+        return 0;
+    }
+
+    std::vector<std::string> messages;
+    bool reachedMainView = false;
+
+private:
+    std::function<void(GpsProgram&)> mainView_;
+};
+
+TEST(GpsStartup, TheReceiverOpensTheConfiguredPortAndItsLastFixOutlivesTheRun) {
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.Ok());
+    ScopedEnv com2("TROVIKA_COM2", pty.SlavePath().c_str());
+    NmeaWriter writer(pty);
+    platform::ManualClock clock(5000);
+    platform::ScopedClock scoped(clock);
+    TempDeviceRoot root;
+    root.SetProgramPath();
+    LinkHostFile(root, "\\SDMMC\\Trovika\\Vera.ttf", VeraFile("Vera.ttf"));
+    root.WriteFile("\\SDMMC\\Trovika\\poi_VIZ.def", "");
+    root.WriteFile("\\SDMMC\\Trovika\\trovika.opt",
+                   "[Gps]\r\nGpsPort=COM2:\r\nGpsPortSpeed=4800\r\nGpsUsed=1\r\n\r\n");
+    WritePanelStyleFile(kFolder);
+    CompleteMapSetOptions demo;
+    demo.folder = "\\SDMMC\\Trovika\\Demo";
+    ASSERT_TRUE(WriteCompleteMapSet(demo));
+
+    bool portOpen = false;
+    int32_t longitude = 0, latitude = 0, course = -1;
+    Positions positions;
+    auto mainView = [&](GpsProgram& program) {
+        GpsReceiver* gps = program.GetGpsReceiver();
+        ASSERT_NE(nullptr, gps);
+        portOpen = gps->IsPortOpen();
+        EXPECT_EQ("COM2:", gps->GetPortName());
+        gps->AddPositionListener(&positions);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (positions.heard < 3 && std::chrono::steady_clock::now() < deadline) {
+            clock.Advance(300);
+            Application::Current()->timers->Dispatch();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        gps->RemovePositionListener(&positions);
+        longitude = gps->Longitude();
+        latitude = gps->Latitude();
+        course = gps->Course();
+    };
+    auto program = std::make_unique<GpsProgram>(mainView);
+    GpsProgram* p = program.get();
+    Application::Create(nullptr, 0, "", std::move(program));
+    Application::Current()->Run();
+    EXPECT_TRUE(p->reachedMainView) << ::testing::PrintToString(p->messages);
+    Application::Shutdown();
+    // The fix's date set the program's clock; the next test starts afresh.
+    platform::SetTimeOffsetMs(0);
+
+    EXPECT_TRUE(portOpen);
+    EXPECT_GE(positions.heard, 3);
+    // 48 deg 07.038' N, 11 deg 31.000' E, heading 84.4 at 41 km/h.
+    EXPECT_NEAR(11516666, longitude, 200);
+    EXPECT_NEAR(48117300, latitude, 200);
+    EXPECT_EQ(84, course);
+    SettingsStore saved("\\SDMMC\\Trovika\\trovika.opt", "\\SDMMC\\Trovika\\default.opt");
+    EXPECT_NEAR(longitude * 1e-6, saved.GetDouble(SettingSection::Gps, SettingKey::GpsX), 2e-6);
+    EXPECT_NEAR(latitude * 1e-6, saved.GetDouble(SettingSection::Gps, SettingKey::GpsY), 4e-6);
+    EXPECT_EQ(course, saved.GetInt(SettingSection::Gps, SettingKey::GpsDir));
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+// Port discovery against devices of the host: a pseudo-terminal named by
+// TROVIKA_COM2 that speaks NMEA only while its line is set to 4800 baud, and
+// a gpsd of the test's own that the GPS intermediate driver's registry keys
+// name as "GPD1". Real time runs: opening a port waits a second.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "NmeaTestSentences.h"
+#include "base/RegKey.h"
+#include "base/SettingsKeys.h"
+#include "base/SettingsStore.h"
+#include "base/TimerQueue.h"
+#include "gps/GpsPortSearch.h"
+#include "gps/GpsReceiver.h"
+#include "platform/registry.h"
+#include "support/GpsdDaemon.h"
+#include "support/PseudoTerminal.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDeviceRoot.h"
+
+namespace {
+
+std::string OneSecond() {
+    return Sentence(kGgaBody) + "\r\n" + Sentence(kRmcBody) + "\r\n" + Sentence(kGsaBody) + "\r\n" +
+           Sentence(kVtgBody) + "\r\n";
+}
+
+// Keeps a little of what `bytes(baud)` says waiting in the terminal, as a
+// device would send it, until destroyed.
+class LineWriter {
+public:
+    LineWriter(PseudoTerminal& pty, std::function<std::string(int baud)> bytes)
+        : pty_(pty), bytes_(std::move(bytes)), thread_([this] { Run(); }) {}
+    ~LineWriter() {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+private:
+    void Run() {
+        std::unique_lock<std::mutex> hold(lock_);
+        while (!stop_) {
+            if (pty_.Pending() < 100) pty_.Write(bytes_(pty_.Baud()));
+            wake_.wait_for(hold, std::chrono::milliseconds(2));
+        }
+    }
+
+    PseudoTerminal& pty_;
+    std::function<std::string(int)> bytes_;
+    std::mutex lock_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+class CodeLog : public GpsPortSearchListener {
+public:
+    void OnGpsPortSearch(GpsReceiver&, PortSearchCode code) override { codes.push_back(int(code)); }
+    std::vector<int> codes;
+};
+
+TEST(PortDevices, APseudoTerminalSpeakingAt4800IsFoundAsCom2) {
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.Ok());
+    TempDeviceRoot root;
+    platform::RestartRegistry();
+    ScopedEnv com1("TROVIKA_COM1", nullptr);
+    ScopedEnv com2("TROVIKA_COM2", pty.SlavePath().c_str());
+    ScopedEnv com7("TROVIKA_COM7", nullptr);
+    ScopedEnv com8("TROVIKA_COM8", nullptr);
+    const std::string nmea = OneSecond();
+    const std::string noise(96, '\xF3');
+    LineWriter writer(pty, [&](int baud) { return baud == 4800 ? nmea : noise; });
+
+    SettingsStore settings("\\SDMMC\\Trovika\\trovika.opt", "\\SDMMC\\Trovika\\default.opt");
+    settings.SetInt(SettingSection::Gps, SettingKey::GpsUsed, 0);
+    TimerQueue timers;
+    GpsReceiver receiver(settings, timers);
+    CodeLog codes;
+    receiver.AddPortSearchListener(&codes);
+    receiver.StartPortSearch();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (codes.codes.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+        receiver.Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ((std::vector<int>{0, 1}), codes.codes);
+    EXPECT_EQ("COM2:", receiver.GetPortName());
+    EXPECT_EQ(4800, receiver.GetPortSpeed());
+}
+
+TEST(PortDevices, FindGpsPortReachesGpsdThroughTheIntermediateDriversKeys) {
+    const std::string gpsd = gpsd_test::FindGpsd();
+    if (gpsd.empty())
+        GTEST_SKIP() << "gpsd is not installed (Debian package gpsd): the GPS intermediate "
+                        "driver step is not tested";
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.Ok());
+    // gpsd gives up root before it opens the device.
+    ASSERT_EQ(0, chmod(pty.SlavePath().c_str(), 0666));
+    const int port = gpsd_test::FreePort();
+    ASSERT_GT(port, 0);
+    gpsd_test::GpsdProcess daemon(gpsd, pty.SlavePath(), port);
+    ASSERT_TRUE(daemon.Started());
+    const std::string nmea = OneSecond();
+    LineWriter writer(pty, [&](int) { return nmea; });
+    ASSERT_TRUE(gpsd_test::WaitListening(port, std::chrono::seconds(10)))
+        << "gpsd did not start listening";
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    ScopedEnv gpsdAddress("TROVIKA_GPSD", address.c_str());
+    ScopedEnv com7("TROVIKA_COM7", nullptr);
+    ScopedEnv com9("TROVIKA_COM9", nullptr);
+
+    TempDeviceRoot root;
+    platform::RestartRegistry();
+    {
+        RegKey machine("LMachine"), driver, multiplexer;
+        ASSERT_TRUE(RegKey::CreatePath(
+            machine, "System\\CurrentControlSet\\GPS Intermediate Driver", driver));
+        ASSERT_TRUE(driver.SetDword("IsEnabled", 1));
+        ASSERT_TRUE(RegKey::CreatePath(driver, "Multiplexer", multiplexer));
+        ASSERT_TRUE(multiplexer.SetString("DriverInterface", "GPD1"));
+    }
+    SettingsStore settings("\\SDMMC\\Trovika\\trovika.opt", "\\SDMMC\\Trovika\\default.opt");
+    settings.SetString(SettingSection::Gps, SettingKey::GpsPort, "COM9:");
+    settings.SetInt(SettingSection::Gps, SettingKey::GpsUsed, 0);
+    TimerQueue timers;
+    GpsReceiver receiver(settings, timers);
+    ASSERT_TRUE(FindGpsPort(receiver));
+    // gpsd's rate cannot be set: a match there counts as 4800.
+    EXPECT_EQ("GPD1:", receiver.GetPortName());
+    EXPECT_EQ(4800, receiver.GetPortSpeed());
+    EXPECT_EQ("GPD1:", settings.GetString(SettingSection::Gps, SettingKey::GpsPort));
+    EXPECT_EQ(4800, settings.GetInt(SettingSection::Gps, SettingKey::GpsPortSpeed));
+    platform::RestartRegistry();
+}
+
+}  // namespace
