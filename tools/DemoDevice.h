@@ -1,6 +1,7 @@
 // Lays out a demo device root: the program folder "SDMMC\Trovika" with a link
 // to the built program, links to the fonts, "default.opt", the panel styles
-// "mm.rn" and one complete map set in its own folder.
+// "mm.rn", the program's own skin kit (skin, English texts, splash pack) and
+// one complete map set in its own folder.
 //
 // Running it again over a laid-out root gives the same layout: the links and
 // "default.opt" are replaced, the map set is written afresh, and what the
