@@ -191,6 +191,7 @@ std::vector<SketchBlock> SketchLayout(std::string_view text, int32_t width, int3
         control.kind = keyword;
         control.name = std::string(fields[0]);
         control.depth = static_cast<int32_t>(groups.size()) - 1;
+        control.extra = static_cast<int32_t>(Integer(fields[6]));
         if (control.kind != "ANIMPARAMS" && control.kind != "DLGSWAPPARAMS") {
             control.x = parent.x + SketchCoordinate(fields[1], parent.width);
             control.y = parent.y + SketchCoordinate(fields[2], parent.height);

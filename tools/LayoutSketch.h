@@ -18,6 +18,7 @@ struct SketchControl {
     std::string name;
     int32_t depth = 0;                            // 0 for the controls of the dialog's body
     int32_t x = 0, y = 0, width = 0, height = 0;  // screen pixels
+    int32_t extra = 0;  // field 6: for labels and label buttons the font id
 };
 
 struct SketchBlock {

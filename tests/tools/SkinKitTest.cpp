@@ -59,57 +59,6 @@ const std::vector<int32_t> kTextIds =
          {1035, 1035}, {1095, 1095}, {1100, 1100}, {1146, 1146}, {1290, 1290}, {1311, 1312},
          {1315, 1315}, {1371, 1371}, {1376, 1376}, {1446, 1452}, {1533, 1533}, {11423, 11448}});
 
-// The DIALOG blocks of a layout text, each with the names of its controls at
-// any depth; a block is kept only when its BEGIN and END lines balance.
-std::map<std::string, std::set<std::string>> Blocks(const std::string& text,
-                                                    std::set<int32_t>& fonts) {
-    std::map<std::string, std::set<std::string>> blocks;
-    std::string dialog;
-    std::set<std::string> controls;
-    int depth = 0;
-    bool expectBegin = false;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
-        const size_t first = line.find_first_not_of(' ');
-        const std::string body = first == std::string::npos ? "" : line.substr(first);
-        if (line.rfind("DIALOG ", 0) == 0) {
-            dialog = line.substr(7);
-            controls.clear();
-            expectBegin = true;
-            depth = 0;
-        } else if (expectBegin) {
-            expectBegin = false;
-            if (line.rfind("BEGIN", 0) == 0) depth = 1;
-        } else if (depth > 0 && body.rfind("BEGIN", 0) == 0) {
-            ++depth;
-        } else if (depth > 0 && body.rfind("END", 0) == 0) {
-            if (--depth == 0) blocks[dialog] = controls;
-        } else if (depth > 0 && !body.empty()) {
-            const size_t blank = body.find(' ');
-            std::vector<std::string> fields;
-            size_t from = blank + 1;
-            while (blank != std::string::npos && from <= body.size()) {
-                size_t comma = body.find(',', from);
-                if (comma == std::string::npos) comma = body.size();
-                fields.push_back(body.substr(from, comma - from));
-                from = comma + 1;
-            }
-            EXPECT_GE(fields.size(), 7u) << dialog << ": " << body;
-            if (fields.empty()) continue;
-            controls.insert(fields[0]);
-            const std::string kind = body.substr(0, blank);
-            if ((kind == "LABEL" || kind == "FRAMELABELBUTTON") && fields.size() > 6) {
-                fonts.insert(std::atoi(fields[6].c_str()));
-            }
-        }
-    }
-    return blocks;
-}
-
 class SkinKitTest : public ::testing::Test {
 protected:
     SkinKitTest() {
@@ -170,7 +119,22 @@ TEST_F(SkinKitTest, TheSkinManagerFindsEveryFontImageTextAndLayout) {
         ASSERT_NE(text, nullptr);
         const std::string layoutText(reinterpret_cast<const char*>(text->Begin()),
                                      text->End() - text->Begin());
-        const auto blocks = Blocks(layoutText, fonts);
+        std::map<std::string, std::set<std::string>> blocks;
+        for (const SketchBlock& block : SketchLayout(layoutText, layout.width, layout.height)) {
+            if (block.dialog == "MainViewDlg") {
+                // Pixel terms grow with the screen class; percentages need not.
+                const SketchControl& north = block.controls.at(1);
+                EXPECT_EQ(north.name, "North");
+                EXPECT_EQ(north.width, 32 * layout.scale);
+                EXPECT_EQ(north.x, layout.width - 34 * layout.scale);
+            }
+            for (const SketchControl& control : block.controls) {
+                blocks[block.dialog].insert(control.name);
+                if (control.kind == "LABEL" || control.kind == "FRAMELABELBUTTON") {
+                    fonts.insert(control.extra);
+                }
+            }
+        }
         for (const auto& d : dialogs) {
             SCOPED_TRACE(d.dialog);
             auto block = blocks.find(d.dialog);
@@ -178,14 +142,6 @@ TEST_F(SkinKitTest, TheSkinManagerFindsEveryFontImageTextAndLayout) {
             for (const std::string& control : d.controls) {
                 EXPECT_TRUE(block->second.contains(control)) << control;
             }
-        }
-        // Pixel terms grow with the screen class; percentages need not.
-        for (const SketchBlock& block : SketchLayout(layoutText, layout.width, layout.height)) {
-            if (block.dialog != "MainViewDlg") continue;
-            const SketchControl& north = block.controls[1];
-            ASSERT_EQ(north.name, "North");
-            EXPECT_EQ(north.width, 32 * layout.scale);
-            EXPECT_EQ(north.x, layout.width - 34 * layout.scale);
         }
     }
     for (int32_t font : fonts) {
