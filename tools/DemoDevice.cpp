@@ -17,6 +17,7 @@
 #include "tools/DeviceFile.h"
 #include "tools/OsmMapCompiler.h"
 #include "tools/SettingsFileWriter.h"
+#include "tools/SkinKit.h"
 
 namespace fs = std::filesystem;
 
@@ -247,6 +248,12 @@ bool LayOutDemoDevice(const DemoDeviceOptions& options, std::string& error) {
     if (!ClearPlace(programFolder / "default.opt", error)) return false;
     if (!ClearPlace(programFolder / "mm.rn", error)) return false;
     if (!options.osmExtract.empty() && !CompileMapSet(options, mapSetFolder, error)) return false;
+    const fs::path skins = programFolder / "skins";
+    if (!MakeRealFolder(skins, error) || !ClearPlace(skins / kKitSkinName, error) ||
+        !ClearPlace(programFolder / kKitLanguageFile, error) ||
+        !ClearPlace(programFolder / kKitSplashFile, error)) {
+        return false;
+    }
 
     RootScope scope(root.string());
     const std::string mapSet = JoinPath(kDemoProgramFolder, options.mapSetName);
@@ -271,6 +278,7 @@ bool LayOutDemoDevice(const DemoDeviceOptions& options, std::string& error) {
         error = "the map set in " + mapSetFolder.string() + " has no data";
         return false;
     }
+    if (!WriteKit(kDemoProgramFolder, error)) return false;
     const std::string settings = DefaultSettingsFile(data);
     if (!WriteDeviceText(JoinPath(kDemoProgramFolder, "default.opt"), settings)) {
         error = "cannot write " + (programFolder / "default.opt").string();

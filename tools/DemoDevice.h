@@ -1,9 +1,10 @@
 // Lays out a demo device root: the program folder "SDMMC\Trovika" with a link
 // to the built program, links to the fonts, "default.opt", the panel styles
-// "mm.rn", one complete map set in its own folder (compiled from an
-// OpenStreetMap extract when one is given, and compiled again only when the
-// extract changed, else a small synthetic one), and in the registry store the
-// GPS intermediate driver's keys naming gpsd's stream "GPD1".
+// "mm.rn", the program's own skin kit (skin, English texts, splash pack), one
+// complete map set in its own folder (compiled from an OpenStreetMap extract
+// when one is given, and compiled again only when the extract changed, else a
+// small synthetic one), and in the registry store the GPS intermediate
+// driver's keys naming gpsd's stream "GPD1".
 //
 // Running it again over a laid-out root gives the same layout: the links and
 // "default.opt" are replaced, the map set is written afresh, and what the

@@ -22,6 +22,7 @@
 #include "support/FontFiles.h"
 #include "support/ForeignNameHolder.h"
 #include "support/TempDeviceRoot.h"
+#include "tools/DemoDevice.h"
 #include "tools/PackArchiveWriter.h"
 #include "tools/TextPackageWriter.h"
 
@@ -126,6 +127,26 @@ TEST_F(ProgramTest, LanguageAndSkinTakeTheRunPastTheLanguageStep) {
     EXPECT_EQ(r.stderrText, "Maps: No map data was found.\n");
     const std::string settings = root_.ReadFile(std::string(kFolder) + "trovika.opt");
     EXPECT_NE(settings.find("UISkin=Day.pak"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("UILanguage=en_GB"), std::string::npos) << settings;
+}
+
+// On the demo device the skin, its fonts and the English texts are found:
+// the run opens the map set and stops where the demo has nothing yet, the
+// categories of the points of interest.
+TEST_F(ProgramTest, OnTheDemoDeviceTheSkinAndLanguageStepsPass) {
+    DemoDeviceOptions options;
+    options.root = root_.HostRoot();
+    options.program = program_.string();
+    std::string error;
+    ASSERT_TRUE(LayOutDemoDevice(options, error)) << error;
+    Result r = Start();
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.stderrText.find("startup error"), std::string::npos) << r.stderrText;
+    const std::string stop = "Points of interest: The points of interest categories are missing.\n";
+    ASSERT_GE(r.stderrText.size(), stop.size()) << r.stderrText;
+    EXPECT_EQ(r.stderrText.substr(r.stderrText.size() - stop.size()), stop);
+    const std::string settings = root_.ReadFile(std::string(kFolder) + "trovika.opt");
+    EXPECT_NE(settings.find("UISkin=Trovika.pak"), std::string::npos) << settings;
     EXPECT_NE(settings.find("UILanguage=en_GB"), std::string::npos) << settings;
 }
 

@@ -93,6 +93,9 @@ TEST_F(DemoDeviceTest, LaysOutTheProgramItsFontsSettingsAndMapSet) {
     EXPECT_FALSE(root_.Exists("\\SDMMC\\Trovika\\README"));
     EXPECT_TRUE(root_.Exists("\\SDMMC\\Trovika\\mm.rn"));
     EXPECT_TRUE(root_.Exists("\\SDMMC\\Trovika\\Demo\\map.inf"));
+    for (const char* kit : {"skins\\Trovika.pak", "en_GB.txp", "sp.pak"}) {
+        EXPECT_TRUE(root_.Exists(std::string("\\SDMMC\\Trovika\\") + kit)) << kit;
+    }
 
     // The GPS intermediate driver names gpsd's stream.
     platform::RestartRegistry();
@@ -170,6 +173,9 @@ TEST_F(DemoDeviceTest, NeverWritesThroughALinkOutOfTheRoot) {
         {"\\SDMMC\\Trovika\\default.opt", false, true},
         {"\\SDMMC\\Trovika\\Vera.ttf", false, true},
         {"\\SDMMC\\Trovika\\Demo", true, true},
+        {"\\SDMMC\\Trovika\\skins\\Trovika.pak", false, true},
+        {"\\SDMMC\\Trovika\\sp.pak", false, true},
+        {"\\SDMMC\\Trovika\\skins", true, false},
         {"\\SDMMC\\Trovika", true, false},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,288 @@
+// The program's own skin kit, opened the way the program opens it.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/PackArchive.h"
+#include "graphics/Bitmap.h"
+#include "graphics/BitmapHandle.h"
+#include "graphics/ByteBuffer.h"
+#include "graphics/FontDesc.h"
+#include "graphics/ImageDecoders.h"
+#include "support/TempDeviceRoot.h"
+#include "tools/LayoutSketch.h"
+#include "tools/SkinKit.h"
+#include "ui/SkinManager.h"
+
+namespace {
+
+constexpr char kFolder[] = "\\SDMMC\\Trovika";
+
+// The ids the screens ask for; written out here rather than taken from the
+// kit's sources, so that a line dropped from a source is noticed.
+std::vector<int32_t> Ids(std::initializer_list<std::pair<int32_t, int32_t>> ranges) {
+    std::vector<int32_t> ids;
+    for (const auto& [first, last] : ranges) {
+        for (int32_t id = first; id <= last; ++id) ids.push_back(id);
+    }
+    return ids;
+}
+
+const std::vector<int32_t> kImageIds = Ids({{114, 114},
+                                            {125, 125},
+                                            {162, 179},
+                                            {226, 262},
+                                            {263, 280},
+                                            {305, 305},
+                                            {330, 335},
+                                            {361, 361},
+                                            {400, 403},
+                                            {425, 436},
+                                            {438, 455},
+                                            {548, 551},
+                                            {659, 659},
+                                            {708, 722},
+                                            {874, 875},
+                                            {906, 917},
+                                            {5000, 5015}});
+const std::vector<int32_t> kFontIds = {2000, 2001, 2010, 2018, 2021, 2022, 2023, 2026, 2027, 2029};
+const std::vector<int32_t> kTextIds =
+    Ids({{1, 3},       {7, 7},       {12, 14},     {17, 17},     {24, 25},     {28, 28},
+         {37, 37},     {76, 76},     {78, 78},     {81, 81},     {96, 97},     {172, 172},
+         {263, 263},   {389, 400},   {426, 426},   {428, 428},   {431, 432},   {454, 455},
+         {1035, 1035}, {1095, 1095}, {1100, 1100}, {1146, 1146}, {1290, 1290}, {1311, 1312},
+         {1315, 1315}, {1371, 1371}, {1376, 1376}, {1446, 1452}, {1533, 1533}, {11423, 11448}});
+
+class SkinKitTest : public ::testing::Test {
+protected:
+    SkinKitTest() {
+        root_.SetProgramPath();
+        root_.MakeDir(std::string(kFolder) + "\\skins");
+        std::string error;
+        EXPECT_TRUE(WriteKit(kFolder, error)) << error;
+    }
+
+    TempDeviceRoot root_;
+};
+
+TEST_F(SkinKitTest, TheSkinManagerFindsEveryFontImageTextAndLayout) {
+    SkinManager skin(kFolder);
+    ASSERT_TRUE(skin.ScanLanguages());
+    ASSERT_TRUE(skin.SelectSkin(kKitSkinName));
+    EXPECT_EQ(skin.CurrentSkinName(), kKitSkinName);
+    EXPECT_TRUE(skin.IsPackVersionOk());
+
+    const struct {
+        int32_t width, height, layout;
+    } sizes[] = {
+        {320, 240, 3002}, {240, 320, 3001}, {640, 480, 3010}, {480, 640, 3009}, {800, 480, 3010}};
+    for (const auto& s : sizes) {
+        SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height));
+        EXPECT_EQ(skin.FindLayoutId(s.width, s.height), s.layout);
+    }
+
+    const struct {
+        const char* dialog;
+        std::vector<std::string> controls;
+    } dialogs[] = {
+        {"MainViewDlg",
+         {"MapView",       "North",        "SelBox",     "ZoomIn",        "ZoomOut",
+          "RotLeft",       "RotRight",     "Scale",      "Menu",          "MapToolBar",
+          "Expand",        "Pos",          "Stop",       "View",          "Snd",
+          "Street",        "StreetMini",   "Arrow",      "ArrowBtn",      "ArrowLbl",
+          "TraceInit",     "PoiList",      "SpeedLimit", "LaneAssistant", "Clepsydra",
+          "BatteryStatus", "AdvertScreen", "Screenshot", "Fotoradar",     "POIAvailable"}},
+        {"MainViewDlg_Navi",
+         {"MapView", "NaviPanel", "NaviBtn", "Speed_Val", "Speed_Unit", "Dist_Val", "Dist_Unit",
+          "Time_Val", "Time_Unit", "Speed_Btn", "Dist_Btn", "Time_Btn", "LaneAssistant"}},
+        {"StartUpDlg",
+         {"TitleBar", "BottomBar", "title", "Back", "BackBack", "OK", "GoTo", "Route", "Options",
+          "GPS", "Exit", "DlgSwapType"}},
+        {"ManouverDlg",
+         {"Back", "Street", "ToTurnVal", "ToDestination", "ToVia", "Speed", "ToDestinationVal",
+          "ToViaVal", "ToViaDist", "ToDestinationDist", "Manouver", "SpeedVal", "Panel2",
+          "TrafficEvents"}},
+        {"FotoradarDlg",
+         {"Frame", "BackBack", "FotoRight", "FotoLeft", "FotoSmartLeft", "FotoCategory",
+          "SpeedCameraType", "SpeedLess", "SpeedMore", "Speed", "ToolBar"}},
+    };
+    std::set<int32_t> fonts(kFontIds.begin(), kFontIds.end());
+    for (const KitLayout& layout : kKitLayouts) {
+        SCOPED_TRACE(layout.id);
+        std::unique_ptr<ByteBuffer> text = skin.GetLayoutText(layout.id);
+        ASSERT_NE(text, nullptr);
+        const std::string layoutText(reinterpret_cast<const char*>(text->Begin()),
+                                     text->End() - text->Begin());
+        std::map<std::string, std::set<std::string>> blocks;
+        for (const SketchBlock& block : SketchLayout(layoutText, layout.width, layout.height)) {
+            if (block.dialog == "MainViewDlg") {
+                // Pixel terms grow with the screen class; percentages need not.
+                const SketchControl& north = block.controls.at(1);
+                EXPECT_EQ(north.name, "North");
+                EXPECT_EQ(north.width, 32 * layout.scale);
+                EXPECT_EQ(north.x, layout.width - 34 * layout.scale);
+            }
+            for (const SketchControl& control : block.controls) {
+                blocks[block.dialog].insert(control.name);
+                if (control.kind == "LABEL" || control.kind == "FRAMELABELBUTTON") {
+                    fonts.insert(control.extra);
+                }
+            }
+        }
+        for (const auto& d : dialogs) {
+            SCOPED_TRACE(d.dialog);
+            auto block = blocks.find(d.dialog);
+            ASSERT_NE(block, blocks.end());
+            for (const std::string& control : d.controls) {
+                EXPECT_TRUE(block->second.contains(control)) << control;
+            }
+        }
+    }
+    for (int32_t font : fonts) {
+        SCOPED_TRACE(font);
+        EXPECT_EQ(FontDesc::Parse(skin.GetFontSpec(font)).faceName, "Bitstream Vera Sans");
+    }
+
+    ASSERT_TRUE(skin.SetLanguage("en_GB"));
+    EXPECT_EQ(skin.GetLanguageInfo("en_GB").name, "English");
+    for (int32_t text : kTextIds) EXPECT_FALSE(skin.GetText(text).empty()) << "text " << text;
+}
+
+// Both image folders hold every picture, the large one at twice the size, so
+// that neither screen class scales a picture of the other.
+TEST_F(SkinKitTest, EveryImageIsInBothFoldersAtItsScale) {
+    PackArchive pack;
+    uint8_t* header = pack.Open((std::string(kFolder) + "\\skins\\" + kKitSkinName).c_str());
+    ASSERT_NE(header, nullptr);
+    for (int32_t id : kImageIds) {
+        SCOPED_TRACE(id);
+        int32_t sizes[2][2] = {};
+        for (int folder = 0; folder < 2; ++folder) {
+            const std::string name =
+                std::string(kKitImageFolders[folder].name) + "\\" + std::to_string(id) + ".PNG";
+            uint32_t size = 0;
+            uint8_t* bytes = pack.ReadMember(name.c_str(), header, size);
+            ASSERT_NE(bytes, nullptr) << name;
+            BitmapHandle bitmap;
+            LoadBitmapFromMemory(bitmap, bytes, static_cast<int32_t>(size));
+            std::free(bytes);
+            ASSERT_FALSE(bitmap.IsEmpty()) << name;
+            sizes[folder][0] = bitmap.Get()->width;
+            sizes[folder][1] = bitmap.Get()->height;
+        }
+        EXPECT_EQ(sizes[1][0], 2 * sizes[0][0]);
+        EXPECT_EQ(sizes[1][1], 2 * sizes[0][1]);
+    }
+    pack.Close(header);
+
+    // The background fills the screen of its class.
+    SkinManager skin(kFolder);
+    skin.ScanSkins();
+    ASSERT_TRUE(skin.SelectSkin(kKitSkinName));
+    for (int32_t width : {320, 640}) {
+        skin.SetScreenSize(width, width * 3 / 4);
+        BitmapHandle background;
+        skin.GetImage(background, SkinManager::kBackgroundImageId);
+        ASSERT_FALSE(background.IsEmpty());
+        EXPECT_EQ(background.Get()->width, width);
+        EXPECT_EQ(background.Get()->height, width * 3 / 4);
+    }
+}
+
+TEST_F(SkinKitTest, TheSplashPackHoldsItsScriptAndPictures) {
+    PackArchive pack;
+    uint8_t* header = pack.Open((std::string(kFolder) + "\\" + kKitSplashFile).c_str());
+    ASSERT_NE(header, nullptr);
+    uint32_t size = 0;
+    uint8_t* script = pack.ReadMember("\\animinfo", header, size);
+    ASSERT_NE(script, nullptr);
+    const std::string text(reinterpret_cast<const char*>(script), size);
+    std::free(script);
+    EXPECT_EQ(text.substr(0, 4), "101 ");
+    EXPECT_NE(text.find("\r\n102 "), std::string::npos) << "a fade into 102: " << text;
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    EXPECT_EQ(text.find("\n\n"), std::string::npos);
+
+    const struct {
+        const char* folder;
+        int32_t width, height;
+    } folders[] = {{"PNG320X240", 320, 240},
+                   {"PNG240X320", 240, 320},
+                   {"PNG640X480", 640, 480},
+                   {"PNG480X640", 480, 640}};
+    for (const auto& f : folders) {
+        for (int32_t picture : kKitSplashPictures) {
+            const std::string name =
+                std::string(f.folder) + "\\" + std::to_string(picture) + ".PNG";
+            SCOPED_TRACE(name);
+            uint8_t* bytes = pack.ReadMember(name.c_str(), header, size);
+            ASSERT_NE(bytes, nullptr);
+            BitmapHandle bitmap;
+            LoadBitmapFromMemory(bitmap, bytes, static_cast<int32_t>(size));
+            std::free(bytes);
+            ASSERT_FALSE(bitmap.IsEmpty());
+            EXPECT_EQ(bitmap.Get()->width, f.width);
+            EXPECT_EQ(bitmap.Get()->height, f.height);
+        }
+    }
+    pack.Close(header);
+}
+
+// The nine pieces of a frame are cut from one rounded rectangle: the outer
+// corner pixel of a corner piece is clear, the middle of every piece is not.
+TEST(SkinKitDrawing, FramePiecesMakeOneRoundedFrame) {
+    KitDrawing frame{"frame", 12, 12, 0x4A6E96, Ids({{1, 9}})};
+    for (int32_t scale : {1, 2}) {
+        const int32_t side = 12 * scale;
+        for (size_t piece = 0; piece < 9; ++piece) {
+            SCOPED_TRACE("scale " + std::to_string(scale) + " piece " + std::to_string(piece));
+            const std::vector<uint32_t> pixels = DrawKitImage(frame, piece, scale);
+            ASSERT_EQ(pixels.size(), size_t(side * side));
+            EXPECT_EQ(pixels[size_t(side / 2) * side + side / 2] >> 24, 255u);
+            const bool corner = piece % 2 == 0 && piece != 4;
+            const int32_t x = piece % 3 == 0 ? 0 : side - 1;
+            const int32_t y = piece / 3 == 0 ? 0 : side - 1;
+            if (corner) {
+                EXPECT_EQ(pixels[size_t(y) * side + x] >> 24, 0u) << "square corner";
+            }
+        }
+    }
+}
+
+TEST(SkinKitSources, MalformedLinesAreRefusedWithTheirLineNumber) {
+    const struct {
+        const char* name;
+        const char* images;
+        const char* texts;
+        const char* where;
+    } cases[] = {
+        {"unknown kind", "# drawings\nstar 8 8 FFFFFF 1\n", nullptr, "line 2"},
+        {"no ids", "face 8 8 FFFFFF\n", nullptr, "line 1"},
+        {"bad colour", "face 8 8 white 1\n", nullptr, "line 1"},
+        {"backward range", "face 8 8 FFFFFF 9-3\n", nullptr, "line 1"},
+        {"frame of eight", "frame 8 8 FFFFFF 1-8\n", nullptr, "line 1"},
+        {"text without tab", nullptr, "1\tYes\n2 No\n", "line 2"},
+        {"text id twice", nullptr, "1\tYes\n\n1\tNo\n", "line 3"},
+        {"empty text", nullptr, "1\t\n", "line 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        if (c.images != nullptr) {
+            std::vector<KitDrawing> drawings;
+            EXPECT_FALSE(ParseKitDrawings(c.images, drawings, error));
+        } else {
+            std::vector<std::pair<int32_t, std::string>> texts;
+            EXPECT_FALSE(ParseKitTexts(c.texts, texts, error));
+        }
+        EXPECT_NE(error.find(c.where), std::string::npos) << error;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+#include "tools/PixelFont.h"
+
+#include <array>
+
+namespace {
+
+// Five rows of three bits, the left pixel in the high bit.
+struct Glyph {
+    char c;
+    std::array<uint8_t, 5> rows;
+};
+
+constexpr Glyph kGlyphs[] = {
+    {'0', {7, 5, 5, 5, 7}}, {'1', {2, 6, 2, 2, 7}}, {'2', {7, 1, 7, 4, 7}}, {'3', {7, 1, 7, 1, 7}},
+    {'4', {5, 5, 7, 1, 1}}, {'5', {7, 4, 7, 1, 7}}, {'6', {7, 4, 7, 5, 7}}, {'7', {7, 1, 1, 2, 2}},
+    {'8', {7, 5, 7, 5, 7}}, {'9', {7, 5, 7, 1, 7}}, {'A', {2, 5, 7, 5, 5}}, {'B', {6, 5, 6, 5, 6}},
+    {'C', {3, 4, 4, 4, 3}}, {'D', {6, 5, 5, 5, 6}}, {'E', {7, 4, 6, 4, 7}}, {'F', {7, 4, 6, 4, 4}},
+    {'G', {3, 4, 5, 5, 3}}, {'H', {5, 5, 7, 5, 5}}, {'I', {7, 2, 2, 2, 7}}, {'J', {1, 1, 1, 5, 2}},
+    {'K', {5, 5, 6, 5, 5}}, {'L', {4, 4, 4, 4, 7}}, {'M', {5, 7, 7, 5, 5}}, {'N', {6, 5, 5, 5, 5}},
+    {'O', {2, 5, 5, 5, 2}}, {'P', {6, 5, 6, 4, 4}}, {'Q', {2, 5, 5, 6, 3}}, {'R', {6, 5, 6, 5, 5}},
+    {'S', {3, 4, 2, 1, 6}}, {'T', {7, 2, 2, 2, 2}}, {'U', {5, 5, 5, 5, 7}}, {'V', {5, 5, 5, 5, 2}},
+    {'W', {5, 5, 7, 7, 5}}, {'X', {5, 5, 2, 5, 5}}, {'Y', {5, 5, 2, 2, 2}}, {'Z', {7, 1, 2, 4, 7}},
+    {'_', {0, 0, 0, 0, 7}}, {'-', {0, 0, 7, 0, 0}}, {'.', {0, 0, 0, 0, 2}}, {'/', {1, 1, 2, 4, 4}},
+};
+
+const Glyph* FindGlyph(char c) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (const Glyph& glyph : kGlyphs) {
+        if (glyph.c == c) return &glyph;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int32_t PixelTextWidth(std::string_view text, int32_t scale) {
+    if (text.empty()) return 0;
+    return static_cast<int32_t>(text.size() * 4 - 1) * scale;
+}
+
+void DrawPixelText(std::vector<uint32_t>& pixels, int32_t width, int32_t height, int32_t x,
+                   int32_t y, std::string_view text, int32_t scale, uint32_t colour) {
+    for (char c : text) {
+        if (const Glyph* glyph = FindGlyph(c)) {
+            for (int32_t row = 0; row < 5 * scale; ++row) {
+                const int32_t py = y + row;
+                if (py < 0 || py >= height) continue;
+                for (int32_t column = 0; column < 3 * scale; ++column) {
+                    const int32_t px = x + column;
+                    if (px < 0 || px >= width) continue;
+                    if ((glyph->rows[row / scale] >> (2 - column / scale)) & 1) {
+                        pixels[static_cast<size_t>(py) * width + px] = colour;
+                    }
+                }
+            }
+        }
+        x += 4 * scale;
+    }
+}

@@ -1,0 +1,18 @@
+// A tiny pixel font for the kit's drawings and previews: glyphs of 3 x 5
+// pixels (digits, letters without case, "_", "-", "." and "/"), one pixel
+// apart, each pixel drawn as a scale x scale square. Characters without a
+// glyph are drawn as a blank. Pure functions; any thread.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+// Pixels of text's width and height at the scale.
+int32_t PixelTextWidth(std::string_view text, int32_t scale);
+inline int32_t PixelTextHeight(int32_t scale) { return 5 * scale; }
+
+// Draws text with its top-left corner at (x, y) into the width x height
+// pixels (0xAABBGGRR); whatever falls outside is clipped.
+void DrawPixelText(std::vector<uint32_t>& pixels, int32_t width, int32_t height, int32_t x,
+                   int32_t y, std::string_view text, int32_t scale, uint32_t colour);

@@ -1,0 +1,465 @@
+#include "tools/SkinKit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+#include "base/File.h"
+#include "base/NumberText.h"
+#include "tools/ImageFixtureWriters.h"
+#include "tools/PackArchiveWriter.h"
+#include "tools/PixelFont.h"
+#include "tools/TextPackageWriter.h"
+
+namespace {
+
+constexpr uint32_t kTransparent = 0;
+constexpr char kLanguageCode[] = "en_GB";
+constexpr char kLanguageName[] = "English";
+
+// The source's lines without their line ends, numbered from 1.
+std::vector<std::string_view> Lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string_view> Words(std::string_view line) {
+    std::vector<std::string_view> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        const size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+        if (i > start) words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+std::string LineError(const char* file, size_t number, const std::string& what) {
+    return std::string(file) + " line " + std::to_string(number) + ": " + what;
+}
+
+// 0xRRGGBB as a pixel value (alpha 255, bytes red, green, blue).
+uint32_t Pixel(uint32_t rgb, uint32_t alpha = 255) {
+    return (alpha << 24) | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+}
+
+uint32_t Shade(uint32_t rgb, int32_t percent) {
+    auto channel = [&](int shift) {
+        const int32_t value = static_cast<int32_t>((rgb >> shift) & 0xFF) * percent / 100;
+        return static_cast<uint32_t>(std::clamp(value, 0, 255)) << shift;
+    };
+    return channel(16) | channel(8) | channel(0);
+}
+
+bool IsLight(uint32_t rgb) {
+    const uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+    return r * 3 + g * 6 + b > 1280;
+}
+
+class Canvas {
+public:
+    Canvas(int32_t width, int32_t height)
+        : width_(width),
+          height_(height),
+          pixels_(static_cast<size_t>(width) * height, kTransparent) {}
+
+    void Put(int32_t x, int32_t y, uint32_t pixel) {
+        if (x >= 0 && y >= 0 && x < width_ && y < height_)
+            pixels_[static_cast<size_t>(y) * width_ + x] = pixel;
+    }
+    // Fills the rectangle [x0, x1) x [y0, y1) with corners of the radius,
+    // shading from top to bottom; outline pixels take the border colour.
+    void RoundedRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t radius, uint32_t rgb,
+                     int32_t border) {
+        for (int32_t y = y0; y < y1; ++y) {
+            for (int32_t x = x0; x < x1; ++x) {
+                const double inset = Inset(x, y, x0, y0, x1, y1, radius);
+                if (inset < 0) continue;
+                const int32_t shade = 115 - 30 * (y - y0) / std::max(1, y1 - y0);
+                Put(x, y, Pixel(inset < border ? Shade(rgb, 55) : Shade(rgb, shade)));
+            }
+        }
+    }
+    // Fills the triangle (a, b, c) with a darker one-pixel rim.
+    void Triangle(const double (&p)[3][2], uint32_t rgb) {
+        for (int32_t y = 0; y < height_; ++y) {
+            for (int32_t x = 0; x < width_; ++x) {
+                const double px = x + 0.5, py = y + 0.5;
+                double least = 1e9;
+                bool inside = true;
+                for (int i = 0; i < 3; ++i) {
+                    const double* a = p[i];
+                    const double* b = p[(i + 1) % 3];
+                    const double ex = b[0] - a[0], ey = b[1] - a[1];
+                    const double length = std::hypot(ex, ey);
+                    const double side = ((px - a[0]) * ey - (py - a[1]) * ex) / length;
+                    if (side > 0) inside = false;
+                    least = std::min(least, -side);
+                }
+                if (inside) Put(x, y, Pixel(least < 1.2 ? Shade(rgb, 50) : rgb));
+            }
+        }
+    }
+    void Disc(double cx, double cy, double radius, double ring, uint32_t ringRgb,
+              uint32_t fillRgb) {
+        for (int32_t y = 0; y < height_; ++y) {
+            for (int32_t x = 0; x < width_; ++x) {
+                const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+                if (d <= radius) Put(x, y, Pixel(d > radius - ring ? ringRgb : fillRgb));
+            }
+        }
+    }
+    void Fill(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t pixel) {
+        for (int32_t y = y0; y < y1; ++y) {
+            for (int32_t x = x0; x < x1; ++x) Put(x, y, pixel);
+        }
+    }
+    // The text centred on (cx, cy), clipped to the canvas.
+    void Label(const std::string& text, int32_t cx, int32_t cy, int32_t scale, uint32_t rgb) {
+        DrawPixelText(pixels_, width_, height_, cx - PixelTextWidth(text, scale) / 2,
+                      cy - PixelTextHeight(scale) / 2, text, scale, Pixel(rgb));
+    }
+    std::vector<uint32_t> Take() { return std::move(pixels_); }
+
+private:
+    // Distance of the pixel centre inside the rounded rectangle's edge;
+    // negative outside it.
+    static double Inset(int32_t x, int32_t y, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                        int32_t radius) {
+        const double px = x + 0.5, py = y + 0.5;
+        const double left = px - x0, right = x1 - px, top = py - y0, bottom = y1 - py;
+        const double dx = std::max(0.0, radius - std::min(left, right));
+        const double dy = std::max(0.0, radius - std::min(top, bottom));
+        if (dx > 0 && dy > 0) return radius - std::hypot(dx, dy);
+        return std::min({left, right, top, bottom});
+    }
+
+    int32_t width_, height_;
+    std::vector<uint32_t> pixels_;
+};
+
+bool ParseIdList(std::string_view word, std::vector<int32_t>& ids) {
+    const size_t dash = word.find('-', 1);
+    bool ok = true, okLast = true;
+    const int32_t first = ParseInt(word.substr(0, dash), &ok);
+    const int32_t last =
+        dash == std::string_view::npos ? first : ParseInt(word.substr(dash + 1), &okLast);
+    if (!ok || !okLast || first < 0 || last < first || last - first > 1000) return false;
+    for (int32_t id = first; id <= last; ++id) ids.push_back(id);
+    return true;
+}
+
+std::string PictureName(const std::string& folder, int32_t id) {
+    return folder + "\\" + std::to_string(id) + ".PNG";
+}
+
+// A splash picture: a night sky over a road running to the horizon, the
+// program's name and the picture number; 101 is the darker first picture.
+std::vector<uint32_t> DrawSplash(int32_t picture, int32_t width, int32_t height) {
+    Canvas canvas(width, height);
+    const bool first = picture == kKitSplashPictures[0];
+    const int32_t horizon = height * 3 / 5;
+    for (int32_t y = 0; y < height; ++y) {
+        const int32_t level = y < horizon ? 20 + 60 * y / horizon : 35;
+        const uint32_t rgb = y < horizon ? Shade(first ? 0x20305A : 0x3A6EA8, 60 + level)
+                                         : Shade(0x2E4A2E, 100 + (first ? 0 : 30));
+        canvas.Fill(0, y, width, y + 1, Pixel(rgb));
+    }
+    const double road[3][2] = {
+        {width * 0.5, horizon * 1.0}, {width * 0.85, height * 1.0}, {width * 0.15, height * 1.0}};
+    canvas.Triangle(road, first ? 0x505050 : 0x707070);
+    const int32_t scale = std::max(2, std::min(width, height) / 40);
+    canvas.Label("TROVIKA", width / 2, horizon / 2, scale, first ? 0xC0C8D0 : 0xFFFFFF);
+    canvas.Label(std::to_string(picture), width / 2, horizon / 2 + 7 * scale, scale / 2 + 1,
+                 0xF0B040);
+    return canvas.Take();
+}
+
+// A pixel term of a coordinate field times the scale: "12" and the "40" of
+// "100p-40"; a plain percentage stays as it is.
+std::string ScaleCoordinate(std::string_view field, int32_t scale) {
+    const size_t p = field.find('p');
+    if (p == std::string_view::npos) {
+        bool ok = false;
+        const int32_t value = ParseInt(field, &ok);
+        return ok ? std::to_string(value * scale) : std::string(field);
+    }
+    const size_t minus = field.find('-', p);
+    if (minus == std::string_view::npos) return std::string(field);
+    bool ok = false;
+    const int32_t value = ParseInt(field.substr(minus + 1), &ok);
+    if (!ok) return std::string(field);
+    return std::string(field.substr(0, minus + 1)) + std::to_string(value * scale);
+}
+
+// The layout text for a screen class of the scale: in the control lines of
+// the blocks, the pixel terms of the position and size fields (1 to 4) are
+// multiplied, so that controls keep their look on a larger screen.
+std::string ScaleLayout(std::string_view text, int32_t scale) {
+    std::string out;
+    int depth = 0;
+    for (std::string_view line : Lines(text)) {
+        const size_t first = std::min(line.find_first_not_of(' '), line.size());
+        const std::string_view body = line.substr(first);
+        const size_t blank = body.find(' ');
+        if (body.substr(0, 5) == "BEGIN") {
+            ++depth;
+        } else if (body.substr(0, 3) == "END") {
+            depth = std::max(0, depth - 1);
+        } else if (depth > 0 && blank != std::string_view::npos && scale != 1) {
+            std::string scaled(line.substr(0, first + blank + 1));
+            std::string_view rest = body.substr(blank + 1);
+            for (int field = 0;; ++field) {
+                const size_t comma = rest.find(',');
+                const std::string_view value = rest.substr(0, comma);
+                scaled +=
+                    field >= 1 && field <= 4 ? ScaleCoordinate(value, scale) : std::string(value);
+                if (comma == std::string_view::npos) break;
+                scaled += ',';
+                rest.remove_prefix(comma + 1);
+            }
+            out.append(scaled).append("\n");
+            continue;
+        }
+        out.append(line).append("\n");
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string KitLayoutText(const KitLayout& layout) {
+    return ScaleLayout(KitSourceText("layout.txt"), layout.scale);
+}
+
+bool ParseKitDrawings(std::string_view text, std::vector<KitDrawing>& out, std::string& error) {
+    static const std::set<std::string_view> kKinds = {"background", "frame", "face", "arrow-up",
+                                                      "arrow-down", "icon",  "sign", "lane"};
+    out.clear();
+    const std::vector<std::string_view> lines = Lines(text);
+    for (size_t n = 0; n < lines.size(); ++n) {
+        const std::vector<std::string_view> words = Words(lines[n]);
+        if (words.empty() || words[0].front() == '#') continue;
+        KitDrawing drawing;
+        bool okWidth = false, okHeight = false, okColour = false;
+        if (words.size() < 5 || !kKinds.contains(words[0])) {
+            error = LineError("images.txt", n + 1, "kind, width, height, colour and ids expected");
+            return false;
+        }
+        drawing.kind = std::string(words[0]);
+        drawing.width = ParseInt(words[1], &okWidth);
+        drawing.height = ParseInt(words[2], &okHeight);
+        drawing.colour = ParseHex(words[3], &okColour);
+        if (!okWidth || !okHeight || !okColour || drawing.width < 1 || drawing.height < 1 ||
+            words[3].size() != 6) {
+            error = LineError("images.txt", n + 1, "bad size or colour");
+            return false;
+        }
+        for (size_t w = 4; w < words.size(); ++w) {
+            if (!ParseIdList(words[w], drawing.ids)) {
+                error = LineError("images.txt", n + 1, "bad id " + std::string(words[w]));
+                return false;
+            }
+        }
+        if (drawing.kind == "frame" && drawing.ids.size() % 9 != 0) {
+            error = LineError("images.txt", n + 1, "a frame needs nine ids per piece set");
+            return false;
+        }
+        out.push_back(std::move(drawing));
+    }
+    return true;
+}
+
+std::vector<uint32_t> DrawKitImage(const KitDrawing& drawing, size_t index, int32_t scale) {
+    const int32_t w = drawing.width * scale;
+    const int32_t h = drawing.height * scale;
+    const uint32_t rgb = drawing.colour;
+    const std::string id = std::to_string(drawing.ids.at(index));
+    const uint32_t ink = IsLight(rgb) ? 0x202020 : 0xFFFFFF;
+    Canvas canvas(w, h);
+    const std::string& kind = drawing.kind;
+    if (kind == "background") {
+        for (int32_t y = 0; y < h; ++y)
+            canvas.Fill(0, y, w, y + 1, Pixel(Shade(rgb, 130 - 60 * y / h)));
+        canvas.Label(id, w - PixelTextWidth(id, scale) / 2 - 2 * scale, h - 5 * scale, scale, ink);
+        return canvas.Take();
+    }
+    if (kind == "frame") {
+        // The piece is one ninth of a rounded rectangle three pieces wide and
+        // high, so that the nine pieces put together give the whole frame.
+        const int32_t piece = static_cast<int32_t>(index % 9);
+        const int32_t column = piece % 3, row = piece / 3;
+        Canvas whole(3 * w, 3 * h);
+        whole.RoundedRect(0, 0, 3 * w, 3 * h, std::min(w, h), rgb, scale);
+        std::vector<uint32_t> all = whole.Take();
+        std::vector<uint32_t> cut(static_cast<size_t>(w) * h);
+        for (int32_t y = 0; y < h; ++y) {
+            for (int32_t x = 0; x < w; ++x) {
+                cut[static_cast<size_t>(y) * w + x] =
+                    all[static_cast<size_t>(row * h + y) * (3 * w) + column * w + x];
+            }
+        }
+        DrawPixelText(cut, w, h, (w - PixelTextWidth(id, scale)) / 2,
+                      (h - PixelTextHeight(scale)) / 2, id, scale, Pixel(ink));
+        return cut;
+    }
+    if (kind == "face") {
+        canvas.RoundedRect(0, 0, w, h, std::min(w, h) / 3, rgb, scale);
+    } else if (kind == "arrow-up" || kind == "arrow-down") {
+        const bool up = kind == "arrow-up";
+        const double top = up ? 0.5 * scale : h - 0.5 * scale;
+        const double bottom = up ? h - 0.5 * scale : 0.5 * scale;
+        const double p[3][2] = {{w / 2.0, top}, {w - 0.5 * scale, bottom}, {0.5 * scale, bottom}};
+        if (up) {
+            canvas.Triangle(p, rgb);
+        } else {
+            const double q[3][2] = {{p[0][0], p[0][1]}, {p[2][0], p[2][1]}, {p[1][0], p[1][1]}};
+            canvas.Triangle(q, rgb);
+        }
+    } else if (kind == "icon") {
+        canvas.Disc(w / 2.0, h / 2.0, std::min(w, h) / 2.0, scale, Shade(rgb, 50), rgb);
+    } else if (kind == "sign") {
+        canvas.Disc(w / 2.0, h / 2.0, std::min(w, h) / 2.0, std::min(w, h) / 8.0, rgb, 0xFFFFFF);
+        canvas.Label(id, w / 2, h / 2, scale, 0x202020);
+        return canvas.Take();
+    } else if (kind == "lane") {
+        canvas.Fill(0, 0, w, h, Pixel(0x404040));
+        for (int32_t y = 0; y < h; y += 6 * scale)
+            canvas.Fill(w / 2 - scale, y, w / 2 + scale, y + 3 * scale, Pixel(rgb));
+        canvas.Label(id, w / 2, h / 2, scale, 0xF0B040);
+        return canvas.Take();
+    }
+    canvas.Label(id, w / 2, h / 2, scale, ink);
+    return canvas.Take();
+}
+
+bool ParseKitTexts(std::string_view text, std::vector<std::pair<int32_t, std::string>>& out,
+                   std::string& error) {
+    out.clear();
+    std::set<int32_t> seen;
+    const std::vector<std::string_view> lines = Lines(text);
+    for (size_t n = 0; n < lines.size(); ++n) {
+        const std::string_view line = lines[n];
+        if (line.empty() || line.front() == '#') continue;
+        const size_t tab = line.find('\t');
+        bool ok = false;
+        const int32_t id = tab == std::string_view::npos ? 0 : ParseInt(line.substr(0, tab), &ok);
+        if (!ok || id < 0 || tab + 1 >= line.size()) {
+            error = LineError("en_GB.txt", n + 1, "\"id<TAB>text\" expected");
+            return false;
+        }
+        if (!seen.insert(id).second) {
+            error = LineError("en_GB.txt", n + 1, "id " + std::to_string(id) + " twice");
+            return false;
+        }
+        out.emplace_back(id, std::string(line.substr(tab + 1)));
+    }
+    return true;
+}
+
+bool BuildKitSkin(std::vector<uint8_t>& out, std::string& error) {
+    std::vector<KitDrawing> drawings;
+    if (!ParseKitDrawings(KitSourceText("images.txt"), drawings, error)) return false;
+    const std::string_view styles = KitSourceText("styles.txt");
+    const std::string_view layout = KitSourceText("layout.txt");
+    if (styles.empty() || layout.empty()) {
+        error = "the kit's styles or layout text is missing";
+        return false;
+    }
+    PackArchiveWriter skin;
+    skin.Add("\\styles", styles);
+    for (const KitLayout& kit : kKitLayouts) {
+        skin.Add("Layout\\" + std::to_string(kit.id), KitLayoutText(kit));
+    }
+    std::set<int32_t> drawn;
+    for (const KitImageFolder& folder : kKitImageFolders) {
+        for (const KitDrawing& drawing : drawings) {
+            for (size_t i = 0; i < drawing.ids.size(); ++i) {
+                if (folder.scale == kKitImageFolders[0].scale &&
+                    !drawn.insert(drawing.ids[i]).second) {
+                    error = "images.txt: id " + std::to_string(drawing.ids[i]) + " drawn twice";
+                    return false;
+                }
+                skin.Add(
+                    PictureName(folder.name, drawing.ids[i]),
+                    EncodeRgbaPng(DrawKitImage(drawing, i, folder.scale),
+                                  drawing.width * folder.scale, drawing.height * folder.scale));
+            }
+        }
+    }
+    out = skin.Build();
+    return true;
+}
+
+bool BuildKitLanguage(std::vector<uint8_t>& out, std::string& error) {
+    std::vector<std::pair<int32_t, std::string>> texts;
+    if (!ParseKitTexts(KitSourceText("en_GB.txt"), texts, error)) return false;
+    TextPackageWriter language(kLanguageCode, kLanguageName);
+    for (const auto& [id, text] : texts) language.Add(static_cast<uint32_t>(id), text);
+    out = language.Build();
+    return true;
+}
+
+bool BuildKitSplash(std::vector<uint8_t>& out, std::string& error) {
+    std::string script;
+    for (std::string_view line : Lines(KitSourceText("animinfo.txt"))) {
+        if (line.empty()) continue;
+        const std::vector<std::string_view> words = Words(line);
+        bool ok = words.size() == 3;
+        for (size_t i = 0; ok && i < words.size(); ++i) ParseInt(words[i], &ok);
+        if (!ok) {
+            error =
+                "animinfo.txt: \"picture delay fade\" expected in \"" + std::string(line) + "\"";
+            return false;
+        }
+        script.append(line).append("\r\n");
+    }
+    if (script.empty()) {
+        error = "animinfo.txt is empty";
+        return false;
+    }
+    PackArchiveWriter splash;
+    splash.Add("\\animinfo", script);
+    for (const char* folder : kKitSplashFolders) {
+        int32_t width = 0, height = 0;
+        std::sscanf(folder, "PNG%dX%d", &width, &height);
+        for (int32_t picture : kKitSplashPictures) {
+            splash.Add(PictureName(folder, picture),
+                       EncodeRgbaPng(DrawSplash(picture, width, height), width, height));
+        }
+    }
+    out = splash.Build();
+    return true;
+}
+
+bool WriteKit(const std::string& programFolder, std::string& error) {
+    struct Product {
+        bool (*build)(std::vector<uint8_t>&, std::string&);
+        std::string path;
+    };
+    const Product products[] = {
+        {BuildKitSkin, programFolder + "\\skins\\" + kKitSkinName},
+        {BuildKitLanguage, programFolder + "\\" + kKitLanguageFile},
+        {BuildKitSplash, programFolder + "\\" + kKitSplashFile},
+    };
+    for (const Product& product : products) {
+        std::vector<uint8_t> bytes;
+        if (!product.build(bytes, error)) return false;
+        if (WriteWholeFile(product.path, bytes.data(), bytes.size()) != 0) {
+            error = "cannot write " + product.path;
+            return false;
+        }
+    }
+    return true;
+}
