@@ -22,6 +22,7 @@
 #include "base/TuneMemoryDivision.h"
 #include "graphics/FontEngine.h"
 #include "graphics/ModelSet.h"
+#include "gps/GpsLogger.h"
 #include "mapdata/DataKeyProvider.h"
 #include "mapdata/MapFolder.h"
 #include "mapdata/MapLayerSet.h"
@@ -240,6 +241,8 @@ bool ProgramServices::Exists(Service s) {
             return skin_ != nullptr;
         case Service::FontCache:
             return fonts_ != nullptr;
+        case Service::GpsLogger:
+            return gpsLogger_ != nullptr;
         default:
             return live_.count(s) != 0;
     }
@@ -247,6 +250,7 @@ bool ProgramServices::Exists(Service s) {
 
 void ProgramServices::Delete(Service s) {
     live_.erase(s);
+    if (s == Service::GpsLogger) gpsLogger_.reset();
     // Deleting the store saves the user file.
     // The map manager observes the settings store and goes first.
     if (s == Service::MapManager || s == Service::SettingsStore) maps_.reset();
@@ -431,6 +435,25 @@ void ProgramServices::CreateStorageVolumes(const std::string& testPath) {
     storage_ = std::make_unique<StorageVolumes>();
     storage_->AddWatch(testPath, "\\", 3);
     storage_->AddListener(&g_poster);
+}
+
+void ProgramServices::CreateGpsLogger(const std::string& folder) {
+    const Application* app = Application::Current();
+    gpsLogger_ = std::make_unique<GpsLogger>(app ? app->timers : nullptr);
+    gpsLogger_->SetLogsFolder(folder);
+    gpsLogger_->SetCreator("Trovika " + ApplicationServices::GetVersionText());
+}
+
+void ProgramServices::ConfigureGpsLogger(int mode, int count) {
+    if (gpsLogger_) gpsLogger_->SetOptions(mode, count);
+}
+
+void ProgramServices::StartGpsLog(const std::string& name) {
+    if (gpsLogger_) gpsLogger_->Start(name);
+}
+
+void ProgramServices::StopGpsLog() {
+    if (gpsLogger_) gpsLogger_->Stop();
 }
 
 TimerClient* ProgramServices::DataUpdaterTimer() {

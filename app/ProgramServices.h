@@ -24,6 +24,7 @@ class PlacePoolStore;
 class PlaceSearchServices;
 class DataKeyProvider;
 class FontCache;
+class GpsLogger;
 class SettingsStore;
 class SkinManager;
 class UiTextSource;
@@ -120,11 +121,14 @@ public:
     void SetGpsNotifyEnabled(bool) override {}
     bool TakeDayNightChanged() override { return false; }
     void AddPositionListener(Service) override {}
-    void CreateGpsLogger(const std::string&) override { live_.insert(Service::GpsLogger); }
-    void ConfigureGpsLogger(int, int) override {}
+    // The GPS logger, recording into the logs folder from the application's
+    // timer queue. Handing it to the receiver waits for the receiver.
+    void CreateGpsLogger(const std::string& folder) override;
+    void ConfigureGpsLogger(int mode, int count) override;
     void SetNmeaLogger(bool) override {}
-    void StartGpsLog(const std::string&) override {}
-    void StopGpsLog() override {}
+    void StartGpsLog(const std::string& name) override;
+    void StopGpsLog() override;
+    GpsLogger* GetGpsLogger() { return gpsLogger_.get(); }
 
     // The map manager over the settings store (made when the store exists).
     void CreateMapManager() override;
@@ -210,6 +214,7 @@ private:
     std::unique_ptr<StorageVolumes> storage_;
     // Declared after the settings store, which it observes.
     std::unique_ptr<MapManager> maps_;
+    std::unique_ptr<GpsLogger> gpsLogger_;
     // The skin reads and writes settings_ while both exist; the font cache
     // goes after it.
     std::unique_ptr<FontCache> fonts_;

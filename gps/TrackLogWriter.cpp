@@ -177,6 +177,7 @@ void TrackLogWriter::Store() {
 }
 
 void TrackLogWriter::Close() {
+    if (!track_ && !nmea_) return;
     if (timers_) timers_->Stop(this);
     OnTimer();
     if (track_) track_->Close();
