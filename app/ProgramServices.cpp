@@ -21,6 +21,7 @@
 #include "base/StorageVolumes.h"
 #include "base/TimerQueue.h"
 #include "base/TuneMemoryDivision.h"
+#include "gps/GpsLogger.h"
 #include "gps/GpsPortSearch.h"
 #include "gps/GpsReceiver.h"
 #include "graphics/FontEngine.h"
@@ -256,6 +257,8 @@ bool ProgramServices::Exists(Service s) {
             return fonts_ != nullptr;
         case Service::GpsReceiver:
             return gps_ != nullptr;
+        case Service::GpsLogger:
+            return gpsLogger_ != nullptr;
         default:
             return live_.count(s) != 0;
     }
@@ -263,6 +266,11 @@ bool ProgramServices::Exists(Service s) {
 
 void ProgramServices::Delete(Service s) {
     live_.erase(s);
+    if (s == Service::GpsLogger) {
+        // The receiver's reading side must not keep a logger that is gone.
+        if (gps_) gps_->SetNmeaLogger(nullptr);
+        gpsLogger_.reset();
+    }
     // Deleting the store saves the user file.
     // The map manager observes the settings store and goes first.
     // The receiver stores its last position in the settings and matches on
@@ -454,6 +462,29 @@ void ProgramServices::CreateStorageVolumes(const std::string& testPath) {
     storage_ = std::make_unique<StorageVolumes>();
     storage_->AddWatch(testPath, "\\", 3);
     storage_->AddListener(&g_poster);
+}
+
+void ProgramServices::CreateGpsLogger(const std::string& folder) {
+    const Application* app = Application::Current();
+    gpsLogger_ = std::make_unique<GpsLogger>(app ? app->timers : nullptr);
+    gpsLogger_->SetLogsFolder(folder);
+    gpsLogger_->SetCreator("Trovika " + ApplicationServices::GetVersionText());
+}
+
+void ProgramServices::ConfigureGpsLogger(int mode, int count) {
+    if (gpsLogger_) gpsLogger_->SetOptions(mode, count);
+}
+
+void ProgramServices::SetNmeaLogger(bool attach) {
+    if (gps_) gps_->SetNmeaLogger(attach ? gpsLogger_.get() : nullptr);
+}
+
+void ProgramServices::StartGpsLog(const std::string& name) {
+    if (gpsLogger_) gpsLogger_->Start(name);
+}
+
+void ProgramServices::StopGpsLog() {
+    if (gpsLogger_) gpsLogger_->Stop();
 }
 
 TimerClient* ProgramServices::DataUpdaterTimer() {

@@ -25,6 +25,7 @@ class PlacePoolStore;
 class PlaceSearchServices;
 class DataKeyProvider;
 class FontCache;
+class GpsLogger;
 class SettingsStore;
 class SkinManager;
 class UiTextSource;
@@ -124,11 +125,14 @@ public:
     bool TakeDayNightChanged() override;
     GpsReceiver* GetGpsReceiver() { return gps_.get(); }
     void AddPositionListener(Service) override {}
-    void CreateGpsLogger(const std::string&) override { live_.insert(Service::GpsLogger); }
-    void ConfigureGpsLogger(int, int) override {}
-    void SetNmeaLogger(bool) override {}
-    void StartGpsLog(const std::string&) override {}
-    void StopGpsLog() override {}
+    // The GPS logger, recording into the logs folder from the application's
+    // timer queue, handed the receiver's sentences while attached.
+    void CreateGpsLogger(const std::string& folder) override;
+    void ConfigureGpsLogger(int mode, int count) override;
+    void SetNmeaLogger(bool attach) override;
+    void StartGpsLog(const std::string& name) override;
+    void StopGpsLog() override;
+    GpsLogger* GetGpsLogger() { return gpsLogger_.get(); }
 
     // The map manager over the settings store (made when the store exists).
     void CreateMapManager() override;
@@ -214,6 +218,7 @@ private:
     std::unique_ptr<StorageVolumes> storage_;
     // Declared after the settings store, which it observes.
     std::unique_ptr<MapManager> maps_;
+    std::unique_ptr<GpsLogger> gpsLogger_;
     // The skin reads and writes settings_ while both exist; the font cache
     // goes after it.
     std::unique_ptr<FontCache> fonts_;

@@ -1,18 +1,9 @@
 #include "mapdata/GpsLogFileReader.h"
 
 #include <algorithm>
-#include <cstring>
 
-#include "base/ByteOrder.h"
 #include "base/Path.h"
-
-namespace {
-
-// Large enough for any log the recorder writes (it uses 50); a bigger value
-// in a damaged header would ask the readers for huge buffers.
-constexpr uint32_t kMaxRecordsPerBlock = 4096;
-
-}  // namespace
+#include "mapdata/GpsLogHeader.h"
 
 bool GpsLogFileReader::Open(const std::string& path) {
     file_.Close();
@@ -21,22 +12,15 @@ bool GpsLogFileReader::Open(const std::string& path) {
     if (file_.Open(path, File::kModeRead) != File::kOk) return false;
     uint8_t header[kHeaderBytes];
     const uint32_t size = file_.GetSize();
-    const bool ok = size >= kHeaderBytes && file_.Read(header, kHeaderBytes) == kHeaderBytes;
-    const uint32_t records = ok ? ReadLe32(header) : 0;
-    const uint32_t blocks = ok ? ReadLe32(header + 4) : 0;
-    const uint32_t perBlock = ok ? ReadLe32(header + 8) : 0;
-    const bool valid = ok && ReadLe32(header + 12) == uint32_t(kRecordBytes) && perBlock > 0 &&
-                       perBlock <= kMaxRecordsPerBlock &&
-                       uint64_t(records) * kRecordBytes + kHeaderBytes == size &&
-                       std::memcmp(header + 16, "01.00.01", 9) == 0;
-    const uint32_t full = valid ? records / perBlock + (records % perBlock != 0 ? 1 : 0) : 0;
-    if (!valid || (blocks != full && blocks + 1 != full)) {
+    GpsLogHeader h;
+    if (size < kHeaderBytes || file_.Read(header, kHeaderBytes) != kHeaderBytes ||
+        !CheckGpsLogHeader(header, size, &h)) {
         file_.Close();
         return false;
     }
-    records_ = records;
-    blocks_ = blocks;
-    perBlock_ = perBlock;
+    records_ = h.records;
+    blocks_ = h.blocks;
+    perBlock_ = h.recordsPerBlock;
     size_ = size;
     return true;
 }

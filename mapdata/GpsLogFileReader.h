@@ -2,11 +2,8 @@
 // index and the track summaries: the 26-byte header and the records read a
 // block at a time. Writing logs belongs to the positioning code.
 //
-// Header (little-endian): u32 record count at 0, u32 block count at 4 (full
-// blocks, plus one for a partial last block once the log was closed), u32
-// records per block at 8, u32 record size (21) at 12, the version text
-// "01.00.01" with its zero byte at 16, one reserved byte at 25. Records
-// follow at 26.
+// The header and its check are shared with the recorder
+// (mapdata/GpsLogHeader.h).
 #pragma once
 
 #include <string>

@@ -17,3 +17,17 @@ GpsLogRecord GpsLogRecord::Decode(const uint8_t* p) {
     r.seconds = p[20];
     return r;
 }
+
+void GpsLogRecord::Encode(uint8_t* p) const {
+    StoreLe32(p, uint32_t(x));
+    StoreLe32(p + 4, uint32_t(y));
+    StoreLe16(p + 8, course);
+    StoreLe16(p + 10, speed);
+    StoreLe16(p + 12, uint16_t(altitude));
+    StoreLe16(p + 14, year);
+    p[16] = day;
+    p[17] = month;
+    p[18] = hours;
+    p[19] = minutes;
+    p[20] = seconds;
+}

@@ -19,6 +19,8 @@ struct GpsLogRecord {
 
     // The record whose 21 bytes start at p.
     static GpsLogRecord Decode(const uint8_t* p);
+    // Stores the record's 21 bytes at p.
+    void Encode(uint8_t* p) const;
 
     // The time of day as hours << 16 | minutes << 8 | seconds.
     int32_t PackedTime() const { return int32_t(hours) << 16 | int32_t(minutes) << 8 | seconds; }

@@ -1,6 +1,7 @@
 #include "tools/GpsLogWriter.h"
 
 #include "base/ByteOrder.h"
+#include "mapdata/GpsLogHeader.h"
 
 std::vector<uint8_t> EncodeGpsLogRecord(const GpsLogRecord& r) {
     std::vector<uint8_t> out;
@@ -19,14 +20,12 @@ std::vector<uint8_t> BuildGpsLog(const std::vector<GpsLogRecord>& records, uint3
     const uint32_t count = uint32_t(records.size());
     uint32_t blocks = recordsPerBlock != 0 ? count / recordsPerBlock : 0;
     if (countPartialBlock && recordsPerBlock != 0 && count % recordsPerBlock != 0) ++blocks;
-    std::vector<uint8_t> out;
-    AppendLe32(out, count);
-    AppendLe32(out, blocks);
-    AppendLe32(out, recordsPerBlock);
-    AppendLe32(out, 21);
-    const char version[9] = "01.00.01";
-    out.insert(out.end(), version, version + 9);
-    out.push_back(0);
+    GpsLogHeader header;
+    header.records = count;
+    header.blocks = blocks;
+    header.recordsPerBlock = recordsPerBlock;
+    std::vector<uint8_t> out(GpsLogHeader::kBytes);
+    header.Encode(out.data());
     for (const GpsLogRecord& r : records) {
         const std::vector<uint8_t> bytes = EncodeGpsLogRecord(r);
         out.insert(out.end(), bytes.begin(), bytes.end());

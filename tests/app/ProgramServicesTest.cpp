@@ -3,10 +3,13 @@
 #include <cstdlib>
 
 #include "app/Application.h"
+#include "app/ApplicationServices.h"
 #include "app/ProgramServices.h"
 #include "base/DeviceProfileManager.h"
+#include "gps/GpsLogger.h"
 #include "graphics/FontEngine.h"
 #include "mapdata/DataKeyProvider.h"
+#include "platform/clock.h"
 #include "support/FontFiles.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/CompleteMapSet.h"
@@ -137,6 +140,31 @@ TEST(ProgramServices, DisplayAndDeviceProfilesAreTheRealOnes) {
     s.Delete(Service::DisplayControl);
     s.Delete(Service::DeviceProfiles);
     EXPECT_EQ(s.GetDisplayControl(), nullptr);
+}
+
+// The logger markers drive the real GPS logger: what it receives while
+// recording lands in a log of the day in the folder it was given.
+TEST(ProgramServices, GpsLoggerRecordsIntoTheLogsFolder) {
+    platform::ManualClock clock(1000, 1366020000000);  // 2013-04-15
+    platform::ScopedClock scoped(clock);
+    TempDeviceRoot root;
+    root.MakeDir("\\SDMMC\\Trovika");
+    ProgramServices s;
+    s.CreateGpsLogger("\\SDMMC\\Trovika\\LOGS");
+    ASSERT_TRUE(s.Exists(Service::GpsLogger));
+    s.ConfigureGpsLogger(3, 1);
+    s.StartGpsLog("");
+    ASSERT_TRUE(s.GetGpsLogger()->IsRecording());
+    s.GetGpsLogger()->OnSentence("$GPRMC,101500,A,5224.0000,N,01654.0000,E,20.0,45,150413,,*00");
+    s.StopGpsLog();
+    EXPECT_TRUE(root.Exists("\\SDMMC\\Trovika\\LOGS\\20130415_0001.glog"));
+    const std::string gpx = root.ReadFile("\\SDMMC\\Trovika\\LOGS\\20130415_0001.glog.gpx");
+    EXPECT_NE(gpx.find("creator=\"Trovika " + ApplicationServices::GetVersionText() + "\""),
+              std::string::npos);
+    EXPECT_NE(gpx.find("<trkpt lat=\"52.4"), std::string::npos) << gpx;
+    s.Delete(Service::GpsLogger);
+    EXPECT_FALSE(s.Exists(Service::GpsLogger));
+    EXPECT_EQ(s.GetGpsLogger(), nullptr);
 }
 
 }  // namespace

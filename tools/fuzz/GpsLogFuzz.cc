@@ -1,7 +1,9 @@
 // Fuzz target of the recorded track logs (".glog") and their R-tree index
 // ("index.log1"): the input is the length of the log (2 bytes, little-endian),
-// the log, then the index. The log is opened and every block read; the index
-// is opened (or built over the log when there is none or it is refused), then
+// the log, then the index. The log is opened by the recorder's GpsLogFile and
+// every block read (a refused log must be left as it was, an empty one must
+// be gone after closing); then by the read-only reader, and the index is
+// opened (or built over the log when there is none or it is refused), then
 // asked for the speed and altitude series and the track summary.
 // fuzz-max-len: 32768
 #include <cstddef>
@@ -9,10 +11,15 @@
 #include <string>
 #include <vector>
 
+#include <cstdlib>
+#include <cstring>
+
 #include "base/File.h"
+#include "base/Path.h"
+#include "gps/GpsLogFile.h"
 #include "mapdata/GpsLogFileReader.h"
-#include "platform/files.h"
 #include "mapdata/GpsLogIndex.h"
+#include "platform/files.h"
 #include "tools/GpsLogWriter.h"
 #include "tools/fuzz/FuzzDeviceFile.h"
 #include "tools/fuzz/FuzzTarget.h"
@@ -26,6 +33,33 @@ std::string LogAndIndex(const std::vector<uint8_t>& log, const std::string& inde
     return std::string{char(log.size() & 0xFF), char(log.size() >> 8)} + FuzzBytes(log) + index;
 }
 
+std::string ReadAll(const std::string& path) {
+    File file;
+    if (file.Open(path, File::kModeRead) != File::kOk) return {};
+    std::string bytes(file.GetSize(), '\0');
+    if (file.Read(bytes.data(), int(bytes.size())) != int(bytes.size())) std::abort();
+    return bytes;
+}
+
+// The recorder's view of the log: opened read-write, every block read,
+// closed.
+void RecorderReads(const uint8_t* data, size_t size) {
+    const std::string path = WriteFuzzFile("recorded.glog", data, size, kFolder);
+    GpsLogFile log;
+    const bool opened = log.Open(path);
+    std::vector<uint8_t> block(size_t(log.RecordsPerBlock()) * 21);
+    for (uint32_t b = 0; opened && b <= log.BlockCount() && b < 64; ++b) {
+        const int bytes = log.ReadBlock(b, block.data());
+        if (bytes < 0 || size_t(bytes) > block.size()) std::abort();
+    }
+    log.Close();
+    const bool remains = IsFile(path);
+    if (!opened && (!remains || ReadAll(path) != std::string(reinterpret_cast<const char*>(data), size)))
+        std::abort();  // a refused log must stay as it was
+    if (size == 0 && remains) std::abort();  // a log without records is removed
+    platform::DeleteFile(path);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -36,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string indexPath =
         WriteFuzzFile(kIndexFile, data + 2 + logSize, size - 2 - logSize, kFolder);
     if (size - 2 - logSize == 0) platform::DeleteFile(indexPath);
+    RecorderReads(data + 2, logSize);
     GpsLogFileReader log;
     if (!log.Open(path)) return 0;
     std::vector<uint8_t> block(size_t(log.RecordsPerBlock()) * 21 + 64);

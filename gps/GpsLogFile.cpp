@@ -1,0 +1,123 @@
+#include "gps/GpsLogFile.h"
+
+#include <algorithm>
+
+#include "base/PagedFile.h"
+#include "base/Path.h"
+
+namespace {
+
+constexpr int kPageBytes = 4096;
+constexpr int kCacheBytes = 262144;
+constexpr int kHeaderInterval = 400;
+
+}  // namespace
+
+GpsLogFile::GpsLogFile() { header_ = GpsLogHeader::Fresh(); }
+
+GpsLogFile::~GpsLogFile() { Close(); }
+
+uint32_t GpsLogFile::FileSize() const { return file_ ? file_->GetSize() : 0; }
+
+bool GpsLogFile::WriteHeader() {
+    uint8_t bytes[GpsLogHeader::kBytes];
+    header_.Encode(bytes);
+    return file_->Write(0, bytes, GpsLogHeader::kBytes) == GpsLogHeader::kBytes;
+}
+
+bool GpsLogFile::Open(const std::string& path) {
+    Close();
+    auto file = std::make_unique<PagedFile>(kPageBytes, kCacheBytes);
+    if (file->Open(path.c_str(), false) != 0) return false;
+    file_ = std::move(file);
+    path_ = path;
+    const uint32_t size = file_->GetSize();
+    bool ok = true;
+    if (size == 0) {
+        header_ = GpsLogHeader::Fresh();
+        ok = WriteHeader() && file_->Flush() == 0;
+    } else {
+        uint8_t bytes[GpsLogHeader::kBytes];
+        ok = size >= uint32_t(GpsLogHeader::kBytes) &&
+             file_->Read(0, bytes, GpsLogHeader::kBytes) == GpsLogHeader::kBytes &&
+             CheckGpsLogHeader(bytes, size, &header_);
+        // Appends to a reopened log go on from its last record: the block
+        // count counts full blocks, the partial one is being filled.
+        if (ok) {
+            inBlock_ = header_.records % header_.recordsPerBlock;
+            header_.blocks = header_.records / header_.recordsPerBlock;
+        }
+    }
+    if (!ok) {
+        // Nothing was written to a file that failed the check; a file we
+        // just created is removed again.
+        file_.reset();
+        if (size == 0) DeletePath(path);
+        path_.clear();
+        header_ = GpsLogHeader::Fresh();
+        inBlock_ = 0;
+        return false;
+    }
+    // Records go through the cache; the header rewrite flushes them.
+    file_->SetWriteThrough(false);
+    return true;
+}
+
+bool GpsLogFile::IsFull() const { return file_ && FileSize() > kMaxBytes; }
+
+int GpsLogFile::Append(const GpsLogRecord& record) {
+    if (!file_ || IsFull()) return 0;
+    uint8_t bytes[kRecordBytes];
+    record.Encode(bytes);
+    if (file_->Write(FileSize(), bytes, kRecordBytes) != kRecordBytes) return 0;
+    ++header_.records;
+    if (++inBlock_ == header_.recordsPerBlock) {
+        ++header_.blocks;
+        inBlock_ = 0;
+    }
+    if (++sinceHeader_ == kHeaderInterval) {
+        file_->Flush();
+        WriteHeader();
+        file_->Flush();
+        sinceHeader_ = 0;
+    }
+    return 1;
+}
+
+void GpsLogFile::Close() {
+    if (!file_) return;
+    if (inBlock_ > 0) ++header_.blocks;
+    WriteHeader();
+    const bool empty = FileSize() <= uint32_t(GpsLogHeader::kBytes);
+    file_->Flush();
+    file_.reset();
+    if (empty) DeletePath(path_);
+    path_.clear();
+    header_ = GpsLogHeader::Fresh();
+    inBlock_ = 0;
+    sinceHeader_ = 0;
+}
+
+uint32_t GpsLogFile::BlockCount() const { return header_.blocks + (inBlock_ > 0 ? 1 : 0); }
+
+int GpsLogFile::ReadBlock(uint32_t index, uint8_t* buffer) {
+    if (!file_) return 0;
+    const uint64_t blockBytes = uint64_t(header_.recordsPerBlock) * kRecordBytes;
+    const uint64_t offset = GpsLogHeader::kBytes + uint64_t(index) * blockBytes;
+    const uint32_t size = FileSize();
+    if (offset >= size) return 0;
+    const uint64_t length = std::min<uint64_t>(blockBytes, size - offset);
+    if (length < uint64_t(kRecordBytes)) return 0;
+    // The cache hands out at most a page a request.
+    uint64_t done = 0;
+    while (done < length) {
+        const int piece = int(std::min<uint64_t>(length - done, uint64_t(kPageBytes)));
+        if (file_->Read(uint32_t(offset + done), buffer + done, piece) != piece) break;
+        done += uint64_t(piece);
+    }
+    return done > uint64_t(kRecordBytes - 1) ? int(done) : 0;
+}
+
+std::string GpsLogFile::GetFolder() const { return GetParentDir(path_); }
+
+std::string GpsLogFile::GetFileName() const { return ::GetFileName(path_); }

@@ -1,0 +1,150 @@
+#include "gps/GpsLogger.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "base/Path.h"
+#include "gps/TrackConvert.h"
+#include "gps/TrackLogWriter.h"
+#include "platform/clock.h"
+
+namespace {
+
+constexpr int kDefaultFilter = 10;
+
+// A name that stays inside the logs folder: no separator, no "..".
+bool IsPlainName(std::string_view name) {
+    return name.find('\\') == std::string_view::npos && name.find('/') == std::string_view::npos &&
+           name.find("..") == std::string_view::npos;
+}
+
+std::string CutAtLastDot(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+}  // namespace
+
+GpsLogger::GpsLogger(TimerQueue* timers)
+    : writer_(std::make_unique<TrackLogWriter>(timers, [this] {
+          return folder_.empty() ? std::string() : JoinPath(folder_, MakeDailyLogName());
+      })) {}
+
+GpsLogger::~GpsLogger() {
+    Stop();
+    writer_.reset();
+}
+
+void GpsLogger::SetFolder(const std::string& root) { SetLogsFolder(JoinPath(root, "LOGS")); }
+
+void GpsLogger::SetLogsFolder(const std::string& folder) {
+    folder_ = folder;
+    CreateDir(folder_);
+}
+
+bool GpsLogger::SetOptions(int type, int filterFlags) {
+    ScopedCriticalSection hold(lock_);
+    if (recording_) return false;
+    type_ = type >= 0 && type < 5 ? type : kNone;
+    filter_ = filterFlags >= 1 && filterFlags <= 31 ? filterFlags : kDefaultFilter;
+    return true;
+}
+
+bool GpsLogger::Start(const std::string& name) {
+    Stop();
+    if (type_ == kNone) return true;
+    if (!IsPlainName(name)) return false;
+    logName_ = name.empty() ? MakeDailyLogName() : CutAtLastDot(name);
+    if (logName_.empty()) return false;
+    logPath_ = JoinPath(folder_, logName_);
+    if (!writer_->Open(logPath_,
+                       type_ == kNmeaLog ? TrackLogWriter::kNmeaLog : TrackLogWriter::kTrackLog,
+                       filter_)) {
+        logPath_.clear();
+        return false;
+    }
+    ScopedCriticalSection hold(lock_);
+    recording_ = true;
+    return true;
+}
+
+void GpsLogger::Stop() {
+    {
+        ScopedCriticalSection hold(lock_);
+        if (!recording_) return;
+        recording_ = false;
+    }
+    writer_->Close();
+    if (type_ == kTrackToGpx || type_ == kTrackToKml) {
+        for (const std::string& path : writer_->Paths())
+            if (IsFile(path)) ConvertLog(path, type_ == kTrackToKml);
+    }
+    logPath_.clear();
+}
+
+bool GpsLogger::IsRecording() {
+    ScopedCriticalSection hold(lock_);
+    return recording_;
+}
+
+void GpsLogger::OnSentence(std::string_view sentence) {
+    ScopedCriticalSection hold(lock_);
+    if (recording_) writer_->Queue(sentence);
+}
+
+void GpsLogger::ProcessQueued() { writer_->OnTimer(); }
+
+void GpsLogger::ConvertLog(const std::string& path, bool kml) {
+    const std::string name = GetFileName(path);
+    if (kml)
+        ConvertLogToKml(path, path + ".kml", name);
+    else
+        ConvertLogToGpx(path, path + ".gpx", name, creator_);
+}
+
+bool GpsLogger::ConvertToGpx(const std::string& logName) {
+    if (!IsPlainName(logName)) return false;
+    const std::string base = CutAtLastDot(logName);
+    return ConvertLogToGpx(JoinPath(folder_, base + ".glog"), JoinPath(folder_, base + ".gpx"),
+                           base, creator_);
+}
+
+bool GpsLogger::ConvertToKml(const std::string& logName) {
+    if (!IsPlainName(logName)) return false;
+    const std::string base = CutAtLastDot(logName);
+    return ConvertLogToKml(JoinPath(folder_, base + ".glog"), JoinPath(folder_, base + ".kml"),
+                           base);
+}
+
+void GpsLogger::ConvertCurrentToGpx() {
+    if (!logPath_.empty() && IsFile(logPath_)) ConvertLog(logPath_, false);
+}
+
+void GpsLogger::ConvertCurrentToKml() {
+    if (!logPath_.empty() && IsFile(logPath_)) ConvertLog(logPath_, true);
+}
+
+std::string GpsLogger::MakeDailyLogName() const {
+    // The device keeps no time zone here: the program's clock date is used.
+    const platform::SystemTime today = platform::GetSystemTimeUtc();
+    char pattern[32];
+    std::snprintf(pattern, sizeof pattern, "%04u%02u%02u_*.glog", unsigned(today.year % 10000),
+                  unsigned(today.month % 100), unsigned(today.day % 100));
+    std::vector<FolderEntry> entries;
+    ListFolder(folder_, pattern, entries);
+    long largest = 0;
+    for (const FolderEntry& e : entries) {
+        const size_t dot = e.name.rfind('.');
+        const size_t bar = e.name.rfind('_', dot);
+        if (dot == std::string::npos || bar == std::string::npos) continue;
+        const std::string digits = e.name.substr(bar + 1, dot - bar - 1);
+        char* end = nullptr;
+        const long n = std::strtol(digits.c_str(), &end, 10);
+        if (!digits.empty() && *end == '\0' && n > largest && n < 100000000) largest = n;
+    }
+    char name[48];
+    std::snprintf(name, sizeof name, "%04u%02u%02u_%04ld.glog", unsigned(today.year % 10000),
+                  unsigned(today.month % 100), unsigned(today.day % 100), largest + 1);
+    return name;
+}
