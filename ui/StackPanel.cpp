@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "ui/LayoutNode.h"
+
 StackPanel::StackPanel(std::string text, int id, int orientation, std::string name)
     : UiElement(std::move(text), id, std::move(name)), orientation_(orientation) {
     SetAutoSize(false);
@@ -50,4 +52,14 @@ void StackPanel::OnLayout() {
     } else {
         SetSize(across, y);
     }
+}
+
+void StackPanel::ApplyLayout(const LayoutNode* node) {
+    UiElement::ApplyLayout(node);
+    if (!node || node->kind != LayoutNode::kToolbar) return;
+    const auto* bar = dynamic_cast<const LayoutToolbarNode*>(node);
+    if (!bar) return;
+    orientation_ = bar->orientation == -1 ? kColumn : bar->orientation;
+    spacing_ = bar->spacing == -1 ? 0 : bar->spacing;
+    Relayout(false);
 }
