@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,11 +65,13 @@ bool StartsWith(std::string_view text, std::string_view word) {
     return text.substr(0, word.size()) == word;
 }
 
-int32_t ClampToInt32(__int128 value) {
-    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
-    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
-    if (value < kMin) return kMin;
-    if (value > kMax) return kMax;
+// Pixel values are kept within this far beyond any screen, so that the sums
+// elements make of nested positions and sizes cannot overflow.
+constexpr int32_t kMaxPixels = 1 << 20;
+
+int32_t ClampPixels(__int128 value) {
+    if (value < -kMaxPixels) return -kMaxPixels;
+    if (value > kMaxPixels) return kMaxPixels;
     return static_cast<int32_t>(value);
 }
 
@@ -475,7 +476,7 @@ std::optional<Size> lastSize;
 
 int32_t ParseLayoutCoordinate(std::string_view field, int32_t dimension) {
     const size_t p = field.find('p');
-    if (p == std::string_view::npos) return ParseInt(field.substr(0, field.find('.')));
+    if (p == std::string_view::npos) return ClampPixels(ParseInt(field.substr(0, field.find('.'))));
     const std::string_view number = field.substr(0, p);
     const size_t point = number.find('.');
     const int64_t whole = ParseInt(number.substr(0, point));
@@ -494,7 +495,7 @@ int32_t ParseLayoutCoordinate(std::string_view field, int32_t dimension) {
     const std::string_view after = field.substr(p + 1);
     const size_t minus = after.find('-');
     if (minus != std::string_view::npos) result -= ParseInt(after.substr(minus + 1));
-    return ClampToInt32(result);
+    return ClampPixels(result);
 }
 
 void ReadLayoutText(ByteBuffer& text, int32_t width, int32_t height) {

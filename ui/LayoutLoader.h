@@ -32,6 +32,6 @@ void ReadLayoutText(ByteBuffer& text, int32_t width, int32_t height);
 
 // One coordinate field against the dimension it is relative to: pixels (a
 // fraction dropped), a percentage in 16.16 fixed point rounded twice, or a
-// percentage minus pixels. Malformed text reads 0; results beyond int32 are
-// clamped.
+// percentage minus pixels. Malformed text reads 0; results are clamped to
+// +-1048576 pixels.
 int32_t ParseLayoutCoordinate(std::string_view field, int32_t dimension);

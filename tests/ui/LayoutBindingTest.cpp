@@ -116,6 +116,7 @@ TEST_F(LayoutBindingTest, AToolBarTakesOrientationAndSpacingOnlyFromAToolbarNode
         "TOOLBAR Row,0,0,1,1,0,0,1,0,5\n"
         "TOOLBAR Default,0,0,1,1,0,0\n"
         "BOX Box,0,0,1,1,0,0,1,0,5\n"
+        "TOOLBAR Huge,0,0,1,1,0,0,1,0,2147483647\n"
         "END\n",
         320, 240);
     const struct {
@@ -127,6 +128,7 @@ TEST_F(LayoutBindingTest, AToolBarTakesOrientationAndSpacingOnlyFromAToolbarNode
         {"Row", StackPanel::kRow, 5, {80, 20}},
         {"Default", StackPanel::kColumn, 0, {40, 30}},
         {"Box", StackPanel::kRow, 1, {72, 20}},  // another kind: the panel keeps its values
+        {"Huge", StackPanel::kRow, 2147483647, {1 << 24, 20}},  // the sum stays bounded
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.node);

@@ -73,8 +73,11 @@ TEST_F(LayoutLoaderTest, CoordinatesArePixelsOrPercentagesRoundedTwice) {
         {"50p+10", 240, 120},  // no plus
         {"100p", 0, 0},
         {"p", 320, 0},
-        {"99999999p", INT32_MAX, INT32_MAX},
-        {"-99999999p", INT32_MAX, INT32_MIN},
+        {"99999999p", INT32_MAX, 1 << 20},
+        {"-99999999p", INT32_MAX, -(1 << 20)},
+        {"2147483647", 320, 1 << 20},
+        {"1048577", 320, 1 << 20},
+        {"-1048576", 320, -(1 << 20)},
         {"0p-2147483648", 100, 0},  // "-" then an int32 that overflows reads 0
         {"0p--5", 100, 5},          // the integer after the first minus is -5
     };
