@@ -39,6 +39,7 @@
 #include "search/UiTextSource.h"
 #include "ui/Dialog.h"
 #include "ui/FontCache.h"
+#include "ui/LayoutLoader.h"
 #include "ui/SkinManager.h"
 
 namespace {
@@ -392,6 +393,12 @@ std::vector<std::string> ProgramServices::GetLanguages() {
 std::string ProgramServices::CurrentLanguage() {
     return skin_ ? skin_->GetCurrentLanguage() : std::string();
 }
+
+bool ProgramServices::LoadLayouts(int width, int height, bool force) {
+    return ::LoadLayouts(skin_.get(), width, height, force);
+}
+
+void ProgramServices::FreeLayouts() { ::FreeLayouts(); }
 
 void ProgramServices::LoadSkinPacks(int width, int height) {
     if (skin_) skin_->SetScreenSize(width, height);

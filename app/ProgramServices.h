@@ -82,11 +82,12 @@ public:
     bool SetLanguage(const std::string& code) override;
     std::vector<std::string> GetLanguages() override;
     std::string CurrentLanguage() override;
-    // No layout reader exists yet: no layouts load.
-    bool LoadLayouts(int, int, bool) override { return false; }
+    // The skin's layout for the screen size; false without a skin manager
+    // or a layout for the size.
+    bool LoadLayouts(int width, int height, bool force) override;
     // The skin's size folder, screen class and user background.
     void LoadSkinPacks(int width, int height) override;
-    void FreeLayouts() override {}
+    void FreeLayouts() override;
     void InitKeyBindings() override {}
     void HandleKey(uint32_t key, Dialog* top) override;
 

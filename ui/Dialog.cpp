@@ -78,6 +78,8 @@ void Dialog::OnWindowClose() {
 
 void Dialog::BindLayout() {
     Detach(true);
+    layout_.SetName(layoutName_);
+    if (layout_.Resolve() && viewBox_) viewBox_->ApplyLayout(layout_.Node());
     UpdateBars();
     Attach(true);
     Relayout(true);

@@ -16,6 +16,7 @@
 #include "graphics/Bitmap.h"
 #include "graphics/BitmapHandle.h"
 #include "graphics/UiRect.h"
+#include "ui/LayoutNode.h"
 #include "ui/UiElement.h"
 
 class Dialog : public UiElement {
@@ -58,9 +59,14 @@ public:
 
     void SetLayoutName(const std::string& name) { layoutName_ = name; }
     const std::string& GetLayoutName() const { return layoutName_; }
-    // Detaches the tree, lets the bars follow the state, attaches it again
-    // and lays it out.
+    // Detaches the tree; resolves the layout name among the loaded layouts
+    // and, when found, places the view box and every named element in it
+    // from the dialog's tree (not found: nothing moves); lets the bars
+    // follow the state, attaches the tree again and lays it out.
     virtual void BindLayout();
+    // The dialog's layout tree as last resolved; none before a binding found
+    // it and after the layouts were reloaded.
+    const LayoutGroupNode* LayoutRoot() const { return layout_.Node(); }
 
     virtual UiRect GetAnimationRect(int kind);
     // Called once when the main window pushes the dialog; answers 0.
@@ -143,6 +149,7 @@ protected:
     bool overlay_ = false;
     int endCode_ = kEndOk;
     std::string layoutName_;
+    DialogLayoutRef layout_;
     int swapKind_ = 0;
     uint32_t swapElapsed_ = 0;
     uint32_t swapDuration_ = 0;

@@ -24,6 +24,9 @@ public:
     void OnChildAdded(UiElement* child) override;
     void OnChildRemoved(UiElement* child) override;
     void OnLayout() override;
+    // Places the panel; a TOOLBAR node also sets the orientation (-1 a
+    // column) and the spacing (-1 none).
+    void ApplyLayout(const LayoutNode* node) override;
 
 private:
     int orientation_;

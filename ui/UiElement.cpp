@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "ui/DialogHost.h"
+#include "ui/LayoutNode.h"
 #include "ui/SkinManager.h"
 
 namespace {
@@ -367,4 +368,34 @@ void UiElement::RemoveListener(ControlListener* listener) {
 void UiElement::NotifyListeners(UiElement* sender, int code) {
     for (ControlListener* l : std::vector<ControlListener*>(listeners_))
         l->OnControlEvent(sender, code);
+}
+
+void UiElement::ApplyLayout(const LayoutNode* node) {
+    if (!node) return;
+    if (autoSize_ || node->width < 1 || node->height < 1) {
+        x_ = node->x;
+        y_ = node->y;
+        Relayout(false);
+    } else {
+        SetRect({node->x, node->y, node->width, node->height});
+    }
+    alignment_ = node->alignment == -1 ? 0 : node->alignment;
+    Relayout(false);
+    switch (node->kind) {
+        case LayoutNode::kBox:
+        case LayoutNode::kPage:
+        case LayoutNode::kFrame:
+        case LayoutNode::kFrameLabelButton:
+        case LayoutNode::kNaviPanel:
+        case LayoutNode::kToolbar:
+        case LayoutNode::kFrameButton:
+            break;
+        default:
+            return;
+    }
+    const auto* group = dynamic_cast<const LayoutGroupNode*>(node);
+    if (!group) return;
+    // A child may be moved or replaced while it is placed: walk a copy.
+    const std::vector<UiElement*> children = children_;
+    for (UiElement* child : children) child->ApplyLayout(group->FindChild(child->Name()));
 }

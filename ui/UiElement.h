@@ -16,6 +16,7 @@
 #include "graphics/UiRect.h"
 
 class Bitmap;
+class LayoutNode;
 class UiElement;
 
 struct UiSize {
@@ -96,6 +97,13 @@ public:
     // The dialog the element lives in; for a dialog, its opener.
     virtual UiElement* GetHost() const { return host_; }
     virtual void OnPostedMessage(int) {}
+    // Places the element from its layout node: none changes nothing; under
+    // auto-size or for a node width or height below 1 only the position is
+    // taken, else the rectangle (size clamped); the alignment (-1 as 0). A
+    // node of a container kind then goes on to the children: each gets the
+    // child node of its name, or none. Overrides run this first, then read
+    // the values of their own kind when the node is of that kind.
+    virtual void ApplyLayout(const LayoutNode* node);
     // Answers 1 when the message was posted.
     virtual int PostMessage(int code, UiElement* target);
     void OnControlEvent(UiElement*, int) override {}

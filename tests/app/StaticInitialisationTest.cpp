@@ -29,6 +29,7 @@
 #include "search/PoiDetectLog.h"
 #include "ui/EmptyText.h"
 #include "ui/KeyBindingTable.h"
+#include "ui/LayoutNode.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ int CheckGlobals() {
     CheckBlocks(RecordArena, 512, "record arena");
 
     Check(KeyBindingTable.empty(), "key bindings empty");
+    Check(LoadedLayoutTable.empty(), "layout table empty");
 
     CheckChannel(AutoZoomerLog, "AUTO_ZOOMER");
 
