@@ -20,7 +20,6 @@ protected:
 
     static AsciiGraphOptions Options() {
         AsciiGraphOptions o;
-        o.classMasks = {0x2};
         o.ways = {{"main", "ABC"}};
         o.shortcuts = {"main"};
         return o;

@@ -24,7 +24,6 @@ AsciiGraphOptions StreetOptions(int gridCells) {
     AsciiGraphOptions o;
     o.gridCells = gridCells;
     o.ways = {{"one-way BC", "BC", true, 20}};
-    o.classMasks = {0x2};
     return o;
 }
 
@@ -79,7 +78,6 @@ TEST(LegBuilderTest, AConnectorEdgeBecomesTheTwoEdgesItStandsFor) {
     connector.oneWay = true;
     {
         AsciiGraphOptions o;
-        o.classMasks = {0x2};
         o.turnBans = {"XA>AB"};
         LegWorld world(map, o, {connector});
         uint32_t first = 0;

@@ -1,4 +1,4 @@
-// A drawn graph (with extra edges the drawing cannot show, such as
+// A drawn graph of roads of one class (with extra edges the drawing cannot show, such as
 // connectors) saved in a map set, with a route search, a blockade set and a
 // leg builder over it, for the tests of leg building, turn-arounds and
 // closures. Legs are described by the letters at the two ends of each
@@ -29,6 +29,10 @@ public:
         }
         GraphInput in = ascii_.Input();
         for (const GraphInputEdge& e : extra) in.edges.push_back(e);
+        // A closed edge decodes with class code 0: its word is refused by
+        // every profile, and the roads themselves use code 1.
+        in.classMasks = {0xFFFFFFFF, 0x2};
+        for (GraphInputEdge& e : in.edges) e.classCode = 1;
         encoded_ = EncodeGraph(in);
         EXPECT_TRUE(world_.Add("1", encoded_));
         graph_ = &world_.Load();
