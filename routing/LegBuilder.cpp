@@ -303,8 +303,14 @@ int LegBuilder::CompleteSegments(std::deque<EdgeSegment>& segments, const RoadPo
                 } else if (second != u) {
                     ReverseSegment(s);
                 }
-            } else if (graph_.GetTwinInBlockOf(second, u) <= 0) {
-                ReverseSegment(s);
+            } else {
+                // Keep the segment only when its second node meets the next
+                // segment there: having some twin in that block is not
+                // enough when the segment itself crosses the border.
+                const int64_t twin = graph_.GetTwinInBlockOf(second, u);
+                if (twin <= 0 || (static_cast<uint32_t>(twin) != u &&
+                                  static_cast<int32_t>(twin) != next.secondNode))
+                    ReverseSegment(s);
             }
         } else if (i > 0) {
             auto p = static_cast<uint32_t>(segments[i - 1].secondNode);
