@@ -98,3 +98,26 @@ TEST(LegBuilderTest, AConnectorEdgeBecomesTheTwoEdgesItStandsFor) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LegBuilderTest, ACarHeadingAwayFromItsRouteTurnsRoundFirst) {
+    // The car stands on N-S heading for S, and the route leaves by N. With
+    // headings in use it drives on to the junction J, turns round by the
+    // loop P-Q-R (either way round: both cost the same), comes back and
+    // drives S-N; the removal of loops sees S twice on N-S and cuts nothing.
+    const char map[] =
+        "            P---Q\n"
+        "            |   |\n"
+        "M---N---S---J---R\n";
+    LegWorld world(map, {});
+    world.Builder().SetUseHeadings(true);
+    const RoadPosition a = On(world.Edge('N', 'S'), 500, world.Node('S'));
+    const RoadPosition b = On(world.Edge('M', 'N'), 500);
+    const std::string leg = world.Leg(a, b);
+    EXPECT_TRUE(leg == "NS SJ JP PQ QR RJ JS SN NM" || leg == "NS SJ JR RQ QP PJ JS SN NM") << leg;
+    world.Builder().SetUseHeadings(false);
+    EXPECT_EQ(world.Leg(a, b), "SN NM") << "without headings the car may go either way";
+}
+
+}  // namespace
