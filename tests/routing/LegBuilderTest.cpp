@@ -121,3 +121,23 @@ TEST(LegBuilderTest, ACarHeadingAwayFromItsRouteTurnsRoundFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LegBuilderTest, AShortcutOnTheOverviewComesBackAsTheEdgesItStandsFor) {
+    // B-C-D-E is one overview edge; the search may go up to the overview
+    // at B and down at E, and the leg lists the streets.
+    const char map[] = "A---B---C---D---E---F\n";
+    AsciiGraphOptions o;
+    o.ways = {{"main", "BCDE"}};
+    o.shortcuts = {"main"};
+    LegWorld world(map, o);
+    int32_t length = 0;
+    EXPECT_EQ(world.Leg(On(world.Edge('A', 'B'), 300), On(world.Edge('E', 'F'), 600), &length),
+              "AB BC CD DE EF");
+    EXPECT_EQ(length, 2000);
+    EXPECT_EQ(world.Leg(On(world.Edge('E', 'F'), 600), On(world.Edge('A', 'B'), 300)),
+              "FE ED DC CB BA");
+}
+
+}  // namespace
