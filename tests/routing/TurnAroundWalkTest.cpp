@@ -3,6 +3,9 @@
 // each branch and keeps the cheapest loop back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <map>
 #include <string>
 
 #include "routing/TurnAroundWalk.h"
@@ -95,6 +98,80 @@ TEST(TurnAroundWalkTest, OfTwoLoopsOfEqualCostTheFirstBranchStays) {
     const Walked w = Walk(world, 'A', 'B', 'B');
     EXPECT_EQ(w.result, TurnAroundWalk::kJunction);
     EXPECT_EQ(w.edges, first == world.Edge('B', 'C') ? "BC CE DE BD" : "BD DE CE BC");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TurnAroundWalkTest, ALoopSearchThatKeepsCrossingClosuresGivesUpAtAHundred) {
+    // A-J leads to the junction J of a ring of 120 edges (caller nodes 1 =
+    // J, 2 = P, ... 119, edges 1..119 from node i to the next) with a long
+    // chord from node 10 to node 110. Closures live in the blockade set,
+    // not yet in the graph, so loops cross them: with the whole ring closed
+    // the first search crosses over a hundred and the walk gives up; with
+    // three closed on the short way, they are closed for the search and the
+    // loop takes the chord.
+    GraphInput in;
+    in.gridCells = 1;
+    in.classMasks = {0xFFFFFFFF, 0x2};
+    in.nodes.push_back({0, 0, 0});     // A
+    in.nodes.push_back({1000, 0, 0});  // J
+    const int ring = 120;
+    for (int i = 1; i < ring; ++i) {
+        const double t = 6.283185307179586 * i / ring;
+        in.nodes.push_back(
+            {int32_t(1000 + 500 - 500 * std::cos(t)), int32_t(500 * std::sin(t)), 0});
+    }
+    auto edge = [&in](int from, int to) {
+        GraphInputEdge e;
+        e.from = from;
+        e.to = to;
+        e.length = 30;
+        e.classCode = 1;
+        in.edges.push_back(e);
+    };
+    edge(0, 1);
+    for (int i = 1; i < ring; ++i) edge(i, i + 1 == ring ? 1 : i + 1);
+    edge(10, 110);
+    in.edges.back().length = 5000;
+    const EncodedGraph encoded = EncodeGraph(in);
+    GraphWorld world;
+    ASSERT_TRUE(world.Add("1", encoded));
+    GraphManager& graph = world.Load();
+    graph.SetAvoidBlockades(true);
+    RouteSearch search(graph);
+    search.SetCostFunction(&DistanceCost, nullptr);
+
+    struct Case {
+        const char* name;
+        int closedFrom;  // caller edge indexes
+        int closedTo;
+        bool found;
+        bool viaChord;
+    };
+    const Case cases[] = {
+        {"every ring edge closed", 1, ring - 1, false, false},
+        {"three edges closed on the short way", 50, 52, true, true},
+        {"nothing closed", 1, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BlockadeSet blockades(graph);
+        std::map<RoadKey, int> changes;
+        for (int e = c.closedFrom; e <= c.closedTo; ++e) {
+            changes[{encoded.edgeIds[size_t(e)], 0}] = BlockadeSet::kAdded;
+        }
+        blockades.ApplyChanges(changes);
+        TurnAroundWalk walk(graph, search, &blockades);
+        EXPECT_EQ(walk.Run(encoded.edgeIds[0], encoded.nodeIds[1]), TurnAroundWalk::kJunction);
+        EXPECT_EQ(walk.Result().empty(), !c.found);
+        const uint32_t chord = encoded.edgeIds.back();
+        EXPECT_EQ(std::count(walk.Result().begin(), walk.Result().end(), chord) == 1, c.viaChord);
+        for (size_t e = 0; e < in.edges.size(); ++e) {
+            EXPECT_EQ(graph.IsEdgeBlocked(encoded.edgeIds[e]), 0) << "edge " << e;
+        }
+    }
 }
 
 }  // namespace
