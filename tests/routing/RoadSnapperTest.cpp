@@ -4,7 +4,9 @@
 // where one unit (1e-5 degree) is about 1.11 m both ways.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "mapdata/Route.h"
@@ -202,6 +204,25 @@ TEST(RoadSnapperTest, ForbiddenClassesAreNeverSnappedTo) {
     EXPECT_EQ(world.Snapper().Snap(kPx0, kPy0, kNoHeading).elementId, world.Edge(1));
     world.Snapper().SetForbiddenClasses(0);
     EXPECT_EQ(world.Snapper().Snap(kPx0, kPy0, kNoHeading).elementId, world.Edge(0));
+}
+
+TEST(RoadSnapperTest, TwoThreadsSnappingAtOnceAgree) {
+    // Run first in a process (tools/tsan/run-snapper.sh), both threads look
+    // the edge-id column up at the same time.
+    SnapWorld world({EastRoad(0), EastRoad(200)});
+    const uint32_t expected[2] = {world.Edge(0), world.Edge(1)};
+    std::atomic<int> wrong{0};
+    auto snap = [&](int road) {
+        for (int i = 0; i < 50; ++i) {
+            const RoadPosition p = world.Snapper().Snap(kPx0 + i, kPy0 + 200 * road, kNoHeading);
+            if (p.elementId != expected[road]) ++wrong;
+        }
+    };
+    std::thread first(snap, 0);
+    std::thread second(snap, 1);
+    first.join();
+    second.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(RoadSnapperTest, LocateElementFindsTheRoadOfAnEdge) {
