@@ -148,19 +148,23 @@ int LegBuilder::ComputeLeg(const RoadPosition& a, const RoadPosition& b,
         return kCrossesBlockade;
 
     segments.clear();
+    std::vector<uint32_t> path;
+    r = search_.ExtractPath(path, true);
+    if (r != 0) return r;
+
+    // A's edge leads the leg; the U-turn there (out along the two-way edge
+    // and back) follows it, so that the chain stays joined, and counts in
+    // the length like every other segment.
+    length = static_cast<int32_t>(ea.length);
+    segments.push_back(SegmentOf(ea, a.elementId));
     GraphEdge edge;
     if (uturnEdge != 0) {
         for (int k = 0; k < 2; ++k) {
             r = AppendEdge(segments, uturnEdge, edge);
             if (r != 0) return r;
+            length += static_cast<int32_t>(edge.length);
         }
     }
-    std::vector<uint32_t> path;
-    r = search_.ExtractPath(path, true);
-    if (r != 0) return r;
-
-    length = static_cast<int32_t>(ea.length);
-    segments.push_back(SegmentOf(ea, a.elementId));
 
     size_t next = 0;
     if (!path.empty()) {

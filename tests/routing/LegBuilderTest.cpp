@@ -141,3 +141,27 @@ TEST(LegBuilderTest, AShortcutOnTheOverviewComesBackAsTheEdgesItStandsFor) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LegBuilderTest, AtAUturnNodeTheCarTurnsOnTheTwoWayRoad) {
+    // P-S comes in one-way, S-Q goes out one-way and S-T is two-way; from
+    // P-S both turns at S are banned, so nothing can be reached from S. The
+    // car turns on S-T (out and back) and leaves by S-Q as if it had come
+    // in by it.
+    const char map[] =
+        "P---S---Q---R\n"
+        "    |\n"
+        "    |\n"
+        "    T\n";
+    AsciiGraphOptions o;
+    o.ways = {{"in", "PS", true}, {"out", "SQ", true}};
+    o.turnBans = {"PS>SQ", "PS>ST"};
+    LegWorld world(map, o);
+    int32_t length = 0;
+    EXPECT_EQ(world.Leg(On(world.Edge('P', 'S'), 700), On(world.Edge('Q', 'R'), 500), &length),
+              "PS ST TS SQ QR");
+    EXPECT_EQ(length, 400 + 300 + 300 + 400 + 400);
+}
+
+}  // namespace
