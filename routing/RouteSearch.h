@@ -83,6 +83,8 @@ public:
     int SelectFlagSet(int n);
     // The largest number of labelled nodes; 0 refuses every run.
     void SetLimit(uint32_t n) { limit_ = n; }
+    uint32_t Limit() const { return limit_; }
+    uint32_t ForbiddenClasses() const { return forbidden_; }
     // Polled once per expansion; non-zero stops the run. Borrowed.
     void SetStopCheck(Callback* check) { stopCheck_ = check; }
 

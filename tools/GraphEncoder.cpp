@@ -266,6 +266,7 @@ EncodedGraph EncodeGraph(const GraphInput& in) {
             r.kind = e.kind;
             r.flags = static_cast<uint8_t>(
                 (e.penalties & 0x38) | (e.oneWay ? kEdgeOneWay : 0) |
+                (e.connector ? kEdgeConnector : 0) |
                 (restricted[static_cast<size_t>(b.edges[i])] ? kEdgeRestricted : 0));
             (static_cast<int>(i) < b.firstEdges ? enc.firstEdges : enc.secondEdges).push_back(r);
             const auto element = static_cast<uint16_t>(i + 1);

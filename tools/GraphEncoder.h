@@ -35,10 +35,11 @@ struct GraphInputEdge {
     uint32_t length = 0;  // metres
     uint32_t speed = 50;  // a multiple of 5 up to 315
     uint8_t classCode = 0;
-    bool oneWay = false;    // from -> to only
-    uint8_t penalties = 0;  // 0x8 toll, 0x10 unpaved, 0x20 the third class
-    uint8_t kind = 0;       // 1 ferry
-    bool firstPart = true;  // false: only in the block's full detail
+    bool oneWay = false;     // from -> to only
+    uint8_t penalties = 0;   // 0x8 toll, 0x10 unpaved, 0x20 the third class
+    uint8_t kind = 0;        // 1 ferry
+    bool firstPart = true;   // false: only in the block's full detail
+    bool connector = false;  // stands for two edges that meet between its ends
 };
 
 // Turning from `from` into `to` (over `via` when it is not -1) is forbidden.
