@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -12,6 +13,7 @@
 #include "platform/devicecontrol.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDeviceRoot.h"
+#include "tools/OggEncoder.h"
 #include "tools/WavWriter.h"
 
 namespace {
@@ -179,6 +181,39 @@ TEST_F(SoundPlayerTest, AShortPromptPlaysOnceThenThePlayerIdlesAndPlaysAgain) {
         ASSERT_TRUE(WaitUntilIdle(player));
         EXPECT_EQ(platform::TakeSinkPlayedBytes(), AsPlayed(ramp));
     }
+}
+
+TEST_F(SoundPlayerTest, OggPromptsDecodeFromMemoryAndPlayCloseToTheirSource) {
+    if (!OggEncoderAvailable()) GTEST_SKIP() << "oggenc (vorbis-tools) is missing";
+    // A slow sine in 16 bits: what Vorbis keeps well.
+    std::vector<int16_t> sine;
+    for (int i = 0; i < 6000; ++i) sine.push_back(int16_t(8000 * std::sin(i * 0.02)));
+    std::vector<uint8_t> expected;
+    for (int16_t s : sine) expected.push_back(uint8_t((s >> 8) + 128));
+    const std::string wav = MakeWav(WavSpec().Bits(16), Pcm16Bytes(sine));
+    const std::string ogg = EncodeOgg(wav, 6);
+    ASSERT_FALSE(ogg.empty());
+    const std::vector<uint8_t> played = PlayAlone(Write("sine.OGG", ogg));
+    ASSERT_EQ(played.size(), AsPlayed(expected).size());
+    int worst = 0;
+    for (size_t i = 0; i < expected.size(); ++i)
+        worst = std::max(worst, std::abs(played[i] - expected[i]));
+    EXPECT_LE(worst, 4);
+    EXPECT_EQ(std::vector<uint8_t>(played.begin() + long(expected.size()), played.end()),
+              std::vector<uint8_t>(played.size() - expected.size(), 128));
+
+    // Three channels open but have no converter: one silent buffer.
+    std::vector<int16_t> three;
+    for (int16_t s : sine) three.insert(three.end(), {s, s, s});
+    const std::string ogg3 = EncodeOgg(MakeWav(WavSpec().Channels(3).Bits(16), Pcm16Bytes(three)));
+    ASSERT_FALSE(ogg3.empty());
+    EXPECT_EQ(PlayAlone(Write("three.ogg", ogg3)), std::vector<uint8_t>(kBuffer, 128));
+
+    // A file the decoder rejects is refused.
+    SoundPlayer player;
+    ASSERT_EQ(player.Open(), 1);
+    EXPECT_EQ(player.Play(Write("cut.ogg", ogg.substr(0, 60)).c_str()), -1);
+    EXPECT_EQ(player.Play(Write("empty.ogg", "").c_str()), -1);
 }
 
 // Mixes the prompts as the player does: in voice order, each sum clamped.
