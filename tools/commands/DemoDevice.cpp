@@ -1,9 +1,12 @@
 // trovika_demo_device ROOT PROGRAM [FONT_FOLDER]: lays out a demo device in
-// the host folder ROOT that starts the built program PROGRAM.
+// the host folder ROOT that starts the built program PROGRAM, with the demo
+// voice when espeak-ng and oggenc are there.
 #include "tools/DemoDevice.h"
 
 #include <cstdio>
 #include <string>
+
+#include "tools/DemoVoice.h"
 
 int main(int argc, char** argv) {
     if (argc < 3 || argc > 4) {
@@ -19,5 +22,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
         return 1;
     }
+    // Without espeak-ng or oggenc the device is complete but silent.
+    const std::string programFolder = options.root + "/SDMMC/Trovika";
+    if (!LayOutDemoVoice(programFolder, error))
+        std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
     return 0;
 }
