@@ -8,11 +8,6 @@ namespace {
 
 constexpr uint8_t kSilence = 128;
 
-uint8_t MixSample(uint8_t b, uint8_t s) {
-    const int v = int(b) + int(s) - kSilence;
-    return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
-}
-
 }  // namespace
 
 SoundPlayer::SoundPlayer() = default;
@@ -155,7 +150,7 @@ uint32_t SoundPlayer::FillBuffer() {
     for (int k = 0; k < playingCount; ++k) {
         SoundVoice& voice = voices_[playing[k]];
         const int n = voice.Render(mix_.data(), decode_.data());
-        for (int i = 0; i < n; ++i) buffer[i] = MixSample(buffer[i], mix_[i]);
+        MixSamples(buffer, mix_.data(), n);
         if (n < SoundVoice::kBufferBytes) {
             voice.ActiveSource()->Close();
             ScopedCriticalSection hold(lock_);

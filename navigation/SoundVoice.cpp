@@ -52,6 +52,13 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+void MixSamples(uint8_t* buffer, const uint8_t* voice, int n) {
+    for (int i = 0; i < n; ++i) {
+        const int v = int(buffer[i]) + int(voice[i]) - 128;
+        buffer[i] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+    }
+}
+
 int SoundVoice::Open(const char* path) {
     active_ = nullptr;
     const std::string_view name(path);

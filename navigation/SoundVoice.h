@@ -19,6 +19,10 @@ struct SoundFormat {
     uint8_t is16Bit = 0;
 };
 
+// Adds `n` samples of one voice into the buffer around silence (128):
+// b := b + s - 128, clamped to 0..255.
+void MixSamples(uint8_t* buffer, const uint8_t* voice, int n);
+
 class SoundVoice {
 public:
     static constexpr int kBufferBytes = 4096;

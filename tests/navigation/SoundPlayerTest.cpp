@@ -230,17 +230,21 @@ std::vector<uint8_t> Mixed(const std::vector<std::vector<uint8_t>>& prompts,
 }
 
 TEST_F(SoundPlayerTest, OverlappingPromptsAreSummedAroundSilenceAndClamped) {
-    // A long constant 200, and two prompts that each begin with 255s and end
-    // with 0s: over 200 the 255s clip to 255 and two 0s clip to 0.
-    const std::vector<uint8_t> a(3 * kBuffer, 200);
+    // A constant 200 longer than the ring (the mixer runs up to four buffers
+    // ahead, so a shorter one could end before the others start), and two
+    // prompts that each begin with 255s and end with 0s: over 200 the 255s
+    // clip to 255 and two 0s clip to 0.
+    const std::vector<uint8_t> a(8 * kBuffer, 200);
     std::vector<uint8_t> b(200, 255);
     b.resize(400, 0);
     const std::vector<std::vector<uint8_t>> prompts = {a, b, b};
+    const std::string pa = Write("a.wav", MakeWav(WavSpec(), a));
+    const std::string pb = Write("b.wav", MakeWav(WavSpec(), b));
     SoundPlayer player;
     ASSERT_EQ(player.Open(), 1);
-    EXPECT_EQ(player.Play(Write("a.wav", MakeWav(WavSpec(), a)).c_str()), 0);
-    EXPECT_EQ(player.Play(Write("b.wav", MakeWav(WavSpec(), b)).c_str()), 1);
-    EXPECT_EQ(player.Play(Write("c.wav", MakeWav(WavSpec(), b)).c_str()), 2);
+    EXPECT_EQ(player.Play(pa.c_str()), 0);
+    EXPECT_EQ(player.Play(pb.c_str()), 1);
+    EXPECT_EQ(player.Play(pb.c_str()), 2);
     ASSERT_TRUE(WaitUntilIdle(player));
     const std::vector<uint8_t> played = platform::TakeSinkPlayedBytes();
     ASSERT_EQ(played.size() % kBuffer, 0u);

@@ -8,24 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "navigation/SoundVoice.h"
 #include "tools/OggEncoder.h"
 #include "tools/WavWriter.h"
 #include "tools/fuzz/FuzzDeviceFile.h"
 #include "tools/fuzz/FuzzTarget.h"
+#include "tools/fuzz/SoundFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string path = WriteFuzzFile("prompt.ogg", data, size);
-    static const SoundFormat output;
-    static uint8_t out[SoundVoice::kBufferBytes];
-    static uint8_t scratch[2 * SoundVoice::kBufferBytes];
-    SoundVoice voice;
-    voice.SetOutputFormat(&output);
-    if (voice.Open(path.c_str()) != 0) return 0;
-    for (int i = 0; i < 1000; ++i) {
-        if (voice.Render(out, scratch) < SoundVoice::kBufferBytes) break;
-    }
-    voice.ActiveSource()->Close();
+    RenderSoundToEnd(WriteFuzzFile("prompt.ogg", data, size));
     return 0;
 }
 
