@@ -121,6 +121,21 @@ TEST_F(SoundPlayerTest, EachSourceLayoutPlaysAsConvertedAndResampledBytes) {
     }
 }
 
+TEST_F(SoundPlayerTest, AHandMadeWavIsWrittenByteForByteAndPlays) {
+    // An odd "LIST" chunk before "fmt " and an odd "data" chunk, each
+    // followed by its pad byte; the RIFF size counts the pads:
+    // 4 ("WAVE") + 12 (LIST) + 24 (fmt) + 12 (data) = 52.
+    const std::string bytes(
+        "RIFF\x34\0\0\0WAVE"
+        "LIST\x03\0\0\0abc\0"
+        "fmt \x10\0\0\0\x01\0\x01\0\x22\x56\0\0\x22\x56\0\0\x01\0\x08\0"
+        "data\x03\0\0\0\x10\x80\xF0\0",
+        60);
+    const std::vector<uint8_t> samples = {0x10, 0x80, 0xF0};
+    EXPECT_EQ(MakeWav(WavSpec().ChunkBeforeFormat({"LIST", "abc"}), samples), bytes);
+    EXPECT_EQ(PlayAlone(Write("hand.wav", bytes)), AsPlayed(samples));
+}
+
 TEST_F(SoundPlayerTest, TheExtensionIsComparedIgnoringCase) {
     const std::vector<uint8_t> ramp = Ramp(300);
     const std::string path = Write("UPPER.WAV", MakeWav(WavSpec(), ramp));
