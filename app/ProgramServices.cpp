@@ -30,6 +30,7 @@
 #include "mapdata/MapFolder.h"
 #include "mapdata/MapLayerSet.h"
 #include "mapdata/MapManager.h"
+#include "navigation/VoiceGuide.h"
 #include "platform/files.h"
 #include "platform/window.h"
 #include "search/FavouritesList.h"
@@ -240,6 +241,8 @@ bool ProgramServices::Exists(Service s) {
             return settings_ != nullptr;
         case Service::DeviceProfiles:
             return profiles_ != nullptr;
+        case Service::VoiceGuide:
+            return voice_ != nullptr;
         case Service::DisplayControl:
             return display_ != nullptr;
         case Service::StorageVolumes:
@@ -271,6 +274,11 @@ void ProgramServices::Delete(Service s) {
         // The receiver's reading side must not keep a logger that is gone.
         if (gps_) gps_->SetNmeaLogger(nullptr);
         gpsLogger_.reset();
+    }
+    // The guide puts the device volume back through a profile's control and
+    // reads the settings: it goes before either.
+    if (s == Service::VoiceGuide || s == Service::SettingsStore || s == Service::DeviceProfiles) {
+        voice_.reset();
     }
     // Deleting the store saves the user file.
     // The map manager observes the settings store and goes first.
@@ -340,6 +348,26 @@ bool ProgramServices::IsLargeScreen() { return display_ && display_->IsLargeScre
 
 void ProgramServices::InitDisplay() {
     if (display_ && settings_) display_->Init(profiles_.get(), *settings_);
+}
+
+void ProgramServices::CreateVoiceGuide() {
+    if (!settings_) return;
+    DeviceProfile* profile = profiles_ ? profiles_->GetCurrent() : nullptr;
+    DeviceControl* volume = profile ? profile->FindControl(DeviceControl::kTypeVolume) : nullptr;
+    voice_ = std::make_unique<VoiceGuide>(*settings_, volume);
+}
+
+int ProgramServices::FindVoices(const std::string& language) {
+    if (!voice_ || voice_->FindVoices(language) == 0) return 0;
+    return voice_->GetVoiceCount();
+}
+
+bool ProgramServices::SelectVoice(const std::string& name) {
+    return voice_ && voice_->SelectVoice(name) == 1;
+}
+
+void ProgramServices::PlayEventPrompt(int event) {
+    if (voice_) voice_->Play(voice_->GetEventPromptPath(event));
 }
 
 void ProgramServices::CreateDeviceProfiles() {

@@ -15,6 +15,7 @@
 class ApplicationServices;
 class ApplicationServicesHost;
 class DeviceProfileManager;
+class VoiceGuide;
 class DisplayControl;
 class FavouritesList;
 class GpsReceiver;
@@ -112,10 +113,12 @@ public:
     void AddSettingsObserver(Service) override {}
 
     void CreateDeviceProfiles() override;
-    void CreateVoiceGuide() override { live_.insert(Service::VoiceGuide); }
-    int FindVoices(const std::string&) override { return 0; }
-    bool SelectVoice(const std::string&) override { return false; }
-    void PlayEventPrompt(int) override {}
+    // The guide needs the settings store; without one there is none.
+    void CreateVoiceGuide() override;
+    int FindVoices(const std::string& language) override;
+    bool SelectVoice(const std::string& name) override;
+    void PlayEventPrompt(int event) override;
+    VoiceGuide* GetVoiceGuide() { return voice_.get(); }
 
     // The receiver over the settings store and the application's timer
     // queue (nothing without either).
@@ -215,6 +218,8 @@ private:
     // Reads the map data's secrets from settings_ while it exists.
     std::unique_ptr<DataKeyProvider> dataKeys_;
     std::unique_ptr<DeviceProfileManager> profiles_;
+    // Holds the settings store and the profile's volume control; goes first.
+    std::unique_ptr<VoiceGuide> voice_;
     std::unique_ptr<DisplayControl> display_;
     std::unique_ptr<StorageVolumes> storage_;
     // Declared after the settings store, which it observes.

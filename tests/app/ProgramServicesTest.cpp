@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "app/Application.h"
 #include "app/ApplicationServices.h"
@@ -9,10 +11,14 @@
 #include "gps/GpsLogger.h"
 #include "graphics/FontEngine.h"
 #include "mapdata/DataKeyProvider.h"
+#include "navigation/VoiceGuide.h"
+#include "platform/audio.h"
 #include "platform/clock.h"
 #include "support/FontFiles.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/CompleteMapSet.h"
+#include "tools/WavWriter.h"
 
 namespace {
 
@@ -165,6 +171,36 @@ TEST(ProgramServices, GpsLoggerRecordsIntoTheLogsFolder) {
     s.Delete(Service::GpsLogger);
     EXPECT_FALSE(s.Exists(Service::GpsLogger));
     EXPECT_EQ(s.GetGpsLogger(), nullptr);
+}
+
+TEST(ProgramServices, TheVoiceGuideFindsTheVoiceAndSpeaksTheWelcome) {
+    ScopedEnv audio("TROVIKA_AUDIO", "sink");
+    TempDeviceRoot root;
+    const std::vector<uint8_t> samples(300, 200);
+    root.WriteFile("\\SDMMC\\Trovika\\komunikaty\\en_GB\\woman\\welcome.wav",
+                   MakeWav(WavSpec(), samples));
+    ProgramServices s;
+    s.CreateVoiceGuide();
+    EXPECT_FALSE(s.Exists(Service::VoiceGuide)) << "no guide without settings";
+    s.CreateSettingsStore("\\SDMMC\\Trovika\\trovika.opt", "\\SDMMC\\Trovika\\default.opt");
+    s.CreateDeviceProfiles();
+    s.CreateVoiceGuide();
+    ASSERT_TRUE(s.Exists(Service::VoiceGuide));
+    EXPECT_EQ(s.FindVoices("en_GB"), 1);
+    EXPECT_TRUE(s.SelectVoice("woman"));
+    EXPECT_FALSE(s.SelectVoice("man"));
+    platform::TakeSinkPlayedBytes();
+    s.PlayEventPrompt(5);
+    std::vector<uint8_t> played;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (played.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        played = platform::TakeSinkPlayedBytes();
+    }
+    ASSERT_FALSE(played.empty());
+    EXPECT_EQ(std::vector<uint8_t>(played.begin(), played.begin() + 300), samples);
+    s.Delete(Service::SettingsStore);
+    EXPECT_FALSE(s.Exists(Service::VoiceGuide)) << "the guide goes with the settings it reads";
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // trovika_demo_device [--osm EXTRACT] ROOT PROGRAM [FONT_FOLDER]: lays out a
 // demo device in the host folder ROOT that starts the built program PROGRAM,
-// its map set compiled from the OpenStreetMap extract EXTRACT when given.
+// its map set compiled from the OpenStreetMap extract EXTRACT when given, with
+// the demo voice when espeak-ng and oggenc are there.
 #include "tools/DemoDevice.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "tools/DemoVoice.h"
 
 int main(int argc, char** argv) {
     DemoDeviceOptions options;
@@ -27,5 +30,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
         return 1;
     }
+    // Without espeak-ng or oggenc the device is complete but silent.
+    const std::string programFolder = options.root + "/SDMMC/Trovika";
+    if (!LayOutDemoVoice(programFolder, error))
+        std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
     return 0;
 }

@@ -1,0 +1,74 @@
+#include "navigation/OggSource.h"
+
+#include <tremor/ivorbisfile.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+struct OggSource::Decoder {
+    OggVorbis_File stream{};
+    bool open = false;
+    std::vector<uint8_t> data;
+    size_t readPos = 0;
+};
+
+namespace {
+
+// The file in memory as a stream the decoder cannot seek in.
+size_t ReadMemory(void* out, size_t size, size_t count, void* source) {
+    auto* d = static_cast<OggSource::Decoder*>(source);
+    if (size == 0) return 0;
+    const size_t n = std::min(size * count, d->data.size() - d->readPos) / size * size;
+    if (n > 0) std::memcpy(out, d->data.data() + d->readPos, n);
+    d->readPos += n;
+    return n / size;
+}
+
+int SeekMemory(void*, ogg_int64_t, int) { return -1; }
+int CloseMemory(void*) { return 0; }
+long TellMemory(void*) { return -1; }
+
+}  // namespace
+
+OggSource::OggSource() : decoder_(std::make_unique<Decoder>()) {}
+
+OggSource::~OggSource() { Close(); }
+
+void OggSource::Open(const char* path) {
+    Close();
+    if (file_.Open(path, File::kModeRead) != File::kOk) return;
+    Decoder& d = *decoder_;
+    d.data.resize(file_.GetSize());
+    d.readPos = 0;
+    const int size = int(d.data.size());
+    bool ok = size == 0 || file_.Read(d.data.data(), size) == size;
+    if (ok) {
+        const ov_callbacks callbacks{ReadMemory, SeekMemory, CloseMemory, TellMemory};
+        ok = ov_open_callbacks(&d, &d.stream, nullptr, 0, callbacks) == 0;
+        d.open = ok;
+    }
+    const vorbis_info* info = ok ? ov_info(&d.stream, -1) : nullptr;
+    if (info == nullptr) {
+        Close();
+        return;
+    }
+    sampleRate_ = info->rate > 0 ? uint32_t(info->rate) : 0;
+    channels_ = uint8_t(std::clamp(info->channels, 0, 255));
+    bits_ = 16;
+    is16Bit_ = 1;
+}
+
+void OggSource::Close() {
+    Decoder& d = *decoder_;
+    if (d.open) ov_clear(&d.stream);
+    d.open = false;
+    file_.Close();
+    std::vector<uint8_t>().swap(d.data);
+    d.readPos = 0;
+}
+
+int OggSource::Read(uint8_t* buffer, int bytes) {
+    if (!decoder_->open || bytes <= 0) return 0;
+    return int(ov_read(&decoder_->stream, reinterpret_cast<char*>(buffer), bytes, &logicalStream_));
+}

@@ -1,0 +1,266 @@
+#include "platform/audio.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/devicecontrol.h"
+
+namespace platform {
+
+struct WaveOutDevice {
+    bool sink = true;
+    WaveOutCallback callback = nullptr;
+    void* instance = nullptr;
+    uint32_t bytesPerSec = 22050;
+
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<WaveHeader*> queue;
+    // Raised by every reset, so that the sink thread drops the buffer it was
+    // timing when that buffer was taken back meanwhile.
+    uint64_t generation = 0;
+
+    // Sink.
+    std::thread thread;
+    bool stopping = false;
+    std::chrono::steady_clock::time_point playhead;
+
+    // SDL.
+    SDL_AudioDeviceID sdlDevice = 0;
+    uint32_t frontOffset = 0;
+    // Handed to SDL in the last callback. They are reported done in the next
+    // one, once SDL has passed them on to its driver (the disk driver writes
+    // its file in between).
+    std::vector<WaveHeader*> handedOver;
+};
+
+namespace {
+
+std::mutex g_recordLock;
+std::vector<uint8_t> g_record;
+
+bool EnvSet(const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != '\0';
+}
+
+bool RunsHeadless() {
+    const char* h = std::getenv("TROVIKA_HEADLESS");
+    if (h && *h && std::strcmp(h, "0") != 0) return true;
+    return !EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY");
+}
+
+// Scales unsigned 8-bit samples around 128 by the left channel's volume.
+void CopyWithVolume(uint8_t* out, const uint8_t* in, uint32_t n) {
+    uint32_t volume = 0xFFFFFFFFu;
+    GetWaveOutVolume(0, volume);
+    const int32_t left = int32_t(volume & 0xFFFFu);
+    if (left == 0xFFFF) {
+        std::memcpy(out, in, n);
+        return;
+    }
+    for (uint32_t i = 0; i < n; ++i) out[i] = uint8_t(128 + (int32_t(in[i]) - 128) * left / 0xFFFF);
+}
+
+void MarkDone(WaveHeader* h) { h->flags = (h->flags & ~kWaveInQueue) | kWaveDone; }
+
+void ReportDone(WaveOutDevice* d, const std::vector<WaveHeader*>& done) {
+    for (WaveHeader* h : done) d->callback(d, kWaveOutDone, d->instance, uintptr_t(h), 0);
+}
+
+void SinkLoop(WaveOutDevice* d) {
+    std::unique_lock<std::mutex> hold(d->lock);
+    while (!d->stopping) {
+        if (d->queue.empty()) {
+            d->changed.wait(hold);
+            continue;
+        }
+        WaveHeader* h = d->queue.front();
+        const uint64_t generation = d->generation;
+        const auto now = std::chrono::steady_clock::now();
+        if (d->playhead < now) d->playhead = now;
+        const auto end = d->playhead +
+                         std::chrono::microseconds(uint64_t(h->length) * 1000000u / d->bytesPerSec);
+        d->changed.wait_until(hold, end,
+                              [&] { return d->stopping || d->generation != generation; });
+        if (d->stopping) break;
+        if (d->generation != generation) continue;  // taken back by a reset
+        d->queue.pop_front();
+        d->playhead = end;
+        {
+            std::lock_guard<std::mutex> record(g_recordLock);
+            const size_t at = g_record.size();
+            g_record.resize(at + h->length);
+            CopyWithVolume(g_record.data() + at, h->data, h->length);
+        }
+        MarkDone(h);
+        hold.unlock();
+        ReportDone(d, {h});
+        hold.lock();
+    }
+}
+
+void SdlPull(void* userdata, Uint8* stream, int len) {
+    auto* d = static_cast<WaveOutDevice*>(userdata);
+    std::vector<WaveHeader*> done;
+    {
+        std::lock_guard<std::mutex> hold(d->lock);
+        done.swap(d->handedOver);
+        for (WaveHeader* h : done) MarkDone(h);
+        uint32_t left = uint32_t(len);
+        while (left > 0 && !d->queue.empty()) {
+            WaveHeader* h = d->queue.front();
+            const uint32_t n = std::min(left, h->length - d->frontOffset);
+            CopyWithVolume(stream, h->data + d->frontOffset, n);
+            stream += n;
+            left -= n;
+            d->frontOffset += n;
+            if (d->frontOffset == h->length) {
+                d->queue.pop_front();
+                d->frontOffset = 0;
+                d->handedOver.push_back(h);
+            }
+        }
+        std::memset(stream, 128, left);
+    }
+    ReportDone(d, done);
+}
+
+bool OpenSdl(WaveOutDevice* d) {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    SDL_AudioSpec want{};
+    want.freq = 22050;
+    want.format = AUDIO_U8;
+    want.channels = 1;
+    want.samples = 512;
+    want.callback = SdlPull;
+    want.userdata = d;
+    SDL_AudioSpec have{};
+    d->sdlDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (d->sdlDevice == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    d->sink = false;
+    SDL_PauseAudioDevice(d->sdlDevice, 0);
+    return true;
+}
+
+}  // namespace
+
+int WaveOutOpen(WaveOutDevice*& out, const WaveFormat& format, WaveOutCallback callback,
+                void* instance) {
+    out = nullptr;
+    if (format.formatTag != 1 || format.channels != 1 || format.bitsPerSample != 8 ||
+        format.samplesPerSec == 0 || format.avgBytesPerSec != format.samplesPerSec ||
+        format.blockAlign != 1 || callback == nullptr) {
+        return kWaveBadFormat;
+    }
+    auto d = std::make_unique<WaveOutDevice>();
+    d->callback = callback;
+    d->instance = instance;
+    d->bytesPerSec = format.avgBytesPerSec;
+    const char* choice = std::getenv("TROVIKA_AUDIO");
+    const bool wantSink = choice != nullptr && std::strcmp(choice, "sink") == 0;
+    const bool wantSdl = choice != nullptr && std::strcmp(choice, "sdl") == 0;
+    if (wantSdl || (!wantSink && !RunsHeadless())) {
+        if (!OpenSdl(d.get()) && wantSdl) return kWaveError;
+    }
+    if (d->sink) d->thread = std::thread(SinkLoop, d.get());
+    out = d.release();
+    return kWaveOk;
+}
+
+int WaveOutPrepareHeader(WaveOutDevice* device, WaveHeader* header) {
+    if (device == nullptr) return kWaveBadDevice;
+    std::lock_guard<std::mutex> hold(device->lock);
+    if (header->flags & kWaveInQueue) return kWaveStillPlaying;
+    header->flags |= kWavePrepared;
+    return kWaveOk;
+}
+
+int WaveOutUnprepareHeader(WaveOutDevice* device, WaveHeader* header) {
+    if (device == nullptr) return kWaveBadDevice;
+    std::lock_guard<std::mutex> hold(device->lock);
+    if (header->flags & kWaveInQueue) return kWaveStillPlaying;
+    header->flags &= ~kWavePrepared;
+    return kWaveOk;
+}
+
+int WaveOutWrite(WaveOutDevice* device, WaveHeader* header) {
+    if (device == nullptr) return kWaveBadDevice;
+    std::lock_guard<std::mutex> hold(device->lock);
+    if (!(header->flags & kWavePrepared)) return kWaveUnprepared;
+    header->flags = (header->flags & ~kWaveDone) | kWaveInQueue;
+    device->queue.push_back(header);
+    device->changed.notify_all();
+    return kWaveOk;
+}
+
+uint32_t WaveOutHeaderFlags(WaveOutDevice* device, const WaveHeader* header) {
+    if (device == nullptr) return 0;
+    std::lock_guard<std::mutex> hold(device->lock);
+    return header->flags;
+}
+
+int WaveOutReset(WaveOutDevice* device) {
+    if (device == nullptr) return kWaveBadDevice;
+    std::vector<WaveHeader*> done;
+    {
+        std::lock_guard<std::mutex> hold(device->lock);
+        done.swap(device->handedOver);
+        done.insert(done.end(), device->queue.begin(), device->queue.end());
+        device->queue.clear();
+        device->frontOffset = 0;
+        ++device->generation;
+        device->playhead = {};
+        for (WaveHeader* h : done) MarkDone(h);
+        device->changed.notify_all();
+    }
+    ReportDone(device, done);
+    return kWaveOk;
+}
+
+int WaveOutClose(WaveOutDevice* device) {
+    if (device == nullptr) return kWaveBadDevice;
+    WaveOutReset(device);
+    if (device->sink) {
+        {
+            std::lock_guard<std::mutex> hold(device->lock);
+            device->stopping = true;
+            device->changed.notify_all();
+        }
+        device->thread.join();
+    } else {
+        SDL_CloseAudioDevice(device->sdlDevice);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        // A buffer handed over in SDL's last callback is no longer played.
+        WaveOutReset(device);
+    }
+    delete device;
+    return kWaveOk;
+}
+
+const char* WaveOutBackendName(const WaveOutDevice* device) {
+    if (device == nullptr) return nullptr;
+    return device->sink ? "sink" : "sdl";
+}
+
+std::vector<uint8_t> TakeSinkPlayedBytes() {
+    std::lock_guard<std::mutex> hold(g_recordLock);
+    std::vector<uint8_t> out;
+    out.swap(g_record);
+    return out;
+}
+
+}  // namespace platform

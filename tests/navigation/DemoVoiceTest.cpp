@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "base/Path.h"
+#include "base/SettingsStore.h"
+#include "navigation/PoiSoundMap.h"
+#include "navigation/SoundVoice.h"
+#include "navigation/VoiceGuide.h"
+#include "navigation/VoicePrompts.h"
+#include "support/TempDeviceRoot.h"
+#include "tools/DemoVoice.h"
+
+namespace {
+
+class SilentOutput : public PromptOutput {
+public:
+    int Play(const char*) override { return 0; }
+};
+
+TEST(DemoVoicePhraseTest, EveryPromptHasItsOwnWordsWithoutQuotes) {
+    std::set<std::string> phrases;
+    std::set<std::string> names;
+    for (const VoicePromptRow& row : VoicePromptTable()) {
+        SCOPED_TRACE(row.name);
+        const std::string phrase = DemoVoicePhrase(row.name);
+        EXPECT_FALSE(phrase.empty());
+        EXPECT_EQ(phrase.find('\''), std::string::npos);
+        if (names.insert(row.name).second) {
+            EXPECT_TRUE(phrases.insert(phrase).second) << phrase;
+        }
+    }
+    EXPECT_EQ(DemoVoicePhrase("left_100"), "");
+}
+
+TEST(DemoVoiceTest, TheDemoVoiceIsFoundAndEveryPromptOfTheTableOpensAsOgg) {
+    if (!DemoVoiceToolsAvailable()) GTEST_SKIP() << "espeak-ng or oggenc (vorbis-tools) is missing";
+    TempDeviceRoot root;
+    std::string error;
+    ASSERT_TRUE(LayOutDemoVoice(root.HostPath("\\SDMMC\\Trovika"), error)) << error;
+
+    SettingsStore settings("\\trovika.opt", "\\default.opt");
+    VoiceGuide guide(settings, nullptr, std::make_unique<SilentOutput>());
+    ASSERT_EQ(guide.FindVoices(kDemoVoiceLanguage), 1);
+    ASSERT_EQ(guide.GetVoiceCount(), 1);
+    EXPECT_EQ(guide.CurrentVoiceId(), kDemoVoiceId);
+    EXPECT_EQ(guide.CurrentVoiceName(), "English woman (demo)");
+
+    const SoundFormat output;
+    uint8_t out[SoundVoice::kBufferBytes];
+    uint8_t scratch[2 * SoundVoice::kBufferBytes];
+    for (const VoicePromptRow& row : VoicePromptTable()) {
+        SCOPED_TRACE(row.name);
+        const std::string path =
+            JoinPath(JoinPath(guide.VoiceRoot(), guide.CurrentVoiceId()), row.name + ".ogg");
+        SoundVoice voice;
+        voice.SetOutputFormat(&output);
+        ASSERT_EQ(voice.Open(path.c_str()), 0);
+        EXPECT_GT(voice.Render(out, scratch), 0);
+        voice.ActiveSource()->Close();
+    }
+    PoiSoundMap poi(guide.CurrentVoiceId(), guide.VoicesBase(), guide.VoiceRoot());
+    EXPECT_TRUE(IsFile(poi.GetSoundPath(1)));
+}
+
+}  // namespace

@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/DeviceControl.h"
+#include "base/Path.h"
+#include "base/SettingsStore.h"
+#include "navigation/PoiSoundMap.h"
+#include "navigation/VoiceGuide.h"
+#include "navigation/VoicePrompts.h"
+#include "support/TempDeviceRoot.h"
+
+namespace {
+
+// Records every file the guide asks to play.
+class RecordingOutput : public PromptOutput {
+public:
+    explicit RecordingOutput(std::vector<std::string>* log) : log_(log) {}
+    int Play(const char* path) override {
+        log_->push_back(path);
+        return 0;
+    }
+
+private:
+    std::vector<std::string>* log_;
+};
+
+class FakeVolume : public DeviceControl {
+public:
+    int SetPercent(int percent) override {
+        level = percent;
+        ++sets;
+        return -1;
+    }
+    int GetPercent() override { return level; }
+    int level = 30;
+    int sets = 0;
+};
+
+class VoiceGuideTest : public ::testing::Test {
+protected:
+    std::unique_ptr<VoiceGuide> MakeGuide(DeviceControl* volume = nullptr) {
+        return std::make_unique<VoiceGuide>(settings_, volume,
+                                            std::make_unique<RecordingOutput>(&played_));
+    }
+
+    // The prompt names played since the last call.
+    std::vector<std::string> TakePlayed() {
+        std::vector<std::string> names;
+        for (const std::string& p : played_) names.push_back(GetBaseName(p));
+        played_.clear();
+        return names;
+    }
+
+    // Drives towards the manoeuvre in 10 m steps at 50 km/h; the prompt said
+    // at each remaining distance.
+    std::map<int, std::string> Approach(VoiceGuide& guide, ManeuverOutlook outlook) {
+        std::map<int, std::string> said;
+        for (int dist = outlook.next.legM; dist >= 0; dist -= 10) {
+            outlook.next.distanceM = dist;
+            guide.OnRouteProgress(&outlook, 50);
+            for (const std::string& name : TakePlayed()) said[dist] += name;
+        }
+        return said;
+    }
+
+    TempDeviceRoot root_;
+    SettingsStore settings_{"\\trovika.opt", "\\default.opt"};
+    std::vector<std::string> played_;
+};
+
+TEST_F(VoiceGuideTest, TheTableHoldsEveryRowOnceByItsKeys) {
+    const std::vector<VoicePromptRow>& table = VoicePromptTable();
+    EXPECT_EQ(table.size(), 129u);
+    std::map<std::tuple<int, int, int>, std::string> keys;
+    for (const VoicePromptRow& row : table) {
+        EXPECT_TRUE(
+            keys.emplace(std::tuple(row.code, row.secondCode, row.distanceClass), row.name).second)
+            << row.name;
+    }
+}
+
+TEST_F(VoiceGuideTest, EachDistanceClassIsAnnouncedOnceOnTheWayToATurn) {
+    auto guide = MakeGuide();
+    // T = 60: "left_600" once below 660 m, "left_200" below 260 m, "left_0"
+    // below 60 m; positions arrive every 10 m inside each window.
+    const std::map<int, std::string> expected = {
+        {650, "left_600"}, {250, "left_200"}, {50, "left_0"}};
+    EXPECT_EQ(Approach(*guide, {{maneuver::kLeft, 0, 1500}, {-1, 0, 0}}), expected);
+}
+
+TEST_F(VoiceGuideTest, CloseManoeuvresAreJoinedByTheDistanceBetweenThem) {
+    struct Case {
+        const char* name;
+        ManeuverOutlook outlook;
+        std::map<int, std::string> said;
+    };
+    const Case cases[] = {
+        {"a left 40 m after the right (within Js = 45)",
+         {{maneuver::kRight, 0, 1000}, {maneuver::kLeft, 0, 40}},
+         {{650, "right_600"}, {250, "right_left_200"}, {50, "right_0"}}},
+        {"a left 150 m after the right (within J = 200)",
+         {{maneuver::kRight, 0, 1000}, {maneuver::kLeft, 0, 150}},
+         {{650, "right_600"}, {250, "right_left_prepare_200"}, {50, "right_0"}}},
+        {"a left 250 m after the right is announced alone",
+         {{maneuver::kRight, 0, 1000}, {maneuver::kLeft, 0, 250}},
+         {{650, "right_600"}, {250, "right_200"}, {50, "right_0"}}},
+        {"a roundabout left at its third exit",
+         {{maneuver::kRoundabout, 0, 1000}, {5, 0, 100}},
+         {{250, "round_200_exit_3"}, {50, "round_exit_3"}}},
+        {"a short leg ending in a right turn is prepared 20 m into it",
+         {{maneuver::kRight, 0, 150}, {-1, 0, 0}},
+         {{150, "right_prepare"}, {50, "right_0"}}},
+        {"turning back is said at the start of the leg",
+         {{maneuver::kTurnBack, 0, 1000}, {-1, 0, 0}},
+         {{1000, "turn_back"}}},
+        {"a long leg says to go on straight 150 m into it",
+         {{maneuver::kKeepRight, 0, 3000}, {-1, 0, 0}},
+         {{2900, "stright_100"},
+          {2050, "keep_right_2000"},
+          {650, "keep_right_600"},
+          {250, "keep_right_200"},
+          {50, "keep_right_0"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto guide = MakeGuide();
+        EXPECT_EQ(Approach(*guide, c.outlook), c.said);
+    }
+}
+
+TEST_F(VoiceGuideTest, AtWalkingSpeedNothingIsSaidAndTheVolumeStays) {
+    FakeVolume volume;
+    auto guide = MakeGuide(&volume);
+    const int setsAtStart = volume.sets;
+    ManeuverOutlook outlook{{maneuver::kLeft, 50, 1500}, {-1, 0, 0}};
+    guide->OnRouteProgress(&outlook, 5);
+    guide->OnRouteProgress(nullptr, 50);
+    EXPECT_TRUE(TakePlayed().empty());
+    EXPECT_EQ(volume.sets, setsAtStart);
+    guide->OnRouteProgress(&outlook, 5.5);
+    EXPECT_EQ(TakePlayed(), std::vector<std::string>{"left_0"});
+}
+
+TEST_F(VoiceGuideTest, TheVolumeFollowsTheSpeedBetweenTheBeginAndEndSpeeds) {
+    settings_.SetInt(SettingSection::SoundVideo, SettingKey::VoiceVolume, 50);
+    FakeVolume volume;
+    auto guide = MakeGuide(&volume);
+    EXPECT_EQ(volume.level, 50) << "VoiceVolume is set at construction";
+    const ManeuverOutlook far{{maneuver::kLeft, 5000, 9000}, {-1, 0, 0}};
+    // 50 + (100 - 50) / (120 - 40) x (v - 40).
+    for (const auto& [speed, level] :
+         std::vector<std::pair<double, int>>{{80, 75}, {30, 50}, {130, 100}, {41, 50}, {119, 99}}) {
+        SCOPED_TRACE(speed);
+        guide->OnRouteProgress(&far, speed);
+        EXPECT_EQ(volume.level, level);
+    }
+    settings_.SetInt(SettingSection::SoundVideo, SettingKey::VoiceVolInterpEnabled, 0);
+    guide->OnRouteProgress(&far, 130);
+    EXPECT_EQ(volume.level, 50);
+}
+
+TEST_F(VoiceGuideTest, TheDeviceVolumeIsPutBackOnlyWhenItCouldBeRead) {
+    FakeVolume readable;
+    MakeGuide(&readable).reset();
+    EXPECT_EQ(readable.level, 30);
+    FakeVolume unreadable;
+    unreadable.level = -1;
+    MakeGuide(&unreadable).reset();
+    EXPECT_EQ(unreadable.level, 100) << "left at VoiceVolume";
+    EXPECT_EQ(MakeGuide()->GetVolume(), 0);
+}
+
+TEST_F(VoiceGuideTest, WithVoiceOffNothingPlaysButTheRepeatFilterAdvances) {
+    auto guide = MakeGuide();
+    ManeuverOutlook outlook{{maneuver::kLeft, 650, 1500}, {-1, 0, 0}};
+    settings_.SetInt(SettingSection::SoundVideo, SettingKey::VoiceEnabled, 0);
+    guide->OnRouteProgress(&outlook, 50);
+    guide->PlayTestPrompt();
+    EXPECT_EQ(TakePlayed(), std::vector<std::string>{"right_0"}) << "the test prompt plays";
+    settings_.SetInt(SettingSection::SoundVideo, SettingKey::VoiceEnabled, 1);
+    outlook.next.distanceM = 640;
+    guide->OnRouteProgress(&outlook, 50);
+    EXPECT_TRUE(TakePlayed().empty());
+}
+
+TEST_F(VoiceGuideTest, PromptsPreferTheOggFileOfTheCurrentVoice) {
+    root_.WriteFile("\\SDMMC\\Trovika\\komunikaty\\en_GB\\woman\\welcome.ogg", "x");
+    root_.WriteFile("\\SDMMC\\Trovika\\komunikaty\\en_GB\\woman\\byebye.wav", "x");
+    auto guide = MakeGuide();
+    ASSERT_EQ(guide->FindVoices("en_GB"), 1);
+    guide->Play(guide->GetEventPromptPath(voice_event::kWelcome));
+    guide->Play(guide->GetEventPromptPath(voice_event::kByeBye));
+    guide->Play(guide->GetEventPromptPath(voice_event::kSatelliteOff));
+    guide->Play(guide->GetEventPromptPath(7));
+    EXPECT_EQ(played_, (std::vector<std::string>{
+                           "\\SDMMC\\Trovika\\komunikaty\\en_GB\\woman\\welcome.ogg",
+                           "\\SDMMC\\Trovika\\komunikaty\\en_GB\\woman\\byebye.wav",
+                           "\\SDMMC\\Trovika\\komunikaty\\en_GB\\woman\\satellite_off.wav"}));
+}
+
+TEST_F(VoiceGuideTest, VoicesAreListedByIdWithNamesFromTheirFiles) {
+    const std::string base = "\\SDMMC\\Trovika\\komunikaty\\";
+    root_.MakeDir(base + "pl_PL\\Woman");
+    root_.MakeDir(base + "pl_PL\\man");
+    root_.MakeDir(base + "pl_PL\\.hidden");
+    root_.WriteFile(base + "pl_PL\\notes.txt", "x");
+    auto guide = MakeGuide();
+    ASSERT_EQ(guide->FindVoices("pl_PL_x"), 1);
+    ASSERT_EQ(guide->GetVoiceCount(), 2);
+    EXPECT_EQ(guide->GetVoiceName(0), "man");
+    EXPECT_EQ(guide->GetVoiceName(1), "woman");
+    EXPECT_EQ(guide->GetVoiceName(-1), "");
+    EXPECT_EQ(guide->GetVoiceName(2), "");
+    EXPECT_EQ(guide->CurrentVoiceId(), "man") << "the first voice becomes current";
+
+    // The folder's own file is read last and wins over the language folder's.
+    root_.WriteFile(base + "pl_PL\\voice-id.txt", "woman=Anna\nman=Adam\n");
+    root_.WriteFile(base + "pl_PL\\Woman\\voice-id.txt", "name=Ewa\n");
+    ASSERT_EQ(guide->SelectVoice("woman"), 1);
+    ASSERT_EQ(guide->FindVoices("pl_PL"), 1);
+    EXPECT_EQ(guide->GetVoiceName(0), "Adam");
+    EXPECT_EQ(guide->GetVoiceName(1), "Ewa");
+    EXPECT_EQ(guide->CurrentVoiceName(), "Ewa") << "the current voice is kept";
+
+    EXPECT_EQ(guide->SelectVoice("child"), 0);
+    EXPECT_EQ(guide->CurrentVoiceId(), "woman");
+    EXPECT_EQ(guide->SelectVoiceByName("Adam"), 1);
+    EXPECT_EQ(guide->CurrentVoiceId(), "man");
+    EXPECT_EQ(guide->SelectVoice(""), 1);
+    EXPECT_EQ(guide->CurrentVoiceName(), "");
+
+    EXPECT_EQ(guide->FindVoices("de_DE"), 0);
+    EXPECT_EQ(guide->GetVoiceCount(), 0);
+    EXPECT_EQ(guide->CurrentVoiceId(), "");
+}
+
+TEST_F(VoiceGuideTest, VoicesOfSeveralVolumesFollowOneAnotherAndPromptsLeadIntoTheLast) {
+    root_.MakeDir("\\A\\Trovika\\komunikaty\\en_GB\\woman");
+    root_.MakeDir("\\B\\Trovika\\komunikaty\\en_GB\\man");
+    root_.MakeDir("\\C\\Trovika");
+    auto guide = MakeGuide();
+    ASSERT_EQ(guide->FindVoices("en_GB"), 1);
+    EXPECT_EQ(guide->GetVoiceName(0), "woman");
+    EXPECT_EQ(guide->GetVoiceName(1), "man");
+    EXPECT_EQ(guide->VoiceRoot(), "\\B\\Trovika\\komunikaty\\en_GB");
+    EXPECT_EQ(guide->VoicesBase(), "\\B\\Trovika\\komunikaty");
+}
+
+TEST_F(VoiceGuideTest, PoiSoundsPreferWavThenTheVoiceThenTheDefaultFolder) {
+    const std::string base = "\\SDMMC\\Trovika\\komunikaty";
+    const std::string root = base + "\\en_GB";
+    root_.WriteFile(root + "\\woman\\poi\\camera_12.ogg", "x");
+    root_.WriteFile(root + "\\woman\\poi\\camera_12.wav", "x");
+    root_.WriteFile(root + "\\woman\\poi\\school_7.ogg", "x");
+    root_.WriteFile(root + "\\woman\\poi\\nounderscore.wav", "x");
+    root_.WriteFile(base + "\\default\\poi\\school_7.wav", "x");
+    root_.WriteFile(base + "\\default\\poi\\fuel_3.wav", "x");
+    PoiSoundMap map("woman", base, root);
+    EXPECT_EQ(map.GetSoundPath(12), root + "\\woman\\poi\\camera_12.wav");
+    EXPECT_EQ(map.GetSoundPath(7), root + "\\woman\\poi\\school_7.ogg");
+    EXPECT_EQ(map.GetSoundPath(3), base + "\\default\\poi\\fuel_3.wav");
+    EXPECT_EQ(map.GetSoundPath(4), "");
+    map.SetVoiceFolder("man");
+    EXPECT_EQ(map.GetSoundPath(7), base + "\\default\\poi\\school_7.wav");
+    EXPECT_EQ(map.GetSoundPath(12), "");
+}
+
+}  // namespace
