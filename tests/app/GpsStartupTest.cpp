@@ -25,6 +25,7 @@
 #include "support/PseudoTerminal.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDeviceRoot.h"
+#include "tests/app/StartupProgram.h"
 #include "tools/CompleteMapSet.h"
 #include "tools/NmeaDriveWriter.h"
 
@@ -73,30 +74,6 @@ public:
     int heard = 0;
 };
 
-class GpsProgram : public ProgramServices {
-public:
-    explicit GpsProgram(std::function<void(GpsProgram&)> mainView)
-        : mainView_(std::move(mainView)) {}
-    bool CheckSkinResources() override { return true; }
-    bool SelectSkin(const std::string&) override { return true; }
-    int PoiCategoryCount() override { return 1; }
-    int ShowMessage(int text, int, int, int caption, int, bool) override {
-        messages.push_back(std::to_string(text) + "/" + std::to_string(caption));
-        return 0;
-    }
-    int RunMainView() override {
-        reachedMainView = true;
-        mainView_(*this);
-        return 0;
-    }
-
-    std::vector<std::string> messages;
-    bool reachedMainView = false;
-
-private:
-    std::function<void(GpsProgram&)> mainView_;
-};
-
 TEST(GpsStartup, TheReceiverOpensTheConfiguredPortAndItsLastFixOutlivesTheRun) {
     PseudoTerminal pty;
     ASSERT_TRUE(pty.Ok());
@@ -118,7 +95,7 @@ TEST(GpsStartup, TheReceiverOpensTheConfiguredPortAndItsLastFixOutlivesTheRun) {
     bool portOpen = false;
     int32_t longitude = 0, latitude = 0, course = -1;
     Positions positions;
-    auto mainView = [&](GpsProgram& program) {
+    auto mainView = [&](StartupProgram& program) {
         GpsReceiver* gps = program.GetGpsReceiver();
         ASSERT_NE(nullptr, gps);
         portOpen = gps->IsPortOpen();
@@ -135,8 +112,8 @@ TEST(GpsStartup, TheReceiverOpensTheConfiguredPortAndItsLastFixOutlivesTheRun) {
         latitude = gps->Latitude();
         course = gps->Course();
     };
-    auto program = std::make_unique<GpsProgram>(mainView);
-    GpsProgram* p = program.get();
+    auto program = std::make_unique<StartupProgram>(mainView);
+    StartupProgram* p = program.get();
     Application::Create(nullptr, 0, "", std::move(program));
     Application::Current()->Run();
     EXPECT_TRUE(p->reachedMainView) << ::testing::PrintToString(p->messages);

@@ -19,6 +19,7 @@
 #include "search/LocationHistory.h"
 #include "support/FontFiles.h"
 #include "support/TempDeviceRoot.h"
+#include "tests/app/StartupProgram.h"
 #include "tools/CompleteMapSet.h"
 #include "tools/FavouritesFileWriter.h"
 
@@ -27,30 +28,6 @@ namespace {
 constexpr const char* kFolder = "\\SDMMC\\Trovika";
 constexpr const char* kFav = "\\SDMMC\\Trovika\\fav";
 constexpr const char* kLocationHistory = "\\SDMMC\\Trovika\\lochist.txt";
-
-class PlacesProgram : public ProgramServices {
-public:
-    explicit PlacesProgram(std::function<void(PlacesProgram&)> mainView)
-        : mainView_(std::move(mainView)) {}
-    bool CheckSkinResources() override { return true; }
-    bool SelectSkin(const std::string&) override { return true; }
-    int PoiCategoryCount() override { return 1; }
-    int ShowMessage(int text, int, int, int caption, int, bool) override {
-        messages.push_back(std::to_string(text) + "/" + std::to_string(caption));
-        return 0;
-    }
-    int RunMainView() override {
-        reachedMainView = true;
-        mainView_(*this);
-        return 0;
-    }
-
-    std::vector<std::string> messages;
-    bool reachedMainView = false;
-
-private:
-    std::function<void(PlacesProgram&)> mainView_;
-};
 
 class PlacesStartupTest : public ::testing::Test {
 protected:
@@ -69,9 +46,9 @@ protected:
 
     // One run of the program from start-up to shutdown; true when it reached
     // the map screen.
-    bool RunOnce(std::function<void(PlacesProgram&)> mainView) {
-        auto program = std::make_unique<PlacesProgram>(std::move(mainView));
-        PlacesProgram* p = program.get();
+    bool RunOnce(std::function<void(StartupProgram&)> mainView) {
+        auto program = std::make_unique<StartupProgram>(std::move(mainView));
+        StartupProgram* p = program.get();
         Application::Create(nullptr, 0, "", std::move(program));
         Application::Current()->Run();
         const bool reached = p->reachedMainView;
@@ -88,7 +65,7 @@ protected:
 }  // namespace
 
 TEST_F(PlacesStartupTest, TheFavouritesFileIsMadeAndThePlacesComeBackAtTheNextStart) {
-    ASSERT_TRUE(RunOnce([](PlacesProgram& p) {
+    ASSERT_TRUE(RunOnce([](StartupProgram& p) {
         ASSERT_NE(p.GetFavourites(), nullptr);
         FavouriteLocation home;
         home.name = "Home";
@@ -113,7 +90,7 @@ TEST_F(PlacesStartupTest, TheFavouritesFileIsMadeAndThePlacesComeBackAtTheNextSt
     std::vector<std::string> names;
     std::vector<std::string> favourites;
     bool visible = false;
-    ASSERT_TRUE(RunOnce([&](PlacesProgram& p) {
+    ASSERT_TRUE(RunOnce([&](StartupProgram& p) {
         for (const LocationHistoryEntry& e : p.GetLocationHistory()->Entries()) {
             names.push_back(e.name);
         }
@@ -129,7 +106,7 @@ TEST_F(PlacesStartupTest, TheFavouritesFileIsMadeAndThePlacesComeBackAtTheNextSt
 }
 
 TEST_F(PlacesStartupTest, ANewFavouritesFileIsTheGoldenBytes) {
-    ASSERT_TRUE(RunOnce([](PlacesProgram& p) {
+    ASSERT_TRUE(RunOnce([](StartupProgram& p) {
         ASSERT_NE(p.GetFavourites(), nullptr);
         EXPECT_EQ(p.GetFavourites()->GetCount(), 0);
         EXPECT_EQ(p.GetFavourites()->GetMaxCount(), 50);
@@ -154,7 +131,7 @@ TEST_F(PlacesStartupTest, AnOversizedOrUnsignedHistoryStaysUnchanged) {
         SCOPED_TRACE(c.what);
         root_.WriteFile(kLocationHistory, c.text);
         int entries = -1;
-        ASSERT_TRUE(RunOnce([&](PlacesProgram& p) {
+        ASSERT_TRUE(RunOnce([&](StartupProgram& p) {
             entries = p.GetLocationHistory()->Count();
             p.GetLocationHistory()->AddPlace(kHistoryPoint, 1, 1, "new");
         }));

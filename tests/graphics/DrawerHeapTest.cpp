@@ -3,9 +3,6 @@
 // are kept between fills.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "graphics/Drawer2D.h"
@@ -14,32 +11,10 @@
 #include "graphics/Pen.h"
 #include "graphics/RasterCanvas.h"
 #include "graphics/ScratchArena.h"
+#include "support/HeapCounter.h"
 
-namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<int> allocations{0};
-
-}  // namespace
-
-// Counts heap requests while a test asks for it; every test program of this
-// folder shares the replacement, which otherwise only forwards to malloc.
-void* operator new(std::size_t size) {
-    if (counting) ++allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-// The no-throw form too, or a sanitiser's own would pair with the free below.
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    if (counting) ++allocations;
-    return std::malloc(size == 0 ? 1 : size);
-}
-// GCC cannot tell that this replacement pairs with the new above.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+using heap_counter::allocations;
+using heap_counter::counting;
 
 namespace {
 
