@@ -25,18 +25,6 @@ namespace {
 
 constexpr int32_t kUnitsPerDegree = 100000;
 
-// Puts the device root back however the layout ends.
-class RootScope {
-public:
-    explicit RootScope(const std::string& root) : previous_(platform::SetDeviceRoot(root)) {}
-    ~RootScope() { platform::SetDeviceRoot(previous_); }
-    RootScope(const RootScope&) = delete;
-    RootScope& operator=(const RootScope&) = delete;
-
-private:
-    std::string previous_;
-};
-
 bool IsLink(const fs::path& path) {
     std::error_code ec;
     return fs::is_symlink(fs::symlink_status(path, ec));

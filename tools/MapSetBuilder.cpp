@@ -8,27 +8,6 @@
 #include "base/Path.h"
 #include "mapdata/LayerFiles.h"
 
-namespace {
-
-void Hull(const WrittenGeometry& g, Rect& r) {
-    for (const auto& [x, y] : g.points) {
-        if (r.IsEmpty()) {
-            r = Rect{x, y, x, y};
-        } else {
-            r.Extend(x, y);
-        }
-    }
-    for (const WrittenGeometry& p : g.parts) Hull(p, r);
-}
-
-size_t PointCount(const WrittenGeometry& g) {
-    size_t n = g.points.size();
-    for (const WrittenGeometry& p : g.parts) n += PointCount(p);
-    return n;
-}
-
-}  // namespace
-
 MapSetBuilder::MapSetBuilder(std::string base) : base_(std::move(base)) {
     MakeDeviceFolders(base_);
     options_.groupSize = 8;

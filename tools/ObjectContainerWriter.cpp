@@ -366,3 +366,20 @@ std::vector<uint8_t> ObjectContainerWriter::Finish() const {
     for (const std::vector<uint8_t>& r : records_) file.insert(file.end(), r.begin(), r.end());
     return file;
 }
+
+size_t PointCount(const WrittenGeometry& g) {
+    size_t n = g.points.size();
+    for (const WrittenGeometry& p : g.parts) n += PointCount(p);
+    return n;
+}
+
+void Hull(const WrittenGeometry& g, Rect& r) {
+    for (const auto& [x, y] : g.points) {
+        if (r.IsEmpty()) {
+            r = Rect{x, y, x, y};
+        } else {
+            r.Extend(x, y);
+        }
+    }
+    for (const WrittenGeometry& p : g.parts) Hull(p, r);
+}

@@ -21,6 +21,11 @@ struct WrittenGeometry {
     std::vector<WrittenGeometry> parts;
 };
 
+// Points of the shape and of all its parts.
+size_t PointCount(const WrittenGeometry& g);
+// Grows r (empty: starts it) by every point of the shape and its parts.
+void Hull(const WrittenGeometry& g, Rect& r);
+
 struct WrittenObject {
     // One value per column, fitting the column's width; column 0 is the
     // object type (0..31). With a lookup table the value must be one of the

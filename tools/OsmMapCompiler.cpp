@@ -292,22 +292,7 @@ WrittenGeometry AreaGeometry(const std::vector<Points>& rings) {
     return g;
 }
 
-size_t PointCount(const WrittenGeometry& g) {
-    size_t n = g.points.size();
-    for (const WrittenGeometry& p : g.parts) n += PointCount(p);
-    return n;
-}
 
-void Hull(const WrittenGeometry& g, Rect& r) {
-    for (const auto& [x, y] : g.points) {
-        if (r.IsEmpty()) {
-            r = Rect{x, y, x, y};
-        } else {
-            r.Extend(x, y);
-        }
-    }
-    for (const WrittenGeometry& p : g.parts) Hull(p, r);
-}
 
 // Twice the signed area (positive: counter-clockwise with y up).
 int64_t DoubleArea(const Points& ring) {
@@ -1046,17 +1031,6 @@ struct Writer {
         }
         return true;
     }
-};
-
-class RootScope {
-public:
-    explicit RootScope(const std::string& root) : previous_(platform::SetDeviceRoot(root)) {}
-    ~RootScope() { platform::SetDeviceRoot(previous_); }
-    RootScope(const RootScope&) = delete;
-    RootScope& operator=(const RootScope&) = delete;
-
-private:
-    std::string previous_;
 };
 
 }  // namespace
