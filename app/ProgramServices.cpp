@@ -37,6 +37,7 @@
 #include "search/FileGeocoder.h"
 #include "search/GeosetLayerSource.h"
 #include "search/LocationHistory.h"
+#include "search/PoiCategories.h"
 #include "search/UiTextSource.h"
 #include "ui/Dialog.h"
 #include "ui/FontCache.h"
@@ -61,12 +62,19 @@ public:
 MainWindowPoster g_poster;
 
 // The texts of the current skin manager; empty while there is none.
+std::string CurrentSkinText(int id) {
+    const SkinManager* skin = SkinManager::Current();
+    return skin != nullptr ? skin->GetText(id) : std::string();
+}
+
 class SkinTexts : public UiTextSource {
 public:
-    std::string GetText(int id) override {
-        const SkinManager* skin = SkinManager::Current();
-        return skin != nullptr ? skin->GetText(id) : std::string();
-    }
+    std::string GetText(int id) override { return CurrentSkinText(id); }
+};
+
+class SkinPoiTexts : public PoiTextSource {
+public:
+    std::string GetText(int32_t id) const override { return CurrentSkinText(id); }
 };
 
 // The program folder as the application names it.
@@ -216,6 +224,7 @@ const char* ServiceName(Service s) {
 
 ProgramServices::ProgramServices()
     : texts_(std::make_unique<SkinTexts>()),
+      poiTexts_(std::make_unique<SkinPoiTexts>()),
       search_(std::make_unique<NoPlaceSearch>(*this)),
       historyPool_(std::make_unique<VerbatimPlacePool>()),
       personalPool_(std::make_unique<VerbatimPlacePool>()),
@@ -263,6 +272,8 @@ bool ProgramServices::Exists(Service s) {
             return gps_ != nullptr;
         case Service::GpsLogger:
             return gpsLogger_ != nullptr;
+        case Service::PoiCategories:
+            return poiCategories_ != nullptr;
         default:
             return live_.count(s) != 0;
     }
@@ -306,6 +317,16 @@ void ProgramServices::Delete(Service s) {
     if (s == Service::Favourites) favourites_.reset();
     if (s == Service::SkinManager) skin_.reset();
     if (s == Service::FontCache) fonts_.reset();
+    if (s == Service::PoiCategories) poiCategories_.reset();
+}
+
+void ProgramServices::CreatePoiCategories(const std::string& visibilityFile, const std::string&,
+                                          const std::string&, const std::string&) {
+    poiCategories_ = std::make_unique<PoiCategories>(visibilityFile, *poiTexts_);
+}
+
+int ProgramServices::PoiCategoryCount() {
+    return poiCategories_ ? poiCategories_->GetCategoryCount() : 0;
 }
 
 std::string ProgramServices::ProgramFilePath() { return platform::GetProgramDevicePath(); }

@@ -23,6 +23,8 @@ class LocationHistory;
 class LocationHistoryStore;
 class MapManager;
 class PlacePoolStore;
+class PoiCategories;
+class PoiTextSource;
 class PlaceSearchServices;
 class DataKeyProvider;
 class FontCache;
@@ -168,11 +170,13 @@ public:
     void SuspendUserPois() override {}
     void ResumeUserPois() override {}
     void MergeCsvFile(const std::string&) override {}
-    void CreatePoiCategories(const std::string&, const std::string&, const std::string&,
-                             const std::string&) override {
-        live_.insert(Service::PoiCategories);
-    }
-    int PoiCategoryCount() override { return 0; }
+    // The catalogue over the visibility file and the shipped definitions
+    // beside it, named in the skin's language; icons, sounds and textures
+    // are not read yet.
+    void CreatePoiCategories(const std::string& visibilityFile, const std::string&,
+                             const std::string&, const std::string&) override;
+    // The catalogue's categories; 0 without a catalogue.
+    int PoiCategoryCount() override;
     // The pools and the history are read and written by the application
     // services: the pools over stores that keep their files' texts as they
     // are, the history over the real one.
@@ -231,6 +235,9 @@ private:
     std::unique_ptr<SkinManager> skin_;
     // The UI texts of whichever skin manager is current, for the search code.
     std::unique_ptr<UiTextSource> texts_;
+    std::unique_ptr<PoiTextSource> poiTexts_;
+    // Names its entries by poiTexts_: declared after it.
+    std::unique_ptr<PoiCategories> poiCategories_;
     // Stores its last position in the settings and matches on the map
     // manager's map: declared after both, so that it goes first.
     std::unique_ptr<GpsReceiver> gps_;

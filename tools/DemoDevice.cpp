@@ -1,7 +1,9 @@
 #include "tools/DemoDevice.h"
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "tools/CompleteMapSet.h"
 #include "tools/DeviceFile.h"
 #include "tools/OsmMapCompiler.h"
+#include "tools/PoiCategoryWriter.h"
 #include "tools/SettingsFileWriter.h"
 #include "tools/SkinKit.h"
 
@@ -187,6 +190,38 @@ bool CompileMapSet(const DemoDeviceOptions& options, const fs::path& folder, std
     return written;
 }
 
+// The POI catalogue of the demo: one entry, shown, for each category the map
+// compiler gives points of interest (1 food and drink .. 10 other amenities),
+// named by the kit's texts 12001..12010. The compiler numbers subcategories
+// within their category, while the catalogue wants one id across all: each
+// category's entry takes the id 100 x category.
+std::vector<PoiSubcategory> DemoPoiDefinitions() {
+    constexpr int32_t kCategories = 10;
+    constexpr int32_t kFirstTextId = 12001;
+    std::vector<PoiSubcategory> entries;
+    for (int32_t category = 1; category <= kCategories; ++category) {
+        PoiSubcategory s;
+        s.categoryId = category;
+        s.subcategoryId = 100 * category;
+        s.categoryTextId = kFirstTextId + category - 1;
+        s.subcategoryTextId = s.categoryTextId;
+        s.visibility = 1;
+        entries.push_back(s);
+    }
+    return entries;
+}
+
+bool WriteDemoPoiDefinitions(std::string& error) {
+    const std::string path = JoinPath(kDemoProgramFolder, "poi_VIZ.def");
+    try {
+        WritePoiDefinitions(path, DemoPoiDefinitions());
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+    return true;
+}
+
 // The system's GPS intermediate driver of the demo device hands on gpsd's
 // NMEA stream: its keys name "GPD1" (the port "GPD1:"). Other values in the
 // store stay as they are.
@@ -239,7 +274,8 @@ bool LayOutDemoDevice(const DemoDeviceOptions& options, std::string& error) {
     const fs::path skins = programFolder / "skins";
     if (!MakeRealFolder(skins, error) || !ClearPlace(skins / kKitSkinName, error) ||
         !ClearPlace(programFolder / kKitLanguageFile, error) ||
-        !ClearPlace(programFolder / kKitSplashFile, error)) {
+        !ClearPlace(programFolder / kKitSplashFile, error) ||
+        !ClearPlace(programFolder / "poi_VIZ.def", error)) {
         return false;
     }
 
@@ -266,7 +302,7 @@ bool LayOutDemoDevice(const DemoDeviceOptions& options, std::string& error) {
         error = "the map set in " + mapSetFolder.string() + " has no data";
         return false;
     }
-    if (!WriteKit(kDemoProgramFolder, error)) return false;
+    if (!WriteKit(kDemoProgramFolder, error) || !WriteDemoPoiDefinitions(error)) return false;
     const std::string settings = DefaultSettingsFile(data);
     if (!WriteDeviceText(JoinPath(kDemoProgramFolder, "default.opt"), settings)) {
         error = "cannot write " + (programFolder / "default.opt").string();

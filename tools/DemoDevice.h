@@ -1,6 +1,7 @@
 // Lays out a demo device root: the program folder "SDMMC\Trovika" with a link
 // to the built program, links to the fonts, "default.opt", the panel styles
-// "mm.rn", the program's own skin kit (skin, English texts, splash pack), one
+// "mm.rn", the program's own skin kit (skin, English texts, splash pack), the
+// POI catalogue "poi_VIZ.def" with the categories the map compiler gives, one
 // complete map set in its own folder (compiled from an OpenStreetMap extract
 // when one is given, and compiled again only when the extract changed, else a
 // small synthetic one), and in the registry store the GPS intermediate

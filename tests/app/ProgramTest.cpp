@@ -130,21 +130,33 @@ TEST_F(ProgramTest, LanguageAndSkinTakeTheRunPastTheLanguageStep) {
     EXPECT_NE(settings.find("UILanguage=en_GB"), std::string::npos) << settings;
 }
 
-// On the demo device the skin, its fonts and the English texts are found:
-// the run opens the map set and stops where the demo has nothing yet, the
-// categories of the points of interest.
-TEST_F(ProgramTest, OnTheDemoDeviceTheSkinAndLanguageStepsPass) {
+// On the demo device the skin, its fonts, the English texts and the POI
+// catalogue are found: the start-up runs through to the main view (the start
+// message is its last step) and a SIGTERM then ends it as closing does.
+TEST_F(ProgramTest, OnTheDemoDeviceTheStartUpRunsToTheMainView) {
     DemoDeviceOptions options;
     options.root = root_.HostRoot();
     options.program = program_.string();
     std::string error;
     ASSERT_TRUE(LayOutDemoDevice(options, error)) << error;
-    Result r = Start();
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.stderrText.find("startup error"), std::string::npos) << r.stderrText;
-    const std::string stop = "Points of interest: The points of interest categories are missing.\n";
-    ASSERT_GE(r.stderrText.size(), stop.size()) << r.stderrText;
-    EXPECT_EQ(r.stderrText.substr(r.stderrText.size() - stop.size()), stop);
+    const pid_t pid = Spawn("TROVIKA_HEADLESS=1");
+    ASSERT_GT(pid, 0);
+    const std::string started = "Welcome: ";
+    std::string text;
+    for (int i = 0; i < 6000 && text.find(started) == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        text = root_.ReadFile(kStderr);
+        if (waitpid(pid, nullptr, WNOHANG) != 0) break;  // ended before the main view
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    text = root_.ReadFile(kStderr);
+    EXPECT_NE(text.find(started), std::string::npos) << text;
+    EXPECT_EQ(text.find("points of interest categories are missing"), std::string::npos) << text;
+    EXPECT_EQ(text.find("startup error"), std::string::npos) << text;
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal, not by itself";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
     const std::string settings = root_.ReadFile(std::string(kFolder) + "trovika.opt");
     EXPECT_NE(settings.find("UISkin=Trovika.pak"), std::string::npos) << settings;
     EXPECT_NE(settings.find("UILanguage=en_GB"), std::string::npos) << settings;

@@ -2,10 +2,10 @@
 # The program on a fresh demo device in a real SDL2 window (640x480) on a
 # virtual X display of its own. Waits for the window and for every message
 # box of the start-up, takes a screenshot of each (SHOT_DIR/NN-title.png),
-# answers each box with the Return key, then checks that the program ends by
-# itself with exit code 0, that the last box is the one where the start-up
-# stops today (the points of interest categories) and that the settings name
-# the kit's skin and language. Exits 77 (skipped) when Xvfb, xdotool,
+# answers each box with the Return key until the start-up's last one (the
+# welcome message), then ends the main view with a SIGTERM as closing its
+# window does, and checks the exit code 0 and that the settings name the
+# kit's skin and language. Exits 77 (skipped) when Xvfb, xdotool,
 # xwininfo or xwd is missing.
 #
 # Usage: tests/e2e/demo-window.sh BUILD_DIR [SHOT_DIR]
@@ -13,7 +13,7 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 shots=${2:-$build/e2e-shots}
 here=$(cd "$(dirname "$0")" && pwd)
-expected_stop="Points of interest"
+expected_last="Welcome"
 
 for tool in Xvfb xdotool xwininfo xwd python3; do
   if ! command -v "$tool" >/dev/null; then
@@ -101,13 +101,17 @@ while kill -0 "$program" 2>/dev/null; do
     [ $SECONDS -lt $deadline ] || fail "box \"$last\" stayed after Return"
     sleep 0.1
   done
+  if [ "$last" = "$expected_last" ]; then
+    shot "$(printf '%02d' $((count + 1)))-main_view"
+    kill -TERM "$program"
+  fi
 done
 
 status=0
 wait "$program" || status=$?
 program=""
 [ "$status" -eq 0 ] || fail "exit code $status"
-[ "$last" = "$expected_stop" ] || fail "the last box is \"$last\", not \"$expected_stop\""
+[ "$last" = "$expected_last" ] || fail "the last box is \"$last\", not \"$expected_last\""
 settings="$work/root/SDMMC/Trovika/trovika.opt"
 grep -aq "^UISkin=Trovika.pak" "$settings" || fail "UISkin is not Trovika.pak"
 grep -aq "^UILanguage=en_GB" "$settings" || fail "UILanguage is not en_GB"

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "base/RegKey.h"
 #include "base/SettingsKeys.h"
@@ -12,10 +16,12 @@
 #include "mapdata/MapManager.h"
 #include "mapdata/ObjectContainer.h"
 #include "platform/registry.h"
+#include "search/PoiCategories.h"
 #include "support/SharedData.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/DemoDevice.h"
 #include "tools/OsmMapCompiler.h"
+#include "tools/SkinKit.h"
 
 namespace fs = std::filesystem;
 
@@ -54,6 +60,40 @@ std::string ReadHost(const fs::path& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The kit's English texts, as the program shows them.
+class KitTexts : public PoiTextSource {
+public:
+    KitTexts() {
+        std::vector<std::pair<int32_t, std::string>> lines;
+        std::string error;
+        EXPECT_TRUE(ParseKitTexts(KitSourceText("en_GB.txt"), lines, error)) << error;
+        texts_.insert(lines.begin(), lines.end());
+    }
+    std::string GetText(int32_t id) const override {
+        const auto it = texts_.find(id);
+        return it == texts_.end() ? std::string() : it->second;
+    }
+
+private:
+    std::map<int32_t, std::string> texts_;
+};
+
+// The distinct POI categories of a POI index file on the host.
+std::vector<int32_t> IndexedCategories(const fs::path& path) {
+    std::vector<int32_t> categories;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* query = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "select distinct c from p order by c;", -1, &query, nullptr) ==
+            SQLITE_OK) {
+        while (sqlite3_step(query) == SQLITE_ROW)
+            categories.push_back(sqlite3_column_int(query, 0));
+    }
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    return categories;
 }
 
 class DemoDeviceTest : public testing::Test {
@@ -104,9 +144,8 @@ TEST_F(DemoDeviceTest, LaysOutTheProgramItsFontsSettingsAndMapSet) {
                     .QueryDword("IsEnabled", enabled));
     EXPECT_EQ(enabled, 1u);
     std::string port;
-    EXPECT_TRUE(
-        RegKey("LMachine\\System\\CurrentControlSet\\GPS Intermediate Driver\\Multiplexer")
-            .QueryString("DriverInterface", port));
+    EXPECT_TRUE(RegKey("LMachine\\System\\CurrentControlSet\\GPS Intermediate Driver\\Multiplexer")
+                    .QueryString("DriverInterface", port));
     EXPECT_EQ(port, "GPD1");
 
     // The program's settings store reads the default file; the start position
@@ -298,6 +337,28 @@ TEST_F(DemoDeviceTest, CompilesTheExtractOnceAndStartsOnIt) {
     std::string error;
     EXPECT_FALSE(LayOutDemoDevice(options_, error));
     EXPECT_NE(error.find("small.osm.missing"), std::string::npos) << error;
+}
+
+// The catalogue the program reads at start-up holds, named in the kit's
+// language, every category the compiled map's POIs carry.
+TEST_F(DemoDeviceTest, ThePoiCatalogueNamesEveryCategoryOfMonacosPois) {
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no shared/data/monaco.osm.pbf above the sources";
+    options_.osmExtract = MonacoExtract();
+    ASSERT_TRUE(LayOut());
+    KitTexts texts;
+    PoiCategories catalogue("\\SDMMC\\Trovika\\poi_VIZ.txt", texts);
+    EXPECT_FALSE(root_.Exists("\\SDMMC\\Trovika\\poi_VIZ.txt"));  // the user's, not shipped
+    EXPECT_EQ(catalogue.GetCategoryCount(), 10);
+    const std::vector<int32_t> indexed =
+        IndexedCategories(Host("\\SDMMC\\Trovika\\Demo\\eu\\i.idf"));
+    EXPECT_GE(indexed.size(), 5u);
+    for (int32_t id : indexed) {
+        SCOPED_TRACE(id);
+        const PoiCategory* category = catalogue.FindCategory(id);
+        ASSERT_NE(category, nullptr);
+        EXPECT_FALSE(category->name.empty());
+        EXPECT_EQ(category->GetSubcategoryCount(), 1);
+    }
 }
 
 TEST_F(DemoDeviceTest, MonacoStartsInMonaco) {
