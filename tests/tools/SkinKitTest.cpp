@@ -12,12 +12,12 @@
 #include "base/PackArchive.h"
 #include "graphics/Bitmap.h"
 #include "graphics/BitmapHandle.h"
-#include "graphics/ByteBuffer.h"
 #include "graphics/FontDesc.h"
 #include "graphics/ImageDecoders.h"
 #include "support/TempDeviceRoot.h"
-#include "tools/LayoutSketch.h"
 #include "tools/SkinKit.h"
+#include "ui/LayoutLoader.h"
+#include "ui/LayoutNode.h"
 #include "ui/SkinManager.h"
 
 namespace {
@@ -59,6 +59,25 @@ const std::vector<int32_t> kTextIds =
          {1035, 1035},  {1095, 1095}, {1100, 1100}, {1146, 1146}, {1290, 1290}, {1311, 1312},
          {1315, 1315},  {1371, 1371}, {1376, 1376}, {1446, 1452}, {1533, 1533}, {11423, 11448},
          {12001, 12010}});
+
+// A control of a dialog tree with its place on the screen.
+struct Placed {
+    const LayoutNode* node;
+    int32_t x, y;
+};
+
+// Every control under the group by name, its place the sum of its own and
+// its groups' places.
+void PlaceControls(const LayoutGroupNode& group, int32_t x, int32_t y,
+                   std::map<std::string, Placed>& out) {
+    for (const auto& [name, child] : group.Children()) {
+        const Placed p{child.get(), x + child->x, y + child->y};
+        out.emplace(name, p);
+        if (const auto* inner = dynamic_cast<const LayoutGroupNode*>(child.get())) {
+            PlaceControls(*inner, p.x, p.y, out);
+        }
+    }
+}
 
 class SkinKitTest : public ::testing::Test {
 protected:
@@ -113,38 +132,49 @@ TEST_F(SkinKitTest, TheSkinManagerFindsEveryFontImageTextAndLayout) {
          {"Frame", "BackBack", "FotoRight", "FotoLeft", "FotoSmartLeft", "FotoCategory",
           "SpeedCameraType", "SpeedLess", "SpeedMore", "Speed", "ToolBar"}},
     };
+    // Controls the program sizes itself: the selection marker takes its
+    // face's size, and parameter lines hold no rectangle.
+    const std::set<std::string> selfSized = {"SelBox", "DlgSwapType"};
     std::set<int32_t> fonts(kFontIds.begin(), kFontIds.end());
     for (const KitLayout& layout : kKitLayouts) {
         SCOPED_TRACE(layout.id);
-        std::unique_ptr<ByteBuffer> text = skin.GetLayoutText(layout.id);
-        ASSERT_NE(text, nullptr);
-        const std::string layoutText(reinterpret_cast<const char*>(text->Begin()),
-                                     text->End() - text->Begin());
-        std::map<std::string, std::set<std::string>> blocks;
-        for (const SketchBlock& block : SketchLayout(layoutText, layout.width, layout.height)) {
-            if (block.dialog == "MainViewDlg") {
-                // Pixel terms grow with the screen class; percentages need not.
-                const SketchControl& north = block.controls.at(1);
-                EXPECT_EQ(north.name, "North");
-                EXPECT_EQ(north.width, 32 * layout.scale);
-                EXPECT_EQ(north.x, layout.width - 34 * layout.scale);
+        ASSERT_TRUE(LoadLayouts(&skin, layout.width, layout.height, true));
+        for (const auto& d : dialogs) {
+            SCOPED_TRACE(d.dialog);
+            auto dialog = LoadedLayoutTable.find(d.dialog);
+            ASSERT_NE(dialog, LoadedLayoutTable.end());
+            std::map<std::string, Placed> placed;
+            PlaceControls(*dialog->second, 0, 0, placed);
+            for (const std::string& control : d.controls) {
+                SCOPED_TRACE(control);
+                auto found = placed.find(control);
+                ASSERT_NE(found, placed.end());
+                if (selfSized.contains(control)) continue;
+                const Placed& p = found->second;
+                EXPECT_GT(p.node->width, 0);
+                EXPECT_GT(p.node->height, 0);
+                EXPECT_GE(p.x, 0);
+                EXPECT_GE(p.y, 0);
+                EXPECT_LE(p.x + p.node->width, layout.width);
+                EXPECT_LE(p.y + p.node->height, layout.height);
             }
-            for (const SketchControl& control : block.controls) {
-                blocks[block.dialog].insert(control.name);
-                if (control.kind == "LABEL" || control.kind == "FRAMELABELBUTTON") {
-                    fonts.insert(control.extra);
+            for (const auto& [name, p] : placed) {
+                if (p.node->kind == LayoutNode::kLabel ||
+                    p.node->kind == LayoutNode::kFrameButton) {
+                    fonts.insert(p.node->extra);
                 }
             }
         }
-        for (const auto& d : dialogs) {
-            SCOPED_TRACE(d.dialog);
-            auto block = blocks.find(d.dialog);
-            ASSERT_NE(block, blocks.end());
-            for (const std::string& control : d.controls) {
-                EXPECT_TRUE(block->second.contains(control)) << control;
-            }
-        }
+        // Pixel terms grow with the screen class; percentages need not.
+        auto* mapView = dynamic_cast<LayoutGroupNode*>(
+            LoadedLayoutTable.at("MainViewDlg")->FindChild("MapView"));
+        ASSERT_NE(mapView, nullptr);
+        const LayoutNode* north = mapView->FindChild("North");
+        ASSERT_NE(north, nullptr);
+        EXPECT_EQ(north->width, 32 * layout.scale);
+        EXPECT_EQ(north->x, layout.width - 34 * layout.scale);
     }
+    FreeLayouts();
     for (int32_t font : fonts) {
         SCOPED_TRACE(font);
         EXPECT_EQ(FontDesc::Parse(skin.GetFontSpec(font)).faceName, "Bitstream Vera Sans");
