@@ -19,6 +19,7 @@
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
 #include "base/TimerQueue.h"
+#include "gps/GpsLogger.h"
 #include "gps/GpsReceiver.h"
 #include "platform/clock.h"
 #include "support/FontFiles.h"
@@ -95,11 +96,19 @@ TEST(GpsStartup, TheReceiverOpensTheConfiguredPortAndItsLastFixOutlivesTheRun) {
     bool portOpen = false;
     int32_t longitude = 0, latitude = 0, course = -1;
     Positions positions;
+    std::string logs;
+    bool recording = false;
     auto mainView = [&](StartupProgram& program) {
         GpsReceiver* gps = program.GetGpsReceiver();
         ASSERT_NE(nullptr, gps);
         portOpen = gps->IsPortOpen();
         EXPECT_EQ("COM2:", gps->GetPortName());
+        // The drive is recorded too: a track log converted to GPX on stop.
+        ASSERT_NE(nullptr, program.GetGpsLogger());
+        logs = program.GetGpsLogger()->GetLogsFolder();
+        program.ConfigureGpsLogger(3, 1);
+        program.StartGpsLog("drive");
+        recording = program.GetGpsLogger()->IsRecording();
         gps->AddPositionListener(&positions);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (positions.heard < 3 && std::chrono::steady_clock::now() < deadline) {
@@ -111,6 +120,7 @@ TEST(GpsStartup, TheReceiverOpensTheConfiguredPortAndItsLastFixOutlivesTheRun) {
         longitude = gps->Longitude();
         latitude = gps->Latitude();
         course = gps->Course();
+        program.StopGpsLog();
     };
     auto program = std::make_unique<StartupProgram>(mainView);
     StartupProgram* p = program.get();
@@ -131,6 +141,15 @@ TEST(GpsStartup, TheReceiverOpensTheConfiguredPortAndItsLastFixOutlivesTheRun) {
     EXPECT_NEAR(longitude * 1e-6, saved.GetDouble(SettingSection::Gps, SettingKey::GpsX), 2e-6);
     EXPECT_NEAR(latitude * 1e-6, saved.GetDouble(SettingSection::Gps, SettingKey::GpsY), 4e-6);
     EXPECT_EQ(course, saved.GetInt(SettingSection::Gps, SettingKey::GpsDir));
+
+    // What the receiver heard went through the logger into the track log
+    // and its GPX: the drive's points lie at the fix's place.
+    EXPECT_TRUE(recording);
+    // A name given to the recording is the log's file name as it stands.
+    EXPECT_TRUE(root.Exists(logs + "\\drive"));
+    const std::string gpx = root.ReadFile(logs + "\\drive.gpx");
+    EXPECT_NE(gpx.find("<trkpt lat=\"48.117"), std::string::npos) << gpx;
+    EXPECT_NE(gpx.find("lon=\"11.516"), std::string::npos) << gpx;
 }
 
 }  // namespace
