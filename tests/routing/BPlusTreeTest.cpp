@@ -12,8 +12,10 @@
 
 namespace {
 
+// The cost wraps for keys near the int32 ends (computed unsigned: no overflow).
 SearchLabel Label(int32_t key) {
-    return SearchLabel{key * 3, static_cast<uint32_t>(key) ^ 0x5555u,
+    return SearchLabel{static_cast<int32_t>(static_cast<uint32_t>(key) * 3u),
+                       static_cast<uint32_t>(key) ^ 0x5555u,
                        static_cast<uint32_t>(key) + 7};
 }
 
