@@ -386,6 +386,10 @@ private:
     void AffineSpans(Begin begin, Pixel pixel);
     template <typename Pixel>
     void AffineSpans(Pixel pixel);
+    // Affine texels, depth-tested linearly or reversed, optionally times the
+    // face colour.
+    template <bool kReversed, bool kModulated>
+    void AffineTexturedSpans();
     template <typename Write>
     void PerspectiveSpans(Write write);
     template <typename Write, typename Fail>

@@ -1023,45 +1023,22 @@ void Rasterizer3D::SpanInverseColourIds() {
 // Affine textured members: u, v are 16.16 texels. A routine kept from an
 // earlier face may meet a face without a texture: it then draws nothing.
 
-void Rasterizer3D::SpanTexture() {
+template <bool kReversed, bool kModulated>
+void Rasterizer3D::AffineTexturedSpans() {
     if (texture_.texels == nullptr) return;
     AffineSpans([this](size_t i, int32_t d, int32_t u, int32_t v) {
-        if (Nearer(d, depth_[i])) {
-            colour_[i] = Texel(u >> 16, v >> 16);
+        if (kReversed ? Reversed(d, depth_[i]) : Nearer(d, depth_[i])) {
+            const uint32_t texel = Texel(u >> 16, v >> 16);
+            colour_[i] = kModulated ? Modulate(texel, faceColour_) : texel;
             depth_[i] = static_cast<uint32_t>(d);
         }
     });
 }
 
-void Rasterizer3D::SpanTextureReversed() {
-    if (texture_.texels == nullptr) return;
-    AffineSpans([this](size_t i, int32_t d, int32_t u, int32_t v) {
-        if (Reversed(d, depth_[i])) {
-            colour_[i] = Texel(u >> 16, v >> 16);
-            depth_[i] = static_cast<uint32_t>(d);
-        }
-    });
-}
-
-void Rasterizer3D::SpanTextureColour() {
-    if (texture_.texels == nullptr) return;
-    AffineSpans([this](size_t i, int32_t d, int32_t u, int32_t v) {
-        if (Nearer(d, depth_[i])) {
-            colour_[i] = Modulate(Texel(u >> 16, v >> 16), faceColour_);
-            depth_[i] = static_cast<uint32_t>(d);
-        }
-    });
-}
-
-void Rasterizer3D::SpanModulatedReversed() {
-    if (texture_.texels == nullptr) return;
-    AffineSpans([this](size_t i, int32_t d, int32_t u, int32_t v) {
-        if (Reversed(d, depth_[i])) {
-            colour_[i] = Modulate(Texel(u >> 16, v >> 16), faceColour_);
-            depth_[i] = static_cast<uint32_t>(d);
-        }
-    });
-}
+void Rasterizer3D::SpanTexture() { AffineTexturedSpans<false, false>(); }
+void Rasterizer3D::SpanTextureReversed() { AffineTexturedSpans<true, false>(); }
+void Rasterizer3D::SpanTextureColour() { AffineTexturedSpans<false, true>(); }
+void Rasterizer3D::SpanModulatedReversed() { AffineTexturedSpans<true, true>(); }
 
 // One colour per row: the texel at the span's start u in texture row 0,
 // times the face colour, byte 3 cleared.
