@@ -7,8 +7,10 @@
 # goes to build-<sanitizer>-<compiler>/ (or $TROVIKA_BUILD_DIR); TROVIKA_JOBS
 # sets the build jobs and test processes. Leaks that the system's own
 # libraries keep (SDL and the X client libraries) are suppressed by
-# tools/sanitize/lsan.supp, which names only their frames. Exit status 0 when
-# every test passed with no sanitizer report.
+# tools/sanitize/lsan.supp, which names only their frames; libraries that are
+# opened at run time stay mapped (tools/sanitize/KeepModulesLoaded.cpp) so
+# that what they keep is still reachable at exit. Exit status 0 when every
+# test passed with no sanitizer report.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 case "${1:-}" in
@@ -28,7 +30,12 @@ dir=${TROVIKA_BUILD_DIR:-build-${sanitize%%,*}-$compiler}
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTROVIKA_SANITIZE="$sanitize" -DTROVIKA_BENCH=OFF >/dev/null
 cmake --build "$dir" -j "$jobs"
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:${ASAN_OPTIONS:-}"
+keep="$PWD/$dir/libkeep-modules.so"
+"$CXX" -std=c++20 -shared -fPIC -O2 -o "$keep" tools/sanitize/KeepModulesLoaded.cpp
+export LD_PRELOAD="$keep${LD_PRELOAD:+:$LD_PRELOAD}"
+# The preloaded library comes before the shared AddressSanitizer runtime of
+# a gcc build; it intercepts nothing the runtime needs to see first.
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:verify_asan_link_order=0:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:${UBSAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$PWD/tools/sanitize/lsan.supp:print_suppressions=0:${LSAN_OPTIONS:-}"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:${TSAN_OPTIONS:-}"
