@@ -10,7 +10,11 @@
 // perspective fill modes side by side, in frames per second: 1 (per row), 2
 // (per pixel), 3 (by nearness: every triangle here is nearer than 100, so
 // the per-pixel path plus the choice) and 8 (inverse depth, affine texels),
-// each checked against the textbook fill first.
+// each checked against the textbook fill first. Where Mesa's off-screen
+// renderer is installed, its softpipe and llvmpipe drivers draw the same
+// triangles too (vertices on the same whole pixels), checked against the
+// textbook coverage first; the rasteriser's runs then report their time
+// against both.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,6 +22,7 @@
 #include <cstdint>
 #include <ctime>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "FrameTimer.h"
@@ -27,6 +32,9 @@
 #include "graphics/RenderState3D.h"
 #include "graphics/VertexCache.h"
 #include "graphics/VertexStream.h"
+#ifdef TROVIKA_HAVE_OSMESA
+#include "MesaPeer.h"
+#endif
 
 namespace {
 
@@ -201,6 +209,79 @@ void BM_TextbookScanline(benchmark::State& state) {
     state.SetLabel(textured ? "textured triangles" : "flat triangles");
 }
 
+#ifdef TROVIKA_HAVE_OSMESA
+// Time per triangle of each Mesa driver (softpipe, llvmpipe), flat and
+// textured; 0 until measured.
+double mesaNsPerTriangle[2][2] = {{0, 0}, {0, 0}};
+constexpr const char* kMesaDrivers[2] = {"softpipe", "llvmpipe"};
+
+// The fixture's vertices moved onto the whole pixels the textbook fill
+// projects them to, so that both peers see the same screen triangles.
+std::vector<MeshPosition> SnappedPositions(const Fixture& f) {
+    std::vector<MeshPosition> out = f.positions;
+    for (MeshPosition& m : out) {
+        const double sx = std::floor(f.focal * m.x / m.z + kWidth * 0.5 + 0.5);
+        const double sy = std::floor(kHeight - (f.focal * m.y / m.z + kHeight * 0.5) + 0.5);
+        m.x = static_cast<float>((sx - kWidth * 0.5) * m.z / f.focal);
+        m.y = static_cast<float>((kHeight * 0.5 - sy) * m.z / f.focal);
+    }
+    return out;
+}
+
+void BM_Mesa(benchmark::State& state) {
+    const int driver = static_cast<int>(state.range(0));
+    const bool textured = state.range(1) != 0;
+    const Fixture& f = TheFixture();
+    const std::vector<MeshPosition> snapped = SnappedPositions(f);
+    MesaTriangles t;
+    t.positions = snapped.data();
+    t.texCoords = textured ? f.texCoords.data() : nullptr;
+    t.colours = f.colours.data();
+    t.texels = f.texels.data();
+    t.side = kTexture;
+    t.triangles = kTriangles;
+    t.width = kWidth;
+    t.height = kHeight;
+    t.focal = f.focal;
+    Picture peer;
+    peer.Clear();
+    DrawPeer(peer, f, textured);
+    double seconds = 0;
+    for (auto _ : state) {
+        const MesaResult r = DrawWithMesa(kMesaDrivers[driver], t);
+        if (!r.ok) {
+            state.SkipWithError("Mesa's off-screen driver did not draw");
+            return;
+        }
+        Picture mesa;
+        mesa.Clear();
+        for (size_t i = 0; i < r.covered.size(); ++i) mesa.colour[i] = r.covered[i];
+        int64_t covered = 0;
+        const double differ = CoverageDifference(mesa, peer, covered);
+        state.counters["coverage_differs"] = differ;
+        if (differ > 0.08) {
+            state.SkipWithError("Mesa's coverage differs from the textbook fill");
+            return;
+        }
+        seconds = r.secondsPerFrame;
+        state.SetIterationTime(seconds);
+    }
+    mesaNsPerTriangle[driver][textured ? 1 : 0] = 1e9 * seconds / kTriangles;
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kTriangles);
+    state.SetLabel(std::string(kMesaDrivers[driver]) +
+                   (textured ? ", textured triangles" : ", flat triangles"));
+}
+
+void ReportAgainstMesa(benchmark::State& state, bool textured, double ns) {
+    for (int d = 0; d < 2; ++d) {
+        const double peer = mesaNsPerTriangle[d][textured ? 1 : 0];
+        if (peer > 0) state.counters[std::string("time_vs_") + kMesaDrivers[d]] = ns / peer;
+    }
+}
+#else
+void ReportAgainstMesa(benchmark::State&, bool, double) {}
+#endif
+
 void BM_DrawFaces(benchmark::State& state) {
     const bool textured = state.range(0) != 0;
     const FillMode mode = state.range(1) != 0 ? FillMode::kPixelPerspective : FillMode::kAffine;
@@ -240,6 +321,7 @@ void BM_DrawFaces(benchmark::State& state) {
     state.counters["coverage_differs"] = differ;
     const double peerNs = peerNsPerTriangle[textured ? 1 : 0];
     if (peerNs > 0) state.counters["time_vs_textbook"] = ns / peerNs;
+    ReportAgainstMesa(state, textured, ns);
 }
 
 // Textured triangles in one fill mode, frames per second; time_vs_textbook
@@ -276,6 +358,7 @@ void BM_FillMode(benchmark::State& state) {
     if (peerNsPerTriangle[1] > 0 && ns > 0) {
         state.counters["time_vs_textbook"] = ns / kTriangles / peerNsPerTriangle[1];
     }
+    if (ns > 0) ReportAgainstMesa(state, true, ns / kTriangles);
 }
 
 }  // namespace
@@ -283,6 +366,18 @@ void BM_FillMode(benchmark::State& state) {
 // The peers first: the rasteriser's runs divide by their time. Arguments:
 // textured, per-pixel perspective.
 BENCHMARK(BM_TextbookScanline)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+#ifdef TROVIKA_HAVE_OSMESA
+// Arguments: driver (0 softpipe, 1 llvmpipe), textured. Each iteration is a
+// child process that times its own frames.
+BENCHMARK(BM_Mesa)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+#endif
 BENCHMARK(BM_DrawFaces)->Args({0, 0})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
 // Fill modes 1, 2, 3 and 8 side by side.
 BENCHMARK(BM_FillMode)->Arg(1)->Arg(2)->Arg(3)->Arg(8)->Unit(benchmark::kMillisecond);
