@@ -5,7 +5,8 @@
 // both lands within a pixel of the other before anything is timed. The same
 // projection with its three divisions written out per point (as it was
 // before the divisors were prepared per frame) runs beside them, with equal
-// answers checked first.
+// answers checked first, and so does the batch form that projects a whole
+// geometry's points in one call (as the renderer does).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -63,8 +64,14 @@ struct Scene {
         by = -ky * c * f;
         cy = ky * (b.y1 - y0) - ay * x0 - by * y0;
 
-        std::vector<int32_t> ours(2 * kPoints), affine(2 * kPoints), dividing(2 * kPoints);
+        std::vector<int32_t> ours(2 * kPoints), affine(2 * kPoints), dividing(2 * kPoints),
+            many(2 * kPoints);
         Project(ours.data());
+        ProjectMany(many.data());
+        if (ours != many) {
+            std::fprintf(stderr, "the batch projection differs from the single one\n");
+            std::abort();
+        }
         Affine(affine.data());
         ProjectDividing(dividing.data());
         if (ours != dividing) {
@@ -109,6 +116,11 @@ struct Scene {
         }
     }
 
+    // Through the interface, as TransformGeometry calls it.
+    void ProjectMany(int32_t* screen) const {
+        const ViewTransform& v = view;
+        v.WorldToScreenMany(points.data(), screen, kPoints);
+    }
     void Affine(int32_t* screen) const {
         for (int i = 0; i < kPoints; ++i) {
             const double x = points[2 * i], y = points[2 * i + 1];
@@ -126,6 +138,7 @@ void Run(benchmark::State& state) {
         if (kWhich == 0) scene.Project(screen.data());
         if (kWhich == 1) scene.Affine(screen.data());
         if (kWhich == 2) scene.ProjectDividing(screen.data());
+        if (kWhich == 3) scene.ProjectMany(screen.data());
         benchmark::DoNotOptimize(screen.data());
         benchmark::ClobberMemory();
     }
@@ -136,10 +149,12 @@ void Run(benchmark::State& state) {
 void BM_WorldToScreen(benchmark::State& state) { Run<0>(state); }
 void BM_AffineDouble(benchmark::State& state) { Run<1>(state); }
 void BM_DividingPerPoint(benchmark::State& state) { Run<2>(state); }
+void BM_WorldToScreenMany(benchmark::State& state) { Run<3>(state); }
 
 BENCHMARK(BM_WorldToScreen)->Arg(0)->Arg(37)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AffineDouble)->Arg(0)->Arg(37)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DividingPerPoint)->Arg(0)->Arg(37)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WorldToScreenMany)->Arg(0)->Arg(37)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -152,6 +167,8 @@ int main(int argc, char** argv) {
                             std::string("BM_AffineDouble") + rotation);
         reporter.PrintRatio(std::string("BM_WorldToScreen") + rotation,
                             std::string("BM_DividingPerPoint") + rotation);
+        reporter.PrintRatio(std::string("BM_WorldToScreenMany") + rotation,
+                            std::string("BM_AffineDouble") + rotation);
     }
     benchmark::Shutdown();
     return 0;

@@ -143,12 +143,18 @@ void ViewTransform::DegreesToScreen(double lon, double lat, int32_t& sx, int32_t
 namespace {
 
 void TransformPoints(const ViewTransform& view, Geometry& g) {
-    int32_t* p = g.Begin();
     const int32_t n = g.PointCount();
-    for (int32_t i = 0; i < n; ++i, p += 2) view.WorldToScreen(p[0], p[1], p[0], p[1]);
+    if (n > 0) view.WorldToScreenMany(g.Begin(), g.Begin(), static_cast<size_t>(n));
 }
 
 }  // namespace
+
+void ViewTransform::WorldToScreenMany(const int32_t* in, int32_t* out, size_t count) const {
+    for (size_t i = 0; i < count; ++i) {
+        const int32_t x = in[2 * i], y = in[2 * i + 1];
+        WorldToScreen(x, y, out[2 * i], out[2 * i + 1]);
+    }
+}
 
 void ViewTransform::TransformGeometry(Geometry& geometry) const {
     switch (geometry.Kind()) {

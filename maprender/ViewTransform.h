@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -42,6 +43,11 @@ public:
     virtual double GetTiltSin() const { return 1.0; }
     virtual double GetTiltCos() const { return 0.0; }
     virtual void WorldToScreen(int32_t x, int32_t y, int32_t& sx, int32_t& sy) const = 0;
+    // WorldToScreen over count points stored as x, y pairs, with the same
+    // answers; out may be in itself. One call per geometry instead of one per
+    // point: the flat view projects the whole run with its per-frame values
+    // held in registers.
+    virtual void WorldToScreenMany(const int32_t* in, int32_t* out, size_t count) const;
     virtual bool ScreenToWorld(int32_t sx, int32_t sy, int32_t& x, int32_t& y) const = 0;
     // ScreenToWorld for a point given in reference-size pixels.
     virtual bool ScreenToWorld2(int32_t rx, int32_t ry, int32_t& x, int32_t& y) const = 0;

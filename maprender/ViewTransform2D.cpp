@@ -25,17 +25,48 @@ void ViewTransform2D::ReferenceSize(int32_t width, int32_t height, int32_t& rw, 
     }
 }
 
+// The per-frame values of WorldToScreen copied out of the view, so that a
+// loop over many points keeps them in registers: the points written may not
+// alias them.
+struct ViewTransform2D::Projection {
+    int64_t sine, cosine, centreX, centreY, correction, x0, y1, width, height;
+    InvariantDivisor byCorrection, byWidth, byHeight;
+
+    explicit Projection(const ViewTransform2D& v)
+        : sine(v.sine16_),
+          cosine(v.cosine16_),
+          centreX(v.centreX_),
+          centreY(v.centreY_),
+          correction(v.correctionNumerator_),
+          x0(v.baseRect_.x0),
+          y1(v.baseRect_.y1),
+          width(v.screenWidth_),
+          height(v.screenHeight_),
+          byCorrection(v.byCorrection_),
+          byWidth(v.byWidth_),
+          byHeight(v.byHeight_) {}
+
+    void Apply(int32_t x, int32_t y, int32_t& sx, int32_t& sy) const {
+        const int64_t dx = static_cast<int32_t>(int64_t{x} - centreX);
+        const int64_t dy = static_cast<int32_t>(byCorrection.Divide(
+            static_cast<int64_t>(static_cast<int32_t>(int64_t{y} - centreY)) * correction));
+        const int32_t rx = Shift16(cosine * dx - sine * dy);
+        const int32_t ry = Shift16(sine * dx + cosine * dy);
+        sx = static_cast<int32_t>(byWidth.Divide((centreX + int64_t{rx} - x0) * width));
+        sy = static_cast<int32_t>(byHeight.Divide((y1 - (centreY + int64_t{ry})) * height));
+    }
+};
+
 void ViewTransform2D::WorldToScreen(int32_t x, int32_t y, int32_t& sx, int32_t& sy) const {
-    const int64_t S = sine16_;
-    const int64_t C = cosine16_;
-    const int64_t dx = static_cast<int32_t>(int64_t{x} - centreX_);
-    const int64_t dy = static_cast<int32_t>(byCorrection_.Divide(
-        static_cast<int64_t>(static_cast<int32_t>(int64_t{y} - centreY_)) * correctionNumerator_));
-    const int32_t rx = Shift16(C * dx - S * dy);
-    const int32_t ry = Shift16(S * dx + C * dy);
-    const int64_t x0 = baseRect_.x0, y1 = baseRect_.y1;
-    sx = static_cast<int32_t>(byWidth_.Divide((centreX_ + int64_t{rx} - x0) * screenWidth_));
-    sy = static_cast<int32_t>(byHeight_.Divide((y1 - (centreY_ + int64_t{ry})) * screenHeight_));
+    Projection(*this).Apply(x, y, sx, sy);
+}
+
+void ViewTransform2D::WorldToScreenMany(const int32_t* in, int32_t* out, size_t count) const {
+    const Projection projection(*this);
+    for (size_t i = 0; i < count; ++i) {
+        const int32_t x = in[2 * i], y = in[2 * i + 1];
+        projection.Apply(x, y, out[2 * i], out[2 * i + 1]);
+    }
 }
 
 void ViewTransform2D::PrepareDivisors() {

@@ -19,6 +19,7 @@ public:
     ViewTransform2D() = default;
 
     void WorldToScreen(int32_t x, int32_t y, int32_t& sx, int32_t& sy) const override;
+    void WorldToScreenMany(const int32_t* in, int32_t* out, size_t count) const override;
     // Always true once the view has a screen; false only for an empty screen.
     bool ScreenToWorld(int32_t sx, int32_t sy, int32_t& x, int32_t& y) const override;
     bool ScreenToWorld2(int32_t rx, int32_t ry, int32_t& x, int32_t& y) const override;
@@ -42,6 +43,7 @@ public:
     static void ReferenceSize(int32_t width, int32_t height, int32_t& rw, int32_t& rh);
 
 private:
+    struct Projection;
     bool Unproject(int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t& x, int32_t& y) const;
     // Prepares the divisors below from the base rectangle and the correction.
     void PrepareDivisors();

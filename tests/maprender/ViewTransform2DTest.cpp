@@ -239,6 +239,7 @@ TEST_F(ViewTransform2DTest, ProjectionMatchesPlainDivisionBitForBit) {
         const Rect& r = view.VisibleRect();
         const int64_t spanX = int64_t{r.x1} - r.x0 + 1, spanY = int64_t{r.y1} - r.y0 + 1;
         int mismatches = 0;
+        std::vector<int32_t> points, screen;
         for (int i = 0; i < 20000; ++i) {
             // Mostly around the visible area, some anywhere in 32 bits.
             int32_t x, y;
@@ -253,8 +254,16 @@ TEST_F(ViewTransform2DTest, ProjectionMatchesPlainDivisionBitForBit) {
             view.WorldToScreen(x, y, sx, sy);
             ReferenceWorldToScreen(view, x, y, rx, ry);
             mismatches += sx != rx || sy != ry;
+            points.insert(points.end(), {x, y});
+            screen.insert(screen.end(), {rx, ry});
         }
         EXPECT_EQ(mismatches, 0);
+        // The batch form, into another array and in place.
+        std::vector<int32_t> many(points.size());
+        view.WorldToScreenMany(points.data(), many.data(), points.size() / 2);
+        EXPECT_TRUE(many == screen);
+        view.WorldToScreenMany(points.data(), points.data(), points.size() / 2);
+        EXPECT_TRUE(points == screen);
     }
     const ViewTransform2D fresh;
     for (int i = 0; i < 1000; ++i) {
