@@ -1,4 +1,5 @@
-// trovika_draw_scene OUT.png [plain|aa|aadepth|decorations|canvas|labels|maplabels [FONTS]]:
+// trovika_draw_scene OUT.png
+//     [plain|aa|aadepth|decorations|canvas|linedecor|labels|maplabels [FONTS]]:
 // draws a 640x480 test scene and writes it as PNG, for a person to look at.
 // The first three draw the same scene with the plain, the anti-aliased and
 // the depth-tested anti-aliased drawer: lines of widths 1 to 12 at several
@@ -15,6 +16,9 @@
 // queued, placed without overlap and drawn by the map's label renderer
 // (turned, halo, rectangle, bold and composite labels); both with the faces
 // of the host folder FONTS (default Debian's Bitstream Vera folder).
+// "linedecor" shows lines as the perspective map turns them into polygons
+// (outline with one-way arrows, arrow end, dots, squares, dashes, arrowheads,
+// stripes), cut at the far edge of the view, filled through the canvas.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -40,11 +44,14 @@
 #include "graphics/RasterTarget.h"
 #include "graphics/ScratchArena.h"
 #include "graphics/Surface.h"
+#include "mapdata/BufferAllocator.h"
 #include "mapdata/CoordinateSystem.h"
 #include "mapdata/Geometry.h"
 #include "mapdata/GeometryStyle.h"
 #include "mapdata/PartListGeometry.h"
 #include "mapdata/PartStyleTable.h"
+#include "maprender/ClippingTransformer.h"
+#include "maprender/FrameChunkPool.h"
 #include "maprender/GeometryTransformer.h"
 #include "maprender/LabelPlacer.h"
 #include "maprender/LabelQueue.h"
@@ -394,6 +401,66 @@ void DrawCanvasPage(Canvas& canvas) {
     }
 }
 
+// One row per decoration, in map units of a flat view of the page, through
+// the clipping transformer; the rows run past the right edge and turn up
+// through the far (top) edge, where they are cut.
+void DrawLineDecorationsPage(Canvas& canvas) {
+    canvas.Clear(kPaper);
+    canvas.SetAntialiasMode(true);
+    // Fine units (about a centimetre): at this zoom the symbols are a few
+    // metres across.
+    UnitCoordinateSystem cs(10000000);
+    ViewTransform2D view;
+    view.SetCoordinateSystem(&cs);
+    view.SetScreenSize(kWidth, kHeight);
+    view.SetScale(20);
+    view.SetCentre(7.0, 45.0);
+    view.Update();
+    FrameChunkPool pool(1 << 16, 4, nullptr);
+    HeapBufferAllocator heap;
+    ClippingTransformer transformer(&view, &pool);
+    transformer.SetAllocator(&heap);
+    transformer.SetStyleFlag(GeometryTransformer::kShapes, 1);
+    const auto toMap = [&](std::initializer_list<int32_t> screen) {
+        auto* line = new PolylineGeometry();
+        for (auto it = screen.begin(); it != screen.end(); it += 2) {
+            int32_t x = 0, y = 0;
+            view.ScreenToWorld(it[0], it[1], x, y);
+            line->AppendPoint(x, y);
+        }
+        return line;
+    };
+    int32_t x = 0, y = 0, x1 = 0;
+    view.ScreenToWorld(0, 0, x, y);
+    view.ScreenToWorld(8, 0, x1, y);
+    view.SetOption(x1 - x);  // half-width: 8 pixels
+    const int32_t flags[] = {-1, GeometryTransformer::kArrowEnd, GeometryTransformer::kDots,
+                             GeometryTransformer::kSquares, GeometryTransformer::kDashes,
+                             GeometryTransformer::kArrowheads, GeometryTransformer::kStripes};
+    const uint32_t colours[] = {kOrange, kRed, kWaterEdge, kParkEdge, kBlack, kRed, kOrange};
+    std::vector<Geometry*> arrows;
+    for (size_t row = 0; row < std::size(flags); ++row) {
+        for (int32_t f = GeometryTransformer::kDots; f <= GeometryTransformer::kStripes; ++f) {
+            transformer.SetStyleFlag(f, f == flags[row] ? 1 : 0);
+        }
+        transformer.SetScratch(&arrows);
+        const int32_t top = 440 - 60 * static_cast<int32_t>(row);
+        transformer.TransformOwned(toMap({20, top, 200, top + 20, 380, top, 500 + 15 * int32_t(row),
+                                          top - 30, 560 + 10 * int32_t(row), -200}));
+        GeometryStyle style = Area(colours[row], kBlack);
+        style.line.stripes = flags[row] == GeometryTransformer::kStripes ? 1 : 0;
+        if (transformer.Output() != nullptr) {
+            canvas.DrawGeometry(*transformer.Output(), style, 0, 0, nullptr);
+        }
+        transformer.ReleaseResults();
+    }
+    for (Geometry* arrow : arrows) {
+        view.TransformGeometry(*arrow);
+        canvas.DrawGeometry(*arrow, Area(kPaper, kBlack), 0, 0, nullptr);
+        delete arrow;
+    }
+}
+
 PartStyle PlateStyle(int32_t kind, int32_t box, int32_t border, int32_t text, int32_t cut = 0) {
     PartStyle s;
     s.SetFont("Bitstream Vera Sans");
@@ -507,13 +574,13 @@ int main(int argc, char** argv) {
     const bool known = std::strcmp(page, "plain") == 0 || std::strcmp(page, "aa") == 0 ||
                        std::strcmp(page, "aadepth") == 0 || std::strcmp(page, "decorations") == 0 ||
                        std::strcmp(page, "canvas") == 0 || std::strcmp(page, "labels") == 0 ||
-                       std::strcmp(page, "maplabels") == 0;
+                       std::strcmp(page, "maplabels") == 0 || std::strcmp(page, "linedecor") == 0;
     const bool mapLabels = known && std::strcmp(page, "maplabels") == 0;
     const bool labels = known && (std::strcmp(page, "labels") == 0 || mapLabels);
     if (argc < 2 || argc > (labels ? 4 : 3) || !known) {
         std::fprintf(stderr,
                      "usage: %s OUT.png "
-                     "[plain|aa|aadepth|decorations|canvas|labels|maplabels [FONTS]]\n",
+                     "[plain|aa|aadepth|decorations|canvas|linedecor|labels|maplabels [FONTS]]\n",
                      argv[0]);
         return 2;
     }
@@ -542,11 +609,15 @@ int main(int argc, char** argv) {
         aaDepth.AttachSurface(&target);
         aaDepth.SetDepthSurface(&depth);
         DrawScene(aaDepth);
-    } else if (std::strcmp(page, "canvas") == 0) {
+    } else if (std::strcmp(page, "canvas") == 0 || std::strcmp(page, "linedecor") == 0) {
         Surface surface(kWidth, kHeight);
         Canvas canvas;
         if (surface.Pixels() == nullptr || !canvas.SetTarget(&surface)) return 1;
-        DrawCanvasPage(canvas);
+        if (std::strcmp(page, "canvas") == 0) {
+            DrawCanvasPage(canvas);
+        } else {
+            DrawLineDecorationsPage(canvas);
+        }
         std::copy(surface.Pixels(), surface.Pixels() + kWidth * kHeight, bitmap.Pixels());
     } else if (labels) {
         aa.AttachSurface(&target);
