@@ -25,8 +25,9 @@ namespace {
 // A stretch of way longer than this many nodes gets a node of its own in
 // the middle, so that its road object fits one block of the road layer.
 constexpr size_t kMaxPieceNodes = 1000;
-// The default partition: the graph is small enough for a few blocks.
-constexpr int kGridCells = 4;
+// The graph is cut into a grid of blocks of about this many edges.
+constexpr double kEdgesPerBlock = 600;
+constexpr int kMaxGridCells = 7;
 constexpr uint32_t kFerrySpeed = 10;
 constexpr int32_t kFerryClass = 3;
 
@@ -310,6 +311,10 @@ public:
             }
             for (int f : from) {
                 for (int t : banned) {
+                    // A ban is kept in the block of its edges' first nodes:
+                    // two-way edges are turned to start at the junction.
+                    StartAt(f, r.viaWay != 0 ? OtherEnd(via, far) : far);
+                    StartAt(t, far);
                     const int block = BlockOf(blockOf, f);
                     if (BlockOf(blockOf, t) != block ||
                         (via >= 0 && BlockOf(blockOf, via) != block)) {
@@ -324,6 +329,25 @@ public:
     }
 
 private:
+    int64_t OtherEnd(int edge, int64_t node) const {
+        const OsmGraphEdge& e = graph_.edges[static_cast<size_t>(edge)];
+        return e.nodes.front() == node ? e.nodes.back() : e.nodes.front();
+    }
+
+    // Turns a two-way edge (with its road piece) to start at a node it ends at.
+    void StartAt(int edge, int64_t node) {
+        const auto i = static_cast<size_t>(edge);
+        GraphInputEdge& in = graph_.input.edges[i];
+        OsmGraphEdge& e = graph_.edges[i];
+        if (in.oneWay || e.nodes.front() == node || e.nodes.back() != node) return;
+        std::swap(in.from, in.to);
+        std::reverse(e.nodes.begin(), e.nodes.end());
+        if (pieceOf_[i] != SIZE_MAX) {
+            auto& points = graph_.pieces[e.wayId][pieceOf_[i]].points;
+            std::reverse(points.begin(), points.end());
+        }
+    }
+
     int BlockOf(const std::vector<int>& blockOf, int edge) const {
         return blockOf[static_cast<size_t>(graph_.input.edges[static_cast<size_t>(edge)].from)];
     }
@@ -459,7 +483,6 @@ bool BuildOsmGraph(const std::string& input, OsmGraph& graph, std::string& error
     }
 
     graph.input.graphId = kOsmGraphId;
-    graph.input.gridCells = kGridCells;
     graph.input.classMasks.assign(32, 0xFFFFFFFFu);
     for (uint32_t roadClass = 1; roadClass <= 8; ++roadClass) {
         graph.input.classMasks[roadClass] = 0;
@@ -468,6 +491,9 @@ bool BuildOsmGraph(const std::string& input, OsmGraph& graph, std::string& error
     }
     Builder builder(graph);
     builder.AddWays(roads.ways);
+    // A grid of blocks of some hundred edges; one block for a small extract.
+    const double cells = std::round(std::sqrt(double(graph.input.edges.size()) / kEdgesPerBlock));
+    graph.input.gridCells = static_cast<int>(std::clamp(cells, 1.0, double(kMaxGridCells)));
     graph.summary.singleNodeWays = roads.singleNode;
     graph.summary.selfLoops = roads.selfLoops;
     graph.summary.badRestrictions = restrictions.bad;
