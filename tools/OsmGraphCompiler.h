@@ -17,6 +17,9 @@
 // with a missing or unusable member, and a restriction whose edges the
 // graph cannot hold in one block.
 //
+// No arc-flag files are written: flags computed without the turn bans cut
+// routes that a ban diverts, so searches find every edge's flags set.
+//
 // Same input, same graph. Single-threaded; no shared state.
 #pragma once
 
