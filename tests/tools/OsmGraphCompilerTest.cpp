@@ -231,7 +231,8 @@ TEST(OsmGraphCompilerTest, TagsGiveAccessDirectionSpeedAndFlags) {
 //   C(3) ----- w2 ------------ D(4)          E(5) w6 one-node way
 //
 // w7 is a closed loop hanging off D (a ring through D back to D); w8 a way
-// that only repeats D. A ban forbids turning from w1 into w4 at B.
+// that only repeats D. A ban forbids turning from w1 into w4 at B, another
+// going from w3 along w2 into w4.
 struct Square {
     std::map<int64_t, std::pair<double, double>> nodes = {
         {1, {7.4200, 43.7310}}, {2, {7.4212, 43.7310}}, {3, {7.4194, 43.7301}},
@@ -245,10 +246,12 @@ struct Square {
                              {6, {5}, "highway=residential"},
                              {7, {4, 6, 7, 4}, "highway=service"},
                              {8, {4, 4}, "highway=service"}};
-    std::string relations = Restriction(20, "no_right_turn", 1, "node", 2, 4) +
-                            Restriction(21, "no_left_turn", 3, "node", 3, 0) +    // no "to"
-                            Restriction(22, "no_left_turn", 3, "node", 99, 2) +   // via missing
-                            Restriction(23, "only_straight_on", 3, "way", 9, 2);  // via way missing
+    std::string relations =
+        Restriction(20, "no_right_turn", 1, "node", 2, 4) +
+        Restriction(21, "no_left_turn", 3, "node", 3, 0) +     // no "to"
+        Restriction(22, "no_left_turn", 3, "node", 99, 2) +    // via missing
+        Restriction(23, "only_straight_on", 3, "way", 9, 2) +  // via way missing
+        Restriction(24, "no_straight_on", 3, "way", 2, 4);
 };
 
 TEST(OsmGraphCompilerTest, RoutesKeepOneWaysBansAndAccessAndTheRoadLayerLinksEveryEdge) {
@@ -264,7 +267,7 @@ TEST(OsmGraphCompilerTest, RoutesKeepOneWaysBansAndAccessAndTheRoadLayerLinksEve
     EXPECT_EQ(result.graph.singleNodeWays, 1u);
     EXPECT_EQ(result.graph.selfLoops, 1u);
     EXPECT_EQ(result.graph.badRestrictions, 3u);
-    EXPECT_EQ(result.graph.restrictions, 1u);
+    EXPECT_EQ(result.graph.restrictions, 2u);
     // The loop is cut at its middle node: two edges.
     EXPECT_EQ(result.graph.edges, 7u);
 
@@ -272,6 +275,13 @@ TEST(OsmGraphCompilerTest, RoutesKeepOneWaysBansAndAccessAndTheRoadLayerLinksEve
     ASSERT_TRUE(BuildOsmGraph(file.Path(), g, error)) << error;
     std::map<uint32_t, int64_t> wayOf;
     for (const OsmGraphEdge& e : g.edges) wayOf[e.edgeId] = e.wayId;
+    std::set<std::vector<int64_t>> bans;
+    for (const GraphInputRestriction& r : g.input.restrictions) {
+        std::vector<int64_t> ways = {g.edges[size_t(r.from)].wayId, g.edges[size_t(r.to)].wayId};
+        if (r.via >= 0) ways.insert(ways.begin() + 1, g.edges[size_t(r.via)].wayId);
+        bans.insert(ways);
+    }
+    EXPECT_EQ(bans, (std::set<std::vector<int64_t>>{{1, 4}, {3, 2, 4}}));
 
     struct Trip {
         const char* name;
