@@ -39,6 +39,7 @@
 #include "tools/GeosetWriter.h"
 #include "tools/LabelFileWriter.h"
 #include "tools/MapSetBuilder.h"
+#include "tools/OsmGraphCompiler.h"
 #include "tools/PoiIndexWriter.h"
 #include "tools/ProductInfoWriter.h"
 #include "tools/StyleFileWriter.h"
@@ -449,6 +450,7 @@ public:
     std::vector<Coastline> coastlines;
     std::map<osmium::object_id_type, int32_t> boundaryWays;  // way -> admin level
     Rect nodeBounds;
+    const OsmGraph* graph = nullptr;
 
     void node(const osmium::Node& node) {
         if (!node.location().valid()) return;
@@ -512,7 +514,15 @@ public:
             f.numbers["kmh_zgodnie"] = speed;
             f.numbers["kmh_przeciwnie"] = oneWay ? 0 : speed;
             if (f.texts["id_nazwy"].empty()) f.texts["id_nazwy"] = LabelText(tags["ref"]);
-            AddLine(std::move(f));
+            // One road object per graph edge, carrying the edge's id.
+            const auto pieces = graph->pieces.find(way.id());
+            for (size_t i = 0; pieces != graph->pieces.end() && i < pieces->second.size(); ++i) {
+                Feature piece = f;
+                piece.geometry.points = pieces->second[i].points;
+                piece.numbers["mescal_id"] = pieces->second[i].edgeId;
+                AddLine(std::move(piece));
+            }
+            if (pieces == graph->pieces.end()) AddLine(std::move(f));
         }
         if (const int32_t rail = Lookup(tags["railway"], {{"rail", 1},
                                                           {"light_rail", 2},
@@ -695,7 +705,7 @@ struct OsmData {
     std::string date;
 };
 
-bool ReadOsm(const std::string& input, OsmData& data, std::string& error) {
+bool ReadOsm(const std::string& input, const OsmGraph& graph, OsmData& data, std::string& error) {
     std::error_code ec;
     if (!fs::is_regular_file(input, ec)) {
         error = input + ": cannot open: " +
@@ -705,6 +715,7 @@ bool ReadOsm(const std::string& input, OsmData& data, std::string& error) {
         return false;
     }
     FeatureCollector collector;
+    collector.graph = &graph;
     try {
         const osmium::io::File file{input};
         osmium::area::Assembler::config_type config;
@@ -850,6 +861,7 @@ struct Writer {
     std::string base;  // device path of the map-set folder
     std::string productName;
     OsmCompileResult* result;
+    const OsmGraph& graph;
     std::string error;
 
     bool Fail(const std::string& what) {
@@ -920,7 +932,6 @@ struct Writer {
                 // Every road is a road to the picker; other kinds keep a bit each.
                 options.kindWords[k] = layer == kRoads ? 32u : 1u << (k % 8);
             }
-            uint32_t mescal = 0;
             std::vector<WrittenObject> objects;
             for (const auto& [key, f] : keyed) {
                 WrittenObject o;
@@ -929,8 +940,6 @@ struct Writer {
                     if (c.text) {
                         const auto it = f->texts.find(c.name);
                         o.values.push_back(it == f->texts.end() ? 0 : oid(it->second));
-                    } else if (std::strcmp(c.name, "mescal_id") == 0) {
-                        o.values.push_back(++mescal);
                     } else {
                         const auto it = f->numbers.find(c.name);
                         o.values.push_back(it == f->numbers.end() ? 0 : it->second);
@@ -991,6 +1000,11 @@ struct Writer {
                                                             "\r\ncopyright=" + kOsmAttribution +
                                                             "\r\nlicence=ODbL 1.0\r\n")) {
             return Fail("cannot write map.inf");
+        }
+        const std::string graphArea = JoinPath(base, kOsmGraphArea);
+        if (platform::CreateDirectory(graphArea) != 0 ||
+            !SaveEncodedGraph(JoinPath(graphArea, kOsmGraphBaseName), graph.encoded)) {
+            return Fail("cannot write the routing graph");
         }
         return WriteStylesAndGeoset();
     }
@@ -1056,8 +1070,15 @@ bool CompileOsmMap(const OsmCompileOptions& options, OsmCompileResult* result, s
         return false;
     }
 
+    OsmGraph graph;
+    std::string graphError;
+    const bool graphBuilt = BuildOsmGraph(options.input, graph, graphError);
     OsmData data;
-    if (!ReadOsm(options.input, data, error)) return false;
+    if (!ReadOsm(options.input, graph, data, error)) return false;
+    if (!graphBuilt) {
+        error = graphError;
+        return false;
+    }
 
     // Beside the target, so that the rename stays on one file system.
     const fs::path temp = parent / ("." + name + ".new");
@@ -1071,7 +1092,7 @@ bool CompileOsmMap(const OsmCompileOptions& options, OsmCompileResult* result, s
     bool written = false;
     {
         RootScope scope(parent.string());
-        Writer writer{data, "\\" + temp.filename().string(), options.productName, result, {}};
+        Writer writer{data, "\\" + temp.filename().string(), options.productName, result, graph, {}};
         written = writer.Run();
         if (!written) error = options.target + ": cannot write: " + writer.error;
     }
@@ -1092,5 +1113,6 @@ bool CompileOsmMap(const OsmCompileOptions& options, OsmCompileResult* result, s
     fs::remove_all(temp, ec);
     fs::remove_all(old, ec);
     if (!written && result != nullptr) *result = {};
+    if (written && result != nullptr) result->graph = graph.summary;
     return written;
 }

@@ -2,12 +2,15 @@
 // into a complete map set that the map manager opens, written through the
 // map writers of this folder. One area folder "eu" (container number 1)
 // holds a layer file pair per layer, the label file with every name and the
-// POI index; the map-set folder holds "map.inf", the geoset, the layer list
+// POI index; the area folder "fra" holds the routing graph (OsmGraphCompiler.h);
+// the map-set folder holds "map.inf", the geoset, the layer list
 // and a day and a night style set.
 //
 // Layers (file names b1, b2, ... in this order; layer id = position):
-//   drogi_wszystkie   roads: typ_mm = road class (1 motorway .. 8 footway),
-//                     mescal_id (1.. in the layer's order), id_nazwy, podtyp
+//   drogi_wszystkie   roads, one object per routing-graph edge (the stretch of
+//                     a way between junctions): typ_mm = road class (1
+//                     motorway .. 8 footway), mescal_id (the edge's id; 0 for a
+//                     way neither cars nor pedestrians may use), id_nazwy, podtyp
 //                     (1 roundabout, 2 bridge, 4 tunnel), kierunek (1 one-way
 //                     along the line; ways tagged against it are turned),
 //                     kmh_zgodnie / kmh_przeciwnie (tagged limit, 0 unknown)
@@ -38,6 +41,7 @@
 #include <vector>
 
 #include "mapdata/Rect.h"
+#include "tools/OsmGraphCompiler.h"
 
 struct OsmCompileOptions {
     std::string input;   // host path of the extract
@@ -61,6 +65,7 @@ struct OsmCompileResult {
     Rect bounds;  // of every written point
     // Areas left out for having more points than one block takes.
     size_t areasLeftOut = 0;
+    OsmGraphSummary graph;  // the routing graph's counts
 };
 
 // The attribution every map set made from OpenStreetMap data carries.

@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("%zu objects written to %s\n", result.objects.size(), options.target.c_str());
+    std::printf("%s\n", DescribeOsmGraph(result.graph).c_str());
     if (result.areasLeftOut != 0) {
         std::printf("%zu areas left out: more points than a block takes\n", result.areasLeftOut);
     }

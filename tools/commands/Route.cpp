@@ -1,8 +1,9 @@
-// trovika_route MAPSET FROM TO [distance] [FLAG_SET]
-// trovika_route MAPSET LON LAT LON LAT [distance] [FLAG_SET]
+// trovika_route MAPSET FROM TO [distance|foot] [FLAG_SET]
+// trovika_route MAPSET LON LAT LON LAT [distance|foot] [FLAG_SET]
 // Searches the routing graph of the map set in the host folder MAPSET
 // between two node ids (decimal or 0x hexadecimal) or the nodes nearest two
-// points (degrees), by time (by distance with "distance"), with the arc-flag
+// points (degrees), by time (by distance with "distance", on foot with
+// "foot"), with the arc-flag
 // set FLAG_SET when given, and prints the cost, the edges, the labelled
 // nodes and the time.
 #include <cstdio>
@@ -24,8 +25,8 @@ int main(int argc, char** argv) {
     const bool points = argc >= 6 && IsPoint(argv[2]);
     const int ends = points ? 6 : 4;
     if (argc < ends || argc > ends + 2) {
-        std::fprintf(stderr, "usage: %s MAPSET FROM TO [distance] [FLAG_SET]\n", argv[0]);
-        std::fprintf(stderr, "       %s MAPSET LON LAT LON LAT [distance] [FLAG_SET]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s MAPSET FROM TO [distance|foot] [FLAG_SET]\n", argv[0]);
+        std::fprintf(stderr, "       %s MAPSET LON LAT LON LAT [distance|foot] [FLAG_SET]\n", argv[0]);
         return 2;
     }
     const std::filesystem::path folder = std::filesystem::absolute(argv[1]).lexically_normal();
@@ -48,6 +49,8 @@ int main(int argc, char** argv) {
     for (int i = ends; i < argc; ++i) {
         if (std::strcmp(argv[i], "distance") == 0) {
             request.distance = true;
+        } else if (std::strcmp(argv[i], "foot") == 0) {
+            request.pedestrian = true;
         } else {
             request.flagSet = std::atoi(argv[i]);
         }

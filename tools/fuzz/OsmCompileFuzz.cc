@@ -44,7 +44,23 @@ const fs::path& Folder() {
 
 std::vector<std::string> FuzzSeeds() {
     const std::string xml = SmallOsmExtract();
-    return {std::string(1, '\0') + xml, std::string(1, '\1') + OsmXmlToPbf(xml)};
+    // With a turn ban, a ban without its "to" way, a ring road and a way of
+    // one node for the routing graph.
+    std::string roads = xml;
+    roads.insert(
+        roads.rfind("</osm>"),
+        " <way id=\"90\" version=\"1\"><nd ref=\"2\"/><nd ref=\"6\"/><nd ref=\"7\"/>"
+        "<nd ref=\"2\"/><tag k=\"highway\" v=\"tertiary\"/></way>\n"
+        " <way id=\"91\" version=\"1\"><nd ref=\"3\"/><tag k=\"highway\" v=\"road\"/></way>\n"
+        " <relation id=\"92\" version=\"1\"><member type=\"way\" ref=\"10\" role=\"from\"/>"
+        "<member type=\"node\" ref=\"2\" role=\"via\"/><member type=\"way\" ref=\"90\" "
+        "role=\"to\"/><tag k=\"type\" v=\"restriction\"/><tag k=\"restriction\" "
+        "v=\"no_left_turn\"/></relation>\n"
+        " <relation id=\"93\" version=\"1\"><member type=\"way\" ref=\"10\" role=\"from\"/>"
+        "<member type=\"node\" ref=\"2\" role=\"via\"/><tag k=\"type\" v=\"restriction\"/>"
+        "<tag k=\"restriction\" v=\"only_straight_on\"/></relation>\n");
+    return {std::string(1, '\0') + xml, std::string(1, '\1') + OsmXmlToPbf(xml),
+            std::string(1, '\0') + roads};
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,0 +1,205 @@
+// Fifty shortest car routes across Monaco on the routing graph the map
+// compiler writes, searched by the program's route search (from the graph
+// files, through the block cache), side by side with a plain Boost Graph
+// Dijkstra over the same edges in memory (same integer lengths, same one-way
+// and access rules, stopped when the target is settled). Turn bans are off
+// in both, so that both must answer the same length for every pair; that
+// is checked before timing.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <boost/graph/adjacency_list.hpp>
+#include <boost/graph/dijkstra_shortest_paths.hpp>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "RatioReporter.h"
+#include "mapdata/MapFolderSet.h"
+#include "platform/files.h"
+#include "routing/GraphManager.h"
+#include "routing/RouteSearch.h"
+#include "tests/support/SharedData.h"
+#include "tools/OsmGraphCompiler.h"
+#include "tools/OsmMapCompiler.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Graph = boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS, boost::no_property,
+                                    boost::property<boost::edge_weight_t, uint32_t>>;
+
+struct Found {};
+
+// Stops the Dijkstra when the target is settled.
+class StopAt : public boost::default_dijkstra_visitor {
+public:
+    explicit StopAt(size_t target) : target_(target) {}
+    void examine_vertex(size_t v, const Graph&) const {
+        if (v == target_) throw Found{};
+    }
+
+private:
+    size_t target_;
+};
+
+struct World {
+    bool ready = false;
+    fs::path folder;
+    OsmGraph graph;
+    Graph boostGraph;
+    std::vector<std::pair<int, int>> pairs;  // caller node indexes
+    std::unique_ptr<MapFolderSet> folders;
+    std::unique_ptr<GraphManager> manager;
+};
+
+// Compiles the map set and picks the pairs; `ready` stays false on failure.
+void Build(World& w) {
+    {
+        if (MonacoExtract().empty()) return;
+        w.folder =
+            fs::temp_directory_path() / ("trovika-w59-graph-bench-" + std::to_string(getpid()));
+        fs::create_directories(w.folder);
+        OsmCompileOptions options;
+        options.input = MonacoExtract();
+        options.target = (w.folder / "Map").string();
+        std::string error;
+        if (!CompileOsmMap(options, nullptr, error) ||
+            !BuildOsmGraph(MonacoExtract(), w.graph, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return;
+        }
+        const GraphInput& in = w.graph.input;
+        for (size_t i = 0; i < in.nodes.size(); ++i) boost::add_vertex(w.boostGraph);
+        std::vector<int> carNodes;
+        for (size_t i = 0; i < in.edges.size(); ++i) {
+            const GraphInputEdge& e = in.edges[i];
+            if (!w.graph.edges[i].car) continue;
+            boost::add_edge(size_t(e.from), size_t(e.to), e.length, w.boostGraph);
+            if (!e.oneWay) boost::add_edge(size_t(e.to), size_t(e.from), e.length, w.boostGraph);
+            carNodes.push_back(e.from);
+        }
+        platform::SetDeviceRoot(w.folder.string());
+        w.folders = std::make_unique<MapFolderSet>();
+        w.folders->Scan("\\Map");
+        w.manager = std::make_unique<GraphManager>(w.folders.get(), 0);
+        if (w.manager->LoadGraphs() != 0) return;
+        std::mt19937 random(59);
+        std::uniform_int_distribution<size_t> pick(0, carNodes.size() - 1);
+        for (int tries = 0; w.pairs.size() < 50 && tries < 1000; ++tries) {
+            const int a = carNodes[pick(random)], b = carNodes[pick(random)];
+            if (a != b) w.pairs.push_back({a, b});
+        }
+        w.ready = true;
+    }
+}
+
+World& TheWorld() {
+    static World world;
+    static const bool built = (Build(world), true);
+    (void)built;
+    return world;
+}
+
+// The length of our route; UINT32_MAX without one.
+uint32_t Ours(RouteSearch& search, World& w, const std::pair<int, int>& pair) {
+    search.Run(w.graph.encoded.nodeIds[size_t(pair.first)],
+               w.graph.encoded.nodeIds[size_t(pair.second)], 0, 0);
+    const uint32_t cost = search.Status() == SearchStatus::kFound ? search.BestCost() : UINT32_MAX;
+    search.Clear();
+    return cost;
+}
+
+uint32_t Peer(World& w, const std::pair<int, int>& pair, std::vector<uint32_t>& distance) {
+    std::fill(distance.begin(), distance.end(), std::numeric_limits<uint32_t>::max());
+    try {
+        boost::dijkstra_shortest_paths(
+            w.boostGraph, size_t(pair.first),
+            boost::distance_map(
+                boost::make_iterator_property_map(distance.begin(),
+                                                  boost::get(boost::vertex_index, w.boostGraph)))
+                .visitor(StopAt(size_t(pair.second))));
+    } catch (const Found&) {
+    }
+    return distance[size_t(pair.second)];
+}
+
+void Configure(RouteSearch& search) {
+    search.SetLimit(100000000);
+    search.SetCostFunction(&DistanceCost, nullptr);
+    search.SetArcFlags(false);
+    search.SetTurnRestrictions(false);
+}
+
+bool CheckAnswers(benchmark::State& state) {
+    static int verdict = -1;
+    World& w = TheWorld();
+    if (verdict < 0) {
+        verdict = w.ready ? 1 : 0;
+        RouteSearch search(*w.manager);
+        Configure(search);
+        std::vector<uint32_t> distance(boost::num_vertices(w.boostGraph));
+        for (const auto& pair : w.pairs) {
+            // The distance cost is the length alone: both must agree.
+            const uint32_t ours = Ours(search, w, pair), peer = Peer(w, pair, distance);
+            if (ours != peer) {
+                std::fprintf(stderr, "nodes %d -> %d: ours %u, peer %u\n", pair.first, pair.second,
+                             ours, peer);
+                verdict = 0;
+            }
+        }
+    }
+    if (verdict == 0) state.SkipWithError("the two searches disagree");
+    return verdict == 1;
+}
+
+void BM_RouteSearch(benchmark::State& state) {
+    if (MonacoExtract().empty()) {
+        state.SkipWithError("no shared/data/monaco.osm.pbf above the sources");
+        return;
+    }
+    if (!CheckAnswers(state)) return;
+    World& w = TheWorld();
+    RouteSearch search(*w.manager);
+    Configure(search);
+    for (auto _ : state) {
+        for (const auto& pair : w.pairs) benchmark::DoNotOptimize(Ours(search, w, pair));
+    }
+    state.counters["routes"] = static_cast<double>(w.pairs.size());
+}
+BENCHMARK(BM_RouteSearch)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BoostDijkstra(benchmark::State& state) {
+    if (MonacoExtract().empty()) {
+        state.SkipWithError("no shared/data/monaco.osm.pbf above the sources");
+        return;
+    }
+    if (!CheckAnswers(state)) return;
+    World& w = TheWorld();
+    std::vector<uint32_t> distance(boost::num_vertices(w.boostGraph));
+    for (auto _ : state) {
+        for (const auto& pair : w.pairs) benchmark::DoNotOptimize(Peer(w, pair, distance));
+    }
+    state.counters["routes"] = static_cast<double>(w.pairs.size());
+}
+BENCHMARK(BM_BoostDijkstra)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio("BM_RouteSearch/real_time", "BM_BoostDijkstra/real_time");
+    World& w = TheWorld();
+    w.manager.reset();
+    std::error_code ec;
+    if (!w.folder.empty()) fs::remove_all(w.folder, ec);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,732 @@
+// The routing graph the map compiler makes of OpenStreetMap data: the tag
+// rules on small hand-made extracts, routes on them through trovika_route's
+// report, the road layer's link to the edges, and on the Monaco extract
+// car and pedestrian routes checked against the OSM data itself (read here
+// with libosmium) and against a plain Dijkstra over the raw way graph.
+#include <gtest/gtest.h>
+
+#include "tools/OsmGraphCompiler.h"
+// libosmium's builders trip a false -Wstringop-overread once inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#include <osmium/geom/haversine.hpp>
+#include <osmium/handler.hpp>
+#include <osmium/handler/node_locations_for_ways.hpp>
+#include <osmium/index/map/flex_mem.hpp>
+#include <osmium/io/any_input.hpp>
+#include <osmium/visitor.hpp>
+#pragma GCC diagnostic pop
+
+#include <boost/graph/adjacency_list.hpp>
+#include <boost/graph/dijkstra_shortest_paths.hpp>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "mapdata/MapFolderSet.h"
+#include "mapdata/MapLayerSet.h"
+#include "mapdata/OpenMapSet.h"
+#include "routing/GraphManager.h"
+#include "routing/RoadSnapper.h"
+#include "routing/RouteSearch.h"
+#include "search/GeosetLayerSource.h"
+#include "support/SharedData.h"
+#include "support/TempDeviceRoot.h"
+#include "tools/OsmMapCompiler.h"
+#include "tools/RouteReport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A host file for one test, removed afterwards.
+class TempFile {
+public:
+    TempFile(const std::string& name, const std::string& content) {
+        std::string pattern = (fs::temp_directory_path() / "trovika-w59-graph-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot make " << pattern;
+        folder_ = pattern;
+        std::ofstream(folder_ / name, std::ios::binary) << content;
+        path_ = (folder_ / name).string();
+    }
+    ~TempFile() {
+        std::error_code ec;
+        fs::remove_all(folder_, ec);
+    }
+    const std::string& Path() const { return path_; }
+
+private:
+    fs::path folder_;
+    std::string path_;
+};
+
+struct Way {
+    int64_t id;
+    std::vector<int64_t> nodes;
+    std::string tags;  // k=v pairs, ';'-separated
+};
+
+std::string TagXml(const std::string& tags) {
+    std::string out;
+    std::stringstream list(tags);
+    std::string pair;
+    while (std::getline(list, pair, ';')) {
+        const size_t eq = pair.find('=');
+        out += "  <tag k=\"" + pair.substr(0, eq) + "\" v=\"" + pair.substr(eq + 1) + "\"/>\n";
+    }
+    return out;
+}
+
+// OSM XML of nodes (id -> lon, lat), ways and relations given as XML.
+std::string Extract(const std::map<int64_t, std::pair<double, double>>& nodes,
+                    const std::vector<Way>& ways, const std::string& relations = "") {
+    std::string xml = "<?xml version='1.0' encoding='UTF-8'?>\n<osm version=\"0.6\">\n";
+    char line[160];
+    for (const auto& [id, at] : nodes) {
+        std::snprintf(line, sizeof line,
+                      " <node id=\"%lld\" version=\"1\" lat=\"%.7f\" lon=\"%.7f\"/>\n",
+                      static_cast<long long>(id), at.second, at.first);
+        xml += line;
+    }
+    for (const Way& w : ways) {
+        xml += " <way id=\"" + std::to_string(w.id) + "\" version=\"1\">\n";
+        for (int64_t n : w.nodes) xml += "  <nd ref=\"" + std::to_string(n) + "\"/>\n";
+        xml += TagXml(w.tags) + " </way>\n";
+    }
+    return xml + relations + "</osm>\n";
+}
+
+std::string Restriction(int64_t id, const std::string& kind, int64_t from, const char* viaType,
+                        int64_t via, int64_t to) {
+    std::string xml = " <relation id=\"" + std::to_string(id) + "\" version=\"1\">\n";
+    if (from != 0)
+        xml += "  <member type=\"way\" ref=\"" + std::to_string(from) + "\" role=\"from\"/>\n";
+    xml += "  <member type=\"" + std::string(viaType) + "\" ref=\"" + std::to_string(via) +
+           "\" role=\"via\"/>\n";
+    if (to != 0) xml += "  <member type=\"way\" ref=\"" + std::to_string(to) + "\" role=\"to\"/>\n";
+    return xml + TagXml("type=restriction;restriction=" + kind) + " </relation>\n";
+}
+
+// The graph's edges of a way, in the way's node order.
+std::vector<const OsmGraphEdge*> EdgesOf(const OsmGraph& g, int64_t way) {
+    std::vector<const OsmGraphEdge*> out;
+    for (const OsmGraphEdge& e : g.edges) {
+        if (e.wayId == way) out.push_back(&e);
+    }
+    return out;
+}
+
+// The graph node id of an OSM junction node; 0 when it is none.
+uint32_t GraphNodeOf(const OsmGraph& g, int64_t osmNode) {
+    for (size_t i = 0; i < g.edges.size(); ++i) {
+        if (g.edges[i].nodes.front() == osmNode)
+            return g.encoded.nodeIds[static_cast<size_t>(g.input.edges[i].from)];
+        if (g.edges[i].nodes.back() == osmNode)
+            return g.encoded.nodeIds[static_cast<size_t>(g.input.edges[i].to)];
+    }
+    return 0;
+}
+
+// The edge ids of a report's "edges" line; empty without one.
+std::vector<uint32_t> ReportedEdges(const std::string& report) {
+    std::vector<uint32_t> ids;
+    const size_t at = report.find("\nedges");
+    if (at == std::string::npos) return ids;
+    std::stringstream line(report.substr(at + 6, report.find('\n', at + 1) - at - 6));
+    std::string word;
+    while (line >> word)
+        ids.push_back(static_cast<uint32_t>(std::strtoul(word.c_str(), nullptr, 0)));
+    return ids;
+}
+
+// Each tagged way alone between two nodes of its own, 100 m northwards.
+TEST(OsmGraphCompilerTest, TagsGiveAccessDirectionSpeedAndFlags) {
+    struct Case {
+        const char* name;
+        const char* tags;
+        bool car, foot, oneWay, reversed;
+        uint32_t speed;
+        uint8_t penalties;
+    };
+    const Case cases[] = {
+        {"residential", "highway=residential", true, true, false, false, 30, 0},
+        {"one-way", "highway=residential;oneway=yes", true, true, true, false, 30, 0},
+        {"one-way against the nodes", "highway=tertiary;oneway=-1", true, true, true, true, 40, 0},
+        {"roundabout", "highway=primary;junction=roundabout", true, true, true, false, 60, 0},
+        {"motorway link two-way", "highway=motorway_link;oneway=no", true, false, false, false, 60,
+         0},
+        {"motorway", "highway=motorway", true, false, true, false, 110, 0},
+        {"footway", "highway=footway", false, true, false, false, 5, 0},
+        {"steps", "highway=steps", false, true, false, false, 5, 0},
+        {"private road", "highway=service;access=private", false, false, false, false, 15, 0},
+        {"private but walkable", "highway=service;access=private;foot=yes", false, true, false,
+         false, 15, 0},
+        {"no cars", "highway=residential;motor_vehicle=no", false, true, false, false, 30, 0},
+        {"cars despite access=no", "highway=residential;access=no;motorcar=yes", true, false, false,
+         false, 30, 0},
+        {"no pedestrians", "highway=secondary;foot=no", true, false, false, false, 50, 0},
+        {"limit", "highway=primary;maxspeed=70", true, true, false, false, 70, 0},
+        {"limit in mph", "highway=primary;maxspeed=30 mph", true, true, false, false, 50, 0},
+        {"zone limit", "highway=primary;maxspeed=FR:urban", true, true, false, false, 50, 0},
+        {"toll, unpaved", "highway=tertiary;toll=yes;surface=gravel", true, true, false, false, 40,
+         kEdgePenaltyToll | kEdgePenaltyUnpaved},
+    };
+    std::map<int64_t, std::pair<double, double>> nodes;
+    std::vector<Way> ways;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const int64_t a = 2 * int64_t(i) + 1;
+        nodes[a] = {7.40 + 0.001 * double(i), 43.730};
+        nodes[a + 1] = {7.40 + 0.001 * double(i), 43.7309};
+        ways.push_back({100 + int64_t(i), {a, a + 1}, cases[i].tags});
+    }
+    TempFile file("tags.osm", Extract(nodes, ways));
+    OsmGraph g;
+    std::string error;
+    ASSERT_TRUE(BuildOsmGraph(file.Path(), g, error)) << error;
+
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::vector<const OsmGraphEdge*> edges = EdgesOf(g, 100 + int64_t(i));
+        // A way nobody may use draws as a road without an edge.
+        ASSERT_EQ(edges.size(), c.car || c.foot ? 1u : 0u);
+        ASSERT_EQ(g.pieces.at(100 + int64_t(i)).size(), 1u);
+        if (edges.empty()) {
+            EXPECT_EQ(g.pieces.at(100 + int64_t(i))[0].edgeId, 0u);
+            continue;
+        }
+        const OsmGraphEdge& e = *edges[0];
+        const GraphInputEdge& in = g.input.edges[size_t(&e - g.edges.data())];
+        EXPECT_EQ(e.car, c.car);
+        EXPECT_EQ(e.foot, c.foot);
+        EXPECT_EQ(in.oneWay, c.oneWay);
+        EXPECT_EQ(e.nodes.front(), c.reversed ? 2 * int64_t(i) + 2 : 2 * int64_t(i) + 1);
+        EXPECT_EQ(in.speed, c.speed);
+        EXPECT_EQ(in.penalties, c.penalties);
+        EXPECT_NEAR(in.length, 100, 1);
+        // The class mask word forbids exactly the profiles that may not pass.
+        const uint32_t mask = g.input.classMasks[in.classCode];
+        EXPECT_EQ((mask & kCarForbidden) == 0, c.car);
+        EXPECT_EQ((mask & kFootForbidden) == 0, c.foot);
+        // The road piece runs the way the edge does.
+        const auto& piece = g.pieces.at(100 + int64_t(i))[0];
+        EXPECT_EQ(piece.edgeId, e.edgeId);
+        EXPECT_EQ(piece.points.front().second < piece.points.back().second, !c.reversed);
+    }
+}
+
+//        A(1) --w1 one-way--> B(2)
+//        |  \                 |
+//        w3   w5 footway      w4
+//        |        \           |
+//   C(3) ----- w2 ------------ D(4)          E(5) w6 one-node way
+//
+// w7 is a closed loop hanging off D (a ring through D back to D); w8 a way
+// that only repeats D. A ban forbids turning from w1 into w4 at B, another
+// going from w3 along w2 into w4.
+struct Square {
+    std::map<int64_t, std::pair<double, double>> nodes = {
+        {1, {7.4200, 43.7310}}, {2, {7.4212, 43.7310}}, {3, {7.4194, 43.7301}},
+        {4, {7.4212, 43.7301}}, {5, {7.4230, 43.7301}}, {6, {7.4220, 43.7296}},
+        {7, {7.4225, 43.7300}}};
+    std::vector<Way> ways = {{1, {1, 2}, "highway=residential;oneway=yes"},
+                             {2, {3, 4}, "highway=residential"},
+                             {3, {1, 3}, "highway=residential"},
+                             {4, {2, 4}, "highway=residential"},
+                             {5, {1, 4}, "highway=footway"},
+                             {6, {5}, "highway=residential"},
+                             {7, {4, 6, 7, 4}, "highway=service"},
+                             {8, {4, 4}, "highway=service"}};
+    std::string relations =
+        Restriction(20, "no_right_turn", 1, "node", 2, 4) +
+        Restriction(21, "no_left_turn", 3, "node", 3, 0) +     // no "to"
+        Restriction(22, "no_left_turn", 3, "node", 99, 2) +    // via missing
+        Restriction(23, "only_straight_on", 3, "way", 9, 2) +  // via way missing
+        Restriction(24, "no_straight_on", 3, "way", 2, 4);
+};
+
+TEST(OsmGraphCompilerTest, RoutesKeepOneWaysBansAndAccessAndTheRoadLayerLinksEveryEdge) {
+    const Square square;
+    TempFile file("square.osm", Extract(square.nodes, square.ways, square.relations));
+    TempDeviceRoot root;
+    OsmCompileOptions options;
+    options.input = file.Path();
+    options.target = root.HostPath("\\Map");
+    OsmCompileResult result;
+    std::string error;
+    ASSERT_TRUE(CompileOsmMap(options, &result, error)) << error;
+    EXPECT_EQ(result.graph.singleNodeWays, 1u);
+    EXPECT_EQ(result.graph.selfLoops, 1u);
+    EXPECT_EQ(result.graph.badRestrictions, 3u);
+    EXPECT_EQ(result.graph.restrictions, 2u);
+    // The loop is cut at its middle node: two edges.
+    EXPECT_EQ(result.graph.edges, 7u);
+
+    OsmGraph g;
+    ASSERT_TRUE(BuildOsmGraph(file.Path(), g, error)) << error;
+    std::map<uint32_t, int64_t> wayOf;
+    for (const OsmGraphEdge& e : g.edges) wayOf[e.edgeId] = e.wayId;
+    std::set<std::vector<int64_t>> bans;
+    for (const GraphInputRestriction& r : g.input.restrictions) {
+        std::vector<int64_t> ways = {g.edges[size_t(r.from)].wayId, g.edges[size_t(r.to)].wayId};
+        if (r.via >= 0) ways.insert(ways.begin() + 1, g.edges[size_t(r.via)].wayId);
+        bans.insert(ways);
+    }
+    EXPECT_EQ(bans, (std::set<std::vector<int64_t>>{{1, 4}, {3, 2, 4}}));
+
+    struct Trip {
+        const char* name;
+        int64_t from, to;
+        bool foot;
+        std::vector<int64_t> ways;
+    };
+    const Trip trips[] = {
+        {"along the one-way street", 1, 2, false, {1}},
+        {"against it: round the block", 2, 1, false, {4, 2, 3}},
+        {"the banned turn is driven round", 1, 4, false, {3, 2}},
+        {"walking takes the footway", 1, 4, true, {5}},
+        {"walking ignores the one-way rule", 2, 1, true, {1}},
+    };
+    for (const Trip& t : trips) {
+        SCOPED_TRACE(t.name);
+        RouteRequest request;
+        request.from = GraphNodeOf(g, t.from);
+        request.to = GraphNodeOf(g, t.to);
+        request.distance = true;
+        request.pedestrian = t.foot;
+        ASSERT_NE(request.from, 0u);
+        ASSERT_NE(request.to, 0u);
+        const std::string report = DescribeRoute("\\Map", request);
+        std::vector<int64_t> ways;
+        for (uint32_t id : ReportedEdges(report)) ways.push_back(wayOf[id]);
+        EXPECT_EQ(ways, t.ways) << report;
+    }
+
+    // Every edge's road object carries its id and runs between its nodes.
+    MapFolderSet folders;
+    folders.Scan("\\Map");
+    GraphManager graph(&folders, 0);
+    ASSERT_EQ(graph.LoadGraphs(), 0);
+    SearchMapSetFiles files;
+    files.GetFolderSet().Scan("\\Map");
+    files.SetCacheBudgets(1 << 20, 1 << 20);
+    files.Load();
+    std::unique_ptr<MapLayerSet> map = OpenMapSet(files, {});
+    ASSERT_NE(map, nullptr);
+    RoadSnapper snapper(graph, *map);
+    for (const OsmGraphEdge& e : g.edges) {
+        SCOPED_TRACE(e.wayId);
+        const RoadPosition at = snapper.LocateElement(e.edgeId);
+        ASSERT_FALSE(at.Empty());
+        EXPECT_EQ(at.elementId, e.edgeId);
+        const std::unique_ptr<PolylineGeometry> line = snapper.ElementGeometry(at);
+        ASSERT_NE(line, nullptr);
+        GraphEdge edge;
+        GraphNode first, second;
+        ASSERT_EQ(graph.GetEdge(e.edgeId, edge), 0);
+        ASSERT_EQ(graph.GetNode(edge.first, first), 0);
+        ASSERT_EQ(graph.GetNode(edge.second, second), 0);
+        EXPECT_EQ(line->X(0), first.x);
+        EXPECT_EQ(line->Y(0), first.y);
+        EXPECT_EQ(line->X(line->PointCount() - 1), second.x);
+        EXPECT_EQ(line->Y(line->PointCount() - 1), second.y);
+    }
+    // A car is never snapped to the footway, a pedestrian may be.
+    const int32_t midX = 742060, midY = 4373055;
+    snapper.SetForbiddenClasses(kCarForbidden);
+    EXPECT_NE(wayOf[snapper.Snap(midX, midY, kNoHeading).elementId], 5);
+    snapper.SetForbiddenClasses(kFootForbidden);
+    EXPECT_EQ(wayOf[snapper.Snap(midX, midY, kNoHeading).elementId], 5);
+}
+
+// --- Monaco --------------------------------------------------------------------
+
+// The OSM data as this test reads it, with its own reading of the tags.
+struct RawWay {
+    std::vector<int64_t> nodes;
+    bool car = false;
+    bool foot = false;
+    int direction = 0;  // cars: 1 along the nodes only, -1 against them only
+    std::string highway;
+};
+
+bool Refusing(const char* v) {
+    return v != nullptr && (std::strcmp(v, "no") == 0 || std::strcmp(v, "private") == 0);
+}
+
+class RawOsm : public osmium::handler::Handler {
+public:
+    std::map<int64_t, RawWay> ways;
+    std::map<int64_t, osmium::Location> locations;
+    // (from way, via node) -> the to ways of the bans, and of the only_ rules.
+    std::map<std::pair<int64_t, int64_t>, std::set<int64_t>> no, only;
+
+    void way(const osmium::Way& w) {
+        const osmium::TagList& t = w.tags();
+        const char* h = t["highway"];
+        if (h == nullptr) return;
+        static const std::set<std::string> cars = {
+            "motorway",     "motorway_link", "trunk",          "trunk_link", "primary",
+            "primary_link", "secondary",     "secondary_link", "tertiary",   "tertiary_link",
+            "residential",  "unclassified",  "living_street",  "road",       "service"};
+        static const std::set<std::string> feet = {"pedestrian", "footway", "steps", "path",
+                                                   "cycleway"};
+        const std::string highway = h;
+        if (cars.count(highway) == 0 && feet.count(highway) == 0) return;
+        RawWay r;
+        r.highway = highway;
+        const char* general = t["access"];
+        const char* motor = t["motorcar"] != nullptr        ? t["motorcar"]
+                            : t["motor_vehicle"] != nullptr ? t["motor_vehicle"]
+                            : t["vehicle"] != nullptr       ? t["vehicle"]
+                                                            : general;
+        r.car = cars.count(highway) != 0 && !Refusing(motor);
+        r.foot = highway.rfind("motorway", 0) != 0 &&
+                 !Refusing(t["foot"] != nullptr ? t["foot"] : general);
+        const std::string oneway = t.get_value_by_key("oneway", "");
+        if (oneway == "yes" || oneway == "1" || oneway == "true") r.direction = 1;
+        if (oneway == "-1") r.direction = -1;
+        if (oneway != "no" &&
+            (t.has_tag("junction", "roundabout") || highway.rfind("motorway", 0) == 0) &&
+            r.direction == 0)
+            r.direction = 1;
+        for (const osmium::NodeRef& n : w.nodes()) {
+            if (!n.location().valid()) continue;
+            if (!r.nodes.empty() && r.nodes.back() == n.ref()) continue;
+            r.nodes.push_back(n.ref());
+            locations[n.ref()] = n.location();
+        }
+        if (r.nodes.size() >= 2) ways[w.id()] = std::move(r);
+    }
+
+    void relation(const osmium::Relation& rel) {
+        const osmium::TagList& t = rel.tags();
+        if (!t.has_tag("type", "restriction") || t["restriction"] == nullptr) return;
+        int64_t from = 0, via = 0, to = 0;
+        for (const osmium::RelationMember& m : rel.members()) {
+            if (std::strcmp(m.role(), "from") == 0) from = m.ref();
+            if (std::strcmp(m.role(), "to") == 0) to = m.ref();
+            if (std::strcmp(m.role(), "via") == 0 && m.type() == osmium::item_type::node)
+                via = m.ref();
+        }
+        if (from == 0 || via == 0 || to == 0) return;
+        const std::string kind = t["restriction"];
+        (kind.rfind("only_", 0) == 0 ? only : no)[{from, via}].insert(to);
+    }
+
+    double Metres(int64_t a, int64_t b) const {
+        return osmium::geom::haversine::distance(osmium::geom::Coordinates{locations.at(a)},
+                                                 osmium::geom::Coordinates{locations.at(b)});
+    }
+
+    bool TurnAllowed(int64_t fromWay, int64_t via, int64_t toWay) const {
+        if (const auto it = no.find({fromWay, via}); it != no.end() && it->second.count(toWay) != 0)
+            return false;
+        if (const auto it = only.find({fromWay, via});
+            it != only.end() && it->second.count(toWay) == 0)
+            return false;
+        return true;
+    }
+};
+
+struct Step {
+    int64_t way;
+    int64_t a, b;  // consecutive OSM nodes, in the order travelled
+};
+
+// A plain Dijkstra over the raw way graph: for pedestrians over the nodes,
+// for cars over the directed node pairs, so that turn bans between ways
+// can be kept. The length of the shortest route; infinity without one.
+class RawRouter {
+public:
+    RawRouter(const RawOsm& osm, bool car) : osm_(osm), car_(car) {
+        for (const auto& [id, w] : osm.ways) {
+            if (!(car ? w.car : w.foot)) continue;
+            for (size_t i = 0; i + 1 < w.nodes.size(); ++i) {
+                if (!car || w.direction >= 0) arcs_.push_back({id, w.nodes[i], w.nodes[i + 1]});
+                if (!car || w.direction <= 0) arcs_.push_back({id, w.nodes[i + 1], w.nodes[i]});
+            }
+        }
+        for (size_t i = 0; i < arcs_.size(); ++i) leaving_[arcs_[i].a].push_back(i);
+        const auto vertices = [this](size_t n) {
+            while (boost::num_vertices(graph_) < n) boost::add_vertex(graph_);
+        };
+        if (car) {
+            // One vertex per arc; moving on from an arc's end to an arc
+            // leaving it costs that arc's length unless the turn is banned.
+            vertices(arcs_.size() + 1);
+            for (size_t i = 0; i < arcs_.size(); ++i) {
+                for (size_t j : leaving_[arcs_[i].b]) {
+                    if (arcs_[j].b == arcs_[i].a && arcs_[j].way == arcs_[i].way)
+                        continue;  // U-turn
+                    if (!osm.TurnAllowed(arcs_[i].way, arcs_[i].b, arcs_[j].way)) continue;
+                    boost::add_edge(i, j, osm.Metres(arcs_[j].a, arcs_[j].b), graph_);
+                }
+            }
+        } else {
+            for (const Step& s : arcs_) {
+                const auto [it, fresh] = vertex_.emplace(s.a, vertex_.size());
+                (void)it;
+                (void)fresh;
+                vertex_.emplace(s.b, vertex_.size());
+            }
+            vertices(vertex_.size());
+            for (const Step& s : arcs_)
+                boost::add_edge(vertex_[s.a], vertex_[s.b], osm.Metres(s.a, s.b), graph_);
+        }
+    }
+
+    double Shortest(int64_t from, int64_t to) {
+        size_t source;
+        Graph& g = graph_;
+        if (car_) {
+            // The extra vertex leads to the arcs leaving the start.
+            source = arcs_.size();
+            boost::clear_out_edges(source, g);
+            for (size_t j : leaving_[from])
+                boost::add_edge(source, j, osm_.Metres(arcs_[j].a, arcs_[j].b), g);
+        } else {
+            source = vertex_.at(from);
+        }
+        std::vector<double> distance(boost::num_vertices(g));
+        boost::dijkstra_shortest_paths(g, source,
+                                       boost::distance_map(boost::make_iterator_property_map(
+                                           distance.begin(), boost::get(boost::vertex_index, g))));
+        if (!car_) return distance[vertex_.at(to)];
+        double best = std::numeric_limits<double>::max();
+        for (size_t i = 0; i < arcs_.size(); ++i) {
+            if (arcs_[i].b == to) best = std::min(best, distance[i]);
+        }
+        return best;
+    }
+
+private:
+    using Graph =
+        boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS, boost::no_property,
+                              boost::property<boost::edge_weight_t, double>>;
+    const RawOsm& osm_;
+    bool car_;
+    std::vector<Step> arcs_;
+    std::map<int64_t, std::vector<size_t>> leaving_;
+    std::map<int64_t, size_t> vertex_;
+    Graph graph_;
+};
+
+class MonacoGraphTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (MonacoExtract().empty()) return;
+        root_ = new TempDeviceRoot;
+        OsmCompileOptions options;
+        options.input = MonacoExtract();
+        options.target = root_->HostPath("\\Map");
+        OsmCompileResult result;
+        compiled_ = CompileOsmMap(options, &result, error_);
+        graph_ = new OsmGraph;
+        compiled_ = compiled_ && BuildOsmGraph(MonacoExtract(), *graph_, error_);
+        for (size_t i = 0; i < graph_->edges.size(); ++i) edgeIndex_[graph_->edges[i].edgeId] = i;
+        osm_ = new RawOsm;
+        osmium::io::Reader relations{MonacoExtract(), osmium::osm_entity_bits::relation};
+        osmium::apply(relations, *osm_);
+        relations.close();
+        using Index =
+            osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
+        Index index;
+        osmium::handler::NodeLocationsForWays<Index> locations{index};
+        locations.ignore_errors();
+        osmium::io::Reader reader{MonacoExtract(),
+                                  osmium::osm_entity_bits::node | osmium::osm_entity_bits::way};
+        osmium::apply(reader, locations, *osm_);
+        reader.close();
+    }
+    static void TearDownTestSuite() {
+        delete osm_;
+        delete graph_;
+        delete root_;
+        edgeIndex_.clear();
+    }
+    void SetUp() override {
+        if (root_ == nullptr) GTEST_SKIP() << "no shared/data/monaco.osm.pbf above the sources";
+        ASSERT_TRUE(compiled_) << error_;
+    }
+
+    // Our route between two OSM junction nodes as the steps it travels;
+    // a failure when there is none or the edges do not join up.
+    static std::vector<Step> Route(int64_t from, int64_t to, bool foot, bool distance = true) {
+        RouteRequest request;
+        request.from = GraphNodeOf(*graph_, from);
+        request.to = GraphNodeOf(*graph_, to);
+        request.distance = distance;
+        request.pedestrian = foot;
+        const std::string report = DescribeRoute("\\Map", request);
+        std::vector<Step> steps;
+        if (report.find("status 2\n") == std::string::npos) {
+            ADD_FAILURE() << report;
+            return steps;
+        }
+        int64_t at = from;
+        for (uint32_t id : ReportedEdges(report)) {
+            const OsmGraphEdge& e = graph_->edges[edgeIndex_.at(id)];
+            std::vector<int64_t> nodes = e.nodes;
+            if (nodes.front() != at) std::reverse(nodes.begin(), nodes.end());
+            EXPECT_EQ(nodes.front(), at) << "the route's edges do not join at " << at;
+            for (size_t i = 0; i + 1 < nodes.size(); ++i)
+                steps.push_back({e.wayId, nodes[i], nodes[i + 1]});
+            at = nodes.back();
+        }
+        EXPECT_EQ(at, to);
+        return steps;
+    }
+
+    // Whether the search finds a car route when it ignores the turn bans.
+    // Its labels are kept per node, so a junction first reached by an
+    // approach whose turns are banned is not reached again by another: a
+    // few targets behind such junctions stay out of reach.
+    static bool FoundWithoutBans(int64_t from, int64_t to) {
+        MapFolderSet folders;
+        folders.Scan("\\Map");
+        GraphManager graph(&folders, 0);
+        if (graph.LoadGraphs() != 0) return false;
+        RouteSearch search(graph);
+        search.SetLimit(100000000);
+        search.SetCostFunction(&DistanceCost, nullptr);
+        search.SetArcFlags(false);
+        search.SetTurnRestrictions(false);
+        search.Run(GraphNodeOf(*graph_, from), GraphNodeOf(*graph_, to), 0, 0);
+        return search.Status() == SearchStatus::kFound;
+    }
+
+    // Checks every step against the OSM way (the nodes are neighbours on it,
+    // cars keep its one-way rule and its access) and every change of way
+    // against the bans; answers the length in metres.
+    static double CheckedLength(const std::vector<Step>& steps, bool car) {
+        double metres = 0;
+        for (size_t i = 0; i < steps.size(); ++i) {
+            const Step& s = steps[i];
+            const RawWay& w = osm_->ways.at(s.way);
+            EXPECT_TRUE(car ? w.car : w.foot) << "way " << s.way << " is closed to this traveller";
+            int direction = 0;
+            for (size_t k = 0; k + 1 < w.nodes.size(); ++k) {
+                if (w.nodes[k] == s.a && w.nodes[k + 1] == s.b) direction = 1;
+                if (w.nodes[k] == s.b && w.nodes[k + 1] == s.a) direction = -1;
+            }
+            EXPECT_NE(direction, 0)
+                << s.a << " and " << s.b << " are no neighbours on way " << s.way;
+            if (car && w.direction != 0) {
+                EXPECT_EQ(direction, w.direction)
+                    << "way " << s.way << " driven against its one-way rule";
+            }
+            if (car && i > 0) {
+                EXPECT_TRUE(osm_->TurnAllowed(steps[i - 1].way, s.a, s.way))
+                    << "banned turn from way " << steps[i - 1].way << " at " << s.a << " into "
+                    << s.way;
+            }
+            metres += osm_->Metres(s.a, s.b);
+        }
+        return metres;
+    }
+
+    // Junction nodes of the graph where the traveller may start, inside a box
+    // (degrees) when one is given; in OSM id order.
+    static std::vector<int64_t> Junctions(bool car, double lon0 = -180, double lat0 = -90,
+                                          double lon1 = 180, double lat1 = 90,
+                                          bool pathsOnly = false) {
+        std::set<int64_t> out;
+        for (const OsmGraphEdge& e : graph_->edges) {
+            if (!(car ? e.car : e.foot) || (pathsOnly && e.roadClass != 8)) continue;
+            for (int64_t n : {e.nodes.front(), e.nodes.back()}) {
+                const osmium::Location at = osm_->locations.at(n);
+                if (at.lon() >= lon0 && at.lon() <= lon1 && at.lat() >= lat0 && at.lat() <= lat1)
+                    out.insert(n);
+            }
+        }
+        return {out.begin(), out.end()};
+    }
+
+    static TempDeviceRoot* root_;
+    static OsmGraph* graph_;
+    static RawOsm* osm_;
+    static bool compiled_;
+    static std::string error_;
+    static std::map<uint32_t, size_t> edgeIndex_;
+};
+TempDeviceRoot* MonacoGraphTest::root_ = nullptr;
+OsmGraph* MonacoGraphTest::graph_ = nullptr;
+RawOsm* MonacoGraphTest::osm_ = nullptr;
+bool MonacoGraphTest::compiled_ = false;
+std::string MonacoGraphTest::error_;
+std::map<uint32_t, size_t> MonacoGraphTest::edgeIndex_;
+
+TEST_F(MonacoGraphTest, FiftyCarRoutesKeepTheRulesAndMatchAPlainDijkstra) {
+    EXPECT_GT(graph_->summary.restrictions, 20u);
+    const std::vector<int64_t> junctions = Junctions(true);
+    ASSERT_GT(junctions.size(), 1000u);
+    RawRouter raw(*osm_, true);
+    std::mt19937 random(59);
+    std::uniform_int_distribution<size_t> pick(0, junctions.size() - 1);
+    int routes = 0;
+    int cutOff = 0;
+    for (int tries = 0; routes < 50 && tries < 500; ++tries) {
+        const int64_t from = junctions[pick(random)], to = junctions[pick(random)];
+        const double best = raw.Shortest(from, to);
+        // Pairs the OSM data itself cannot join (private islands) are not asked.
+        if (from == to || best == std::numeric_limits<double>::max()) continue;
+        SCOPED_TRACE(testing::Message() << "from " << from << " to " << to);
+        ++routes;
+        RouteRequest request;
+        request.from = GraphNodeOf(*graph_, from);
+        request.to = GraphNodeOf(*graph_, to);
+        request.distance = true;
+        if (DescribeRoute("\\Map", request).find("status 4\n") != std::string::npos &&
+            FoundWithoutBans(from, to)) {
+            ++cutOff;
+            continue;
+        }
+        const double metres = CheckedLength(Route(from, to, false), true);
+        EXPECT_LE(metres, best * 1.02 + 1);
+        EXPECT_GE(metres, best - 1);
+        // By time the rules hold just as well.
+        CheckedLength(Route(from, to, false, false), true);
+    }
+    EXPECT_EQ(routes, 50);
+    EXPECT_LE(cutOff, 1) << "pairs cut off by the per-node labels";
+}
+
+TEST_F(MonacoGraphTest, WalksThroughTheOldTownTakeItsStepsAndFootways) {
+    // Monaco-Ville on the Rock.
+    const std::vector<int64_t> paths = Junctions(false, 7.4185, 43.7295, 7.4245, 43.7325, true);
+    ASSERT_GT(paths.size(), 20u);
+    RawRouter raw(*osm_, false);
+    std::mt19937 random(5);
+    std::uniform_int_distribution<size_t> pick(0, paths.size() - 1);
+    int routes = 0;
+    size_t onPaths = 0;
+    for (int tries = 0; routes < 8 && tries < 100; ++tries) {
+        const int64_t from = paths[pick(random)], to = paths[pick(random)];
+        const double best = raw.Shortest(from, to);
+        if (from == to || best == std::numeric_limits<double>::max()) continue;
+        SCOPED_TRACE(testing::Message() << "from " << from << " to " << to);
+        ++routes;
+        const std::vector<Step> steps = Route(from, to, true);
+        const double metres = CheckedLength(steps, false);
+        EXPECT_LE(metres, best * 1.02 + 1);
+        EXPECT_GE(metres, best - 1);
+        for (const Step& s : steps) {
+            const std::string& h = osm_->ways.at(s.way).highway;
+            onPaths += h == "steps" || h == "footway" || h == "pedestrian" ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(routes, 8);
+    EXPECT_GT(onPaths, 0u);
+}
+
+}  // namespace

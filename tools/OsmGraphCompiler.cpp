@@ -1,0 +1,521 @@
+#include "tools/OsmGraphCompiler.h"
+
+// libosmium's builders trip a false -Wstringop-overread once inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#include <osmium/geom/haversine.hpp>
+#include <osmium/handler.hpp>
+#include <osmium/handler/node_locations_for_ways.hpp>
+#include <osmium/index/map/flex_mem.hpp>
+#include <osmium/io/any_input.hpp>
+#include <osmium/visitor.hpp>
+#pragma GCC diagnostic pop
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <initializer_list>
+#include <set>
+#include <stdexcept>
+
+namespace {
+
+// A stretch of way longer than this many nodes gets a node of its own in
+// the middle, so that its road object fits one block of the road layer.
+constexpr size_t kMaxPieceNodes = 1000;
+// The graph is cut into a grid of blocks of about this many edges.
+constexpr double kEdgesPerBlock = 600;
+constexpr int kMaxGridCells = 7;
+constexpr uint32_t kFerrySpeed = 10;
+constexpr int32_t kFerryClass = 3;
+
+struct HighwayRow {
+    const char* value;
+    int32_t roadClass;
+    uint32_t speed;  // km/h where no limit is tagged
+};
+
+const HighwayRow kHighways[] = {
+    {"motorway", 1, 110},     {"motorway_link", 1, 60},  {"trunk", 2, 90},
+    {"trunk_link", 2, 50},    {"primary", 3, 60},        {"primary_link", 3, 40},
+    {"secondary", 4, 50},     {"secondary_link", 4, 40}, {"tertiary", 5, 40},
+    {"tertiary_link", 5, 30}, {"residential", 6, 30},    {"unclassified", 6, 30},
+    {"living_street", 6, 10}, {"road", 6, 30},           {"service", 7, 15},
+    {"pedestrian", 8, 5},     {"footway", 8, 5},         {"steps", 8, 5},
+    {"path", 8, 5},           {"cycleway", 8, 5}};
+
+bool Is(const char* value, const char* what) {
+    return value != nullptr && std::strcmp(value, what) == 0;
+}
+
+bool IsYes(const char* v) { return Is(v, "yes") || Is(v, "true") || Is(v, "1"); }
+
+// The value of the most specific key that is tagged (keys run from the
+// general to the specific); null when none is.
+const char* MostSpecific(const osmium::TagList& tags, std::initializer_list<const char*> keys) {
+    const char* value = nullptr;
+    for (const char* key : keys) {
+        if (const char* v = tags[key]; v != nullptr) value = v;
+    }
+    return value;
+}
+
+// Access values that keep the general public out.
+bool Refuses(const char* value) {
+    for (const char* no : {"no", "private", "agricultural", "forestry", "delivery", "emergency",
+                           "military", "use_sidepath"}) {
+        if (Is(value, no)) return true;
+    }
+    return false;
+}
+
+// Speed limit in km/h as the graph stores it (a multiple of 5 in 5..315).
+uint32_t GraphSpeed(double kmh) {
+    const double rounded = std::round(kmh / 5) * 5;
+    return static_cast<uint32_t>(std::clamp(rounded, 5.0, 315.0));
+}
+
+uint32_t SpeedOf(const char* maxspeed, uint32_t fallback) {
+    if (maxspeed == nullptr) return fallback;
+    if (Is(maxspeed, "walk")) return 5;
+    char* end = nullptr;
+    const double v = std::strtod(maxspeed, &end);
+    if (end != maxspeed && std::isfinite(v) && v > 0) {
+        return GraphSpeed(std::strstr(maxspeed, "mph") != nullptr ? v * 1.609344 : v);
+    }
+    // Country defaults such as "FR:urban".
+    const struct {
+        const char* suffix;
+        uint32_t kmh;
+    } zones[] = {{":urban", 50}, {":rural", 80}, {":living_street", 10}, {":motorway", 130}};
+    for (const auto& zone : zones) {
+        if (std::strstr(maxspeed, zone.suffix) != nullptr) return zone.kmh;
+    }
+    return fallback;
+}
+
+bool Unpaved(const char* surface) {
+    for (const char* s : {"unpaved", "gravel", "fine_gravel", "dirt", "earth", "ground", "grass",
+                          "sand", "mud", "compacted", "pebblestone"}) {
+        if (Is(surface, s)) return true;
+    }
+    return false;
+}
+
+int32_t Units(int32_t fixed7) {
+    return fixed7 >= 0 ? (fixed7 + 50) / 100 : -((-fixed7 + 50) / 100);
+}
+
+struct RoadWay {
+    int64_t id = 0;
+    int32_t roadClass = 0;  // 0: a ferry
+    uint32_t speed = 5;
+    bool car = false;
+    bool foot = false;
+    bool oneWay = false;
+    bool reversed = false;  // tagged one-way against its nodes
+    uint8_t penalties = 0;
+    std::vector<int64_t> nodes;
+    std::vector<osmium::Location> locations;
+};
+
+struct Restriction {
+    bool only = false;
+    int64_t from = 0;
+    int64_t to = 0;
+    int64_t viaNode = 0;
+    int64_t viaWay = 0;
+    bool usable = true;
+};
+
+class RestrictionReader : public osmium::handler::Handler {
+public:
+    std::vector<Restriction> restrictions;
+    size_t bad = 0;
+
+    void relation(const osmium::Relation& relation) {
+        const osmium::TagList& tags = relation.tags();
+        if (!Is(tags["type"], "restriction")) return;
+        const char* value =
+            MostSpecific(tags, {"restriction:motor_vehicle", "restriction:motorcar"});
+        if (value == nullptr) value = tags["restriction"];
+        if (value == nullptr) {
+            // Restrictions of other vehicles only.
+            if (MostSpecific(tags, {"restriction:bicycle", "restriction:hgv", "restriction:bus",
+                                    "restriction:conditional"}) == nullptr) {
+                ++bad;
+            }
+            return;
+        }
+        Restriction r;
+        if (std::strncmp(value, "only_", 5) == 0) {
+            r.only = true;
+        } else if (std::strncmp(value, "no_", 3) != 0) {
+            ++bad;
+            return;
+        }
+        int from = 0, to = 0, via = 0;
+        for (const osmium::RelationMember& m : relation.members()) {
+            const char* role = m.role();
+            if (Is(role, "from") && m.type() == osmium::item_type::way) {
+                r.from = m.ref();
+                ++from;
+            } else if (Is(role, "to") && m.type() == osmium::item_type::way) {
+                r.to = m.ref();
+                ++to;
+            } else if (Is(role, "via") && m.type() == osmium::item_type::node) {
+                r.viaNode = m.ref();
+                ++via;
+            } else if (Is(role, "via") && m.type() == osmium::item_type::way) {
+                r.viaWay = m.ref();
+                ++via;
+            }
+        }
+        if (from != 1 || to != 1 || via != 1) {
+            ++bad;
+            return;
+        }
+        restrictions.push_back(r);
+    }
+};
+
+class RoadReader : public osmium::handler::Handler {
+public:
+    std::vector<RoadWay> ways;
+    size_t singleNode = 0;
+    size_t selfLoops = 0;
+
+    void way(const osmium::Way& way) {
+        const osmium::TagList& tags = way.tags();
+        RoadWay road;
+        road.id = way.id();
+        const char* highway = tags["highway"];
+        const bool ferry = Is(tags["route"], "ferry");
+        const HighwayRow* row = nullptr;
+        for (const HighwayRow& h : kHighways) {
+            if (Is(highway, h.value)) row = &h;
+        }
+        if (row == nullptr && !ferry) return;
+        if (row != nullptr) {
+            road.roadClass = row->roadClass;
+            road.speed = SpeedOf(tags["maxspeed"], row->speed);
+            road.car =
+                road.roadClass <= 7 &&
+                !Refuses(MostSpecific(tags, {"access", "vehicle", "motor_vehicle", "motorcar"}));
+            const char* foot = MostSpecific(tags, {"access", "foot"});
+            const bool footDefault = road.roadClass != 1 && !IsYes(tags["motorroad"]);
+            road.foot = tags["foot"] != nullptr ? !Refuses(foot) : footDefault && !Refuses(foot);
+        } else {
+            road.speed = SpeedOf(tags["maxspeed"], kFerrySpeed);
+            const char* motor = MostSpecific(tags, {"motor_vehicle", "motorcar"});
+            road.car = motor != nullptr && !Refuses(motor);
+            road.foot = !Refuses(MostSpecific(tags, {"access", "foot"}));
+        }
+        const char* oneway = tags["oneway"];
+        road.reversed = Is(oneway, "-1") || Is(oneway, "reverse");
+        const bool roundabout = Is(tags["junction"], "roundabout");
+        road.oneWay = road.reversed || IsYes(oneway) ||
+                      (!Is(oneway, "no") && (roundabout || road.roadClass == 1));
+        if (IsYes(tags["toll"])) road.penalties |= kEdgePenaltyToll;
+        if (Unpaved(tags["surface"])) road.penalties |= kEdgePenaltyUnpaved;
+
+        for (const osmium::NodeRef& r : way.nodes()) {
+            if (!r.location().valid()) continue;
+            if (!road.nodes.empty() && road.nodes.back() == r.ref()) continue;
+            road.nodes.push_back(r.ref());
+            road.locations.push_back(r.location());
+        }
+        if (road.nodes.size() < 2) {
+            const bool oneNodeRepeated = way.nodes().size() >= 2 && road.nodes.size() == 1;
+            ++(oneNodeRepeated ? selfLoops : singleNode);
+            return;
+        }
+        if (road.reversed) {
+            std::reverse(road.nodes.begin(), road.nodes.end());
+            std::reverse(road.locations.begin(), road.locations.end());
+        }
+        ways.push_back(std::move(road));
+    }
+};
+
+class Builder {
+public:
+    Builder(OsmGraph& graph) : graph_(graph) {}
+
+    void AddWays(const std::vector<RoadWay>& ways) {
+        // A node is a junction where routable ways meet, where one passes it
+        // twice and at the ends of every routable way.
+        std::map<int64_t, int> uses;
+        for (const RoadWay& w : ways) {
+            if (!w.car && !w.foot) continue;
+            for (int64_t n : w.nodes) ++uses[n];
+            uses[w.nodes.front()] += 2;
+            uses[w.nodes.back()] += 2;
+        }
+        for (const RoadWay& w : ways) {
+            if (!w.car && !w.foot) {
+                if (w.roadClass != 0)
+                    graph_.pieces[w.id].push_back({PiecePoints(w, 0, w.nodes.size() - 1), 0});
+                continue;
+            }
+            size_t start = 0;
+            for (size_t i = 1; i < w.nodes.size(); ++i) {
+                if (uses[w.nodes[i]] >= 2 || i + 1 == w.nodes.size() ||
+                    i - start + 1 >= kMaxPieceNodes) {
+                    AddStretch(w, start, i);
+                    start = i;
+                }
+            }
+        }
+    }
+
+    void AddRestrictions(const std::vector<Restriction>& restrictions) {
+        const std::vector<int> blockOf = PartitionGraphNodes(graph_.input);
+        for (const Restriction& r : restrictions) {
+            std::vector<int> from = CarEdgesAt(r.from, r.viaNode);
+            std::vector<int> to = CarEdgesAt(r.to, r.viaNode);
+            int via = -1;
+            int64_t far = r.viaNode;
+            if (r.viaWay != 0) {
+                // A via way must be a single edge of the graph.
+                const auto it = wayEdges_.find(r.viaWay);
+                if (it == wayEdges_.end() || it->second.size() != 1) {
+                    ++graph_.summary.badRestrictions;
+                    continue;
+                }
+                via = it->second[0];
+                const OsmGraphEdge& v = graph_.edges[static_cast<size_t>(via)];
+                for (const auto& [near, other] : {std::pair{v.nodes.front(), v.nodes.back()},
+                                                  std::pair{v.nodes.back(), v.nodes.front()}}) {
+                    if (!CarEdgesAt(r.from, near).empty() && !CarEdgesAt(r.to, other).empty()) {
+                        from = CarEdgesAt(r.from, near);
+                        to = CarEdgesAt(r.to, other);
+                        far = other;
+                    }
+                }
+            }
+            if (from.empty() || to.empty()) {
+                ++graph_.summary.badRestrictions;
+                continue;
+            }
+            std::vector<int> banned;
+            if (r.only) {
+                for (int e : carEdgesAtNode_[far]) {
+                    if (e != via && std::find(to.begin(), to.end(), e) == to.end())
+                        banned.push_back(e);
+                }
+            } else {
+                banned = to;
+            }
+            for (int f : from) {
+                for (int t : banned) {
+                    // A ban is kept in the block of its edges' first nodes:
+                    // two-way edges are turned to start at the junction.
+                    StartAt(f, r.viaWay != 0 ? OtherEnd(via, far) : far);
+                    StartAt(t, far);
+                    const int block = BlockOf(blockOf, f);
+                    if (BlockOf(blockOf, t) != block ||
+                        (via >= 0 && BlockOf(blockOf, via) != block)) {
+                        ++graph_.summary.crossBlockRestrictions;
+                        continue;
+                    }
+                    graph_.input.restrictions.push_back({f, via, t});
+                }
+            }
+        }
+        graph_.summary.restrictions = graph_.input.restrictions.size();
+    }
+
+private:
+    int64_t OtherEnd(int edge, int64_t node) const {
+        const OsmGraphEdge& e = graph_.edges[static_cast<size_t>(edge)];
+        return e.nodes.front() == node ? e.nodes.back() : e.nodes.front();
+    }
+
+    // Turns a two-way edge (with its road piece) to start at a node it ends at.
+    void StartAt(int edge, int64_t node) {
+        const auto i = static_cast<size_t>(edge);
+        GraphInputEdge& in = graph_.input.edges[i];
+        OsmGraphEdge& e = graph_.edges[i];
+        if (in.oneWay || e.nodes.front() == node || e.nodes.back() != node) return;
+        std::swap(in.from, in.to);
+        std::reverse(e.nodes.begin(), e.nodes.end());
+        if (pieceOf_[i] != SIZE_MAX) {
+            auto& points = graph_.pieces[e.wayId][pieceOf_[i]].points;
+            std::reverse(points.begin(), points.end());
+        }
+    }
+
+    int BlockOf(const std::vector<int>& blockOf, int edge) const {
+        return blockOf[static_cast<size_t>(graph_.input.edges[static_cast<size_t>(edge)].from)];
+    }
+
+    // The car edges of a way that end at a node.
+    std::vector<int> CarEdgesAt(int64_t way, int64_t node) const {
+        std::vector<int> out;
+        const auto it = wayEdges_.find(way);
+        if (it == wayEdges_.end()) return out;
+        for (int e : it->second) {
+            const OsmGraphEdge& edge = graph_.edges[static_cast<size_t>(e)];
+            if (edge.car && (edge.nodes.front() == node || edge.nodes.back() == node))
+                out.push_back(e);
+        }
+        return out;
+    }
+
+    static std::vector<std::pair<int32_t, int32_t>> PiecePoints(const RoadWay& w, size_t a,
+                                                                size_t b) {
+        std::vector<std::pair<int32_t, int32_t>> points;
+        for (size_t i = a; i <= b; ++i) {
+            const std::pair<int32_t, int32_t> p{Units(w.locations[i].x()),
+                                                Units(w.locations[i].y())};
+            if (points.empty() || points.back() != p) points.push_back(p);
+        }
+        if (points.size() == 1) points.push_back(points[0]);
+        return points;
+    }
+
+    int NodeIndex(int64_t id, const osmium::Location& at) {
+        const auto [it, fresh] =
+            nodeIndex_.emplace(id, static_cast<int>(graph_.input.nodes.size()));
+        if (fresh) graph_.input.nodes.push_back({Units(at.x()), Units(at.y()), 0});
+        return it->second;
+    }
+
+    // The stretch of nodes a..b of a way as one edge; a loop back to its
+    // own start is cut in two at its middle node.
+    void AddStretch(const RoadWay& w, size_t a, size_t b) {
+        if (w.nodes[a] == w.nodes[b]) {
+            const size_t middle = (a + b) / 2;
+            AddStretch(w, a, middle);
+            AddStretch(w, middle, b);
+            return;
+        }
+        double metres = 0;
+        OsmGraphEdge edge;
+        edge.wayId = w.id;
+        edge.roadClass = w.roadClass;
+        edge.car = w.car;
+        edge.foot = w.foot;
+        edge.oneWay = w.oneWay;
+        for (size_t i = a; i <= b; ++i) {
+            edge.nodes.push_back(w.nodes[i]);
+            if (i > a) {
+                metres +=
+                    osmium::geom::haversine::distance(osmium::geom::Coordinates{w.locations[i - 1]},
+                                                      osmium::geom::Coordinates{w.locations[i]});
+            }
+        }
+        GraphInputEdge in;
+        in.from = NodeIndex(w.nodes[a], w.locations[a]);
+        in.to = NodeIndex(w.nodes[b], w.locations[b]);
+        in.length = std::max<uint32_t>(1, static_cast<uint32_t>(std::lround(metres)));
+        in.speed = w.speed;
+        const int32_t codeClass = w.roadClass != 0 ? w.roadClass : kFerryClass;
+        in.classCode = static_cast<uint8_t>(codeClass + (w.car ? 0 : 8) + (w.foot ? 0 : 16));
+        in.oneWay = w.oneWay && w.car;
+        in.penalties = w.penalties;
+        in.kind = w.roadClass == 0 ? 1 : 0;
+        const int index = static_cast<int>(graph_.edges.size());
+        graph_.input.edges.push_back(in);
+        graph_.edges.push_back(std::move(edge));
+        wayEdges_[w.id].push_back(index);
+        if (w.car) {
+            carEdgesAtNode_[w.nodes[a]].push_back(index);
+            carEdgesAtNode_[w.nodes[b]].push_back(index);
+        }
+        if (w.roadClass != 0) graph_.pieces[w.id].push_back({PiecePoints(w, a, b), 0});
+        pieceOf_.push_back(w.roadClass != 0 ? graph_.pieces[w.id].size() - 1 : SIZE_MAX);
+    }
+
+public:
+    // Fills the edge ids the encoder gave into the edges and pieces.
+    void NameEdges() {
+        for (size_t i = 0; i < graph_.edges.size(); ++i) {
+            graph_.edges[i].edgeId = graph_.encoded.edgeIds[i];
+            if (pieceOf_[i] != SIZE_MAX) {
+                graph_.pieces[graph_.edges[i].wayId][pieceOf_[i]].edgeId =
+                    graph_.encoded.edgeIds[i];
+            }
+        }
+    }
+
+private:
+    OsmGraph& graph_;
+    std::map<int64_t, int> nodeIndex_;
+    std::map<int64_t, std::vector<int>> wayEdges_;
+    std::map<int64_t, std::vector<int>> carEdgesAtNode_;
+    std::vector<size_t> pieceOf_;
+};
+
+std::string OneLine(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    std::replace(text.begin(), text.end(), '\r', ' ');
+    return text;
+}
+
+}  // namespace
+
+bool BuildOsmGraph(const std::string& input, OsmGraph& graph, std::string& error) {
+    graph = {};
+    RestrictionReader restrictions;
+    RoadReader roads;
+    try {
+        const osmium::io::File file{input};
+        osmium::io::Reader relations{file, osmium::osm_entity_bits::relation};
+        osmium::apply(relations, restrictions);
+        relations.close();
+
+        using Index =
+            osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
+        Index index;
+        osmium::handler::NodeLocationsForWays<Index> locations{index};
+        locations.ignore_errors();
+        osmium::io::Reader reader{file,
+                                  osmium::osm_entity_bits::node | osmium::osm_entity_bits::way};
+        osmium::apply(reader, locations, roads);
+        reader.close();
+    } catch (const std::exception& e) {
+        error = input + ": not readable OpenStreetMap data: " + OneLine(e.what());
+        return false;
+    }
+
+    graph.input.graphId = kOsmGraphId;
+    graph.input.classMasks.assign(32, 0xFFFFFFFFu);
+    for (uint32_t roadClass = 1; roadClass <= 8; ++roadClass) {
+        graph.input.classMasks[roadClass] = 0;
+        graph.input.classMasks[roadClass + 8] = kCarForbidden;
+        graph.input.classMasks[roadClass + 16] = kFootForbidden;
+    }
+    Builder builder(graph);
+    builder.AddWays(roads.ways);
+    // A grid of blocks of some hundred edges; one block for a small extract.
+    const double cells = std::round(std::sqrt(double(graph.input.edges.size()) / kEdgesPerBlock));
+    graph.input.gridCells = static_cast<int>(std::clamp(cells, 1.0, double(kMaxGridCells)));
+    graph.summary.singleNodeWays = roads.singleNode;
+    graph.summary.selfLoops = roads.selfLoops;
+    graph.summary.badRestrictions = restrictions.bad;
+    try {
+        builder.AddRestrictions(restrictions.restrictions);
+        graph.encoded = EncodeGraph(graph.input);
+    } catch (const std::exception& e) {
+        error = input + ": cannot encode the routing graph: " + OneLine(e.what());
+        graph = {};
+        return false;
+    }
+    builder.NameEdges();
+    graph.summary.nodes = graph.input.nodes.size();
+    graph.summary.edges = graph.input.edges.size();
+    return true;
+}
+
+std::string DescribeOsmGraph(const OsmGraphSummary& s) {
+    return "routing graph: " + std::to_string(s.nodes) + " nodes, " + std::to_string(s.edges) +
+           " edges, " + std::to_string(s.restrictions) +
+           " turn bans; skipped: " + std::to_string(s.singleNodeWays) + " single-node ways, " +
+           std::to_string(s.selfLoops) + " self-loops, " + std::to_string(s.badRestrictions) +
+           " bad restrictions, " + std::to_string(s.crossBlockRestrictions) +
+           " restrictions across blocks";
+}

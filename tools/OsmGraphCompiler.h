@@ -1,0 +1,90 @@
+// The routing graph of an OpenStreetMap extract, for the map compiler:
+// junction nodes where road ways meet (and where a way ends), one edge per
+// stretch of way between two junctions, with its length, road class,
+// speed, one-way rule, car and pedestrian access, ferry, toll and unpaved
+// flags, and turn restrictions from the extract's restriction relations,
+// encoded through the graph encoder. Every edge keeps the stretch of way it
+// came from, so that the road layer draws one object per edge and carries
+// the edge's id as its routing id.
+//
+// Class codes: road class (1 motorway .. 8 footway) plus 8 for an edge only
+// pedestrians may use, plus 16 for an edge only cars may use. Their class
+// mask words forbid bit 0 (cars) or bit 3 (pedestrians) accordingly; class
+// code 0, the code of a closed edge, forbids everything.
+//
+// What it refuses, counted in the summary and never fatal: a road way with
+// a single node, a way that only repeats one node, a restriction relation
+// with a missing or unusable member, and a restriction whose edges the
+// graph cannot hold in one block.
+//
+// No arc-flag files are written: flags computed without the turn bans cut
+// routes that a ban diverts, so searches find every edge's flags set.
+//
+// Same input, same graph. Single-threaded; no shared state.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/GraphEncoder.h"
+
+// The graph id of the compiled graph; edge ids carry it in their top bits.
+inline constexpr uint32_t kOsmGraphId = 1;
+// The area folder the graph files go to ("eu", the map's own folder, holds
+// no graph) and their base name.
+inline constexpr const char* kOsmGraphArea = "fra";
+inline constexpr const char* kOsmGraphBaseName = "d1";
+
+// Class-mask bits the route profiles forbid: cars forbid bit 0, pedestrians
+// bit 3.
+inline constexpr uint32_t kCarForbidden = 1;
+inline constexpr uint32_t kFootForbidden = 8;
+
+// One stretch of a road way as the road layer draws it: map units, in the
+// direction of the edge (a way tagged one-way against its nodes is turned).
+struct OsmRoadPiece {
+    std::vector<std::pair<int32_t, int32_t>> points;
+    uint32_t edgeId = 0;  // 0: neither cars nor pedestrians may use it
+};
+
+// What the graph knows of each of its edges, by caller edge index.
+struct OsmGraphEdge {
+    int64_t wayId = 0;
+    std::vector<int64_t> nodes;  // OpenStreetMap node ids, from -> to
+    uint32_t edgeId = 0;
+    int32_t roadClass = 0;  // 1..8; 0 for a ferry
+    bool car = false;
+    bool foot = false;
+    bool oneWay = false;  // for cars: from -> to only
+};
+
+struct OsmGraphSummary {
+    size_t nodes = 0;
+    size_t edges = 0;
+    size_t restrictions = 0;            // turn bans written (an only_ rule gives several)
+    size_t singleNodeWays = 0;          // skipped
+    size_t selfLoops = 0;               // ways of one repeated node, skipped
+    size_t badRestrictions = 0;         // missing members, roles or unusable vias, skipped
+    size_t crossBlockRestrictions = 0;  // bans whose edges lie in two blocks, skipped
+};
+
+struct OsmGraph {
+    GraphInput input;
+    EncodedGraph encoded;
+    std::vector<OsmGraphEdge> edges;  // parallel to input.edges
+    // The road pieces of every way that has a road class, by way id.
+    std::map<int64_t, std::vector<OsmRoadPiece>> pieces;
+    OsmGraphSummary summary;
+};
+
+// Reads the extract at a host path and builds its graph. False with one
+// line in `error` when the file cannot be read or the graph not encoded;
+// `graph` is then empty.
+bool BuildOsmGraph(const std::string& input, OsmGraph& graph, std::string& error);
+
+// The summary as one line for the compiler's report.
+std::string DescribeOsmGraph(const OsmGraphSummary& summary);
