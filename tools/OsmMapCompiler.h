@@ -3,7 +3,8 @@
 // map writers of this folder. One area folder "eu" (container number 1)
 // holds a layer file pair per layer, the label file with every name and the
 // POI index; the map-set folder holds "map.inf", the geoset, the layer list
-// and a day and a night style set.
+// and a day and a night style set; a country folder holds the address search
+// (see OsmSearchCompiler.h).
 //
 // Layers (file names b1, b2, ... in this order; layer id = position):
 //   drogi_wszystkie   roads: typ_mm = road class (1 motorway .. 8 footway),
@@ -13,7 +14,8 @@
 //                     kmh_zgodnie / kmh_przeciwnie (tagged limit, 0 unknown)
 //   poi               points of amenity, shop, tourism and leisure nodes and
 //                     areas: typ_mm = id_kategorii_POI (1..10),
-//                     id_podkategorii_POI (0 other), label columns (name,
+//                     id_podkategorii_POI (the catalogue's id, see
+//                     OsmPoiClasses.h), label columns (name,
 //                     short name, street, house number, city, post code,
 //                     phone), id_brand 0; searchable through "i.idf"
 //   miejscowosci_punkty  place names as points (1 city .. 6 hamlet)
