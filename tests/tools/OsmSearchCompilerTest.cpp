@@ -22,15 +22,20 @@
 #include <vector>
 
 #include "base/CriticalSection.h"
+#include "base/SettingsStore.h"
+#include "mapdata/AddressDatabase.h"
+#include "mapdata/Geocoder.h"
 #include "mapdata/Geometry.h"
 #include "mapdata/LabelDatabase.h"
 #include "mapdata/MapFolderSet.h"
+#include "mapdata/MapManager.h"
 #include "mapdata/MapObject.h"
 #include "search/FileGeocoder.h"
 #include "search/GeosetLayerSource.h"
 #include "search/PoiCategories.h"
 #include "support/SharedData.h"
 #include "support/TempDeviceRoot.h"
+#include "tools/CompleteMapSet.h"
 #include "tools/OsmMapCompiler.h"
 #include "tools/OsmPoiClasses.h"
 #include "tools/PoiCategoryWriter.h"
@@ -367,6 +372,92 @@ TEST(OsmSearchCompilerTest, EveryCompiledSubcategoryIsNamedInTheCatalogue) {
             OsmPoiClassOf([&](const char* k) { return k == key ? value.c_str() : nullptr; });
         EXPECT_NE(category, 0);
         EXPECT_EQ(listed.count(sub), 1u);
+    }
+}
+
+// The program's own path: the map manager opens the set and its address
+// database resolves written addresses through the geocoder files.
+TEST(OsmSearchCompilerTest, TheMapManagersAddressDatabaseResolvesTheAddresses) {
+    FixtureFile file(kExtract);
+    TempDeviceRoot root;
+    root.SetProgramPath();
+    root.MakeDir("\\SDMMC\\Trovika");
+    OsmCompileOptions options;
+    options.input = file.Path();
+    options.target = root.HostPath("\\SDMMC\\Trovika\\Map");
+    std::string error;
+    ASSERT_TRUE(CompileOsmMap(options, nullptr, error)) << error;
+    ASSERT_TRUE(WritePanelStyleFile("\\SDMMC\\Trovika"));
+    SettingsStore settings("\\SDMMC\\Trovika\\trovika.opt", "\\SDMMC\\Trovika\\default.opt");
+    const GeocoderFactory previous = SetGeocoderFactory({});
+    RegisterFileGeocoder();
+    MapManager manager(settings);
+    const bool loaded = manager.GetMapSetCount() == 1 &&
+                        manager.SelectMapSetByPath("\\SDMMC\\Trovika\\Map") == 1 &&
+                        manager.LoadMapSet() == 1;
+    SetGeocoderFactory(previous);
+    ASSERT_TRUE(loaded);
+    AddressDatabase* addresses = manager.GetMapData();
+    ASSERT_NE(addresses, nullptr);
+
+    const struct {
+        AddressQuery query;
+        int32_t code;
+        double lon;
+    } cases[] = {
+        {{kOsmSearchAreaId, "Alpha", "Rue du Port", "12"}, kAddressFound, 7.4005},
+        {{kOsmSearchAreaId, "Beta", "Rue du Port", "3bis"}, kAddressFound, 7.5004},
+        {{kOsmSearchAreaId, "Beta", "Rue du Port", "12"}, kAddressNoHouseNumber, 0},
+        {{kOsmSearchAreaId, "Beta", "Avenue Émile", ""}, kAddressNoStreet, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query.townName + " / " + c.query.streetName + " " + c.query.houseNumber);
+        std::vector<AddressResult> results;
+        ASSERT_EQ(addresses->ResolveAddress(c.query, results), c.code);
+        if (c.code != kAddressFound) continue;
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_EQ(results[0].houseNumber.name, c.query.houseNumber);
+        EXPECT_NEAR(results[0].houseNumber.longitude, c.lon, 1e-5);
+    }
+}
+
+// What a command of the build's tools folder printed; status out.
+std::string RunTool(const std::string& command, int& status) {
+    FILE* pipe = popen((std::string(TROVIKA_BINARY_DIR) + "/tools/" + command).c_str(), "r");
+    std::string out;
+    if (pipe == nullptr) return out;
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+    status = pclose(pipe);
+    return out;
+}
+
+TEST(OsmSearchCompilerTest, TheShellCommandsQueryTheCompiledSet) {
+    FixtureFile file(kExtract);
+    TempDeviceRoot root;
+    const std::string set = "'" + root.HostRoot() + "' '\\maps\\osm' ";
+    root.MakeDir("\\maps");
+    int status = -1;
+    RunTool("trovika_osm_compile '" + file.Path() + "' '" + root.HostPath("\\maps\\osm") + "'",
+            status);
+    ASSERT_EQ(status, 0);
+
+    const struct {
+        std::string args;
+        std::string printed;  // after the id and a TAB
+    } cases[] = {
+        {"trovika_geocode " + set + "numbers Beta 'Rue du Port' 3", "3bis\t750040\t4370070\n"},
+        {"trovika_geocode " + set + "streets Alpha 'avenue e'", "Avenue Émile\t740100\t4370200\n"},
+        {"trovika_poi_near " + set + "7.4015 43.7012 6/601", "0\n"},
+        {"trovika_poi_near " + set + "7.4015 43.7012 1/101 \"'Lou'\"", "24\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const std::string out = RunTool(c.args, status);
+        EXPECT_EQ(status, 0);
+        const size_t tab = out.find('\t');
+        ASSERT_NE(tab, std::string::npos) << out;
+        EXPECT_EQ(out.substr(tab + 1), c.printed);
     }
 }
 
