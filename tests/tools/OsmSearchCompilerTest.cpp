@@ -471,6 +471,11 @@ struct MonacoCounts : osmium::handler::Handler {
     };
     std::vector<House> houses;
     std::map<std::string, std::vector<std::pair<double, double>>> amenities;  // by value
+    struct Poi {
+        int32_t category, subcategory;
+        double x, y;
+    };
+    std::vector<Poi> pois;  // nodes of the classes the compiler maps
 
     void node(const osmium::Node& n) {
         const char* street = n.tags()["addr:street"];
@@ -478,6 +483,8 @@ struct MonacoCounts : osmium::handler::Handler {
         const double x = n.location().lon() * 100000, y = n.location().lat() * 100000;
         if (street != nullptr && number != nullptr) houses.push_back({street, number, x, y});
         if (const char* amenity = n.tags()["amenity"]) amenities[amenity].push_back({x, y});
+        const auto [category, sub] = OsmPoiClassOf([&n](const char* key) { return n.tags()[key]; });
+        if (category != 0) pois.push_back({category, sub, x, y});
     }
     void way(const osmium::Way& w) {
         const char* name = w.tags()["name"];
@@ -573,6 +580,24 @@ TEST_F(MonacoSearchTest, RestaurantsAndPharmaciesAreFoundAroundThemUnderTheirSub
             EXPECT_LE(std::hypot(found[0].second.first - x, found[0].second.second - y), 1.0);
         }
     }
+}
+
+TEST_F(MonacoSearchTest, EveryPoiNodeIsFoundAroundItselfWithItsCategory) {
+    ASSERT_GT(counts_->pois.size(), 500u);
+    size_t missing = 0;
+    for (const MonacoCounts::Poi& p : counts_->pois) {
+        FindNearRequest request;
+        request.category = p.category;
+        request.subcategory = p.subcategory;
+        request.limit = 20;
+        bool found = false;
+        for (const auto& [id, at] :
+             set_->Pois(int32_t(std::lround(p.x)), int32_t(std::lround(p.y)), request)) {
+            found = found || std::hypot(at.first - p.x, at.second - p.y) <= 1.0;
+        }
+        if (!found && ++missing <= 5) ADD_FAILURE() << p.subcategory << " at " << p.x << " " << p.y;
+    }
+    EXPECT_EQ(missing, 0u);
 }
 
 }  // namespace
