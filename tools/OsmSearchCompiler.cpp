@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "base/Path.h"
+#include "base/TextEncoding.h"
 #include "search/GeocoderFiles.h"
 #include "tools/DeviceFile.h"
 
@@ -42,15 +43,19 @@ int32_t Units(int32_t fixed7) {
 
 Point PointOf(const osmium::Location& l) { return {Units(l.x()), Units(l.y())}; }
 
-// A text cut to the 255 bytes a label holds, never inside a UTF-8 sequence.
+// A text cut to the 255 bytes a label holds, never inside a UTF-8 sequence;
+// empty for a text the search could not find (not UTF-8, or nothing but
+// separators such as a name "-"), which is then left out.
 std::string LabelText(const char* text) {
     if (text == nullptr) return {};
     std::string s(text);
+    if (FindInvalidUtf8(s.data(), s.size()) >= 0) return {};
     if (s.size() > 255) {
         size_t n = 255;
         while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
         s.resize(n);
     }
+    if (NormalizeGeocoderText(s, kOsmSearchSeparators).empty()) s.clear();
     return s;
 }
 

@@ -200,7 +200,8 @@ private:
 // Two villages 0.1 degrees apart that both have a "Rue du Port" (Alpha's in
 // two ways), a district drawn as a boundary relation, addresses on a node,
 // on a building outline, in an associatedStreet relation and by addr:place,
-// and two POIs, one with a quote and a semicolon in its name.
+// two POIs, one with a quote and a semicolon in its name, a street in
+// Cyrillic letters, and a street and a number that are only separators.
 constexpr const char* kExtract = R"(<?xml version="1.0" encoding="UTF-8"?>
 <osm version="0.6" generator="hand">
  <bounds minlat="43.69" minlon="7.39" maxlat="43.72" maxlon="7.62"/>
@@ -216,6 +217,7 @@ constexpr const char* kExtract = R"(<?xml version="1.0" encoding="UTF-8"?>
  <node id="20" lat="43.7011" lon="7.4005"><tag k="addr:housenumber" v="12"/><tag k="addr:street" v="Rue du Port"/></node>
  <node id="21" lat="43.7021" lon="7.4005"><tag k="addr:housenumber" v="7"/></node>
  <node id="22" lat="43.6990" lon="7.4100"><tag k="addr:housenumber" v="1"/><tag k="addr:place" v="Hameau"/></node>
+ <node id="23" lat="43.7012" lon="7.4008"><tag k="addr:housenumber" v="."/><tag k="addr:street" v="Rue du Port"/></node>
  <node id="30" lat="43.7008" lon="7.5002"/>
  <node id="31" lat="43.7008" lon="7.5006"/>
  <node id="32" lat="43.7006" lon="7.5006"/>
@@ -235,6 +237,8 @@ constexpr const char* kExtract = R"(<?xml version="1.0" encoding="UTF-8"?>
  <way id="104"><nd ref="30"/><nd ref="31"/><nd ref="32"/><nd ref="33"/><nd ref="30"/><tag k="building" v="yes"/><tag k="addr:housenumber" v="3bis"/><tag k="addr:street" v="Rue du Port"/></way>
  <way id="105"><nd ref="40"/><nd ref="41"/><nd ref="42"/><nd ref="43"/><nd ref="40"/></way>
  <way id="106"><nd ref="44"/><nd ref="45"/><tag k="highway" v="service"/><tag k="name" v="Chemin Haut"/></way>
+ <way id="107"><nd ref="10"/><nd ref="15"/><tag k="highway" v="footway"/><tag k="name" v="-"/></way>
+ <way id="108"><nd ref="13"/><nd ref="30"/><tag k="highway" v="footway"/><tag k="name" v="Улица Мира"/></way>
  <relation id="200"><member type="way" ref="103" role="street"/><member type="node" ref="21" role="house"/><tag k="type" v="associatedStreet"/><tag k="name" v="Avenue Émile"/></relation>
  <relation id="201"><member type="way" ref="105" role="outer"/><tag k="type" v="boundary"/><tag k="boundary" v="administrative"/><tag k="admin_level" v="10"/><tag k="name" v="Gamma"/></relation>
 </osm>
@@ -285,6 +289,7 @@ TEST(OsmSearchCompilerTest, TownsStreetsAndNumbersFollowTheTags) {
         {"Alpha", "", {"Rue du Port", "Avenue Émile", "Hameau"}},
         {"Gamma", "chem", {"Chemin Haut"}},  // inside the district's boundary
         {"Beta", "hau", {}},
+        {"Beta", "ули", {"Улица Мира"}},  // stored as written
     };
     for (const auto& c : streetCases) {
         SCOPED_TRACE(std::string(c.town) + " / " + c.text);
