@@ -18,6 +18,7 @@
 #include "tools/CompleteMapSet.h"
 #include "tools/DeviceFile.h"
 #include "tools/OsmMapCompiler.h"
+#include "tools/OsmPoiClasses.h"
 #include "tools/PoiCategoryWriter.h"
 #include "tools/SettingsFileWriter.h"
 #include "tools/SkinKit.h"
@@ -190,31 +191,10 @@ bool CompileMapSet(const DemoDeviceOptions& options, const fs::path& folder, std
     return written;
 }
 
-// The POI catalogue of the demo: one entry, shown, for each category the map
-// compiler gives points of interest (1 food and drink .. 10 other amenities),
-// named by the kit's texts 12001..12010. The compiler numbers subcategories
-// within their category, while the catalogue wants one id across all: each
-// category's entry takes the id 100 x category.
-std::vector<PoiSubcategory> DemoPoiDefinitions() {
-    constexpr int32_t kCategories = 10;
-    constexpr int32_t kFirstTextId = 12001;
-    std::vector<PoiSubcategory> entries;
-    for (int32_t category = 1; category <= kCategories; ++category) {
-        PoiSubcategory s;
-        s.categoryId = category;
-        s.subcategoryId = 100 * category;
-        s.categoryTextId = kFirstTextId + category - 1;
-        s.subcategoryTextId = s.categoryTextId;
-        s.visibility = 1;
-        entries.push_back(s);
-    }
-    return entries;
-}
-
 bool WriteDemoPoiDefinitions(std::string& error) {
     const std::string path = JoinPath(kDemoProgramFolder, "poi_VIZ.def");
     try {
-        WritePoiDefinitions(path, DemoPoiDefinitions());
+        WritePoiDefinitions(path, OsmPoiDefinitions());
     } catch (const std::exception& e) {
         error = e.what();
         return false;

@@ -40,6 +40,8 @@
 #include "tools/LabelFileWriter.h"
 #include "tools/MapSetBuilder.h"
 #include "tools/OsmGraphCompiler.h"
+#include "tools/OsmPoiClasses.h"
+#include "tools/OsmSearchCompiler.h"
 #include "tools/PoiIndexWriter.h"
 #include "tools/ProductInfoWriter.h"
 #include "tools/StyleFileWriter.h"
@@ -113,7 +115,7 @@ const std::vector<Column>& ColumnsOf(int layer) {
     // Seven label columns of 32 bits fill the eight attribute words with the
     // numbers beside them.
     static const std::vector<Column> pois = {{"id_kategorii_POI", 5, kColumnGamma, false},
-                                             {"id_podkategorii_POI", 8, kColumnGamma, false},
+                                             {"id_podkategorii_POI", 12, kColumnGamma, false},
                                              {"id_brand", 4, kColumnGamma, false},
                                              {"id_nazwy", 32, kColumnDelta, true},
                                              {"id_nazwa_krotka", 32, kColumnDelta, true},
@@ -173,53 +175,9 @@ int32_t RoadClass(const char* highway) {
          {"footway", 8},       {"steps", 8},         {"path", 8},        {"cycleway", 8}});
 }
 
-// POI category (1..10) and subcategory (0: other) of the tags; 0 when the
-// object is no POI.
+// POI category and catalogue subcategory of the tags; {0, 0} for no POI.
 std::pair<int32_t, int32_t> PoiClass(const osmium::TagList& tags) {
-    struct Category {
-        const char* key;
-        int32_t category;
-        std::vector<const char*> values;  // empty: every value
-    };
-    static const Category table[] = {
-        {"amenity",
-         1,
-         {"restaurant", "cafe", "fast_food", "bar", "pub", "ice_cream", "food_court"}},
-        {"amenity",
-         5,
-         {"parking", "fuel", "bus_station", "taxi", "car_rental", "bicycle_rental",
-          "ferry_terminal", "charging_station", "parking_entrance", "motorcycle_parking",
-          "bicycle_parking"}},
-        {"amenity", 6, {"pharmacy", "hospital", "clinic", "doctors", "dentist", "veterinary"}},
-        {"amenity", 7, {"bank", "atm", "bureau_de_change"}},
-        {"amenity",
-         9,
-         {"police", "post_office", "townhall", "school", "university", "library", "courthouse",
-          "fire_station", "embassy", "place_of_worship", "theatre", "cinema", "casino"}},
-        {"amenity", 10, {}},
-        {"shop", 2, {"supermarket", "convenience", "bakery", "clothes", "jewelry", "hairdresser"}},
-        {"tourism", 3, {"hotel", "hostel", "guest_house", "apartment", "motel", "camp_site"}},
-        {"tourism", 4, {}},
-        {"leisure", 8, {"park", "garden", "pitch", "sports_centre", "playground", "marina"}},
-    };
-    // Keys in this order decide: a shop with a cafe counts as the cafe.
-    for (const char* key : {"amenity", "shop", "tourism", "leisure"}) {
-        const char* value = tags[key];
-        if (value == nullptr) continue;
-        int32_t fallback = 0;
-        for (const Category& c : table) {
-            if (std::strcmp(c.key, key) != 0) continue;
-            int32_t sub = 1;
-            for (const char* v : c.values) {
-                if (std::strcmp(v, value) == 0) return {c.category, sub};
-                ++sub;
-            }
-            if (c.values.size() == 0 || fallback == 0) fallback = c.category;
-        }
-        // A value no list names: the key's catch-all or first category.
-        return {fallback, 0};
-    }
-    return {0, 0};
+    return OsmPoiClassOf([&tags](const char* key) { return tags[key]; });
 }
 
 bool IsYes(const char* v) {
@@ -703,6 +661,7 @@ struct OsmData {
     size_t areasLeftOut = 0;
     Rect box;  // the extract's bounds
     std::string date;
+    GeocoderSource addresses;
 };
 
 bool ReadOsm(const std::string& input, const OsmGraph& graph, OsmData& data, std::string& error) {
@@ -996,13 +955,18 @@ struct Writer {
         if (!WriteDeviceText(JoinPath(area, "pr.inf"), WriteProductInfoText(info))) {
             return Fail("cannot write pr.inf");
         }
+        if (!WriteOsmSearchFolder(JoinPath(base, kOsmSearchArea), data.addresses,
+                                  WriteProductInfoText(info), error)) {
+            return false;
+        }
         if (!WriteDeviceText(JoinPath(base, "map.inf"), "[map]\r\nname=" + productName +
                                                             "\r\ncopyright=" + kOsmAttribution +
                                                             "\r\nlicence=ODbL 1.0\r\n")) {
             return Fail("cannot write map.inf");
         }
+        // The graph shares its area folder with the address search.
         const std::string graphArea = JoinPath(base, kOsmGraphArea);
-        if (platform::CreateDirectory(graphArea) != 0 ||
+        if (!MakeDeviceFolders(graphArea) ||
             !SaveEncodedGraph(JoinPath(graphArea, kOsmGraphBaseName), graph.encoded)) {
             return Fail("cannot write the routing graph");
         }
@@ -1074,7 +1038,10 @@ bool CompileOsmMap(const OsmCompileOptions& options, OsmCompileResult* result, s
     std::string graphError;
     const bool graphBuilt = BuildOsmGraph(options.input, graph, graphError);
     OsmData data;
-    if (!ReadOsm(options.input, graph, data, error)) return false;
+    if (!ReadOsm(options.input, graph, data, error) ||
+        !ReadOsmAddresses(options.input, options.productName, data.addresses, error)) {
+        return false;
+    }
     if (!graphBuilt) {
         error = graphError;
         return false;

@@ -2,9 +2,9 @@
 // into a complete map set that the map manager opens, written through the
 // map writers of this folder. One area folder "eu" (container number 1)
 // holds a layer file pair per layer, the label file with every name and the
-// POI index; the area folder "fra" holds the routing graph (OsmGraphCompiler.h);
-// the map-set folder holds "map.inf", the geoset, the layer list
-// and a day and a night style set.
+// POI index; the area folder "fra" holds the routing graph (OsmGraphCompiler.h)
+// and the address search (OsmSearchCompiler.h); the map-set folder holds
+// "map.inf", the geoset, the layer list and a day and a night style set.
 //
 // Layers (file names b1, b2, ... in this order; layer id = position):
 //   drogi_wszystkie   roads, one object per routing-graph edge (the stretch of
@@ -16,7 +16,8 @@
 //                     kmh_zgodnie / kmh_przeciwnie (tagged limit, 0 unknown)
 //   poi               points of amenity, shop, tourism and leisure nodes and
 //                     areas: typ_mm = id_kategorii_POI (1..10),
-//                     id_podkategorii_POI (0 other), label columns (name,
+//                     id_podkategorii_POI (the catalogue's id, see
+//                     OsmPoiClasses.h), label columns (name,
 //                     short name, street, house number, city, post code,
 //                     phone), id_brand 0; searchable through "i.idf"
 //   miejscowosci_punkty  place names as points (1 city .. 6 hamlet)

@@ -80,16 +80,16 @@ private:
     std::map<int32_t, std::string> texts_;
 };
 
-// The distinct POI categories of a POI index file on the host.
-std::vector<int32_t> IndexedCategories(const fs::path& path) {
-    std::vector<int32_t> categories;
+// The distinct (category, subcategory) groups of a POI index file on the host.
+std::vector<std::pair<int32_t, int32_t>> IndexedCategories(const fs::path& path) {
+    std::vector<std::pair<int32_t, int32_t>> categories;
     sqlite3* db = nullptr;
     sqlite3_stmt* query = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-        sqlite3_prepare_v2(db, "select distinct c from p order by c;", -1, &query, nullptr) ==
+        sqlite3_prepare_v2(db, "select distinct c, sc from p order by c, sc;", -1, &query, nullptr) ==
             SQLITE_OK) {
         while (sqlite3_step(query) == SQLITE_ROW)
-            categories.push_back(sqlite3_column_int(query, 0));
+            categories.push_back({sqlite3_column_int(query, 0), sqlite3_column_int(query, 1)});
     }
     sqlite3_finalize(query);
     sqlite3_close(db);
@@ -340,7 +340,7 @@ TEST_F(DemoDeviceTest, CompilesTheExtractOnceAndStartsOnIt) {
 }
 
 // The catalogue the program reads at start-up holds, named in the kit's
-// language, every category the compiled map's POIs carry.
+// language, every category and subcategory the compiled map's POIs carry.
 TEST_F(DemoDeviceTest, ThePoiCatalogueNamesEveryCategoryOfMonacosPois) {
     if (MonacoExtract().empty()) GTEST_SKIP() << "no shared/data/monaco.osm.pbf above the sources";
     options_.osmExtract = MonacoExtract();
@@ -349,16 +349,21 @@ TEST_F(DemoDeviceTest, ThePoiCatalogueNamesEveryCategoryOfMonacosPois) {
     PoiCategories catalogue("\\SDMMC\\Trovika\\poi_VIZ.txt", texts);
     EXPECT_FALSE(root_.Exists("\\SDMMC\\Trovika\\poi_VIZ.txt"));  // the user's, not shipped
     EXPECT_EQ(catalogue.GetCategoryCount(), 10);
-    const std::vector<int32_t> indexed =
+    const std::vector<std::pair<int32_t, int32_t>> indexed =
         IndexedCategories(Host("\\SDMMC\\Trovika\\Demo\\eu\\i.idf"));
-    EXPECT_GE(indexed.size(), 5u);
-    for (int32_t id : indexed) {
-        SCOPED_TRACE(id);
+    EXPECT_GE(indexed.size(), 20u);
+    for (const auto& [id, sub] : indexed) {
+        SCOPED_TRACE(std::to_string(id) + "/" + std::to_string(sub));
         const PoiCategory* category = catalogue.FindCategory(id);
         ASSERT_NE(category, nullptr);
         EXPECT_FALSE(category->name.empty());
-        EXPECT_EQ(category->GetSubcategoryCount(), 1);
+        const PoiSubcategory* subcategory = category->FindSubcategory(sub);
+        ASSERT_NE(subcategory, nullptr);
+        EXPECT_FALSE(subcategory->subcategoryName.empty());
     }
+    const PoiSubcategory* pharmacy = catalogue.FindSubcategoryByName("Pharmacy");
+    ASSERT_NE(pharmacy, nullptr);
+    EXPECT_EQ(pharmacy->subcategoryId, 601);
 }
 
 TEST_F(DemoDeviceTest, MonacoStartsInMonaco) {

@@ -256,7 +256,7 @@ TEST(OsmMapCompilerTest, AHandMadeExtractCompilesObjectByObject) {
          1,
          {740050, 4370050, 740050, 4370050},
          "Café Central",
-         {{"id_kategorii_POI", 1}, {"id_podkategorii_POI", 2}}},
+         {{"id_kategorii_POI", 1}, {"id_podkategorii_POI", 102}}},
         {"suburb",
          "miejscowosci_punkty",
          'n',

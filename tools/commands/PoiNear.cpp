@@ -1,25 +1,31 @@
-// trovika_poi_near ROOT SET LON LAT CATEGORY [NAME]
+// trovika_poi_near ROOT SET LON LAT CATEGORY[/SUBCATEGORY] [NAME]
 // Opens the map set in the device folder SET of the host folder ROOT as the
 // program does (its area folders, layer files and the POI indexes beside
-// them) and lists the 25 POIs of the category (0: any) whose search name
-// contains NAME nearest to the point (degrees), one per line as
-// "id<TAB>metres", nearest first.
+// them) and lists the 25 POIs of the category (0: any) and subcategory
+// whose search name contains NAME nearest to the point (degrees), one per
+// line as "id<TAB>metres", nearest first. The POI layer is the geoset's
+// layer named "poi" (its file "poi" when the set has no geoset).
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "base/CriticalSection.h"
+#include "base/Path.h"
 #include "mapdata/CoordinateSystem.h"
 #include "mapdata/Geometry.h"
+#include "mapdata/GeosetFile.h"
 #include "mapdata/LayerFileSet.h"
+#include "mapdata/LayerInfo.h"
+#include "mapdata/LayerTable.h"
 #include "mapdata/MapObject.h"
 #include "platform/files.h"
 #include "search/GeosetLayerSource.h"
 
 int main(int argc, char** argv) {
     if (argc != 6 && argc != 7) {
-        std::fprintf(stderr, "usage: %s ROOT SET LON LAT CATEGORY [NAME]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s ROOT SET LON LAT CATEGORY[/SUBCATEGORY] [NAME]\n", argv[0]);
         return 2;
     }
     platform::SetDeviceRoot(argv[1]);
@@ -28,7 +34,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: no map set in %s\n", argv[0], argv[2]);
         return 1;
     }
-    std::unique_ptr<MapLayer> layer(files.CreatePoiIndexLayer("poi"));
+    std::string poiFile = "poi";
+    LayerTable geoset;
+    ReadGeosetFile(JoinPath(argv[2], "geoset.map"), {}, geoset);
+    for (int32_t i = 0; i < geoset.Count(); ++i) {
+        if (geoset.At(i)->name == "poi") poiFile = geoset.At(i)->fileName;
+    }
+    std::unique_ptr<MapLayer> layer(files.CreatePoiIndexLayer(poiFile));
     if (layer == nullptr) {
         std::fprintf(stderr, "%s: the map set has no POI layer\n", argv[0]);
         return 1;
@@ -38,6 +50,7 @@ int main(int argc, char** argv) {
                   y = int32_t(std::atof(argv[4]) * 100000);
     FindNearRequest request;
     request.category = std::atoi(argv[5]);
+    if (const char* slash = std::strchr(argv[5], '/')) request.subcategory = std::atoi(slash + 1);
     request.name = argc == 7 ? argv[6] : "";
     request.limit = 25;
     ScopedCriticalSection hold(layer->GetLock());
