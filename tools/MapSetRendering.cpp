@@ -1,0 +1,139 @@
+#include "tools/MapSetRendering.h"
+
+#include <fstream>
+#include <map>
+#include <memory>
+
+#include "base/Path.h"
+#include "base/SettingsStore.h"
+#include "base/StringStream.h"
+#include "graphics/Bitmap.h"
+#include "graphics/Canvas.h"
+#include "graphics/FontEngine.h"
+#include "graphics/ImageWriters.h"
+#include "graphics/Surface.h"
+#include "mapdata/MapLayerSet.h"
+#include "mapdata/MapManager.h"
+#include "maprender/GeometryTransformer.h"
+#include "maprender/LabelPlacer.h"
+#include "maprender/LabelRenderer.h"
+#include "maprender/MapRenderer.h"
+#include "maprender/ViewTransform2D.h"
+#include "platform/files.h"
+#include "search/GeosetLayerSource.h"
+
+namespace {
+
+// The POI subcategory ids shown: every one a map may use.
+constexpr int32_t kPoiSubcategories = 10000;
+constexpr int32_t kMaxFrames = 3;
+
+class ProgramLikeServices : public MapManagerServices {
+public:
+    std::unique_ptr<MapSetFiles> CreateMapSetFiles() override {
+        return std::make_unique<SearchMapSetFiles>();
+    }
+};
+
+// Puts the platform's device root and program path back on every path out.
+class PlatformScope {
+public:
+    PlatformScope(const std::string& root, const std::string& programHostPath)
+        : root_(platform::SetDeviceRoot(root)),
+          program_(platform::SetProgramHostPath(programHostPath)) {}
+    ~PlatformScope() {
+        platform::SetProgramHostPath(program_);
+        platform::SetDeviceRoot(root_);
+    }
+    PlatformScope(const PlatformScope&) = delete;
+    PlatformScope& operator=(const PlatformScope&) = delete;
+
+private:
+    std::string root_;
+    std::string program_;
+};
+
+std::string HostPathOf(const std::string& root, const std::string& devicePath) {
+    std::string path = root;
+    for (char c : devicePath) path += c == '\\' ? '/' : c;
+    return path;
+}
+
+bool WritePngFile(const Surface& picture, const std::string& path) {
+    Bitmap bitmap(picture.width, picture.height);
+    if (bitmap.Pixels() == nullptr) return false;
+    std::copy(picture.Pixels(), picture.Pixels() + picture.width * picture.height, bitmap.Pixels());
+    StringStream png(true);
+    WritePng(bitmap, png, "Map frame");
+    std::ofstream out(path, std::ios::binary);
+    out.write(png.Text().data(), static_cast<std::streamsize>(png.Text().size()));
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+bool RenderMapSetToPng(const MapSetRenderOptions& options, MapSetRenderResult* result,
+                       std::string& error) {
+    PlatformScope scope(options.root,
+                        HostPathOf(options.root, JoinPath(options.programFolder, "trovika4")));
+    SettingsStore settings(JoinPath(options.programFolder, "trovika.opt"),
+                           JoinPath(options.programFolder, "default.opt"));
+    MapManager manager(settings, std::make_unique<ProgramLikeServices>());
+    if (manager.GetMapSetCount() == 0) {
+        error = options.root + ": no map set on the device";
+        return false;
+    }
+    const int selected = options.mapSet.empty()
+                             ? manager.SelectMapSetByPath(manager.GetMapSetPathAt(0))
+                             : manager.SelectMapSetByName(options.mapSet);
+    if (selected != 1 || manager.LoadMapSet() != 1 || manager.GetMapLayerSet() == nullptr) {
+        error = options.root + ": the map set " +
+                (options.mapSet.empty() ? manager.GetMapSetNameAt(0) : options.mapSet) +
+                " cannot be opened";
+        return false;
+    }
+    if (options.night) manager.SetDayNightMode(1, true);
+    MapLayerSet& layers = *manager.GetMapLayerSet();
+
+    FontEngine fonts(true);
+    fonts.ScanFonts(options.programFolder + "\\");
+    fonts.SetPixelSizeMode(true);
+    LabelRenderer labelRenderer(fonts);
+    ViewTransform2D view;
+    GeometryTransformer transformer(&view);
+    Canvas canvas;
+    Surface picture(options.width, options.height);
+    Surface target(options.width, options.height);
+    labelRenderer.SetTarget(picture);
+    RenderContext context{&canvas, &labelRenderer, &transformer, &picture};
+    MapRenderer renderer(&context, &layers, nullptr, manager.GetLabelDatabase(), 40);
+    renderer.SetStyleTables(&manager.GetStyleSet(), &manager.GetPanelStyles());
+    std::map<int32_t, bool> pois;
+    for (int32_t id = 0; id < kPoiSubcategories; ++id) pois[id] = true;
+    renderer.SetPoiCategoryVisibility(pois);
+
+    view.SetWorldBounds(layers.WorldBounds());
+    renderer.SetScreenSize(options.width, options.height);
+    const RectD& bounds = layers.WorldBounds();
+    const double lon = options.hasCentre ? options.lon : (bounds.x0 + bounds.x1) / 2;
+    const double lat = options.hasCentre ? options.lat : (bounds.y0 + bounds.y1) / 2;
+    renderer.SetCentreAndScale(lon, lat, options.scale);
+    view.SetRotation(options.rotation);
+    renderer.SetReferencePosition(lon, lat);
+    renderer.SetAsyncLoading(0);
+
+    MapSetRenderResult out;
+    do {
+        out.drawResult = renderer.Draw(target);
+        ++out.frames;
+    } while (out.drawResult < 0 && out.frames < kMaxFrames);
+    out.labels = renderer.Placer().Placed().Size();
+    out.lon = renderer.GetCentreX();
+    out.lat = renderer.GetCentreY();
+    if (result != nullptr) *result = out;
+    if (!WritePngFile(target, options.output)) {
+        error = options.output + ": cannot write the picture";
+        return false;
+    }
+    return true;
+}
