@@ -137,7 +137,12 @@ uint32_t MapRenderer::GetLayerCategoryMask(const std::string& name) {
 }
 
 void MapRenderer::SetScreenSize(int32_t width, int32_t height) {
+    const int32_t oldWidth = View()->ScreenWidth(), oldHeight = View()->ScreenHeight();
     View()->SetScreenSize(width, height);
+    // The label grid covers the screen: it follows a new size at once.
+    if (View()->ScreenWidth() != oldWidth || View()->ScreenHeight() != oldHeight) {
+        placer_->OnViewChanged(View());
+    }
     Surface* surface = context_->surface;
     if (surface != nullptr && (surface->width != width || surface->height != height)) {
         surface->Resize(width, height);

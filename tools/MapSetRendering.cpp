@@ -114,9 +114,18 @@ bool RenderMapSetToPng(const MapSetRenderOptions& options, MapSetRenderResult* r
 
     view.SetWorldBounds(layers.WorldBounds());
     renderer.SetScreenSize(options.width, options.height);
+    // The map's centre as the program keeps it in its settings, else the
+    // middle of the map set.
     const RectD& bounds = layers.WorldBounds();
-    const double lon = options.hasCentre ? options.lon : (bounds.x0 + bounds.x1) / 2;
-    const double lat = options.hasCentre ? options.lat : (bounds.y0 + bounds.y1) / 2;
+    double lon = settings.GetDouble(SettingSection::MapState, SettingKey::MapCenterX);
+    double lat = settings.GetDouble(SettingSection::MapState, SettingKey::MapCenterY);
+    if (options.hasCentre) {
+        lon = options.lon;
+        lat = options.lat;
+    } else if (lon < bounds.x0 || lon > bounds.x1 || lat < bounds.y0 || lat > bounds.y1) {
+        lon = (bounds.x0 + bounds.x1) / 2;
+        lat = (bounds.y0 + bounds.y1) / 2;
+    }
     renderer.SetCentreAndScale(lon, lat, options.scale);
     view.SetRotation(options.rotation);
     renderer.SetReferencePosition(lon, lat);

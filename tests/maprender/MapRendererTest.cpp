@@ -700,4 +700,19 @@ TEST_F(MapRendererTest, LabelTextsAgeOutAfterAFrameWithoutUse) {
     EXPECT_EQ(renderer->TextCache().Count(), 2);
 }
 
+TEST_F(MapRendererTest, LabelsAreSoughtOverTheWholeOfANewScreenSize) {
+    Build({});
+    renderer->SetScreenSize(300, 200);  // larger than the view the renderer was made with
+    auto* roads = new Layer(kRoadColumns);
+    roads->Add(Road(1, 180, 7));
+    roads->objects[0].points = At({150, 180, 290, 180});
+    Build({{"drogi_wszystkie", roads, {{1, kRoadStyle}}}});
+    WithLabels();
+    renderer->SetScreenSize(300, 200);
+    Draw();
+    EXPECT_EQ(renderer->Queue().Count(), 1);
+    EXPECT_EQ(renderer->Placer().Placed().Size(), 1);
+    EXPECT_EQ(labels.drawn, 1);
+}
+
 }  // namespace
