@@ -1,5 +1,6 @@
 #include "tools/CompleteMapSet.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -118,7 +119,7 @@ struct TownFeature {
 WrittenGeometry Line(std::vector<std::pair<int32_t, int32_t>> points) { return {2, points, {}}; }
 WrittenGeometry Area(std::vector<std::pair<int32_t, int32_t>> points) { return {3, points, {}}; }
 
-std::vector<TownFeature> TownFeatures(int32_t x0, int32_t y0) {
+std::vector<TownFeature> TownFeatures(int32_t x0, int32_t y0, int32_t n) {
     static const char* const kStreets[] = {"Harbour Road",  "Mill Lane",   "Church Street",
                                            "Bridge Street", "Main Street", "Market Street",
                                            "Garden Row",    "School Lane", "Hill Road"};
@@ -127,7 +128,6 @@ std::vector<TownFeature> TownFeatures(int32_t x0, int32_t y0) {
                                            "Ash Avenue",  "Lime Avenue", "East Avenue"};
     static const char* const kShops[] = {"Corner Bakery", "Town Pharmacy", "Blue Cafe",
                                          "Fuel Stop",     "Book Nook",     "Fresh Market"};
-    const int32_t n = kTownSide / kTownBlock;  // blocks per side
     std::vector<TownFeature> features;
     // Each street is cut at its crossings, one object per block as maps
     // store them; the pieces share the street's name.
@@ -182,7 +182,7 @@ std::vector<TownFeature> TownFeatures(int32_t x0, int32_t y0) {
                               {x0 - 450, y0 + 900},
                               {x0 - 650, y0 + 2100},
                               {x0 - 350, y0 + 3300},
-                              {x0 - 500, y0 + kTownSide + 500}}),
+                              {x0 - 500, y0 + n * kTownBlock + 500}}),
                         "River Wend"});
     return features;
 }
@@ -214,8 +214,8 @@ bool WriteTownArea(const CompleteMapSetOptions& options, MapSetBuilder& builder,
     const std::string folder = JoinPath(options.folder, area);
     const int32_t areaIndex = AreaIndexOf(area);
     if (!WriteAreaProduct(options, folder, areaIndex)) return false;
-    const std::vector<TownFeature> features =
-        TownFeatures(options.originX + areaIndex * 100000, options.originY);
+    const std::vector<TownFeature> features = TownFeatures(
+        options.originX + areaIndex * 100000, options.originY, std::max(options.townBlocks, 7));
 
     const uint32_t fileKey = static_cast<uint32_t>(areaIndex + 1);
     LabelFileWriter labels(fileKey);

@@ -43,12 +43,14 @@ struct CompleteMapSetOptions {
     // zoom definitions, style mappings and a day and a night style set.
     // `layers` and `objectsPerArea` are then not used.
     bool town = false;
+    // Blocks along each side of the town's square (at least 7: the lake
+    // takes blocks 5 and 6).
+    int32_t townBlocks = 8;
 };
 
 // The layers of the town in geoset order (file names b1, b2, ...).
 const std::vector<std::string>& TownLayerNames();
-// The side of the town's square in map units and its street spacing.
-inline constexpr int32_t kTownSide = 4000;
+// The street spacing of the town in map units.
 inline constexpr int32_t kTownBlock = 500;
 
 // The names of the two style sets written into the map-set folder.

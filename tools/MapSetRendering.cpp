@@ -72,13 +72,49 @@ bool WritePngFile(const Surface& picture, const std::string& path) {
 
 }  // namespace
 
-bool RenderMapSetToPng(const MapSetRenderOptions& options, MapSetRenderResult* result,
-                       std::string& error) {
-    PlatformScope scope(options.root,
-                        HostPathOf(options.root, JoinPath(options.programFolder, "trovika4")));
-    SettingsStore settings(JoinPath(options.programFolder, "trovika.opt"),
-                           JoinPath(options.programFolder, "default.opt"));
-    MapManager manager(settings, std::make_unique<ProgramLikeServices>());
+struct MapSetFrame::Parts {
+    Parts(const MapSetRenderOptions& o)
+        : scope(o.root, HostPathOf(o.root, JoinPath(o.programFolder, "trovika4"))),
+          settings(JoinPath(o.programFolder, "trovika.opt"),
+                   JoinPath(o.programFolder, "default.opt")),
+          manager(settings, std::make_unique<ProgramLikeServices>()),
+          picture(o.width, o.height),
+          target(o.width, o.height) {}
+    PlatformScope scope;
+    SettingsStore settings;
+    MapManager manager;
+    FontEngine fonts{true};
+    std::unique_ptr<LabelRenderer> labelRenderer;
+    ViewTransform2D view;
+    GeometryTransformer transformer{&view};
+    Canvas ownCanvas;
+    Surface picture;
+    Surface target;
+    RenderContext context;
+    std::unique_ptr<MapRenderer> renderer;
+};
+
+MapSetFrame::MapSetFrame(Canvas* canvas) : canvas_(canvas) {}
+
+MapSetFrame::~MapSetFrame() = default;
+
+const Surface& MapSetFrame::Picture() const { return parts_->target; }
+
+MapRenderer& MapSetFrame::Renderer() { return *parts_->renderer; }
+
+int32_t MapSetFrame::Draw(bool redraw) {
+    if (redraw) parts_->renderer->MarkDirty();
+    return parts_->renderer->Draw(parts_->target);
+}
+
+bool MapSetFrame::Open(const MapSetRenderOptions& options, std::string& error) {
+    if (parts_ != nullptr) {
+        error = "the frame is open already";
+        return false;
+    }
+    parts_ = std::make_unique<Parts>(options);
+    Parts& p = *parts_;
+    MapManager& manager = p.manager;
     if (manager.GetMapSetCount() == 0) {
         error = options.root + ": no map set on the device";
         return false;
@@ -95,30 +131,27 @@ bool RenderMapSetToPng(const MapSetRenderOptions& options, MapSetRenderResult* r
     if (options.night) manager.SetDayNightMode(1, true);
     MapLayerSet& layers = *manager.GetMapLayerSet();
 
-    FontEngine fonts(true);
-    fonts.ScanFonts(options.programFolder + "\\");
-    fonts.SetPixelSizeMode(true);
-    LabelRenderer labelRenderer(fonts);
-    ViewTransform2D view;
-    GeometryTransformer transformer(&view);
-    Canvas canvas;
-    Surface picture(options.width, options.height);
-    Surface target(options.width, options.height);
-    labelRenderer.SetTarget(picture);
-    RenderContext context{&canvas, &labelRenderer, &transformer, &picture};
-    MapRenderer renderer(&context, &layers, nullptr, manager.GetLabelDatabase(), 40);
+    p.fonts.ScanFonts(options.programFolder + "\\");
+    p.fonts.SetPixelSizeMode(true);
+    p.labelRenderer = std::make_unique<LabelRenderer>(p.fonts);
+    p.labelRenderer->SetTarget(p.picture);
+    p.context = {canvas_ != nullptr ? canvas_ : &p.ownCanvas, p.labelRenderer.get(), &p.transformer,
+                 &p.picture};
+    p.renderer =
+        std::make_unique<MapRenderer>(&p.context, &layers, nullptr, manager.GetLabelDatabase(), 40);
+    MapRenderer& renderer = *p.renderer;
     renderer.SetStyleTables(&manager.GetStyleSet(), &manager.GetPanelStyles());
     std::map<int32_t, bool> pois;
     for (int32_t id = 0; id < kPoiSubcategories; ++id) pois[id] = true;
     renderer.SetPoiCategoryVisibility(pois);
 
-    view.SetWorldBounds(layers.WorldBounds());
+    p.view.SetWorldBounds(layers.WorldBounds());
     renderer.SetScreenSize(options.width, options.height);
     // The map's centre as the program keeps it in its settings, else the
     // middle of the map set.
     const RectD& bounds = layers.WorldBounds();
-    double lon = settings.GetDouble(SettingSection::MapState, SettingKey::MapCenterX);
-    double lat = settings.GetDouble(SettingSection::MapState, SettingKey::MapCenterY);
+    double lon = p.settings.GetDouble(SettingSection::MapState, SettingKey::MapCenterX);
+    double lat = p.settings.GetDouble(SettingSection::MapState, SettingKey::MapCenterY);
     if (options.hasCentre) {
         lon = options.lon;
         lat = options.lat;
@@ -127,20 +160,27 @@ bool RenderMapSetToPng(const MapSetRenderOptions& options, MapSetRenderResult* r
         lat = (bounds.y0 + bounds.y1) / 2;
     }
     renderer.SetCentreAndScale(lon, lat, options.scale);
-    view.SetRotation(options.rotation);
+    p.view.SetRotation(options.rotation);
     renderer.SetReferencePosition(lon, lat);
     renderer.SetAsyncLoading(0);
+    return true;
+}
 
+bool RenderMapSetToPng(const MapSetRenderOptions& options, MapSetRenderResult* result,
+                       std::string& error) {
+    MapSetFrame frame;
+    if (!frame.Open(options, error)) return false;
+    MapRenderer& renderer = frame.Renderer();
     MapSetRenderResult out;
     do {
-        out.drawResult = renderer.Draw(target);
+        out.drawResult = frame.Draw(false);
         ++out.frames;
     } while (out.drawResult < 0 && out.frames < kMaxFrames);
     out.labels = renderer.Placer().Placed().Size();
     out.lon = renderer.GetCentreX();
     out.lat = renderer.GetCentreY();
     if (result != nullptr) *result = out;
-    if (!WritePngFile(target, options.output)) {
+    if (!WritePngFile(frame.Picture(), options.output)) {
         error = options.output + ": cannot write the picture";
         return false;
     }

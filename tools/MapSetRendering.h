@@ -9,7 +9,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+class Canvas;
+class MapRenderer;
+class Surface;
 
 struct MapSetRenderOptions {
     // Host folder of the device root.
@@ -39,6 +44,32 @@ struct MapSetRenderResult {
     // Labels drawn in the frame.
     int32_t labels = 0;
     double lon = 0.0, lat = 0.0;
+};
+
+// The map set opened and a map renderer made over it as the program makes
+// them, kept for drawing frames (the command, benchmarks).
+class MapSetFrame {
+public:
+    // Draws through the canvas when one is given (borrowed), else through a
+    // canvas of its own.
+    explicit MapSetFrame(Canvas* canvas = nullptr);
+    ~MapSetFrame();
+    MapSetFrame(const MapSetFrame&) = delete;
+    MapSetFrame& operator=(const MapSetFrame&) = delete;
+
+    // Opens the map set and sets the view; false with one line in `error`
+    // when the set cannot be found or opened. Once only.
+    bool Open(const MapSetRenderOptions& options, std::string& error);
+    // One frame into the picture (MapRenderer::Draw's answer); with redraw
+    // the frame is composed afresh even when nothing changed.
+    int32_t Draw(bool redraw = true);
+    const Surface& Picture() const;
+    MapRenderer& Renderer();
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+    Canvas* canvas_;
 };
 
 // False with one line in `error` when the set cannot be found or opened or
