@@ -62,6 +62,7 @@ public:
     Canvas& operator=(const Canvas&) = delete;
 
     void SetIconSource(IconSource* source) { iconSource_ = source; }
+    IconSource* GetIconSource() const { return iconSource_; }
     // The source's image for id; null without a source.
     const Surface* GetIcon(int32_t id) const;
 

@@ -20,11 +20,15 @@ MapLayerSet::~MapLayerSet() {
 void MapLayerSet::SetLayerTable(LayerTable* table) { layerTable_.reset(table); }
 
 void MapLayerSet::AddLayer(MapObjectSource* source) {
+    AddLayer(source, static_cast<int32_t>(sources_.size()));
+}
+
+void MapLayerSet::AddLayer(MapObjectSource* source, int32_t tableIndex) {
     if (source == nullptr) return;
-    const LayerInfo* entry =
-        layerTable_ != nullptr ? layerTable_->At(static_cast<int32_t>(sources_.size())) : nullptr;
+    const LayerInfo* entry = layerTable_ != nullptr ? layerTable_->At(tableIndex) : nullptr;
     if (entry != nullptr) byName_.emplace(entry->name, source);
     sources_.push_back(source);
+    tableIndexes_.push_back(tableIndex);
 }
 
 bool MapLayerSet::HasLayer(std::string_view name) const {
@@ -39,6 +43,11 @@ MapObjectSource* MapLayerSet::GetLayer(std::string_view name) const {
 MapObjectSource* MapLayerSet::LayerAt(int32_t index) const {
     if (index < 0 || index >= LayerCount()) return nullptr;
     return sources_[static_cast<size_t>(index)];
+}
+
+LayerInfo* MapLayerSet::LayerInfoAt(int32_t index) const {
+    if (index < 0 || index >= LayerCount() || layerTable_ == nullptr) return nullptr;
+    return layerTable_->At(tableIndexes_[static_cast<size_t>(index)]);
 }
 
 MapFolder* MapLayerSet::AreaProductAt(int32_t index) const {

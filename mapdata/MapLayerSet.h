@@ -38,6 +38,10 @@ public:
     // keeps its first source. A null source is ignored. A source without a
     // table entry is kept (and deleted with the set) but has no name.
     void AddLayer(MapObjectSource* source);
+    // The same for the source of table entry `tableIndex`: it takes that
+    // entry's name and description whatever came before it, so a layer that
+    // could not be made shifts no later layer onto another entry.
+    void AddLayer(MapObjectSource* source, int32_t tableIndex);
     // Whether a source is registered under exactly that name.
     bool HasLayer(std::string_view name) const;
     // The source of that name; null when there is none (callers test HasLayer).
@@ -45,6 +49,9 @@ public:
     int32_t LayerCount() const { return static_cast<int32_t>(sources_.size()); }
     // The source at index in table order, null outside.
     MapObjectSource* LayerAt(int32_t index) const;
+    // The table entry describing the source at index; null outside or for a
+    // source without an entry.
+    LayerInfo* LayerInfoAt(int32_t index) const;
 
     // Take a folder of an area product, or the product of a map set without a
     // layer configuration; null is ignored. The folder type is completed where
@@ -87,6 +94,7 @@ private:
     std::vector<FolderPtr> areaProducts_;
     std::vector<FolderPtr> products_;
     std::vector<MapObjectSource*> sources_;
+    std::vector<int32_t> tableIndexes_;  // per source, its table entry
     std::unique_ptr<MapLayerList> overlayList_;
     RectD worldBounds_;
 };

@@ -40,7 +40,7 @@ std::unique_ptr<MapLayerSet> OpenMapSet(MapSetFiles& files, const std::set<std::
                                                   : cs->CreateLayer(info->fileName);
             if (layer == nullptr) continue;
             layer->SetCoordinateSystem(cs);
-            set->AddLayer(layer);
+            set->AddLayer(layer, i);
         }
         for (const std::string& name : files.Folders()) {
             const int32_t index = MapFolderSet::AreaCodeToIndex(name);

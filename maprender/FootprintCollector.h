@@ -27,6 +27,9 @@ public:
     // Whether the bounds (a zero rectangle for none) meet a footprint
     // rectangle, edges included.
     bool Accept(const Rect* bounds, int64_t id) override;
+    // The kinds kept from now on; the footprint stays (the renderer sets it
+    // once per frame and the kinds per layer).
+    using PriorityObjectCollector::SetKindMask;
 
     const std::vector<Rect>& Rectangles() const { return rects_; }
 

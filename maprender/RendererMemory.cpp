@@ -3,7 +3,7 @@
 #include "maprender/LandmarkMeshes.h"
 
 // In the order they are built.
-BlockArena ItemArena(14);
+BlockArena ItemArena(kItemArenaLog2);
 BlockArena RecordArena(9);
 RenderBufferAllocator RenderPool(131072, 4, 10240, 1, 16384, 1);
 WordArena DecorationArena(8);

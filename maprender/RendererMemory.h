@@ -10,8 +10,10 @@
 
 // Objects and geometries that layers decode while a frame is drawn.
 extern RenderBufferAllocator RenderPool;
-// The renderer's draw items (2^14 per block; also the most items of one
-// layer) and its per-layer draw records (2^9 per block).
+// The renderer's draw items and its per-layer draw records (2^9 elements
+// per block). An item block holds 2^15 elements: the 2^14 draw items one
+// layer may have, at up to 64 bytes (two elements) each on a 64-bit host.
+inline constexpr int kItemArenaLog2 = 15;
 extern BlockArena ItemArena;
 extern BlockArena RecordArena;
 // Wall colours of extruded buildings: chunks of 2500 words.

@@ -35,7 +35,23 @@ struct CompleteMapSetOptions {
     // table of area codes.
     int32_t originX = 742000;
     int32_t originY = 4373000;
+    // Instead of the grid objects: a small town the map renderer draws, in
+    // every area at its corner (origin): a street grid in the road layer
+    // "drogi_wszystkie" (main streets, side streets, two one-way streets),
+    // parks and built-up blocks in "landuse", a lake and a river in "water"
+    // and shops in "poi", every street, the river and the shops named, with
+    // zoom definitions, style mappings and a day and a night style set.
+    // `layers` and `objectsPerArea` are then not used.
+    bool town = false;
+    // Blocks along each side of the town's square (at least 7: the lake
+    // takes blocks 5 and 6).
+    int32_t townBlocks = 8;
 };
+
+// The layers of the town in geoset order (file names b1, b2, ...).
+const std::vector<std::string>& TownLayerNames();
+// The street spacing of the town in map units.
+inline constexpr int32_t kTownBlock = 500;
 
 // The names of the two style sets written into the map-set folder.
 inline constexpr const char* kCompleteMapSetDayStyles = "day.sty";

@@ -265,6 +265,7 @@ bool LayOutDemoDevice(const DemoDeviceOptions& options, std::string& error) {
         CompleteMapSetOptions map;
         map.folder = mapSet;
         map.productName = kDemoMapProductName;
+        map.town = true;
         if (!WriteCompleteMapSet(map)) {
             error = "cannot write the map set in " + mapSetFolder.string();
             return false;

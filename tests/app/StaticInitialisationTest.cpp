@@ -76,7 +76,7 @@ void CheckPool(const FrameChunkPool& pool, uint32_t units, FrameChunkPool::Unit 
 int CheckGlobals() {
     Check(EmptyText.empty(), "shared empty text");
 
-    CheckBlocks(ItemArena, 16384, "item arena");
+    CheckBlocks(ItemArena, 32768, "item arena");  // 16384 draw items of two elements
     CheckBlocks(RecordArena, 512, "record arena");
 
     Check(KeyBindingTable.empty(), "key bindings empty");

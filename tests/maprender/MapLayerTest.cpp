@@ -273,6 +273,27 @@ TEST_F(MapLayerSetTest, LayersAreFoundByTheirTableNames) {
     EXPECT_EQ(set.LayerCount(), 4);
 }
 
+TEST_F(MapLayerSetTest, LayerKeepsItsOwnEntryAfterOneThatCouldNotBeMade) {
+    MapLayerSet set(new LoggedCoordinateSystem());
+    auto* table = new LayerTable();
+    table->Add(new LoggedLayerInfo("drogi_wszystkie"));
+    table->Add(new LoggedLayerInfo("water"));
+    table->Add(new LoggedLayerInfo("poi"));
+    set.SetLayerTable(table);
+    auto* roads = new FakeSource("roads");
+    auto* poi = new FakeSource("poi");
+    set.AddLayer(roads, 0);
+    set.AddLayer(nullptr, 1);  // the water layer could not be made
+    set.AddLayer(poi, 2);
+
+    EXPECT_EQ(set.LayerCount(), 2);
+    EXPECT_EQ(set.GetLayer("poi"), poi);
+    EXPECT_FALSE(set.HasLayer("water"));
+    EXPECT_EQ(set.LayerInfoAt(0), table->At(0));
+    EXPECT_EQ(set.LayerInfoAt(1), table->At(2));
+    EXPECT_EQ(set.LayerInfoAt(2), nullptr);
+}
+
 TEST_F(MapLayerSetTest, DestructionOrder) {
     {
         MapLayerSet set(new LoggedCoordinateSystem());

@@ -1,0 +1,266 @@
+// The map renderer each map view owns: draws one frame of the opened map.
+// A redraw asks every layer of the map's layer set for the objects in view
+// (one LayerDrawRecord per layer), turns their geometries into screen
+// geometry through the render context's transformer and queues their label
+// requests, draws them in passes through the canvas (the map layers, the
+// overlay layers, the road layers again for one-way marks, the labels, the
+// POIs, the top overlay layers), places and draws the labels, and rewinds
+// the frame pools. The picture is kept between calls: without a redraw a
+// call only lets the overlays draw and copies the picture out.
+//
+// Everything a frame makes (objects, geometries, records) lives until the
+// end of that Draw; only the picture, the placed labels and the label text
+// cache survive it. The renderer owns its label queue, placer, text cache
+// and footprint collector; the render context, layer set, overlay layers,
+// overlays, style tables and traffic source are borrowed. UI thread only:
+// the renderer has no lock (the map view guards its own calls).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <memory>
+#include <new>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "mapdata/CoordinateSystem.h"
+#include "mapdata/PointBuffer.h"
+#include "mapdata/Rect.h"
+#include "maprender/BlockArena.h"
+#include "maprender/MapOverlay.h"
+
+class FootprintCollector;
+class Geometry;
+class LabelDatabase;
+class LabelPlacer;
+class LabelQueue;
+class LabelTextCache;
+class LayerInfo;
+class MapLayerList;
+class MapLayerSet;
+class MapObject;
+class MapObjectSource;
+class PartStyleTable;
+class StyleTable;
+class Surface;
+class TrafficSource;
+class ViewTransform;
+
+// A std::vector allocator over a frame arena of 32-byte elements: storage
+// lives until the arena's reset and is never given back one by one. A
+// request beyond one arena block is refused with std::length_error.
+template <class T>
+class FrameArenaAllocator {
+public:
+    using value_type = T;
+    explicit FrameArenaAllocator(BlockArena* arena) : arena_(arena) {}
+    template <class U>
+    FrameArenaAllocator(const FrameArenaAllocator<U>& other) : arena_(other.arena_) {}
+    T* allocate(std::size_t n) {
+        const std::size_t bytes = n * sizeof(T);
+        const std::size_t elements =
+            (bytes + BlockArena::kElementBytes - 1) / BlockArena::kElementBytes;
+        void* p = n <= std::numeric_limits<uint32_t>::max() / sizeof(T)
+                      ? arena_->Allocate(static_cast<uint32_t>(elements), 0)
+                      : nullptr;
+        if (p == nullptr) throw std::length_error("frame arena block exceeded");
+        return static_cast<T*>(p);
+    }
+    void deallocate(T*, std::size_t) {}
+    template <class U>
+    bool operator==(const FrameArenaAllocator<U>& other) const {
+        return arena_ == other.arena_;
+    }
+    BlockArena* arena_;
+};
+
+// One collected object of a frame.
+struct MapDrawItem {
+    enum Flag : uint8_t {
+        kDrawnByParts = 1,   // the screen geometry holds parts drawn one by one
+        kDrawnWhole = 2,     // ... drawn whole all the same
+        kHasTraffic = 4,     // the road has traffic segments
+        kTrafficMarked = 8,  // the traffic source marks the road (style 16's colour)
+    };
+    MapObject* object = nullptr;         // owned
+    Geometry* geometry = nullptr;        // map units, owned
+    Geometry* screenGeometry = nullptr;  // pixels; owned when not `geometry`
+    int32_t styleId = 0;                 // not set for POI layers
+    int64_t objectId = 0;                // high word's low 6 bits: category number
+    int16_t arrowGroup = -1;             // -1: no one-way marks
+    int8_t kind = 0;                     // 0 for POI layers
+    uint8_t flags = 0;
+    std::vector<uint8_t>* trafficCodes = nullptr;  // owned, per point
+};
+
+// The objects of one map layer in a frame.
+struct LayerDrawRecord {
+    using Items = std::vector<MapDrawItem, FrameArenaAllocator<MapDrawItem>>;
+    LayerDrawRecord(bool poi, const LayerInfo* info, MapObjectSource* layer, int32_t index);
+    bool poiLayer;          // the layer is named exactly "poi"
+    const LayerInfo* info;  // may be null for a source without a table entry
+    MapObjectSource* layer;
+    int32_t layerIndex;
+    Items items;
+};
+
+class MapRenderer {
+public:
+    static constexpr int32_t kArrowGroups = 1000;
+    static constexpr int32_t kMaxItemsPerLayer = 16384;
+    static constexpr int32_t kCloseLabelLimit = 10;
+    static constexpr int32_t kFarScale = 400;
+    static constexpr int32_t kMarkedRoadStyle = 16;
+    static constexpr int32_t kTrackStyleNear = 79, kTrackStyleFar = 80;
+    static constexpr double kBrandReachMetres = 500.0;
+
+    // Borrows everything; overlay layers and the label database may be null
+    // (the latter, like a null label renderer, switches labels off). Gives
+    // the current view the renderer's own coordinate system (100000 units
+    // per degree) and attaches the context's surface to the canvas.
+    MapRenderer(RenderContext* context, MapLayerSet* layers, MapLayerList* overlayLayers,
+                LabelDatabase* labels, int32_t maxPlacedLabels);
+    ~MapRenderer();
+    MapRenderer(const MapRenderer&) = delete;
+    MapRenderer& operator=(const MapRenderer&) = delete;
+
+    MapLayerSet* GetLayerSet() const { return layerSet_; }
+    RenderContext* GetRenderContext() const { return context_; }
+    GeometryTransformer* GetViewHolder() const { return context_->transformer; }
+    double GetCentreX() const;
+    double GetCentreY() const;
+    int32_t GetScale() const;
+    bool IsAsyncLoading() const { return asyncLoading_ == 1; }
+    // The mask of the layer name; an absent name is entered with 0xFFFFFFFF.
+    uint32_t GetLayerCategoryMask(const std::string& name);
+    bool IsDirty() const { return dirty_; }
+    bool IsSimpleMode() const { return simpleMode_; }
+
+    // View setters; each marks the frame dirty. Scales below 1 become 1. A
+    // new screen size resizes the context's surface and re-targets the
+    // canvas and the label renderer.
+    void SetScreenSize(int32_t width, int32_t height);
+    void MoveCentre(double dlon, double dlat);
+    void SetCentre(double lon, double lat);
+    void SetCentreAndScale(double lon, double lat, int32_t scale);
+    void SetScale(int32_t scale);
+    void ShiftCentreVertically(float fraction);
+    // Switches to another transformer (flat or perspective) keeping centre,
+    // scale and screen size; the placed labels follow the new view.
+    void SetViewTransform(GeometryTransformer* transformer);
+
+    // 0 makes every map layer deliver its data completely before answering.
+    void SetAsyncLoading(int flag) { asyncLoading_ = flag != 0 ? 1 : 0; }
+    // Entries not mentioned keep their value; marks dirty.
+    void SetPoiCategoryVisibility(const std::map<int32_t, bool>& visibility);
+    void SetLayerCategoryMask(const std::string& name, uint32_t mask);
+    void AddOverlay(MapOverlay* overlay) { overlays_.push_back(overlay); }
+    // Removes every entry of that overlay.
+    void RemoveOverlay(MapOverlay* overlay);
+    // Drops the placed labels and the label texts (after a change of label size).
+    void ResetLabels();
+    void SetReferencePosition(double lon, double lat);
+    // A label with exactly this text is not requested.
+    void SetHiddenLabelText(const std::string& text) { hiddenLabelText_ = text; }
+    // Clearing simple mode marks dirty.
+    void SetSimpleMode(bool on);
+    void SetLabelPlacementFlag(bool value) { labelPlacementFlag_ = !value; }
+    void SetStyleTables(const StyleTable* styles, const PartStyleTable* partStyles);
+    void SetTrafficSource(TrafficSource* source) { trafficSource_ = source; }
+    // Replaces the label text cache (made at construction over the label
+    // renderer and the label database); null switches labels off.
+    void SetLabelTextCache(std::unique_ptr<LabelTextCache> cache);
+    void MarkDirty() { dirty_ = true; }
+    // The absolute map-unit size of dx x dy pixels at the bottom centre of
+    // the screen.
+    void PixelsToMapUnits(int32_t dx, int32_t dy, int32_t& ux, int32_t& uy) const;
+
+    // Draws the frame (recomposed when dirty) and copies it into target,
+    // clipped to the smaller of the two sizes. -1: a layer was not ready
+    // (the renderer stays dirty and leaves simple mode); 1: complete while a
+    // layer is still loading; 0: complete.
+    int32_t Draw(Surface& target);
+
+    // The frame's records, alive between the collection and EndFrame (tests
+    // and the 3D content look at them).
+    using RecordVector = std::vector<LayerDrawRecord, FrameArenaAllocator<LayerDrawRecord>>;
+    const RecordVector& Records() const { return records_; }
+    const LabelPlacer& Placer() const { return *placer_; }
+    const LabelQueue& Queue() const { return *queue_; }
+    const LabelTextCache& TextCache() const { return *textCache_; }
+    int32_t ArrowGroupCount() const { return arrowGroupCount_; }
+
+    // Frame steps, public for the map view's outside-picture drawing and for
+    // tests; Draw runs them in order.
+    void CollectLayers();
+    void PrepareObjects();
+    void DrawLayers(bool poiPass, bool roadsOnly);
+    void DrawOverlayLayers(int32_t pass);
+    void DrawLabels();
+    // Frees the frame's items, records and arrow groups, then ResetFrameMemory.
+    void EndFrame();
+    // Rewinds every frame pool (render pool, canvas scratch, arenas,
+    // decorations, extruded meshes).
+    void ResetFrameMemory();
+
+private:
+    ViewTransform* View() const;
+    void CollectLayer(const Rect& area, int32_t index);
+    void PrepareLayers();
+    void PrepareObject(MapDrawItem& item, LayerDrawRecord& record);
+    bool IsLabelCandidate(const MapDrawItem& item, const LayerDrawRecord& record) const;
+    void AddLabelRequest(const MapDrawItem& item, const LayerDrawRecord& record);
+    void DrawObject(const MapDrawItem& item, const LayerDrawRecord& record, bool arrowPass);
+    void DrawPoi(const MapDrawItem& item);
+    void FreeDrawItem(MapDrawItem& item);
+    void FreeDrawItems();
+    void CopyOut(Surface& target) const;
+    int32_t Column(MapObjectSource* layer, const char* name);
+    bool LabelsOn() const;
+
+    RecordVector records_;
+    std::map<std::string, uint32_t> layerCategoryMasks_;
+    std::array<std::vector<Geometry*>, kArrowGroups> arrowGroups_;
+    int32_t arrowGroupCount_ = 0;
+    bool destroying_ = false;
+    const StyleTable* styles_ = nullptr;
+    const PartStyleTable* partStyles_ = nullptr;
+    std::unique_ptr<LabelTextCache> textCache_;
+    std::array<int32_t, 4> labelSegment_{};
+    LabelDatabase* labelDatabase_;
+    MapLayerSet* layerSet_;
+    MapLayerList* overlayLayers_;
+    RenderContext* context_;
+    UnitCoordinateSystem ownCoordinates_{100000};
+    bool dirty_ = false;
+    bool buildings3D_ = false;
+    bool landmarkModels_ = false;
+    bool labelPlacementFlag_ = true;
+    bool roadLayer_ = false;
+    std::string hiddenLabelText_;
+    int32_t closeLabels_ = 0;
+    std::unique_ptr<LabelQueue> queue_;
+    std::unique_ptr<LabelPlacer> placer_;
+    int32_t maxPlacedLabels_;
+    std::map<int32_t, bool> poiVisibility_;
+    int32_t queryScale_ = 0;
+    int32_t toleranceX_ = 0, toleranceY_ = 0;
+    double referenceLon_ = 0.0, referenceLat_ = 0.0;
+    bool partial_ = false;
+    int32_t asyncLoading_ = 1;
+    bool simpleMode_ = false;
+    std::unique_ptr<FootprintCollector> footprint_;
+    int32_t labelCount_ = 0;
+    std::vector<PointD> footprintPolygon_;
+    std::set<std::string> routeLayerNames_;
+    std::set<std::string> topLayerNames_;
+    bool notReady_ = false;
+    std::vector<MapOverlay*> overlays_;
+    TrafficSource* trafficSource_ = nullptr;
+    // Attribute columns by (schema, name), looked up once per layer schema.
+    std::map<std::pair<const void*, std::string>, int32_t> columns_;
+};

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/FileStream.h"
+#include "graphics/ImageDecoders.h"
+#include "support/TempDeviceRoot.h"
+#include "tools/DemoDevice.h"
+#include "tools/MapSetRendering.h"
+
+namespace {
+
+constexpr uint32_t kMainStreet = 0x0040A0F8, kPark = 0x0090D0A0, kBuiltUp = 0x00D0D0DC,
+                   kLake = 0x00E0C8A0;
+
+class MapSetRenderingTest : public testing::Test {
+protected:
+    MapSetRenderingTest() {
+        DemoDeviceOptions device;
+        device.root = root_.HostRoot();
+        device.program = "/bin/true";
+        std::string error;
+        laidOut_ = LayOutDemoDevice(device, error);
+        EXPECT_TRUE(laidOut_) << error;
+        options_.root = root_.HostRoot();
+        options_.output = root_.HostRoot() + "/frame.png";
+    }
+
+    // Pixels of the written picture by colour (alpha dropped).
+    std::map<uint32_t, int> Colours() {
+        FileStream png("\\frame.png", false);  // the device path of options_.output
+        uint32_t* pixels = nullptr;
+        int32_t width = 0, height = 0, depth = 0;
+        std::map<uint32_t, int> counts;
+        if (DecodePngPixels(png, pixels, width, height, depth) != 1) return counts;
+        std::unique_ptr<uint32_t[]> owned(pixels);
+        EXPECT_EQ(width, 640);
+        EXPECT_EQ(height, 480);
+        for (int32_t i = 0; i < width * height; ++i) ++counts[pixels[i] & 0x00FFFFFF];
+        return counts;
+    }
+
+    TempDeviceRoot root_;
+    bool laidOut_ = false;
+    MapSetRenderOptions options_;
+};
+
+TEST_F(MapSetRenderingTest, TheDemoTownShowsStreetsAreasWaterPoisAndLabels) {
+    ASSERT_TRUE(laidOut_);
+    MapSetRenderResult result;
+    std::string error;
+    ASSERT_TRUE(RenderMapSetToPng(options_, &result, error)) << error;
+    EXPECT_EQ(result.drawResult, 0);
+    EXPECT_EQ(result.frames, 1);
+    EXPECT_GT(result.labels, 3);
+    // The start position the demo device writes is the map's centre.
+    EXPECT_NEAR(result.lon, 7.44, 1e-6);
+    EXPECT_NEAR(result.lat, 43.75, 1e-6);
+
+    std::map<uint32_t, int> colours = Colours();
+    EXPECT_GT(colours[kMainStreet], 1000);
+    EXPECT_GT(colours[kPark], 10000);
+    EXPECT_GT(colours[kBuiltUp], 10000);
+    EXPECT_GT(colours[kLake], 1000);
+    int dark = 0;  // POI markers and label text
+    for (const auto& [colour, n] : colours) {
+        if ((colour & 0xFF) < 0x60 && (colour >> 8 & 0xFF) < 0x60 && (colour >> 16) < 0x60) {
+            dark += n;
+        }
+    }
+    EXPECT_GT(dark, 200);
+}
+
+TEST_F(MapSetRenderingTest, ADamagedBlockStillGivesAFrame) {
+    ASSERT_TRUE(laidOut_);
+    const std::string roads = root_.HostPath("\\SDMMC\\Trovika\\Demo\\eu\\b1.ldf");
+    std::fstream file(roads, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    ASSERT_GT(size, 200);
+    file.seekp(size / 2);
+    const std::string garbage(static_cast<size_t>(size / 3), '\xA5');
+    file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    file.close();
+
+    MapSetRenderResult result;
+    std::string error;
+    ASSERT_TRUE(RenderMapSetToPng(options_, &result, error)) << error;
+    EXPECT_LE(result.frames, 3);
+    std::map<uint32_t, int> colours = Colours();
+    EXPECT_GT(colours[kPark], 10000);  // the other layers are whole
+    EXPECT_GT(colours[kBuiltUp], 10000);
+}
+
+TEST_F(MapSetRenderingTest, ARootWithoutMapSetsIsRefused) {
+    TempDeviceRoot empty;
+    options_.root = empty.HostRoot();
+    std::string error;
+    EXPECT_FALSE(RenderMapSetToPng(options_, nullptr, error));
+    EXPECT_NE(error.find("no map set"), std::string::npos) << error;
+}
+
+}  // namespace

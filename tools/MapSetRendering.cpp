@@ -1,0 +1,188 @@
+#include "tools/MapSetRendering.h"
+
+#include <fstream>
+#include <map>
+#include <memory>
+
+#include "base/Path.h"
+#include "base/SettingsStore.h"
+#include "base/StringStream.h"
+#include "graphics/Bitmap.h"
+#include "graphics/Canvas.h"
+#include "graphics/FontEngine.h"
+#include "graphics/ImageWriters.h"
+#include "graphics/Surface.h"
+#include "mapdata/MapLayerSet.h"
+#include "mapdata/MapManager.h"
+#include "maprender/GeometryTransformer.h"
+#include "maprender/LabelPlacer.h"
+#include "maprender/LabelRenderer.h"
+#include "maprender/MapRenderer.h"
+#include "maprender/ViewTransform2D.h"
+#include "platform/files.h"
+#include "search/GeosetLayerSource.h"
+
+namespace {
+
+// The POI subcategory ids shown: every one a map may use.
+constexpr int32_t kPoiSubcategories = 10000;
+constexpr int32_t kMaxFrames = 3;
+
+class ProgramLikeServices : public MapManagerServices {
+public:
+    std::unique_ptr<MapSetFiles> CreateMapSetFiles() override {
+        return std::make_unique<SearchMapSetFiles>();
+    }
+};
+
+// Puts the platform's device root and program path back on every path out.
+class PlatformScope {
+public:
+    PlatformScope(const std::string& root, const std::string& programHostPath)
+        : root_(platform::SetDeviceRoot(root)),
+          program_(platform::SetProgramHostPath(programHostPath)) {}
+    ~PlatformScope() {
+        platform::SetProgramHostPath(program_);
+        platform::SetDeviceRoot(root_);
+    }
+    PlatformScope(const PlatformScope&) = delete;
+    PlatformScope& operator=(const PlatformScope&) = delete;
+
+private:
+    std::string root_;
+    std::string program_;
+};
+
+std::string HostPathOf(const std::string& root, const std::string& devicePath) {
+    std::string path = root;
+    for (char c : devicePath) path += c == '\\' ? '/' : c;
+    return path;
+}
+
+bool WritePngFile(const Surface& picture, const std::string& path) {
+    Bitmap bitmap(picture.width, picture.height);
+    if (bitmap.Pixels() == nullptr) return false;
+    std::copy(picture.Pixels(), picture.Pixels() + picture.width * picture.height, bitmap.Pixels());
+    StringStream png(true);
+    WritePng(bitmap, png, "Map frame");
+    std::ofstream out(path, std::ios::binary);
+    out.write(png.Text().data(), static_cast<std::streamsize>(png.Text().size()));
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+struct MapSetFrame::Parts {
+    Parts(const MapSetRenderOptions& o)
+        : scope(o.root, HostPathOf(o.root, JoinPath(o.programFolder, "trovika4"))),
+          settings(JoinPath(o.programFolder, "trovika.opt"),
+                   JoinPath(o.programFolder, "default.opt")),
+          manager(settings, std::make_unique<ProgramLikeServices>()),
+          picture(o.width, o.height),
+          target(o.width, o.height) {}
+    PlatformScope scope;
+    SettingsStore settings;
+    MapManager manager;
+    FontEngine fonts{true};
+    std::unique_ptr<LabelRenderer> labelRenderer;
+    ViewTransform2D view;
+    GeometryTransformer transformer{&view};
+    Canvas ownCanvas;
+    Surface picture;
+    Surface target;
+    RenderContext context;
+    std::unique_ptr<MapRenderer> renderer;
+};
+
+MapSetFrame::MapSetFrame(Canvas* canvas) : canvas_(canvas) {}
+
+MapSetFrame::~MapSetFrame() = default;
+
+const Surface& MapSetFrame::Picture() const { return parts_->target; }
+
+MapRenderer& MapSetFrame::Renderer() { return *parts_->renderer; }
+
+int32_t MapSetFrame::Draw(bool redraw) {
+    if (redraw) parts_->renderer->MarkDirty();
+    return parts_->renderer->Draw(parts_->target);
+}
+
+bool MapSetFrame::Open(const MapSetRenderOptions& options, std::string& error) {
+    if (parts_ != nullptr) {
+        error = "the frame is open already";
+        return false;
+    }
+    parts_ = std::make_unique<Parts>(options);
+    Parts& p = *parts_;
+    MapManager& manager = p.manager;
+    if (manager.GetMapSetCount() == 0) {
+        error = options.root + ": no map set on the device";
+        return false;
+    }
+    const int selected = options.mapSet.empty()
+                             ? manager.SelectMapSetByPath(manager.GetMapSetPathAt(0))
+                             : manager.SelectMapSetByName(options.mapSet);
+    if (selected != 1 || manager.LoadMapSet() != 1 || manager.GetMapLayerSet() == nullptr) {
+        error = options.root + ": the map set " +
+                (options.mapSet.empty() ? manager.GetMapSetNameAt(0) : options.mapSet) +
+                " cannot be opened";
+        return false;
+    }
+    if (options.night) manager.SetDayNightMode(1, true);
+    MapLayerSet& layers = *manager.GetMapLayerSet();
+
+    p.fonts.ScanFonts(options.programFolder + "\\");
+    p.fonts.SetPixelSizeMode(true);
+    p.labelRenderer = std::make_unique<LabelRenderer>(p.fonts);
+    p.labelRenderer->SetTarget(p.picture);
+    p.context = {canvas_ != nullptr ? canvas_ : &p.ownCanvas, p.labelRenderer.get(), &p.transformer,
+                 &p.picture};
+    p.renderer =
+        std::make_unique<MapRenderer>(&p.context, &layers, nullptr, manager.GetLabelDatabase(), 40);
+    MapRenderer& renderer = *p.renderer;
+    renderer.SetStyleTables(&manager.GetStyleSet(), &manager.GetPanelStyles());
+    std::map<int32_t, bool> pois;
+    for (int32_t id = 0; id < kPoiSubcategories; ++id) pois[id] = true;
+    renderer.SetPoiCategoryVisibility(pois);
+
+    p.view.SetWorldBounds(layers.WorldBounds());
+    renderer.SetScreenSize(options.width, options.height);
+    // The map's centre as the program keeps it in its settings, else the
+    // middle of the map set.
+    const RectD& bounds = layers.WorldBounds();
+    double lon = p.settings.GetDouble(SettingSection::MapState, SettingKey::MapCenterX);
+    double lat = p.settings.GetDouble(SettingSection::MapState, SettingKey::MapCenterY);
+    if (options.hasCentre) {
+        lon = options.lon;
+        lat = options.lat;
+    } else if (lon < bounds.x0 || lon > bounds.x1 || lat < bounds.y0 || lat > bounds.y1) {
+        lon = (bounds.x0 + bounds.x1) / 2;
+        lat = (bounds.y0 + bounds.y1) / 2;
+    }
+    renderer.SetCentreAndScale(lon, lat, options.scale);
+    p.view.SetRotation(options.rotation);
+    renderer.SetReferencePosition(lon, lat);
+    renderer.SetAsyncLoading(0);
+    return true;
+}
+
+bool RenderMapSetToPng(const MapSetRenderOptions& options, MapSetRenderResult* result,
+                       std::string& error) {
+    MapSetFrame frame;
+    if (!frame.Open(options, error)) return false;
+    MapRenderer& renderer = frame.Renderer();
+    MapSetRenderResult out;
+    do {
+        out.drawResult = frame.Draw(false);
+        ++out.frames;
+    } while (out.drawResult < 0 && out.frames < kMaxFrames);
+    out.labels = renderer.Placer().Placed().Size();
+    out.lon = renderer.GetCentreX();
+    out.lat = renderer.GetCentreY();
+    if (result != nullptr) *result = out;
+    if (!WritePngFile(frame.Picture(), options.output)) {
+        error = options.output + ": cannot write the picture";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,78 @@
+// Draws one frame of a map set on a device root as the program does: the map
+// manager finds and opens the set (its layers, style sets and label
+// database), the fonts come from the program folder, and the map renderer
+// draws with asynchronous loading off; the picture is written as PNG. For
+// the command trovika_render_map, its test and the demo.
+//
+// Single-threaded use only: it changes the platform's device root and
+// program path while it runs and puts them back before returning.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class Canvas;
+class MapRenderer;
+class Surface;
+
+struct MapSetRenderOptions {
+    // Host folder of the device root.
+    std::string root;
+    // Device path of the program folder (fonts, panel styles, settings).
+    std::string programFolder = "\\SDMMC\\Trovika";
+    // Folder name of the map set; empty for the first one found.
+    std::string mapSet;
+    // Host path of the PNG to write.
+    std::string output;
+    // The view: centre in degrees (the middle of the map set's bounds unless
+    // given), scale (at least 1), rotation in whole degrees.
+    bool hasCentre = false;
+    double lon = 0.0, lat = 0.0;
+    int32_t scale = 200;
+    int32_t rotation = 0;
+    int32_t width = 640, height = 480;
+    // Night style set instead of the day one.
+    bool night = false;
+};
+
+struct MapSetRenderResult {
+    // MapRenderer::Draw's answer for the written frame.
+    int32_t drawResult = 0;
+    // Calls of Draw made (a frame lacking data is drawn again, up to 3 times).
+    int32_t frames = 0;
+    // Labels drawn in the frame.
+    int32_t labels = 0;
+    double lon = 0.0, lat = 0.0;
+};
+
+// The map set opened and a map renderer made over it as the program makes
+// them, kept for drawing frames (the command, benchmarks).
+class MapSetFrame {
+public:
+    // Draws through the canvas when one is given (borrowed), else through a
+    // canvas of its own.
+    explicit MapSetFrame(Canvas* canvas = nullptr);
+    ~MapSetFrame();
+    MapSetFrame(const MapSetFrame&) = delete;
+    MapSetFrame& operator=(const MapSetFrame&) = delete;
+
+    // Opens the map set and sets the view; false with one line in `error`
+    // when the set cannot be found or opened. Once only.
+    bool Open(const MapSetRenderOptions& options, std::string& error);
+    // One frame into the picture (MapRenderer::Draw's answer); with redraw
+    // the frame is composed afresh even when nothing changed.
+    int32_t Draw(bool redraw = true);
+    const Surface& Picture() const;
+    MapRenderer& Renderer();
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+    Canvas* canvas_;
+};
+
+// False with one line in `error` when the set cannot be found or opened or
+// the PNG cannot be written.
+bool RenderMapSetToPng(const MapSetRenderOptions& options, MapSetRenderResult* result,
+                       std::string& error);
