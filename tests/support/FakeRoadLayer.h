@@ -50,8 +50,7 @@ public:
     int Query(const Rect* area, ObjectCollector* collector, QueryFilter*, int) override {
         ++queries;
         for (const Road& r : roads_) {
-            Rect box{r.points[0].first, r.points[0].second, r.points[0].first,
-                     r.points[0].second};
+            Rect box{r.points[0].first, r.points[0].second, r.points[0].first, r.points[0].second};
             for (auto [x, y] : r.points) box.Extend(x, y);
             if (area->Intersects(box)) collector->Add(&box, r.objectId, r.category);
         }
