@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "mapdata/Route.h"
-#include "support/FakeRoadLayer.h"
+#include "tests/support/FakeRoadLayer.h"
 
 struct GuidanceRoadSpec {
     int32_t category = 6;
@@ -29,11 +29,16 @@ class GuidanceWorld {
 public:
     using RoadSpec = GuidanceRoadSpec;
 
-    void Node(const std::string& name, int32_t x, int32_t y) { nodes_[name] = {Id(name), x, y}; }
+    void Node(const std::string& name, int32_t x, int32_t y) {
+        nodes_[name] = {Id(name), x, y};
+        names_[Id(name)] = name;
+    }
     // A road drawn from a to b; its edge id is returned.
     int32_t Road(const std::string& a, const std::string& b, RoadSpec spec = {}) {
         Edge e{int32_t(edges_.size()) + 1000, a, b, spec};
         edges_.push_back(e);
+        atNode_.emplace(a, edges_.size() - 1);
+        atNode_.emplace(b, edges_.size() - 1);
         const NodeAt& p = nodes_.at(a);
         const NodeAt& q = nodes_.at(b);
         layer.Add({.edgeId = e.id,
@@ -95,12 +100,11 @@ private:
                 return false;
             }
             if (world_.failAt.count(world_.queries) != 0) return false;
-            for (const Edge& e : world_.edges_) {
-                std::string at;
-                for (const auto& [name, n] : world_.nodes_) {
-                    if (n.id == s.GetSecondNode()) at = name;
-                }
-                if (e.a != at && e.b != at) continue;
+            const auto name = world_.names_.find(s.GetSecondNode());
+            if (name == world_.names_.end()) return false;
+            const std::string& at = name->second;
+            for (auto [it, end] = world_.atNode_.equal_range(at); it != end; ++it) {
+                const Edge& e = world_.edges_[it->second];
                 const bool incoming = e.id == s.GetEdgeId();
                 const std::string& from = incoming ? (e.a == at ? e.b : e.a) : at;
                 auto branch = std::make_unique<EdgeSegment>(world_.Travel(e, from));
@@ -144,5 +148,7 @@ private:
     }
 
     std::map<std::string, NodeAt> nodes_;
+    std::map<int32_t, std::string> names_;
     std::vector<Edge> edges_;
+    std::multimap<std::string, size_t> atNode_;  // the edges at each node, in order
 };

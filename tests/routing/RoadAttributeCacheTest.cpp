@@ -2,8 +2,10 @@
 
 #include <vector>
 
+#include "mapdata/ObjectCursor.h"
 #include "routing/LayerRoadAttributeCache.h"
 #include "support/FakeRoadLayer.h"
+#include "tests/mapdata/FakeRoute.h"
 
 namespace {
 
@@ -80,6 +82,24 @@ TEST(RoadAttributeCacheTest, ASegmentBecomesATwoPointLine) {
     ASSERT_EQ(road->shape->PointCount(), 2);
     EXPECT_EQ(road->shape->X(1), 4);
     EXPECT_EQ(road->shape->Y(1), 9);
+}
+
+TEST(RoadAttributeCacheTest, TheRouteCursorReadsItsRoadsThroughTheCache) {
+    // Segments 0 and 1 of the route are edges 100 and 101 along y = 0.
+    fake_route::TestRoute route(std::vector<std::vector<int>>{{2}});
+    FakeRoadLayer layer;
+    layer.Add({.objectId = 40, .edgeId = 100, .category = 5, .points = {{0, 0}, {10, 0}}});
+    layer.Add({.objectId = 41, .edgeId = 101, .category = 3, .points = {{10, 0}, {20, 0}}});
+    LayerRoadAttributeCache cache(&layer);
+    ObjectCursor cursor;
+    cursor.Init(&route, &cache);
+    ASSERT_NE(cursor.CurrentRoadRecord(), nullptr);
+    EXPECT_EQ(cursor.CurrentRoadRecord()->objectId, 40);
+    EXPECT_EQ(cursor.CurrentRecordKind(), 5);
+    cursor.Next();
+    ASSERT_NE(cursor.CurrentRoadRecord(), nullptr);
+    EXPECT_EQ(cursor.CurrentRoadRecord()->objectId, 41);
+    EXPECT_EQ(cache.Size(), 2);
 }
 
 }  // namespace
