@@ -8,6 +8,7 @@
 #include "mapdata/MapObjectSource.h"
 #include "mapdata/Route.h"
 #include "navigation/RouteWalker.h"
+#include "navigation/VoicePrompts.h"
 
 namespace {
 
@@ -195,8 +196,8 @@ int RouteWalker::BranchDirections(Branches& branches) {
 int32_t RouteWalker::Turn2(const Branches& branches) {
     const int32_t a = branches[1].angle;
     const int32_t turn = guidance_.Values().turnAngle;
-    if (a > turn) return maneuver_code::kRight;
-    if (a < -turn) return maneuver_code::kLeft;
+    if (a > turn) return maneuver::kRight;
+    if (a < -turn) return maneuver::kLeft;
     return 0;
 }
 
@@ -219,7 +220,7 @@ int32_t RouteWalker::Turn3(const Branches& branches, int32_t nxtId) {
     if (absA > v.reverseAngle + 40) {
         if (!incoming.road.found || !taken.road.found) return 0;
         if (incoming.road.nameId != taken.road.nameId) return Signed(100, a, o);
-        return TwoWayAllowed(taken.S()) ? Signed(100, a, o) : maneuver_code::kUTurn;
+        return TwoWayAllowed(taken.S()) ? Signed(100, a, o) : maneuver::kUTurn;
     }
     if (!TwoWayAllowed(other.S()) && absO > v.reverseAngle - 15) return 0;
 
@@ -230,7 +231,7 @@ int32_t RouteWalker::Turn3(const Branches& branches, int32_t nxtId) {
     if (k > 3 && tc > oc) {
         if (absA > v.turnAngle) return Signed(100, a, o);
         if (slight && incoming.S().GetType() <= 6) return Signed(102, a, o);
-        return a < o ? maneuver_code::kLeft : maneuver_code::kRight;
+        return a < o ? maneuver::kLeft : maneuver::kRight;
     }
     if (k > 3) return absA > v.turnAngle ? Signed(100, a, o) : 0;
     if (k > 1 && tc > oc) return Signed(absA > v.turnAngle ? 100 : 102, a, o);
@@ -259,9 +260,9 @@ int32_t RouteWalker::Turn4(const Branches& branches, int32_t nxtId) {
     if (taken < 0 || size_t(taken) == straight) return 0;
     const int32_t a = branches[size_t(taken)].angle;
     if (std::abs(a) > guidance_.Values().keepAngle) {
-        return a < 0 ? maneuver_code::kLeft : maneuver_code::kRight;
+        return a < 0 ? maneuver::kLeft : maneuver::kRight;
     }
-    return a < 0 ? maneuver_code::kKeepLeft : maneuver_code::kKeepRight;
+    return a < 0 ? maneuver::kKeepLeft : maneuver::kKeepRight;
 }
 
 int32_t RouteWalker::TurnMany(Branches& branches, int32_t nxtId) {
@@ -286,7 +287,7 @@ int32_t RouteWalker::TurnMany(Branches& branches, int32_t nxtId) {
     const int32_t a = branches[size_t(taken)].angle;
     const GuidanceValues& v = guidance_.Values();
     if (std::abs(a) < (v.turnAngle + v.keepAngle) / 2) return 0;
-    return a <= 0 ? maneuver_code::kLeft : maneuver_code::kRight;
+    return a <= 0 ? maneuver::kLeft : maneuver::kRight;
 }
 
 int32_t RouteWalker::RoundaboutSide(const Branches& branches, int32_t nxtId) {
@@ -339,7 +340,7 @@ int32_t RouteWalker::RoundaboutExit(int32_t part, int32_t legIndex, int32_t s, i
             if (branches[k].S().IsDirectionAllowed()) ++exits;
         }
     }
-    return maneuver_code::kFirstExit + exits;
+    return maneuver::kFirstExit + exits;
 }
 
 RouteWalker::JunctionResult RouteWalker::Junction(const RouteSegment& cur, const RouteSegment& nxt,
@@ -370,7 +371,7 @@ RouteWalker::JunctionResult RouteWalker::Junction(const RouteSegment& cur, const
         return JunctionResult::kDecided;
     }
     if (toRing) {
-        code = maneuver_code::kEnterRoundabout;
+        code = maneuver::kRoundabout;
         info_.side = RoundaboutSide(branches, nxt.GetEdgeId());
         return JunctionResult::kDecided;
     }
@@ -396,7 +397,7 @@ RouteWalker::JunctionResult RouteWalker::Junction(const RouteSegment& cur, const
 int RouteWalker::TryMergeUTurn(ManeuverInfo& a, const ManeuverInfo& b) {
     const GuidanceValues& v = guidance_.Values();
     if (b.distanceM >= v.uTurnDistanceM) return 0;
-    const int32_t inward = a.side == kSideRight ? maneuver_code::kLeft : maneuver_code::kRight;
+    const int32_t inward = a.side == kSideRight ? maneuver::kLeft : maneuver::kRight;
     if (a.code != inward || b.code != inward) return 0;
     RoutePosition after = b.maneuver;
     if (guidance_.NextPosition(after) != 1) return 0;
@@ -413,7 +414,7 @@ int RouteWalker::TryMergeUTurn(ManeuverInfo& a, const ManeuverInfo& b) {
         there.nameId != back.nameId) {
         return 0;
     }
-    a.code = maneuver_code::kUTurn;
+    a.code = maneuver::kUTurn;
     a.distanceM += b.distanceM;
     a.legM += b.legM;
     a.timeS += b.timeS;

@@ -1,5 +1,7 @@
 #include "navigation/ManeuverFinder.h"
 
+#include "navigation/VoicePrompts.h"
+
 ManeuverFinder::ManeuverFinder(RouteWalker& walker, const RouteGuidance& guidance)
     : walker_(walker), guidance_(guidance) {}
 
@@ -32,8 +34,7 @@ bool ManeuverFinder::ResetAfter(const RoutePosition& p) {
 }
 
 bool ManeuverFinder::Found() const {
-    return walker_.GetState() == RouteWalker::kFound &&
-           walker_.Maneuver().code != maneuver_code::kNone;
+    return walker_.GetState() == RouteWalker::kFound && walker_.Maneuver().code != maneuver::kNone;
 }
 
 int ManeuverFinder::Advance() {
@@ -42,7 +43,7 @@ int ManeuverFinder::Advance() {
     if (walker_.GetState() != RouteWalker::kFound) return 0;
     // Past the end there is nothing to remember: a record of code -1 has no
     // place on the route.
-    if (walker_.Maneuver().code == maneuver_code::kNone) return 0;
+    if (walker_.Maneuver().code == maneuver::kNone) return 0;
     ManeuverInfo a = walker_.Maneuver();
     if (!ResetAfter(a.maneuver) || (walker_.Walk(), !Found())) {
         Remember(a);

@@ -19,30 +19,13 @@ struct RoutePosition {
     friend auto operator<=>(const RoutePosition&, const RoutePosition&) = default;
 };
 
-// Manoeuvre codes (see maneuver:: in navigation/VoicePrompts.h for the
-// voice's names).
-namespace maneuver_code {
-inline constexpr int32_t kNone = -1;
-inline constexpr int32_t kContinue = 1;
-inline constexpr int32_t kEnterRoundabout = 2;
-inline constexpr int32_t kFirstExit = 3;  // 3 + exits passed
-inline constexpr int32_t kUTurn = 15;
-inline constexpr int32_t kTurnBack = 16;
-inline constexpr int32_t kDestination = 18;
-inline constexpr int32_t kViaPoint = 21;
-inline constexpr int32_t kLeft = -100;
-inline constexpr int32_t kRight = 100;
-inline constexpr int32_t kKeepLeft = -102;
-inline constexpr int32_t kKeepRight = 102;
-}  // namespace maneuver_code
-
 // Sides of traffic (and so of a roundabout's turning).
 inline constexpr int32_t kSideLeft = 0;   // traffic keeps left, roundabouts clockwise
 inline constexpr int32_t kSideRight = 1;  // traffic keeps right, roundabouts anticlockwise
 inline constexpr int32_t kSideUnknown = 2;
 
 struct ManeuverInfo {
-    int32_t code = 0;
+    int32_t code = 0;       // maneuver:: in navigation/VoicePrompts.h
     int32_t distanceM = 0;  // to the manoeuvre: from the walk's start, then from the vehicle
     int32_t legM = 0;       // from the previous manoeuvre (or the walk's start)
     int32_t timeS = 0;

@@ -5,6 +5,7 @@
 
 #include "mapdata/GeometryMeasurements.h"
 #include "mapdata/Route.h"
+#include "navigation/VoicePrompts.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ RouteWalker::State RouteWalker::Walk(uint32_t budgetM, int32_t* count) {
     if (position_.part < 0 || leg == nullptr || position_.segment >= leg->GetSegmentCount()) {
         const int32_t side = info_.side;
         info_ = ManeuverInfo();
-        info_.code = maneuver_code::kNone;
+        info_.code = maneuver::kNone;
         info_.side = side;
         info_.start = info_.maneuver = {};
         state_ = kFound;
@@ -83,11 +84,11 @@ RouteWalker::State RouteWalker::Walk(uint32_t budgetM, int32_t* count) {
         if (b + 1 >= e) {
             const RoutePart& part = *guidance_.GetRoute()->PartAt(position_.part);
             if (position_.leg + 1 < part.LegCount()) {
-                code = maneuver_code::kViaPoint;
+                code = maneuver::kViaPoint;
             } else if (position_.part + 1 < guidance_.GetRoute()->PartCount()) {
-                code = maneuver_code::kContinue;
+                code = maneuver::kContinue;
             } else {
-                code = maneuver_code::kDestination;
+                code = maneuver::kDestination;
             }
             Count(cur, b);
             break;
@@ -95,7 +96,7 @@ RouteWalker::State RouteWalker::Walk(uint32_t budgetM, int32_t* count) {
         const RouteSegment& nxt = *leg->GetSegment(b + 1);
         Count(cur, b);
         if (cur.GetEdgeId() == nxt.GetEdgeId()) {
-            code = maneuver_code::kTurnBack;
+            code = maneuver::kTurnBack;
         } else {
             const JunctionResult result = Junction(cur, nxt, b, code);
             if (result == JunctionResult::kUnreadable) {
@@ -137,7 +138,7 @@ RouteWalker::State RouteWalker::Walk(uint32_t budgetM, int32_t* count) {
 }
 
 void RouteWalker::ResolveSide() {
-    if (info_.side != kSideUnknown || info_.code == maneuver_code::kNone) return;
+    if (info_.side != kSideUnknown || info_.code == maneuver::kNone) return;
     const RouteSegment* s = guidance_.SegmentAt(info_.maneuver);
     if (s != nullptr) info_.side = s->HasFlag40() ? kSideLeft : kSideRight;
 }

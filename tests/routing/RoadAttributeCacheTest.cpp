@@ -13,7 +13,7 @@ namespace {
 void AddRoadsAlong(FakeRoadLayer& layer, int n) {
     for (int k = 1; k <= n; ++k) {
         layer.Add({.edgeId = 100 + k,
-                   .category = k,
+                   .category = k % 30,
                    .subtype = 7,
                    .nameId = 5000 + k,
                    .points = {{10 * k, 0}, {10 * k + 5, 3}, {10 * k + 10, 0}}});
@@ -43,6 +43,17 @@ TEST(RoadAttributeCacheTest, TheLeastRecentlyUsedRecordMakesRoomAndMissesAreNotK
     EXPECT_TRUE(cache.Holds(101));
     EXPECT_FALSE(cache.Holds(102)) << "102 was used longest ago";
     EXPECT_TRUE(cache.Holds(103));
+
+    // Full at the usual 40: the road used longest ago goes.
+    FakeRoadLayer many;
+    AddRoadsAlong(many, 41);
+    LayerRoadAttributeCache forty(&many);
+    for (int k = 1; k <= 40; ++k) forty.Get(100 + k, At(k));
+    forty.Get(101, At(1));
+    ASSERT_NE(forty.Get(141, At(41)), nullptr);
+    EXPECT_EQ(forty.Size(), 40);
+    EXPECT_TRUE(forty.Holds(101));
+    EXPECT_FALSE(forty.Holds(102));
 
     // A box beside the road finds nothing, keeps nothing, and the next
     // lookup asks again.
