@@ -6,7 +6,7 @@
 
 RoutePointWalker::~RoutePointWalker() = default;
 
-void RoutePointWalker::SetSource(Route* results, RoadRecordCache* layer) {
+void RoutePointWalker::SetSource(Route* results, RoadAttributeCache* layer) {
     geometry_.reset();
     cursor_.reset();
     hold_ = false;

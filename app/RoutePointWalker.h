@@ -21,7 +21,7 @@ public:
 
     // Drops the walk; with both given, starts a new one before the first point
     // of the route's first object.
-    void SetSource(Route* results, RoadRecordCache* layer);
+    void SetSource(Route* results, RoadAttributeCache* layer);
     // Moves to the next point; false at the end of the route or without one.
     bool Next();
     // The current point in millionths of a degree, truncated toward zero.

@@ -13,7 +13,7 @@
 #include "gps/RoutePointFeed.h"
 
 class Route;
-class RoadRecordCache;
+class RoadAttributeCache;
 
 // Vehicle profiles and route types of a route's calculation request, as far
 // as positioning tells them apart.
@@ -24,7 +24,7 @@ inline constexpr int32_t kRouteTypeOffRoad = 3;
 struct MatchRoute {
     // Not owned; null when there is no route.
     Route* route = nullptr;
-    RoadRecordCache* roads = nullptr;
+    RoadAttributeCache* roads = nullptr;
     int32_t vehicle = kRouteVehicleCar;
     int32_t routeType = 0;
 

@@ -32,7 +32,7 @@ bool LastPointIs(const Geometry& g, int32_t x, int32_t y) {
 
 }  // namespace
 
-void ObjectCursor::Init(Route* container, RoadRecordCache* owner) {
+void ObjectCursor::Init(Route* container, RoadAttributeCache* owner) {
     container_ = container;
     owner_ = owner;
     Invalidate();
@@ -163,11 +163,11 @@ const RouteSegment* ObjectCursor::CurrentMapObject() const {
     return leg->GetSegment(position_.index);
 }
 
-const RoadRecord* ObjectCursor::RecordOf(const RouteSegment& segment) const {
-    return owner_->Lookup(segment.GetEdgeId(), EntryRect(segment));
+const RoadAttributes* ObjectCursor::RecordOf(const RouteSegment& segment) const {
+    return owner_->Get(segment.GetEdgeId(), EntryRect(segment));
 }
 
-const RoadRecord* ObjectCursor::CurrentRoadRecord() const {
+const RoadAttributes* ObjectCursor::CurrentRoadRecord() const {
     if (owner_ == nullptr) return nullptr;
     const RouteSegment* element = CurrentMapObject();
     if (element == nullptr) return nullptr;
@@ -178,9 +178,9 @@ std::unique_ptr<Geometry> ObjectCursor::CurrentGeometry() const {
     const RouteSegment* element = CurrentMapObject();
     if (element == nullptr) return nullptr;
     if (element->GetGeometry() != nullptr) return CloneGeometry(*element->GetGeometry());
-    const RoadRecord* record = CurrentRoadRecord();
-    if (record == nullptr || record->geometry == nullptr) return nullptr;
-    std::unique_ptr<Geometry> geometry = CloneGeometry(*record->geometry);
+    const RoadAttributes* record = CurrentRoadRecord();
+    if (record == nullptr || record->shape == nullptr) return nullptr;
+    std::unique_ptr<Geometry> geometry = CloneGeometry(*record->shape);
     if (geometry == nullptr) return nullptr;
     if (FirstPointIs(*geometry, element->GetFirstX(), element->GetFirstY())) return geometry;
     if (LastPointIs(*geometry, element->GetSecondX(), element->GetSecondY())) return geometry;
@@ -189,16 +189,16 @@ std::unique_ptr<Geometry> ObjectCursor::CurrentGeometry() const {
 }
 
 int ObjectCursor::CurrentDirection() const {
-    const RoadRecord* record = CurrentRoadRecord();
-    if (record == nullptr || record->geometry == nullptr) return 0;
+    const RoadAttributes* record = CurrentRoadRecord();
+    if (record == nullptr || record->shape == nullptr) return 0;
     const RouteSegment& e = *CurrentMapObject();
-    const bool along = FirstPointIs(*record->geometry, e.GetFirstX(), e.GetFirstY());
+    const bool along = FirstPointIs(*record->shape, e.GetFirstX(), e.GetFirstY());
     return along ? 1 : -1;
 }
 
 int32_t ObjectCursor::CurrentRecordKind() const {
-    const RoadRecord* record = CurrentRoadRecord();
-    return record == nullptr ? 0 : int32_t(record->kind & 0x3F);
+    const RoadAttributes* record = CurrentRoadRecord();
+    return record == nullptr ? 0 : int32_t(record->category & 0x3F);
 }
 
 int ObjectCursor::QueryCurrent(std::vector<std::unique_ptr<RouteSegment>>& out) const {
@@ -228,7 +228,7 @@ int ObjectCursor::CollectRoadRecordsInRect(double x, double y, double halfWidth,
             for (int32_t i = 0; i < set->GetSegmentCount(); ++i) {
                 const RouteSegment* element = set->GetSegment(i);
                 if (!ElementBounds(*element).Intersects(box)) continue;
-                if (const RoadRecord* record = RecordOf(*element)) ids.push_back(record->id);
+                if (const RoadAttributes* record = RecordOf(*element)) ids.push_back(record->objectId);
             }
         }
     }

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "mapdata/RoadRecordCache.h"
+#include "mapdata/RoadAttributeCache.h"
 #include "mapdata/Route.h"
 
 // A place in a route: part, leg and segment index. Positions order
@@ -32,7 +32,7 @@ public:
     ObjectCursor& operator=(const ObjectCursor&) = default;
 
     // Stands on the first element (see Rewind).
-    void Init(Route* container, RoadRecordCache* owner);
+    void Init(Route* container, RoadAttributeCache* owner);
 
     // 1 on {0, 0, 0}; 0 and invalid without a first part with a leg.
     int Rewind();
@@ -54,7 +54,7 @@ public:
     bool IsValid() const { return position_.group >= 0; }
     const CursorPosition& Position() const { return position_; }
     Route* Container() const { return container_; }
-    RoadRecordCache* Owner() const { return owner_; }
+    RoadAttributeCache* Owner() const { return owner_; }
 
     int32_t CurrentSetSize() const;
     // The segment under the cursor; null when the position holds none.
@@ -62,7 +62,7 @@ public:
     // The road record of the segment, looked up by its edge id at its first
     // point (its second when it has flag 0x200 and no first node); null when
     // invalid, without owner or not cached.
-    const RoadRecord* CurrentRoadRecord() const;
+    const RoadAttributes* CurrentRoadRecord() const;
     // A new geometry of the segment in the direction of travel: its own
     // geometry, else its road's, reversed when the road is stored the other
     // way. Null when invalid or when there is neither.
@@ -87,9 +87,9 @@ private:
     void Invalidate() { position_ = CursorPosition::Invalid(); }
     const RoutePart* Group(int32_t g) const;
     int32_t SetSize(int32_t g, int32_t s) const;
-    const RoadRecord* RecordOf(const RouteSegment& segment) const;
+    const RoadAttributes* RecordOf(const RouteSegment& segment) const;
 
     Route* container_ = nullptr;
-    RoadRecordCache* owner_ = nullptr;
+    RoadAttributeCache* owner_ = nullptr;
     CursorPosition position_;
 };

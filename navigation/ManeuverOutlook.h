@@ -1,5 +1,5 @@
 // What the voice guide reads of the route progress on each position update:
-// the next manoeuvre and the one after it. The route progress fills it; a
+// the next manoeuvre and the one after it. RouteProgress::Outlook fills it; a
 // record the progress does not hold reads as all zero, and a second
 // manoeuvre that does not exist has code -1. A plain value; any thread.
 #pragma once

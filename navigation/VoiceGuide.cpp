@@ -142,13 +142,13 @@ int VoiceGuide::VolumeForSpeed(double speedKmh) {
     return int(v + double(e - v) / double(s - b) * (speedKmh - b));
 }
 
-void VoiceGuide::OnRouteProgress(const ManeuverOutlook* progress, double speedKmh) {
+void VoiceGuide::OnRouteProgress(const RouteProgress* progress, double speedKmh) {
     if (progress == nullptr || speedKmh <= kSilentSpeedKmh) return;
     const bool bySpeed =
         settings_.GetBool(SettingSection::SoundVideo, SettingKey::VoiceVolInterpEnabled);
     SetVolume(bySpeed ? VolumeForSpeed(speedKmh)
                       : settings_.GetInt(SettingSection::SoundVideo, SettingKey::VoiceVolume));
-    SayDue(*progress);
+    SayDue(progress->Outlook());
 }
 
 void VoiceGuide::SayDue(const ManeuverOutlook& progress) {

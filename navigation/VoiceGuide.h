@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "navigation/ManeuverOutlook.h"
+#include "navigation/RouteProgress.h"
 
 class DeviceControl;
 class SettingsStore;
@@ -60,7 +61,7 @@ public:
     void PlayTestPrompt();
     // Sets the volume by speed and says what is due for the next manoeuvre.
     // Nothing when `progress` is null or the speed is 5 km/h or less.
-    void OnRouteProgress(const ManeuverOutlook* progress, double speedKmh);
+    void OnRouteProgress(const RouteProgress* progress, double speedKmh);
     // The volume for a speed: VoiceVolume up to the begin speed, the end
     // volume from the end speed, linear in between (truncated).
     int VolumeForSpeed(double speedKmh);

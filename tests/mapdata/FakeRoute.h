@@ -12,7 +12,7 @@
 #include "mapdata/CoordinateSystem.h"
 #include "mapdata/Geometry.h"
 #include "mapdata/MapObjectSource.h"
-#include "mapdata/RoadRecordCache.h"
+#include "mapdata/RoadAttributeCache.h"
 #include "mapdata/Route.h"
 
 namespace fake_route {
@@ -78,13 +78,9 @@ struct SuspendableLayer : MapObjectSource {
     bool HasData() override { return true; }
 };
 
-struct RoadCache : RoadRecordCache {
-    struct Road {
-        RoadRecord record;
-        std::unique_ptr<Geometry> geometry;
-    };
-    std::map<int64_t, Road> roads;
-    std::vector<std::pair<int64_t, Rect>> asked;  // every Lookup's arguments
+struct RoadCache : RoadAttributeCache {
+    std::map<int64_t, RoadAttributes> roads;
+    std::vector<std::pair<int64_t, Rect>> asked;  // every Get's arguments
     SuspendableLayer layer;
     UnitCoordinateSystem cs{100000};
 
@@ -93,14 +89,15 @@ struct RoadCache : RoadRecordCache {
                  uint32_t kind = 0) {
         auto line = std::make_unique<PolylineGeometry>();
         for (auto [x, y] : points) line->AppendPoint(x, y);
-        Road& road = roads[id];
-        road.geometry = std::move(line);
-        road.record = {id, kind, road.geometry.get()};
+        RoadAttributes& road = roads[id];
+        road.objectId = id;
+        road.category = int32_t(kind);
+        road.shape = std::move(line);
     }
-    const RoadRecord* Lookup(int64_t id, const Rect& pointRect) override {
+    const RoadAttributes* Get(int64_t id, const Rect& pointRect) override {
         asked.emplace_back(id, pointRect);
         auto it = roads.find(id);
-        return it == roads.end() ? nullptr : &it->second.record;
+        return it == roads.end() ? nullptr : &it->second;
     }
     MapObjectSource* RoadLayer() override { return &layer; }
     const CoordinateSystem* GetCoordinateSystem() const override { return &cs; }

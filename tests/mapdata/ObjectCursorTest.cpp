@@ -213,7 +213,7 @@ TEST(ObjectCursorTest, RoadRecordIsLookedUpByEdgeIdAtTheSegmentsKnownPoint) {
     cache.AddRoad(101, {{20, 0}, {10, 0}}, 0x3F);
     ObjectCursor c = CursorOn(route, &cache);
     ASSERT_NE(c.CurrentRoadRecord(), nullptr);
-    EXPECT_EQ(c.CurrentRoadRecord()->id, 100);
+    EXPECT_EQ(c.CurrentRoadRecord()->objectId, 100);
     EXPECT_EQ(c.CurrentRecordKind(), 7);  // low 6 bits
     EXPECT_EQ(cache.asked.back(), std::make_pair(int64_t{100}, Rect{0, 0, 0, 0}));
     c.Next();

@@ -14,6 +14,21 @@
 
 namespace {
 
+// Hands the guide a route progress holding the outlook's manoeuvres, the way
+// the map screen hands over the navigation model's progress.
+void Say(VoiceGuide& guide, const ManeuverOutlook& outlook, double speedKmh) {
+    RouteProgress progress;
+    progress.next.code = outlook.next.code;
+    progress.next.distanceM = outlook.next.distanceM;
+    progress.next.legM = outlook.next.legM;
+    progress.nextValid = 1;
+    progress.second.code = outlook.second.code;
+    progress.second.distanceM = outlook.second.distanceM;
+    progress.second.legM = outlook.second.legM;
+    progress.secondValid = outlook.second.code != -1 ? 1 : 0;
+    guide.OnRouteProgress(&progress, speedKmh);
+}
+
 // Records every file the guide asks to play.
 class RecordingOutput : public PromptOutput {
 public:
@@ -60,7 +75,7 @@ protected:
         std::map<int, std::string> said;
         for (int dist = outlook.next.legM; dist >= 0; dist -= 10) {
             outlook.next.distanceM = dist;
-            guide.OnRouteProgress(&outlook, 50);
+            Say(guide, outlook, 50);
             for (const std::string& name : TakePlayed()) said[dist] += name;
         }
         return said;
@@ -136,11 +151,11 @@ TEST_F(VoiceGuideTest, AtWalkingSpeedNothingIsSaidAndTheVolumeStays) {
     auto guide = MakeGuide(&volume);
     const int setsAtStart = volume.sets;
     ManeuverOutlook outlook{{maneuver::kLeft, 50, 1500}, {-1, 0, 0}};
-    guide->OnRouteProgress(&outlook, 5);
+    Say(*guide, outlook, 5);
     guide->OnRouteProgress(nullptr, 50);
     EXPECT_TRUE(TakePlayed().empty());
     EXPECT_EQ(volume.sets, setsAtStart);
-    guide->OnRouteProgress(&outlook, 5.5);
+    Say(*guide, outlook, 5.5);
     EXPECT_EQ(TakePlayed(), std::vector<std::string>{"left_0"});
 }
 
@@ -154,11 +169,11 @@ TEST_F(VoiceGuideTest, TheVolumeFollowsTheSpeedBetweenTheBeginAndEndSpeeds) {
     for (const auto& [speed, level] :
          std::vector<std::pair<double, int>>{{80, 75}, {30, 50}, {130, 100}, {41, 50}, {119, 99}}) {
         SCOPED_TRACE(speed);
-        guide->OnRouteProgress(&far, speed);
+        Say(*guide, far, speed);
         EXPECT_EQ(volume.level, level);
     }
     settings_.SetInt(SettingSection::SoundVideo, SettingKey::VoiceVolInterpEnabled, 0);
-    guide->OnRouteProgress(&far, 130);
+    Say(*guide, far, 130);
     EXPECT_EQ(volume.level, 50);
 }
 
@@ -177,12 +192,12 @@ TEST_F(VoiceGuideTest, WithVoiceOffNothingPlaysButTheRepeatFilterAdvances) {
     auto guide = MakeGuide();
     ManeuverOutlook outlook{{maneuver::kLeft, 650, 1500}, {-1, 0, 0}};
     settings_.SetInt(SettingSection::SoundVideo, SettingKey::VoiceEnabled, 0);
-    guide->OnRouteProgress(&outlook, 50);
+    Say(*guide, outlook, 50);
     guide->PlayTestPrompt();
     EXPECT_EQ(TakePlayed(), std::vector<std::string>{"right_0"}) << "the test prompt plays";
     settings_.SetInt(SettingSection::SoundVideo, SettingKey::VoiceEnabled, 1);
     outlook.next.distanceM = 640;
-    guide->OnRouteProgress(&outlook, 50);
+    Say(*guide, outlook, 50);
     EXPECT_TRUE(TakePlayed().empty());
 }
 
