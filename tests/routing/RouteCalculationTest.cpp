@@ -620,3 +620,113 @@ TEST(GraphRouterTest, StatisticsReloadAndClosuresBeforeACalculation) {
     ASSERT_NE(route, nullptr);
     EXPECT_EQ(world.Describe(*route->PartAt(0)->LegAt(0)), "AB BC CG GJ JK");
 }
+
+TEST(RouteCalculationTest, LegFlagSetsByModeAndDistance) {
+    RouteWorld world(kTown, {});
+    // The far point does not snap, so Start ends there; the first leg's set
+    // is chosen before.
+    Waypoint far = world.At("K");
+    far.longitude += 15.0;  // about 1670 km east
+    struct Case {
+        const char* name;
+        int vehicle;
+        int mode;
+        bool longLeg;
+        int set;
+    };
+    const Case cases[] = {
+        {"shortest, near", 1, 0, false, 2}, {"shortest, beyond 1500 km", 1, 0, true, 0},
+        {"blend, beyond 1500 km", 1, 40, true, 0}, {"fastest", 1, 100, false, 0},
+        {"pedestrian", 0, 0, true, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CalculationParams p;
+        p.vehicle = c.vehicle;
+        p.mode = c.mode;
+        std::unique_ptr<RouteCalculation> calc =
+            Calculation(world, {world.At("A"), c.longLeg ? far : world.At("K")}, p);
+        calc->Start();
+        calc->Wait();
+        ASSERT_FALSE(Graph(*calc).LegFlagSets().empty());
+        EXPECT_EQ(Graph(*calc).LegFlagSets()[0], c.set);
+    }
+}
+
+TEST(RouteCalculationTest, KeepingThePreviousRouteAndShortLegs) {
+    RouteWorld world(kTown, {});
+    const std::vector<Waypoint> w = {world.Toward("A", "B"), world.Toward("G", "H"),
+                                     world.Toward("I", "J")};
+    std::unique_ptr<RouteCalculation> first = Calculation(world, w);
+    std::unique_ptr<Route> previous = Calculate(*first);
+    ASSERT_NE(previous, nullptr);
+    const std::string kept = world.Describe(*previous->PartAt(0)->LegAt(1));
+
+    // More than two waypoints and a short previous leg: only the first leg
+    // is built again, from the new start.
+    std::vector<Waypoint> moved = w;
+    moved[0] = world.Toward("E", "F");
+    std::unique_ptr<RouteCalculation> calc = Calculation(world, moved, {}, std::move(previous));
+    std::unique_ptr<Route> route = Calculate(*calc);
+    EXPECT_EQ(Graph(*calc).BuildMode(), 1);
+    ASSERT_NE(route, nullptr);
+    ASSERT_EQ(route->PartAt(0)->LegCount(), 2);
+    EXPECT_EQ(world.Describe(*route->PartAt(0)->LegAt(0)), "EF FG GH");
+    EXPECT_EQ(world.Describe(*route->PartAt(0)->LegAt(1)), kept);
+
+    // Two waypoints on one spot of one road: a leg of one segment whose cut
+    // piece is empty counts 5 m.
+    calc = Calculation(world, {world.Toward("A", "B"), world.Toward("A", "B")});
+    route = Calculate(*calc);
+    ASSERT_NE(route, nullptr);
+    const RouteLeg& leg = *route->PartAt(0)->LegAt(0);
+    ASSERT_EQ(leg.GetSegmentCount(), 1);
+    EXPECT_EQ(leg.GetSegment(0)->GetLength(), 5);
+    EXPECT_EQ(leg.GetLength(), 5);
+}
+
+TEST(RouteCalculationTest, SpliceJoinsAtTheFirstSharedNodeOrRefuses) {
+    RouteWorld world(kTown, {});
+    std::unique_ptr<RouteCalculation> calc =
+        Calculation(world, {world.At("A"), world.At("K")});
+    // Segments named by letters; nodes by the letters' node ids.
+    const auto list = [&](const std::string& text) {
+        SegmentList out;
+        for (size_t i = 0; i + 1 < text.size(); i += 3) {
+            EdgeSegment s;
+            s.edgeId = int32_t(world.Edge(text[i], text[i + 1]));
+            s.firstNode = 1000 + text[i];
+            s.secondNode = 1000 + text[i + 1];
+            out.push_back(std::move(s));
+        }
+        return out;
+    };
+    const auto describe = [](const SegmentList& l) {
+        std::string out;
+        for (const EdgeSegment& s : l) {
+            if (!out.empty()) out += ' ';
+            out += char(s.firstNode - 1000);
+            out += char(s.secondNode - 1000);
+        }
+        return out;
+    };
+    struct Case {
+        const char* kept;
+        const char* added;
+        int result;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"AB BC CD", "FB BC CG", 0, "AB BC CG"},
+        {"AB BC CD DH", "EF FG GH", -1, "AB BC CD DH"},
+        {"AB BC CD", "EA AE", -1, "AB BC CD"},  // A starts the kept list only
+        {"AB BC CG GH", "BF FG GH", 0, "AB BF FG GH"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kept) + " + " + c.added);
+        SegmentList kept = list(c.kept);
+        SegmentList added = list(c.added);
+        EXPECT_EQ(Graph(*calc).Splice(kept, added), c.result);
+        EXPECT_EQ(describe(kept), c.after);
+    }
+}
