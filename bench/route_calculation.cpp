@@ -54,7 +54,8 @@ public:
                     const Rect b = o.Bounds();
                     // Once: in the bucket of its lowest corner inside the area.
                     if (!b.Intersects(*area)) continue;
-                    if (Cell(std::max(b.x0, area->x0)) != bx || Cell(std::max(b.y0, area->y0)) != by)
+                    if (Cell(std::max(b.x0, area->x0)) != bx ||
+                        Cell(std::max(b.y0, area->y0)) != by)
                         continue;
                     if (collector->Add(&b, o.id, o.kind) < 0) return 0;
                 }
@@ -229,7 +230,8 @@ void RouteTwoWaypoints(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        for (const std::vector<Waypoint>& w : TheWorld().routes) benchmark::DoNotOptimize(Calculate(w));
+        for (const std::vector<Waypoint>& w : TheWorld().routes)
+            benchmark::DoNotOptimize(Calculate(w));
     }
     Report(state, 1);
 }
@@ -242,7 +244,8 @@ void RouteFourWaypoints(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        for (size_t k = 0; k < size_t(kRoutes); ++k) benchmark::DoNotOptimize(Calculate(FourWaypoints(k)));
+        for (size_t k = 0; k < size_t(kRoutes); ++k)
+            benchmark::DoNotOptimize(Calculate(FourWaypoints(k)));
     }
     Report(state, 3);
 }

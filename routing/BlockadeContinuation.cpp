@@ -126,7 +126,8 @@ int GraphRouteCalculation::CollectRoads(SegmentList& list, uint32_t entry, int d
         }
         const bool reversed = here != first && (here == second || i == 0);
         if (reversed) std::swap(first, second);
-        if (i > 0 || list.size() > 1) MarkRoad(static_cast<uint32_t>(s.edgeId), reversed, direction);
+        if (i > 0 || list.size() > 1)
+            MarkRoad(static_cast<uint32_t>(s.edgeId), reversed, direction);
         GraphNode a;
         GraphNode b;
         int r = graph_.GetNode(first != 0 ? first : second, a);

@@ -100,6 +100,7 @@ void GraphRouteCalculation::Finish(int code) {
         state_ = kCalculationFinished;
     }
     done_.Set();
+    attention_.Set();
 }
 
 const RouteProfile* GraphRouteCalculation::ApplyProfile() {
@@ -113,8 +114,9 @@ const RouteProfile* GraphRouteCalculation::ApplyProfile() {
     if (snapper_ != nullptr) snapper_->SetForbiddenClasses(row->forbiddenClasses);
     search_.SetTurnRestrictions(row->turnRestrictions != 0);
     builder_.SetUseHeadings(row->useHeadings != 0);
-    search_.SetPenaltyMask((params_.avoidToll != 0 ? 1u : 0u) | (params_.avoidUnpaved != 0 ? 2u : 0u) |
-                           (params_.thirdFlag != 0 ? 4u : 0u) | (params_.avoidFerry != 0 ? 8u : 0u));
+    search_.SetPenaltyMask(
+        (params_.avoidToll != 0 ? 1u : 0u) | (params_.avoidUnpaved != 0 ? 2u : 0u) |
+        (params_.thirdFlag != 0 ? 4u : 0u) | (params_.avoidFerry != 0 ? 8u : 0u));
     graph_.SetAvoidBlockades(params_.avoidBlockades != 0);
     builder_.SetAvoidBlockades(params_.avoidBlockades != 0);
     return row;
@@ -124,8 +126,7 @@ RoadPosition GraphRouteCalculation::SnapWaypoint(const Waypoint& w) {
     if (snapper_ == nullptr) return {};
     const RouteProfile* row = FindRouteProfile(params_);
     const int32_t heading = row != nullptr && row->useHeadings != 0 ? w.heading : kNoHeading;
-    return snapper_->Snap(DegreesToSnapUnits(w.longitude), DegreesToSnapUnits(w.latitude),
-                          heading);
+    return snapper_->Snap(DegreesToSnapUnits(w.longitude), DegreesToSnapUnits(w.latitude), heading);
 }
 
 int GraphRouteCalculation::LegFlagSet(size_t leg) const {
@@ -183,9 +184,9 @@ int GraphRouteCalculation::Start() {
         positions_.push_back({p, waypoints_[i].loose == 0});
     }
     if (buildMode_ == 2) positions_.push_back({rejoin, true});
-    if (!thread_.Start(new MethodCallback<GraphRouteCalculation>(
-                           this, &GraphRouteCalculation::RunCalculation),
-                       true)) {
+    if (!thread_.Start(
+            new MethodCallback<GraphRouteCalculation>(this, &GraphRouteCalculation::RunCalculation),
+            true)) {
         Finish(kRouteFailed);
         return 0;
     }
@@ -233,7 +234,10 @@ int GraphRouteCalculation::GetState() {
 int GraphRouteCalculation::Wait() {
     // The caller is the thread that lets a parked worker in: waiting on the
     // done event alone would leave a worker that parks waiting for ever.
-    while (!done_.Wait(kWaitSliceMs)) GetState();
+    while (!done_.Wait(0)) {
+        attention_.WaitForever();
+        GetState();
+    }
     return GetState();
 }
 
@@ -257,11 +261,14 @@ int GraphRouteCalculation::Cancel(bool force) {
         ScopedCriticalSection hold(lock_);
         state_ = kCalculationFinished;
         resultCode_ = kRouteCancelled;
-    } else if (force) {
-        thread_.Join();
-        ScopedCriticalSection hold(lock_);
-        state_ = kCalculationFinished;
-        resultCode_ = kRouteCancelledByForce;
+    } else {
+        if (timedOutHook_ != nullptr) timedOutHook_->Invoke();
+        if (force) {
+            thread_.Join();
+            ScopedCriticalSection hold(lock_);
+            state_ = kCalculationFinished;
+            resultCode_ = kRouteCancelledByForce;
+        }
     }
     stop_.Reset();
     return GetState();
@@ -286,6 +293,7 @@ bool GraphRouteCalculation::ParkWorker() {
         }
         parked_ = true;
     }
+    attention_.Set();
     resume_.WaitForever();
     ScopedCriticalSection hold(lock_);
     if (stopWake_) {

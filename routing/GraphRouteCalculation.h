@@ -67,7 +67,6 @@ public:
     static constexpr uint32_t kDefaultCancelTimeoutMs = 3000;
     static constexpr double kLongLegMetres = 1500000.0;
     static constexpr int kMaxDetourWalk = 100;
-    static constexpr uint32_t kWaitSliceMs = 20;
 
     // A route calculation; `map` (may be null), `folders` (may be null),
     // `graph` and `blockades` (may be null) are borrowed. The calculation
@@ -100,10 +99,12 @@ public:
     const std::vector<CalculationPosition>& Positions() const { return positions_; }
     const std::vector<int>& LegFlagSets() const { return legFlagSets_; }
 
-    // For tests: how long Cancel waits for the worker, and a callback run
-    // on the worker thread before each leg is searched (borrowed).
+    // For tests: how long Cancel waits for the worker, a callback run on
+    // the worker thread before each leg is searched, and one run by Cancel
+    // when that wait has run out (both borrowed).
     void SetCancelTimeout(uint32_t ms) { cancelTimeoutMs_ = ms; }
     void SetLegHook(Callback* hook) { legHook_ = hook; }
+    void SetCancelTimedOutHook(Callback* hook) { timedOutHook_ = hook; }
     // Whether the worker waits to be let into the map data.
     bool IsWorkerParked();
 
@@ -179,6 +180,7 @@ private:
     Event done_{false};
     Event resume_{true};
     Event resumed_{true};
+    Event attention_{true};  // the worker parked or finished: wakes Wait
     CriticalSection lock_;
     int state_ = kCalculationIdle;
     int resultCode_ = 0;
@@ -197,5 +199,6 @@ private:
     bool stopped_ = false;  // worker only: a park was ended by a stop
     uint32_t cancelTimeoutMs_ = kDefaultCancelTimeoutMs;
     Callback* legHook_ = nullptr;
+    Callback* timedOutHook_ = nullptr;
     Thread thread_;  // last: joined before anything above goes
 };

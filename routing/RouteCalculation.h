@@ -90,7 +90,11 @@ enum RouteResultCode : int {
 };
 
 // The state of a calculation.
-enum RouteCalculationState : int { kCalculationIdle = 0, kCalculationRunning = 1, kCalculationFinished = 2 };
+enum RouteCalculationState : int {
+    kCalculationIdle = 0,
+    kCalculationRunning = 1,
+    kCalculationFinished = 2
+};
 
 class RouteCalculation {
 public:

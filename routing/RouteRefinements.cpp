@@ -54,10 +54,10 @@ int GraphRouteCalculation::DecideRouteMode(RoadPosition& rejoin) {
             if (j > level && static_cast<int64_t>(i) > int64_t{level} * 50 && i > 0) {
                 rejoin = RoadPosition{};
                 rejoin.elementId = static_cast<uint32_t>(s[i].edgeId);
-                rejoin.position = s[i].firstNode == s[i - 1].firstNode ||
-                                          s[i].firstNode == s[i - 1].secondNode
-                                      ? 0
-                                      : 1000;
+                rejoin.position =
+                    s[i].firstNode == s[i - 1].firstNode || s[i].firstNode == s[i - 1].secondNode
+                        ? 0
+                        : 1000;
                 rejoin.bounds = {0, 0, -1, -1};
                 return 2;
             }

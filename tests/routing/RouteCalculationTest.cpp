@@ -5,7 +5,6 @@
 // router's own operations.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -31,9 +30,7 @@ E---F---G---H
 I-------J---K
 )";
 
-GraphRouteCalculation& Graph(RouteCalculation& c) {
-    return static_cast<GraphRouteCalculation&>(c);
-}
+GraphRouteCalculation& Graph(RouteCalculation& c) { return static_cast<GraphRouteCalculation&>(c); }
 
 std::unique_ptr<RouteCalculation> Calculation(RouteWorld& world, const std::vector<Waypoint>& w,
                                               CalculationParams params = {},
@@ -70,6 +67,18 @@ public:
     Event release{false};
 };
 
+class Opener : public Callback {
+public:
+    explicit Opener(Event& gate) : gate_(gate) {}
+    int Invoke() override {
+        gate_.Set();
+        return 0;
+    }
+
+private:
+    Event& gate_;
+};
+
 }  // namespace
 
 TEST(RouteProfileTest, RowsByVehicleAndModeAndTheSnapUnits) {
@@ -82,9 +91,9 @@ TEST(RouteProfileTest, RowsByVehicleAndModeAndTheSnapUnits) {
         int flagSet;
     };
     const Case cases[] = {
-        {1, 100, true, 1, &TimeCost, 0},     {1, 0, true, 1, &DistanceCost, 2},
-        {1, 40, true, 1, &BlendedCost, 2},   {0, 100, true, 8, &DistanceCost, 9},
-        {0, 0, true, 8, &DistanceCost, 9},   {0, 55, true, 8, &DistanceCost, 9},
+        {1, 100, true, 1, &TimeCost, 0},   {1, 0, true, 1, &DistanceCost, 2},
+        {1, 40, true, 1, &BlendedCost, 2}, {0, 100, true, 8, &DistanceCost, 9},
+        {0, 0, true, 8, &DistanceCost, 9}, {0, 55, true, 8, &DistanceCost, 9},
         {5, 100, false, 0, nullptr, 0},
     };
     for (const Case& c : cases) {
@@ -109,7 +118,7 @@ TEST(RouteProfileTest, RowsByVehicleAndModeAndTheSnapUnits) {
 }
 
 TEST(RouteProfileTest, AdaptiveDistance) {
-    const int32_t cases[][2] = {{1000, 500}, {999, 166}, {60, 20}, {0, 20},
+    const int32_t cases[][2] = {{1000, 500},  {999, 166},     {60, 20},      {0, 20},
                                 {3000, 1500}, {50000, 20000}, {39999, 19999}};
     for (const auto& c : cases) EXPECT_EQ(AdaptiveDistance(c[0]), c[1]) << c[0];
 }
@@ -213,13 +222,14 @@ TEST(RouteCalculationTest, RoutesOverTwoThreeAndTenWaypointsJoinAtTrimmedEnds) {
             for (const RouteSegment* s :
                  {leg.GetSegment(0), leg.GetSegment(leg.GetSegmentCount() - 1)}) {
                 const Geometry& g = *s->GetGeometry();
-                const double units = std::hypot(g.X(g.PointCount() - 1) - g.X(0),
-                                                g.Y(g.PointCount() - 1) - g.Y(0));
+                const double units =
+                    std::hypot(g.X(g.PointCount() - 1) - g.X(0), g.Y(g.PointCount() - 1) - g.Y(0));
                 EXPECT_NEAR(s->GetLength(), units * 1.113, 4);
                 EXPECT_LT(units, 650);
             }
             int32_t sum = 0;
-            for (int32_t i = 0; i < leg.GetSegmentCount(); ++i) sum += leg.GetSegment(i)->GetLength();
+            for (int32_t i = 0; i < leg.GetSegmentCount(); ++i)
+                sum += leg.GetSegment(i)->GetLength();
             EXPECT_EQ(leg.GetLength(), sum);
             if (l + 1 < part.LegCount()) {
                 const Geometry* next = GeometryOf(*part.LegAt(l + 1), 0);
@@ -264,9 +274,9 @@ TEST(RouteCalculationTest, ALooseViaPointIsLeftAtAJunctionAboutHalfTheLegBeforeI
     RouteWorld world(LooseViaRoad());
     for (int loose : {1, 0}) {
         SCOPED_TRACE(loose != 0 ? "loose" : "exact");
-        std::unique_ptr<RouteCalculation> calc =
-            Calculation(world, {world.At("n0", 0, 50), world.At("n30", loose, -50),
-                                world.Toward("n31", "n33")});
+        std::unique_ptr<RouteCalculation> calc = Calculation(
+            world,
+            {world.At("n0", 0, 50), world.At("n30", loose, -50), world.Toward("n31", "n33")});
         std::unique_ptr<Route> route = Calculate(*calc);
         ASSERT_NE(route, nullptr);
         const RoutePart& part = *route->PartAt(0);
@@ -361,8 +371,8 @@ TEST(RouteCalculationTest, ThePollingThreadLetsTheWorkerInEachTimeItParks) {
     RouteWorld world(kTown, {});
     // Loose via points make the worker park for each restart junction and
     // once more to cut the leg ends.
-    const std::vector<Waypoint> w = {world.Toward("A", "B"), world.At("C", 1),
-                                     world.At("H", 1), world.At("K", 1), world.Toward("I", "J")};
+    const std::vector<Waypoint> w = {world.Toward("A", "B"), world.At("C", 1), world.At("H", 1),
+                                     world.At("K", 1), world.Toward("I", "J")};
     for (int round = 0; round < 5; ++round) {
         std::unique_ptr<RouteCalculation> calc = Calculation(world, w);
         ASSERT_EQ(calc->Start(), 1);
@@ -433,20 +443,15 @@ TEST(RouteCalculationTest, CancelStopsAParkedWorkerAndLeavesABusyOneRunning) {
         SCOPED_TRACE("forced on a busy worker");
         Gate gate;
         std::unique_ptr<RouteCalculation> calc = Calculation(world, w);
-        Graph(*calc).SetCancelTimeout(0);
+        Graph(*calc).SetCancelTimeout(30);
         Graph(*calc).SetLegHook(&gate);
+        // The gate opens once Cancel has given up waiting: then the thread
+        // has to be joined.
+        Opener opener(gate.release);
+        Graph(*calc).SetCancelTimedOutHook(&opener);
         ASSERT_EQ(calc->Start(), 1);
         gate.reached.WaitForever();
-        // The gate opens once Cancel is under way: the worker is still held
-        // when Cancel looks for the end, so the thread has to be joined.
-        std::atomic<bool> cancelling{false};
-        std::thread opener([&] {
-            while (!cancelling.load()) std::this_thread::yield();
-            gate.release.Set();
-        });
-        cancelling.store(true);
         EXPECT_EQ(calc->Cancel(true), kCalculationFinished);
-        opener.join();
         EXPECT_EQ(calc->GetResultCode(), kRouteCancelledByForce);
     }
 }
@@ -497,9 +502,7 @@ C---D
         world.Graph().GetNode(e.first, n);
         return world.NameAt(n.x, n.y) == std::string(1, a);
     };
-    const struct {
-        char a, b;
-    } forward[] = {{'A', 'C'}, {'C', 'D'}, {'D', 'B'}};
+    const struct { char a, b; } forward[] = {{'A', 'C'}, {'C', 'D'}, {'D', 'B'}};
     ASSERT_EQ(roads.size(), 3u);
     for (const auto& r : forward) {
         SCOPED_TRACE(std::string(1, r.a) + r.b);
@@ -635,8 +638,10 @@ TEST(RouteCalculationTest, LegFlagSetsByModeAndDistance) {
         int set;
     };
     const Case cases[] = {
-        {"shortest, near", 1, 0, false, 2}, {"shortest, beyond 1500 km", 1, 0, true, 0},
-        {"blend, beyond 1500 km", 1, 40, true, 0}, {"fastest", 1, 100, false, 0},
+        {"shortest, near", 1, 0, false, 2},
+        {"shortest, beyond 1500 km", 1, 0, true, 0},
+        {"blend, beyond 1500 km", 1, 40, true, 0},
+        {"fastest", 1, 100, false, 0},
         {"pedestrian", 0, 0, true, 9},
     };
     for (const Case& c : cases) {
@@ -687,8 +692,7 @@ TEST(RouteCalculationTest, KeepingThePreviousRouteAndShortLegs) {
 
 TEST(RouteCalculationTest, SpliceJoinsAtTheFirstSharedNodeOrRefuses) {
     RouteWorld world(kTown, {});
-    std::unique_ptr<RouteCalculation> calc =
-        Calculation(world, {world.At("A"), world.At("K")});
+    std::unique_ptr<RouteCalculation> calc = Calculation(world, {world.At("A"), world.At("K")});
     // Segments named by letters; nodes by the letters' node ids.
     const auto list = [&](const std::string& text) {
         SegmentList out;

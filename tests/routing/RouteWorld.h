@@ -124,8 +124,8 @@ private:
         input_ = input;
         input_.classMasks = {0xFFFFFFFF, 0x2};
         for (GraphInputEdge& e : input_.edges) e.classCode = 1;
-        input_.exactFlagSets = {{&TimeCost, nullptr, 1}, {&DistanceCost, nullptr, 1},
-                                {&DistanceCost, nullptr, 1}};
+        input_.exactFlagSets = {
+            {&TimeCost, nullptr, 1}, {&DistanceCost, nullptr, 1}, {&DistanceCost, nullptr, 1}};
         encoded_ = EncodeGraph(input_);
         root_.MakeDir("\\maps\\pol");
         EXPECT_TRUE(SaveEncodedGraph("\\maps\\pol\\d1", encoded_));
