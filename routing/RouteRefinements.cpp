@@ -38,9 +38,11 @@ int GraphRouteCalculation::DecideRouteMode(RoadPosition& rejoin) {
     GraphRouteLeg* leg = nullptr;
     if (previous_->PartCount() > 0 && previous_->PartAt(0)->LegCount() > 0)
         leg = dynamic_cast<GraphRouteLeg*>(previous_->PartAt(0)->LegAt(0));
+    // Only a graph leg can be kept or re-joined (an off-road route is
+    // calculated anew).
+    if (leg == nullptr) return 0;
     const int level = params_.rejoin;
-    if (leg != nullptr && leg->GetSegmentCount() >= 40 && key0 != key1 &&
-        level != CalculationParams::kNeverRejoin) {
+    if (leg->GetSegmentCount() >= 40 && key0 != key1 && level != CalculationParams::kNeverRejoin) {
         const std::deque<EdgeSegment>& s = leg->Segments();
         uint32_t current = key0;
         int j = 1;

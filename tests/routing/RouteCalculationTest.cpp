@@ -679,6 +679,15 @@ TEST(RouteCalculationTest, KeepingThePreviousRouteAndShortLegs) {
     EXPECT_EQ(world.Describe(*route->PartAt(0)->LegAt(0)), "EF FG GH");
     EXPECT_EQ(world.Describe(*route->PartAt(0)->LegAt(1)), kept);
 
+    // An off-road route cannot be kept: the whole route is calculated anew.
+    calc =
+        Calculation(world, w, {},
+                    std::make_unique<DirectRoute>(std::vector<DegreePoint>{{0, 0}, {0.01, 0}}, 1));
+    route = Calculate(*calc);
+    EXPECT_EQ(Graph(*calc).BuildMode(), 0);
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(route->PartAt(0)->LegCount(), 2);
+
     // Two waypoints on one spot of one road: a leg of one segment whose cut
     // piece is empty counts 5 m.
     calc = Calculation(world, {world.Toward("A", "B"), world.Toward("A", "B")});
@@ -732,5 +741,37 @@ TEST(RouteCalculationTest, SpliceJoinsAtTheFirstSharedNodeOrRefuses) {
         SegmentList added = list(c.added);
         EXPECT_EQ(Graph(*calc).Splice(kept, added), c.result);
         EXPECT_EQ(describe(kept), c.after);
+    }
+}
+
+TEST(BlockadeContinuationTest, AFastOneWayRoadLooksForItsEntriesOverFirstPartRoads) {
+    // The closed one-way road B>C; B-X exists only in its block's full
+    // detail. A fast road looks for entries over first-part roads only, so
+    // its entry is A (reached against A>B) and its first detour runs A B X
+    // Z C; a slow one enters at B. Both search again over first-part roads
+    // alone (Y W V Z), as B>C is one.
+    const char kMap[] = R"(
+Y---A---B---C---D
+|       |   |
+|       X---Z
+|           |
+W-----------V
+)";
+    for (uint32_t speed : {120u, 50u}) {
+        SCOPED_TRACE(speed);
+        AsciiGraphOptions options;
+        options.ways = {{"in", "AB", true},
+                        {"closed", "BC", true, speed},
+                        {"out", "CD", true},
+                        {"side", "BX", false, 50, 0, 0, 0, false}};
+        RouteWorld world(kMap, options);
+        int failures = -1;
+        const std::map<uint32_t, uint8_t> roads =
+            Continue(world, world.Edge('B', 'C'), 0, kRouteFound, &failures);
+        EXPECT_EQ(failures, 0);
+        EXPECT_EQ(roads.count(world.Edge('A', 'B')), speed > 100 ? 1u : 0u);
+        EXPECT_EQ(roads.count(world.Edge('B', 'X')), 1u);
+        EXPECT_EQ(roads.count(world.Edge('A', 'Y')), 1u);
+        EXPECT_EQ(roads.count(world.Edge('W', 'V')), 1u);
     }
 }
