@@ -13,57 +13,22 @@
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/dijkstra_shortest_paths.hpp>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "RatioReporter.h"
+#include "RouteNetwork.h"
 #include "mapdata/MapFolderSet.h"
-#include "platform/files.h"
 #include "routing/GraphManager.h"
 #include "routing/RouteSearch.h"
 #include "tools/GraphEncoder.h"
 
 namespace {
 
-constexpr int kSide = 275;
-constexpr int kBlockCols = 7;
-constexpr int kBlockRows = 9;
+using route_network::MakeNetwork;
 constexpr int kQueries = 200;
-constexpr int kThreads = 3;
-constexpr const char* kStamp = "route_search 1";
-
-GraphInput MakeNetwork() {
-    std::mt19937 rng(56);
-    GraphInput in;
-    in.classMasks = {0x2};
-    for (int row = 0; row < kSide; ++row) {
-        for (int col = 0; col < kSide; ++col) {
-            const int block =
-                (row * kBlockRows / kSide) * kBlockCols + col * kBlockCols / kSide + 1;
-            in.nodes.push_back({col * 100, row * 100, block});
-        }
-    }
-    for (int row = 0; row < kSide; ++row) {
-        for (int col = 0; col < kSide; ++col) {
-            const int i = row * kSide + col;
-            for (int next : {col + 1 < kSide ? i + 1 : -1, row + 1 < kSide ? i + kSide : -1}) {
-                if (next < 0) continue;
-                GraphInputEdge e;
-                e.from = i;
-                e.to = next;
-                e.length = 60 + rng() % 120;
-                e.speed = 5 * (1 + rng() % 26);
-                e.oneWay = rng() % 10 == 0;
-                in.edges.push_back(e);
-            }
-        }
-    }
-    return in;
-}
 
 // The network, its encoding and a manager over the files in the build
 // folder, made once.
@@ -77,25 +42,8 @@ struct World {
 
     World() {
         input = MakeNetwork();
-        const std::filesystem::path host =
-            std::filesystem::path(TROVIKA_BINARY_DIR) / "bench-data" / "route_search";
-        const std::filesystem::path area = host / "maps" / "pol";
-        const std::filesystem::path stamp = host / "stamp";
-        std::string have;
-        std::getline(std::ifstream(stamp), have);
-        platform::SetDeviceRoot(host.string());
-        if (have != kStamp) {
-            std::filesystem::create_directories(area);
-            std::fprintf(stderr, "writing the graph and its exact flags (once)...\n");
-            GraphInput withFlags = input;
-            withFlags.exactFlagSets = {{&TimeCost, nullptr, 1}};
-            withFlags.flagThreads = kThreads;
-            if (!SaveEncodedGraph("\\maps\\pol\\d1", EncodeGraph(withFlags))) {
-                error = "cannot write the graph files";
-                return;
-            }
-            std::ofstream(stamp) << kStamp << "\n";
-        }
+        error = route_network::UseNetworkFiles(TROVIKA_BINARY_DIR, input);
+        if (!error.empty()) return;
         ids = EncodeGraph(input);
         folders.Scan("\\maps");
         folders.SetFolders({"pol"});

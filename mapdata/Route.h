@@ -151,6 +151,9 @@ public:
     // segments gets the bounds {0, 0, 0, 0}; a segment with a missing node
     // counts as the square of 0.9 x its length around its known end.
     void UpdateTotals();
+    // Moves the length by `metres` and leaves the time as it is (a segment
+    // cut to a route point is shorter but not re-timed).
+    void AddLength(int32_t metres) { length_ += metres; }
 
 private:
     std::deque<EdgeSegment> segments_;
