@@ -2,15 +2,8 @@
 
 #include <utility>
 
-#include "base/ByteOrder.h"
 #include "base/Path.h"
 #include "mapdata/MapFolderSet.h"
-
-namespace {
-
-constexpr size_t kChunkBytes = 16384;
-
-}  // namespace
 
 TrafficWorker::TrafficWorker(const MapFolderSet* folders, uint32_t mapId,
                              TrafficDownloader* downloader)
@@ -141,33 +134,8 @@ void TrafficWorker::Clear() {
         resultsEvent_.Reset();
         areas_.clear();
     }
-    classes_.clear();
-    keys_.Reset();
     detail_.Close();
     currentArea_ = 0;
-}
-
-void TrafficWorker::OpenArea(int area) {
-    currentArea_ = area;
-    keys_.Reset();
-    classes_.clear();
-    detail_.Close();
-    std::string path;
-    {
-        ScopedCriticalSection hold(lock_);
-        auto it = areas_.find(area);
-        if (it != areas_.end()) path = it->second;
-    }
-    if (path.empty() || CheckDetailHeader(path, mapId_, header_, detail_) != 0) {
-        detail_.Close();
-        return;
-    }
-    classes_.resize(header_.classes);
-    const int n = static_cast<int>(classes_.size());
-    if (detail_.ReadAt(DetailHeader::kSize, classes_.data(), n) != n) {
-        classes_.clear();
-        detail_.Close();
-    }
 }
 
 void TrafficWorker::ReadPayload(TrafficJob& job) {
@@ -175,52 +143,30 @@ void TrafficWorker::ReadPayload(TrafficJob& job) {
     job.data.clear();
     job.length = 0;
     const TrafficObjectId id{job.idLo, job.idHi};
-    if (id.Area() != currentArea_) OpenArea(id.Area());
-    if (!detail_.IsOpen()) return;
-    int q = -1;
-    for (size_t i = 0; i < classes_.size(); ++i) {
-        if (classes_[i] == id.Class()) {
-            q = static_cast<int>(i);
-            break;
+    if (id.Area() != currentArea_) {
+        currentArea_ = id.Area();
+        std::string path;
+        {
+            ScopedCriticalSection hold(lock_);
+            auto it = areas_.find(currentArea_);
+            if (it != areas_.end()) path = it->second;
         }
+        detail_.Close();
+        if (!path.empty()) detail_.Open(path, mapId_);
     }
-    if (q < 0) return;
-    const uint64_t c = classes_.size();
-    const uint64_t slot =
-        DetailHeader::kSize + c + (uint64_t(id.Level()) + uint64_t(q) * header_.levels) * 4;
-    uint8_t word[4];
-    if (detail_.ReadAt(static_cast<int64_t>(slot), word, 4) != 4) return;
-    if (inflate_.empty()) {
-        inflate_.resize(KeyIndex::kInflateBytes);
-        chunk_.resize(kChunkBytes);
-    }
-    if (keys_.Open(&detail_, ReadLe32(word), inflate_.data(), inflate_.size(), chunk_.data(),
-                   chunk_.size()) != 1) {
-        return;
-    }
-    const uint64_t offset = keys_.Lookup(id.Key(), false);
-    const uint64_t size = detail_.GetSize();
-    if (offset < DetailHeader::kSize + 4 + c || offset > size) return;
-    uint8_t lengthBytes[2];
-    if (detail_.ReadAt(static_cast<int64_t>(offset), lengthBytes, 2) != 2) return;
-    const uint32_t n = ReadLe16(lengthBytes);
-    // The payload must lie inside the file, whatever its length field says.
-    if (n == 0 || offset + 2 + n > size) return;
+    uint32_t offset = 0;
+    uint16_t n = 0;
+    if (!detail_.Find(id, offset, n)) return;
     {
         ScopedCriticalSection hold(lock_);
         if (bytesHandedOut_ + n > kPayloadBudget) return;
         bytesHandedOut_ += n;
     }
-    job.data.resize(n);
-    TrafficPayload directory;
-    if (detail_.ReadAt(static_cast<int64_t>(offset) + 2, job.data.data(), static_cast<int>(n)) !=
-            static_cast<int>(n) ||
-        !directory.Parse(job.data.data(), n)) {
+    if (!detail_.Read(offset, n, job.data)) {
         ScopedCriticalSection hold(lock_);
         bytesHandedOut_ -= n;
-        job.data.clear();
         return;
     }
-    job.length = static_cast<uint16_t>(n);
+    job.length = n;
     job.status = 0;
 }

@@ -21,9 +21,8 @@
 #include "base/Callback.h"
 #include "base/CriticalSection.h"
 #include "base/Event.h"
-#include "base/File.h"
 #include "base/Worker.h"
-#include "mapdata/KeyIndex.h"
+#include "routing/TrafficDetailFile.h"
 #include "routing/TrafficFiles.h"
 
 class MapFolderSet;
@@ -92,8 +91,6 @@ private:
     int Init();
     void Clear();
     void ReadPayload(TrafficJob& job);
-    // Opens and checks the area's "ti.1" and reads its class list.
-    void OpenArea(int area);
 
     const MapFolderSet* folders_;
     const uint32_t mapId_;
@@ -110,12 +107,7 @@ private:
     uint32_t bytesHandedOut_ = 0;
     std::map<int, std::string> areas_;
 
-    // Worker thread only.
-    std::vector<uint8_t> classes_;
-    DetailHeader header_;
-    File detail_;
+    // Worker thread only: the detail file of the current area.
+    TrafficDetailFile detail_;
     int currentArea_ = 0;
-    KeyIndex keys_;
-    std::vector<uint8_t> inflate_;
-    std::vector<uint8_t> chunk_;
 };
