@@ -65,20 +65,20 @@ struct EventIndex {
     EventIndex() {
         std::mt19937 rng(163);
         std::uniform_int_distribution<int> pos(0, kSpan);
-        EventFileSpec spec;
-        spec.mapId = kMapId;
+        EventFileContents contents;
+        contents.mapId = kMapId;
         std::vector<BoostValue> values;
         for (int i = 0; i < kEvents; ++i) {
             TrafficEvent e;
             e.record.x = pos(rng);
             e.record.y = pos(rng);
             e.record.type = uint8_t(i % 3 == 0 ? 1 : 9 + i % 4);
-            spec.events.push_back(e);
+            contents.events.push_back(e);
             const BoostPoint p(e.record.x, e.record.y);
             values.push_back({BoostBox(p, p), uint32_t(48 + 48 * i)});
         }
         boost = BoostTree(values.begin(), values.end());
-        const auto bytes = WriteEventFile(spec);
+        const auto bytes = WriteEventFile(contents);
         if (WriteWholeFile("\\tj.1", bytes.data(), bytes.size()) != File::kOk) std::abort();
         EventHeader header;
         if (CheckEventHeader("\\tj.1", kMapId, header, file) != 0) std::abort();
@@ -150,17 +150,17 @@ struct PayloadSet {
     PayloadSet() {
         platform::CreateDirectory("\\maps");
         platform::CreateDirectory("\\maps\\pol");
-        DetailFileSpec spec;
-        spec.mapId = kMapId;
-        spec.levels = 3;
-        spec.classes = {1, 4};
+        DetailFileContents contents;
+        contents.mapId = kMapId;
+        contents.levels = 3;
+        contents.classes = {1, 4};
         std::mt19937 rng(164);
         for (int i = 0; i < kPayloads; ++i) {
             std::vector<std::array<uint8_t, 3>> items(1 + rng() % 20, {1, 2, 3});
-            spec.payloads[{int(i % 2), 1 + int(i % 3)}][uint32_t(i)] =
+            contents.payloads[{int(i % 2), 1 + int(i % 3)}][uint32_t(i)] =
                 EncodeTrafficPayload({{0, items}, {7, items}});
         }
-        const auto bytes = WriteDetailFile(spec);
+        const auto bytes = WriteDetailFile(contents);
         if (WriteWholeFile("\\maps\\pol\\ti.1", bytes.data(), bytes.size()) != File::kOk) {
             std::abort();
         }

@@ -62,7 +62,7 @@ void TrafficSpatialIndex::Reset() {
     bounds_ = Rect{};
 }
 
-const uint8_t* TrafficSpatialIndex::ReadPage(uint32_t offset, int& error) {
+uint8_t* TrafficSpatialIndex::ReadPage(uint32_t offset, int& error) {
     if (offset >= kOffsetLimit) {
         error = kSeekFailed;
         return nullptr;
@@ -105,7 +105,7 @@ int TrafficSpatialIndex::Walk(Visit& visit, uint32_t offset, int depth) {
     }
     visit.path[depth] = offset;
     int error = 0;
-    const uint8_t* page = ReadPage(offset, error);
+    uint8_t* page = ReadPage(offset, error);
     if (page == nullptr) return error;
     const uint16_t kindWord = ReadLe16(page);
     const uint32_t count = ReadLe16(page + 2);
@@ -124,12 +124,12 @@ int TrafficSpatialIndex::Walk(Visit& visit, uint32_t offset, int depth) {
                 // The page is written back whole at its own offset; a page
                 // whose stored offset is not where it was read from is not
                 // written anywhere.
-                uint8_t* bytes = const_cast<uint8_t*>(page);
-                StoreLe32(bytes + (entry - page) + 16, reference | kDeletedBit);
+                uint8_t* stored = page + (entry - page) + 16;
+                StoreLe32(stored, reference | kDeletedBit);
                 const bool placed = ReadLe32(page + 4) == offset && offset != 0;
                 const int n = static_cast<int>(pageSize_);
                 if (!placed || file_->WriteAt(offset, page, n) != n) {
-                    StoreLe32(bytes + (entry - page) + 16, reference);
+                    StoreLe32(stored, reference);
                     if (visit.error == 0) visit.error = kWriteFailed;
                 } else {
                     visit.found = true;

@@ -12,9 +12,10 @@
 // value (kind mask; in a leaf of kind 1 a kind number 0..31).
 //
 // Refused rather than trusted: page offsets at or above 4 MiB (they would
-// mix up cache keys), pages whose entries overrun them, a child that is
-// one of its own ancestors, and trees deeper than kMaxDepth. A page of P bytes takes a run of
-// ceil(P / slot size) cache slots.
+// mix up cache keys), pages whose entries overrun them, a child that is one
+// of its own ancestors, and trees deeper than kMaxDepth. A page of P bytes
+// takes a run of ceil(P / slot size) cache slots, so pages above one slot
+// never overrun their memory.
 //
 // Threads: the owner's thread only (the UI thread), like the cache.
 #pragma once
@@ -87,7 +88,7 @@ private:
     struct Visit;
     // The page at `offset`, referenced in the cache (release with
     // ReleasePage), or null with `error` set.
-    const uint8_t* ReadPage(uint32_t offset, int& error);
+    uint8_t* ReadPage(uint32_t offset, int& error);
     void ReleasePage(const uint8_t* page);
     int Walk(Visit& visit, uint32_t offset, int depth);
 

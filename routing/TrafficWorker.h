@@ -56,8 +56,8 @@ public:
     static constexpr uint32_t kIdleWaitMs = 1000;
 
     // folders (not owned) names the area folders; mapId is the routing
-    // graph's data format code. A downloader (not owned) may be null: download
-    // jobs then end with kTrafficNoService.
+    // graph's data format code (GraphManager::GetFormatCode). A downloader
+    // (not owned) may be null: download jobs then end with kTrafficNoService.
     TrafficWorker(const MapFolderSet* folders, uint32_t mapId,
                   TrafficDownloader* downloader = nullptr);
     // Stops and joins the thread when it runs.
@@ -68,7 +68,9 @@ public:
     // Starts the thread unless it runs; false when it could not be started.
     bool Start();
     // Sets the stop flag, wakes the thread and joins it. Pending jobs stay
-    // and run after the next Start; finished ones stay in their lists.
+    // and run after the next Start; on its way out the thread drops the
+    // finished payload jobs nobody took (the store asks for them again) and
+    // closes its files. Finished downloads stay.
     void Stop();
 
     void PostJob(const TrafficJob& job);

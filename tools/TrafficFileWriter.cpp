@@ -150,53 +150,53 @@ std::vector<uint8_t> WriteTrafficIndex(const std::vector<TrafficIndexEntry>& ent
     return out;
 }
 
-std::vector<uint8_t> WritePatternFile(const PatternFileSpec& spec) {
-    const uint32_t c = static_cast<uint32_t>(spec.classes.size());
-    const uint32_t w = static_cast<uint32_t>(spec.windows.size());
+std::vector<uint8_t> WritePatternFile(const PatternFileContents& contents) {
+    const uint32_t c = static_cast<uint32_t>(contents.classes.size());
+    const uint32_t w = static_cast<uint32_t>(contents.windows.size());
     if (c > 255 || w > 255) throw std::invalid_argument("pattern classes or windows");
     std::vector<uint8_t> out = TrafficHeader(PatternHeader::kSize);
     const uint32_t table = PatternHeader::kSize + c + 9 * w + 4;
-    out[24] = spec.levels;
+    out[24] = contents.levels;
     out[25] = static_cast<uint8_t>(w);
-    out[26] = spec.slotMinutes;
+    out[26] = contents.slotMinutes;
     out[27] = static_cast<uint8_t>(c);
     StoreLe32(out.data() + 28, table);
-    StoreLe32(out.data() + 32, spec.area);
-    StoreLe32(out.data() + 36, spec.mapId);
-    Append(out, spec.classes);
-    for (const auto& window : spec.windows) {
+    StoreLe32(out.data() + 32, contents.area);
+    StoreLe32(out.data() + 36, contents.mapId);
+    Append(out, contents.classes);
+    for (const auto& window : contents.windows) {
         out.push_back(window.firstSlot);
         out.push_back(window.endSlot);
         out.insert(out.end(), window.levels.begin(), window.levels.end());
     }
-    out.resize(table + 4 * c * spec.levels, 0);
-    for (const auto& [qv, entries] : spec.indexes) {
+    out.resize(table + 4 * c * contents.levels, 0);
+    for (const auto& [qv, entries] : contents.indexes) {
         const auto [q, v] = qv;
-        if (q < 0 || uint32_t(q) >= c || v < 1 || v > spec.levels) {
+        if (q < 0 || uint32_t(q) >= c || v < 1 || v > contents.levels) {
             throw std::invalid_argument("pattern index position");
         }
         const uint32_t at = static_cast<uint32_t>(out.size());
-        StoreLe32(out.data() + table + (q * spec.levels + v - 1) * 4, at);
-        Append(out, WriteTrafficIndex(entries, at, spec.indexOptions));
+        StoreLe32(out.data() + table + (q * contents.levels + v - 1) * 4, at);
+        Append(out, WriteTrafficIndex(entries, at, contents.indexOptions));
     }
     StoreBlockSum(out, table);
     return out;
 }
 
-std::vector<uint8_t> WriteDetailFile(const DetailFileSpec& spec) {
-    const uint32_t c = static_cast<uint32_t>(spec.classes.size());
+std::vector<uint8_t> WriteDetailFile(const DetailFileContents& contents) {
+    const uint32_t c = static_cast<uint32_t>(contents.classes.size());
     if (c > 255) throw std::invalid_argument("detail classes");
     std::vector<uint8_t> out = TrafficHeader(DetailHeader::kSize);
-    out[24] = spec.levels;
+    out[24] = contents.levels;
     out[25] = static_cast<uint8_t>(c);
-    StoreLe32(out.data() + 26, spec.area);
-    StoreLe32(out.data() + 30, spec.mapId);
-    Append(out, spec.classes);
+    StoreLe32(out.data() + 26, contents.area);
+    StoreLe32(out.data() + 30, contents.mapId);
+    Append(out, contents.classes);
     const uint32_t table = DetailHeader::kSize + c + 4;
-    out.resize(table + 4 * c * spec.levels, 0);
-    for (const auto& [qv, payloads] : spec.payloads) {
+    out.resize(table + 4 * c * contents.levels, 0);
+    for (const auto& [qv, payloads] : contents.payloads) {
         const auto [q, v] = qv;
-        if (q < 0 || uint32_t(q) >= c || v < 1 || v > spec.levels) {
+        if (q < 0 || uint32_t(q) >= c || v < 1 || v > contents.levels) {
             throw std::invalid_argument("detail index position");
         }
         std::vector<KeyIndexEntry> keys;
@@ -208,7 +208,7 @@ std::vector<uint8_t> WriteDetailFile(const DetailFileSpec& spec) {
         }
         KeyIndexOptions options;
         options.start = static_cast<uint32_t>(out.size());
-        StoreLe32(out.data() + table + (q * spec.levels + v - 1) * 4, options.start);
+        StoreLe32(out.data() + table + (q * contents.levels + v - 1) * 4, options.start);
         Append(out, WriteKeyIndex(keys, options));
     }
     StoreBlockSum(out, table);
@@ -233,29 +233,29 @@ std::vector<uint8_t> EncodeTrafficPayload(
     return out;
 }
 
-std::vector<uint8_t> WriteEventFile(const EventFileSpec& spec) {
+std::vector<uint8_t> WriteEventFile(const EventFileContents& contents) {
     std::vector<uint8_t> out = TrafficHeader(EventHeader::kSize);
-    const uint32_t n = static_cast<uint32_t>(spec.events.size());
+    const uint32_t n = static_cast<uint32_t>(contents.events.size());
     const uint32_t end = EventHeader::kSize + n * kTrafficEventBytes;
     std::vector<TrafficIndexEntry> entries;
     out.resize(end, 0);
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t at = EventHeader::kSize + i * kTrafficEventBytes;
-        const TrafficEventRecord& r = spec.events[i].record;
+        const TrafficEventRecord& r = contents.events[i].record;
         r.Store(out.data() + at);
         entries.push_back({Rect{r.x, r.y, r.x, r.y}, at, r.type});
     }
-    Append(out, WriteTrafficIndex(entries, end, spec.indexOptions));
+    Append(out, WriteTrafficIndex(entries, end, contents.indexOptions));
     const uint32_t roads = static_cast<uint32_t>(out.size());
     out.resize(roads + n * kRoadStateBytes, 0);
     for (uint32_t i = 0; i < n; ++i) {
-        spec.events[i].road.Store(out.data() + roads + i * kRoadStateBytes);
+        contents.events[i].road.Store(out.data() + roads + i * kRoadStateBytes);
     }
-    StoreLe32(out.data() + 24, spec.area);
-    StoreLe32(out.data() + 28, spec.mapId);
+    StoreLe32(out.data() + 24, contents.area);
+    StoreLe32(out.data() + 28, contents.mapId);
     StoreLe32(out.data() + 32, end);
     StoreLe32(out.data() + 36, roads);
-    StoreLe32(out.data() + 40, spec.dataVersion);
+    StoreLe32(out.data() + 40, contents.dataVersion);
     return out;
 }
 

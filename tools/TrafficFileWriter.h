@@ -42,7 +42,7 @@ struct TrafficWindow {
     std::array<uint8_t, 7> levels{};
 };
 
-struct PatternFileSpec {
+struct PatternFileContents {
     uint32_t area = 1;
     uint32_t mapId = 0;
     uint8_t levels = 1;
@@ -53,9 +53,9 @@ struct PatternFileSpec {
     std::map<std::pair<int, int>, std::vector<TrafficIndexEntry>> indexes;
     TrafficIndexOptions indexOptions;
 };
-std::vector<uint8_t> WritePatternFile(const PatternFileSpec& spec);
+std::vector<uint8_t> WritePatternFile(const PatternFileContents& contents);
 
-struct DetailFileSpec {
+struct DetailFileContents {
     uint32_t area = 1;
     uint32_t mapId = 0;
     uint8_t levels = 1;
@@ -63,7 +63,7 @@ struct DetailFileSpec {
     // Payload bytes (without their length) by key, per (q, v).
     std::map<std::pair<int, int>, std::map<uint32_t, std::vector<uint8_t>>> payloads;
 };
-std::vector<uint8_t> WriteDetailFile(const DetailFileSpec& spec);
+std::vector<uint8_t> WriteDetailFile(const DetailFileContents& contents);
 
 // A payload directory: items (3 bytes each) by ascending sub-key.
 std::vector<uint8_t> EncodeTrafficPayload(
@@ -74,7 +74,7 @@ struct TrafficEvent {
     RoadStateEntry road;
 };
 
-struct EventFileSpec {
+struct EventFileContents {
     uint32_t area = 1;
     uint32_t mapId = 0;
     uint32_t dataVersion = 1;
@@ -83,7 +83,7 @@ struct EventFileSpec {
 };
 // Records from 48, the index over the events' points at E (kind = event
 // type, reference = record offset), then the road state table.
-std::vector<uint8_t> WriteEventFile(const EventFileSpec& spec);
+std::vector<uint8_t> WriteEventFile(const EventFileContents& contents);
 
 struct UserEvent {
     TrafficEventRecord record;

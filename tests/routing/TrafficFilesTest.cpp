@@ -59,17 +59,17 @@ std::vector<uint8_t> HandPatternFile() {
     return b;
 }
 
-PatternFileSpec HandPatternSpec() {
-    PatternFileSpec spec;
-    spec.area = 1;
-    spec.mapId = kMapId;
-    spec.levels = 1;
-    spec.slotMinutes = 15;
-    spec.classes = {3};
-    spec.windows = {TrafficWindow{0, 96, {1, 1, 1, 1, 1, 0, 0}}};
-    spec.indexes[{0, 1}] = {TrafficIndexEntry{Rect{10, 20, 10, 20}, 7, 3}};
-    spec.indexOptions.pageSize = 128;
-    return spec;
+PatternFileContents HandPatternContents() {
+    PatternFileContents contents;
+    contents.area = 1;
+    contents.mapId = kMapId;
+    contents.levels = 1;
+    contents.slotMinutes = 15;
+    contents.classes = {3};
+    contents.windows = {TrafficWindow{0, 96, {1, 1, 1, 1, 1, 0, 0}}};
+    contents.indexes[{0, 1}] = {TrafficIndexEntry{Rect{10, 20, 10, 20}, 7, 3}};
+    contents.indexOptions.pageSize = 128;
+    return contents;
 }
 
 // One closure on 13 Dec 2026 from 8:00 to the next day 18:00.
@@ -109,7 +109,7 @@ TrafficEventRecord HandRecord() {
 TEST(TrafficFilesTest, HandWorkedBytesAreReadAndReproducedByTheWriter) {
     TempDeviceRoot root;
     const std::vector<uint8_t> hand = HandPatternFile();
-    EXPECT_EQ(WritePatternFile(HandPatternSpec()), hand);
+    EXPECT_EQ(WritePatternFile(HandPatternContents()), hand);
     root.WriteFile("\\ti.2", Str(hand));
     PatternHeader header;
     File file;
@@ -126,15 +126,15 @@ TEST(TrafficFilesTest, HandWorkedBytesAreReadAndReproducedByTheWriter) {
 
 TEST(TrafficFilesTest, EachDamageGetsItsCode) {
     TempDeviceRoot root;
-    DetailFileSpec detail;
+    DetailFileContents detail;
     detail.area = 2;
     detail.mapId = kMapId;
     detail.classes = {3, 5};
     detail.payloads[{1, 1}][9] = EncodeTrafficPayload({{1, {{{1, 2, 3}}}}});
-    EventFileSpec events;
+    EventFileContents events;
     events.mapId = kMapId;
     events.events = {TrafficEvent{HandRecord(), RoadStateEntry{5, 0}}};
-    const auto pattern = WritePatternFile(HandPatternSpec());
+    const auto pattern = WritePatternFile(HandPatternContents());
     const auto ti1 = WriteDetailFile(detail);
     const auto tj1 = WriteEventFile(events);
 

@@ -38,7 +38,7 @@ protected:
     void SetUp() override {
         for (const char* area : {"pol", "ukr", "eu", "deu"})
             root_.MakeDir(std::string("\\maps\\") + area);
-        DetailFileSpec pol;
+        DetailFileContents pol;
         pol.area = 1;
         pol.mapId = kMapId | 0x3C;
         pol.levels = 2;
@@ -47,14 +47,14 @@ protected:
                                 {12, Payload(8001, 2)}, {13, Payload(8001, 3)},
                                 {14, Payload(8001, 4)}, {15, Payload(1002, 5)}};
         root_.WriteFile("\\maps\\pol\\ti.1", Str(WriteDetailFile(pol)));
-        DetailFileSpec other = pol;
+        DetailFileContents other = pol;
         other.area = 2;
         other.mapId = kMapId + 0x100;
         root_.WriteFile("\\maps\\ukr\\ti.1", Str(WriteDetailFile(other)));
-        DetailFileSpec eu = pol;
+        DetailFileContents eu = pol;
         eu.area = 3;
         root_.WriteFile("\\maps\\eu\\ti.1", Str(WriteDetailFile(eu)));
-        DetailFileSpec deu = pol;
+        DetailFileContents deu = pol;
         deu.area = 4;
         deu.payloads = {};
         deu.payloads[{1, 2}] = {{40, Payload(9, 7)}};

@@ -122,7 +122,7 @@ std::vector<std::string> FuzzSeeds() {
     for (int n : {1, 12, 60}) {
         std::vector<TrafficIndexEntry> entries;
         std::map<uint32_t, std::vector<uint8_t>> payloads;
-        EventFileSpec events;
+        EventFileContents events;
         events.mapId = kMapId;
         for (int i = 0; i < n; ++i) {
             const int32_t x = (i * 7919) % 5000, y = (i * 104729) % 5000;
@@ -136,14 +136,14 @@ std::vector<std::string> FuzzSeeds() {
             e.road = RoadStateEntry{uint32_t(i + 1), uint32_t(i % 4)};
             events.events.push_back(e);
         }
-        PatternFileSpec pattern;
+        PatternFileContents pattern;
         pattern.mapId = kMapId;
         pattern.levels = 2;
         pattern.classes = {2, 5};
         pattern.windows = {TrafficWindow{0, 40, {1, 1, 1, 1, 1, 2, 2}}};
         pattern.indexes[{1, 2}] = entries;
         pattern.indexOptions.pageSize = n > 12 ? 128 : 512;
-        DetailFileSpec detail;
+        DetailFileContents detail;
         detail.mapId = kMapId;
         detail.levels = 2;
         detail.classes = {2, 5};
