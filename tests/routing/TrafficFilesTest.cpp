@@ -122,6 +122,12 @@ TEST(TrafficFilesTest, HandWorkedBytesAreReadAndReproducedByTheWriter) {
     std::vector<uint8_t> stored(48, 0xAA);
     HandRecord().Store(stored.data());
     EXPECT_EQ(stored, kHandRecord);
+    // The event file writer puts the record first, at 48.
+    EventFileContents events;
+    events.mapId = kMapId;
+    events.events = {TrafficEvent{HandRecord(), RoadStateEntry{}}};
+    const auto tj1 = WriteEventFile(events);
+    EXPECT_EQ(std::vector<uint8_t>(tj1.begin() + 48, tj1.begin() + 96), kHandRecord);
 }
 
 TEST(TrafficFilesTest, EachDamageGetsItsCode) {
