@@ -67,12 +67,20 @@ private:
     std::thread thread_;
 };
 
+// Counts fixed positions and keeps the first: later ones may be carried
+// forward by the receiver's extrapolation while the test's clock runs on.
 class Positions : public GpsListener {
 public:
     void OnGpsPosition(GpsReceiver& r) override {
-        if (r.FixState() == 1) ++heard;
+        if (r.FixState() != 1) return;
+        if (heard++ == 0) {
+            longitude = r.Longitude();
+            latitude = r.Latitude();
+            course = r.Course();
+        }
     }
     int heard = 0;
+    int32_t longitude = 0, latitude = 0, course = -1;
 };
 
 TEST(GpsStartup, TheReceiverOpensTheConfiguredPortAndItsLastFixOutlivesTheRun) {
@@ -134,9 +142,10 @@ TEST(GpsStartup, TheReceiverOpensTheConfiguredPortAndItsLastFixOutlivesTheRun) {
     EXPECT_TRUE(portOpen);
     EXPECT_GE(positions.heard, 3);
     // 48 deg 07.038' N, 11 deg 31.000' E, heading 84.4 at 41 km/h.
-    EXPECT_NEAR(11516666, longitude, 200);
-    EXPECT_NEAR(48117300, latitude, 200);
-    EXPECT_EQ(84, course);
+    EXPECT_NEAR(11516666, positions.longitude, 200);
+    EXPECT_NEAR(48117300, positions.latitude, 200);
+    EXPECT_EQ(84, positions.course);
+    // What the receiver held at the end is what it saved.
     SettingsStore saved("\\SDMMC\\Trovika\\trovika.opt", "\\SDMMC\\Trovika\\default.opt");
     EXPECT_NEAR(longitude * 1e-6, saved.GetDouble(SettingSection::Gps, SettingKey::GpsX), 2e-6);
     EXPECT_NEAR(latitude * 1e-6, saved.GetDouble(SettingSection::Gps, SettingKey::GpsY), 4e-6);
