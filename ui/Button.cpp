@@ -8,25 +8,27 @@
 
 namespace {
 
-// Takes the handle over unless it is the member itself; answers whether an
-// image is now set.
-bool TakeOver(BitmapHandle& member, BitmapHandle& handle) {
+// The skin image of the id into the handle through the setter; -1 skips.
+template <typename Setter>
+void InstallSkinImage(int32_t imageId, Setter setter) {
+    if (imageId == -1) return;
+    BitmapHandle image;
+    Button::SkinImage(image, imageId);
+    setter(image);
+}
+
+}  // namespace
+
+bool Button::TakeOver(BitmapHandle& member, BitmapHandle& handle) {
     if (&member == &handle) return false;
     member.Release();
     member = std::move(handle);
     return !member.IsEmpty();
 }
 
-// The skin image of the id into the handle through the setter; -1 skips.
-template <typename Setter>
-void InstallSkinImage(int32_t imageId, Setter setter) {
-    if (imageId == -1) return;
-    BitmapHandle image;
-    if (SkinManager* skin = SkinManager::Current()) skin->GetImage(image, imageId);
-    setter(image);
+void Button::SkinImage(BitmapHandle& out, int32_t imageId) {
+    if (SkinManager* skin = SkinManager::Current()) skin->GetImage(out, imageId);
 }
-
-}  // namespace
 
 Button::Button(std::string text, int id, int mode, std::string name)
     : UiElement(std::move(text), id, std::move(name)), mode_(mode == kToggle ? kToggle : kPush) {}

@@ -12,6 +12,7 @@
 // the image's width and frame height. It draws nothing without an image.
 // UI thread only.
 
+#include <cstdint>
 #include <string>
 
 #include "graphics/BitmapHandle.h"
@@ -79,6 +80,9 @@ public:
     bool AutoRepeat() const { return autoRepeat_; }
     bool CaptureOnPress() const { return captureOnPress_; }
 
+    // The open skin's image of the id (empty without a skin manager).
+    static void SkinImage(BitmapHandle& out, int32_t imageId);
+
 protected:
     // The image of the state: disabled (when set) while disabled, pressed
     // (when set) while enabled and pressed, else normal.
@@ -89,6 +93,9 @@ protected:
     // at origin (screen coordinates).
     static void BlendUnderClip(Bitmap& target, const Bitmap* image, UiPoint origin,
                                const UiRect& clip);
+    // Takes handle over into member unless it is the member itself; whether
+    // an image is now set.
+    static bool TakeOver(BitmapHandle& member, BitmapHandle& handle);
     void RelayoutIfVisible() {
         if (visible_) Relayout(false);
     }
