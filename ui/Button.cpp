@@ -4,6 +4,7 @@
 
 #include "graphics/Bitmap.h"
 #include "ui/LayoutNode.h"
+#include "ui/NinePieces.h"
 #include "ui/SkinManager.h"
 
 namespace {
@@ -41,67 +42,51 @@ Button::~Button() {
 
 int Button::OnPointerDown(int, int, int) {
     if (!enabled_) return 0;
-    if (captureOnPress_) SetCapture(this);
+    if (press_.captureOnPress) SetCapture(this);
     if (mode_ == kPush) {
-        pressed_ = true;
+        press_.pressed = true;
         RelayoutIfVisible();
     }
-    repeatFired_ = false;
-    if (longPress_ || autoRepeat_) {
-        SetTimer(longPress_ ? kLongPressMs : kRepeatMs, this);
+    press_.repeatFired = false;
+    if (press_.HasTimerMode()) {
+        SetTimer(press_.TimerPeriodMs(), this);
         NotifyListeners(this, kPressed);
     }
-    if (!captureOnPress_) NotifyListeners(this, kPressed);
+    if (!press_.captureOnPress) NotifyListeners(this, kPressed);
     return 1;
 }
 
 int Button::OnPointerUp(int, int, int) {
     if (!enabled_) return 0;
-    if (captureOnPress_) ReleaseCapture();
-    if (longPress_ || autoRepeat_) {
+    if (press_.captureOnPress) ReleaseCapture();
+    if (press_.HasTimerMode()) {
         KillTimer(this);
         NotifyListeners(this, kReleased);
     }
     if (mode_ == kToggle) {
-        pressed_ = !pressed_;
+        press_.pressed = !press_.pressed;
         InvalidateSelf();
         NotifyListeners(this, kClick);
         return 1;
     }
-    if (!pressed_) return 0;
-    pressed_ = false;
+    if (!press_.pressed) return 0;
+    press_.pressed = false;
     InvalidateSelf();
-    const bool repeated = autoRepeat_ && repeatFired_;
-    repeatFired_ = false;
+    const bool repeated = press_.autoRepeat && press_.repeatFired;
+    press_.repeatFired = false;
     if (!repeated) NotifyListeners(this, kClick);
     return 1;
 }
 
 int Button::OnPointerMove(int, int, int) { return 1; }
 
-int Button::OnPointerEnter(int button) {
-    if (!button || !enabled_ || captureOnPress_) return 0;
-    if (!pressed_) {
-        pressed_ = true;
-        RelayoutIfVisible();
-    }
-    NotifyListeners(this, kPenEntered);
-    return 1;
-}
+int Button::OnPointerEnter(int button) { return PressPenCrossed(*this, press_, button, true); }
 
-int Button::OnPointerLeave(int button) {
-    if (!button || !enabled_ || captureOnPress_) return 0;
-    if (pressed_) {
-        pressed_ = false;
-        RelayoutIfVisible();
-    }
-    NotifyListeners(this, kPenLeft);
-    return 1;
-}
+int Button::OnPointerLeave(int button) { return PressPenCrossed(*this, press_, button, false); }
 
 void Button::CancelPress() {
-    if (!enabled_ || !pressed_) return;
-    pressed_ = false;
+    if (!enabled_ || !press_.pressed) return;
+    press_.pressed = false;
     RelayoutIfVisible();
 }
 
@@ -126,20 +111,7 @@ void Button::OnVisibleChanged(bool) { InvalidateSelf(); }
 
 void Button::OnEnabledChanged(bool) { InvalidateSelf(); }
 
-void Button::OnTimer() {
-    if (pressed_) {
-        if (longPress_) {
-            KillTimer(this);
-            if (captureOnPress_) ReleaseCapture();
-            NotifyListeners(this, kLongPress);
-        } else if (autoRepeat_) {
-            repeatFired_ = true;
-            NotifyListeners(this, kClick);
-        }
-    } else if (!longPress_ && !autoRepeat_) {
-        NotifyListeners(this, kIdleTick);
-    }
-}
+void Button::OnTimer() { PressTimerTick(*this, press_); }
 
 const BitmapHandle& Button::ForState(bool enabled, bool pressed, const BitmapHandle& normal,
                                      const BitmapHandle& disabledOne,
@@ -149,25 +121,14 @@ const BitmapHandle& Button::ForState(bool enabled, bool pressed, const BitmapHan
     return normal;
 }
 
-void Button::BlendUnderClip(Bitmap& target, const Bitmap* image, UiPoint origin,
-                            const UiRect& clip) {
-    if (!image) return;
-    // Frame 0 only: the rows below it belong to the other frames.
-    const UiRect frame =
-        UiRect::Intersect({origin.x, origin.y, image->width, image->FrameHeight()}, clip);
-    if (frame.IsEmpty()) return;
-    UiRect source{frame.x - origin.x, frame.y - origin.y, frame.width, frame.height};
-    UiPoint dest{frame.x, frame.y};
-    target.Blit(kBlitBlend, image, source, dest);
-}
-
 void Button::Paint(Bitmap& target, const UiRect& clip) {
-    const BitmapHandle& image = ForState(enabled_, pressed_, image_, disabledImage_, pressedImage_);
-    BlendUnderClip(target, image.Get(), GetAbsolutePos(), clip);
+    const BitmapHandle& image =
+        ForState(enabled_, press_.pressed, image_, disabledImage_, pressedImage_);
+    BlendFrameZero(target, image.Get(), GetAbsolutePos(), clip);
 }
 
 void Button::SetImage(BitmapHandle& image) {
-    if (TakeOver(image_, image) && visible_ && enabled_ && !pressed_) Relayout(false);
+    if (TakeOver(image_, image) && visible_ && enabled_ && !press_.pressed) Relayout(false);
 }
 
 void Button::SetDisabledImage(BitmapHandle& image) {
@@ -175,19 +136,19 @@ void Button::SetDisabledImage(BitmapHandle& image) {
 }
 
 void Button::SetPressedImage(BitmapHandle& image) {
-    if (TakeOver(pressedImage_, image) && visible_ && pressed_) Relayout(false);
+    if (TakeOver(pressedImage_, image) && visible_ && press_.pressed) Relayout(false);
 }
 
 void Button::SetPressed(bool pressed) {
     if (!enabled_) return;
-    pressed_ = pressed;
+    press_.pressed = pressed;
     RelayoutIfVisible();
 }
 
 void Button::SetAutoRepeat(bool on) {
-    autoRepeat_ = on;
+    press_.autoRepeat = on;
     if (on) {
-        longPress_ = false;
+        press_.longPress = false;
         KillTimer(this);
     }
 }

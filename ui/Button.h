@@ -16,14 +16,15 @@
 #include <string>
 
 #include "graphics/BitmapHandle.h"
+#include "ui/PressState.h"
 #include "ui/UiElement.h"
 
 class Button : public UiElement {
 public:
     static constexpr int kPush = 1;
     static constexpr int kToggle = 2;
-    static constexpr int kLongPressMs = 1000;
-    static constexpr int kRepeatMs = 150;
+    static constexpr int kLongPressMs = PressState::kLongPressMs;
+    static constexpr int kRepeatMs = PressState::kRepeatMs;
 
     // Notification codes.
     static constexpr int kClick = 1;
@@ -68,17 +69,17 @@ public:
     void SetPressedImage(BitmapHandle& image);
     // Only while enabled (radio groups show their selected member so).
     void SetPressed(bool pressed);
-    bool IsPressed() const { return pressed_; }
+    bool IsPressed() const { return press_.pressed; }
     int Mode() const { return mode_; }
 
     // Press modes, set by the owner after construction.
-    void SetLongPress(bool on) { longPress_ = on; }
+    void SetLongPress(bool on) { press_.longPress = on; }
     // Switching auto-repeat on switches long press off and stops the timer.
     void SetAutoRepeat(bool on);
-    void SetCaptureOnPress(bool on) { captureOnPress_ = on; }
-    bool LongPress() const { return longPress_; }
-    bool AutoRepeat() const { return autoRepeat_; }
-    bool CaptureOnPress() const { return captureOnPress_; }
+    void SetCaptureOnPress(bool on) { press_.captureOnPress = on; }
+    bool LongPress() const { return press_.longPress; }
+    bool AutoRepeat() const { return press_.autoRepeat; }
+    bool CaptureOnPress() const { return press_.captureOnPress; }
 
     // The open skin's image of the id (empty without a skin manager).
     static void SkinImage(BitmapHandle& out, int32_t imageId);
@@ -89,10 +90,6 @@ protected:
     static const BitmapHandle& ForState(bool enabled, bool pressed, const BitmapHandle& normal,
                                         const BitmapHandle& disabledOne,
                                         const BitmapHandle& pressedOne);
-    // Blends the part of frame 0 of image under clip, the image's top left
-    // at origin (screen coordinates).
-    static void BlendUnderClip(Bitmap& target, const Bitmap* image, UiPoint origin,
-                               const UiRect& clip);
     // Takes handle over into member unless it is the member itself; whether
     // an image is now set.
     static bool TakeOver(BitmapHandle& member, BitmapHandle& handle);
@@ -100,13 +97,9 @@ protected:
         if (visible_) Relayout(false);
     }
 
-    bool pressed_ = false;
+    PressState press_;
     int mode_;
     BitmapHandle image_;
     BitmapHandle disabledImage_;
     BitmapHandle pressedImage_;
-    bool longPress_ = false;
-    bool autoRepeat_ = false;
-    bool repeatFired_ = false;
-    bool captureOnPress_ = true;
 };

@@ -4,6 +4,7 @@
 
 #include "graphics/Bitmap.h"
 #include "ui/LayoutNode.h"
+#include "ui/NinePieces.h"
 
 DirectionButton::DirectionButton(std::string text, int id, std::string name)
     : ImageButton(std::move(text), id, std::move(name)) {}
@@ -67,5 +68,5 @@ void DirectionButton::Paint(Bitmap& target, const UiRect& clip) {
         offset.y += dest.y - abs.y;
         if (!dest.IsEmpty()) target.BlitWrapped(kBlitBlend, tape, offset, dest);
     }
-    BlendUnderClip(target, icon_.Get(), {abs.x + iconX_, abs.y + iconY_}, clip);
+    BlendFrameZero(target, icon_.Get(), {abs.x + iconX_, abs.y + iconY_}, clip);
 }

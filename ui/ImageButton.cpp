@@ -5,6 +5,7 @@
 #include "graphics/Bitmap.h"
 #include "ui/Label.h"
 #include "ui/LayoutNode.h"
+#include "ui/NinePieces.h"
 
 ImageButton::ImageButton(std::string text, int id, std::string name)
     : ImageButton(std::move(text), id, kPush, std::move(name)) {}
@@ -93,12 +94,12 @@ void ImageButton::OnLayout() {
 void ImageButton::Paint(Bitmap& target, const UiRect& clip) {
     Button::Paint(target, clip);
     const UiPoint abs = GetAbsolutePos();
-    BlendUnderClip(target, StateIcon().Get(), {abs.x + iconX_, abs.y + iconY_}, clip);
+    BlendFrameZero(target, StateIcon().Get(), {abs.x + iconX_, abs.y + iconY_}, clip);
 }
 
 // Setting an icon places it again (the placement depends on its size).
 void ImageButton::SetIcon(BitmapHandle& icon) {
-    if (TakeOver(icon_, icon) && visible_ && enabled_ && !pressed_) Relayout(false);
+    if (TakeOver(icon_, icon) && visible_ && enabled_ && !press_.pressed) Relayout(false);
 }
 
 void ImageButton::SetDisabledIcon(BitmapHandle& icon) {
@@ -106,7 +107,7 @@ void ImageButton::SetDisabledIcon(BitmapHandle& icon) {
 }
 
 void ImageButton::SetPressedIcon(BitmapHandle& icon) {
-    if (TakeOver(pressedIcon_, icon) && visible_ && pressed_) Relayout(false);
+    if (TakeOver(pressedIcon_, icon) && visible_ && press_.pressed) Relayout(false);
 }
 
 void ImageButton::SetIconPlacement(int32_t flags) {

@@ -56,7 +56,7 @@ public:
 
 protected:
     const BitmapHandle& StateIcon() const {
-        return ForState(enabled_, pressed_, icon_, disabledIcon_, pressedIcon_);
+        return ForState(enabled_, press_.pressed, icon_, disabledIcon_, pressedIcon_);
     }
 
     Label* label_;  // owned as a child
