@@ -5,13 +5,14 @@
 
 #include "platform/clock.h"
 #include "ui/DialogHost.h"
+#include "ui/ViewBox.h"
 
 Dialog::Dialog(std::string layoutName, bool hasViewBox)
     : UiElement(layoutName), layoutName_(std::move(layoutName)) {
     if (DialogHost* w = DialogHost::Current()) parent_ = w->TopDialog();
     Detach(false);
     if (hasViewBox) {
-        auto* box = new UiElement(std::string());
+        auto* box = new ::ViewBox(std::string());
         box->SetVisible(true);
         AddChild(box);
         viewBox_ = box;
