@@ -28,10 +28,12 @@
 #include "ui/FontCache.h"
 #include "ui/ImageButton.h"
 #include "ui/Label.h"
+#include "ui/LabelButton.h"
 #include "ui/LayoutLoader.h"
 #include "ui/LayoutNode.h"
 #include "ui/Panel.h"
 #include "ui/SkinManager.h"
+#include "ui/StdDialog.h"
 
 namespace {
 
@@ -182,6 +184,37 @@ Bitmap* DrawWidgetPage(int width, int height, int s) {
     return page;
 }
 
+// A standard dialog of the kit layout at the size, with texts on its
+// buttons, as the program binds and paints it.
+Bitmap* DrawStdDialog(const std::string& layout, int width, int height) {
+    if (SkinManager* skin = SkinManager::Current()) {
+        skin->SetScreenSize(width, height);
+        LoadLayouts(skin, width, height, true);
+    }
+    StdDialog dialog(layout);
+    dialog.SetSize(width, height);
+    dialog.OnCreate();
+    dialog.SetTitle(layout);
+    dialog.BackButton()->SetText("Back");
+    dialog.BackBackButton()->SetText("Map");
+    dialog.OkButton()->SetText("OK");
+    dialog.BindLayout();
+    auto* page = new Bitmap(width, height);
+    dialog.PaintTo(*page, {0, 0, width, height});
+    FreeLayouts();
+    return page;
+}
+
+bool WritePng(const Bitmap& page, const std::filesystem::path& file) {
+    std::vector<uint32_t> pixels(page.Pixels(), page.Pixels() + size_t(page.width) * page.height);
+    for (uint32_t& p : pixels) p |= 0xFF000000u;
+    const std::vector<uint8_t> png = EncodeRgbaPng(pixels, page.width, page.height);
+    std::ofstream stream(file, std::ios::binary);
+    stream.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    if (stream) std::printf("%s\n", file.c_str());
+    return bool(stream);
+}
+
 // Writes the kit and links the fonts into a scratch device root, draws the
 // page at both sizes; false with a message when something is missing.
 bool DrawWidgetPages(const std::filesystem::path& out, const std::filesystem::path& fontFolder,
@@ -217,14 +250,16 @@ bool DrawWidgetPages(const std::filesystem::path& out, const std::filesystem::pa
             std::unique_ptr<Bitmap> page(DrawWidgetPage(w, h, scale));
             const fs::path file =
                 out / ("widgets-" + std::to_string(w) + "x" + std::to_string(h) + ".png");
-            std::vector<uint32_t> pixels(page->Pixels(), page->Pixels() + size_t(w) * h);
-            for (uint32_t& p : pixels) p |= 0xFF000000u;
-            const std::vector<uint8_t> png = EncodeRgbaPng(pixels, w, h);
-            std::ofstream stream(file, std::ios::binary);
-            stream.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-            ok = bool(stream);
+            ok = WritePng(*page, file);
             if (!ok) error = "cannot write " + file.string();
-            if (ok) std::printf("%s\n", file.c_str());
+            for (const char* layout : {"StartUpDlg", "ManouverDlg"}) {
+                if (!ok) break;
+                std::unique_ptr<Bitmap> dialog(DrawStdDialog(layout, w, h));
+                const fs::path name = out / (std::string("stddialog-") + layout + "-" +
+                                             std::to_string(w) + "x" + std::to_string(h) + ".png");
+                ok = WritePng(*dialog, name);
+                if (!ok) error = "cannot write " + name.string();
+            }
         }
     }
     FontEngine::DeleteInstance();
