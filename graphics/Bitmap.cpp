@@ -180,8 +180,11 @@ void Bitmap::BlendMask(int mode, const uint8_t* mask, int32_t maskWidth, int32_t
     dst += static_cast<ptrdiff_t>(destRect.y) * width + destRect.x;
     mask += static_cast<ptrdiff_t>(sourceRect.y) * maskWidth + sourceRect.x;
     ForRect(dst, width, mask, maskWidth, destRect.width, destRect.height,
-            // Text masks are mostly empty: a zero weight leaves the pixel as is.
-            [colour](uint32_t d, uint8_t a) { return a != 0 ? BlendPixel(d, colour, a) : d; });
+            // Text masks are mostly empty or full: those weights need no arithmetic.
+            [colour](uint32_t d, uint8_t a) {
+                if (a == 0) return d;
+                return a == 255 ? CopyPixel(d, colour) : BlendPixel(d, colour, a);
+            });
 }
 
 void Bitmap::BlitWrapped(int mode, const Bitmap* source, UiPoint& sourceOffset, UiRect& destRect) {
