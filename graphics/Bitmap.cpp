@@ -29,6 +29,15 @@ inline uint32_t BlendPixel(uint32_t d, uint32_t s, int a) {
 
 inline uint32_t CopyPixel(uint32_t d, uint32_t s) { return (d & 0xFF000000u) | (s & 0x00FFFFFFu); }
 
+// BlendPixel by the source's own alpha; the weights 0 and 255 give d and s
+// exactly, so opaque and clear pixels skip the arithmetic.
+inline uint32_t BlendBySourceAlpha(uint32_t d, uint32_t s) {
+    const uint32_t a = s >> 24;
+    if (a == 255) return CopyPixel(d, s);
+    if (a == 0) return d;
+    return BlendPixel(d, s, int(a));
+}
+
 // Runs op (destination pixel, source element) over a w x h rectangle.
 template <typename Src, typename Op>
 void ForRect(uint32_t* dst, int32_t dstStride, const Src* src, int32_t srcStride, int32_t w,
@@ -150,7 +159,7 @@ void Bitmap::Blit(int mode, const Bitmap* source, UiRect& sourceRect, UiPoint& d
                 [key](uint32_t d, uint32_t s) { return s != key ? CopyPixel(d, s) : d; });
     } else {
         ForRect(dst, width, src, source->width, destRect.width, destRect.height,
-                [](uint32_t d, uint32_t s) { return BlendPixel(d, s, s >> 24); });
+                BlendBySourceAlpha);
     }
 }
 
@@ -171,7 +180,11 @@ void Bitmap::BlendMask(int mode, const uint8_t* mask, int32_t maskWidth, int32_t
     dst += static_cast<ptrdiff_t>(destRect.y) * width + destRect.x;
     mask += static_cast<ptrdiff_t>(sourceRect.y) * maskWidth + sourceRect.x;
     ForRect(dst, width, mask, maskWidth, destRect.width, destRect.height,
-            [colour](uint32_t d, uint8_t a) { return BlendPixel(d, colour, a); });
+            // Text masks are mostly empty or full: those weights need no arithmetic.
+            [colour](uint32_t d, uint8_t a) {
+                if (a == 0) return d;
+                return a == 255 ? CopyPixel(d, colour) : BlendPixel(d, colour, a);
+            });
 }
 
 void Bitmap::BlitWrapped(int mode, const Bitmap* source, UiPoint& sourceOffset, UiRect& destRect) {
@@ -191,17 +204,26 @@ void Bitmap::BlitWrapped(int mode, const Bitmap* source, UiPoint& sourceOffset, 
     if (!ClipTo(destRect, width, RowsFromCurrentFrame())) return;
 
     dst += static_cast<ptrdiff_t>(destRect.y) * width + destRect.x;
-    int32_t sy = sourceOffset.y;
-    for (int32_t y = 0; y < destRect.height; ++y) {
-        const uint32_t* srow = src + static_cast<ptrdiff_t>(sy) * sw;
-        int32_t sx = sourceOffset.x;
-        for (int32_t x = 0; x < destRect.width; ++x) {
-            const uint32_t s = srow[sx];
-            dst[x] = mode == kBlitCopy ? CopyPixel(dst[x], s) : BlendPixel(dst[x], s, s >> 24);
-            if (++sx == sw) sx = 0;
+    // Each row goes in runs that end where the source row wraps.
+    auto fill = [&](auto op) {
+        int32_t sy = sourceOffset.y;
+        for (int32_t y = 0; y < destRect.height; ++y) {
+            const uint32_t* srow = src + static_cast<ptrdiff_t>(sy) * sw;
+            int32_t sx = sourceOffset.x;
+            for (int32_t x = 0; x < destRect.width;) {
+                const int32_t n = std::min(destRect.width - x, sw - sx);
+                for (int32_t i = 0; i < n; ++i) dst[x + i] = op(dst[x + i], srow[sx + i]);
+                x += n;
+                sx = 0;
+            }
+            if (++sy == sh) sy = 0;
+            dst += width;
         }
-        if (++sy == sh) sy = 0;
-        dst += width;
+    };
+    if (mode == kBlitCopy) {
+        fill(CopyPixel);
+    } else {
+        fill(BlendBySourceAlpha);
     }
 }
 

@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/SettingsKeys.h"
+#include "base/SettingsStore.h"
 #include "platform/clock.h"
 #include "ui/DialogHost.h"
+#include "ui/ViewBox.h"
 
 Dialog::Dialog(std::string layoutName, bool hasViewBox)
     : UiElement(layoutName), layoutName_(std::move(layoutName)) {
     if (DialogHost* w = DialogHost::Current()) parent_ = w->TopDialog();
     Detach(false);
     if (hasViewBox) {
-        auto* box = new UiElement(std::string());
+        auto* box = new ::ViewBox(std::string());
         box->SetVisible(true);
         AddChild(box);
         viewBox_ = box;
@@ -79,10 +82,17 @@ void Dialog::OnWindowClose() {
 void Dialog::BindLayout() {
     Detach(true);
     layout_.SetName(layoutName_);
-    if (layout_.Resolve() && viewBox_) viewBox_->ApplyLayout(layout_.Node());
+    const bool found = layout_.Resolve();
+    if (found && viewBox_) viewBox_->ApplyLayout(layout_.Node());
     UpdateBars();
     Attach(true);
     Relayout(true);
+    // Only the first binding opens the dialog; later ones (a skin or
+    // language change) must not replay the animation of every dialog.
+    if (found && !opened_) {
+        opened_ = true;
+        AnimateOpen();
+    }
 }
 
 UiRect Dialog::GetAnimationRect(int) { return Rect(); }
@@ -253,13 +263,24 @@ void Dialog::ForgetElement(UiElement* element) {
 
 bool Dialog::StartSwapAnimation(Dialog* oldDialog, int kind, uint32_t durationMs) {
     DialogHost* w = DialogHost::Current();
-    if (!w || !w->IsDoubleBuffered() || !oldDialog || kind < 2 || kind > 9) return false;
+    if (!w || !w->IsDoubleBuffered() || swapKind_ != 0 || !oldDialog || kind < 2 || kind > 9) {
+        return false;
+    }
     w->SnapshotForAnimation(oldDialog, kind);
     swapKind_ = kind;
     swapElapsed_ = 0;
     swapDuration_ = std::max<uint32_t>(durationMs, 1);
     swapFirstFrame_ = true;
+    SetEnabled(false);
     return true;
+}
+
+void Dialog::ClearSwapAnimation() {
+    swapKind_ = 0;
+    swapElapsed_ = 0;
+    swapDuration_ = 0;
+    swapFirstFrame_ = false;
+    SetEnabled(true);
 }
 
 void Dialog::StepSwapAnimation() {
@@ -268,15 +289,65 @@ void Dialog::StepSwapAnimation() {
     if (swapFirstFrame_) {
         w->RenderToAnimationBuffer(this);
         swapFirstFrame_ = false;
-    } else {
-        swapElapsed_ += w->FrameDelta();
+        return;
     }
-    float p = std::min(1.0f, float(swapElapsed_) / float(swapDuration_));
-    w->ComposeSwapAnimation(this, swapKind_, p);
+    if (IsDragAnimating()) {
+        w->ComposeSwapAnimation(this, swapKind_, GetDragProgress());
+        InvalidateSelf();
+        StepDragAnimation();
+        return;
+    }
+    if (swapElapsed_ == 0) {
+        swapElapsed_ = 1;  // the clock starts with the next step
+        return;
+    }
+    swapElapsed_ += w->FrameDelta();
+    const float p = float(swapElapsed_) / float(swapDuration_);
+    w->ComposeSwapAnimation(this, swapKind_, std::min(p, 1.0f));
     w->Invalidate({0, 0, w->Width(), w->Height()});
     w->Update();
-    if (p >= 1.0f) {
-        swapKind_ = 0;
-        InvalidateSelf();
+    if (p >= 1.0f) ClearSwapAnimation();
+    InvalidateSelf();
+}
+
+void Dialog::RunSwapAnimation() {
+    // The guard ends a run whose host never advances the frame time.
+    for (int guard = 0; swapKind_ != 0 && guard < 100000; ++guard) {
+        StepSwapAnimation();
+        UpdateNow();
+    }
+}
+
+namespace {
+
+SettingsStore* g_settings = nullptr;
+
+bool SwapAnimationsOn() {
+    return !g_settings || g_settings->GetBool(SettingSection::SoundVideo, SettingKey::DlgSwap);
+}
+
+// The dialog layout's "DlgSwapType" node; null when there is none.
+const LayoutParamNode* SwapNode(const LayoutGroupNode* layout) {
+    if (!layout) return nullptr;
+    const LayoutNode* node = layout->FindChild("DlgSwapType");
+    if (!node || node->kind != LayoutNode::kDlgSwapParams) return nullptr;
+    return dynamic_cast<const LayoutParamNode*>(node);
+}
+
+constexpr uint32_t kSwapMs = 300;
+
+}  // namespace
+
+void Dialog::SetSettings(SettingsStore* settings) { g_settings = settings; }
+
+void Dialog::AnimateOpen() {
+    const LayoutParamNode* node = SwapNode(layout_.Node());
+    if (node && SwapAnimationsOn()) StartSwapAnimation(Opener(), node->first, kSwapMs);
+}
+
+void Dialog::AnimateClose() {
+    const LayoutParamNode* node = SwapNode(layout_.Node());
+    if (node && SwapAnimationsOn() && Opener()) {
+        Opener()->StartSwapAnimation(this, node->second, kSwapMs);
     }
 }

@@ -19,6 +19,8 @@
 #include "ui/LayoutNode.h"
 #include "ui/UiElement.h"
 
+class SettingsStore;
+
 class Dialog : public UiElement {
 public:
     // End codes of the modal loop; dialogs define other results for their
@@ -128,13 +130,33 @@ public:
 
     // Swap animation: kind 0 when none runs.
     int SwapAnimationKind() const { return swapKind_; }
-    // Starts a swap animation of this kind over the old dialog's picture (the
-    // main window needs double buffering); false when it cannot run.
+    // Starts a swap animation of this kind (2 to 9) over the old dialog's
+    // picture; the dialog stays disabled while it runs. False when it cannot
+    // run: no double buffering, no old dialog, another kind, or an animation
+    // already running (which goes on unchanged).
     bool StartSwapAnimation(Dialog* oldDialog, int kind, uint32_t durationMs);
-    // One frame of the running animation: progress from the frame clock, the
-    // frame composed into the screen image and presented. Ends the animation
-    // after its last frame.
+    // Ends the animation at once and enables the dialog again.
+    void ClearSwapAnimation();
+    // One step of the running animation: the first renders the dialog into
+    // the animation buffer, the next starts the clock; later ones add the
+    // frame time, compose and present the frame, and end the animation once
+    // the progress reaches 1. A dialog that drags its own animation gives the
+    // progress instead.
     void StepSwapAnimation();
+    // Steps and repaints until the animation has ended.
+    void RunSwapAnimation();
+    // With the setting DlgSwap on and a "DlgSwapType" node in the layout:
+    // the open kind over the opener (AnimateOpen, run by BindLayout), or the
+    // close kind on the opener over this dialog (AnimateClose).
+    void AnimateOpen();
+    void AnimateClose();
+    // Drag animation hooks: a dialog answering true drives the progress.
+    virtual bool IsDragAnimating() { return false; }
+    virtual float GetDragProgress() { return 0.0f; }
+    virtual void StepDragAnimation() {}
+    // The settings that hold DlgSwap for every dialog; null (the default):
+    // animations on. Not owned.
+    static void SetSettings(SettingsStore* settings);
 
     // The plain background under a dialog that is no overlay: a 32-bit pixel
     // (bytes red, green, blue, alpha in memory); opaque white unless set.
@@ -154,6 +176,7 @@ protected:
     uint32_t swapElapsed_ = 0;
     uint32_t swapDuration_ = 0;
     bool swapFirstFrame_ = false;
+    bool opened_ = false;
     bool skinBackground_ = true;
     BitmapHandle backgroundImage_;
     std::vector<UiElement*> timerTargets_;

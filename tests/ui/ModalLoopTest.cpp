@@ -239,7 +239,7 @@ TEST_F(ModalLoopTest, TheViewBoxTakesEveryLaterChildAndTheDialogStillFindsThem) 
     ASSERT_NE(boxed.ViewBox(), nullptr);
     auto* ok = new UiElement("ok");
     boxed.AddChild(ok);
-    EXPECT_EQ(ok->Parent(), boxed.ViewBox());
+    EXPECT_EQ(ok->Parent()->Parent(), boxed.ViewBox());  // in its inner box
     EXPECT_EQ(ok->GetHost(), &boxed);
     EXPECT_EQ(boxed.FindChild("ok"), ok);
     EXPECT_EQ(UiHarness::Find(&boxed, "ok"), ok);

@@ -1,19 +1,39 @@
-// trovika_layout_preview OUT_FOLDER: draws every DIALOG block of the kit's
-// layout text at each layout size over the kit's background, as the
-// program's layout reader places the controls, their rectangles named in
-// the pixel font, as OUT_FOLDER/<layout>-<dialog>.png.
+// trovika_layout_preview OUT_FOLDER [FONT_FOLDER]: draws every DIALOG block
+// of the kit's layout text at each layout size over the kit's background, as
+// the program's layout reader places the controls, their rectangles named in
+// the pixel font, as OUT_FOLDER/<layout>-<dialog>.png. Then draws the widget
+// page at 320x240 and 640x480 (OUT_FOLDER/widgets-<w>x<h>.png): labels and
+// picture buttons in their normal, pressed and disabled states as the
+// toolkit paints them from the kit skin, with the *.ttf faces of FONT_FOLDER
+// (Debian's Bitstream Vera unless given).
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "graphics/Bitmap.h"
 #include "graphics/ByteBuffer.h"
+#include "graphics/FontEngine.h"
+#include "platform/files.h"
 #include "tools/ImageFixtureWriters.h"
 #include "tools/PixelFont.h"
 #include "tools/SkinKit.h"
+#include "ui/Clepsydra.h"
+#include "ui/FontCache.h"
+#include "ui/ImageButton.h"
+#include "ui/Label.h"
+#include "ui/LabelButton.h"
 #include "ui/LayoutLoader.h"
 #include "ui/LayoutNode.h"
+#include "ui/Panel.h"
+#include "ui/SkinManager.h"
+#include "ui/StdDialog.h"
 
 namespace {
 
@@ -54,11 +74,205 @@ void DrawGroup(const LayoutGroupNode& group, int32_t x, int32_t y, int32_t depth
     }
 }
 
+// A skin image id into a handle.
+BitmapHandle Image(int32_t id) {
+    BitmapHandle h;
+    Button::SkinImage(h, id);
+    return h;
+}
+
+// A visible label of the skin font at the rectangle (units of the scale).
+Label* AddLabel(UiElement& parent, const std::string& text, int32_t font, UiRect r, int s,
+                int32_t alignment = 0) {
+    auto* label = new Label(text, "");
+    label->SetFontId(font);
+    label->SetTextAlignment(alignment);
+    label->SetRect({r.x * s, r.y * s, r.width * s, r.height * s});
+    label->SetVisible(true);
+    parent.AddChild(label);
+    return label;
+}
+
+// One column of picture buttons in the state: plain, with an icon on the
+// left, with an icon on top.
+void AddButtonColumn(UiElement& parent, const std::string& title, int x, int s, bool pressed,
+                     bool enabled) {
+    AddLabel(parent, title, 2018, {x, 0, 90, 14}, s, UiElement::kAlignCenter);
+    const struct {
+        const char* text;
+        int32_t icon;
+        int32_t placement;
+        int height;
+    } kinds[] = {{"Maps", -1, 0, 24}, {"Navigate to", 548, 1 | 0x10, 24}, {"GPS", 550, 2 | 8, 40}};
+    int y = 16;
+    for (const auto& k : kinds) {
+        auto* button = new ImageButton(k.text, 1, "");
+        button->SetRect({x * s, y * s, 90 * s, k.height * s});
+        BitmapHandle normal = Image(659);
+        BitmapHandle down = Image(361);
+        BitmapHandle off = Image(294);
+        button->SetImage(normal);
+        button->SetPressedImage(down);
+        button->SetDisabledImage(off);
+        if (k.icon != -1) {
+            BitmapHandle icon = Image(k.icon);
+            BitmapHandle iconDown = Image(549);
+            button->SetIcon(icon);
+            button->SetPressedIcon(iconDown);
+        }
+        button->SetLabelFontId(2010);
+        button->SetLabelAlignment(UiElement::kAlignCenter | UiElement::kAlignMiddle);
+        button->SetIconPlacement(k.placement);
+        button->SetVisible(true);
+        parent.AddChild(button);
+        button->SetPressed(pressed);
+        button->SetEnabled(enabled);
+        y += k.height + 4;
+    }
+}
+
+// The widget page at the size (scale 1 at 320x240, 2 at 640x480).
+Bitmap* DrawWidgetPage(int width, int height, int s) {
+    if (SkinManager* skin = SkinManager::Current()) skin->SetScreenSize(width, height);
+    auto* page = new Bitmap(width, height);
+    std::fill(page->Pixels(), page->Pixels() + size_t(width) * height, 0xFF000000u);
+    BitmapHandle background = Image(SkinManager::kBackgroundImageId);
+    UiPoint offset{0, 0};
+    UiRect all{0, 0, width, height};
+    if (background.Get()) page->BlitWrapped(kBlitCopy, background.Get(), offset, all);
+
+    Panel root("", -1, "page");
+    root.SetRect({0, 0, width, height});
+    root.SetVisible(true);
+    AddLabel(root, "Widgets", 2029, {4, 2, 200, 26}, s);
+    auto* buttons = new Panel("", -1, "buttons");
+    buttons->SetRect({4 * s, 30 * s, 300 * s, 110 * s});
+    buttons->SetVisible(true);
+    root.AddChild(buttons);
+    AddButtonColumn(*buttons, "normal", 0, s, false, true);
+    AddButtonColumn(*buttons, "pressed", 100, s, true, true);
+    AddButtonColumn(*buttons, "disabled", 200, s, false, false);
+
+    auto* labels = new Panel("", -1, "labels");
+    labels->SetRect({4 * s, 140 * s, 312 * s, 96 * s});
+    labels->SetVisible(true);
+    root.AddChild(labels);
+    AddLabel(*labels, "left", 2001, {0, 0, 100, 14}, s, UiElement::kAlignLeft);
+    AddLabel(*labels, "centre", 2001, {0, 14, 100, 14}, s, UiElement::kAlignCenter);
+    AddLabel(*labels, "right", 2001, {0, 28, 100, 14}, s, UiElement::kAlignRight);
+    Label* halo = AddLabel(*labels, "Halo text", 2021, {0, 44, 100, 20}, s);
+    TextStyle haloStyle = halo->GetFontDesc();
+    haloStyle.shadow = false;
+    haloStyle.halo = true;
+    halo->SetFontDesc(haloStyle);
+    Label* disabled = AddLabel(*labels, "Disabled label", 2001, {0, 66, 100, 14}, s);
+    disabled->SetEnabled(false);
+    Label* wrapped =
+        AddLabel(*labels, "A multi-line label wraps its words at the width of its box.", 2027,
+                 {108, 0, 110, 44}, s);
+    wrapped->SetMultiline(true);
+    Label* selected = AddLabel(*labels, "Trovika", 2026, {108, 48, 110, 22}, s);
+    selected->SetSelection(2, 5);
+    Label* entry = AddLabel(*labels, "end-anchored entry field", 2001, {108, 74, 60, 14}, s);
+    entry->SetEndAnchored(true);
+    auto* clepsydra = new Clepsydra("", 1);
+    clepsydra->SetPos(230 * s, 4 * s);
+    clepsydra->SetVisible(true);
+    for (int i = 0; i < 4; ++i) clepsydra->OnTimer();
+    labels->AddChild(clepsydra);
+    root.PaintTree(*page, all);
+    return page;
+}
+
+// A standard dialog of the kit layout at the size, with texts on its
+// buttons, as the program binds and paints it.
+Bitmap* DrawStdDialog(const std::string& layout, int width, int height) {
+    if (SkinManager* skin = SkinManager::Current()) {
+        skin->SetScreenSize(width, height);
+        LoadLayouts(skin, width, height, true);
+    }
+    StdDialog dialog(layout);
+    dialog.SetSize(width, height);
+    dialog.OnCreate();
+    dialog.SetTitle(layout);
+    dialog.BackButton()->SetText("Back");
+    dialog.BackBackButton()->SetText("Map");
+    dialog.OkButton()->SetText("OK");
+    dialog.BindLayout();
+    auto* page = new Bitmap(width, height);
+    dialog.PaintTo(*page, {0, 0, width, height});
+    FreeLayouts();
+    return page;
+}
+
+bool WritePng(const Bitmap& page, const std::filesystem::path& file) {
+    std::vector<uint32_t> pixels(page.Pixels(), page.Pixels() + size_t(page.width) * page.height);
+    for (uint32_t& p : pixels) p |= 0xFF000000u;
+    const std::vector<uint8_t> png = EncodeRgbaPng(pixels, page.width, page.height);
+    std::ofstream stream(file, std::ios::binary);
+    stream.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    if (stream) std::printf("%s\n", file.c_str());
+    return bool(stream);
+}
+
+// Writes the kit and links the fonts into a scratch device root, draws the
+// page at both sizes; false with a message when something is missing.
+bool DrawWidgetPages(const std::filesystem::path& out, const std::filesystem::path& fontFolder,
+                     std::string& error) {
+    namespace fs = std::filesystem;
+    constexpr const char* kFolder = "\\Trovika";
+    const fs::path root =
+        fs::temp_directory_path() / ("trovika-preview-" + std::to_string(getpid()));
+    std::error_code ec;
+    fs::create_directories(root / "Trovika" / "skins", ec);
+    const std::string before = platform::SetDeviceRoot(root.string());
+    bool ok = WriteKit(kFolder, error);
+    for (fs::directory_iterator it(fontFolder, ec), end; ok && !ec && it != end; it.increment(ec)) {
+        if (it->path().extension() == ".ttf")
+            fs::create_symlink(it->path(), root / "Trovika" / it->path().filename(), ec);
+    }
+    if (ok) {
+        FontEngine& fonts = FontEngine::Instance();
+        if (fonts.ScanFonts(kFolder) == 0) {
+            ok = false;
+            error = "no readable *.ttf fonts in " + fontFolder.string();
+        }
+        fonts.SetPixelSizeMode(true);
+    }
+    if (ok) {
+        SkinManager skin(kFolder);
+        FontCache fontCache;
+        skin.ScanLanguages();
+        ok = skin.SelectSkin(kKitSkinName) && skin.SetLanguage("en_GB");
+        if (!ok) error = "the kit skin does not open";
+        for (const auto& [w, h, scale] : {std::tuple{320, 240, 1}, std::tuple{640, 480, 2}}) {
+            if (!ok) break;
+            std::unique_ptr<Bitmap> page(DrawWidgetPage(w, h, scale));
+            const fs::path file =
+                out / ("widgets-" + std::to_string(w) + "x" + std::to_string(h) + ".png");
+            ok = WritePng(*page, file);
+            if (!ok) error = "cannot write " + file.string();
+            for (const char* layout : {"StartUpDlg", "ManouverDlg"}) {
+                if (!ok) break;
+                std::unique_ptr<Bitmap> dialog(DrawStdDialog(layout, w, h));
+                const fs::path name = out / (std::string("stddialog-") + layout + "-" +
+                                             std::to_string(w) + "x" + std::to_string(h) + ".png");
+                ok = WritePng(*dialog, name);
+                if (!ok) error = "cannot write " + name.string();
+            }
+        }
+    }
+    FontEngine::DeleteInstance();
+    platform::SetDeviceRoot(before);
+    fs::remove_all(root, ec);
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUT_FOLDER\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s OUT_FOLDER [FONT_FOLDER]\n", argv[0]);
         return 2;
     }
     const std::filesystem::path out = argv[1];
@@ -100,5 +314,11 @@ int main(int argc, char** argv) {
         }
     }
     FreeLayouts();
+    const std::filesystem::path fontFolder =
+        argc == 3 ? argv[2] : "/usr/share/fonts/truetype/ttf-bitstream-vera";
+    if (!DrawWidgetPages(out, fontFolder, error)) {
+        std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
+        return 1;
+    }
     return 0;
 }

@@ -1,0 +1,76 @@
+#include "ui/NinePieces.h"
+
+#include "graphics/Bitmap.h"
+#include "ui/Button.h"
+
+namespace {
+
+bool IsCorner(size_t i) { return i == 0 || i == 2 || i == 6 || i == 8; }
+
+}  // namespace
+
+FrameBorders BordersOf(const NinePieceImages& p) {
+    auto width = [](const BitmapHandle& h) { return h.Get() ? h.Get()->width : 0; };
+    auto height = [](const BitmapHandle& h) { return h.Get() ? h.Get()->FrameHeight() : 0; };
+    return {width(p[3]), width(p[5]), height(p[1]), height(p[7])};
+}
+
+bool HasAllEdges(const NinePieceImages& p) {
+    return !p[1].IsEmpty() && !p[3].IsEmpty() && !p[5].IsEmpty() && !p[7].IsEmpty();
+}
+
+NinePieceRects LayOutPieces(const FrameBorders& b, int32_t w, int32_t h) {
+    const int32_t l = b.left, r = b.right, t = b.top, bo = b.bottom;
+    const int32_t midW = w - r - l;
+    const int32_t midH = h - bo - t;
+    return {{{0, 0, l, t},
+             {l, 0, midW, t},
+             {w - r, 0, r, t},
+             {0, t, l, midH},
+             {l, t, midW, midH},
+             {w - r, t, r, midH},
+             {0, h - bo, l, bo},
+             {l, h - bo, midW, bo},
+             {w - r, h - bo, r, bo}}};
+}
+
+void BlendFrameZero(Bitmap& target, const Bitmap* image, UiPoint origin, const UiRect& clip) {
+    if (!image) return;
+    // Frame 0 only: the rows below it belong to the other frames.
+    const UiRect frame =
+        UiRect::Intersect({origin.x, origin.y, image->width, image->FrameHeight()}, clip);
+    if (frame.IsEmpty()) return;
+    UiRect source{frame.x - origin.x, frame.y - origin.y, frame.width, frame.height};
+    UiPoint dest{frame.x, frame.y};
+    target.Blit(kBlitBlend, image, source, dest);
+}
+
+void PaintNinePieces(Bitmap& target, const NinePieceImages& pieces, const NinePieceRects& rects,
+                     UiPoint origin, UiSize size, const UiRect& clip) {
+    for (size_t i = 0; i < 9; ++i) {
+        const Bitmap* piece = pieces[i].Get();
+        if (!piece) continue;
+        UiRect r = rects[i];
+        if (IsCorner(i)) {
+            const UiRect placed =
+                UiRect::Intersect({origin.x + r.x, origin.y + r.y, r.width, r.height}, clip);
+            BlendFrameZero(target, piece, {origin.x + r.x, origin.y + r.y}, placed);
+            continue;
+        }
+        r = UiRect::Intersect(r, {0, 0, size.width, size.height});
+        if (r.IsEmpty()) continue;
+        UiRect dest = UiRect::Intersect({origin.x + r.x, origin.y + r.y, r.width, r.height}, clip);
+        if (dest.IsEmpty()) continue;
+        UiPoint offset{dest.x - (origin.x + rects[i].x), dest.y - (origin.y + rects[i].y)};
+        target.BlitWrapped(kBlitBlend, piece, offset, dest);
+    }
+}
+
+void LoadNinePieces(NinePieceImages& pieces, int32_t firstId) {
+    for (size_t i = 0; i < 9; ++i) {
+        BitmapHandle image;
+        Button::SkinImage(image, firstId + int32_t(i));
+        pieces[i].Release();
+        pieces[i] = std::move(image);
+    }
+}
