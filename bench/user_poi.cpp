@@ -198,6 +198,7 @@ void BM_AreaQuery(benchmark::State& state) {
                        "y1 >= ?4",
                        -1, &stmt, nullptr);
     size_t found = 0;
+    size_t pages = 0;
     for (const Rect& r : areas) {
         std::vector<int64_t> mine = OursIn(s, r);
         for (int64_t& id : mine) {
@@ -212,6 +213,7 @@ void BM_AreaQuery(benchmark::State& state) {
             return;
         }
         found += mine.size();
+        pages += s.ours.Index().PagesVisited();
     }
     for (auto _ : state) {
         for (const Rect& r : areas) {
@@ -220,6 +222,7 @@ void BM_AreaQuery(benchmark::State& state) {
     }
     sqlite3_finalize(stmt);
     state.counters["hits_per_query"] = double(found) / kQueries;
+    state.counters["our_pages_per_query"] = double(pages) / kQueries;
     const char* who[] = {"ours", "sqlite 32 KB cache", "sqlite 2 MB cache"};
     state.SetLabel(std::string(state.range(0) == 0 ? "1 km " : "10 km ") + who[state.range(1)]);
 }

@@ -41,11 +41,18 @@ std::string AddressField(std::string_view text, int index) {
 
 UserPoiLayer::UserPoiLayer(bool create, std::string_view folder, std::string_view name) {
     database_.SetFolder(folder);
-    if (database_.Open(create, name) == 0) {
-        units_ = std::make_unique<UnitCoordinateSystem>(kUnitsPerDegree);
-        database_.SetCoordinateSystem(units_.get());
-        SetCoordinateSystem(units_.get());
-    }
+    if (database_.Open(create, name) == 0) AttachUnits();
+}
+
+void UserPoiLayer::AttachUnits() {
+    if (units_ != nullptr) return;
+    units_ = std::make_unique<UnitCoordinateSystem>(kUnitsPerDegree);
+    database_.SetCoordinateSystem(units_.get());
+    SetCoordinateSystem(units_.get());
+}
+
+void UserPoiLayer::Resume() {
+    if (database_.Reopen() == 0) AttachUnits();
 }
 
 UserPoiLayer::~UserPoiLayer() { SetCoordinateSystem(nullptr); }

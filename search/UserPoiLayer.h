@@ -39,7 +39,9 @@ public:
     // No columns.
     AttributeSchema* GetSchema() override { return &schema_; }
     void Suspend() override { database_.Close(); }
-    void Resume() override { database_.Reopen(); }
+    // Reopens the database; a layer whose first open failed gets its
+    // coordinate system once the database opens.
+    void Resume() override;
     bool IsSuspended() override { return database_.IsClosed(); }
     bool HasData() override { return database_.IsOpen(); }
     void SetViewParams(int32_t, int32_t, bool, int32_t, int32_t, double) override {}
@@ -63,6 +65,8 @@ public:
     GeometryStyle style;
 
 private:
+    void AttachUnits();
+
     UserPoiDatabase database_;
     AttributeColumns schema_{0};
     CriticalSection lock_;

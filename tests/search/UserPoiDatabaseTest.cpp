@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "base/Path.h"
 #include "mapdata/ContainerHeader.h"
 #include "mapdata/CoordinateSystem.h"
+#include "mapdata/MapObject.h"
 #include "mapdata/ObjectIdList.h"
 #include "mapdata/QueryFilter.h"
 #include "mapdata/RTreeIndex.h"
@@ -128,6 +130,34 @@ TEST_F(UserPoiDatabaseTest, NewFileOneInsertAndDeletesAreTheBytesWorkedByHand) {
     EXPECT_EQ(Get(kUsr), kOneDeleted);
     EXPECT_TRUE(ListIds(db).empty());
     EXPECT_TRUE(QueryIds(*layer, kWorld).empty());
+}
+
+TEST_F(UserPoiDatabaseTest, BothWritersLayOutTheSameBytes) {
+    // Records of all lengths, a deleted one among them, a multi-byte name,
+    // a text longer than a page, points west and south of zero.
+    const std::vector<UserPoiFileRecord> records = {
+        kHello,
+        {-0.5, -33.25, 200, 65535, -1,
+         "\xC3\x89"
+         "cole",
+         "7;City;Street;1", "", false},
+        {179.99999, 89.5, 1, 1, 0, "", "", "", true},
+        {0, 0, 9, 6520, 3, "Big", "", std::string(5000, 'x'), false},
+    };
+    ASSERT_EQ(WriteUserPoiDatabase(kFolder, "poi", records), 0);
+    const std::vector<uint8_t> built = BuildUserPoiFile(records);
+    EXPECT_EQ(Get(kUsr), built);
+    EXPECT_EQ(ReadLe32(built.data() + 36), 25u + 3 + 5000);
+    ASSERT_EQ(WriteUserPoiDatabase(kFolder, "poi", records, true), 0);
+    EXPECT_EQ(Get(kUsr), built);
+    auto layer = Layer();
+    EXPECT_EQ(ListIds(layer->Database()), (std::vector<int64_t>{44, 77, 148}));
+    std::unique_ptr<MapObject> big(layer->CreateObject(148));
+    ASSERT_NE(big, nullptr);
+    std::string text;
+    EXPECT_EQ(big->GetAttributeText(9, text), records[3].information);
+    EXPECT_THROW(BuildUserPoiFile({{0, 0, 1, 1, 0, std::string(65536, 'n'), "", ""}}),
+                 std::invalid_argument);
 }
 
 TEST_F(UserPoiDatabaseTest, HandMadeFilesOpenAndReadBack) {

@@ -153,6 +153,13 @@ TEST_F(UserPoiLayerTest, AFileThatDoesNotOpenLeavesALayerWithoutData) {
     EXPECT_EQ(layer.SearchNear(1, 1, 1, 0, "", ids, 5), UserPoiDatabase::kNotOpen);
     EXPECT_EQ(root_.ReadFile("\\SDMMC\\AddIns\\poi.usr"),
               "not a database at all, but long enough to read");
+    // Once a good file is there, resuming opens it, coordinates and all.
+    ASSERT_EQ(WriteUserPoiDatabase(kFolder, "poi", {{1, 1, 1, 1, 0, "A", "", ""}}), 0);
+    layer.Resume();
+    ASSERT_TRUE(layer.HasData());
+    ASSERT_NE(layer.GetCoordinateSystem(), nullptr);
+    EXPECT_EQ(layer.Database().Insert(2, 2, 1, 1, 0, "B", "", ""), 0);
+    EXPECT_EQ(layer.SearchNear(1, 1, 1, 0, "", ids, 5), 2);
 }
 
 TEST_F(UserPoiLayerTest, PoiSearchFindsUserPoisByPrefixBesideMapPoisNearestFirst) {
