@@ -401,6 +401,11 @@ TEST_F(UserPoiDatabaseTest, TwoThousandRandomChangesMatchAPlainList) {
         for (int i = 0; i < n; ++i) ASSERT_EQ(ids[size_t(i)], near[size_t(i)].second) << i;
     };
 
+    // Every 250 steps the layer is suspended (which writes everything back)
+    // and resumed. The first half runs with write-through off, the cache
+    // writing pages back in its own order; the second with a flush to the
+    // disk per change, as the program runs outside bulk work.
+    ASSERT_EQ(layer->Database().SetWriteThrough(false), 0);
     for (int step = 0; step < 2000; ++step) {
         UserPoiDatabase& db = layer->Database();
         if (model.empty() || pick(10) < 7) {
@@ -427,6 +432,9 @@ TEST_F(UserPoiDatabaseTest, TwoThousandRandomChangesMatchAPlainList) {
             layer->Resume();
             ASSERT_TRUE(layer->HasData());
             ASSERT_NO_FATAL_FAILURE(check(step));
+            if (step < 1000) {
+                ASSERT_EQ(layer->Database().SetWriteThrough(false), 0);
+            }
         }
     }
     // A fresh layer over the files finds the same.

@@ -189,6 +189,14 @@ TEST_F(UserPoiLayerTest, PoiSearchFindsUserPoisByPrefixBesideMapPoisNearestFirst
     // cafe one (record at 77), the map POI, Cafe Two (at 44); "Bar" does not
     // start with the prefix, "Cafe other" is of another category.
     EXPECT_EQ(got, (std::vector<std::pair<int64_t, bool>>{{77, true}, {7, false}, {44, true}}));
+    // Along a route the user layer is queried by area and its objects read:
+    // a box over the first 150 units east holds "cafe one", "Bar" and the
+    // map POI.
+    const std::vector<RectD> boxes = {{kX - 0.0005, kY - 0.0005, kX + 0.0015, kY + 0.0005}};
+    ASSERT_EQ(search.SearchInAreas(kX, kY, 4, 0, "", 10, boxes), 3);
+    got.clear();
+    for (const auto& r : search.Results()) got.emplace_back(r->Id(), r->IsUserPoi());
+    EXPECT_EQ(got, (std::vector<std::pair<int64_t, bool>>{{77, true}, {7, false}, {110, true}}));
     // The user layer's own search is SearchNear; FindNear answers nothing.
     FindNearRequest request{4, 0, "", {}, 10};
     EXPECT_EQ(users.FindNear(kPx, kPy, 0, request), 0);
