@@ -448,15 +448,44 @@ int UserPoiDatabase::Delete(uint32_t offset) {
     if (const int code = ReadHead(offset, head); code != 0) return code;
     const uint32_t word = ReadLe32(head);
     if ((word & kDeletedBits) != 0) return 0;
+    const int32_t x = static_cast<int32_t>(ReadLe32(head + 11));
+    const int32_t y = static_cast<int32_t>(ReadLe32(head + 15));
+    // Flag bits written into the middle of a record would damage it: the
+    // offset must be where a record starts.
+    if (!IsRecordStart(offset, x, y)) return kBadRecord;
     uint8_t flagged[4];
     StoreLe32(flagged, word | kDeletedBits);
     if (WriteBytes(offset, flagged, 4) != 0) return kWriteFailed;
-    const int removed = index_.RemoveAt(offset, static_cast<int32_t>(ReadLe32(head + 11)),
-                                        static_cast<int32_t>(ReadLe32(head + 15)));
+    const int removed = index_.RemoveAt(offset, x, y);
     SetField(kLiveCount, LiveCount() - std::min<uint32_t>(LiveCount(), 1));
     if (const int code = WriteHeader(); code != 0) return -code;
     // An entry the index did not hold is what the delete wanted anyway.
     return removed == RTreeIndex::kNotFound ? 0 : -removed;
+}
+
+bool UserPoiDatabase::IsRecordStart(uint32_t offset, int32_t x, int32_t y) {
+    // The index knows every live record at its point; only a record it lacks
+    // (an insert whose index entry failed) costs a walk.
+    struct Probe {
+        uint32_t offset;
+        bool found;
+    } probe{offset, false};
+    index_.Search(
+        Rect{x, y, x, y}, kAllKinds,
+        [](int64_t id, uint32_t, int32_t, int32_t, int32_t, int32_t, void* user) {
+            auto* p = static_cast<Probe*>(user);
+            if (static_cast<uint32_t>(id) == p->offset) p->found = true;
+        },
+        &probe);
+    if (probe.found) return true;
+    uint32_t at = kHeaderBytes;
+    for (uint32_t i = 0; i < AppendedCount() && at <= offset; ++i) {
+        if (at == offset) return true;
+        uint8_t head[kRecordHeadBytes];
+        if (ReadHead(at, head) != 0) return false;
+        at += ReadLe32(head) & kLengthMask;
+    }
+    return false;
 }
 
 int UserPoiDatabase::GetRecordLength(uint32_t offset) {

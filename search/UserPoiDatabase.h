@@ -125,7 +125,7 @@ public:
     int Insert(double longitude, double latitude, int32_t category, int32_t subcategory,
                int32_t brand, const char* text1, const char* text2, const char* text3);
     // Marks the record at offset deleted: 0 (also when it was already), -20,
-    // -22, -7 for an offset that holds no record, -2, -3, or the negated
+    // -22, -7 for an offset where no record starts, -2, -3, or the negated
     // index code.
     int Delete(uint32_t offset);
 
@@ -206,6 +206,8 @@ private:
     int Recover();
     int RebuildIndex(const std::vector<LiveRecord>& live);
     int Usable() const;
+    // Whether a record starts at offset (its point x, y).
+    bool IsRecordStart(uint32_t offset, int32_t x, int32_t y);
     // Reads and checks the 25-byte head of the record at offset.
     int ReadHead(uint32_t offset, uint8_t* head);
     int ReadBytes(uint32_t offset, uint8_t* buffer, uint32_t length);

@@ -301,6 +301,24 @@ TEST_F(UserPoiDatabaseTest, DamagedRecordsEndWalksWithTheRecordError) {
     }
 }
 
+TEST_F(UserPoiDatabaseTest, DeleteRefusesAnOffsetInsideARecord) {
+    // Text 3 of the record at 44 holds what reads like a record of 25 bytes
+    // at 44 + 25 + 5 = 74.
+    UserPoiFileRecord tricky = kHello;
+    tricky.information = std::string("\x19\0\0\0", 4) + std::string(21, '\0');
+    const std::vector<uint8_t> bytes = BuildUserPoiFile({tricky, kHello});
+    Put(kUsr, bytes);
+    auto layer = Layer();
+    ASSERT_TRUE(layer->HasData());
+    UserPoiDatabase& db = layer->Database();
+    EXPECT_EQ(db.GetRecordLength(74), 25);  // it does look like one
+    EXPECT_EQ(db.Delete(74), UserPoiDatabase::kBadRecord);
+    EXPECT_EQ(Get(kUsr), bytes);
+    EXPECT_EQ(ListIds(db), (std::vector<int64_t>{44, 99}));
+    EXPECT_EQ(db.Delete(99), 0);
+    EXPECT_EQ(ListIds(db), (std::vector<int64_t>{44}));
+}
+
 TEST_F(UserPoiDatabaseTest, SearchNearOrdersByDistanceThenFileAndTestsOnlyTheName) {
     auto layer = Layer(true);
     UserPoiDatabase& db = layer->Database();
