@@ -77,7 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t i = 0; i < hits.Count() && i < 64; ++i) Use(layer, hits.IdAt(i));
     for (int64_t id : {int64_t{44}, int64_t{45}, static_cast<int64_t>(size)}) Use(layer, id);
 
-    // An insert never loses what was listed before it.
+    // An insert never loses what was listed before it. Write-through off
+    // spares a flush to the disk per run.
+    db.SetWriteThrough(false);
     if (listed >= 0 && db.Insert(1, 1, 1, 1, 1, "n", "a;b;c;d", "i") == 0) {
         std::vector<int64_t> after(65);
         const int again = db.ListIds(after.data(), static_cast<int32_t>(after.size()));
