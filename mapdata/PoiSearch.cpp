@@ -14,6 +14,7 @@
 #include "mapdata/MapObjectSource.h"
 #include "mapdata/ObjectIdList.h"
 #include "mapdata/PoiInfo.h"
+#include "mapdata/UserPoiFinder.h"
 
 namespace {
 
@@ -114,7 +115,15 @@ int PoiSearch::SearchNear(double x, double y, int32_t category, int32_t subcateg
         const int32_t px = cs.ToUnits(x);
         const int32_t py = cs.ToUnits(y);
         FindNearRequest request{category, subcategory, name, {}, limit};
-        userPoiLayer_->FindNear(px, py, 0, request);
+        // The user POI layer answers by name prefix through its own search;
+        // other sources through FindNear.
+        if (auto* finder = dynamic_cast<UserPoiFinder*>(userPoiLayer_)) {
+            std::vector<int64_t> ids;
+            const int n = finder->SearchNear(x, y, category, subcategory, name.c_str(), ids, limit);
+            if (n > 0) request.ids.assign(ids.begin(), ids.begin() + n);
+        } else {
+            userPoiLayer_->FindNear(px, py, 0, request);
+        }
         for (int64_t id : request.ids) {
             std::unique_ptr<MapObject> object(userPoiLayer_->CreateObject(id));
             if (object == nullptr) continue;

@@ -30,7 +30,9 @@ public:
 
     // (x, y) in degrees; subcategory 0 and an empty name accept any. Map POIs
     // (only for a point inside the map) before user POIs, the first `limit`
-    // of them kept and sorted by the result order. The number of results, or
+    // of them kept and sorted by the result order. A user layer that is a
+    // UserPoiFinder matches the name as a prefix, others as a fragment
+    // through FindNear. The number of results, or
     // the negative answer of the map layer's search (try again later).
     int SearchNear(double x, double y, int32_t category, int32_t subcategory,
                    const std::string& name, int32_t limit);
