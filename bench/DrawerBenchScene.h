@@ -10,9 +10,27 @@
 #include <vector>
 
 #include "graphics/PointList.h"
+#include "graphics/RasterTarget.h"
 
 constexpr int32_t kWidth = 640;
 constexpr int32_t kHeight = 480;
+
+// A 640x480 picture of 32-bit pixels with one of our drawers attached.
+template <class DrawerT>
+struct OurTarget {
+    OurTarget() : pixels(static_cast<size_t>(kWidth) * kHeight) {
+        target.width = kWidth;
+        target.height = kHeight;
+        target.stride = kWidth * 4;
+        target.bitsPerPixel = 32;
+        target.pixels = pixels.data();
+        drawer.AttachSurface(&target);
+    }
+    uint32_t At(int32_t x, int32_t y) const { return pixels[y * kWidth + x] & 0xFFFFFF; }
+    std::vector<uint32_t> pixels;
+    RasterTarget target;
+    DrawerT drawer;
+};
 
 struct Shape {
     std::vector<int32_t> points;

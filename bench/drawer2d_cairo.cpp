@@ -45,26 +45,11 @@ void DrawOurs(Drawer2D& drawer, const Scene& scene, bool lines) {
     ResetScratchPools();
 }
 
-struct OurTarget {
-    OurTarget() : pixels(static_cast<size_t>(kWidth) * kHeight) {
-        target.width = kWidth;
-        target.height = kHeight;
-        target.stride = kWidth * 4;
-        target.bitsPerPixel = 32;
-        target.pixels = pixels.data();
-        drawer.AttachSurface(&target);
-    }
-    uint32_t At(int32_t x, int32_t y) const { return pixels[y * kWidth + x] & 0xFFFFFF; }
-    std::vector<uint32_t> pixels;
-    RasterTarget target;
-    Drawer2D drawer;
-};
-
 // The polygons alone, drawn by both: every pixel whose 3 x 3 neighbourhood
 // is uniform in both pictures must agree. Lines are not compared: ours are
 // 2 * (width / 2) + 3 pixels across with an edge, Cairo's width pixels.
 bool FillsAgree() {
-    OurTarget ours;
+    OurTarget<Drawer2D> ours;
     CairoTarget cairo(CAIRO_ANTIALIAS_NONE);
     DrawOurs(ours.drawer, TheScene(), false);
     DrawCairo(cairo.cr, TheScene(), false);
@@ -91,7 +76,7 @@ double oursNsPerFrame = 0;
 double cairoNsPerFrame = 0;
 
 void BM_Drawer2D(benchmark::State& state) {
-    OurTarget ours;
+    OurTarget<Drawer2D> ours;
     oursNsPerFrame = TimeFrames(state, FillsAgree(), "Drawer2D and Cairo fills disagree",
                                 [&] { DrawOurs(ours.drawer, TheScene(), true); });
 }

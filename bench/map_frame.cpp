@@ -156,26 +156,11 @@ void ReplayOurs(DrawerAA& drawer, const Scene& scene) {
     ResetScratchPools();
 }
 
-struct OurTarget {
-    OurTarget() : pixels(static_cast<size_t>(kWidth) * kHeight) {
-        target.width = kWidth;
-        target.height = kHeight;
-        target.stride = kWidth * 4;
-        target.bitsPerPixel = 32;
-        target.pixels = pixels.data();
-        drawer.AttachSurface(&target);
-    }
-    uint32_t At(int32_t x, int32_t y) const { return pixels[y * kWidth + x] & 0xFFFFFF; }
-    std::vector<uint32_t> pixels;
-    RasterTarget target;
-    DrawerAA drawer;
-};
-
 // Polygons alone: pixels inside uniform 5 x 5 areas of both pictures agree.
 bool InteriorsAgree(const Scene& recorded) {
     Scene polygons;
     polygons.polygons = recorded.polygons;
-    OurTarget ours;
+    OurTarget<DrawerAA> ours;
     CairoTarget cairo(CAIRO_ANTIALIAS_DEFAULT);
     ReplayOurs(ours.drawer, polygons);
     DrawCairo(cairo.cr, polygons, false);
@@ -211,7 +196,7 @@ void BM_MapRendererFrame(benchmark::State& state) {
 
 void BM_ReplayOurs(benchmark::State& state) {
     Town& town = TheTown();
-    OurTarget ours;
+    OurTarget<DrawerAA> ours;
     const bool agree = town.recordedWhole && InteriorsAgree(town.recorded);
     oursNs = TimeFrames(state, agree, "the replays' polygon interiors disagree",
                         [&] { ReplayOurs(ours.drawer, town.recorded); });
