@@ -317,12 +317,21 @@ void ProgramServices::Delete(Service s) {
     if (s == Service::Favourites) favourites_.reset();
     if (s == Service::SkinManager) skin_.reset();
     if (s == Service::FontCache) fonts_.reset();
-    if (s == Service::PoiCategories) poiCategories_.reset();
+    if (s == Service::PoiCategories && poiCategories_) {
+        if (skin_) skin_->RemoveLanguageListener(poiCategories_.get());
+        poiCategories_.reset();
+    }
 }
 
 void ProgramServices::CreatePoiCategories(const std::string& visibilityFile, const std::string&,
                                           const std::string&, const std::string&) {
     poiCategories_ = std::make_unique<PoiCategories>(visibilityFile, *poiTexts_);
+    if (voice_) {
+        poiCategories_->SetSoundFolders(voice_->CurrentVoiceId(), voice_->VoicesBase(),
+                                        voice_->VoiceRoot());
+    }
+    // The names follow the language; the visibility survives the switch.
+    if (skin_) skin_->AddLanguageListener(poiCategories_.get());
 }
 
 int ProgramServices::PoiCategoryCount() {
@@ -384,7 +393,10 @@ int ProgramServices::FindVoices(const std::string& language) {
 }
 
 bool ProgramServices::SelectVoice(const std::string& name) {
-    return voice_ && voice_->SelectVoice(name) == 1;
+    if (!voice_ || voice_->SelectVoice(name) != 1) return false;
+    // The POI warning sounds come from the chosen voice.
+    if (poiCategories_) poiCategories_->SetVoice(voice_->CurrentVoiceId());
+    return true;
 }
 
 void ProgramServices::PlayEventPrompt(int event) {

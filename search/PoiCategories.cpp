@@ -143,9 +143,26 @@ int PoiCategories::Reload() {
     return ParseFile(userFile_) ? 1 : 0;
 }
 
-void PoiCategories::OnLanguageChanged() {
+void PoiCategories::OnLanguageChanged(const std::string&) {
     Save();
     Reload();
+}
+
+void PoiCategories::SetSoundFolders(const std::string& voiceFolder, const std::string& voicesBase,
+                                    const std::string& voiceRoot) {
+    sounds_ = std::make_unique<PoiSoundMap>(voiceFolder, voicesBase, voiceRoot);
+}
+
+void PoiCategories::SetVoice(const std::string& voiceFolder) {
+    if (sounds_) sounds_->SetVoiceFolder(voiceFolder);
+}
+
+void PoiCategories::SetVoiceFolders(const std::string& voicesBase, const std::string& voiceRoot) {
+    if (sounds_) sounds_->SetFolders(voicesBase, voiceRoot);
+}
+
+std::string PoiCategories::GetSoundPath(int32_t soundId) const {
+    return sounds_ ? sounds_->GetSoundPath(soundId) : std::string();
 }
 
 bool PoiCategories::ParseFile(const std::string& path) {

@@ -25,6 +25,9 @@
 #include <string_view>
 #include <vector>
 
+#include "navigation/PoiSoundMap.h"
+#include "ui/SkinManager.h"
+
 // The UI texts of the current language by number (the skin manager's);
 // empty for a number without a text.
 class PoiTextSource {
@@ -73,7 +76,9 @@ private:
     std::vector<PoiSubcategory*> subcategories_;  // in order of first appearance
 };
 
-class PoiCategories {
+// Also told of language switches (it reloads, keeping the visibility), and
+// the keeper of the POI warning sounds of the current voice.
+class PoiCategories : public LanguageListener {
 public:
     // `userFile` is the device path of "poi_VIZ.txt"; the shipped file is
     // the same path with the extension "def". The texts outlive the
@@ -90,7 +95,18 @@ public:
     int Reload();
     // Save, then Reload: the names follow the new language and the
     // visibility survives.
-    void OnLanguageChanged();
+    void OnLanguageChanged(const std::string& language = {}) override;
+
+    // The warning sounds: the "poi" folders of the voice voiceFolder under
+    // voiceRoot, then of the voices base's default voice. Until this is
+    // called there are none.
+    void SetSoundFolders(const std::string& voiceFolder, const std::string& voicesBase,
+                         const std::string& voiceRoot);
+    // After another voice was chosen, or another language's voice folders.
+    void SetVoice(const std::string& voiceFolder);
+    void SetVoiceFolders(const std::string& voicesBase, const std::string& voiceRoot);
+    // The sound file of an icon or sound id; empty when it has none.
+    std::string GetSoundPath(int32_t soundId) const;
     // Writes the user file under a temporary name and puts it in place, so a
     // failed save leaves the previous file whole: true when written.
     bool Save() const;
@@ -131,4 +147,5 @@ private:
     std::map<std::string, size_t> subcategoryByName_;
     std::map<int32_t, size_t> categoryById_;
     std::map<std::string, size_t> categoryByName_;
+    std::unique_ptr<PoiSoundMap> sounds_;
 };

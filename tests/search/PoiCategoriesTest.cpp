@@ -200,3 +200,28 @@ TEST_F(PoiCategoriesTest, SpeedLimitOnlyForFlaggedSubcategoriesOfCategory23) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PoiCategoriesTest, WarningSoundsFollowTheChosenVoice) {
+    WritePoiDefinitions("\\app\\poi_VIZ.def", {Sub(6, 601, 601, 101, 206, 2)});
+    const std::string base = "\\app\\komunikaty", root = base + "\\en_GB";
+    root_.WriteFile(root + "\\woman\\poi\\pharmacy_601.wav", "x");
+    root_.WriteFile(base + "\\default\\poi\\chemist_601.ogg", "x");
+    PoiCategories catalogue(userFile_, texts_);
+    EXPECT_EQ(catalogue.GetSoundPath(601), "");  // no voice folders yet
+    catalogue.SetVoice("woman");                  // nothing to follow yet
+    catalogue.SetSoundFolders("woman", base, root);
+    EXPECT_EQ(catalogue.GetSoundPath(601), root + "\\woman\\poi\\pharmacy_601.wav");
+    catalogue.SetVoice("man");
+    EXPECT_EQ(catalogue.GetSoundPath(601), base + "\\default\\poi\\chemist_601.ogg");
+    // Through the skin manager's listener interface, as a language switch
+    // reaches it: the visibility chosen survives the reload.
+    catalogue.SetSubcategoryVisibility(601, 0);
+    LanguageListener& listener = catalogue;
+    listener.OnLanguageChanged("de");
+    ASSERT_NE(catalogue.FindSubcategory(601), nullptr);
+    EXPECT_EQ(catalogue.FindSubcategory(601)->visibility, 0);
+}
+
+}  // namespace
