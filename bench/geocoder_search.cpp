@@ -2,7 +2,12 @@
 // character after another, over the 50,000 streets of one town, against a
 // std::lower_bound over the sorted normalised word keys of the same names.
 // The answers (sets of street ids) are checked equal before timing; the
-// counter "ratio" is the peer's time over the geocoder's.
+// counter "ratio" is the peer's time over the geocoder's. Beside them SQLite
+// FTS5 prefix queries over the same normalised names (one row per street,
+// rowid = street id, prefix indexes of 1 to 3 characters), for every typed
+// prefix that does not end in a blank (a phrase prefix cannot say "and a
+// next word"): again answers equal first, then the times split into the
+// first typed character and the rest.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +20,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <sqlite3.h>
 
 #include "BenchDeviceRoot.h"
 #include "base/File.h"
@@ -49,6 +56,7 @@ struct Fixture {
     std::vector<uint32_t> streetIds;
     std::vector<std::string> typed;                      // normalised names typed
     std::vector<std::pair<std::string, uint32_t>> keys;  // sorted word keys
+    std::vector<std::string> normalised;                 // per street
 
     Fixture() {
         std::mt19937 rng(71);
@@ -81,6 +89,7 @@ struct Fixture {
 
         for (int i = 0; i < kStreets; ++i) {
             std::string key = geocoder->NormalizeText(town.streets[i].name);
+            normalised.push_back(key);
             for (size_t from = 0;;) {
                 keys.emplace_back(key.substr(from), streetIds[i]);
                 const size_t cut = key.find(' ', from);
@@ -183,6 +192,99 @@ void BM_GeocoderTyping(benchmark::State& state) {
     state.counters["ratio_later_chars"] = peerLater / geoLater;
 }
 BENCHMARK(BM_GeocoderTyping)->Unit(benchmark::kMillisecond);
+
+// The same names in an in-memory FTS5 table.
+class Fts5Peer {
+public:
+    explicit Fts5Peer(const Fixture& f) {
+        if (sqlite3_open(":memory:", &db_) != SQLITE_OK) std::abort();
+        Exec("CREATE VIRTUAL TABLE s USING fts5(name, tokenize = 'unicode61 remove_diacritics 0', "
+             "prefix = '1 2 3')");
+        Exec("BEGIN");
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(db_, "INSERT INTO s(rowid, name) VALUES (?, ?)", -1, &insert, nullptr);
+        for (size_t i = 0; i < f.normalised.size(); ++i) {
+            sqlite3_bind_int64(insert, 1, f.streetIds[i]);
+            sqlite3_bind_text(insert, 2, f.normalised[i].c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(insert) != SQLITE_DONE) std::abort();
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        Exec("COMMIT");
+        if (sqlite3_prepare_v2(db_, "SELECT rowid FROM s WHERE s MATCH ?", -1, &query_, nullptr) !=
+            SQLITE_OK) {
+            std::abort();
+        }
+    }
+    ~Fts5Peer() {
+        sqlite3_finalize(query_);
+        sqlite3_close(db_);
+    }
+    std::vector<uint32_t> Find(const std::string& prefix) {
+        std::vector<uint32_t> ids;
+        const std::string match = "\"" + prefix + "\" *";
+        sqlite3_bind_text(query_, 1, match.c_str(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(query_) == SQLITE_ROW) {
+            ids.push_back(static_cast<uint32_t>(sqlite3_column_int64(query_, 0)));
+        }
+        sqlite3_reset(query_);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+
+private:
+    void Exec(const char* sql) {
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
+    }
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* query_ = nullptr;
+};
+
+// Seconds on the first character and on the later ones, over the prefixes
+// FTS5 can ask.
+template <typename Find>
+std::pair<double, double> PhraseSeconds(const Fixture& f, Find find) {
+    using Clock = std::chrono::steady_clock;
+    Clock::duration first{}, later{};
+    for (const std::string& name : f.typed) {
+        for (size_t n = 1; n <= name.size(); ++n) {
+            if (name[n - 1] == ' ') continue;
+            const auto start = Clock::now();
+            benchmark::DoNotOptimize(find(name.substr(0, n)));
+            (n == 1 ? first : later) += Clock::now() - start;
+        }
+    }
+    return {std::chrono::duration<double>(first).count(),
+            std::chrono::duration<double>(later).count()};
+}
+
+void BM_Fts5Typing(benchmark::State& state) {
+    Fixture& f = Shared();
+    Fts5Peer fts(f);
+    for (const std::string& name : f.typed) {
+        for (size_t n = 1; n <= name.size(); ++n) {
+            if (name[n - 1] == ' ') continue;
+            std::vector<uint32_t> mine = GeocoderFind(f, name.substr(0, n));
+            std::sort(mine.begin(), mine.end());
+            if (mine != fts.Find(name.substr(0, n))) {
+                state.SkipWithError("FTS5 answers differ from the geocoder's");
+                return;
+            }
+        }
+    }
+    for (auto _ : state) {
+        const auto [first, later] = PhraseSeconds(f, [&](const std::string& p) { return fts.Find(p); });
+        benchmark::DoNotOptimize(first + later);
+    }
+    const auto [ftsFirst, ftsLater] =
+        PhraseSeconds(f, [&](const std::string& p) { return fts.Find(p); });
+    const auto [geoFirst, geoLater] =
+        PhraseSeconds(f, [&](const std::string& p) { return GeocoderFind(f, p); });
+    // Above 1: the geocoder is ahead.
+    state.counters["ratio_first_char"] = ftsFirst / geoFirst;
+    state.counters["ratio_later_chars"] = ftsLater / geoLater;
+}
+BENCHMARK(BM_Fts5Typing)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_LowerBoundTyping(benchmark::State& state) {
     Fixture& f = Shared();
