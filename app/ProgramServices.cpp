@@ -30,6 +30,7 @@
 #include "mapdata/MapFolder.h"
 #include "mapdata/MapLayerSet.h"
 #include "mapdata/MapManager.h"
+#include "navigation/TripComputer.h"
 #include "navigation/VoiceGuide.h"
 #include "platform/files.h"
 #include "platform/window.h"
@@ -281,6 +282,10 @@ bool ProgramServices::Exists(Service s) {
 
 void ProgramServices::Delete(Service s) {
     live_.erase(s);
+    // The trip computer saves into the settings and listens to the receiver.
+    if (s == Service::TripComputer || s == Service::GpsReceiver || s == Service::SettingsStore) {
+        trip_.reset();
+    }
     if (s == Service::GpsLogger) {
         // The receiver's reading side must not keep a logger that is gone.
         if (gps_) gps_->SetNmeaLogger(nullptr);
@@ -616,6 +621,12 @@ private:
 };
 
 }  // namespace
+
+void ProgramServices::CreateTripComputer() {
+    if (!settings_) return;
+    trip_ = std::make_unique<TripComputer>(*settings_, gps_.get());
+    live_.insert(Service::TripComputer);
+}
 
 void ProgramServices::CreateGpsReceiver() {
     Application* app = Application::Current();

@@ -24,6 +24,7 @@ class LocationHistoryStore;
 class MapManager;
 class PlacePoolStore;
 class PoiCategories;
+class TripComputer;
 class PoiTextSource;
 class PlaceSearchServices;
 class DataKeyProvider;
@@ -193,7 +194,8 @@ public:
     void DataUpdaterShutdown() override {}
     TimerClient* DataUpdaterTimer() override;
 
-    void CreateTripComputer() override { live_.insert(Service::TripComputer); }
+    void CreateTripComputer() override;
+    TripComputer* GetTripComputer() { return trip_.get(); }
     void CreatePromoSplash() override { live_.insert(Service::PromoSplash); }
     void CreateRemoteServer() override { live_.insert(Service::RemoteServer); }
     void StartRemoteServer() override {}
@@ -241,6 +243,8 @@ private:
     // Stores its last position in the settings and matches on the map
     // manager's map: declared after both, so that it goes first.
     std::unique_ptr<GpsReceiver> gps_;
+    // Listens to gps_ and saves into settings_: goes before both.
+    std::unique_ptr<TripComputer> trip_;
     // The searches and stores of the place pools and the location history,
     // and the application services over them and over these services.
     std::unique_ptr<PlaceSearchServices> search_;
