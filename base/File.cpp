@@ -214,3 +214,11 @@ int WriteWholeFile(const std::string& name, const void* data, size_t size) {
     if (n > 0 && file.Write(data, n) != n) return file.GetStatus();
     return file.Close();
 }
+
+bool ReadWholeFile(const std::string& name, std::string& out) {
+    File file;
+    if (file.Open(name, File::kModeRead) != File::kOk) return false;
+    char buffer[4096];
+    for (int got; (got = file.Read(buffer, int(sizeof buffer))) > 0;) out.append(buffer, size_t(got));
+    return true;
+}

@@ -91,3 +91,5 @@ private:
 // Creates `name` (or empties it) and writes the `size` bytes at `data` to it.
 // File::kOk, or the status of the step that failed.
 int WriteWholeFile(const std::string& name, const void* data, size_t size);
+// Appends the whole file to `out`; false when it cannot be opened.
+bool ReadWholeFile(const std::string& name, std::string& out);

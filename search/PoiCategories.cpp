@@ -50,15 +50,6 @@ std::vector<std::string_view> SplitFields(std::string_view line) {
     }
 }
 
-bool ReadWholeFile(const std::string& path, std::string& out) {
-    File file;
-    if (file.Open(path, File::kModeRead) != File::kOk) return false;
-    char buffer[4096];
-    for (int got; (got = file.Read(buffer, int(sizeof buffer))) > 0;)
-        out.append(buffer, size_t(got));
-    return true;
-}
-
 std::string DefinitionPathOf(const std::string& userFile) {
     const size_t dot = userFile.find_last_of(".\\");
     if (dot == std::string::npos || userFile[dot] != '.') return userFile + ".def";
