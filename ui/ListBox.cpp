@@ -427,7 +427,10 @@ int ListBox::OnPointerUp(int, int, int) {
         } else {
             SelectRow(i);
             KillTimer(this);
-            StartGlide(0);
+            // No motion after a tap: a spring-back computed here would never
+            // run (its timer is gone) yet would still count as under way.
+            motion_ = Motion{};
+            lastMoveMs_ = NowMs();
             NotifyListeners(this, kTap);
             SpringIntoRange();
         }

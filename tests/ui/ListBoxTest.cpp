@@ -266,6 +266,8 @@ TEST_F(ListBoxTest, TapsSelectAndDragsGlideOrSpringBack) {
         {"a tap selects and tells 1", 8, -1, "down 90 up 90", "1", 0, 1},
         {"within 20 pixels is still a tap; rows in range stay", 8, -1,
          "down 90 move 75 up 75 wait 5", "1", -15, 1},
+        {"a tap on rows pulled down 15 puts them back at once", 8, -1, "down 90 move 105 up 105",
+         "1", 0, 1},
         {"a locked row is current but stays unselected", 8, 3, "down 90 up 90", "1", 0, -1},
         // 20 pixels in the last 20 ms: capped at 200 px/s, 100 pixels further.
         {"a quick drag of 40 is no tap: it glides on", 8, -1,
