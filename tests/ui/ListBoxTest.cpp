@@ -213,6 +213,16 @@ TEST_F(ListBoxTest, RowsArePlacedByTheLayoutAndPagedByTheScrollBar) {
     EXPECT_TRUE(list->Rows()[6]->IsAttached());
     EXPECT_FALSE(list->Rows()[0]->IsAttached()) << "scrolled out above";
 
+    // The kit's arrows are 12 high and its thumb 24: 252 pixels of travel,
+    // the thumb at 12 + 2 x 252 / 3 = 180. Dragged 100 lower it stops on
+    // the down arrow at 264, the last page.
+    EXPECT_EQ(bar->Thumb()->Y(), 180);
+    ui.Press(kX + 194, kY + 185).Drag(kX + 194, kY + 285).Release(kX + 194, kY + 285);
+    Run();
+    EXPECT_EQ(bar->Thumb()->Y(), 264);
+    EXPECT_EQ(bar->GetValue(), 3);
+    EXPECT_EQ(FirstY(), -180);
+
     Fill(3);
     EXPECT_EQ(bar->Max(), 0);
     EXPECT_FALSE(bar->IsEnabled());
@@ -365,6 +375,20 @@ TEST_F(ListBoxTest, HoldingARowStillFor2SecondsIsALongPress) {
     ui.Press(kX + 50, kY + 130).Drag(kX + 50, kY + 100).Wait(150);
     ui.Then([this](UiHarness&) { EXPECT_EQ(log.codes, ""); });
     ui.Release(kX + 50, kY + 100).Wait(5);
+    Run();
+    EXPECT_EQ(log.codes, "");
+}
+
+TEST_F(ListBoxTest, HidingTheListEndsThePress) {
+    Lay(5);
+    Fill(8);
+    list->AddListener(&log);
+    ui.Press(kX + 50, kY + 130).Then([this](UiHarness& h) {
+        EXPECT_TRUE(list->IsTracking());
+        list->SetVisible(false);
+        EXPECT_FALSE(list->IsTracking());
+        EXPECT_FALSE(h.Captured());
+    });
     Run();
     EXPECT_EQ(log.codes, "");
 }
