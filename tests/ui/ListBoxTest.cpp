@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -454,6 +455,68 @@ TEST_F(ListBoxTest, TheSelectedRowIsDrawnWithTheSkinsSelectedLook) {
     // scroll bar's track is C8D0D8 beside them.
     EXPECT_EQ(ui.Pixel(kX + 100, kY + 90) & 0xFFFFFFu, Rgba(0xF0, 0xB0, 0x40) & 0xFFFFFFu);
     EXPECT_EQ(ui.Pixel(kX + 100, kY + 150) & 0xFFFFFFu, Rgba(0xE8, 0xEC, 0xF0) & 0xFFFFFFu);
+}
+
+// A 12-row list at 320x240 over the kit skin, its selected first row pulled
+// down 40 pixels and released: the window's frame, repainted only where the
+// list said it changed, shows the gap above the row mid-drag and the row
+// back at the top after the spring-back (both scenes saved as PNG).
+TEST(ListBoxSceneTest, APulledListIsRepaintedMidDragAndAfterTheSpringBack) {
+    platform::ManualClock clock{1000};
+    platform::ScopedClock scoped{clock};
+    KitUi kit{320, 240};
+    UiHarness ui{320, 240};
+    Dialog dialog{"d"};
+    auto* list = new TestList;
+    list->SetVisible(true);
+    dialog.AddChild(list);
+    LayoutListNode node;
+    node.kind = LayoutNode::kListBox;
+    node.x = 10;
+    node.y = 20;
+    node.width = 240;
+    node.height = 200;
+    node.firstValue = 5;
+    node.secondValue = 0;
+    list->ApplyLayout(&node);
+    for (int i = 0; i < 12; ++i) list->AddRow({"row " + std::to_string(i)});
+    list->Relayout(false);
+    list->SelectRow(0);
+    // Orange pixels (the kit's shaded selected look: strong red, little
+    // blue; the normal look and the window are pale) along the line 20
+    // pixels into the list, across the rows' width.
+    const auto orange = [&ui] {
+        int n = 0;
+        for (int x = 20; x < 220; ++x) {
+            const uint32_t p = ui.Pixel(x, 40);
+            const uint32_t red = p & 0xFFu;
+            const uint32_t blue = (p >> 16) & 0xFFu;
+            n += red >= 0xC0 && blue <= 0x90 ? 1 : 0;
+        }
+        return n;
+    };
+    ui.Then([&](UiHarness& h) {
+        dialog.InvalidateSelf();
+        h.Update();
+        EXPECT_GT(orange(), 150);
+    });
+    ui.Press(60, 60).Drag(60, 80).Drag(60, 100).Then([&](UiHarness& h) {
+        EXPECT_EQ(list->Rows()[0]->Y(), 40);
+        EXPECT_EQ(orange(), 0) << "the list's own frame shows above the row";
+        h.SaveScene("\\list-drag.png");
+    });
+    ui.Release(60, 100).Wait(20).Then([&](UiHarness& h) {
+        EXPECT_FALSE(list->IsMoving());
+        EXPECT_EQ(list->Rows()[0]->Y(), 0);
+        EXPECT_GT(orange(), 150);
+        h.SaveScene("\\list-sprung.png");
+        dialog.Close();
+    });
+    ui.Run(dialog);
+    for (const char* scene : {"list-drag.png", "list-sprung.png"}) {
+        EXPECT_TRUE(std::filesystem::exists(kit.Root().HostPath(std::string("\\") + scene)))
+            << scene;
+    }
 }
 
 }  // namespace
