@@ -40,9 +40,11 @@ Placeholder& SharedPlaceholder() {
 
 }  // namespace
 
+BitmapHandle Frame::PlaceholderPiece() { return SharedPlaceholder().Get(); }
+
 Frame::Frame(std::string text, int id, std::string name)
     : UiElement(std::move(text), id, std::move(name)) {
-    for (BitmapHandle& piece : pieces_) piece = SharedPlaceholder().Get();
+    for (BitmapHandle& piece : pieces_) piece = PlaceholderPiece();
     content_ = new Panel("", 1, "");
     content_->SetVisible(true);
     AddChild(content_);

@@ -45,6 +45,10 @@ public:
     Panel* Content() const { return content_; }
     const FrameBorders& Borders() const { return borders_; }
     const NinePieceRects& PieceRects() const { return rects_; }
+    const NinePieceImages& Pieces() const { return pieces_; }
+    // A handle on the shared 1 x 1 transparent piece that stands in for an
+    // image not given yet.
+    static BitmapHandle PlaceholderPiece();
 
 private:
     void ComputeBorders();

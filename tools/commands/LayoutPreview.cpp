@@ -5,7 +5,10 @@
 // page at 320x240 and 640x480 (OUT_FOLDER/widgets-<w>x<h>.png): labels and
 // picture buttons in their normal, pressed and disabled states as the
 // toolkit paints them from the kit skin, with the *.ttf faces of FONT_FOLDER
-// (Debian's Bitstream Vera unless given).
+// (Debian's Bitstream Vera unless given). Last the list page at both sizes
+// (OUT_FOLDER/lists-<w>x<h>-drag.png and -sprung.png): a 12-row list with a
+// selected row and its scroll bar, pulled down mid-drag and then sprung
+// back, over a slider.
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +23,7 @@
 #include "graphics/Bitmap.h"
 #include "graphics/ByteBuffer.h"
 #include "graphics/FontEngine.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "tools/ImageFixtureWriters.h"
 #include "tools/PixelFont.h"
@@ -31,8 +35,11 @@
 #include "ui/LabelButton.h"
 #include "ui/LayoutLoader.h"
 #include "ui/LayoutNode.h"
+#include "ui/ListBox.h"
+#include "ui/ListRow.h"
 #include "ui/Panel.h"
 #include "ui/SkinManager.h"
+#include "ui/Slider.h"
 #include "ui/StdDialog.h"
 
 namespace {
@@ -184,6 +191,96 @@ Bitmap* DrawWidgetPage(int width, int height, int s) {
     return page;
 }
 
+// A row showing its entry's first text.
+class PreviewRow : public ListRow {
+public:
+    explicit PreviewRow(int id) : ListRow("", id, false) {
+        label_ = new Label("", "");
+        label_->SetFontId(2018);
+        label_->SetTextAlignment(UiElement::kAlignLeft | UiElement::kAlignMiddle);
+        label_->SetVisible(true);
+        AddChild(label_);
+    }
+    void SetData(const ListEntry& entry) override {
+        label_->SetText(entry.empty() ? "" : entry[0]);
+    }
+    void OnLayout() override { label_->SetRect({4, 0, Width() - 8, Height()}); }
+
+private:
+    Label* label_;
+};
+
+class PreviewList : public ListBox {
+public:
+    PreviewList() : ListBox("", 1, "list") {}
+    ListRow* CreateRow(const std::string&, int id) override { return new PreviewRow(id); }
+};
+
+// The list page at the size (scale s): the list pressed on its first row
+// and pulled down 40 pixels per scale (or, sprung, after the release and
+// the spring-back on the clock), a selected row, and a slider below.
+Bitmap* DrawListPage(int width, int height, int s, bool sprung) {
+    if (SkinManager* skin = SkinManager::Current()) skin->SetScreenSize(width, height);
+    platform::ManualClock clock(1000);
+    platform::ScopedClock scoped(clock);
+    auto* page = new Bitmap(width, height);
+    BitmapHandle background = Image(SkinManager::kBackgroundImageId);
+    UiPoint offset{0, 0};
+    UiRect all{0, 0, width, height};
+    std::fill(page->Pixels(), page->Pixels() + size_t(width) * height, 0xFF000000u);
+    if (background.Get()) page->BlitWrapped(kBlitCopy, background.Get(), offset, all);
+
+    Panel root("", -1, "page");
+    root.SetRect(all);
+    root.SetVisible(true);
+    AddLabel(root, sprung ? "List, sprung back" : "List, pulled down", 2029, {4, 2, 300, 22}, s);
+    auto* list = new PreviewList;
+    list->SetVisible(true);
+    root.AddChild(list);
+    LayoutListNode node;
+    node.kind = LayoutNode::kListBox;
+    node.x = 4 * s;
+    node.y = 26 * s;
+    node.width = 220 * s;
+    node.height = 170 * s;
+    node.firstValue = 5;
+    node.secondValue = 0;
+    list->ApplyLayout(&node);
+    const char* places[] = {
+        "Home",     "Work",   "Main Street 12", "Harbour", "Railway station", "Airport",
+        "Old Town", "Museum", "Market square",  "Beach",   "Stadium",         "Hospital"};
+    for (const char* place : places) list->AddRow({place});
+    list->Relayout(false);
+    list->SelectRow(2);
+    ListRow* first = list->Rows().front();
+    first->OnPointerDown(1, 20 * s, 10 * s);
+    list->OnPointerMove(1, 20 * s, 50 * s);
+    if (sprung) {
+        list->OnPointerUp(1, 20 * s, 50 * s);
+        for (int i = 0; i < 100 && list->IsMoving(); ++i) {
+            clock.Advance(20);
+            list->OnTimer();
+        }
+    }
+
+    auto* slider = new Slider("", 2, "slider");
+    for (ImageButton* b : {slider->MinusButton(), slider->PlusButton()}) {
+        BitmapHandle normal = Image(434);
+        BitmapHandle down = Image(435);
+        b->SetImage(normal);
+        b->SetPressedImage(down);
+        b->SetText(b == slider->MinusButton() ? "-" : "+");
+        b->SetLabelFontId(2010);
+        b->SetLabelAlignment(UiElement::kAlignCenter | UiElement::kAlignMiddle);
+    }
+    slider->SetVisible(true);
+    root.AddChild(slider);
+    slider->SetRect({4 * s, 204 * s, 220 * s, 24 * s});
+    slider->SetValue(70);
+    root.PaintTree(*page, all);
+    return page;
+}
+
 // A standard dialog of the kit layout at the size, with texts on its
 // buttons, as the program binds and paints it.
 Bitmap* DrawStdDialog(const std::string& layout, int width, int height) {
@@ -252,6 +349,15 @@ bool DrawWidgetPages(const std::filesystem::path& out, const std::filesystem::pa
                 out / ("widgets-" + std::to_string(w) + "x" + std::to_string(h) + ".png");
             ok = WritePng(*page, file);
             if (!ok) error = "cannot write " + file.string();
+            for (bool sprung : {false, true}) {
+                if (!ok) break;
+                std::unique_ptr<Bitmap> lists(DrawListPage(w, h, scale, sprung));
+                const fs::path name =
+                    out / ("lists-" + std::to_string(w) + "x" + std::to_string(h) +
+                           (sprung ? "-sprung" : "-drag") + ".png");
+                ok = WritePng(*lists, name);
+                if (!ok) error = "cannot write " + name.string();
+            }
             for (const char* layout : {"StartUpDlg", "ManouverDlg"}) {
                 if (!ok) break;
                 std::unique_ptr<Bitmap> dialog(DrawStdDialog(layout, w, h));
