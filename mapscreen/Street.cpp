@@ -110,12 +110,15 @@ void Street::Paint(Bitmap& target, const UiRect& clip) {
         target.Blit(kBlitBlend, &view, from, to);
     }
 
-    piquet_->SetVisible(false);
+    // The marker label and the text label are placed while painting; they are
+    // touched only when their place or visibility changes, because every
+    // change asks for another paint and the screen would repaint forever.
     BitmapHandle piquetIcon;
     BitmapHandle streetIcon;
     Button::SkinImage(piquetIcon, kPiquetIcon);
     Button::SkinImage(streetIcon, kStreetIcon);
-    if (piquetKm_ >= 1 && piquetEnabled_) {
+    const bool showPiquet = piquetKm_ >= 1 && piquetEnabled_;
+    if (showPiquet) {
         const int32_t p = end + 5;
         int32_t iconWidth = 0;
         if (drawIcons_ && piquetIcon.Get() != nullptr) {
@@ -124,10 +127,11 @@ void Street::Paint(Bitmap& target, const UiRect& clip) {
             BlendFrameZero(target, icon,
                            {origin.x + p, origin.y + (height_ - icon->FrameHeight()) / 2}, clip);
         }
-        piquet_->SetPos(p + iconWidth + 2, 0);
-        piquet_->SetVisible(true);
+        if (piquet_->X() != p + iconWidth + 2 || piquet_->Y() != 0)
+            piquet_->SetPos(p + iconWidth + 2, 0);
         end = p + iconWidth + piquet_->Width() + 2;
     }
+    if (piquet_->IsVisible() != showPiquet) piquet_->SetVisible(showPiquet);
     if (!streetName_.empty() || (!townName_.empty() && showTown_) || !text_.empty()) {
         int32_t q = end + 5;
         if (drawIcons_ && streetIcon.Get() != nullptr) {
@@ -136,6 +140,10 @@ void Street::Paint(Bitmap& target, const UiRect& clip) {
                            {origin.x + q, origin.y + (height_ - icon->FrameHeight()) / 2}, clip);
             q = end + icon->width + 7;
         }
-        SetTextRect({q, 0, width_ - borders.right - q, height_});
+        const UiRect text{q, 0, width_ - borders.right - q, height_};
+        const UiRect now = TextLabel()->Rect();
+        if (now.x != text.x || now.y != text.y || now.width != text.width ||
+            now.height != text.height)
+            SetTextRect(text);
     }
 }

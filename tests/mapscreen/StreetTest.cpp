@@ -10,6 +10,8 @@
 #include "mapscreen/Street.h"
 #include "support/KitUi.h"
 #include "support/Pixels.h"
+#include "support/UiHarness.h"
+#include "ui/Dialog.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/LayoutNode.h"
@@ -179,6 +181,37 @@ TEST_F(StreetTest, ShieldsComeFirstInTheStyleGroupOfTheRoadId) {
     Paint();
     EXPECT_EQ(FirstColumnOf(Opaque(kRed)), -1);
     EXPECT_EQ(FirstIconColumn(), 10 + 12 + 5 + IconRowStart());
+}
+
+TEST_F(StreetTest, APaintThatChangesNothingAsksForNoFurtherPaint) {
+    platform::ManualClock clock{1000};
+    platform::ScopedClock scoped{clock};
+    UiHarness ui{300, 60};
+    Dialog dialog("d");
+    dialog.SetRect({0, 0, 300, 60});
+    dialog.SetVisible(true);
+    auto* line = new Street();
+    line->LoadNormalImages(226);
+    line->SetLayoutFont(2018);
+    line->SetRect({10, 20, 280, 24});
+    line->SetVisible(true);
+    dialog.AddChild(line);
+    line->SetStreetName("Rue Grimaldi");
+    line->SetPiquetVisible(true);
+    line->SetPiquet(12);
+    // The first paint places the marker and the text, which asks for one
+    // more; from then on an unchanged line is not painted again.
+    int painted = 0;
+    for (int i = 0; i < 3; ++i) ui.Then([](UiHarness&) {});
+    ui.Then([&](UiHarness& h) { painted = h.PaintCount(&dialog); });
+    for (int i = 0; i < 5; ++i) ui.Then([](UiHarness&) {});
+    ui.Then([&](UiHarness& h) {
+        EXPECT_GE(painted, 1);
+        EXPECT_EQ(h.PaintCount(&dialog), painted);
+        dialog.Close();
+    });
+    ui.Run(dialog);
+    EXPECT_TRUE(line->PiquetLabel()->IsVisible());
 }
 
 TEST_F(StreetTest, TheLayoutFontSetsTheMarkerFontAndShieldSize) {
