@@ -131,6 +131,21 @@ TEST_F(NaviPanelTest, TappingEitherTimeFieldFlipsTheChoiceAndNothingElseDoes) {
                                               "1 18:20", "0 7:05"}));
 }
 
+TEST_F(NaviPanelTest, AnUnchangedPanelIsNotPaintedAgain) {
+    fix.state = 1;
+    panel->Update(model, 40);
+    int painted = 0;
+    for (int i = 0; i < 3; ++i) ui.Then([](UiHarness&) {});
+    ui.Then([&](UiHarness& h) { painted = h.PaintCount(&dialog); });
+    for (int i = 0; i < 5; ++i) ui.Then([](UiHarness&) {});
+    ui.Then([&](UiHarness& h) {
+        EXPECT_GE(painted, 1);
+        EXPECT_EQ(h.PaintCount(&dialog), painted);
+        dialog.Close();
+    });
+    ui.Run(dialog);
+}
+
 TEST_F(NaviPanelTest, ValueAndUnitFontsGoToTheirFields) {
     TextStyle value;
     value.textColour = 0x123456;
