@@ -208,6 +208,19 @@ TEST_F(LaneAssistantTest, RowOneLiesAboveRowZeroAtFourFifthsOfItsScale) {
     EXPECT_NEAR(lanes_->Scale(), 1.0f, 1e-6);
 }
 
+TEST_F(LaneAssistantTest, RowOneStartsFromTheScaleRowZeroReached) {
+    LaneSkin skin(kit);
+    // Row 0 shrinks once (scale 0.8: lanes 16 x 19, at y 46..64); row 1
+    // starts at 0.64: one lane 12 x 15 (truncated), centred in 10..89 at
+    // x 44..55, right above row 0.
+    Paint(80, 60, 2, std::vector<uint16_t>(5, 0x0010), {0x0010});
+    EXPECT_NEAR(lanes_->Scale(), 0.8f, 1e-6);
+    EXPECT_EQ(Extent(46), (std::pair{10, 89}));
+    EXPECT_EQ(Extent(45), (std::pair{44, 55}));
+    EXPECT_EQ(Extent(31), (std::pair{44, 55}));
+    EXPECT_EQ(Extent(30), (std::pair{-1, -1}));
+}
+
 TEST_F(LaneAssistantTest, AMissingBackgroundDisablesTheControl) {
     for (const int32_t missing : {330, 331}) {
         SCOPED_TRACE(missing);
