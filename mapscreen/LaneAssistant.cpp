@@ -10,8 +10,8 @@ namespace {
 // Skin images of the three marking pieces of each marking kind, leftmost
 // first; 0 for none.
 constexpr int32_t kMarkings[8][3] = {
-    {0, 0, 0},       {334, 0, 0}, {332, 335, 332}, {332, 0, 0},
-    {332, 335, 333}, {333, 335, 332}, {333, 0, 0}, {0, 0, 0},
+    {0, 0, 0},       {334, 0, 0},     {332, 335, 332}, {332, 0, 0},
+    {332, 335, 333}, {333, 335, 332}, {333, 0, 0},     {0, 0, 0},
 };
 
 constexpr float kShrink = 0.8f;
@@ -63,9 +63,7 @@ void Draw(Bitmap& target, const BitmapHandle& image, int32_t x, int32_t y) {
 
 }  // namespace
 
-LaneAssistant::LaneAssistant() : UiElement("LaneAssistant") {
-    LoadBackgrounds(backgrounds_[0]);
-}
+LaneAssistant::LaneAssistant() : UiElement("LaneAssistant") { LoadBackgrounds(backgrounds_[0]); }
 
 void LaneAssistant::LoadBackgrounds(Backgrounds& pair) {
     pair.normal = SkinImage(kLaneImage);
@@ -157,7 +155,8 @@ void LaneAssistant::Paint(Bitmap& target, const UiRect&) {
             right -= backgroundWidth;
             Draw(target, background, right, top);
             if (lane.arrow.Get()) {
-                Draw(target, lane.arrow, right + (backgroundWidth >> 1) - (WidthOf(lane.arrow) >> 1),
+                Draw(target, lane.arrow,
+                     right + (backgroundWidth >> 1) - (WidthOf(lane.arrow) >> 1),
                      top + (FrameHeightOf(background) >> 1) - (FrameHeightOf(lane.arrow) >> 1));
             }
             for (int i = 2; i >= 0; --i) {

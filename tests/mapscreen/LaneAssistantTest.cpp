@@ -34,13 +34,13 @@ struct Picture {
 };
 
 // At 320x240: lanes 20 x 24, arrows 12 x 16, markings 4 x 24.
-const std::map<int32_t, Picture> kPictures = {
-    {330, {20, 24, kLane}},  {331, {20, 24, kTaken}}, {332, {4, 24, kSolid}},
-    {333, {4, 24, kDashed}}, {334, {4, 24, kWide}},   {335, {4, 24, kBar}},
-    {5001, {12, 16, kArrow}}};
+const std::map<int32_t, Picture> kPictures = {{330, {20, 24, kLane}},  {331, {20, 24, kTaken}},
+                                              {332, {4, 24, kSolid}},  {333, {4, 24, kDashed}},
+                                              {334, {4, 24, kWide}},   {335, {4, 24, kBar}},
+                                              {5001, {12, 16, kArrow}}};
 
-// A skin "Zlanes.pak" (named to sort after the kit, so that the kit keeps its index) of the pictures without the left-out ids, opened in
-// place of the kit.
+// A skin "Zlanes.pak" (named to sort after the kit, so that the kit keeps its index) of the
+// pictures without the left-out ids, opened in place of the kit.
 class LaneSkin {
 public:
     LaneSkin(KitUi& kit, std::vector<int32_t> leftOut = {}) {

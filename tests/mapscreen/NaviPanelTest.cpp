@@ -44,9 +44,7 @@ protected:
     ~NaviPanelTest() override { FreeLayouts(); }
 
     std::string Text(const char* child) const { return panel->FindChild(child)->Text(); }
-    int Choice() {
-        return settings.GetInt(SettingSection::Navigation, SettingKey::ShowArivalTime);
-    }
+    int Choice() { return settings.GetInt(SettingSection::Navigation, SettingKey::ShowArivalTime); }
     // The middle of a child on the screen.
     UiPoint Centre(const char* child) const {
         const UiElement* e = panel->FindChild(child);
@@ -117,8 +115,8 @@ TEST_F(NaviPanelTest, TappingEitherTimeFieldFlipsTheChoiceAndNothingElseDoes) {
     auto note = [&](UiHarness&) {
         seen.push_back(std::to_string(Choice()) + " " + Text("Time_Val"));
     };
-    for (const char* child : {"Time_Val", "Time_Unit", "Speed_Btn", "Dist_Btn", "Time_Btn", "NaviBtn",
-                              "Time_Unit"}) {
+    for (const char* child :
+         {"Time_Val", "Time_Unit", "Speed_Btn", "Dist_Btn", "Time_Btn", "NaviBtn", "Time_Unit"}) {
         const UiPoint p = Centre(child);
         // The time fields lie over "Time_Btn": tap the buttons at their left
         // edge, which no field covers.
@@ -158,7 +156,8 @@ TEST_F(NaviPanelTest, ValueAndUnitFontsGoToTheirFields) {
         if (auto* b = dynamic_cast<ImageButton*>(e)) return b->GetLabel()->GetFontDesc().textColour;
         return static_cast<Label*>(e)->GetFontDesc().textColour;
     };
-    for (const char* child : {"Speed_Val", "Dist_Val", "Time_Val"}) EXPECT_EQ(colour(child), 0x123456);
+    for (const char* child : {"Speed_Val", "Dist_Val", "Time_Val"})
+        EXPECT_EQ(colour(child), 0x123456);
     for (const char* child : {"Speed_Unit", "Dist_Unit", "Time_Unit"})
         EXPECT_EQ(colour(child), 0x654321);
     EXPECT_EQ(panel->GetValueFontDesc().textColour, 0x123456);

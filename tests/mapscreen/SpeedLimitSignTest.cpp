@@ -51,9 +51,19 @@ TEST_F(SpeedLimitSignTest, EachLimitShowsTheSignAtOrBelowIt) {
     struct Case {
         int limit;
         int32_t image;
-    } cases[] = {{30, 906}, {35, 906}, {50, 908}, {90, 912}, {140, 917}, {145, 917},
+    } cases[] = {{30, 906},
+                 {35, 906},
+                 {50, 908},
+                 {90, 912},
+                 {140, 917},
+                 {145, 917},
                  // There is no sign below 30: 25 must not show the 30 sign.
-                 {29, 0},   {25, 0},   {20, 0},   {0, 0},    {-5, 0},    {150, 0}};
+                 {29, 0},
+                 {25, 0},
+                 {20, 0},
+                 {0, 0},
+                 {-5, 0},
+                 {150, 0}};
     FakeSource source(0, 0);
     ASSERT_TRUE(sign_.AddSource(&source));
     sign_.SetMode(2);
@@ -130,8 +140,11 @@ TEST(GpsSpeedLimitSourceTest, ExceededOnlyWhileMovingFasterThanLimitAndMargin) {
     struct Case {
         int speed, limit, margin;
         bool exceeded;
-    } cases[] = {{61, 50, 10, true}, {60, 50, 10, false}, {51, 50, 0, true},
-                 {0, -5, 0, false},  {10, 0, 0, true}};
+    } cases[] = {{61, 50, 10, true},
+                 {60, 50, 10, false},
+                 {51, 50, 0, true},
+                 {0, -5, 0, false},
+                 {10, 0, 0, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.speed << " " << c.limit << " " << c.margin);
         road.speed = c.speed;

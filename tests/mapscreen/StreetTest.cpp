@@ -11,8 +11,8 @@
 #include "support/KitUi.h"
 #include "support/Pixels.h"
 #include "support/UiHarness.h"
-#include "ui/Dialog.h"
 #include "ui/Button.h"
+#include "ui/Dialog.h"
 #include "ui/Label.h"
 #include "ui/LayoutNode.h"
 
@@ -51,8 +51,7 @@ protected:
 
     // Paints the control (and its children) on a magenta canvas.
     void Paint() {
-        std::fill(canvas.Pixels(), canvas.Pixels() + size_t(canvas.width) * canvas.height,
-                  kCanvas);
+        std::fill(canvas.Pixels(), canvas.Pixels() + size_t(canvas.width) * canvas.height, kCanvas);
         street.PaintTree(canvas, {0, 0, canvas.width, canvas.height});
     }
     uint32_t At(int x, int y) const { return canvas.Pixels()[size_t(y) * canvas.width + x]; }
