@@ -144,6 +144,29 @@ TEST_F(NaviPanelTest, AnUnchangedPanelIsNotPaintedAgain) {
     ui.Run(dialog);
 }
 
+TEST_F(NaviPanelTest, ValueAndUnitFontHandlesGoToTheirFields) {
+    FontHandle value, unit, whole;
+    FontCache::Current()->GetFontById(value, 2021);
+    FontCache::Current()->GetFontById(unit, 2022);
+    FontCache::Current()->GetFontById(whole, 2029);
+    ASSERT_NE(value.Get(), unit.Get());
+    panel->SetValueFont(value);
+    panel->SetUnitFont(unit);
+    panel->SetPanelFont(whole);
+    const auto font = [&](const char* child) {
+        UiElement* e = panel->FindChild(child);
+        if (auto* b = dynamic_cast<ImageButton*>(e)) return b->GetLabelFont().Get();
+        return static_cast<Label*>(e)->GetFont().Get();
+    };
+    for (const char* child : {"Speed_Val", "Dist_Val", "Time_Val"})
+        EXPECT_EQ(font(child), value.Get());
+    for (const char* child : {"Speed_Unit", "Dist_Unit", "Time_Unit"})
+        EXPECT_EQ(font(child), unit.Get());
+    EXPECT_EQ(panel->GetValueFont().Get(), value.Get());
+    EXPECT_EQ(panel->GetUnitFont().Get(), unit.Get());
+    EXPECT_EQ(panel->GetPanelFont().Get(), whole.Get());
+}
+
 TEST_F(NaviPanelTest, ValueAndUnitFontsGoToTheirFields) {
     TextStyle value;
     value.textColour = 0x123456;
