@@ -37,6 +37,7 @@ std::vector<int32_t> Ids(std::initializer_list<std::pair<int32_t, int32_t>> rang
 const std::vector<int32_t> kImageIds = Ids({{114, 114},
                                             {125, 125},
                                             {162, 179},
+                                            {198, 199},
                                             {226, 262},
                                             {263, 280},
                                             {305, 305},

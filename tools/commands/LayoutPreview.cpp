@@ -5,10 +5,13 @@
 // page at 320x240 and 640x480 (OUT_FOLDER/widgets-<w>x<h>.png): labels and
 // picture buttons in their normal, pressed and disabled states as the
 // toolkit paints them from the kit skin, with the *.ttf faces of FONT_FOLDER
-// (Debian's Bitstream Vera unless given). Last the list page at both sizes
+// (Debian's Bitstream Vera unless given). Then the list page at both sizes
 // (OUT_FOLDER/lists-<w>x<h>-drag.png and -sprung.png): a 12-row list with a
 // selected row and its scroll bar, pulled down mid-drag and then sprung
-// back, over a slider.
+// back, over a slider. Then the guidance widgets of the map screen at both
+// sizes (OUT_FOLDER/guidance-<w>x<h>.png): lane strips, speed-limit signs,
+// street lines with shields and kilometre marker, and the navigation panel
+// with the remaining time and with the arrival clock.
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +26,12 @@
 #include "graphics/Bitmap.h"
 #include "graphics/ByteBuffer.h"
 #include "graphics/FontEngine.h"
+#include "mapdata/PartStyleTable.h"
+#include "mapscreen/LaneAssistant.h"
+#include "mapscreen/NaviPanel.h"
+#include "mapscreen/SpeedLimitSign.h"
+#include "mapscreen/SpeedLimitSource.h"
+#include "mapscreen/Street.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "tools/ImageFixtureWriters.h"
@@ -281,6 +290,127 @@ Bitmap* DrawListPage(int width, int height, int s, bool sprung) {
     return page;
 }
 
+// What the guidance page's widgets are fed with.
+struct PreviewModel : NaviInfoTexts {
+    NaviPanelTexts PanelTexts() const override { return texts; }
+    NaviPanelTexts texts;
+};
+struct PreviewFix : GpsFixStateSource {
+    int32_t FixState() const override { return 1; }
+};
+struct PreviewLimit : SpeedLimitSource {
+    bool ShouldShow(int) override { return true; }
+    bool IsExceeded(int) override { return false; }
+    int GetPriority() override { return 0; }
+    int GetLimit() override { return limit; }
+    int limit = 0;
+};
+
+PartStyle ShieldStyle(int32_t box, int32_t border, int32_t text) {
+    PartStyle style;
+    style.SetFont("Bitstream Vera Sans");
+    style.kind = PartStyle::kRectangle;
+    style.boxColour = box;
+    style.boxBorderColour = border;
+    style.fontColour = text;
+    return style;
+}
+
+// A lane strip of the size (units of the scale) at the place, fed the rows.
+void AddLanes(UiElement& parent, UiRect r, int s, int mode, const std::vector<uint16_t>& row0,
+              const std::vector<uint16_t>& row1) {
+    auto* lanes = new LaneAssistant();
+    lanes->SetRect({r.x * s, r.y * s, r.width * s, r.height * s});
+    lanes->SetVisible(true);
+    lanes->SetMode(mode);
+    parent.AddChild(lanes);
+    lanes->SetLanes(row0, 0);
+    lanes->SetLanes(row1, 1);
+}
+
+// A street line of the kit's frame and street font.
+Street* AddStreet(UiElement& parent, UiRect r, int s, const PartStyleTable& styles) {
+    auto* street = new Street();
+    street->LoadNormalImages(226);
+    street->SetLayoutFont(2018);
+    street->SetTextFontId(2018);
+    street->SetTextAlignment(UiElement::kAlignLeft | UiElement::kAlignMiddle);
+    street->SetStyleTable(&styles);
+    street->SetRect({r.x * s, r.y * s, r.width * s, r.height * s});
+    street->SetVisible(true);
+    parent.AddChild(street);
+    return street;
+}
+
+// The guidance page at the size (scale 1 at 320x240, 2 at 640x480).
+Bitmap* DrawGuidancePage(int width, int height, int s) {
+    SkinManager* skin = SkinManager::Current();
+    skin->SetScreenSize(width, height);
+    LoadLayouts(skin, width, height, true);
+    auto* page = new Bitmap(width, height);
+    BitmapHandle background = Image(SkinManager::kBackgroundImageId);
+    UiPoint offset{0, 0};
+    UiRect all{0, 0, width, height};
+    if (background.Get()) page->BlitWrapped(kBlitCopy, background.Get(), offset, all);
+
+    Panel root("", -1, "page");
+    root.SetRect(all);
+    root.SetVisible(true);
+    AddLabel(root, "Lanes", 2022, {4, 2, 60, 12}, s);
+    AddLanes(root, {4, 12, 100, 30}, s, 1, {0x0011, 0x0010}, {});
+    AddLanes(root, {108, 12, 100, 30}, s, 0, {0x0014, 0x0021, 0x0031, 0x0018, 0x0040}, {});
+    AddLanes(root, {212, 12, 104, 44}, s, 2, {0x0011, 0x0010}, {0x0010, 0x0021, 0x0010});
+
+    AddLabel(root, "Speed limits", 2022, {4, 58, 80, 12}, s);
+    const LayoutGroupNode* navi = LoadedLayoutTable.count("MainViewDlg_Navi") != 0
+                                      ? LoadedLayoutTable.at("MainViewDlg_Navi").get()
+                                      : nullptr;
+    std::vector<std::unique_ptr<SpeedLimitSign>> signs;
+    PreviewLimit limit;
+    int x = 4;
+    for (const int kmh : {30, 50, 90, 140}) {
+        ImageButton* button = SpeedLimitSign::NewSignButton();
+        if (navi) button->ApplyLayout(navi->FindChild("SpeedLimit"));
+        button->SetPos(x * s, 70 * s);
+        root.AddChild(button);
+        SpeedLimitSign sign(button);
+        sign.AddSource(&limit);
+        limit.limit = kmh;
+        sign.SetMode(2);
+        x += 36;
+    }
+
+    PartStyleTable styles;
+    styles.Add(1, ShieldStyle(0x008000, 0xFFFFFF, 0xFFFFFF));
+    styles.Add(2, ShieldStyle(0x902000, 0xFFFFFF, 0xFFFFFF));
+    Street* road = AddStreet(root, {4, 104, 312, 24}, s, styles);
+    road->SetStreetName("Boulevard du Larvotto");
+    road->SetTownName("Monaco");
+    road->SetRoadNumbers("~1_E80*2_D6007");
+    road->SetPiquetVisible(true);
+    road->SetPiquet(12);
+    Street* plain = AddStreet(root, {4, 130, 200, 24}, s, styles);
+    plain->SetStreetName("Rue Grimaldi");
+
+    PreviewModel model;
+    model.texts = {"12.5", "km", "24:00", "h", "7:05", "3.2", "km", "04:10", "min"};
+    PreviewFix fix;
+    for (const int lift : {44, 0}) {
+        auto* panel = new NaviPanel();
+        panel->SetFixSource(&fix);
+        panel->SetVisible(true);
+        if (navi) panel->ApplyLayout(navi->FindChild("NaviPanel"));
+        panel->SetPos(panel->X(), panel->Y() - lift * s);
+        root.AddChild(panel);
+        panel->Update(model, 87);
+        // The upper panel shows the arrival clock, as after a tap on its time.
+        if (lift != 0) panel->OnControlEvent(panel->FindChild("Time_Val"), 1);
+    }
+    root.PaintTree(*page, all);
+    FreeLayouts();
+    return page;
+}
+
 // A standard dialog of the kit layout at the size, with texts on its
 // buttons, as the program binds and paints it.
 Bitmap* DrawStdDialog(const std::string& layout, int width, int height) {
@@ -357,6 +487,13 @@ bool DrawWidgetPages(const std::filesystem::path& out, const std::filesystem::pa
                            (sprung ? "-sprung" : "-drag") + ".png");
                 ok = WritePng(*lists, name);
                 if (!ok) error = "cannot write " + name.string();
+            }
+            if (ok) {
+                std::unique_ptr<Bitmap> guidance(DrawGuidancePage(w, h, scale));
+                const fs::path guidanceFile =
+                    out / ("guidance-" + std::to_string(w) + "x" + std::to_string(h) + ".png");
+                ok = WritePng(*guidance, guidanceFile);
+                if (!ok) error = "cannot write " + guidanceFile.string();
             }
             for (const char* layout : {"StartUpDlg", "ManouverDlg"}) {
                 if (!ok) break;
