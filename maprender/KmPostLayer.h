@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/SettingsObserver.h"
+#include "mapdata/KmPostFinder.h"
 #include "mapdata/ObjectIdList.h"
 
 class Geometry;
@@ -39,12 +39,6 @@ struct KmPostInfo {
     std::string road;
     int32_t x = 0;
     int32_t y = 0;
-};
-
-// One answer of FindPost.
-struct KmPostResult {
-    int32_t value = 0;
-    std::string road;
 };
 
 class KmPostLayer;
@@ -62,7 +56,7 @@ private:
     std::string road_;
 };
 
-class KmPostLayer : public SettingsObserver {
+class KmPostLayer : public KmPostFinder {
 public:
     static constexpr int32_t kNearRadius = 150;  // map units
     static constexpr int32_t kReachMetres = 1000;
@@ -75,9 +69,9 @@ public:
 
     // Takes "drogi_wszystkie" and "stics" of the map and their columns;
     // a missing layer leaves the finder answering nothing.
-    void BindLayers();
+    void BindLayers() override;
     // Forgets both layers until the next BindLayers.
-    void ReleaseLayers();
+    void ReleaseLayers() override;
 
     // A change of the Navigation section re-reads "MapShowPiquet" (the
     // preferences page that edits it reports that section).
@@ -85,7 +79,7 @@ public:
 
     // Appends at most one {post value, road number} for the road object at
     // `distanceM` metres along it. Always 0.
-    int FindPost(int64_t roadId, int32_t distanceM, std::vector<KmPostResult>& out);
+    int FindPost(int64_t roadId, int32_t distanceM, std::vector<KmPostResult>& out) override;
 
     // The post nearest along the road (ahead preferred when its value is
     // lower), or nothing.
