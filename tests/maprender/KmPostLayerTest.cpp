@@ -6,10 +6,10 @@
 
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
-#include "mapdata/FakeMapLayers.h"
 #include "mapdata/GeometryMeasurements.h"
-#include "mapdata/MapLabels.h"
 #include "maprender/KmPostLayer.h"
+#include "tests/mapdata/FakeMapLayers.h"
+#include "tests/mapdata/MapLabels.h"
 
 namespace {
 
