@@ -24,12 +24,15 @@
 #include "gps/GpsLogger.h"
 #include "gps/GpsPortSearch.h"
 #include "gps/GpsReceiver.h"
+#include "gps/MapKilometrePosts.h"
 #include "graphics/FontEngine.h"
 #include "graphics/ModelSet.h"
 #include "mapdata/DataKeyProvider.h"
 #include "mapdata/MapFolder.h"
 #include "mapdata/MapLayerSet.h"
+#include "mapdata/KmPostFinder.h"
 #include "mapdata/MapManager.h"
+#include "maprender/KmPostLayer.h"
 #include "navigation/TripComputer.h"
 #include "navigation/VoiceGuide.h"
 #include "platform/files.h"
@@ -304,8 +307,12 @@ void ProgramServices::Delete(Service s) {
     if (gps_ && s == Service::MapManager) {
         gps_->SetMatchingMap(nullptr, 0, true);
         gps_->SetMapManager(nullptr);
+        gps_->SetKilometrePosts(nullptr);
     }
-    if (s == Service::MapManager || s == Service::SettingsStore) maps_.reset();
+    if (s == Service::MapManager || s == Service::SettingsStore) {
+        kmPosts_.reset();
+        maps_.reset();
+    }
     if (s == Service::SettingsStore) {
         if (skin_) skin_->SetSettings(nullptr);
         // The map data's secrets come from the built-in values again.
@@ -615,6 +622,12 @@ public:
         const GpsReceiver* gps = program_.GetGpsReceiver();
         return gps != nullptr ? gps->DayNightState() : 2;
     }
+    std::unique_ptr<KmPostFinder> CreateKmPostLayer(MapLayerSet& map,
+                                                    LabelDatabase& labels) override {
+        SettingsStore* settings = program_.GetSettingsStore();
+        if (settings == nullptr) return nullptr;
+        return std::make_unique<KmPostLayer>(map, labels, *settings);
+    }
 
 private:
     ProgramServices& program_;
@@ -635,6 +648,7 @@ void ProgramServices::CreateGpsReceiver() {
                                          std::make_unique<RouteSimulationPoints>());
     gps_->SetDeviceProfiles(profiles_.get());
     gps_->SetMapManager(maps_.get());
+    gps_->SetKilometrePosts(kmPosts_.get());
     // The map-upgrade reminder is checked on every change of the fix state.
     gps_->SetFixStateHook([] {
         if (Application* current = Application::Current()) current->CheckMapUpgradeReminder();
@@ -658,7 +672,11 @@ void ProgramServices::CreateMapManager() {
     // Map sets opened from now on search addresses in their geocoder files.
     RegisterFileGeocoder();
     maps_ = std::make_unique<MapManager>(*settings_, std::make_unique<ProgramMapServices>(*this));
-    if (gps_) gps_->SetMapManager(maps_.get());
+    kmPosts_ = std::make_unique<MapKilometrePosts>(*maps_);
+    if (gps_) {
+        gps_->SetMapManager(maps_.get());
+        gps_->SetKilometrePosts(kmPosts_.get());
+    }
 }
 
 int ProgramServices::MapSetCount() { return maps_ ? maps_->GetMapSetCount() : 0; }

@@ -21,6 +21,7 @@ class FavouritesList;
 class GpsReceiver;
 class LocationHistory;
 class LocationHistoryStore;
+class MapKilometrePosts;
 class MapManager;
 class PlacePoolStore;
 class PoiCategories;
@@ -230,6 +231,8 @@ private:
     std::unique_ptr<StorageVolumes> storage_;
     // Declared after the settings store, which it observes.
     std::unique_ptr<MapManager> maps_;
+    // The GPS receiver's kilometre posts, over the map manager.
+    std::unique_ptr<MapKilometrePosts> kmPosts_;
     std::unique_ptr<GpsLogger> gpsLogger_;
     // The skin reads and writes settings_ while both exist; the font cache
     // goes after it.

@@ -9,6 +9,7 @@
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
 #include "mapdata/GeocoderAddressDatabase.h"
+#include "mapdata/KmPostFinder.h"
 #include "mapdata/LabelDatabase.h"
 #include "mapdata/LayerTable.h"
 #include "mapdata/MapFolder.h"
@@ -54,8 +55,8 @@ void MapManagerServices::GetCacheBudgets(int32_t& blockBytes, int32_t& nodeBytes
 
 std::string MapManagerServices::GetAppDir() { return GetProgramDir(true); }
 
-std::unique_ptr<MapObjectSource> MapManagerServices::CreateKmPostLayer(MapLayerSet&,
-                                                                       LabelDatabase&) {
+std::unique_ptr<KmPostFinder> MapManagerServices::CreateKmPostLayer(MapLayerSet&,
+                                                                    LabelDatabase&) {
     return nullptr;
 }
 
@@ -180,6 +181,7 @@ int MapManager::LoadMapSet() {
     if (mapLayerSet_->AreaProductCount() == 0) return 1;
 
     kmPostLayer_ = services_->CreateKmPostLayer(*mapLayerSet_, *labelDatabase_);
+    if (kmPostLayer_) settings_.AddObserver(kmPostLayer_.get());
     WriteMapStatus();
     addressDatabase_ =
         std::make_unique<GeocoderAddressDatabase>(files_->GetFolderSet(), labelDatabase_.get());
@@ -228,6 +230,7 @@ int MapManager::LoadMapSet() {
 
 int MapManager::Unload() {
     addressDatabase_.reset();
+    if (kmPostLayer_) settings_.RemoveObserver(kmPostLayer_.get());
     kmPostLayer_.reset();
     trackLayer_.reset();
     mapLayerSet_.reset();
@@ -383,7 +386,7 @@ void MapManager::Suspend() {
     suspended_ = true;
     if (files_) files_->Close();
     if (addressDatabase_) addressDatabase_->Suspend();
-    if (kmPostLayer_) kmPostLayer_->Suspend();
+    if (kmPostLayer_) kmPostLayer_->ReleaseLayers();
 }
 
 void MapManager::Resume() {
@@ -391,7 +394,7 @@ void MapManager::Resume() {
     if (files_) files_->Load();
     if (addressDatabase_) addressDatabase_->Resume();
     if (labelDatabase_) labelDatabase_->Reload();
-    if (kmPostLayer_) kmPostLayer_->Resume();
+    if (kmPostLayer_) kmPostLayer_->BindLayers();
 }
 
 int MapManager::CreateTrackLayer(const std::string& trackFile) {

@@ -21,6 +21,7 @@
 #include "mapdata/StyleTable.h"
 
 class AddressDatabase;
+class KmPostFinder;
 class LabelDatabase;
 class MapLayerSet;
 class MapManager;
@@ -71,9 +72,11 @@ public:
     virtual bool HasPoiCategories() { return false; }
     virtual PoiVisibilityMap GetPoiVisibility() { return {}; }
     virtual void SetFavouritesShowOnMap(bool show) { (void)show; }
-    // The kilometre-post layer of an opened map; null when there is none.
-    virtual std::unique_ptr<MapObjectSource> CreateKmPostLayer(MapLayerSet& map,
-                                                               LabelDatabase& labels);
+    // The kilometre-post finder of an opened map; null when there is none.
+    // The manager registers it with the settings, releases its layers on
+    // Suspend and binds them again on Resume.
+    virtual std::unique_ptr<KmPostFinder> CreateKmPostLayer(MapLayerSet& map,
+                                                            LabelDatabase& labels);
     // The layer of a GPS track file; null when there is none.
     virtual std::unique_ptr<MapObjectSource> CreateTrackLayer(const std::string& trackFile);
 };
@@ -113,6 +116,8 @@ public:
     MapLayerSet* GetMapLayerSet() const { return mapLayerSet_.get(); }
     MapSetFiles* GetMapSetFiles() const { return files_.get(); }
     LabelDatabase* GetLabelDatabase() const { return labelDatabase_.get(); }
+    // The kilometre-post finder of the open map set; null when there is none.
+    KmPostFinder* GetKmPostFinder() const { return kmPostLayer_.get(); }
     int32_t GetMapFolderCount() const;
     std::string GetMapFolderName(int32_t index) const;
     std::string GetMapFolderMapName(int32_t index) const;
@@ -200,7 +205,7 @@ private:
     std::unique_ptr<LabelDatabase> labelDatabase_;
     std::unique_ptr<MapLayerSet> mapLayerSet_;
     std::unique_ptr<AddressDatabase> addressDatabase_;
-    std::unique_ptr<MapObjectSource> kmPostLayer_;
+    std::unique_ptr<KmPostFinder> kmPostLayer_;
     int32_t maxScale_ = -1;
     int32_t dayNightMode_ = 0;
 };

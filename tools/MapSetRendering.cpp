@@ -163,6 +163,7 @@ bool MapSetFrame::Open(const MapSetRenderOptions& options, std::string& error) {
     p.view.SetRotation(options.rotation);
     renderer.SetReferencePosition(lon, lat);
     renderer.SetAsyncLoading(0);
+    renderer.SetTrafficSource(options.traffic);
     return true;
 }
 

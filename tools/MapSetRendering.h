@@ -15,6 +15,7 @@
 class Canvas;
 class MapRenderer;
 class Surface;
+class TrafficSource;
 
 struct MapSetRenderOptions {
     // Host folder of the device root.
@@ -34,6 +35,8 @@ struct MapSetRenderOptions {
     int32_t width = 640, height = 480;
     // Night style set instead of the day one.
     bool night = false;
+    // Where the renderer learns of traffic (borrowed); none when null.
+    TrafficSource* traffic = nullptr;
 };
 
 struct MapSetRenderResult {

@@ -6,6 +6,7 @@
 #include "base/SettingsStore.h"
 #include "mapdata/AddressDatabase.h"
 #include "mapdata/CoordinateSystem.h"
+#include "mapdata/KmPostFinder.h"
 #include "mapdata/LabelDatabase.h"
 #include "mapdata/MapLayer.h"
 #include "mapdata/MapLayerSet.h"
@@ -40,6 +41,21 @@ public:
 
 private:
     bool hasData_;
+};
+
+// A kilometre-post finder that counts its layer bindings and the settings
+// sections it was told about; it counts among the live layers.
+class CountedFinder : public KmPostFinder {
+public:
+    CountedFinder() { ++CountedLayer::live; }
+    ~CountedFinder() override { --CountedLayer::live; }
+    int FindPost(int64_t, int32_t, std::vector<KmPostResult>&) override { return 0; }
+    void BindLayers() override { ++binds; }
+    void ReleaseLayers() override { ++releases; }
+    void OnSectionChanged(SettingsStore&, int32_t section) override { sections.push_back(section); }
+    int binds = 0;
+    int releases = 0;
+    std::vector<int32_t> sections;
 };
 
 // Bounds of the test maps in degrees.
@@ -83,7 +99,7 @@ struct ServiceLog {
     bool poiCategories = false;
     PoiVisibilityMap visibility;
     int favouritesShown = -1;
-    CountedLayer* kmPostLayer = nullptr;
+    CountedFinder* kmPostLayer = nullptr;
     bool trackHasData = true;
 };
 
@@ -106,8 +122,8 @@ public:
     bool HasPoiCategories() override { return log_.poiCategories; }
     PoiVisibilityMap GetPoiVisibility() override { return log_.visibility; }
     void SetFavouritesShowOnMap(bool show) override { log_.favouritesShown = show ? 1 : 0; }
-    std::unique_ptr<MapObjectSource> CreateKmPostLayer(MapLayerSet&, LabelDatabase&) override {
-        auto layer = std::make_unique<CountedLayer>();
+    std::unique_ptr<KmPostFinder> CreateKmPostLayer(MapLayerSet&, LabelDatabase&) override {
+        auto layer = std::make_unique<CountedFinder>();
         log_.kmPostLayer = layer.get();
         return layer;
     }
@@ -553,12 +569,16 @@ TEST_F(MapManagerTest, SuspendAndResumeReleaseAndTakeUpTheFiles) {
     EXPECT_TRUE(manager->IsSuspended());
     EXPECT_EQ(log_.files.closes, 1);
     EXPECT_EQ(geocoder->closes, 1);
-    EXPECT_EQ(log_.kmPostLayer->suspends, 1);
+    EXPECT_EQ(log_.kmPostLayer->releases, 1);
     manager->Resume();
     EXPECT_FALSE(manager->IsSuspended());
     EXPECT_EQ(log_.files.loads, loads + 1);
     EXPECT_EQ(geocoder->indexings, 2);
-    EXPECT_EQ(log_.kmPostLayer->resumes, 1);
+    EXPECT_EQ(log_.kmPostLayer->binds, 1);
+    EXPECT_EQ(manager->GetKmPostFinder(), log_.kmPostLayer);
+    // Registered with the settings while the map set is open.
+    settings_->NotifySectionChanged(SettingSection::Navigation);
+    EXPECT_EQ(log_.kmPostLayer->sections, std::vector<int32_t>{SettingSection::Navigation});
     manager.reset();
     SetGeocoderFactory(std::move(previous));
 }

@@ -9,8 +9,10 @@
 
 #include "base/FileStream.h"
 #include "graphics/ImageDecoders.h"
+#include "maprender/TrafficJamLayer.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/DemoDevice.h"
+#include "tools/DemoTraffic.h"
 #include "tools/MapSetRendering.h"
 
 namespace {
@@ -74,6 +76,24 @@ TEST_F(MapSetRenderingTest, TheDemoTownShowsStreetsAreasWaterPoisAndLabels) {
         }
     }
     EXPECT_GT(dark, 200);
+}
+
+TEST_F(MapSetRenderingTest, TheTrafficDemoJamsAndMarksRoads) {
+    ASSERT_TRUE(laidOut_);
+    MapSetRenderResult result;
+    std::string error;
+    ASSERT_TRUE(RenderMapSetToPng(options_, &result, error)) << error;
+    std::map<uint32_t, int> plain = Colours();
+    std::unique_ptr<TrafficJamLayer> traffic = MakeDemoTrafficLayer();
+    options_.traffic = traffic.get();
+    ASSERT_TRUE(RenderMapSetToPng(options_, &result, error)) << error;
+    std::map<uint32_t, int> jammed = Colours();
+    // The event-marked roads take the line colour of style 16 in place of
+    // their own; the demo style set has no style 16, so that is the default
+    // style's black.
+    constexpr uint32_t kMarked = 0x00000000;
+    EXPECT_GT(jammed[kMarked], plain[kMarked] + 1000);
+    EXPECT_LT(jammed[kMainStreet], plain[kMainStreet]);
 }
 
 TEST_F(MapSetRenderingTest, ADamagedBlockStillGivesAFrame) {

@@ -1,18 +1,23 @@
 // trovika_render_map ROOT OUT.png [--set NAME] [--centre LON,LAT] [--scale N]
-//                    [--rotation DEGREES] [--night]
+//                    [--rotation DEGREES] [--night] [--traffic-demo]
 // Opens a map set on the device root ROOT (host folder) as the program does
 // and draws one 640 x 480 frame of it into OUT.png; the view's centre is the
 // middle of the map set unless given. Prints the centre, the scale, the
-// renderer's answer and the labels drawn.
+// renderer's answer and the labels drawn. --traffic-demo shows made-up
+// traffic on the roads (scales up to 1000).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "maprender/TrafficJamLayer.h"
+#include "tools/DemoTraffic.h"
 #include "tools/MapSetRendering.h"
 
 int main(int argc, char** argv) {
     MapSetRenderOptions options;
+    std::unique_ptr<TrafficJamLayer> traffic;
     bool ok = argc >= 3;
     if (ok) {
         options.root = argv[1];
@@ -22,6 +27,9 @@ int main(int argc, char** argv) {
         const bool hasValue = i + 1 < argc;
         if (std::strcmp(argv[i], "--night") == 0) {
             options.night = true;
+        } else if (std::strcmp(argv[i], "--traffic-demo") == 0) {
+            traffic = MakeDemoTrafficLayer();
+            options.traffic = traffic.get();
         } else if (std::strcmp(argv[i], "--set") == 0 && hasValue) {
             options.mapSet = argv[++i];
         } else if (std::strcmp(argv[i], "--scale") == 0 && hasValue) {
@@ -38,7 +46,7 @@ int main(int argc, char** argv) {
     if (!ok) {
         std::fprintf(stderr,
                      "usage: %s ROOT OUT.png [--set NAME] [--centre LON,LAT] [--scale N] "
-                     "[--rotation DEGREES] [--night]\n",
+                     "[--rotation DEGREES] [--night] [--traffic-demo]\n",
                      argv[0]);
         return 2;
     }
