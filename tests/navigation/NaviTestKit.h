@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "graphics/Bitmap.h"
+#include "graphics/BitmapHandle.h"
 #include "navigation/NaviEnvironment.h"
 #include "navigation/NavigationController.h"
 #include "routing/RouteCalculation.h"
@@ -23,6 +25,14 @@ public:
     bool GpsClockSet() const override { return clockSet; }
     void GpsZoneTime(platform::SystemTime& out) override { out = zoneTime; }
     std::string Text(int32_t id) override { return "T" + std::to_string(id); }
+    // A 2 x 1 image whose pixels are the id and id + 1.
+    void Image(BitmapHandle& out, int32_t id) override {
+        ++imageLoads;
+        auto* b = new Bitmap(2, 1);
+        b->Pixels()[0] = uint32_t(id);
+        b->Pixels()[1] = uint32_t(id) + 1;
+        out = BitmapHandle(b, true);
+    }
     int ShowMessage(int text, int, int, int caption, int, bool) override {
         messages.push_back({text, caption});
         return 0;
@@ -37,6 +47,7 @@ public:
     bool clockSet = false;
     platform::SystemTime zoneTime;
     std::vector<std::pair<int, int>> messages;  // text, caption
+    int imageLoads = 0;
 };
 
 class RecordingNaviListener : public NaviListener {
