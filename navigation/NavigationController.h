@@ -129,6 +129,8 @@ public:
     NaviInfoModel* GetNaviInfo() const { return guidance_.get(); }
     LayerRoadAttributeCache* GetRoadInfo() const { return roadCache_.get(); }
     Router* GetRouter() const { return router_.get(); }
+    // The calculation in progress or not yet collected; null when none.
+    RouteCalculation* GetCalculation() const { return calculation_.get(); }
     int32_t State() const { return state_; }
     int32_t ResultCode() const { return resultCode_; }
     bool PointsChanged() const { return pointsChanged_ != 0; }
