@@ -85,9 +85,12 @@ public:
     // A position in millionths of a degree, the speed in km/h and the
     // heading in degrees counter-clockwise from east (450 - course).
     void Update(int32_t longitude, int32_t latitude, int32_t speedKmh, int32_t heading);
-    // The arrow of the next manoeuvre (large or small); empty when the code
-    // has no arrow or the skin has no image. The same image is handed out
-    // again while the code stays.
+    // The arrow of the next manoeuvre (large or small) as a view of the
+    // image the model keeps, valid until ClearImages, the next call for that
+    // size or the model's end; empty when the code has no arrow or the skin
+    // has no image. An arrow mirrored for left-hand traffic is a private
+    // copy: the skin's shared image stays as it is. The same image is handed
+    // out again, without loading, while its id stays.
     void GetManeuverImage(BitmapHandle& out, bool large);
     void ClearImages();
     // Metres to the route and that point of the route; -1 without tracker.
