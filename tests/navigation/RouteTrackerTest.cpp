@@ -216,4 +216,32 @@ TEST_F(RouteTrackerTest, TheBearingPointsTowardsTheEndOfTheManoeuvreLeg) {
     EXPECT_LT(std::min(progress_.bearing, 360 - progress_.bearing), 5);
 }
 
+TEST_F(RouteTrackerTest, ManyLongRoadsAroundTheVehicleLeaveTheRoadDistanceAt200) {
+    // Diagonal roads longer than every box: four or more hits at every
+    // radius, none with its x- or y-extent inside the box. Shortening one
+    // of them brings it inside the 50 m box.
+    for (bool shortOne : {false, true}) {
+        SCOPED_TRACE(shortOne ? "one short road" : "all long");
+        GuidanceWorld w;
+        w.Node("a", 0, 0);
+        w.Node("b", 1000, 1000);
+        w.Road("a", "b");
+        for (int i = 1; i <= 3; ++i) {
+            const std::string n = "p" + std::to_string(i);
+            const int32_t from = shortOne && i == 3 ? 480 : 0;
+            const int32_t to = shortOne && i == 3 ? 500 : 1000;
+            w.Node(n + "0", from, from + 4 * i);
+            w.Node(n + "1", to, to + 4 * i);
+            w.Road(n + "0", n + "1");
+        }
+        auto route = w.MakeRoute({{"a", "b"}});
+        RouteTracker t(*route, &w.layer, kValues, {});
+        RouteProgress p;
+        t.Update(0.005, 0.005, 0, p);
+        double lon = 0;
+        double lat = 0;
+        EXPECT_EQ(t.GetRoadDistance(lon, lat), shortOne ? 49 : 200);
+    }
+}
+
 }  // namespace
