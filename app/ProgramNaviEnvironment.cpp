@@ -58,7 +58,7 @@ void ProgramNaviEnvironment::Image(BitmapHandle& out, int32_t id) {
     if (SkinManager* skin = services_.GetSkinManager()) skin->GetImage(out, id);
 }
 
-int ProgramNaviEnvironment::ShowMessage(int text, int button1, int button2, int caption,
-                                        int option, bool icon) {
+int ProgramNaviEnvironment::ShowMessage(int text, int button1, int button2, int caption, int option,
+                                        bool icon) {
     return services_.ShowMessage(text, button1, button2, caption, option, icon);
 }

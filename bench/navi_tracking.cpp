@@ -50,8 +50,8 @@ struct Zigzag {
             const int32_t dx = (g.GetSecondX() - g.GetFirstX()) / kSegmentUnits;
             const int32_t dy = (g.GetSecondY() - g.GetFirstY()) / kSegmentUnits;
             for (int32_t d = 50; d < kSegmentUnits; d += 100) {
-                positions.push_back({g.GetFirstX() + dx * d + dy * 3,
-                                     g.GetFirstY() + dy * d + dx * 3, s});
+                positions.push_back(
+                    {g.GetFirstX() + dx * d + dy * 3, g.GetFirstY() + dy * d + dx * 3, s});
             }
         }
     }

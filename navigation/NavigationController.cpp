@@ -179,8 +179,8 @@ const Location& NavigationController::GetViaPoint(int32_t index) const {
 }
 
 int32_t NavigationController::CountExactViaPoints() const {
-    return int32_t(std::count_if(via_.begin(), via_.end(),
-                                 [](const auto& l) { return l->GetExact(); }));
+    return int32_t(
+        std::count_if(via_.begin(), via_.end(), [](const auto& l) { return l->GetExact(); }));
 }
 
 int NavigationController::ClearRoutePoints(bool resetEnds) {
@@ -263,11 +263,21 @@ CalculationParams NavigationController::NormalParams() {
     const int32_t vehicle = settings_.GetInt(SettingSection::Route, SettingKey::RouteVehicle);
     p.routeType = vehicle == kVehicleOffRoad ? CalculationParams::kOffRoad : 2;
     switch (vehicle) {
-        case 0: p.vehicle = 1; break;
-        case 1: p.vehicle = 0; break;
-        case 2: p.vehicle = 5; break;
-        case kVehicleOffRoad: p.vehicle = 0; break;
-        default: p.vehicle = 1; break;
+        case 0:
+            p.vehicle = 1;
+            break;
+        case 1:
+            p.vehicle = 0;
+            break;
+        case 2:
+            p.vehicle = 5;
+            break;
+        case kVehicleOffRoad:
+            p.vehicle = 0;
+            break;
+        default:
+            p.vehicle = 1;
+            break;
     }
     p.carFlag = p.vehicle == 1 ? 1 : 0;
     p.avoidToll = settings_.GetBool(SettingSection::Route, SettingKey::AvoidTollRoads) ? 1 : 0;
@@ -276,8 +286,7 @@ CalculationParams NavigationController::NormalParams() {
     p.avoidFerry = settings_.GetBool(SettingSection::Route, SettingKey::AvoidFerry) ? 1 : 0;
     p.mode = settings_.GetInt(SettingSection::Route, SettingKey::RouteMode);
     p.rejoin = 1;
-    p.avoidBlockades =
-        settings_.GetBool(SettingSection::Map, SettingKey::MapAvoidBlockade) ? 1 : 0;
+    p.avoidBlockades = settings_.GetBool(SettingSection::Map, SettingKey::MapAvoidBlockade) ? 1 : 0;
     return p;
 }
 
@@ -428,9 +437,7 @@ void NavigationController::MarkGraphDirty() {
     if (router_ != nullptr) router_->MarkGraphDirty();
 }
 
-int NavigationController::ReloadGraph() {
-    return router_ != nullptr ? router_->ReloadGraph() : 0;
-}
+int NavigationController::ReloadGraph() { return router_ != nullptr ? router_->ReloadGraph() : 0; }
 
 int32_t NavigationController::GetRecalculateDistance() {
     const int32_t d = settings_.GetInt(SettingSection::Route, SettingKey::RecalculateDistance);
@@ -479,9 +486,9 @@ void NavigationController::PollCalculation() {
 void NavigationController::OnCalculationFinished(bool success) {
     pointsChanged_ = 0;
     if (success) {
-        auto tracker = std::make_unique<RouteTracker>(*route_, RoadLayer(), kGuidanceValues,
-                                                      TrackedRouteKind{params_.vehicle,
-                                                                       params_.routeType});
+        auto tracker =
+            std::make_unique<RouteTracker>(*route_, RoadLayer(), kGuidanceValues,
+                                           TrackedRouteKind{params_.vehicle, params_.routeType});
         guidance_ = std::make_unique<NaviInfoModel>(std::move(tracker), env_);
         NotifyEvent(kNaviRouteReady);
         const bool gps = start_->kind == kLocationGps &&

@@ -106,8 +106,8 @@ void RouteTracker::ResetProgress(RouteProgress& progress) {
     }
     progress.destinationM = route_.GetLength();
     progress.routeM = progress.destinationM;
-    progress.destinationS = speed_ != kNoSpeed ? progress.destinationM * 36 / (speed_ * 10)
-                                               : route_.GetTime();
+    progress.destinationS =
+        speed_ != kNoSpeed ? progress.destinationM * 36 / (speed_ * 10) : route_.GetTime();
     progress.routeS = progress.destinationS;
     cachedToViaM_ = cachedToViaS_ = cachedViaToDestM_ = cachedViaToDestS_ = -1;
     cached_ = {-1, -1, -1};
@@ -232,9 +232,8 @@ void RouteTracker::UpdateBearing(int32_t x, int32_t y, int32_t heading,
     progress.bearing = b;
 }
 
-bool RouteTracker::MeasureOnSegment(const RoutePosition& b, int32_t x, int32_t y,
-                                    double longitude, double latitude, ManeuverInfo& n,
-                                    RouteProgress& progress) {
+bool RouteTracker::MeasureOnSegment(const RoutePosition& b, int32_t x, int32_t y, double longitude,
+                                    double latitude, ManeuverInfo& n, RouteProgress& progress) {
     const RouteSegment* s = guidance_.SegmentAt(b);
     if (s == nullptr) return false;
     std::unique_ptr<Geometry> own;

@@ -1,12 +1,11 @@
 // The navigation panel's texts, the arrival clock, the approach record and
 // the manoeuvre arrow.
 
-#include "navigation/NaviInfoModel.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "navigation/NaviInfoModel.h"
 #include "tests/navigation/GuidanceWorld.h"
 #include "tests/navigation/NaviTestKit.h"
 
@@ -18,9 +17,9 @@ TEST(NaviInfoFormatTest, DistancesAndTimes) {
         const char* number;
         const char* unit;
     };
-    for (const D& d : {D{0, "0", "m"}, D{599, "599", "m"}, D{600, " 0.6", "km"},
-                       D{1999, " 1.9", "km"}, D{9999, " 9.9", "km"}, D{10000, "10", "km"},
-                       D{123456, "123", "km"}}) {
+    for (const D& d :
+         {D{0, "0", "m"}, D{599, "599", "m"}, D{600, " 0.6", "km"}, D{1999, " 1.9", "km"},
+          D{9999, " 9.9", "km"}, D{10000, "10", "km"}, D{123456, "123", "km"}}) {
         std::string number;
         std::string unit;
         FormatDistance(d.metres, "km", "m", number, unit);
@@ -201,9 +200,9 @@ TEST_F(NaviInfoModelTest, ArrowsAreMirroredForLeftHandTrafficWhereTheyHaveASide)
         int32_t side;
         bool mirrored;
     };
-    for (const Case& c : {Case{5, kSideLeft, true}, Case{5, kSideRight, false},
-                          Case{15, kSideLeft, true}, Case{-100, kSideLeft, false},
-                          Case{18, kSideLeft, false}}) {
+    for (const Case& c :
+         {Case{5, kSideLeft, true}, Case{5, kSideRight, false}, Case{15, kSideLeft, true},
+          Case{-100, kSideLeft, false}, Case{18, kSideLeft, false}}) {
         SCOPED_TRACE(c.code);
         p.mode = 1;
         p.nextValid = 1;

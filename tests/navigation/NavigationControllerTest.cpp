@@ -2,8 +2,6 @@
 // so: route points, the event sequences, the request queue, failures and
 // the parameters of calculations and recalculations.
 
-#include "navigation/NavigationController.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,6 +9,7 @@
 
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
+#include "navigation/NavigationController.h"
 #include "platform/clock.h"
 #include "support/TempDeviceRoot.h"
 #include "tests/navigation/GuidanceWorld.h"

@@ -6,13 +6,12 @@
 //                 |
 //                 d ---- e        (d lies 1000 units north of c)
 
-#include "navigation/RouteTracker.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 
+#include "navigation/RouteTracker.h"
 #include "tests/navigation/GuidanceWorld.h"
 
 namespace {
