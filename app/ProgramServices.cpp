@@ -9,6 +9,7 @@
 #include "app/LocationHistoryAdapter.h"
 #include "app/MainWindow.h"
 #include "app/PlaceStores.h"
+#include "app/ProgramNaviEnvironment.h"
 #include "app/RouteSimulationPoints.h"
 #include "app/VerbatimPlaceStores.h"
 #include "base/DeviceProfileManager.h"
@@ -34,7 +35,10 @@
 #include "mapdata/MapManager.h"
 #include "maprender/KmPostLayer.h"
 #include "navigation/TripComputer.h"
+#include "mapdata/MapSetFiles.h"
+#include "navigation/NavigationController.h"
 #include "navigation/VoiceGuide.h"
+#include "routing/GraphRouter.h"
 #include "platform/files.h"
 #include "platform/window.h"
 #include "search/FavouritesList.h"
@@ -241,6 +245,7 @@ ProgramServices::ProgramServices()
 }
 
 ProgramServices::~ProgramServices() {
+    Delete(Service::NavigationController);
     ModelSet::DeleteInstance();
     skin_.reset();
     fonts_.reset();
@@ -276,6 +281,8 @@ bool ProgramServices::Exists(Service s) {
             return gps_ != nullptr;
         case Service::GpsLogger:
             return gpsLogger_ != nullptr;
+        case Service::NavigationController:
+            return navigation_ != nullptr;
         case Service::PoiCategories:
             return poiCategories_ != nullptr;
         default:
@@ -288,6 +295,14 @@ void ProgramServices::Delete(Service s) {
     // The trip computer saves into the settings and listens to the receiver.
     if (s == Service::TripComputer || s == Service::GpsReceiver || s == Service::SettingsStore) {
         trip_.reset();
+    }
+    // The controller reads the settings, the map set and the receiver, and
+    // tells the receiver: it goes before any of them.
+    if (s == Service::NavigationController || s == Service::SettingsStore ||
+        s == Service::MapManager || s == Service::GpsReceiver) {
+        if (gps_) gps_->SetNavigator(nullptr);
+        navigation_.reset();
+        naviEnv_.reset();
     }
     if (s == Service::GpsLogger) {
         // The receiver's reading side must not keep a logger that is gone.
@@ -653,6 +668,37 @@ void ProgramServices::CreateGpsReceiver() {
     gps_->SetFixStateHook([] {
         if (Application* current = Application::Current()) current->CheckMapUpgradeReminder();
     });
+}
+
+void ProgramServices::CreateNavigation() {
+    Application* app = Application::Current();
+    if (!settings_ || app == nullptr || app->timers == nullptr) return;
+    MapLayerSet* map = maps_ != nullptr ? maps_->GetMapLayerSet() : nullptr;
+    const MapFolderSet* folders = maps_ != nullptr && maps_->GetMapSetFiles() != nullptr
+                                      ? &maps_->GetMapSetFiles()->GetFolderSet()
+                                      : nullptr;
+    naviEnv_ = std::make_unique<ProgramNaviEnvironment>(*this);
+    navigation_ = std::make_unique<NavigationController>(
+        *settings_, *app->timers, naviEnv_.get(),
+        std::make_unique<GraphRouter>(map, folders, app->memoryProfile.graphCacheBudget));
+}
+
+void ProgramServices::AddNavigatorListener(Service listener) {
+    if (navigation_ == nullptr || listener != Service::GpsReceiver || gps_ == nullptr) return;
+    navigation_->AddListener(gps_.get());
+    gps_->SetNavigator(navigation_.get());
+}
+
+int ProgramServices::NavigationState() {
+    return navigation_ != nullptr ? navigation_->State() : 0;
+}
+
+void ProgramServices::MarkGraphDirty() {
+    if (navigation_) navigation_->MarkGraphDirty();
+}
+
+void ProgramServices::ReloadGraph() {
+    if (navigation_) navigation_->ReloadGraph();
 }
 
 bool ProgramServices::FindGpsPort() { return gps_ != nullptr && ::FindGpsPort(*gps_); }

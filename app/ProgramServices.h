@@ -20,6 +20,8 @@ class DisplayControl;
 class FavouritesList;
 class GpsReceiver;
 class LocationHistory;
+class NavigationController;
+class ProgramNaviEnvironment;
 class LocationHistoryStore;
 class MapKilometrePosts;
 class MapManager;
@@ -203,11 +205,18 @@ public:
     void PollRemoteServer() override {}
     bool RemoteServerBusy() override { return false; }
     void CreateStorageVolumes(const std::string& testPath) override;
-    void CreateNavigation() override { live_.insert(Service::NavigationController); }
-    void AddNavigatorListener(Service) override {}
-    int NavigationState() override { return 0; }
-    void MarkGraphDirty() override {}
-    void ReloadGraph() override {}
+    // The navigation controller over a graph router on the open map set and
+    // its area folders, with the memory profile's graph cache budget
+    // (nothing without settings or timer queue).
+    void CreateNavigation() override;
+    // The GPS receiver becomes a listener and the controller its navigator;
+    // the other listeners do not exist yet.
+    void AddNavigatorListener(Service listener) override;
+    // The last navigator event; 0 without a controller.
+    int NavigationState() override;
+    void MarkGraphDirty() override;
+    void ReloadGraph() override;
+    NavigationController* GetNavigation() { return navigation_.get(); }
     void CreateRoadLookAhead() override { live_.insert(Service::RoadLookAhead); }
     void SuspendRoadLookAhead() override {}
     void ResumeRoadLookAhead() override {}
@@ -248,6 +257,11 @@ private:
     std::unique_ptr<GpsReceiver> gps_;
     // Listens to gps_ and saves into settings_: goes before both.
     std::unique_ptr<TripComputer> trip_;
+    // Listened to by the receiver and reading the settings, the skin and the
+    // receiver through its environment: declared after them, so that it goes
+    // first.
+    std::unique_ptr<ProgramNaviEnvironment> naviEnv_;
+    std::unique_ptr<NavigationController> navigation_;
     // The searches and stores of the place pools and the location history,
     // and the application services over them and over these services.
     std::unique_ptr<PlaceSearchServices> search_;

@@ -33,7 +33,7 @@ class Navigator {
 public:
     virtual ~Navigator() = default;
     // Ends the navigation (announcing 10 and 11).
-    virtual void StopNavigation(bool quiet, bool removeRoute) = 0;
+    virtual void StopNavigation(bool notify, bool removeRoute) = 0;
     // The current route as the map matcher reads it; an empty record when
     // there is none.
     virtual MatchRoute CurrentRoute() = 0;
