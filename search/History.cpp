@@ -238,6 +238,12 @@ HistoryPool::HistoryPool() : main_(std::make_unique<History>()) {}
 
 HistoryPool::~HistoryPool() = default;
 
+void HistoryPool::Clear() {
+    main_->Clear();
+    pool_.clear();
+    recency_.clear();
+}
+
 void HistoryPool::SetResolver(SearchResultResolver* resolver) {
     resolver_ = resolver;
     main_->SetResolver(resolver);
@@ -324,10 +330,7 @@ std::string HistoryPool::ToText() const {
 
 void HistoryPool::FromText(std::string_view text, ErrorList& errors) {
     errors.clear();
-    main_ = std::make_unique<History>();
-    main_->SetResolver(resolver_);
-    pool_.clear();
-    recency_.clear();
+    Clear();
     if (!StripSignature(text, errors)) return;
     const std::vector<std::string_view> parts = Split(text, '%');
     if (parts.size() < 2) {
@@ -341,8 +344,7 @@ void HistoryPool::FromText(std::string_view text, ErrorList& errors) {
     if (!HasMarker(parts[0])) return;
     main_->FromText(parts[1], errors);
     if (!errors.empty()) {
-        main_ = std::make_unique<History>();
-        main_->SetResolver(resolver_);
+        main_->Clear();
         return;
     }
     for (size_t i = 2; i + 1 < parts.size(); i += 2) {

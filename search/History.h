@@ -77,6 +77,7 @@ public:
     void Add(const SearchResult& result);
     const std::list<SearchResult>& Entries() const { return entries_; }
     bool Empty() const { return entries_.empty(); }
+    void Clear() { entries_.clear(); }
 
     // Signature, "XHistory$", the number of entries written, then "$" and
     // each entry's text, newest first; writing stops at the first entry that
@@ -117,6 +118,8 @@ public:
     // forgets the least recently used beyond 20.
     History* GetHistoryFor(const SearchResult& parent, bool create);
 
+    // Forgets every entry and parent.
+    void Clear();
     History& Main() { return *main_; }
     size_t ParentCount() const { return pool_.size(); }
     // The keys, most recently used first.
