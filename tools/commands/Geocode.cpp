@@ -70,11 +70,13 @@ int Type(const char* program, FileGeocoder* geocoder, int argc, char** argv) {
     pool.SetResolver(&resolver);
     {
         std::ifstream in(poolPath, std::ios::binary);
-        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::string text{std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>()};
         ErrorList errors;
         if (!text.empty()) pool.FromText(text, errors);
-        if (!errors.empty()) std::fprintf(stderr, "%s: %s not read: %s\n", program,
-                                          poolPath.c_str(), errors.front().c_str());
+        if (!errors.empty())
+            std::fprintf(stderr, "%s: %s not read: %s\n", program, poolPath.c_str(),
+                         errors.front().c_str());
     }
     AddressSearchProvider address(db);
     CompositeSearchProvider composite;
