@@ -8,10 +8,11 @@
 // The text forms begin with the bytes EF BB BF 02 and separate their fields
 // by single characters without escaping ("#" fields of an entry, "@" parts
 // of a key, "$" entries of a history, "%" parts of a pool). A result whose
-// texts hold one of those four characters could not be read back, and one
-// unreadable entry would lose the whole file at the next start: such results
-// are left out when writing, as are entries past the size limit, so that
-// every written text reads back. Readers collect messages in an error list
+// texts hold one of those four characters (or a zero byte, where the loader
+// ends a file's text) could not be read back, and one unreadable entry would
+// lose the whole file at the next start: such results are left out when
+// writing, as are entries past the size limit, so that every written text
+// reads back. Readers collect messages in an error list
 // and the loaders treat any message as failure. UI thread only.
 #pragma once
 
