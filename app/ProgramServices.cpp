@@ -8,10 +8,10 @@
 #include "app/ApplicationServices.h"
 #include "app/LocationHistoryAdapter.h"
 #include "app/MainWindow.h"
+#include "app/PlaceSearch.h"
 #include "app/PlaceStores.h"
 #include "app/ProgramNaviEnvironment.h"
 #include "app/RouteSimulationPoints.h"
-#include "app/VerbatimPlaceStores.h"
 #include "base/DeviceProfileManager.h"
 #include "base/DisplayControl.h"
 #include "base/LogManager.h"
@@ -90,23 +90,6 @@ std::string AppDir() {
     const Application* app = Application::Current();
     return app != nullptr ? app->GetAppDir(false) : GetProgramDir(false);
 }
-
-// No search over the pools and the map data exists yet: there is nothing to
-// build or delete when a map set opens.
-class NoPlaceSearch : public PlaceSearchServices {
-public:
-    explicit NoPlaceSearch(ProgramServices& services) : services_(services) {}
-    void ReplaceResultResolver() override {}
-    void DeleteSearchControllers() override {}
-    void SetMapDataProvider(bool) override {}
-    void CreatePlaceSearchController(int) override {}
-    void CreatePersonalSearchController() override {}
-    void CreateMapSearch() override {}
-    void ApplyPoiShowType() override { services_.ApplyPoiShowType(); }
-
-private:
-    ProgramServices& services_;
-};
 
 // What the application services ask of the program: the settings, the map
 // manager and the GPS receiver as they are (no fix while there is no
@@ -233,15 +216,16 @@ const char* ServiceName(Service s) {
 ProgramServices::ProgramServices()
     : texts_(std::make_unique<SkinTexts>()),
       poiTexts_(std::make_unique<SkinPoiTexts>()),
-      search_(std::make_unique<NoPlaceSearch>(*this)),
-      historyPool_(std::make_unique<VerbatimPlacePool>()),
-      personalPool_(std::make_unique<VerbatimPlacePool>()),
+      search_(std::make_unique<PlaceSearch>(
+          [this]() -> AddressDatabase* { return maps_ ? maps_->GetMapData() : nullptr; },
+          [this] { ApplyPoiShowType(); })),
       locationHistory_(std::make_unique<LocationHistory>()),
       locationHistoryStore_(std::make_unique<LocationHistoryAdapter>(*locationHistory_)) {
     host_ = std::make_unique<ProgramHost>(*this);
     app_ =
-        std::make_unique<ApplicationServices>(GetProgramDir(false), *host_, *search_, *historyPool_,
-                                              *personalPool_, *locationHistoryStore_);
+        std::make_unique<ApplicationServices>(GetProgramDir(false), *host_, *search_,
+                                              search_->HistoryPoolStore(),
+                                              search_->PersonalPoolStore(), *locationHistoryStore_);
 }
 
 ProgramServices::~ProgramServices() {
@@ -285,6 +269,14 @@ bool ProgramServices::Exists(Service s) {
             return navigation_ != nullptr;
         case Service::PoiCategories:
             return poiCategories_ != nullptr;
+        case Service::PlaceSearchController:
+            return search_->PlaceController() != nullptr;
+        case Service::PersonalSearchController:
+            return search_->PersonalController() != nullptr;
+        case Service::MapSearch:
+            return search_->MapSearch() != nullptr;
+        case Service::SearchResultResolver:
+            return search_->Resolver() != nullptr;
         default:
             return live_.count(s) != 0;
     }
@@ -325,9 +317,16 @@ void ProgramServices::Delete(Service s) {
         gps_->SetKilometrePosts(nullptr);
     }
     if (s == Service::MapManager || s == Service::SettingsStore) {
+        // The searches and the resolver read the map data.
+        search_->SetMapDataProvider(false);
+        search_->DeleteResolver();
         kmPosts_.reset();
         maps_.reset();
     }
+    if (s == Service::PlaceSearchController) search_->DeletePlaceController();
+    if (s == Service::PersonalSearchController) search_->DeletePersonalController();
+    if (s == Service::MapSearch) search_->DeleteMapSearch();
+    if (s == Service::SearchResultResolver) search_->DeleteResolver();
     if (s == Service::SettingsStore) {
         if (skin_) skin_->SetSettings(nullptr);
         // The map data's secrets come from the built-in values again.

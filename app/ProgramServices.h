@@ -29,6 +29,7 @@ class PlacePoolStore;
 class PoiCategories;
 class TripComputer;
 class PoiTextSource;
+class PlaceSearch;
 class PlaceSearchServices;
 class DataKeyProvider;
 class FontCache;
@@ -50,6 +51,8 @@ public:
     MapManager* GetMapManager() { return maps_.get(); }
     FavouritesList* GetFavourites() { return favourites_.get(); }
     LocationHistory* GetLocationHistory() { return locationHistory_.get(); }
+    // The pools, the search controllers, the map search and the resolver.
+    PlaceSearch& GetPlaceSearch() { return *search_; }
 
     bool Exists(Service s) override;
     void Delete(Service s) override;
@@ -264,9 +267,7 @@ private:
     std::unique_ptr<NavigationController> navigation_;
     // The searches and stores of the place pools and the location history,
     // and the application services over them and over these services.
-    std::unique_ptr<PlaceSearchServices> search_;
-    std::unique_ptr<PlacePoolStore> historyPool_;
-    std::unique_ptr<PlacePoolStore> personalPool_;
+    std::unique_ptr<PlaceSearch> search_;
     std::unique_ptr<LocationHistory> locationHistory_;
     std::unique_ptr<LocationHistoryStore> locationHistoryStore_;
     std::unique_ptr<ApplicationServicesHost> host_;

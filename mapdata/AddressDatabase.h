@@ -44,6 +44,16 @@ public:
     // a, b and c are passed to the geocoder as they are.
     virtual bool Search(const std::string& text, int32_t a, int32_t b, std::vector<int32_t>& ids,
                         int32_t c, bool normalize) = 0;
+    // The search of the address search providers: the text as it is (not
+    // normalised again), streets grouped, the number of matches in count and,
+    // when nextChars is not null, the characters that may follow the text.
+    // With countOnly the ids stay empty. Without a geocoder: nothing, count 0.
+    virtual void SearchCounted(const std::string& /*text*/, std::vector<uint32_t>* nextChars,
+                               uint32_t& count, std::vector<int32_t>& ids, bool /*countOnly*/) {
+        ids.clear();
+        count = 0;
+        if (nextChars) nextChars->clear();
+    }
     virtual void GetObject(GeoObject& out, int32_t id) = 0;
     // Restricts later searches: level 1 towns, 2 streets of a town, 3 house
     // numbers of a street. `value` of a town level is kept for the searches.

@@ -89,6 +89,16 @@ public:
     // Prefix search at the current level; the record ids go to `ids`.
     virtual void Search(const std::string& text, int32_t a, int32_t b, std::vector<int32_t>& ids,
                         bool townFilterValue, int32_t reserved, int32_t c) = 0;
+    // The same search with the number of matches and, when nextChars is not
+    // null, the characters that may follow the text in a matching name. This
+    // default counts the ids and names no characters.
+    virtual void SearchCounted(const std::string& text, std::vector<uint32_t>* nextChars,
+                               uint32_t& count, std::vector<int32_t>& ids, bool groupStreets,
+                               bool countOnly) {
+        if (nextChars) nextChars->clear();
+        Search(text, 0, 0, ids, groupStreets, 0, countOnly ? 1 : 0);
+        count = static_cast<uint32_t>(ids.size());
+    }
     // An empty record for an invalid id or without an open area.
     virtual GeocoderRecord GetRecord(int32_t id) = 0;
     // Level code 1 towns, 2 streets of a town, 3 house numbers of a street:

@@ -61,6 +61,15 @@ bool GeocoderAddressDatabase::Search(const std::string& text, int32_t a, int32_t
     return !ids.empty();
 }
 
+void GeocoderAddressDatabase::SearchCounted(const std::string& text,
+                                            std::vector<uint32_t>* nextChars, uint32_t& count,
+                                            std::vector<int32_t>& ids, bool countOnly) {
+    ids.clear();
+    count = 0;
+    if (nextChars) nextChars->clear();
+    if (geocoder_) geocoder_->SearchCounted(text, nextChars, count, ids, true, countOnly);
+}
+
 std::vector<int32_t> GeocoderAddressDatabase::SearchNormalized(const std::string& text) {
     std::vector<int32_t> ids;
     Search(text, 0, 0, ids, 0, true);

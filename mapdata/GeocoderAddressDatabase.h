@@ -29,6 +29,8 @@ public:
     void Resume() override;
     bool Search(const std::string& text, int32_t a, int32_t b, std::vector<int32_t>& ids, int32_t c,
                 bool normalize) override;
+    void SearchCounted(const std::string& text, std::vector<uint32_t>* nextChars, uint32_t& count,
+                       std::vector<int32_t>& ids, bool countOnly) override;
     void GetObject(GeoObject& out, int32_t id) override;
     int SetFilter(int32_t level, int32_t childIndex, int32_t parentId, bool value) override;
     bool SelectArea(int32_t areaId) override;

@@ -337,6 +337,14 @@ void FileGeocoder::Search(const std::string& text, int32_t, int32_t, std::vector
     ids.assign(found.begin(), found.end());
 }
 
+void FileGeocoder::SearchCounted(const std::string& text, std::vector<uint32_t>* nextChars,
+                                 uint32_t& count, std::vector<int32_t>& ids, bool groupStreets,
+                                 bool countOnly) {
+    std::vector<uint32_t> found;
+    Search(text, nextChars, count, found, groupStreets, false, countOnly);
+    ids.assign(found.begin(), found.end());
+}
+
 void FileGeocoder::Search(const std::string& text, std::vector<uint32_t>* nextChars,
                           uint32_t& count, std::vector<uint32_t>& ids, bool groupStreets,
                           bool forceFull, bool countOnly) {

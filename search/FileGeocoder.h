@@ -50,6 +50,9 @@ public:
     // non-zero asks for the count only (the ids then stay empty).
     void Search(const std::string& text, int32_t a, int32_t b, std::vector<int32_t>& ids,
                 bool groupStreets, int32_t reserved, int32_t c) override;
+    void SearchCounted(const std::string& text, std::vector<uint32_t>* nextChars,
+                       uint32_t& count, std::vector<int32_t>& ids, bool groupStreets,
+                       bool countOnly) override;
     GeocoderRecord GetRecord(int32_t id) override;
     int SetLevel(int32_t level, int32_t nameIndex, int32_t parentId) override;
     int SelectArea(uint16_t areaId) override;

@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/Application.h"
 #include "app/ApplicationServices.h"
 #include "app/PlacePools.h"
+#include "app/PlaceSearch.h"
 #include "app/ProgramServices.h"
 #include "base/Path.h"
 #include "platform/clock.h"
@@ -26,6 +28,7 @@ constexpr const char* kFolder = "\\SDMMC\\Trovika";
 constexpr const char* kHistoryPool = "\\SDMMC\\Trovika\\hpool.txt";
 constexpr const char* kPersonalPool = "\\SDMMC\\Trovika\\phpool.txt";
 constexpr const char* kLocationHistory = "\\SDMMC\\Trovika\\lochist.txt";
+const std::string kSig = "\xEF\xBB\xBF\x02";
 
 class SkinnedProgram : public ProgramServices {
 public:
@@ -57,7 +60,9 @@ protected:
 
     // Runs the start-up as far as it goes and looks at the pools before
     // shutting down.
-    void RunAndShutdown() {
+    // Runs the start-up as far as it goes, lets `use` act on the place search
+    // and looks at the pools before shutting down.
+    void RunAndShutdown(const std::function<void(PlaceSearch&)>& use = {}) {
         Application::Create(nullptr, 0, "", std::make_unique<SkinnedProgram>(messages_));
         Application* app = Application::Current();
         EXPECT_EQ(app->Run(), -1);
@@ -72,6 +77,11 @@ protected:
         locationHistoryState_ = services->Pools().LocationHistoryState();
         logsDir_ = app->GetLogsDir();
         reminderFlagMade_ = app->reminderFlag != nullptr;
+        if (use) {
+            auto* program = dynamic_cast<ProgramServices*>(&app->Services());
+            ASSERT_NE(program, nullptr);
+            use(program->GetPlaceSearch());
+        }
         Application::Shutdown();
     }
 
@@ -91,11 +101,9 @@ TEST_F(PlaceFilesStartupTest, MissingFilesAreWrittenAtShutdown) {
     EXPECT_EQ(historyPoolState_, PlacePools::FileState::kWritable);
     EXPECT_EQ(personalPoolState_, PlacePools::FileState::kWritable);
     EXPECT_EQ(locationHistoryState_, PlacePools::FileState::kWritable);
-    for (const char* file : {kHistoryPool, kPersonalPool}) {
-        SCOPED_TRACE(file);
-        EXPECT_TRUE(root_.Exists(file));
-        EXPECT_EQ(root_.ReadFile(file), "");
-    }
+    // The empty pool and history in their text forms.
+    EXPECT_EQ(root_.ReadFile(kHistoryPool), kSig + "XHistoryPool%" + kSig + "XHistory$0");
+    EXPECT_EQ(root_.ReadFile(kPersonalPool), kSig + "XHistory$0");
     // An empty history is its signature and the "X".
     EXPECT_EQ(root_.ReadFile(kLocationHistory), "\xEF\xBB\xBF\x02X");
     // The add-ins folder was made beside the map set folder, announced and
@@ -110,8 +118,12 @@ TEST_F(PlaceFilesStartupTest, MissingFilesAreWrittenAtShutdown) {
 }
 
 TEST_F(PlaceFilesStartupTest, ReadableFilesComeBackAsTheyWere) {
-    const std::string historyPool = "pool one\r\nline two\r\n";
-    const std::string personalPool = "personal\r\n";
+    const std::string town = kSig + "Object#city@1200@5000@1@0#Monaco##MONACO##7.424000#43.738000#8";
+    const std::string street =
+        kSig + "Object#street@0@6200@1@5000#Rue Grimaldi##RUE GRIMALDI#Monaco#7.420000#43.731000#0";
+    const std::string historyPool = kSig + "XHistoryPool%" + kSig + "XHistory$1$" + town + "%" +
+                                    town + "%" + kSig + "XHistory$1$" + street;
+    const std::string personalPool = kSig + "XHistory$2$" + street + "$" + town;
     const std::string locationHistory = "\xEF\xBB\xBF\x02X2$1$2$Pinned$@3$4$5$Home$";
     root_.WriteFile(kHistoryPool, historyPool);
     root_.WriteFile(kPersonalPool, personalPool);
@@ -159,6 +171,46 @@ TEST_F(PlaceFilesStartupTest, AnOversizedFileIsKeptByteForByte) {
         }
         DeletePath(c.file);
     }
+}
+
+// Choices remembered by the real pool are read back at the next start; a name
+// holding "#" is left out of the file instead of making it unreadable.
+TEST_F(PlaceFilesStartupTest, RememberedPlacesComeBackAtTheNextStart) {
+    SearchResult country;
+    country.type = kResultCountry;
+    country.areaId = 1;
+    SearchResult town;
+    town.type = kResultTown;
+    town.name = town.key = "MONACO";
+    town.subId = 5000;
+    town.areaId = 1;
+    SearchResult hashed = town;
+    hashed.name = hashed.key = "RUE #5";
+    hashed.subId = 5100;
+    SearchResult street = town;
+    street.type = kResultStreet;
+    street.name = street.key = "RUE GRIMALDI";
+    street.subId = 6200;
+    RunAndShutdown([&](PlaceSearch& search) {
+        search.Pool().Remember(town, &country);
+        search.Pool().Remember(hashed, &country);
+        search.Pool().Remember(street, &town);
+        search.PersonalHistory().Add(hashed);
+        search.PersonalHistory().Add(street);
+    });
+    size_t towns = 0;
+    size_t parents = 0;
+    size_t personal = 0;
+    RunAndShutdown([&](PlaceSearch& search) {
+        towns = search.Pool().Main().Entries().size();
+        parents = search.Pool().ParentCount();
+        personal = search.PersonalHistory().Entries().size();
+    });
+    EXPECT_EQ(historyPoolState_, PlacePools::FileState::kWritable);
+    EXPECT_EQ(personalPoolState_, PlacePools::FileState::kWritable);
+    EXPECT_EQ(towns, 1u);
+    EXPECT_EQ(parents, 1u);
+    EXPECT_EQ(personal, 1u);
 }
 
 }  // namespace

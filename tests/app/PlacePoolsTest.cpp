@@ -5,7 +5,7 @@
 
 #include "app/LocationHistoryAdapter.h"
 #include "app/PlacePools.h"
-#include "app/VerbatimPlaceStores.h"
+#include "app/PlaceSearch.h"
 #include "base/ReplacingSave.h"
 #include "search/LocationHistory.h"
 #include "support/TempDeviceRoot.h"
@@ -143,11 +143,12 @@ TEST(PlacePoolsTest, AMissingOrEmptyLocationHistoryIsWrittenAnew) {
 TEST(PlacePoolsTest, TheProgramsStoresWriteTheFilesBackByteForByte) {
     TempDeviceRoot root;
     root.MakeDir(kDir);
-    VerbatimPlacePool historyPool, personalPool;
+    HistoryPlaceStore<HistoryPool> historyPool;
+    HistoryPlaceStore<History> personalPool;
     LocationHistory locationHistory;
     LocationHistoryAdapter history(locationHistory);
     PlacePools pools(kDir, historyPool, personalPool, history);
-    const std::string hpool = "\xEF\xBB\xBF\x02XHistoryPool%...",
+    const std::string hpool = "\xEF\xBB\xBF\x02XHistoryPool%\xEF\xBB\xBF\x02XHistory$0",
                       lochist = "\xEF\xBB\xBF\x02X2$2$3$a$@3$4$5$b$";
     root.WriteFile(std::string(kDir) + "\\hpool.txt", hpool);
     root.WriteFile(std::string(kDir) + "\\lochist.txt", lochist);
@@ -157,7 +158,7 @@ TEST(PlacePoolsTest, TheProgramsStoresWriteTheFilesBackByteForByte) {
     pools.SavePlacePools();
     pools.SaveLocationHistory();
     EXPECT_EQ(root.ReadFile(std::string(kDir) + "\\hpool.txt"), hpool);
-    EXPECT_EQ(root.ReadFile(std::string(kDir) + "\\phpool.txt"), "");
+    EXPECT_EQ(root.ReadFile(std::string(kDir) + "\\phpool.txt"), "\xEF\xBB\xBF\x02XHistory$0");
     EXPECT_EQ(root.ReadFile(std::string(kDir) + "\\lochist.txt"), lochist);
 }
 

@@ -1,20 +1,40 @@
 // trovika_geocode ROOT SET towns TEXT
 // trovika_geocode ROOT SET streets TOWN TEXT
 // trovika_geocode ROOT SET numbers TOWN STREET TEXT
+// trovika_geocode ROOT SET type POOL TEXT
+// trovika_geocode ROOT SET type POOL TOWN TEXT
 // Opens the map set in the device folder SET of the host folder ROOT as the
 // program does (its area folders, label files and geocoder files) and lists,
 // one per line as "id<TAB>name<TAB>x<TAB>y", the towns of every area, the
 // streets of the towns named TOWN, or the numbers of their streets named
 // STREET, whose words begin with TEXT.
+//
+// The typing mode types TEXT character by character into the search
+// controller at the towns of the first area (or the streets of the first town
+// named TOWN), asking the history pool read from the host file POOL before
+// the address search, and prints after each character
+// "typed<TAB>best match<TAB>count<TAB>next characters"; then "--" and the
+// full list, one "name<TAB>x<TAB>y" a line; then commits the best match into
+// the pool and writes POOL anew ("hpool.txt" text).
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "base/TextEncoding.h"
+#include "mapdata/GeocoderAddressDatabase.h"
 #include "mapdata/LabelDatabase.h"
 #include "mapdata/MapFolderSet.h"
 #include "platform/files.h"
+#include "search/AddressRelocation.h"
 #include "search/FileGeocoder.h"
+#include "search/History.h"
+#include "search/SearchController.h"
+#include "search/SearchProviders.h"
 
 namespace {
 
@@ -30,15 +50,105 @@ void Print(FileGeocoder& g, uint32_t id) {
     std::printf("%u\t%s\t%d\t%d\n", id, r.name.c_str(), r.x, r.y);
 }
 
+std::string CodePoints(const std::vector<uint32_t>& chars) {
+    std::vector<uint32_t> sorted = chars;
+    std::sort(sorted.begin(), sorted.end());
+    std::string text;
+    for (uint32_t c : sorted) {
+        char bytes[6];
+        text.append(bytes, static_cast<size_t>(EncodeUtf8(c, bytes)));
+    }
+    return text;
+}
+
+int Type(const char* program, FileGeocoder* geocoder, int argc, char** argv) {
+    const std::string poolPath = argv[4];
+    const bool streets = argc == 7;
+    GeocoderAddressDatabase db{std::unique_ptr<Geocoder>(geocoder)};
+    AddressResultResolver resolver(db);
+    HistoryPool pool;
+    pool.SetResolver(&resolver);
+    {
+        std::ifstream in(poolPath, std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>()};
+        ErrorList errors;
+        if (!text.empty()) pool.FromText(text, errors);
+        if (!errors.empty())
+            std::fprintf(stderr, "%s: %s not read: %s\n", program, poolPath.c_str(),
+                         errors.front().c_str());
+    }
+    AddressSearchProvider address(db);
+    CompositeSearchProvider composite;
+    composite.Add(pool);
+    composite.Add(address);
+    SearchController controller(composite);
+    controller.SetCollectNextChars(true);
+    SearchResult country;
+    country.type = kResultCountry;
+    country.areaId = db.GetCurrentArea();
+    controller.SetFromResult(country);
+    if (streets) {
+        controller.AppendText(geocoder->NormalizeText(argv[5]));
+        SearchResult town;
+        for (const SearchResult& r : controller.SearchAll()) {
+            if (r.name == argv[5]) {
+                town = r;
+                break;
+            }
+        }
+        if (town.subId == 0) {
+            std::fprintf(stderr, "%s: no town %s\n", program, argv[5]);
+            return 1;
+        }
+        controller.SetMode(kResultTown);
+        controller.AppendText(town.key);
+        controller.SetFromResult(town);
+    }
+    const std::string text = geocoder->NormalizeText(argv[argc - 1]);
+    const char* pos = text.data();
+    const char* end = pos + text.size();
+    while (pos < end) {
+        const char* start = pos;
+        NextUtf8Char(pos, end);
+        if (pos == start) ++pos;
+        controller.AppendText(std::string(start, pos));
+        std::printf("%s\t%s\t%u\t%s\n", controller.Text().c_str(),
+                    controller.GetCurrentResult().name.c_str(), controller.Count(),
+                    CodePoints(controller.NextChars()).c_str());
+    }
+    std::printf("--\n");
+    const SearchResult best = controller.GetCurrentResult();
+    for (const SearchResult& r : controller.SearchAll())
+        std::printf("%s\t%.5f\t%.5f\n", r.name.c_str(), r.x, r.y);
+    // The list replaced the current results, not the chosen one.
+    controller.StartFrom(best);
+    controller.Commit();
+    std::ofstream out(poolPath, std::ios::binary | std::ios::trunc);
+    out << pool.ToText();
+    return out ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string what = argc > 3 ? argv[3] : "";
+    if (what == "type" && (argc == 6 || argc == 7)) {
+        platform::SetDeviceRoot(argv[1]);
+        MapFolderSet folders;
+        if (folders.Scan(argv[2]) <= 0) {
+            std::fprintf(stderr, "%s: no map folder in %s\n", argv[0], argv[2]);
+            return 1;
+        }
+        LabelDatabase labels(argv[2], folders.Folders());
+        labels.Load();
+        return Type(argv[0], new FileGeocoder(folders, &labels), argc, argv);
+    }
     const int wanted = what == "towns" ? 5 : what == "streets" ? 6 : what == "numbers" ? 7 : 0;
     if (wanted == 0 || argc != wanted) {
         std::fprintf(stderr,
                      "usage: %s ROOT SET towns TEXT | streets TOWN TEXT | "
-                     "numbers TOWN STREET TEXT\n",
+                     "numbers TOWN STREET TEXT | type POOL [TOWN] TEXT\n",
                      argv[0]);
         return 2;
     }

@@ -15,7 +15,7 @@
 
 #include "app/LocationHistoryAdapter.h"
 #include "app/PlacePools.h"
-#include "app/VerbatimPlaceStores.h"
+#include "app/PlaceSearch.h"
 #include "search/LocationHistory.h"
 #include "tools/fuzz/FuzzDeviceFile.h"
 #include "tools/fuzz/PlaceSeeds.h"
@@ -28,8 +28,8 @@ std::string ReadHostFile(const std::string& path) {
 }
 
 struct Stores {
-    VerbatimPlacePool history;
-    VerbatimPlacePool personal;
+    HistoryPlaceStore<HistoryPool> history;
+    HistoryPlaceStore<History> personal;
     LocationHistory locations;
     LocationHistoryAdapter adapter{locations};
     PlacePools pools{"\\Trovika", history, personal, adapter};
@@ -90,6 +90,20 @@ std::vector<std::string> FuzzSeeds() {
     const PlaceSeeds places = MakePlaceSeeds();
     std::vector<std::string> seeds = {std::string(1, '\0') + "Nice\r\nRue A\r\n",
                                       std::string(1, '\1'), std::string(1, '\1') + "x"};
+    SearchResult town;
+    town.type = kResultTown;
+    town.name = town.key = "MONACO";
+    town.subId = 5000;
+    SearchResult street = town;
+    street.type = kResultStreet;
+    street.name = street.key = "RUE GRIMALDI";
+    HistoryPool pool;
+    pool.Remember(town, nullptr);
+    pool.Remember(street, &town);
+    History personal;
+    personal.Add(street);
+    seeds.push_back(std::string(1, '\0') + pool.ToText());
+    seeds.push_back(std::string(1, '\1') + personal.ToText());
     for (const std::string& text : places.history) {
         seeds.push_back(std::string(1, '\2') + text);
         seeds.push_back(std::string(1, '\6') + text);
