@@ -121,11 +121,14 @@ UserPoiManager::UserPoiManager(std::string addinsFolder, const PoiCategories& ca
     : folder_(std::move(addinsFolder)),
       categories_(categories),
       prompts_(prompts),
-      move_([](std::string_view from, std::string_view to) { return platform::MoveFile(from, to); }) {}
+      move_([](std::string_view from, std::string_view to) {
+          return platform::MoveFile(from, to);
+      }) {}
 
 UserPoiManager::~UserPoiManager() = default;
 
-void UserPoiManager::SetMoveFileForTest(std::function<int(std::string_view, std::string_view)> move) {
+void UserPoiManager::SetMoveFileForTest(
+    std::function<int(std::string_view, std::string_view)> move) {
     move_ = std::move(move);
 }
 
@@ -268,8 +271,7 @@ std::unique_ptr<UserPoiInfo> UserPoiManager::GetPoiInfo(int64_t id) {
     std::unique_ptr<MapObject> object(layer_->CreateObject(id));
     if (object == nullptr) return nullptr;
     return std::make_unique<UserPoiInfo>(*object, 0, 0, *layer_->GetCoordinateSystem(),
-                                         static_cast<int32_t>(id),
-                                         static_cast<int32_t>(id >> 32));
+                                         static_cast<int32_t>(id), static_cast<int32_t>(id >> 32));
 }
 
 void UserPoiManager::Suspend() {
@@ -332,9 +334,14 @@ int UserPoiManager::Export(const std::string& path, bool forMerge) {
                 database.SetCurrent(record.data(), static_cast<uint32_t>(record.size()), position);
                 const int read = database.ReadCurrent(static_cast<uint32_t>(ids[i]));
                 if (read == 0) {
-                    poi = {database.GetCategory(), database.GetSubcategory(), database.GetBrand(),
-                           database.GetText1(),    database.GetText2(),       database.GetText3(),
-                           position[0],            position[1]};
+                    poi = {database.GetCategory(),
+                           database.GetSubcategory(),
+                           database.GetBrand(),
+                           database.GetText1(),
+                           database.GetText2(),
+                           database.GetText3(),
+                           position[0],
+                           position[1]};
                 }
                 database.SetCurrent(nullptr, 0, nullptr);
                 if (read != 0) {
@@ -376,8 +383,8 @@ UserPoiManager::ImportResult UserPoiManager::Import(const std::string& path, boo
     } else {
         Lines reader(text);
         std::string_view first;
-        const int headerCode = reader.Next(first) ? poicsv::ParseHeader(first, header)
-                                                  : poicsv::kNotAHeader;
+        const int headerCode =
+            reader.Next(first) ? poicsv::ParseHeader(first, header) : poicsv::kNotAHeader;
         result.code = headerCode == poicsv::kHeaderOk ? startCode : headerCode;
         if (headerCode == poicsv::kHeaderOk) lines = DataLines(reader);
     }
@@ -537,8 +544,8 @@ int UserPoiManager::ProcessDeliveredFiles(UserPoiPrompts* splash) {
             entry.name[0] != '!') {
             continue;
         }
-        const bool download = platform::AsciiLowered(entry.name).find(kDownloadedFile) !=
-                              std::string::npos;
+        const bool download =
+            platform::AsciiLowered(entry.name).find(kDownloadedFile) != std::string::npos;
         (download ? downloads : pending).push_back(entry.name);
     }
     const auto byName = [](const std::string& a, const std::string& b) {

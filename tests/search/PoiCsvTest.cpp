@@ -29,8 +29,8 @@ TEST(PoiCsvTest, HeadersAreTakenByTheCombinedVersionNumber) {
         {"ours", "# Trovika poi interchange format 6.1.0", poicsv::kHeaderOk, true},
         {"plain", "# Trovika poi interchange format 6.0.0\r", poicsv::kHeaderOk, false},
         {"later minor", "# Trovika poi interchange format 6.9.1", poicsv::kHeaderOk, true},
-        {"byte-order mark", "\xEF\xBB\xBF# Trovika poi interchange format 6.0.2",
-         poicsv::kHeaderOk, false},
+        {"byte-order mark", "\xEF\xBB\xBF# Trovika poi interchange format 6.0.2", poicsv::kHeaderOk,
+         false},
         {"major 7", "# Trovika poi interchange format 7.0.0", poicsv::kWrongVersion, false},
         // 4.512.0 gives major 6 in the combined number: (4 << 16) | (512 << 8).
         {"minor carries", "# Trovika poi interchange format 4.512.0", poicsv::kHeaderOk, true},
@@ -76,12 +76,12 @@ TEST(PoiCsvTest, DataLinesFollowTheFieldRules) {
         {"6.1 bad escape", 1, "23;231;5;\"a%3\";\"\";\"\";1;2", false, ""},
         {"6.1 bad hex", 1, "23;231;5;\"a%G0\";\"\";\"\";1;2", false, ""},
         // Limits count decoded bytes: 100 escaped ";" are 300 bytes in the line.
-        {"6.1 decoded limit", 1, "23;231;5;\"" + poicsv::EscapeText(std::string(100, ';')) +
-                                      "\";\"\";\"\";1;2",
-         true, std::string(100, ';')},
+        {"6.1 decoded limit", 1,
+         "23;231;5;\"" + poicsv::EscapeText(std::string(100, ';')) + "\";\"\";\"\";1;2", true,
+         std::string(100, ';')},
         {"6.0 line over 303", 0,
-         "23;231;5;\"" + hundred + "\";\"" + hundred + "\";\"" + hundred + "\";1;12345678",
-         false, ""},
+         "23;231;5;\"" + hundred + "\";\"" + hundred + "\";\"" + hundred + "\";1;12345678", false,
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -61,8 +61,8 @@ public:
     std::vector<int> imports;
 };
 
-using Row = std::tuple<int32_t, int32_t, int32_t, std::string, std::string, std::string, int32_t,
-                       int32_t>;
+using Row =
+    std::tuple<int32_t, int32_t, int32_t, std::string, std::string, std::string, int32_t, int32_t>;
 
 // The stored POIs in file order, read straight from the database.
 std::vector<Row> Stored(UserPoiManager& manager) {
@@ -141,9 +141,9 @@ TEST_F(UserPoiManagerTest, AddedPoisCarryTheAddressOnlyWithAnAreaAndReplaceNeeds
         {"full", 3, "Springfield", "Main Street", "12b", "3;Springfield;Main Street;12b"},
     };
     for (const auto& c : cases) {
-        ASSERT_EQ(manager->AddPoi(1.5, 2.5, 5, 52, c.name, c.area, c.city, c.street, c.number,
-                                  "info"),
-                  1);
+        ASSERT_EQ(
+            manager->AddPoi(1.5, 2.5, 5, 52, c.name, c.area, c.city, c.street, c.number, "info"),
+            1);
     }
     std::vector<Row> rows = Stored(*manager);
     ASSERT_EQ(rows.size(), std::size(cases));
@@ -210,12 +210,10 @@ TEST_F(UserPoiManagerTest, BadFilesGiveTheirCodesAndLeaveTheStoredPoisAlone) {
          UserPoiManager::kWrongVersion, 0},
         {"6.9.1 accepted", "# Trovika poi interchange format 6.9.1\n" + good, true,
          UserPoiManager::kDone, 4},
-        {"bad lines skipped", kHeader60 + "5;51;7;\"A\";\"\";1;2\n" + good +
-                                  "5;51;7;\"A\";\"\";\"\";\"\";1;2\n" +
-                                  "5;61;7;\"Wrong category\";\"\";\"\";1;2\n" +
-                                  "5;51;7;\"" + std::string(120, 'a') + "\";\"" +
-                                  std::string(100, 'b') + "\";\"" + std::string(100, 'c') +
-                                  "\";1;2\n",
+        {"bad lines skipped",
+         kHeader60 + "5;51;7;\"A\";\"\";1;2\n" + good + "5;51;7;\"A\";\"\";\"\";\"\";1;2\n" +
+             "5;61;7;\"Wrong category\";\"\";\"\";1;2\n" + "5;51;7;\"" + std::string(120, 'a') +
+             "\";\"" + std::string(100, 'b') + "\";\"" + std::string(100, 'c') + "\";1;2\n",
          true, UserPoiManager::kLineRejected, 4},
         {"data ends at an empty line", kHeader60 + good + "\r\n" + good, false,
          UserPoiManager::kDone, 1},
