@@ -28,28 +28,15 @@ bool ReadFirstLine(const std::string& path, size_t limit, std::string& line) {
     return true;
 }
 
-// An optional "-" and 1 to 10 digits that fit in int32, blanks around.
-bool ParseVersion(std::string_view text, int32_t& out) {
+}  // namespace
+
+bool ParseDataVersionReply(std::string_view reply, int32_t& out) {
+    std::string_view text = reply.substr(0, reply.find('\n'));
+    while (!text.empty() && text.back() == '\r') text.remove_suffix(1);
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    bool negative = false;
-    if (!text.empty() && text.front() == '-') {
-        negative = true;
-        text.remove_prefix(1);
-    }
-    if (text.empty() || text.size() > 10) return false;
-    int64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    value = negative ? -value : value;
-    if (value < INT32_MIN || value > INT32_MAX) return false;
-    out = static_cast<int32_t>(value);
-    return true;
+    return poicsv::ParseInt32(text, out);
 }
-
-}  // namespace
 
 DataUpdater::DataUpdater(DataUpdaterHost& host) : host_(host) {}
 
@@ -113,7 +100,8 @@ bool DataUpdater::Cycle() {
     std::string line;
     int32_t version = 0;
     if (platform::HttpGetToFile(request, versionPart) == platform::kHttpOk &&
-        ReadFirstLine(versionPart, kMaxVersionBytes, line) && ParseVersion(line, version) &&
+        ReadFirstLine(versionPart, kMaxVersionBytes, line) &&
+        ParseDataVersionReply(line, version) &&
         version != version_.load()) {
         request.url = config_.serviceUrl + kDataPath;
         request.maxBytes = platform::HttpGetRequest{}.maxBytes;

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "base/TimerQueue.h"
@@ -32,6 +33,10 @@ public:
     // Stores the version as `POITimestamp` (section `Automate`).
     virtual void StoreDataVersion(int32_t version) = 0;
 };
+
+// The version in a version reply: its first line (CR and blanks around
+// ignored) as a decimal int32. False for anything else.
+bool ParseDataVersionReply(std::string_view reply, int32_t& version);
 
 struct DataUpdaterConfig {
     // The service address without the paths, e.g. "https://data.example";

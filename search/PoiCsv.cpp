@@ -16,25 +16,6 @@ int HexValue(char c) {
     return -1;
 }
 
-// An optional "-" and 1 to 10 decimal digits that fit in int32.
-bool ParseInt32(std::string_view text, int32_t& out) {
-    bool negative = false;
-    if (!text.empty() && text[0] == '-') {
-        negative = true;
-        text.remove_prefix(1);
-    }
-    if (text.empty() || text.size() > 10) return false;
-    int64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    if (negative) value = -value;
-    if (value < INT32_MIN || value > INT32_MAX) return false;
-    out = static_cast<int32_t>(value);
-    return true;
-}
-
 // Reads one integer the way "%d" does: blanks, a sign, digits. Advances
 // `at`; false when no digit follows.
 bool ScanInt(std::string_view text, size_t& at, int& out) {
@@ -68,6 +49,24 @@ bool TakeText(std::string_view field, bool escaped, std::string& out) {
 }
 
 }  // namespace
+
+bool ParseInt32(std::string_view text, int32_t& out) {
+    bool negative = false;
+    if (!text.empty() && text[0] == '-') {
+        negative = true;
+        text.remove_prefix(1);
+    }
+    if (text.empty() || text.size() > 10) return false;
+    int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    if (negative) value = -value;
+    if (value < INT32_MIN || value > INT32_MAX) return false;
+    out = static_cast<int32_t>(value);
+    return true;
+}
 
 int ParseHeader(std::string_view line, Header& out) {
     if (line.size() >= 3 && static_cast<uint8_t>(line[0]) == 0xEF &&

@@ -70,6 +70,10 @@ bool ParseLine(std::string_view line, const Header& header, Poi& out);
 // The line we write for the POI, with its line break; the texts escaped.
 std::string FormatLine(const Poi& poi);
 
+// An optional "-" and 1 to 10 decimal digits that fit in int32, nothing
+// else; false otherwise.
+bool ParseInt32(std::string_view text, int32_t& out);
+
 // "%", ";", CR and LF as "%25", "%3B", "%0D", "%0A"; every other byte as is.
 std::string EscapeText(std::string_view text);
 // The inverse; false for a "%" not followed by two hex digits.
