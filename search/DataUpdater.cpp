@@ -101,8 +101,7 @@ bool DataUpdater::Cycle() {
     int32_t version = 0;
     if (platform::HttpGetToFile(request, versionPart) == platform::kHttpOk &&
         ReadFirstLine(versionPart, kMaxVersionBytes, line) &&
-        ParseDataVersionReply(line, version) &&
-        version != version_.load()) {
+        ParseDataVersionReply(line, version) && version != version_.load()) {
         request.url = config_.serviceUrl + kDataPath;
         request.maxBytes = platform::HttpGetRequest{}.maxBytes;
         poicsv::Header header;

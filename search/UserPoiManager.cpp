@@ -116,7 +116,7 @@ bool ImportReplacedPois(int code) {
 
 }  // namespace
 
-UserPoiManager::UserPoiManager(std::string addinsFolder, const PoiCategories& categories,
+UserPoiManager::UserPoiManager(std::string addinsFolder, const PoiCategories* categories,
                                UserPoiPrompts* prompts)
     : folder_(std::move(addinsFolder)),
       categories_(categories),
@@ -224,7 +224,8 @@ int UserPoiManager::AddPoi(double x, double y, int32_t category, int32_t subcate
                            const std::string& street, const std::string& houseNumber,
                            const std::string& information) {
     if (CanAddPoi() == 0) return 0;
-    const PoiSubcategory* known = categories_.FindSubcategory(subcategory);
+    const PoiSubcategory* known =
+        categories_ != nullptr ? categories_->FindSubcategory(subcategory) : nullptr;
     if (known == nullptr) return 0;
     std::string address;
     if (areaId > 0) {
@@ -244,7 +245,8 @@ int UserPoiManager::AddPoi(double x, double y, int32_t category, int32_t subcate
 
 int UserPoiManager::AddNumberedPoi(double x, double y, int32_t subcategory, int32_t number) {
     if (CanAddPoi() == 0) return 0;
-    const PoiSubcategory* known = categories_.FindSubcategory(subcategory);
+    const PoiSubcategory* known =
+        categories_ != nullptr ? categories_->FindSubcategory(subcategory) : nullptr;
     if (known == nullptr) return 0;
     const std::string name = known->subcategoryName + ' ' + std::to_string(PoiCount());
     return Insert(x, y, *known, name, std::string(), std::to_string(number));
@@ -420,8 +422,8 @@ UserPoiManager::ImportResult UserPoiManager::Import(const std::string& path, boo
             poicsv::Poi poi;
             const PoiCategory* category = nullptr;
             const bool valid = poicsv::ParseLine(line, header, poi) && poi.category <= 255 &&
-                               poi.subcategory <= 65535 &&
-                               (category = categories_.FindCategory(poi.category)) != nullptr &&
+                               poi.subcategory <= 65535 && categories_ != nullptr &&
+                               (category = categories_->FindCategory(poi.category)) != nullptr &&
                                category->FindSubcategory(poi.subcategory) != nullptr;
             if (!valid) {
                 result.code = kLineRejected;

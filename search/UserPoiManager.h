@@ -84,8 +84,9 @@ public:
 
     // `addinsFolder` is the device path of the add-ins folder; the catalogue
     // (which decides the known subcategories) and the prompts outlive the
-    // manager; null prompts show nothing.
-    UserPoiManager(std::string addinsFolder, const PoiCategories& categories,
+    // manager; null prompts show nothing. Without a catalogue no
+    // subcategory is known: adds are refused and every data line rejected.
+    UserPoiManager(std::string addinsFolder, const PoiCategories* categories,
                    UserPoiPrompts* prompts);
     ~UserPoiManager();
     UserPoiManager(const UserPoiManager&) = delete;
@@ -97,6 +98,8 @@ public:
     // user layer then takes the drawing information of the map's own POI
     // layer when one is given. Whether the layer is open.
     bool OpenDatabase(const LayerInfo* mapPoiLayer = nullptr);
+    // The catalogue is loaded after the database opens at start-up.
+    void SetCategories(const PoiCategories* categories) { categories_ = categories; }
     // Null before OpenDatabase.
     UserPoiLayer* Layer() { return layer_.get(); }
     // Live POIs; 0 when not open.
@@ -177,7 +180,7 @@ private:
     void Progress(int percent);
 
     std::string folder_;
-    const PoiCategories& categories_;
+    const PoiCategories* categories_;
     UserPoiPrompts* prompts_;
     std::unique_ptr<UserPoiLayer> layer_;
     std::set<UserPoiManagerListener*> listeners_;

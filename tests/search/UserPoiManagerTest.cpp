@@ -98,7 +98,7 @@ protected:
     }
 
     std::unique_ptr<UserPoiManager> Open() {
-        auto manager = std::make_unique<UserPoiManager>(kFolder, *catalogue_, &prompts_);
+        auto manager = std::make_unique<UserPoiManager>(kFolder, catalogue_.get(), &prompts_);
         EXPECT_TRUE(manager->OpenDatabase());
         manager->AddListener(&codes_);
         return manager;
@@ -227,7 +227,7 @@ TEST_F(UserPoiManagerTest, BadFilesGiveTheirCodesAndLeaveTheStoredPoisAlone) {
         root.MakeDir("\\app");
         WritePoiDefinitions("\\app\\poi_VIZ.def", {Sub(5, 51, 7), Sub(5, 52, 8), Sub(6, 61, 3)});
         PoiCategories catalogue("\\app\\poi_VIZ.txt", texts_);
-        UserPoiManager manager(kFolder, catalogue, nullptr);
+        UserPoiManager manager(kFolder, &catalogue, nullptr);
         ASSERT_TRUE(manager.OpenDatabase());
         Codes codes;
         manager.AddListener(&codes);

@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         WritePoiDefinitions("\\poi_VIZ.def", {Sub(5, 51), Sub(5, 52), Sub(88, 881)});
         catalogue = new PoiCategories("\\poi_VIZ.txt", texts);
         platform::CreateDirectory("\\addins");
-        manager = new UserPoiManager("\\addins", *catalogue, nullptr);
+        manager = new UserPoiManager("\\addins", catalogue, nullptr);
         if (!manager->OpenDatabase()) std::abort();
         manager->AddListener(&codes);
     }
