@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <tuple>
@@ -388,4 +389,28 @@ TEST_F(UserPoiManagerTest, DeliveredFilesAreRenamedOnlyAfterTheirImport) {
 
     // Without a splash screen nothing happens.
     EXPECT_EQ(manager->ProcessDeliveredFiles(nullptr), 0);
+}
+
+TEST_F(UserPoiManagerTest, TheCommandExportsAndMergesAsTheProgramDoes) {
+    {
+        auto manager = Open();
+        AddAwkwardPois(*manager);
+        ASSERT_EQ(manager->ExportCsv(Path("by_program.csv")), 3);
+    }
+    root_.WriteFile(Path("gddkia.csv"), kHeader60 + "88;881;9;\"Cam\";\"\";\"50\";3;4\n");
+    const auto run = [&](const std::string& arguments) {
+        const std::string command = std::string(TROVIKA_BINARY_DIR) + "/tools/trovika_user_pois '" +
+                                    root_.HostRoot() + "' '" + kFolder + "' '\\app\\poi_VIZ.txt' " +
+                                    arguments;
+        FILE* pipe = popen(command.c_str(), "r");
+        std::string out;
+        char buffer[256];
+        while (pipe != nullptr && fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+        const int status = pipe != nullptr ? pclose(pipe) : -1;
+        return std::to_string(status) + " " + out;
+    };
+    EXPECT_EQ(run("export '\\SDMMC\\AddIns\\by_command.csv'"), "0 0\t3\n");
+    EXPECT_EQ(root_.ReadFile(Path("by_command.csv")), root_.ReadFile(Path("by_program.csv")));
+    EXPECT_EQ(run("merge gddkia.csv"), "0 0\t4\n");
+    EXPECT_NE(run("import '\\SDMMC\\AddIns\\missing.csv'"), "0 0\t0\n");
 }
