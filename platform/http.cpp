@@ -45,8 +45,12 @@ void GlobalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// "localhost", ::1, or a dotted IPv4 address in 127.0.0.0/8 (not a name
+// that merely begins with "127.").
 bool IsLoopbackHost(std::string_view host) {
-    return host == "localhost" || host == "::1" || host == "[::1]" || host.substr(0, 4) == "127.";
+    if (host == "localhost" || host == "::1" || host == "[::1]") return true;
+    return host.substr(0, 4) == "127." &&
+           host.find_first_not_of("0123456789.") == std::string_view::npos;
 }
 
 }  // namespace
