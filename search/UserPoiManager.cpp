@@ -352,6 +352,14 @@ int UserPoiManager::Export(const std::string& path, bool forMerge) {
                 }
             }
             if (forMerge && poi.category == poicsv::kDownloadedCategory) continue;
+            // A row the import would reject would be lost by the merge that
+            // re-imports it: the merge is refused instead.
+            if (forMerge && (poi.name.size() > size_t{poicsv::kMaxTextBytes} ||
+                             poi.address.size() > size_t{poicsv::kMaxTextBytes} ||
+                             poi.information.size() > size_t{poicsv::kMaxTextBytes})) {
+                code = kFailed;
+                break;
+            }
             if (!WriteAll(file, poicsv::FormatLine(poi))) {
                 code = kShortWrite;
                 break;

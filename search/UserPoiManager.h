@@ -139,7 +139,8 @@ public:
     // OnExportDone and returns the number of rows written.
     int ExportCsv(const std::string& path);
     // The same without the POIs of category 88 and without reporting: the
-    // export's code.
+    // export's code; 16 also for a text the import would not take back (over
+    // 100 bytes).
     int ExportCsvForMerge(const std::string& path);
     // Imports the file; with `add` the POIs join the stored ones, otherwise
     // they replace them. Reports OnImportDone; returns the POI count the

@@ -194,6 +194,12 @@ TEST_F(UserPoiManagerTest, ExportImportAndTenMergesKeepEveryPoiByteForByte) {
     EXPECT_EQ(codes_.imports, std::vector<int>(11, UserPoiManager::kDone));
     EXPECT_FALSE(root_.Exists(Path("userpoi_tmp.csv")));
     EXPECT_FALSE(root_.Exists(Path("poi_aja_tmp.usr")));
+
+    // A name the file format cannot carry back refuses the merge, losing nothing.
+    ASSERT_EQ(manager->AddPoi(1, 2, 5, 51, std::string(101, 'n'), 0, "", "", "", ""), 1);
+    expected = Stored(*manager);
+    EXPECT_EQ(manager->MergeCsvFile("gddkia.csv"), -1);
+    EXPECT_EQ(Stored(*manager), expected);
 }
 
 TEST_F(UserPoiManagerTest, BadFilesGiveTheirCodesAndLeaveTheStoredPoisAlone) {
