@@ -12,6 +12,7 @@
 #include "app/PlaceStores.h"
 #include "app/ProgramNaviEnvironment.h"
 #include "app/RouteSimulationPoints.h"
+#include "app/UserPoiServices.h"
 #include "base/DeviceProfileManager.h"
 #include "base/DisplayControl.h"
 #include "base/LogManager.h"
@@ -347,6 +348,8 @@ void ProgramServices::Delete(Service s) {
         if (skin_) skin_->RemoveLanguageListener(poiCategories_.get());
         poiCategories_.reset();
     }
+    if (s == Service::UserPoiManager) userPois_.reset();
+    if (s == Service::VoiceGuide && userPois_) userPois_->SetVoiceGuide(nullptr);
 }
 
 void ProgramServices::CreatePoiCategories(const std::string& visibilityFile, const std::string&,
@@ -583,7 +586,45 @@ void ProgramServices::StopGpsLog() {
 
 TimerClient* ProgramServices::DataUpdaterTimer() {
     static NoTimer timer;
+    if (userPois_) return userPois_.get();
     return &timer;
+}
+
+void ProgramServices::CreateUserPoiManager() {
+    live_.insert(Service::UserPoiManager);
+    if (!userPois_) userPois_ = std::make_unique<UserPoiServices>(*this);
+}
+
+bool ProgramServices::OpenUserPoiDatabase() { return userPois_ && userPois_->OpenDatabase(); }
+
+void ProgramServices::LoadCsvLayers(Dialog*) {
+    if (userPois_) userPois_->ProcessDeliveredFiles(poiCategories_.get());
+}
+
+void ProgramServices::SuspendUserPois() {
+    if (userPois_) userPois_->Suspend();
+}
+
+void ProgramServices::ResumeUserPois() {
+    if (userPois_) userPois_->Resume();
+}
+
+void ProgramServices::MergeCsvFile(const std::string& name) {
+    if (userPois_) userPois_->MergeCsvFile(name);
+}
+
+void ProgramServices::DataUpdaterInit(const std::string& timestamp) {
+    if (!userPois_) return;
+    userPois_->SetVoiceGuide(voice_.get());
+    userPois_->InitUpdater(timestamp);
+}
+
+void ProgramServices::DataUpdaterStartCheck() {
+    if (userPois_) userPois_->StartUpdater();
+}
+
+void ProgramServices::DataUpdaterShutdown() {
+    if (userPois_) userPois_->ShutdownUpdater();
 }
 
 namespace {

@@ -16,6 +16,7 @@ class ApplicationServices;
 class ApplicationServicesHost;
 class DeviceProfileManager;
 class VoiceGuide;
+class UserPoiServices;
 class DisplayControl;
 class FavouritesList;
 class GpsReceiver;
@@ -168,15 +169,16 @@ public:
     void BroadcastPoiVisibility() override;
 
     void CreatePoiWarner() override { live_.insert(Service::PoiWarner); }
-    void CreateUserPoiManager() override { live_.insert(Service::UserPoiManager); }
+    void CreateUserPoiManager() override;
     void ApplyPoiShowType() override {}
     void RebuildPoiProviders() override {}
     void AttachTrafficToWarner() override {}
-    bool OpenUserPoiDatabase() override { return false; }
-    void LoadCsvLayers(Dialog*) override {}
-    void SuspendUserPois() override {}
-    void ResumeUserPois() override {}
-    void MergeCsvFile(const std::string&) override {}
+    bool OpenUserPoiDatabase() override;
+    // Takes over the CSV files delivered into the add-ins folder.
+    void LoadCsvLayers(Dialog*) override;
+    void SuspendUserPois() override;
+    void ResumeUserPois() override;
+    void MergeCsvFile(const std::string& name) override;
     // The catalogue over the visibility file and the shipped definitions
     // beside it, named in the skin's language; icons, sounds and textures
     // are not read yet.
@@ -195,9 +197,9 @@ public:
     // The favourites over "fav" in the program folder, shown on the map as
     // the settings say.
     void CreateFavourites() override;
-    void DataUpdaterInit(const std::string&) override {}
-    void DataUpdaterStartCheck() override {}
-    void DataUpdaterShutdown() override {}
+    void DataUpdaterInit(const std::string& timestamp) override;
+    void DataUpdaterStartCheck() override;
+    void DataUpdaterShutdown() override;
     TimerClient* DataUpdaterTimer() override;
 
     void CreateTripComputer() override;
@@ -255,6 +257,7 @@ private:
     std::unique_ptr<PoiTextSource> poiTexts_;
     // Names its entries by poiTexts_: declared after it.
     std::unique_ptr<PoiCategories> poiCategories_;
+    std::unique_ptr<UserPoiServices> userPois_;
     // Stores its last position in the settings and matches on the map
     // manager's map: declared after both, so that it goes first.
     std::unique_ptr<GpsReceiver> gps_;

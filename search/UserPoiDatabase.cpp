@@ -408,6 +408,14 @@ int UserPoiDatabase::Insert(double longitude, double latitude, int32_t category,
                             const char* text2, const char* text3) {
     if (const int code = Usable(); code != 0) return code;
     if (cs_ == nullptr) return kNotOpen;
+    return InsertUnits(cs_->ToUnits(longitude), cs_->ToUnits(latitude), category, subcategory,
+                       brand, text1, text2, text3);
+}
+
+int UserPoiDatabase::InsertUnits(int32_t x, int32_t y, int32_t category, int32_t subcategory,
+                                 int32_t brand, const char* text1, const char* text2,
+                                 const char* text3) {
+    if (const int code = Usable(); code != 0) return code;
     const uint32_t lengths[3] = {TextLength(text1), TextLength(text2), TextLength(text3)};
     const char* texts[3] = {text1, text2, text3};
     for (uint32_t n : lengths) {
@@ -419,8 +427,6 @@ int UserPoiDatabase::Insert(double longitude, double latitude, int32_t category,
 
     std::unique_ptr<uint8_t[]> record(new (std::nothrow) uint8_t[length]());
     if (record == nullptr) return kNoMemory;
-    const int32_t x = cs_->ToUnits(longitude);
-    const int32_t y = cs_->ToUnits(latitude);
     StoreLe32(record.get(), length);
     record[4] = static_cast<uint8_t>(category);
     StoreLe16(record.get() + 5, static_cast<uint16_t>(subcategory));

@@ -124,6 +124,11 @@ public:
     // -17, -3, the negated header code or the negated index code.
     int Insert(double longitude, double latitude, int32_t category, int32_t subcategory,
                int32_t brand, const char* text1, const char* text2, const char* text3);
+    // Insert at a point already in map units (x, y stored as given, so a
+    // file's positions survive an import unchanged); needs no coordinate
+    // system. Same results.
+    int InsertUnits(int32_t x, int32_t y, int32_t category, int32_t subcategory, int32_t brand,
+                    const char* text1, const char* text2, const char* text3);
     // Marks the record at offset deleted: 0 (also when it was already), -20,
     // -22, -7 for an offset where no record starts, -2, -3, or the negated
     // index code.

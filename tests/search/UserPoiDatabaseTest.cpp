@@ -176,6 +176,8 @@ TEST_F(UserPoiDatabaseTest, HandMadeFilesOpenAndReadBack) {
     EXPECT_EQ(object->GetIntAttribute(2), 7);
     EXPECT_EQ(Get(kUsr), kOneRecord);
 
+    // The object's record lives in the layer's allocator: it goes first.
+    object.reset();
     layer.reset();
     Put(kUsr, kOneDeleted);
     layer = Layer();

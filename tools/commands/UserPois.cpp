@@ -1,0 +1,62 @@
+// trovika_user_pois ROOT ADDINS CATALOGUE export FILE
+// trovika_user_pois ROOT ADDINS CATALOGUE import|add FILE
+// trovika_user_pois ROOT ADDINS CATALOGUE merge NAME
+// Works on the user POIs "poi" of the device folder ADDINS in the host folder
+// ROOT as the program does, with the POI catalogue CATALOGUE (the device
+// path of "poi_VIZ.txt", "poi_VIZ.def" beside it): exports them to FILE,
+// imports FILE in place of them (import) or beside them (add), or merges the
+// downloaded file NAME of the add-ins folder. Prints "code<TAB>count" (for a
+// merge its result and the POI count); exits 0 when the code is 0.
+#include <cstdio>
+#include <string>
+
+#include "platform/files.h"
+#include "search/PoiCategories.h"
+#include "search/UserPoiManager.h"
+
+namespace {
+
+// Every text id names itself, so that every definition line is taken.
+class IdTexts : public PoiTextSource {
+public:
+    std::string GetText(int32_t id) const override { return std::to_string(id); }
+};
+
+class LastCode : public UserPoiManagerListener {
+public:
+    void OnExportDone(UserPoiManager&, int c) override { code = c; }
+    void OnImportDone(UserPoiManager&, int c) override { code = c; }
+    int code = -1;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string action = argc == 6 ? argv[4] : "";
+    if (action != "export" && action != "import" && action != "add" && action != "merge") {
+        std::fprintf(stderr, "usage: %s ROOT ADDINS CATALOGUE export|import|add|merge FILE\n",
+                     argv[0]);
+        return 2;
+    }
+    platform::SetDeviceRoot(argv[1]);
+    IdTexts texts;
+    PoiCategories catalogue(argv[3], texts);
+    UserPoiManager manager(argv[2], &catalogue, nullptr);
+    if (!manager.OpenDatabase()) {
+        std::fprintf(stderr, "%s: the user POIs in %s cannot be opened\n", argv[0], argv[2]);
+        return 1;
+    }
+    LastCode last;
+    manager.AddListener(&last);
+    int count = 0;
+    if (action == "export") {
+        count = manager.ExportCsv(argv[5]);
+    } else if (action == "merge") {
+        last.code = manager.MergeCsvFile(argv[5]);
+        count = manager.PoiCount();
+    } else {
+        count = manager.ImportCsv(argv[5], action == "add");
+    }
+    std::printf("%d\t%d\n", last.code, count);
+    return last.code == 0 ? 0 : 1;
+}
