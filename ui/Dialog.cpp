@@ -352,7 +352,9 @@ void Dialog::AnimatePopupOpen() {
 }
 
 void Dialog::AnimatePopupClose() {
-    if (SwapAnimationsOn() && Opener()) Opener()->StartSwapAnimation(this, kPopupCloseKind, kSwapMs);
+    if (SwapAnimationsOn() && Opener()) {
+        Opener()->StartSwapAnimation(this, kPopupCloseKind, kSwapMs);
+    }
 }
 
 void Dialog::EndWithCode(int code) {

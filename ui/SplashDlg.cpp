@@ -178,7 +178,7 @@ bool SplashDlg::StartAnimation() {
 }
 
 bool SplashDlg::StepAnimation() {
-    if (!running_) return false;
+    if (!animating_) return false;
     const uint32_t now = GetTickCountMs();
     elapsed_ += static_cast<int32_t>(now - lastTick_);
     lastTick_ = now;
@@ -214,10 +214,10 @@ bool SplashDlg::StepAnimation() {
 }
 
 void SplashDlg::RunAnimation() {
-    running_ = StartAnimation();
-    while (running_) {
+    animating_ = StartAnimation();
+    while (animating_) {
         if (DialogHost* host = DialogHost::Current()) host->Idle();
-        running_ = StepAnimation();
+        animating_ = StepAnimation();
         InvalidateSelf();
     }
     OpenPack(false);
@@ -227,8 +227,8 @@ void SplashDlg::RunAnimation() {
 }
 
 void SplashDlg::StopAnimation() {
-    if (running_) {
-        running_ = false;
+    if (animating_) {
+        animating_ = false;
         elapsed_ = 0;
         current_.Release();
         next_.Release();

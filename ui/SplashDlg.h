@@ -74,7 +74,7 @@ public:
     bool IsPackOpen() const { return header_ != nullptr; }
     const std::string& PackName() const { return packName_; }
     const std::vector<SplashStep>& Steps() const { return steps_; }
-    bool IsAnimating() const { return running_; }
+    bool IsAnimating() const { return animating_; }
     int32_t StepIndex() const { return stepIndex_; }
     const BitmapHandle& CurrentPicture() const { return current_; }
     Label* TextLabel() const { return label_; }
@@ -91,7 +91,7 @@ private:
     int32_t stepIndex_ = 0;
     uint32_t lastTick_ = 0;
     int32_t elapsed_ = 0;
-    bool running_ = false;
+    bool animating_ = false;
     BitmapHandle current_;
     BitmapHandle next_;
     std::vector<SplashStep> steps_;
