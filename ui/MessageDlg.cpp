@@ -64,6 +64,15 @@ ImageButton* MakeButton(const std::string& text, int id, ControlListener* listen
     return button;
 }
 
+// An auto-size panel only grows with its children; laid out afresh, it
+// starts again from nothing so that it can shrink to them.
+void Shrinkable(UiElement* panel) {
+    if (panel == nullptr) return;
+    panel->SetAutoSize(false);
+    panel->SetSize(1, 1);
+    panel->SetAutoSize(true);
+}
+
 void CaptionFont(Label* label) {
     label->SetFontId(MessageDlg::kCaptionFont);
     label->SetFontDesc(FontDesc::LoadFromSkin(MessageDlg::kCaptionFontDesc).Style());
@@ -208,6 +217,7 @@ void MessageDlg::OnLayout() {
     textLabel_->SetWrapSize(area.width, area.height);
     textLabel_->SetFont(textFont_);
     textLabel_->SetFontDesc(style);
+    Shrinkable(content_);
     content_->Relayout(true);
 
     const int buttonY = textLabel_->Y() + textLabel_->Height() + 3;
@@ -226,6 +236,7 @@ void MessageDlg::OnLayout() {
         }
         button2_->SetPos(x, buttonY);
     }
+    Shrinkable(frame_->Content());
     frame_->Relayout(true);
     if (viewBox_) viewBox_->Relayout(true);
 }
@@ -343,6 +354,7 @@ void ScrollMessageDlg::OnLayout() {
         const int bw = button1_ ? button1_->Width() : button2_->Width();
         button2_->SetPos(textLabel_->X() + textLabel_->Width() - 1 - bw, buttonY);
     }
+    Shrinkable(frame_->Content());
     frame_->Relayout(true);
     if (viewBox_) viewBox_->Relayout(true);
 }

@@ -163,21 +163,26 @@ TEST_F(MessageDlgTest, TextSizeDropsFromTwentyThreeToNine) {
 }
 
 TEST_F(MessageDlgTest, IconCaptionAndButtonsFollowTheTexts) {
+    const std::string shortText = "Text of the box.";
+    const std::string longText =
+        "The route could not be calculated. Calculate it again without the avoided roads?";
     const struct {
         const char* name;
-        std::string b1, b2, caption;
+        std::string text, b1, b2, caption;
         bool icon;
         bool captionShown;
         int32_t iconImage;  // 0: none shown
     } cases[] = {
-        {"two buttons", "Yes", "No", "Maps", true, true, MessageDlg::kTwoButtonIcon},
-        {"one button", "OK", "", "Maps", true, true, MessageDlg::kIcon},
-        {"icon off hides the caption", "OK", "", "Maps", false, false, 0},
-        {"no buttons", "", "", "", true, true, MessageDlg::kIcon},
+        {"two buttons", shortText, "Yes", "No", "Maps", true, true, MessageDlg::kTwoButtonIcon},
+        {"one button", shortText, "OK", "", "Maps", true, true, MessageDlg::kIcon},
+        {"icon off hides the caption", shortText, "OK", "", "Maps", false, false, 0},
+        {"no buttons", shortText, "", "", "", true, true, MessageDlg::kIcon},
+        {"long text wrapped inside the screen", longText, "Yes", "No", "Route", true, true,
+         MessageDlg::kTwoButtonIcon},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        MessageDlg box("Text of the box.", c.b1, c.b2, c.caption, c.icon);
+        MessageDlg box(c.text, c.b1, c.b2, c.caption, c.icon);
         ui.Then([&](UiHarness&) {
             EXPECT_EQ(box.Button1() != nullptr, !c.b1.empty());
             EXPECT_EQ(box.Button2() != nullptr, !c.b2.empty());
@@ -198,6 +203,8 @@ TEST_F(MessageDlgTest, IconCaptionAndButtonsFollowTheTexts) {
             // The frame lies centred on the screen.
             const Frame* frame = box.BoxFrame();
             const UiPoint at = frame->GetAbsolutePos();
+            EXPECT_GE(at.x, 0);
+            EXPECT_LE(frame->Width(), 320);
             EXPECT_NEAR(at.x + frame->Width() / 2, 160, 1);
             EXPECT_NEAR(at.y + frame->Height() / 2, 120, 1);
             box.OnWindowClose();
