@@ -1,6 +1,7 @@
 #include "ui/SplashDlg.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -180,7 +181,9 @@ bool SplashDlg::StartAnimation() {
 bool SplashDlg::StepAnimation() {
     if (!animating_) return false;
     const uint32_t now = GetTickCountMs();
-    elapsed_ += static_cast<int32_t>(now - lastTick_);
+    // Held at the largest value rather than wrapping past a long delay.
+    elapsed_ =
+        static_cast<int32_t>(std::min<int64_t>(int64_t(elapsed_) + (now - lastTick_), INT32_MAX));
     lastTick_ = now;
     const SplashStep& step = steps_[size_t(stepIndex_)];
     if (static_cast<uint32_t>(elapsed_) <= static_cast<uint32_t>(step.delayMs)) return true;

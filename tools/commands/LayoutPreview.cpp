@@ -212,9 +212,10 @@ Bitmap* DrawStdDialog(const std::string& layout, int width, int height) {
 // A two-button message box of the kit at the size over the start-up menu.
 Bitmap* DrawMessageBox(int width, int height) {
     Bitmap* page = DrawStdDialog("StartUpDlg", width, height);
-    MessageDlg box("The route could not be calculated. Calculate it again without the "
-                   "avoided roads?",
-                   "Yes", "No", "Route", true);
+    MessageDlg box(
+        "The route could not be calculated. Calculate it again without the "
+        "avoided roads?",
+        "Yes", "No", "Route", true);
     box.SetOverlay(false);
     box.SetSize(width, height);
     box.OnCreate();
