@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/FontEngine.h"
 #include "platform/clock.h"
 #include "tools/ImageFixtureWriters.h"
 #include "tools/PackArchiveWriter.h"
@@ -92,6 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         splash.PaintTo(frame, {0, 0, kWidth, kHeight});
     }
     DialogHost::SetCurrent(before);
+    // The text label made the process font engine; it must not outlive
+    // the allocators at exit.
+    FontEngine::DeleteInstance();
     return 0;
 }
 
