@@ -129,6 +129,8 @@ public:
     // A modal message dialog (ids of UI texts, -1 for none).
     virtual int ShowMessage(int text, int button1, int button2, int caption, int option,
                             bool icon) = 0;
+    // Told of each message box a silent run does not show.
+    virtual void NoteSkippedMessage(int /*text*/, int /*caption*/) {}
     // A system message box with one OK button.
     virtual void ShowStartupError(const std::string& text, const std::string& caption) = 0;
 

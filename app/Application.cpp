@@ -12,6 +12,7 @@
 #include "base/SettingsKeys.h"
 #include "base/TimerQueue.h"
 #include "ui/Dialog.h"
+#include "ui/MessageDlg.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ Application::~Application() = default;
 void Application::ParseCommandLine() {
     // A plain substring: "silentmodeX" counts, "SILENTMODE" does not.
     silent = commandLine.find("silentmode") != std::string::npos ? 1 : 0;
+    SetMessageBoxesSilent(silent != 0);
 }
 
 std::string Application::GetAppDir(bool withTrailingBackslash) const {
@@ -119,7 +121,10 @@ void Application::PumpIdle() {
 
 int Application::ShowMessage(int text, int button1, int button2, int caption, int option,
                              bool icon) {
-    if (silent) return -1;
+    if (silent) {
+        services->NoteSkippedMessage(text, caption);
+        return -1;
+    }
     return services->ShowMessage(text, button1, button2, caption, option, icon);
 }
 
@@ -435,7 +440,9 @@ void Application::OnStorageChange(bool removed) {
     s.ReloadGraph();
     s.ResumeRoadLookAhead();
     s.RefreshTraffic();
-    if (storageWaitDialog) {
+    if (auto* wait = dynamic_cast<StorageWaitDlg*>(storageWaitDialog)) {
+        wait->ResumeClose();
+    } else if (storageWaitDialog) {
         storageWaitDialog->SetEndCode(Dialog::kEndBack);
         storageWaitDialog->Close();
     }

@@ -50,8 +50,11 @@
 #include "search/UiTextSource.h"
 #include "ui/Dialog.h"
 #include "ui/FontCache.h"
+#include "ui/KeyBindings.h"
 #include "ui/LayoutLoader.h"
+#include "ui/MessageDlg.h"
 #include "ui/SkinManager.h"
+#include "ui/SplashDlg.h"
 
 namespace {
 
@@ -494,29 +497,82 @@ void ProgramServices::LoadSkinPacks(int width, int height) {
     if (skin_) skin_->SetScreenSize(width, height);
 }
 
-void ProgramServices::HandleKey(uint32_t key, Dialog* top) {
-    // No key bindings yet: every key goes to the dialog.
-    if (top) top->OnKey(key);
+// The key actions over the program's voice guide and GPS logger.
+class ProgramKeyActions : public KeyActions {
+public:
+    explicit ProgramKeyActions(ProgramServices& services) : services_(services) {}
+    int GetVoiceVolume() override {
+        VoiceGuide* voice = services_.GetVoiceGuide();
+        return voice != nullptr ? voice->GetVolume() : 0;
+    }
+    void SetVoiceVolume(int level, bool) override {
+        if (VoiceGuide* voice = services_.GetVoiceGuide()) voice->SetVolume(level);
+    }
+    void PlayTestPrompt() override {
+        if (VoiceGuide* voice = services_.GetVoiceGuide()) voice->PlayTestPrompt();
+    }
+    void ToggleGpsLog(Dialog&) override { services_.ToggleGpsLog(); }
+
+private:
+    ProgramServices& services_;
+};
+
+void ProgramServices::InitKeyBindings() {
+    if (settings_) LoadKeyBindings(*settings_);
 }
 
-Dialog* ProgramServices::CreateSplash() { return new Dialog(); }
+void ProgramServices::HandleKey(uint32_t key, Dialog* top) {
+    if (!keyActions_) keyActions_ = std::make_unique<ProgramKeyActions>(*this);
+    ::HandleKey(key, top, *keyActions_, settings_.get());
+}
+
+void ProgramServices::ToggleGpsLog() {
+    if (!gpsLogger_) return;
+    if (gpsLogger_->IsRecording()) {
+        gpsLogger_->Stop();
+    } else {
+        gpsLogger_->Start("");
+    }
+    if (settings_) settings_->NotifySectionChanged(SettingSection::GPSLogger);
+}
+
+Dialog* ProgramServices::CreateSplash() {
+    splash_ = new SplashDlg(AppDir(), IsLargeScreen());
+    return splash_;
+}
+
+void ProgramServices::PlaySplashAnimation(Dialog* splash) {
+    if (splash != nullptr && splash == splash_) splash_->RunAnimation();
+}
+
+void ProgramServices::SetSplashText(int textId) {
+    const std::string text = CurrentSkinText(textId);
+    if (splash_) splash_->SetText(text);
+    const Application* app = Application::Current();
+    if (app != nullptr && app->IsSilent() && !text.empty()) {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        std::fflush(stderr);
+    }
+}
 
 int ProgramServices::RunMainView() {
     Dialog main;
     return main.DoModal();
 }
 
-Dialog* ProgramServices::CreateStorageWaitDialog() { return new Dialog(); }
+Dialog* ProgramServices::CreateStorageWaitDialog() {
+    return new StorageWaitDlg([this] { return maps_ && maps_->IsSuspended(); });
+}
 
-int ProgramServices::ShowMessage(int text, int, int, int caption, int, bool) {
-    // No message dialog exists yet: a system box shows the UI texts of the
-    // ids, or the ids themselves where the language has no text.
-    std::string captionText = texts_->GetText(caption);
-    if (captionText.empty()) captionText = "Trovika message " + std::to_string(caption);
-    std::string messageText = texts_->GetText(text);
-    if (messageText.empty()) messageText = "UI text " + std::to_string(text);
-    platform::ShowMessageBox(captionText, messageText);
-    return 0;
+int ProgramServices::ShowMessage(int text, int button1, int button2, int caption, int option,
+                                 bool icon) {
+    return ::ShowMessage(text, button1, button2, nullptr, caption, option, icon);
+}
+
+void ProgramServices::NoteSkippedMessage(int text, int caption) {
+    std::fprintf(stderr, "%s: %s\n", CurrentSkinText(caption).c_str(),
+                 CurrentSkinText(text).c_str());
+    std::fflush(stderr);
 }
 
 void ProgramServices::ShowStartupError(const std::string& text, const std::string& caption) {

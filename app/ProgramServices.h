@@ -40,6 +40,9 @@ class SkinManager;
 class UiTextSource;
 class StorageVolumes;
 
+class ProgramKeyActions;
+class SplashDlg;
+
 class ProgramServices : public AppServices {
 public:
     ProgramServices();
@@ -99,17 +102,26 @@ public:
     // The skin's size folder, screen class and user background.
     void LoadSkinPacks(int width, int height) override;
     void FreeLayouts() override;
-    void InitKeyBindings() override {}
+    // The key-binding table from the settings (empty without a store).
+    void InitKeyBindings() override;
+    // The key's bound action on the top dialog, then its OnKey.
     void HandleKey(uint32_t key, Dialog* top) override;
 
+    // The splash screen of the program folder's splash pack; its animation;
+    // the UI text of the id as its progress text (a silent run also writes
+    // it to standard error, so that a run nobody watches says where it is).
     Dialog* CreateSplash() override;
-    void PlaySplashAnimation(Dialog*) override {}
-    void SetSplashText(int) override {}
+    void PlaySplashAnimation(Dialog* splash) override;
+    void SetSplashText(int textId) override;
     int RunMapChooser() override { return 1; }
     int RunMainView() override;
+    // Closes once the map manager no longer reports its data suspended.
     Dialog* CreateStorageWaitDialog() override;
+    // The program's own message box, modal over the top dialog.
     int ShowMessage(int text, int button1, int button2, int caption, int option,
                     bool icon) override;
+    // "caption: text" on standard error.
+    void NoteSkippedMessage(int text, int caption) override;
     void ShowStartupError(const std::string& text, const std::string& caption) override;
 
     // Settings live in memory until the settings store exists.
@@ -230,6 +242,13 @@ public:
     void SuspendTraffic() override {}
 
 private:
+    friend class ProgramKeyActions;
+    // Stops a running GPS log, else starts one (the map screen's toggle).
+    void ToggleGpsLog();
+
+    // The splash screen the start-up pushed; owned by the dialog stack.
+    SplashDlg* splash_ = nullptr;
+    std::unique_ptr<ProgramKeyActions> keyActions_;
     // The services that are still only markers; those with an object exist
     // while their object does.
     std::set<Service> live_;

@@ -244,8 +244,8 @@ std::string KitLayoutText(const KitLayout& layout) {
 }
 
 bool ParseKitDrawings(std::string_view text, std::vector<KitDrawing>& out, std::string& error) {
-    static const std::set<std::string_view> kKinds = {"background", "frame", "face", "arrow-up",
-                                                      "arrow-down", "icon",  "sign", "lane"};
+    static const std::set<std::string_view> kKinds = {
+        "background", "frame", "face", "arrow-up", "arrow-down", "icon", "sign", "lane", "shade"};
     out.clear();
     const std::vector<std::string_view> lines = Lines(text);
     for (size_t n = 0; n < lines.size(); ++n) {
@@ -294,6 +294,10 @@ std::vector<uint32_t> DrawKitImage(const KitDrawing& drawing, size_t index, int3
             canvas.Fill(0, y, w, y + 1, Pixel(Shade(rgb, 130 - 60 * y / h)));
         canvas.Label(id, w - PixelTextWidth(id, scale) / 2 - 2 * scale, h - 5 * scale, scale, ink);
         return canvas.Take();
+    }
+    if (kind == "shade") {
+        // A translucent veil, with no id on it: it lies over whole screens.
+        return std::vector<uint32_t>(static_cast<size_t>(w) * h, Pixel(rgb, 0x70));
     }
     if (kind == "frame") {
         // The piece is one ninth of a rounded rectangle three pieces wide and

@@ -42,7 +42,8 @@ std::string_view KitSourceText(std::string_view name);
 std::string KitLayoutText(const KitLayout& layout);
 
 // One drawing of "images.txt": a kind ("background", "frame", "face",
-// "arrow-up", "arrow-down", "icon", "sign", "lane"), its size at scale 1, its
+// "arrow-up", "arrow-down", "icon", "sign", "lane", "shade" (a translucent
+// fill)), its size at scale 1, its
 // colour 0xRRGGBB and the ids drawn so (a frame's nine pieces in order).
 struct KitDrawing {
     std::string kind;

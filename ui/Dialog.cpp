@@ -335,6 +335,8 @@ const LayoutParamNode* SwapNode(const LayoutGroupNode* layout) {
 }
 
 constexpr uint32_t kSwapMs = 300;
+constexpr int kPopupOpenKind = 6;
+constexpr int kPopupCloseKind = 7;
 
 }  // namespace
 
@@ -343,6 +345,25 @@ void Dialog::SetSettings(SettingsStore* settings) { g_settings = settings; }
 void Dialog::AnimateOpen() {
     const LayoutParamNode* node = SwapNode(layout_.Node());
     if (node && SwapAnimationsOn()) StartSwapAnimation(Opener(), node->first, kSwapMs);
+}
+
+void Dialog::AnimatePopupOpen() {
+    if (SwapAnimationsOn()) StartSwapAnimation(Opener(), kPopupOpenKind, kSwapMs);
+}
+
+void Dialog::AnimatePopupClose() {
+    if (SwapAnimationsOn() && Opener()) {
+        Opener()->StartSwapAnimation(this, kPopupCloseKind, kSwapMs);
+    }
+}
+
+void Dialog::EndWithCode(int code) {
+    if (code == kEndOk) {
+        SetEndCode(kEndOk);
+    } else if (code == kEndBackToMap || code == kEndWindowClosed) {
+        SetEndCode(code);
+        Close();
+    }
 }
 
 void Dialog::AnimateClose() {

@@ -150,6 +150,13 @@ public:
     // close kind on the opener over this dialog (AnimateClose).
     void AnimateOpen();
     void AnimateClose();
+    // Pop-up boxes, with DlgSwap on: opening runs kind 6 over the opener;
+    // closing runs kind 7 on the opener over this dialog (nothing without
+    // an opener). 300 ms each.
+    void AnimatePopupOpen();
+    void AnimatePopupClose();
+    // 0 clears the end code; 3 and 4 store it and close; others are ignored.
+    void EndWithCode(int code);
     // Drag animation hooks: a dialog answering true drives the progress.
     virtual bool IsDragAnimating() { return false; }
     virtual float GetDragProgress() { return 0.0f; }

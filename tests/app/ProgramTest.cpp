@@ -51,10 +51,12 @@ protected:
         instance_ = "trovika-program-test." + std::to_string(getpid());
     }
 
-    // Runs the program by its link in the device root; standard error is kept.
-    Result Start() {
+    // Runs the program by its link in the device root with the command line;
+    // standard error is kept. A run that reaches a message box needs
+    // "silentmode": headless, nobody could answer the box.
+    Result Start(const std::string& commandLine = "") {
         const std::string cmd = "env TROVIKA_HEADLESS=1 TROVIKA_INSTANCE_NAME=" + instance_ + " '" +
-                                root_.HostPath(kProgram) + "' >/dev/null 2>'" +
+                                root_.HostPath(kProgram) + "' " + commandLine + " >/dev/null 2>'" +
                                 root_.HostPath(kStderr) + "'";
         Result r;
         int status = std::system(cmd.c_str());
@@ -64,9 +66,9 @@ protected:
     }
 
     // Starts the program by its link without waiting; standard error is kept.
-    pid_t Spawn(const std::string& env) {
+    pid_t Spawn(const std::string& env, const std::string& commandLine = "") {
         const std::string cmd = "exec env " + env + " TROVIKA_INSTANCE_NAME=" + instance_ + " '" +
-                                root_.HostPath(kProgram) + "' >/dev/null 2>'" +
+                                root_.HostPath(kProgram) + "' " + commandLine + " >/dev/null 2>'" +
                                 root_.HostPath(kStderr) + "'";
         const char* argv[] = {"/bin/sh", "-c", cmd.c_str(), nullptr};
         pid_t pid = -1;
@@ -122,7 +124,8 @@ TEST_F(ProgramTest, LanguageAndSkinTakeTheRunPastTheLanguageStep) {
     PackArchiveWriter skin;
     skin.Add("\\styles", "1:Vera,0,FFFFFF,12,0,0,0,0,1\n");
     ASSERT_EQ(skin.Save(std::string(kFolder) + "skins\\Day.pak"), 0);
-    r = Start();
+    // The box a silent run skips is noted on standard error.
+    r = Start("silentmode");
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.stderrText, "Maps: No map data was found.\n");
     const std::string settings = root_.ReadFile(std::string(kFolder) + "trovika.opt");
@@ -131,19 +134,24 @@ TEST_F(ProgramTest, LanguageAndSkinTakeTheRunPastTheLanguageStep) {
 }
 
 // On the demo device the skin, its fonts, the English texts and the POI
-// catalogue are found: the start-up runs through to the main view (the start
-// message is its last step) and a SIGTERM then ends it as closing does.
+// catalogue are found: the start-up runs through to the main view (a silent
+// run notes its progress texts; the second "Loading points of interest" is
+// the last before the main view) and a SIGTERM then ends it as closing does.
 TEST_F(ProgramTest, OnTheDemoDeviceTheStartUpRunsToTheMainView) {
     DemoDeviceOptions options;
     options.root = root_.HostRoot();
     options.program = program_.string();
     std::string error;
     ASSERT_TRUE(LayOutDemoDevice(options, error)) << error;
-    const pid_t pid = Spawn("TROVIKA_HEADLESS=1");
+    const pid_t pid = Spawn("TROVIKA_HEADLESS=1", "silentmode");
     ASSERT_GT(pid, 0);
-    const std::string started = "Welcome: ";
+    const std::string loading = "Loading points of interest...\n";
+    auto started = [&](const std::string& text) {
+        const size_t first = text.find(loading);
+        return first != std::string::npos && text.find(loading, first + 1) != std::string::npos;
+    };
     std::string text;
-    for (int i = 0; i < 6000 && text.find(started) == std::string::npos; ++i) {
+    for (int i = 0; i < 6000 && !started(text); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         text = root_.ReadFile(kStderr);
         if (waitpid(pid, nullptr, WNOHANG) != 0) break;  // ended before the main view
@@ -152,7 +160,9 @@ TEST_F(ProgramTest, OnTheDemoDeviceTheStartUpRunsToTheMainView) {
     int status = 0;
     waitpid(pid, &status, 0);
     text = root_.ReadFile(kStderr);
-    EXPECT_NE(text.find(started), std::string::npos) << text;
+    EXPECT_TRUE(started(text)) << text;
+    // The main loop ended and the start-up said goodbye on the splash.
+    EXPECT_TRUE(text.ends_with("Goodbye\n")) << text;
     EXPECT_EQ(text.find("points of interest categories are missing"), std::string::npos) << text;
     EXPECT_EQ(text.find("startup error"), std::string::npos) << text;
     ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal, not by itself";

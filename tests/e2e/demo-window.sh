@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # The program on a fresh demo device in a real SDL2 window (640x480) on a
-# virtual X display of its own. Waits for the window and for every message
-# box of the start-up, takes a screenshot of each (SHOT_DIR/NN-title.png),
-# answers each box with the Return key until the start-up's last one (the
-# welcome message), then ends the main view with a SIGTERM as closing its
-# window does, and checks the exit code 0 and that the settings name the
-# kit's skin and language. Exits 77 (skipped) when Xvfb, xdotool,
+# virtual X display of its own, run twice. Each run waits for the window,
+# whose first screenshot must show the splash picture, then answers every
+# message box of the start-up inside the window until the main view (a
+# white screen) shows: the first run clicks the box's button, found in the
+# screenshot by the kit's button colour; the second, with Key_BackBack bound
+# to Escape (27) in its settings, presses Escape. Screenshots of every step
+# go to SHOT_DIR/<run>-NN-<what>.png. A SIGTERM then ends the main view as
+# closing its window does; each run must exit with 0, and the settings must
+# name the kit's skin and language. Exits 77 (skipped) when Xvfb, xdotool,
 # xwininfo or xwd is missing.
 #
 # Usage: tests/e2e/demo-window.sh BUILD_DIR [SHOT_DIR]
@@ -13,7 +16,7 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 shots=${2:-$build/e2e-shots}
 here=$(cd "$(dirname "$0")" && pwd)
-expected_last="Welcome"
+button_colour=4A6E96  # the kit's message-box buttons (image 659)
 
 for tool in Xvfb xdotool xwininfo xwd python3; do
   if ! command -v "$tool" >/dev/null; then
@@ -52,67 +55,98 @@ mkdir -p "$shots"
 rm -f "$shots"/*.png
 
 "$build/tools/trovika_demo_device" "$work/root" "$build/app/trovika4" || fail "no demo device"
-env -u TROVIKA_HEADLESS TROVIKA_ROOT="$work/root" TROVIKA_SCREEN=640x480 \
-  TROVIKA_INSTANCE_NAME="trovika-e2e-$$" "$work/root/SDMMC/Trovika/trovika4" \
-  >"$work/stdout" 2>"$work/stderr" &
-program=$!
+settings="$work/root/SDMMC/Trovika/trovika.opt"
 
-# "id title" of every viewable top-level window.
-windows() {
-  xwininfo -root -children 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "\(.*\)": .*/\1 \2/p' |
-    while read -r id title; do
+# The id of the viewable top-level window titled "Trovika"; empty when none.
+main_window() {
+  xwininfo -root -children 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "Trovika": .*/\1/p' |
+    while read -r id; do
       if xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable"; then
-        echo "$id $title"
+        echo "$id"
       fi
-    done
+    done | head -n 1
 }
+# The window into $work/shot.xwd, kept as SHOT_DIR/$1.png.
 shot() {
-  xwd -root -silent >"$work/shot.xwd" && python3 "$here/xwd2png.py" "$work/shot.xwd" "$shots/$1.png"
+  xwd -id "$window" -silent >"$work/shot.xwd" &&
+    python3 "$here/xwd2png.py" "$work/shot.xwd" "$shots/$1.png"
 }
+look() { python3 "$here/xwdlook.py" "$@"; }
 
-# The main window first.
-deadline=$((SECONDS + 60))
-until windows | grep -q " Trovika$"; do
-  kill -0 "$program" 2>/dev/null || fail "the program ended before its window showed"
-  [ $SECONDS -lt $deadline ] || fail "no window within 60 s"
-  sleep 0.2
-done
-shot "00-window"
-
-# Then every box, answered in turn, until the program ends.
-count=0
-last=""
-deadline=$((SECONDS + 120))
-while kill -0 "$program" 2>/dev/null; do
-  [ $SECONDS -lt $deadline ] || fail "the program neither ended nor showed a box (last box: $last)"
-  box=$(windows | grep -v " Trovika$" | head -n 1 || true)
-  if [ -z "$box" ]; then
-    sleep 0.2
-    continue
-  fi
-  id=${box%% *}
-  last=${box#* }
-  count=$((count + 1))
-  echo "box $count: $last"
-  case "$last" in *"startup error"*) fail "start-up error box: $last" ;; esac
-  shot "$(printf '%02d' "$count")-${last// /_}"
-  xdotool windowfocus --sync "$id" key Return
-  until ! xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable"; do
-    [ $SECONDS -lt $deadline ] || fail "box \"$last\" stayed after Return"
+# One run: "click" answers each box with its button, "escape" with Escape.
+run() {
+  local mode=$1 count=0
+  env -u TROVIKA_HEADLESS TROVIKA_ROOT="$work/root" TROVIKA_SCREEN=640x480 \
+    TROVIKA_INSTANCE_NAME="trovika-e2e-$$" "$work/root/SDMMC/Trovika/trovika4" \
+    >"$work/stdout" 2>"$work/stderr" &
+  program=$!
+  window=""
+  local deadline=$((SECONDS + 60))
+  until [ -n "$window" ]; do
+    kill -0 "$program" 2>/dev/null || fail "the program ended before its window showed"
+    [ $SECONDS -lt $deadline ] || fail "no window within 60 s"
+    sleep 0.1
+    window=$(main_window)
+  done
+  # The first picture painted is the splash: its road (grey 505050 in the
+  # first picture, 707070 in the still one; 2D2D2D or 3F3F3F when a box's
+  # veil already lies over it) covers a good part of it. Before the first
+  # paint the window is black.
+  local road=0
+  while shot "$mode-00-splash" && [ "$(look share "$work/shot.xwd" 000000)" -ge 99 ]; do
+    [ $SECONDS -lt $deadline ] || fail "$mode: the window stayed black"
     sleep 0.1
   done
-  if [ "$last" = "$expected_last" ]; then
-    shot "$(printf '%02d' $((count + 1)))-main_view"
-    kill -TERM "$program"
-  fi
-done
+  for grey in 505050 707070 2D2D2D 3F3F3F; do
+    road=$((road + $(look share "$work/shot.xwd" $grey)))
+  done
+  [ "$road" -ge 5 ] || fail "$mode: the first picture is not the splash"
 
-status=0
-wait "$program" || status=$?
-program=""
-[ "$status" -eq 0 ] || fail "exit code $status"
-[ "$last" = "$expected_last" ] || fail "the last box is \"$last\", not \"$expected_last\""
-settings="$work/root/SDMMC/Trovika/trovika.opt"
+  deadline=$((SECONDS + 120))
+  while :; do
+    kill -0 "$program" 2>/dev/null || fail "$mode: the program ended during the start-up"
+    [ $SECONDS -lt $deadline ] || fail "$mode: no main view within 120 s ($count boxes answered)"
+    shot "$mode-current"
+    if [ "$(look share "$work/shot.xwd" FFFFFF)" -ge 90 ]; then
+      break  # the main view
+    fi
+    local at
+    at=$(look button "$work/shot.xwd" "$button_colour" 100)
+    if [ -z "$at" ]; then
+      sleep 0.2
+      continue
+    fi
+    count=$((count + 1))
+    cp "$shots/$mode-current.png" "$shots/$mode-$(printf '%02d' "$count")-box.png"
+    echo "$mode: box $count, button at $at"
+    if [ "$mode" = click ]; then
+      xdotool mousemove --window "$window" ${at% *} ${at#* } click 1
+    else
+      xdotool windowfocus --sync "$window" key Escape
+    fi
+    # Wait until that box is gone, so that no answer reaches the next screen.
+    local gone=$((SECONDS + 30))
+    while shot "$mode-current" && [ "$(look button "$work/shot.xwd" "$button_colour" 100)" = "$at" ]; do
+      [ $SECONDS -lt $gone ] || fail "$mode: box $count stayed after its answer"
+      sleep 0.2
+    done
+  done
+  rm -f "$shots/$mode-current.png"
+  shot "$mode-$(printf '%02d' $((count + 1)))-main_view"
+  [ "$count" -ge 1 ] || fail "$mode: no message box before the main view"
+  kill -TERM "$program"
+  local status=0
+  wait "$program" || status=$?
+  program=""
+  [ "$status" -eq 0 ] || fail "$mode: exit code $status"
+  echo "$mode: $count boxes answered"
+}
+
+run click
 grep -aq "^UISkin=Trovika.pak" "$settings" || fail "UISkin is not Trovika.pak"
 grep -aq "^UILanguage=en_GB" "$settings" || fail "UILanguage is not en_GB"
-echo "passed: $count boxes answered; screenshots in $shots"
+# Escape (27) as the one-back key: it ends the top dialog with Back.
+sed -i 's/^\[KeyBindings\]\r$/[KeyBindings]\r\nKey_BackBack=27\r/' "$settings"
+grep -aq "^Key_BackBack=27" "$settings" || fail "cannot bind Escape in the settings"
+run escape
+echo "passed: screenshots in $shots"

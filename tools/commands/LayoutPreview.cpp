@@ -12,6 +12,9 @@
 // sizes (OUT_FOLDER/guidance-<w>x<h>.png): lane strips, speed-limit signs,
 // street lines with shields and kilometre marker, and the navigation panel
 // with the remaining time and with the arrival clock.
+// Last a message box with two buttons over the start-up menu and the splash
+// screen with its progress text (OUT_FOLDER/messagebox-<w>x<h>.png,
+// splash-<w>x<h>.png).
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,9 +49,11 @@
 #include "ui/LayoutNode.h"
 #include "ui/ListBox.h"
 #include "ui/ListRow.h"
+#include "ui/MessageDlg.h"
 #include "ui/Panel.h"
 #include "ui/SkinManager.h"
 #include "ui/Slider.h"
+#include "ui/SplashDlg.h"
 #include "ui/StdDialog.h"
 
 namespace {
@@ -432,6 +437,42 @@ Bitmap* DrawStdDialog(const std::string& layout, int width, int height) {
     return page;
 }
 
+// A two-button message box of the kit at the size over the start-up menu.
+Bitmap* DrawMessageBox(int width, int height) {
+    Bitmap* page = DrawStdDialog("StartUpDlg", width, height);
+    MessageDlg box(
+        "The route could not be calculated. Calculate it again without the "
+        "avoided roads?",
+        "Yes", "No", "Route", true);
+    box.SetOverlay(false);
+    box.SetSize(width, height);
+    box.OnCreate();
+    box.BindLayout();
+    // Over the menu as the dialog stack paints an overlay: its veil, then
+    // the box.
+    UiPoint offset{0, 0};
+    UiRect all{0, 0, width, height};
+    if (box.BackgroundImage().Get()) {
+        page->BlitWrapped(kBlitBlend, box.BackgroundImage().Get(), offset, all);
+    }
+    box.PaintChildren(*page, all);
+    return page;
+}
+
+// The splash screen of the kit's pack at the size with a progress text,
+// as start-up shows it once the animation is over.
+Bitmap* DrawSplashScreen(const char* folder, int width, int height) {
+    SplashDlg splash(folder, false);
+    splash.SetSize(width, height);
+    splash.OnCreate();
+    splash.BindLayout();
+    splash.SetText("Loading points of interest...");
+    splash.Relayout(true);
+    auto* page = new Bitmap(width, height);
+    splash.PaintTo(*page, {0, 0, width, height});
+    return page;
+}
+
 bool WritePng(const Bitmap& page, const std::filesystem::path& file) {
     std::vector<uint32_t> pixels(page.Pixels(), page.Pixels() + size_t(page.width) * page.height);
     for (uint32_t& p : pixels) p |= 0xFF000000u;
@@ -502,6 +543,17 @@ bool DrawWidgetPages(const std::filesystem::path& out, const std::filesystem::pa
                                              std::to_string(w) + "x" + std::to_string(h) + ".png");
                 ok = WritePng(*dialog, name);
                 if (!ok) error = "cannot write " + name.string();
+            }
+            const std::string size = std::to_string(w) + "x" + std::to_string(h) + ".png";
+            if (ok) {
+                std::unique_ptr<Bitmap> box(DrawMessageBox(w, h));
+                ok = WritePng(*box, out / ("messagebox-" + size));
+                if (!ok) error = "cannot write the message box";
+            }
+            if (ok) {
+                std::unique_ptr<Bitmap> splash(DrawSplashScreen(kFolder, w, h));
+                ok = WritePng(*splash, out / ("splash-" + size));
+                if (!ok) error = "cannot write the splash screen";
             }
         }
     }

@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""Looks at a 24- or 32-bit ZPixmap XWD screenshot (as xwd writes it).
+
+Usage:
+  xwdlook.py button IN.xwd RRGGBB MINWIDTH
+      prints "x y", the centre of the first block of rows (top down) that
+      hold a run of at least MINWIDTH pixels within 24 of the colour in each
+      channel; nothing when there is none.
+  xwdlook.py share IN.xwd RRGGBB
+      prints the percentage of pixels within 8 of the colour in each channel.
+"""
+
+import struct
+import sys
+
+
+def read(path):
+    data = open(path, "rb").read()
+    fields = struct.unpack(">25I", data[:100])
+    header_size, _version, pixmap_format, _depth, width, height = fields[:6]
+    byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
+    red_mask, green_mask, blue_mask = fields[14:17]
+    ncolors = fields[19]
+    if pixmap_format != 2 or bits_per_pixel not in (24, 32):
+        sys.exit("only 24- and 32-bit ZPixmap screenshots are read")
+    pixels = data[header_size + 12 * ncolors:]
+    step = bits_per_pixel // 8
+    endian = "little" if byte_order == 0 else "big"
+
+    def channel(value, mask):
+        shift = (mask & -mask).bit_length() - 1
+        return (value & mask) >> shift
+
+    # One bytes object per channel, row after row.
+    if step == 4 and endian == "little" and (red_mask, green_mask, blue_mask) == (
+            0xFF0000, 0xFF00, 0xFF):
+        body = b"".join(pixels[y * bytes_per_line:y * bytes_per_line + 4 * width]
+                        for y in range(height))
+        red, green, blue = body[2::4], body[1::4], body[0::4]
+    else:
+        red, green, blue = bytearray(), bytearray(), bytearray()
+        for y in range(height):
+            line = pixels[y * bytes_per_line:(y + 1) * bytes_per_line]
+            for x in range(width):
+                value = int.from_bytes(line[x * step:(x + 1) * step], endian)
+                red.append(channel(value, red_mask))
+                green.append(channel(value, green_mask))
+                blue.append(channel(value, blue_mask))
+    rgb = bytearray(3 * width * height)
+    rgb[0::3], rgb[1::3], rgb[2::3] = red, green, blue
+    return width, height, bytes(rgb)
+
+
+def colour(text):
+    value = int(text, 16)
+    return ((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF)
+
+
+def run_in_row(row, want, min_width):
+    """(start, length) of the first run of at least min_width pixels within
+    24 of the colour in each channel (the kit shades its faces from top to
+    bottom) in the row (interleaved RGB bytes); None when there is none."""
+    wr, wg, wb = want
+    start = None
+    width = len(row) // 3
+    for x in range(width + 1):
+        near = x < width and abs(row[3 * x] - wr) <= 24 and abs(row[3 * x + 1] - wg) <= 24 \
+            and abs(row[3 * x + 2] - wb) <= 24
+        if near and start is None:
+            start = x
+        elif not near and start is not None:
+            if x - start >= min_width:
+                return start, x - start
+            start = None
+    return None
+
+
+def button(image, want, min_width):
+    width, height, rgb = image
+    top = None
+    for y in range(height):
+        found = run_in_row(rgb[3 * width * y:3 * width * (y + 1)], want, min_width)
+        if found:
+            if top is None:
+                top, left, right = y, found[0], found[0] + found[1]
+            bottom = y
+        elif top is not None and y - bottom > 2:
+            break
+    if top is not None:
+        print((left + right) // 2, (top + bottom) // 2)
+
+
+def share(image, want):
+    width, height, rgb = image
+    wr, wg, wb = want
+    near = sum(1 for r, g, b in zip(rgb[0::3], rgb[1::3], rgb[2::3])
+               if abs(r - wr) <= 8 and abs(g - wg) <= 8 and abs(b - wb) <= 8)
+    print(100 * near // max(width * height, 1))
+
+
+if __name__ == "__main__":
+    if len(sys.argv) == 5 and sys.argv[1] == "button":
+        button(read(sys.argv[2]), colour(sys.argv[3]), int(sys.argv[4]))
+    elif len(sys.argv) == 4 and sys.argv[1] == "share":
+        share(read(sys.argv[2]), colour(sys.argv[3]))
+    else:
+        sys.exit(__doc__)

@@ -1,0 +1,278 @@
+// The splash screen over packs written here: the script reader, the pack
+// chosen by the date, the fade timing of a three-step script, the picture
+// folders and the centring on black, and the still picture.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/DateTime.h"
+#include "platform/clock.h"
+#include "support/TempDeviceRoot.h"
+#include "support/UiHarness.h"
+#include "tools/ImageFixtureWriters.h"
+#include "tools/PackArchiveWriter.h"
+#include "ui/Label.h"
+#include "ui/SplashDlg.h"
+
+namespace {
+
+constexpr const char* kFolder = "\\SDMMC\\Trovika";
+// 0xAABBGGRR
+constexpr uint32_t kRed = 0xFF0000FFu;
+constexpr uint32_t kGreen = 0xFF00FF00u;
+constexpr uint32_t kBlue = 0xFFFF0000u;
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kGrey = 0xFF808080u;
+constexpr uint32_t kBlack = 0xFF000000u;
+
+struct Picture {
+    std::string folder;
+    int32_t number;
+    int32_t width, height;
+    uint32_t colour;
+};
+
+void WritePack(const TempDeviceRoot&, const char* name, const std::string& script,
+               const std::vector<Picture>& pictures) {
+    PackArchiveWriter pack;
+    if (!script.empty()) pack.Add("\\animinfo", script);
+    for (const Picture& p : pictures) {
+        pack.Add(p.folder + "\\" + std::to_string(p.number) + ".PNG",
+                 EncodeRgbaPng(std::vector<uint32_t>(size_t(p.width * p.height), p.colour), p.width,
+                               p.height));
+    }
+    ASSERT_EQ(pack.Save(std::string(kFolder) + "\\" + name), 0);
+}
+
+int64_t UtcMs(int year, int month, int day) {
+    int64_t ms = 0;
+    platform::SystemTimeToUnixMs({uint16_t(year), uint16_t(month), 0, uint16_t(day), 12, 0, 0, 0},
+                                 ms);
+    return ms;
+}
+
+uint32_t Centre(const BitmapHandle& picture) {
+    const Bitmap* b = picture.Get();
+    if (b == nullptr) return 0;
+    return b->Pixels()[size_t(b->FrameHeight() / 2) * size_t(b->width) + size_t(b->width / 2)];
+}
+
+// Every colour channel within 2 of the wanted one.
+bool Near(uint32_t got, uint32_t want) {
+    for (int shift : {0, 8, 16}) {
+        if (std::abs(int((got >> shift) & 0xFF) - int((want >> shift) & 0xFF)) > 2) return false;
+    }
+    return true;
+}
+
+class SplashDlgTest : public ::testing::Test {
+protected:
+    SplashDlgTest() { root.MakeDir(kFolder); }
+
+    platform::ManualClock clock{1000, UtcMs(2012, 11, 30)};
+    platform::ScopedClock scoped{clock};
+    TempDeviceRoot root;
+};
+
+TEST_F(SplashDlgTest, ScriptLinesGiveStepsInFileOrder) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<SplashStep> steps;
+    } cases[] = {
+        {"three lines",
+         "1 0 500\r\n2 1000 500\r\n3 1000 0\r\n",
+         {{1, 0, 500}, {2, 1000, 500}, {3, 1000, 0}}},
+        {"empty lines and blanks",
+         "\r\n\r\n101  1200   600 trailing words\r\n\r\n102 1500 0",
+         {{101, 1200, 600}, {102, 1500, 0}}},
+        {"short and damaged lines count 0",
+         "7\r\n8 x 9\r\n-4 -5 6\r\n",
+         {{7, 0, 0}, {8, 0, 9}, {0, 0, 6}}},
+        {"nothing", "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ParseSplashScript(c.text), c.steps);
+    }
+}
+
+TEST_F(SplashDlgTest, PackIsChosenByTheDateAndTheStillPictureComesFromTheMainPack) {
+    WritePack(root, "sp.pak", "5 0 0\r\n", {{"PNG320X240", 102, 320, 240, kWhite}});
+    WritePack(root, "spca.pak", "6 0 0\r\n", {{"PNG320X240", 102, 320, 240, kGrey}});
+    EXPECT_STREQ(SplashPackForDate(2012, 11, 29), "spca.pak");
+    EXPECT_STREQ(SplashPackForDate(2012, 11, 30), "sp.pak");
+    const struct {
+        const char* name;
+        int64_t utc;
+        const char* pack;
+        int32_t firstPicture;
+    } cases[] = {{"13 May 2012", UtcMs(2012, 5, 13), "spca.pak", 6},
+                 {"30 November 2012", UtcMs(2012, 11, 30), "sp.pak", 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.SetUtcMs(c.utc);
+        UiHarness ui(320, 240);
+        SplashDlg splash(kFolder, false);
+        EXPECT_EQ(splash.PackName(), c.pack);
+        ASSERT_EQ(splash.Steps().size(), 1u);
+        EXPECT_EQ(splash.Steps()[0].picture, c.firstPicture);
+        Dialog::Push(&splash);
+        splash.RunAnimation();
+        EXPECT_EQ(splash.PackName(), "sp.pak");
+        EXPECT_EQ(Centre(splash.BackgroundImage()), kWhite);
+        ui.PopDialog(&splash);
+    }
+    // Without the dated pack the main one opens on the early date too.
+    ASSERT_TRUE(std::filesystem::remove(root.HostPath(std::string(kFolder) + "\\spca.pak")));
+    clock.SetUtcMs(UtcMs(2012, 5, 13));
+    SplashDlg splash(kFolder, false);
+    EXPECT_EQ(splash.PackName(), "sp.pak");
+}
+
+TEST_F(SplashDlgTest, ThreeStepScriptFadesAndWaitsAsTimed) {
+    WritePack(root, "sp.pak", "1 0 500\r\n2 1000 500\r\n3 1000 0\r\n",
+              {{"PNG320X240", 1, 320, 240, kRed},
+               {"PNG320X240", 2, 320, 240, kGreen},
+               {"PNG320X240", 3, 320, 240, kBlue},
+               {"PNG320X240", 102, 320, 240, kWhite}});
+    UiHarness ui(320, 240);
+    SplashDlg splash(kFolder, false);
+    Dialog::Push(&splash);
+    // Each main-loop pass of the animation moves the clock by 10 ms and
+    // notes the picture the step before left.
+    const uint32_t start = clock.TickMs();
+    struct Seen {
+        uint32_t ms;
+        int32_t step;
+        uint32_t centre;
+    };
+    std::vector<Seen> seen;
+    for (int i = 0; i < 400; ++i) {
+        ui.Then([&](UiHarness&) {
+            seen.push_back(
+                {clock.TickMs() - start, splash.StepIndex(), Centre(splash.CurrentPicture())});
+            clock.Advance(10);
+        });
+    }
+    splash.RunAnimation();
+    ASSERT_FALSE(seen.empty());
+    auto firstAt = [&](auto pred) -> uint32_t {
+        for (const Seen& s : seen) {
+            if (pred(s)) return s.ms;
+        }
+        return 0;
+    };
+    EXPECT_EQ(seen.front().centre, kRed);
+    // Picture 2 has faded in 500 ms after the start (the fade compounds, so
+    // it looks green well before); picture 3 starts 1 s after that and is in
+    // 500 ms later.
+    EXPECT_EQ(firstAt([](const Seen& s) { return s.step == 1; }), 500u);
+    EXPECT_TRUE(Near(seen[50].centre, kGreen)) << std::hex << seen[50].centre;
+    EXPECT_EQ(firstAt([](const Seen& s) { return ((s.centre >> 16) & 0xFF) > 0; }), 1510u);
+    EXPECT_EQ(firstAt([](const Seen& s) { return s.step == 2; }), 2000u);
+    EXPECT_TRUE(Near(seen[200].centre, kBlue)) << std::hex << seen[200].centre;
+    // The last step waits its delay, then the animation ends (the last
+    // fade time is never used) and the still picture shows.
+    EXPECT_EQ(seen.back().ms, 3000u);
+    EXPECT_FALSE(splash.IsAnimating());
+    EXPECT_EQ(Centre(splash.BackgroundImage()), kWhite);
+    ui.PopDialog(&splash);
+}
+
+TEST_F(SplashDlgTest, PicturesComeFromTheSizeOrClassFolderCentredOnBlack) {
+    WritePack(root, "sp.pak", "",
+              {{"PNG480X234", 102, 480, 234, kGreen},
+               {"PNG640X480", 101, 640, 480, kRed},
+               {"PNG320X240", 103, 100, 40, kBlue},
+               {"PNG320X240", 104, 400, 300, kGrey},
+               {"PNG320X200", 105, 50, 50, kRed}});
+    const struct {
+        const char* name;
+        int width, height;
+        bool large;
+        int32_t picture;
+        int expectWidth, expectHeight;
+        int blackAbove;  // rows of black above the picture; -1 none expected
+    } cases[] = {
+        {"480x272 takes PNG480X234, 19 rows each side", 480, 272, false, 102, 480, 272, 19},
+        {"small screen never looks in PNG640X480", 320, 240, false, 101, 0, 0, -1},
+        {"large screen does", 640, 480, true, 101, 640, 480, 0},
+        {"small picture centred", 400, 300, false, 103, 400, 300, 130},
+        {"larger picture cut from its corner", 300, 200, false, 104, 300, 200, 0},
+        {"the exact size folder at its own size", 320, 200, false, 105, 50, 50, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiHarness ui(c.width, c.height);
+        SplashDlg splash(kFolder, c.large);
+        Dialog::Push(&splash);
+        BitmapHandle picture;
+        splash.LoadPicture(picture, c.picture);
+        if (c.blackAbove < 0) {
+            EXPECT_TRUE(picture.IsEmpty());
+        } else {
+            ASSERT_FALSE(picture.IsEmpty());
+            const Bitmap& b = *picture.Get();
+            EXPECT_EQ(b.width, c.expectWidth);
+            EXPECT_EQ(b.FrameHeight(), c.expectHeight);
+            const int x = b.width / 2;
+            if (c.blackAbove > 0) {
+                EXPECT_EQ(b.Pixels()[size_t(c.blackAbove - 1) * size_t(b.width) + size_t(x)],
+                          kBlack);
+                EXPECT_NE(b.Pixels()[size_t(c.blackAbove) * size_t(b.width) + size_t(x)], kBlack);
+                const int below = b.FrameHeight() - c.blackAbove;  // first black row below
+                EXPECT_EQ(b.Pixels()[size_t(below) * size_t(b.width) + size_t(x)], kBlack);
+                EXPECT_NE(b.Pixels()[size_t(below - 1) * size_t(b.width) + size_t(x)], kBlack);
+            } else {
+                EXPECT_NE(b.Pixels()[size_t(x)], kBlack);
+            }
+        }
+        ui.PopDialog(&splash);
+    }
+}
+
+TEST_F(SplashDlgTest, PushShowsTheStillPictureAndTheTextLabelFollowsTheText) {
+    WritePack(root, "sp.pak", "1 100 100\r\n2 100 0\r\n",
+              {{"PNG320X240", 1, 320, 240, kRed},
+               {"PNG320X240", 2, 320, 240, kGreen},
+               {"PNG320X240", 102, 320, 240, kWhite}});
+    UiHarness ui(320, 240);
+    SplashDlg splash(kFolder, false);
+    Dialog::Push(&splash);  // as in silent mode: no animation
+    EXPECT_EQ(Centre(splash.BackgroundImage()), kWhite);
+    splash.SetText("Starting...");
+    EXPECT_EQ(splash.TextLabel()->Text(), "Starting...");
+    ui.Update();
+    EXPECT_EQ(ui.Pixel(160, 230), kWhite);
+    bool wentOn = false;
+    // A relayout while the animation runs stops it and shows the still
+    // picture.
+    ui.Then([&](UiHarness&) { clock.Advance(10); })
+        .Then([&](UiHarness&) {
+            EXPECT_TRUE(splash.IsAnimating());
+            splash.UpdateBars();
+        })
+        .Then([&](UiHarness&) { wentOn = true; });
+    splash.RunAnimation();
+    EXPECT_FALSE(wentOn);
+    EXPECT_FALSE(splash.IsAnimating());
+    EXPECT_EQ(Centre(splash.BackgroundImage()), kWhite);
+    while (ui.PendingSteps() > 0) ui.Idle();
+
+    // Without any pack: no steps, no picture, and the text still shows.
+    ASSERT_TRUE(std::filesystem::remove(root.HostPath(std::string(kFolder) + "\\sp.pak")));
+    SplashDlg bare(kFolder, false);
+    EXPECT_FALSE(bare.IsPackOpen());
+    Dialog::Push(&bare);
+    bare.RunAnimation();
+    EXPECT_TRUE(bare.BackgroundImage().IsEmpty());
+    ui.PopDialog(&bare);
+    ui.PopDialog(&splash);
+}
+
+}  // namespace

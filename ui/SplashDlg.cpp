@@ -1,0 +1,275 @@
+#include "ui/SplashDlg.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "base/DateTime.h"
+#include "base/NumberText.h"
+#include "base/Path.h"
+#include "graphics/Bitmap.h"
+#include "graphics/ImageDecoders.h"
+#include "platform/clock.h"
+#include "ui/DialogHost.h"
+#include "ui/FontCache.h"
+#include "ui/Label.h"
+
+namespace {
+
+constexpr const char* kMainPack = "sp.pak";
+constexpr const char* kDatedPack = "spca.pak";
+// Dates packed as year * 512 + month * 32 + day; later than 29 November
+// 2012 take the main pack.
+constexpr int32_t kLastDatedDay = 2012 * 512 + 11 * 32 + 29;
+constexpr uint32_t kOpaqueBlack = 0xFF000000u;
+
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// The first three blank-separated numbers of the line; missing, malformed
+// or negative ones as 0.
+SplashStep ParseStepLine(std::string_view line) {
+    int32_t values[3] = {0, 0, 0};
+    size_t at = 0;
+    for (int32_t& value : values) {
+        while (at < line.size() && line[at] == ' ') ++at;
+        if (at == line.size()) break;
+        const size_t end = std::min(line.find(' ', at), line.size());
+        bool ok = false;
+        const int32_t v = ParseInt(line.substr(at, end - at), &ok);
+        value = ok && v > 0 ? v : 0;
+        at = end;
+    }
+    return {values[0], values[1], values[2]};
+}
+
+// The fade percentage after `ms` of a fade of fadeMs; above 99 at once for
+// a fade of 0.
+uint32_t FadePercent(int32_t ms, int32_t fadeMs) {
+    if (fadeMs <= 0) return 100;
+    const double p = double(ms) / double(fadeMs) * 100.0;
+    if (!(p >= 0.0)) return 0;
+    return p >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(p);
+}
+
+// The member's bytes decoded; empty when missing or not a picture.
+void ReadPicture(PackArchive& archive, const uint8_t* header, const std::string& name,
+                 BitmapHandle& out) {
+    uint32_t size = 0;
+    uint8_t* bytes = archive.ReadMember(name.c_str(), header, size);
+    if (bytes == nullptr) return;
+    LoadBitmapFromMemory(out, bytes, static_cast<int32_t>(size));
+    std::free(bytes);
+}
+
+}  // namespace
+
+std::vector<SplashStep> ParseSplashScript(std::string_view text) {
+    std::vector<SplashStep> steps;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = at;
+        while (end < text.size() && !IsLineEnd(text[end])) ++end;
+        if (end > at) steps.push_back(ParseStepLine(text.substr(at, end - at)));
+        at = end;
+        while (at < text.size() && IsLineEnd(text[at])) ++at;
+    }
+    return steps;
+}
+
+const char* SplashPackForDate(int year, int month, int day) {
+    return year * 512 + month * 32 + day > kLastDatedDay ? kMainPack : kDatedPack;
+}
+
+SplashDlg::SplashDlg(std::string programFolder, bool largeScreen)
+    : Dialog("Splash", false), folder_(std::move(programFolder)), largeScreen_(largeScreen) {
+    OpenPack(true);
+    SetSkinBackground(false);
+    ReadAnimInfo();
+}
+
+SplashDlg::~SplashDlg() {
+    if (header_) archive_.Close(header_);
+    header_ = nullptr;
+}
+
+bool SplashDlg::OpenNamed(const char* name) {
+    header_ = archive_.Open(JoinPath(folder_, name).c_str());
+    packName_ = header_ ? name : "";
+    return header_ != nullptr;
+}
+
+void SplashDlg::OpenPack(bool byDate) {
+    if (header_) archive_.Close(header_);
+    header_ = nullptr;
+    packName_.clear();
+    if (byDate) {
+        const DateTime now = DateTime::Now();
+        if (OpenNamed(SplashPackForDate(now.year, now.month, now.day))) return;
+    }
+    OpenNamed(kMainPack);
+}
+
+void SplashDlg::ReadAnimInfo() {
+    steps_.clear();
+    if (!header_) return;
+    uint32_t size = 0;
+    uint8_t* bytes = archive_.ReadMember("\\animinfo", header_, size);
+    if (bytes == nullptr) return;
+    steps_ = ParseSplashScript(std::string_view(reinterpret_cast<const char*>(bytes), size));
+    std::free(bytes);
+}
+
+void SplashDlg::LoadPicture(BitmapHandle& out, int32_t number) {
+    out.Release();
+    if (!header_) return;
+    const int w = Width();
+    const int h = Height();
+    char name[64];
+    std::snprintf(name, sizeof name, "PNG%dX%d\\%d.PNG", w, h, number);
+    ReadPicture(archive_, header_, name, out);
+    if (!out.IsEmpty()) return;
+
+    const char* folder = nullptr;
+    if (largeScreen_) {
+        folder = w < h ? "PNG480X640" : "PNG640X480";
+    } else if (w == 480 && h == 272) {
+        folder = "PNG480X234";
+    } else {
+        folder = w < h ? "PNG240X320" : "PNG320X240";
+    }
+    std::snprintf(name, sizeof name, "%s\\%d.PNG", folder, number);
+    BitmapHandle picture;
+    ReadPicture(archive_, header_, name, picture);
+    const Bitmap* src = picture.Get();
+    if (src == nullptr || src->Pixels() == nullptr || w < 1 || h < 1) return;
+
+    auto* screen = new Bitmap(w, h);
+    if (screen->Pixels() == nullptr) {
+        delete screen;
+        return;
+    }
+    std::fill(screen->Pixels(), screen->Pixels() + size_t(w) * size_t(h), kOpaqueBlack);
+    const int cols = std::min(w, src->width);
+    const int rows = std::min(h, src->FrameHeight());
+    const int x0 = src->width < w ? (w - src->width) / 2 : 0;
+    const int y0 = src->FrameHeight() < h ? (h - src->FrameHeight()) / 2 : 0;
+    for (int y = 0; y < rows; ++y) {
+        const uint32_t* from = src->Pixels() + size_t(y) * size_t(src->width);
+        std::copy(from, from + cols, screen->Pixels() + size_t(y + y0) * size_t(w) + size_t(x0));
+    }
+    out = BitmapHandle(screen, true);
+}
+
+bool SplashDlg::StartAnimation() {
+    const size_t n = steps_.size();
+    if (n == 0) {
+        LoadPicture(current_, kFinalPicture);
+        return false;
+    }
+    LoadPicture(current_, steps_[0].picture);
+    if (n == 1) return false;
+    LoadPicture(next_, steps_[1].picture);
+    if (current_.IsEmpty() || next_.IsEmpty()) return false;
+    stepIndex_ = 0;
+    elapsed_ = 0;
+    lastTick_ = GetTickCountMs();
+    return true;
+}
+
+bool SplashDlg::StepAnimation() {
+    if (!animating_) return false;
+    const uint32_t now = GetTickCountMs();
+    // Held at the largest value rather than wrapping past a long delay.
+    elapsed_ =
+        static_cast<int32_t>(std::min<int64_t>(int64_t(elapsed_) + (now - lastTick_), INT32_MAX));
+    lastTick_ = now;
+    const SplashStep& step = steps_[size_t(stepIndex_)];
+    if (static_cast<uint32_t>(elapsed_) <= static_cast<uint32_t>(step.delayMs)) return true;
+    if (size_t(stepIndex_) + 1 >= steps_.size()) return false;
+
+    const uint32_t percent = FadePercent(elapsed_ - step.delayMs, step.fadeMs);
+    const bool done = percent > 99;
+    Bitmap* cur = current_.Get();
+    const Bitmap* nxt = next_.Get();
+    if (cur && nxt && cur->Pixels() && nxt->Pixels()) {
+        // Pictures of different sizes (an exact-size folder beside a class
+        // folder) blend over the pixels both have.
+        const size_t count = std::min(size_t(cur->width) * size_t(cur->FrameHeight()),
+                                      size_t(nxt->width) * size_t(nxt->FrameHeight()));
+        const int32_t by = static_cast<int32_t>(std::min<uint32_t>(percent, 100));
+        uint32_t* c = cur->Pixels();
+        const uint32_t* n = nxt->Pixels();
+        for (size_t i = 0; i < count; ++i) {
+            if ((n[i] >> 24) == 0xFF) c[i] = BlendColourPercent(c[i], n[i], by);
+        }
+    }
+    if (!done) return true;
+    elapsed_ = 0;
+    ++stepIndex_;
+    if (size_t(stepIndex_) + 1 == steps_.size()) return true;
+    LoadPicture(next_, steps_[size_t(stepIndex_) + 1].picture);
+    if (next_.IsEmpty()) return false;
+    elapsed_ = static_cast<int32_t>(now - lastTick_);
+    lastTick_ = now;
+    return true;
+}
+
+void SplashDlg::RunAnimation() {
+    animating_ = StartAnimation();
+    while (animating_) {
+        if (DialogHost* host = DialogHost::Current()) host->Idle();
+        animating_ = StepAnimation();
+        InvalidateSelf();
+    }
+    OpenPack(false);
+    ShowFinalPicture();
+    next_.Release();
+    current_.Release();
+}
+
+void SplashDlg::StopAnimation() {
+    if (animating_) {
+        animating_ = false;
+        elapsed_ = 0;
+        current_.Release();
+        next_.Release();
+        OpenPack(false);
+    }
+    ShowFinalPicture();
+}
+
+void SplashDlg::ShowFinalPicture() {
+    LoadPicture(current_, kFinalPicture);
+    SetBackgroundImage(current_);
+}
+
+int SplashDlg::OnCreate() {
+    label_ = new Label("", "");
+    label_->SetTextAlignment(kAlignCenter);
+    if (FontCache* cache = FontCache::Current()) {
+        FontHandle font;
+        cache->GetFont(font, "Arial", 16, false, false, false);
+        label_->SetFont(font);
+    }
+    label_->SetAlignment(kAlignCenter);
+    label_->Relayout(true);
+    label_->SetAutoSize(true);
+    label_->SetVisible(true);
+    AddChild(label_);
+    if (!Text().empty()) label_->SetText(Text());
+    return 0;
+}
+
+void SplashDlg::OnTextChanged() {
+    if (label_) label_->SetText(Text());
+}
+
+void SplashDlg::Paint(Bitmap& target, const UiRect& clip) {
+    const Bitmap* picture = current_.Get();
+    if (picture == nullptr) return;
+    UiRect source = clip;
+    UiPoint at{clip.x, clip.y};
+    target.Blit(kBlitBlend, picture, source, at);
+}

@@ -1,0 +1,98 @@
+#pragma once
+// The first screen of the run: a picture animation from the splash pack
+// ("sp.pak", or "spca.pak" up to 29 November 2012) in the program folder,
+// then the still picture 102 with a one-line progress text (the dialog's
+// text) in "Arial" 16. The pack's "\animinfo" script lists steps "picture
+// delay fade": each picture shows for its delay, then the next fades in
+// over its fade time, in place on the current picture. Pictures come from
+// the folder of the exact screen size, else from the folder of the screen
+// class, centred on black. A missing pack, script or picture never stops
+// the start-up: the animation is skipped or ends early and the dialog shows
+// what it has. It uses no skin. UI thread only.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/PackArchive.h"
+#include "graphics/BitmapHandle.h"
+#include "ui/Dialog.h"
+
+class Label;
+
+struct SplashStep {
+    int32_t picture = 0;
+    int32_t delayMs = 0;
+    int32_t fadeMs = 0;
+    bool operator==(const SplashStep&) const = default;
+};
+
+// The steps of a script: lines end in CR LF (empty lines skipped), each
+// holds blank-separated decimal numbers of which the first three count; a
+// missing or malformed number, or a negative one, counts as 0.
+std::vector<SplashStep> ParseSplashScript(std::string_view text);
+
+// The splash pack's file name for a UTC date: "spca.pak" up to 29 November
+// 2012, "sp.pak" after.
+const char* SplashPackForDate(int year, int month, int day);
+
+class SplashDlg : public Dialog {
+public:
+    static constexpr int32_t kFinalPicture = 102;
+
+    // Opens the pack chosen by today's date (UTC) in the program folder
+    // and reads its script. largeScreen picks the picture folders of the
+    // large screen class.
+    SplashDlg(std::string programFolder, bool largeScreen);
+    ~SplashDlg() override;
+
+    // Closes the open pack, then opens the one of the date (when byDate),
+    // else or failing that "sp.pak".
+    void OpenPack(bool byDate);
+    // The script of the open pack; none without one.
+    void ReadAnimInfo();
+    // The picture of the number for the dialog's size; empty when missing.
+    void LoadPicture(BitmapHandle& out, int32_t number);
+    // Shows the first picture and answers whether there is a fade to run.
+    bool StartAnimation();
+    // One step: answers whether the animation goes on.
+    bool StepAnimation();
+    // Plays the whole script, keeping the main loop alive between steps,
+    // then shows the final picture of "sp.pak".
+    void RunAnimation();
+    // Stops a running animation (back to "sp.pak") and shows the final
+    // picture.
+    void StopAnimation();
+    void ShowFinalPicture();
+
+    int OnCreate() override;
+    void OnTextChanged() override;
+    void Paint(Bitmap& target, const UiRect& clip) override;
+    void UpdateBars() override { StopAnimation(); }
+
+    bool IsPackOpen() const { return header_ != nullptr; }
+    const std::string& PackName() const { return packName_; }
+    const std::vector<SplashStep>& Steps() const { return steps_; }
+    bool IsAnimating() const { return animating_; }
+    int32_t StepIndex() const { return stepIndex_; }
+    const BitmapHandle& CurrentPicture() const { return current_; }
+    Label* TextLabel() const { return label_; }
+
+private:
+    bool OpenNamed(const char* name);
+
+    std::string folder_;
+    bool largeScreen_;
+    Label* label_ = nullptr;
+    PackArchive archive_;
+    uint8_t* header_ = nullptr;
+    std::string packName_;
+    int32_t stepIndex_ = 0;
+    uint32_t lastTick_ = 0;
+    int32_t elapsed_ = 0;
+    bool animating_ = false;
+    BitmapHandle current_;
+    BitmapHandle next_;
+    std::vector<SplashStep> steps_;
+};
