@@ -13,15 +13,21 @@ LinePoint RecordPoint(const uint8_t* record) {
     return {static_cast<int32_t>(ReadLe32(record)), static_cast<int32_t>(ReadLe32(record + 4))};
 }
 
+// A block holds at least this many records to become a line.
+constexpr uint32_t kMinRecords = 3;
+
 struct SearchTarget {
     ObjectCollector* collector;
+    uint32_t shortBlock;  // the last block when it is too short for a line, else none
 };
 
 void OnEntry(int64_t id, uint32_t kind, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
              void* user) {
+    auto* target = static_cast<SearchTarget*>(user);
+    if ((id & 0xFFFFFFFF) == target->shortBlock) return;
     Rect bounds{x0, y0, x1, y1};
     bounds.Normalize();
-    static_cast<SearchTarget*>(user)->collector->Add(&bounds, id, static_cast<int32_t>(kind));
+    target->collector->Add(&bounds, id, static_cast<int32_t>(kind));
 }
 
 }  // namespace
@@ -48,7 +54,12 @@ TrackLayer::~TrackLayer() {
 
 int TrackLayer::Query(const Rect* area, ObjectCollector* collector, QueryFilter*, int) {
     if (!HasData()) return -1;
-    SearchTarget target{collector};
+    // The renderer takes a missing object for data still loading and draws
+    // again, so a last block too short for a line is not offered at all.
+    const uint32_t perBlock = log_->RecordsPerBlock();
+    const uint32_t last = log_->BlockCount() - 1;
+    const uint64_t lastRecords = uint64_t{log_->RecordCount()} - uint64_t{last} * perBlock;
+    SearchTarget target{collector, lastRecords < kMinRecords ? last : 0xFFFFFFFFu};
     return index_->Search(*area, 0xFFFFFFFFu, &OnEntry, &target);
 }
 
@@ -59,7 +70,7 @@ MapObject* TrackLayer::CreateObject(int64_t id) {
     constexpr int kRecord = GpsLogSource::kRecordBytes;
 
     const int n = log_->ReadBlock(block, block_.data()) / kRecord;
-    if (n < 3) return nullptr;
+    if (n < static_cast<int>(kMinRecords)) return nullptr;
     std::vector<LinePoint> line;
     line.reserve(static_cast<size_t>(n) + 1);
     line.push_back(RecordPoint(block_.data()));

@@ -30,8 +30,9 @@ public:
     ~TrackLayer() override;
 
     // The index entries (one per block) that meet the area, each with its
-    // rectangle, block number and kind; the search's code (0 when the index
-    // was read), -1 without data.
+    // rectangle, block number and kind, except a last block too short for a
+    // line (fewer than 3 records); the search's code (0 when the index was
+    // read), -1 without data.
     int Query(const Rect* area, ObjectCollector* collector, QueryFilter* filter,
               int async) override;
     // The polyline of block id (ids above 2^32 are blocks whose next block is

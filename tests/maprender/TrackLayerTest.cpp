@@ -61,7 +61,8 @@ TEST_F(TrackLayerTest, BlocksBecomeThinnedLinesJoinedToTheNextBlock) {
     int result = -9;
     const std::vector<Hit> hits = HitsOf(layer, Rect{0, 0, 60, 10}, 100, &result);
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(hits.size(), 3u);
+    EXPECT_EQ(hits, (std::vector<Hit>{{0, 0}, {1, 0}}))
+        << "the last block, too short for a line, would only make the frame wait";
 
     struct Case {
         const char* name;
