@@ -30,6 +30,7 @@
 #include "mapdata/MapFolder.h"
 #include "mapdata/MapLayerSet.h"
 #include "mapdata/MapManager.h"
+#include "maprender/TrackLayer.h"
 #include "navigation/VoiceGuide.h"
 #include "platform/files.h"
 #include "platform/window.h"
@@ -597,6 +598,10 @@ public:
     int32_t GpsDayNightState() override {
         const GpsReceiver* gps = program_.GetGpsReceiver();
         return gps != nullptr ? gps->DayNightState() : 2;
+    }
+    // The manager keeps the layer only when its file and index are usable.
+    std::unique_ptr<MapObjectSource> CreateTrackLayer(const std::string& trackFile) override {
+        return std::make_unique<TrackLayer>(trackFile);
     }
 
 private:

@@ -9,11 +9,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 class Canvas;
+class MapLayerList;
+class MapManager;
 class MapRenderer;
+class MapSetFrame;
 class Surface;
 
 struct MapSetRenderOptions {
@@ -34,6 +38,11 @@ struct MapSetRenderOptions {
     int32_t width = 640, height = 480;
     // Night style set instead of the day one.
     bool night = false;
+    // Overlay layers drawn over the map (borrowed; may be filled by
+    // `prepare`), and a step run once the map set is open, before the frame
+    // is drawn: false with one line in its error stops the rendering.
+    MapLayerList* overlays = nullptr;
+    std::function<bool(MapSetFrame&, std::string&)> prepare;
 };
 
 struct MapSetRenderResult {
@@ -65,6 +74,7 @@ public:
     int32_t Draw(bool redraw = true);
     const Surface& Picture() const;
     MapRenderer& Renderer();
+    MapManager& Manager();
 
 private:
     struct Parts;
