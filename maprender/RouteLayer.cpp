@@ -111,7 +111,9 @@ std::vector<RouteLayer::Piece> RouteLayer::BuildPieces(int32_t maxSegments, int3
                 again = !visited.insert(PointKey(EndOf(s))).second;
                 if (exact) {
                     closeWithEnd = !legLast;
-                    if (!AppendSegmentShape(s, piece.line, false, true, &piece.bounds)) {
+                    // From the shape's first point: a thinned segment before it
+                    // may not have left the shared point in the line.
+                    if (!AppendSegmentShape(s, piece.line, true, true, &piece.bounds)) {
                         closeWithEnd = true;
                     }
                 } else {

@@ -173,6 +173,32 @@ TEST(NaviLayerTest, AnExitOverCurvedSegmentsKeepsEveryInnerPoint) {
               (Line{{81, 0}, {90, 1}, {99, 3}, {108, 6}, {117, 10}, {126, 15}, {135, 21}}));
 }
 
+TEST(NaviLayerTest, ATurnBackArrowTakesInTheSegmentOfTheTurn) {
+    struct Case {
+        const char* name;
+        LinePoint after;  // where the segment after the manoeuvre ends
+        int32_t approachMetres;
+    };
+    const Case cases[] = {
+        {"back along the same road", {81, 0}, 75},
+        {"back by another road", {81, kStep}, 105},  // 75 m before it plus its 30 m
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Line> shapes = StraightEast(4);
+        shapes.push_back({{108, 0}, c.after});
+        shapes[3] = {{81, 0}, {108, 0}};
+        Layer t(shapes);
+        t.guidance.next = GuidanceManeuver{15, {0, 0, 3}};
+        t.Query();
+        const NaviLayer::ArrowSet& set = t.layer.Set(0);
+        ASSERT_TRUE(set.valid);
+        EXPECT_EQ(set.lines[0].back(), (LinePoint{108, 0}));
+        EXPECT_NEAR(Metres(set.lines[0]), c.approachMetres, 2);
+        EXPECT_EQ(set.lines[1].front(), (LinePoint{108, 0}));
+    }
+}
+
 TEST(NaviLayerTest, ARoundaboutExitAfterItsEntryKeepsTheEntryArrow) {
     Layer t(StraightEast(10));
     t.guidance.next = GuidanceManeuver{2, {0, 0, 2}};

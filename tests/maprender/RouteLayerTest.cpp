@@ -169,6 +169,22 @@ TEST(RouteLayerTest, ARoadIsLookedUpOnceThenTakenFromTheCache) {
         << "a suspended layer: every segment straight";
 }
 
+TEST(RouteLayerTest, LongSegmentsKeepTheirRoadShapeInTheSimplifiedLine) {
+    TestRoute route(Legs{{3}});
+    route.At(0, 0, 1).edgeId = 0x10001;
+    route.At(0, 0, 1).length = 12000;  // longer than the fine level's 10 km
+    FakeRoadLayer roads;
+    roads.Add({.edgeId = 0x10001, .points = {{10, 0}, {15, 5}, {20, 0}}});
+    RouteLayer layer(&route, &roads, nullptr);
+    ASSERT_EQ(layer.FinePieces().size(), 1u);
+    EXPECT_EQ(layer.FinePieces()[0].line,
+              (std::vector<LinePoint>{{0, 0}, {10, 0}, {15, 5}, {20, 0}, {30, 0}}))
+        << "the shape joins the thinned segment before it at their shared point";
+    EXPECT_EQ(layer.FinePieces()[0].bounds, (Rect{0, 0, 30, 5}));
+    EXPECT_EQ(layer.CoarsePieces()[0].line, (std::vector<LinePoint>{{0, 0}, {30, 0}}))
+        << "not long enough for the coarse level";
+}
+
 TEST(RouteLayerTest, StylesAreWidenedByFour) {
     RouteLayer layer(nullptr, nullptr, nullptr);
     GeometryStyle style;
