@@ -5,6 +5,7 @@
 // reads them.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 
 #include "navigation/ManeuverOutlook.h"
