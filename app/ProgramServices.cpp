@@ -38,6 +38,7 @@
 #include "navigation/TripComputer.h"
 #include "mapdata/MapSetFiles.h"
 #include "navigation/NavigationController.h"
+#include "maprender/TrackLayer.h"
 #include "navigation/VoiceGuide.h"
 #include "routing/GraphRouter.h"
 #include "platform/files.h"
@@ -738,6 +739,10 @@ public:
         SettingsStore* settings = program_.GetSettingsStore();
         if (settings == nullptr) return nullptr;
         return std::make_unique<KmPostLayer>(map, labels, *settings);
+    }
+    // The manager keeps the layer only when its file and index are usable.
+    std::unique_ptr<MapObjectSource> CreateTrackLayer(const std::string& trackFile) override {
+        return std::make_unique<TrackLayer>(trackFile);
     }
 
 private:

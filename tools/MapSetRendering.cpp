@@ -102,6 +102,8 @@ const Surface& MapSetFrame::Picture() const { return parts_->target; }
 
 MapRenderer& MapSetFrame::Renderer() { return *parts_->renderer; }
 
+MapManager& MapSetFrame::Manager() { return parts_->manager; }
+
 int32_t MapSetFrame::Draw(bool redraw) {
     if (redraw) parts_->renderer->MarkDirty();
     return parts_->renderer->Draw(parts_->target);
@@ -138,7 +140,7 @@ bool MapSetFrame::Open(const MapSetRenderOptions& options, std::string& error) {
     p.context = {canvas_ != nullptr ? canvas_ : &p.ownCanvas, p.labelRenderer.get(), &p.transformer,
                  &p.picture};
     p.renderer =
-        std::make_unique<MapRenderer>(&p.context, &layers, nullptr, manager.GetLabelDatabase(), 40);
+        std::make_unique<MapRenderer>(&p.context, &layers, options.overlays, manager.GetLabelDatabase(), 40);
     MapRenderer& renderer = *p.renderer;
     renderer.SetStyleTables(&manager.GetStyleSet(), &manager.GetPanelStyles());
     std::map<int32_t, bool> pois;
@@ -171,6 +173,7 @@ bool RenderMapSetToPng(const MapSetRenderOptions& options, MapSetRenderResult* r
                        std::string& error) {
     MapSetFrame frame;
     if (!frame.Open(options, error)) return false;
+    if (options.prepare && !options.prepare(frame, error)) return false;
     MapRenderer& renderer = frame.Renderer();
     MapSetRenderResult out;
     do {

@@ -9,11 +9,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 class Canvas;
+class MapLayerList;
+class MapManager;
 class MapRenderer;
+class MapSetFrame;
 class Surface;
 class TrafficSource;
 
@@ -37,6 +41,11 @@ struct MapSetRenderOptions {
     bool night = false;
     // Where the renderer learns of traffic (borrowed); none when null.
     TrafficSource* traffic = nullptr;
+    // Overlay layers drawn over the map (borrowed; may be filled by
+    // `prepare`), and a step run once the map set is open, before the frame
+    // is drawn: false with one line in its error stops the rendering.
+    MapLayerList* overlays = nullptr;
+    std::function<bool(MapSetFrame&, std::string&)> prepare;
 };
 
 struct MapSetRenderResult {
@@ -68,6 +77,7 @@ public:
     int32_t Draw(bool redraw = true);
     const Surface& Picture() const;
     MapRenderer& Renderer();
+    MapManager& Manager();
 
 private:
     struct Parts;
