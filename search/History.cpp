@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "base/NumberText.h"
+#include "base/SplitText.h"
 
 namespace {
 
@@ -11,20 +12,6 @@ constexpr std::string_view kSignature(kHistorySignature, kHistorySignatureBytes)
 // Characters no text of an entry may hold to be read back: the four
 // separators, and the zero byte at which the loaders end a file's text.
 constexpr std::string_view kUnwritable("#@$%\0", 5);
-
-std::vector<std::string_view> Split(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
-    size_t start = 0;
-    while (true) {
-        const size_t at = text.find(separator, start);
-        if (at == std::string_view::npos) {
-            parts.push_back(text.substr(start));
-            return parts;
-        }
-        parts.push_back(text.substr(start, at - start));
-        start = at + 1;
-    }
-}
 
 bool StripSignature(std::string_view& text, ErrorList& errors) {
     if (text.substr(0, kSignature.size()) != kSignature) {
@@ -109,7 +96,7 @@ std::string KeyToText(const SearchResult& key, ErrorList* errors) {
 
 SearchResult KeyFromText(std::string_view text, ErrorList& errors) {
     SearchResult key;
-    const std::vector<std::string_view> parts = Split(text, '@');
+    const std::vector<std::string_view> parts = SplitText(text, '@');
     if (parts.size() != 5) {
         errors.push_back("Wrong splitted size: " + std::to_string(parts.size()) + " expected 5");
         return key;
@@ -136,7 +123,7 @@ std::string EntryToText(const SearchResult& entry) {
 
 SearchResult EntryFromText(std::string_view text, ErrorList& errors) {
     if (!StripSignature(text, errors)) return SearchResult();
-    const std::vector<std::string_view> parts = Split(text, '#');
+    const std::vector<std::string_view> parts = SplitText(text, '#');
     if (parts.size() < 8) {
         errors.push_back("Wrong splitted size: " + std::to_string(parts.size()) + " expected 10");
         return SearchResult();
@@ -213,7 +200,7 @@ void History::FromText(std::string_view text, ErrorList& errors) {
     errors.clear();
     entries_.clear();
     if (!StripSignature(text, errors)) return;
-    const std::vector<std::string_view> parts = Split(text, '$');
+    const std::vector<std::string_view> parts = SplitText(text, '$');
     if (parts.size() < 2) {
         errors.push_back("Wrong splitted size: " + std::to_string(parts.size()));
         return;
@@ -332,7 +319,7 @@ void HistoryPool::FromText(std::string_view text, ErrorList& errors) {
     errors.clear();
     Clear();
     if (!StripSignature(text, errors)) return;
-    const std::vector<std::string_view> parts = Split(text, '%');
+    const std::vector<std::string_view> parts = SplitText(text, '%');
     if (parts.size() < 2) {
         errors.push_back("splitted size < 2");
         return;

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "base/Location.h"
+#include "base/SplitText.h"
 
 namespace {
 
@@ -23,20 +24,6 @@ bool ParseNumber(std::string_view field, int32_t& out) {
 }
 
 void ReadNumber(std::string_view field, int32_t& out) { ParseNumber(field, out); }
-
-std::vector<std::string_view> Split(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
-    size_t start = 0;
-    while (true) {
-        const size_t at = text.find(separator, start);
-        if (at == std::string_view::npos) {
-            parts.push_back(text.substr(start));
-            return parts;
-        }
-        parts.push_back(text.substr(start, at - start));
-        start = at + 1;
-    }
-}
 
 bool Storable(std::string_view text) {
     return text.find_first_of(std::string_view("$@\0", 3)) == std::string_view::npos;
@@ -107,7 +94,7 @@ LocationHistoryEntry LocationHistoryEntry::FromText(std::string_view text) {
     LocationHistoryEntry e;
     e.x = kHistoryUnset;
     e.y = kHistoryUnset;
-    const std::vector<std::string_view> f = Split(text, '$');
+    const std::vector<std::string_view> f = SplitText(text, '$');
     const int count = static_cast<int>(f.size());
     int32_t kind = 0;
     if (count < kBaseFields || !ParseNumber(f[0], kind)) return e;
@@ -219,7 +206,7 @@ bool LocationHistory::FromText(std::string_view text, std::vector<LocationHistor
     entries.clear();
     if (text.substr(0, kSignature.size()) != kSignature) return false;
     text.remove_prefix(kSignature.size());
-    std::vector<std::string_view> parts = Split(text, '@');
+    std::vector<std::string_view> parts = SplitText(text, '@');
     std::string first(parts[0]);
     if (!first.empty() && first[0] == 'X') {
         first.erase(0, 1);
