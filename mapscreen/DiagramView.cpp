@@ -7,6 +7,7 @@
 
 #include "graphics/Bitmap.h"
 #include "graphics/BitmapHandle.h"
+#include "graphics/Canvas.h"
 #include "graphics/Surface.h"
 #include "mapdata/Geometry.h"
 #include "mapdata/GeometryStyle.h"
@@ -65,6 +66,10 @@ void DrawShape(Canvas& canvas, std::vector<int32_t> array, int32_t kind) {
 
 }  // namespace
 
+struct DiagramView::Painter {
+    Canvas canvas;
+};
+
 DiagramView::DiagramView(std::string text, int id, std::string name)
     : Frame(std::move(text), id, std::move(name)) {
     for (int i = 0; i < 4; ++i) {
@@ -85,8 +90,9 @@ DiagramView::DiagramView(std::string text, int id, std::string name)
         AddChild(button);
     }
     axes_.plot = std::make_unique<Surface>(10, 10);
-    canvas_.SetTarget(axes_.plot.get());
-    canvas_.SetAntialiasMode(true);
+    painter_ = std::make_unique<Painter>();
+    painter_->canvas.SetTarget(axes_.plot.get());
+    painter_->canvas.SetAntialiasMode(true);
     MakeAxisImages();
 
     auto makeLabel = [this](int32_t alignment) {
@@ -168,8 +174,8 @@ void DiagramView::OnLayout() {
     ButtonById(kScrollForwardId)->SetPos(W - 2 * w, H - h);
 
     axes_.plot->Resize(std::max(W - w - 50, 0), std::max(H - h - 30, 0));
-    canvas_.SetTarget(axes_.plot.get());
-    canvas_.SetAntialiasMode(true);
+    painter_->canvas.SetTarget(axes_.plot.get());
+    painter_->canvas.SetAntialiasMode(true);
 
     ResetSpan();
 
@@ -378,7 +384,7 @@ void DiagramView::Paint(Bitmap& target, const UiRect& clip) {
 
     Surface& plot = *axes_.plot;
     if (plot.Pixels() == nullptr || plot.width < 1 || plot.height < 1) return;
-    canvas_.Clear(0);
+    painter_->canvas.Clear(0);
     if (points_[0] >= 2) {
         // Every point: the buffer holds at most two per plot column.
         BufferGeometry line(kGeometryPolyline, points_.data(), false);
@@ -386,7 +392,7 @@ void DiagramView::Paint(Bitmap& target, const UiRect& clip) {
         pen.colour = int32_t(kLineColour);
         pen.outlineColour = int32_t(kLineColour);
         pen.penWidth = 2;
-        canvas_.DrawPolyline(line, pen, 0, 0, nullptr);
+        painter_->canvas.DrawPolyline(line, pen, 0, 0, nullptr);
     }
     Bitmap view(plot.width, plot.height, plot.pixels, 0, kBitmapOrdinary, false);
     UiRect source{0, 0, plot.width, plot.height};

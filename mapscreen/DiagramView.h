@@ -15,10 +15,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "graphics/Canvas.h"
 #include "ui/DiagramAxes.h"
 #include "ui/Frame.h"
 
@@ -109,5 +109,7 @@ private:
     Label* spanLabel_ = nullptr;
     Label* ticks_[kTickCount] = {};
     DiagramAxes axes_;
-    Canvas canvas_;
+    // The canvas that draws on the plot surface.
+    struct Painter;
+    std::unique_ptr<Painter> painter_;
 };

@@ -14,10 +14,13 @@
 // with the remaining time and with the arrival clock.
 // Last a message box with two buttons over the start-up menu and the splash
 // screen with its progress text (OUT_FOLDER/messagebox-<w>x<h>.png,
-// splash-<w>x<h>.png).
+// splash-<w>x<h>.png), and at 640x480 the satellite bars and sky plot
+// (satellites-640x480.png) and a line chart of 5000 values
+// (diagram-640x480.png).
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -30,8 +33,11 @@
 #include "graphics/ByteBuffer.h"
 #include "graphics/FontEngine.h"
 #include "mapdata/PartStyleTable.h"
+#include "mapscreen/DiagramView.h"
 #include "mapscreen/LaneAssistant.h"
 #include "mapscreen/NaviPanel.h"
+#include "mapscreen/SatellitePositionView.h"
+#include "mapscreen/SatelliteSignalView.h"
 #include "mapscreen/SpeedLimitSign.h"
 #include "mapscreen/SpeedLimitSource.h"
 #include "mapscreen/Street.h"
@@ -473,6 +479,9 @@ Bitmap* DrawSplashScreen(const char* folder, int width, int height) {
     return page;
 }
 
+bool WritePng(const Bitmap& page, const std::filesystem::path& file);
+bool DrawChartPages(const std::filesystem::path& out, std::string& error);
+
 bool WritePng(const Bitmap& page, const std::filesystem::path& file) {
     std::vector<uint32_t> pixels(page.Pixels(), page.Pixels() + size_t(page.width) * page.height);
     for (uint32_t& p : pixels) p |= 0xFF000000u;
@@ -556,11 +565,102 @@ bool DrawWidgetPages(const std::filesystem::path& out, const std::filesystem::pa
                 if (!ok) error = "cannot write the splash screen";
             }
         }
+        if (ok) ok = DrawChartPages(out, error);
     }
     FontEngine::DeleteInstance();
     platform::SetDeviceRoot(before);
     fs::remove_all(root, ec);
     return ok;
+}
+
+// A satellite table of fourteen satellites around the sky, some in the fix.
+class PreviewSatellites : public SatelliteSource {
+public:
+    PreviewSatellites() {
+        const int32_t prns[] = {2, 5, 7, 9, 12, 14, 17, 20, 22, 25, 28, 31, 33, 40};
+        for (int32_t i = 0; i < 14; ++i) {
+            const int32_t prn = prns[i];
+            slots_[prn] = {prn, 8 + (i * 23) % 45, (i * 29) % 90, (i * 71) % 360,
+                           uint8_t(i % 3 != 0 ? 1 : 0)};
+        }
+    }
+    bool GetSatellite(GpsSatellite& out, int32_t index) const override {
+        if (index < 0 || index >= kSlots) return false;
+        out = slots_[index];
+        return true;
+    }
+    int32_t Course() const override { return 30; }
+    void AddSatelliteListener(GpsSatelliteListener*) override {}
+    void RemoveSatelliteListener(GpsSatelliteListener*) override {}
+
+private:
+    GpsSatellite slots_[kSlots];
+};
+
+// At 640x480: the signal bars and the sky plot side by side, and a chart
+// of 5000 heights that dip below 0.
+bool DrawChartPages(const std::filesystem::path& out, std::string& error) {
+    constexpr int kWidth = 640, kHeight = 480;
+    SkinManager::Current()->SetScreenSize(kWidth, kHeight);
+    const UiRect all{0, 0, kWidth, kHeight};
+    auto blankPage = [&] {
+        auto* page = new Bitmap(kWidth, kHeight);
+        BitmapHandle background = Image(SkinManager::kBackgroundImageId);
+        UiPoint offset{0, 0};
+        UiRect area = all;
+        if (background.Get()) page->BlitWrapped(kBlitCopy, background.Get(), offset, area);
+        return page;
+    };
+
+    platform::ManualClock clock;
+    platform::ScopedClock scoped(clock);
+    PreviewSatellites table;
+    {
+        Panel root("", -1, "page");
+        root.SetRect(all);
+        root.SetVisible(true);
+        auto* bars = new SatelliteSignalView("SatelliteSignal", table);
+        bars->SetRect({10, 20, 300, 440});
+        bars->SetVisible(true);
+        root.AddChild(bars);
+        auto* sky = new SatellitePositionView("SatellitePosition", table);
+        sky->SetRect({312, 50, 320, 380});
+        sky->SetVisible(true);
+        root.AddChild(sky);
+        clock.Advance(1001);
+        bars->ReadSatellites();
+        sky->ReadSatellites();
+        std::unique_ptr<Bitmap> page(blankPage());
+        root.PaintTree(*page, all);
+        if (!WritePng(*page, out / "satellites-640x480.png")) {
+            error = "cannot write the satellite page";
+            return false;
+        }
+    }
+
+    Panel root("", -1, "page");
+    root.SetRect(all);
+    root.SetVisible(true);
+    auto* chart = new DiagramView("", 51, "HeightDiagram");
+    for (int32_t i = 0; i < 5000; ++i) {
+        const int32_t height = int32_t(120 * std::sin(i / 400.0) + 40 * std::sin(i / 37.0) - 30);
+        char label[16];
+        std::snprintf(label, sizeof label, "%d:%02d:%02d", 8 + i / 3600, i / 60 % 60, i % 60);
+        chart->AddValue(height, label);
+    }
+    chart->SetYUnit("m");
+    chart->SetXUnit("time");
+    chart->SetRect({10, 10, 620, 460});
+    chart->SetVisible(true);
+    root.AddChild(chart);
+    chart->Relayout(false);
+    std::unique_ptr<Bitmap> page(blankPage());
+    root.PaintTree(*page, all);
+    if (!WritePng(*page, out / "diagram-640x480.png")) {
+        error = "cannot write the diagram page";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
