@@ -22,6 +22,7 @@
 #include "routing/BlockedRoadMap.h"
 #include "routing/TrafficStore.h"
 #include "routing/TrafficWorker.h"
+#include "routing/UserTrafficStore.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/TrafficFileWriter.h"
 
@@ -473,8 +474,9 @@ TEST_F(TrafficStoreTest, NewDatesMakeEventsPendingInForceOrDeleted) {
     EXPECT_EQ(EntryOnDisk("pol", kInForce).state & kNotClosure, kNotClosure);
 }
 
-// Two event areas; the date moves from the 12th to the 17th. Each date
-// change validates one area, a query the next.
+// Two event areas and the user's events; the date moves from the 12th to the
+// 17th. Each date change validates one event area, a query the next, and
+// every user event.
 TEST_F(TrafficStoreTest, ADateMovingOverSeveralDaysStartsAndExpiresEvents) {
     root_.MakeDir("\\maps\\deu");
     EventFileContents deu;
@@ -485,6 +487,19 @@ TEST_F(TrafficStoreTest, ADateMovingOverSeveralDaysStartsAndExpiresEvents) {
     folders_.Scan("\\maps");
     TrafficStore store(&folders_, nullptr, blocked_, kMapId);
     store.Load();
+    root_.MakeDir("\\addins");
+    UserTrafficStore user("\\addins", 200, blocked_);
+    ASSERT_EQ(user.Open(false), 0);
+    user.SetDate({26, 12, 12, 6});
+    // From the 14th to the 16th (pending now), and until the 13th 20:00.
+    ASSERT_EQ(
+        user.AddEvent({Event(7000, 7000, 7001, 1, {26, 12, 14, 0}, {26, 12, 16, 0}), kMapId, 1},
+                      {301, 0}),
+        0);
+    ASSERT_EQ(
+        user.AddEvent({Event(7100, 7100, 7002, 1, {26, 12, 12, 0}, {26, 12, 13, 20}), kMapId, 1},
+                      {302, 0}),
+        0);
     std::map<RoadKey, int> net;  // what the router has closed
     auto apply = [&] {
         for (const auto& [key, mode] : blocked_.Take()) {
@@ -504,21 +519,22 @@ TEST_F(TrafficStoreTest, ADateMovingOverSeveralDaysStartsAndExpiresEvents) {
         int day, hour;
         std::set<uint32_t> roads;
         std::set<int64_t> live;
+        uint32_t userEvents;
     };
     const int64_t deuEvent = Id64(48, 3);
+    const int64_t a = Id64(kInForce), b = Id64(kLater), c = Id64(kIncident), e = Id64(kEndsToday);
     const Day days[] = {
-        {12,
-         6,
-         {101, 104},
-         {Id64(kInForce), Id64(kLater), Id64(kIncident), Id64(kEndsToday), deuEvent}},
-        {13, 13, {101}, {Id64(kInForce), Id64(kLater), Id64(kIncident), deuEvent}},
-        {14, 12, {101, 201}, {Id64(kInForce), Id64(kLater), Id64(kIncident), deuEvent}},
-        {15, 7, {102}, {Id64(kLater), Id64(kIncident)}},
-        {17, 0, {}, {Id64(kIncident)}},
+        {12, 6, {101, 104, 302}, {a, b, c, e, deuEvent}, 2},
+        {13, 13, {101, 302}, {a, b, c, deuEvent}, 2},
+        {14, 12, {101, 201, 301}, {a, b, c, deuEvent}, 1},
+        {15, 7, {102, 301}, {b, c}, 1},
+        {17, 0, {}, {c}, 0},
     };
     for (const Day& d : days) {
         SCOPED_TRACE(d.day);
         store.SetDate(2026, 12, d.day, d.hour);
+        user.SetDate(2026, 12, d.day, d.hour);
+        EXPECT_EQ(user.Count(), d.userEvents);
         EXPECT_EQ(store.AreasToValidate(), 1u);
         Found(store);  // validates the other area
         EXPECT_EQ(store.AreasToValidate(), 0u);
