@@ -17,9 +17,11 @@
 #include "base/File.h"
 #include "base/SlotCache.h"
 #include "mapdata/MapFolderSet.h"
+#include "mapdata/MapObject.h"
 #include "mapdata/ObjectIdList.h"
 #include "mapdata/QueryFilter.h"
 #include "routing/BlockedRoadMap.h"
+#include "routing/TrafficEngine.h"
 #include "routing/TrafficStore.h"
 #include "routing/TrafficWorker.h"
 #include "routing/UserTrafficStore.h"
@@ -545,6 +547,60 @@ TEST_F(TrafficStoreTest, ADateMovingOverSeveralDaysStartsAndExpiresEvents) {
     // The same hour again validates nothing.
     store.SetDate(2026, 12, 17, 0);
     EXPECT_EQ(store.AreasToValidate(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The layer over the real engine: both stores answer through it and share
+// its table as their closure log.
+TEST_F(TrafficStoreTest, TheTrafficLayerReachesBothStoresThroughTheEngine) {
+    root_.MakeDir("\\addins");
+    TrafficEngine engine(&folders_, kMapId);
+    TrafficJamLayer layer(&engine, "\\addins");
+    layer.SetOptions(1, 0, 0, 0);
+    TrafficSharedTable& table = layer.SharedTable();
+    BlockedRoadMap log(table);
+    EXPECT_EQ(log.StateOf(101, 1), BlockedRoadMap::kAdded);
+    EXPECT_EQ(log.StateOf(104, 2), BlockedRoadMap::kAdded);
+    // The date expires the event that ended at noon.
+    ASSERT_TRUE(layer.SetTime(2026, 12, 13, 14, 37, 3, true));
+    EXPECT_EQ(layer.GetEventDate().seconds, DateTime(2026, 12, 13, 14, 0, 0).seconds);
+    EXPECT_EQ(log.StateOf(104, 2), -1);
+
+    std::array<uint8_t, TrafficEventData::kRecordBytes> record{};
+    Event(8000, 8000, 8001, 1, {26, 12, 13, 0}, {26, 12, 20, 0}).Store(record.data());
+    std::array<uint8_t, TrafficEventData::kExtraBytes> extra{};
+    RoadStateEntry{401, 0}.Store(extra.data());
+    ASSERT_TRUE(layer.AddBlockade(record, extra));
+    EXPECT_EQ(log.StateOf(401, 0), BlockedRoadMap::kAdded);
+
+    ObjectIdList hits;
+    const Rect all{-100000, -100000, 100000, 100000};
+    layer.Query(&all, &hits, nullptr, 0);
+    std::set<int64_t> ids;
+    for (int i = 0; i < hits.Count(); ++i) ids.insert(hits.IdAt(i));
+    const TrafficObjectId userId = TrafficObjectId::User(48);
+    const int64_t user = static_cast<int64_t>(uint64_t(userId.hi) << 32 | userId.lo);
+    EXPECT_EQ(ids, (std::set<int64_t>{Id64(kInForce), Id64(kLater), Id64(kIncident), user}));
+    EXPECT_TRUE(TrafficJamLayer::IsBlockadeId(user));
+    std::unique_ptr<MapObject> object(layer.CreateObject(Id64(kInForce)));
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->GetIntAttribute(1), 1);  // the kind byte
+    EXPECT_TRUE(layer.HasEvent(int64_t(kArea) << 32 | 5001));
+    EXPECT_NE(std::unique_ptr<MapObject>(layer.CreateObject(user)), nullptr);
+    EXPECT_TRUE(layer.HasEvent(8001));  // the layer gives user events area 0
+
+    layer.RemoveEvent(Id64(kInForce));
+    layer.RemoveEvent(user);
+    EXPECT_EQ(log.StateOf(101, 1), -1);
+    EXPECT_EQ(log.StateOf(401, 0), -1);
+    layer.Suspend();
+    EXPECT_TRUE(table.empty());
+    layer.Resume();
+    EXPECT_TRUE(table.empty()) << "a deleted or expired closure came back";
+    EXPECT_EQ(layer.GetEventDate().seconds, DateTime(2026, 12, 13, 14, 0, 0).seconds);
 }
 
 }  // namespace
