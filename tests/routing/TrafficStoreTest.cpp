@@ -604,3 +604,38 @@ TEST_F(TrafficStoreTest, TheTrafficLayerReachesBothStoresThroughTheEngine) {
 }
 
 }  // namespace
+
+namespace {
+
+// An area still waiting for validation: reading a cached event after its end
+// deletes it there and then.
+TEST_F(TrafficStoreTest, ACachedEventReadAfterItsEndIsDeletedOnTheWay) {
+    root_.MakeDir("\\maps\\deu");
+    EventFileContents deu;
+    deu.area = 3;
+    deu.mapId = kMapId;
+    deu.events = {{Event(1000, 1000, 6001, 1, {26, 12, 14, 0}, {26, 12, 15, 0}), {201, 0}}};
+    WriteArea("deu", deu);
+    folders_.Scan("\\maps");
+    TrafficStore store(&folders_, nullptr, blocked_, kMapId);
+    store.Load();
+    store.SetDate(2026, 12, 14, 12);
+    Found(store);
+    const TrafficObjectId id = Id(48, 3);
+    TrafficEventRecord record;
+    RoadStateEntry road;
+    int area = 0;
+    ASSERT_TRUE(store.GetEvent(id.lo, id.hi, record, road, area));
+    EXPECT_EQ(area, 3);
+    EXPECT_TRUE(store.IsBlockedElement(6001, 3));
+    blocked_.Take();
+    store.SetDate(2026, 12, 16, 0);  // validates area 1 only
+    ASSERT_EQ(store.AreasToValidate(), 1u);
+    EXPECT_FALSE(store.GetEvent(id.lo, id.hi, record, road, area));
+    EXPECT_EQ(blocked_.StateOf(201, 0), BlockedRoadMap::kRemoved);
+    EXPECT_FALSE(store.IsBlockedElement(6001, 3));
+    EXPECT_EQ(EntryOnDisk("deu", 48), (RoadStateEntry{201, kNotClosure}));
+    EXPECT_EQ(Found(store).count(Id64(48, 3)), 0u);
+}
+
+}  // namespace
