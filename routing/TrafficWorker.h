@@ -86,6 +86,8 @@ public:
     size_t FinishedWaiting();
     // Payload bytes handed out and not yet taken.
     uint32_t BytesHandedOut();
+    // The map id the detail files are checked against.
+    uint32_t MapId() const { return mapId_; }
     // Area number -> "ti.1" path, as built by the running (or last) thread.
     std::map<int, std::string> AreaTable();
 

@@ -290,7 +290,7 @@ TEST(UserTrafficStoreTest, NewFileHasItsLayoutAndDeletedSlotsGoBackOnTheFreeList
     EXPECT_EQ(root.ReadFile("\\addins\\tj.usr"), Str(WriteUserEventFile(200, {})));
 
     uint32_t slot = 0;
-    ASSERT_EQ(store.AddEvent(UserRecord(100), RoadStateEntry{42, 1}, slot), 0);
+    ASSERT_EQ(store.PutSlot(UserRecord(100), RoadStateEntry{42, 1}, slot), 0);
     EXPECT_EQ(slot, 48u);
     EXPECT_EQ(store.FreeHead(), 104u);
     store.Close();
@@ -301,10 +301,10 @@ TEST(UserTrafficStoreTest, NewFileHasItsLayoutAndDeletedSlotsGoBackOnTheFreeList
     ASSERT_EQ(store.Open(false), 0);
     UserEventRecord back;
     RoadStateEntry road;
-    ASSERT_EQ(store.ReadEvent(48, back, road), 0);
+    ASSERT_EQ(store.ReadSlot(48, back, road), 0);
     EXPECT_EQ(back, UserRecord(100));
     EXPECT_EQ(road, (RoadStateEntry{42, 1}));
-    ASSERT_EQ(store.DeleteEvent(48), 0);
+    ASSERT_EQ(store.FreeSlot(48), 0);
     EXPECT_EQ(store.FreeHead(), 48u);
     EXPECT_EQ(store.Count(), 0u);
     store.Close();

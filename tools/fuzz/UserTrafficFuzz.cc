@@ -1,7 +1,9 @@
 // Fuzz target of the user event file "tj.usr": the input is the file. It is
 // opened as the program opens it; a file refused must be left as it was,
 // and then be moved aside (never lost) when the store starts a new one. An
-// accepted file is used: every slot read, an event added and deleted.
+// accepted file is used: every slot read, the date moved over its events,
+// each event read, re-dated and re-typed, an event added and deleted, and
+// the closures it published must all be withdrawn again by closing.
 // fuzz-max-len: 32768
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +13,7 @@
 
 #include "base/File.h"
 #include "platform/files.h"
+#include "routing/BlockedRoadMap.h"
 #include "routing/UserTrafficStore.h"
 #include "tools/TrafficFileWriter.h"
 #include "tools/fuzz/FuzzDeviceFile.h"
@@ -38,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::DeleteFile(moved);
     platform::DeleteFile(path + "1");
     const std::string input(data, data + size);
-    UserTrafficStore store(std::string("\\") + kFolder, 8);
+    TrafficSharedTable table;
+    UserTrafficStore store(std::string("\\") + kFolder, 8, BlockedRoadMap(table));
     if (store.Open(false) != 0) {
         store.Close();
         if (ReadBack(path) != input) std::abort();
@@ -49,14 +53,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     UserEventRecord record;
     RoadStateEntry road;
     for (uint32_t i = 0; i < store.Capacity() && i < 300; ++i) {
-        store.ReadEvent(UserTrafficStore::kFirstSlot + i * UserTrafficStore::kSlotBytes, record,
-                        road);
+        store.ReadSlot(UserTrafficStore::kFirstSlot + i * UserTrafficStore::kSlotBytes, record,
+                       road);
     }
+    store.SetDate(TrafficDate{26, 6, 1, 12});
+    for (uint32_t i = 0; i < store.Capacity() && i < 300; ++i) {
+        const TrafficObjectId id =
+            TrafficObjectId::User(UserTrafficStore::kFirstSlot + i * UserTrafficStore::kSlotBytes);
+        TrafficEventRecord event;
+        int area = 0;
+        store.GetEvent(id, event, road, area);
+        store.SetEventType(id, uint8_t(i % 3 == 0 ? 1 : 9), 0, 0);
+        store.SetEventDate(id, TrafficDate{26, 6, uint8_t(2 + i % 3), 0}, i % 2 == 0);
+    }
+    store.SetDate(TrafficDate{26, 6, 3, 12});
     record.event.x = 100;
     record.event.y = 200;
     record.event.type = 1;
-    uint32_t slot = 0;
-    if (store.AddEvent(record, RoadStateEntry{7, 0}, slot) == 0) store.DeleteEvent(slot);
+    if (store.AddEvent(record, RoadStateEntry{7, 0}) == 0) {
+        store.DeleteEvent(TrafficObjectId::User(UserTrafficStore::kFirstSlot));
+    }
+    store.Close();
+    BlockedRoadMap log(table);
+    for (const auto& [key, mode] : log.Take()) {
+        if (mode != BlockedRoadMap::kRemoved) std::abort();
+    }
     return 0;
 }
 
