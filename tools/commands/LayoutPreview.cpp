@@ -12,9 +12,10 @@
 // sizes (OUT_FOLDER/guidance-<w>x<h>.png): lane strips, speed-limit signs,
 // street lines with shields and kilometre marker, and the navigation panel
 // with the remaining time and with the arrival clock.
-// Last a message box with two buttons over the start-up menu and the splash
+// Then a message box with two buttons over the start-up menu and the splash
 // screen with its progress text (OUT_FOLDER/messagebox-<w>x<h>.png,
-// splash-<w>x<h>.png).
+// splash-<w>x<h>.png). Last the start menu, the manoeuvre page in guidance
+// and the speed-camera pop-up (OUT_FOLDER/menu-<dialog>-<w>x<h>.png).
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,10 +31,13 @@
 #include "graphics/ByteBuffer.h"
 #include "graphics/FontEngine.h"
 #include "mapdata/PartStyleTable.h"
+#include "mapscreen/FotoradarDlg.h"
 #include "mapscreen/LaneAssistant.h"
+#include "mapscreen/ManouverDlg.h"
 #include "mapscreen/NaviPanel.h"
 #include "mapscreen/SpeedLimitSign.h"
 #include "mapscreen/SpeedLimitSource.h"
+#include "mapscreen/StartUpDlg.h"
 #include "mapscreen/Street.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -483,6 +487,8 @@ bool WritePng(const Bitmap& page, const std::filesystem::path& file) {
     return bool(stream);
 }
 
+Bitmap* DrawMenuDialog(const std::string& name, int width, int height);
+
 // Writes the kit and links the fonts into a scratch device root, draws the
 // page at both sizes; false with a message when something is missing.
 bool DrawWidgetPages(const std::filesystem::path& out, const std::filesystem::path& fontFolder,
@@ -555,6 +561,12 @@ bool DrawWidgetPages(const std::filesystem::path& out, const std::filesystem::pa
                 ok = WritePng(*splash, out / ("splash-" + size));
                 if (!ok) error = "cannot write the splash screen";
             }
+            for (const char* name : {"StartUpDlg", "ManouverDlg", "FotoradarDlg"}) {
+                if (!ok) break;
+                std::unique_ptr<Bitmap> menu(DrawMenuDialog(name, w, h));
+                ok = WritePng(*menu, out / ("menu-" + std::string(name) + "-" + size));
+                if (!ok) error = std::string("cannot write ") + name;
+            }
         }
     }
     FontEngine::DeleteInstance();
@@ -617,3 +629,83 @@ int main(int argc, char** argv) {
     }
     return 0;
 }
+
+namespace {
+
+// The manoeuvre page's view of a guided drive towards a turn.
+class PreviewGuidance : public ManeuverPageSource {
+public:
+    void AddPageListener(ManeuverPageListener*) override {}
+    void RemovePageListener(ManeuverPageListener*) override {}
+    int32_t NaviState() const override { return kStateGuidance; }
+    bool Texts(ManeuverPageTexts& out) const override {
+        out = {"300", "m", "2.4", "km", "18.5", "km", "04:10", "min", "22:30", "min", "7:14",
+               "7:33"};
+        return true;
+    }
+    void ManeuverImage(BitmapHandle& out) override { out = Image(5002); }
+    ManeuverPageRoad CurrentRoad() const override {
+        return {"Boulevard Albert 1er", "Monaco", "", 0, 0, 12};
+    }
+    int32_t SpeedKmh() const override { return 48; }
+};
+
+class PreviewCameras : public SpeedCameraStore {
+public:
+    std::vector<SpeedCameraType> CameraTypes() const override {
+        return {{2301, "Fixed camera"}, {2302, "Red-light camera"}};
+    }
+    bool AddSpeedCamera(double, double, int32_t, int32_t) override { return false; }
+    bool IsHiddenOnMap(int32_t) const override { return false; }
+    void ShowOnMap(int32_t) override {}
+};
+
+// One of the map screen's menu dialogs at the size, filled as the program
+// shows it, bound to the kit layout and painted.
+Bitmap* DrawMenuDialog(const std::string& name, int width, int height) {
+    if (SkinManager* skin = SkinManager::Current()) {
+        skin->SetScreenSize(width, height);
+        LoadLayouts(skin, width, height, true);
+    }
+    PreviewGuidance guidance;
+    PreviewCameras cameras;
+    std::unique_ptr<Dialog> dialog;
+    if (name == "StartUpDlg") {
+        dialog = std::make_unique<StartUpDlg>(nullptr, nullptr);
+    } else if (name == "ManouverDlg") {
+        dialog = std::make_unique<ManouverDlg>(nullptr, &guidance, nullptr);
+    } else {
+        auto foto = std::make_unique<FotoradarDlg>(nullptr, &cameras);
+        foto->SetPosition(7424600, 43738400, 0);
+        dialog = std::move(foto);
+    }
+    dialog->SetSize(width, height);
+    dialog->OnCreate();
+    const std::pair<const char*, const char*> texts[] = {
+        {"GoTo", "Find"},   {"Route", "Route"},  {"Options", "Options"},
+        {"GPS", "GPS"},     {"Exit", "Exit"},    {"BackBack", "Map"},
+        {"Back", "Back"},   {"TrafficEvents", "Traffic"}, {"ToVia", "Via"},
+        {"ToDestination", "Destination"}};
+    for (const auto& [control, text] : texts) {
+        if (UiElement* e = dialog->FindChild(control)) e->SetText(text);
+    }
+    if (UiElement* frame = dialog->FindChild("Frame")) {
+        for (const auto& [control, text] :
+             {std::pair{"BackBack", "X"}, {"FotoCategory", "Type"}, {"FotoRight", "Right"},
+              {"FotoLeft", "Left"}, {"FotoSmartLeft", "Far left"}}) {
+            if (UiElement* e = frame->FindChild(control)) e->SetText(text);
+            if (UiElement* bar = frame->FindChild("ToolBar")) {
+                if (UiElement* e = bar->FindChild(control)) e->SetText(text);
+            }
+        }
+    }
+    dialog->BindLayout();
+    if (auto* page = dynamic_cast<ManouverDlg*>(dialog.get())) page->OnGuidanceFix();
+    dialog->Relayout(true);
+    auto* out = new Bitmap(width, height);
+    dialog->PaintTo(*out, {0, 0, width, height});
+    FreeLayouts();
+    return out;
+}
+
+}  // namespace
