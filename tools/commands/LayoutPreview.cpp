@@ -639,8 +639,8 @@ public:
     void RemovePageListener(ManeuverPageListener*) override {}
     int32_t NaviState() const override { return kStateGuidance; }
     bool Texts(ManeuverPageTexts& out) const override {
-        out = {"300", "m", "2.4", "km", "18.5", "km", "04:10", "min", "22:30", "min", "7:14",
-               "7:33"};
+        out = {"300",   "m",   "2.4",   "km",  "18.5", "km",
+               "04:10", "min", "22:30", "min", "7:14", "7:33"};
         return true;
     }
     void ManeuverImage(BitmapHandle& out) override { out = Image(5002); }
@@ -681,23 +681,32 @@ Bitmap* DrawMenuDialog(const std::string& name, int width, int height) {
     }
     dialog->SetSize(width, height);
     dialog->OnCreate();
+    // Controls by their path of names from the dialog.
     const std::pair<const char*, const char*> texts[] = {
-        {"GoTo", "Find"},   {"Route", "Route"},  {"Options", "Options"},
-        {"GPS", "GPS"},     {"Exit", "Exit"},    {"BackBack", "Map"},
-        {"Back", "Back"},   {"TrafficEvents", "Traffic"}, {"ToVia", "Via"},
-        {"ToDestination", "Destination"}};
-    for (const auto& [control, text] : texts) {
-        if (UiElement* e = dialog->FindChild(control)) e->SetText(text);
-    }
-    if (UiElement* frame = dialog->FindChild("Frame")) {
-        for (const auto& [control, text] :
-             {std::pair{"BackBack", "X"}, {"FotoCategory", "Type"}, {"FotoRight", "Right"},
-              {"FotoLeft", "Left"}, {"FotoSmartLeft", "Far left"}}) {
-            if (UiElement* e = frame->FindChild(control)) e->SetText(text);
-            if (UiElement* bar = frame->FindChild("ToolBar")) {
-                if (UiElement* e = bar->FindChild(control)) e->SetText(text);
-            }
+        {"GoTo", "Find"},
+        {"Route", "Route"},
+        {"Options", "Options"},
+        {"GPS", "GPS"},
+        {"Exit", "Exit"},
+        {"BackBack", "Map"},
+        {"Back", "Back"},
+        {"TrafficEvents", "Traffic"},
+        {"ToVia", "Via"},
+        {"ToDestination", "Destination"},
+        {"Frame/BackBack", "X"},
+        {"Frame/FotoCategory", "Type"},
+        {"Frame/ToolBar/FotoRight", "Right"},
+        {"Frame/ToolBar/FotoLeft", "Left"},
+        {"Frame/ToolBar/FotoSmartLeft", "Far left"},
+    };
+    for (const auto& [path, text] : texts) {
+        UiElement* e = dialog.get();
+        std::string rest = path;
+        for (size_t slash; e && (slash = rest.find('/')) != std::string::npos;
+             rest = rest.substr(slash + 1)) {
+            e = e->FindChild(rest.substr(0, slash));
         }
+        if (e && (e = e->FindChild(rest))) e->SetText(text);
     }
     dialog->BindLayout();
     if (auto* page = dynamic_cast<ManouverDlg*>(dialog.get())) page->OnGuidanceFix();
