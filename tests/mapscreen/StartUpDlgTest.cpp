@@ -255,7 +255,7 @@ TEST_F(StartUpDlgTest, ExitAndEscapeEndTheProgramOnlyWhenConfirmed) {
             // Escape saves before the program ends.
             EXPECT_EQ(settings.IsDirty(), c.stillOpen);
         } else {
-            EXPECT_EQ(question, kit.Skin().GetText(StartUpDlg::kExitText));
+            EXPECT_EQ(question, "Leave Trovika?");
             EXPECT_FALSE(redrawWhileAsking);
             if (c.stillOpen) {
                 EXPECT_TRUE(menu.RedrawEnabled());
