@@ -12,11 +12,12 @@
 // sizes (OUT_FOLDER/guidance-<w>x<h>.png): lane strips, speed-limit signs,
 // street lines with shields and kilometre marker, and the navigation panel
 // with the remaining time and with the arrival clock.
-// Last a message box with two buttons over the start-up menu and the splash
+// Then a message box with two buttons over the start-up menu and the splash
 // screen with its progress text (OUT_FOLDER/messagebox-<w>x<h>.png,
-// splash-<w>x<h>.png), and at 640x480 the satellite bars and sky plot
+// splash-<w>x<h>.png), at 640x480 the satellite bars and sky plot
 // (satellites-640x480.png) and a line chart of 5000 values
-// (diagram-640x480.png).
+// (diagram-640x480.png). Last the start menu, the manoeuvre page in guidance
+// and the speed-camera pop-up (OUT_FOLDER/menu-<dialog>-<w>x<h>.png).
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,12 +35,15 @@
 #include "graphics/FontEngine.h"
 #include "mapdata/PartStyleTable.h"
 #include "mapscreen/DiagramView.h"
+#include "mapscreen/FotoradarDlg.h"
 #include "mapscreen/LaneAssistant.h"
+#include "mapscreen/ManouverDlg.h"
 #include "mapscreen/NaviPanel.h"
 #include "mapscreen/SatellitePositionView.h"
 #include "mapscreen/SatelliteSignalView.h"
 #include "mapscreen/SpeedLimitSign.h"
 #include "mapscreen/SpeedLimitSource.h"
+#include "mapscreen/StartUpDlg.h"
 #include "mapscreen/Street.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -492,6 +496,8 @@ bool WritePng(const Bitmap& page, const std::filesystem::path& file) {
     return bool(stream);
 }
 
+Bitmap* DrawMenuDialog(const std::string& name, int width, int height);
+
 // Writes the kit and links the fonts into a scratch device root, draws the
 // page at both sizes; false with a message when something is missing.
 bool DrawWidgetPages(const std::filesystem::path& out, const std::filesystem::path& fontFolder,
@@ -563,6 +569,12 @@ bool DrawWidgetPages(const std::filesystem::path& out, const std::filesystem::pa
                 std::unique_ptr<Bitmap> splash(DrawSplashScreen(kFolder, w, h));
                 ok = WritePng(*splash, out / ("splash-" + size));
                 if (!ok) error = "cannot write the splash screen";
+            }
+            for (const char* name : {"StartUpDlg", "ManouverDlg", "FotoradarDlg"}) {
+                if (!ok) break;
+                std::unique_ptr<Bitmap> menu(DrawMenuDialog(name, w, h));
+                ok = WritePng(*menu, out / ("menu-" + std::string(name) + "-" + size));
+                if (!ok) error = std::string("cannot write ") + name;
             }
         }
         if (ok) ok = DrawChartPages(out, error);
@@ -717,3 +729,92 @@ int main(int argc, char** argv) {
     }
     return 0;
 }
+
+namespace {
+
+// The manoeuvre page's view of a guided drive towards a turn.
+class PreviewGuidance : public ManeuverPageSource {
+public:
+    void AddPageListener(ManeuverPageListener*) override {}
+    void RemovePageListener(ManeuverPageListener*) override {}
+    int32_t NaviState() const override { return kStateGuidance; }
+    bool Texts(ManeuverPageTexts& out) const override {
+        out = {"300",   "m",   "2.4",   "km",  "18.5", "km",
+               "04:10", "min", "22:30", "min", "7:14", "7:33"};
+        return true;
+    }
+    void ManeuverImage(BitmapHandle& out) override { out = Image(5002); }
+    ManeuverPageRoad CurrentRoad() const override {
+        return {"Boulevard Albert 1er", "Monaco", "", 0, 0, 12};
+    }
+    int32_t SpeedKmh() const override { return 48; }
+};
+
+class PreviewCameras : public SpeedCameraStore {
+public:
+    std::vector<SpeedCameraType> CameraTypes() const override {
+        return {{2301, "Fixed camera"}, {2302, "Red-light camera"}};
+    }
+    bool AddSpeedCamera(double, double, int32_t, int32_t) override { return false; }
+    bool IsHiddenOnMap(int32_t) const override { return false; }
+    void ShowOnMap(int32_t) override {}
+};
+
+// One of the map screen's menu dialogs at the size, filled as the program
+// shows it, bound to the kit layout and painted.
+Bitmap* DrawMenuDialog(const std::string& name, int width, int height) {
+    if (SkinManager* skin = SkinManager::Current()) {
+        skin->SetScreenSize(width, height);
+        LoadLayouts(skin, width, height, true);
+    }
+    PreviewGuidance guidance;
+    PreviewCameras cameras;
+    std::unique_ptr<Dialog> dialog;
+    if (name == "StartUpDlg") {
+        dialog = std::make_unique<StartUpDlg>(nullptr, nullptr);
+    } else if (name == "ManouverDlg") {
+        dialog = std::make_unique<ManouverDlg>(nullptr, &guidance, nullptr);
+    } else {
+        auto foto = std::make_unique<FotoradarDlg>(nullptr, &cameras);
+        foto->SetPosition(7424600, 43738400, 0);
+        dialog = std::move(foto);
+    }
+    dialog->SetSize(width, height);
+    dialog->OnCreate();
+    // Controls by their path of names from the dialog.
+    const std::pair<const char*, const char*> texts[] = {
+        {"GoTo", "Find"},
+        {"Route", "Route"},
+        {"Options", "Options"},
+        {"GPS", "GPS"},
+        {"Exit", "Exit"},
+        {"BackBack", "Map"},
+        {"Back", "Back"},
+        {"TrafficEvents", "Traffic"},
+        {"ToVia", "Via"},
+        {"ToDestination", "Destination"},
+        {"Frame/BackBack", "X"},
+        {"Frame/FotoCategory", "Type"},
+        {"Frame/ToolBar/FotoRight", "Right"},
+        {"Frame/ToolBar/FotoLeft", "Left"},
+        {"Frame/ToolBar/FotoSmartLeft", "Far left"},
+    };
+    for (const auto& [path, text] : texts) {
+        UiElement* e = dialog.get();
+        std::string rest = path;
+        for (size_t slash; e && (slash = rest.find('/')) != std::string::npos;
+             rest = rest.substr(slash + 1)) {
+            e = e->FindChild(rest.substr(0, slash));
+        }
+        if (e && (e = e->FindChild(rest))) e->SetText(text);
+    }
+    dialog->BindLayout();
+    if (auto* page = dynamic_cast<ManouverDlg*>(dialog.get())) page->OnGuidanceFix();
+    dialog->Relayout(true);
+    auto* out = new Bitmap(width, height);
+    dialog->PaintTo(*out, {0, 0, width, height});
+    FreeLayouts();
+    return out;
+}
+
+}  // namespace
