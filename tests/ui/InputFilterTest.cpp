@@ -13,6 +13,7 @@
 #include "base/TextEncoding.h"
 #include "platform/clock.h"
 #include "support/KitUi.h"
+#include "support/TempDeviceRoot.h"
 #include "support/UiHarness.h"
 #include "ui/CoordinateFilter.h"
 #include "ui/InputFilter.h"
@@ -179,6 +180,7 @@ protected:
         settings.SetInt(SettingSection::LastAddress, SettingKey::AddrFormat, notation);
     }
 
+    TempDeviceRoot root;  // the store writes its file when it goes
     SettingsStore settings{"\\trovika.opt", "\\default.opt"};
 };
 
