@@ -94,6 +94,11 @@ size_t Utf8CutLength(std::string_view text, size_t maxBytes) {
     return (static_cast<uint8_t>(text[cut]) & 0xC0) != 0x80 ? cut : maxBytes;
 }
 
+size_t Utf8CharacterCount(std::string_view text) {
+    return static_cast<size_t>(std::count_if(
+        text.begin(), text.end(), [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; }));
+}
+
 int Utf8SequenceLength(uint8_t lead) {
     if (lead < 0x80) return 1;
     if (lead < 0xC0) return 0;

@@ -45,6 +45,9 @@ int CollateCompare(std::string_view a, std::string_view b);
 // character boundary: text.size() when it fits, else maxBytes moved back
 // over at most five continuation bytes (a run that long is no character).
 size_t Utf8CutLength(std::string_view text, size_t maxBytes);
+// Characters in UTF-8 text: the bytes that are not continuation bytes, so a
+// damaged sequence counts each stray lead byte.
+size_t Utf8CharacterCount(std::string_view text);
 
 // Character codecs.
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/AllocatorForSize.h"
+#include "base/TextEncoding.h"
 #include "graphics/Bitmap.h"
 #include "graphics/FontEngine.h"
 #include "graphics/TextBlock.h"
@@ -35,12 +36,6 @@ size_t ByteOffset(std::string_view text, int32_t index) {
         while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
     }
     return at;
-}
-
-int32_t CharacterCount(std::string_view text) {
-    return static_cast<int32_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
 }
 
 int32_t TextWidth(FontEngine& engine, std::string_view text) {
@@ -273,7 +268,7 @@ void Label::SetEndAnchored(bool on) {
 }
 
 void Label::SetSelection(int32_t start, int32_t end) {
-    const int32_t length = CharacterCount(text_);
+    const auto length = static_cast<int32_t>(Utf8CharacterCount(text_));
     start = std::clamp(start, 0, length);
     end = std::clamp(end, 0, length);
     if (end < start) return;
