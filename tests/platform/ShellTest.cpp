@@ -3,18 +3,11 @@
 // started (the opener runs in the background, so the test polls its record
 // with a deadline).
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 
-#include <algorithm>
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 
 #include "platform/shell.h"
+#include "support/RecordingOpener.h"
 #include "support/ScopedEnv.h"
 
 namespace {
@@ -50,47 +43,6 @@ TEST(ShellTest, WebAddressesAreTakenWholeOrGivenHttpAndEverythingElseIsRefused) 
         EXPECT_EQ(platform::WebAddressFor(c.text), c.address);
     }
 }
-
-class RecordingOpener {
-public:
-    RecordingOpener() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "w67-opener-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) dir_ = pattern;
-        record_ = dir_ + "/record";
-        const std::string script = dir_ + "/xdg-open";
-        std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s|' \"$a\"; done >> '"
-                              << record_ << "'\necho >> '" << record_ << "'\n";
-        chmod(script.c_str(), 0755);
-        const char* old = std::getenv("PATH");
-        path_ = dir_ + ":" + (old ? old : "/usr/bin:/bin");
-    }
-    ~RecordingOpener() {
-        std::error_code ignored;
-        if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
-    }
-    const char* Path() const { return path_.c_str(); }
-    std::string Record() const {
-        std::ifstream in(record_);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    // The record once it holds lines lines, or what it holds at the deadline.
-    std::string WaitForLines(size_t lines) const {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        std::string text = Record();
-        while (size_t(std::count(text.begin(), text.end(), '\n')) < lines &&
-               std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            text = Record();
-        }
-        return text;
-    }
-
-private:
-    std::string dir_, record_, path_;
-};
 
 TEST(ShellTest, TheOpenerGetsOneArgumentAndRefusedTextsStartNothing) {
     RecordingOpener opener;
