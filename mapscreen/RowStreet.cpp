@@ -1,0 +1,34 @@
+#include "mapscreen/RowStreet.h"
+
+#include "mapscreen/Street.h"
+
+namespace {
+
+const PartStyleTable* g_styles = nullptr;
+constexpr int32_t kFont = 2018;
+
+}  // namespace
+
+void SetRowRoadSignStyles(const PartStyleTable* styles) { g_styles = styles; }
+
+const PartStyleTable* RowRoadSignStyles() { return g_styles; }
+
+Street* MakeRowStreet() {
+    auto* street = new Street();
+    street->SetId(0);
+    street->SetEnabled(false);
+    street->SetTextMultiline(false);
+    street->SetAutoSize(false);
+    street->SetAlignment(0);
+    street->SetTextFontId(kFont);
+    street->SetLayoutFont(kFont);
+    street->SetStyleTable(g_styles);
+    street->SetDrawIcons(false);
+    street->SetVisible(true);
+    return street;
+}
+
+void SetStreetObjectId(Street& street, int64_t id) {
+    const auto bits = uint64_t(id);
+    street.SetRoadId(uint32_t(bits), uint32_t(bits >> 32));
+}
