@@ -117,7 +117,7 @@ void MapObjectRow::OnLayout() {
     const int32_t top = ContentTop();
     const UiSize icon = icon_->GetSize();
     const int32_t x = icon.width >= 1 ? icon.width + 10 : 0;
-    const int32_t rh = Street::MeasureTextPadded(*road_).height;
+    const int32_t rh = RowStreetHeight(*road_);
     road_->SetRect({x, top, w - x - 2 * d, rh});
     road_->Relayout(false);
     int32_t y = top;

@@ -1,6 +1,7 @@
 #include "mapscreen/RowStreet.h"
 
 #include "mapscreen/Street.h"
+#include "ui/Label.h"
 
 namespace {
 
@@ -26,6 +27,14 @@ Street* MakeRowStreet() {
     street->SetDrawIcons(false);
     street->SetVisible(true);
     return street;
+}
+
+int32_t RowStreetHeight(const Street& street) {
+    const Label* text = street.TextLabel();
+    if (!text->Text().empty()) return Street::MeasureTextPadded(street).height;
+    Label line("Wy", "");
+    line.SetFont(text->GetFont());
+    return line.GetSize().height + 8;
 }
 
 void SetStreetObjectId(Street& street, int64_t id) {

@@ -16,5 +16,9 @@ const PartStyleTable* RowRoadSignStyles();
 // A new street control for a row: empty text, id 0, font 2018, the
 // registered styles.
 Street* MakeRowStreet();
+// The height a row gives the street: its padded text height, or for a road
+// shown only as signs (no text) that of one line of its font, so that the
+// signs are not cut to the padding.
+int32_t RowStreetHeight(const Street& street);
 // The road's 64-bit map object id as the two words that pick its style.
 void SetStreetObjectId(Street& street, int64_t id);

@@ -62,7 +62,7 @@ void TrafficEventRow::OnLayout() {
     short_->SetSize(text.width, text.height);
     main_->SetPos(iw + text.width + 10, top);
     main_->SetSize(innerW - (iw + text.width + 10), innerH);
-    const int32_t rh = Street::MeasureTextPadded(*road_).height;
+    const int32_t rh = RowStreetHeight(*road_);
     road_->SetPos(iw + 5, rh < half ? top + half + (half - rh) / 2 : top + half);
     road_->SetSize(innerW, rh);
     road_->Relayout(false);

@@ -14,7 +14,8 @@
 // with the remaining time and with the arrival clock.
 // Last a message box with two buttons over the start-up menu and the splash
 // screen with its progress text (OUT_FOLDER/messagebox-<w>x<h>.png,
-// splash-<w>x<h>.png).
+// splash-<w>x<h>.png), and at 320x240 a route list and a map-object list
+// (OUT_FOLDER/rows-route-320x240.png, rows-objects-320x240.png).
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,12 +27,15 @@
 #include <tuple>
 #include <vector>
 
+#include "base/Location.h"
 #include "graphics/Bitmap.h"
 #include "graphics/ByteBuffer.h"
 #include "graphics/FontEngine.h"
 #include "mapdata/PartStyleTable.h"
 #include "mapscreen/LaneAssistant.h"
+#include "mapscreen/MapObjectRow.h"
 #include "mapscreen/NaviPanel.h"
+#include "mapscreen/RowStreet.h"
 #include "mapscreen/SpeedLimitSign.h"
 #include "mapscreen/SpeedLimitSource.h"
 #include "mapscreen/Street.h"
@@ -51,6 +55,8 @@
 #include "ui/ListRow.h"
 #include "ui/MessageDlg.h"
 #include "ui/Panel.h"
+#include "ui/RouteListBox.h"
+#include "ui/RoutePointSource.h"
 #include "ui/SkinManager.h"
 #include "ui/Slider.h"
 #include "ui/SplashDlg.h"
@@ -473,6 +479,9 @@ Bitmap* DrawSplashScreen(const char* folder, int width, int height) {
     return page;
 }
 
+// The route list or the map-object list at the size (defined at the end).
+Bitmap* DrawRowListPage(int width, int height, bool routeList);
+
 bool WritePng(const Bitmap& page, const std::filesystem::path& file) {
     std::vector<uint32_t> pixels(page.Pixels(), page.Pixels() + size_t(page.width) * page.height);
     for (uint32_t& p : pixels) p |= 0xFF000000u;
@@ -555,6 +564,12 @@ bool DrawWidgetPages(const std::filesystem::path& out, const std::filesystem::pa
                 ok = WritePng(*splash, out / ("splash-" + size));
                 if (!ok) error = "cannot write the splash screen";
             }
+            for (bool route : {true, false}) {
+                if (!ok || w != 320) break;
+                std::unique_ptr<Bitmap> rows(DrawRowListPage(w, h, route));
+                ok = WritePng(*rows, out / ((route ? "rows-route-" : "rows-objects-") + size));
+                if (!ok) error = "cannot write the row lists";
+            }
         }
     }
     FontEngine::DeleteInstance();
@@ -617,3 +632,86 @@ int main(int argc, char** argv) {
     }
     return 0;
 }
+
+namespace {
+
+struct PreviewRoute : RoutePointSource {
+    const Location& GetStart() const override { return start; }
+    const Location& GetDestination() const override { return destination; }
+    int32_t ViaPointCount() const override { return 2; }
+    const Location& GetViaPoint(int32_t i) const override {
+        return i == 0 ? static_cast<const Location&>(harbour) : point;
+    }
+    GpsLocation start;
+    AddressLocation harbour;
+    Location point = Location::MakePoint(false);
+    PoiLocation destination;
+};
+
+class ObjectList : public ListBox {
+public:
+    ObjectList() : ListBox("", 1, "objects") {}
+    ListRow* CreateRow(const std::string&, int id) override {
+        return new MapObjectRow("", id, false);
+    }
+};
+
+Bitmap* DrawRowListPage(int width, int height, bool routeList) {
+    if (SkinManager* skin = SkinManager::Current()) skin->SetScreenSize(width, height);
+    auto* page = new Bitmap(width, height);
+    BitmapHandle background = Image(SkinManager::kBackgroundImageId);
+    UiRect all{0, 0, width, height};
+    UiPoint offset{0, 0};
+    if (background.Get()) page->BlitWrapped(kBlitCopy, background.Get(), offset, all);
+    Panel root("", -1, "page");
+    root.SetRect(all);
+    root.SetVisible(true);
+    AddLabel(root, routeList ? "Route" : "Map objects", 2029, {4, 2, 300, 22}, 1);
+    LayoutListNode node;
+    node.x = 4;
+    node.y = 26;
+    node.width = width - 8;
+    node.height = height - 30;
+    PreviewRoute route;
+    route.harbour.x = route.harbour.y = 1;
+    route.harbour.cityName = "Monaco";
+    route.harbour.streetName = "Quai Albert 1er";
+    route.harbour.houseNumber = "4";
+    route.point.x = 7424600;
+    route.point.y = 43738400;
+    route.destination.x = route.destination.y = 1;
+    route.destination.name = "Casino";
+    PartStyleTable styles;
+    styles.Add(1, ShieldStyle(0x008000, 0xFFFFFF, 0xFFFFFF));
+    SetRowRoadSignStyles(&styles);
+    if (routeList) {
+        auto* list = new RouteListBox("", 1, "route");
+        list->SetVisible(true);
+        list->SetRoutePoints(&route);
+        root.AddChild(list);
+        node.kind = LayoutNode::kRouteListBox;
+        node.firstValue = 4;
+        list->ApplyLayout(&node);
+        list->Relayout(true);
+    } else {
+        auto* list = new ObjectList;
+        list->SetVisible(true);
+        root.AddChild(list);
+        node.kind = LayoutNode::kListBox;
+        node.firstValue = 5;
+        list->ApplyLayout(&node);
+        const ListEntry entries[] = {{"{1}A8]~1_A8", "2"},
+                                     {"Boulevard du Larvotto", "3"},
+                                     {"Monaco", "1"},
+                                     {"Speed camera", "9"},
+                                     {"Casino", "5", "0"}};
+        for (const ListEntry& entry : entries) list->AddRow(entry);
+        list->Relayout(true);
+        list->SelectRow(1);
+    }
+    root.PaintTree(*page, all);
+    SetRowRoadSignStyles(nullptr);
+    return page;
+}
+
+}  // namespace
