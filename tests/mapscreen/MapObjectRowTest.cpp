@@ -67,6 +67,16 @@ TEST_F(RoadRowsTest, MapObjectsShowTheirKindAndRoadLabel) {
     row.SetData({"{4294967301}A8]~[0x1]A8", "2"});
     EXPECT_EQ(row.Road()->RoadIdLow(), 5u);
     EXPECT_EQ(row.Road()->RoadIdHigh(), 1u);
+    // A road shown only as signs keeps a text line's height for them.
+    MapObjectRow named("", 3, false);
+    named.SetData({"Boulevard", "3"});
+    for (MapObjectRow* r : {&row, &named}) {
+        r->SetRect({0, 0, 300, 40});
+        r->OnLayout();
+    }
+    EXPECT_GE(row.Road()->Height(), named.Road()->Height());
+    EXPECT_GT(row.Road()->Height(), 9) << "more than the padding around an empty text";
+
     MapObjectRow one("", 2, false);
     one.SetData({"Only a text"});
     EXPECT_EQ(one.Road()->Text(), "Only a text");

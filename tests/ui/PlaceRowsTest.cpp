@@ -60,6 +60,12 @@ TEST_F(PlaceRowsTest, TheTypeChoosesTheMarkerAndTheAddButtonIsMadeOnce) {
     EXPECT_EQ(icons.Name(add->GetImage()), "skin 849");
     EXPECT_EQ(caption->Text(), kit.Skin().GetText(81));
     EXPECT_TRUE(row.IsLocked()) << "position rows are always locked";
+    // The caption follows the button, 10 pixels on, to the row's end.
+    row.SetRect({0, 0, 200, 30});
+    add->SetRect({0, 7, 16, 16});
+    row.OnLayout();
+    EXPECT_EQ(caption->X(), 26);
+    EXPECT_EQ(caption->Width(), 174);
 }
 
 TEST_F(PlaceRowsTest, PoiEntriesShowNameIconAndDistanceWithoutReadingPastTheirEnd) {
