@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/Location.h"
+#include "base/SettingsStore.h"
 #include "graphics/Bitmap.h"
 #include "support/KitUi.h"
 #include "support/UiHarness.h"
@@ -241,6 +242,14 @@ TEST(MapPointRowTest, ShowsTheNameOrElseTheCoordinates) {
         EXPECT_EQ(row.Index()->Text(), "1.");
         EXPECT_EQ(row.Place()->Text(), c.place);
     }
+    // The style follows the setting AddrFormat.
+    SettingsStore settings("\\trovika.opt", "\\default.opt");
+    settings.SetInt(SettingSection::LastAddress, SettingKey::AddrFormat, 1);
+    MapPointRow::SetSettings(&settings);
+    row.SetLocation(*Point(7500000, 43500000, true), "1.");
+    MapPointRow::SetSettings(nullptr);
+    EXPECT_EQ(row.Place()->Text(), "E 7\u00b030.0000' N 43\u00b030.0000'");
+
     row.SetData({"2.", "-500000", "43738400"});
     EXPECT_EQ(row.Place()->Text(), "W   0.500000 N  43.738400");
     row.SetData({"3.", "1"});
