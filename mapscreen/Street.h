@@ -44,12 +44,17 @@ public:
     void SetPiquet(int km);
     // The setting MapShowPiquet: shows or hides the marker.
     void SetPiquetVisible(bool visible);
+    // Whether the marker and street icons are drawn (on at first).
+    void SetDrawIcons(bool on) { drawIcons_ = on; }
     // The road-number styles of the open map set; borrowed, null for none.
     void SetStyleTable(const PartStyleTable* table) { styles_ = table; }
     // The marker's font and the shields' font size from the skin font.
     void SetLayoutFont(int32_t fontId);
 
     std::string GetLabelText() const;
+    const std::string& RoadNumbers() const { return roadNumbers_; }
+    uint32_t RoadIdLow() const { return roadIdLow_; }
+    uint32_t RoadIdHigh() const { return roadIdHigh_; }
     Label* PiquetLabel() const { return piquet_; }
     int32_t ShieldFontSize() const { return shieldFontSize_; }
 

@@ -368,17 +368,26 @@ void ListBox::OnControlEvent(UiElement* sender, int code) {
             if (code == kRowAction) {
                 SelectRow(i);
             } else {
-                SetCapture(this);
-                pen_ = previousPen_ = start_ = p;
-                tracking_ = true;
-                holdStartMs_ = lastMoveMs_ = NowMs();
-                SetTimer(kHoldTimerMs, this);
-                pressedRow_ = rows_[size_t(i)];
+                BeginRowPress(rows_[size_t(i)]);
             }
         }
     }
     if (code == kRowAction && ValidRow(i) && sender == rows_[size_t(i)])
         NotifyListeners(this, kRowAction);
+}
+
+bool ListBox::BeginRowPress(ListRow* row) {
+    if (!row || !enabled_ || !visible_ || tracking_) return false;
+    const UiPoint tap = row->TapPoint();
+    const UiPoint p{tap.x + x_, tap.y + y_};
+    if (!UiRect::Contains(Rect(), p)) return false;
+    SetCapture(this);
+    pen_ = previousPen_ = start_ = p;
+    tracking_ = true;
+    holdStartMs_ = lastMoveMs_ = NowMs();
+    SetTimer(kHoldTimerMs, this);
+    pressedRow_ = row;
+    return true;
 }
 
 int ListBox::OnPointerMove(int, int, int y) {

@@ -106,6 +106,17 @@ public:
     // Pixels the pen must move from the press before it is a drag.
     int32_t DragThreshold() const;
 
+protected:
+    // For lists that build their rows themselves: the row list (rows are
+    // also children), the current row and the bottom the rows spring to.
+    std::vector<ListRow*>& MutableRows() { return rows_; }
+    void SetCurrentRow(int index) { currentRow_ = index; }
+    void SetBottomLimit(int32_t bottom) { bottomLimit_ = bottom; }
+    // Starts a press on row (capture, tracking, hold timer) when the list is
+    // enabled, visible and not tracking and the row's tap point lies inside
+    // the list; answers whether it started.
+    bool BeginRowPress(ListRow* row);
+
 private:
     struct Motion {
         float speed = 0;

@@ -18,6 +18,12 @@
 
 // The texts a row is filled from, in the order its list was handed them.
 using ListEntry = std::vector<std::string>;
+// Text i of an entry; empty past its end, so that a short entry reads as
+// one with empty texts.
+inline const std::string& EntryText(const ListEntry& entry, size_t i) {
+    static const std::string kEmpty;
+    return i < entry.size() ? entry[i] : kEmpty;
+}
 // (width, height) pairs that the rows of one list share for their column
 // geometry; the list owns and empties them.
 using ColumnMetrics = std::vector<std::pair<int32_t, int32_t>>;
@@ -70,6 +76,9 @@ public:
     ColumnMetrics* Metrics() const { return metrics_; }
     void SetMetrics(ColumnMetrics* metrics) { metrics_ = metrics; }
     const NinePieceImages& SelectedPieces() const { return selectedPieces_; }
+    // Where concrete rows start their content: the top border while the
+    // inset is off, else 0.
+    int32_t ContentTop() const { return GetInset() ? 0 : Borders().top; }
 
 protected:
     int32_t state_ = 0;

@@ -16,8 +16,10 @@
 // screen with its progress text (OUT_FOLDER/messagebox-<w>x<h>.png,
 // splash-<w>x<h>.png), at 640x480 the satellite bars and sky plot
 // (satellites-640x480.png) and a line chart of 5000 values
-// (diagram-640x480.png). Last the start menu, the manoeuvre page in guidance
-// and the speed-camera pop-up (OUT_FOLDER/menu-<dialog>-<w>x<h>.png).
+// (diagram-640x480.png), at 320x240 a route list and a map-object list
+// (OUT_FOLDER/rows-route-320x240.png, rows-objects-320x240.png). Last the
+// start menu, the manoeuvre page in guidance and the speed-camera pop-up
+// (OUT_FOLDER/menu-<dialog>-<w>x<h>.png).
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +32,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/Location.h"
 #include "graphics/Bitmap.h"
 #include "graphics/ByteBuffer.h"
 #include "graphics/FontEngine.h"
@@ -38,7 +41,9 @@
 #include "mapscreen/FotoradarDlg.h"
 #include "mapscreen/LaneAssistant.h"
 #include "mapscreen/ManouverDlg.h"
+#include "mapscreen/MapObjectRow.h"
 #include "mapscreen/NaviPanel.h"
+#include "mapscreen/RowStreet.h"
 #include "mapscreen/SatellitePositionView.h"
 #include "mapscreen/SatelliteSignalView.h"
 #include "mapscreen/SpeedLimitSign.h"
@@ -61,6 +66,8 @@
 #include "ui/ListRow.h"
 #include "ui/MessageDlg.h"
 #include "ui/Panel.h"
+#include "ui/RouteListBox.h"
+#include "ui/RoutePointSource.h"
 #include "ui/SkinManager.h"
 #include "ui/Slider.h"
 #include "ui/SplashDlg.h"
@@ -485,6 +492,8 @@ Bitmap* DrawSplashScreen(const char* folder, int width, int height) {
 
 bool WritePng(const Bitmap& page, const std::filesystem::path& file);
 bool DrawChartPages(const std::filesystem::path& out, std::string& error);
+// The route list or the map-object list at the size (defined at the end).
+Bitmap* DrawRowListPage(int width, int height, bool routeList);
 
 bool WritePng(const Bitmap& page, const std::filesystem::path& file) {
     std::vector<uint32_t> pixels(page.Pixels(), page.Pixels() + size_t(page.width) * page.height);
@@ -575,6 +584,12 @@ bool DrawWidgetPages(const std::filesystem::path& out, const std::filesystem::pa
                 std::unique_ptr<Bitmap> menu(DrawMenuDialog(name, w, h));
                 ok = WritePng(*menu, out / ("menu-" + std::string(name) + "-" + size));
                 if (!ok) error = std::string("cannot write ") + name;
+            }
+            for (bool route : {true, false}) {
+                if (!ok || w != 320) break;
+                std::unique_ptr<Bitmap> rows(DrawRowListPage(w, h, route));
+                ok = WritePng(*rows, out / ((route ? "rows-route-" : "rows-objects-") + size));
+                if (!ok) error = "cannot write the row lists";
             }
         }
         if (ok) ok = DrawChartPages(out, error);
@@ -815,6 +830,83 @@ Bitmap* DrawMenuDialog(const std::string& name, int width, int height) {
     dialog->PaintTo(*out, {0, 0, width, height});
     FreeLayouts();
     return out;
+struct PreviewRoute : RoutePointSource {
+    const Location& GetStart() const override { return start; }
+    const Location& GetDestination() const override { return destination; }
+    int32_t ViaPointCount() const override { return 2; }
+    const Location& GetViaPoint(int32_t i) const override {
+        return i == 0 ? static_cast<const Location&>(harbour) : point;
+    }
+    GpsLocation start;
+    AddressLocation harbour;
+    Location point = Location::MakePoint(false);
+    PoiLocation destination;
+};
+
+class ObjectList : public ListBox {
+public:
+    ObjectList() : ListBox("", 1, "objects") {}
+    ListRow* CreateRow(const std::string&, int id) override {
+        return new MapObjectRow("", id, false);
+    }
+};
+
+Bitmap* DrawRowListPage(int width, int height, bool routeList) {
+    if (SkinManager* skin = SkinManager::Current()) skin->SetScreenSize(width, height);
+    auto* page = new Bitmap(width, height);
+    BitmapHandle background = Image(SkinManager::kBackgroundImageId);
+    UiRect all{0, 0, width, height};
+    UiPoint offset{0, 0};
+    if (background.Get()) page->BlitWrapped(kBlitCopy, background.Get(), offset, all);
+    Panel root("", -1, "page");
+    root.SetRect(all);
+    root.SetVisible(true);
+    AddLabel(root, routeList ? "Route" : "Map objects", 2029, {4, 2, 300, 22}, 1);
+    LayoutListNode node;
+    node.x = 4;
+    node.y = 26;
+    node.width = width - 8;
+    node.height = height - 30;
+    PreviewRoute route;
+    route.harbour.x = route.harbour.y = 1;
+    route.harbour.cityName = "Monaco";
+    route.harbour.streetName = "Quai Albert 1er";
+    route.harbour.houseNumber = "4";
+    route.point.x = 7424600;
+    route.point.y = 43738400;
+    route.destination.x = route.destination.y = 1;
+    route.destination.name = "Casino";
+    PartStyleTable styles;
+    styles.Add(1, ShieldStyle(0x008000, 0xFFFFFF, 0xFFFFFF));
+    SetRowRoadSignStyles(&styles);
+    if (routeList) {
+        auto* list = new RouteListBox("", 1, "route");
+        list->SetVisible(true);
+        list->SetRoutePoints(&route);
+        root.AddChild(list);
+        node.kind = LayoutNode::kRouteListBox;
+        node.firstValue = 4;
+        list->ApplyLayout(&node);
+        list->Relayout(true);
+    } else {
+        auto* list = new ObjectList;
+        list->SetVisible(true);
+        root.AddChild(list);
+        node.kind = LayoutNode::kListBox;
+        node.firstValue = 5;
+        list->ApplyLayout(&node);
+        const ListEntry entries[] = {{"{1}A8]~1_A8", "2"},
+                                     {"Boulevard du Larvotto", "3"},
+                                     {"Monaco", "1"},
+                                     {"Speed camera", "9"},
+                                     {"Casino", "5", "0"}};
+        for (const ListEntry& entry : entries) list->AddRow(entry);
+        list->Relayout(true);
+        list->SelectRow(1);
+    }
+    root.PaintTree(*page, all);
+    SetRowRoadSignStyles(nullptr);
+    return page;
 }
 
 }  // namespace
