@@ -79,6 +79,11 @@ void CompassButton::DrawNeedle() {
         style.border.penWidth = kNeedleBorderWidth;
         canvas_.DrawGeometry(g, style, 0, 0, nullptr);
     }
+    // The canvas writes colours without alpha; the needle's are opaque.
+    uint32_t* p = surface_.Pixels();
+    for (int32_t i = 0, n = surface_.width * surface_.height; i < n; ++i) {
+        if (p[i] != 0) p[i] |= 0xFF000000u;
+    }
 }
 
 void CompassButton::Paint(Bitmap& target, const UiRect& clip) {
