@@ -104,12 +104,13 @@ int VehicleMarker::LoadModel(const std::string& fileName) {
     failed_ = false;
     failedName_.clear();
     if (fileName.empty()) return 0;
-    ++modelReads_;
-    if (IsBareFileName(fileName) &&
-        ReadModelFile(JoinPath(JoinPath(programFolder_, "cars"), fileName), objects_)) {
-        loaded_ = 1;
-        current_ = 0;
-        return 1;
+    if (IsBareFileName(fileName)) {
+        ++modelReads_;
+        if (ReadModelFile(JoinPath(JoinPath(programFolder_, "cars"), fileName), objects_)) {
+            loaded_ = 1;
+            current_ = 0;
+            return 1;
+        }
     }
     objects_.clear();
     failed_ = true;
