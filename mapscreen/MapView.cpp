@@ -332,6 +332,11 @@ void MapView::SetRotation(int32_t degrees) {
     UpdateNorthButton();
 }
 
+void MapView::SetTilt(int32_t degrees) {
+    view3D_->SetTilt(degrees);
+    MarkDirty();
+}
+
 int32_t MapView::GetRotation() const { return context_.transformer->View()->GetRotation(); }
 
 void MapView::ResetLabels() { renderer_->ResetLabels(); }

@@ -137,6 +137,8 @@ public:
     bool Is3D() const;
     void SetRotation(int32_t degrees);
     int32_t GetRotation() const;
+    // The perspective view's tilt (1..89 degrees); marks dirty.
+    void SetTilt(int32_t degrees);
     void ResetLabels();
     // Clamped to -5..8; a change resets the labels and repaints.
     void SetLabelSize(int32_t size);

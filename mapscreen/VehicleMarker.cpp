@@ -196,12 +196,21 @@ void VehicleMarker::ReleaseOffscreenImage() {
 
 void VehicleMarker::FitModel(const ModelObject& object) {
     if (fit_.fitted == &object || !own_.attached) return;
+    // The largest coordinate of the part boxes as drawn: through the
+    // object's transform, which also brings file units to map units.
     float m = 0.0f;
+    const float* t = object.transform.m;
     for (int32_t i = 0; i < object.PartCount(); ++i) {
         const MeshBounds* b = object.PartAt(i)->GetBounds();
         if (b == nullptr) continue;
-        for (const MeshPosition& c : b->corners) {
-            m = std::max({m, std::fabs(c.x), std::fabs(c.y), std::fabs(c.z)});
+        for (int k = 0; k < 8; ++k) {
+            const float c[3] = {b->corners[k & 1].x, b->corners[(k >> 1) & 1].y,
+                                b->corners[(k >> 2) & 1].z};
+            for (int row = 0; row < 3; ++row) {
+                const float v = t[4 * row] * c[0] + t[4 * row + 1] * c[1] + t[4 * row + 2] * c[2] +
+                                t[4 * row + 3];
+                m = std::max(m, std::fabs(v));
+            }
         }
     }
     if (m <= 0.0f) m = 1.0f;
