@@ -286,6 +286,25 @@ bool MapView::IsOnVisibleMap(int32_t x, int32_t y) const {
     return lon >= x0 && lon <= x1 && lat >= y0 && lat <= y1;
 }
 
+int32_t MapView::Distance(double lon0, double lat0, double lon1, double lat1) const {
+    if (layerSet_ == nullptr || layerSet_->GetCoordinateSystem() == nullptr) return 0;
+    return static_cast<int32_t>(
+        layerSet_->GetCoordinateSystem()->DistanceDegrees(lon0, lat0, lon1, lat1));
+}
+
+void MapView::FitBounds(float lon0, float lat0, float lon1, float lat1) {
+    const int32_t scale = view2D_->FitWidth(lon0, lat1, lon1, lat0);
+    renderer_->SetCentreAndScale((double(lon0) + lon1) / 2, (double(lat0) + lat1) / 2,
+                                 std::clamp(scale, kMinScale, MaxScale()));
+    Repaint();
+}
+
+void MapView::ShiftCentreVertically(float fraction) { renderer_->ShiftCentreVertically(fraction); }
+
+void MapView::OnPoiVisibility(const PoiVisibilityMap& visibility) {
+    renderer_->SetPoiCategoryVisibility(visibility);
+}
+
 void MapView::SetGpsPosition(double lon, double lat) { renderer_->SetReferencePosition(lon, lat); }
 
 void MapView::SetHiddenLabelText(const std::string& text) { renderer_->SetHiddenLabelText(text); }

@@ -29,6 +29,7 @@
 #include "graphics/Canvas.h"
 #include "graphics/ModelSet.h"
 #include "graphics/Surface.h"
+#include "mapdata/MapManager.h"
 #include "maprender/MapOverlay.h"
 #include "ui/UiElement.h"
 
@@ -45,7 +46,6 @@ class LabelRenderer;
 class MapLayer;
 class MapLayerList;
 class MapLayerSet;
-class MapManager;
 class MapObjectSource;
 class MapRenderer;
 class MapView;
@@ -89,7 +89,7 @@ struct RoutePointDegrees {
     double lon = 0.0, lat = 0.0;
 };
 
-class MapView : public UiElement, private ModelSetListener {
+class MapView : public UiElement, public PoiVisibilityListener, private ModelSetListener {
 public:
     static constexpr int kViewId = 100;
     static constexpr int kNorthId = 999;
@@ -122,6 +122,16 @@ public:
     void MapToScreen(double lon, double lat, int32_t& x, int32_t& y) const;
     // The point's position lies in the visible bounds, edges included.
     bool IsOnVisibleMap(int32_t x, int32_t y) const;
+    // Metres between two points (degrees) in the map's coordinate system; 0
+    // without a map.
+    int32_t Distance(double lon0, double lat0, double lon1, double lat1) const;
+    // The flat view centres on the rectangle (degrees) and takes the scale
+    // that fits its width.
+    void FitBounds(float lon0, float lat0, float lon1, float lat1);
+    void ShiftCentreVertically(float fraction);
+    // The map manager's POI category visibility, handed to the renderer (the
+    // owner registers the view with the manager).
+    void OnPoiVisibility(const PoiVisibilityMap& visibility) override;
     void SetGpsPosition(double lon, double lat);
     void SetHiddenLabelText(const std::string& text);
     void SetVehiclePosition(double lon, double lat, int32_t heading);

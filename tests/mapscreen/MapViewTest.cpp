@@ -19,6 +19,7 @@
 #include "mapscreen/Compass.h"
 #include "mapscreen/MapView.h"
 #include "platform/clock.h"
+#include "tests/graphics/ModelFixtures.h"
 #include "tests/mapdata/FakeMapLayers.h"
 
 using platform::ManualClock;
@@ -362,6 +363,56 @@ TEST_F(MapViewTest, Switching3DKeepsCentreScaleAndRotation) {
     view->Set3D(false);
     EXPECT_FALSE(view->Is3D());
     EXPECT_EQ(view->GetRotation(), 30);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MapViewTest, PoiShowTypeHidesUserPoisOrTheMapsPois) {
+    auto userPois = std::make_unique<AnsweringLayer>(0);
+    services.userPois = userPois.get();
+    auto layers = MakeLayerSet({{"poi", new fake::Layer()}, {"drogi", new fake::Layer()}});
+    Make(layers.get());
+    struct Case {
+        int32_t type;
+        bool user, map;
+    };
+    for (const Case& c : {Case{1, false, true}, Case{2, true, false}, Case{0, true, true}}) {
+        SCOPED_TRACE(c.type);
+        view->SetPoiShowType(c.type);
+        EXPECT_EQ(userPois->info.visible, c.user);
+        EXPECT_EQ(layers->LayerInfoAt(0)->visible, c.map);
+        EXPECT_TRUE(layers->LayerInfoAt(1)->visible);
+    }
+    view.reset();  // "user_poi_layer" belongs to the POI manager
+    EXPECT_TRUE(userPois->HasData());
+}
+
+TEST_F(MapViewTest, FitBoundsShowsTheRectangleAcrossTheWidth) {
+    auto layers = MakeLayerSet({{"drogi", new fake::Layer()}});
+    Make(layers.get());
+    view->FitBounds(7.40f, 43.72f, 7.44f, 43.74f);
+    EXPECT_NEAR(view->GetCentreX(), 7.42, 1e-4);
+    EXPECT_NEAR(view->GetCentreY(), 43.73, 1e-4);
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    view->GetVisibleBounds(x0, y0, x1, y1);
+    EXPECT_NEAR(x1 - x0, 0.04, 0.01);
+    view.reset();
+}
+
+TEST_F(MapViewTest, ReadingAModelFileAsksForARedraw) {
+    TempDeviceRoot root;
+    WriteModel(root, "\\landmarks.dx", BuildModelFile({BoxObject()}));
+    WriteModel(root, "\\more.dx", BuildModelFile({BoxObject()}));
+    Make();
+    Paint();
+    ASSERT_FALSE(view->Renderer().IsDirty());
+    ASSERT_TRUE(ModelSet::Instance().AddModelFile("\\landmarks.dx", 77));
+    EXPECT_TRUE(view->Renderer().IsDirty());
+    view.reset();  // the view leaves the model set's listeners
+    EXPECT_TRUE(ModelSet::Instance().AddModelFile("\\more.dx", 78));
+    ModelSet::DeleteInstance();
 }
 
 }  // namespace
