@@ -10,13 +10,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "FrameTimer.h"
 #include "bench/BenchDeviceRoot.h"
+#include "bench/TownDevice.h"
 #include "graphics/Bitmap.h"
 #include "graphics/FontEngine.h"
 #include "graphics/Surface.h"
@@ -25,12 +25,10 @@
 #include "maprender/AnnotationLayer.h"
 #include "maprender/MapRenderer.h"
 #include "mapscreen/MapView.h"
-#include "tools/CompleteMapSet.h"
 #include "tools/MapSetRendering.h"
 
 namespace {
 
-constexpr char kVeraFolder[] = "/usr/share/fonts/truetype/ttf-bitstream-vera/";
 constexpr int32_t kBlocks = 30;
 constexpr int32_t kScale = 2500;
 constexpr int32_t kWidth = 640, kHeight = 480;
@@ -38,19 +36,7 @@ constexpr double kLon = 7.42 + kBlocks * 0.005 / 2, kLat = 43.73 + kBlocks * 0.0
 
 struct Town {
     BenchDeviceRoot root;
-    bool written = [this] {
-        std::filesystem::create_directories(root.Host() + "/SDMMC/Trovika");
-        for (const char* font : {"Vera.ttf", "VeraBd.ttf"}) {
-            std::filesystem::create_symlink(std::string(kVeraFolder) + font,
-                                            root.Host() + "/SDMMC/Trovika/" + font);
-        }
-        CompleteMapSetOptions map;
-        map.folder = "\\SDMMC\\Trovika\\Town";
-        map.areas = {"eu"};
-        map.town = true;
-        map.townBlocks = kBlocks;
-        return WriteCompleteMapSet(map) && WritePanelStyleFile("\\SDMMC\\Trovika");
-    }();
+    bool written = WriteTownDevice(root.Host(), kBlocks);
 };
 
 Town& TheTown() {

@@ -14,6 +14,7 @@
 #include "maprender/ViewTransform2D.h"
 #include "maprender/ViewTransform3D.h"
 #include "mapscreen/Compass.h"
+#include "tests/mapscreen/MapViews.h"
 
 namespace {
 
@@ -77,16 +78,7 @@ BitmapHandle SkyImage(int height) {
 
 class SkyBandTest : public ::testing::Test {
 protected:
-    SkyBandTest() {
-        for (ViewTransform* v :
-             {static_cast<ViewTransform*>(&flat), static_cast<ViewTransform*>(&tilted)}) {
-            v->SetCoordinateSystem(&units);
-            v->SetScreenSize(kWidth, kHeight);
-            v->SetScale(200);
-            v->SetCentre(7.42, 43.73);
-        }
-        std::fill(picture.Pixels(), picture.Pixels() + kWidth * kHeight, 0u);
-    }
+    SkyBandTest() { std::fill(picture.Pixels(), picture.Pixels() + kWidth * kHeight, 0u); }
     int BandRows(int column = 0) const {
         int rows = 0;
         while (rows < kHeight && picture.Pixels()[rows * kWidth + column] != 0u) ++rows;
@@ -94,15 +86,12 @@ protected:
     }
 
     static constexpr int kWidth = 60, kHeight = 80;
-    UnitCoordinateSystem units{100000};
-    ViewTransform2D flat;
-    ViewTransform3D tilted{30, 0};  // the horizon lies inside the picture
-    FrameChunkPool pool{1 << 16, 4, nullptr};
-    GeometryTransformer flatTransformer{&flat};
-    ClippingTransformer tiltedTransformer{&tilted, &pool};
+    // The horizon of a 30-degree tilt lies inside the picture.
+    MapViews views{kWidth, kHeight, 30};
+    ViewTransform3D& tilted = views.tilted;
     Canvas canvas;
     Surface picture{kWidth, kHeight};
-    RenderContext context{&canvas, nullptr, &tiltedTransformer, &picture};
+    RenderContext context{&canvas, nullptr, &views.tiltedTransformer, &picture};
 };
 
 TEST_F(SkyBandTest, FillsDownToJustBelowTheHorizon) {
@@ -143,7 +132,7 @@ TEST_F(SkyBandTest, DrawsNothingOnTheFlatMapOrWithoutItsImage) {
     CompassOverlay withoutImage(&context);
     withoutImage.DrawOnMapImage();
     EXPECT_EQ(BandRows(), 0);
-    context.transformer = &flatTransformer;
+    context.transformer = &views.flatTransformer;
     CompassOverlay band(&context);
     BitmapHandle image = SkyImage(5);
     band.SetImage(image);

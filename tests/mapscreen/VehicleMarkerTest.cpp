@@ -20,6 +20,7 @@
 #include "mapscreen/VehicleMarker.h"
 #include "mapscreen/VehiclePreview.h"
 #include "tests/graphics/ModelFixtures.h"
+#include "tests/mapscreen/MapViews.h"
 
 namespace {
 
@@ -89,13 +90,6 @@ public:
     VehicleMarkerTest() {
         root.MakeDir("\\prog\\cars");
         WriteModel(root, "\\prog\\cars\\car.dx", BuildModelFile({BoxObject()}));
-        for (ViewTransform* v :
-             {static_cast<ViewTransform*>(&flat), static_cast<ViewTransform*>(&tilted)}) {
-            v->SetCoordinateSystem(&units);
-            v->SetScreenSize(kSide, kSide);
-            v->SetScale(200);
-            v->SetCentre(7.42, 43.73);
-        }
         canvas.SetTarget(&picture);
         Clear();
         marker.SetModelSource(kProgram, &settings);
@@ -120,15 +114,12 @@ public:
     static constexpr int kSide = 96;
     TempDeviceRoot root;
     SettingsStore settings{"\\prog\\trovika.opt", "\\prog\\default.opt"};
-    UnitCoordinateSystem units{100000};
-    ViewTransform2D flat;
-    ViewTransform3D tilted{50, 0};
-    FrameChunkPool pool{1 << 16, 4, nullptr};
-    GeometryTransformer flatTransformer{&flat};
-    ClippingTransformer tiltedTransformer{&tilted, &pool};
+    MapViews views{kSide, kSide, 50};
+    ViewTransform2D& flat = views.flat;
+    ViewTransform3D& tilted = views.tilted;
     Canvas canvas;
     Surface picture{kSide, kSide};
-    RenderContext context{&canvas, nullptr, &flatTransformer, &picture};
+    RenderContext context{&canvas, nullptr, &views.flatTransformer, &picture};
     VehicleMarker marker{&context};
 };
 
@@ -223,7 +214,7 @@ TEST_F(VehicleMarkerTest, PerspectiveMapDrawsTheModelInTheScene) {
     big.parts.push_back(MakeBoxPart({-5000, -5000, -5000}, {5000, 5000, 5000}, TwoColourPng()));
     WriteModel(root, "\\prog\\cars\\big.dx", BuildModelFile({big}));
     UseVehicle("big.dx");
-    context.transformer = &tiltedTransformer;
+    context.transformer = &views.tiltedTransformer;
     canvas.SetDepthTestMode(true);
     struct Case {
         const char* name;
