@@ -18,6 +18,7 @@
 
 #include "FrameTimer.h"
 #include "bench/BenchDeviceRoot.h"
+#include "bench/TownDevice.h"
 #include "bench/DrawerBenchScene.h"
 #include "graphics/Canvas.h"
 #include "graphics/Drawer.h"
@@ -32,7 +33,6 @@
 
 namespace {
 
-constexpr char kVeraFolder[] = "/usr/share/fonts/truetype/ttf-bitstream-vera/";
 constexpr int32_t kBlocks = 50;
 constexpr int32_t kScale = 4000;
 
@@ -101,19 +101,7 @@ MapSetRenderOptions TownOptions(const std::string& root) {
 
 struct Town {
     BenchDeviceRoot root;
-    bool written = [this] {
-        std::filesystem::create_directories(root.Host() + "/SDMMC/Trovika");
-        for (const char* font : {"Vera.ttf", "VeraBd.ttf"}) {
-            std::filesystem::create_symlink(std::string(kVeraFolder) + font,
-                                            root.Host() + "/SDMMC/Trovika/" + font);
-        }
-        CompleteMapSetOptions map;
-        map.folder = "\\SDMMC\\Trovika\\Town";
-        map.areas = {"eu"};
-        map.town = true;
-        map.townBlocks = kBlocks;
-        return WriteCompleteMapSet(map) && WritePanelStyleFile("\\SDMMC\\Trovika");
-    }();
+    bool written = WriteTownDevice(root.Host(), kBlocks);
     Scene recorded;
     bool recordedWhole = [this] {
         Canvas recorder(Recorders(&recorded));

@@ -92,6 +92,14 @@ MapOverlayScene::MapOverlayScene() : parts_(std::make_unique<Parts>()) {}
 
 MapOverlayScene::~MapOverlayScene() = default;
 
+Route* MapOverlayScene::CalculatedRoute() const { return parts_->route.get(); }
+
+GuidanceState* MapOverlayScene::Guidance() const {
+    return parts_->route != nullptr ? &parts_->turns : nullptr;
+}
+
+RoadAttributeCache* MapOverlayScene::Roads() const { return parts_->roads.get(); }
+
 bool MapOverlayScene::Build(const MapOverlaySceneOptions& options, MapSetFrame& frame,
                             std::string& error) {
     MapManager& manager = frame.Manager();

@@ -15,7 +15,10 @@
 
 #include "mapdata/MapLayerList.h"
 
+class GuidanceState;
 class MapSetFrame;
+class RoadAttributeCache;
+class Route;
 
 struct MapOverlaySceneOptions {
     // The route's ends in degrees; no route unless set.
@@ -43,6 +46,11 @@ public:
     bool Build(const MapOverlaySceneOptions& options, MapSetFrame& frame, std::string& error);
     // One line on what was laid over the map.
     const std::string& Summary() const { return summary_; }
+    // The calculated route, the guidance state of its first turns and the
+    // road cache the arrows follow; null without a route.
+    Route* CalculatedRoute() const;
+    GuidanceState* Guidance() const;
+    RoadAttributeCache* Roads() const;
 
 private:
     struct Parts;

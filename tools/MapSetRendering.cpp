@@ -59,17 +59,6 @@ std::string HostPathOf(const std::string& root, const std::string& devicePath) {
     return path;
 }
 
-bool WritePngFile(const Surface& picture, const std::string& path) {
-    Bitmap bitmap(picture.width, picture.height);
-    if (bitmap.Pixels() == nullptr) return false;
-    std::copy(picture.Pixels(), picture.Pixels() + picture.width * picture.height, bitmap.Pixels());
-    StringStream png(true);
-    WritePng(bitmap, png, "Map frame");
-    std::ofstream out(path, std::ios::binary);
-    out.write(png.Text().data(), static_cast<std::streamsize>(png.Text().size()));
-    return static_cast<bool>(out);
-}
-
 }  // namespace
 
 struct MapSetFrame::Parts {
@@ -184,9 +173,20 @@ bool RenderMapSetToPng(const MapSetRenderOptions& options, MapSetRenderResult* r
     out.lon = renderer.GetCentreX();
     out.lat = renderer.GetCentreY();
     if (result != nullptr) *result = out;
-    if (!WritePngFile(frame.Picture(), options.output)) {
+    if (!WritePictureToPng(frame.Picture(), options.output)) {
         error = options.output + ": cannot write the picture";
         return false;
     }
     return true;
+}
+
+bool WritePictureToPng(const Surface& picture, const std::string& path) {
+    Bitmap bitmap(picture.width, picture.height);
+    if (bitmap.Pixels() == nullptr) return false;
+    std::copy(picture.Pixels(), picture.Pixels() + picture.width * picture.height, bitmap.Pixels());
+    StringStream png(true);
+    WritePng(bitmap, png, "Map frame");
+    std::ofstream out(path, std::ios::binary);
+    out.write(png.Text().data(), static_cast<std::streamsize>(png.Text().size()));
+    return static_cast<bool>(out);
 }

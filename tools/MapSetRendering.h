@@ -89,3 +89,6 @@ private:
 // the PNG cannot be written.
 bool RenderMapSetToPng(const MapSetRenderOptions& options, MapSetRenderResult* result,
                        std::string& error);
+
+// Writes the picture as PNG at the host path; false when it cannot.
+bool WritePictureToPng(const Surface& picture, const std::string& path);

@@ -1,0 +1,263 @@
+// The interactive map control of the map screen and of the destination
+// dialogs: it owns the whole drawing chain of one map picture (renderer,
+// flat and perspective views with their geometry transformers, canvas,
+// label renderer, picture surface), the overlay layers it lays over the map
+// data by name, the vehicle marker, the compass button and the sky band.
+//
+// Overlay layers by name: "annotation_layer" (owned markers "route_start",
+// "route_<n>", "route_end" and any the owner adds), "favs" and
+// "user_poi_layer" (borrowed, entered when the program has them), "route"
+// and "navi_layer" (made for a route, deleted when hidden),
+// "traffic_jam_layer" (borrowed, taken out before every add) and "logs"
+// (the map manager's GPS-log track layer, borrowed).
+//
+// Painting draws the map; when the renderer answers that a layer is still
+// loading, a 50 ms timer draws the picture again once. The duration of the
+// last draw is kept only between 51 and 4095 ms (what the GPS receiver is
+// told). UI thread only; the model listener runs on the UI thread too (the
+// model set calls it synchronously after a read).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/Location.h"
+#include "base/TimerQueue.h"
+#include "graphics/Canvas.h"
+#include "graphics/ModelSet.h"
+#include "graphics/Surface.h"
+#include "mapdata/MapManager.h"
+#include "maprender/MapOverlay.h"
+#include "ui/UiElement.h"
+
+class Bitmap;
+class CompassButton;
+class CompassOverlay;
+class FontEngine;
+class FrameChunkPool;
+class GeometryTransformer;
+class GuidanceState;
+class ImageButton;
+class LabelButton;
+class LabelRenderer;
+class MapLayer;
+class MapLayerList;
+class MapLayerSet;
+class MapObjectSource;
+class MapRenderer;
+class MapView;
+class Route;
+class RoadAttributeCache;
+class SettingsStore;
+class TrafficSource;
+class VehicleMarker;
+class ViewTransform2D;
+class ViewTransform3D;
+
+// The owner's side: told of scale changes.
+class MapViewListener {
+public:
+    virtual ~MapViewListener() = default;
+    virtual void OnScaleChanged(MapView& view) = 0;
+    virtual void OnScalePreview(MapView& view, int32_t metres, bool final) = 0;
+};
+
+// What the view borrows from the program; every pointer may be null, which
+// leaves that part out (no labels without fonts, no repaint timer without a
+// timer queue, no "favs" without a favourites layer, ...).
+struct MapViewServices {
+    MapManager* manager = nullptr;  // label database, styles, day/night, track layer
+    SettingsStore* settings = nullptr;
+    TimerQueue* timers = nullptr;
+    FontEngine* fonts = nullptr;
+    MapLayer* favourites = nullptr;
+    MapLayer* userPois = nullptr;
+    MapLayer* trafficLayer = nullptr;
+    TrafficSource* traffic = nullptr;
+    // Resolves route segments into road shapes for the guidance arrows.
+    RoadAttributeCache* roads = nullptr;
+    // The folder holding the vehicle models' "cars" folder.
+    std::string programFolder;
+    bool largeScreen = false;
+};
+
+// A route point in degrees.
+struct RoutePointDegrees {
+    double lon = 0.0, lat = 0.0;
+};
+
+class MapView : public UiElement, public PoiVisibilityListener, private ModelSetListener {
+public:
+    static constexpr int kViewId = 100;
+    static constexpr int kNorthId = 999;
+    static constexpr int32_t kTilt3D = 50;
+    static constexpr int32_t kRepaintMs = 50;
+    static constexpr int32_t kMinLabelSize = -5, kMaxLabelSize = 8;
+    static constexpr int32_t kSymbolStart = 188, kSymbolVia = 189, kSymbolEnd = 190;
+    static constexpr int32_t kSkyDay = 874, kSkyNight = 875;
+    static constexpr int32_t kNorthFace = 305, kNorthIcon = 125;
+
+    // Builds the drawing chain over the layer set (borrowed, may be null),
+    // enters the layers, the sky band and (showVehicle) the vehicle marker as
+    // overlays, creates the child controls and applies the map settings;
+    // loadGpsLog lets the MapShowGPSLogs setting open the GPS log.
+    MapView(std::string text, int id, MapLayerSet* layers, std::string name, bool showVehicle,
+            bool loadGpsLog, const MapViewServices& services);
+    ~MapView() override;
+
+    void MarkDirty();
+    void SetCentre(double lon, double lat);
+    // Clamped to 40 .. the map manager's largest scale step (when known).
+    void SetScale(int32_t scale);
+    void SetCentreAndScale(double lon, double lat, int32_t scale);
+    int32_t GetScale() const;
+    double GetCentreX() const;
+    double GetCentreY() const;
+    // min lon, min lat, max lon, max lat of the current view.
+    void GetVisibleBounds(double& x0, double& y0, double& x1, double& y1) const;
+    void ScreenToMap(int32_t x, int32_t y, double& lon, double& lat) const;
+    void MapToScreen(double lon, double lat, int32_t& x, int32_t& y) const;
+    // The point's position lies in the visible bounds, edges included.
+    bool IsOnVisibleMap(int32_t x, int32_t y) const;
+    // Metres between two points (degrees) in the map's coordinate system; 0
+    // without a map.
+    int32_t Distance(double lon0, double lat0, double lon1, double lat1) const;
+    // The flat view centres on the rectangle (degrees) and takes the scale
+    // that fits its width.
+    void FitBounds(float lon0, float lat0, float lon1, float lat1);
+    void ShiftCentreVertically(float fraction);
+    // The map manager's POI category visibility, handed to the renderer (the
+    // owner registers the view with the manager).
+    void OnPoiVisibility(const PoiVisibilityMap& visibility) override;
+    void SetGpsPosition(double lon, double lat);
+    void SetHiddenLabelText(const std::string& text);
+    void SetVehiclePosition(double lon, double lat, int32_t heading);
+    void SetFixColours(bool hasFix);
+    void SetFollowVehicle(bool on);
+    bool IsFollowingVehicle() const { return follow_; }
+    // Fast frames while on; switching off marks dirty.
+    void SetInteractive(bool on);
+    bool IsInteractive() const;
+    // Switches the renderer to the perspective (on) or flat view, keeping
+    // the centre, scale and rotation.
+    void Set3D(bool on);
+    bool Is3D() const;
+    void SetRotation(int32_t degrees);
+    int32_t GetRotation() const;
+    // The perspective view's tilt (1..89 degrees); marks dirty.
+    void SetTilt(int32_t degrees);
+    void ResetLabels();
+    // Clamped to -5..8; a change resets the labels and repaints.
+    void SetLabelSize(int32_t size);
+    int32_t LabelSize() const { return labelSize_; }
+    void SetNorthButtonVisible(bool on);
+    // The needle follows the rotation of the view in use.
+    void UpdateNorthButton();
+    void SetRotateButtonsVisible(bool on);
+    // The sky band's image by the map manager's day/night mode.
+    void RefreshSkyImage();
+
+    // Layer operations.
+    // A "route" layer over the route (borrowed; null: markers only) with
+    // markers at the route points: the first "route_start", the last
+    // "route_end", the others "route_<i>".
+    void ShowRoute(::Route* route, const std::vector<RoutePointDegrees>& points);
+    // The markers alone; a start or end at (0, 0) is left out.
+    void ShowRouteMarkers(std::vector<Location> via, const Location& start, const Location& end);
+    void AddMarker(const std::string& name, double lon, double lat, int32_t symbol);
+    // Deletes "route" and every route marker added since the last HideRoute.
+    void HideRoute();
+    void ShowNaviLayer(::Route* route, GuidanceState* guidance);
+    void HideNaviLayer();
+    void ShowTrafficJams(bool on);
+    // 1 hides the user POIs, 2 the map's POIs, anything else shows both.
+    void SetPoiShowType(int32_t type);
+    void ShowTracks(bool on);
+    void ShowParkZones(bool on);
+    // Opens the log as the map manager's track layer, enters it as "logs"
+    // and centres on its first point; 0 when nothing could be shown.
+    int ShowGpsLog(const std::string& path);
+    void HideGpsLog();
+
+    // Draws the whole map into the bitmap in one call, every layer loaded
+    // completely.
+    void RenderToImage(Bitmap& bitmap);
+
+    void AddListener(MapViewListener* listener) { listeners_.insert(listener); }
+    void RemoveListener(MapViewListener* listener) { listeners_.erase(listener); }
+
+    // UiElement.
+    void Paint(Bitmap& target, const UiRect& clip) override;
+    void OnResize(UiSize size) override;
+    void ApplyLayout(const LayoutNode* node) override;
+
+    // The pointer state the gesture handlers keep: pressed, the interaction
+    // mode (1: zoom box) and the pen-down and previous points.
+    void SetPointerState(bool pressed, int32_t mode, UiPoint down, UiPoint previous);
+
+    int32_t DrawTime() const { return drawTime_; }
+    MapRenderer& Renderer() { return *renderer_; }
+    MapLayerList& Layers() { return *layerList_; }
+    VehicleMarker& GetVehicleMarker() { return *vehicle_; }
+    CompassOverlay& SkyBand() { return *skyBand_; }
+    CompassButton& NorthButton() { return *north_; }
+    bool IsRepaintPending() const;
+    // The names of the route markers HideRoute will remove.
+    const std::set<std::string>& RouteMarkerNames() const { return routeMarkers_; }
+
+private:
+    class RepaintTimer : public TimerClient {
+    public:
+        explicit RepaintTimer(MapView& view) : view_(view) {}
+        void OnTimer() override;
+
+    private:
+        MapView& view_;
+    };
+
+    void OnModelsLoaded() override;
+    void AddRouteMarker(const std::string& name, double lon, double lat, int32_t symbol);
+    void SwitchCategories(const char* layer, const int32_t* values, int count, bool on);
+    void Repaint();
+    int32_t TimedDraw(Surface& surface);
+    int32_t MaxScale() const;
+
+    MapViewServices services_;
+    MapLayerSet* layerSet_;
+    std::unique_ptr<MapLayerList> layerList_;
+    MapLayer* annotations_ = nullptr;  // owned by the layer list
+    std::unique_ptr<ViewTransform3D> view3D_;
+    std::unique_ptr<ViewTransform2D> view2D_;
+    std::unique_ptr<FrameChunkPool> clipPool_;
+    std::unique_ptr<GeometryTransformer> transformer2D_;
+    std::unique_ptr<GeometryTransformer> transformer3D_;
+    Canvas canvas_;
+    std::unique_ptr<LabelRenderer> labelRenderer_;
+    Surface surface_{10, 10};
+    RenderContext context_;
+    std::unique_ptr<MapRenderer> renderer_;
+    std::unique_ptr<VehicleMarker> vehicle_;
+    std::unique_ptr<CompassOverlay> skyBand_;
+    CompassButton* north_ = nullptr;  // children, owned by the element tree
+    ImageButton* selBox_ = nullptr;
+    LabelButton* zoomIn_ = nullptr;
+    LabelButton* zoomOut_ = nullptr;
+    LabelButton* rotLeft_ = nullptr;
+    LabelButton* rotRight_ = nullptr;
+    ImageButton* scaleButton_ = nullptr;
+    int32_t mode_ = 0;
+    UiPoint down_{}, previous_{};
+    bool pressed_ = false;
+    double selLon_ = 0.0, selLat_ = 0.0;
+    int32_t rotation_ = 0;
+    bool follow_ = false;
+    bool vehicleShown_ = false;
+    int32_t labelSize_ = 0;
+    int32_t drawTime_ = 0;
+    RepaintTimer repaint_{*this};
+    std::set<std::string> routeMarkers_;
+    std::set<MapViewListener*> listeners_;
+};

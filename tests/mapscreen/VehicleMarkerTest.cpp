@@ -1,0 +1,316 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/SettingsKeys.h"
+#include "base/SettingsStore.h"
+#include "graphics/Bitmap.h"
+#include "graphics/Canvas.h"
+#include "graphics/Mesh3D.h"
+#include "graphics/Surface.h"
+#include "mapdata/CoordinateSystem.h"
+#include "maprender/ClippingTransformer.h"
+#include "maprender/FrameChunkPool.h"
+#include "maprender/GeometryTransformer.h"
+#include "maprender/ViewTransform2D.h"
+#include "maprender/ViewTransform3D.h"
+#include "mapscreen/VehicleMarker.h"
+#include "mapscreen/VehiclePreview.h"
+#include "tests/graphics/ModelFixtures.h"
+#include "tests/mapscreen/MapViews.h"
+
+namespace {
+
+constexpr const char* kProgram = "\\prog";
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kRight = 0x0000FF00u, kLeft = 0x00FF0000u;  // green, blue
+
+TEST(VehicleArrowTest, ThreePolygonsTurnWithTheHeading) {
+    using P = std::vector<ArrowPoint>;
+    struct Case {
+        const char* name;
+        int32_t heading;
+        P outline, right, lower;
+    };
+    // Tip (0, 20), right wing (10, -8), notch (0, 2), left wing (-10, -8),
+    // tail (0, -3); y squeezed by two thirds, rounded half up.
+    const Case cases[] = {
+        {"north", 0, P{{100, 213}, {110, 195}, {100, 198}, {90, 195}, {100, 213}},
+         P{{100, 213}, {110, 195}, {100, 201}, {100, 213}},
+         P{{100, 201}, {100, 198}, {90, 195}, {100, 201}}},
+        {"east", 90, P{{120, 200}, {92, 193}, {97, 200}, {92, 207}, {120, 200}},
+         P{{120, 200}, {92, 193}, {102, 200}, {120, 200}},
+         P{{102, 200}, {97, 200}, {92, 207}, {102, 200}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto polygons = BuildArrowPolygons(100, 200, 1.0, c.heading);
+        EXPECT_EQ(polygons[0], c.outline);
+        EXPECT_EQ(polygons[1], c.right);
+        EXPECT_EQ(polygons[2], c.lower);
+    }
+}
+
+TEST(VehicleImageBlendTest, AlphaZeroIsTransparentUnlessRedOrGreenIsSet) {
+    struct Case {
+        const char* name;
+        uint32_t image, expected;
+    };
+    const Case cases[] = {
+        {"blue only, alpha 0", 0x00FF0000u, 0xFF204060u},
+        {"red, alpha 0", 0x000000FFu, 0xFF0000FFu},
+        {"green, alpha 0", 0x0000FF00u, 0xFF00FF00u},
+        {"opaque", 0xFF123456u, 0xFF123456u},
+        {"half, shifted towards minus infinity", 0x80000000u, 0xFF0F1F2Fu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Surface image(1, 1), target(3, 3);
+        image.Pixels()[0] = c.image;
+        std::fill(target.Pixels(), target.Pixels() + 9, 0xFF204060u);
+        BlendVehicleImage(image, target, 1, 1);
+        EXPECT_EQ(target.Pixels()[4], c.expected) << std::hex << target.Pixels()[4];
+        EXPECT_EQ(target.Pixels()[0], 0xFF204060u);  // only the image's pixel changes
+    }
+    // Clipped at every edge of the target.
+    Surface image(4, 4), target(3, 3);
+    std::fill(image.Pixels(), image.Pixels() + 16, 0xFF0000FFu);
+    std::fill(target.Pixels(), target.Pixels() + 9, 0u);
+    BlendVehicleImage(image, target, 0, 0);
+    EXPECT_EQ(std::count(target.Pixels(), target.Pixels() + 9, 0x000000FFu), 4);
+}
+
+// A marker over a flat or tilted 96 x 96 map of 100000 units per degree,
+// with a car model in the program's "cars" folder.
+class VehicleMarkerTest : public ::testing::Test {
+public:
+    VehicleMarkerTest() {
+        root.MakeDir("\\prog\\cars");
+        WriteModel(root, "\\prog\\cars\\car.dx", BuildModelFile({BoxObject()}));
+        canvas.SetTarget(&picture);
+        Clear();
+        marker.SetModelSource(kProgram, &settings);
+        marker.SetPosition(7.42, 43.73, 0);
+        marker.SetColours(0x00FF00FFu, 0, kRight, kLeft);
+        marker.CreateOffscreenImage();
+    }
+    void Clear() { std::fill(picture.Pixels(), picture.Pixels() + kSide * kSide, kWhite); }
+    int Count(uint32_t colour) const {
+        return static_cast<int>(
+            std::count_if(picture.Pixels(), picture.Pixels() + kSide * kSide,
+                          [&](uint32_t p) { return (p & 0xFFFFFF) == colour; }));
+    }
+    int Changed() const {
+        return static_cast<int>(
+            kSide * kSide - std::count(picture.Pixels(), picture.Pixels() + kSide * kSide, kWhite));
+    }
+    void UseVehicle(const std::string& name) {
+        settings.SetString(SettingSection::Map, SettingKey::MapVehiclePath, name);
+    }
+
+    static constexpr int kSide = 96;
+    TempDeviceRoot root;
+    SettingsStore settings{"\\prog\\trovika.opt", "\\prog\\default.opt"};
+    MapViews views{kSide, kSide, 50};
+    ViewTransform2D& flat = views.flat;
+    ViewTransform3D& tilted = views.tilted;
+    Canvas canvas;
+    Surface picture{kSide, kSide};
+    RenderContext context{&canvas, nullptr, &views.flatTransformer, &picture};
+    VehicleMarker marker{&context};
+};
+
+TEST_F(VehicleMarkerTest, WithoutAModelTheArrowIsDrawnInItsColours) {
+    marker.Draw();
+    EXPECT_FALSE(marker.HasModel());
+    EXPECT_GT(Count(kRight), 0);
+    EXPECT_GT(Count(kLeft), 0);
+    EXPECT_GT(Count(0), 0);  // the outline shows where the halves leave it uncovered
+}
+
+TEST_F(VehicleMarkerTest, OnlyABareFileNameOfTheCarsFolderIsRead) {
+    struct Case {
+        const char* value;
+        bool loaded;
+    };
+    const Case cases[] = {{"car.dx", true},        {"..\\prog\\cars\\car.dx", false},
+                          {"cars\\car.dx", false}, {"sub/car.dx", false},
+                          {"..", false},           {"\\prog\\cars\\car.dx", false},
+                          {"c:car.dx", false},     {"", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        VehicleMarker m(&context);
+        m.SetModelSource(kProgram, &settings);
+        UseVehicle(c.value);
+        m.Draw();
+        EXPECT_EQ(m.HasModel(), c.loaded);
+    }
+}
+
+TEST_F(VehicleMarkerTest, AMissingModelIsTriedAgainOnlyAfterLoadModelOrANewSetting) {
+    UseVehicle("gone.dx");
+    for (int i = 0; i < 3; ++i) marker.Draw();
+    EXPECT_EQ(marker.ModelReads(), 1);
+    EXPECT_FALSE(marker.HasModel());
+    marker.LoadModel("gone.dx");
+    marker.Draw();
+    EXPECT_EQ(marker.ModelReads(), 2);
+    UseVehicle("car.dx");
+    marker.Draw();
+    EXPECT_EQ(marker.ModelReads(), 3);
+    EXPECT_TRUE(marker.HasModel());
+}
+
+TEST_F(VehicleMarkerTest, FlatMapTurnsTheModelByTheScreenHeading) {
+    UseVehicle("car.dx");
+    struct Case {
+        int32_t heading;
+        double turn;
+    };
+    for (const Case& c : {Case{0, 360.0}, Case{90, 90.0}, Case{180, 180.0}}) {
+        SCOPED_TRACE(c.heading);
+        marker.SetPosition(7.42, 43.73, c.heading);
+        Clear();
+        marker.Draw();
+        ASSERT_TRUE(marker.HasModel());
+        EXPECT_NEAR(marker.LastTurn(), c.turn, 1.0);
+        EXPECT_GT(Changed(), 0);      // the image is blended onto the map
+        EXPECT_EQ(Count(kRight), 0);  // and no arrow is drawn
+    }
+}
+
+TEST_F(VehicleMarkerTest, OffscreenImageIsRedrawnOnlyWhenRotationScaleOrHeadingChange) {
+    UseVehicle("car.dx");
+    marker.Draw();
+    ASSERT_EQ(marker.ImageRedraws(), 1);
+    struct Step {
+        const char* name;
+        void (*change)(VehicleMarkerTest&);
+        int redraws;
+    };
+    const Step steps[] = {
+        {"nothing changed", [](VehicleMarkerTest&) {}, 1},
+        {"position only", [](VehicleMarkerTest& t) { t.marker.SetPosition(7.4201, 43.73, 0); }, 1},
+        {"heading", [](VehicleMarkerTest& t) { t.marker.SetPosition(7.4201, 43.73, 45); }, 2},
+        {"scale", [](VehicleMarkerTest& t) { t.flat.SetScale(400); }, 3},
+        {"rotation", [](VehicleMarkerTest& t) { t.flat.SetRotation(30); }, 4},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.change(*this);
+        Clear();
+        marker.Draw();
+        EXPECT_EQ(marker.ImageRedraws(), s.redraws);
+        EXPECT_GT(Changed(), 0);  // blended every frame
+    }
+}
+
+TEST_F(VehicleMarkerTest, PerspectiveMapDrawsTheModelInTheScene) {
+    // A box some 100 map units across, so that it covers pixels at scale 200.
+    ModelFileObject big;
+    big.parts.push_back(MakeBoxPart({-5000, -5000, -5000}, {5000, 5000, 5000}, TwoColourPng()));
+    WriteModel(root, "\\prog\\cars\\big.dx", BuildModelFile({big}));
+    UseVehicle("big.dx");
+    context.transformer = &views.tiltedTransformer;
+    canvas.SetDepthTestMode(true);
+    struct Case {
+        const char* name;
+        double lon, lat;
+    };
+    const Case cases[] = {{"at the centre", 7.42, 43.73},
+                          {"east of it", 7.4225, 43.73},
+                          {"north-west of it", 7.419, 43.7310}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear();
+        canvas.ClearDepth();
+        marker.SetPosition(c.lon, c.lat, 30);
+        marker.Draw();
+        EXPECT_TRUE(marker.HasModel());
+        EXPECT_EQ(marker.ImageRedraws(), 0);
+        EXPECT_EQ(Count(kRight), 0);
+        // The model covers the vehicle's point of the perspective view.
+        int32_t sx = 0, sy = 0;
+        tilted.DegreesToScreen(c.lon, c.lat, sx, sy);
+        ASSERT_TRUE(sx > 0 && sx < kSide && sy > 0 && sy < kSide) << sx << "," << sy;
+        EXPECT_NE(picture.Pixels()[sy * kSide + sx], kWhite) << sx << "," << sy;
+        EXPECT_LT(Changed(), kSide * kSide / 4);
+    }
+}
+
+TEST_F(VehicleMarkerTest, AttachingToNothingKeepsTheRasteriser) {
+    ASSERT_TRUE(marker.IsAttached());
+    const int32_t side = marker.AttachedWidth();
+    uint32_t pixels[16] = {};
+    marker.AttachRasteriser(pixels, 0, 4);
+    marker.AttachRasteriser(pixels, 4, -1);
+    marker.AttachRasteriser(nullptr, 4, 4);
+    EXPECT_TRUE(marker.IsAttached());
+    EXPECT_EQ(marker.AttachedWidth(), side);
+    marker.AttachRasteriser(pixels, 4, 4);
+    EXPECT_EQ(marker.AttachedWidth(), 4);
+}
+
+TEST_F(VehicleMarkerTest, GroundIsACrossroadsOf18VerticesAnd10Faces) {
+    ASSERT_EQ(marker.LoadModel("car.dx"), 1);
+    const int32_t parts = marker.CurrentObject()->PartCount();
+    marker.AddGround();
+    ASSERT_EQ(marker.CurrentObject()->PartCount(), parts + 1);
+    Mesh3DBase* ground = marker.CurrentObject()->PartAt(parts);
+    EXPECT_EQ(ground->GetFaceCount(), 10);
+    const MeshArrays* arrays = ground->GetArrays();
+    ASSERT_NE(arrays, nullptr);
+    EXPECT_EQ(arrays->vertexCount, 18);
+    for (int32_t i = 0; i < arrays->vertexCount; ++i) EXPECT_EQ(arrays->positions[i].y, 1.0f);
+}
+
+TEST(TurntableTest, TurnsTenDegreesAStepAndComesBackAfterAFullTurn) {
+    struct Case {
+        int steps;
+        float angle;
+    };
+    for (const Case& c :
+         {Case{1, 10.0f}, Case{10, 100.0f}, Case{35, 350.0f}, Case{36, 0.0f}, Case{40, 40.0f}}) {
+        SCOPED_TRACE(c.steps);
+        Turntable t;
+        float ax = 0, ay = 0, sx = 0, sy = 0, sz = 0;
+        for (int i = 0; i < c.steps; ++i) t.Step(ax, ay, sx, sy, sz);
+        EXPECT_FLOAT_EQ(ay, c.angle);
+        EXPECT_FLOAT_EQ(ax, -45.0f);
+        EXPECT_FLOAT_EQ(sx, 0.5f);
+        t.Restart();
+        t.Step(ax, ay, sx, sy, sz);
+        EXPECT_FLOAT_EQ(ay, 10.0f);
+    }
+}
+
+TEST(VehiclePreviewTest, PaintsTheModelAndKeepsItsPictureWhenLaidOutAtZero) {
+    TempDeviceRoot root;
+    root.MakeDir("\\prog\\cars");
+    WriteModel(root, "\\prog\\cars\\car.dx", BuildModelFile({BoxObject()}));
+    VehiclePreview preview("", 7, "Vehicle", kProgram);
+    preview.SetVisible(true);
+    preview.SetSize(48, 32);
+    preview.OnLayout();
+    ASSERT_EQ(preview.LoadModel("car.dx"), 1);
+    const auto paint = [&] {
+        Bitmap target(48, 32);
+        std::fill(target.Pixels(), target.Pixels() + 48 * 32, 0xFF000000u);
+        preview.Paint(target, {0, 0, 48, 32});
+        return std::count_if(target.Pixels(), target.Pixels() + 48 * 32,
+                             [](uint32_t p) { return p != 0xFF000000u; });
+    };
+    EXPECT_GT(paint(), 0);
+    EXPECT_GT(paint(), 0);
+    EXPECT_FLOAT_EQ(preview.Animation().Angle(), 20.0f);  // a step per picture
+    preview.SetSize(0, 0);
+    preview.OnLayout();
+    EXPECT_EQ(preview.Picture().width, 48);
+    EXPECT_GT(paint(), 0);
+    EXPECT_EQ(preview.LoadModel("../car.dx"), 0);
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+// trovika_render_map_view ROOT OUT_PREFIX [--centre LON,LAT] [--scale N]
+//                         [--rotation DEGREES] [--tilt DEGREES]
+//                         [--route LON,LAT,LON,LAT] [--marker LON,LAT]...
+//                         [--vehicle LON,LAT,HEADING] [--demo-car]
+// Builds the map screen's map view over the first map set of the device
+// root ROOT (host folder) and writes two 640 x 480 pictures of it:
+// OUT_PREFIX-flat.png (the flat map) and OUT_PREFIX-3d.png (the perspective
+// view at the tilt, 30 unless given), each with the route and its markers,
+// the guidance arrows, the markers, the vehicle and the compass button; the
+// perspective picture also shows the sky band. --demo-car writes a small car
+// model into the program's "cars" folder and shows it; otherwise the model
+// of the setting MapVehiclePath is shown, or the arrow. Skin images the
+// device lacks (compass face, sky) are replaced by plain stand-ins.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/File.h"
+#include "base/Path.h"
+#include "base/SettingsKeys.h"
+#include "base/SettingsStore.h"
+#include "graphics/Bitmap.h"
+#include "graphics/BitmapHandle.h"
+#include "graphics/FontEngine.h"
+#include "graphics/Surface.h"
+#include "mapdata/MapManager.h"
+#include "maprender/MapRenderer.h"
+#include "mapscreen/Compass.h"
+#include "mapscreen/MapView.h"
+#include "mapscreen/VehicleMarker.h"
+#include "platform/files.h"
+#include "tools/ImageFixtureWriters.h"
+#include "tools/MapOverlayScene.h"
+#include "tools/MapSetRendering.h"
+#include "tools/ModelFileWriter.h"
+
+namespace {
+
+constexpr int32_t kWidth = 640, kHeight = 480;
+constexpr const char* kDemoCar = "demo_car.dx";
+
+// A sky that darkens upwards, 64 pixels high.
+BitmapHandle StandInSky() {
+    auto* sky = new Bitmap(32, 64);
+    for (int y = 0; y < 64; ++y) {
+        const uint32_t blue = 255 - uint32_t(y) / 2, green = 160 + uint32_t(y),
+                       red = 90 + uint32_t(y);
+        for (int x = 0; x < 32; ++x)
+            sky->Pixels()[y * 32 + x] = 0xFF000000u | blue << 16 | green << 8 | red;
+    }
+    return BitmapHandle(sky, true);
+}
+
+// A round white face with a grey rim for the compass button.
+BitmapHandle StandInFace() {
+    constexpr int kSide = 44;
+    auto* face = new Bitmap(kSide, kSide);
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const double d = std::hypot(x - kSide / 2 + 0.5, y - kSide / 2 + 0.5);
+            face->Pixels()[y * kSide + x] = d > kSide / 2       ? 0u
+                                            : d > kSide / 2 - 3 ? 0xFF808080u
+                                                                : 0xFFF4F4F4u;
+        }
+    }
+    return BitmapHandle(face, true);
+}
+
+// A car of two boxes (body and cabin) in one colour texture, about as large
+// on the screen as the arrow.
+bool WriteDemoCar(const std::string& carsFolder, std::string& error) {
+    const std::vector<uint8_t> png = EncodeRgbaPng(std::vector<uint32_t>(16, 0xFF3050D0u), 4, 4);
+    ModelFileObject car;
+    car.parts.push_back(MakeBoxPart({-900, -2200, 0}, {900, 2200, 700}, png));
+    car.parts.push_back(MakeBoxPart({-800, -900, 700}, {800, 1000, 1300}, png));
+    const std::vector<uint8_t> bytes = BuildModelFile({car});
+    platform::CreateDirectory(carsFolder);
+    if (WriteWholeFile(JoinPath(carsFolder, kDemoCar), bytes.data(), bytes.size()) != 0) {
+        error = "cannot write the demo car into " + carsFolder;
+        return false;
+    }
+    return true;
+}
+
+bool WriteView(MapView& view, const std::string& path) {
+    Bitmap picture(kWidth, kHeight);
+    if (picture.Pixels() == nullptr) return false;
+    view.RenderToImage(picture);
+    const UiRect all{0, 0, kWidth, kHeight};
+    view.PaintChildren(picture, all);
+    Surface surface(kWidth, kHeight, picture.pixels, false);
+    return WritePictureToPng(surface, path);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    MapSetRenderOptions options;
+    MapOverlaySceneOptions overlays;
+    int32_t tilt = 30;
+    bool hasVehicle = false, demoCar = false;
+    double vehicleLon = 0, vehicleLat = 0;
+    int32_t heading = 0;
+    bool ok = argc >= 3;
+    std::string prefix;
+    if (ok) {
+        options.root = argv[1];
+        prefix = argv[2];
+    }
+    for (int i = 3; ok && i < argc; ++i) {
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(argv[i], "--demo-car") == 0) {
+            demoCar = true;
+        } else if (std::strcmp(argv[i], "--scale") == 0 && hasValue) {
+            options.scale = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--rotation") == 0 && hasValue) {
+            options.rotation = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--tilt") == 0 && hasValue) {
+            tilt = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--centre") == 0 && hasValue) {
+            ok = std::sscanf(argv[++i], "%lf,%lf", &options.lon, &options.lat) == 2;
+            options.hasCentre = true;
+        } else if (std::strcmp(argv[i], "--route") == 0 && hasValue) {
+            ok = std::sscanf(argv[++i], "%lf,%lf,%lf,%lf", &overlays.fromLon, &overlays.fromLat,
+                             &overlays.toLon, &overlays.toLat) == 4;
+            overlays.hasRoute = true;
+        } else if (std::strcmp(argv[i], "--marker") == 0 && hasValue) {
+            double lon = 0.0, lat = 0.0;
+            ok = std::sscanf(argv[++i], "%lf,%lf", &lon, &lat) == 2;
+            overlays.markers.emplace_back(lon, lat);
+        } else if (std::strcmp(argv[i], "--vehicle") == 0 && hasValue) {
+            ok = std::sscanf(argv[++i], "%lf,%lf,%d", &vehicleLon, &vehicleLat, &heading) == 3;
+            hasVehicle = true;
+        } else {
+            ok = false;
+        }
+    }
+    if (!ok) {
+        std::fprintf(
+            stderr,
+            "usage: %s ROOT OUT_PREFIX [--centre LON,LAT] [--scale N] [--rotation DEGREES] "
+            "[--tilt DEGREES] [--route LON,LAT,LON,LAT] [--marker LON,LAT]... "
+            "[--vehicle LON,LAT,HEADING] [--demo-car]\n",
+            argv[0]);
+        return 2;
+    }
+    options.width = kWidth;
+    options.height = kHeight;
+    std::string error;
+    // The frame opens the map set as the program does and keeps the device
+    // root in place while the view draws.
+    MapSetFrame frame;
+    MapOverlayScene scene;
+    if (!frame.Open(options, error) || ((overlays.hasRoute || !overlays.markers.empty()) &&
+                                        !scene.Build(overlays, frame, error))) {
+        std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
+        return 1;
+    }
+    const std::string program = options.programFolder;
+    SettingsStore settings(JoinPath(program, "trovika.opt"), JoinPath(program, "default.opt"));
+    if (demoCar) {
+        if (!WriteDemoCar(JoinPath(program, "cars"), error)) {
+            std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
+            return 1;
+        }
+        settings.SetString(SettingSection::Map, SettingKey::MapVehiclePath, kDemoCar);
+    }
+    FontEngine fonts(true);
+    fonts.ScanFonts(program + "\\");
+    fonts.SetPixelSizeMode(true);
+
+    MapManager& manager = frame.Manager();
+    MapViewServices services;
+    services.manager = &manager;
+    services.settings = &settings;
+    services.fonts = &fonts;
+    services.roads = scene.Roads();
+    services.programFolder = program;
+    MapView view("", MapView::kViewId, manager.GetMapLayerSet(), "MapView", true, false, services);
+    view.SetVisible(true);
+    view.OnResize({kWidth, kHeight});
+    view.SetCentreAndScale(frame.Renderer().GetCentreX(), frame.Renderer().GetCentreY(),
+                           options.scale);
+    view.SetRotation(options.rotation);
+    view.SetTilt(tilt);
+    if (view.SkyBand().HasImage() == false) {
+        BitmapHandle sky = StandInSky();
+        view.SkyBand().SetImage(sky);
+    }
+    CompassButton& north = view.NorthButton();
+    if (north.GetImage().IsEmpty()) {
+        BitmapHandle face = StandInFace();
+        north.SetImage(face);
+    }
+    north.SetAutoSize(false);
+    north.SetRect({kWidth - 54, 10, 44, 44});
+    north.OnLayout();
+    view.SetNorthButtonVisible(true);
+    if (overlays.hasRoute) {
+        view.ShowRoute(scene.CalculatedRoute(),
+                       {{overlays.fromLon, overlays.fromLat}, {overlays.toLon, overlays.toLat}});
+        view.ShowNaviLayer(scene.CalculatedRoute(), scene.Guidance());
+    }
+    for (size_t i = 0; i < overlays.markers.size(); ++i) {
+        view.AddMarker("marker_" + std::to_string(i + 1), overlays.markers[i].first,
+                       overlays.markers[i].second, MapView::kSymbolVia);
+    }
+    if (!hasVehicle) {
+        vehicleLon = view.GetCentreX();
+        vehicleLat = view.GetCentreY();
+    }
+    view.SetVehiclePosition(vehicleLon, vehicleLat, heading);
+    view.SetFixColours(true);
+
+    const std::string flatPath = prefix + "-flat.png", tiltedPath = prefix + "-3d.png";
+    if (!WriteView(view, flatPath)) {
+        std::fprintf(stderr, "%s: cannot write %s\n", argv[0], flatPath.c_str());
+        return 1;
+    }
+    view.Set3D(true);
+    if (!WriteView(view, tiltedPath)) {
+        std::fprintf(stderr, "%s: cannot write %s\n", argv[0], tiltedPath.c_str());
+        return 1;
+    }
+    std::printf(
+        "centre %.5f,%.5f scale %d rotation %d tilt %d; vehicle %s at %.5f,%.5f heading %d; "
+        "%s\n",
+        view.GetCentreX(), view.GetCentreY(), view.GetScale(), view.GetRotation(), tilt,
+        view.GetVehicleMarker().HasModel() ? "model" : "arrow", vehicleLon, vehicleLat, heading,
+        scene.Summary().c_str());
+    return 0;
+}
