@@ -830,6 +830,8 @@ Bitmap* DrawMenuDialog(const std::string& name, int width, int height) {
     dialog->PaintTo(*out, {0, 0, width, height});
     FreeLayouts();
     return out;
+}
+
 struct PreviewRoute : RoutePointSource {
     const Location& GetStart() const override { return start; }
     const Location& GetDestination() const override { return destination; }
