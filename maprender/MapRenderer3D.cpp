@@ -44,14 +44,23 @@ bool IsArea(const Geometry& g) {
 }
 
 // The ring of a polygon as the mesh builder reads it: word 0 the point count
-// shifted by 8 over the polygon record type, then the x, y pairs.
+// shifted by 8 over the polygon record type, then the x, y pairs, turned
+// clockwise (seen from above) when the map gives it the other way round, so
+// that the walls facing the viewer are the ones kept.
 void PackRing(const Geometry& g, std::vector<int32_t>& out) {
     const int32_t n = g.PointCount();
     out.assign(static_cast<size_t>(2 * n + 1), 0);
     out[0] = (n << 8) | kGeometryPolygon;
+    double twiceArea = 0.0;
     for (int32_t i = 0; i < n; ++i) {
-        out[static_cast<size_t>(2 * i + 1)] = g.X(i);
-        out[static_cast<size_t>(2 * i + 2)] = g.Y(i);
+        const int32_t j = (i + 1) % n;
+        twiceArea += static_cast<double>(g.X(i)) * g.Y(j) - static_cast<double>(g.X(j)) * g.Y(i);
+    }
+    const bool reverse = twiceArea > 0.0;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t k = reverse ? n - 1 - i : i;
+        out[static_cast<size_t>(2 * i + 1)] = g.X(k);
+        out[static_cast<size_t>(2 * i + 2)] = g.Y(k);
     }
 }
 

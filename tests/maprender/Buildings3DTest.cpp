@@ -300,18 +300,33 @@ std::pair<int32_t, int32_t> DrawnRows(const Surface& picture, uint32_t backgroun
 }
 
 TEST_F(Buildings3DTest, ABuildingStandsOnItsFootprintAndRisesAboveIt) {
-    AddFootprint(1, 45.0, 20, 0, -10.0, 20, 10);
-    // The footprint drawn flat by the perspective view's transformer...
-    map->has3DBuildings = false;
-    ASSERT_EQ(Draw(), 0);
-    const auto [groundTop, groundBottom] = DrawnRows(target, styles.backColour);
-    ASSERT_LT(groundTop, groundBottom);
-    // ...and extruded by the 3D rasteriser with the same camera.
-    map->has3DBuildings = true;
-    ASSERT_EQ(Draw(), 0);
-    const auto [top, bottom] = DrawnRows(target, styles.backColour);
-    EXPECT_NEAR(bottom, groundBottom, 2);
-    EXPECT_LT(top, groundTop - 10);
+    // The same block given clockwise and counter-clockwise (first point at
+    // its far corner): either way it stands on its footprint.
+    const struct {
+        const char* name;
+        double ahead;
+        int32_t length;
+    } cases[] = {{"clockwise", 45.0, 10}, {"counter-clockwise", 55.0, -10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        layer.objects.clear();
+        AddFootprint(1, c.ahead, 20, 0, -10.0, 20, c.length);
+        // The footprint drawn flat by the perspective view's transformer...
+        map->has3DBuildings = false;
+        ASSERT_EQ(Draw(), 0);
+        const auto [groundTop, groundBottom] = DrawnRows(target, styles.backColour);
+        ASSERT_LT(groundTop, groundBottom);
+        // ...and extruded by the 3D rasteriser with the same camera.
+        map->has3DBuildings = true;
+        ASSERT_EQ(Draw(), 0);
+        const auto [top, bottom] = DrawnRows(target, styles.backColour);
+        EXPECT_NEAR(bottom, groundBottom, 2);
+        EXPECT_LT(top, groundTop - 10);
+        // Its front wall is seen: the middle of the block's base row is drawn.
+        const uint32_t front =
+            target.Pixels()[(bottom - 2) * kWidth + kWidth / 2 - 5] & 0x00FFFFFFu;
+        EXPECT_NE(front, styles.backColour);
+    }
 }
 
 }  // namespace
