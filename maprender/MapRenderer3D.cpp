@@ -1,8 +1,10 @@
 // The 3D content of MapRenderer's perspective frames: the footprints of the
 // "b3d" layer extruded into buildings or shown by their landmark models, and
 // the pass that draws both through the canvas's 3D rasteriser.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "graphics/Canvas.h"
@@ -17,6 +19,7 @@
 #include "mapdata/MapLayerSet.h"
 #include "mapdata/MapObject.h"
 #include "mapdata/MapObjectSource.h"
+#include "mapdata/ObjectCollector.h"
 #include "mapdata/ObjectIdList.h"
 #include "mapdata/QueryFilter.h"
 #include "mapdata/StyleTable.h"
@@ -76,6 +79,31 @@ std::vector<const Geometry*> RingsOf(const Geometry& g) {
         if (part != nullptr && part->PointCount() > 0) rings.push_back(part);
     }
     return rings;
+}
+
+// The hits by the ground distance of their bounds' centres from the camera,
+// nearest first: when the frame's extrusions run out, the buildings left out
+// are the far ones, never those in front of the viewer.
+std::vector<int32_t> NearestFirst(const ObjectCollector& hits, const float camera[3]) {
+    std::vector<std::pair<float, int32_t>> keyed;
+    keyed.reserve(static_cast<size_t>(std::max(hits.Count(), 0)));
+    for (int32_t j = 0; j < hits.Count(); ++j) {
+        const Rect* b = hits.BoundsAt(j);
+        float d2 = 0.0f;
+        if (b != nullptr) {
+            const float centre[3] = {(static_cast<float>(b->x0) + static_cast<float>(b->x1)) / 2,
+                                     0.0f,
+                                     (static_cast<float>(b->y0) + static_cast<float>(b->y1)) / 2};
+            IsWithinDistance(centre, camera, 0.0f, d2);
+        }
+        keyed.emplace_back(d2, j);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<int32_t> order;
+    order.reserve(keyed.size());
+    for (const auto& [d2, j] : keyed) order.push_back(j);
+    return order;
 }
 
 }  // namespace
@@ -142,7 +170,9 @@ void MapRenderer::DrawBuildings3D(const Rect& area, int32_t index) {
     const int32_t heightColumn = Column(layer, kHeightColumn);
     std::vector<int32_t> packed;
     int32_t extruded = 0;
-    for (int32_t j = 0; j < hits.Count() && extruded < kMaxExtrudedBuildings; ++j) {
+
+    for (const int32_t j : NearestFirst(hits, camera)) {
+        if (extruded >= kMaxExtrudedBuildings) break;
         const int64_t id = hits.IdAt(j);
         std::unique_ptr<MapObject> object(layer->CreateObject(id));
         if (object == nullptr) {

@@ -50,7 +50,11 @@ struct FrameProbe : MapOverlay {
     void DrawOnMapImage() override {
         opaque.clear();
         translucent.clear();
-        for (const ExtrudedMesh* m : OpaqueLandmarkMeshes()) opaque.push_back(Top(*m));
+        farthest = 0.0;
+        for (const ExtrudedMesh* m : OpaqueLandmarkMeshes()) {
+            opaque.push_back(Top(*m));
+            farthest = std::max(farthest, m->arrays.positions[0].z - eyeY);
+        }
         for (const ExtrudedMesh* m : TranslucentLandmarkMeshes()) translucent.push_back(Top(*m));
         requested = ModelSet::InstanceExists() ? ModelSet::Instance().Requested(kCategory)
                                                : std::vector<int32_t>();
@@ -62,6 +66,9 @@ struct FrameProbe : MapOverlay {
         return m.flat ? 0.0f : m.arrays.positions[m.quads.ringSize].y;
     }
     MapRenderer* renderer = nullptr;
+    double eyeY = 0.0;
+    // The farthest north offset of an opaque mesh's first point from the eye.
+    double farthest = 0.0;
     std::vector<float> opaque, translucent;
     std::vector<int32_t> requested;
     std::vector<int32_t> layers;
@@ -114,6 +121,7 @@ protected:
         // The frame works in the map's units; so do the footprints here.
         view3d.SetCoordinateSystem(map->GetCoordinateSystem());
         view3d.GetCameraPosition(eye);
+        probe.eyeY = eye.y;
     }
     ~Buildings3DTest() override {
         renderer.reset();
@@ -170,14 +178,15 @@ protected:
 
 TEST_F(Buildings3DTest, FootprintsAreExtrudedToTheirHeightWhenFarEnoughFromTheCamera) {
     // Beyond the near distance (25.75 units) every footprint stands at its
-    // height: v * 3 / 2 up to 20, then (v - 20) * 8 / 10 + 30.
+    // height: v * 3 / 2 up to 20, then (v - 20) * 8 / 10 + 30. They are
+    // built nearest first.
     const struct {
         int32_t value;
         float height;
     } cases[] = {{10, 15.0f}, {20, 30.0f}, {21, 30.0f}, {45, 50.0f}, {100, 94.0f}};
     int64_t id = 1;
     for (const auto& c : cases) {
-        AddFootprint(id, 40.0, c.value, 0, 10.0 * static_cast<double>(id) - 30.0);
+        AddFootprint(id, 35.0 + 5.0 * static_cast<double>(id), c.value);
         ++id;
     }
     ASSERT_EQ(Draw(), 0);
@@ -274,15 +283,23 @@ TEST_F(Buildings3DTest, TheFlatViewHasNo3DContent) {
     EXPECT_EQ(probe.layers, std::vector<int32_t>{0});
 }
 
-TEST_F(Buildings3DTest, AtMost600FootprintsAreExtrudedInAFrame) {
+TEST_F(Buildings3DTest, AtMost600FootprintsAreExtrudedInAFrameTheNearestOnes) {
+    // 108 far footprints listed first, then 621 nearer ones: the 600
+    // nearest are built.
     int64_t id = 1;
-    for (int row = 0; row < 27; ++row) {
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 27; ++column) {
+            AddFootprint(id++, 70.0 + row, 10, 0, column - 13.0, 1, 1);
+        }
+    }
+    for (int row = 0; row < 23; ++row) {
         for (int column = 0; column < 27; ++column) {
             AddFootprint(id++, 30.0 + row, 10, 0, column - 13.0, 1, 1);
         }
     }
     ASSERT_EQ(Draw(), 0);
     EXPECT_EQ(probe.opaque.size() + probe.translucent.size(), 600u);
+    EXPECT_LT(probe.farthest, 60.0);
 }
 
 // The rows of the picture that differ from the background, top and bottom.
