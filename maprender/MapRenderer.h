@@ -217,7 +217,7 @@ public:
     // a footprint with a landmark number n >= 1 requests model n - 1 of the
     // model set, -1 hides it, 0 extrudes it (flat when near the camera,
     // translucent a little further, left out beyond 0.8 of the far
-    // distance, at most kMaxExtrudedBuildings a frame).
+    // distance, at most kMaxExtrudedBuildings a frame, the nearest first).
     // CollectLandmarkModels only requests the models. DrawModels3D draws the
     // requested models and the extruded buildings; RenderModelSet the models.
     void DrawBuildings3D(const Rect& area, int32_t index);
