@@ -111,6 +111,11 @@ void ModelSet::ApplyBudget() {
     }
 }
 
+std::vector<int32_t> ModelSet::Requested(int32_t key) const {
+    const auto it = requests_.find(key);
+    return it == requests_.end() ? std::vector<int32_t>() : it->second;
+}
+
 const std::vector<std::unique_ptr<ModelObject>>* ModelSet::Objects(int32_t key) const {
     const auto it = models_.find(key);
     return it == models_.end() ? nullptr : &it->second;

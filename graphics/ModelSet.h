@@ -56,6 +56,9 @@ public:
     // with nothing done, without a state.
     bool Render(const RenderState3D* state, Rasterizer3D& rasteriser, bool testVisibility);
 
+    // The object indexes of key asked for since the last Render, in the
+    // order asked (repeats kept); empty when none.
+    std::vector<int32_t> Requested(int32_t key) const;
     // Objects read so far, all keys.
     int32_t ObjectCount() const { return objectCount_; }
     uint32_t Frame() const { return frame_; }

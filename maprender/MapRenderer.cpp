@@ -289,8 +289,7 @@ int32_t MapRenderer::Draw(Surface& target) {
         }
         for (MapOverlay* overlay : overlays_) overlay->DrawOnMapImage();
         if (!simpleMode_) {
-            // The 3D buildings and landmark models come with the perspective
-            // view; the flat view has none.
+            DrawModels3D();
             DrawLayers(true, false);
             if (overlayLayers_ != nullptr) DrawOverlayLayers(2);
             if (textCache_ != nullptr) textCache_->Sweep();
@@ -388,10 +387,17 @@ void MapRenderer::CollectLayer(const Rect& area, int32_t index) {
     if (layer == nullptr) return;
     const LayerInfo* info = layerSet_->LayerInfoAt(index);
     const std::string& name = NameOf(info);
-    if (name == kBuildingsLayer && !simpleMode_) {
+    const bool buildings = name == kBuildingsLayer;
+    if (buildings && !simpleMode_) {
         // Shown as 3D buildings in the perspective view; left out while
-        // traffic is shown.
-        if (trafficSource_ != nullptr && trafficSource_->IsOn()) return;
+        // traffic is shown, when the landmark models are still drawn.
+        const bool traffic = trafficSource_ != nullptr && trafficSource_->IsOn();
+        if (context_->transformer->IsClipping() && buildings3D_ && !traffic) {
+            DrawBuildings3D(area, index);
+            return;
+        }
+        if (landmarkModels_) CollectLandmarkModels(area, index);
+        if (traffic) return;
     }
     const bool poi = name == kPoiLayer;
     records_.emplace_back(poi, info, layer, index);
@@ -441,12 +447,18 @@ void MapRenderer::CollectLayer(const Rect& area, int32_t index) {
 
     const bool trafficOnItems =
         useTraffic && (name == kAllRoadsLayer || name == kDistrictRoadsLayer);
+    // Footprints with a landmark number are shown by their model.
+    const bool skipLandmarks = buildings && landmarkModels_ && HasModels();
     for (int32_t j = 0; j < n; ++j) {
         const int64_t id = footprint_->IdAt(j);
         MapObject* object = layer->CreateObject(id);
         if (object == nullptr) {
             notReady_ = true;
             return;
+        }
+        if (skipLandmarks && object->GetIntAttribute(Column(layer, "landmark")) != 0) {
+            delete object;
+            continue;
         }
         if (poi && !simpleMode_) {
             const int32_t category = object->GetIntAttribute(Column(layer, "id_podkategorii_POI"));

@@ -5,7 +5,10 @@
 // requests, draws them in passes through the canvas (the map layers, the
 // overlay layers, the road layers again for one-way marks, the labels, the
 // POIs, the top overlay layers), places and draws the labels, and rewinds
-// the frame pools. The picture is kept between calls: without a redraw a
+// the frame pools. In the perspective view (a clipping transformer) the
+// building footprints of the "b3d" layer are extruded into solids or shown
+// by their landmark models, drawn by the canvas's 3D rasteriser after the
+// labels. The picture is kept between calls: without a redraw a
 // call only lets the overlays draw and copies the picture out.
 //
 // Everything a frame makes (objects, geometries, records) lives until the
@@ -44,7 +47,10 @@ class MapLayerList;
 class MapLayerSet;
 class MapObject;
 class MapObjectSource;
+class ObjectCollector;
 class PartStyleTable;
+class QueryFilter;
+struct RenderState3D;
 class StyleTable;
 class Surface;
 class TrafficSource;
@@ -117,6 +123,10 @@ public:
     static constexpr int32_t kMarkedRoadStyle = 16;
     static constexpr int32_t kTrackStyleNear = 79, kTrackStyleFar = 80;
     static constexpr double kBrandReachMetres = 500.0;
+    // At most this many footprints are extruded in one frame.
+    static constexpr int32_t kMaxExtrudedBuildings = 600;
+    // With at least this many styles, every extruded building takes it.
+    static constexpr int32_t kBuildingStyle = 81;
 
     // Borrows everything; overlay layers and the label database may be null
     // (the latter, like a null label renderer, switches labels off). Gives
@@ -201,6 +211,23 @@ public:
     void DrawLayers(bool poiPass, bool roadsOnly);
     void DrawOverlayLayers(int32_t pass);
     void DrawLabels();
+
+    // The 3D content of the perspective view (nothing in the flat view).
+    // DrawBuildings3D prepares the footprints of the "b3d" layer at index:
+    // a footprint with a landmark number n >= 1 requests model n - 1 of the
+    // model set, -1 hides it, 0 extrudes it (flat when near the camera,
+    // translucent a little further, left out beyond 0.8 of the far
+    // distance, at most kMaxExtrudedBuildings a frame, the nearest first).
+    // CollectLandmarkModels only requests the models. DrawModels3D draws the
+    // requested models and the extruded buildings; RenderModelSet the models.
+    void DrawBuildings3D(const Rect& area, int32_t index);
+    void CollectLandmarkModels(const Rect& area, int32_t index);
+    void DrawModels3D();
+    void RenderModelSet(const RenderState3D& state);
+    // The extrusion height of a building height value v: v * 3 / 2 up to
+    // 20, above that (v - 20) * 8 / 10 + 30 (truncated).
+    static int32_t BuildingHeight(int32_t value);
+
     // Frees the frame's items, records and arrow groups, then ResetFrameMemory.
     void EndFrame();
     // Rewinds every frame pool (render pool, canvas scratch, arenas,
@@ -221,6 +248,15 @@ private:
     void CopyOut(Surface& target) const;
     int32_t Column(MapObjectSource* layer, const char* name);
     bool LabelsOn() const;
+    // Whether the model set has any model loaded.
+    static bool HasModels();
+    // The filter of the "b3d" layer at index, or null when its 3D content is
+    // not looked at (hidden at this scale, suspended, or the flat view).
+    std::unique_ptr<QueryFilter> BuildingsFilter(int32_t index) const;
+    // Queries the layer into hits; false, with not ready set, when it could
+    // not answer.
+    bool QueryBuildings(const Rect& area, int32_t index, ObjectCollector& hits,
+                        QueryFilter& filter);
 
     RecordVector records_;
     std::map<std::string, uint32_t> layerCategoryMasks_;

@@ -17,6 +17,8 @@
 #include "platform/registry.h"
 #include "tools/CompleteMapSet.h"
 #include "tools/DeviceFile.h"
+#include "tools/LandmarkModelWriter.h"
+#include "tools/ModelFileWriter.h"
 #include "tools/OsmMapCompiler.h"
 #include "tools/OsmPoiClasses.h"
 #include "tools/PoiCategoryWriter.h"
@@ -134,7 +136,9 @@ std::string DefaultSettingsFile(const Rect& mapBounds) {
         .Key(KeyName(S::Gps, K::GpsY), Degrees(y));
     writer.Section(SettingsSectionName(S::Map))
         .Key(KeyName(S::Map, K::MapDayGeoset), kCompleteMapSetDayStyles)
-        .Key(KeyName(S::Map, K::MapNightGeoset), kCompleteMapSetNightStyles);
+        .Key(KeyName(S::Map, K::MapNightGeoset), kCompleteMapSetNightStyles)
+        .Key(KeyName(S::Map, K::MapView3DBuildings), "1")
+        .Key(KeyName(S::Map, K::MapVehiclePath), kDemoCarModel);
     writer.Section(SettingsSectionName(S::MapState))
         .Key(KeyName(S::MapState, K::MapCenterX), Degrees(x))
         .Key(KeyName(S::MapState, K::MapCenterY), Degrees(y));
@@ -145,7 +149,7 @@ std::string DefaultSettingsFile(const Rect& mapBounds) {
 // modification time, and the compiler's layout. Kept in the map-set folder,
 // which the compiler replaces as a whole.
 constexpr const char* kSourceStamp = "osm-source.txt";
-constexpr int kCompilerLayout = 1;
+constexpr int kCompilerLayout = 2;
 
 std::string SourceStamp(const fs::path& extract) {
     std::error_code ec;
@@ -183,6 +187,7 @@ bool CompileMapSet(const DemoDeviceOptions& options, const fs::path& folder, std
     compile.input = options.osmExtract;
     compile.target = folder.string();
     compile.productName = options.osmProductName;
+    compile.landmarks = options.landmarks;
     if (!CompileOsmMap(compile, nullptr, error)) return false;
     FILE* f = std::fopen((folder / kSourceStamp).c_str(), "wb");
     bool written = f != nullptr && std::fwrite(stamp.data(), 1, stamp.size(), f) == stamp.size();
@@ -287,6 +292,13 @@ bool LayOutDemoDevice(const DemoDeviceOptions& options, std::string& error) {
     const std::string settings = DefaultSettingsFile(data);
     if (!WriteDeviceText(JoinPath(kDemoProgramFolder, "default.opt"), settings)) {
         error = "cannot write " + (programFolder / "default.opt").string();
+        return false;
+    }
+    if (!MakeRealFolder(programFolder / "cars", error) ||
+        !ClearPlace(programFolder / "cars" / kDemoCarModel, error) ||
+        !WriteDeviceFile(JoinPath(JoinPath(kDemoProgramFolder, "cars"), kDemoCarModel),
+                         BuildModelFile({MakeCarObject()}))) {
+        if (error.empty()) error = "cannot write the car model in " + programFolder.string();
         return false;
     }
     if (!WriteGpsDriverKeys()) {

@@ -1,9 +1,11 @@
 // Lays out a demo device root: the program folder "SDMMC\Trovika" with a link
-// to the built program, links to the fonts, "default.opt", the panel styles
-// "mm.rn", the program's own skin kit (skin, English texts, splash pack), the
-// POI catalogue "poi_VIZ.def" with the categories the map compiler gives, one
-// complete map set in its own folder (compiled from an OpenStreetMap extract
-// when one is given, and compiled again only when the extract changed, else a
+// to the built program, links to the fonts, "default.opt" (which also names
+// the vehicle model and turns the 3D buildings on), the panel styles "mm.rn",
+// the program's own skin kit (skin, English texts, splash pack), the POI
+// catalogue "poi_VIZ.def" with the categories the map compiler gives, the
+// vehicle model "cars\car.dx", one complete map set in its own folder
+// (compiled from an OpenStreetMap extract when one is given, with its
+// landmark models, and compiled again only when the extract changed, else a
 // small synthetic one), and in the registry store the GPS intermediate
 // driver's keys naming gpsd's stream "GPD1".
 //
@@ -15,6 +17,8 @@
 // is refused.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
 
 struct DemoDeviceOptions {
@@ -31,12 +35,16 @@ struct DemoDeviceOptions {
     std::string osmExtract;
     // Product name of a compiled map set.
     std::string osmProductName = "Monaco";
+    // Buildings of the extract shown by a landmark model (name, model number).
+    std::map<std::string, int32_t> landmarks = {{"H\xC3\xB4tel de Paris", 1}};
 };
 
 // Device paths in the laid-out root.
 inline constexpr const char* kDemoProgramFolder = "\\SDMMC\\Trovika";
 inline constexpr const char* kDemoProgramName = "trovika4";
 inline constexpr const char* kDemoMapProductName = "Trovika demo map";
+// The vehicle model in the program's "cars" folder, named by "MapVehiclePath".
+inline constexpr const char* kDemoCarModel = "car.dx";
 
 // Lays out the device; false with a message in `error` when something cannot
 // be made. The device root the platform layer uses is left as it was. The

@@ -11,14 +11,18 @@
 #include "graphics/Canvas.h"
 #include "graphics/FontEngine.h"
 #include "graphics/ImageWriters.h"
+#include "graphics/ModelSet.h"
 #include "graphics/Surface.h"
 #include "mapdata/MapLayerSet.h"
 #include "mapdata/MapManager.h"
+#include "maprender/ClippingTransformer.h"
 #include "maprender/GeometryTransformer.h"
 #include "maprender/LabelPlacer.h"
 #include "maprender/LabelRenderer.h"
 #include "maprender/MapRenderer.h"
+#include "maprender/RendererMemory.h"
 #include "maprender/ViewTransform2D.h"
+#include "maprender/ViewTransform3D.h"
 #include "platform/files.h"
 #include "search/GeosetLayerSource.h"
 
@@ -32,6 +36,9 @@ class ProgramLikeServices : public MapManagerServices {
 public:
     std::unique_ptr<MapSetFiles> CreateMapSetFiles() override {
         return std::make_unique<SearchMapSetFiles>();
+    }
+    void AddModelFile(const std::string& path, int32_t areaIndex) override {
+        ModelSet::Instance().AddModelFile(path, areaIndex);
     }
 };
 
@@ -76,6 +83,8 @@ struct MapSetFrame::Parts {
     std::unique_ptr<LabelRenderer> labelRenderer;
     ViewTransform2D view;
     GeometryTransformer transformer{&view};
+    ViewTransform3D view3d{50, 0};
+    ClippingTransformer clipping{&view3d, &ClippingPool};
     Canvas ownCanvas;
     Surface picture;
     Surface target;
@@ -120,6 +129,11 @@ bool MapSetFrame::Open(const MapSetRenderOptions& options, std::string& error) {
         return false;
     }
     if (options.night) manager.SetDayNightMode(1, true);
+    if (options.tilt > 0) {
+        // The map manager hears of it and turns the building display on.
+        p.settings.SetInt(SettingSection::Map, SettingKey::MapView3D, 1);
+        p.settings.NotifySectionChanged(SettingSection::Map);
+    }
     MapLayerSet& layers = *manager.GetMapLayerSet();
 
     p.fonts.ScanFonts(options.programFolder + "\\");
@@ -128,8 +142,8 @@ bool MapSetFrame::Open(const MapSetRenderOptions& options, std::string& error) {
     p.labelRenderer->SetTarget(p.picture);
     p.context = {canvas_ != nullptr ? canvas_ : &p.ownCanvas, p.labelRenderer.get(), &p.transformer,
                  &p.picture};
-    p.renderer =
-        std::make_unique<MapRenderer>(&p.context, &layers, options.overlays, manager.GetLabelDatabase(), 40);
+    p.renderer = std::make_unique<MapRenderer>(&p.context, &layers, options.overlays,
+                                               manager.GetLabelDatabase(), 40);
     MapRenderer& renderer = *p.renderer;
     renderer.SetStyleTables(&manager.GetStyleSet(), &manager.GetPanelStyles());
     std::map<int32_t, bool> pois;
@@ -152,6 +166,11 @@ bool MapSetFrame::Open(const MapSetRenderOptions& options, std::string& error) {
     }
     renderer.SetCentreAndScale(lon, lat, options.scale);
     p.view.SetRotation(options.rotation);
+    if (options.tilt > 0) {
+        p.view3d.SetTilt(options.tilt);
+        p.view3d.SetRotation(options.rotation);
+        renderer.SetViewTransform(&p.clipping);
+    }
     renderer.SetReferencePosition(lon, lat);
     renderer.SetAsyncLoading(0);
     renderer.SetTrafficSource(options.traffic);

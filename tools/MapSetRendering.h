@@ -1,7 +1,8 @@
 // Draws one frame of a map set on a device root as the program does: the map
-// manager finds and opens the set (its layers, style sets and label
-// database), the fonts come from the program folder, and the map renderer
-// draws with asynchronous loading off; the picture is written as PNG. For
+// manager finds and opens the set (its layers, style sets, label database and
+// landmark models), the fonts come from the program folder, and the map
+// renderer draws the flat or the tilted map with asynchronous loading off;
+// the picture is written as PNG. For
 // the command trovika_render_map, its test and the demo.
 //
 // Single-threaded use only: it changes the platform's device root and
@@ -36,6 +37,10 @@ struct MapSetRenderOptions {
     double lon = 0.0, lat = 0.0;
     int32_t scale = 200;
     int32_t rotation = 0;
+    // Above 0: the perspective map tilted by this many degrees (1 .. 89),
+    // with the map's 3D buildings and landmark models as the settings of the
+    // program folder choose them; 0: the flat map.
+    int32_t tilt = 0;
     int32_t width = 640, height = 480;
     // Night style set instead of the day one.
     bool night = false;

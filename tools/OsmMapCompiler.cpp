@@ -32,13 +32,18 @@
 #include "mapdata/LabelDatabase.h"
 #include "mapdata/LayerInfo.h"
 #include "mapdata/LayerTable.h"
+#include "mapdata/MapFolderSet.h"
 #include "mapdata/ProductInfo.h"
 #include "mapdata/StyleTable.h"
+#include "maprender/ClippingTransformer.h"
+#include "maprender/MapRenderer.h"
 #include "platform/files.h"
 #include "tools/DeviceFile.h"
 #include "tools/GeosetWriter.h"
 #include "tools/LabelFileWriter.h"
+#include "tools/LandmarkModelWriter.h"
 #include "tools/MapSetBuilder.h"
+#include "tools/ModelFileWriter.h"
 #include "tools/OsmGraphCompiler.h"
 #include "tools/OsmPoiClasses.h"
 #include "tools/OsmSearchCompiler.h"
@@ -148,6 +153,7 @@ struct Feature {
     WrittenGeometry geometry;
     std::map<std::string, uint32_t> numbers;
     std::map<std::string, std::string> texts;  // "id_nazwy" is the name
+    std::string buildingName;                  // b3d only: its landmark is chosen by it
 };
 
 // --- Classification of tags ---------------------------------------------------
@@ -250,8 +256,6 @@ WrittenGeometry AreaGeometry(const std::vector<Points>& rings) {
     for (const Points& r : rings) g.parts.push_back({3, r, {}});
     return g;
 }
-
-
 
 // Twice the signed area (positive: counter-clockwise with y up).
 int64_t DoubleArea(const Points& ring) {
@@ -536,6 +540,7 @@ public:
         if (building != nullptr && std::strcmp(building, "no") != 0) {
             Feature f = Make(kBuildings, 1, type, id, geometry, tags);
             f.numbers["wysokosc"] = BuildingHeight(tags);
+            if (const char* name = tags["name"]; name != nullptr) f.buildingName = name;
             features.push_back(std::move(f));
         }
         const char* landuse = tags["landuse"];
@@ -795,13 +800,27 @@ struct StyleSets {
     std::vector<MapStyle> night;
 };
 
+// Each of red, green and blue times eighths / 8.
+int32_t Shade(int32_t colour, int32_t eighths) {
+    int32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        out |= (((colour >> shift) & 0xFF) * eighths / 8) << shift;
+    return out;
+}
+
 int32_t AddStyle(StyleSets& sets, const StyleSpec& spec) {
     MapStyle day;
     if (spec.width > 0) {
         day.geometry.line.colour = spec.colour;
         day.geometry.line.penWidth = spec.width;
+        // The perspective map fills the outlines of lines: the line's
+        // colour inside a darker edge.
+        day.geometry.regionColour = spec.colour;
+        day.geometry.border.colour = Shade(spec.colour, 5);
     } else if (spec.width == 0) {
         day.geometry.regionColour = spec.colour;
+        // The roofs of 3D buildings; no border is drawn on the flat map.
+        day.geometry.border.colour = Shade(spec.colour, 6);
     } else {
         day.geometry.pointBitmapId = 1;
     }
@@ -810,6 +829,7 @@ int32_t AddStyle(StyleSets& sets, const StyleSpec& spec) {
     const auto dim = [](int32_t c) { return (c >> 1) & 0x007F7F7F; };
     night.geometry.line.colour = dim(day.geometry.line.colour);
     night.geometry.regionColour = dim(day.geometry.regionColour);
+    night.geometry.border.colour = dim(day.geometry.border.colour);
     sets.day.push_back(day);
     sets.night.push_back(night);
     return static_cast<int32_t>(sets.day.size());
@@ -826,6 +846,31 @@ struct Writer {
     bool Fail(const std::string& what) {
         error = what;
         return false;
+    }
+
+    // The model file of the landmark numbers given to buildings, when any:
+    // model n - 1 stands on the first footprint of landmark number n (a
+    // number without a footprint gets an object without parts).
+    bool WriteLandmarkModels() {
+        std::map<uint32_t, const Feature*> first;
+        for (const Feature& f : data.features) {
+            const auto it = f.numbers.find("landmark");
+            if (f.layer == kBuildings && it != f.numbers.end() && it->second > 0) {
+                first.try_emplace(it->second, &f);
+            }
+        }
+        if (first.empty()) return true;
+        std::vector<ModelFileObject> objects(first.rbegin()->first);
+        for (const auto& [number, f] : first) {
+            Rect bounds;
+            Hull(f->geometry, bounds);
+            const auto metres = static_cast<int32_t>(f->numbers.at("wysokosc"));
+            objects[number - 1] = MakeLandmarkObject(bounds, MapRenderer::BuildingHeight(metres),
+                                                     ClippingTransformer::kStretchFactor);
+        }
+        const std::string folder =
+            JoinPath(base, MapFolderSet::AreaIndexToCode(static_cast<int>(kContainerNumber)));
+        return WriteDeviceFile(JoinPath(folder, "b3d.dx"), BuildModelFile(objects));
     }
 
     bool Run() {
@@ -943,6 +988,8 @@ struct Writer {
             return Fail(std::string("cannot write the POI index: ") + e.what());
         }
 
+        if (!WriteLandmarkModels()) return Fail("cannot write the landmark models");
+
         ProductInfo info;
         info.fmtVersion = 1;
         info.typeIsOne = 1;
@@ -1042,6 +1089,13 @@ bool CompileOsmMap(const OsmCompileOptions& options, OsmCompileResult* result, s
         !ReadOsmAddresses(options.input, options.productName, data.addresses, error)) {
         return false;
     }
+    for (Feature& f : data.features) {
+        const auto it = f.buildingName.empty() ? options.landmarks.end()
+                                               : options.landmarks.find(f.buildingName);
+        if (f.layer == kBuildings && it != options.landmarks.end() && it->second > 0) {
+            f.numbers["landmark"] = static_cast<uint32_t>(it->second);
+        }
+    }
     if (!graphBuilt) {
         error = graphError;
         return false;
@@ -1059,7 +1113,8 @@ bool CompileOsmMap(const OsmCompileOptions& options, OsmCompileResult* result, s
     bool written = false;
     {
         RootScope scope(parent.string());
-        Writer writer{data, "\\" + temp.filename().string(), options.productName, result, graph, {}};
+        Writer writer{data, "\\" + temp.filename().string(), options.productName, result, graph,
+                      {}};
         written = writer.Run();
         if (!written) error = options.target + ": cannot write: " + writer.error;
     }

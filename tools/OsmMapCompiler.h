@@ -25,7 +25,9 @@
 //                     5 residential, 6 commercial
 //   water             areas: 1 sea (closed from the coastline ways and the
 //                     extract's bounds), 2 lake, 3 riverbank, 4 reservoir
-//   b3d               building footprints: wysokosc (metres), landmark 0
+//   b3d               building footprints: wysokosc (metres: "height", else
+//                     three a storey of "building:levels", else 9), landmark
+//                     (the model number given for the building's name, else 0)
 //   waterways, railways  lines by class
 //   boundaries        ways of administrative boundaries, typ_mm = level
 // The first four layers carry id_nazwy, the label oid of the object's name.
@@ -38,6 +40,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,6 +51,9 @@ struct OsmCompileOptions {
     std::string input;   // host path of the extract
     std::string target;  // host path of the map-set folder to make or replace
     std::string productName = "OpenStreetMap";
+    // Building names shown by a landmark model in the 3D map, each with its
+    // model number (1 and up).
+    std::map<std::string, int32_t> landmarks{};
 };
 
 // One written object and the OpenStreetMap object it came from.
@@ -69,6 +75,12 @@ struct OsmCompileResult {
     OsmGraphSummary graph;  // the routing graph's counts
 };
 
+// The landmark models of a compiled set: a file "b3d.dx" in the area folder
+// whose index is the buildings' container number ("pol"), object n - 1 the
+// model of landmark number n: a textured block the size of the first
+// footprint of that name (north sizes stretched by 1.5 as the 3D map
+// stretches them) with a narrower storey on top, standing at the
+// footprint's centre.
 // The attribution every map set made from OpenStreetMap data carries.
 inline constexpr const char* kOsmAttribution = "\xC2\xA9 OpenStreetMap contributors";
 // Layer names in layer-file order.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -13,6 +14,8 @@
 #include "base/RegKey.h"
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
+#include "graphics/Mesh3D.h"
+#include "graphics/ModelFile.h"
 #include "mapdata/MapManager.h"
 #include "mapdata/ObjectContainer.h"
 #include "platform/registry.h"
@@ -86,8 +89,8 @@ std::vector<std::pair<int32_t, int32_t>> IndexedCategories(const fs::path& path)
     sqlite3* db = nullptr;
     sqlite3_stmt* query = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-        sqlite3_prepare_v2(db, "select distinct c, sc from p order by c, sc;", -1, &query, nullptr) ==
-            SQLITE_OK) {
+        sqlite3_prepare_v2(db, "select distinct c, sc from p order by c, sc;", -1, &query,
+                           nullptr) == SQLITE_OK) {
         while (sqlite3_step(query) == SQLITE_ROW)
             categories.push_back({sqlite3_column_int(query, 0), sqlite3_column_int(query, 1)});
     }
@@ -164,6 +167,15 @@ TEST_F(DemoDeviceTest, LaysOutTheProgramItsFontsSettingsAndMapSet) {
     EXPECT_LE(y * 100000, bounds.y1);
     EXPECT_EQ(store.GetString(SettingSection::Map, SettingKey::MapDayGeoset), "day.sty");
     EXPECT_EQ(store.GetString(SettingSection::Map, SettingKey::MapNightGeoset), "night.sty");
+
+    // The vehicle model the settings name reads as the program reads it;
+    // the 3D map shows the buildings.
+    EXPECT_EQ(store.GetString(SettingSection::Map, SettingKey::MapVehiclePath), "car.dx");
+    EXPECT_EQ(store.GetInt(SettingSection::Map, SettingKey::MapView3DBuildings), 1);
+    std::vector<std::unique_ptr<ModelObject>> car;
+    ASSERT_TRUE(ReadModelFile("\\SDMMC\\Trovika\\cars\\car.dx", car));
+    ASSERT_EQ(car.size(), 1u);
+    EXPECT_EQ(car[0]->PartCount(), 2);
 }
 
 TEST_F(DemoDeviceTest, RunsAgainOverALaidOutRootKeepingWhatTheProgramWrote) {
@@ -378,6 +390,13 @@ TEST_F(DemoDeviceTest, MonacoStartsInMonaco) {
     EXPECT_LT(x, 7.440);
     EXPECT_GT(y, 43.724);
     EXPECT_LT(y, 43.752);
+    // One landmark model, standing in Monaco.
+    std::vector<std::unique_ptr<ModelObject>> landmarks;
+    ASSERT_TRUE(ReadModelFile("\\SDMMC\\Trovika\\Demo\\pol\\b3d.dx", landmarks));
+    ASSERT_EQ(landmarks.size(), 1u);
+    EXPECT_EQ(landmarks[0]->PartCount(), 2);
+    EXPECT_NEAR(landmarks[0]->x / 100000, 7.4274, 0.001);
+    EXPECT_NEAR(landmarks[0]->z / 100000, 43.7388, 0.001);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/FileStream.h"
@@ -76,6 +78,39 @@ TEST_F(MapSetRenderingTest, TheDemoTownShowsStreetsAreasWaterPoisAndLabels) {
         }
     }
     EXPECT_GT(dark, 200);
+}
+
+TEST_F(MapSetRenderingTest, ATiltedFrameShowsTheMapBelowItsHorizon) {
+    ASSERT_TRUE(laidOut_);
+    // Colours of the top and the bottom row of the written picture.
+    const auto rows = [this] {
+        FileStream png("\\frame.png", false);
+        uint32_t* pixels = nullptr;
+        int32_t width = 0, height = 0, depth = 0;
+        std::pair<std::set<uint32_t>, std::set<uint32_t>> out;
+        if (DecodePngPixels(png, pixels, width, height, depth) != 1) return out;
+        std::unique_ptr<uint32_t[]> owned(pixels);
+        for (int32_t x = 0; x < width; ++x) {
+            out.first.insert(pixels[x] & 0x00FFFFFF);
+            out.second.insert(pixels[(height - 1) * width + x] & 0x00FFFFFF);
+        }
+        return out;
+    };
+    MapSetRenderResult result;
+    std::string error;
+    ASSERT_TRUE(RenderMapSetToPng(options_, &result, error)) << error;
+    const auto [flatTop, flatBottom] = rows();
+    EXPECT_GT(flatTop.size(), 2u);
+
+    options_.tilt = 20;  // the camera looks above the horizon
+    ASSERT_TRUE(RenderMapSetToPng(options_, &result, error)) << error;
+    EXPECT_EQ(result.drawResult, 0);
+    EXPECT_NEAR(result.lon, 7.44, 1e-6);
+    EXPECT_NEAR(result.lat, 43.75, 1e-6);
+    auto [top, bottom] = rows();
+    ASSERT_EQ(top.size(), 1u);  // only the background beyond the far edge
+    bottom.erase(*top.begin());
+    EXPECT_FALSE(bottom.empty());  // the map in front of the camera
 }
 
 TEST_F(MapSetRenderingTest, TheTrafficDemoJamsAndMarksRoads) {

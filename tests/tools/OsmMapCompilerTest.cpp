@@ -19,9 +19,12 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/SettingsStore.h"
+#include "graphics/Mesh3D.h"
+#include "graphics/ModelFile.h"
 #include "mapdata/AttributeSchema.h"
 #include "mapdata/Geometry.h"
 #include "mapdata/LabelDatabase.h"
@@ -77,11 +80,13 @@ public:
 // manager with the program's layer classes.
 class CompiledDevice {
 public:
-    explicit CompiledDevice(const std::string& input) {
+    explicit CompiledDevice(const std::string& input,
+                            std::map<std::string, int32_t> landmarks = {}) {
         root_.SetProgramPath();
         root_.MakeDir(kProgramFolder);
         OsmCompileOptions options;
         options.input = input;
+        options.landmarks = std::move(landmarks);
         options.target = root_.HostPath(kMapSet);
         compiled_ = CompileOsmMap(options, &result_, error_);
         if (!compiled_) return;
@@ -190,6 +195,40 @@ private:
     fs::path folder_;
     fs::path path_;
 };
+
+// A building's height tag wins over its storeys; a building named as a
+// landmark gets its number and a model standing on it in the model file of
+// the buildings' area ("pol" for container 1), read as the program reads it.
+TEST(OsmMapCompilerTest, NamedLandmarksGetTheirNumberAndAModelOnTheirFootprint) {
+    std::string extract = SmallOsmExtract();
+    const std::string levels = R"(<tag k="building:levels" v="4"/>)";
+    extract.replace(extract.find(levels), levels.size(),
+                    levels + R"(<tag k="height" v="31.6 m"/><tag k="name" v="Tower"/>)");
+    FixtureFile osm("small.osm", extract);
+    CompiledDevice device(osm.Path(), {{"Tower", 2}, {"Absent", 1}});
+    ASSERT_TRUE(device.Ready()) << device.Error();
+    const CompiledObject& tower = *device.Find("b3d", 'w', 15)[0];
+    EXPECT_EQ(device.Attribute("b3d", tower.id, "wysokosc"), 32);
+    EXPECT_EQ(device.Attribute("b3d", tower.id, "landmark"), 2);
+
+    std::vector<std::unique_ptr<ModelObject>> models;
+    ASSERT_TRUE(ReadModelFile(std::string(kMapSet) + "\\pol\\b3d.dx", models));
+    ASSERT_EQ(models.size(), 2u);
+    EXPECT_EQ(models[0]->PartCount(), 0);  // number 1 names no building here
+    EXPECT_EQ(models[1]->PartCount(), 2);
+    EXPECT_NEAR(models[1]->x, (tower.bounds.x0 + tower.bounds.x1) / 2.0, 0.01);
+    EXPECT_NEAR(models[1]->z, (tower.bounds.y0 + tower.bounds.y1) / 2.0, 0.01);
+}
+
+TEST(OsmMapCompilerTest, WithoutLandmarksNoModelFileIsWritten) {
+    FixtureFile osm("small.osm", SmallOsmExtract());
+    CompiledDevice device(osm.Path(), {{"Nothing of that name", 1}});
+    ASSERT_TRUE(device.Ready()) << device.Error();
+    std::vector<std::unique_ptr<ModelObject>> models;
+    EXPECT_FALSE(ReadModelFile(std::string(kMapSet) + "\\pol\\b3d.dx", models));
+    const CompiledObject& building = *device.Find("b3d", 'w', 15)[0];
+    EXPECT_EQ(device.Attribute("b3d", building.id, "landmark"), 0);
+}
 
 // The small extract drawn in tools/OsmSampleExtract.cpp, object by object.
 TEST(OsmMapCompilerTest, AHandMadeExtractCompilesObjectByObject) {

@@ -1,9 +1,10 @@
 // trovika_render_map ROOT OUT.png [--set NAME] [--centre LON,LAT] [--scale N]
-//                    [--rotation DEGREES] [--night] [--traffic-demo]
+//                    [--rotation DEGREES] [--tilt DEGREES] [--night] [--traffic-demo]
 //                    [--route LON,LAT,LON,LAT] [--marker LON,LAT]... [--track DEVICE_PATH]
 // Opens a map set on the device root ROOT (host folder) as the program does
 // and draws one 640 x 480 frame of it into OUT.png; the view's centre is the
-// middle of the map set unless given. --traffic-demo shows made-up traffic
+// middle of the map set unless given; --tilt draws the perspective map with
+// its 3D buildings and landmark models. --traffic-demo shows made-up traffic
 // on the roads (scales up to 1000). Over the map: a route calculated between
 // two points with its end markers and the guidance arrows of its first two
 // turns, markers, and a recorded track (".glog", its index built beside it
@@ -43,6 +44,9 @@ int main(int argc, char** argv) {
             options.scale = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--rotation") == 0 && hasValue) {
             options.rotation = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--tilt") == 0 && hasValue) {
+            options.tilt = std::atoi(argv[++i]);
+            ok = options.tilt >= 1 && options.tilt <= 89;
         } else if (std::strcmp(argv[i], "--centre") == 0 && hasValue) {
             ok = std::sscanf(argv[++i], "%lf,%lf", &options.lon, &options.lat) == 2;
             options.hasCentre = true;
@@ -65,7 +69,8 @@ int main(int argc, char** argv) {
     if (!ok) {
         std::fprintf(stderr,
                      "usage: %s ROOT OUT.png [--set NAME] [--centre LON,LAT] [--scale N] "
-                     "[--rotation DEGREES] [--night] [--traffic-demo] [--route LON,LAT,LON,LAT] "
+                     "[--rotation DEGREES] [--tilt DEGREES] [--night] [--traffic-demo] "
+                     "[--route LON,LAT,LON,LAT] "
                      "[--marker LON,LAT]... [--track DEVICE_PATH]\n",
                      argv[0]);
         return 2;
