@@ -32,6 +32,7 @@
 #include "mapdata/PartStyleTable.h"
 #include "mapscreen/LaneAssistant.h"
 #include "mapscreen/NaviPanel.h"
+#include "mapscreen/PoiList.h"
 #include "mapscreen/SpeedLimitSign.h"
 #include "mapscreen/SpeedLimitSource.h"
 #include "mapscreen/Street.h"
@@ -483,6 +484,8 @@ bool WritePng(const Bitmap& page, const std::filesystem::path& file) {
     return bool(stream);
 }
 
+Bitmap* DrawPoiListPage(int width, int height);
+
 // Writes the kit and links the fonts into a scratch device root, draws the
 // page at both sizes; false with a message when something is missing.
 bool DrawWidgetPages(const std::filesystem::path& out, const std::filesystem::path& fontFolder,
@@ -555,6 +558,11 @@ bool DrawWidgetPages(const std::filesystem::path& out, const std::filesystem::pa
                 ok = WritePng(*splash, out / ("splash-" + size));
                 if (!ok) error = "cannot write the splash screen";
             }
+            if (ok) {
+                std::unique_ptr<Bitmap> poiList(DrawPoiListPage(w, h));
+                ok = WritePng(*poiList, out / ("poilist-" + size));
+                if (!ok) error = "cannot write the POI list";
+            }
         }
     }
     FontEngine::DeleteInstance();
@@ -617,3 +625,64 @@ int main(int argc, char** argv) {
     }
     return 0;
 }
+
+namespace {
+
+// The POI list's neighbours for the preview: the kit's POI icons, no sounds.
+class PreviewPoiServices : public PoiListServices {
+public:
+    bool FindSubcategory(int32_t id, Subcategory& out) const override {
+        out = {id * 1000 + 1, 0};
+        return true;
+    }
+    bool HasIcon(int32_t) const override { return false; }
+    void GetIcon(BitmapHandle& out, int32_t) override { out = Image(341); }
+    std::string GetSoundPath(int32_t) const override { return {}; }
+    bool HasSpeedLimit(int32_t, int32_t) const override { return false; }
+    void PlaySound(const std::string&) override {}
+    std::string TrafficEventText(int32_t) const override { return {}; }
+    void GetGpsPosition(int32_t& longitude, int32_t& latitude) const override {
+        longitude = 7424600;
+        latitude = 43738400;
+    }
+};
+
+// The map screen's POI list as the kit places it, over the background,
+// with three detections ahead (two rows: the third waits).
+Bitmap* DrawPoiListPage(int width, int height) {
+    SkinManager* skin = SkinManager::Current();
+    skin->SetScreenSize(width, height);
+    LoadLayouts(skin, width, height, true);
+    auto* page = new Bitmap(width, height);
+    BitmapHandle background = Image(SkinManager::kBackgroundImageId);
+    UiPoint offset{0, 0};
+    UiRect all{0, 0, width, height};
+    if (background.Get()) page->BlitWrapped(kBlitCopy, background.Get(), offset, all);
+    Panel root("", -1, "page");
+    root.SetRect(all);
+    root.SetVisible(true);
+    PreviewPoiServices services;
+    auto* list = new PoiList("", 42, 2, "PoiList", services, nullptr);
+    list->SetVisible(true);
+    root.AddChild(list);
+    const LayoutGroupNode* main = LoadedLayoutTable.count("MainViewDlg") != 0
+                                      ? LoadedLayoutTable.at("MainViewDlg").get()
+                                      : nullptr;
+    if (main) list->ApplyLayout(main->FindChild("PoiList"));
+    std::vector<PoiWarningItem> items(3);
+    const double distances[] = {45, 1240, 12345};
+    for (size_t i = 0; i < items.size(); ++i) {
+        items[i].subcategoryId = 101;
+        items[i].objectId = i + 1;
+        items[i].x = 7.4246;
+        items[i].y = 43.7384;
+        items[i].distance = distances[i];
+        items[i].threshold = 20000;
+    }
+    list->OnPoiWarnings(items);
+    root.PaintTree(*page, all);
+    FreeLayouts();
+    return page;
+}
+
+}  // namespace
