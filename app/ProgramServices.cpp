@@ -11,6 +11,7 @@
 #include "app/PlaceSearch.h"
 #include "app/PlaceStores.h"
 #include "app/ProgramNaviEnvironment.h"
+#include "app/PromoGpsLink.h"
 #include "app/RouteSimulationPoints.h"
 #include "app/UserPoiServices.h"
 #include "base/DeviceProfileManager.h"
@@ -293,6 +294,7 @@ void ProgramServices::Delete(Service s) {
     if (s == Service::TripComputer || s == Service::GpsReceiver || s == Service::SettingsStore) {
         trip_.reset();
     }
+    if (s == Service::PromoSplash || s == Service::GpsReceiver) promo_.reset();
     // The controller reads the settings, the map set and the receiver, and
     // tells the receiver: it goes before any of them.
     if (s == Service::NavigationController || s == Service::SettingsStore ||
@@ -755,6 +757,13 @@ void ProgramServices::CreateTripComputer() {
     if (!settings_) return;
     trip_ = std::make_unique<TripComputer>(*settings_, gps_.get());
     live_.insert(Service::TripComputer);
+}
+
+void ProgramServices::CreatePromoSplash() {
+    const std::string spc =
+        settings_ ? settings_->GetString(SettingSection::Automate, SettingKey::Spc) : "";
+    promo_ = std::make_unique<PromoGpsLink>(AppDir(), spc, gps_.get());
+    live_.insert(Service::PromoSplash);
 }
 
 void ProgramServices::CreateGpsReceiver() {

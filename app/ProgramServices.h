@@ -28,6 +28,7 @@ class MapKilometrePosts;
 class MapManager;
 class PlacePoolStore;
 class PoiCategories;
+class PromoGpsLink;
 class TripComputer;
 class PoiTextSource;
 class PlaceSearch;
@@ -216,7 +217,9 @@ public:
 
     void CreateTripComputer() override;
     TripComputer* GetTripComputer() { return trip_.get(); }
-    void CreatePromoSplash() override { live_.insert(Service::PromoSplash); }
+    // The promotion over "spc.pak", listening to the receiver unless disabled.
+    void CreatePromoSplash() override;
+    PromoGpsLink* GetPromoSplash() { return promo_.get(); }
     void CreateRemoteServer() override { live_.insert(Service::RemoteServer); }
     void StartRemoteServer() override {}
     void PollRemoteServer() override {}
@@ -282,6 +285,7 @@ private:
     std::unique_ptr<GpsReceiver> gps_;
     // Listens to gps_ and saves into settings_: goes before both.
     std::unique_ptr<TripComputer> trip_;
+    std::unique_ptr<PromoGpsLink> promo_;
     // Listened to by the receiver and reading the settings, the skin and the
     // receiver through its environment: declared after them, so that it goes
     // first.

@@ -1,7 +1,7 @@
 #include "base/Battery.h"
 
-BatteryStatus BatteryStatusFrom(bool ok, const platform::PowerStatus& reading) {
-    BatteryStatus status;
+BatteryReading BatteryReadingFrom(bool ok, const platform::PowerStatus& reading) {
+    BatteryReading status;
     if (!ok) return status;
     status.powerSource = reading.acLineStatus == 0 ? 1 : reading.acLineStatus == 1 ? 2 : 0;
     // Exact values only: a combination such as high and charging is "other".
@@ -29,8 +29,8 @@ BatteryStatus BatteryStatusFrom(bool ok, const platform::PowerStatus& reading) {
     return status;
 }
 
-BatteryStatus GetBatteryStatus() {
+BatteryReading GetBatteryStatus() {
     platform::PowerStatus reading;
     bool ok = platform::ReadPowerStatus(reading);
-    return BatteryStatusFrom(ok, reading);
+    return BatteryReadingFrom(ok, reading);
 }

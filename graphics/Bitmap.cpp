@@ -362,7 +362,12 @@ void DoubleImage(int32_t width, int32_t height, const uint32_t* src, uint32_t* d
     FillOddRows(width, height, dst, [](uint32_t p) { return p; });
 }
 
-void DoubleImageFaded(int32_t width, int32_t height, const uint32_t* src, uint32_t* dst) {
+namespace {
+
+// Doubling with plain averages in between: each source pixel at even
+// positions, the last column's outer pixel and the last row made by edge.
+template <typename Edge>
+void DoubleAveraged(int32_t width, int32_t height, const uint32_t* src, uint32_t* dst, Edge edge) {
     if (width < 1 || height < 1 || src == nullptr || dst == nullptr) return;
     const ptrdiff_t ow = ptrdiff_t{width} * 2;
     for (int32_t y = 0; y < height; ++y) {
@@ -373,9 +378,19 @@ void DoubleImageFaded(int32_t width, int32_t height, const uint32_t* src, uint32
             out[2 * x + 1] = Avg(s[x], s[x + 1]);
         }
         out[ow - 2] = s[width - 1];
-        out[ow - 1] = Half(s[width - 1]);
+        out[ow - 1] = edge(s[width - 1]);
     }
-    FillOddRows(width, height, dst, Half);
+    FillOddRows(width, height, dst, edge);
+}
+
+}  // namespace
+
+void DoubleImageLinear(int32_t width, int32_t height, const uint32_t* src, uint32_t* dst) {
+    DoubleAveraged(width, height, src, dst, [](uint32_t p) { return p; });
+}
+
+void DoubleImageFaded(int32_t width, int32_t height, const uint32_t* src, uint32_t* dst) {
+    DoubleAveraged(width, height, src, dst, Half);
 }
 
 uint32_t BlendColourPercent(uint32_t from, uint32_t to, int32_t percent) {

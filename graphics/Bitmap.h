@@ -84,6 +84,9 @@ void ScaleNearest(int32_t srcWidth, int32_t srcHeight, int32_t srcRowPad, const 
 void HalveImage(int32_t width, int32_t height, const uint32_t* src, uint32_t* dst);
 // Interpolates to 2 * width x 2 * height.
 void DoubleImage(int32_t width, int32_t height, const uint32_t* src, uint32_t* dst);
+// To 2 * width x 2 * height with each in-between pixel the plain average of
+// its two neighbours; the last column and row are repeated.
+void DoubleImageLinear(int32_t width, int32_t height, const uint32_t* src, uint32_t* dst);
 // As DoubleImage, but the last output column and row fade to half brightness.
 void DoubleImageFaded(int32_t width, int32_t height, const uint32_t* src, uint32_t* dst);
 

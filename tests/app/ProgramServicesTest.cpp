@@ -7,7 +7,10 @@
 #include "app/Application.h"
 #include "app/ApplicationServices.h"
 #include "app/ProgramServices.h"
+#include "app/PromoGpsLink.h"
 #include "base/DeviceProfileManager.h"
+#include "base/SettingsKeys.h"
+#include "base/SettingsStore.h"
 #include "gps/GpsLogger.h"
 #include "graphics/FontEngine.h"
 #include "mapdata/DataKeyProvider.h"
@@ -18,6 +21,7 @@
 #include "support/ScopedEnv.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/CompleteMapSet.h"
+#include "tools/PromoPackWriter.h"
 #include "tools/WavWriter.h"
 
 namespace {
@@ -171,6 +175,28 @@ TEST(ProgramServices, GpsLoggerRecordsIntoTheLogsFolder) {
     s.Delete(Service::GpsLogger);
     EXPECT_FALSE(s.Exists(Service::GpsLogger));
     EXPECT_EQ(s.GetGpsLogger(), nullptr);
+}
+
+// The promotion reads "spc.pak" of the program folder unless the setting
+// Spc switches it off, and goes before the receiver it listens to.
+TEST(ProgramServices, ThePromotionReadsTheProgramFoldersPackUnlessSwitchedOff) {
+    TempDeviceRoot root;
+    root.SetProgramPath();
+    root.MakeDir("\\SDMMC\\Trovika");
+    ASSERT_EQ(BuildPromoPack({{11, 0, 4000, "promo"}}, {}).Save("\\SDMMC\\Trovika\\spc.pak"), 0);
+    ProgramServices s;
+    s.CreateSettingsStore("\\SDMMC\\Trovika\\trovika.opt", "\\SDMMC\\Trovika\\default.opt");
+    for (const char* setting : {"", "NOSPLASH"}) {
+        SCOPED_TRACE(setting);
+        s.GetSettingsStore()->SetString(SettingSection::Automate, SettingKey::Spc, setting);
+        s.CreatePromoSplash();
+        ASSERT_NE(s.GetPromoSplash(), nullptr);
+        EXPECT_TRUE(s.Exists(Service::PromoSplash));
+        EXPECT_EQ(s.GetPromoSplash()->Promo().IsDisabled(), *setting != 0);
+        EXPECT_EQ(s.GetPromoSplash()->Promo().Entries().size(), *setting != 0 ? 0u : 1u);
+        s.Delete(Service::PromoSplash);
+        EXPECT_EQ(s.GetPromoSplash(), nullptr);
+    }
 }
 
 TEST(ProgramServices, TheVoiceGuideFindsTheVoiceAndSpeaksTheWelcome) {

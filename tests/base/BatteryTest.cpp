@@ -23,7 +23,7 @@ TEST(BatteryTest, ReadingsMapToTheWidgetsStates) {
         reading.acLineStatus = c.ac;
         reading.batteryFlag = c.flag;
         reading.lifePercent = c.life;
-        BatteryStatus status = BatteryStatusFrom(c.ok, reading);
+        BatteryReading status = BatteryReadingFrom(c.ok, reading);
         EXPECT_EQ(status.powerSource, c.source);
         EXPECT_EQ(status.chargeState, c.state);
         EXPECT_EQ(status.percent, c.percent);
@@ -31,7 +31,7 @@ TEST(BatteryTest, ReadingsMapToTheWidgetsStates) {
 }
 
 TEST(BatteryTest, TheHostAnswersWithoutFailing) {
-    BatteryStatus status = GetBatteryStatus();
+    BatteryReading status = GetBatteryStatus();
     EXPECT_GE(status.percent, -1);
     EXPECT_LE(status.percent, 100);
 }

@@ -349,9 +349,14 @@ TEST(BitmapTest, DoubleImageAndFaded) {
     DoubleImageFaded(2, 1, row.data(), out.data());
     EXPECT_EQ(out, (std::vector<uint32_t>{A, 0x7F7F7F7F, B, 0xFF7F7F7F,  //
                                           A, 0x7F3F3F3F, 0xFF7F7F7F, 0xFF3F3F3F}));
+    DoubleImageLinear(2, 1, row.data(), out.data());
+    EXPECT_EQ(out, (std::vector<uint32_t>{A, 0x7F7F7F7F, B, B,  //
+                                          A, 0x7F7F7F7F, B, B}));
 
     const std::vector<uint32_t> column = {A, B};  // 1 x 2: the odd row between is an average
     DoubleImage(1, 2, column.data(), out.data());
+    EXPECT_EQ(out, (std::vector<uint32_t>{A, A, 0x7F7F7F7F, 0x7F7F7F7F, B, B, B, B}));
+    DoubleImageLinear(1, 2, column.data(), out.data());
     EXPECT_EQ(out, (std::vector<uint32_t>{A, A, 0x7F7F7F7F, 0x7F7F7F7F, B, B, B, B}));
 }
 

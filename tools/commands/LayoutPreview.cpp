@@ -43,6 +43,7 @@
 #include "mapscreen/ManouverDlg.h"
 #include "mapscreen/MapObjectRow.h"
 #include "mapscreen/NaviPanel.h"
+#include "mapscreen/PoiList.h"
 #include "mapscreen/RowStreet.h"
 #include "mapscreen/SatellitePositionView.h"
 #include "mapscreen/SatelliteSignalView.h"
@@ -506,6 +507,7 @@ bool WritePng(const Bitmap& page, const std::filesystem::path& file) {
 }
 
 Bitmap* DrawMenuDialog(const std::string& name, int width, int height);
+Bitmap* DrawPoiListPage(int width, int height);
 
 // Writes the kit and links the fonts into a scratch device root, draws the
 // page at both sizes; false with a message when something is missing.
@@ -590,6 +592,11 @@ bool DrawWidgetPages(const std::filesystem::path& out, const std::filesystem::pa
                 std::unique_ptr<Bitmap> rows(DrawRowListPage(w, h, route));
                 ok = WritePng(*rows, out / ((route ? "rows-route-" : "rows-objects-") + size));
                 if (!ok) error = "cannot write the row lists";
+            }
+            if (ok) {
+                std::unique_ptr<Bitmap> poiList(DrawPoiListPage(w, h));
+                ok = WritePng(*poiList, out / ("poilist-" + size));
+                if (!ok) error = "cannot write the POI list";
             }
         }
         if (ok) ok = DrawChartPages(out, error);
@@ -908,6 +915,67 @@ Bitmap* DrawRowListPage(int width, int height, bool routeList) {
     }
     root.PaintTree(*page, all);
     SetRowRoadSignStyles(nullptr);
+    return page;
+}
+
+}  // namespace
+
+namespace {
+
+// The POI list's neighbours for the preview: the kit's POI icons, no sounds.
+class PreviewPoiServices : public PoiListServices {
+public:
+    bool FindSubcategory(int32_t id, Subcategory& out) const override {
+        out = {id * 1000 + 1, 0};
+        return true;
+    }
+    bool HasIcon(int32_t) const override { return false; }
+    void GetIcon(BitmapHandle& out, int32_t) override { out = Image(341); }
+    std::string GetSoundPath(int32_t) const override { return {}; }
+    bool HasSpeedLimit(int32_t, int32_t) const override { return false; }
+    void PlaySound(const std::string&) override {}
+    std::string TrafficEventText(int32_t) const override { return {}; }
+    void GetGpsPosition(int32_t& longitude, int32_t& latitude) const override {
+        longitude = 7424600;
+        latitude = 43738400;
+    }
+};
+
+// The map screen's POI list as the kit places it, over the background,
+// with three detections ahead (two rows: the third waits).
+Bitmap* DrawPoiListPage(int width, int height) {
+    SkinManager* skin = SkinManager::Current();
+    skin->SetScreenSize(width, height);
+    LoadLayouts(skin, width, height, true);
+    auto* page = new Bitmap(width, height);
+    BitmapHandle background = Image(SkinManager::kBackgroundImageId);
+    UiPoint offset{0, 0};
+    UiRect all{0, 0, width, height};
+    if (background.Get()) page->BlitWrapped(kBlitCopy, background.Get(), offset, all);
+    Panel root("", -1, "page");
+    root.SetRect(all);
+    root.SetVisible(true);
+    PreviewPoiServices services;
+    auto* list = new PoiList("", 42, 2, "PoiList", services, nullptr);
+    list->SetVisible(true);
+    root.AddChild(list);
+    const LayoutGroupNode* main = LoadedLayoutTable.count("MainViewDlg") != 0
+                                      ? LoadedLayoutTable.at("MainViewDlg").get()
+                                      : nullptr;
+    if (main) list->ApplyLayout(main->FindChild("PoiList"));
+    std::vector<PoiWarningItem> items(3);
+    const double distances[] = {45, 1240, 12345};
+    for (size_t i = 0; i < items.size(); ++i) {
+        items[i].subcategoryId = 101;
+        items[i].objectId = i + 1;
+        items[i].x = 7.4246;
+        items[i].y = 43.7384;
+        items[i].distance = distances[i];
+        items[i].threshold = 20000;
+    }
+    list->OnPoiWarnings(items);
+    root.PaintTree(*page, all);
+    FreeLayouts();
     return page;
 }
 
