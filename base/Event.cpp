@@ -5,10 +5,10 @@
 Event::Event(bool autoReset) : autoReset_(autoReset) {}
 
 void Event::Set() {
-    {
-        std::lock_guard<std::mutex> guard(mutex_);
-        signalled_ = true;
-    }
+    // Notified under the lock: a waiter that wakes may delete the event at
+    // once, so nothing of it may be touched once the lock is released.
+    std::lock_guard<std::mutex> guard(mutex_);
+    signalled_ = true;
     // An auto-reset event lets one waiter through; the others would only find
     // it reset again.
     if (autoReset_) {
