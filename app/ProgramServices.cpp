@@ -300,6 +300,7 @@ void ProgramServices::Delete(Service s) {
     // tells the receiver: it goes before any of them.
     if (s == Service::TrafficInfoManager || s == Service::NavigationController ||
         s == Service::SettingsStore || s == Service::MapManager || s == Service::GpsReceiver) {
+        if (navigation_) navigation_->SetTrafficManager(nullptr);
         traffic_.reset();
     }
     if (s == Service::NavigationController || s == Service::SettingsStore ||
@@ -806,6 +807,7 @@ void ProgramServices::CreateTrafficManager() {
     setup.addinsFolder = settings_->GetString(SettingSection::AddIns, SettingKey::AddInsPath);
     setup.graphMapId = navigation_ != nullptr ? navigation_->GraphFormatCode() : 0;
     traffic_ = std::make_unique<TrafficInfoManager>(setup);
+    if (navigation_) navigation_->SetTrafficManager(traffic_.get());
 }
 
 void ProgramServices::RefreshTraffic() {
