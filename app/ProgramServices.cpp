@@ -42,6 +42,7 @@
 #include "maprender/TrackLayer.h"
 #include "navigation/VoiceGuide.h"
 #include "routing/GraphRouter.h"
+#include "routing/TrafficInfoManager.h"
 #include "platform/files.h"
 #include "platform/window.h"
 #include "search/FavouritesList.h"
@@ -273,6 +274,8 @@ bool ProgramServices::Exists(Service s) {
             return gpsLogger_ != nullptr;
         case Service::NavigationController:
             return navigation_ != nullptr;
+        case Service::TrafficInfoManager:
+            return traffic_ != nullptr;
         case Service::PoiCategories:
             return poiCategories_ != nullptr;
         case Service::PlaceSearchController:
@@ -297,6 +300,11 @@ void ProgramServices::Delete(Service s) {
     if (s == Service::PromoSplash || s == Service::GpsReceiver) promo_.reset();
     // The controller reads the settings, the map set and the receiver, and
     // tells the receiver: it goes before any of them.
+    if (s == Service::TrafficInfoManager || s == Service::NavigationController ||
+        s == Service::SettingsStore || s == Service::MapManager || s == Service::GpsReceiver) {
+        if (navigation_) navigation_->SetTrafficManager(nullptr);
+        traffic_.reset();
+    }
     if (s == Service::NavigationController || s == Service::SettingsStore ||
         s == Service::MapManager || s == Service::GpsReceiver) {
         if (gps_) gps_->SetNavigator(nullptr);
@@ -791,6 +799,32 @@ void ProgramServices::CreateNavigation() {
     navigation_ = std::make_unique<NavigationController>(
         *settings_, *app->timers, naviEnv_.get(),
         std::make_unique<GraphRouter>(map, folders, app->memoryProfile.graphCacheBudget));
+}
+
+void ProgramServices::CreateTrafficManager() {
+    Application* app = Application::Current();
+    if (!settings_ || app == nullptr || app->timers == nullptr) return;
+    TrafficManagerSetup setup;
+    setup.settings = settings_.get();
+    setup.timers = app->timers;
+    setup.receiver = gps_.get();
+    MapLayerSet* map = maps_ != nullptr ? maps_->GetMapLayerSet() : nullptr;
+    if (maps_ != nullptr && maps_->GetMapSetFiles() != nullptr) {
+        setup.folders = &maps_->GetMapSetFiles()->GetFolderSet();
+    }
+    setup.roads = map != nullptr ? map->GetLayer("drogi_wszystkie") : nullptr;
+    setup.addinsFolder = settings_->GetString(SettingSection::AddIns, SettingKey::AddInsPath);
+    setup.graphMapId = navigation_ != nullptr ? navigation_->GraphFormatCode() : 0;
+    traffic_ = std::make_unique<TrafficInfoManager>(setup);
+    if (navigation_) navigation_->SetTrafficManager(traffic_.get());
+}
+
+void ProgramServices::RefreshTraffic() {
+    if (traffic_) traffic_->Refresh();
+}
+
+void ProgramServices::SuspendTraffic() {
+    if (traffic_) traffic_->Suspend();
 }
 
 void ProgramServices::AddNavigatorListener(Service listener) {

@@ -29,6 +29,7 @@ class MapManager;
 class PlacePoolStore;
 class PoiCategories;
 class PromoGpsLink;
+class TrafficInfoManager;
 class TripComputer;
 class PoiTextSource;
 class PlaceSearch;
@@ -240,9 +241,12 @@ public:
     void CreateRoadLookAhead() override { live_.insert(Service::RoadLookAhead); }
     void SuspendRoadLookAhead() override {}
     void ResumeRoadLookAhead() override {}
-    void CreateTrafficManager() override { live_.insert(Service::TrafficInfoManager); }
-    void RefreshTraffic() override {}
-    void SuspendTraffic() override {}
+    // The traffic manager over the open map set, its routing graph and the
+    // add-ins folder (nothing without settings or timer queue).
+    void CreateTrafficManager() override;
+    void RefreshTraffic() override;
+    void SuspendTraffic() override;
+    TrafficInfoManager* GetTraffic() { return traffic_.get(); }
 
 private:
     friend class ProgramKeyActions;
@@ -291,6 +295,8 @@ private:
     // first.
     std::unique_ptr<ProgramNaviEnvironment> naviEnv_;
     std::unique_ptr<NavigationController> navigation_;
+    // Reads the settings, the map set, the receiver and the controller's graph.
+    std::unique_ptr<TrafficInfoManager> traffic_;
     // The searches and stores of the place pools and the location history,
     // and the application services over them and over these services.
     std::unique_ptr<PlaceSearch> search_;

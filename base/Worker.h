@@ -11,6 +11,9 @@ public:
     bool IsStopRequested() const { return stopRequested_.load(std::memory_order_acquire); }
     // Lets a joined worker be started again.
     void ClearStopRequest() { stopRequested_.store(false, std::memory_order_release); }
+    // The flag itself, for an item that can end early when it is set (a
+    // network transfer polls it).
+    const std::atomic<bool>& StopFlag() const { return stopRequested_; }
 
 private:
     friend void RequestWorkerStop(Worker& worker);

@@ -1,6 +1,7 @@
 #include "navigation/NavigationController.h"
 
 #include <algorithm>
+#include <set>
 #include <utility>
 
 #include "base/LowMemoryRegistry.h"
@@ -9,10 +10,14 @@
 #include "mapdata/LayerAccess.h"
 #include "mapdata/MapLayerSet.h"
 #include "mapdata/ObjectIdList.h"
+#include "maprender/TrafficJamLayer.h"
 #include "navigation/NaviEnvironment.h"
+#include "routing/BlockadeSet.h"
+#include "routing/BlockedRoadMap.h"
 #include "routing/GraphBlockCache.h"
 #include "routing/GraphRouter.h"
 #include "routing/RoadSnapper.h"
+#include "routing/TrafficInfoManager.h"
 
 namespace {
 
@@ -21,6 +26,8 @@ constexpr int32_t kSlowKmh = 5;
 constexpr int32_t kRejoinBox = 200;
 constexpr int32_t kDenseRoads = 10;
 constexpr int32_t kVehicleOffRoad = 10;
+// A continuation that could not set up a single detour.
+constexpr int kNoDetourBits = 15;
 
 double MillionthsToDegrees(int32_t value) { return double(float(value) * 1e-6f); }
 
@@ -47,6 +54,7 @@ NavigationController::NavigationController(SettingsStore& settings, TimerQueue& 
         if (GraphBlockCache* cache = router_->GetGraphCache()) {
             LowMemoryRegistry::Instance().Register(cache);
         }
+        blockades_ = router_->GetBlockadeSet();
     }
     avoidBlockades_ = settings_.GetBool(SettingSection::Map, SettingKey::MapAvoidBlockade) ? 1 : 0;
     ClearRoutePoints(true);
@@ -297,6 +305,7 @@ int NavigationController::Launch(std::unique_ptr<Route> previous) {
         OnCalculationFinished(false);
         return 0;
     }
+    PrepareBlockades();
     jobKind_ = 0;
     calculation_->Start();
     calculating_ = 1;
@@ -469,6 +478,7 @@ void NavigationController::PollCalculation() {
         if (r == kRouteCrossesBlockade) {
             resultCode_ = r;
             calculation_.reset();
+            QueueBlockadeContinuations();
             return;
         }
         if (success) {
@@ -479,6 +489,15 @@ void NavigationController::PollCalculation() {
         calculation_.reset();
         OnCalculationFinished(success);
         return;
+    }
+    FinishContinuation(r);
+}
+
+void NavigationController::FinishContinuation(int result) {
+    // Silent: the state stays 9 and the queued calculation follows.
+    const bool success = result == kRouteFound;
+    if (blockades_ != nullptr && (success || calculation_->FailureBits() != kNoDetourBits)) {
+        blockades_->StoreContinuation(success, calculation_->TakeCollectedRoads());
     }
     calculation_.reset();
 }
@@ -505,6 +524,7 @@ void NavigationController::OnCalculationFinished(bool success) {
 }
 
 void NavigationController::RunNextRequest() {
+    CheckNewBlockades();
     if (requests_.empty()) return;
     const CalculationRequest r = requests_.front();
     requests_.pop_front();
@@ -515,7 +535,131 @@ void NavigationController::RunNextRequest() {
         case CalculationRequest::kRecalculate:
             RecalculateNow(r.argument);
             break;
+        case CalculationRequest::kContinuation:
+            StartBlockadeContinuation(r.roadKey);
+            break;
         default:
             break;
+    }
+}
+
+std::map<RoadKey, int> NavigationController::TakeClosureLog() {
+    if (traffic_ == nullptr || traffic_->Layer() == nullptr) return {};
+    return BlockedRoadMap(traffic_->Layer()->SharedTable()).Take();
+}
+
+void NavigationController::PrepareBlockades() {
+    if (blockades_ == nullptr) return;
+    const std::map<RoadKey, int> changes = TakeClosureLog();
+    if (!changes.empty()) {
+        // The set also closes the shortcuts and connectors that hold a
+        // closed edge; the graph closes the edge itself at once.
+        blockades_->ApplyChanges(changes);
+        std::vector<GraphManager::ClosureChange> closures;
+        for (const auto& [key, mode] : changes) {
+            closures.push_back({key.edge, mode == BlockadeSet::kRemoved});
+        }
+        blockades_->Graph().ApplyClosures(closures);
+    }
+    blockades_->ApplyMerges();
+}
+
+void NavigationController::CheckNewBlockades() {
+    if (blockades_ == nullptr) return;
+    const std::map<RoadKey, int> changes = TakeClosureLog();
+    if (changes.empty()) return;
+    blockades_->ApplyChanges(changes);
+    if (route_ != nullptr) OnBlockadesChanged(changes);
+}
+
+void NavigationController::QueueCalculationAfterBlockade() {
+    CalculationRequest next;
+    if (state_ == kNaviRouteSimulation || state_ == kNaviGuidanceWithGps) {
+        next.type = CalculationRequest::kRecalculate;
+    } else {
+        next.type = CalculationRequest::kCalculate;
+        next.simulate = simulate_;
+    }
+    requests_.push_back(next);
+}
+
+void NavigationController::OnBlockadesChanged(const std::map<RoadKey, int>& changes) {
+    if (!settings_.GetBool(SettingSection::Map, SettingKey::MapAvoidBlockade) ||
+        route_ == nullptr) {
+        return;
+    }
+    std::set<uint32_t> onRoute;
+    for (int32_t p = 0; p < route_->PartCount(); ++p) {
+        const RoutePart* part = route_->PartAt(p);
+        for (int32_t l = 0; l < part->LegCount(); ++l) {
+            const RouteLeg* leg = part->LegAt(l);
+            for (int32_t i = 0; i < leg->GetSegmentCount(); ++i) {
+                onRoute.insert(static_cast<uint32_t>(leg->GetSegment(i)->GetEdgeId()));
+            }
+        }
+    }
+    for (const auto& [key, mode] : changes) {
+        if (mode != BlockadeSet::kAdded || onRoute.count(key.edge) == 0) continue;
+        CalculationRequest continuation;
+        continuation.type = CalculationRequest::kContinuation;
+        continuation.roadKey[0] = key.edge;
+        continuation.roadKey[1] = key.second;
+        requests_.push_back(continuation);
+        QueueCalculationAfterBlockade();
+        return;
+    }
+}
+
+int NavigationController::QueueBlockadeContinuations() {
+    if (!settings_.GetBool(SettingSection::Map, SettingKey::MapAvoidBlockade) ||
+        blockades_ == nullptr) {
+        return 0;
+    }
+    std::vector<RoadKey> keys;
+    if (blockades_->CollectNewCrossed(keys) == 0) return 0;
+    for (const RoadKey& key : keys) {
+        CalculationRequest continuation;
+        continuation.type = CalculationRequest::kContinuation;
+        continuation.roadKey[0] = key.edge;
+        continuation.roadKey[1] = key.second;
+        requests_.push_back(continuation);
+    }
+    QueueCalculationAfterBlockade();
+    return 1;
+}
+
+int NavigationController::StartBlockadeContinuation(const uint32_t (&key)[2]) {
+    if (router_ == nullptr) return 0;
+    CalculationParams p;
+    p.routeType = 1;
+    p.vehicle = 1;
+    p.carFlag = 1;
+    p.avoidToll = 0;
+    p.avoidUnpaved = 0;
+    p.thirdFlag = 0;
+    p.avoidFerry = 1;
+    p.mode = 100;
+    p.rejoin = 1;
+    p.avoidBlockades = settings_.GetBool(SettingSection::Map, SettingKey::MapAvoidBlockade) ? 1 : 0;
+    NotifyEvent(kNaviRecalculationStarted);
+    calculation_ = router_->CreateContinuation(key, p, 0);
+    if (calculation_ == nullptr) {
+        resultCode_ = kRouteFailed;
+        return 0;
+    }
+    jobKind_ = 1;
+    calculation_->StartContinuation();
+    calculating_ = 1;
+    return 1;
+}
+
+void NavigationController::SetAvoidBlockade(uint8_t value) {
+    if (value == avoidBlockades_) return;
+    avoidBlockades_ = value;
+    if (route_ == nullptr) return;
+    if (state_ == kNaviRouteSimulation || state_ == kNaviGuidanceWithGps) {
+        Recalculate(0);
+    } else {
+        CalculateRoute(simulate_ != 0);
     }
 }

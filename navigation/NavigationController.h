@@ -10,15 +10,19 @@
 // calculation runs are queued and run one per timer tick once it has been
 // collected.
 //
-// Road closures (continuations around a blockade, closures drained from the
-// traffic layer) are not handled here: a route that crosses a closure is
-// recorded like a failure without an event.
+// Road closures: before each calculation and on every idle tick the
+// closures logged by the traffic manager's layer are drained into the
+// router's blockade set (which also closes the overview shortcuts and
+// connectors holding a closed edge). While MapAvoidBlockade is on, a new
+// closure on the route, or a calculation whose route crosses one, queues one
+// blockade continuation per closed edge and then a new calculation.
 //
 // UI thread only; only the calculation itself runs on a thread of its own.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -30,8 +34,11 @@
 #include "routing/LayerRoadAttributeCache.h"
 #include "routing/RouteCalculation.h"
 
+class BlockadeSet;
 class NaviEnvironment;
 class SettingsStore;
+class TrafficInfoManager;
+struct RoadKey;
 
 // UI text and message ids the controller uses.
 inline constexpr int32_t kUiTextGpsPosition = 77;
@@ -123,6 +130,32 @@ public:
     // queued request.
     void OnTimer() override;
 
+    // --- Road closures -------------------------------------------------
+    // The manager whose layer logs the closures (borrowed, may be null).
+    void SetTrafficManager(TrafficInfoManager* traffic) { traffic_ = traffic; }
+    // Drains the closure log into the blockade set and the graph's edge
+    // closures and hands finished detours to the graph. Nothing without a
+    // blockade set.
+    void PrepareBlockades();
+    // Drains the closure log into the blockade set; with a route, looks for
+    // new closures on it. Nothing without manager, layer or blockade set.
+    void CheckNewBlockades();
+    // The first added closure (in key order) on an edge of the route queues
+    // its continuation and a calculation; only while MapAvoidBlockade is on.
+    void OnBlockadesChanged(const std::map<RoadKey, int>& changes);
+    // After a calculation that crossed closures: a continuation per closure
+    // not handed out before, then a calculation. 1 when queued, 0 when the
+    // setting is off, there is no blockade set or nothing new was crossed.
+    int QueueBlockadeContinuations();
+    // Announces 9 and starts the continuation around the key's edge: 1, or
+    // 0 (result code 4) when the router made none.
+    int StartBlockadeContinuation(const uint32_t (&key)[2]);
+    // A changed value is stored and, with a route, recalculates (states 7
+    // and 8) or calculates again.
+    void SetAvoidBlockade(uint8_t value);
+    uint8_t AvoidBlockades() const { return avoidBlockades_; }
+    BlockadeSet* Blockades() const { return blockades_; }
+
     // `Route`/`RecalculateDistance` clamped to 50..200.
     int32_t GetRecalculateDistance();
     Route* GetRoute() const { return route_.get(); }
@@ -150,6 +183,11 @@ private:
     void PollCalculation();
     void RunNextRequest();
     void OnCalculationFinished(bool success);
+    void FinishContinuation(int result);
+    // The closure log of the manager's layer, taken; empty without one.
+    std::map<RoadKey, int> TakeClosureLog();
+    // {2, 0} in states 7 and 8, else {1, simulate}.
+    void QueueCalculationAfterBlockade();
     // Via points and destination after the start waypoint.
     void AppendWaypoints(std::vector<Waypoint>& out) const;
     CalculationParams NormalParams();
@@ -183,6 +221,8 @@ private:
     std::deque<CalculationRequest> requests_;
     uint8_t avoidBlockades_ = 0;
     int32_t jobKind_ = 0;
+    BlockadeSet* blockades_ = nullptr;
+    TrafficInfoManager* traffic_ = nullptr;
     uint32_t graphFormatCode_ = 0;
     CalculationParams params_;
     std::vector<Waypoint> waypoints_;

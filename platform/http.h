@@ -23,6 +23,8 @@ inline constexpr int kHttpFileError = 4;   // the target file could not be writt
 inline constexpr int kHttpStopped = 5;     // the stop flag was set
 inline constexpr int kHttpTooLarge = 6;    // more than maxBytes
 inline constexpr int kHttpTimedOut = 7;
+inline constexpr int kHttpNoLength = 8;  // no Content-Length though one was required
+inline constexpr int kHttpCut = 9;       // the body ended before its announced length
 
 struct HttpGetRequest {
     std::string url;
@@ -33,6 +35,8 @@ struct HttpGetRequest {
     int connectTimeoutMs = 15000;
     int timeoutMs = 120000;
     size_t maxBytes = size_t{32} << 20;
+    // A reply without a Content-Length header fails with kHttpNoLength.
+    bool requireLength = false;
     const std::atomic<bool>* stop = nullptr;
 };
 
@@ -40,6 +44,9 @@ struct HttpGetRequest {
 // arrived when the call fails, so callers fetch into a temporary file). One
 // of the codes above.
 int HttpGetToFile(const HttpGetRequest& request, std::string_view devicePath);
+
+// The same into memory: `body` holds what arrived (all of it on kHttpOk).
+int HttpGetToMemory(const HttpGetRequest& request, std::string& body);
 
 // Whether the URL may be fetched: https anywhere, http only on the loopback.
 bool IsAllowedHttpUrl(std::string_view url);

@@ -91,6 +91,7 @@ public:
     void StoreContinuation(bool found, const EdgeSelectors& edges);
 
     // Views for the controller and tests.
+    GraphManager& Graph() const { return graph_; }
     bool IsProcessed(RoadKey key) const;
     bool IsBlocked(uint32_t edge) const;
     int EdgeCount(uint32_t edge) const;  // 0 when not counted

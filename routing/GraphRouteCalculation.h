@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "base/Callback.h"
@@ -91,8 +92,11 @@ public:
 
     // Once finished: the continuation's failure bits and collected roads
     // (edge id -> direction bits); the controller moves the map out.
-    int FailureBits() const { return failureBits_; }
+    int FailureBits() const override { return failureBits_; }
     std::map<uint32_t, uint8_t>& CollectedRoads() { return collected_; }
+    std::map<uint32_t, uint8_t> TakeCollectedRoads() override {
+        return std::exchange(collected_, {});
+    }
     // Decided by Start: 0 new route, 1 first leg of the previous route
     // recomputed, 2 re-joining the previous route.
     int BuildMode() const { return buildMode_; }

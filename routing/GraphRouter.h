@@ -41,6 +41,7 @@ public:
 
     GraphManager* Graph() const { return graph_.get(); }
     BlockadeSet* Blockades() const { return blockades_.get(); }
+    BlockadeSet* GetBlockadeSet() override { return blockades_.get(); }
     bool IsDirty() const { return dirty_; }
 
 private:

@@ -18,6 +18,7 @@
 #include "mapdata/Route.h"
 #include "routing/RouteSearch.h"
 
+class BlockadeSet;
 class GraphBlockCache;
 class MapLayerSet;
 
@@ -118,6 +119,11 @@ public:
     // The route, now the caller's; null when there is none (or it was
     // taken).
     virtual std::unique_ptr<Route> TakeResult() = 0;
+    // A finished blockade continuation: why detours could not be set up
+    // (15: none could), and the roads it collected (edge id -> direction
+    // bits), moved out. 0 and nothing for other calculations.
+    virtual int FailureBits() const { return 0; }
+    virtual std::map<uint32_t, uint8_t> TakeCollectedRoads() { return {}; }
 };
 
 class Router {
@@ -142,6 +148,8 @@ public:
     // The result of the reload, or 0 when nothing was reloaded.
     virtual int ReloadGraph() { return 0; }
     virtual GraphBlockCache* GetGraphCache() { return nullptr; }
+    // The closures the calculations respect; null when the router keeps none.
+    virtual BlockadeSet* GetBlockadeSet() { return nullptr; }
     // The cache counters as text (appended to `out` after clearing it).
     virtual std::string& GetStatistics(std::string& out) = 0;
 

@@ -12,8 +12,10 @@ std::unique_ptr<TrafficWorkerControl> TrafficEngine::CreateWorker() {
 std::unique_ptr<TrafficEventStore> TrafficEngine::CreateEventStore(TrafficWorkerControl& worker,
                                                                    TrafficSharedTable& table) {
     auto* ours = dynamic_cast<TrafficLayerWorker*>(&worker);
-    return std::make_unique<TrafficStore>(folders_, ours != nullptr ? &ours->Worker() : nullptr,
-                                          BlockedRoadMap(table), graphMapId_);
+    auto store = std::make_unique<TrafficStore>(
+        folders_, ours != nullptr ? &ours->Worker() : nullptr, BlockedRoadMap(table), graphMapId_);
+    eventStore_ = store.get();
+    return store;
 }
 
 std::unique_ptr<BlockadeStore> TrafficEngine::CreateBlockadeStore(TrafficSharedTable& table,
@@ -22,5 +24,6 @@ std::unique_ptr<BlockadeStore> TrafficEngine::CreateBlockadeStore(TrafficSharedT
     auto store = std::make_unique<UserTrafficStore>(folder, static_cast<uint32_t>(limit),
                                                     BlockedRoadMap(table));
     store->SetMap(roads_, folders_, graphMapId_);
+    userStore_ = store.get();
     return store;
 }

@@ -15,6 +15,8 @@
 class MapFolderSet;
 class MapObjectSource;
 class TrafficDownloader;
+class TrafficStore;
+class UserTrafficStore;
 
 class TrafficEngine : public TrafficEngineFactory {
 public:
@@ -34,7 +36,14 @@ public:
                                                        const std::string& folder,
                                                        int32_t limit) override;
 
+    // The stores made last (owned by the layer that asked for them), or null
+    // before any.
+    TrafficStore* EventStore() const { return eventStore_; }
+    UserTrafficStore* UserStore() const { return userStore_; }
+
 private:
+    TrafficStore* eventStore_ = nullptr;
+    UserTrafficStore* userStore_ = nullptr;
     const MapFolderSet* folders_;
     uint32_t graphMapId_;
     MapObjectSource* roads_;

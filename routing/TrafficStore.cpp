@@ -9,6 +9,9 @@
 #include "mapdata/MapFolderSet.h"
 #include "mapdata/ObjectCollector.h"
 #include "mapdata/QueryFilter.h"
+#include "platform/filereplace.h"
+#include "platform/files.h"
+#include "routing/TrafficDownload.h"
 #include "routing/TrafficWorker.h"
 
 namespace {
@@ -16,6 +19,7 @@ namespace {
 constexpr char kPatternFile[] = "ti.2";
 constexpr char kDetailFile[] = "ti.1";
 constexpr char kEventFile[] = "tj.1";
+constexpr char kNewEventFile[] = "tj.1.new";
 constexpr uint32_t kWindowBytes = 9;
 // Area numbers fit 6 bits of the ids; a file claiming a larger one would be
 // named by the ids of another area.
@@ -575,4 +579,81 @@ void TrafficStore::RemoveEvent(int64_t id) {
 DateTime TrafficStore::GetDate() {
     if (!IsValidTrafficDate(date_)) return DateTime();
     return DateTime(2000 + date_.year, date_.month, date_.day, date_.hour, 0, 0);
+}
+
+void TrafficStore::RequestOnlineUpdate() {
+    onlineState_ = kOnlinePending;
+    if (worker_ == nullptr || folders_ == nullptr) return;
+    auto post = [&](int area, uint32_t mapId, uint32_t version) {
+        TrafficJob job;
+        job.type = TrafficJob::kDownload;
+        job.idLo = uint32_t(area) | (mapId & 0xFFFFFF00u);
+        job.idHi = version;
+        const std::string folder = JoinPath(folders_->Base(), MapFolderSet::AreaIndexToCode(area));
+        job.path = JoinPath(folder, kNewEventFile);
+        worker_->PostJob(job);
+    };
+    for (const auto& [number, area] : events_) {
+        post(number, area->header.mapId, area->header.dataVersion);
+    }
+    for (const std::string& name : folders_->Folders()) {
+        const int index = MapFolderSet::AreaCodeToIndex(name);
+        if (index <= 0 || events_.count(index) != 0) continue;
+        post(index, graphMapId_, 0);
+    }
+}
+
+void TrafficStore::TakeDownloads() {
+    if (worker_ == nullptr) return;
+    std::vector<TrafficJob> jobs;
+    worker_->TakeDownloads(jobs);
+    ApplyDownloads(jobs);
+}
+
+void TrafficStore::ApplyDownloads(const std::vector<TrafficJob>& jobs) {
+    if (jobs.empty()) return;
+    // No "tj.1" may be open while one is replaced.
+    Close();
+    for (const TrafficJob& job : jobs) {
+        if (job.type != TrafficJob::kDownload) continue;
+        switch (job.status) {
+            case kTrafficServiceBusy:
+                onlineState_ = kOnlineBusy;
+                break;
+            case kTrafficServiceRefused:
+                onlineState_ = kOnlineRefused;
+                break;
+            case kTrafficBadReply:
+                onlineState_ = kOnlineBadReply;
+                break;
+            case kTrafficNoService:
+                onlineState_ = kOnlineNoService;
+                break;
+            case 0:
+                onlineState_ = kOnlineOk;
+                lastOnline_ = DateTime::Now();
+                break;
+            case 1: {
+                const std::string target = job.path.substr(0, job.path.size() - 4);
+                const bool named =
+                    job.path.size() > 4 && job.path.compare(job.path.size() - 4, 4, ".new") == 0;
+                if (!named || CheckNewEventFile(job.path, job.idLo & 0xFFFFFF00u,
+                                                int(job.idLo & 0xFF)) != 0) {
+                    onlineState_ = kOnlineBadReply;
+                } else if (platform::ReplaceFile(job.path, target) != 0) {
+                    onlineState_ = kOnlineNone;
+                } else {
+                    onlineState_ = kOnlineOk;
+                    lastOnline_ = DateTime::Now();
+                }
+                if (named) platform::DeleteFile(job.path);
+                break;
+            }
+            default:
+                onlineState_ = kOnlineNone;
+                break;
+        }
+    }
+    Load();
+    SetTimeSlot(slot_, dayIndex_);
 }

@@ -38,6 +38,7 @@ class MapFolderSet;
 class QueryFilter;
 class SlotCache;
 class TrafficWorker;
+struct TrafficJob;
 
 class TrafficStore : public TrafficEventStore {
 public:
@@ -140,11 +141,40 @@ public:
     // GetItems with one reference on the payload, released by the caller.
     bool FindSegments(int64_t reference, TrafficSegmentTable& table) override;
     void RemoveEvent(int64_t id) override;
-    // The online update is not part of this store: both do nothing.
-    void Reload() override {}
-    void Refresh() override {}
+    // The online update: Reload requests one, Refresh applies the finished
+    // downloads; GetState is the online state.
+    void Reload() override { RequestOnlineUpdate(); }
+    void Refresh() override { TakeDownloads(); }
     DateTime GetDate() override;
-    int32_t GetState() override { return 0; }
+    int32_t GetState() override { return onlineState_; }
+
+    // Online states.
+    static constexpr int32_t kOnlineNone = 0;     // nothing yet, or an unexpected status
+    static constexpr int32_t kOnlineOk = 1;       // checked; newer files installed if any
+    static constexpr int32_t kOnlinePending = 2;  // requested, results pending
+    static constexpr int32_t kOnlineNoService = 3;
+    static constexpr int32_t kOnlineBadReply = 4;
+    static constexpr int32_t kOnlineBusy = 5;     // the service answered -2
+    static constexpr int32_t kOnlineRefused = 6;  // the service answered -1
+
+    // State pending, and one download job per area: every loaded road event
+    // file with its map id and data version, then every other area folder
+    // with the graph's map id and version 0, each aimed at "tj.1.new" in its
+    // folder. Without a worker only the state changes.
+    void RequestOnlineUpdate();
+    // Takes the worker's finished downloads and applies them.
+    void TakeDownloads();
+    // Nothing for an empty list. Otherwise closes, records each job's
+    // outcome in list order (the last decides the state; a success also
+    // sets the last online date to now), puts each downloaded "tj.1.new"
+    // that still passes every check in place of its "tj.1" in one step and
+    // deletes any other, then loads again and re-applies slot and day. A
+    // file that fails its checks gives state 4; one that cannot be put in
+    // place gives state 0 and leaves the old "tj.1".
+    void ApplyDownloads(const std::vector<TrafficJob>& jobs);
+    int32_t OnlineState() const { return onlineState_; }
+    // Invalid until a check succeeded during this run.
+    const DateTime& LastOnlineDate() const { return lastOnline_; }
 
 private:
     struct PatternArea;
@@ -186,4 +216,6 @@ private:
     TrafficDate date_;
     uint8_t slot_ = 0;
     uint8_t dayIndex_ = 0;
+    int32_t onlineState_ = kOnlineNone;
+    DateTime lastOnline_;
 };

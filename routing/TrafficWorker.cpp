@@ -86,11 +86,12 @@ int TrafficWorker::Invoke() {
         if (job.type == TrafficJob::kReadPayload) {
             ReadPayload(job);
         } else if (job.type == TrafficJob::kDownload) {
+            job.status = 0;
             if (downloader_ != nullptr) {
-                downloader_->Download(job);
-                download = true;
+                download = downloader_->Download(job, thread_.StopFlag());
             } else {
                 job.status = kTrafficNoService;
+                download = true;
             }
         }
         ScopedCriticalSection hold(lock_);

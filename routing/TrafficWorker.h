@@ -13,6 +13,7 @@
 // lists and the budget only; it is never held while a job runs.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -43,11 +44,13 @@ struct TrafficJob {
     int type = kReadPayload;
 };
 
-// Carries out a download job on the worker thread, setting its status.
+// Carries out a download job on the worker thread, setting its status; a
+// transfer ends early once `stop` is set. False when the job is not to be
+// reported (the service asked to be left alone).
 class TrafficDownloader {
 public:
     virtual ~TrafficDownloader() = default;
-    virtual void Download(TrafficJob& job) = 0;
+    virtual bool Download(TrafficJob& job, const std::atomic<bool>& stop) = 0;
 };
 
 class TrafficWorker : public Callback {
@@ -57,7 +60,8 @@ public:
 
     // folders (not owned) names the area folders; mapId is the routing
     // graph's data format code (GraphManager::GetFormatCode). A downloader
-    // (not owned) may be null: download jobs then end with kTrafficNoService.
+    // (not owned) may be null: download jobs then end with kTrafficNoService
+    // (and are reported as downloads all the same).
     TrafficWorker(const MapFolderSet* folders, uint32_t mapId,
                   TrafficDownloader* downloader = nullptr);
     // Stops and joins the thread when it runs.

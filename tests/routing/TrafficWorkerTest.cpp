@@ -154,7 +154,10 @@ TEST_F(TrafficWorkerTest, BudgetRefusesPayloadsUntilTheStoreTakesThem) {
 
 class FakeDownloader : public TrafficDownloader {
 public:
-    void Download(TrafficJob& job) override { job.status = 1; }
+    bool Download(TrafficJob& job, const std::atomic<bool>&) override {
+        job.status = 1;
+        return true;
+    }
 };
 
 TEST_F(TrafficWorkerTest, JobsPostedWhileStoppedRunAfterTheNextStart) {

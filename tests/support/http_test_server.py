@@ -2,9 +2,11 @@
 
 Usage: http_test_server.py ROOT PORTFILE [CERT KEY]
 
-Serves GET /NAME from ROOT/NAME. Beside a file, ROOT/NAME.status holds another
+Serves GET /NAME from ROOT/NAME (NAME may name a file in a sub-folder; ".."
+is refused). Beside a file, ROOT/NAME.status holds another
 status to answer with, ROOT/NAME.cut makes the reply announce 100 bytes more
-than it sends, and ROOT/NAME.hang makes the server never answer. Every
+than it sends, ROOT/NAME.nolength sends no Content-Length (the reply ends
+with the connection), and ROOT/NAME.hang makes the server never answer. Every
 request is logged to ROOT/requests.log as "PATH<TAB>USER-AGENT". The chosen
 loopback port is written to PORTFILE once the server listens.
 """
@@ -23,8 +25,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         name = self.path.lstrip("/").split("?")[0]
         with open(os.path.join(root, "requests.log"), "a") as log:
             log.write("%s\t%s\n" % (self.path, self.headers.get("User-Agent", "")))
-        base = os.path.join(root, name)
-        if not name or "/" in name or not os.path.isfile(base):
+        parts = name.split("/")
+        base = os.path.join(root, *parts)
+        if not name or ".." in parts or "" in parts or not os.path.isfile(base):
             self.send_error(404)
             return
         if os.path.exists(base + ".hang"):
@@ -38,7 +41,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = f.read()
         length = len(body) + (100 if os.path.exists(base + ".cut") else 0)
         self.send_response(status)
-        self.send_header("Content-Length", str(length))
+        if os.path.exists(base + ".nolength"):
+            self.close_connection = True
+        else:
+            self.send_header("Content-Length", str(length))
         self.end_headers()
         self.wfile.write(body)
         self.wfile.flush()
