@@ -2,6 +2,7 @@
 
 #include "app/ProgramServices.h"
 #include "gps/GpsReceiver.h"
+#include "mapdata/MapManager.h"
 #include "graphics/BitmapHandle.h"
 #include "ui/SkinManager.h"
 
@@ -47,6 +48,13 @@ void ProgramNaviEnvironment::GpsZoneTime(platform::SystemTime& out) {
     } else {
         out = platform::SystemTime();
     }
+}
+
+void ProgramNaviEnvironment::SetMatchingMap(bool carMode) {
+    GpsReceiver* gps = services_.GetGpsReceiver();
+    if (gps == nullptr) return;
+    const MapManager* maps = services_.GetMapManager();
+    gps->SetMatchingMap(maps != nullptr ? maps->GetMapLayerSet() : nullptr, 1, carMode);
 }
 
 std::string ProgramNaviEnvironment::Text(int32_t id) {

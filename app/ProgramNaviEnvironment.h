@@ -23,6 +23,7 @@ public:
     int32_t GpsFixState() const override;
     bool GpsClockSet() const override;
     void GpsZoneTime(platform::SystemTime& out) override;
+    void SetMatchingMap(bool carMode) override;
     std::string Text(int32_t id) override;
     void Image(BitmapHandle& out, int32_t id) override;
     int ShowMessage(int text, int button1, int button2, int caption, int option,

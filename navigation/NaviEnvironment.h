@@ -1,9 +1,9 @@
 // What the navigation controller and the navigation panels ask of the rest
 // of the program: the GPS receiver's latest position, course, speed, port
-// and fix state and its zone clock, the texts of the language package, the
-// skin's images and the modal message. The program answers it over its
-// receiver and skin (app/); tests script it. Every answer has a harmless
-// default, so an environment need only override what it has.
+// and fix state, its zone clock and its map matching, the texts of the
+// language package, the skin's images and the modal message. The program
+// answers it over its receiver and skin (app/); tests script it. Every answer
+// has a harmless default, so an environment need only override what it has.
 //
 // UI thread only.
 #pragma once
@@ -32,6 +32,9 @@ public:
     // worth reading.
     virtual bool GpsClockSet() const { return false; }
     virtual void GpsZoneTime(platform::SystemTime& out) { out = platform::SystemTime(); }
+    // Points the receiver's map matching at the current map; in car mode it
+    // respects one-way roads.
+    virtual void SetMatchingMap(bool /*carMode*/) {}
 
     // The text of a UI text id; empty when there is none.
     virtual std::string Text(int32_t /*id*/) { return std::string(); }

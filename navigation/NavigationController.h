@@ -174,6 +174,9 @@ public:
     // The parameters of the last calculation started.
     const CalculationParams& LastParams() const { return params_; }
     const std::vector<Waypoint>& LastWaypoints() const { return waypoints_; }
+    // The borrowed settings and environment (the latter may be null).
+    SettingsStore& Settings() const { return settings_; }
+    NaviEnvironment* Environment() const { return env_; }
 
 private:
     void NotifyEvent(int32_t event);

@@ -1038,6 +1038,10 @@ struct Writer {
                 const int32_t style = AddStyle(styles, StyleOf(layer, kind));
                 mappings->AddRule(kind, 1, style, info->labels, false, true, -1);
             }
+            // The renderer draws POIs by their icons and asks whether to name
+            // them with kind 0, whatever their own kind: without this rule
+            // no POI would be named.
+            if (layer == kPois) mappings->AddRule(0, 1, 0, true, false, true, -1);
             info->SetObjectZoomRanges(std::move(zooms));
             info->SetLabelZoomRanges(std::move(labelZooms));
             info->SetStyleMappings(std::move(mappings));

@@ -11,11 +11,14 @@
 
 #include "base/FileStream.h"
 #include "graphics/ImageDecoders.h"
+#include "maprender/LabelPlacer.h"
+#include "maprender/MapRenderer.h"
 #include "maprender/TrafficJamLayer.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/DemoDevice.h"
 #include "tools/DemoTraffic.h"
 #include "tools/MapSetRendering.h"
+#include "tools/OsmSampleExtract.h"
 
 namespace {
 
@@ -158,6 +161,33 @@ TEST_F(MapSetRenderingTest, ARootWithoutMapSetsIsRefused) {
     std::string error;
     EXPECT_FALSE(RenderMapSetToPng(options_, nullptr, error));
     EXPECT_NE(error.find("no map set"), std::string::npos) << error;
+}
+
+// A map set compiled from OpenStreetMap data names its POIs on the map like
+// its streets.
+TEST(CompiledMapRenderingTest, PoisAreLabelledWithTheirNames) {
+    TempDeviceRoot root;
+    const std::string extract = root.HostRoot() + "/small.osm";
+    std::ofstream(extract, std::ios::binary) << SmallOsmExtract();
+    DemoDeviceOptions device;
+    device.root = root.HostRoot();
+    device.program = "/bin/true";
+    device.osmExtract = extract;
+    std::string error;
+    ASSERT_TRUE(LayOutDemoDevice(device, error)) << error;
+
+    MapSetRenderOptions options;
+    options.root = root.HostRoot();
+    options.hasCentre = true;
+    options.lon = 7.4005;  // the cafe, with Rue Haute and Boulevard near
+    options.lat = 43.7005;
+    options.scale = 20;
+    MapSetFrame frame;
+    ASSERT_TRUE(frame.Open(options, error)) << error;
+    frame.Draw();
+    const PlacedLabelSet& placed = frame.Renderer().Placer().Placed();
+    EXPECT_TRUE(placed.Contains("Rue Haute"));
+    EXPECT_TRUE(placed.Contains("Café Central"));
 }
 
 }  // namespace
