@@ -53,6 +53,11 @@ private:
     std::vector<std::string> names_;
 };
 
+struct ClickCounter : ControlListener {
+    void OnControlEvent(UiElement*, int code) override { clicks += code == 1; }
+    int clicks = 0;
+};
+
 UiPoint Centre(const UiElement* e) {
     const UiPoint p = e->GetAbsolutePos();
     return {p.x + e->Width() / 2, p.y + e->Height() / 2};
@@ -226,14 +231,15 @@ TEST_F(PagedDlgTest, DragsTurnOrSpringBackPastTheThreshold) {
         std::vector<int> xs;  // press, moves, release
         int endPage;
         std::vector<int> kinds;  // the animation kinds, in order
+        int clicks;              // of the button under the pen
     } cases[] = {
-        {"30 pixels past the threshold completes", 0, {200, 190, 150, 150}, 1, {9}},
-        {"29 pixels springs back", 0, {200, 190, 151, 151}, 0, {9}},
-        {"within the threshold is no drag", 0, {200, 181, 181}, 0, {}},
-        {"back towards the first page", 1, {40, 100, 100}, 0, {8}},
-        {"nothing before the first page", 0, {40, 200, 200}, 0, {}},
-        {"nothing after the last page", 2, {200, 60, 60}, 2, {}},
-        {"turning round mid-drag turns the other way", 1, {120, 60, 200, 200}, 0, {9, 8}},
+        {"30 pixels past the threshold completes", 0, {200, 190, 150, 150}, 1, {9}, 0},
+        {"29 pixels springs back", 0, {200, 190, 151, 151}, 0, {9}, 0},
+        {"within the threshold is a tap", 0, {200, 181, 181}, 0, {}, 1},
+        {"back towards the first page", 1, {40, 100, 100}, 0, {8}, 0},
+        {"nothing before the first page", 0, {40, 200, 200}, 0, {}, 0},
+        {"nothing after the last page", 2, {200, 60, 60}, 2, {}, 0},
+        {"turning round mid-drag turns the other way", 1, {120, 60, 200, 200}, 0, {9, 8}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,7 +249,11 @@ TEST_F(PagedDlgTest, DragsTurnOrSpringBackPastTheThreshold) {
             const int kind = d.SwapAnimationKind();
             if (kind != 0 && (kinds.empty() || kinds.back() != kind)) kinds.push_back(kind);
         };
-        ui.Then([&](UiHarness&) { d.SelectPage(c.startPage); });
+        ClickCounter counter;
+        ui.Then([&](UiHarness&) {
+            d.SelectPage(c.startPage);
+            for (const auto& [name, item] : d.items) item->AddListener(&counter);
+        });
         ui.Press(c.xs.front(), 160);
         for (size_t i = 1; i + 1 < c.xs.size(); ++i) ui.Drag(c.xs[i], 160).Then(noteKind);
         ui.Release(c.xs.back(), 160).Then(noteKind);
@@ -252,10 +262,16 @@ TEST_F(PagedDlgTest, DragsTurnOrSpringBackPastTheThreshold) {
             EXPECT_TRUE(d.Page(c.endPage)->IsVisible());
             EXPECT_EQ(d.PageLabel()->Text(), std::to_string(c.endPage + 1) + " / 3");
             EXPECT_TRUE(d.IsEnabled());
+            EXPECT_EQ(d.CaptureElement(), nullptr);
+            for (const auto& [name, item] : d.items) {
+                EXPECT_FALSE(static_cast<LabelButton*>(item)->IsPressed()) << name;
+            }
             TapBack(h, d);
         });
         EXPECT_EQ(ui.Run(d), Dialog::kEndBack);
         EXPECT_EQ(kinds, c.kinds);
+        // A drag takes the press away from the control under the pen.
+        EXPECT_EQ(counter.clicks, c.clicks);
     }
 }
 
