@@ -301,18 +301,31 @@ TEST_F(PagedDlgTest, ReleasedPageSlidesAtMostTenScreensASecond) {
     EXPECT_FLOAT_EQ(progress.back(), 1.0f);
 }
 
-TEST_F(PagedDlgTest, WithoutTheSettingThePenDragsNothing) {
+TEST_F(PagedDlgTest, WithoutTheSettingOrASecondPageThePenDragsNothing) {
     SettingsStore settings("\\trovika.opt", "\\default.opt");
-    settings.SetInt(SettingSection::SoundVideo, SettingKey::DlgSwap, 0);
     Dialog::SetSettings(&settings);
-    PagesDemo d(kAllItems);
-    int state = -1;
-    ui.Press(200, 160).Drag(100, 160).Then([&](UiHarness&) { state = d.DragState(); });
-    ui.Release(100, 160).Then([&](UiHarness& h) { TapBack(h, d); });
-    EXPECT_EQ(ui.Run(d), Dialog::kEndBack);
-    EXPECT_EQ(state, PagedDlg::kIdle);
-    EXPECT_EQ(d.CurrentPage(), 0);
-    EXPECT_TRUE(ui.SwapFrames().empty());
+    const struct {
+        const char* name;
+        int swap;
+        std::vector<std::string> items;
+    } cases[] = {
+        {"DlgSwap off", 0, kAllItems},
+        {"one page", 1, {"Route", "Places"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.SetInt(SettingSection::SoundVideo, SettingKey::DlgSwap, c.swap);
+        ui.ClearSwapFrames();
+        PagesDemo d(c.items);
+        std::vector<int> states;
+        const UiHarness::Step noteState = [&](UiHarness&) { states.push_back(d.DragState()); };
+        ui.Press(200, 160).Then(noteState).Drag(100, 160).Then(noteState);
+        ui.Release(100, 160).Then([&](UiHarness& h) { TapBack(h, d); });
+        EXPECT_EQ(ui.Run(d), Dialog::kEndBack);
+        EXPECT_EQ(states, (std::vector<int>{PagedDlg::kIdle, PagedDlg::kIdle}));
+        EXPECT_EQ(d.CurrentPage(), 0);
+        EXPECT_TRUE(ui.SwapFrames().empty());
+    }
 }
 
 }  // namespace
