@@ -342,6 +342,8 @@ constexpr int kPopupCloseKind = 7;
 
 void Dialog::SetSettings(SettingsStore* settings) { g_settings = settings; }
 
+bool Dialog::SwapAnimationsEnabled() { return SwapAnimationsOn(); }
+
 void Dialog::AnimateOpen() {
     const LayoutParamNode* node = SwapNode(layout_.Node());
     if (node && SwapAnimationsOn()) StartSwapAnimation(Opener(), node->first, kSwapMs);

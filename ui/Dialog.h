@@ -164,6 +164,8 @@ public:
     // The settings that hold DlgSwap for every dialog; null (the default):
     // animations on. Not owned.
     static void SetSettings(SettingsStore* settings);
+    // The setting DlgSwap of those settings; true without them.
+    static bool SwapAnimationsEnabled();
 
     // The plain background under a dialog that is no overlay: a 32-bit pixel
     // (bytes red, green, blue, alpha in memory); opaque white unless set.

@@ -1,6 +1,7 @@
 #include "ui/LayoutNode.h"
 
 #include <utility>
+#include <vector>
 
 std::map<std::string, std::unique_ptr<LayoutGroupNode>> LoadedLayoutTable;
 
@@ -19,7 +20,9 @@ LayoutNode* LayoutGroupNode::FindChild(const std::string& childName) const {
 LayoutNode* LayoutGroupNode::AddChild(std::unique_ptr<LayoutNode> child) {
     if (!child) return nullptr;
     std::unique_ptr<LayoutNode>& slot = children_[child->name];
+    if (slot) std::erase(order_, slot.get());
     slot = std::move(child);
+    order_.push_back(slot.get());
     return slot.get();
 }
 

@@ -107,9 +107,13 @@ public:
     // Answers the child as stored (none for none).
     LayoutNode* AddChild(std::unique_ptr<LayoutNode> child);
     const std::map<std::string, std::unique_ptr<LayoutNode>>& Children() const { return children_; }
+    // The children in the order their lines came (a child that replaced one
+    // of its name comes where its own line came).
+    const std::vector<LayoutNode*>& InLineOrder() const { return order_; }
 
 private:
     std::map<std::string, std::unique_ptr<LayoutNode>> children_;
+    std::vector<LayoutNode*> order_;
 };
 
 // FRAME: field 7.

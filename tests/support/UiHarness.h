@@ -134,6 +134,17 @@ public:
         return e;
     }
 
+    // --- Swap animations ----------------------------------------------
+    // Off unless asked for; when on, animations run and each frame is noted
+    // (its kind and progress) instead of drawn.
+    struct SwapFrame {
+        int kind;
+        float progress;
+    };
+    void SetDoubleBuffered(bool on) { doubleBuffered_ = on; }
+    const std::vector<SwapFrame>& SwapFrames() const { return swapFrames_; }
+    void ClearSwapFrames() { swapFrames_.clear(); }
+
     // --- What the window recorded --------------------------------------
     bool Captured() const { return captured_; }
     bool HasTimer(const UiElement* e) const { return timers_.count(e) != 0; }
@@ -216,10 +227,12 @@ public:
         }
         Update();
     }
-    bool IsDoubleBuffered() const override { return false; }
+    bool IsDoubleBuffered() const override { return doubleBuffered_; }
     void SnapshotForAnimation(Dialog*, int) override {}
     void RenderToAnimationBuffer(Dialog*) override {}
-    void ComposeSwapAnimation(Dialog*, int, float) override {}
+    void ComposeSwapAnimation(Dialog*, int kind, float progress) override {
+        swapFrames_.push_back({kind, progress});
+    }
     uint32_t FrameDelta() const override { return 20; }
     int Width() const override { return width_; }
     int Height() const override { return height_; }
@@ -257,6 +270,8 @@ private:
     std::map<const Dialog*, int> paints_;
     UiRect dirty_{0, 0, 0, 0};
     bool captured_ = false;
+    bool doubleBuffered_ = false;
+    std::vector<SwapFrame> swapFrames_;
     int passes_ = 0;
     int passLimit_ = 1000;
     int relayouts_ = 0;

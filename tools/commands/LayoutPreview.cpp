@@ -66,6 +66,7 @@
 #include "ui/ListBox.h"
 #include "ui/ListRow.h"
 #include "ui/MessageDlg.h"
+#include "ui/PagedDlg.h"
 #include "ui/Panel.h"
 #include "ui/RouteListBox.h"
 #include "ui/RoutePointSource.h"
@@ -495,6 +496,8 @@ bool WritePng(const Bitmap& page, const std::filesystem::path& file);
 bool DrawChartPages(const std::filesystem::path& out, std::string& error);
 // The route list or the map-object list at the size (defined at the end).
 Bitmap* DrawRowListPage(int width, int height, bool routeList);
+bool DrawPagedDialogPages(const std::filesystem::path& out, int width, int height,
+                          std::string& error);
 
 bool WritePng(const Bitmap& page, const std::filesystem::path& file) {
     std::vector<uint32_t> pixels(page.Pixels(), page.Pixels() + size_t(page.width) * page.height);
@@ -598,6 +601,7 @@ bool DrawWidgetPages(const std::filesystem::path& out, const std::filesystem::pa
                 ok = WritePng(*poiList, out / ("poilist-" + size));
                 if (!ok) error = "cannot write the POI list";
             }
+            if (ok) ok = DrawPagedDialogPages(out, w, h, error);
         }
         if (ok) ok = DrawChartPages(out, error);
     }
@@ -695,6 +699,52 @@ bool DrawChartPages(const std::filesystem::path& out, std::string& error) {
         return false;
     }
     return true;
+}
+
+// The kit's three-page demo dialog with text buttons on its pages.
+class PreviewPages : public PagedDlg {
+public:
+    PreviewPages() : PagedDlg("PagesDemoDlg") {}
+    int OnCreate() override {
+        PagedDlg::OnCreate();
+        for (const char* name : {"Route", "Places", "Tracks", "Voice", "Display", "Version"}) {
+            auto* item = new LabelButton(name, -1, name);
+            item->SetVisible(true);
+            AddItem(item, false);
+        }
+        SetTitle("Settings");
+        BackButton()->SetText("Back");
+        PrevButton()->SetText("<");
+        NextButton()->SetText(">");
+        return 0;
+    }
+};
+
+// Each page of the demo dialog at the size, as the program binds and paints it.
+bool DrawPagedDialogPages(const std::filesystem::path& out, int width, int height,
+                          std::string& error) {
+    if (SkinManager* skin = SkinManager::Current()) {
+        skin->SetScreenSize(width, height);
+        LoadLayouts(skin, width, height, true);
+    }
+    PreviewPages dialog;
+    dialog.SetSize(width, height);
+    dialog.OnCreate();
+    dialog.BindLayout();
+    bool ok = dialog.PageCount() == 3;
+    if (!ok) error = "the demo dialog does not have three pages";
+    for (int page = 0; ok && page < dialog.PageCount(); ++page) {
+        dialog.SelectPage(page);
+        Bitmap picture(width, height);
+        dialog.PaintTo(picture, {0, 0, width, height});
+        const std::string name = "paged-" + std::to_string(page + 1) + "-" + std::to_string(width) +
+                                 "x" + std::to_string(height) + ".png";
+        const std::filesystem::path file = out / name;
+        ok = WritePng(picture, file);
+        if (!ok) error = "cannot write " + file.string();
+    }
+    FreeLayouts();
+    return ok;
 }
 
 }  // namespace
