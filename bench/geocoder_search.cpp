@@ -84,8 +84,8 @@ struct Fixture {
         labels->Load();
         geocoder = std::make_unique<FileGeocoder>(folders, labels.get());
         if (geocoder->IndexMapFolders() != 0) std::abort();
-        const GeocoderRecord t = geocoder->GetRecord(static_cast<int32_t>(out.townIds[0][0]));
-        if (geocoder->SetLevel(2, t.altStreetIndex, t.id) != 0) std::abort();
+        const GeocoderRecord t = geocoder->ReadObject(out.townIds[0][0]);
+        if (geocoder->SetLevel(2, t.streetIndex1, t.id) != 0) std::abort();
 
         for (int i = 0; i < kStreets; ++i) {
             std::string key = geocoder->NormalizeText(town.streets[i].name);
