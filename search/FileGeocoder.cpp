@@ -1,6 +1,7 @@
 #include "search/FileGeocoder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "base/Path.h"
@@ -192,8 +193,14 @@ int FileGeocoder::SetLevel(int32_t level, int32_t nameIndex, int32_t parentId) {
 
 bool FileGeocoder::ReadAt(File& file, uint32_t offset, uint8_t* buffer, size_t n) {
     if (uint64_t{offset} + n > file.GetSize()) return false;
-    if (file.Seek(offset, 0) != 0) return false;
-    return file.Read(buffer, static_cast<int>(n)) == static_cast<int>(n);
+    // Records come from the read-only mapping the key indexes made of the
+    // file, without a system call; a file that cannot be mapped is read.
+    if (const uint8_t* bytes = file.MappedBytes();
+        bytes != nullptr && uint64_t{offset} + n <= file.MappedSize()) {
+        std::memcpy(buffer, bytes + offset, n);
+        return true;
+    }
+    return file.ReadAt(offset, buffer, static_cast<int>(n)) == static_cast<int>(n);
 }
 
 std::string FileGeocoder::Label(uint32_t nameRef, uint32_t areaCode) {
