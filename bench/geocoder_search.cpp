@@ -175,8 +175,9 @@ size_t TypeAll(Fixture& f, Find find) {
 double Seconds(Fixture& f, bool geocoder) {
     const auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(
-        geocoder ? TypeAll(f, [&](int town, const std::string& p) { return GeocoderFind(f, town, p); })
-                 : TypeAll(f, [&](int town, const std::string& p) { return PeerFind(f, town, p); }));
+        geocoder
+            ? TypeAll(f, [&](int town, const std::string& p) { return GeocoderFind(f, town, p); })
+            : TypeAll(f, [&](int town, const std::string& p) { return PeerFind(f, town, p); }));
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -231,8 +232,8 @@ class Fts5Peer {
 public:
     explicit Fts5Peer(const Fixture& f) {
         if (sqlite3_open(":memory:", &db_) != SQLITE_OK) std::abort();
-        Exec("CREATE VIRTUAL TABLE s USING fts5(town, name, tokenize = 'unicode61 remove_diacritics 0', "
-             "prefix = '1 2 3')");
+        Exec("CREATE VIRTUAL TABLE s USING fts5(town, name, "
+             "tokenize = 'unicode61 remove_diacritics 0', prefix = '1 2 3')");
         Exec("BEGIN");
         sqlite3_stmt* insert = nullptr;
         sqlite3_prepare_v2(db_, "INSERT INTO s(rowid, town, name) VALUES (?, ?, ?)", -1, &insert,
@@ -309,7 +310,8 @@ void BM_Fts5Typing(benchmark::State& state) {
         }
     }
     for (auto _ : state) {
-        const auto [first, later] = PhraseSeconds(f, [&](int town, const std::string& p) { return fts.Find(town, p); });
+        const auto [first, later] =
+            PhraseSeconds(f, [&](int town, const std::string& p) { return fts.Find(town, p); });
         benchmark::DoNotOptimize(first + later);
     }
     const auto [ftsFirst, ftsLater] =
@@ -325,7 +327,8 @@ BENCHMARK(BM_Fts5Typing)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_LowerBoundTyping(benchmark::State& state) {
     Fixture& f = Shared();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(TypeAll(f, [&](int town, const std::string& p) { return PeerFind(f, town, p); }));
+        benchmark::DoNotOptimize(
+            TypeAll(f, [&](int town, const std::string& p) { return PeerFind(f, town, p); }));
     }
 }
 BENCHMARK(BM_LowerBoundTyping)->Unit(benchmark::kMillisecond);

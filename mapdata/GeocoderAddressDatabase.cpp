@@ -114,8 +114,7 @@ void GeocoderAddressDatabase::GetObject(GeoObject& out, int32_t id) {
             for (int step = 0; step < kMaxParentSteps && parent != 0; ++step) {
                 const GeocoderRecord unit = geocoder_->ReadObject(parent);
                 if (unit.levelData <= 7) AppendName(out.context, unit.name);
-                if (unit.levelData == 9 && !ownRegion &&
-                    (out.region.empty() || unit.parent != 0)) {
+                if (unit.levelData == 9 && !ownRegion && (out.region.empty() || unit.parent != 0)) {
                     out.region = unit.name;
                 }
                 if (unit.levelData == 0) break;

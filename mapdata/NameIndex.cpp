@@ -61,7 +61,8 @@ size_t FileNameIndexSource::ReadAt(uint64_t offset, uint8_t* buffer, size_t n) {
     // search makes no system call; otherwise one positioned read each.
     if (const uint8_t* bytes = file_->MappedBytes();
         bytes != nullptr && offset < file_->MappedSize()) {
-        const size_t count = static_cast<size_t>(std::min<uint64_t>(n, file_->MappedSize() - offset));
+        const size_t count =
+            static_cast<size_t>(std::min<uint64_t>(n, file_->MappedSize() - offset));
         std::memcpy(buffer, bytes + offset, count);
         return count;
     }

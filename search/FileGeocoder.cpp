@@ -306,7 +306,7 @@ GeocoderRecord FileGeocoder::ReadObject(uint32_t id) {
         r.y = static_cast<int32_t>(static_cast<uint32_t>(base >> 32) + (v & 0xFFF));
         r.parent = keys_[GeocoderArea::kHouseStreet].Lookup(id, true);
         r.innerOffset = parent_ >= streetStart && parent_ < houseStart &&
-                       (parent_ - streetStart) % kStreetBytes != 0;
+                        (parent_ - streetStart) % kStreetBytes != 0;
         return r;
     }
     return empty;
@@ -472,8 +472,7 @@ GeocoderObjectName FileGeocoder::OtherMapTownName(int32_t key, int32_t mapRef) {
     return out;
 }
 
-int FileGeocoder::OtherMapTownChain(int32_t key, int32_t mapRef,
-                                    std::vector<GeocoderName>& names) {
+int FileGeocoder::OtherMapTownChain(int32_t key, int32_t mapRef, std::vector<GeocoderName>& names) {
     if (!OpenOtherMap(static_cast<uint32_t>(mapRef) & 63) || !labels_) return 0;
     uint32_t id = otherRefs_.Lookup(static_cast<uint32_t>(key), true);
     if (id == 0) return 0;

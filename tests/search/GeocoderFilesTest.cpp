@@ -104,6 +104,22 @@ TEST(GeocoderFiles, HandMadeRecordsMatchWriterAndReader) {
     EXPECT_EQ(house.y, 20);
 }
 
+// A name's label id puts the area code from bit 30 up, across the two
+// words of the id: codes of 4 and more reach into the high word.
+TEST(GeocoderFiles, NamesComeFromTheLabelFileOfTheMapsAreaCode) {
+    for (uint16_t code : {1, 3, 4, 37, 63}) {
+        SCOPED_TRACE(code);
+        TempDeviceRoot root;
+        GeocoderSource source = TinySource();
+        source.areaCode = code;
+        WriteGeoFolder(root, "pol", source);
+        GeoSet set({"pol"});
+        ASSERT_EQ(set.geocoder->IndexMapFolders(), 0);
+        EXPECT_EQ(set.geocoder->ReadObject(126).name, "A");
+        EXPECT_EQ(set.geocoder->ReadObject(143).name, "B");
+    }
+}
+
 // Sets both checksums of a damaged header again, so that only the damage
 // under test is seen.
 void Resum(Bytes& d, bool second = true) {
