@@ -1,10 +1,12 @@
 // Typing street names into the geocoder: every prefix of 200 names, one
-// character after another, over the 50,000 streets of one town, against a
-// std::lower_bound over the sorted normalised word keys of the same names.
+// character after another, each among the streets of its own town (50,000
+// streets in 500 towns of 100), against a std::lower_bound over the sorted
+// (town, normalised word) keys of the same names.
 // The answers (sets of street ids) are checked equal before timing; the
 // counter "ratio" is the peer's time over the geocoder's. Beside them SQLite
 // FTS5 prefix queries over the same normalised names (one row per street,
-// rowid = street id, prefix indexes of 1 to 3 characters), for every typed
+// rowid = street id, a town column the query names, prefix indexes of 1 to
+// 3 characters), for every typed
 // prefix that does not end in a blank (a phrase prefix cannot say "and a
 // next word"): again answers equal first, then the times split into the
 // first typed character and the rest.
@@ -18,6 +20,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -32,7 +35,9 @@
 
 namespace {
 
-constexpr int kStreets = 50000;
+constexpr int kTowns = 500;
+constexpr int kStreetsPerTown = 100;
+constexpr int kStreets = kTowns * kStreetsPerTown;
 constexpr int kTyped = 200;
 
 std::string RandomName(std::mt19937& rng) {
@@ -48,15 +53,24 @@ std::string RandomName(std::mt19937& rng) {
     return name;
 }
 
+struct Typed {
+    int town = 0;
+    std::string name;  // normalised
+};
+
 struct Fixture {
     BenchDeviceRoot root;
     MapFolderSet folders;
     std::unique_ptr<LabelDatabase> labels;
     std::unique_ptr<FileGeocoder> geocoder;
     std::vector<uint32_t> streetIds;
-    std::vector<std::string> typed;                      // normalised names typed
-    std::vector<std::pair<std::string, uint32_t>> keys;  // sorted word keys
-    std::vector<std::string> normalised;                 // per street
+    std::vector<GeocoderRecord> towns;
+    std::vector<Typed> typed;
+    // Sorted (town, word key, street id).
+    std::vector<std::tuple<int, std::string, uint32_t>> keys;
+    std::vector<std::string> normalised;  // per street
+    std::vector<int> townOf;              // per street
+    int entered = -1;                     // the town the geocoder is in
 
     Fixture() {
         std::mt19937 rng(71);
@@ -65,11 +79,17 @@ struct Fixture {
         source.enumLimit = 255;
         GeoWriterArea area;
         area.id = 1;
-        GeoWriterTown town{"Miasto", 0, 0, -1, 7, 0, {}};
-        for (int i = 0; i < kStreets; ++i) {
-            town.streets.push_back({RandomName(rng) + " " + std::to_string(i), i, i, 0, {}});
+        std::vector<std::string> names;
+        for (int t = 0; t < kTowns; ++t) {
+            GeoWriterTown town{"Miasto " + std::to_string(t), 0, 0, -1, 7, 0, {}};
+            for (int s = 0; s < kStreetsPerTown; ++s) {
+                const int i = t * kStreetsPerTown + s;
+                names.push_back(RandomName(rng) + " " + std::to_string(i));
+                town.streets.push_back({names.back(), i, i, 0, {}});
+                townOf.push_back(t);
+            }
+            area.towns.push_back(std::move(town));
         }
-        area.towns.push_back(town);
         source.areas.push_back(area);
         const GeocoderOutput out = WriteGeocoder(source);
         streetIds = out.streetIds[0];
@@ -84,14 +104,13 @@ struct Fixture {
         labels->Load();
         geocoder = std::make_unique<FileGeocoder>(folders, labels.get());
         if (geocoder->IndexMapFolders() != 0) std::abort();
-        const GeocoderRecord t = geocoder->GetRecord(static_cast<int32_t>(out.townIds[0][0]));
-        if (geocoder->SetLevel(2, t.altStreetIndex, t.id) != 0) std::abort();
+        for (uint32_t id : out.townIds[0]) towns.push_back(geocoder->ReadObject(id));
 
         for (int i = 0; i < kStreets; ++i) {
-            std::string key = geocoder->NormalizeText(town.streets[i].name);
+            std::string key = geocoder->NormalizeText(names[i]);
             normalised.push_back(key);
             for (size_t from = 0;;) {
-                keys.emplace_back(key.substr(from), streetIds[i]);
+                keys.emplace_back(townOf[i], key.substr(from), streetIds[i]);
                 const size_t cut = key.find(' ', from);
                 if (cut == std::string::npos) break;
                 from = cut + 1;
@@ -99,7 +118,16 @@ struct Fixture {
         }
         std::sort(keys.begin(), keys.end());
         for (int i = 0; i < kTyped; ++i) {
-            typed.push_back(geocoder->NormalizeText(town.streets[rng() % kStreets].name));
+            const int street = static_cast<int>(rng() % kStreets);
+            typed.push_back({townOf[street], normalised[street]});
+        }
+    }
+
+    // The user picks the town before typing its street.
+    void EnterTown(int town) {
+        if (geocoder->SetLevel(2, static_cast<int32_t>(towns[town].streetIndex1),
+                               static_cast<int32_t>(towns[town].id)) != 0) {
+            std::abort();
         }
     }
 };
@@ -109,19 +137,24 @@ Fixture& Shared() {
     return f;
 }
 
-std::vector<uint32_t> PeerFind(const Fixture& f, const std::string& prefix) {
+std::vector<uint32_t> PeerFind(const Fixture& f, int town, const std::string& prefix) {
     std::vector<uint32_t> ids;
-    auto it =
-        std::lower_bound(f.keys.begin(), f.keys.end(), std::pair<std::string, uint32_t>(prefix, 0));
-    for (; it != f.keys.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
-        ids.push_back(it->second);
+    auto it = std::lower_bound(f.keys.begin(), f.keys.end(), std::make_tuple(town, prefix, 0u));
+    for (; it != f.keys.end() && std::get<0>(*it) == town &&
+           std::get<1>(*it).compare(0, prefix.size(), prefix) == 0;
+         ++it) {
+        ids.push_back(std::get<2>(*it));
     }
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     return ids;
 }
 
-std::vector<uint32_t> GeocoderFind(Fixture& f, const std::string& prefix) {
+std::vector<uint32_t> GeocoderFind(Fixture& f, int town, const std::string& prefix) {
+    if (town != f.entered) {
+        f.EnterTown(town);
+        f.entered = town;
+    }
     uint32_t count = 0;
     std::vector<uint32_t> ids;
     f.geocoder->Search(prefix, nullptr, count, ids, false, true, false);
@@ -133,8 +166,8 @@ std::vector<uint32_t> GeocoderFind(Fixture& f, const std::string& prefix) {
 template <typename Find>
 size_t TypeAll(Fixture& f, Find find) {
     size_t found = 0;
-    for (const std::string& name : f.typed) {
-        for (size_t n = 1; n <= name.size(); ++n) found += find(name.substr(0, n)).size();
+    for (const auto& [town, name] : f.typed) {
+        for (size_t n = 1; n <= name.size(); ++n) found += find(town, name.substr(0, n)).size();
     }
     return found;
 }
@@ -142,18 +175,19 @@ size_t TypeAll(Fixture& f, Find find) {
 double Seconds(Fixture& f, bool geocoder) {
     const auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(
-        geocoder ? TypeAll(f, [&](const std::string& p) { return GeocoderFind(f, p); })
-                 : TypeAll(f, [&](const std::string& p) { return PeerFind(f, p); }));
+        geocoder
+            ? TypeAll(f, [&](int town, const std::string& p) { return GeocoderFind(f, town, p); })
+            : TypeAll(f, [&](int town, const std::string& p) { return PeerFind(f, town, p); }));
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void CheckAnswers(Fixture& f) {
-    for (const std::string& name : f.typed) {
+    for (const auto& [town, name] : f.typed) {
         for (size_t n = 1; n <= name.size(); ++n) {
             const std::string prefix = name.substr(0, n);
-            std::vector<uint32_t> mine = GeocoderFind(f, prefix);
+            std::vector<uint32_t> mine = GeocoderFind(f, town, prefix);
             std::sort(mine.begin(), mine.end());
-            if (mine != PeerFind(f, prefix)) {
+            if (mine != PeerFind(f, town, prefix)) {
                 std::fprintf(stderr, "answers differ for \"%s\"\n", prefix.c_str());
                 std::abort();
             }
@@ -166,11 +200,11 @@ void CheckAnswers(Fixture& f) {
 std::pair<double, double> SplitSeconds(Fixture& f, bool geocoder) {
     using Clock = std::chrono::steady_clock;
     Clock::duration first{}, later{};
-    for (const std::string& name : f.typed) {
+    for (const auto& [town, name] : f.typed) {
         for (size_t n = 1; n <= name.size(); ++n) {
             const auto start = Clock::now();
-            benchmark::DoNotOptimize(geocoder ? GeocoderFind(f, name.substr(0, n))
-                                              : PeerFind(f, name.substr(0, n)));
+            benchmark::DoNotOptimize(geocoder ? GeocoderFind(f, town, name.substr(0, n))
+                                              : PeerFind(f, town, name.substr(0, n)));
             (n == 1 ? first : later) += Clock::now() - start;
         }
     }
@@ -183,7 +217,7 @@ void BM_GeocoderTyping(benchmark::State& state) {
     CheckAnswers(f);
     for (auto _ : state) {
         benchmark::DoNotOptimize(
-            TypeAll(f, [&](const std::string& p) { return GeocoderFind(f, p); }));
+            TypeAll(f, [&](int town, const std::string& p) { return GeocoderFind(f, town, p); }));
     }
     state.counters["ratio"] = Seconds(f, false) / Seconds(f, true);
     const auto [geoFirst, geoLater] = SplitSeconds(f, true);
@@ -198,14 +232,16 @@ class Fts5Peer {
 public:
     explicit Fts5Peer(const Fixture& f) {
         if (sqlite3_open(":memory:", &db_) != SQLITE_OK) std::abort();
-        Exec("CREATE VIRTUAL TABLE s USING fts5(name, tokenize = 'unicode61 remove_diacritics 0', "
-             "prefix = '1 2 3')");
+        Exec("CREATE VIRTUAL TABLE s USING fts5(town, name, "
+             "tokenize = 'unicode61 remove_diacritics 0', prefix = '1 2 3')");
         Exec("BEGIN");
         sqlite3_stmt* insert = nullptr;
-        sqlite3_prepare_v2(db_, "INSERT INTO s(rowid, name) VALUES (?, ?)", -1, &insert, nullptr);
+        sqlite3_prepare_v2(db_, "INSERT INTO s(rowid, town, name) VALUES (?, ?, ?)", -1, &insert,
+                           nullptr);
         for (size_t i = 0; i < f.normalised.size(); ++i) {
             sqlite3_bind_int64(insert, 1, f.streetIds[i]);
-            sqlite3_bind_text(insert, 2, f.normalised[i].c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 2, TownToken(f.townOf[i]).c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 3, f.normalised[i].c_str(), -1, SQLITE_TRANSIENT);
             if (sqlite3_step(insert) != SQLITE_DONE) std::abort();
             sqlite3_reset(insert);
         }
@@ -220,9 +256,9 @@ public:
         sqlite3_finalize(query_);
         sqlite3_close(db_);
     }
-    std::vector<uint32_t> Find(const std::string& prefix) {
+    std::vector<uint32_t> Find(int town, const std::string& prefix) {
         std::vector<uint32_t> ids;
-        const std::string match = "\"" + prefix + "\" *";
+        const std::string match = "town : " + TownToken(town) + " AND name : \"" + prefix + "\" *";
         sqlite3_bind_text(query_, 1, match.c_str(), -1, SQLITE_TRANSIENT);
         while (sqlite3_step(query_) == SQLITE_ROW) {
             ids.push_back(static_cast<uint32_t>(sqlite3_column_int64(query_, 0)));
@@ -233,6 +269,7 @@ public:
     }
 
 private:
+    static std::string TownToken(int town) { return "t" + std::to_string(town); }
     void Exec(const char* sql) {
         if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
     }
@@ -246,11 +283,11 @@ template <typename Find>
 std::pair<double, double> PhraseSeconds(const Fixture& f, Find find) {
     using Clock = std::chrono::steady_clock;
     Clock::duration first{}, later{};
-    for (const std::string& name : f.typed) {
+    for (const auto& [town, name] : f.typed) {
         for (size_t n = 1; n <= name.size(); ++n) {
             if (name[n - 1] == ' ') continue;
             const auto start = Clock::now();
-            benchmark::DoNotOptimize(find(name.substr(0, n)));
+            benchmark::DoNotOptimize(find(town, name.substr(0, n)));
             (n == 1 ? first : later) += Clock::now() - start;
         }
     }
@@ -261,25 +298,26 @@ std::pair<double, double> PhraseSeconds(const Fixture& f, Find find) {
 void BM_Fts5Typing(benchmark::State& state) {
     Fixture& f = Shared();
     Fts5Peer fts(f);
-    for (const std::string& name : f.typed) {
+    for (const auto& [town, name] : f.typed) {
         for (size_t n = 1; n <= name.size(); ++n) {
             if (name[n - 1] == ' ') continue;
-            std::vector<uint32_t> mine = GeocoderFind(f, name.substr(0, n));
+            std::vector<uint32_t> mine = GeocoderFind(f, town, name.substr(0, n));
             std::sort(mine.begin(), mine.end());
-            if (mine != fts.Find(name.substr(0, n))) {
+            if (mine != fts.Find(town, name.substr(0, n))) {
                 state.SkipWithError("FTS5 answers differ from the geocoder's");
                 return;
             }
         }
     }
     for (auto _ : state) {
-        const auto [first, later] = PhraseSeconds(f, [&](const std::string& p) { return fts.Find(p); });
+        const auto [first, later] =
+            PhraseSeconds(f, [&](int town, const std::string& p) { return fts.Find(town, p); });
         benchmark::DoNotOptimize(first + later);
     }
     const auto [ftsFirst, ftsLater] =
-        PhraseSeconds(f, [&](const std::string& p) { return fts.Find(p); });
+        PhraseSeconds(f, [&](int town, const std::string& p) { return fts.Find(town, p); });
     const auto [geoFirst, geoLater] =
-        PhraseSeconds(f, [&](const std::string& p) { return GeocoderFind(f, p); });
+        PhraseSeconds(f, [&](int town, const std::string& p) { return GeocoderFind(f, town, p); });
     // Above 1: the geocoder is ahead.
     state.counters["ratio_first_char"] = ftsFirst / geoFirst;
     state.counters["ratio_later_chars"] = ftsLater / geoLater;
@@ -289,7 +327,8 @@ BENCHMARK(BM_Fts5Typing)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_LowerBoundTyping(benchmark::State& state) {
     Fixture& f = Shared();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(TypeAll(f, [&](const std::string& p) { return PeerFind(f, p); }));
+        benchmark::DoNotOptimize(
+            TypeAll(f, [&](int town, const std::string& p) { return PeerFind(f, town, p); }));
     }
 }
 BENCHMARK(BM_LowerBoundTyping)->Unit(benchmark::kMillisecond);

@@ -97,14 +97,14 @@ struct Fixture {
         std::vector<Typed> all;
         geocoder->SetLevel(1, 0, 0);
         std::vector<GeocoderRecord> towns;
-        for (uint32_t id : Find("")) towns.push_back(geocoder->GetRecord(int32_t(id)));
+        for (uint32_t id : Find("")) towns.push_back(geocoder->ReadObject(id));
         for (const GeocoderRecord& town : towns) {
-            if (geocoder->SetLevel(2, town.altStreetIndex, town.id) != 0) continue;
+            if (geocoder->SetLevel(2, town.streetIndex1, town.id) != 0) continue;
             std::vector<std::pair<std::string, uint32_t>> keys;
             std::vector<std::string> names;
             for (uint32_t id : Find("")) {
                 const std::string key =
-                    geocoder->NormalizeText(geocoder->GetRecord(int32_t(id)).name);
+                    geocoder->NormalizeText(geocoder->ReadObject(id).name);
                 names.push_back(key);
                 for (size_t from = 0;;) {
                     keys.emplace_back(key.substr(from), id);
@@ -164,7 +164,7 @@ template <typename Find>
 size_t TypeAll(Fixture& f, Find find) {
     size_t found = 0;
     for (const Typed& t : f.typed) {
-        f.geocoder->SetLevel(2, t.town.altStreetIndex, t.town.id);
+        f.geocoder->SetLevel(2, t.town.streetIndex1, t.town.id);
         for (size_t n = 1; n <= t.name.size(); ++n) found += find(t, t.name.substr(0, n)).size();
     }
     return found;
@@ -189,7 +189,7 @@ void BM_TypeLongestStreets(benchmark::State& state) {
     };
     auto peer = [&] { return TypeAll(f, PeerStreets); };
     for (const Typed& t : f.typed) {
-        f.geocoder->SetLevel(2, t.town.altStreetIndex, t.town.id);
+        f.geocoder->SetLevel(2, t.town.streetIndex1, t.town.id);
         for (size_t n = 1; n <= t.name.size(); ++n) {
             if (GeocoderStreets(f, t, t.name.substr(0, n)) != PeerStreets(t, t.name.substr(0, n))) {
                 state.SkipWithError(("answers differ for " + t.name.substr(0, n)).c_str());

@@ -44,35 +44,43 @@ struct AddressResult {
     GeoObject houseNumber;
 };
 
-// One record of the geocoder's files.
+// One decoded record of the geocoder's files; kind 0 when nothing was
+// decoded.
 struct GeocoderRecord {
-    int32_t id = 0;
+    uint32_t id = 0;  // the id asked for (a street's inner offset included)
     std::string name;
-    int32_t refA = 0;
-    int32_t refB = 0;
+    // The label of the name; for a house number the value of its name
+    // lookup (0 when the number is stored in the record itself).
+    uint32_t nameRef = 0;
+    uint16_t areaId = 0;
     int32_t x = 0;  // map units
     int32_t y = 0;
-    int32_t parentId = 0;
-    int32_t kind = 0;  // 1 town, 2 street, 3 house number
-    bool hasParents = false;
-    // Towns: the administrative level; streets: the house-number index.
-    int32_t levelOrIndex = 0;
-    uint32_t marker = 0;
-    int32_t altStreetIndex = 0;
-    int32_t streetIndex = 0;
+    uint32_t parent = 0;
+    int kind = 0;  // 1 town, 2 street, 3 house number
+    // A street reached by an inner offset (one per street group); a house
+    // number while the current street is such an offset.
+    bool innerOffset = false;
+    // Towns: the kind code; streets: the name index of the house numbers.
+    int32_t levelData = 0;
+    // Towns: the second value of the kind byte; streets: 1 when the parent
+    // is a street, else 0; 0xFF otherwise.
+    uint8_t extra = 0xFF;
+    // Towns: the first and second street name index.
+    uint32_t streetIndex1 = 0;
+    uint32_t streetIndex2 = 0;
 };
 
-// The name of a named map object.
+// The town a cross-reference key of another map designates.
 struct GeocoderObjectName {
     std::string name;
-    uint8_t flag = 0;
-    int32_t objectId = 0;  // for a street: the id of its town
+    uint8_t flag = 0;      // the town's kind code
+    int32_t objectId = 0;  // the town id the key leads to
     int32_t areaId = 0;
 };
 
 struct GeocoderName {
     std::string text;
-    uint8_t flag = 0;
+    uint8_t flag = 0;  // kind code
 };
 
 class Geocoder {
@@ -83,32 +91,34 @@ public:
     // area; -401 when there is no area folder.
     virtual int IndexMapFolders() = 0;
     // Closes the files and clears the caches; IndexMapFolders may follow.
-    virtual void Close() = 0;
-    virtual void ListAreas(std::set<int32_t>& areas) = 0;
+    // Returns 0.
+    virtual int Reset() = 0;
+    // Replaces the set by the ids of the known areas; returns 0.
+    virtual int GetAreaIds(std::set<int32_t>& areas) = 0;
     virtual std::string NormalizeText(const std::string& text) = 0;
-    // Prefix search at the current level; the record ids go to `ids`.
-    virtual void Search(const std::string& text, int32_t a, int32_t b, std::vector<int32_t>& ids,
-                        bool townFilterValue, int32_t reserved, int32_t c) = 0;
-    // The same search with the number of matches and, when nextChars is not
-    // null, the characters that may follow the text in a matching name. This
-    // default counts the ids and names no characters.
-    virtual void SearchCounted(const std::string& text, std::vector<uint32_t>* nextChars,
-                               uint32_t& count, std::vector<int32_t>& ids, bool groupStreets,
-                               bool countOnly) {
-        if (nextChars) nextChars->clear();
-        Search(text, 0, 0, ids, groupStreets, 0, countOnly ? 1 : 0);
-        count = static_cast<uint32_t>(ids.size());
-    }
-    // An empty record for an invalid id or without an open area.
-    virtual GeocoderRecord GetRecord(int32_t id) = 0;
+    // Prefix search at the current level: the object ids of the matching
+    // names go to `ids`, their number to `count` and, when nextChars is not
+    // null, the characters that may follow the text in a matching name.
+    // forceFull lists a whole index node however large; countOnly leaves
+    // the ids empty.
+    virtual void Search(const std::string& text, std::vector<uint32_t>* nextChars, uint32_t& count,
+                        std::vector<uint32_t>& ids, bool groupStreets, bool forceFull,
+                        bool countOnly) = 0;
+    // A record of kind 0 for an invalid id or without an open area.
+    virtual GeocoderRecord ReadObject(uint32_t id) = 0;
     // Level code 1 towns, 2 streets of a town, 3 house numbers of a street:
-    // 0, or -408 for a child index 0 at levels 2 and 3.
-    virtual int SetLevel(int32_t code, int32_t childIndex, int32_t parentId) = 0;
+    // 0, or -408 for a name index 0 at levels 2 and 3.
+    virtual int SetLevel(int32_t code, int32_t nameIndex, int32_t parentId) = 0;
     // 0 when the area (16 bits) is current or was switched to; -409 unknown.
     virtual int SelectArea(uint16_t areaId) = 0;
     virtual uint16_t GetCurrentArea() = 0;
-    virtual GeocoderObjectName GetObjectName(int32_t nameKey, int32_t area) = 0;
-    virtual int ListNames(int32_t nameKey, int32_t area, std::vector<GeocoderName>& names) = 0;
+    // The town that key designates in the map whose area code is the low 6
+    // bits of mapRef; an empty name when there is none.
+    virtual GeocoderObjectName OtherMapTownName(int32_t key, int32_t mapRef) = 0;
+    // That town and its enclosing units, appended while their kind codes
+    // fall: 1, or 0 when the key leads to no town or a record is unreadable.
+    virtual int OtherMapTownChain(int32_t key, int32_t mapRef,
+                                  std::vector<GeocoderName>& names) = 0;
 };
 
 // A geocoder is made for the area folders and the label database of a map

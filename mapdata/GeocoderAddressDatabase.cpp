@@ -36,17 +36,17 @@ void GeocoderAddressDatabase::Open() {
     if (!geocoder_) return;
     geocoder_->IndexMapFolders();
     areas.clear();
-    geocoder_->ListAreas(areas);
+    geocoder_->GetAreaIds(areas);
 }
 
 void GeocoderAddressDatabase::Reload() {
     if (!geocoder_) return;
-    geocoder_->Close();
+    geocoder_->Reset();
     Open();
 }
 
 void GeocoderAddressDatabase::Suspend() {
-    if (geocoder_) geocoder_->Close();
+    if (geocoder_) geocoder_->Reset();
 }
 
 void GeocoderAddressDatabase::Resume() {
@@ -57,7 +57,14 @@ bool GeocoderAddressDatabase::Search(const std::string& text, int32_t a, int32_t
                                      std::vector<int32_t>& ids, int32_t c, bool normalize) {
     if (!geocoder_) return false;
     const std::string searched = normalize ? geocoder_->NormalizeText(text) : text;
-    geocoder_->Search(searched, a, b, ids, townFilterValue_, 0, c);
+    // a and b stand in the places of the character collector and the count,
+    // which this form leaves out.
+    static_cast<void>(a);
+    static_cast<void>(b);
+    uint32_t count = 0;
+    std::vector<uint32_t> found;
+    geocoder_->Search(searched, nullptr, count, found, townFilterValue_, false, c != 0);
+    ids.assign(found.begin(), found.end());
     return !ids.empty();
 }
 
@@ -67,7 +74,10 @@ void GeocoderAddressDatabase::SearchCounted(const std::string& text,
     ids.clear();
     count = 0;
     if (nextChars) nextChars->clear();
-    if (geocoder_) geocoder_->SearchCounted(text, nextChars, count, ids, true, countOnly);
+    if (!geocoder_) return;
+    std::vector<uint32_t> found;
+    geocoder_->Search(text, nextChars, count, found, true, false, countOnly);
+    ids.assign(found.begin(), found.end());
 }
 
 std::vector<int32_t> GeocoderAddressDatabase::SearchNormalized(const std::string& text) {
@@ -79,58 +89,57 @@ std::vector<int32_t> GeocoderAddressDatabase::SearchNormalized(const std::string
 void GeocoderAddressDatabase::GetObject(GeoObject& out, int32_t id) {
     out = GeoObject();
     if (!geocoder_) return;
-    const GeocoderRecord r = geocoder_->GetRecord(id);
-    out.id = r.id;
-    out.refA = r.refA;
-    out.parentId = r.parentId;
-    out.refB = r.refB;
+    const GeocoderRecord r = geocoder_->ReadObject(static_cast<uint32_t>(id));
+    out.id = static_cast<int32_t>(r.id);
+    out.refA = static_cast<int32_t>(r.nameRef);
+    out.parentId = static_cast<int32_t>(r.parent);
+    out.refB = r.areaId;
     out.longitude = r.x * 0.00001;
     out.latitude = r.y * 0.00001;
     out.name = r.name;
     out.searchName = geocoder_->NormalizeText(r.name);
 
+    // A unit's enclosing units are reached through its parent id; a record
+    // without one (parent 0) ends every walk.
     switch (r.kind) {
         case kKindTown: {
             out.type = 2;
-            out.level = static_cast<uint8_t>(r.levelOrIndex);
-            out.townMark = static_cast<uint8_t>(r.marker);
-            out.childIndex =
-                townFilterValue_ && r.altStreetIndex != 0 ? r.altStreetIndex : r.streetIndex;
-            const bool ownRegion = r.levelOrIndex == 9;
+            out.level = static_cast<uint8_t>(r.levelData);
+            out.townMark = r.extra;
+            out.childIndex = static_cast<int32_t>(
+                townFilterValue_ && r.streetIndex1 != 0 ? r.streetIndex1 : r.streetIndex2);
+            const bool ownRegion = r.levelData == 9;
             if (ownRegion) out.region = r.name;
-            if (!r.hasParents) break;
-            int32_t parent = r.parentId;
+            uint32_t parent = r.parent;
             for (int step = 0; step < kMaxParentSteps && parent != 0; ++step) {
-                const GeocoderRecord unit = geocoder_->GetRecord(parent);
-                if (unit.levelOrIndex <= 7) AppendName(out.context, unit.name);
-                if (unit.levelOrIndex == 9 && !ownRegion &&
-                    (out.region.empty() || unit.hasParents)) {
+                const GeocoderRecord unit = geocoder_->ReadObject(parent);
+                if (unit.levelData <= 7) AppendName(out.context, unit.name);
+                if (unit.levelData == 9 && !ownRegion && (out.region.empty() || unit.parent != 0)) {
                     out.region = unit.name;
                 }
-                if (unit.levelOrIndex == 0 || !unit.hasParents) break;
-                parent = unit.parentId;
+                if (unit.levelData == 0) break;
+                parent = unit.parent;
             }
             break;
         }
         case kKindStreet:
             out.type = 3;
-            out.childIndex = r.levelOrIndex;
-            out.streetMark = static_cast<uint8_t>(r.marker);
+            out.childIndex = r.levelData;
+            out.streetMark = r.extra;
             break;
         case kKindHouseNumber: {
             out.type = 4;
-            if (!r.hasParents) break;
-            int32_t parent = r.parentId;
+            uint32_t parent = r.parent;
             int towns = 0;
             for (int step = 0; step < kMaxParentSteps && parent != 0 && towns < 2; ++step) {
-                const GeocoderRecord unit = geocoder_->GetRecord(parent);
+                const GeocoderRecord unit = geocoder_->ReadObject(parent);
                 if (unit.kind == kKindTown) {
                     ++towns;
-                    if (unit.levelOrIndex <= 7) break;
+                    if (unit.levelData <= 7) break;
                     AppendName(out.context, unit.name);
-                    if (unit.levelOrIndex > 9 && out.region.empty()) out.region = unit.name;
+                    if (unit.levelData > 9 && out.region.empty()) out.region = unit.name;
                 }
-                parent = unit.parentId;
+                parent = unit.parent;
             }
             break;
         }
@@ -251,7 +260,7 @@ void GeocoderAddressDatabase::GetName(std::string& text, int32_t nameKey, int32_
         text = it->second.name;
         return;
     }
-    const GeocoderObjectName found = geocoder_->GetObjectName(nameKey, area);
+    const GeocoderObjectName found = geocoder_->OtherMapTownName(nameKey, area);
     text = found.name;
     flag = found.flag;
     if (text.empty()) return;
@@ -274,7 +283,7 @@ int32_t GeocoderAddressDatabase::ListNames(int32_t nameKey, int32_t area,
                                            std::vector<GeocoderName>& names) {
     if (!geocoder_) return 0;
     std::vector<GeocoderName> found;
-    const int result = geocoder_->ListNames(nameKey, area, found);
+    const int result = geocoder_->OtherMapTownChain(nameKey, area, found);
     names.insert(names.end(), found.begin(), found.end());
     return result;
 }
@@ -283,7 +292,7 @@ bool GeocoderAddressDatabase::ListHouseNumbers(int32_t nameKey, int32_t area,
                                                const std::string& streetName,
                                                std::vector<GeoObject>& numbers) {
     if (!geocoder_) return false;
-    const GeocoderObjectName object = geocoder_->GetObjectName(nameKey, area);
+    const GeocoderObjectName object = geocoder_->OtherMapTownName(nameKey, area);
     if (object.name.empty() || object.areaId == 0 || object.objectId == 0) return false;
     if (GetCurrentArea() != object.areaId && !SelectArea(object.areaId)) return false;
     GeoObject town;

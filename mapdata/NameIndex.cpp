@@ -56,10 +56,18 @@ bool FileNameIndexSource::IsOpen() const { return file_ != nullptr && file_->IsO
 uint64_t FileNameIndexSource::Size() const { return file_ != nullptr ? file_->GetSize() : 0; }
 
 size_t FileNameIndexSource::ReadAt(uint64_t offset, uint8_t* buffer, size_t n) {
-    if (!IsOpen() || offset > INT64_MAX || file_->Seek(static_cast<int64_t>(offset), 0) != 0) {
-        return 0;
+    if (!IsOpen() || offset > INT64_MAX) return 0;
+    // Nodes come from the file's read-only mapping when there is one, so a
+    // search makes no system call; otherwise one positioned read each.
+    if (const uint8_t* bytes = file_->MappedBytes();
+        bytes != nullptr && offset < file_->MappedSize()) {
+        const size_t count =
+            static_cast<size_t>(std::min<uint64_t>(n, file_->MappedSize() - offset));
+        std::memcpy(buffer, bytes + offset, count);
+        return count;
     }
-    const int got = file_->Read(buffer, static_cast<int>(std::min<size_t>(n, INT32_MAX)));
+    const int got = file_->ReadAt(static_cast<int64_t>(offset), buffer,
+                                  static_cast<int>(std::min<size_t>(n, INT32_MAX)));
     return got > 0 ? static_cast<size_t>(got) : 0;
 }
 

@@ -1,6 +1,7 @@
 #include "search/FileGeocoder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "base/Path.h"
@@ -16,7 +17,6 @@ constexpr uint32_t kHouseBytes = 4;
 constexpr size_t kKeyBuffer = 8192;
 constexpr size_t kWideBuffer = 12288;
 constexpr int kAlternativeName = 13;
-constexpr uint8_t kUnset = 0xFF;
 
 // Key indexes of an area, in the order they are opened.
 constexpr size_t kKeyFields[] = {GeocoderArea::kTownStreets1, GeocoderArea::kTownStreets2,
@@ -65,9 +65,9 @@ uint8_t* FileGeocoder::Pool::Get(size_t size) {
 FileGeocoder::FileGeocoder(const MapFolderSet& folderSet, LabelDatabase* labels)
     : folderSet_(folderSet), labels_(labels) {}
 
-FileGeocoder::~FileGeocoder() { Close(); }
+FileGeocoder::~FileGeocoder() { Reset(); }
 
-void FileGeocoder::Close() {
+int FileGeocoder::Reset() {
     data_.Close();
     index_.Close();
     otherData_.Close();
@@ -82,6 +82,7 @@ void FileGeocoder::Close() {
     keys_.clear();
     wide_.Reset();
     otherRefs_.Reset();
+    return 0;
 }
 
 void FileGeocoder::ClearCache() {
@@ -93,7 +94,7 @@ void FileGeocoder::ClearCache() {
 bool FileGeocoder::IsReady() const { return data_.IsOpen() && index_.IsOpen() && labels_; }
 
 int FileGeocoder::IndexMapFolders() {
-    Close();
+    Reset();
     if (folderSet_.Folders().empty()) return kGeocoderNoAreaCode;
     currentFolder_.clear();
     areaFolders_.clear();
@@ -120,7 +121,7 @@ int FileGeocoder::SelectArea(uint16_t areaId) {
     const auto folder = areaFolders_.find(areaId);
     if (folder == areaFolders_.end() || folder->second.empty()) return kGeocoderUnknownArea;
     if (folder->second != currentFolder_ || !data_.IsOpen()) {
-        Close();
+        Reset();
         currentFolder_ = folder->second;
         if (const int code = OpenGeocoderFiles(currentFolder_, data_, index_, header_, areas_);
             code != 0) {
@@ -157,9 +158,10 @@ bool FileGeocoder::OpenKeyIndex(KeyIndex& index, File& file, uint32_t offset, bo
     return index.Open(&file, offset, inflatePool_.Get(size), size, chunkPool_.Get(size), size) == 1;
 }
 
-void FileGeocoder::ListAreas(std::set<int32_t>& areas) {
+int FileGeocoder::GetAreaIds(std::set<int32_t>& areas) {
     areas.clear();
     for (const auto& [id, folder] : areaFolders_) areas.insert(id);
+    return 0;
 }
 
 std::string FileGeocoder::NormalizeText(const std::string& text) {
@@ -180,10 +182,10 @@ int FileGeocoder::SetLevel(int32_t level, int32_t nameIndex, int32_t parentId) {
         if (offset == 0) return kGeocoderNoNameIndex;
         if (level == 2 && parent != 0) {
             GeocoderRecord town = ReadObject(parent);
-            if (town.kind == 1 && town.levelOrIndex == kAlternativeName) {
-                town = ReadObject(static_cast<uint32_t>(town.parentId));
+            if (town.kind == 1 && town.levelData == kAlternativeName) {
+                town = ReadObject(town.parent);
             }
-            if (town.kind == 1) parentKind_ = town.levelOrIndex;
+            if (town.kind == 1) parentKind_ = town.levelData;
         }
     }
     return names_.Open(&index_, offset) == 1 ? 0 : kGeocoderNoNameIndex;
@@ -191,8 +193,14 @@ int FileGeocoder::SetLevel(int32_t level, int32_t nameIndex, int32_t parentId) {
 
 bool FileGeocoder::ReadAt(File& file, uint32_t offset, uint8_t* buffer, size_t n) {
     if (uint64_t{offset} + n > file.GetSize()) return false;
-    if (file.Seek(offset, 0) != 0) return false;
-    return file.Read(buffer, static_cast<int>(n)) == static_cast<int>(n);
+    // Records come from the read-only mapping the key indexes made of the
+    // file, without a system call; a file that cannot be mapped is read.
+    if (const uint8_t* bytes = file.MappedBytes();
+        bytes != nullptr && uint64_t{offset} + n <= file.MappedSize()) {
+        std::memcpy(buffer, bytes + offset, n);
+        return true;
+    }
+    return file.ReadAt(offset, buffer, static_cast<int>(n)) == static_cast<int>(n);
 }
 
 std::string FileGeocoder::Label(uint32_t nameRef, uint32_t areaCode) {
@@ -203,31 +211,29 @@ std::string FileGeocoder::Label(uint32_t nameRef, uint32_t areaCode) {
     return text;
 }
 
-GeocoderRecord FileGeocoder::GetRecord(int32_t id) { return ReadObject(static_cast<uint32_t>(id)); }
-
 GeocoderRecord FileGeocoder::ReadTown(uint32_t id) {
     GeocoderRecord r;
     uint8_t b[kTownBytes];
     if (!ReadAt(data_, id, b, kTownBytes)) return r;
-    r.id = static_cast<int32_t>(id);
+    r.id = id;
     r.kind = 1;
-    r.refA = static_cast<int32_t>(U32(b));
-    r.refB = area_.Id();
+    r.nameRef = U32(b);
+    r.areaId = area_.Id();
     r.x = static_cast<int32_t>(U32(b + 4));
     r.y = static_cast<int32_t>(U32(b + 8));
-    r.parentId = static_cast<int32_t>(U32(b + 12));
-    r.levelOrIndex = b[16] >> 4;
-    r.marker = b[16] & 0x0F;
+    r.parent = U32(b + 12);
+    r.levelData = b[16] >> 4;
+    r.extra = b[16] & 0x0F;
     r.name = Label(U32(b), header_.AreaCode());
-    const uint32_t key = r.levelOrIndex == kAlternativeName ? U32(b + 12) : id;
-    r.altStreetIndex = static_cast<int32_t>(keys_[GeocoderArea::kTownStreets1].Lookup(key, false));
-    r.streetIndex = static_cast<int32_t>(keys_[GeocoderArea::kTownStreets2].Lookup(key, false));
+    const uint32_t key = r.levelData == kAlternativeName ? r.parent : id;
+    r.streetIndex1 = keys_[GeocoderArea::kTownStreets1].Lookup(key, false);
+    r.streetIndex2 = keys_[GeocoderArea::kTownStreets2].Lookup(key, false);
     return r;
 }
 
 GeocoderRecord FileGeocoder::ReadObject(uint32_t id) {
     GeocoderRecord empty;
-    empty.marker = kUnset;
+    empty.areaId = area_.Id();
     if (!IsReady() || area_.Id() == 0) return empty;
     const uint32_t townStart = area_.Field(GeocoderArea::kTownStart);
     const uint32_t streetStart = header_.StreetStart();
@@ -250,33 +256,31 @@ GeocoderRecord FileGeocoder::ReadObject(uint32_t id) {
         uint8_t b[kStreetBytes];
         if (!ReadAt(data_, start, b, kStreetBytes)) return empty;
         GeocoderRecord r;
-        r.id = static_cast<int32_t>(id);
+        r.id = id;
         r.kind = 2;
-        r.refA = static_cast<int32_t>(U32(b));
-        r.refB = area_.Id();
+        r.nameRef = U32(b);
+        r.areaId = area_.Id();
         r.x = static_cast<int32_t>(U32(b + 4));
         r.y = static_cast<int32_t>(U32(b + 8));
         r.name = Label(U32(b), header_.AreaCode());
-        r.hasParents = inner;
+        r.innerOffset = inner;
         uint32_t parent = keys_[GeocoderArea::kStreetParent].Lookup(start, true);
         if (inner) {
             if (parent >= streetStart) {
                 parent += rest;
             } else if (parent != 0 && parent != id) {
                 const GeocoderRecord town = ReadObject(parent);
-                if (town.kind == 1 && town.levelOrIndex >= 9) {
-                    parent = static_cast<uint32_t>(town.parentId);
-                }
+                if (town.kind == 1 && town.levelData >= 9) parent = town.parent;
             }
         }
-        r.parentId = static_cast<int32_t>(parent);
+        r.parent = parent;
         KeyIndex& houses = keys_[GeocoderArea::kStreetHouses];
         if (parent >= streetStart) {
-            r.marker = 1;
-            r.levelOrIndex = static_cast<int32_t>(houses.Lookup(parent, false));
+            r.extra = 1;
+            r.levelData = static_cast<int32_t>(houses.Lookup(parent, false));
         } else {
-            r.marker = 0;
-            r.levelOrIndex = static_cast<int32_t>(houses.Lookup(id, false));
+            r.extra = 0;
+            r.levelData = static_cast<int32_t>(houses.Lookup(id, false));
         }
         return r;
     }
@@ -286,24 +290,23 @@ GeocoderRecord FileGeocoder::ReadObject(uint32_t id) {
         if (!ReadAt(data_, id, b, kHouseBytes)) return empty;
         const uint32_t v = U32(b);
         GeocoderRecord r;
-        r.id = static_cast<int32_t>(id);
+        r.id = id;
         r.kind = 3;
-        r.refB = area_.Id();
-        r.marker = kUnset;
+        r.areaId = area_.Id();
         if (v >> 24 != 0) {
             r.name = std::to_string(v >> 24);
         } else {
             const uint32_t value = keys_[GeocoderArea::kHouseName].Lookup(id, false);
-            r.refA = static_cast<int32_t>(value);
+            r.nameRef = value;
             r.name = (value & 0x80000000u) ? std::to_string(value & 0x7FFFFFFFu)
                                            : Label(value, header_.AreaCode());
         }
         const uint64_t base = wide_.LookupWide(id, true);
         r.x = static_cast<int32_t>(static_cast<uint32_t>(base) + ((v >> 12) & 0xFFF));
         r.y = static_cast<int32_t>(static_cast<uint32_t>(base >> 32) + (v & 0xFFF));
-        r.parentId = static_cast<int32_t>(keys_[GeocoderArea::kHouseStreet].Lookup(id, true));
-        r.hasParents = parent_ >= streetStart && parent_ < houseStart &&
-                       (parent_ - streetStart) % kStreetBytes != 0;
+        r.parent = keys_[GeocoderArea::kHouseStreet].Lookup(id, true);
+        r.innerOffset = parent_ >= streetStart && parent_ < houseStart &&
+                        (parent_ - streetStart) % kStreetBytes != 0;
         return r;
     }
     return empty;
@@ -327,22 +330,6 @@ bool FileGeocoder::CollectWords(const std::string& text, uint32_t id, const Geoc
         rest.erase(0, cut + 1);
     }
     return found;
-}
-
-void FileGeocoder::Search(const std::string& text, int32_t, int32_t, std::vector<int32_t>& ids,
-                          bool groupStreets, int32_t reserved, int32_t c) {
-    uint32_t count = 0;
-    std::vector<uint32_t> found;
-    Search(text, nullptr, count, found, groupStreets, reserved != 0, c != 0);
-    ids.assign(found.begin(), found.end());
-}
-
-void FileGeocoder::SearchCounted(const std::string& text, std::vector<uint32_t>* nextChars,
-                                 uint32_t& count, std::vector<int32_t>& ids, bool groupStreets,
-                                 bool countOnly) {
-    std::vector<uint32_t> found;
-    Search(text, nextChars, count, found, groupStreets, false, countOnly);
-    ids.assign(found.begin(), found.end());
 }
 
 void FileGeocoder::Search(const std::string& text, std::vector<uint32_t>* nextChars,
@@ -463,41 +450,41 @@ bool FileGeocoder::ReadOtherTown(uint32_t id, GeocoderRecord& record) {
     uint8_t b[kTownBytes];
     if (!ReadAt(otherData_, id, b, kTownBytes)) return false;
     record = GeocoderRecord();
-    record.id = static_cast<int32_t>(id);
+    record.id = id;
     record.kind = 1;
     record.name = Label(U32(b), otherCode_);
-    record.parentId = static_cast<int32_t>(U32(b + 12));
-    record.levelOrIndex = b[16] >> 4;
+    record.parent = U32(b + 12);
+    record.levelData = b[16] >> 4;
     return true;
 }
 
-GeocoderObjectName FileGeocoder::GetObjectName(int32_t nameKey, int32_t area) {
+GeocoderObjectName FileGeocoder::OtherMapTownName(int32_t key, int32_t mapRef) {
     GeocoderObjectName out;
-    if (!OpenOtherMap(static_cast<uint32_t>(area) & 63) || !labels_) return out;
-    const uint32_t id = otherRefs_.Lookup(static_cast<uint32_t>(nameKey), true);
+    if (!OpenOtherMap(static_cast<uint32_t>(mapRef) & 63) || !labels_) return out;
+    const uint32_t id = otherRefs_.Lookup(static_cast<uint32_t>(key), true);
     out.objectId = static_cast<int32_t>(id);
     GeocoderRecord town;
     if (!ReadOtherTown(id, town)) return out;
     out.name = town.name;
-    out.flag = static_cast<uint8_t>(town.levelOrIndex);
+    out.flag = static_cast<uint8_t>(town.levelData);
     auto it = otherTownStarts_.upper_bound(id);
     out.areaId = it == otherTownStarts_.begin() ? 0 : std::prev(it)->second;
     return out;
 }
 
-int FileGeocoder::ListNames(int32_t nameKey, int32_t area, std::vector<GeocoderName>& names) {
-    if (!OpenOtherMap(static_cast<uint32_t>(area) & 63) || !labels_) return 0;
-    uint32_t id = otherRefs_.Lookup(static_cast<uint32_t>(nameKey), true);
+int FileGeocoder::OtherMapTownChain(int32_t key, int32_t mapRef, std::vector<GeocoderName>& names) {
+    if (!OpenOtherMap(static_cast<uint32_t>(mapRef) & 63) || !labels_) return 0;
+    uint32_t id = otherRefs_.Lookup(static_cast<uint32_t>(key), true);
     if (id == 0) return 0;
     int previous = kAlternativeName;
     // Kind codes fall strictly along the chain, so it ends within 16 steps.
     while (true) {
         GeocoderRecord town;
         if (!ReadOtherTown(id, town)) return 0;
-        names.push_back(GeocoderName{town.name, static_cast<uint8_t>(town.levelOrIndex)});
-        if (town.parentId == 0 || town.levelOrIndex >= previous) return 1;
-        previous = town.levelOrIndex;
-        id = static_cast<uint32_t>(town.parentId);
+        names.push_back(GeocoderName{town.name, static_cast<uint8_t>(town.levelData)});
+        if (town.parent == 0 || town.levelData >= previous) return 1;
+        previous = town.levelData;
+        id = town.parent;
     }
 }
 

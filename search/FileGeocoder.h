@@ -42,33 +42,22 @@ public:
     // selecting the first area found.
     int IndexMapFolders() override;
     // Closes every file and forgets the area, the caches and the other map;
-    // the level and the folder tables remain.
-    void Close() override;
-    void ListAreas(std::set<int32_t>& areas) override;
+    // the level and the folder tables remain. Returns 0.
+    int Reset() override;
+    int GetAreaIds(std::set<int32_t>& areas) override;
     std::string NormalizeText(const std::string& text) override;
-    // a and b are not used; reserved non-zero forces a full enumeration, c
-    // non-zero asks for the count only (the ids then stay empty).
-    void Search(const std::string& text, int32_t a, int32_t b, std::vector<int32_t>& ids,
-                bool groupStreets, int32_t reserved, int32_t c) override;
-    void SearchCounted(const std::string& text, std::vector<uint32_t>* nextChars,
-                       uint32_t& count, std::vector<int32_t>& ids, bool groupStreets,
-                       bool countOnly) override;
-    GeocoderRecord GetRecord(int32_t id) override;
+    // The count is that of the names under the matched index node when the
+    // list is incomplete.
+    void Search(const std::string& text, std::vector<uint32_t>* nextChars, uint32_t& count,
+                std::vector<uint32_t>& ids, bool groupStreets, bool forceFull,
+                bool countOnly) override;
+    GeocoderRecord ReadObject(uint32_t id) override;
     int SetLevel(int32_t level, int32_t nameIndex, int32_t parentId) override;
     int SelectArea(uint16_t areaId) override;
     uint16_t GetCurrentArea() override { return area_.Id(); }
-    // The town a cross-reference key of another map designates (the map's
-    // area code in the low 6 bits of area); an empty name when there is none.
-    GeocoderObjectName GetObjectName(int32_t nameKey, int32_t area) override;
-    // That town and its enclosing units, while their kind codes fall: 1, or
-    // 0 when the key leads to no town or a record cannot be read.
-    int ListNames(int32_t nameKey, int32_t area, std::vector<GeocoderName>& names) override;
+    GeocoderObjectName OtherMapTownName(int32_t key, int32_t mapRef) override;
+    int OtherMapTownChain(int32_t key, int32_t mapRef, std::vector<GeocoderName>& names) override;
 
-    // The full search: nextChars (optional) receives the characters that can
-    // follow the text in a matching word, count the number of matches (of
-    // names under the matched index node when the list is incomplete).
-    void Search(const std::string& text, std::vector<uint32_t>* nextChars, uint32_t& count,
-                std::vector<uint32_t>& ids, bool groupStreets, bool forceFull, bool countOnly);
     // True while the matches of the last complete search are kept (they
     // answer a longer text when that search's text was not empty).
     bool HasMatchCache() const { return hasCache_; }
@@ -87,7 +76,6 @@ private:
 
     bool IsReady() const;
     bool ReadAt(File& file, uint32_t offset, uint8_t* buffer, size_t n);
-    GeocoderRecord ReadObject(uint32_t id);
     GeocoderRecord ReadTown(uint32_t id);
     std::string Label(uint32_t nameRef, uint32_t areaCode);
     void ClearCache();

@@ -19,16 +19,16 @@ DateTime TestNow() { return DateTime::FromSeconds(1700000000 + gNow); }
 std::unique_ptr<ScriptedGeocoder> Springfield() {
     auto g = std::make_unique<ScriptedGeocoder>();
     g->knownAreas = {1, 2};
-    g->Add(10, kTown, "Springfield").levelOrIndex = 8;
-    g->records[10].streetIndex = 5;
-    g->Add(11, kTown, "Springfield").levelOrIndex = 10;
-    g->records[11].streetIndex = 6;
-    g->Add(12, kTown, "Springfieldton").levelOrIndex = 8;
-    g->Add(20, kStreet, "Main Street", 10).levelOrIndex = 7;
+    g->Add(10, kTown, "Springfield").levelData = 8;
+    g->records[10].streetIndex2 = 5;
+    g->Add(11, kTown, "Springfield").levelData = 10;
+    g->records[11].streetIndex2 = 6;
+    g->Add(12, kTown, "Springfieldton").levelData = 8;
+    g->Add(20, kStreet, "Main Street", 10).levelData = 7;
     g->Add(21, kStreet, "Mainly Lane", 10);
     g->Add(30, kHouse, "1", 20);
     g->Add(31, kHouse, "12", 20);
-    g->Add(50, kTown, "Other").streetIndex = 0;
+    g->Add(50, kTown, "Other").streetIndex2 = 0;
     g->recordArea[50] = 2;
     return g;
 }
@@ -104,26 +104,25 @@ TEST(GeocoderAddressDatabaseTest, TownsCarryTheirEnclosingUnitsAndHouseNumbersTh
     auto g = std::make_unique<ScriptedGeocoder>();
     // Town (level 10) -> district (9) -> county (9, has a parent) -> state (7) -> country (0).
     GeocoderRecord& town = g->Add(1, kTown, "Riverside", 2);
-    town.levelOrIndex = 10;
-    town.marker = 0x41;
-    town.streetIndex = 5;
-    town.altStreetIndex = 6;
+    town.levelData = 10;
+    town.extra = 0x41;
+    town.streetIndex2 = 5;
+    town.streetIndex1 = 6;
     town.x = 742000;
     town.y = -4373000;
-    g->Add(2, kUnit, "District", 3).levelOrIndex = 9;
-    g->Add(3, kUnit, "County", 4).levelOrIndex = 9;
-    g->Add(4, kUnit, "State", 5).levelOrIndex = 7;
-    g->Add(5, kUnit, "Country").levelOrIndex = 0;
-    g->records[5].hasParents = true;  // level 0 ends the walk all the same
-    g->Add(6, kUnit, "Above", 0).levelOrIndex = 3;
-    g->records[5].parentId = 6;
+    g->Add(2, kUnit, "District", 3).levelData = 9;
+    g->Add(3, kUnit, "County", 4).levelData = 9;
+    g->Add(4, kUnit, "State", 5).levelData = 7;
+    g->Add(5, kUnit, "Country").levelData = 0;
+    g->Add(6, kUnit, "Above", 0).levelData = 3;
+    g->records[5].parent = 6;  // level 0 ends the walk all the same
     // House number -> street -> suburb town (12) -> city (8) -> region town (11).
     g->Add(20, kHouse, "7a", 21);
-    g->Add(21, kStreet, "Quay", 22).levelOrIndex = 9;
-    g->records[21].marker = 3;
-    g->Add(22, kTown, "Suburb", 23).levelOrIndex = 12;
-    g->Add(23, kTown, "City", 24).levelOrIndex = 8;
-    g->Add(24, kTown, "Region", 0).levelOrIndex = 11;
+    g->Add(21, kStreet, "Quay", 22).levelData = 9;
+    g->records[21].extra = 3;
+    g->Add(22, kTown, "Suburb", 23).levelData = 12;
+    g->Add(23, kTown, "City", 24).levelData = 8;
+    g->Add(24, kTown, "Region", 0).levelData = 11;
     GeocoderAddressDatabase db(std::move(g));
 
     GeoObject o;
@@ -159,8 +158,8 @@ TEST(GeocoderAddressDatabaseTest, TownsCarryTheirEnclosingUnitsAndHouseNumbersTh
 
 TEST(GeocoderAddressDatabaseTest, AParentCycleInDamagedFilesEndsTheWalk) {
     auto g = std::make_unique<ScriptedGeocoder>();
-    g->Add(1, kTown, "Loop", 2).levelOrIndex = 10;
-    g->Add(2, kUnit, "A", 1).levelOrIndex = 8;
+    g->Add(1, kTown, "Loop", 2).levelData = 10;
+    g->Add(2, kUnit, "A", 1).levelData = 8;
     g->Add(3, kHouse, "1", 4);
     g->Add(4, kStreet, "S", 3);
     GeocoderAddressDatabase db(std::move(g));

@@ -30,11 +30,10 @@ public:
 
     GeocoderRecord& Add(int32_t id, int32_t kind, std::string name, int32_t parentId = 0) {
         GeocoderRecord& r = records[id];
-        r.id = id;
+        r.id = static_cast<uint32_t>(id);
         r.kind = kind;
         r.name = std::move(name);
-        r.parentId = parentId;
-        r.hasParents = parentId != 0;
+        r.parent = static_cast<uint32_t>(parentId);
         return r;
     }
 
@@ -42,9 +41,13 @@ public:
         ++indexings;
         return 0;
     }
-    void Close() override { ++closes; }
-    void ListAreas(std::set<int32_t>& areas) override {
+    int Reset() override {
+        ++closes;
+        return 0;
+    }
+    int GetAreaIds(std::set<int32_t>& areas) override {
         for (uint16_t a : knownAreas) areas.insert(a);
+        return 0;
     }
     std::string NormalizeText(const std::string& text) override {
         std::string out = text;
@@ -52,18 +55,23 @@ public:
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         return out;
     }
-    void Search(const std::string& text, int32_t, int32_t, std::vector<int32_t>& ids,
-                bool townFilterValue, int32_t, int32_t) override {
-        lastTownFilterValue = townFilterValue;
+    void Search(const std::string& text, std::vector<uint32_t>* nextChars, uint32_t& count,
+                std::vector<uint32_t>& ids, bool groupStreets, bool, bool countOnly) override {
+        lastTownFilterValue = groupStreets;
+        ids.clear();
+        if (nextChars) nextChars->clear();
         for (const auto& [id, r] : records) {
             if (!Visible(id) || r.kind != level_) continue;
-            if (level_ != 1 && r.parentId != parent_) continue;
-            if (NormalizeText(r.name).rfind(text, 0) == 0) ids.push_back(id);
+            if (level_ != 1 && static_cast<int32_t>(r.parent) != parent_) continue;
+            if (NormalizeText(r.name).rfind(text, 0) == 0) ids.push_back(static_cast<uint32_t>(id));
         }
+        count = static_cast<uint32_t>(ids.size());
+        if (countOnly) ids.clear();
     }
-    GeocoderRecord GetRecord(int32_t id) override {
-        auto it = records.find(id);
-        return it != records.end() && Visible(id) ? it->second : GeocoderRecord();
+    GeocoderRecord ReadObject(uint32_t id) override {
+        const auto key = static_cast<int32_t>(id);
+        auto it = records.find(key);
+        return it != records.end() && Visible(key) ? it->second : GeocoderRecord();
     }
     int SetLevel(int32_t code, int32_t childIndex, int32_t parentId) override {
         if ((code == 2 || code == 3) && childIndex == 0) return -408;
@@ -77,12 +85,12 @@ public:
         return 0;
     }
     uint16_t GetCurrentArea() override { return currentArea; }
-    GeocoderObjectName GetObjectName(int32_t key, int32_t area) override {
+    GeocoderObjectName OtherMapTownName(int32_t key, int32_t area) override {
         ++nameLookups;
         auto it = objectNames.find({key, area});
         return it != objectNames.end() ? it->second : GeocoderObjectName();
     }
-    int ListNames(int32_t key, int32_t area, std::vector<GeocoderName>& names) override {
+    int OtherMapTownChain(int32_t key, int32_t area, std::vector<GeocoderName>& names) override {
         auto it = objectNames.find({key, area});
         if (it == objectNames.end()) return -1;
         names.push_back({it->second.name, it->second.flag});

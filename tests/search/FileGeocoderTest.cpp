@@ -68,7 +68,7 @@ Found Find(FileGeocoder& g, const std::string& text, bool group = false, bool co
 
 std::set<std::string> Names(FileGeocoder& g, const Ids& ids) {
     std::set<std::string> names;
-    for (uint32_t id : ids) names.insert(g.GetRecord(static_cast<int32_t>(id)).name);
+    for (uint32_t id : ids) names.insert(g.ReadObject(id).name);
     return names;
 }
 
@@ -112,6 +112,18 @@ TEST_F(FileGeocoderTest, FindsNamesByThePrefixOfAnyWord) {
         EXPECT_EQ(f.count, c.names.size());
         // Every town appears once even when two of its words match.
         EXPECT_EQ(std::set<uint32_t>(f.ids.begin(), f.ids.end()).size(), f.ids.size());
+    }
+}
+
+// Full searches (an empty text caches nothing to narrow) for texts that
+// leave the index inside a label of several letters.
+TEST_F(FileGeocoderTest, ATextThatLeavesANameInsideALabelFindsNothing) {
+    for (const char* typed : {"MIAZ", "STARY", "NOWE MX", "LODZK", "MAZOWSZEX"}) {
+        SCOPED_TRACE(typed);
+        Find(g(), "");
+        const Found f = Find(g(), typed);
+        EXPECT_TRUE(f.ids.empty());
+        EXPECT_EQ(f.count, 0u);
     }
 }
 
@@ -162,33 +174,33 @@ TEST_F(FileGeocoderTest, LevelChangesKeepOrClearTheCache) {
     Find(g(), "M");
     ASSERT_EQ(g().SetLevel(1, 0, 0), 0);
     EXPECT_TRUE(g().HasMatchCache());
-    const GeocoderRecord town = g().GetRecord(static_cast<int32_t>(Town(1)));
-    ASSERT_EQ(g().SetLevel(2, town.altStreetIndex, town.id), 0);
+    const GeocoderRecord town = g().ReadObject(Town(1));
+    ASSERT_EQ(g().SetLevel(2, town.streetIndex1, town.id), 0);
     EXPECT_FALSE(g().HasMatchCache());
     EXPECT_EQ(g().SetLevel(2, 0, town.id), -408);
     EXPECT_EQ(g().SetLevel(3, 0, 0), -408);
 }
 
 TEST_F(FileGeocoderTest, StreetsAndHouseNumbersOfATown) {
-    const GeocoderRecord town = g().GetRecord(static_cast<int32_t>(Town(1)));
+    const GeocoderRecord town = g().ReadObject(Town(1));
     ASSERT_EQ(town.kind, 1);
-    EXPECT_EQ(town.parentId, static_cast<int32_t>(Town(0)));
-    EXPECT_EQ(town.levelOrIndex, 7);
-    EXPECT_EQ(town.marker, 1u);
+    EXPECT_EQ(town.parent, Town(0));
+    EXPECT_EQ(town.levelData, 7);
+    EXPECT_EQ(town.extra, 1u);
     // The other name takes the streets of the town it stands for.
-    const GeocoderRecord other = g().GetRecord(static_cast<int32_t>(Town(4)));
-    EXPECT_EQ(other.levelOrIndex, 13);
-    EXPECT_EQ(other.altStreetIndex, town.altStreetIndex);
+    const GeocoderRecord other = g().ReadObject(Town(4));
+    EXPECT_EQ(other.levelData, 13);
+    EXPECT_EQ(other.streetIndex1, town.streetIndex1);
 
-    ASSERT_EQ(g().SetLevel(2, town.altStreetIndex, town.id), 0);
+    ASSERT_EQ(g().SetLevel(2, town.streetIndex1, town.id), 0);
     const Found streets = Find(g(), "");
     EXPECT_EQ(Names(g(), streets.ids), (std::set<std::string>{"Długa", "Krótka", "Nowa Droga"}));
     const Found d = Find(g(), "DR");
     EXPECT_EQ(Names(g(), d.ids), (std::set<std::string>{"Nowa Droga"}));
 
-    const GeocoderRecord street = g().GetRecord(static_cast<int32_t>(Street(0)));
-    EXPECT_EQ(street.parentId, town.id);
-    ASSERT_EQ(g().SetLevel(3, street.levelOrIndex, street.id), 0);
+    const GeocoderRecord street = g().ReadObject(Street(0));
+    EXPECT_EQ(street.parent, town.id);
+    ASSERT_EQ(g().SetLevel(3, street.levelData, street.id), 0);
     const Found houses = Find(g(), "");
     EXPECT_EQ(Names(g(), houses.ids), (std::set<std::string>{"1", "2", "10A", "300"}));
     const Found ten = Find(g(), "10");
@@ -206,30 +218,30 @@ TEST_F(FileGeocoderTest, StreetsAndHouseNumbersOfATown) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const GeocoderRecord h = g().GetRecord(static_cast<int32_t>(House(c.house)));
+        const GeocoderRecord h = g().ReadObject(House(c.house));
         EXPECT_EQ(h.kind, 3);
         EXPECT_EQ(h.name, c.name);
         EXPECT_EQ(h.x, c.x);
         EXPECT_EQ(h.y, c.y);
-        EXPECT_EQ(h.parentId, street.id);
+        EXPECT_EQ(h.parent, street.id);
     }
 }
 
 TEST_F(FileGeocoderTest, StreetsOfOneGroupAppearOnce) {
-    const GeocoderRecord gmina = g().GetRecord(static_cast<int32_t>(Town(5)));
-    ASSERT_EQ(g().SetLevel(2, gmina.altStreetIndex, gmina.id), 0);
+    const GeocoderRecord gmina = g().ReadObject(Town(5));
+    ASSERT_EQ(g().SetLevel(2, gmina.streetIndex1, gmina.id), 0);
     const Found plain = Find(g(), "");
     EXPECT_EQ(plain.ids.size(), 3u);
     const Found grouped = Find(g(), "", true);
     // Kind code 9: the first Polna stands for its group at id + 2.
     EXPECT_EQ(std::set<uint32_t>(grouped.ids.begin(), grouped.ids.end()),
               (std::set<uint32_t>{Street(4) + 2, Street(6)}));
-    const GeocoderRecord inner = g().GetRecord(static_cast<int32_t>(Street(4) + 2));
+    const GeocoderRecord inner = g().ReadObject(Street(4) + 2);
     EXPECT_EQ(inner.kind, 2);
     EXPECT_EQ(inner.name, "Polna");
-    EXPECT_TRUE(inner.hasParents);
+    EXPECT_TRUE(inner.innerOffset);
     // Only 2 bytes past a record start are an inner offset under kind 9.
-    EXPECT_EQ(g().GetRecord(static_cast<int32_t>(Street(4) + 3)).kind, 0);
+    EXPECT_EQ(g().ReadObject(Street(4) + 3).kind, 0);
 }
 
 TEST_F(FileGeocoderTest, IdsOffRecordBoundsDecodeToNothing) {
@@ -246,7 +258,7 @@ TEST_F(FileGeocoderTest, IdsOffRecordBoundsDecodeToNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const GeocoderRecord r = g().GetRecord(static_cast<int32_t>(c.id));
+        const GeocoderRecord r = g().ReadObject(c.id);
         EXPECT_EQ(r.kind, 0);
         EXPECT_TRUE(r.name.empty());
     }
@@ -260,8 +272,8 @@ TEST_F(FileGeocoderTest, CountOnlyOnACompactIndexKeepsTheCacheForTheNextLetter) 
     GeoSet set({"pol"});
     FileGeocoder& c = *set.geocoder;
     ASSERT_EQ(c.IndexMapFolders(), 0);
-    const GeocoderRecord street = c.GetRecord(static_cast<int32_t>(out.streetIds[0][0]));
-    ASSERT_EQ(c.SetLevel(3, street.levelOrIndex, street.id), 0);
+    const GeocoderRecord street = c.ReadObject(out.streetIds[0][0]);
+    ASSERT_EQ(c.SetLevel(3, street.levelData, street.id), 0);
     const Found all = Find(c, "", false, true);
     EXPECT_EQ(all.count, 4u);
     EXPECT_TRUE(all.ids.empty());
@@ -294,7 +306,7 @@ TEST(FileGeocoderSet, AreasOfTwoFoldersAndTownsOfAnotherMap) {
     FileGeocoder& g = *set.geocoder;
     ASSERT_EQ(g.IndexMapFolders(), 0);
     std::set<int32_t> areas;
-    g.ListAreas(areas);
+    g.GetAreaIds(areas);
     EXPECT_EQ(areas, (std::set<int32_t>{1, 3, 9}));
     EXPECT_EQ(g.GetCurrentArea(), 1);
     ASSERT_EQ(g.SelectArea(3), 0);
@@ -310,25 +322,25 @@ TEST(FileGeocoderSet, AreasOfTwoFoldersAndTownsOfAnotherMap) {
     EXPECT_EQ(g.SelectArea(4), -409);
 
     // Keys of another map: 100 up to 199 name Lwów, 200 and up the oblast.
-    const GeocoderObjectName lwow = g.GetObjectName(150, 64 + 2);
+    const GeocoderObjectName lwow = g.OtherMapTownName(150, 64 + 2);
     EXPECT_EQ(lwow.name, "Lwów");
     EXPECT_EQ(lwow.flag, 8);
     EXPECT_EQ(lwow.objectId, static_cast<int32_t>(u.townIds[0][2]));
     EXPECT_EQ(lwow.areaId, 9);
-    EXPECT_EQ(g.GetObjectName(250, 2).name, "Oblast");
-    EXPECT_EQ(g.GetObjectName(50, 2).name, "");
-    EXPECT_EQ(g.GetObjectName(150, 5).name, "");  // no map of code 5
-    EXPECT_EQ(g.GetObjectName(150, 2).name, "Lwów");
+    EXPECT_EQ(g.OtherMapTownName(250, 2).name, "Oblast");
+    EXPECT_EQ(g.OtherMapTownName(50, 2).name, "");
+    EXPECT_EQ(g.OtherMapTownName(150, 5).name, "");  // no map of code 5
+    EXPECT_EQ(g.OtherMapTownName(150, 2).name, "Lwów");
 
     std::vector<GeocoderName> chain;
-    EXPECT_EQ(g.ListNames(150, 2, chain), 1);
+    EXPECT_EQ(g.OtherMapTownChain(150, 2, chain), 1);
     ASSERT_EQ(chain.size(), 3u);
     EXPECT_EQ(chain[0].text, "Lwów");
     EXPECT_EQ(chain[1].text, "Rajon");
     EXPECT_EQ(chain[2].text, "Oblast");
     EXPECT_EQ(chain[2].flag, 4);
     chain.clear();
-    EXPECT_EQ(g.ListNames(50, 2, chain), 0);
+    EXPECT_EQ(g.OtherMapTownChain(50, 2, chain), 0);
 }
 
 TEST(FileGeocoderSet, EmptySetsAndBrokenFolders) {
@@ -344,14 +356,14 @@ TEST(FileGeocoderSet, EmptySetsAndBrokenFolders) {
     FileGeocoder& g = *broken.geocoder;
     EXPECT_EQ(g.IndexMapFolders(), 0);  // nothing found, no area selected
     std::set<int32_t> areas;
-    g.ListAreas(areas);
+    g.GetAreaIds(areas);
     EXPECT_TRUE(areas.empty());
     uint32_t count = 7;
     Ids ids{1};
     g.Search("A", nullptr, count, ids, false, false, false);
     EXPECT_EQ(count, 0u);
     EXPECT_TRUE(ids.empty());
-    EXPECT_EQ(g.GetRecord(126).kind, 0);
+    EXPECT_EQ(g.ReadObject(126).kind, 0);
 }
 
 TEST(FileGeocoderSet, SixteenBitNameIndexes) {
@@ -379,14 +391,14 @@ void WalkAllLevels(FileGeocoder& g) {
     g.SetLevel(1, 0, 0);
     g.Search("", nullptr, count, towns, false, true, false);
     for (uint32_t t : towns) {
-        const GeocoderRecord town = g.GetRecord(static_cast<int32_t>(t));
-        if (g.SetLevel(2, town.altStreetIndex, town.id) != 0) continue;
+        const GeocoderRecord town = g.ReadObject(t);
+        if (g.SetLevel(2, town.streetIndex1, town.id) != 0) continue;
         g.Search("", nullptr, count, streets, true, true, false);
         for (uint32_t s : streets) {
-            const GeocoderRecord street = g.GetRecord(static_cast<int32_t>(s));
-            if (g.SetLevel(3, street.levelOrIndex, street.id) != 0) continue;
+            const GeocoderRecord street = g.ReadObject(s);
+            if (g.SetLevel(3, street.levelData, street.id) != 0) continue;
             g.Search("1", nullptr, count, houses, false, true, false);
-            for (uint32_t h : houses) g.GetRecord(static_cast<int32_t>(h));
+            for (uint32_t h : houses) g.ReadObject(h);
         }
     }
 }
@@ -415,7 +427,7 @@ TEST(FileGeocoderDamage, CutFilesGiveCodesOrNothing) {
             if (which == 0) {
                 for (uint32_t id : out.houseIds[0]) {
                     if (id + 4 > cut) {
-                        EXPECT_EQ(set.geocoder->GetRecord(int32_t(id)).kind, 0);
+                        EXPECT_EQ(set.geocoder->ReadObject(id).kind, 0);
                     }
                 }
             }

@@ -91,4 +91,30 @@ TEST(GeocoderAddressDatabaseOverFiles, ResolvesAddressesAndNamesOfOtherMaps) {
     EXPECT_EQ(chain[1].text, "Oblast");
 }
 
+// The walk over enclosing units follows the parent ids the files store: a
+// town record carries no flag of its own that says it has a parent.
+TEST(GeocoderAddressDatabaseOverFiles, TownsAndNumbersNameTheirEnclosingUnits) {
+    TempDeviceRoot root;
+    GeocoderSource pol;
+    GeoWriterArea area;
+    area.towns.push_back({"Polska", 0, 0, -1, 0, 0, {}});
+    area.towns.push_back({"Mazowsze", 0, 0, 0, 7, 0, {}});
+    area.towns.push_back({"Gmina", 0, 0, 1, 9, 0, {}});
+    GeoWriterTown town{"Nowe Miasto", 2010000, 5210000, 2, 10, 0, {}};
+    town.streets.push_back({"Długa", 2010100, 5210100, 0, {{"10A", 2010150, 5210100}}});
+    area.towns.push_back(town);
+    pol.areas.push_back(area);
+    WriteGeoFolder(root, "pol", pol);
+    GeoSet set({"pol"});
+    GeocoderAddressDatabase db(std::move(set.geocoder));
+
+    std::vector<AddressResult> results;
+    ASSERT_EQ(db.ResolveAddress({1, "Nowe Miasto", "Długa", "10A"}, results), kAddressFound);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].town.context, "Mazowsze,Polska");
+    EXPECT_EQ(results[0].town.region, "Gmina");
+    EXPECT_EQ(results[0].houseNumber.context, "Nowe Miasto,Gmina");
+    EXPECT_EQ(results[0].houseNumber.region, "Nowe Miasto");
+}
+
 }  // namespace

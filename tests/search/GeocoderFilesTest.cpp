@@ -81,27 +81,43 @@ TEST(GeocoderFiles, HandMadeRecordsMatchWriterAndReader) {
     FileGeocoder& g = *set.geocoder;
     ASSERT_EQ(g.IndexMapFolders(), 0);
     EXPECT_EQ(g.GetCurrentArea(), 7);
-    const GeocoderRecord town = g.GetRecord(126);
+    const GeocoderRecord town = g.ReadObject(126);
     EXPECT_EQ(town.kind, 1);
     EXPECT_EQ(town.name, "A");
     EXPECT_EQ(town.x, 100);
     EXPECT_EQ(town.y, 200);
-    EXPECT_EQ(town.levelOrIndex, 5);
-    EXPECT_EQ(town.marker, 3u);
-    EXPECT_EQ(town.refB, 7);
-    EXPECT_EQ(town.altStreetIndex, static_cast<int32_t>(out.streetIndexes[0][0]));
-    const GeocoderRecord street = g.GetRecord(143);
+    EXPECT_EQ(town.levelData, 5);
+    EXPECT_EQ(town.extra, 3u);
+    EXPECT_EQ(town.areaId, 7);
+    EXPECT_EQ(town.streetIndex1, static_cast<int32_t>(out.streetIndexes[0][0]));
+    const GeocoderRecord street = g.ReadObject(143);
     EXPECT_EQ(street.kind, 2);
     EXPECT_EQ(street.name, "B");
-    EXPECT_EQ(street.parentId, 126);
-    EXPECT_EQ(street.marker, 0u);
-    EXPECT_GT(street.levelOrIndex, 0);
-    const GeocoderRecord house = g.GetRecord(155);
+    EXPECT_EQ(street.parent, 126u);
+    EXPECT_EQ(street.extra, 0u);
+    EXPECT_GT(street.levelData, 0);
+    const GeocoderRecord house = g.ReadObject(155);
     EXPECT_EQ(house.kind, 3);
     EXPECT_EQ(house.name, "12");
-    EXPECT_EQ(house.parentId, 143);
+    EXPECT_EQ(house.parent, 143u);
     EXPECT_EQ(house.x, 10);
     EXPECT_EQ(house.y, 20);
+}
+
+// A name's label id puts the area code from bit 30 up, across the two
+// words of the id: codes of 4 and more reach into the high word.
+TEST(GeocoderFiles, NamesComeFromTheLabelFileOfTheMapsAreaCode) {
+    for (uint16_t code : {1, 3, 4, 37, 63}) {
+        SCOPED_TRACE(code);
+        TempDeviceRoot root;
+        GeocoderSource source = TinySource();
+        source.areaCode = code;
+        WriteGeoFolder(root, "pol", source);
+        GeoSet set({"pol"});
+        ASSERT_EQ(set.geocoder->IndexMapFolders(), 0);
+        EXPECT_EQ(set.geocoder->ReadObject(126).name, "A");
+        EXPECT_EQ(set.geocoder->ReadObject(143).name, "B");
+    }
 }
 
 // Sets both checksums of a damaged header again, so that only the damage

@@ -122,25 +122,25 @@ public:
     // 2, 3 under the record `parent`) one of whose words begins with text.
     std::vector<Found> Search(int level, const GeocoderRecord& parent, const std::string& text) {
         const int32_t index = level == 1   ? 0
-                              : level == 2 ? parent.altStreetIndex
-                                           : parent.levelOrIndex;
+                              : level == 2 ? parent.streetIndex1
+                                           : parent.levelData;
         std::vector<Found> out;
         if (geocoder_->SetLevel(level, index, level == 1 ? 0 : parent.id) != 0) return out;
         uint32_t count = 0;
         std::vector<uint32_t> ids;
         geocoder_->Search(geocoder_->NormalizeText(text), nullptr, count, ids, false, true, false);
         for (uint32_t id : ids) {
-            const GeocoderRecord r = geocoder_->GetRecord(static_cast<int32_t>(id));
+            const GeocoderRecord r = geocoder_->ReadObject(id);
             out.push_back({id, r.name, r.x, r.y});
         }
         return out;
     }
     GeocoderRecord Record(int level, const GeocoderRecord& parent, uint32_t id) {
         const int32_t index = level == 1   ? 0
-                              : level == 2 ? parent.altStreetIndex
-                                           : parent.levelOrIndex;
+                              : level == 2 ? parent.streetIndex1
+                                           : parent.levelData;
         geocoder_->SetLevel(level, index, level == 1 ? 0 : parent.id);
-        return geocoder_->GetRecord(static_cast<int32_t>(id));
+        return geocoder_->ReadObject(id);
     }
     std::vector<GeocoderRecord> Towns() {
         std::vector<GeocoderRecord> towns;

@@ -46,7 +46,7 @@ std::vector<uint32_t> Find(FileGeocoder& g, const std::string& text) {
 }
 
 void Print(FileGeocoder& g, uint32_t id) {
-    const GeocoderRecord r = g.GetRecord(static_cast<int32_t>(id));
+    const GeocoderRecord r = g.ReadObject(id);
     std::printf("%u\t%s\t%d\t%d\n", id, r.name.c_str(), r.x, r.y);
 }
 
@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::set<int32_t> areas;
-    g.ListAreas(areas);
+    g.GetAreaIds(areas);
     for (int32_t area : areas) {
         if (g.SelectArea(static_cast<uint16_t>(area)) != 0) continue;
         g.SetLevel(1, 0, 0);
@@ -176,16 +176,16 @@ int main(int argc, char** argv) {
         }
         for (uint32_t townId : Find(g, argv[4])) {
             g.SetLevel(1, 0, 0);
-            const GeocoderRecord town = g.GetRecord(static_cast<int32_t>(townId));
-            if (town.name != argv[4] || g.SetLevel(2, town.altStreetIndex, town.id) != 0) continue;
+            const GeocoderRecord town = g.ReadObject(townId);
+            if (town.name != argv[4] || g.SetLevel(2, town.streetIndex1, town.id) != 0) continue;
             if (what == "streets") {
                 for (uint32_t id : Find(g, argv[5])) Print(g, id);
                 continue;
             }
             for (uint32_t streetId : Find(g, argv[5])) {
-                g.SetLevel(2, town.altStreetIndex, town.id);
-                const GeocoderRecord street = g.GetRecord(static_cast<int32_t>(streetId));
-                if (street.name != argv[5] || g.SetLevel(3, street.levelOrIndex, street.id) != 0) {
+                g.SetLevel(2, town.streetIndex1, town.id);
+                const GeocoderRecord street = g.ReadObject(streetId);
+                if (street.name != argv[5] || g.SetLevel(3, street.levelData, street.id) != 0) {
                     continue;
                 }
                 for (uint32_t id : Find(g, argv[6])) Print(g, id);

@@ -50,7 +50,7 @@ const GeocoderOutput& Written() {
 
 void Exercise(FileGeocoder& g) {
     std::set<int32_t> areas;
-    g.ListAreas(areas);
+    g.GetAreaIds(areas);
     for (int32_t area : areas) {
         if (g.SelectArea(static_cast<uint16_t>(area)) != 0) continue;
         g.SetLevel(1, 0, 0);
@@ -63,25 +63,25 @@ void Exercise(FileGeocoder& g) {
         std::vector<uint32_t> towns = ids;
         if (towns.size() > 16) towns.resize(16);
         for (uint32_t town : towns) {
-            const GeocoderRecord t = g.GetRecord(static_cast<int32_t>(town));
-            if (g.SetLevel(2, t.altStreetIndex, t.id) != 0) continue;
+            const GeocoderRecord t = g.ReadObject(town);
+            if (g.SetLevel(2, t.streetIndex1, t.id) != 0) continue;
             g.Search("", &next, count, ids, true, true, false);
             std::vector<uint32_t> streets = ids;
             if (streets.size() > 16) streets.resize(16);
             for (uint32_t street : streets) {
-                const GeocoderRecord s = g.GetRecord(static_cast<int32_t>(street));
-                if (g.SetLevel(3, s.levelOrIndex, s.id) != 0) continue;
+                const GeocoderRecord s = g.ReadObject(street);
+                if (g.SetLevel(3, s.levelData, s.id) != 0) continue;
                 g.Search("1", &next, count, ids, false, false, true);
                 g.Search("", &next, count, ids, false, true, false);
                 for (size_t i = 0; i < ids.size() && i < 16; ++i) {
-                    g.GetRecord(static_cast<int32_t>(ids[i]));
+                    g.ReadObject(ids[i]);
                 }
             }
         }
     }
     std::vector<GeocoderName> chain;
-    g.GetObjectName(10, 1);
-    g.ListNames(10, 1, chain);
+    g.OtherMapTownName(10, 1);
+    g.OtherMapTownChain(10, 1, chain);
 }
 
 std::string Seed(uint8_t selector, const std::vector<uint8_t>& bytes) {
