@@ -23,6 +23,7 @@ class GpsReceiver;
 class LocationHistory;
 class NavigationController;
 class ProgramNaviEnvironment;
+class RoadLookAhead;
 class LocationHistoryStore;
 class MapKilometrePosts;
 class MapManager;
@@ -234,9 +235,12 @@ public:
     void MarkGraphDirty() override;
     void ReloadGraph() override;
     NavigationController* GetNavigation() { return navigation_.get(); }
-    void CreateRoadLookAhead() override { live_.insert(Service::RoadLookAhead); }
-    void SuspendRoadLookAhead() override {}
-    void ResumeRoadLookAhead() override {}
+    // The lanes ahead over the map set's lane data, told every position,
+    // navigator event and settings change (nothing without settings).
+    void CreateRoadLookAhead() override;
+    void SuspendRoadLookAhead() override;
+    void ResumeRoadLookAhead() override;
+    RoadLookAhead* GetRoadLookAhead() { return lookAhead_.get(); }
     void CreateTrafficManager() override { live_.insert(Service::TrafficInfoManager); }
     void RefreshTraffic() override {}
     void SuspendTraffic() override {}
@@ -287,6 +291,8 @@ private:
     // first.
     std::unique_ptr<ProgramNaviEnvironment> naviEnv_;
     std::unique_ptr<NavigationController> navigation_;
+    // Listens to the controller, the receiver and the settings: goes first.
+    std::unique_ptr<RoadLookAhead> lookAhead_;
     // The searches and stores of the place pools and the location history,
     // and the application services over them and over these services.
     std::unique_ptr<PlaceSearch> search_;
