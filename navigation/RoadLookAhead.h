@@ -92,6 +92,9 @@ public:
     // without lane file, without a record or for a record without lanes.
     std::optional<LaneRecord> LookupLanes(uint32_t element, uint32_t area);
 
+    // Forgets every cached lane record: the next look-ups read the lane file.
+    void ClearLaneCache() { cache_.clear(); }
+
     // For tests.
     int Mode() const { return mode_; }
     const std::vector<uint32_t>& PathMemory() const { return path_; }
