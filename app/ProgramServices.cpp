@@ -299,6 +299,7 @@ void ProgramServices::Delete(Service s) {
         if (gps_) gps_->RemovePositionListener(lookAhead_.get());
         if (settings_) settings_->RemoveObserver(lookAhead_.get());
         lookAhead_.reset();
+        live_.erase(Service::RoadLookAhead);
     }
     // The trip computer saves into the settings and listens to the receiver.
     if (s == Service::TripComputer || s == Service::GpsReceiver || s == Service::SettingsStore) {
