@@ -39,6 +39,7 @@
 #include "navigation/TripComputer.h"
 #include "mapdata/MapSetFiles.h"
 #include "navigation/NavigationController.h"
+#include "navigation/RoadLookAhead.h"
 #include "maprender/TrackLayer.h"
 #include "navigation/VoiceGuide.h"
 #include "routing/GraphRouter.h"
@@ -293,6 +294,17 @@ bool ProgramServices::Exists(Service s) {
 
 void ProgramServices::Delete(Service s) {
     live_.erase(s);
+    // The look-ahead listens to the controller (which announces while it
+    // goes), the receiver and the settings, and reads the map set.
+    if (lookAhead_ && (s == Service::RoadLookAhead || s == Service::NavigationController ||
+                       s == Service::GpsReceiver || s == Service::SettingsStore ||
+                       s == Service::MapManager)) {
+        if (navigation_) navigation_->RemoveListener(lookAhead_.get());
+        if (gps_) gps_->RemovePositionListener(lookAhead_.get());
+        if (settings_) settings_->RemoveObserver(lookAhead_.get());
+        lookAhead_.reset();
+        live_.erase(Service::RoadLookAhead);
+    }
     // The trip computer saves into the settings and listens to the receiver.
     if (s == Service::TripComputer || s == Service::GpsReceiver || s == Service::SettingsStore) {
         trip_.reset();
@@ -831,6 +843,26 @@ void ProgramServices::AddNavigatorListener(Service listener) {
     if (navigation_ == nullptr || listener != Service::GpsReceiver || gps_ == nullptr) return;
     navigation_->AddListener(gps_.get());
     gps_->SetNavigator(navigation_.get());
+}
+
+void ProgramServices::CreateRoadLookAhead() {
+    if (!settings_) return;
+    const MapFolderSet* folders = maps_ != nullptr && maps_->GetMapSetFiles() != nullptr
+                                      ? &maps_->GetMapSetFiles()->GetFolderSet()
+                                      : nullptr;
+    lookAhead_ = std::make_unique<RoadLookAhead>(*settings_, navigation_.get(), folders);
+    if (navigation_) navigation_->AddListener(lookAhead_.get());
+    if (gps_) gps_->AddPositionListener(lookAhead_.get());
+    settings_->AddObserver(lookAhead_.get());
+    live_.insert(Service::RoadLookAhead);
+}
+
+void ProgramServices::SuspendRoadLookAhead() {
+    if (lookAhead_) lookAhead_->Suspend();
+}
+
+void ProgramServices::ResumeRoadLookAhead() {
+    if (lookAhead_) lookAhead_->Resume();
 }
 
 int ProgramServices::NavigationState() {

@@ -23,6 +23,7 @@ class GpsReceiver;
 class LocationHistory;
 class NavigationController;
 class ProgramNaviEnvironment;
+class RoadLookAhead;
 class LocationHistoryStore;
 class MapKilometrePosts;
 class MapManager;
@@ -238,9 +239,12 @@ public:
     void MarkGraphDirty() override;
     void ReloadGraph() override;
     NavigationController* GetNavigation() { return navigation_.get(); }
-    void CreateRoadLookAhead() override { live_.insert(Service::RoadLookAhead); }
-    void SuspendRoadLookAhead() override {}
-    void ResumeRoadLookAhead() override {}
+    // The lanes ahead over the map set's lane data, told every position,
+    // navigator event and settings change (nothing without settings).
+    void CreateRoadLookAhead() override;
+    void SuspendRoadLookAhead() override;
+    void ResumeRoadLookAhead() override;
+    RoadLookAhead* GetRoadLookAhead() { return lookAhead_.get(); }
     // The traffic manager over the open map set, its routing graph and the
     // add-ins folder (nothing without settings or timer queue).
     void CreateTrafficManager() override;
@@ -297,6 +301,8 @@ private:
     std::unique_ptr<NavigationController> navigation_;
     // Reads the settings, the map set, the receiver and the controller's graph.
     std::unique_ptr<TrafficInfoManager> traffic_;
+    // Listens to the controller, the receiver and the settings: goes first.
+    std::unique_ptr<RoadLookAhead> lookAhead_;
     // The searches and stores of the place pools and the location history,
     // and the application services over them and over these services.
     std::unique_ptr<PlaceSearch> search_;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "app/Application.h"
 #include "app/ApplicationServices.h"
@@ -14,6 +15,8 @@
 #include "gps/GpsLogger.h"
 #include "graphics/FontEngine.h"
 #include "mapdata/DataKeyProvider.h"
+#include "mapscreen/LaneListener.h"
+#include "navigation/RoadLookAhead.h"
 #include "navigation/VoiceGuide.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
@@ -230,3 +233,34 @@ TEST(ProgramServices, TheVoiceGuideFindsTheVoiceAndSpeaksTheWelcome) {
 }
 
 }  // namespace
+
+namespace {
+
+struct LaneModes : LaneListener {
+    void OnLanes(const std::vector<uint16_t>&, int) override {}
+    void OnLaneMode(int mode) override { modes.push_back(mode); }
+    std::vector<int> modes;
+};
+
+}  // namespace
+
+TEST(ProgramServices, TheRoadLookAheadObservesTheSettingsAndGoesWithThem) {
+    TempDeviceRoot root;
+    root.MakeDir("\\SDMMC\\Trovika");
+    ProgramServices s;
+    s.CreateRoadLookAhead();  // needs the store
+    EXPECT_EQ(s.GetRoadLookAhead(), nullptr);
+    s.CreateSettingsStore("\\SDMMC\\Trovika\\trovika.opt", "\\SDMMC\\Trovika\\default.opt");
+    s.CreateRoadLookAhead();
+    ASSERT_NE(s.GetRoadLookAhead(), nullptr);
+    EXPECT_TRUE(s.Exists(Service::RoadLookAhead));
+    LaneModes display;
+    s.GetRoadLookAhead()->AddLaneListener(&display);
+    SettingsStore& settings = *s.GetSettingsStore();
+    settings.SetInt(SettingSection::Navigation, SettingKey::ShowLaneAssistant, 7);
+    settings.NotifySectionChanged(SettingSection::Navigation);
+    EXPECT_EQ(display.modes, std::vector<int>{7});
+    s.Delete(Service::SettingsStore);
+    EXPECT_EQ(s.GetRoadLookAhead(), nullptr);
+    EXPECT_FALSE(s.Exists(Service::RoadLookAhead));
+}
