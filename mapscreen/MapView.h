@@ -309,7 +309,7 @@ private:
     void FinishZoomBox(int32_t x, int32_t y);
     void TakeSelection();
     void ApplyZoomValue(int32_t value);
-    void SetScaleFace(int32_t image);
+    void SetSelBoxFace(int32_t image);
     void StartCommitTimer();
     void StopCommitTimer();
     void KeepUnder(double lon, double lat, int32_t x, int32_t y);

@@ -69,7 +69,7 @@ void MapView::RestartSelBoxTimer() {
                             Setting(SettingSection::Map, SettingKey::MapPointerDelay) * 1000);
 }
 
-void MapView::SetScaleFace(int32_t image) {
+void MapView::SetSelBoxFace(int32_t image) {
     BitmapHandle face;
     Button::SkinImage(face, image);
     selBox_->SetImage(face);
@@ -140,7 +140,7 @@ int MapView::OnPointerMove(int, int x, int y) {
         PushMode();
         mode_ = kModeZoomBox;
         NotifyListeners(this, kNotifyMode);
-        SetScaleFace(kZoomBoxFace);
+        SetSelBoxFace(kZoomBoxFace);
         selDownClick_ = false;
     }
     if (mode_ == kModeZoomBox) {
@@ -169,7 +169,7 @@ int MapView::OnPointerUp(int kind, int x, int y) {
     dragging_ = false;
     ReleaseCapture();
     SetInteractive(false);
-    SetScaleFace(kSelBoxFace);
+    SetSelBoxFace(kSelBoxFace);
     const uint32_t now = GetTickCountMs();
     if (selShown_ && selDownClick_ && InSelBox(x, y) && now - g_lastPenUp > kDoubleClickMs) {
         TakeSelection();
