@@ -134,6 +134,8 @@ public:
     const StyleTable& GetStyleSet() const { return styleSet_; }
     const PartStyleTable& GetPanelStyles() const { return panelStyles_; }
     const ScaleSteps& GetScaleSteps() const { return scaleSteps_; }
+    // The ladder itself, for a map set known without opening one.
+    ScaleSteps& GetScaleSteps() { return scaleSteps_; }
     const std::string& GetLoadedStyleSetPath() const { return loadedStyleSetPath_; }
 
     // Day (0), night (1) or automatic (2: the GPS receiver's state, nothing

@@ -36,7 +36,6 @@
 
 namespace {
 
-constexpr int32_t kMinScale = 40;
 constexpr int32_t kLabelCell = 40;
 constexpr int32_t kMinDrawMs = 51, kMaxDrawMs = 4095;
 constexpr int32_t kLogScale = 400;
@@ -184,6 +183,10 @@ MapView::MapView(std::string text, int id, MapLayerSet* layers, std::string name
     zoomOut_ = makeButton(102, "ZoomOut", zoomShown);
     rotLeft_ = makeButton(103, "RotLeft", rotateShown);
     rotRight_ = makeButton(104, "RotRight", rotateShown);
+    slopeUp_ = makeButton(105, "SlopeUp", rotateShown);
+    slopeDown_ = makeButton(106, "SlopeDown", rotateShown);
+    slopeUp_->SetAutoRepeat(false);
+    slopeDown_->SetAutoRepeat(false);
     scaleButton_ = new ImageButton("", -1, "Scale");
     scaleButton_->SetAutoSize(true);
     scaleButton_->SetVisible(true);
@@ -191,11 +194,19 @@ MapView::MapView(std::string text, int id, MapLayerSet* layers, std::string name
     selBox_->AddListener(this);
     scaleButton_->AddListener(this);
     for (UiElement* child : std::initializer_list<UiElement*>{selBox_, zoomIn_, zoomOut_, rotLeft_,
-                                                              rotRight_, scaleButton_}) {
+                                                              rotRight_, slopeUp_, slopeDown_,
+                                                              scaleButton_}) {
         AddChild(child);
     }
 
-    // 9. The settings.
+    // 9. The zoom ladder, largest scale first.
+    if (manager != nullptr) {
+        const ScaleSteps& steps = manager->GetScaleSteps();
+        for (int32_t i = steps.Count() - 1; i >= 0; --i) zoomTable_.AddLevel(steps.At(i)->metres);
+    }
+    zoomTable_.Build();
+
+    // 10. The settings.
     if (settings != nullptr) {
         SetLabelSize(settings->GetInt(SettingSection::Map, SettingKey::MapLabelSize));
         SetPoiShowType(settings->GetInt(SettingSection::PoiVizCategory, SettingKey::PoiShowType));
@@ -206,7 +217,7 @@ MapView::MapView(std::string text, int id, MapLayerSet* layers, std::string name
         }
     }
 
-    // 10. Repaint after a model file was read.
+    // 11. Repaint after a model file was read.
     ModelSet::Instance().AddListener(this);
 }
 
@@ -214,7 +225,11 @@ MapView::~MapView() {
     if (ModelSet::InstanceExists()) ModelSet::Instance().RemoveListener(this);
     if (vehicleShown_) renderer_->RemoveOverlay(vehicle_.get());
     renderer_->RemoveOverlay(skyBand_.get());
-    if (services_.timers != nullptr) services_.timers->Stop(&repaint_);
+    if (services_.timers != nullptr) {
+        services_.timers->Stop(&repaint_);
+        services_.timers->Stop(&commit_);
+        services_.timers->Stop(&selTimer_);
+    }
     // Layers of other owners leave the list before it deletes the rest.
     layerList_->Remove(kLogs);
     layerList_->Remove(kFavourites);
@@ -244,17 +259,21 @@ int32_t MapView::MaxScale() const {
     if (services_.manager == nullptr) return INT_MAX;
     const ScaleSteps& steps = services_.manager->GetScaleSteps();
     const ScaleStep* top = steps.At(steps.UsableCount() - 1);
-    return top != nullptr ? std::max(kMinScale, top->metres) : INT_MAX;
+    return top != nullptr ? top->metres : INT_MAX;
 }
 
 void MapView::SetScale(int32_t scale) {
-    renderer_->SetScale(std::clamp(scale, kMinScale, MaxScale()));
+    renderer_->SetScale(std::min(MaxScale(), std::max(scale, kMinScale)));
+    zoomTable_.SetScale(GetScale());
+    scaleButton_->SetText(FormatDistance(GetScale()));
     for (MapViewListener* l : listeners_) l->OnScaleChanged(*this);
     Repaint();
 }
 
 void MapView::SetCentreAndScale(double lon, double lat, int32_t scale) {
-    renderer_->SetCentreAndScale(lon, lat, std::clamp(scale, kMinScale, MaxScale()));
+    renderer_->SetCentreAndScale(lon, lat, std::min(MaxScale(), std::max(scale, kMinScale)));
+    zoomTable_.SetScale(GetScale());
+    scaleButton_->SetText(FormatDistance(GetScale()));
     for (MapViewListener* l : listeners_) l->OnScaleChanged(*this);
     Repaint();
 }
@@ -281,7 +300,9 @@ void MapView::MapToScreen(double lon, double lat, int32_t& x, int32_t& y) const 
 
 bool MapView::IsOnVisibleMap(int32_t x, int32_t y) const {
     double lon = 0, lat = 0, x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    ScreenToMap(x, y, lon, lat);
+    // Above the perspective view's horizon the point has no ground: the view
+    // answers the horizon's point instead, which lies in the bounds.
+    if (!context_.transformer->View()->ScreenToDegrees(x, y, lon, lat)) return false;
     GetVisibleBounds(x0, y0, x1, y1);
     return lon >= x0 && lon <= x1 && lat >= y0 && lat <= y1;
 }
@@ -295,7 +316,7 @@ int32_t MapView::Distance(double lon0, double lat0, double lon1, double lat1) co
 void MapView::FitBounds(float lon0, float lat0, float lon1, float lat1) {
     const int32_t scale = view2D_->FitWidth(lon0, lat1, lon1, lat0);
     renderer_->SetCentreAndScale((double(lon0) + lon1) / 2, (double(lat0) + lat1) / 2,
-                                 std::clamp(scale, kMinScale, MaxScale()));
+                                 std::min(MaxScale(), std::max(scale, kMinScale)));
     Repaint();
 }
 
@@ -345,16 +366,27 @@ void MapView::Set3D(bool on) {
 bool MapView::Is3D() const { return context_.transformer == transformer3D_.get(); }
 
 void MapView::SetRotation(int32_t degrees) {
-    rotation_ = degrees;
+    degrees %= 360;
     context_.transformer->View()->SetRotation(degrees);
-    MarkDirty();
+    rotation_ = degrees;
     UpdateNorthButton();
+    MarkDirty();
+}
+
+void MapView::SetRotationDegrees(double degrees) {
+    north3D_ = false;
+    rotation_ = static_cast<int32_t>(degrees);
+    context_.transformer->View()->SetRotation(rotation_);
 }
 
 void MapView::SetTilt(int32_t degrees) {
+    if (Is3D() && degrees > 88) Set3D(false);
     view3D_->SetTilt(degrees);
     MarkDirty();
+    Repaint();
 }
+
+int32_t MapView::GetTilt() const { return view3D_->GetTilt(); }
 
 int32_t MapView::GetRotation() const { return context_.transformer->View()->GetRotation(); }
 

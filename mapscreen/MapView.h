@@ -31,6 +31,8 @@
 #include "graphics/Surface.h"
 #include "mapdata/MapManager.h"
 #include "maprender/MapOverlay.h"
+#include "mapscreen/VehicleSources.h"
+#include "mapscreen/ZoomScaleTable.h"
 #include "ui/UiElement.h"
 
 class Bitmap;
@@ -79,6 +81,10 @@ struct MapViewServices {
     TrafficSource* traffic = nullptr;
     // Resolves route segments into road shapes for the guidance arrows.
     RoadAttributeCache* roads = nullptr;
+    // The heading the north toggle turns a heading-up map to.
+    VehicleSource* vehicle = nullptr;
+    // No north toggle in 3D while guiding.
+    NavigationStateSource* navigation = nullptr;
     // The folder holding the vehicle models' "cars" folder.
     std::string programFolder;
     bool largeScreen = false;
@@ -99,6 +105,17 @@ public:
     static constexpr int32_t kSymbolStart = 188, kSymbolVia = 189, kSymbolEnd = 190;
     static constexpr int32_t kSkyDay = 874, kSkyNight = 875;
     static constexpr int32_t kNorthFace = 305, kNorthIcon = 125;
+    static constexpr int32_t kMinScale = 40;
+    static constexpr int32_t kCommitMs = 150;
+
+    // Interaction modes.
+    static constexpr int32_t kModeIdle = 0, kModeZoomBox = 1, kModeFollow = 3,
+                             kModeSelection = 6, kModeGesture = 7;
+    // Codes the owner is notified with.
+    static constexpr int kNotifyPenDown = 10, kNotifyMoved = 11, kNotifyMode = 12,
+                         kNotifyRotation = 20;
+    // UpdateGesture's kind whose factor grows the scale.
+    static constexpr int32_t kGestureSpread = 1046;
 
     // Builds the drawing chain over the layer set (borrowed, may be null),
     // enters the layers, the sky band and (showVehicle) the vehicle marker as
@@ -120,7 +137,8 @@ public:
     void GetVisibleBounds(double& x0, double& y0, double& x1, double& y1) const;
     void ScreenToMap(int32_t x, int32_t y, double& lon, double& lat) const;
     void MapToScreen(double lon, double lat, int32_t& x, int32_t& y) const;
-    // The point's position lies in the visible bounds, edges included.
+    // The point shows the ground (not the sky) and its position lies in the
+    // visible bounds, edges included.
     bool IsOnVisibleMap(int32_t x, int32_t y) const;
     // Metres between two points (degrees) in the map's coordinate system; 0
     // without a map.
@@ -145,10 +163,55 @@ public:
     // the centre, scale and rotation.
     void Set3D(bool on);
     bool Is3D() const;
+    // degrees % 360 (sign kept) to the view in use and the North needle;
+    // marks dirty, no repaint.
     void SetRotation(int32_t degrees);
+    // Truncated to whole degrees and handed to the view in use; clears the
+    // 3D north-up flag.
+    void SetRotationDegrees(double degrees);
     int32_t GetRotation() const;
-    // The perspective view's tilt (1..89 degrees); marks dirty.
+    // The perspective view's tilt (it keeps 1..89 degrees); above 88 the
+    // perspective view in use gives way to the flat one. Repaints.
     void SetTilt(int32_t degrees);
+    int32_t GetTilt() const;
+
+    // Zooming. One step of the map's scale ladder out (or in); nothing past
+    // either end.
+    void ZoomStep(bool out);
+    // Sets the scale keeping (lon, lat) under the same screen point.
+    void ZoomAround(double lon, double lat, int32_t scale);
+    // direction +1 in, -1 out; code 1 click, 3 pressed, 4 released.
+    void OnZoomButton(int32_t direction, int code);
+    void OnRotateButton(int32_t delta, int code);
+    // The Scale text and every listener's OnScalePreview.
+    void SetDistanceText(int32_t metres);
+    // "999 m", "  1.5 km", "12 km".
+    static std::string FormatDistance(int32_t metres);
+    int32_t GetZoomLevelIndex() const { return zoomTable_.FindLevel(); }
+    const ZoomScaleTable& ZoomTable() const { return zoomTable_; }
+    // Flips between north-up and heading-up (in 3D the 3D north flag; not
+    // while guiding).
+    void ToggleNorth();
+
+    // Modes and the selection marker.
+    int32_t GetMode() const { return mode_; }
+    void SetMode(int32_t mode) { mode_ = mode; }
+    void PushMode() { modeStack_.push_back(mode_); }
+    // The last saved mode back (notifying 12); nothing on an empty stack.
+    void PopMode();
+    void ShowSelectionAt(double lon, double lat);
+    // Zeros unless the marker is visible.
+    void GetSelectionPosition(double& lon, double& lat) const;
+    bool IsSelectionShown() const { return selShown_; }
+    ImageButton& SelBox() { return *selBox_; }
+    void RestartSelBoxTimer();
+
+    // 'X' zooms out, 'Z' in, arrows pan along the turned map; 1 when taken.
+    int OnKey(uint32_t key);
+    // Two-point gestures: the anchor, then (kind, factor in percent, angle)
+    // updates; a factor of 0 or below is ignored.
+    void BeginGesture(int32_t x, int32_t y);
+    void UpdateGesture(int32_t kind, int32_t factor, int32_t angle);
     void ResetLabels();
     // Clamped to -5..8; a change resets the labels and repaints.
     void SetLabelSize(int32_t size);
@@ -194,6 +257,11 @@ public:
     void OnResize(UiSize size) override;
     void ApplyLayout(const LayoutNode* node) override;
 
+    int OnPointerDown(int kind, int x, int y) override;
+    int OnPointerMove(int kind, int x, int y) override;
+    int OnPointerUp(int kind, int x, int y) override;
+    void OnControlEvent(UiElement* sender, int code) override;
+
     // The pointer state the gesture handlers keep: pressed, the interaction
     // mode (1: zoom box) and the pen-down and previous points.
     void SetPointerState(bool pressed, int32_t mode, UiPoint down, UiPoint previous);
@@ -217,6 +285,35 @@ private:
     private:
         MapView& view_;
     };
+    // Ends the fast frames of a zoom or rotation button.
+    class CommitTimer : public TimerClient {
+    public:
+        explicit CommitTimer(MapView& view) : view_(view) {}
+        void OnTimer() override;
+
+    private:
+        MapView& view_;
+    };
+    // Hides the selection marker.
+    class SelBoxTimer : public TimerClient {
+    public:
+        explicit SelBoxTimer(MapView& view) : view_(view) {}
+        void OnTimer() override;
+
+    private:
+        MapView& view_;
+    };
+
+    bool InSelBox(int32_t x, int32_t y) const;
+    void PanTo(int32_t x, int32_t y);
+    void FinishZoomBox(int32_t x, int32_t y);
+    void TakeSelection();
+    void ApplyZoomValue(int32_t value);
+    void SetSelBoxFace(int32_t image);
+    void StartCommitTimer();
+    void StopCommitTimer();
+    void KeepUnder(double lon, double lat, int32_t x, int32_t y);
+    int32_t Setting(int32_t section, int32_t key) const;
 
     void OnModelsLoaded() override;
     void AddRouteMarker(const std::string& name, double lon, double lat, int32_t symbol);
@@ -248,9 +345,23 @@ private:
     LabelButton* rotLeft_ = nullptr;
     LabelButton* rotRight_ = nullptr;
     ImageButton* scaleButton_ = nullptr;
+    LabelButton* slopeUp_ = nullptr;
+    LabelButton* slopeDown_ = nullptr;
     int32_t mode_ = 0;
-    UiPoint down_{}, previous_{};
+    std::vector<int32_t> modeStack_;
+    UiPoint down_{}, previous_{}, current_{};
     bool pressed_ = false;
+    bool dragging_ = false;
+    bool selShown_ = false;
+    bool selDown_ = false, selDownClick_ = false;
+    int32_t zoomSteps_ = 0;
+    ZoomScaleTable zoomTable_;
+    bool north3D_ = false;
+    UiPoint anchor_{};
+    double anchorLon_ = 0.0, anchorLat_ = 0.0;
+    int32_t anchorScale_ = 0, anchorRotation_ = 0;
+    CommitTimer commit_{*this};
+    SelBoxTimer selTimer_{*this};
     double selLon_ = 0.0, selLat_ = 0.0;
     int32_t rotation_ = 0;
     bool follow_ = false;

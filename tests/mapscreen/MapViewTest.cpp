@@ -21,36 +21,12 @@
 #include "platform/clock.h"
 #include "tests/graphics/ModelFixtures.h"
 #include "tests/mapdata/FakeMapLayers.h"
+#include "tests/mapscreen/FakeMapSet.h"
 
 using platform::ManualClock;
 using platform::ScopedClock;
 
 namespace {
-
-// A map layer set of fake layers, each drawn at every scale.
-std::unique_ptr<MapLayerSet> MakeLayerSet(
-    const std::vector<std::pair<std::string, MapObjectSource*>>& layers) {
-    auto set = std::make_unique<MapLayerSet>(new UnitCoordinateSystem(100000));
-    auto* table = new LayerTable();
-    for (const auto& [name, layer] : layers) {
-        auto info = std::make_unique<LayerInfo>();
-        info->name = name;
-        auto zooms = std::make_unique<ZoomRangeMap>();
-        (*zooms)[1] = ZoomRange{0, 1000000};
-        info->SetLabelZoomRanges(std::make_unique<ZoomRangeMap>(*zooms));
-        info->SetObjectZoomRanges(std::move(zooms));
-        auto mappings = std::make_unique<StyleMappingTable>();
-        mappings->AddRule(0, 1, 1, true, false, false, -1);
-        info->SetStyleMappings(std::move(mappings));
-        table->Add(std::move(info));
-    }
-    set->SetLayerTable(table);
-    for (size_t i = 0; i < layers.size(); ++i) {
-        layers[i].second->SetCoordinateSystem(set->GetCoordinateSystem());
-        set->AddLayer(layers[i].second, static_cast<int32_t>(i));
-    }
-    return set;
-}
 
 // A map layer that answers -1 (not ready) while asked to load in the
 // background, else `answer`, and remembers the flag of each query.

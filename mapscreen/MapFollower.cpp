@@ -1,0 +1,65 @@
+#include "mapscreen/MapFollower.h"
+
+#include "base/SettingsKeys.h"
+#include "base/SettingsStore.h"
+#include "mapscreen/MapView.h"
+
+namespace {
+
+constexpr float kVehicleShift = 0.25f;
+
+// Bands of the position inside a quadrant; each one containing it adds a
+// degree.
+constexpr float kBands[3][2] = {{0.05f, 0.95f}, {0.10f, 0.90f}, {0.32f, 0.68f}};
+
+}  // namespace
+
+MapFollower::MapFollower(MapView* view, std::unique_ptr<HeadingFilter> heading,
+                         VehicleSource* vehicle, SettingsStore* settings)
+    : view_(view), heading_(std::move(heading)), vehicle_(vehicle), settings_(settings) {}
+
+int32_t MapFollower::Nudge(int32_t heading) {
+    const double q = static_cast<float>(heading) * (1.0f / 90.0f);
+    const auto quadrant = static_cast<int32_t>(q);
+    const auto f = static_cast<float>(q - quadrant);
+    int32_t d = 0;
+    for (const auto& band : kBands) {
+        if (f >= band[0] && f <= band[1]) ++d;
+    }
+    return quadrant % 2 == 0 ? heading + d : heading - d;
+}
+
+void MapFollower::Update(int32_t x, int32_t y, int32_t course) {
+    if (view_ == nullptr) return;
+    if (vehicle_ != nullptr && vehicle_->IsStandingStill() && !forced_) return;
+    if (view_->IsInteractive()) return;
+    const double lon = static_cast<float>(x) * 1e-6f;
+    const double lat = static_cast<float>(y) * 1e-6f;
+    const auto setting = [this](int32_t key) {
+        return settings_ != nullptr ? settings_->GetInt(SettingSection::Map, key) : 0;
+    };
+    const int32_t view3D = setting(SettingKey::MapView3D);
+    const bool turning = view3D == 1 || (view3D == 0 && setting(SettingKey::MapOrientation) == 1);
+    if (following_) view_->SetCentre(lon, lat);
+    int32_t h = view_->GetRotation();
+    if (turning && following_ && heading_ != nullptr) {
+        heading_->Add(course);
+        h = heading_->Get();
+        if (view_->Is3D()) h = Nudge(h);
+    }
+    view_->SetRotation(h);
+    view_->SetVehiclePosition(lon, lat, course);
+    if (turning && following_) view_->ShiftCentreVertically(kVehicleShift);
+    view_->UpdateNow();
+}
+
+void MapFollower::SetFollowing(bool on) {
+    following_ = on;
+    if (!on) return;
+    if (heading_ != nullptr) heading_->Reset();
+    forced_ = true;
+    int32_t x = 0, y = 0, course = 0;
+    if (vehicle_ != nullptr) vehicle_->GetPosition(x, y, course);
+    Update(x, y, course);
+    forced_ = false;
+}

@@ -1,0 +1,45 @@
+// Keeps the main map screen's map view on the vehicle: while following it
+// centres the view on each position, turns it with a smoothed course in 3D
+// or in track-up 2D and draws the vehicle a quarter of the view lower; the
+// vehicle marker always moves. Updates are skipped while the vehicle stands
+// still (unless forced) and while the user moves the map. Without a map
+// view nothing happens. UI thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "mapscreen/VehicleSources.h"
+
+class MapView;
+class SettingsStore;
+
+class MapFollower {
+public:
+    // Every pointer is borrowed except the heading filter; each may be null
+    // (no vehicle: never standing still, no position to re-centre on; no
+    // settings: north-up 2D).
+    MapFollower(MapView* view, std::unique_ptr<HeadingFilter> heading, VehicleSource* vehicle,
+                SettingsStore* settings);
+
+    // x, y in millionths of a degree; course in degrees clockwise from north.
+    void Update(int32_t x, int32_t y, int32_t course);
+    // On: resets the heading and re-centres at once on the vehicle's position.
+    void SetFollowing(bool on);
+    bool IsFollowing() const { return following_; }
+    // Makes updates run while the vehicle stands still.
+    void SetForcedUpdate(bool on) { forced_ = on; }
+    bool IsForcedUpdate() const { return forced_; }
+
+    // The 3D heading drawn a few degrees towards the nearer diagonal (0..3
+    // degrees by how far the heading lies inside its quadrant).
+    static int32_t Nudge(int32_t heading);
+
+private:
+    MapView* view_;
+    std::unique_ptr<HeadingFilter> heading_;
+    VehicleSource* vehicle_;
+    SettingsStore* settings_;
+    bool following_ = false;
+    bool forced_ = false;
+};

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "base/SettingsKeys.h"
+#include "base/SettingsStore.h"
+#include "mapscreen/MapFollower.h"
+#include "mapscreen/MapView.h"
+#include "mapscreen/VehicleMarker.h"
+#include "tests/mapdata/FakeMapLayers.h"
+#include "tests/mapscreen/FakeMapSet.h"
+
+namespace {
+
+constexpr int kW = 200, kH = 160;
+
+// Answers each course turned by `turn` degrees, so the tests can tell the
+// filtered heading from the raw course.
+struct FakeHeading : HeadingFilter {
+    void Reset() override { ++resets; }
+    void Add(int32_t course) override { added.push_back(course); }
+    int32_t Get() override { return added.empty() ? 0 : added.back() + turn; }
+    std::vector<int32_t> added;
+    int resets = 0;
+    int32_t turn = 0;
+};
+
+struct FakeVehicle : VehicleSource {
+    bool GetPosition(int32_t& px, int32_t& py, int32_t& c) const override {
+        px = x;
+        py = y;
+        c = course;
+        return true;
+    }
+    int32_t Heading() const override { return course; }
+    bool IsStandingStill() const override { return still; }
+    int32_t x = 7500000, y = 43800000, course = 0;
+    bool still = false;
+};
+
+class MapFollowerTest : public ::testing::Test {
+protected:
+    MapFollowerTest() {
+        view.SetSize(kW, kH);
+        view.OnResize({kW, kH});
+        view.SetCentreAndScale(7.42, 43.73, 200);
+        auto h = std::make_unique<FakeHeading>();
+        heading = h.get();
+        follower = std::make_unique<MapFollower>(&view, std::move(h), &vehicle, &settings);
+    }
+    void Orientation(int32_t view3D, int32_t trackUp) {
+        settings.SetInt(SettingSection::Map, SettingKey::MapView3D, view3D);
+        settings.SetInt(SettingSection::Map, SettingKey::MapOrientation, trackUp);
+        view.Set3D(view3D == 1);
+    }
+    double MarkerLon() const {
+        double lon = 0, lat = 0;
+        int32_t course = 0;
+        const_cast<MapView&>(view).GetVehicleMarker().GetPosition(lon, lat, course);
+        return lon;
+    }
+
+    SettingsStore settings{"\\prog\\trovika.opt", "\\prog\\default.opt"};
+    std::unique_ptr<MapLayerSet> layers = MakeLayerSet({{"roads", new fake::Layer()}});
+    MapView view{"", MapView::kViewId, layers.get(), "MapView", true, false, MapViewServices{}};
+    FakeVehicle vehicle;
+    FakeHeading* heading = nullptr;
+    std::unique_ptr<MapFollower> follower;
+};
+
+TEST(MapFollowerNudgeTest, HeadingLeansTowardsTheQuadrantsMiddle) {
+    struct Case {
+        int32_t heading, shown;
+    } cases[] = {{45, 48}, {135, 132}, {2, 2},   {90, 90},   {0, 0},     {4, 4},
+                 {5, 6},   {10, 12},   {30, 33}, {225, 228}, {315, 312}, {265, 266}};
+    for (const Case& c : cases) EXPECT_EQ(MapFollower::Nudge(c.heading), c.shown) << c.heading;
+}
+
+TEST_F(MapFollowerTest, WithFollowingOffOnlyTheMarkerMoves) {
+    Orientation(1, 0);
+    view.SetRotation(30);
+    follower->Update(7450000, 43740000, 90);
+    EXPECT_EQ(view.GetCentreX(), 7.42);
+    EXPECT_EQ(view.GetRotation(), 30);
+    EXPECT_NEAR(MarkerLon(), 7.45, 1e-6);
+    EXPECT_TRUE(heading->added.empty());
+}
+
+TEST_F(MapFollowerTest, TurnsOnlyIn3DOrTrackUp) {
+    struct Case {
+        const char* name;
+        int32_t view3D, trackUp, rotation;
+    } cases[] = {
+        {"north-up 2D keeps its rotation", 0, 0, 0},
+        {"track-up 2D turns with the filtered course", 0, 1, 50},
+        {"3D turns with the nudged filtered course", 1, 0, 53},
+    };
+    heading->turn = 5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Orientation(c.view3D, c.trackUp);
+        view.SetRotation(0);
+        follower->SetFollowing(true);
+        follower->Update(7450000, 43740000, 45);
+        EXPECT_EQ(view.GetRotation(), c.rotation);
+        int32_t course = 0;
+        double lon = 0, lat = 0;
+        view.GetVehicleMarker().GetPosition(lon, lat, course);
+        EXPECT_EQ(course, 45) << "the marker shows the raw course";
+    }
+}
+
+TEST_F(MapFollowerTest, FollowingCentresAndDrawsTheVehicleAQuarterLower) {
+    struct Case {
+        int32_t trackUp;
+        int y;
+    } cases[] = {{0, kH / 2}, {1, kH / 2 + kH / 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trackUp);
+        Orientation(0, c.trackUp);
+        follower->SetFollowing(true);
+        follower->Update(7450000, 43740000, 0);
+        int32_t x = 0, y = 0;
+        view.MapToScreen(7.45, 43.74, x, y);
+        EXPECT_NEAR(x, kW / 2, 1);
+        EXPECT_NEAR(y, c.y, 1);
+    }
+}
+
+TEST_F(MapFollowerTest, StandstillSkipsUpdatesUnlessForcedAndSwitchingOnAlwaysCentres) {
+    Orientation(0, 0);
+    follower->SetFollowing(true);
+    vehicle.still = true;
+    follower->Update(7450000, 43740000, 0);
+    EXPECT_NEAR(view.GetCentreX(), 7.5, 1e-6) << "the switch-on centre stays";
+    follower->SetForcedUpdate(true);
+    follower->Update(7450000, 43740000, 0);
+    EXPECT_NEAR(view.GetCentreX(), 7.45, 1e-6);
+    follower->SetForcedUpdate(false);
+
+    follower->SetFollowing(false);
+    vehicle.x = 7600000;
+    follower->SetFollowing(true);
+    EXPECT_NEAR(view.GetCentreX(), 7.6, 1e-6);
+    EXPECT_FALSE(follower->IsForcedUpdate());
+    EXPECT_EQ(heading->resets, 2);
+}
+
+TEST_F(MapFollowerTest, UserDragFreezesEverything) {
+    Orientation(1, 0);
+    follower->SetFollowing(true);
+    const double lon = view.GetCentreX(), marker = MarkerLon();
+    view.SetInteractive(true);
+    follower->Update(7450000, 43740000, 90);
+    EXPECT_EQ(view.GetCentreX(), lon);
+    EXPECT_EQ(MarkerLon(), marker);
+}
+
+}  // namespace
