@@ -7,7 +7,9 @@
 # goes to build-<sanitizer>-<compiler>/ (or $TROVIKA_BUILD_DIR); TROVIKA_JOBS
 # sets the build jobs and test processes. Leaks that the system's own
 # libraries keep (SDL and the X client libraries) are suppressed by
-# tools/sanitize/lsan.supp, which names only their frames; libraries that are
+# tools/sanitize/lsan.supp, which names only their frames, and races whose
+# ordering lies inside libraries not built with the sanitizer by
+# tools/sanitize/tsan.supp; libraries that are
 # opened at run time stay mapped (tools/sanitize/KeepModulesLoaded.cpp) so
 # that what they keep is still reachable at exit. Exit status 0 when every
 # test passed with no sanitizer report.
