@@ -77,6 +77,8 @@ struct MapViewServices {
     MapLayer* userPois = nullptr;
     MapLayer* trafficLayer = nullptr;
     TrafficSource* traffic = nullptr;
+    // The POI icons drawn at POIs in place of plain dots.
+    IconSource* icons = nullptr;
     // Resolves route segments into road shapes for the guidance arrows.
     RoadAttributeCache* roads = nullptr;
     // The folder holding the vehicle models' "cars" folder.
