@@ -54,6 +54,7 @@
 #include "search/UiTextSource.h"
 #include "ui/Dialog.h"
 #include "ui/FontCache.h"
+#include "ui/IconImageCache.h"
 #include "ui/KeyBindings.h"
 #include "ui/LayoutLoader.h"
 #include "ui/MessageDlg.h"
@@ -487,6 +488,15 @@ void ProgramServices::CreateSkinManager() {
 }
 
 void ProgramServices::CreateFontCache() { fonts_ = std::make_unique<FontCache>(); }
+
+IconImageCache* ProgramServices::GetMapIcons() {
+    if (!mapIcons_) {
+        const std::string dir = AppDir();
+        mapIcons_ = std::make_unique<IconImageCache>(
+            JoinPath(dir, "poi"), JoinPath(dir, "textures"), JoinPath(dir, "rn"), IsLargeScreen());
+    }
+    return mapIcons_.get();
+}
 
 bool ProgramServices::CheckSkinResources() { return skin_ && skin_->ScanLanguages(); }
 

@@ -37,6 +37,7 @@ class PlaceSearch;
 class PlaceSearchServices;
 class DataKeyProvider;
 class FontCache;
+class IconImageCache;
 class GpsLogger;
 class SettingsStore;
 class SkinManager;
@@ -86,6 +87,10 @@ public:
     void CreateFontCache() override;
     SkinManager* GetSkinManager() { return skin_.get(); }
     FontCache* GetFontCache() { return fonts_.get(); }
+    // The POI icons of the program folder's "poi", "textures" and "rn"
+    // folders, for the map view's canvas: made at the first call, sized for
+    // the screen as it is then.
+    IconImageCache* GetMapIcons();
     // The process-wide font engine, made by the scan.
     bool ScanFonts(const std::string& folder) override;
     void SetFontResolution(int x, int y) override;
@@ -281,6 +286,7 @@ private:
     // The skin reads and writes settings_ while both exist; the font cache
     // goes after it.
     std::unique_ptr<FontCache> fonts_;
+    std::unique_ptr<IconImageCache> mapIcons_;
     std::unique_ptr<SkinManager> skin_;
     // The UI texts of whichever skin manager is current, for the search code.
     std::unique_ptr<UiTextSource> texts_;

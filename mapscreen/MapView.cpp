@@ -117,6 +117,7 @@ MapView::MapView(std::string text, int id, MapLayerSet* layers, std::string name
         labelRenderer_ = std::make_unique<LabelRenderer>(*services_.fonts);
         labelRenderer_->SetTarget(surface_);
     }
+    canvas_.SetIconSource(services_.icons);
     context_ = {&canvas_, labelRenderer_.get(), transformer2D_.get(), &surface_};
 
     // 4. The renderer.

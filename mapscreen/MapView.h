@@ -79,6 +79,8 @@ struct MapViewServices {
     MapLayer* userPois = nullptr;
     MapLayer* trafficLayer = nullptr;
     TrafficSource* traffic = nullptr;
+    // The POI icons drawn at POIs in place of plain dots.
+    IconSource* icons = nullptr;
     // Resolves route segments into road shapes for the guidance arrows.
     RoadAttributeCache* roads = nullptr;
     // The heading the north toggle turns a heading-up map to.

@@ -22,6 +22,7 @@
 #include "tools/OsmMapCompiler.h"
 #include "tools/OsmPoiClasses.h"
 #include "tools/PoiCategoryWriter.h"
+#include "tools/PoiIconWriter.h"
 #include "tools/SettingsFileWriter.h"
 #include "tools/SkinKit.h"
 
@@ -289,6 +290,10 @@ bool LayOutDemoDevice(const DemoDeviceOptions& options, std::string& error) {
         return false;
     }
     if (!WriteKit(kDemoProgramFolder, error) || !WriteDemoPoiDefinitions(error)) return false;
+    if (!WritePoiIcons(JoinPath(kDemoProgramFolder, "poi"))) {
+        error = "cannot write the POI icons in " + (programFolder / "poi").string();
+        return false;
+    }
     const std::string settings = DefaultSettingsFile(data);
     if (!WriteDeviceText(JoinPath(kDemoProgramFolder, "default.opt"), settings)) {
         error = "cannot write " + (programFolder / "default.opt").string();

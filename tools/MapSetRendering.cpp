@@ -25,6 +25,7 @@
 #include "maprender/ViewTransform3D.h"
 #include "platform/files.h"
 #include "search/GeosetLayerSource.h"
+#include "ui/IconImageCache.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ struct MapSetFrame::Parts {
     ViewTransform3D view3d{50, 0};
     ClippingTransformer clipping{&view3d, &ClippingPool};
     Canvas ownCanvas;
+    std::unique_ptr<IconImageCache> icons;
     Surface picture;
     Surface target;
     RenderContext context;
@@ -94,7 +96,12 @@ struct MapSetFrame::Parts {
 
 MapSetFrame::MapSetFrame(Canvas* canvas) : canvas_(canvas) {}
 
-MapSetFrame::~MapSetFrame() = default;
+MapSetFrame::~MapSetFrame() {
+    if (canvas_ != nullptr && parts_ != nullptr &&
+        canvas_->GetIconSource() == parts_->icons.get()) {
+        canvas_->SetIconSource(nullptr);
+    }
+}
 
 const Surface& MapSetFrame::Picture() const { return parts_->target; }
 
@@ -142,6 +149,13 @@ bool MapSetFrame::Open(const MapSetRenderOptions& options, std::string& error) {
     p.labelRenderer->SetTarget(p.picture);
     p.context = {canvas_ != nullptr ? canvas_ : &p.ownCanvas, p.labelRenderer.get(), &p.transformer,
                  &p.picture};
+    // The POI icons of the program folder, at their own size, for a canvas
+    // that has none yet.
+    p.icons = std::make_unique<IconImageCache>(JoinPath(options.programFolder, "poi"),
+                                               JoinPath(options.programFolder, "textures"),
+                                               JoinPath(options.programFolder, "rn"), true);
+    Canvas& canvas = *p.context.canvas;
+    if (canvas.GetIconSource() == nullptr) canvas.SetIconSource(p.icons.get());
     p.renderer = std::make_unique<MapRenderer>(&p.context, &layers, options.overlays,
                                                manager.GetLabelDatabase(), 40);
     MapRenderer& renderer = *p.renderer;

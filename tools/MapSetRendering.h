@@ -1,6 +1,7 @@
 // Draws one frame of a map set on a device root as the program does: the map
 // manager finds and opens the set (its layers, style sets, label database and
-// landmark models), the fonts come from the program folder, and the map
+// landmark models), the fonts and the POI icons ("poi", "textures", "rn")
+// come from the program folder, and the map
 // renderer draws the flat or the tilted map with asynchronous loading off;
 // the picture is written as PNG. For
 // the command trovika_render_map, its test and the demo.
@@ -68,7 +69,8 @@ struct MapSetRenderResult {
 class MapSetFrame {
 public:
     // Draws through the canvas when one is given (borrowed), else through a
-    // canvas of its own.
+    // canvas of its own. A canvas without an icon source borrows the frame's
+    // POI icons while the frame lives.
     explicit MapSetFrame(Canvas* canvas = nullptr);
     ~MapSetFrame();
     MapSetFrame(const MapSetFrame&) = delete;

@@ -17,6 +17,8 @@
 #include "support/TempDeviceRoot.h"
 #include "tools/DemoDevice.h"
 #include "tools/DemoTraffic.h"
+#include "tools/DeviceFile.h"
+#include "tools/ImageFixtureWriters.h"
 #include "tools/MapSetRendering.h"
 #include "tools/OsmSampleExtract.h"
 
@@ -153,6 +155,43 @@ TEST_F(MapSetRenderingTest, ADamagedBlockStillGivesAFrame) {
     std::map<uint32_t, int> colours = Colours();
     EXPECT_GT(colours[kPark], 10000);  // the other layers are whole
     EXPECT_GT(colours[kBuiltUp], 10000);
+}
+
+TEST_F(MapSetRenderingTest, APoiIsDrawnWithItsSubcategorysIconFromThePoiFolder) {
+    ASSERT_TRUE(laidOut_);
+    // The town's first shop (subcategory 12, brand 1) sits mid-block at
+    // (originX + 1750, originY + 250) in units of 1e-5 degrees; the view is
+    // centred on it.
+    options_.hasCentre = true;
+    options_.lon = 7.43750;
+    options_.lat = 43.73250;
+    options_.scale = 60;
+    constexpr uint32_t kIconColour = 0x00FF00FF;  // magenta: nothing else on the map
+    constexpr int32_t kSide = 16;
+    // Colours of the 9 x 9 pixels around the picture's centre.
+    const auto middle = [this] {
+        FileStream png("\\frame.png", false);
+        uint32_t* pixels = nullptr;
+        int32_t width = 0, height = 0, depth = 0;
+        std::map<uint32_t, int> counts;
+        if (DecodePngPixels(png, pixels, width, height, depth) != 1) return counts;
+        std::unique_ptr<uint32_t[]> owned(pixels);
+        for (int32_t y = height / 2 - 4; y <= height / 2 + 4; ++y) {
+            for (int32_t x = width / 2 - 4; x <= width / 2 + 4; ++x) {
+                ++counts[pixels[y * width + x] & 0x00FFFFFF];
+            }
+        }
+        return counts;
+    };
+    std::string error;
+    ASSERT_TRUE(RenderMapSetToPng(options_, nullptr, error)) << error;
+    EXPECT_EQ(middle()[kIconColour], 0);  // no icon: the plain dot
+
+    const std::vector<uint32_t> square(kSide * kSide, 0xFF000000u | kIconColour);
+    ASSERT_TRUE(WriteDeviceFile("\\SDMMC\\Trovika\\poi\\shop_12001.png",
+                                EncodeRgbaPng(square, kSide, kSide)));
+    ASSERT_TRUE(RenderMapSetToPng(options_, nullptr, error)) << error;
+    EXPECT_EQ(middle()[kIconColour], 81);
 }
 
 TEST_F(MapSetRenderingTest, ARootWithoutMapSetsIsRefused) {

@@ -1,0 +1,27 @@
+// The demo device's POI icons: one small picture per subcategory the map
+// compiler gives, drawn by code (a disc in the category's colour with a
+// white rim and the subcategory's initial), written as PNG files named
+// "poi_<id>.png" where id is subcategory x 1000 + 1, the number the map
+// renderer asks for as a subcategory's own icon. Any thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Side of every icon in pixels.
+constexpr int32_t kPoiIconSize = 16;
+
+// The icon number of a subcategory's own icon (subcategory x 1000 + 1).
+inline int32_t PoiIconNumber(int32_t subcategory) { return subcategory * 1000 + 1; }
+
+// The kPoiIconSize x kPoiIconSize pixels (0xAABBGGRR, rows top first) of a
+// category's icon with the initial letter (none when 0); outside the disc
+// the pixels are transparent. Categories outside 1 .. 10 are drawn grey.
+std::vector<uint32_t> DrawPoiIcon(int32_t category, char initial);
+// The disc's colour of a category (alpha 255).
+uint32_t PoiIconColour(int32_t category);
+
+// Writes the icon of every subcategory of the compiler's catalogue into the
+// device folder (made when missing); false when a file cannot be written.
+bool WritePoiIcons(const std::string& deviceFolder);
