@@ -99,12 +99,6 @@ protected:
         UiElement* e = d.FindChild(name);
         return e ? e->Text() : "<missing>";
     }
-    static void TapOn(UiHarness& h, const UiElement* e) {
-        ASSERT_NE(e, nullptr);
-        const UiPoint p = e->GetAbsolutePos();
-        h.Down(p.x + e->Width() / 2, p.y + e->Height() / 2);
-        h.Up(p.x + e->Width() / 2, p.y + e->Height() / 2);
-    }
     int Choice() { return settings.GetInt(SettingSection::Navigation, SettingKey::ShowArivalTime); }
     void SetChoice(int v) {
         settings.SetInt(SettingSection::Navigation, SettingKey::ShowArivalTime, v);

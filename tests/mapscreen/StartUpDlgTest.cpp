@@ -84,12 +84,6 @@ protected:
         const UiPoint p = e->GetAbsolutePos();
         return {p.x + e->Width() / 2, p.y + e->Height() / 2};
     }
-    static void TapOn(UiHarness& h, const UiElement* e) {
-        ASSERT_NE(e, nullptr);
-        const UiPoint p = Centre(e);
-        h.Down(p.x, p.y);
-        h.Up(p.x, p.y);
-    }
     static MessageDlg& Box(UiHarness& h) {
         auto* box = dynamic_cast<MessageDlg*>(h.TopDialog());
         EXPECT_NE(box, nullptr);

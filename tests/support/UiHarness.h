@@ -277,6 +277,22 @@ private:
     int relayouts_ = 0;
 };
 
+// The codes a control reports to its listener, in order, blank-separated.
+struct CodeLog : ControlListener {
+    void OnControlEvent(UiElement*, int code) override {
+        codes += (codes.empty() ? "" : " ") + std::to_string(code);
+    }
+    std::string codes;
+};
+
+// The pen pressed and lifted at the middle of the element.
+inline void TapOn(UiHarness& h, const UiElement* e) {
+    ASSERT_NE(e, nullptr);
+    const UiPoint p = e->GetAbsolutePos();
+    h.Down(p.x + e->Width() / 2, p.y + e->Height() / 2);
+    h.Up(p.x + e->Width() / 2, p.y + e->Height() / 2);
+}
+
 // A test over a manual clock at tick 1000 and a 40 x 30 headless window,
 // with a log for the events it notes.
 class UiHarnessTest : public ::testing::Test {

@@ -34,13 +34,6 @@ BitmapHandle Solid(int width, int frameHeight, std::vector<uint32_t> colours) {
     return BitmapHandle(b, true);
 }
 
-struct CodeLog : ControlListener {
-    void OnControlEvent(UiElement*, int code) override {
-        codes += (codes.empty() ? "" : " ") + std::to_string(code);
-    }
-    std::string codes;
-};
-
 class ButtonTest : public UiHarnessTest {};
 
 // Scripts: "down x y", "move x y" (pen held), "up x y", "hold ms" (the next

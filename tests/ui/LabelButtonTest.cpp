@@ -39,13 +39,6 @@ void SetFrame(NinePieceImages& frame, int border, uint32_t edge, uint32_t centre
     }
 }
 
-struct CodeLog : ControlListener {
-    void OnControlEvent(UiElement*, int code) override {
-        codes += (codes.empty() ? "" : " ") + std::to_string(code);
-    }
-    std::string codes;
-};
-
 class LabelButtonTest : public UiHarnessTest {
 protected:
     // A visible button at (5, 5) sized 30 x 20 in the dialog.

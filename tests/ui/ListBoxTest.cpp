@@ -47,13 +47,6 @@ public:
     std::vector<int> locked;
 };
 
-struct CodeLog : ControlListener {
-    void OnControlEvent(UiElement*, int code) override {
-        codes += (codes.empty() ? "" : " ") + std::to_string(code);
-    }
-    std::string codes;
-};
-
 std::vector<int> Box(const UiRect& r) { return {r.x, r.y, r.width, r.height}; }
 
 BitmapHandle Solid(int width, int height, uint32_t colour) {

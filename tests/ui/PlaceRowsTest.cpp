@@ -18,13 +18,6 @@
 
 namespace {
 
-struct CodeLog : ControlListener {
-    void OnControlEvent(UiElement*, int code) override {
-        codes += (codes.empty() ? "" : " ") + std::to_string(code);
-    }
-    std::string codes;
-};
-
 class PlaceRowsTest : public ::testing::Test {
 protected:
     KitUi kit{320, 240};

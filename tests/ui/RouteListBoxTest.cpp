@@ -50,13 +50,6 @@ std::unique_ptr<Location> Point(int32_t x, int32_t y, bool exact, std::string na
     return p;
 }
 
-struct CodeLog : ControlListener {
-    void OnControlEvent(UiElement*, int code) override {
-        codes += (codes.empty() ? "" : " ") + std::to_string(code);
-    }
-    std::string codes;
-};
-
 // "id class 'label' marker look[+]": the marker's skin image ("-" hidden,
 // "0" visible without a picture), the first piece of the normal look, "+"
 // for an add button.

@@ -24,13 +24,6 @@ BitmapHandle Solid(int width, int height, uint32_t colour) {
     return BitmapHandle(b, true);
 }
 
-struct CodeLog : ControlListener {
-    void OnControlEvent(UiElement*, int code) override {
-        codes += (codes.empty() ? "" : " ") + std::to_string(code);
-    }
-    std::string codes;
-};
-
 // A bar 200 high at (10, 10): arrows 20 x 20, thumb 20 x 40, so 120 pixels
 // of free travel below the up arrow (y 20 to 140 in the bar).
 ScrollBar* MakeBar(Dialog& d, int32_t min, int32_t max, int32_t value) {
