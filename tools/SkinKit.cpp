@@ -314,8 +314,8 @@ std::vector<uint32_t> DrawKitImage(const KitDrawing& drawing, size_t index, int3
                     all[static_cast<size_t>(row * h + y) * (3 * w) + column * w + x];
             }
         }
-        DrawPixelText(cut, w, h, (w - PixelTextWidth(id, scale)) / 2,
-                      (h - PixelTextHeight(scale)) / 2, id, scale, Pixel(ink));
+        // No id on the pieces: the middle one is tiled over whole dialogs,
+        // where a stamped number would cover the screen with digits.
         return cut;
     }
     if (kind == "face") {
