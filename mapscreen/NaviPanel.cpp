@@ -12,18 +12,18 @@ NaviPanel::NaviPanel() : NaviPanelBase("", kPanelId, "NaviPanel") {
         child->SetVisible(true);
         AddChild(child);
     };
-    add(new LabelButton("", -1, "NaviBtn"));
-    for (const char* name : {"Speed_Val", "Speed_Unit", "Dist_Val", "Dist_Unit"})
-        add(new Label("", name));
-    for (const auto& [name, id] : {std::pair{"Time_Val", kTimeFieldId},
-                                   {"Time_Unit", kTimeFieldId},
-                                   {"Speed_Btn", -1},
-                                   {"Dist_Btn", -1},
-                                   {"Time_Btn", -1}}) {
+    auto addButton = [this, &add](const char* name, int id) {
         auto* button = new ImageButton("", id, name);
         button->AddListener(this);
         add(button);
-    }
+    };
+    // The background buttons go first: the values are painted over them, and
+    // the time fields, on top, take the taps that flip the time shown.
+    add(new LabelButton("", -1, "NaviBtn"));
+    for (const char* name : {"Speed_Btn", "Dist_Btn", "Time_Btn"}) addButton(name, -1);
+    for (const char* name : {"Speed_Val", "Speed_Unit", "Dist_Val", "Dist_Unit"})
+        add(new Label("", name));
+    for (const char* name : {"Time_Val", "Time_Unit"}) addButton(name, kTimeFieldId);
 }
 
 Label* NaviPanel::Child(const char* name) const { return static_cast<Label*>(FindChild(name)); }

@@ -323,7 +323,10 @@ void UiElement::PaintChildren(Bitmap& target, const UiRect& clip) {
 template <typename Handler>
 int UiElement::Route(int button, int x, int y, Handler handler) {
     if (!enabled_ || !visible_ || !UiRect::Contains(Rect(), {x, y})) return 0;
-    for (UiElement* child : std::vector<UiElement*>(children_)) {
+    // The child painted last lies on top, so it is offered the pointer
+    // first: a button drawn over the map gets the tap, not the map under it.
+    const std::vector<UiElement*> children(children_.rbegin(), children_.rend());
+    for (UiElement* child : children) {
         if (child->Route(button, x - x_, y - y_, handler)) return 1;
     }
     return handler(this, button, x, y);

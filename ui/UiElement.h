@@ -1,8 +1,9 @@
 #pragma once
 // The user-interface element: a rectangle in its parent's coordinates with a
-// name, a text, an id, owned children painted and hit in list order, the
-// layout pass (alignment, auto-size, minimum and maximum size), invalidation
-// towards the dialog at the root, pointer routing with the hover element, and
+// name, a text, an id, owned children (painted in list order, so the last
+// lies on top, and offered the pointer top first), the layout pass
+// (alignment, auto-size, minimum and maximum size), invalidation towards the
+// dialog at the root, pointer routing with the hover element, and
 // listeners told of the element's events. Timers, pointer capture and posted
 // messages go through the host dialog; without a host or parent they do
 // nothing and answer 0. An element that goes away leaves every name table
@@ -152,7 +153,9 @@ public:
     // Paints the element, then its visible children on top in list order.
     void PaintTree(Bitmap& target, const UiRect& clip);
     void PaintChildren(Bitmap& target, const UiRect& clip);
-    // (x, y) in the parent's coordinates; answer 1 when some element handled it.
+    // (x, y) in the parent's coordinates; the children are offered the event
+    // from the last (on top) to the first, then the element itself. Answer 1
+    // when some element handled it.
     int RoutePointerDown(int button, int x, int y);
     int RoutePointerUp(int button, int x, int y);
     int RoutePointerMove(int button, int x, int y);

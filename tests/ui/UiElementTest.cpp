@@ -171,7 +171,7 @@ TEST(UiElementTest, StackPanelLaysChildrenOutWithSpacingAfterEach) {
 
 class UiTreeTest : public UiHarnessTest {};
 
-TEST_F(UiTreeTest, TheEarlierOfOverlappingChildrenIsHitAndTheLaterPaintsOnTop) {
+TEST_F(UiTreeTest, TheLaterOfOverlappingChildrenPaintsOnTopAndTakesTheTap) {
     Dialog d;
     auto* first = new Block(log, "first", {0, 0, 20, 20}, Rgba(255, 0, 0));
     auto* second = new Block(log, "second", {10, 10, 20, 20}, Rgba(0, 0, 255));
@@ -179,7 +179,7 @@ TEST_F(UiTreeTest, TheEarlierOfOverlappingChildrenIsHitAndTheLaterPaintsOnTop) {
     d.AddChild(second);
     ui.Tap(15, 15).Then([](UiHarness& h) { h.TopDialog()->Close(); });
     ui.Run(d);
-    EXPECT_EQ(log, (Log{"first down 15,15", "first up 15,15"}));
+    EXPECT_EQ(log, (Log{"second down 15,15", "second up 15,15"}));
     EXPECT_EQ(ui.Pixel(15, 15), Rgba(0, 0, 255));
     EXPECT_EQ(ui.Pixel(5, 5), Rgba(255, 0, 0));
     EXPECT_EQ(ui.Pixel(35, 5), Rgba(255, 255, 255));  // the dialog's white
