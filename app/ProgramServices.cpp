@@ -11,6 +11,10 @@
 #include "app/PlaceSearch.h"
 #include "app/PlaceStores.h"
 #include "app/ProgramNaviEnvironment.h"
+#include "app/ProgramPoiListServices.h"
+#include "app/ProgramSpeedCameraStore.h"
+#include "app/ProgramSubDialogs.h"
+#include "app/ProgramVehicleSources.h"
 #include "app/PromoGpsLink.h"
 #include "app/RouteSimulationPoints.h"
 #include "app/UserPoiServices.h"
@@ -24,9 +28,11 @@
 #include "base/StorageVolumes.h"
 #include "base/TimerQueue.h"
 #include "base/TuneMemoryDivision.h"
+#include "dialogs/GuidancePageFeed.h"
 #include "gps/GpsLogger.h"
 #include "gps/GpsPortSearch.h"
 #include "gps/GpsReceiver.h"
+#include "gps/MapHeadingFilter.h"
 #include "gps/MapKilometrePosts.h"
 #include "graphics/FontEngine.h"
 #include "graphics/ModelSet.h"
@@ -36,6 +42,7 @@
 #include "mapdata/KmPostFinder.h"
 #include "mapdata/MapManager.h"
 #include "maprender/KmPostLayer.h"
+#include "mapscreen/RowStreet.h"
 #include "navigation/TripComputer.h"
 #include "mapdata/MapSetFiles.h"
 #include "navigation/NavigationController.h"
@@ -235,10 +242,16 @@ ProgramServices::ProgramServices()
         std::make_unique<ApplicationServices>(GetProgramDir(false), *host_, *search_,
                                               search_->HistoryPoolStore(),
                                               search_->PersonalPoolStore(), *locationHistoryStore_);
+    poiListServices_ = std::make_unique<ProgramPoiListServices>(*this);
+    vehicleSource_ = std::make_unique<ProgramVehicleSource>(*this);
+    navigationState_ = std::make_unique<ProgramNavigationState>(*this);
+    cameras_ = std::make_unique<ProgramSpeedCameraStore>(*this);
+    subDialogs_ = std::make_unique<ProgramSubDialogs>();
 }
 
 ProgramServices::~ProgramServices() {
     Delete(Service::NavigationController);
+    if (maps_ && RowRoadSignStyles() == &maps_->GetPanelStyles()) SetRowRoadSignStyles(nullptr);
     ModelSet::DeleteInstance();
     skin_.reset();
     fonts_.reset();
@@ -321,6 +334,7 @@ void ProgramServices::Delete(Service s) {
     if (s == Service::NavigationController || s == Service::SettingsStore ||
         s == Service::MapManager || s == Service::GpsReceiver) {
         if (gps_) gps_->SetNavigator(nullptr);
+        guidanceFeed_.reset();
         navigation_.reset();
         naviEnv_.reset();
     }
@@ -348,6 +362,7 @@ void ProgramServices::Delete(Service s) {
         // The searches and the resolver read the map data.
         search_->SetMapDataProvider(false);
         search_->DeleteResolver();
+        if (maps_ && RowRoadSignStyles() == &maps_->GetPanelStyles()) SetRowRoadSignStyles(nullptr);
         kmPosts_.reset();
         maps_.reset();
     }
@@ -388,6 +403,18 @@ void ProgramServices::CreatePoiCategories(const std::string& visibilityFile, con
     }
     // The names follow the language; the visibility survives the switch.
     if (skin_) skin_->AddLanguageListener(poiCategories_.get());
+}
+
+SatelliteSource* ProgramServices::GetSatelliteSource() { return gps_.get(); }
+
+ManeuverPageSource* ProgramServices::GetManeuverPageSource() { return guidanceFeed_.get(); }
+
+UserPoiManager* ProgramServices::GetUserPoiManager() {
+    return userPois_ ? userPois_->Manager() : nullptr;
+}
+
+std::unique_ptr<HeadingFilter> ProgramServices::MakeHeadingFilter() {
+    return std::make_unique<MapHeadingFilter>();
 }
 
 int ProgramServices::PoiCategoryCount() {
@@ -817,10 +844,12 @@ void ProgramServices::CreateNavigation() {
     const MapFolderSet* folders = maps_ != nullptr && maps_->GetMapSetFiles() != nullptr
                                       ? &maps_->GetMapSetFiles()->GetFolderSet()
                                       : nullptr;
+    guidanceFeed_.reset();
     naviEnv_ = std::make_unique<ProgramNaviEnvironment>(*this);
     navigation_ = std::make_unique<NavigationController>(
         *settings_, *app->timers, naviEnv_.get(),
         std::make_unique<GraphRouter>(map, folders, app->memoryProfile.graphCacheBudget));
+    if (gps_) guidanceFeed_ = std::make_unique<GuidancePageFeed>(*navigation_, *gps_);
 }
 
 void ProgramServices::CreateTrafficManager() {
@@ -905,6 +934,8 @@ void ProgramServices::CreateMapManager() {
     RegisterFileGeocoder();
     maps_ = std::make_unique<MapManager>(*settings_, std::make_unique<ProgramMapServices>(*this));
     kmPosts_ = std::make_unique<MapKilometrePosts>(*maps_);
+    // List rows draw road numbers as signs in the styles of the open map set.
+    SetRowRoadSignStyles(&maps_->GetPanelStyles());
     if (gps_) {
         gps_->SetMapManager(maps_.get());
         gps_->SetKilometrePosts(kmPosts_.get());

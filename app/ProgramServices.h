@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/AppServices.h"
+#include "mapscreen/VehicleSources.h"
 
 class ApplicationServices;
 class ApplicationServicesHost;
@@ -46,6 +47,13 @@ class StorageVolumes;
 
 class ProgramKeyActions;
 class SplashDlg;
+class GuidancePageFeed;
+class ManeuverPageSource;
+class PoiListServices;
+class SatelliteSource;
+class SpeedCameraStore;
+class UserPoiManager;
+class SubDialogFactory;
 
 class ProgramServices : public AppServices {
 public:
@@ -257,6 +265,25 @@ public:
     void SuspendTraffic() override;
     TrafficInfoManager* GetTraffic() { return traffic_.get(); }
 
+    // What the map screen hands its children. These five live as long as
+    // the program's services and answer from the services that exist at
+    // the call (no screen is built yet behind the sub-dialog factory).
+    PoiListServices* GetPoiListServices() { return poiListServices_.get(); }
+    SpeedCameraStore* GetSpeedCameraStore() { return cameras_.get(); }
+    VehicleSource* GetVehicleSource() { return vehicleSource_.get(); }
+    NavigationStateSource* GetNavigationStateSource() { return navigationState_.get(); }
+    SubDialogFactory* GetSubDialogs() { return subDialogs_.get(); }
+    // The receiver's satellite table; null without a receiver.
+    SatelliteSource* GetSatelliteSource();
+    // Made with the controller when the receiver exists, and gone before
+    // either; null meanwhile.
+    ManeuverPageSource* GetManeuverPageSource();
+    // A new smoother of the followed map's heading.
+    std::unique_ptr<HeadingFilter> MakeHeadingFilter();
+    PoiCategories* GetPoiCategories() { return poiCategories_.get(); }
+    // The user-POI store; null without one.
+    UserPoiManager* GetUserPoiManager();
+
 private:
     friend class ProgramKeyActions;
     // Stops a running GPS log, else starts one (the map screen's toggle).
@@ -305,6 +332,8 @@ private:
     // first.
     std::unique_ptr<ProgramNaviEnvironment> naviEnv_;
     std::unique_ptr<NavigationController> navigation_;
+    // Listens to the controller and the receiver: declared after both.
+    std::unique_ptr<GuidancePageFeed> guidanceFeed_;
     // Reads the settings, the map set, the receiver and the controller's graph.
     std::unique_ptr<TrafficInfoManager> traffic_;
     // Listens to the controller, the receiver and the settings: goes first.
@@ -317,4 +346,9 @@ private:
     std::unique_ptr<ApplicationServicesHost> host_;
     std::unique_ptr<ApplicationServices> app_;
     std::unique_ptr<FavouritesList> favourites_;
+    std::unique_ptr<PoiListServices> poiListServices_;
+    std::unique_ptr<VehicleSource> vehicleSource_;
+    std::unique_ptr<NavigationStateSource> navigationState_;
+    std::unique_ptr<SpeedCameraStore> cameras_;
+    std::unique_ptr<SubDialogFactory> subDialogs_;
 };

@@ -3,7 +3,8 @@
 // driven by a periodic timer, takes the latest fix, tracks the fix state,
 // snaps the position to a road, keeps the satellite table, the GPS time and
 // the day/night state, sets the program's clock once from the GPS date, and
-// tells four kinds of listeners. It reopens a closed port by itself while
+// tells four kinds of listeners. The satellite views read its table and
+// course as their satellite source. It reopens a closed port by itself while
 // GPS use is on, runs the route simulation, and runs the port search.
 //
 // The clock is set only through the program-wide offset of platform/clock.h:
@@ -27,6 +28,7 @@
 #include "gps/NaviListener.h"
 #include "mapscreen/GpsFix.h"
 #include "mapscreen/GpsListeners.h"
+#include "mapscreen/SatelliteSource.h"
 #include "platform/clock.h"
 
 class AddressDatabase;
@@ -91,7 +93,7 @@ inline constexpr int32_t kGpsDay = 0;
 inline constexpr int32_t kGpsNight = 1;
 inline constexpr int32_t kGpsDayNightUnknown = 2;
 
-class GpsReceiver : public NaviListener {
+class GpsReceiver : public NaviListener, public SatelliteSource {
 public:
     static constexpr int32_t kSatelliteSlots = 50;
     static constexpr int32_t kDefaultIntervalMs = 300;
@@ -163,8 +165,10 @@ public:
     void RemovePositionListener(GpsListener* l) { Remove(positionListeners_, l); }
     void AddStatusListener(GpsStatusListener* l) { Add(statusListeners_, l); }
     void RemoveStatusListener(GpsStatusListener* l) { Remove(statusListeners_, l); }
-    void AddSatelliteListener(GpsSatelliteListener* l) { Add(satelliteListeners_, l); }
-    void RemoveSatelliteListener(GpsSatelliteListener* l) { Remove(satelliteListeners_, l); }
+    void AddSatelliteListener(GpsSatelliteListener* l) override { Add(satelliteListeners_, l); }
+    void RemoveSatelliteListener(GpsSatelliteListener* l) override {
+        Remove(satelliteListeners_, l);
+    }
     void AddPortSearchListener(GpsPortSearchListener* l) { Add(portSearchListeners_, l); }
     void RemovePortSearchListener(GpsPortSearchListener* l) { Remove(portSearchListeners_, l); }
     // Below full rate the position listeners hear every sixth call only.
@@ -174,8 +178,8 @@ public:
     void NotifyPortSearch(PortSearchCode code);
 
     // Readers.
-    // False for an index above 49.
-    bool GetSatellite(GpsSatellite& out, int32_t index) const;
+    // False outside 0 .. 49.
+    bool GetSatellite(GpsSatellite& out, int32_t index) const override;
     // False (out invalid) when the fix fields form no valid date and time.
     bool GetFixDateTime(DateTime& out) const;
     // The program's UTC time moved by the zone setting and, in European
@@ -207,7 +211,7 @@ public:
     // Published state (UI thread).
     int32_t Longitude() const { return longitude_; }
     int32_t Latitude() const { return latitude_; }
-    int32_t Course() const { return course_; }
+    int32_t Course() const override { return course_; }
     int32_t SpeedKmh() const { return speedKmh_; }
     int32_t AltitudeM() const { return altitudeM_; }
     int32_t Dilution() const { return dilution_; }

@@ -18,12 +18,14 @@
 #include "gps/GpsReceiver.h"
 #include "gps/GpsSource.h"
 #include "gps/GpsSourceManager.h"
+#include "mapscreen/SatellitePositionView.h"
 #include "platform/clock.h"
 #include "platform/serial.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDeviceRoot.h"
 #include "tests/mapdata/FakeMapLayers.h"
 #include "tests/mapdata/FakeRoute.h"
+#include "ui/Label.h"
 
 namespace {
 
@@ -466,6 +468,30 @@ TEST_F(ReceiverTest, SatellitesFromPrnFiftyOnAreLeftOutOfTheTable) {
     ASSERT_TRUE(receiver_->GetSatellite(s, 8));
     EXPECT_EQ(GpsSatellite(), s);
     EXPECT_FALSE(receiver_->GetSatellite(s, 50));
+}
+
+// The sky plot of the GPS information screen over the receiver itself: it
+// registers with it, reads its table and turns with its course.
+TEST_F(ReceiverTest, TheSkyPlotShowsTheReceiversSatellitesTurnedByItsCourse) {
+    ASSERT_TRUE(receiver_->Open());
+    const std::string gsv = Sentence("GPGSV,1,1,02,49,40,083,46,07,00,090,30") + "\r\n";
+    FixStep(1, 0, 30);
+    SatellitePositionView plot("SatellitePosition", *receiver_);
+    plot.SetRect({0, 0, 200, 200});
+    Send(gsv);
+    Step();
+    for (int32_t slot : {7, 49}) EXPECT_TRUE(plot.SlotLabel(slot)->IsVisible()) << slot;
+    EXPECT_FALSE(plot.SlotLabel(8)->IsVisible());
+    const UiRect headingNorth = plot.SlotLabel(7)->Rect();
+    FixStep(1, 90, 30);
+    Send(gsv);
+    Step();
+    const UiRect headingEast = plot.SlotLabel(7)->Rect();
+    // The satellite due east on the horizon lies right of the way north and
+    // ahead (at the top) of the way east: a quarter round the ring of 164
+    // pixels, by its radius left and up.
+    EXPECT_EQ(headingEast.x - headingNorth.x, -82);
+    EXPECT_EQ(headingEast.y - headingNorth.y, -82);
 }
 
 TEST_F(ReceiverTest, AFailedOpenIsRetriedAfterEightSecondsAndCountsTowardsUnavailable) {
