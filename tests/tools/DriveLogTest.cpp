@@ -4,6 +4,7 @@
 // on the Monaco map set when the shared extract lies above the sources.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -29,11 +30,10 @@ double Metres(const DrivePoint& a, const DrivePoint& b) {
 
 double MetresToSegment(const DrivePoint& p, const DrivePoint& a, const DrivePoint& b) {
     const double scale = 111320 * std::cos(a.lat * kPi / 180);
-    const double ax = 0, ay = 0;
     const double bx = (b.lon - a.lon) * scale, by = (b.lat - a.lat) * 111320;
     const double px = (p.lon - a.lon) * scale, py = (p.lat - a.lat) * 111320;
     const double len2 = bx * bx + by * by;
-    const double t = len2 == 0 ? 0 : std::clamp(((px - ax) * bx + (py - ay) * by) / len2, 0.0, 1.0);
+    const double t = len2 == 0 ? 0 : std::clamp((px * bx + py * by) / len2, 0.0, 1.0);
     return std::hypot(px - bx * t, py - by * t);
 }
 
