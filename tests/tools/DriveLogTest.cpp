@@ -6,11 +6,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "base/SettingsKeys.h"
+#include "base/SettingsStore.h"
 #include "gps/NmeaParser.h"
+#include "navigation/RouteFile.h"
 #include "support/SharedData.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/DriveLog.h"
@@ -101,7 +106,8 @@ DrivePoint Degrees(const GpsFix& fix) { return {fix.longitude / 1e6, fix.latitud
 
 // East along "Alpha" (70 km/h) from node 1, through the "Alpha Tunnel"
 // between lon 7.4250 and 7.4281, on to the corner at lon 7.4300, then north
-// along "Beta" (50 km/h) to node 4.
+// along "Beta" (50 km/h) to node 4; in the village "Gamma", with the
+// addresses Alpha 12 beside the start and Beta 3 beside the end.
 const char kExtract[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <osm version="0.6" generator="hand">
  <bounds minlat="43.7290" minlon="7.4190" maxlat="43.7350" maxlon="7.4310"/>
@@ -110,6 +116,9 @@ const char kExtract[] = R"(<?xml version="1.0" encoding="UTF-8"?>
  <node id="3" version="1" lat="43.7300" lon="7.4281"/>
  <node id="5" version="1" lat="43.7300" lon="7.4300"/>
  <node id="4" version="1" lat="43.7340" lon="7.4300"/>
+ <node id="6" version="1" lat="43.7320" lon="7.4250"><tag k="place" v="village"/><tag k="name" v="Gamma"/></node>
+ <node id="7" version="1" lat="43.7301" lon="7.4201"><tag k="addr:housenumber" v="12"/><tag k="addr:street" v="Alpha"/></node>
+ <node id="8" version="1" lat="43.7339" lon="7.4301"><tag k="addr:housenumber" v="3"/><tag k="addr:street" v="Beta"/></node>
  <way id="10" version="1"><nd ref="1"/><nd ref="2"/>
   <tag k="highway" v="primary"/><tag k="maxspeed" v="70"/><tag k="name" v="Alpha"/></way>
  <way id="11" version="1"><nd ref="2"/><nd ref="3"/>
@@ -253,6 +262,74 @@ TEST_F(DriveLogTest, PlanningFailsWithAReason) {
     error.clear();
     EXPECT_FALSE(FindAddressPoint("\\Map", "Nowhere", "Alpha", "", point, error));
     EXPECT_FALSE(error.empty());
+}
+
+// The command as run-demo uses it; its status, standard output and error
+// out.
+int RunDriveCommand(const std::string& args, std::string& out) {
+    const std::string command =
+        std::string(TROVIKA_BINARY_DIR) + "/tools/trovika_drive_nmea " + args + " 2>&1";
+    out.clear();
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return -1;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+    return pclose(pipe);
+}
+
+TEST_F(DriveLogTest, TheCommandPlansBetweenAddressesOrPointsAndNamesThePort) {
+    const std::string root = "'" + root_->HostRoot() + "' '\\Map' ";
+    const std::string log = root_->HostPath("\\drive.nmea");
+    struct Case {
+        const char* name;
+        std::string from, to;
+        int source;  // of the route file's points: 3 address, 1 map point
+        std::string fromLabel;
+    } cases[] = {
+        {"addresses", "'Gamma, Alpha 12'", "'Gamma, Beta 3'", 3, "Gamma, Alpha 12"},
+        {"points", "7.42001,43.73001", "7.42999,43.73399", 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(log.c_str());
+        std::string out;
+        ASSERT_EQ(RunDriveCommand("plan " + root + c.from + " " + c.to + " '" + log +
+                                      "' '\\Addins\\drive.trs'",
+                                  out),
+                  0)
+            << out;
+        EXPECT_NE(out.find("without fix"), std::string::npos) << out;
+        std::ifstream in(log, std::ios::binary);
+        const std::vector<Second> seconds =
+            ReadBack({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+        ASSERT_GT(seconds.size(), 60u);
+        EXPECT_LT(Metres(Degrees(seconds.front().fix), kStart), 10);
+        EXPECT_LT(Metres(Degrees(seconds.back().fix), kEnd), 20);
+
+        int status = -1;
+        const RouteFileData route = ReadRouteFile("\\Addins\\drive.trs", status);
+        ASSERT_EQ(status, kRouteFileRead);
+        ASSERT_EQ(route.points.size(), 2u);
+        EXPECT_EQ(route.points[0].type, 0);
+        EXPECT_EQ(route.points[1].type, 3);
+        EXPECT_EQ(route.points[0].source, c.source);
+        EXPECT_EQ(route.points[0].label, c.fromLabel);
+        EXPECT_LT(Metres({route.points[1].x / 1e6, route.points[1].y / 1e6}, kEnd), 20);
+    }
+
+    std::string out;
+    EXPECT_NE(RunDriveCommand("plan " + root + "'Gamma, Delta 1' 7.42999,43.73399 '" + log + "'",
+                              out),
+              0);
+    EXPECT_NE(out.find("Delta"), std::string::npos) << out;
+    EXPECT_NE(RunDriveCommand("plan " + root + "7.42001 7.42999,43.73399 '" + log + "'", out), 0);
+
+    root_->MakeDir("\\Prog");
+    ASSERT_EQ(RunDriveCommand("port '" + root_->HostRoot() + "' '\\Prog' COM4: 4800", out), 0)
+        << out;
+    SettingsStore settings("\\Prog\\trovika.opt", "\\Prog\\default.opt");
+    EXPECT_EQ(settings.GetString(SettingSection::Gps, SettingKey::GpsPort), "COM4:");
+    EXPECT_EQ(settings.GetInt(SettingSection::Gps, SettingKey::GpsPortSpeed), 4800);
 }
 
 // The drive of the demo: from the harbour to Larvotto through the tunnel of

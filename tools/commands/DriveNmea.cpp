@@ -119,7 +119,9 @@ int Plan(const char* program, int argc, char** argv) {
         RouteFileData route;
         route.name = "Demo drive";
         route.points = {RoutePoint(from, 0), RoutePoint(to, 3)};
-        if (CreateDir(ParentPath(argv[7])) != 0 || WriteRouteFile(route, argv[7]) != kRouteFileRead) {
+        const std::string folder = ParentPath(argv[7]);
+        if ((!IsDirectory(folder) && CreateDir(folder) != 0) ||
+            WriteRouteFile(route, argv[7]) != kRouteFileRead) {
             std::fprintf(stderr, "%s: cannot write %s\n", program, argv[7]);
             return 1;
         }
