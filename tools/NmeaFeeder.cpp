@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -49,12 +50,11 @@ NmeaFeeder::NmeaFeeder() {
     // Raw from the start: no echo into the master and no line discipline
     // touching the CR before the reader sets its own mode.
     slaveHold_ = open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (slaveHold_ >= 0) {
-        termios t{};
-        if (tcgetattr(slaveHold_, &t) == 0) {
-            cfmakeraw(&t);
-            tcsetattr(slaveHold_, TCSANOW, &t);
-        }
+    line_ = std::make_unique<termios>();
+    if (slaveHold_ >= 0 && tcgetattr(slaveHold_, line_.get()) == 0) {
+        cfmakeraw(line_.get());
+        tcsetattr(slaveHold_, TCSANOW, line_.get());
+        tcgetattr(slaveHold_, line_.get());
     }
 }
 
@@ -86,16 +86,31 @@ void NmeaFeeder::DropUnreadAbove(size_t bytes) {
     }
 }
 
+bool NmeaFeeder::LineChanged() const {
+    termios now{};
+    if (slaveHold_ < 0 || !line_ || tcgetattr(slaveHold_, &now) != 0) return false;
+    const termios& set = *line_;
+    return now.c_iflag != set.c_iflag || now.c_oflag != set.c_oflag ||
+           now.c_cflag != set.c_cflag || now.c_lflag != set.c_lflag ||
+           cfgetispeed(&now) != cfgetispeed(&set) || cfgetospeed(&now) != cfgetospeed(&set);
+}
+
 bool NmeaFeeder::AwaitReader(const std::string& first, std::chrono::steady_clock::duration period) {
     using Clock = std::chrono::steady_clock;
     if (Unread() < 0) return true;  // no way to tell: just go on
+    const auto giveUp = Clock::now() + kReaderWait;
     auto offered = Clock::now();
     if (!Write(first)) return false;
+    // Written text reaches the reading side a little later, so only a fall
+    // of the unread count tells that someone read.
+    int last = 0;
     while (!stop_) {
         const int pending = Unread();
-        if (pending < 0 || static_cast<size_t>(pending) < first.size()) return true;
+        if (pending < last || LineChanged() || Clock::now() >= giveUp) return true;
+        last = pending;
         if (Clock::now() - offered >= period) {
             tcflush(slaveHold_, TCIFLUSH);
+            last = 0;
             if (!Write(first)) return false;
             offered = Clock::now();
         }

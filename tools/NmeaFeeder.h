@@ -4,9 +4,10 @@
 //
 // The log is cut into seconds (a second starts at each sentence of the
 // kind the log starts with) and one second is written every 1000 / factor
-// ms, beginning when a reader first takes text from the terminal (the
-// first second is offered again each period until then: a receiver
-// switched on before the program opened the port). Like a serial line that no one reads, the terminal keeps no more
+// ms, beginning when a reader sets the terminal's line (a serial port's
+// speed and mode) or takes text from it, or after kReaderWait at the
+// latest; the first second is offered again each period until then (a
+// receiver switched on before the program opened the port). Like a serial line that no one reads, the terminal keeps no more
 // than a few seconds: older unread text is dropped, so a program that
 // opens it late reads the present, not the past.
 //
@@ -15,8 +16,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
+
+struct termios;
 
 // The log's seconds, each the text of its sentences with their line ends;
 // text before the first sentence is dropped.
@@ -24,6 +28,8 @@ std::vector<std::string> SplitNmeaSeconds(const std::string& log);
 
 class NmeaFeeder {
 public:
+    static constexpr std::chrono::seconds kReaderWait{20};
+
     // Opens the pair; Ok() tells whether it worked.
     NmeaFeeder();
     ~NmeaFeeder();
@@ -44,6 +50,8 @@ public:
 
 private:
     bool Write(const std::string& bytes);
+    // Whether a reader changed the line settings since the feeder set them.
+    bool LineChanged() const;
     // Unread bytes in the terminal; -1 when unknown.
     int Unread() const;
     void DropUnreadAbove(size_t bytes);
@@ -55,6 +63,8 @@ private:
     // Keeps the terminal up while no reader has it open.
     int slaveHold_ = -1;
     std::string slavePath_;
+    // The line as the feeder set it.
+    std::unique_ptr<termios> line_;
     std::atomic<bool> stop_{false};
     std::atomic<int> writes_{0};
 };
