@@ -6,19 +6,16 @@
 // frames are complete, the tilted one built extruded buildings and asked for
 // the landmark model, the flat one neither. The ratio is printed last.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
 #include "FrameTimer.h"
-#include "bench/BenchDeviceRoot.h"
+#include "bench/MonacoDemoRoot.h"
 #include "graphics/ModelSet.h"
 #include "maprender/LandmarkMeshes.h"
 #include "maprender/MapOverlay.h"
 #include "maprender/MapRenderer.h"
-#include "tests/support/SharedData.h"
-#include "tools/DemoDevice.h"
 #include "tools/MapSetRendering.h"
 
 namespace {
@@ -46,22 +43,10 @@ struct FrameProbe : MapOverlay {
 };
 
 struct Demo {
-    BenchDeviceRoot root;
-    std::string error;
-    bool laidOut = [this] {
-        if (MonacoExtract().empty()) {
-            error = "no shared/data/monaco.osm.pbf above the sources";
-            return false;
-        }
-        DemoDeviceOptions options;
-        options.root = root.Host();
-        options.osmExtract = MonacoExtract();
-        // The device starts no program here: this one stands in for it.
-        char self[4096] = {};
-        if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return false;
-        options.program = self;
-        return LayOutDemoDevice(options, error);
-    }();
+    MonacoDemoRoot demo;
+    BenchDeviceRoot& root = demo.root;
+    std::string& error = demo.error;
+    bool laidOut = demo.laidOut;
     FrameProbe flatProbe;
     FrameProbe tiltedProbe;
     MapSetFrame flat;

@@ -8,8 +8,14 @@
 
 namespace {
 
-// ddmm.mmmm (latitude) or dddmm.mmmm (longitude) and its hemisphere letter.
-std::string DegreesMinutes(double degrees, bool latitude) {
+void Append(std::string& out, const std::string& body) {
+    out += NmeaSentence(body);
+    out += "\r\n";
+}
+
+}  // namespace
+
+std::string NmeaDegreesMinutes(double degrees, bool latitude) {
     const char side = latitude ? (degrees < 0 ? 'S' : 'N') : (degrees < 0 ? 'W' : 'E');
     degrees = std::fabs(degrees);
     int whole = static_cast<int>(degrees);
@@ -24,13 +30,6 @@ std::string DegreesMinutes(double degrees, bool latitude) {
                   side);
     return text;
 }
-
-void Append(std::string& out, const std::string& body) {
-    out += NmeaSentence(body);
-    out += "\r\n";
-}
-
-}  // namespace
 
 std::string NmeaSentence(std::string_view body) {
     return "$" + std::string(body) + "*" + FormatChecksum(NmeaChecksum(body));
@@ -61,8 +60,8 @@ std::string NmeaDrive(int seconds, uint32_t seed) {
                       clock % 60);
         char date[8];
         std::snprintf(date, sizeof date, "%02d0326", day);
-        const std::string latText = DegreesMinutes(lat, true);
-        const std::string lonText = DegreesMinutes(lon, false);
+        const std::string latText = NmeaDegreesMinutes(lat, true);
+        const std::string lonText = NmeaDegreesMinutes(lon, false);
         char tail[96];
 
         std::snprintf(tail, sizeof tail, ",1,08,1.1,%.1f,M,34.5,M,,",

@@ -11,6 +11,10 @@
 // "$" + body + "*" + the two upper-case digits of the XOR of body's bytes.
 std::string NmeaSentence(std::string_view body);
 
+// "ddmm.mmmm,N" (latitude) or "dddmm.mmmm,E" (longitude): the position
+// fields of GGA and RMC with their hemisphere letter.
+std::string NmeaDegreesMinutes(double degrees, bool latitude);
+
 // The frame that carries a sentence: FF 03 90 00, the sentence, two bytes.
 std::string NmeaFrame(std::string_view sentence);
 

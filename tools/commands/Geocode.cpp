@@ -21,7 +21,6 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -35,20 +34,9 @@
 #include "search/History.h"
 #include "search/SearchController.h"
 #include "search/SearchProviders.h"
+#include "tools/GeocoderWalk.h"
 
 namespace {
-
-std::vector<uint32_t> Find(FileGeocoder& g, const std::string& text) {
-    uint32_t count = 0;
-    std::vector<uint32_t> ids;
-    g.Search(g.NormalizeText(text), nullptr, count, ids, false, true, false);
-    return ids;
-}
-
-void Print(FileGeocoder& g, uint32_t id) {
-    const GeocoderRecord r = g.ReadObject(id);
-    std::printf("%u\t%s\t%d\t%d\n", id, r.name.c_str(), r.x, r.y);
-}
 
 std::string CodePoints(const std::vector<uint32_t>& chars) {
     std::vector<uint32_t> sorted = chars;
@@ -165,32 +153,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: geocoder files not opened (%d)\n", argv[0], code);
         return 1;
     }
-    std::set<int32_t> areas;
-    g.GetAreaIds(areas);
-    for (int32_t area : areas) {
-        if (g.SelectArea(static_cast<uint16_t>(area)) != 0) continue;
-        g.SetLevel(1, 0, 0);
-        if (what == "towns") {
-            for (uint32_t id : Find(g, argv[4])) Print(g, id);
-            continue;
-        }
-        for (uint32_t townId : Find(g, argv[4])) {
-            g.SetLevel(1, 0, 0);
-            const GeocoderRecord town = g.ReadObject(townId);
-            if (town.name != argv[4] || g.SetLevel(2, town.streetIndex1, town.id) != 0) continue;
-            if (what == "streets") {
-                for (uint32_t id : Find(g, argv[5])) Print(g, id);
-                continue;
-            }
-            for (uint32_t streetId : Find(g, argv[5])) {
-                g.SetLevel(2, town.streetIndex1, town.id);
-                const GeocoderRecord street = g.ReadObject(streetId);
-                if (street.name != argv[5] || g.SetLevel(3, street.levelData, street.id) != 0) {
-                    continue;
-                }
-                for (uint32_t id : Find(g, argv[6])) Print(g, id);
-            }
-        }
-    }
+    std::vector<std::string> names(argv + 4, argv + argc);
+    WalkAddresses(g, names, [](const GeocoderRecord& r) {
+        std::printf("%u\t%s\t%d\t%d\n", r.id, r.name.c_str(), r.x, r.y);
+    });
     return 0;
 }

@@ -1,0 +1,117 @@
+// The demo drive's feeder: the log cut into seconds, and a drive played
+// through a pseudo-terminal into the program's real GPS receiver, which
+// opens it as "COM3:" (TROVIKA_COM3) after the feeder has started.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/SettingsKeys.h"
+#include "base/SettingsStore.h"
+#include "base/TimerQueue.h"
+#include "gps/GpsReceiver.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDeviceRoot.h"
+#include "tools/DriveLog.h"
+#include "tools/NmeaDriveWriter.h"
+#include "tools/NmeaFeeder.h"
+
+namespace {
+
+// Straight east along a parallel at up to 50 km/h, 800 m.
+DrivePath EastboundPath() {
+    DrivePath path;
+    path.stretches.push_back({{{7.4200, 43.7300}, {7.4300, 43.7300}}, 50, 3, false});
+    return path;
+}
+
+TEST(NmeaFeederTest, TheLogIsCutIntoSecondsAtTheSentenceItStartsWith) {
+    const std::string gga = NmeaSentence("GPGGA,080000.00,,,,,0,00,,,M,,M,,") + "\r\n";
+    const std::string rmc = NmeaSentence("GPRMC,080000.00,V,,,,,,,131226,,") + "\r\n";
+    const std::string drive = DriveNmea(SimulateDrive(EastboundPath()), {});
+    struct Case {
+        const char* name;
+        std::string log;
+        std::vector<std::string> seconds;
+    } cases[] = {
+        {"empty", "", {}},
+        {"no sentence", "noise\r\n", {}},
+        {"noise before the first sentence is dropped", "\xF3\xF3" + gga + rmc + gga, {gga + rmc, gga}},
+        {"the first kind marks the seconds", rmc + gga + gga + rmc, {rmc + gga + gga, rmc}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SplitNmeaSeconds(c.log), c.seconds);
+    }
+    const std::vector<std::string> seconds = SplitNmeaSeconds(drive);
+    EXPECT_EQ(seconds.size(), SimulateDrive(EastboundPath()).size());
+    for (const std::string& s : seconds) EXPECT_EQ(s.rfind("$GPGGA,", 0), 0u) << s;
+}
+
+// Keeps the receiver's fixes.
+class Fixes : public GpsListener {
+public:
+    void OnGpsPosition(GpsReceiver& r) override {
+        if (r.FixState() == kGpsFix) seen.push_back({r.Longitude(), r.Latitude(), r.SpeedKmh()});
+    }
+    struct Seen {
+        int32_t lon, lat, speed;
+    };
+    std::vector<Seen> seen;
+};
+
+TEST(NmeaFeederTest, TheReceiverFollowsTheDriveFromItsStartEvenWhenItOpensTheTerminalLate) {
+    NmeaFeeder feeder;
+    ASSERT_TRUE(feeder.Ok());
+    const std::vector<std::string> seconds =
+        SplitNmeaSeconds(DriveNmea(SimulateDrive(EastboundPath()), {}));
+    // At 50 times real time the whole drive would be over before the port
+    // is opened, were the feeder not to wait for its reader.
+    int written = 0;
+    std::thread feeding([&] { written = feeder.Feed(seconds, 50); });
+    // Half a second of the drive's time goes by before the port opens.
+    const auto offered = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (feeder.WriteCount() < 25 && std::chrono::steady_clock::now() < offered) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GE(feeder.WriteCount(), 25);
+
+    TempDeviceRoot root;
+    ScopedEnv com3("TROVIKA_COM3", feeder.SlavePath().c_str());
+    SettingsStore settings("\\SDMMC\\Trovika\\trovika.opt", "\\SDMMC\\Trovika\\default.opt");
+    settings.SetString(SettingSection::Gps, SettingKey::GpsPort, "COM3:");
+    settings.SetInt(SettingSection::Gps, SettingKey::GpsPortSpeed, 9600);
+    TimerQueue timers;
+    GpsReceiver receiver(settings, timers);
+    receiver.SetFullRateNotify(true);
+    Fixes fixes;
+    receiver.AddPositionListener(&fixes);
+    EXPECT_TRUE(receiver.Open());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto movedEast = [&] {
+        return !fixes.seen.empty() && fixes.seen.back().lon - fixes.seen.front().lon > 5000;
+    };
+    while (!movedEast() && std::chrono::steady_clock::now() < deadline) {
+        receiver.Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    feeder.Stop();
+    feeding.join();
+    receiver.Close();
+    ASSERT_TRUE(movedEast()) << fixes.seen.size() << " fixes";
+    // The first fix is the car waiting at the start: 7.4200 E, 43.7300 N.
+    EXPECT_NEAR(fixes.seen.front().lon, 7420000, 100);
+    EXPECT_NEAR(fixes.seen.front().lat, 43730000, 100);
+    int fastest = 0;
+    for (const Fixes::Seen& f : fixes.seen) {
+        EXPECT_NEAR(f.lat, 43730000, 100) << "along the parallel";
+        fastest = std::max(fastest, f.speed);
+    }
+    EXPECT_GT(fastest, 10);
+    EXPECT_GE(written, 1);
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+#include "tools/NmeaFeeder.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+namespace {
+
+// The sentence's kind: the text from '$' to the first comma.
+std::string Kind(const std::string& log, size_t at) {
+    const size_t comma = log.find_first_of(",*\r\n", at);
+    return log.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+}
+
+}  // namespace
+
+std::vector<std::string> SplitNmeaSeconds(const std::string& log) {
+    std::vector<std::string> seconds;
+    size_t at = log.find('$');
+    if (at == std::string::npos) return seconds;
+    const std::string first = Kind(log, at);
+    while (at != std::string::npos) {
+        const size_t next = log.find('$', at + 1);
+        const std::string sentence = log.substr(at, next == std::string::npos ? next : next - at);
+        if (seconds.empty() || Kind(log, at) == first) seconds.emplace_back();
+        seconds.back() += sentence;
+        at = next;
+    }
+    return seconds;
+}
+
+NmeaFeeder::NmeaFeeder() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0) return;
+    const char* name = nullptr;
+    if (grantpt(master_) != 0 || unlockpt(master_) != 0 || (name = ptsname(master_)) == nullptr) {
+        close(master_);
+        master_ = -1;
+        return;
+    }
+    slavePath_ = name;
+    // Raw from the start: no echo into the master and no line discipline
+    // touching the CR before the reader sets its own mode.
+    slaveHold_ = open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    line_ = std::make_unique<termios>();
+    if (slaveHold_ >= 0 && tcgetattr(slaveHold_, line_.get()) == 0) {
+        cfmakeraw(line_.get());
+        tcsetattr(slaveHold_, TCSANOW, line_.get());
+        tcgetattr(slaveHold_, line_.get());
+    }
+}
+
+NmeaFeeder::~NmeaFeeder() {
+    if (master_ >= 0) close(master_);
+    if (slaveHold_ >= 0) close(slaveHold_);
+}
+
+bool NmeaFeeder::Write(const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    ++writes_;
+    return true;
+}
+
+int NmeaFeeder::Unread() const {
+    int pending = 0;
+    return slaveHold_ >= 0 && ioctl(slaveHold_, FIONREAD, &pending) == 0 ? pending : -1;
+}
+
+void NmeaFeeder::DropUnreadAbove(size_t bytes) {
+    if (const int pending = Unread(); pending >= 0 && static_cast<size_t>(pending) > bytes) {
+        tcflush(slaveHold_, TCIFLUSH);
+    }
+}
+
+bool NmeaFeeder::LineChanged() const {
+    termios now{};
+    if (slaveHold_ < 0 || !line_ || tcgetattr(slaveHold_, &now) != 0) return false;
+    const termios& set = *line_;
+    return now.c_iflag != set.c_iflag || now.c_oflag != set.c_oflag ||
+           now.c_cflag != set.c_cflag || now.c_lflag != set.c_lflag ||
+           cfgetispeed(&now) != cfgetispeed(&set) || cfgetospeed(&now) != cfgetospeed(&set);
+}
+
+bool NmeaFeeder::AwaitReader(const std::string& first, std::chrono::steady_clock::duration period) {
+    using Clock = std::chrono::steady_clock;
+    if (Unread() < 0) return true;  // no way to tell: just go on
+    const auto giveUp = Clock::now() + kReaderWait;
+    auto offered = Clock::now();
+    if (!Write(first)) return false;
+    // Written text reaches the reading side a little later, so only a fall
+    // of the unread count tells that someone read.
+    int last = 0;
+    while (!stop_) {
+        const int pending = Unread();
+        if (pending < last || LineChanged() || Clock::now() >= giveUp) return true;
+        last = pending;
+        if (Clock::now() - offered >= period) {
+            tcflush(slaveHold_, TCIFLUSH);
+            last = 0;
+            if (!Write(first)) return false;
+            offered = Clock::now();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+int NmeaFeeder::Feed(const std::vector<std::string>& seconds, double factor) {
+    if (!Ok() || factor <= 0) return 0;
+    using Clock = std::chrono::steady_clock;
+    const auto period = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(1.0 / factor));
+    size_t largest = 0;
+    for (const std::string& s : seconds) largest = std::max(largest, s.size());
+    if (seconds.empty() || !AwaitReader(seconds.front(), period)) return 0;
+    const auto start = Clock::now();
+    int written = 1;
+    for (size_t i = 1; i < seconds.size(); ++i) {
+        const std::string& second = seconds[i];
+        const auto due = start + period * written;
+        // Short naps, so that Stop is heard soon.
+        for (auto now = Clock::now(); now < due && !stop_; now = Clock::now()) {
+            std::this_thread::sleep_for(std::min<Clock::duration>(due - now, std::chrono::milliseconds(50)));
+        }
+        if (stop_) break;
+        DropUnreadAbove(largest * 3);
+        if (!Write(second)) break;
+        ++written;
+    }
+    return written;
+}

@@ -1,0 +1,184 @@
+// trovika_drive_nmea plan ROOT SET FROM TO LOG [ROUTE_FILE]
+// trovika_drive_nmea feed LOG [FACTOR]
+// trovika_drive_nmea port ROOT FOLDER PORT SPEED
+//
+// plan: calculates the car route between FROM and TO in the map set of the
+// device folder SET under the host folder ROOT, drives it (DriveLog.h) and
+// writes the NMEA log to the host file LOG; with ROUTE_FILE (a device path
+// under ROOT, its folder made when missing) also a route file (".trs")
+// whose start and destination are FROM and TO, for the route menu's file
+// list. A place is "LON,LAT" in degrees or an address
+// "Town, Street Number" (the number may be left out). Prints the length,
+// the duration and the seconds without a fix.
+//
+// feed: opens a pseudo-terminal, prints the path of its reading side on the
+// first line of standard output, then writes LOG's seconds into it at FACTOR
+// times real time (default 1) and exits when they are written. A receiver
+// that stays silent after the drive is what a parked car's would be.
+//
+// port: names the serial port PORT ("COM1:") at SPEED for the GPS receiver
+// in the user settings of the program folder FOLDER (device path) under
+// ROOT, and switches GPS use on.
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "base/Path.h"
+#include "base/SettingsKeys.h"
+#include "base/SettingsStore.h"
+#include "navigation/RouteFile.h"
+#include "platform/files.h"
+#include "tools/DriveLog.h"
+#include "tools/DrivePlan.h"
+#include "tools/NmeaFeeder.h"
+
+namespace {
+
+struct Place {
+    DrivePoint point;
+    std::string label;  // "Town, Street Number" for an address
+};
+
+std::string Trim(const std::string& text) {
+    const size_t b = text.find_first_not_of(' ');
+    const size_t e = text.find_last_not_of(' ');
+    return b == std::string::npos ? std::string() : text.substr(b, e - b + 1);
+}
+
+bool ParsePlace(const std::string& set, const std::string& text, Place& place,
+                std::string& error) {
+    char* end = nullptr;
+    const double lon = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() && *end == ',') {
+        char* last = nullptr;
+        const double lat = std::strtod(end + 1, &last);
+        if (last != end + 1 && *last == '\0') {
+            place.point = {lon, lat};
+            return true;
+        }
+    }
+    const size_t comma = text.find(',');
+    if (comma == std::string::npos) {
+        error = "\"" + text + "\" is neither LON,LAT nor \"Town, Street Number\"";
+        return false;
+    }
+    const std::string town = Trim(text.substr(0, comma));
+    std::string street = Trim(text.substr(comma + 1));
+    std::string number;
+    const size_t blank = street.rfind(' ');
+    if (blank != std::string::npos && std::isdigit(static_cast<unsigned char>(street[blank + 1]))) {
+        number = street.substr(blank + 1);
+        street = Trim(street.substr(0, blank));
+    }
+    place.label = town + ", " + street + (number.empty() ? "" : " " + number);
+    return FindAddressPoint(set, town, street, number, place.point, error);
+}
+
+RouteFilePoint RoutePoint(const Place& place, int type) {
+    RouteFilePoint p;
+    p.x = place.point.lon * 1e6;
+    p.y = place.point.lat * 1e6;
+    p.type = type;
+    // An address, or a point of the map.
+    p.source = place.label.empty() ? 1 : 3;
+    p.label = place.label;
+    return p;
+}
+
+DriveClock Now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    return {utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec};
+}
+
+int Plan(const char* program, int argc, char** argv) {
+    platform::SetDeviceRoot(argv[2]);
+    const std::string set = argv[3];
+    Place from, to;
+    std::string error;
+    DrivePath path;
+    if (!ParsePlace(set, argv[4], from, error) || !ParsePlace(set, argv[5], to, error) ||
+        !PlanDrive(set, from.point, to.point, path, error)) {
+        std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+        return 1;
+    }
+    const std::vector<DriveSample> samples = SimulateDrive(path);
+    std::ofstream log(argv[6], std::ios::binary | std::ios::trunc);
+    log << DriveNmea(samples, Now());
+    log.close();
+    if (!log) {
+        std::fprintf(stderr, "%s: cannot write %s\n", program, argv[6]);
+        return 1;
+    }
+    if (argc == 8) {
+        RouteFileData route;
+        route.name = "Demo drive";
+        route.points = {RoutePoint(from, 0), RoutePoint(to, 3)};
+        const std::string folder = ParentPath(argv[7]);
+        if ((!IsDirectory(folder) && CreateDir(folder) != 0) ||
+            WriteRouteFile(route, argv[7]) != kRouteFileRead) {
+            std::fprintf(stderr, "%s: cannot write %s\n", program, argv[7]);
+            return 1;
+        }
+    }
+    int noFix = 0;
+    int tunnel = 0;
+    for (const DriveSample& s : samples) {
+        noFix += s.fix ? 0 : 1;
+        tunnel += s.tunnel ? 1 : 0;
+    }
+    std::printf("length %d m\nduration %zu s\nin tunnels %d s\nwithout fix %d s\n", path.lengthM,
+                samples.size(), tunnel, noFix);
+    return 0;
+}
+
+int Feed(const char* program, int argc, char** argv) {
+    std::ifstream in(argv[2], std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::vector<std::string> seconds = SplitNmeaSeconds(text);
+    const double factor = argc == 4 ? std::atof(argv[3]) : 1.0;
+    if (seconds.empty() || factor <= 0) {
+        std::fprintf(stderr, "%s: %s\n", program,
+                     seconds.empty() ? "no NMEA sentence in the log" : "the factor must be above 0");
+        return 1;
+    }
+    NmeaFeeder feeder;
+    if (!feeder.Ok()) {
+        std::fprintf(stderr, "%s: cannot open a pseudo-terminal\n", program);
+        return 1;
+    }
+    std::printf("%s\n", feeder.SlavePath().c_str());
+    std::fflush(stdout);
+    const int written = feeder.Feed(seconds, factor);
+    return written == static_cast<int>(seconds.size()) ? 0 : 1;
+}
+
+int Port(int, char** argv) {
+    platform::SetDeviceRoot(argv[2]);
+    const std::string folder = argv[3];
+    SettingsStore settings(JoinPath(folder, "trovika.opt"), JoinPath(folder, "default.opt"));
+    settings.SetString(SettingSection::Gps, SettingKey::GpsPort, argv[4]);
+    settings.SetInt(SettingSection::Gps, SettingKey::GpsPortSpeed, std::atoi(argv[5]));
+    settings.SetInt(SettingSection::Gps, SettingKey::GpsUsed, 1);
+    return settings.Save(true) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "plan" && (argc == 7 || argc == 8)) return Plan(argv[0], argc, argv);
+    if (mode == "feed" && (argc == 3 || argc == 4)) return Feed(argv[0], argc, argv);
+    if (mode == "port" && argc == 6) return Port(argc, argv);
+    std::fprintf(stderr,
+                 "usage: %s plan ROOT SET FROM TO LOG [ROUTE_FILE]\n"
+                 "       %s feed LOG [FACTOR]\n"
+                 "       %s port ROOT FOLDER PORT SPEED\n",
+                 argv[0], argv[0], argv[0]);
+    return 2;
+}
