@@ -120,7 +120,8 @@ void TrafficEventDetector::UpdateOnRoute(double x, double y, const CursorPositio
                                     ? PointD{x, y}
                                     : Degrees(*routeCs, segment->GetFirstX(), segment->GetFirstY());
             item.distance = d + HaversineDistance(item.x, item.y, from.x, from.y);
-            results_.insert(std::move(item));
+            // An object that starts within the reach may end beyond it.
+            if (item.distance <= item.threshold) results_.insert(std::move(item));
         }
         filed.erase(first, last);
         std::unique_ptr<Geometry> line = d == 0 ? walk.CurrentGeometry() : nullptr;

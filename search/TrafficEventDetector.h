@@ -32,8 +32,8 @@ public:
     double Reach() const { return reachMetres_; }
 
     void UpdateFree(double, double, double) override {}
-    // Empties the results, then fills them with the events met on the route
-    // within the reach from `position` on.
+    // Empties the results, then fills them with the events on the route
+    // from `position` on that lie within the reach along it.
     void UpdateOnRoute(double x, double y, const CursorPosition& position, int32_t extra) override;
 
 private:

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -289,8 +292,8 @@ TEST_F(PoiWarnerTest, ListenersJoinOnceAndLeave) {
 
 // A route east along the equator in stretches of 5000 units (5566 m), the
 // vehicle 1000 units along the first. Events lie on edges 100 (the vehicle's
-// stretch), 102, 103 (in the box but beyond 15000 m along the route) and on
-// an edge off the route.
+// stretch), 102 (one of them beyond 15000 m along the route), 103 (in the box
+// but beyond the reach) and on an edge off the route.
 TEST_F(PoiWarnerTest, TrafficEventsAlongTheRouteWithinTheReach) {
     Catalogue(1);
     SetTraffic(true);
@@ -298,6 +301,7 @@ TEST_F(PoiWarnerTest, TrafficEventsAlongTheRouteWithinTheReach) {
     events_.Add(1, {2000, 10}, 100, 42, 5);
     events_.Add(2, {12000, 0}, 102);
     events_.Add(3, {15050, 0}, 103);
+    events_.Add(5, {14900, 0}, 102);  // 15471 m: its edge starts within the reach
     events_.Add(4, {3000, 0}, 999);
     Make();
     route_.route = &r.route;
@@ -331,4 +335,102 @@ TEST_F(PoiWarnerTest, TrafficEventsAlongTheRouteWithinTheReach) {
     recorder_.rounds.clear();
     Round(1000, 0);
     EXPECT_TRUE(recorder_.rounds.empty());
+}
+
+// A drive along a route with two via points, one fix every 20 units (22 m),
+// every sixth processed:
+//
+//   A(0,0) - 2000 - B(4000,0)           legs A-B, B-C, C-D of two stretches
+//                     |                 each; C-D runs on to x = 16000.
+//                   C(4000,4000) - D(16000,4000)
+//
+// Cameras (warned 1000 m ahead, 800 m to the side): 1 beside A-B, 2 inside
+// the corner at B (nearer B-C), 3 beside B-C, 5 beside C-D, 4 far off the
+// route, 6 a mobile camera (not warned) on the road. Traffic events on edge
+// 103 (the second stretch of B-C) and on edge 105 near the end.
+TEST_F(PoiWarnerTest, ScriptedDriveAlongARouteWithViaPoints) {
+    Catalogue(2);
+    SetTraffic(true);
+    const std::vector<Units> points = {{0, 0},       {2000, 0},     {4000, 0},    {4000, 2000},
+                                       {4000, 4000}, {10000, 4000}, {16000, 4000}};
+    WorldRoute r(points, {2, 2, 2});
+    pois_.Add(1, {1500, 150}, kCamera, kFixed);
+    pois_.Add(2, {3950, 100}, kCamera, kFixed);
+    pois_.Add(3, {4100, 3000}, kCamera, kFixed);
+    pois_.Add(5, {5000, 4300}, kCamera, kFixed);
+    pois_.Add(4, {7000, -300}, kCamera, kFixed);
+    pois_.Add(6, {1000, 0}, kCamera, kMobile);
+    events_.Add(7, {4000, 3500}, 103);
+    events_.Add(8, {15000, 4000}, 105);
+    Make();
+    route_.route = &r.route;
+    route_.roads = &r.roads;
+    Event(kNaviGuidanceWithGps);
+
+    // Units along the route at which each item's foot lies.
+    const std::map<uint64_t, int32_t> footAlong = {{1, 1500}, {2, 4100}, {3, 7000},
+                                                   {5, 9000}, {7, 7500}, {8, 19000}};
+    struct Seen {
+        std::vector<int> rounds;
+        std::vector<double> distances;
+        std::vector<int32_t> along;
+    };
+    std::map<uint64_t, Seen> seen;
+    size_t maxCached = 0;
+    int round = 0;
+    int32_t along = 0;
+    for (size_t k = 0; k + 1 < points.size(); ++k) {
+        const Units a = points[k];
+        const Units b = points[k + 1];
+        const int32_t length = std::abs(b.first - a.first) + std::abs(b.second - a.second);
+        route_.position = {0, int32_t(k / 2), int32_t(k % 2)};
+        for (int32_t s = 0; s < length; s += 20, along += 20) {
+            const Units at{a.first + (b.first - a.first) * s / length,
+                           a.second + (b.second - a.second) * s / length};
+            const size_t before = recorder_.rounds.size();
+            Fix(at.first, at.second);
+            if (recorder_.rounds.size() == before) continue;
+            ++round;
+            const std::vector<PoiWarningItem>& items = recorder_.rounds.back();
+            for (size_t i = 0; i < items.size(); ++i) {
+                const PoiWarningItem& item = items[i];
+                SCOPED_TRACE(testing::Message() << "item " << item.objectId << " at " << along);
+                if (i > 0) {
+                    EXPECT_TRUE(WarningItemOrder()(items[i - 1], item));  // ordered, no twins
+                }
+                EXPECT_LE(item.distance, item.threshold);
+                Seen& it = seen[item.objectId];
+                it.rounds.push_back(round);
+                it.distances.push_back(item.distance);
+                it.along.push_back(along);
+                if (item.objectId == 2) {
+                    EXPECT_NEAR(item.projectionX, Deg(4000), 1e-12);  // from B-C
+                }
+            }
+            maxCached = std::max(maxCached, size_t(warner_->Corridor().Cache().Size()));
+            EXPECT_LE(warner_->Corridor().Cache().Size(), int(warner_->Corridor().Boxes().size()));
+        }
+    }
+    EXPECT_GT(round, 150);
+    EXPECT_GE(maxCached, 2u);
+
+    std::vector<uint64_t> reported;
+    for (const auto& [id, s] : seen) reported.push_back(id);
+    EXPECT_EQ(reported, (std::vector<uint64_t>{1, 2, 3, 5, 7, 8}));
+    for (const auto& [id, s] : seen) {
+        SCOPED_TRACE(id);
+        // One unbroken run of rounds.
+        EXPECT_EQ(s.rounds.back() - s.rounds.front() + 1, int(s.rounds.size()));
+        // Nearer at every round while the vehicle approaches the foot.
+        for (size_t i = 1; i < s.rounds.size() && s.along[i] < footAlong.at(id); ++i) {
+            EXPECT_LT(s.distances[i], s.distances[i - 1]);
+        }
+    }
+    // Cameras come into the list at their warning distance (a round covers
+    // 120 units, 134 m), traffic events at 15000 m or where the route's
+    // stretch came within the reach.
+    EXPECT_NEAR(seen[1].distances.front(), 1000, 140);
+    EXPECT_NEAR(seen[3].distances.front(), 1000, 140);
+    EXPECT_GT(seen[7].distances.front(), 8000);
+    EXPECT_GT(seen[8].distances.front(), 14000);
 }
