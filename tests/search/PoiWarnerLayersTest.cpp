@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/SettingsKeys.h"
@@ -16,6 +18,7 @@
 #include "mapdata/MapFolderSet.h"
 #include "mapdata/MapLayerSet.h"
 #include "mapdata/ObjectContainer.h"
+#include "mapdata/PoiSearch.h"
 #include "search/GeosetLayerSource.h"
 #include "search/PoiCategories.h"
 #include "search/PoiWarner.h"
@@ -68,60 +71,74 @@ void FixAtTheVehicle(PoiWarner& warner) { warner.OnFix(20000000, 50000000, 90); 
 
 }  // namespace
 
-// Map cameras 300 and 700 units east of the vehicle (and a petrol station),
-// user cameras 400 units east and 3000 units east (beyond 1000 m).
-TEST(PoiWarnerLayersTest, WarnsOfTheMapsAndTheUsersCamerasAsTheShowTypeSays) {
-    TempDeviceRoot root;
-    MapSetBuilder builder{kBase};
-    builder.AddLayer("b1", 0);
-    builder.AddLayer("poi", 1);
-    ASSERT_TRUE(builder.WriteArea("pol", 0, 1, GridObjects(10, 1990000, 4990000, 20000, 4, 1)));
-    builder.ContainerOptions().columns = {{"", 5, kColumnGamma, false, {}},
-                                          {"id_kategorii_POI", 5, kColumnGamma, false, {}},
-                                          {"id_podkategorii_POI", 8, kColumnGamma, false, {}},
-                                          {"id_brand", 4, kColumnGamma, false, {}}};
-    const std::vector<WrittenObject> pois = {
-        {{1, kCamera, kFixed, 3}, {1, {{2000300, 5000000}}, {}}},
-        {{1, kCamera, kFixed, 0}, {1, {{2000700, 5000020}}, {}}},
-        {{1, 5, 2, 1}, {1, {{2000200, 5000000}}, {}}},
-    };
-    ASSERT_TRUE(builder.WriteArea("pol", 1, 1, pois));
-    ASSERT_TRUE(builder.WriteLayerConfig());
-    std::vector<PoiIndexRecord> index;
-    for (const BuiltObject& o : builder.Objects()) {
-        if (o.layer == 1) index.push_back({uint32_t(o.id), o.bounds.x0, o.bounds.y0, 0, 0, "x"});
+// A map whose "poi" layer holds cameras 300 and 700 units east of the
+// vehicle (and a petrol station), and user cameras 400 units east and 3000
+// units east (beyond 1000 m).
+class PoiWarnerWrittenLayersTest : public testing::Test {
+protected:
+    void SetUp() override {
+        MapSetBuilder builder{kBase};
+        builder.AddLayer("b1", 0);
+        builder.AddLayer("poi", 1);
+        ASSERT_TRUE(builder.WriteArea("pol", 0, 1, GridObjects(10, 1990000, 4990000, 20000, 4, 1)));
+        builder.ContainerOptions().columns = {{"", 5, kColumnGamma, false, {}},
+                                              {"id_kategorii_POI", 5, kColumnGamma, false, {}},
+                                              {"id_podkategorii_POI", 8, kColumnGamma, false, {}},
+                                              {"id_brand", 4, kColumnGamma, false, {}}};
+        const std::vector<WrittenObject> pois = {
+            {{1, kCamera, kFixed, 3}, {1, {{2000300, 5000000}}, {}}},
+            {{1, kCamera, kFixed, 0}, {1, {{2000700, 5000020}}, {}}},
+            {{1, 5, 2, 1}, {1, {{2000200, 5000000}}, {}}},
+        };
+        ASSERT_TRUE(builder.WriteArea("pol", 1, 1, pois));
+        ASSERT_TRUE(builder.WriteLayerConfig());
+        std::vector<PoiIndexRecord> index;
+        for (const BuiltObject& o : builder.Objects()) {
+            if (o.layer == 1) {
+                index.push_back({uint32_t(o.id), o.bounds.x0, o.bounds.y0,
+                                 int32_t(o.id == builder.Objects().back().id ? 5 : kCamera), 0,
+                                 "x"});
+            }
+        }
+        WritePoiIndex(std::string(kBase) + "\\pol\\i.idf", index);
+        ASSERT_EQ(folders_.Scan(kBase), 1);
+        files_ = std::make_unique<LayerFileSet>(folders_);
+        ASSERT_EQ(files_->Load(), 0);
+        map_ = std::make_unique<MapLayerSet>(new fake::BoundedUnits({19, 49, 21, 51}));
+        auto* table = new LayerTable();
+        for (const char* name : {"b1", "poi"}) {
+            auto info = std::make_unique<LayerInfo>();
+            info->name = name;
+            table->Add(std::move(info));
+        }
+        map_->SetLayerTable(table);
+        map_->AddLayer(new GeosetLayerSource("0", *files_));
+        map_->AddLayer(new PoiIndexLayer("1", *files_));
+
+        root_.MakeDir(kAddins);
+        ASSERT_EQ(WriteUserPoiDatabase(kAddins, "poi",
+                                       {{20.004, 50.0, kCamera, kFixed, 6, "Radar", "", "70"},
+                                        {20.03, 50.0, kCamera, kFixed, 0, "Far", "", ""}}),
+                  0);
+        users_ = std::make_unique<UserPoiLayer>(false, kAddins, "poi");
+        ASSERT_TRUE(users_->HasData());
+        warner_ = CameraWarner(root_, settings_, catalogue_, texts_);
+        warner_->AddListener(&recorder_);
     }
-    WritePoiIndex(std::string(kBase) + "\\pol\\i.idf", index);
-    MapFolderSet folders;
-    ASSERT_EQ(folders.Scan(kBase), 1);
-    LayerFileSet files(folders);
-    ASSERT_EQ(files.Load(), 0);
-    MapLayerSet map(new UnitCoordinateSystem(100000));
-    auto* table = new LayerTable();
-    for (const char* name : {"b1", "poi"}) {
-        auto info = std::make_unique<LayerInfo>();
-        info->name = name;
-        table->Add(std::move(info));
-    }
-    map.SetLayerTable(table);
-    map.AddLayer(new GeosetLayerSource("0", files));
-    map.AddLayer(new PoiIndexLayer("1", files));
 
-    root.MakeDir(kAddins);
-    ASSERT_EQ(WriteUserPoiDatabase(kAddins, "poi",
-                                   {{20.004, 50.0, kCamera, kFixed, 6, "Radar", "", "70"},
-                                    {20.03, 50.0, kCamera, kFixed, 0, "Far", "", ""}}),
-              0);
-    UserPoiLayer users(false, kAddins, "poi");
-    ASSERT_TRUE(users.HasData());
+    TempDeviceRoot root_;
+    SettingsStore settings_{"\\trovika.opt", "\\default.opt"};
+    AnyTexts texts_;
+    std::unique_ptr<PoiCategories> catalogue_;
+    std::unique_ptr<PoiWarner> warner_;
+    Recorder recorder_;
+    MapFolderSet folders_;
+    std::unique_ptr<LayerFileSet> files_;
+    std::unique_ptr<MapLayerSet> map_;
+    std::unique_ptr<UserPoiLayer> users_;
+};
 
-    SettingsStore settings("\\trovika.opt", "\\default.opt");
-    AnyTexts texts;
-    std::unique_ptr<PoiCategories> catalogue;
-    auto warner = CameraWarner(root, settings, catalogue, texts);
-    Recorder recorder;
-    warner->AddListener(&recorder);
-
+TEST_F(PoiWarnerWrittenLayersTest, WarnsOfTheMapsAndTheUsersCamerasAsTheShowTypeSays) {
     struct Case {
         const char* showType;
         std::vector<std::string> found;  // "map" or the user POI's name, by distance
@@ -129,11 +146,11 @@ TEST(PoiWarnerLayersTest, WarnsOfTheMapsAndTheUsersCamerasAsTheShowTypeSays) {
     const Case cases[] = {{"0", {"map", "Radar", "map"}}, {"1", {"map", "map"}}, {"2", {"Radar"}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.showType);
-        settings.SetString(SettingSection::PoiVizCategory, SettingKey::PoiShowType, c.showType);
-        warner->ApplyShowType(&map, nullptr, &users);
-        for (int i = 0; i < 6; ++i) FixAtTheVehicle(*warner);
+        settings_.SetString(SettingSection::PoiVizCategory, SettingKey::PoiShowType, c.showType);
+        warner_->ApplyShowType(map_.get(), nullptr, users_.get());
+        for (int i = 0; i < 6; ++i) FixAtTheVehicle(*warner_);
         std::vector<std::string> found;
-        for (const PoiWarningItem& item : recorder.last) {
+        for (const PoiWarningItem& item : recorder_.last) {
             found.push_back(item.name.empty() ? "map" : item.name);
             if (item.name == "Radar") {
                 EXPECT_EQ(item.iconId, 6);
@@ -145,13 +162,13 @@ TEST(PoiWarnerLayersTest, WarnsOfTheMapsAndTheUsersCamerasAsTheShowTypeSays) {
     }
     // The map's cameras by the distance in metres (300 units at 50 degrees
     // north are 215 m).
-    settings.SetString(SettingSection::PoiVizCategory, SettingKey::PoiShowType, "1");
-    warner->ApplyShowType(&map, nullptr, &users);
-    for (int i = 0; i < 6; ++i) FixAtTheVehicle(*warner);
-    ASSERT_EQ(recorder.last.size(), 2u);
-    EXPECT_NEAR(recorder.last[0].distance, 300 * 1.1131949 * 0.6427876, 0.5);
-    EXPECT_EQ(recorder.last[0].iconId, 1003);
-    EXPECT_EQ(recorder.last[1].iconId, 1000);
+    settings_.SetString(SettingSection::PoiVizCategory, SettingKey::PoiShowType, "1");
+    warner_->ApplyShowType(map_.get(), nullptr, users_.get());
+    for (int i = 0; i < 6; ++i) FixAtTheVehicle(*warner_);
+    ASSERT_EQ(recorder_.last.size(), 2u);
+    EXPECT_NEAR(recorder_.last[0].distance, 300 * 1.1131949 * 0.6427876, 0.5);
+    EXPECT_EQ(recorder_.last[0].iconId, 1003);
+    EXPECT_EQ(recorder_.last[1].iconId, 1000);
 }
 
 // The map layer's short name and information are labels of the map.
@@ -185,4 +202,39 @@ TEST(PoiWarnerLayersTest, MapPoisAreNamedByTheirLabels) {
     EXPECT_EQ(recorder.last[0].infoNumber, 90);
     EXPECT_EQ(recorder.last[0].iconId, 1004);
     EXPECT_EQ(recorder.last[0].objectId, 77u);
+}
+
+// The POI search dialog searches the same layers on its own thread while the
+// warner queries them on the UI thread; each holds a layer's lock while it
+// reads that layer's objects, so both keep finding what they found first.
+TEST_F(PoiWarnerWrittenLayersTest, WarnerAndASearchThreadShareTheLayers) {
+    warner_->ApplyShowType(map_.get(), nullptr, users_.get());
+
+    constexpr int kRounds = 100;
+    std::atomic<bool> workerAgreed{true};
+    std::atomic<int> searches{0};
+    std::thread worker([&] {
+        PoiSearch search(nullptr, map_.get(), users_.get());
+        int first = -1;
+        for (int i = 0; i < kRounds; ++i) {
+            const int n = search.SearchNear(20.0, 50.0, kCamera, 0, "", 10);
+            if (first < 0) first = n;
+            if (n != first || n < 3) workerAgreed = false;
+            ++searches;
+        }
+    });
+    std::vector<uint64_t> first;
+    bool mainAgreed = true;
+    for (int i = 0; i < kRounds; ++i) {
+        for (int fix = 0; fix < 6; ++fix) FixAtTheVehicle(*warner_);
+        std::vector<uint64_t> ids;
+        for (const PoiWarningItem& item : recorder_.last) ids.push_back(item.objectId);
+        if (i == 0) first = ids;
+        if (ids != first) mainAgreed = false;
+    }
+    worker.join();
+    EXPECT_EQ(searches.load(), kRounds);
+    EXPECT_TRUE(workerAgreed);
+    EXPECT_TRUE(mainAgreed);
+    EXPECT_EQ(first.size(), 3u);
 }
