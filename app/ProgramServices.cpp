@@ -10,6 +10,7 @@
 #include "app/MainWindow.h"
 #include "app/PlaceSearch.h"
 #include "app/PlaceStores.h"
+#include "app/PoiWarnerLink.h"
 #include "app/ProgramNaviEnvironment.h"
 #include "app/ProgramPoiListServices.h"
 #include "app/ProgramSpeedCameraStore.h"
@@ -48,6 +49,7 @@
 #include "navigation/NavigationController.h"
 #include "navigation/RoadLookAhead.h"
 #include "maprender/TrackLayer.h"
+#include "maprender/TrafficJamLayer.h"
 #include "navigation/VoiceGuide.h"
 #include "routing/GraphRouter.h"
 #include "routing/TrafficInfoManager.h"
@@ -58,6 +60,9 @@
 #include "search/GeosetLayerSource.h"
 #include "search/LocationHistory.h"
 #include "search/PoiCategories.h"
+#include "search/PoiWarner.h"
+#include "search/UserPoiLayer.h"
+#include "search/UserPoiManager.h"
 #include "search/UiTextSource.h"
 #include "ui/Dialog.h"
 #include "ui/FontCache.h"
@@ -308,6 +313,13 @@ bool ProgramServices::Exists(Service s) {
 
 void ProgramServices::Delete(Service s) {
     live_.erase(s);
+    // The warner listens to, or reads, each of these.
+    if (s == Service::PoiWarner || s == Service::SettingsStore || s == Service::GpsReceiver ||
+        s == Service::NavigationController || s == Service::MapManager ||
+        s == Service::UserPoiManager || s == Service::PoiCategories ||
+        s == Service::TrafficInfoManager) {
+        poiWarner_.reset();
+    }
     // The look-ahead listens to the controller (which announces while it
     // goes), the receiver and the settings, and reads the map set.
     if (lookAhead_ && (s == Service::RoadLookAhead || s == Service::NavigationController ||
@@ -878,7 +890,38 @@ void ProgramServices::SuspendTraffic() {
     if (traffic_) traffic_->Suspend();
 }
 
+void ProgramServices::CreatePoiWarner() {
+    if (!settings_) return;
+    poiWarner_ = std::make_unique<PoiWarnerLink>(*settings_, gps_.get(),
+                                                 [this] { return navigation_.get(); });
+    live_.insert(Service::PoiWarner);
+}
+
+PoiWarner* ProgramServices::GetPoiWarner() {
+    return poiWarner_ ? &poiWarner_->Warner() : nullptr;
+}
+
+void ProgramServices::ApplyPoiShowType() {
+    UserPoiManager* users = userPois_ ? userPois_->Manager() : nullptr;
+    if (poiWarner_) {
+        poiWarner_->Warner().ApplyShowType(maps_ ? maps_->GetMapLayerSet() : nullptr,
+                                           maps_ ? maps_->GetLabelDatabase() : nullptr,
+                                           users != nullptr ? users->Layer() : nullptr);
+    }
+}
+
+void ProgramServices::RebuildPoiProviders() {
+    if (!poiWarner_) return;
+    poiWarner_->Warner().SetCatalogue(poiCategories_.get());
+    poiWarner_->Warner().RebuildProviders();
+}
+
+void ProgramServices::AttachTrafficToWarner() {
+    if (poiWarner_) poiWarner_->Warner().SetTrafficSource(traffic_ ? traffic_->Layer() : nullptr);
+}
+
 void ProgramServices::AddNavigatorListener(Service listener) {
+    if (listener == Service::PoiWarner && poiWarner_) poiWarner_->ListenTo(navigation_.get());
     if (navigation_ == nullptr || listener != Service::GpsReceiver || gps_ == nullptr) return;
     navigation_->AddListener(gps_.get());
     gps_->SetNavigator(navigation_.get());

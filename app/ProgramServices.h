@@ -30,6 +30,8 @@ class MapKilometrePosts;
 class MapManager;
 class PlacePoolStore;
 class PoiCategories;
+class PoiWarner;
+class PoiWarnerLink;
 class PromoGpsLink;
 class TrafficInfoManager;
 class TripComputer;
@@ -196,11 +198,16 @@ public:
     void SetTrafficInfo() override;
     void BroadcastPoiVisibility() override;
 
-    void CreatePoiWarner() override { live_.insert(Service::PoiWarner); }
+    // The warner over the settings, listening to the receiver and the
+    // settings at once and to the controller once it is registered; its
+    // layers, catalogue and traffic layer are handed to it by the next three.
+    void CreatePoiWarner() override;
     void CreateUserPoiManager() override;
-    void ApplyPoiShowType() override {}
-    void RebuildPoiProviders() override {}
-    void AttachTrafficToWarner() override {}
+    void ApplyPoiShowType() override;
+    void RebuildPoiProviders() override;
+    void AttachTrafficToWarner() override;
+    // Null before CreatePoiWarner or without settings.
+    PoiWarner* GetPoiWarner();
     bool OpenUserPoiDatabase() override;
     // Takes over the CSV files delivered into the add-ins folder.
     void LoadCsvLayers(Dialog*) override;
@@ -338,6 +345,8 @@ private:
     std::unique_ptr<TrafficInfoManager> traffic_;
     // Listens to the controller, the receiver and the settings: goes first.
     std::unique_ptr<RoadLookAhead> lookAhead_;
+    // Borrows nearly every service above: goes first.
+    std::unique_ptr<PoiWarnerLink> poiWarner_;
     // The searches and stores of the place pools and the location history,
     // and the application services over them and over these services.
     std::unique_ptr<PlaceSearch> search_;

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "app/PointSource.h"
-#include "app/RoutePointWalker.h"
 #include "base/CriticalSection.h"
+#include "mapdata/PointSource.h"
+#include "mapdata/RoutePointWalker.h"
 
 // The points of the calculated route for the GPS simulation, which reads them
 // on its own thread: every operation holds the source's lock. The walk itself

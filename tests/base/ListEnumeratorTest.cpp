@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/ListEnumerator.h"
+#include "base/ListEnumerator.h"
 
 namespace {
 

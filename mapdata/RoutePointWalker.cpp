@@ -1,4 +1,4 @@
-#include "app/RoutePointWalker.h"
+#include "mapdata/RoutePointWalker.h"
 
 #include "mapdata/CoordinateSystem.h"
 #include "mapdata/Geometry.h"
