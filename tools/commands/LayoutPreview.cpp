@@ -837,6 +837,18 @@ public:
     void ShowOnMap(int32_t) override {}
 };
 
+// Sets the text of the control reached from root by names separated by '/';
+// nothing when a step is missing.
+void SetTextAt(UiElement& root, const std::string& path, const char* text) {
+    UiElement* e = &root;
+    std::string rest = path;
+    for (size_t slash; e && (slash = rest.find('/')) != std::string::npos;
+         rest = rest.substr(slash + 1)) {
+        e = e->FindChild(rest.substr(0, slash));
+    }
+    if (e && (e = e->FindChild(rest))) e->SetText(text);
+}
+
 // One of the map screen's menu dialogs at the size, filled as the program
 // shows it, bound to the kit layout and painted.
 Bitmap* DrawMenuDialog(const std::string& name, int width, int height) {
@@ -876,15 +888,7 @@ Bitmap* DrawMenuDialog(const std::string& name, int width, int height) {
         {"Frame/ToolBar/FotoLeft", "Left"},
         {"Frame/ToolBar/FotoSmartLeft", "Far left"},
     };
-    for (const auto& [path, text] : texts) {
-        UiElement* e = dialog.get();
-        std::string rest = path;
-        for (size_t slash; e && (slash = rest.find('/')) != std::string::npos;
-             rest = rest.substr(slash + 1)) {
-            e = e->FindChild(rest.substr(0, slash));
-        }
-        if (e && (e = e->FindChild(rest))) e->SetText(text);
-    }
+    for (const auto& [path, text] : texts) SetTextAt(*dialog, path, text);
     dialog->BindLayout();
     if (auto* page = dynamic_cast<ManouverDlg*>(dialog.get())) page->OnGuidanceFix();
     dialog->Relayout(true);
@@ -1106,15 +1110,7 @@ bool DrawMapPointPages(const std::filesystem::path& out, int width, int height,
             {"Frame/Delete", "Delete"},      {"Frame/EditEvent", "Edit"},
             {"Frame/DeleteEvent", "Delete"},
         };
-        for (const auto& [path, text] : texts) {
-            UiElement* e = &dialog;
-            std::string rest = path;
-            for (size_t slash; e && (slash = rest.find('/')) != std::string::npos;
-                 rest = rest.substr(slash + 1)) {
-                e = e->FindChild(rest.substr(0, slash));
-            }
-            if (e && (e = e->FindChild(rest))) e->SetText(text);
-        }
+        for (const auto& [path, text] : texts) SetTextAt(dialog, path, text);
         dialog.BindLayout();
         if (row >= 0) {
             dialog.InfoList()->SelectRow(row);
