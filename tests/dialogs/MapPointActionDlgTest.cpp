@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/Location.h"
@@ -125,7 +126,10 @@ protected:
         settings.SetInt(SettingSection::Gps, SettingKey::GpsUsed, 1);
         settings.SetInt(SettingSection::Automate, SettingKey::NewDestAlert, 1);
     }
-    ~MapPointActionDlgTest() override { FreeLayouts(); }
+    ~MapPointActionDlgTest() override {
+        Dialog::SetSettings(nullptr);
+        FreeLayouts();
+    }
 
     static void TapOn(UiHarness& h, const UiElement* e) {
         ASSERT_NE(e, nullptr);
@@ -523,6 +527,36 @@ TEST_F(MapPointActionDlgTest, ViaPointsNeedARouteAndCloseEvenWhenRefused) {
     Tap(d, "Via_Near");
     EXPECT_EQ(Run(d), Dialog::kEndWindowClosed);
     EXPECT_TRUE(services.log.empty());
+}
+
+TEST_F(MapPointActionDlgTest, GoingBackClosesWithTheClosingAnimationARouteActionWithout) {
+    constexpr int kClosingKind = 7;
+    settings.SetInt(SettingSection::SoundVideo, SettingKey::DlgSwap, 1);
+    Dialog::SetSettings(&settings);
+    ui.SetDoubleBuffered(true);
+    for (const auto& [button, code, animated] :
+         {std::tuple{"BackBack", Dialog::kEndBack, true}, {"End", Dialog::kEndOk, false}}) {
+        SCOPED_TRACE(button);
+        Dialog opener;
+        int ended = -1;
+        bool closing = false;
+        ui.Then([&](UiHarness& h) {
+            MapPointActionDlg d(services, settings);
+            Open(d);
+            h.Wait(20);  // the opening animation takes no input
+            Tap(d, button);
+            ended = h.Run(d);
+            h.ClearSwapFrames();
+        });
+        ui.Wait(3).Then([&](UiHarness& h) {
+            for (const UiHarness::SwapFrame& f : h.SwapFrames())
+                closing = closing || f.kind == kClosingKind;
+            opener.OnWindowClose();
+        });
+        ui.Run(opener);
+        EXPECT_EQ(ended, code);
+        EXPECT_EQ(closing, animated);
+    }
 }
 
 TEST_F(MapPointActionDlgTest, ADeletedUserPoiLeavesTheRepickedList) {
