@@ -38,6 +38,9 @@
 #include "graphics/FontEngine.h"
 #include "mapdata/PartStyleTable.h"
 #include "mapscreen/DiagramView.h"
+#include "base/SettingsStore.h"
+#include "dialogs/MapPointActionDlg.h"
+#include "dialogs/MapPointServices.h"
 #include "mapscreen/FotoradarDlg.h"
 #include "mapscreen/LaneAssistant.h"
 #include "mapscreen/ManouverDlg.h"
@@ -511,6 +514,7 @@ bool WritePng(const Bitmap& page, const std::filesystem::path& file) {
 
 Bitmap* DrawMenuDialog(const std::string& name, int width, int height);
 Bitmap* DrawPoiListPage(int width, int height);
+bool DrawMapPointPages(const std::filesystem::path& out, int width, int height, std::string& error);
 
 // Writes the kit and links the fonts into a scratch device root, draws the
 // page at both sizes; false with a message when something is missing.
@@ -601,6 +605,7 @@ bool DrawWidgetPages(const std::filesystem::path& out, const std::filesystem::pa
                 ok = WritePng(*poiList, out / ("poilist-" + size));
                 if (!ok) error = "cannot write the POI list";
             }
+            if (ok) ok = DrawMapPointPages(out, w, h, error);
             if (ok) ok = DrawPagedDialogPages(out, w, h, error);
         }
         if (ok) ok = DrawChartPages(out, error);
@@ -832,6 +837,18 @@ public:
     void ShowOnMap(int32_t) override {}
 };
 
+// Sets the text of the control reached from root by names separated by '/';
+// nothing when a step is missing.
+void SetTextAt(UiElement& root, const std::string& path, const char* text) {
+    UiElement* e = &root;
+    std::string rest = path;
+    for (size_t slash; e && (slash = rest.find('/')) != std::string::npos;
+         rest = rest.substr(slash + 1)) {
+        e = e->FindChild(rest.substr(0, slash));
+    }
+    if (e && (e = e->FindChild(rest))) e->SetText(text);
+}
+
 // One of the map screen's menu dialogs at the size, filled as the program
 // shows it, bound to the kit layout and painted.
 Bitmap* DrawMenuDialog(const std::string& name, int width, int height) {
@@ -871,15 +888,7 @@ Bitmap* DrawMenuDialog(const std::string& name, int width, int height) {
         {"Frame/ToolBar/FotoLeft", "Left"},
         {"Frame/ToolBar/FotoSmartLeft", "Far left"},
     };
-    for (const auto& [path, text] : texts) {
-        UiElement* e = dialog.get();
-        std::string rest = path;
-        for (size_t slash; e && (slash = rest.find('/')) != std::string::npos;
-             rest = rest.substr(slash + 1)) {
-            e = e->FindChild(rest.substr(0, slash));
-        }
-        if (e && (e = e->FindChild(rest))) e->SetText(text);
-    }
+    for (const auto& [path, text] : texts) SetTextAt(*dialog, path, text);
     dialog->BindLayout();
     if (auto* page = dynamic_cast<ManouverDlg*>(dialog.get())) page->OnGuidanceFix();
     dialog->Relayout(true);
@@ -1027,6 +1036,94 @@ Bitmap* DrawPoiListPage(int width, int height) {
     root.PaintTree(*page, all);
     FreeLayouts();
     return page;
+}
+
+}  // namespace
+
+namespace {
+
+// What a tap beside the harbour finds: a town, a street, a POI and a
+// traffic event.
+class PreviewMapPoint : public MapPointServices {
+public:
+    std::vector<MapInfoRecord> PickAt(const RectD&, double, double) override {
+        std::vector<std::string> event(33, "0");
+        event[0] = "10";
+        event[1] = "11430";
+        event[3] = "2026";
+        event[4] = "12";
+        event[5] = "13";
+        event[7] = "2026";
+        event[8] = "12";
+        event[9] = "24";
+        return {{kInfoTown, 1, {"Monaco"}, 0},
+                {kInfoRoad, 42, {"Boulevard Albert 1er", "N98"}, 0},
+                {kInfoMapPoi,
+                 7,
+                 {"4", "101", "Fuel", "Harbour Fuel", "Quai Antoine 1er", "3", "Monaco", "98000",
+                  "+377 555 0101", "", "www.example.mc"},
+                 0},
+                {kInfoTraffic, 9, event, 0}};
+    }
+    std::string DescribePosition(double, double) override { return "Quai Antoine 1er"; }
+    bool HasRoute() const override { return true; }
+    void ClearRoutePoints() override {}
+    int SetDestination(const Location&) override { return 1; }
+    int AddViaPoint(const Location&) override { return 1; }
+    bool StartIsSet() const override { return true; }
+    void RequestCalculation(bool) override {}
+    void RememberPlace(int32_t, int32_t, int32_t, const std::string&) override {}
+    bool DeleteUserPoi(int64_t) override { return false; }
+    void DeleteUserTrafficEvent(uint32_t, uint32_t) override {}
+    bool FindSubcategory(int32_t, std::string& name, int32_t& icon) const override {
+        name = "Petrol station";
+        icon = 902;
+        return true;
+    }
+    bool HasSpeedLimit(int32_t, int32_t) const override { return false; }
+    void Dial(const std::string&) override {}
+};
+
+// The map-point pop-up at the size: its object list, and the details of
+// the traffic event (row 2) and of the POI (row 3).
+bool DrawMapPointPages(const std::filesystem::path& out, int width, int height,
+                       std::string& error) {
+    SkinManager* skin = SkinManager::Current();
+    if (skin) {
+        skin->SetScreenSize(width, height);
+        LoadLayouts(skin, width, height, true);
+    }
+    const std::string size = std::to_string(width) + "x" + std::to_string(height) + ".png";
+    PreviewMapPoint services;
+    SettingsStore settings("\\Trovika\\preview.opt", "\\Trovika\\default.opt");
+    bool ok = true;
+    for (const auto& [row, name] : {std::pair{-1, "list"}, {2, "event"}, {3, "poi"}}) {
+        if (!ok) break;
+        MapPointActionDlg dialog(services, settings);
+        dialog.SetPoint({7.42, 43.73, 7.43, 43.74}, 7.4246, 43.7384);
+        dialog.SetSize(width, height);
+        dialog.OnCreate();
+        const std::pair<const char*, const char*> texts[] = {
+            {"Frame/BackBack", "X"},         {"Frame/ToolBar/End", "Go"},
+            {"Frame/ToolBar/Via", "Via"},    {"Frame/ToolBar/Via_Near", "Near"},
+            {"Frame/AddEvent", "Add"},       {"Frame/Edit", "Edit"},
+            {"Frame/Delete", "Delete"},      {"Frame/EditEvent", "Edit"},
+            {"Frame/DeleteEvent", "Delete"},
+        };
+        for (const auto& [path, text] : texts) SetTextAt(dialog, path, text);
+        dialog.BindLayout();
+        if (row >= 0) {
+            dialog.InfoList()->SelectRow(row);
+            dialog.OnControlEvent(dialog.InfoList(), ListBox::kTap);
+        }
+        dialog.Relayout(true);
+        Bitmap page(width, height);
+        dialog.PaintTo(page, {0, 0, width, height});
+        ok = WritePng(page, out / ("mappoint-" + std::string(name) + "-" + size));
+        if (!ok) error = "cannot write the map-point pop-up";
+    }
+    FreeLayouts();
+    return ok;
 }
 
 }  // namespace

@@ -1,0 +1,101 @@
+#include "app/ProgramMapPointServices.h"
+
+#include "app/ProgramServices.h"
+#include "base/Location.h"
+#include "mapdata/DescribeMapPosition.h"
+#include "mapdata/MapManager.h"
+#include "maprender/TrafficJamLayer.h"
+#include "navigation/NavigationController.h"
+#include "platform/shell.h"
+#include "routing/TrafficInfoManager.h"
+#include "search/LocationHistory.h"
+#include "search/PoiCategories.h"
+#include "search/UserPoiManager.h"
+
+std::vector<MapInfoRecord> ProgramMapPointServices::PickAt(const RectD& view, double x, double y) {
+    MapManager* maps = services_.GetMapManager();
+    SettingsStore* settings = services_.GetSettingsStore();
+    if (!maps || !maps->GetMapLayerSet() || !settings) return {};
+    UserPoiManager* userPois = services_.GetUserPoiManager();
+    TrafficInfoManager* traffic = services_.GetTraffic();
+    MapPicker picker(maps->GetMapLayerSet(), maps->GetMapData(),
+                     userPois ? userPois->Layer() : nullptr, nullptr, *settings,
+                     maps->GetLabelDatabase(), traffic ? traffic->Layer() : nullptr);
+    picker.PickAt(view, x, y);
+    std::vector<MapInfoRecord> records(size_t(picker.RecordCount()));
+    for (int32_t i = 0; i < picker.RecordCount(); ++i) picker.GetRecordAt(i, records[size_t(i)]);
+    return records;
+}
+
+std::string ProgramMapPointServices::DescribePosition(double x, double y) {
+    std::string text;
+    if (MapManager* maps = services_.GetMapManager(); maps && maps->GetMapLayerSet()) {
+        DescribeMapPosition(text, maps->GetMapLayerSet(), maps->GetMapData(),
+                            maps->GetLabelDatabase(), x, y);
+    }
+    return text;
+}
+
+bool ProgramMapPointServices::HasRoute() const {
+    const NavigationController* navigation = services_.GetNavigation();
+    return navigation && navigation->GetRoute() != nullptr;
+}
+
+void ProgramMapPointServices::ClearRoutePoints() {
+    if (NavigationController* navigation = services_.GetNavigation())
+        navigation->ClearRoutePoints(true);
+}
+
+int ProgramMapPointServices::SetDestination(const Location& place) {
+    NavigationController* navigation = services_.GetNavigation();
+    return navigation ? navigation->SetDestination(place) : 0;
+}
+
+int ProgramMapPointServices::AddViaPoint(const Location& place) {
+    NavigationController* navigation = services_.GetNavigation();
+    return navigation ? navigation->AddViaPoint(place) : 0;
+}
+
+bool ProgramMapPointServices::StartIsSet() const {
+    const NavigationController* navigation = services_.GetNavigation();
+    return navigation && (navigation->GetStart().x != 0 || navigation->GetStart().y != 0);
+}
+
+void ProgramMapPointServices::RequestCalculation(bool simulate) {
+    if (NavigationController* navigation = services_.GetNavigation())
+        navigation->RequestCalculation(simulate);
+}
+
+void ProgramMapPointServices::RememberPlace(int32_t kind, int32_t x, int32_t y,
+                                            const std::string& name) {
+    LocationHistory* history = services_.GetLocationHistory();
+    if (!history) return;
+    history->AddPlace(kind, x, y, name);
+    services_.SaveLocationHistory();
+}
+
+bool ProgramMapPointServices::DeleteUserPoi(int64_t id) {
+    UserPoiManager* userPois = services_.GetUserPoiManager();
+    return userPois && userPois->DeletePoi(id);
+}
+
+void ProgramMapPointServices::DeleteUserTrafficEvent(uint32_t lo, uint32_t hi) {
+    if (TrafficInfoManager* traffic = services_.GetTraffic()) traffic->DeleteUserEvent(lo, hi);
+}
+
+bool ProgramMapPointServices::FindSubcategory(int32_t subcategoryId, std::string& name,
+                                              int32_t& iconId) const {
+    const PoiCategories* categories = services_.GetPoiCategories();
+    const PoiSubcategory* sub = categories ? categories->FindSubcategory(subcategoryId) : nullptr;
+    if (!sub) return false;
+    name = sub->subcategoryName;
+    iconId = sub->iconId;
+    return true;
+}
+
+bool ProgramMapPointServices::HasSpeedLimit(int32_t categoryId, int32_t subcategoryId) const {
+    const PoiCategories* categories = services_.GetPoiCategories();
+    return categories && categories->HasSpeedLimit(categoryId, subcategoryId);
+}
+
+void ProgramMapPointServices::Dial(const std::string& number) { platform::MakePhoneCall(number); }

@@ -1,0 +1,40 @@
+// What the map-point action dialog asks of the program, answered by the
+// program's services as they are at the call: the open map set, the user
+// POIs and the traffic manager for what lies at a point and its
+// description, the navigation controller for the route points and the
+// calculation, the location history (saved after every entry), the POI
+// catalogue and the telephone. A service that is not there answers
+// "nothing there" or "refused", so the map screen may keep this for the
+// program's whole life. The GPS-log point is not listed: the track layer
+// keeps its index to itself. UI thread only.
+#pragma once
+
+#include "dialogs/MapPointServices.h"
+
+class ProgramServices;
+
+class ProgramMapPointServices : public MapPointServices {
+public:
+    // `services` outlives this object.
+    explicit ProgramMapPointServices(ProgramServices& services) : services_(services) {}
+
+    // Empty without a map manager, its layers or the settings.
+    std::vector<MapInfoRecord> PickAt(const RectD& view, double x, double y) override;
+    std::string DescribePosition(double x, double y) override;
+    bool HasRoute() const override;
+    void ClearRoutePoints() override;
+    // 0 without a controller.
+    int SetDestination(const Location& place) override;
+    int AddViaPoint(const Location& place) override;
+    bool StartIsSet() const override;
+    void RequestCalculation(bool simulate) override;
+    void RememberPlace(int32_t kind, int32_t x, int32_t y, const std::string& name) override;
+    bool DeleteUserPoi(int64_t id) override;
+    void DeleteUserTrafficEvent(uint32_t lo, uint32_t hi) override;
+    bool FindSubcategory(int32_t subcategoryId, std::string& name, int32_t& iconId) const override;
+    bool HasSpeedLimit(int32_t categoryId, int32_t subcategoryId) const override;
+    void Dial(const std::string& number) override;
+
+private:
+    ProgramServices& services_;
+};

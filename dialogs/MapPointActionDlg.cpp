@@ -1,0 +1,541 @@
+#include "dialogs/MapPointActionDlg.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "base/NumberText.h"
+#include "base/SettingsKeys.h"
+#include "base/SettingsStore.h"
+#include "dialogs/MapPointServices.h"
+#include "mapscreen/MapObjectRow.h"
+#include "ui/Clepsydra.h"
+#include "ui/Frame.h"
+#include "ui/LabelButton.h"
+#include "ui/MessageDlg.h"
+#include "ui/NinePieces.h"
+#include "ui/ObjectInfoRow.h"
+#include "ui/SkinManager.h"
+#include "ui/StackPanel.h"
+
+namespace {
+
+// UI texts.
+constexpr int32_t kYesText = 13;
+constexpr int32_t kNoText = 14;
+constexpr int32_t kNewDestinationText = 23;
+constexpr int32_t kMinutesText = 101;
+constexpr int32_t kSpeedUnitText = 103;
+constexpr int32_t kQuestionCaption = 455;
+constexpr int32_t kSimulateText = 623;
+constexpr int32_t kSimulateCaption = 624;
+constexpr int32_t kSimulateYes = 1602;
+constexpr int32_t kSimulateNo = 1603;
+constexpr int32_t kDeletePoiText = 1349;
+constexpr int32_t kOtherObjectText = 1460;
+constexpr int32_t kEventStartText = 1544;
+constexpr int32_t kEventEndText = 1545;
+constexpr int32_t kDeleteEventText = 1547;
+constexpr int32_t kEventKindText = 1567;
+constexpr int32_t kEventDescriptionText = 1568;
+constexpr int32_t kEventNumberText = 1604;
+constexpr int32_t kEventWindowText = 1606;
+constexpr int32_t kEventDurationTexts[3] = {1607, 1608, 1609};
+constexpr int32_t kOtherRoadCategoryText = 11448;
+
+// A place picked on the map, in the location history's numbering.
+constexpr int32_t kHistoryPoint = 2;
+constexpr double kBoxHalf = 0.00001;
+constexpr int kToolBarOrientation = 1;
+
+std::string UiText(int32_t id) {
+    const SkinManager* skin = SkinManager::Current();
+    return skin ? skin->GetText(id) : std::string();
+}
+
+// Text number i of the record, counted from 1; empty past its end.
+const std::string& Field(const MapInfoRecord& r, size_t i) {
+    static const std::string kEmpty;
+    return i >= 1 && i <= r.texts.size() ? r.texts[i - 1] : kEmpty;
+}
+
+// The leading decimal number of the text; 0 when there is none.
+int64_t Number(const std::string& text) {
+    int64_t value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+std::string RoadCategoryText(const std::string& code) {
+    switch (Number(code)) {
+        case 9:
+            return UiText(11423);
+        case 10:
+            return UiText(11425);
+        case 11:
+            return UiText(11426);
+        case 12:
+            return UiText(11427);
+        default:
+            return UiText(kOtherRoadCategoryText);
+    }
+}
+
+// The event's date "day.month.year" from three texts beginning at first.
+std::string EventDate(const MapInfoRecord& r, size_t first) {
+    return Field(r, first + 2) + "." + Field(r, first + 1) + "." + Field(r, first);
+}
+
+// The language's text with the number in place of its first %d, %i or %s.
+// The text is never used as a format itself: a stray conversion in a
+// translation must not read arguments that are not there.
+std::string WithNumber(std::string text, const std::string& number) {
+    for (size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + 1)) {
+        if (at + 1 < text.size() &&
+            (text[at + 1] == 'd' || text[at + 1] == 'i' || text[at + 1] == 's')) {
+            return text.replace(at, 2, number);
+        }
+    }
+    return text;
+}
+
+std::string TwoDigits(const std::string& value) { return value == "0" ? "00" : value; }
+
+LabelButton* MakeButton(const char* name, int id, bool visible, ControlListener* listener) {
+    auto* b = new LabelButton("", id, name);
+    b->SetVisible(visible);
+    b->AddListener(listener);
+    return b;
+}
+
+void Show(UiElement* e, bool visible) {
+    if (e) e->SetVisible(visible);
+}
+
+}  // namespace
+
+ListRow* InfoListBox::CreateRow(const std::string& name, int id) {
+    return new MapObjectRow(name, id, false);
+}
+
+ListRow* DetailListBox::CreateRow(const std::string& name, int id) {
+    return new ObjectInfoRow(name, id, false);
+}
+
+MapPointActionDlg::MapPointActionDlg(MapPointServices& services, SettingsStore& settings)
+    : Dialog("MapPointActionDlg", true), services_(services), settings_(settings) {}
+
+void MapPointActionDlg::SetPoint(const RectD& view, double x, double y) {
+    viewRect_ = view;
+    pointX_ = x;
+    pointY_ = y;
+    records_ = services_.PickAt(view, x, y);
+    // Rows and records share one running index over the categories.
+    std::stable_sort(
+        records_.begin(), records_.end(),
+        [](const MapInfoRecord& a, const MapInfoRecord& b) { return a.category < b.category; });
+    point_.x = int32_t(x * 1e6);
+    point_.y = int32_t(y * 1e6);
+    point_.name = services_.DescribePosition(x, y);
+}
+
+void MapPointActionDlg::SetPointWithBox(double x, double y, uint32_t eventLo, uint32_t eventHi) {
+    const RectD box{x - kBoxHalf, y - kBoxHalf, x + kBoxHalf, y + kBoxHalf};
+    SetPoint(box, x, y);
+    eventKey_[0] = eventLo;
+    eventKey_[1] = eventHi;
+}
+
+int MapPointActionDlg::OnCreate() {
+    frame_ = new Frame("", -1, "Frame");
+    NinePieceImages pieces;
+    LoadNinePieces(pieces, kFrameImage);
+    frame_->SetImages(pieces);
+    frame_->SetVisible(true);
+
+    backBack_ = MakeButton("BackBack", kBackBackId, true, this);
+    infoList_ = new InfoListBox("", kInfoListId, "List1");
+    infoList_->SetVisible(true);
+    detailList_ = new DetailListBox("", kDetailListId, "List2");
+    detailList_->SetVisible(false);
+    for (ListBox* list : {static_cast<ListBox*>(infoList_), static_cast<ListBox*>(detailList_)}) {
+        list->SetSingleSelection(false);
+        list->AddListener(this);
+    }
+    auto* toolBar = new StackPanel("", -1, kToolBarOrientation, "ToolBar");
+    toolBar->SetVisible(true);
+    toolBar_ = toolBar;
+    clepsydra_ = new Clepsydra("", -1);
+    clepsydra_->SetVisible(false);
+
+    if (mode == kModeWarning) {
+        deleteEvent_ = MakeButton("DeleteEvent", kDeleteEventId, false, this);
+        editEvent_ = MakeButton("EditEvent", kEditEventId, false, this);
+        frame_->AddChild(deleteEvent_);
+        frame_->AddChild(editEvent_);
+    } else {
+        const bool route = services_.HasRoute();
+        via_ = MakeButton("Via", kViaId, true, this);
+        via_->SetEnabled(route);
+        viaNear_ = MakeButton("Via_Near", kViaNearId, true, this);
+        viaNear_->SetEnabled(route);
+        end_ = MakeButton("End", kEndId, true, this);
+        addEvent_ = MakeButton("AddEvent", kAddEventId, true, this);
+        deleteEvent_ = MakeButton("DeleteEvent", kDeleteEventId, false, this);
+        editEvent_ = MakeButton("EditEvent", kEditEventId, false, this);
+        edit_ = MakeButton("Edit", kEditId, false, this);
+        delete_ = MakeButton("Delete", kDeleteId, false, this);
+        toolBar->AddChild(end_);
+        toolBar->AddChild(via_);
+        toolBar->AddChild(viaNear_);
+        for (UiElement* b : {addEvent_, deleteEvent_, editEvent_, edit_, delete_})
+            frame_->AddChild(b);
+    }
+    // The editors and the add menu open screens the program lacks.
+    for (UiElement* b : {addEvent_, editEvent_, edit_}) {
+        if (b) b->SetEnabled(false);
+    }
+    frame_->AddChild(toolBar_);
+    frame_->AddChild(infoList_);
+    frame_->AddChild(detailList_);
+    frame_->AddChild(backBack_);
+    frame_->AddChild(clepsydra_);
+    AddChild(frame_);
+    AnimatePopupOpen();
+    return 0;
+}
+
+void MapPointActionDlg::BindLayout() {
+    Dialog::BindLayout();
+    // Rows exist only once the layout has given the lists their pages; a
+    // later binding (a skin change) rebuilds what was shown.
+    if (!infoList_) return;
+    if (mode == kModeWarning) {
+        ShowWarningEvent();
+        return;
+    }
+    FillInfoList();
+    if (detailList_->IsVisible() && selectedRow_ >= 0) ChooseRow(selectedRow_);
+}
+
+void MapPointActionDlg::OnLayout() {
+    if (!infoList_ || !backBack_) return;
+    const int x = infoList_->X() + infoList_->Width() - backBack_->Width() - 1;
+    if (backBack_->X() != x || backBack_->Y() != infoList_->Y())
+        backBack_->SetPos(x, infoList_->Y());
+    if (mode == kModeWarning) {
+        Show(editEvent_, true);
+        Show(deleteEvent_, true);
+    }
+    if (clepsydra_ && frame_) {
+        clepsydra_->SetPos((frame_->Width() - clepsydra_->Width()) / 2,
+                           (frame_->Height() - clepsydra_->Height()) / 2);
+    }
+}
+
+UiRect MapPointActionDlg::GetAnimationRect(int) { return frame_ ? frame_->Rect() : Rect(); }
+
+std::string MapPointActionDlg::CoordinateText(double x, double y, int style) {
+    return std::string("X: ") + (x > 0 ? "E" : "W") + " " + FormatDegrees(std::fabs(x), style) +
+           "\r\nY: " + (y > 0 ? "N" : "S") + " " + FormatDegrees(std::fabs(y), style);
+}
+
+ListEntry MapPointActionDlg::InfoRow(const MapInfoRecord& r) {
+    std::string main;
+    std::string extra;
+    switch (r.category) {
+        case kInfoRoad:
+            main = "{" + Int64ToString(r.id) + "}" +
+                   (r.texts.size() >= 2 ? "[" + Field(r, 2) + "]" + Field(r, 1) : Field(r, 1));
+            break;
+        case kInfoTraffic:
+            main = RoadCategoryText(Field(r, 1));
+            extra = Field(r, 2);
+            break;
+        case kInfoMapPoi:
+        case kInfoUserPoi:
+            main = Field(r, 4);
+            extra = Field(r, 3);
+            break;
+        case kInfoGpsLog:
+            main = Field(r, 3) + "\r\n" + Field(r, 4);
+            break;
+        case kInfoClass4:
+            main =
+                r.texts.size() >= 2 ? UiText(kOtherObjectText) + "\r\n" + Field(r, 2) : Field(r, 1);
+            break;
+        default:
+            main = Field(r, 1);
+            break;
+    }
+    return {main, std::to_string(r.category), extra};
+}
+
+void MapPointActionDlg::FillInfoList() {
+    infoList_->Clear();
+    for (const MapInfoRecord& r : records_) infoList_->AddRow(InfoRow(r));
+    const int style = settings_.GetInt(SettingSection::LastAddress, SettingKey::AddrFormat);
+    infoList_->AddRow({CoordinateText(pointX_, pointY_, style), "-1"});
+}
+
+void MapPointActionDlg::ChooseRow(int row) {
+    selectedRow_ = row;
+    // The last row holds the coordinates and has no details.
+    if (row < 0 || size_t(row) >= records_.size()) return;
+    selectedRecord_ = row;
+    ShowDetails(records_[size_t(row)]);
+}
+
+void MapPointActionDlg::ShowDetailList() {
+    infoList_->SetVisible(false);
+    detailList_->SetVisible(true);
+    detailList_->Clear();
+}
+
+void MapPointActionDlg::ShowDetails(const MapInfoRecord& r) {
+    switch (r.category) {
+        case kInfoTraffic:
+            for (UiElement* b : {end_, viaNear_, via_, addEvent_}) Show(b, false);
+            Show(editEvent_, true);
+            Show(deleteEvent_, true);
+            ShowDetailList();
+            AddEventRows(r);
+            break;
+        case kInfoUserPoi:
+        case kInfoMapPoi:
+            if (r.category == kInfoUserPoi) {
+                Show(edit_, true);
+                Show(delete_, true);
+            }
+            Show(addEvent_, false);
+            ShowDetailList();
+            AddPoiRows(r);
+            break;
+        case kInfoClass4: {
+            ShowDetailList();
+            std::string first = Field(r, 1);
+            if (r.texts.size() >= 2)
+                first = first.empty() ? Field(r, 2) : first + "\r\n" + Field(r, 2);
+            detailList_->AddRow({first, "71"});
+            for (size_t i = 3; i <= r.texts.size(); ++i) {
+                if (!Field(r, i).empty())
+                    detailList_->AddRow({Field(r, i), "7" + std::to_string(i)});
+            }
+            break;
+        }
+        default:
+            // Towns, roads, routes and map objects have no details; the
+            // track-log point's views are not built.
+            return;
+    }
+    detailList_->SelectRow(0);
+    InvalidateSelf();
+}
+
+void MapPointActionDlg::AddPoiRows(const MapInfoRecord& r) {
+    detailList_->AddRow({Field(r, 4), "0", Field(r, 3)});
+    const int32_t category = int32_t(Number(Field(r, 1)));
+    const int32_t subcategory = int32_t(Number(Field(r, 2)));
+    std::string name;
+    int32_t icon = 0;
+    if (services_.FindSubcategory(subcategory, name, icon))
+        detailList_->AddRow({name, "0", std::to_string(icon)});
+    const std::string street = Field(r, 5) + " " + Field(r, 6);
+    if (street.size() > 1) detailList_->AddRow({street, "1"});
+    const std::string town = Field(r, 8) + " " + Field(r, 7);
+    if (town.size() > 1) detailList_->AddRow({town, "2"});
+    if (!Field(r, 9).empty()) detailList_->AddRow({Field(r, 9), "3"});
+    if (!Field(r, 10).empty()) {
+        std::string info = Field(r, 10);
+        if (services_.HasSpeedLimit(category, subcategory) && Number(info) != 0)
+            info += " " + UiText(kSpeedUnitText);
+        detailList_->AddRow({info, "4"});
+    }
+    if (!Field(r, 11).empty()) detailList_->AddRow({Field(r, 11), "5"});
+}
+
+void MapPointActionDlg::AddEventRows(const MapInfoRecord& r) {
+    const std::string category = RoadCategoryText(Field(r, 1));
+    detailList_->AddRow({UiText(kEventKindText) + "\n" + category, "0", Field(r, 2)});
+    detailList_->AddRow({UiText(kEventStartText) + EventDate(r, 4) + "  " + Field(r, 7) + ":00"});
+    detailList_->AddRow({UiText(kEventEndText) + EventDate(r, 8) + "  " + Field(r, 11) + ":00"});
+    if (Number(Field(r, 12)) > 0) {
+        detailList_->AddRow(
+            {UiText(kEventNumberText) + ": " + Field(r, 12) + " " + UiText(kMinutesText)});
+    }
+    ListEntry schedule{"", "8"};
+    bool scheduled = false;
+    for (size_t i = 17; i <= 26; ++i) {
+        schedule.push_back(Field(r, i));
+        scheduled = scheduled || (!Field(r, i).empty() && Field(r, i) != "0");
+    }
+    if (scheduled) detailList_->AddRow(schedule);
+    if (Field(r, 27) != "0" || Field(r, 28) != "0" || Field(r, 29) != "0" || Field(r, 30) != "0") {
+        detailList_->AddRow({UiText(kEventWindowText) + "\n" + TwoDigits(Field(r, 27)) + ":" +
+                             TwoDigits(Field(r, 28)) + "-" + TwoDigits(Field(r, 29)) + ":" +
+                             TwoDigits(Field(r, 30))});
+    }
+    for (size_t i = 0; i < 3; ++i) {
+        const std::string& minutes = Field(r, 31 + i);
+        if (minutes != "0")
+            detailList_->AddRow({UiText(kEventDurationTexts[i]) + "\n" + minutes + " min"});
+    }
+    detailList_->AddRow(
+        {UiText(kEventDescriptionText) + "\n" + UiText(int32_t(Number(Field(r, 3))))});
+}
+
+void MapPointActionDlg::ShowWarningEvent() {
+    auto event = std::find_if(records_.begin(), records_.end(),
+                              [](const MapInfoRecord& r) { return r.category == kInfoTraffic; });
+    // The event may have gone from the map since the marker was drawn: the
+    // list of what is at the point stands in for it.
+    if (event == records_.end()) {
+        FillInfoList();
+        return;
+    }
+    const MapInfoRecord& r = *event;
+    ShowDetailList();
+    detailList_->AddRow({RoadCategoryText(Field(r, 1)), "0", Field(r, 2)});
+    detailList_->AddRow({UiText(kEventStartText) + EventDate(r, 4)});
+    detailList_->AddRow({UiText(kEventEndText) + EventDate(r, 8)});
+    if (Number(Field(r, 12)) > 0)
+        detailList_->AddRow({WithNumber(UiText(int32_t(Number(Field(r, 3)))), Field(r, 12))});
+    detailList_->SelectRow(0);
+}
+
+void MapPointActionDlg::ResetButtons() {
+    for (UiElement* b : {end_, viaNear_, via_, toolBar_, addEvent_}) Show(b, true);
+    for (UiElement* b :
+         {editEvent_, deleteEvent_, static_cast<UiElement*>(detailList_), edit_, delete_})
+        Show(b, false);
+    Show(infoList_, true);
+    InvalidateSelf();
+}
+
+void MapPointActionDlg::Repick() {
+    SetPoint(viewRect_, pointX_, pointY_);
+    FillInfoList();
+    ResetButtons();
+    selectedRow_ = -1;
+}
+
+void MapPointActionDlg::OnControlEvent(UiElement* sender, int code) {
+    if (!sender) return;
+    if (sender == infoList_) {
+        if (code == ListBox::kTap || code == ListBox::kRowAction)
+            ChooseRow(infoList_->CurrentRow());
+        return;
+    }
+    if (sender == detailList_) {
+        const ListEntry* entry = detailList_->CurrentEntry();
+        if (entry && EntryText(*entry, 1) == "3" && !EntryText(*entry, 0).empty())
+            services_.Dial(EntryText(*entry, 0));
+        return;
+    }
+    switch (sender->Id()) {
+        case kEndId:
+            SetAsDestination();
+            break;
+        case kViaId:
+            AddAsVia(true);
+            break;
+        case kViaNearId:
+            AddAsVia(false);
+            break;
+        case kDeleteId:
+            DeleteUserPoi();
+            break;
+        case kDeleteEventId:
+            // The question opens from the main loop, after the button has
+            // finished with the pen.
+            PostMessage(kDeleteEventMessage, this);
+            break;
+        case kBackBackId:
+            GoBack();
+            break;
+        default:
+            break;
+    }
+}
+
+void MapPointActionDlg::OnPostedMessage(int code) {
+    if (code == kDeleteEventMessage) DeleteEvent();
+}
+
+bool MapPointActionDlg::ConfirmNewDestination() {
+    if (services_.HasRoute() &&
+        settings_.GetBool(SettingSection::Automate, SettingKey::NewDestAlert) &&
+        ShowMessage(kNewDestinationText, kYesText, kNoText, nullptr, kQuestionCaption, 0, true) !=
+            0) {
+        return false;
+    }
+    services_.ClearRoutePoints();
+    return true;
+}
+
+void MapPointActionDlg::RequestCalculation() {
+    bool simulate = false;
+    if (!settings_.GetBool(SettingSection::Gps, SettingKey::GpsUsed)) {
+        simulate = ShowMessage(kSimulateText, kSimulateYes, kSimulateNo, nullptr, kSimulateCaption,
+                               0, true) == 0;
+    }
+    services_.RequestCalculation(simulate);
+}
+
+void MapPointActionDlg::SetAsDestination() {
+    if (!ConfirmNewDestination()) return;
+    services_.RememberPlace(kHistoryPoint, point_.x, point_.y, point_.name);
+    services_.SetDestination(point_);
+    if (autoCalculate) RequestCalculation();
+    SetEndCode(kEndOk);
+    Close();
+}
+
+void MapPointActionDlg::AddAsVia(bool exact) {
+    point_.SetExact(exact);
+    // A refused via point (an empty place, a ninth one) is told by the
+    // navigator; the dialog has done its part either way.
+    services_.AddViaPoint(point_);
+    services_.RememberPlace(kHistoryPoint, point_.x, point_.y, point_.name);
+    if (autoCalculate && services_.StartIsSet()) RequestCalculation();
+    SetEndCode(kEndOk);
+    Close();
+}
+
+void MapPointActionDlg::DeleteUserPoi() {
+    if (selectedRecord_ < 0 || size_t(selectedRecord_) >= records_.size()) return;
+    const MapInfoRecord& r = records_[size_t(selectedRecord_)];
+    if (r.category != kInfoUserPoi) return;
+    if (ShowMessage(kDeletePoiText, kYesText, kNoText, nullptr, -1, 0, true) != 0) return;
+    if (services_.DeleteUserPoi(r.id)) Repick();
+}
+
+void MapPointActionDlg::DeleteEvent() {
+    if (ShowMessage(kDeleteEventText, kYesText, kNoText, nullptr, -1, 0, true) != 0) return;
+    if (mode == kModeWarning) {
+        services_.DeleteUserTrafficEvent(eventKey_[0], eventKey_[1]);
+        ClosePopup(kEndEventDeleted);
+        return;
+    }
+    if (selectedRecord_ < 0 || size_t(selectedRecord_) >= records_.size()) return;
+    const MapInfoRecord& r = records_[size_t(selectedRecord_)];
+    if (r.category != kInfoTraffic) return;
+    services_.DeleteUserTrafficEvent(uint32_t(uint64_t(r.id)), uint32_t(uint64_t(r.id) >> 32));
+    Repick();
+}
+
+void MapPointActionDlg::GoBack() {
+    if (!detailList_->IsVisible() || mode == kModeWarning) {
+        ClosePopup(kEndBack);
+        return;
+    }
+    ResetButtons();
+    selectedRow_ = -1;
+}
+
+void MapPointActionDlg::ClosePopup(int code) {
+    SetEndCode(code);
+    Close();
+    AnimatePopupClose();
+}

@@ -1,0 +1,60 @@
+// What the map-point action dialog asks of the program: the objects at a
+// point and the map's words for it, the navigator's route points and
+// calculation, the location history, the user POIs and traffic events, the
+// POI catalogue and the telephone. The program answers with its services
+// as they are at the time of the call; a service that is missing answers
+// "nothing there" or "refused". UI thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "mapdata/MapPicker.h"
+#include "mapdata/Rect.h"
+
+class Location;
+
+class MapPointServices {
+public:
+    virtual ~MapPointServices() = default;
+
+    // --- The point ---------------------------------------------------------
+    // What lies at (x, y) (degrees) for a view of that rectangle, in the
+    // picker's running order (categories 0 to 9, each in its own order);
+    // empty without map data.
+    virtual std::vector<MapInfoRecord> PickAt(const RectD& view, double x, double y) = 0;
+    // The map's description of the position (nearest road and place);
+    // empty when the map has none.
+    virtual std::string DescribePosition(double x, double y) = 0;
+
+    // --- The navigator -------------------------------------------------------
+    virtual bool HasRoute() const = 0;
+    // Every route point goes; start := GPS position, destination := none.
+    virtual void ClearRoutePoints() = 0;
+    // 1 done, 0 refused (the navigator tells the user why).
+    virtual int SetDestination(const Location& place) = 0;
+    virtual int AddViaPoint(const Location& place) = 0;
+    // Whether the route's start lies anywhere but at (0, 0).
+    virtual bool StartIsSet() const = 0;
+    // Remembers a calculation that the map screen runs once the dialog is
+    // gone.
+    virtual void RequestCalculation(bool simulate) = 0;
+
+    // --- Stored places and objects --------------------------------------------
+    // Adds a location-history entry of that kind and saves the history.
+    virtual void RememberPlace(int32_t kind, int32_t x, int32_t y, const std::string& name) = 0;
+    // Whether the user POI of that id was deleted.
+    virtual bool DeleteUserPoi(int64_t id) = 0;
+    // Deletes the user's traffic event of that key; nothing for any other.
+    virtual void DeleteUserTrafficEvent(uint32_t lo, uint32_t hi) = 0;
+
+    // --- The POI catalogue ------------------------------------------------------
+    // False (outputs untouched) when the catalogue has no such subcategory.
+    virtual bool FindSubcategory(int32_t subcategoryId, std::string& name,
+                                 int32_t& iconId) const = 0;
+    virtual bool HasSpeedLimit(int32_t categoryId, int32_t subcategoryId) const = 0;
+
+    // Calls the number.
+    virtual void Dial(const std::string& number) = 0;
+};

@@ -1,0 +1,666 @@
+// The map-point action dialog over the kit skin at 320x240 in the headless
+// window, with fake services that log what the dialog asks of the program:
+// the object list and its coordinate row, the details of each kind of
+// record, the route actions with their questions, going back, deleting a
+// user POI or a traffic event, and the traffic-warning mode.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "base/Location.h"
+#include "base/SettingsKeys.h"
+#include "base/SettingsStore.h"
+#include "dialogs/MapPointActionDlg.h"
+#include "dialogs/MapPointActions.h"
+#include "dialogs/MapPointServices.h"
+#include "platform/clock.h"
+#include "support/KitUi.h"
+#include "support/UiHarness.h"
+#include "ui/ImageButton.h"
+#include "ui/Label.h"
+#include "ui/LayoutLoader.h"
+#include "ui/ListRow.h"
+#include "ui/MessageDlg.h"
+
+namespace {
+
+using Entries = std::vector<ListEntry>;
+using Log = std::vector<std::string>;
+
+class FakeServices : public MapPointServices {
+public:
+    std::vector<MapInfoRecord> PickAt(const RectD& view, double, double) override {
+        views.push_back(view);
+        return records;
+    }
+    std::string DescribePosition(double, double) override { return "Quai Antoine 1er, Monaco"; }
+    bool HasRoute() const override { return route; }
+    void ClearRoutePoints() override { log.push_back("clear"); }
+    int SetDestination(const Location& p) override {
+        log.push_back("destination " + Place(p));
+        return 1;
+    }
+    int AddViaPoint(const Location& p) override {
+        log.push_back("via " + Place(p));
+        return refuseVia ? 0 : 1;
+    }
+    bool StartIsSet() const override { return startSet; }
+    void RequestCalculation(bool simulate) override {
+        log.push_back(simulate ? "calculate simulated" : "calculate");
+    }
+    void RememberPlace(int32_t kind, int32_t x, int32_t y, const std::string& name) override {
+        log.push_back("remember " + std::to_string(kind) + " " + std::to_string(x) + " " +
+                      std::to_string(y) + " " + name);
+    }
+    bool DeleteUserPoi(int64_t id) override {
+        log.push_back("delete poi " + std::to_string(id));
+        std::erase_if(records, [id](const MapInfoRecord& r) { return r.id == id; });
+        return true;
+    }
+    void DeleteUserTrafficEvent(uint32_t lo, uint32_t hi) override {
+        log.push_back("delete event " + std::to_string(lo) + " " + std::to_string(hi));
+    }
+    bool FindSubcategory(int32_t id, std::string& name, int32_t& icon) const override {
+        if (id != 4711) return false;
+        name = "Speed camera";
+        icon = 902;
+        return true;
+    }
+    bool HasSpeedLimit(int32_t category, int32_t subcategory) const override {
+        return category == 47 && subcategory == 4711;
+    }
+    void Dial(const std::string& number) override { log.push_back("dial " + number); }
+
+    static std::string Place(const Location& p) {
+        return std::to_string(p.x) + " " + std::to_string(p.y) + (p.exact ? " exact" : " near");
+    }
+
+    std::vector<MapInfoRecord> records;
+    std::vector<RectD> views;
+    bool route = false;
+    bool refuseVia = false;
+    bool startSet = true;
+    Log log;
+};
+
+MapInfoRecord Town() { return {kInfoTown, 11, {"Monaco"}, 0}; }
+MapInfoRecord Poi(int32_t category) {
+    return {category,
+            77,
+            {"47", "4711", "Fixed camera", "Camera Tunnel", "Boulevard Louis II", "12", "Monaco",
+             "98000", "+377 555 0101", "50", "www.example.mc"},
+            0};
+}
+// A traffic event's 33 attributes as the picker gives them: road
+// category, type, description text, start and end dates and hours, a
+// number, four unused, the week schedule, a daily window, three durations.
+MapInfoRecord TrafficEvent(int64_t id) {
+    std::vector<std::string> t(33, "0");
+    t[0] = "10";     // lane closed
+    t[1] = "11430";  // type code
+    t[2] = "1604";   // description: "Length"
+    t[3] = "2026";
+    t[4] = "12";
+    t[5] = "13";
+    t[6] = "8";
+    t[7] = "2026";
+    t[8] = "12";
+    t[9] = "24";
+    t[10] = "18";
+    t[11] = "3";
+    t[16] = "1";  // a schedule value
+    t[26] = "7";
+    t[28] = "17";
+    t[29] = "30";
+    t[31] = "15";
+    return {kInfoTraffic, id, t, 0};
+}
+
+class MapPointActionDlgTest : public ::testing::Test {
+protected:
+    MapPointActionDlgTest() {
+        LoadLayouts(&kit.Skin(), 320, 240, true);
+        settings.SetInt(SettingSection::Gps, SettingKey::GpsUsed, 1);
+        settings.SetInt(SettingSection::Automate, SettingKey::NewDestAlert, 1);
+    }
+    ~MapPointActionDlgTest() override {
+        Dialog::SetSettings(nullptr);
+        FreeLayouts();
+    }
+
+    static void TapOn(UiHarness& h, const UiElement* e) {
+        ASSERT_NE(e, nullptr);
+        ASSERT_TRUE(e->IsVisible());
+        const UiPoint p = e->GetAbsolutePos();
+        h.Down(p.x + e->Width() / 2, p.y + e->Height() / 2);
+        h.Up(p.x + e->Width() / 2, p.y + e->Height() / 2);
+    }
+    static UiElement* Control(MapPointActionDlg& d, const std::string& name) {
+        UiElement* e = UiHarness::Find(&d, "Frame/" + name);
+        return e ? e : UiHarness::Find(&d, "Frame/ToolBar/" + name);
+    }
+    void Tap(MapPointActionDlg& d, const char* name) {
+        ui.Then([&d, name](UiHarness& h) { TapOn(h, Control(d, name)); });
+    }
+    void TapRow(MapPointActionDlg& d, int row) {
+        ui.Then([&d, row](UiHarness& h) {
+            const auto& rows = d.InfoList()->Rows();
+            ASSERT_LT(size_t(row), rows.size());
+            TapOn(h, rows[size_t(row)]);
+        });
+    }
+    // Answers the message box on top with its first (yes) or second button,
+    // noting its text.
+    void Answer(bool first, std::string* text = nullptr) {
+        ui.Then([first, text](UiHarness& h) {
+            auto* box = dynamic_cast<MessageDlg*>(h.TopDialog());
+            ASSERT_NE(box, nullptr);
+            if (text) *text = box->TextLabel()->Text();
+            TapOn(h, first ? box->Button1() : box->Button2());
+        });
+    }
+    void Check(std::function<void()> check) {
+        ui.Then([check](UiHarness&) { check(); });
+    }
+    // Runs the dialog; 4 when the script ran out with it still open.
+    int Run(MapPointActionDlg& d) {
+        ui.Wait(2).Then([&d](UiHarness&) { d.OnWindowClose(); });
+        const int code = ui.Run(d);
+        while (ui.PendingSteps() > 0) ui.Idle();
+        return code;
+    }
+    void Open(MapPointActionDlg& d, double x = 7.4246, double y = 43.7384) {
+        d.autoCalculate = true;
+        d.SetPoint({7.42, 43.73, 7.43, 43.74}, x, y);
+    }
+    static bool Visible(MapPointActionDlg& d, const char* name) {
+        UiElement* e = Control(d, name);
+        return e && e->IsVisible();
+    }
+
+    platform::ManualClock clock{1000};
+    platform::ScopedClock scoped{clock};
+    KitUi kit{320, 240};
+    UiHarness ui{320, 240};
+    SettingsStore settings{"\\SDMMC\\Trovika\\trovika.opt", "\\SDMMC\\Trovika\\default.opt"};
+    FakeServices services;
+};
+
+TEST_F(MapPointActionDlgTest, ObjectRowsShowEachCategoryInItsOwnWay) {
+    const struct {
+        const char* name;
+        MapInfoRecord record;
+        ListEntry row;
+    } cases[] = {
+        {"town", Town(), {"Monaco", "0", ""}},
+        {"road with number",
+         {kInfoRoad, 123456789012, {"Boulevard Louis II", "N7"}, 0},
+         {"{123456789012}[N7]Boulevard Louis II", "2", ""}},
+        {"road without number",
+         {kInfoRoad, -5, {"Rue Grimaldi"}, 0},
+         {"{-5}Rue Grimaldi", "2", ""}},
+        {"traffic event", TrafficEvent(1), {"Lane closed", "5", "11430"}},
+        {"traffic event of another road category",
+         {kInfoTraffic, 2, {"3", "11424"}, 0},
+         {"Traffic event", "5", "11424"}},
+        {"POI", Poi(kInfoMapPoi), {"Camera Tunnel", "6", "Fixed camera"}},
+        {"GPS log point",
+         {kInfoGpsLog, 3, {"7424600", "43738400", "13-12-2026", "08:15:00", "48 km/h"}, 0},
+         {"13-12-2026\r\n08:15:00", "8", ""}},
+        {"other object with a second text",
+         {kInfoClass4, 4, {"Pier", "Harbour wall"}, 0},
+         {"Map object\r\nHarbour wall", "9", ""}},
+        {"other object with one text", {kInfoClass4, 4, {"Pier"}, 0}, {"Pier", "9", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MapPointActionDlg::InfoRow(c.record), c.row);
+    }
+}
+
+TEST_F(MapPointActionDlgTest, CoordinatesAreEastAndNorthOnlyAboveZero) {
+    const struct {
+        const char* name;
+        double x, y;
+        const char* text;
+    } cases[] = {
+        {"Monaco", 7.5, 43.25, "X: E 7.500000°\r\nY: N 43.250000°"},
+        {"prime meridian and equator", 0.0, 0.0, "X: W 0.000000°\r\nY: S 0.000000°"},
+        {"south-west", -70.25, -33.5, "X: W 70.250000°\r\nY: S 33.500000°"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MapPointActionDlg::CoordinateText(c.x, c.y, 0), c.text);
+    }
+    EXPECT_EQ(MapPointActionDlg::CoordinateText(7.5, 43.25, 1),
+              "X: E 7°30.0000'\r\nY: N 43°15.0000'");
+}
+
+TEST_F(MapPointActionDlgTest, TheListHoldsTheRecordsByCategoryThenTheCoordinates) {
+    // The services may hand the records in any order; rows and the records
+    // they open must agree.
+    services.records = {Poi(kInfoMapPoi), Town()};
+    MapPointActionDlg d(services, settings);
+    Open(d, 7.4246, 43.7384);
+    EXPECT_EQ(d.Point().x, 7424600);
+    EXPECT_EQ(d.Point().y, 43738400);
+    EXPECT_EQ(d.Point().name, "Quai Antoine 1er, Monaco");
+    EXPECT_TRUE(d.Point().exact);
+    Entries rows;
+    Check([&] { rows = d.InfoList()->Entries(); });
+    TapRow(d, 1);
+    Check([&] {
+        ASSERT_FALSE(d.DetailList()->Entries().empty());
+        EXPECT_EQ(d.DetailList()->Entries()[0][0], "Camera Tunnel");
+    });
+    EXPECT_EQ(Run(d), Dialog::kEndWindowClosed);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0][0], "Monaco");
+    EXPECT_EQ(rows[1][1], "6");
+    EXPECT_EQ(rows[2], (ListEntry{"X: E 7.424600°\r\nY: N 43.738400°", "-1"}));
+}
+
+TEST_F(MapPointActionDlgTest, AnEmptyMapLeavesOnlyTheCoordinateRowWhichOpensNothing) {
+    MapPointActionDlg d(services, settings);
+    Open(d);
+    size_t rows = 0;
+    Check([&] { rows = d.InfoList()->Entries().size(); });
+    TapRow(d, 0);
+    Check([&] {
+        EXPECT_TRUE(d.InfoList()->IsVisible());
+        EXPECT_FALSE(d.DetailList()->IsVisible());
+    });
+    // Back from the list closes.
+    Tap(d, "BackBack");
+    EXPECT_EQ(Run(d), Dialog::kEndBack);
+    EXPECT_EQ(rows, 1u);
+    EXPECT_TRUE(services.log.empty());
+}
+
+TEST_F(MapPointActionDlgTest, ChoosingARecordShowsItsDetailsAndItsButtons) {
+    MapInfoRecord speedless = Poi(kInfoUserPoi);
+    speedless.texts[1] = "12";  // a subcategory the catalogue lacks
+    speedless.texts[5] = "";    // no house number
+    speedless.texts[8] = "";    // no telephone
+    const struct {
+        const char* name;
+        MapInfoRecord record;
+        Entries details;
+        std::vector<const char*> shown;
+        std::vector<const char*> hidden;
+    } cases[] = {
+        {"POI with a speed value",
+         Poi(kInfoMapPoi),
+         {{"Camera Tunnel", "0", "Fixed camera"},
+          {"Speed camera", "0", "902"},
+          {"Boulevard Louis II 12", "1"},
+          {"98000 Monaco", "2"},
+          {"+377 555 0101", "3"},
+          {"50 km/h", "4"},
+          {"www.example.mc", "5"}},
+         {"End", "Via", "List2"},
+         {"AddEvent", "Edit", "Delete", "DeleteEvent", "List1"}},
+        {"user POI without subcategory, house number or telephone",
+         speedless,
+         {{"Camera Tunnel", "0", "Fixed camera"},
+          {"Boulevard Louis II ", "1"},
+          {"98000 Monaco", "2"},
+          {"50", "4"},
+          {"www.example.mc", "5"}},
+         {"End", "Edit", "Delete"},
+         {"AddEvent", "DeleteEvent"}},
+        {"traffic event",
+         TrafficEvent(1),
+         {{"Kind\nLane closed", "0", "11430"},
+          {"From: 13.12.2026  8:00"},
+          {"Until: 24.12.2026  18:00"},
+          {"Length: 3 min"},
+          {"", "8", "1", "0", "0", "0", "0", "0", "0", "0", "0", "0"},
+          {"Daily\n7:00-17:30"},
+          {"Queue\n15 min"},
+          {"Description\nLength"}},
+         {"DeleteEvent", "EditEvent"},
+         {"End", "Via", "Via_Near", "AddEvent", "List1"}},
+        {"other object",
+         {kInfoClass4, 4, {"", "Harbour wall", "", "Stone"}, 0},
+         {{"Harbour wall", "71"}, {"Stone", "74"}},
+         {"End", "AddEvent"},
+         {"List1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.records = {c.record};
+        MapPointActionDlg d(services, settings);
+        Open(d);
+        TapRow(d, 0);
+        Check([&] {
+            EXPECT_EQ(d.SelectedRow(), 0);
+            EXPECT_EQ(d.DetailList()->Entries(), c.details);
+            EXPECT_EQ(d.DetailList()->CurrentRow(), 0);
+            for (const char* name : c.shown) EXPECT_TRUE(Visible(d, name)) << name;
+            for (const char* name : c.hidden) EXPECT_FALSE(Visible(d, name)) << name;
+        });
+        // Back shows the list with the first buttons again.
+        Tap(d, "BackBack");
+        Check([&] {
+            EXPECT_EQ(d.SelectedRow(), -1);
+            for (const char* name : {"List1", "End", "Via", "AddEvent"})
+                EXPECT_TRUE(Visible(d, name)) << name;
+            for (const char* name : {"List2", "Edit", "Delete", "DeleteEvent", "EditEvent"})
+                EXPECT_FALSE(Visible(d, name)) << name;
+        });
+        EXPECT_EQ(Run(d), Dialog::kEndWindowClosed);
+    }
+}
+
+TEST_F(MapPointActionDlgTest, ATownOrRoadOpensNoDetails) {
+    services.records = {Town(), {kInfoRoad, 9, {"Rue Grimaldi"}, 0}};
+    MapPointActionDlg d(services, settings);
+    Open(d);
+    TapRow(d, 0);
+    TapRow(d, 1);
+    Check([&] {
+        EXPECT_TRUE(d.InfoList()->IsVisible());
+        EXPECT_FALSE(d.DetailList()->IsVisible());
+    });
+    EXPECT_EQ(Run(d), Dialog::kEndWindowClosed);
+}
+
+TEST_F(MapPointActionDlgTest, ThePhoneRowCallsTheNumber) {
+    // No street: the rows are name, subcategory, town, telephone.
+    services.records = {Poi(kInfoMapPoi)};
+    services.records[0].texts[4] = "";
+    services.records[0].texts[5] = "";
+    MapPointActionDlg d(services, settings);
+    Open(d);
+    TapRow(d, 0);
+    for (size_t row : {1, 3}) {  // the subcategory row calls nobody
+        ui.Then([&d, row](UiHarness& h) {
+            const auto& rows = d.DetailList()->Rows();
+            ASSERT_GT(rows.size(), row);
+            TapOn(h, rows[row]);
+        });
+    }
+    EXPECT_EQ(Run(d), Dialog::kEndWindowClosed);
+    EXPECT_EQ(services.log, Log{"dial +377 555 0101"});
+}
+
+TEST_F(MapPointActionDlgTest, EndMakesThePointTheDestinationAfterTheQuestions) {
+    const std::string remember = "remember 2 7424600 43738400 Quai Antoine 1er, Monaco";
+    const struct {
+        const char* name;
+        bool route;
+        bool alert;
+        int replaceAnswer;  // -1: not asked; 0 yes; 1 no
+        bool gps;
+        int simulateAnswer;  // -1: not asked
+        int code;
+        Log log;
+    } cases[] = {
+        {"no route",
+         false,
+         true,
+         -1,
+         true,
+         -1,
+         0,
+         {"clear", remember, "destination 7424600 43738400 exact", "calculate"}},
+        {"route replaced",
+         true,
+         true,
+         0,
+         true,
+         -1,
+         0,
+         {"clear", remember, "destination 7424600 43738400 exact", "calculate"}},
+        {"route kept", true, true, 1, true, -1, Dialog::kEndWindowClosed, {}},
+        {"route, no alert",
+         true,
+         false,
+         -1,
+         true,
+         -1,
+         0,
+         {"clear", remember, "destination 7424600 43738400 exact", "calculate"}},
+        {"no GPS, simulated",
+         false,
+         true,
+         -1,
+         false,
+         0,
+         0,
+         {"clear", remember, "destination 7424600 43738400 exact", "calculate simulated"}},
+        {"no GPS, not simulated",
+         false,
+         true,
+         -1,
+         false,
+         1,
+         0,
+         {"clear", remember, "destination 7424600 43738400 exact", "calculate"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.log.clear();
+        services.route = c.route;
+        settings.SetInt(SettingSection::Automate, SettingKey::NewDestAlert, c.alert);
+        settings.SetInt(SettingSection::Gps, SettingKey::GpsUsed, c.gps);
+        MapPointActionDlg d(services, settings);
+        Open(d);
+        Tap(d, "End");
+        std::string question;
+        if (c.replaceAnswer >= 0) Answer(c.replaceAnswer == 0, &question);
+        if (c.simulateAnswer >= 0) Answer(c.simulateAnswer == 0);
+        EXPECT_EQ(Run(d), c.code);
+        EXPECT_EQ(services.log, c.log);
+        if (c.replaceAnswer >= 0) {
+            EXPECT_EQ(question, "A route is set. Replace it with this destination?");
+        }
+    }
+}
+
+TEST_F(MapPointActionDlgTest, WithoutAutomaticCalculationNothingIsRequested) {
+    MapPointActionDlg d(services, settings);
+    d.SetPoint({7.42, 43.73, 7.43, 43.74}, 7.4246, 43.7384);
+    Tap(d, "End");
+    EXPECT_EQ(Run(d), Dialog::kEndOk);
+    EXPECT_EQ(services.log.back(), "destination 7424600 43738400 exact");
+}
+
+TEST_F(MapPointActionDlgTest, ViaPointsNeedARouteAndCloseEvenWhenRefused) {
+    const struct {
+        const char* name;
+        const char* button;
+        bool refused;
+        bool startSet;
+        Log log;
+    } cases[] = {
+        {"exact",
+         "Via",
+         false,
+         true,
+         {"via 7424600 43738400 exact", "remember 2 7424600 43738400 Quai Antoine 1er, Monaco",
+          "calculate"}},
+        {"near",
+         "Via_Near",
+         false,
+         true,
+         {"via 7424600 43738400 near", "remember 2 7424600 43738400 Quai Antoine 1er, Monaco",
+          "calculate"}},
+        {"ninth refused",
+         "Via",
+         true,
+         true,
+         {"via 7424600 43738400 exact", "remember 2 7424600 43738400 Quai Antoine 1er, Monaco",
+          "calculate"}},
+        {"no start",
+         "Via_Near",
+         false,
+         false,
+         {"via 7424600 43738400 near", "remember 2 7424600 43738400 Quai Antoine 1er, Monaco"}},
+    };
+    services.route = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.log.clear();
+        services.refuseVia = c.refused;
+        services.startSet = c.startSet;
+        MapPointActionDlg d(services, settings);
+        Open(d);
+        Tap(d, c.button);
+        EXPECT_EQ(Run(d), Dialog::kEndOk);
+        EXPECT_EQ(services.log, c.log);
+    }
+
+    services.route = false;
+    services.log.clear();
+    MapPointActionDlg d(services, settings);
+    Open(d);
+    Check([&] {
+        EXPECT_FALSE(Control(d, "Via")->IsEnabled());
+        EXPECT_FALSE(Control(d, "Via_Near")->IsEnabled());
+    });
+    Tap(d, "Via");
+    Tap(d, "Via_Near");
+    EXPECT_EQ(Run(d), Dialog::kEndWindowClosed);
+    EXPECT_TRUE(services.log.empty());
+}
+
+TEST_F(MapPointActionDlgTest, GoingBackClosesWithTheClosingAnimationARouteActionWithout) {
+    constexpr int kClosingKind = 7;
+    settings.SetInt(SettingSection::SoundVideo, SettingKey::DlgSwap, 1);
+    Dialog::SetSettings(&settings);
+    ui.SetDoubleBuffered(true);
+    for (const auto& [button, code, animated] :
+         {std::tuple{"BackBack", Dialog::kEndBack, true}, {"End", Dialog::kEndOk, false}}) {
+        SCOPED_TRACE(button);
+        Dialog opener;
+        int ended = -1;
+        bool closing = false;
+        ui.Then([&](UiHarness& h) {
+            MapPointActionDlg d(services, settings);
+            Open(d);
+            h.Wait(20);  // the opening animation takes no input
+            Tap(d, button);
+            ended = h.Run(d);
+            h.ClearSwapFrames();
+        });
+        ui.Wait(3).Then([&](UiHarness& h) {
+            for (const UiHarness::SwapFrame& f : h.SwapFrames())
+                closing = closing || f.kind == kClosingKind;
+            opener.OnWindowClose();
+        });
+        ui.Run(opener);
+        EXPECT_EQ(ended, code);
+        EXPECT_EQ(closing, animated);
+    }
+}
+
+TEST_F(MapPointActionDlgTest, ADeletedUserPoiLeavesTheRepickedList) {
+    services.records = {Town(), Poi(kInfoUserPoi)};
+    for (bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        services.log.clear();
+        services.views.clear();
+        MapPointActionDlg d(services, settings);
+        Open(d);
+        TapRow(d, 1);
+        Tap(d, "Delete");
+        std::string question;
+        Answer(yes, &question);
+        Entries rows;
+        Check([&] {
+            rows = d.InfoList()->Entries();
+            EXPECT_EQ(d.InfoList()->IsVisible(), yes);
+            EXPECT_EQ(Visible(d, "Delete"), !yes);
+        });
+        EXPECT_EQ(Run(d), Dialog::kEndWindowClosed);
+        EXPECT_EQ(question, "Delete this point of interest?");
+        if (yes) {
+            EXPECT_EQ(services.log, Log{"delete poi 77"});
+            EXPECT_EQ(services.views.size(), 2u);
+            ASSERT_EQ(rows.size(), 2u);
+            EXPECT_EQ(rows[0][0], "Monaco");
+        } else {
+            EXPECT_TRUE(services.log.empty());
+            EXPECT_EQ(services.views.size(), 1u);
+        }
+    }
+}
+
+TEST_F(MapPointActionDlgTest, DeletingAnEventByItsRecordSplitsTheIdIntoItsTwoWords) {
+    services.records = {TrafficEvent((int64_t(7) << 32) | 0x89ABCDEF)};
+    MapPointActionDlg d(services, settings);
+    Open(d);
+    TapRow(d, 0);
+    Tap(d, "DeleteEvent");
+    Answer(true);
+    Check([&] { EXPECT_TRUE(d.InfoList()->IsVisible()); });
+    EXPECT_EQ(Run(d), Dialog::kEndWindowClosed);
+    EXPECT_EQ(services.log, Log{"delete event 2309737967 7"});
+    EXPECT_EQ(services.views.size(), 2u);
+}
+
+TEST_F(MapPointActionDlgTest, AWarningShowsItsEventAndEndsWithSixOnceDeleted) {
+    services.records = {Town(), TrafficEvent(99)};
+    services.records[1].texts[2] = "1604";  // "Length", no number in it
+    UiElement* list1 = nullptr;
+    Entries details;
+    bool backVisible = false;
+    ui.Then([&](UiHarness& h) {
+        auto* d = dynamic_cast<MapPointActionDlg*>(h.TopDialog());
+        ASSERT_NE(d, nullptr);
+        list1 = Control(*d, "List1");
+        details = d->DetailList()->Entries();
+        backVisible = Visible(*d, "DeleteEvent") && Visible(*d, "EditEvent") && !Visible(*d, "End");
+        const RectD box = d->ViewRect();
+        EXPECT_NEAR(box.x0, 7.42459, 1e-9);
+        EXPECT_NEAR(box.y0, 43.73839, 1e-9);
+        EXPECT_NEAR(box.x1, 7.42461, 1e-9);
+        EXPECT_NEAR(box.y1, 43.73841, 1e-9);
+        TapOn(h, Control(*d, "DeleteEvent"));
+    });
+    std::string question;
+    Answer(true, &question);
+    EXPECT_EQ(RunTrafficWarningActions(services, settings, 7.4246, 43.7384, 5, 6),
+              MapPointActionDlg::kEndEventDeleted);
+    ASSERT_NE(list1, nullptr);
+    EXPECT_FALSE(list1->IsVisible());
+    EXPECT_EQ(details, (Entries{{"Lane closed", "0", "11430"},
+                                {"From: 13.12.2026"},
+                                {"Until: 24.12.2026"},
+                                {"Length"}}));
+    EXPECT_TRUE(backVisible);
+    EXPECT_EQ(question, "Delete this traffic event?");
+    EXPECT_EQ(services.log, Log{"delete event 5 6"});
+}
+
+TEST_F(MapPointActionDlgTest, InWarningModeBackClosesFromTheDetails) {
+    services.records = {TrafficEvent(99)};
+    MapPointActionDlg d(services, settings);
+    d.mode = MapPointActionDlg::kModeWarning;
+    d.SetPointWithBox(7.4246, 43.7384, 5, 6);
+    Tap(d, "DeleteEvent");
+    Answer(false);
+    Check([&] { EXPECT_TRUE(d.DetailList()->IsVisible()); });
+    Tap(d, "BackBack");
+    EXPECT_EQ(Run(d), Dialog::kEndBack);
+    EXPECT_TRUE(services.log.empty());
+}
+
+TEST_F(MapPointActionDlgTest, AWarningWhoseEventIsGoneListsWhatIsThere) {
+    services.records = {Town()};
+    MapPointActionDlg d(services, settings);
+    d.mode = MapPointActionDlg::kModeWarning;
+    d.SetPointWithBox(7.4246, 43.7384, 5, 6);
+    Check([&] {
+        EXPECT_TRUE(d.InfoList()->IsVisible());
+        EXPECT_EQ(d.InfoList()->Entries().size(), 2u);
+    });
+    EXPECT_EQ(Run(d), Dialog::kEndWindowClosed);
+}
+
+}  // namespace
