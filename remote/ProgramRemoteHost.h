@@ -1,9 +1,11 @@
 // The remote-control server's view of the running program: the GPS
 // receiver, the navigation controller, the favourites list, the map manager
-// and the display control, each borrowed and each possibly absent (then its
-// questions answer as RemoteHost's defaults do). UI thread only.
+// and the display control. Each is looked up at every call, since services
+// come and go during start-up and shutdown; an absent one (null, or no
+// lookup) answers as RemoteHost's defaults do. UI thread only.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -18,11 +20,11 @@ class NavigationController;
 class ProgramRemoteHost : public RemoteHost {
 public:
     struct Services {
-        GpsReceiver* gps = nullptr;
-        NavigationController* navigation = nullptr;
-        FavouritesList* favourites = nullptr;
-        MapManager* maps = nullptr;
-        DisplayControl* display = nullptr;
+        std::function<GpsReceiver*()> gps;
+        std::function<NavigationController*()> navigation;
+        std::function<FavouritesList*()> favourites;
+        std::function<MapManager*()> maps;
+        std::function<DisplayControl*()> display;
         std::string programVersion;
     };
     explicit ProgramRemoteHost(Services services) : s_(std::move(services)) {}
