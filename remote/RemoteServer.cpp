@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -20,6 +21,15 @@ LogChannel* Log() { return LogManager::Instance().GetChannel("REMOTE"); }
 // convertible to millionths (NaN and infinities included).
 bool IsLongitude(float degrees) { return std::isfinite(degrees) && std::fabs(degrees) <= 180.0f; }
 bool IsLatitude(float degrees) { return std::isfinite(degrees) && std::fabs(degrees) <= 90.0f; }
+bool IsPosition(float lon, float lat) { return IsLongitude(lon) && IsLatitude(lat); }
+
+// The floats at first and first + 1 as longitude and latitude; false when
+// they are not a position.
+bool ReadPosition(const RemoteMessage& message, int32_t first, float& lon, float& lat) {
+    lon = message.GetValue(first).floatValue;
+    lat = message.GetValue(first + 1).floatValue;
+    return IsPosition(lon, lat);
+}
 
 // A single-precision multiplication, then truncation toward zero.
 int32_t ToMillionths(float degrees) { return int32_t(degrees * 1000000.0f); }
@@ -44,11 +54,6 @@ void SwapRedAndBlue(const uint32_t* pixels, size_t count, std::vector<uint8_t>& 
         out[i + 3] = in[i + 3];
     }
 }
-
-struct View {
-    int32_t x = 0, y = 0, scale = 0, rotation = 0;
-    bool is3D = false;
-};
 
 }  // namespace
 
@@ -205,9 +210,8 @@ void RemoteServer::GetGpsLocation(const RemoteMessage& message) {
 }
 
 void RemoteServer::SetDestination(const RemoteMessage& message) {
-    const float lon = message.GetValue(0).floatValue;
-    const float lat = message.GetValue(1).floatValue;
-    if (!IsLongitude(lon) || !IsLatitude(lat)) {
+    float lon, lat;
+    if (!ReadPosition(message, 0, lon, lat)) {
         Answer(kRemoteBadArguments);
         return;
     }
@@ -217,9 +221,8 @@ void RemoteServer::SetDestination(const RemoteMessage& message) {
 }
 
 void RemoteServer::AddDestination(const RemoteMessage& message) {
-    const float lon = message.GetValue(0).floatValue;
-    const float lat = message.GetValue(1).floatValue;
-    if (!IsLongitude(lon) || !IsLatitude(lat)) {
+    float lon, lat;
+    if (!ReadPosition(message, 0, lon, lat)) {
         Answer(kRemoteBadArguments);
         return;
     }
@@ -241,13 +244,9 @@ void RemoteServer::SetDestinationList(const RemoteMessage& message) {
         return;
     }
     const size_t vias = (n - 1) / 2;
-    for (size_t i = 0; i < vias; ++i) {
-        if (!IsLongitude(list[2 * i]) || !IsLatitude(list[2 * i + 1])) {
-            Answer(kRemoteBadArguments);
-            return;
-        }
-    }
-    if (!IsLongitude(list[n - 2]) || !IsLatitude(list[n - 1])) {
+    bool valid = IsPosition(list[n - 2], list[n - 1]);
+    for (size_t i = 0; i < vias; ++i) valid = valid && IsPosition(list[2 * i], list[2 * i + 1]);
+    if (!valid) {
         Answer(kRemoteBadArguments);
         return;
     }
@@ -295,9 +294,8 @@ void RemoteServer::StartNavigation(const RemoteMessage& message) {
 }
 
 void RemoteServer::SetFav(const RemoteMessage& message) {
-    const float lon = message.GetValue(1).floatValue;
-    const float lat = message.GetValue(2).floatValue;
-    if (!IsLongitude(lon) || !IsLatitude(lat)) {
+    float lon, lat;
+    if (!ReadPosition(message, 1, lon, lat)) {
         Answer(kRemoteBadArguments);
         return;
     }
@@ -331,10 +329,9 @@ void RemoteServer::GetFavLocation(const RemoteMessage& message) {
 }
 
 void RemoteServer::SetView(const RemoteMessage& message) {
-    const float lon = message.GetValue(0).floatValue;
-    const float lat = message.GetValue(1).floatValue;
+    float lon, lat;
     const int32_t scale = message.GetValue(2).intValue;
-    if (!IsLongitude(lon) || !IsLatitude(lat)) {
+    if (!ReadPosition(message, 0, lon, lat)) {
         Answer(kRemoteBadArguments);
         return;
     }
@@ -348,59 +345,58 @@ void RemoteServer::SetView(const RemoteMessage& message) {
 }
 
 void RemoteServer::DrawMapImage(const RemoteMessage& message) {
-    const float lon = message.GetValue(0).floatValue;
-    const float lat = message.GetValue(1).floatValue;
+    float lon, lat;
     const int32_t scale = message.GetValue(2).intValue;
     const int32_t rotation = message.GetValue(3).intValue;
-    if (!IsLongitude(lon) || !IsLatitude(lat)) {
+    if (!ReadPosition(message, 0, lon, lat)) {
         Answer(kRemoteBadArguments);
         return;
     }
-    View saved;
-    for (MapDisplayApi* display : displays_) {
-        saved = {display->GetCentreX(), display->GetCentreY(), display->GetScale(),
-                 display->GetRotation(), false};
-    }
-    for (MapDisplayApi* display : displays_)
-        display->SetCentre(ToMillionths(lon), ToMillionths(lat));
-    for (MapDisplayApi* display : displays_) {
-        display->SetScale(scale);
-        display->SetRotation(rotation);
-    }
-    RenderToBlock();
-    for (MapDisplayApi* display : displays_) display->SetCentre(saved.x, saved.y);
-    for (MapDisplayApi* display : displays_) {
-        display->SetScale(saved.scale);
-        display->SetRotation(saved.rotation);
-    }
-    RefreshAll();
+    DrawView(false, [&] {
+        for (MapDisplayApi* display : displays_) {
+            display->SetCentre(ToMillionths(lon), ToMillionths(lat));
+        }
+        for (MapDisplayApi* display : displays_) {
+            display->SetScale(scale);
+            display->SetRotation(rotation);
+        }
+    });
 }
 
 void RemoteServer::DrawMapImageRect(const RemoteMessage& message) {
-    const float x0 = message.GetValue(0).floatValue;
-    const float y0 = message.GetValue(1).floatValue;
-    const float x1 = message.GetValue(2).floatValue;
-    const float y1 = message.GetValue(3).floatValue;
+    float x0, y0, x1, y1;
     const int32_t rotation = message.GetValue(4).intValue;
-    if (!IsLongitude(x0) || !IsLatitude(y0) || !IsLongitude(x1) || !IsLatitude(y1)) {
+    if (!ReadPosition(message, 0, x0, y0) || !ReadPosition(message, 2, x1, y1)) {
         Answer(kRemoteBadArguments);
         return;
     }
-    View saved;
+    DrawView(true, [&] {
+        for (MapDisplayApi* display : displays_) {
+            display->FitBounds(x0, y0, x1, y1);
+            display->SetRotation(rotation);
+        }
+    });
+}
+
+void RemoteServer::DrawView(bool with3D, const std::function<void()>& setView) {
+    // When several displays are registered, the last one's view is the one
+    // put back on all of them.
+    int32_t x = 0, y = 0, scale = 0, rotation = 0;
+    bool is3D = false;
     for (MapDisplayApi* display : displays_) {
-        saved = {display->GetCentreX(), display->GetCentreY(), display->GetScale(),
-                 display->GetRotation(), display->Is3D()};
+        x = display->GetCentreX();
+        y = display->GetCentreY();
+        scale = display->GetScale();
+        rotation = display->GetRotation();
+        if (with3D) is3D = display->Is3D();
     }
-    for (MapDisplayApi* display : displays_) {
-        display->FitBounds(x0, y0, x1, y1);
-        display->SetRotation(rotation);
-    }
+    setView();
     RenderToBlock();
-    for (MapDisplayApi* display : displays_) display->SetCentre(saved.x, saved.y);
+    for (MapDisplayApi* display : displays_) display->SetCentre(x, y);
     for (MapDisplayApi* display : displays_) {
-        display->SetScale(saved.scale);
-        display->SetRotation(saved.rotation);
-        display->Set3D(saved.is3D);
+        display->SetScale(scale);
+        display->SetRotation(rotation);
+        if (with3D) display->Set3D(is3D);
     }
     RefreshAll();
 }

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -105,6 +106,9 @@ private:
     void ReleaseImageMem(const RemoteMessage&);
     void CloseApp(const RemoteMessage&);
     void ErrorFunc(const RemoteMessage&);
+    // Remembers the view, sets the asked one, renders, and puts the view
+    // (with the perspective flag when with3D) back on every display.
+    void DrawView(bool with3D, const std::function<void()>& setView);
     // Renders into a screen-sized bitmap and copies it into a new image
     // block; the reply either way.
     void RenderToBlock();

@@ -30,6 +30,21 @@ std::unique_ptr<Socket> AcceptWithin(ServerSocket& server, int timeoutMs) {
     }
 }
 
+// A listening socket, a client connected to it and the server's side of
+// that connection.
+struct Connected {
+    Connected() : server(ListenAnywhere()) {
+        if (!server) return;
+        client = platform::ConnectLoopback(server->Port());
+        connection = AcceptWithin(*server, 5000);
+    }
+    bool Ready() const { return server && client && connection; }
+
+    std::unique_ptr<ServerSocket> server;
+    std::unique_ptr<Socket> client;
+    std::unique_ptr<Socket> connection;
+};
+
 // Reads on the server side until `size` bytes arrived or the deadline passed.
 Socket::Received ReceiveAtLeast(Socket& socket, size_t size, size_t maxBytes) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -61,12 +76,10 @@ TEST(NetTest, ATakenPortIsRefused) {
 }
 
 TEST(NetTest, EverythingThatArrivedIsReadAtOnceAndAReplyGoesBack) {
-    auto server = ListenAnywhere();
-    ASSERT_NE(server, nullptr);
-    auto client = platform::ConnectLoopback(server->Port());
-    ASSERT_NE(client, nullptr);
-    auto connection = AcceptWithin(*server, 5000);
-    ASSERT_NE(connection, nullptr);
+    Connected c;
+    ASSERT_TRUE(c.Ready());
+    auto& client = c.client;
+    auto& connection = c.connection;
 
     // More than one 4096-byte read.
     const std::string sent(5000, 'x');
@@ -86,11 +99,10 @@ TEST(NetTest, EverythingThatArrivedIsReadAtOnceAndAReplyGoesBack) {
 }
 
 TEST(NetTest, MoreThanTheLimitIsReportedAndLeftUnread) {
-    auto server = ListenAnywhere();
-    ASSERT_NE(server, nullptr);
-    auto client = platform::ConnectLoopback(server->Port());
-    auto connection = AcceptWithin(*server, 5000);
-    ASSERT_NE(connection, nullptr);
+    Connected c;
+    ASSERT_TRUE(c.Ready());
+    auto& client = c.client;
+    auto& connection = c.connection;
     ASSERT_EQ(client->Send(std::string(300, 'y')), 300);
     // One small send on the loopback arrives as one piece.
     ASSERT_TRUE(connection->WaitReadable(5000));
@@ -101,11 +113,10 @@ TEST(NetTest, MoreThanTheLimitIsReportedAndLeftUnread) {
 }
 
 TEST(NetTest, APeerThatClosedIsNoticedAndSendingToItRaisesNoSignal) {
-    auto server = ListenAnywhere();
-    ASSERT_NE(server, nullptr);
-    auto client = platform::ConnectLoopback(server->Port());
-    auto connection = AcceptWithin(*server, 5000);
-    ASSERT_NE(connection, nullptr);
+    Connected c;
+    ASSERT_TRUE(c.Ready());
+    auto& client = c.client;
+    auto& connection = c.connection;
     client.reset();
     ASSERT_TRUE(connection->WaitReadable(5000));
     const Socket::Received got = connection->ReceiveAvailable(1000);
