@@ -167,8 +167,19 @@ void RemoteServer::RemoveListener(MapDisplayApi* display) {
 
 void RemoteServer::Answer(int32_t code) { reply_ = AppendInt(BeginReply("result"), code); }
 
+void RemoteServer::ForEachDisplay(const std::function<void(MapDisplayApi*)>& call) {
+    // Over a copy: a display may unregister itself or another one (its
+    // dialog closing) while it is called. One that left is not called again.
+    const std::vector<MapDisplayApi*> registered = displays_;
+    for (MapDisplayApi* display : registered) {
+        if (std::find(displays_.begin(), displays_.end(), display) != displays_.end()) {
+            call(display);
+        }
+    }
+}
+
 void RemoteServer::RefreshAll() {
-    for (MapDisplayApi* display : displays_) display->Refresh();
+    ForEachDisplay([&](MapDisplayApi* display) { display->Refresh(); });
 }
 
 void RemoteServer::Close(const RemoteMessage&) { close_ = true; }
@@ -335,10 +346,10 @@ void RemoteServer::SetView(const RemoteMessage& message) {
         Answer(kRemoteBadArguments);
         return;
     }
-    for (MapDisplayApi* display : displays_)
-        display->SetCentre(ToMillionths(lon), ToMillionths(lat));
+    ForEachDisplay(
+        [&](MapDisplayApi* display) { display->SetCentre(ToMillionths(lon), ToMillionths(lat)); });
     if (scale > 0) {
-        for (MapDisplayApi* display : displays_) display->SetScale(scale);
+        ForEachDisplay([&](MapDisplayApi* display) { display->SetScale(scale); });
     }
     RefreshAll();
     Answer(kRemoteDone);
@@ -353,13 +364,13 @@ void RemoteServer::DrawMapImage(const RemoteMessage& message) {
         return;
     }
     DrawView(false, [&] {
-        for (MapDisplayApi* display : displays_) {
+        ForEachDisplay([&](MapDisplayApi* display) {
             display->SetCentre(ToMillionths(lon), ToMillionths(lat));
-        }
-        for (MapDisplayApi* display : displays_) {
+        });
+        ForEachDisplay([&](MapDisplayApi* display) {
             display->SetScale(scale);
             display->SetRotation(rotation);
-        }
+        });
     });
 }
 
@@ -371,10 +382,10 @@ void RemoteServer::DrawMapImageRect(const RemoteMessage& message) {
         return;
     }
     DrawView(true, [&] {
-        for (MapDisplayApi* display : displays_) {
+        ForEachDisplay([&](MapDisplayApi* display) {
             display->FitBounds(x0, y0, x1, y1);
             display->SetRotation(rotation);
-        }
+        });
     });
 }
 
@@ -383,21 +394,21 @@ void RemoteServer::DrawView(bool with3D, const std::function<void()>& setView) {
     // put back on all of them.
     int32_t x = 0, y = 0, scale = 0, rotation = 0;
     bool is3D = false;
-    for (MapDisplayApi* display : displays_) {
+    ForEachDisplay([&](MapDisplayApi* display) {
         x = display->GetCentreX();
         y = display->GetCentreY();
         scale = display->GetScale();
         rotation = display->GetRotation();
         if (with3D) is3D = display->Is3D();
-    }
+    });
     setView();
     RenderToBlock();
-    for (MapDisplayApi* display : displays_) display->SetCentre(x, y);
-    for (MapDisplayApi* display : displays_) {
+    ForEachDisplay([&](MapDisplayApi* display) { display->SetCentre(x, y); });
+    ForEachDisplay([&](MapDisplayApi* display) {
         display->SetScale(scale);
         display->SetRotation(rotation);
         if (with3D) display->Set3D(is3D);
-    }
+    });
     RefreshAll();
 }
 
@@ -419,9 +430,10 @@ void RemoteServer::RenderToBlock() {
     }
     const size_t count = size_t(width) * size_t(height);
     std::fill(bitmap.Pixels(), bitmap.Pixels() + count, 0u);
-    for (MapDisplayApi* display : displays_) {
-        if (display->RenderToImage(bitmap)) break;
-    }
+    bool drawn = false;
+    ForEachDisplay([&](MapDisplayApi* display) {
+        if (!drawn) drawn = display->RenderToImage(bitmap);
+    });
     std::vector<uint8_t> bytes;
     SwapRedAndBlue(pixels, count, bytes);
     if (!image_.Create(imageBlockName_, bytes.size()) ||
@@ -440,7 +452,7 @@ void RemoteServer::ReleaseImageMem(const RemoteMessage&) {
 }
 
 void RemoteServer::CloseApp(const RemoteMessage&) {
-    for (MapDisplayApi* display : displays_) display->CloseApplication();
+    ForEachDisplay([&](MapDisplayApi* display) { display->CloseApplication(); });
     close_ = true;
 }
 

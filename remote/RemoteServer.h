@@ -112,6 +112,8 @@ private:
     // Renders into a screen-sized bitmap and copies it into a new image
     // block; the reply either way.
     void RenderToBlock();
+    // Calls every registered display in list order.
+    void ForEachDisplay(const std::function<void(MapDisplayApi*)>& call);
     void RefreshAll();
 
     RemoteHost& host_;

@@ -130,9 +130,13 @@ public:
                        std::to_string(scale_) + " rotation " + std::to_string(rotation_);
         return true;
     }
-    void CloseApplication() override { Note("close application"); }
+    void CloseApplication() override {
+        Note("close application");
+        if (onClose) onClose();
+    }
 
     bool draws = false;
+    std::function<void()> onClose;
     int32_t x_ = 1, y_ = 2, scale_ = 3, rotation_ = 4;
     bool is3D_ = true;
     std::string renderedView;
@@ -489,9 +493,18 @@ TEST_F(RemoteServerTest, CloseRequestsEndTheirConnectionWithoutAReply) {
     EXPECT_EQ(first.Ask("close:;"), "closed");
     EXPECT_EQ(server_.ConnectionCount(), 1u);
     EXPECT_EQ(displayCalls_, Calls{});
+    // Closing a dialog unregisters its display on the spot; the others are
+    // still told, and one that left is not.
+    FakeDisplay gone("gone", displayCalls_);
+    server_.AddListener(&gone);
+    map.onClose = [&] {
+        server_.RemoveListener(&map);
+        server_.RemoveListener(&gone);
+    };
     EXPECT_EQ(second.Ask("close_app:;"), "closed");
     EXPECT_EQ(server_.ConnectionCount(), 0u);
     EXPECT_EQ(displayCalls_, (Calls{"map close application", "route close application"}));
+    EXPECT_EQ(server_.Displays(), std::vector<MapDisplayApi*>{&route});
 }
 
 TEST_F(RemoteServerTest, SeveralClientsAreServedSideBySide) {
