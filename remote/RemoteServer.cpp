@@ -111,7 +111,6 @@ void RemoteServer::Poll() {
     }
     for (size_t i = 0; i < connections_.size();) {
         platform::Socket& connection = *connections_[i];
-        close_ = false;
         const platform::Socket::Received received = connection.ReceiveAvailable(kMaxRequestBytes);
         if (received.overflow) {
             connection.Send(AppendInt(BeginReply("result"), kRemoteBadArguments));
@@ -139,6 +138,7 @@ void RemoteServer::Poll() {
 }
 
 void RemoteServer::Dispatch(const RemoteMessage& message) {
+    close_ = false;
     auto row = functions_.find(message.GetName());
     if (row == functions_.end()) row = functions_.find("error_func");
     if (!MatchSignature(message, row->second.signature)) {

@@ -62,7 +62,8 @@ public:
     // served (a message box inside a request runs the main loop again).
     void Poll();
     // Runs one request; its reply is left in Reply (unchanged after "close"
-    // and "close_app", which set CloseRequested instead).
+    // and "close_app", which set CloseRequested instead, and clear it
+    // otherwise).
     void Dispatch(const RemoteMessage& message);
     const std::string& Reply() const { return reply_; }
     bool CloseRequested() const { return close_; }

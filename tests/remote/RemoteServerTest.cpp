@@ -505,6 +505,13 @@ TEST_F(RemoteServerTest, CloseRequestsEndTheirConnectionWithoutAReply) {
     EXPECT_EQ(server_.ConnectionCount(), 0u);
     EXPECT_EQ(displayCalls_, (Calls{"map close application", "route close application"}));
     EXPECT_EQ(server_.Displays(), std::vector<MapDisplayApi*>{&route});
+
+    // The flag belongs to one request: the next one clears it.
+    server_.Dispatch(RemoteMessage("close:;"));
+    EXPECT_TRUE(server_.CloseRequested());
+    server_.Dispatch(RemoteMessage("close:int,1;"));
+    EXPECT_FALSE(server_.CloseRequested());
+    EXPECT_EQ(server_.Reply(), "result:int,-6;");
 }
 
 TEST_F(RemoteServerTest, SeveralClientsAreServedSideBySide) {

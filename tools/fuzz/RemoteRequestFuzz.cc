@@ -75,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string before = server.Reply();
     server.Dispatch(message);
     const std::string& reply = server.Reply();
-    if (server.CloseRequested() &&
-        (message.GetName() == "close" || message.GetName() == "close_app")) {
+    if (server.CloseRequested()) {
+        Check(message.GetName() == "close" || message.GetName() == "close_app");
         Check(reply == before);
         return 0;
     }
