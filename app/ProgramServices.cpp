@@ -55,6 +55,8 @@
 #include "routing/TrafficInfoManager.h"
 #include "platform/files.h"
 #include "platform/window.h"
+#include "remote/ProgramRemoteHost.h"
+#include "remote/RemoteServer.h"
 #include "search/FavouritesList.h"
 #include "search/FileGeocoder.h"
 #include "search/GeosetLayerSource.h"
@@ -306,6 +308,8 @@ bool ProgramServices::Exists(Service s) {
             return search_->MapSearch() != nullptr;
         case Service::SearchResultResolver:
             return search_->Resolver() != nullptr;
+        case Service::RemoteServer:
+            return remote_ != nullptr;
         default:
             return live_.count(s) != 0;
     }
@@ -319,6 +323,10 @@ void ProgramServices::Delete(Service s) {
         s == Service::UserPoiManager || s == Service::PoiCategories ||
         s == Service::TrafficInfoManager) {
         poiWarner_.reset();
+    }
+    if (s == Service::RemoteServer) {
+        remote_.reset();
+        remoteHost_.reset();
     }
     // The look-ahead listens to the controller (which announces while it
     // goes), the receiver and the settings, and reads the map set.
@@ -1047,3 +1055,25 @@ void ProgramServices::CreateFavourites() {
         settings_ && settings_->GetBool(SettingSection::Map, SettingKey::MapShowFavourities);
     favourites_ = std::make_unique<FavouritesList>(AppDir(), show, texts_.get());
 }
+
+void ProgramServices::CreateRemoteServer() {
+    ProgramRemoteHost::Services services;
+    services.gps = [this] { return gps_.get(); };
+    services.navigation = [this] { return navigation_.get(); };
+    services.favourites = [this] { return favourites_.get(); };
+    services.maps = [this] { return maps_.get(); };
+    services.display = [this] { return display_.get(); };
+    services.programVersion = ApplicationServices::GetVersionText();
+    remoteHost_ = std::make_unique<ProgramRemoteHost>(std::move(services));
+    remote_ = std::make_unique<RemoteServer>(*remoteHost_);
+}
+
+void ProgramServices::StartRemoteServer() {
+    if (remote_) remote_->Start(ConfiguredRemotePort());
+}
+
+void ProgramServices::PollRemoteServer() {
+    if (remote_) remote_->Poll();
+}
+
+bool ProgramServices::RemoteServerBusy() { return remote_ && remote_->IsBusy(); }

@@ -48,6 +48,8 @@ class UiTextSource;
 class StorageVolumes;
 
 class ProgramKeyActions;
+class ProgramRemoteHost;
+class RemoteServer;
 class SplashDlg;
 class GuidancePageFeed;
 class ManeuverPageSource;
@@ -242,10 +244,15 @@ public:
     // The promotion over "spc.pak", listening to the receiver unless disabled.
     void CreatePromoSplash() override;
     PromoGpsLink* GetPromoSplash() { return promo_.get(); }
-    void CreateRemoteServer() override { live_.insert(Service::RemoteServer); }
-    void StartRemoteServer() override {}
-    void PollRemoteServer() override {}
-    bool RemoteServerBusy() override { return false; }
+    // The remote-control server over this program's services, listening
+    // from StartRemoteServer on the configured port (when it can be had).
+    void CreateRemoteServer() override;
+    void StartRemoteServer() override;
+    void PollRemoteServer() override;
+    bool RemoteServerBusy() override;
+    // Null before CreateRemoteServer and after its deletion; the map
+    // displays register with it.
+    RemoteServer* GetRemoteServer() { return remote_.get(); }
     void CreateStorageVolumes(const std::string& testPath) override;
     // The navigation controller over a graph router on the open map set and
     // its area folders, with the memory profile's graph cache budget
@@ -360,4 +367,8 @@ private:
     std::unique_ptr<NavigationStateSource> navigationState_;
     std::unique_ptr<SpeedCameraStore> cameras_;
     std::unique_ptr<SubDialogFactory> subDialogs_;
+    // Looks the services above up at every request: declared last, so that
+    // the server goes first.
+    std::unique_ptr<ProgramRemoteHost> remoteHost_;
+    std::unique_ptr<RemoteServer> remote_;
 };

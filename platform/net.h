@@ -1,0 +1,86 @@
+#pragma once
+// TCP sockets of the remote-control server: a listening socket on the
+// loopback address only (127.0.0.1), so only programs on this machine can
+// connect, and the connections it accepts. Nothing here waits: the listening
+// socket is non-blocking, receiving takes only what has already arrived and
+// sending never blocks. Failures are values: a null socket and a constant
+// error text ("INVALID_SOCKET" when the listening socket cannot be made or
+// bound, "Invalid Socket" when accepting fails for another reason than an
+// empty queue). One thread uses a socket at a time; the remote server calls
+// everything from the UI thread.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// A connected TCP socket; closed by Close or the destructor. Not copied: one
+// object per connection.
+class Socket {
+public:
+    // Takes over a connected socket descriptor.
+    explicit Socket(int fd) : fd_(fd) {}
+    ~Socket();
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+
+    // What ReceiveAvailable found.
+    struct Received {
+        std::string bytes;
+        // The peer closed its end (or the connection broke) and nothing was
+        // left to read.
+        bool closed = false;
+        // More than maxBytes had arrived; the rest is still unread.
+        bool overflow = false;
+    };
+    // Every byte that has arrived, read 4096 bytes at a time, up to maxBytes.
+    // Returns at once when nothing is there.
+    Received ReceiveAvailable(size_t maxBytes);
+    // One send of the whole text, without waiting; a partial send is not
+    // repeated. The bytes sent, or -1 (closed socket, full buffer, peer gone:
+    // never a signal).
+    long Send(std::string_view text);
+    void Close();
+    bool IsOpen() const { return fd_ >= 0; }
+    // Waits up to timeoutMs until bytes or the peer's close can be read; for
+    // clients (tests, tools), never on the UI thread. False on time-out.
+    bool WaitReadable(int timeoutMs);
+
+    static constexpr size_t kReadChunk = 4096;
+
+private:
+    int fd_;
+};
+
+class ServerSocket {
+public:
+    ~ServerSocket();
+    ServerSocket(const ServerSocket&) = delete;
+    ServerSocket& operator=(const ServerSocket&) = delete;
+
+    // A non-blocking socket listening on 127.0.0.1:port with the backlog
+    // (port 0: a free port the system chooses). Null with *error set to
+    // "INVALID_SOCKET" when it cannot be made, bound (port taken, or below
+    // 1024 without the right) or made to listen.
+    static std::unique_ptr<ServerSocket> Listen(uint16_t port, int backlog, const char** error);
+    // The port it listens on.
+    uint16_t Port() const { return port_; }
+    // One pending connection, or null: with *error null when none is
+    // pending, else "Invalid Socket".
+    std::unique_ptr<Socket> Accept(const char** error);
+
+private:
+    ServerSocket(int fd, uint16_t port) : fd_(fd), port_(port) {}
+
+    int fd_;
+    uint16_t port_;
+};
+
+// A blocking connection to 127.0.0.1:port; null when refused. For clients
+// (the tests, tools) rather than the program.
+std::unique_ptr<Socket> ConnectLoopback(uint16_t port);
+
+}  // namespace platform

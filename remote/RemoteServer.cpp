@@ -1,0 +1,468 @@
+#include "remote/RemoteServer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <string_view>
+#include <utility>
+
+#include "base/LogChannel.h"
+#include "base/LogManager.h"
+#include "graphics/Bitmap.h"
+#include "mapscreen/MapDisplayApi.h"
+#include "remote/RemoteHost.h"
+
+namespace {
+
+LogChannel* Log() { return LogManager::Instance().GetChannel("REMOTE"); }
+
+// Degrees as they come in must lie on the globe: that also keeps every value
+// convertible to millionths (NaN and infinities included).
+bool IsLongitude(float degrees) { return std::isfinite(degrees) && std::fabs(degrees) <= 180.0f; }
+bool IsLatitude(float degrees) { return std::isfinite(degrees) && std::fabs(degrees) <= 90.0f; }
+bool IsPosition(float lon, float lat) { return IsLongitude(lon) && IsLatitude(lat); }
+
+// The floats at first and first + 1 as longitude and latitude; false when
+// they are not a position.
+bool ReadPosition(const RemoteMessage& message, int32_t first, float& lon, float& lat) {
+    lon = message.GetValue(first).floatValue;
+    lat = message.GetValue(first + 1).floatValue;
+    return IsPosition(lon, lat);
+}
+
+// A single-precision multiplication, then truncation toward zero.
+int32_t ToMillionths(float degrees) { return int32_t(degrees * 1000000.0f); }
+float ToDegrees(int32_t millionths) { return float(millionths) * 0.000001f; }
+
+Location MapPoint(float lon, float lat) {
+    Location point = Location::MakePoint(true);
+    point.x = ToMillionths(lon);
+    point.y = ToMillionths(lat);
+    return point;
+}
+
+// Bitmap pixels are the bytes red, green, blue, alpha; the block wants blue,
+// green, red and the fourth byte.
+void SwapRedAndBlue(const uint32_t* pixels, size_t count, std::vector<uint8_t>& out) {
+    out.resize(count * 4);
+    const uint8_t* in = reinterpret_cast<const uint8_t*>(pixels);
+    for (size_t i = 0; i < count * 4; i += 4) {
+        out[i] = in[i + 2];
+        out[i + 1] = in[i + 1];
+        out[i + 2] = in[i];
+        out[i + 3] = in[i + 3];
+    }
+}
+
+}  // namespace
+
+RemoteServer::RemoteServer(RemoteHost& host, std::string imageBlockName)
+    : host_(host), imageBlockName_(std::move(imageBlockName)) {
+    const std::pair<const char*, Function> rows[] = {
+        {"close", {&RemoteServer::Close, "V"}},
+        {"get_remote_version", {&RemoteServer::GetRemoteVersion, "V"}},
+        {"get_remote_identity", {&RemoteServer::GetRemoteIdentity, "V"}},
+        {"get_gps_status", {&RemoteServer::GetGpsStatus, "V"}},
+        {"get_gps_location", {&RemoteServer::GetGpsLocation, "I"}},
+        {"set_destination", {&RemoteServer::SetDestination, "FF"}},
+        {"add_destination", {&RemoteServer::AddDestination, "FF"}},
+        {"set_destination_list", {&RemoteServer::SetDestinationList, "[F"}},
+        {"get_destination_maxcount", {&RemoteServer::GetDestinationMaxCount, "V"}},
+        {"get_navigation_status", {&RemoteServer::GetNavigationStatus, "V"}},
+        {"start_navigation", {&RemoteServer::StartNavigation, "I"}},
+        {"set_fav", {&RemoteServer::SetFav, "SFFI"}},
+        {"remove_fav", {&RemoteServer::RemoveFav, "S"}},
+        {"get_fav_location", {&RemoteServer::GetFavLocation, "S"}},
+        {"set_view", {&RemoteServer::SetView, "FFI"}},
+        {"draw_map_image", {&RemoteServer::DrawMapImage, "FFII"}},
+        {"draw_map_image_rect", {&RemoteServer::DrawMapImageRect, "FFFFI"}},
+        {"release_image_mem", {&RemoteServer::ReleaseImageMem, "V"}},
+        {"close_app", {&RemoteServer::CloseApp, "V"}},
+        {"error_func", {&RemoteServer::ErrorFunc, "V"}},
+    };
+    for (const auto& [name, function] : rows) functions_.emplace(name, function);
+}
+
+RemoteServer::~RemoteServer() = default;
+
+bool RemoteServer::Start(uint16_t port) {
+    if (listener_) return true;
+    const char* error = nullptr;
+    listener_ = platform::ServerSocket::Listen(port, kBacklog, &error);
+    if (!listener_) {
+        Log()->WriteAtLevel(kLogError,
+                            std::string(error) + ": cannot listen on port " + std::to_string(port));
+        return false;
+    }
+    return true;
+}
+
+uint16_t RemoteServer::Port() const { return listener_ ? listener_->Port() : 0; }
+
+void RemoteServer::Poll() {
+    if (!listener_ || busy_) return;
+    busy_ = true;
+    const char* error = nullptr;
+    if (std::unique_ptr<platform::Socket> socket = listener_->Accept(&error)) {
+        connections_.push_back(std::move(socket));
+    } else if (error != nullptr) {
+        Log()->WriteAtLevel(kLogError, std::string(error) + ": accepting a connection failed");
+    }
+    for (size_t i = 0; i < connections_.size();) {
+        platform::Socket& connection = *connections_[i];
+        const platform::Socket::Received received = connection.ReceiveAvailable(kMaxRequestBytes);
+        if (received.overflow) {
+            connection.Send(AppendInt(BeginReply("result"), kRemoteBadArguments));
+            connections_.erase(connections_.begin() + std::ptrdiff_t(i));
+            continue;
+        }
+        if (received.bytes.empty()) {
+            // A client that went away without "close" is let go too.
+            if (received.closed) {
+                connections_.erase(connections_.begin() + std::ptrdiff_t(i));
+            } else {
+                ++i;
+            }
+            continue;
+        }
+        Dispatch(RemoteMessage(received.bytes));
+        if (close_) {
+            connections_.erase(connections_.begin() + std::ptrdiff_t(i));
+        } else {
+            connection.Send(reply_);
+            ++i;
+        }
+    }
+    busy_ = false;
+}
+
+void RemoteServer::Dispatch(const RemoteMessage& message) {
+    close_ = false;
+    auto row = functions_.find(message.GetName());
+    if (row == functions_.end()) row = functions_.find("error_func");
+    if (!MatchSignature(message, row->second.signature)) {
+        Answer(kRemoteBadArguments);
+        return;
+    }
+    (this->*row->second.handler)(message);
+}
+
+void RemoteServer::AddListener(MapDisplayApi* display) {
+    if (display == nullptr) return;
+    for (MapDisplayApi* known : displays_) {
+        if (known == display) return;
+    }
+    displays_.push_back(display);
+}
+
+void RemoteServer::RemoveListener(MapDisplayApi* display) {
+    for (auto it = displays_.begin(); it != displays_.end(); ++it) {
+        if (*it == display) {
+            displays_.erase(it);
+            return;
+        }
+    }
+}
+
+void RemoteServer::Answer(int32_t code) { reply_ = AppendInt(BeginReply("result"), code); }
+
+void RemoteServer::ForEachDisplay(const std::function<void(MapDisplayApi*)>& call) {
+    // Over a copy: a display may unregister itself or another one (its
+    // dialog closing) while it is called. One that left is not called again.
+    const std::vector<MapDisplayApi*> registered = displays_;
+    for (MapDisplayApi* display : registered) {
+        if (std::find(displays_.begin(), displays_.end(), display) != displays_.end()) {
+            call(display);
+        }
+    }
+}
+
+void RemoteServer::RefreshAll() {
+    ForEachDisplay([&](MapDisplayApi* display) { display->Refresh(); });
+}
+
+void RemoteServer::Close(const RemoteMessage&) { close_ = true; }
+
+void RemoteServer::GetRemoteVersion(const RemoteMessage&) {
+    Answer(kRemoteDone);
+    reply_ = AppendString(std::move(reply_), kRemoteVersion);
+}
+
+void RemoteServer::GetRemoteIdentity(const RemoteMessage&) {
+    // The program's version without its revision number: "7.4.1".
+    std::string version = host_.ProgramVersion();
+    const size_t dot = version.rfind('.');
+    if (dot != std::string::npos) version.resize(dot);
+    Answer(kRemoteDone);
+    reply_ = AppendString(std::move(reply_),
+                          "trovika version: " + version + ". map version: " + host_.MapVersion());
+}
+
+void RemoteServer::GetGpsStatus(const RemoteMessage&) {
+    const int32_t state = host_.Gps().fixState;
+    Answer(kRemoteDone);
+    reply_ = AppendInt(std::move(reply_), state == 1 || state == 2 ? 2 : state == 3 ? 1 : 0);
+}
+
+void RemoteServer::GetGpsLocation(const RemoteMessage& message) {
+    const int32_t mode = message.GetValue(0).intValue;
+    if (mode != 0 && mode != 1) {
+        Answer(kRemoteBadArguments);
+        return;
+    }
+    const RemoteHost::GpsState gps = host_.Gps();
+    if (mode == 1 && (gps.simulating || (gps.fixState != 1 && gps.fixState != 2))) {
+        Answer(kRemoteNoFix);
+        return;
+    }
+    Answer(kRemoteDone);
+    reply_ = AppendFloat(AppendFloat(std::move(reply_), ToDegrees(gps.x)), ToDegrees(gps.y));
+}
+
+void RemoteServer::SetDestination(const RemoteMessage& message) {
+    float lon, lat;
+    if (!ReadPosition(message, 0, lon, lat)) {
+        Answer(kRemoteBadArguments);
+        return;
+    }
+    host_.ClearRoutePoints(true);
+    host_.SetDestination(MapPoint(lon, lat));
+    Answer(kRemoteDone);
+}
+
+void RemoteServer::AddDestination(const RemoteMessage& message) {
+    float lon, lat;
+    if (!ReadPosition(message, 0, lon, lat)) {
+        Answer(kRemoteBadArguments);
+        return;
+    }
+    host_.AddViaPoint(host_.GetDestination());
+    host_.SetDestination(MapPoint(lon, lat));
+    Answer(kRemoteDone);
+}
+
+void RemoteServer::SetDestinationList(const RemoteMessage& message) {
+    // Pairs (0, 1), (2, 3) ... become via points, the last two elements the
+    // destination; with an odd count the last via point's latitude is also
+    // the destination's longitude. A list without a pair, or with more via
+    // points than the controller takes (each refusal would open a message
+    // box), is refused before anything changes.
+    const std::vector<float> list = message.GetValue(0).floatList;
+    const size_t n = list.size();
+    if (n < 2 || n > size_t(2 * (kMaxDestinations + 1))) {
+        Answer(kRemoteBadArguments);
+        return;
+    }
+    const size_t vias = (n - 1) / 2;
+    bool valid = IsPosition(list[n - 2], list[n - 1]);
+    for (size_t i = 0; i < vias; ++i) valid = valid && IsPosition(list[2 * i], list[2 * i + 1]);
+    if (!valid) {
+        Answer(kRemoteBadArguments);
+        return;
+    }
+    host_.ClearRoutePoints(true);
+    for (size_t i = 0; i < vias; ++i) host_.AddViaPoint(MapPoint(list[2 * i], list[2 * i + 1]));
+    host_.SetDestination(MapPoint(list[n - 2], list[n - 1]));
+    Answer(kRemoteDone);
+}
+
+void RemoteServer::GetDestinationMaxCount(const RemoteMessage&) {
+    Answer(kRemoteDone);
+    reply_ = AppendInt(std::move(reply_), kMaxDestinations);
+}
+
+void RemoteServer::GetNavigationStatus(const RemoteMessage&) {
+    int32_t status = 0;
+    switch (host_.NavigationState()) {
+        case 1:
+        case 6:
+        case 9:
+            status = 1;  // calculating, or a route shown without guidance
+            break;
+        case 7:
+        case 8:
+            status = 3;  // guidance, simulated or with GPS
+            break;
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 10:
+        case 11:
+            status = 2;
+            break;
+        default:
+            break;
+    }
+    Answer(kRemoteDone);
+    reply_ = AppendInt(std::move(reply_), status);
+}
+
+void RemoteServer::StartNavigation(const RemoteMessage& message) {
+    host_.CalculateRoute(message.GetValue(0).intValue != 0);
+    Answer(kRemoteDone);
+}
+
+void RemoteServer::SetFav(const RemoteMessage& message) {
+    float lon, lat;
+    if (!ReadPosition(message, 1, lon, lat)) {
+        Answer(kRemoteBadArguments);
+        return;
+    }
+    FavouriteLocation favourite;
+    favourite.name = message.GetValue(0).text;
+    favourite.x = ToMillionths(lon);
+    favourite.y = ToMillionths(lat);
+    favourite.icon = message.GetValue(3).intValue;
+    // Whether the list took it is not the client's business.
+    host_.AddFavourite(favourite);
+    RefreshAll();
+    Answer(kRemoteDone);
+}
+
+void RemoteServer::RemoveFav(const RemoteMessage& message) {
+    const int index = host_.FindFavourite(message.GetValue(0).text);
+    if (index >= 0) host_.RemoveFavourite(index);
+    RefreshAll();
+    Answer(kRemoteDone);
+}
+
+void RemoteServer::GetFavLocation(const RemoteMessage& message) {
+    const int index = host_.FindFavourite(message.GetValue(0).text);
+    int32_t x = 0, y = 0;
+    if (index < 0 || !host_.FavouritePosition(index, x, y)) {
+        Answer(kRemoteUnavailable);
+        return;
+    }
+    Answer(kRemoteDone);
+    reply_ = AppendFloat(AppendFloat(std::move(reply_), ToDegrees(x)), ToDegrees(y));
+}
+
+void RemoteServer::SetView(const RemoteMessage& message) {
+    float lon, lat;
+    const int32_t scale = message.GetValue(2).intValue;
+    if (!ReadPosition(message, 0, lon, lat)) {
+        Answer(kRemoteBadArguments);
+        return;
+    }
+    ForEachDisplay(
+        [&](MapDisplayApi* display) { display->SetCentre(ToMillionths(lon), ToMillionths(lat)); });
+    if (scale > 0) {
+        ForEachDisplay([&](MapDisplayApi* display) { display->SetScale(scale); });
+    }
+    RefreshAll();
+    Answer(kRemoteDone);
+}
+
+void RemoteServer::DrawMapImage(const RemoteMessage& message) {
+    float lon, lat;
+    const int32_t scale = message.GetValue(2).intValue;
+    const int32_t rotation = message.GetValue(3).intValue;
+    if (!ReadPosition(message, 0, lon, lat)) {
+        Answer(kRemoteBadArguments);
+        return;
+    }
+    DrawView(false, [&] {
+        ForEachDisplay([&](MapDisplayApi* display) {
+            display->SetCentre(ToMillionths(lon), ToMillionths(lat));
+        });
+        ForEachDisplay([&](MapDisplayApi* display) {
+            display->SetScale(scale);
+            display->SetRotation(rotation);
+        });
+    });
+}
+
+void RemoteServer::DrawMapImageRect(const RemoteMessage& message) {
+    float x0, y0, x1, y1;
+    const int32_t rotation = message.GetValue(4).intValue;
+    if (!ReadPosition(message, 0, x0, y0) || !ReadPosition(message, 2, x1, y1)) {
+        Answer(kRemoteBadArguments);
+        return;
+    }
+    DrawView(true, [&] {
+        ForEachDisplay([&](MapDisplayApi* display) {
+            display->FitBounds(x0, y0, x1, y1);
+            display->SetRotation(rotation);
+        });
+    });
+}
+
+void RemoteServer::DrawView(bool with3D, const std::function<void()>& setView) {
+    // When several displays are registered, the last one's view is the one
+    // put back on all of them.
+    int32_t x = 0, y = 0, scale = 0, rotation = 0;
+    bool is3D = false;
+    ForEachDisplay([&](MapDisplayApi* display) {
+        x = display->GetCentreX();
+        y = display->GetCentreY();
+        scale = display->GetScale();
+        rotation = display->GetRotation();
+        if (with3D) is3D = display->Is3D();
+    });
+    setView();
+    RenderToBlock();
+    ForEachDisplay([&](MapDisplayApi* display) { display->SetCentre(x, y); });
+    ForEachDisplay([&](MapDisplayApi* display) {
+        display->SetScale(scale);
+        display->SetRotation(rotation);
+        if (with3D) display->Set3D(is3D);
+    });
+    RefreshAll();
+}
+
+void RemoteServer::RenderToBlock() {
+    const int width = host_.ScreenWidth();
+    const int height = host_.ScreenHeight();
+    image_.Close();
+    if (width <= 0 || height <= 0) {
+        Answer(kRemoteUnavailable);
+        return;
+    }
+    // With no display drawing into it the bitmap goes out as allocated:
+    // cleared here, so that no old heap bytes reach the client.
+    Bitmap bitmap(width, height);
+    const uint32_t* pixels = bitmap.Pixels();
+    if (pixels == nullptr) {
+        Answer(kRemoteUnavailable);
+        return;
+    }
+    const size_t count = size_t(width) * size_t(height);
+    std::fill(bitmap.Pixels(), bitmap.Pixels() + count, 0u);
+    bool drawn = false;
+    ForEachDisplay([&](MapDisplayApi* display) {
+        if (!drawn) drawn = display->RenderToImage(bitmap);
+    });
+    std::vector<uint8_t> bytes;
+    SwapRedAndBlue(pixels, count, bytes);
+    if (!image_.Create(imageBlockName_, bytes.size()) ||
+        !image_.Write(bytes.data(), 0, bytes.size())) {
+        image_.Close();
+        Answer(kRemoteUnavailable);
+        return;
+    }
+    Answer(kRemoteDone);
+    reply_ = AppendString(AppendInt(AppendInt(std::move(reply_), width), height), imageBlockName_);
+}
+
+void RemoteServer::ReleaseImageMem(const RemoteMessage&) {
+    image_.Close();
+    Answer(kRemoteDone);
+}
+
+void RemoteServer::CloseApp(const RemoteMessage&) {
+    ForEachDisplay([&](MapDisplayApi* display) { display->CloseApplication(); });
+    close_ = true;
+}
+
+void RemoteServer::ErrorFunc(const RemoteMessage&) { Answer(kRemoteNoFunction); }
+
+uint16_t ConfiguredRemotePort() {
+    const char* text = std::getenv("TROVIKA_REMOTE_PORT");
+    if (text == nullptr || *text == '\0') return RemoteServer::kDefaultPort;
+    char* end = nullptr;
+    const long port = std::strtol(text, &end, 10);
+    if (*end != '\0' || port < 0 || port > 65535) return RemoteServer::kDefaultPort;
+    return uint16_t(port);
+}

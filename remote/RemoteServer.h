@@ -1,0 +1,134 @@
+// The remote-control server: another program on this machine connects over
+// TCP (127.0.0.1 only), sends one request text at a time and waits for its
+// reply (the texts of RemoteMessage.h). Twenty functions are offered:
+// versions, GPS status and position, destinations and the route start,
+// favourites, moving the map, and drawing the map into the shared-memory
+// block "MapViewImage" for the client to read:
+//
+//   block "MapViewImage": width x height x 4 bytes, no header, rows top
+//   first, each pixel the bytes blue, green, red and one byte without colour
+//   (the bitmap's alpha). Width and height come in the reply that names it.
+//
+// Everything runs on the UI thread: the main loop calls Poll once per step,
+// which accepts at most one new connection and serves at most one request
+// per connection; whatever bytes arrived on a connection between two steps
+// are one request. Every request is answered, a malformed one with code -6;
+// requests longer than kMaxRequestBytes are answered -6 and their connection
+// closed. The map displays that the functions move register themselves with
+// AddListener; they are borrowed, never deleted.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/net.h"
+#include "platform/shm.h"
+#include "remote/RemoteMessage.h"
+
+class MapDisplayApi;
+class RemoteHost;
+
+class RemoteServer {
+public:
+    static constexpr uint16_t kDefaultPort = 666;
+    static constexpr int kBacklog = 5;
+    static constexpr size_t kMaxRequestBytes = 65536;
+    // Via points the navigation controller takes; "set_destination_list"
+    // takes at most that many pairs and the destination.
+    static constexpr int32_t kMaxDestinations = 8;
+    static constexpr const char* kImageBlockName = "MapViewImage";
+    static constexpr const char* kRemoteVersion = "1.0.0";
+
+    // Nothing listens until Start. `host` is borrowed and outlives the
+    // server; `imageBlockName` is a single word (tests use names of their
+    // own so that parallel runs never meet).
+    explicit RemoteServer(RemoteHost& host, std::string imageBlockName = kImageBlockName);
+    ~RemoteServer();
+    RemoteServer(const RemoteServer&) = delete;
+    RemoteServer& operator=(const RemoteServer&) = delete;
+
+    // Listens on 127.0.0.1:port (0: a free port); true when listening, also
+    // when it was already. False, with a line on the "REMOTE" log channel,
+    // when the port cannot be had: the program runs on without the server.
+    bool Start(uint16_t port);
+    // The port listened on; 0 before a successful Start.
+    uint16_t Port() const;
+    // One service step; nothing before Start or while a request is being
+    // served (a message box inside a request runs the main loop again).
+    void Poll();
+    // Runs one request; its reply is left in Reply (unchanged after "close"
+    // and "close_app", which set CloseRequested instead, and clear it
+    // otherwise).
+    void Dispatch(const RemoteMessage& message);
+    const std::string& Reply() const { return reply_; }
+    bool CloseRequested() const { return close_; }
+    // True while a request is being served.
+    bool IsBusy() const { return busy_; }
+    size_t ConnectionCount() const { return connections_.size(); }
+
+    // Appends the display unless it is registered already.
+    void AddListener(MapDisplayApi* display);
+    // Removes the first occurrence; nothing when absent.
+    void RemoveListener(MapDisplayApi* display);
+    const std::vector<MapDisplayApi*>& Displays() const { return displays_; }
+    // Whether the image block of the last drawing is open.
+    bool IsImageOpen() const { return image_.IsOpen(); }
+
+private:
+    using Handler = void (RemoteServer::*)(const RemoteMessage&);
+    struct Function {
+        Handler handler;
+        const char* signature;
+    };
+
+    void Answer(int32_t code);
+    void Close(const RemoteMessage&);
+    void GetRemoteVersion(const RemoteMessage&);
+    void GetRemoteIdentity(const RemoteMessage&);
+    void GetGpsStatus(const RemoteMessage&);
+    void GetGpsLocation(const RemoteMessage&);
+    void SetDestination(const RemoteMessage&);
+    void AddDestination(const RemoteMessage&);
+    void SetDestinationList(const RemoteMessage&);
+    void GetDestinationMaxCount(const RemoteMessage&);
+    void GetNavigationStatus(const RemoteMessage&);
+    void StartNavigation(const RemoteMessage&);
+    void SetFav(const RemoteMessage&);
+    void RemoveFav(const RemoteMessage&);
+    void GetFavLocation(const RemoteMessage&);
+    void SetView(const RemoteMessage&);
+    void DrawMapImage(const RemoteMessage&);
+    void DrawMapImageRect(const RemoteMessage&);
+    void ReleaseImageMem(const RemoteMessage&);
+    void CloseApp(const RemoteMessage&);
+    void ErrorFunc(const RemoteMessage&);
+    // Remembers the view, sets the asked one, renders, and puts the view
+    // (with the perspective flag when with3D) back on every display.
+    void DrawView(bool with3D, const std::function<void()>& setView);
+    // Renders into a screen-sized bitmap and copies it into a new image
+    // block; the reply either way.
+    void RenderToBlock();
+    // Calls every registered display in list order.
+    void ForEachDisplay(const std::function<void(MapDisplayApi*)>& call);
+    void RefreshAll();
+
+    RemoteHost& host_;
+    std::string imageBlockName_;
+    std::unique_ptr<platform::ServerSocket> listener_;
+    std::vector<std::unique_ptr<platform::Socket>> connections_;
+    std::vector<MapDisplayApi*> displays_;
+    platform::SharedMemory image_;
+    std::string reply_;
+    bool close_ = false;
+    bool busy_ = false;
+    std::map<std::string, Function, std::less<>> functions_;
+};
+
+// TROVIKA_REMOTE_PORT when it holds a port number (0 to 65535), else
+// RemoteServer::kDefaultPort.
+uint16_t ConfiguredRemotePort();
