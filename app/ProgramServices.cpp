@@ -10,6 +10,7 @@
 #include "app/MainWindow.h"
 #include "app/PlaceSearch.h"
 #include "app/PlaceStores.h"
+#include "app/ProgramMainView.h"
 #include "app/ProgramNaviEnvironment.h"
 #include "app/PromoGpsLink.h"
 #include "app/RouteSimulationPoints.h"
@@ -36,6 +37,7 @@
 #include "mapdata/KmPostFinder.h"
 #include "mapdata/MapManager.h"
 #include "maprender/KmPostLayer.h"
+#include "mapscreen/MainViewDlg.h"
 #include "navigation/TripComputer.h"
 #include "mapdata/MapSetFiles.h"
 #include "navigation/NavigationController.h"
@@ -544,7 +546,13 @@ public:
     void PlayTestPrompt() override {
         if (VoiceGuide* voice = services_.GetVoiceGuide()) voice->PlayTestPrompt();
     }
-    void ToggleGpsLog(Dialog&) override { services_.ToggleGpsLog(); }
+    void ToggleGpsLog(Dialog& dialog) override {
+        if (auto* map = dynamic_cast<MainViewDlg*>(&dialog)) {
+            map->ToggleGpsLog();
+        } else {
+            services_.ToggleGpsLog();
+        }
+    }
 
 private:
     ProgramServices& services_;
@@ -589,7 +597,8 @@ void ProgramServices::SetSplashText(int textId) {
 }
 
 int ProgramServices::RunMainView() {
-    Dialog main;
+    ProgramMainView services(*this);
+    MainViewDlg main(services, settings_.get());
     return main.DoModal();
 }
 
