@@ -1,5 +1,6 @@
 #include "app/ProgramMainView.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "app/Application.h"
@@ -14,15 +15,18 @@
 #include "gps/NaviListener.h"
 #include "graphics/FontEngine.h"
 #include "graphics/BitmapHandle.h"
+#include "mapdata/Geodesic.h"
 #include "mapdata/MapLayerSet.h"
 #include "mapdata/MapManager.h"
 #include "mapscreen/GpsSpeedLimitSource.h"
+#include "mapscreen/NaviPanelTexts.h"
 #include "mapscreen/PoiListServices.h"
 #include "navigation/AutoZoomer.h"
 #include "navigation/NaviInfoModel.h"
 #include "navigation/NavigationController.h"
 #include "navigation/VoiceGuide.h"
 #include "platform/files.h"
+#include "routing/RouteCalculation.h"
 #include "ui/IconImageCache.h"
 
 namespace {
@@ -65,6 +69,29 @@ ManeuverInfo Maneuver(const RouteProgress& progress, bool second, bool& present)
     return info;
 }
 
+// The navigation panel's texts from the navigation-information model.
+class ModelTexts : public NaviInfoTexts {
+public:
+    explicit ModelTexts(const NaviInfoModel& model) : model_(model) {}
+    NaviPanelTexts PanelTexts() const override {
+        NaviPanelTexts t;
+        t.destinationDistance = model_.Text(kTextDestinationDistance);
+        t.destinationDistanceUnit = model_.Text(kTextDestinationUnit);
+        t.destinationTime = model_.Text(kTextDestinationTime);
+        t.destinationTimeUnit = model_.Text(kTextDestinationTimeUnit);
+        t.destinationArrival = model_.Text(kTextDestinationArrival);
+        t.viaDistance = model_.Text(kTextViaDistance);
+        t.viaDistanceUnit = model_.Text(kTextViaUnit);
+        t.viaTime = model_.Text(kTextViaTime);
+        t.viaTimeUnit = model_.Text(kTextViaTimeUnit);
+        return t;
+    }
+    const NaviInfoModel* Model() const { return &model_; }
+
+private:
+    const NaviInfoModel& model_;
+};
+
 }  // namespace
 
 // The POI list's and the speed-limit sign's sources over the receiver; the
@@ -97,6 +124,7 @@ public:
     }
 
     std::unique_ptr<NaviForwarder> navi;
+    std::unique_ptr<ModelTexts> texts;
 
 private:
     ProgramServices& program_;
@@ -370,3 +398,47 @@ void ProgramMainView::PlayEventPrompt(int32_t event, int32_t) {
 }
 
 void ProgramMainView::MergeCsvFile(const std::string& name) { program_.MergeCsvFile(name); }
+
+NaviInfoTexts* ProgramMainView::PanelTexts() {
+    NavigationController* nc = program_.GetNavigation();
+    const NaviInfoModel* model = nc ? nc->GetNaviInfo() : nullptr;
+    if (!model) return nullptr;
+    // One model lives from route ready to route removal: follow the current one.
+    if (!adapters_->texts || adapters_->texts->Model() != model) {
+        adapters_->texts = std::make_unique<ModelTexts>(*model);
+    }
+    return adapters_->texts.get();
+}
+
+std::vector<RoutePointDegrees> ProgramMainView::RoutePoints() {
+    std::vector<RoutePointDegrees> out;
+    const NavigationController* nc = program_.GetNavigation();
+    if (!nc || !nc->GetRoute()) return out;
+    for (const Waypoint& w : nc->LastWaypoints()) out.push_back({w.longitude, w.latitude});
+    return out;
+}
+
+int32_t ProgramMainView::RouteDistance(const RoutePointDegrees& a, const RoutePointDegrees& b) {
+    return int32_t(HaversineDistance(a.lon, a.lat, b.lon, b.lat));
+}
+
+bool ProgramMainView::RouteBounds(double& west, double& south, double& east, double& north) {
+    const std::vector<RoutePointDegrees> points = RoutePoints();
+    if (points.empty()) return false;
+    west = east = points[0].lon;
+    south = north = points[0].lat;
+    for (const RoutePointDegrees& p : points) {
+        west = std::min(west, p.lon);
+        east = std::max(east, p.lon);
+        south = std::min(south, p.lat);
+        north = std::max(north, p.lat);
+    }
+    return true;
+}
+
+bool ProgramMainView::ShowRoute(MapView& view) {
+    const NavigationController* nc = program_.GetNavigation();
+    if (!nc || !nc->GetRoute()) return false;
+    view.ShowRoute(nc->GetRoute(), RoutePoints());
+    return true;
+}

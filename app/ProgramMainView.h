@@ -3,7 +3,8 @@
 // model, the voice guide, the map manager and the settings. Services the
 // program does not have yet (remote-control server, POI warner, map-point
 // action dialog, GPS location, promotion pictures, lane displays, the
-// sub-dialogs and the speed-camera store) answer "absent". UI thread only.
+// navigation layer, the sub-dialogs and the speed-camera store) answer
+// "absent". UI thread only.
 #pragma once
 
 #include <memory>
@@ -65,7 +66,7 @@ public:
     bool UpdateGuidance(int32_t x, int32_t y, int32_t speedKmh, int32_t heading,
                         MainViewGuidance& out) override;
     void AnnounceProgress() override;
-    NaviInfoTexts* PanelTexts() override { return nullptr; }
+    NaviInfoTexts* PanelTexts() override;
     void ManeuverImage(BitmapHandle& out) override;
     void ClearManeuverImages() override;
     bool HasRequestedCalculation() override;
@@ -79,10 +80,12 @@ public:
     Location Destination() override;
     void SetAvoidBlockade(bool on) override;
     bool NavigateFromGpsPosition(const std::string&) override { return false; }
-    std::vector<RoutePointDegrees> RoutePoints() override { return {}; }
-    int32_t RouteDistance(const RoutePointDegrees&, const RoutePointDegrees&) override { return 0; }
-    bool RouteBounds(double&, double&, double&, double&) override { return false; }
-    bool ShowRoute(MapView&) override { return false; }
+    // The waypoints of the last calculation, while a route exists.
+    std::vector<RoutePointDegrees> RoutePoints() override;
+    int32_t RouteDistance(const RoutePointDegrees& a, const RoutePointDegrees& b) override;
+    // The box around the route's waypoints.
+    bool RouteBounds(double& west, double& south, double& east, double& north) override;
+    bool ShowRoute(MapView& view) override;
     bool ShowNaviLayer(MapView&) override { return false; }
 
     void PlayEventPrompt(int32_t event, int32_t mode) override;
