@@ -1,10 +1,12 @@
 #include "app/ProgramMainView.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "app/Application.h"
 #include "app/ProgramServices.h"
+#include "app/PromoGpsLink.h"
 #include "base/Path.h"
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
@@ -26,6 +28,7 @@
 #include "navigation/NavigationController.h"
 #include "navigation/VoiceGuide.h"
 #include "platform/files.h"
+#include "ui/PromoSplash.h"
 #include "routing/RouteCalculation.h"
 #include "ui/IconImageCache.h"
 
@@ -440,5 +443,18 @@ bool ProgramMainView::ShowRoute(MapView& view) {
     const NavigationController* nc = program_.GetNavigation();
     if (!nc || !nc->GetRoute()) return false;
     view.ShowRoute(nc->GetRoute(), RoutePoints());
+    return true;
+}
+
+bool ProgramMainView::TakePromotion(BitmapHandle& picture, uint32_t& displayMs,
+                                    std::string& sound) {
+    PromoGpsLink* promo = program_.GetPromoSplash();
+    if (!promo) return false;
+    PromoResult result;
+    promo->Promo().GetPromotion(result);
+    if (!result.picture.Get()) return false;
+    displayMs = uint32_t(promo->Promo().GetDisplayTime());
+    picture = std::move(result.picture);
+    sound = result.sound;
     return true;
 }

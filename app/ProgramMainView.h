@@ -2,7 +2,7 @@
 // its logger, the navigation controller and its navigation-information
 // model, the voice guide, the map manager and the settings. Services the
 // program does not have yet (remote-control server, POI warner, map-point
-// action dialog, GPS location, promotion pictures, lane displays, the
+// action dialog, GPS location, lane displays, the
 // navigation layer, the sub-dialogs and the speed-camera store) answer
 // "absent". UI thread only.
 #pragma once
@@ -89,7 +89,8 @@ public:
     bool ShowNaviLayer(MapView&) override { return false; }
 
     void PlayEventPrompt(int32_t event, int32_t mode) override;
-    bool TakePromotion(BitmapHandle&, uint32_t&, std::string&) override { return false; }
+    // The promotion's picture; its sound is not played yet.
+    bool TakePromotion(BitmapHandle& picture, uint32_t& displayMs, std::string& sound) override;
     void ApplyPoiShowType() override {}
     void MergeCsvFile(const std::string& name) override;
     int RunMapPointAction(double, double, double, double, double, double) override { return -1; }

@@ -331,10 +331,10 @@ void MainViewDlg::SwitchLayout(int mode) {
 void MainViewDlg::OnControlEvent(UiElement* sender, int code) {
     if (!sender) return;
     // The buttons also tell their press and release; only the click acts,
-    // except on the street control and the map view, which have codes of
-    // their own.
+    // except on the street control, the map view and the POI list, which
+    // have codes of their own.
     const int id = sender->Id();
-    if (id != kStreetId && id != MapView::kViewId && code != 1) return;
+    if (id != kStreetId && id != MapView::kViewId && id != kPoiListId && code != 1) return;
     switch (id) {
         case kMenuId:
             ShowStartMenu();
