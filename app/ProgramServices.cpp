@@ -11,6 +11,7 @@
 #include "app/PlaceSearch.h"
 #include "app/PlaceStores.h"
 #include "app/PoiWarnerLink.h"
+#include "app/ProgramMainView.h"
 #include "app/ProgramNaviEnvironment.h"
 #include "app/ProgramPoiListServices.h"
 #include "app/ProgramSpeedCameraStore.h"
@@ -43,6 +44,7 @@
 #include "mapdata/KmPostFinder.h"
 #include "mapdata/MapManager.h"
 #include "maprender/KmPostLayer.h"
+#include "mapscreen/MainViewDlg.h"
 #include "mapscreen/RowStreet.h"
 #include "navigation/TripComputer.h"
 #include "mapdata/MapSetFiles.h"
@@ -591,7 +593,13 @@ public:
     void PlayTestPrompt() override {
         if (VoiceGuide* voice = services_.GetVoiceGuide()) voice->PlayTestPrompt();
     }
-    void ToggleGpsLog(Dialog&) override { services_.ToggleGpsLog(); }
+    void ToggleGpsLog(Dialog& dialog) override {
+        if (auto* map = dynamic_cast<MainViewDlg*>(&dialog)) {
+            map->ToggleGpsLog();
+        } else {
+            services_.ToggleGpsLog();
+        }
+    }
 
 private:
     ProgramServices& services_;
@@ -636,7 +644,8 @@ void ProgramServices::SetSplashText(int textId) {
 }
 
 int ProgramServices::RunMainView() {
-    Dialog main;
+    ProgramMainView services(*this);
+    MainViewDlg main(services, settings_.get());
     return main.DoModal();
 }
 

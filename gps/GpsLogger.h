@@ -57,6 +57,8 @@ public:
     void Stop();
     bool IsRecording();
     std::string GetLogName() const { return logName_; }
+    // The file of the log being recorded (or recorded last).
+    const std::string& GetLogPath() const { return logPath_; }
 
     // Reading thread: queues the sentence while recording.
     void OnSentence(std::string_view sentence) override;

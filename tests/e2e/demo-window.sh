@@ -2,14 +2,17 @@
 # The program on a fresh demo device in a real SDL2 window (640x480) on a
 # virtual X display of its own, run twice. Each run waits for the window,
 # whose first screenshot must show the splash picture, then answers every
-# message box of the start-up inside the window until the main view (a
-# white screen) shows: the first run clicks the box's button, found in the
-# screenshot by the kit's button colour; the second, with Key_BackBack bound
-# to Escape (27) in its settings, presses Escape. Screenshots of every step
-# go to SHOT_DIR/<run>-NN-<what>.png. A SIGTERM then ends the main view as
-# closing its window does; each run must exit with 0, and the settings must
-# name the kit's skin and language. Exits 77 (skipped) when Xvfb, xdotool,
-# xwininfo or xwd is missing.
+# message box of the start-up inside the window until the start menu, which
+# the map screen opens first, shows: the first run clicks the box's button,
+# found in the screenshot by the kit's button colour; the second, with
+# Key_BackBack bound to Escape (27) in its settings, presses Escape. Then a
+# click on the menu's "BackBack" must show the map screen (the box telling
+# that the demo device has no GPS receiver is answered) with its "Menu"
+# button and tool bar over the map, and a click on "Menu" must open the
+# start menu again. Screenshots of every step go to SHOT_DIR/<run>-NN-<what>.png.
+# A SIGTERM then ends the program as closing its window does; each run must
+# exit with 0, and the settings must name the kit's skin and language. Exits
+# 77 (skipped) when Xvfb, xdotool, xwininfo or xwd is missing.
 #
 # Usage: tests/e2e/demo-window.sh BUILD_DIR [SHOT_DIR]
 set -euo pipefail
@@ -17,6 +20,11 @@ build=$(cd "$1" && pwd)
 shots=${2:-$build/e2e-shots}
 here=$(cd "$(dirname "$0")" && pwd)
 button_colour=4A6E96  # the kit's message-box buttons (image 659)
+menu_title=2C4263     # the start menu's title bar at (320, 10)
+menu_bottom=243651    # its bottom bar at (20, 468)
+map_button=486B93     # the map screen's "Menu" face at (66, 45)
+map_bar=45678D        # its tool bar's buttons at (66, 128)
+veiled_button=283C52  # the "Menu" face under a message box's veil
 
 for tool in Xvfb xdotool xwininfo xwd python3; do
   if ! command -v "$tool" >/dev/null; then
@@ -72,6 +80,56 @@ shot() {
     python3 "$here/xwd2png.py" "$work/shot.xwd" "$shots/$1.png"
 }
 look() { python3 "$here/xwdlook.py" "$@"; }
+# Whether the last shot shows the start menu: its title bar and bottom bar.
+is_menu() {
+  [ "$(look pixel "$work/shot.xwd" 320 10)" = "$menu_title" ] &&
+    [ "$(look pixel "$work/shot.xwd" 20 468)" = "$menu_bottom" ]
+}
+# Clicks at (x, y), then waits until is_menu answers $3 (yes or no).
+click_until() {
+  local x=$1 y=$2 want=$3 what=$4 until=$((SECONDS + 30))
+  xdotool mousemove --window "$window" "$x" "$y" click 1
+  while shot "$mode-current"; do
+    if is_menu; then [ "$want" = yes ] && return 0; else [ "$want" = no ] && return 0; fi
+    [ $SECONDS -lt $until ] || fail "$mode: $what"
+    sleep 0.2
+  done
+}
+
+# The map screen's controls in the last shot: the "Menu" button's face at
+# the top left and the tool bar's buttons below it, over a map that is not
+# the menu's white.
+map_probes() {
+  local at
+  at=$(look pixel "$work/shot.xwd" 66 45)
+  [ "$at" = "$map_button" ] || fail "$mode: no Menu button on the map ($at)"
+  at=$(look pixel "$work/shot.xwd" 66 128)
+  [ "$at" = "$map_bar" ] || fail "$mode: no tool bar on the map ($at)"
+  [ "$(look share "$work/shot.xwd" FFFFFF)" -lt 50 ] || fail "$mode: the map screen is blank"
+}
+# The map screen tells once, 3 s after it opens, that the demo device has no
+# GPS receiver: waits up to 10 s for that box and answers it.
+answer_gps_box() {
+  local at until=$((SECONDS + 10))
+  while shot "$mode-current"; do
+    at=""
+    if [ "$(look pixel "$work/shot.xwd" 66 45)" = "$veiled_button" ]; then
+      at=$(look button "$work/shot.xwd" "$button_colour" 100)
+    fi
+    if [ -n "$at" ]; then
+      cp "$shots/$mode-current.png" "$shots/$mode-gps_box.png"
+      xdotool mousemove --window "$window" ${at% *} ${at#* } click 1
+      local gone=$((SECONDS + 30))
+      while shot "$mode-current" && [ "$(look pixel "$work/shot.xwd" 66 45)" = "$veiled_button" ]; do
+        [ $SECONDS -lt $gone ] || fail "$mode: the GPS box stayed after its answer"
+        sleep 0.2
+      done
+      return 0
+    fi
+    [ $SECONDS -lt $until ] || return 0
+    sleep 0.2
+  done
+}
 
 # One run: "click" answers each box with its button, "escape" with Escape.
 run() {
@@ -105,10 +163,10 @@ run() {
   deadline=$((SECONDS + 120))
   while :; do
     kill -0 "$program" 2>/dev/null || fail "$mode: the program ended during the start-up"
-    [ $SECONDS -lt $deadline ] || fail "$mode: no main view within 120 s ($count boxes answered)"
+    [ $SECONDS -lt $deadline ] || fail "$mode: no start menu within 120 s ($count boxes answered)"
     shot "$mode-current"
-    if [ "$(look share "$work/shot.xwd" FFFFFF)" -ge 90 ]; then
-      break  # the main view
+    if is_menu; then
+      break  # the map screen opens the start menu first
     fi
     local at
     at=$(look button "$work/shot.xwd" "$button_colour" 100)
@@ -131,9 +189,18 @@ run() {
       sleep 0.2
     done
   done
+  shot "$mode-$(printf '%02d' $((count + 1)))-menu"
+  [ "$count" -ge 1 ] || fail "$mode: no message box before the start menu"
+  # "BackBack" (the second quarter of the bottom bar) shows the map screen.
+  click_until 240 468 no "the start menu stayed after BackBack"
+  answer_gps_box
+  shot "$mode-$(printf '%02d' $((count + 2)))-map"
+  map_probes
+  # The map screen's "Menu" (top left) opens the start menu again.
+  click_until 66 45 yes "Menu did not open the start menu"
+  shot "$mode-$(printf '%02d' $((count + 3)))-menu_again"
+  click_until 240 468 no "the start menu stayed after BackBack"
   rm -f "$shots/$mode-current.png"
-  shot "$mode-$(printf '%02d' $((count + 1)))-main_view"
-  [ "$count" -ge 1 ] || fail "$mode: no message box before the main view"
   kill -TERM "$program"
   local status=0
   wait "$program" || status=$?

@@ -8,6 +8,8 @@ Usage:
       channel; nothing when there is none.
   xwdlook.py share IN.xwd RRGGBB
       prints the percentage of pixels within 8 of the colour in each channel.
+  xwdlook.py pixel IN.xwd X Y
+      prints the colour RRGGBB of the pixel at (X, Y).
 """
 
 import struct
@@ -98,10 +100,18 @@ def share(image, want):
     print(100 * near // max(width * height, 1))
 
 
+def pixel(image, x, y):
+    width, _height, rgb = image
+    at = 3 * (width * y + x)
+    print("%02X%02X%02X" % (rgb[at], rgb[at + 1], rgb[at + 2]))
+
+
 if __name__ == "__main__":
     if len(sys.argv) == 5 and sys.argv[1] == "button":
         button(read(sys.argv[2]), colour(sys.argv[3]), int(sys.argv[4]))
     elif len(sys.argv) == 4 and sys.argv[1] == "share":
         share(read(sys.argv[2]), colour(sys.argv[3]))
+    elif len(sys.argv) == 5 and sys.argv[1] == "pixel":
+        pixel(read(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]))
     else:
         sys.exit(__doc__)
