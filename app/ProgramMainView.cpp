@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "app/Application.h"
+#include "app/ProgramMapPointServices.h"
 #include "app/ProgramServices.h"
 #include "app/PromoGpsLink.h"
+#include "base/Location.h"
 #include "base/Path.h"
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
@@ -28,6 +30,9 @@
 #include "navigation/NavigationController.h"
 #include "navigation/VoiceGuide.h"
 #include "platform/files.h"
+#include "remote/RemoteServer.h"
+#include "search/PoiWarner.h"
+#include "dialogs/MapPointActions.h"
 #include "ui/PromoSplash.h"
 #include "routing/RouteCalculation.h"
 #include "ui/IconImageCache.h"
@@ -97,26 +102,12 @@ private:
 
 }  // namespace
 
-// The POI list's and the speed-limit sign's sources over the receiver; the
-// POI categories, icons and sounds are not connected yet.
-class ProgramMainView::Adapters : public PoiListServices, public RoadSpeedReader {
+// The speed-limit sign's source over the receiver, and the forwarders the
+// map screen's registrations need.
+class ProgramMainView::Adapters : public RoadSpeedReader {
 public:
     explicit Adapters(ProgramServices& program) : program_(program) {}
 
-    bool FindSubcategory(int32_t, Subcategory&) const override { return false; }
-    bool HasIcon(int32_t) const override { return false; }
-    void GetIcon(BitmapHandle&, int32_t) override {}
-    std::string GetSoundPath(int32_t) const override { return {}; }
-    bool HasSpeedLimit(int32_t, int32_t) const override { return false; }
-    void PlaySound(const std::string& path) override {
-        if (VoiceGuide* voice = program_.GetVoiceGuide()) voice->Play(path);
-    }
-    std::string TrafficEventText(int32_t) const override { return {}; }
-    void GetGpsPosition(int32_t& x, int32_t& y) const override {
-        const GpsReceiver* gps = program_.GetGpsReceiver();
-        x = gps ? gps->Longitude() : 0;
-        y = gps ? gps->Latitude() : 0;
-    }
     int SpeedKmh() override {
         const GpsReceiver* gps = program_.GetGpsReceiver();
         return gps ? gps->SpeedKmh() : 0;
@@ -167,7 +158,53 @@ std::unique_ptr<HeadingFilter> ProgramMainView::NewHeadingFilter() {
     return std::make_unique<MapHeadingFilter>();
 }
 
-PoiListServices& ProgramMainView::PoiList() { return *adapters_; }
+PoiListServices& ProgramMainView::PoiList() { return *program_.GetPoiListServices(); }
+
+PoiWarningSource* ProgramMainView::PoiWarner() { return program_.GetPoiWarner(); }
+
+ManeuverPageSource* ProgramMainView::ManeuverPage() { return program_.GetManeuverPageSource(); }
+
+SubDialogFactory* ProgramMainView::SubDialogs() { return program_.GetSubDialogs(); }
+
+SpeedCameraStore* ProgramMainView::SpeedCameras() { return program_.GetSpeedCameraStore(); }
+
+VehicleSource* ProgramMainView::Vehicle() { return program_.GetVehicleSource(); }
+
+void ProgramMainView::AddMapDisplay(MapDisplayApi* api) {
+    if (RemoteServer* remote = program_.GetRemoteServer()) remote->AddListener(api);
+}
+
+void ProgramMainView::RemoveMapDisplay(MapDisplayApi* api) {
+    if (RemoteServer* remote = program_.GetRemoteServer()) remote->RemoveListener(api);
+}
+
+void ProgramMainView::ApplyPoiShowType() { program_.ApplyPoiShowType(); }
+
+bool ProgramMainView::NavigateFromGpsPosition(const std::string& name) {
+    NavigationController* nc = program_.GetNavigation();
+    if (nc == nullptr) return false;
+    GpsLocation here;
+    here.name = name;
+    nc->SetStart(here);
+    nc->CalculateRoute(true);
+    return true;
+}
+
+int ProgramMainView::RunMapPointAction(double lon, double lat, double west, double south,
+                                       double east, double north) {
+    SettingsStore* settings = program_.GetSettingsStore();
+    if (settings == nullptr) return -1;
+    ProgramMapPointServices services(program_);
+    return RunMapPointActions(services, *settings, RectD{west, south, east, north}, lon, lat);
+}
+
+// The event's point with a small box around it, so that the dialog lists the
+// event with what lies there.
+int ProgramMainView::RunTrafficEventAction(int32_t, int32_t x, int32_t y) {
+    constexpr double kReach = 0.0005;  // degrees, about 50 m
+    const double lon = x * 1e-6, lat = y * 1e-6;
+    return RunMapPointAction(lon, lat, lon - kReach, lat - kReach, lon + kReach, lat + kReach);
+}
 
 RoadSpeedReader& ProgramMainView::RoadSpeed() { return *adapters_; }
 

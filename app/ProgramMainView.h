@@ -1,10 +1,9 @@
 // The map screen's services over the program's own: the GPS receiver and
 // its logger, the navigation controller and its navigation-information
-// model, the voice guide, the map manager and the settings. Services the
-// program does not have yet (remote-control server, POI warner, map-point
-// action dialog, GPS location, lane displays, the
-// navigation layer, the sub-dialogs and the speed-camera store) answer
-// "absent". UI thread only.
+// model, the voice guide, the map manager, the settings, the POI warner, the
+// remote-control server, the map-point action dialog and the map screen's
+// sources that ProgramServices keeps. Services the program does not have
+// yet (lane displays, the navigation layer) answer "absent". UI thread only.
 #pragma once
 
 #include <memory>
@@ -25,13 +24,13 @@ public:
     MapLayerSet* LayerSet() override;
     bool MapOffers3D() override;
     std::string ProgramFolder() override;
-    VehicleSource* Vehicle() override { return nullptr; }
+    VehicleSource* Vehicle() override;
     std::unique_ptr<HeadingFilter> NewHeadingFilter() override;
     PoiListServices& PoiList() override;
-    PoiWarningSource* PoiWarner() override { return nullptr; }
-    ManeuverPageSource* ManeuverPage() override { return nullptr; }
-    SubDialogFactory* SubDialogs() override { return nullptr; }
-    SpeedCameraStore* SpeedCameras() override { return nullptr; }
+    PoiWarningSource* PoiWarner() override;
+    ManeuverPageSource* ManeuverPage() override;
+    SubDialogFactory* SubDialogs() override;
+    SpeedCameraStore* SpeedCameras() override;
     RoadSpeedReader& RoadSpeed() override;
     std::unique_ptr<MainViewAutoZoom> NewAutoZoomer(int32_t scale) override;
 
@@ -39,8 +38,8 @@ public:
                       MainViewNaviEvents* navi) override;
     void RemoveListeners(GpsListener* position, GpsStatusListener* status,
                          MainViewNaviEvents* navi) override;
-    void AddMapDisplay(MapDisplayApi*) override {}
-    void RemoveMapDisplay(MapDisplayApi*) override {}
+    void AddMapDisplay(MapDisplayApi* api) override;
+    void RemoveMapDisplay(MapDisplayApi* api) override;
     void AddLaneDisplay(LaneListener*) override {}
     void RemoveLaneDisplay(LaneListener*) override {}
 
@@ -79,7 +78,7 @@ public:
     Location Start() override;
     Location Destination() override;
     void SetAvoidBlockade(bool on) override;
-    bool NavigateFromGpsPosition(const std::string&) override { return false; }
+    bool NavigateFromGpsPosition(const std::string& name) override;
     // The waypoints of the last calculation, while a route exists.
     std::vector<RoutePointDegrees> RoutePoints() override;
     int32_t RouteDistance(const RoutePointDegrees& a, const RoutePointDegrees& b) override;
@@ -91,10 +90,11 @@ public:
     void PlayEventPrompt(int32_t event, int32_t mode) override;
     // The promotion's picture; its sound is not played yet.
     bool TakePromotion(BitmapHandle& picture, uint32_t& displayMs, std::string& sound) override;
-    void ApplyPoiShowType() override {}
+    void ApplyPoiShowType() override;
     void MergeCsvFile(const std::string& name) override;
-    int RunMapPointAction(double, double, double, double, double, double) override { return -1; }
-    int RunTrafficEventAction(int32_t, int32_t, int32_t) override { return -1; }
+    int RunMapPointAction(double lon, double lat, double west, double south, double east,
+                          double north) override;
+    int RunTrafficEventAction(int32_t objectId, int32_t x, int32_t y) override;
     void DeviceStep() override {}
 
 private:

@@ -465,36 +465,6 @@ void MainViewDlg::OnControlEvent(UiElement* sender, int code) {
     }
 }
 
-int MainViewDlg::RouteToControlsOnTop(int button, int x, int y,
-                                      int (UiElement::*route)(int, int, int)) {
-    if (CaptureElement() || !IsEnabled() || !map_ || !map_->Parent()) return 0;
-    // The controls share the map view's parent (the view box).
-    UiElement* container = map_->Parent();
-    if (!container->IsVisible() || !container->IsEnabled()) return 0;
-    const UiPoint origin = container->GetAbsolutePos();
-    const std::vector<UiElement*> children = container->Children();
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
-        if (*it == map_) continue;
-        if (((*it)->*route)(button, x - origin.x, y - origin.y)) return 1;
-    }
-    return 0;
-}
-
-int MainViewDlg::DispatchPointerDown(int button, int x, int y) {
-    if (RouteToControlsOnTop(button, x, y, &UiElement::RoutePointerDown)) return 1;
-    return Dialog::DispatchPointerDown(button, x, y);
-}
-
-int MainViewDlg::DispatchPointerUp(int button, int x, int y) {
-    if (RouteToControlsOnTop(button, x, y, &UiElement::RoutePointerUp)) return 1;
-    return Dialog::DispatchPointerUp(button, x, y);
-}
-
-int MainViewDlg::DispatchPointerMove(int button, int x, int y) {
-    if (RouteToControlsOnTop(button, x, y, &UiElement::RoutePointerMove)) return 1;
-    return Dialog::DispatchPointerMove(button, x, y);
-}
-
 void MainViewDlg::ToggleGpsLog() { GpsLogToggle(false); }
 
 void MainViewDlg::GpsLogToggle(bool touchButton) {

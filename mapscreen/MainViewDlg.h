@@ -97,13 +97,6 @@ public:
     void UpdateBars() override;
     void OnBack() override;
     void OnControlEvent(UiElement* sender, int code) override;
-    // The controls lie over the map and get the pointer first, the one
-    // painted last first; what none of them takes goes the usual way (the
-    // map view, or the element holding the capture).
-    int DispatchPointerDown(int button, int x, int y) override;
-    int DispatchPointerUp(int button, int x, int y) override;
-    int DispatchPointerMove(int button, int x, int y) override;
-
     // Runs the start menu; its end code 4 ends the map screen.
     void ShowStartMenu();
     void SetToolbarExpanded(bool on);
@@ -185,7 +178,6 @@ private:
     void RepaintMap();
     void FollowerUpdate();
     void SetButtonState(LabelButton* button, int32_t state);
-    int RouteToControlsOnTop(int button, int x, int y, int (UiElement::*route)(int, int, int));
 
     MainViewServices& services_;
     SettingsStore* settings_;
