@@ -6,7 +6,6 @@
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
 #include "dialogs/LocationActionDlg.h"
-#include "dialogs/PlaceListBox.h"
 #include "search/FavouritesList.h"
 #include "ui/LabelButton.h"
 #include "ui/MessageDlg.h"
@@ -19,7 +18,7 @@ constexpr int kMessageSizeHint = 24;
 }  // namespace
 
 FavMainDlg::FavMainDlg(DestinationServices services)
-    : StdDialog("FavMainDlg"), services_(std::move(services)) {}
+    : PlaceListDlg("FavMainDlg", std::move(services)) {}
 
 void FavMainDlg::ShowDestinationButtons(bool on) {
     showDestinationButtons_ = on;
@@ -28,23 +27,11 @@ void FavMainDlg::ShowDestinationButtons(bool on) {
 
 int FavMainDlg::OnCreate() {
     StdDialog::OnCreate();
-    goTo_ = AddDialogButton(*this, "GoTo", kGoToId, showDestinationButtons_);
-    showOnMap_ = AddDialogButton(*this, "ShowOnMap", kShowOnMapId,
-                                 showDestinationButtons_ && bool(services_.showOnMap));
-    minus_ = AddDialogButton(*this, "Minus", kMinusId, true);
-    minus_->SetLongPress(true);
-    plus_ = AddDialogButton(*this, "Plus", kPlusId, false);
-    list_ = new PlaceListBox(kListId, "List",
-                             [](int id) -> ListRow* { return new FavouriteRow("", id, false, 0); });
-    list_->SetVisible(true);
-    list_->AddListener(this);
-    AddChild(list_);
+    AddControls(showDestinationButtons_, "Minus", kMinusId,
+                [](int id) -> ListRow* { return new FavouriteRow("", id, false, 0); });
+    // Adding needs a screen that picks a new place.
+    AddDialogButton(*this, "Plus", kPlusId, false);
     return 0;
-}
-
-void FavMainDlg::UpdateBars() {
-    StdDialog::UpdateBars();
-    Fill();
 }
 
 void FavMainDlg::Fill() {
@@ -61,56 +48,22 @@ void FavMainDlg::Fill() {
     EnableRowButtons(false);
 }
 
-void FavMainDlg::EnableRowButtons(bool enable) {
-    EnableOk(enable);
-    for (LabelButton* b : {goTo_, showOnMap_, minus_}) {
-        if (b) b->SetEnabled(enable);
-    }
-}
-
 int FavMainDlg::CurrentIndex() const {
     if (list_ == nullptr || services_.favourites == nullptr) return -1;
     const int row = list_->CurrentRow();
     return row >= 0 && row < int(services_.favourites->Entries().size()) ? row : -1;
 }
 
-void FavMainDlg::OnControlEvent(UiElement* sender, int code) {
-    if (sender == nullptr) return;
-    switch (sender->Id()) {
-        case kListId:
-            if (code == ListBox::kLongPress) {
-                PostMessage(kRenameMessage, this);
-            } else {
-                EnableRowButtons(CurrentIndex() >= 0);
-            }
-            break;
-        case kGoToId:
-            if (code == 1) GoTo();
-            break;
-        case kShowOnMapId:
-            if (code == 1) ShowOnMap();
-            break;
-        case kMinusId:
-            // The release of a short press deletes; a held press asks to
-            // delete everything once the press has been handled.
-            if (code == 4) {
-                Delete();
-            } else if (code == 2) {
-                PostMessage(kDeleteAllMessage, this);
-            }
-            break;
-        default:
-            StdDialog::OnControlEvent(sender, code);
-            break;
+void FavMainDlg::OnListEvent(int code) {
+    if (code == ListBox::kLongPress) {
+        PostMessage(kRenameMessage, this);
+    } else {
+        EnableRowButtons(CurrentIndex() >= 0);
     }
 }
 
-void FavMainDlg::OnPostedMessage(int code) {
-    if (code == kDeleteAllMessage) {
-        DeleteAll();
-    } else if (code == kRenameMessage) {
-        Rename();
-    }
+void FavMainDlg::OnMessage(int code) {
+    if (code == kRenameMessage) Rename();
 }
 
 void FavMainDlg::Use(const FavouriteLocation& favourite) {
@@ -148,7 +101,7 @@ void FavMainDlg::ShowOnMap() {
     if (code == 2 || code == kEndBackToMap || code == kEndWindowClosed) EndUnlessBack(*this, code);
 }
 
-void FavMainDlg::Delete() {
+void FavMainDlg::DeleteRow() {
     const int index = CurrentIndex();
     if (index < 0) return;
     const std::string name = services_.favourites->GetLocationAt(index).name;
@@ -169,7 +122,6 @@ void FavMainDlg::DeleteAll() {
         }
         Fill();
     }
-    if (minus_) minus_->SetPressed(false);
 }
 
 void FavMainDlg::Rename() {

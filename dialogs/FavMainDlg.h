@@ -19,23 +19,16 @@
 
 #include "base/Location.h"
 #include "dialogs/DestinationServices.h"
-#include "ui/StdDialog.h"
+#include "dialogs/PlaceListDlg.h"
 
-class LabelButton;
-class PlaceListBox;
-
-class FavMainDlg : public StdDialog {
+class FavMainDlg : public PlaceListDlg {
 public:
     static constexpr int kPlusId = 5;
     static constexpr int kMinusId = 6;
-    static constexpr int kListId = 9;
-    static constexpr int kGoToId = 20;
-    static constexpr int kShowOnMapId = 21;
     // UI texts: delete one ("%s" the name), delete all.
     static constexpr int32_t kDeleteText = 57;
     static constexpr int32_t kDeleteAllText = 1274;
-    // Posted to itself: delete all, rename.
-    static constexpr int kDeleteAllMessage = 1;
+    // Posted to itself after a long press on a row.
     static constexpr int kRenameMessage = 2;
 
     explicit FavMainDlg(DestinationServices services);
@@ -56,38 +49,30 @@ public:
 
     // The standard bars, the buttons and the list.
     int OnCreate() override;
-    // The standard bars, then the list filled again.
-    void UpdateBars() override;
-    void OnControlEvent(UiElement* sender, int code) override;
-    void OnPostedMessage(int code) override;
     void OnOk() override;
     // With a deletion: the map section's observers are told.
     int OnClose() override;
 
-    PlaceListBox* List() const { return list_; }
+protected:
+    void Fill() override;
+    // A long press renames the row's favourite (through a posted message),
+    // anything else enables the row buttons when a row is current.
+    void OnListEvent(int code) override;
+    void GoTo() override;
+    void ShowOnMap() override;
+    void DeleteRow() override;
+    void DeleteAll() override;
+    void OnMessage(int code) override;
 
 private:
-    // The list rebuilt from the favourites; the row buttons disabled.
-    void Fill();
-    void EnableRowButtons(bool enable);
     // The current row's favourite index; -1 without a current row.
     int CurrentIndex() const;
     void Use(const FavouriteLocation& favourite);
-    void GoTo();
-    void ShowOnMap();
-    void Delete();
-    void DeleteAll();
     void Rename();
 
-    DestinationServices services_;
     FavouriteLocation chosen_;
     bool changed_ = false;
     bool selectMode_ = false;
     bool showDestinationButtons_ = false;
     bool viaMode_ = false;
-    LabelButton* goTo_ = nullptr;
-    LabelButton* showOnMap_ = nullptr;
-    LabelButton* minus_ = nullptr;
-    LabelButton* plus_ = nullptr;
-    PlaceListBox* list_ = nullptr;
 };

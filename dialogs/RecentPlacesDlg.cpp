@@ -8,7 +8,6 @@
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
 #include "dialogs/LocationActionDlg.h"
-#include "dialogs/PlaceListBox.h"
 #include "search/LocationHistory.h"
 #include "ui/LabelButton.h"
 #include "ui/MessageDlg.h"
@@ -36,7 +35,7 @@ std::string AddressText(const AddressParts& a) {
 }  // namespace
 
 RecentPlacesDlg::RecentPlacesDlg(DestinationServices services)
-    : StdDialog("RecentPlacesDlg"), services_(std::move(services)) {}
+    : PlaceListDlg("RecentPlacesDlg", std::move(services)) {}
 
 RecentPlacesDlg::~RecentPlacesDlg() = default;
 
@@ -76,24 +75,9 @@ bool RecentPlacesDlg::RowOf(const LocationHistoryEntry& entry, int32_t notation,
 
 int RecentPlacesDlg::OnCreate() {
     StdDialog::OnCreate();
-    goTo_ = AddDialogButton(*this, "GoTo", kGoToId, goToVariant_);
-    showOnMap_ = AddDialogButton(*this, "ShowOnMap", kShowOnMapId,
-                                 goToVariant_ && bool(services_.showOnMap));
-    clear_ = AddDialogButton(*this, "ClearHist", kClearId, true);
-    clear_->SetLongPress(true);
-    for (LabelButton* b : {goTo_, showOnMap_, clear_}) b->SetEnabled(false);
-    list_ = new PlaceListBox(kListId, "List",
-                             [](int id) -> ListRow* { return new RecentPlaceRow("", id, false); });
-    list_->SetVisible(true);
-    list_->AddListener(this);
-    AddChild(list_);
-    EnableOk(false);
+    AddControls(goToVariant_, "ClearHist", kClearId,
+                [](int id) -> ListRow* { return new RecentPlaceRow("", id, false); });
     return 0;
-}
-
-void RecentPlacesDlg::UpdateBars() {
-    StdDialog::UpdateBars();
-    Fill();
 }
 
 void RecentPlacesDlg::Fill() {
@@ -117,43 +101,7 @@ void RecentPlacesDlg::Fill() {
     EnableRowButtons(false);
 }
 
-void RecentPlacesDlg::EnableRowButtons(bool enable) {
-    EnableOk(enable);
-    for (LabelButton* b : {goTo_, showOnMap_, clear_}) {
-        if (b) b->SetEnabled(enable);
-    }
-}
-
-void RecentPlacesDlg::OnControlEvent(UiElement* sender, int code) {
-    if (sender == nullptr) return;
-    switch (sender->Id()) {
-        case kListId:
-            Choose();
-            break;
-        case kGoToId:
-            if (code == 1) GoTo();
-            break;
-        case kShowOnMapId:
-            if (code == 1) ShowOnMap();
-            break;
-        case kClearId:
-            // The release of a short press deletes the row; a held press
-            // asks to clear everything once the press has been handled.
-            if (code == 4) {
-                DeleteRow();
-            } else if (code == 2) {
-                PostMessage(kClearAllMessage, this);
-            }
-            break;
-        default:
-            StdDialog::OnControlEvent(sender, code);
-            break;
-    }
-}
-
-void RecentPlacesDlg::OnPostedMessage(int code) {
-    if (code == kClearAllMessage) ClearAll();
-}
+void RecentPlacesDlg::OnListEvent(int) { Choose(); }
 
 void RecentPlacesDlg::Choose() {
     const int row = list_ ? list_->CurrentRow() : -1;
@@ -250,12 +198,11 @@ void RecentPlacesDlg::DeleteRow() {
     }
 }
 
-void RecentPlacesDlg::ClearAll() {
+void RecentPlacesDlg::DeleteAll() {
     const int answer = ShowMessage(kClearAllText, destination_text::kYes, destination_text::kNo,
                                    nullptr, kClearCaption, kMessageSizeHint, true);
     if (answer == 0 && services_.history != nullptr) {
         services_.history->Clear();
         Fill();
     }
-    if (clear_) clear_->SetPressed(false);
 }

@@ -17,24 +17,18 @@
 #include <vector>
 
 #include "dialogs/DestinationServices.h"
+#include "dialogs/PlaceListDlg.h"
 #include "ui/ListRow.h"
-#include "ui/StdDialog.h"
 
-class LabelButton;
-class PlaceListBox;
 struct LocationHistoryEntry;
 
-class RecentPlacesDlg : public StdDialog {
+class RecentPlacesDlg : public PlaceListDlg {
 public:
-    static constexpr int kListId = 9;
-    static constexpr int kGoToId = 20;
-    static constexpr int kShowOnMapId = 21;
     static constexpr int kClearId = 22;
     // UI texts: clear everything, delete one ("%s" the row), their caption.
     static constexpr int32_t kClearAllText = 1276;
     static constexpr int32_t kDeleteText = 1277;
     static constexpr int32_t kClearCaption = 1278;
-    static constexpr int kClearAllMessage = 1;
 
     explicit RecentPlacesDlg(DestinationServices services);
     ~RecentPlacesDlg() override;
@@ -48,13 +42,7 @@ public:
     const Location* GetLocation() const { return chosen_.get(); }
 
     int OnCreate() override;
-    // The standard bars, then the list filled again.
-    void UpdateBars() override;
-    void OnControlEvent(UiElement* sender, int code) override;
-    void OnPostedMessage(int code) override;
     void OnOk() override;
-
-    PlaceListBox* List() const { return list_; }
 
     // The row texts of an entry: display text, position text, kind, x, y
     // and for a POI its icon number; false for an entry that is not listed
@@ -66,20 +54,22 @@ public:
     // south.
     static std::string PositionText(int32_t x, int32_t y, int32_t notation);
 
+protected:
+    void Fill() override;
+    // Any event while a row is current chooses it.
+    void OnListEvent(int code) override;
+    void GoTo() override;
+    void ShowOnMap() override;
+    void DeleteRow() override;
+    void DeleteAll() override;
+
 private:
-    void Fill();
-    void EnableRowButtons(bool enable);
     void Choose();
     // The first entry of the current row's kind (invalid ones passed over)
     // at the row's position; null without one.
     const LocationHistoryEntry* FindRowEntry() const;
     bool Promote();
-    void GoTo();
-    void ShowOnMap();
-    void DeleteRow();
-    void ClearAll();
 
-    DestinationServices services_;
     bool goToVariant_ = false;
     bool viaOnly_ = false;
     std::unique_ptr<Location> chosen_;
@@ -90,8 +80,4 @@ private:
         int32_t y;
     };
     std::vector<RowKey> rowKeys_;
-    LabelButton* goTo_ = nullptr;
-    LabelButton* showOnMap_ = nullptr;
-    LabelButton* clear_ = nullptr;
-    PlaceListBox* list_ = nullptr;
 };
