@@ -1,10 +1,36 @@
 #include "app/ProgramSubDialogs.h"
 
+#include "app/ProgramServices.h"
+#include "dialogs/DestinationServices.h"
+#include "dialogs/GoToDlg.h"
 #include "ui/Dialog.h"
+
+ProgramSubDialogs::ProgramSubDialogs(ProgramServices& services) : services_(services) {}
+
+ProgramSubDialogs::~ProgramSubDialogs() = default;
 
 std::unique_ptr<Dialog> ProgramSubDialogs::Make(SubDialog which) {
     switch (which) {
-        case SubDialog::GoTo:
+        case SubDialog::GoTo: {
+            DestinationServices d;
+            // The controller is made late in start-up: look for it each time.
+            NavigationController* controller = services_.GetNavigation();
+            if (controller != routeController_) {
+                route_ =
+                    controller ? std::make_unique<ControllerRoutePoints>(*controller) : nullptr;
+                routeController_ = controller;
+            }
+            d.route = route_.get();
+            d.favourites = services_.GetFavourites();
+            d.history = services_.GetLocationHistory();
+            d.settings = services_.GetSettingsStore();
+            // Written only while the history is a live service: before
+            // start-up loaded it, a write would replace the file with nothing.
+            d.saveHistory = [this] {
+                if (services_.Exists(Service::LocationHistory)) services_.SaveLocationHistory();
+            };
+            return std::make_unique<GoToDlg>(d, this);
+        }
         case SubDialog::RouteMain:
         case SubDialog::MainOptions:
         case SubDialog::GpsInfo:

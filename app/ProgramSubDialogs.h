@@ -1,14 +1,31 @@
 // The program's maker of the screens that the start menu and the manoeuvre
-// page open over themselves. None of them is built yet (the destination
-// menu, the route menu, the options, the GPS information and the
-// traffic-event list), so every screen comes back as none and its button
-// does nothing; each joins here as it is built. UI thread only.
+// page open over themselves. The destination menu is built, over the
+// program's navigation controller, favourites, location history and
+// settings (each as far as it exists when the menu opens); the route menu,
+// the options, the GPS information and the traffic-event list are not built
+// yet, so they come back as none and their buttons do nothing; each joins
+// here as it is built. UI thread only.
 #pragma once
+
+#include <memory>
 
 #include "mapscreen/SubDialogFactory.h"
 
+class NavigationController;
+class ProgramServices;
+class RoutePoints;
+
 class ProgramSubDialogs : public SubDialogFactory {
 public:
-    // None for every screen today.
+    // The services are borrowed and outlive the factory.
+    explicit ProgramSubDialogs(ProgramServices& services);
+    ~ProgramSubDialogs() override;
+
+    // A GoToDlg for the destination menu; none for every other screen.
     std::unique_ptr<Dialog> Make(SubDialog which) override;
+
+private:
+    ProgramServices& services_;
+    std::unique_ptr<RoutePoints> route_;
+    NavigationController* routeController_ = nullptr;
 };

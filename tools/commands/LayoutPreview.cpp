@@ -19,7 +19,9 @@
 // (diagram-640x480.png), at 320x240 a route list and a map-object list
 // (OUT_FOLDER/rows-route-320x240.png, rows-objects-320x240.png). Last the
 // start menu, the manoeuvre page in guidance and the speed-camera pop-up
-// (OUT_FOLDER/menu-<dialog>-<w>x<h>.png).
+// (OUT_FOLDER/menu-<dialog>-<w>x<h>.png), and the destination menu, the
+// favourites, the recent places and a place's actions
+// (OUT_FOLDER/destination-<name>-<w>x<h>.png).
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +35,10 @@
 #include <vector>
 
 #include "base/Location.h"
+#include "dialogs/FavMainDlg.h"
+#include "dialogs/GoToDlg.h"
+#include "dialogs/LocationActionDlg.h"
+#include "dialogs/RecentPlacesDlg.h"
 #include "graphics/Bitmap.h"
 #include "graphics/ByteBuffer.h"
 #include "graphics/FontEngine.h"
@@ -56,6 +62,8 @@
 #include "mapscreen/Street.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "search/FavouritesList.h"
+#include "search/LocationHistory.h"
 #include "tools/ImageFixtureWriters.h"
 #include "tools/PixelFont.h"
 #include "tools/SkinKit.h"
@@ -515,6 +523,8 @@ bool WritePng(const Bitmap& page, const std::filesystem::path& file) {
 Bitmap* DrawMenuDialog(const std::string& name, int width, int height);
 Bitmap* DrawPoiListPage(int width, int height);
 bool DrawMapPointPages(const std::filesystem::path& out, int width, int height, std::string& error);
+bool DrawDestinationPages(const std::filesystem::path& out, const char* folder, int width,
+                          int height, std::string& error);
 
 // Writes the kit and links the fonts into a scratch device root, draws the
 // page at both sizes; false with a message when something is missing.
@@ -607,6 +617,7 @@ bool DrawWidgetPages(const std::filesystem::path& out, const std::filesystem::pa
             }
             if (ok) ok = DrawMapPointPages(out, w, h, error);
             if (ok) ok = DrawPagedDialogPages(out, w, h, error);
+            if (ok) ok = DrawDestinationPages(out, kFolder, w, h, error);
         }
         if (ok) ok = DrawChartPages(out, error);
     }
@@ -1121,6 +1132,100 @@ bool DrawMapPointPages(const std::filesystem::path& out, int width, int height,
         dialog.PaintTo(page, {0, 0, width, height});
         ok = WritePng(page, out / ("mappoint-" + std::string(name) + "-" + size));
         if (!ok) error = "cannot write the map-point pop-up";
+    }
+    FreeLayouts();
+    return ok;
+}
+
+}  // namespace
+
+namespace {
+
+// The destination menu, the favourites and the recent places in their go-to
+// variants and the actions for an address, filled with places around the
+// harbour, each bound to the kit layout and painted at the size.
+bool DrawDestinationPages(const std::filesystem::path& out, const char* folder, int width,
+                          int height, std::string& error) {
+    SkinManager* skin = SkinManager::Current();
+    if (skin) {
+        skin->SetScreenSize(width, height);
+        LoadLayouts(skin, width, height, true);
+    }
+    FavouritesList favourites(folder, false, nullptr);
+    const struct {
+        const char* name;
+        const char* description;
+        int32_t x, y;
+    } places[] = {{"Home", "Boulevard de Suisse 12", 7421000, 43741000},
+                  {"Harbour", "Port Hercule", 7425000, 43735000},
+                  {"Work", "Fontvieille", 7416000, 43728000}};
+    if (favourites.GetCount() == 0) {
+        for (const auto& p : places) {
+            FavouriteLocation f;
+            f.name = p.name;
+            f.description = p.description;
+            f.x = p.x;
+            f.y = p.y;
+            favourites.AddFavourite(f);
+        }
+    }
+    LocationHistory history;
+    history.AddPlace(kHistoryPoint, -58381600, -34603700, "");
+    LocationHistoryEntry casino;
+    casino.kind = kHistoryPoi;
+    casino.x = 7428000;
+    casino.y = 43739000;
+    casino.name = "Casino";
+    casino.poiRefs[2] = 341;
+    history.Add(casino);
+    history.AddPlace(kHistoryFavourite, 7425000, 43735000, "Harbour");
+    LocationHistoryEntry address;
+    address.kind = kHistoryAddress;
+    address.x = 7424600;
+    address.y = 43738400;
+    address.address.cityName = "Monaco";
+    address.address.streetName = "Quai Albert 1er";
+    address.address.houseNumber = "4";
+    history.Add(address);
+    DestinationServices services;
+    services.favourites = &favourites;
+    services.history = &history;
+    services.enterText = [](std::string&) { return 1; };
+
+    AddressLocation quay;
+    quay.x = 7424600;
+    quay.y = 43738400;
+    quay.SetCityName("Monaco");
+    quay.SetStreetName("Quai Albert 1er");
+    quay.SetHouseNumber("4");
+    std::vector<std::pair<std::string, std::unique_ptr<Dialog>>> dialogs;
+    dialogs.emplace_back("goto", std::make_unique<GoToDlg>(services, nullptr));
+    auto fav = std::make_unique<FavMainDlg>(services);
+    fav->ShowDestinationButtons(true);
+    dialogs.emplace_back("favourites", std::move(fav));
+    auto recent = std::make_unique<RecentPlacesDlg>(services);
+    recent->SetGoToVariant(true);
+    dialogs.emplace_back("recent", std::move(recent));
+    auto actions = std::make_unique<LocationActionDlg>(services);
+    actions->SetLocation(quay, false);
+    dialogs.emplace_back("actions", std::move(actions));
+    bool ok = true;
+    for (auto& [name, dialog] : dialogs) {
+        if (!ok) break;
+        dialog->SetSize(width, height);
+        dialog->OnCreate();
+        if (auto* bars = dynamic_cast<StdDialog*>(dialog.get()); bars && bars->BackButton())
+            bars->BackButton()->SetText("Back");
+        dialog->BindLayout();
+        if (auto* list = dynamic_cast<ListBox*>(dialog->FindChild("List"))) list->SelectRow(1);
+        dialog->Relayout(true);
+        Bitmap picture(width, height);
+        dialog->PaintTo(picture, {0, 0, width, height});
+        const std::filesystem::path file =
+            out / ("destination-" + name + "-" + std::to_string(width) + "x" +
+                   std::to_string(height) + ".png");
+        ok = WritePng(picture, file);
+        if (!ok) error = "cannot write " + file.string();
     }
     FreeLayouts();
     return ok;

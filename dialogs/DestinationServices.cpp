@@ -1,0 +1,88 @@
+#include "dialogs/DestinationServices.h"
+
+#include "base/Location.h"
+#include "base/SettingsKeys.h"
+#include "base/SettingsStore.h"
+#include "gps/NaviListener.h"
+#include "navigation/NavigationController.h"
+#include "search/LocationHistory.h"
+#include "ui/LabelButton.h"
+#include "ui/MessageDlg.h"
+
+namespace {
+
+constexpr int kQuestionSizeHint = 24;
+
+bool RouteOnScreen(int32_t state) {
+    return state == kNaviRouteShownWithoutGuidance || state == kNaviRouteSimulation ||
+           state == kNaviGuidanceWithGps;
+}
+
+bool Setting(SettingsStore* settings, int32_t section, int32_t key) {
+    return settings != nullptr && settings->GetInt(section, key) != 0;
+}
+
+}  // namespace
+
+int ControllerRoutePoints::ClearRoutePoints(bool resetEnds) {
+    return controller_.ClearRoutePoints(resetEnds);
+}
+
+int ControllerRoutePoints::SetDestination(const Location& place) {
+    return controller_.SetDestination(place);
+}
+
+int ControllerRoutePoints::AddViaPoint(const Location& place) {
+    return controller_.AddViaPoint(place);
+}
+
+int32_t ControllerRoutePoints::NavigationState() const { return controller_.State(); }
+
+int ControllerRoutePoints::RequestCalculation(bool simulate) {
+    return controller_.RequestCalculation(simulate);
+}
+
+int ControllerRoutePoints::StartRequestedCalculation() {
+    return controller_.RunRequestedCalculation();
+}
+
+int NavigateTo(const DestinationServices& services, const Location& place) {
+    using namespace destination_text;
+    RoutePoints* route = services.route;
+    if (route == nullptr) return Dialog::kEndBack;
+    route->ClearRoutePoints(true);
+    route->SetDestination(place);
+    if (RouteOnScreen(route->NavigationState()) &&
+        Setting(services.settings, SettingSection::Automate, SettingKey::NewDestAlert)) {
+        const int answer = ShowMessage(kNewDestination, kYes, kNo, nullptr, kQuestionCaption,
+                                       kQuestionSizeHint, true);
+        if (answer != 0) return 2;
+    }
+    bool simulate = false;
+    if (!Setting(services.settings, SettingSection::Gps, SettingKey::GpsUsed)) {
+        simulate = ShowMessage(kSimulate, kSimulateYes, kSimulateNo, nullptr, kSimulateCaption,
+                               kQuestionSizeHint, true) == 0;
+    }
+    route->RequestCalculation(simulate);
+    return Dialog::kEndBackToMap;
+}
+
+void RecordInHistory(const DestinationServices& services, const Location& place, bool save) {
+    if (services.history == nullptr) return;
+    services.history->Add(HistoryEntryOf(place));
+    if (save && services.saveHistory) services.saveHistory();
+}
+
+void EndUnlessBack(Dialog& dialog, int code) {
+    if (code == Dialog::kEndBack) return;
+    dialog.SetEndCode(code);
+    dialog.Close();
+}
+
+LabelButton* AddDialogButton(Dialog& dialog, const char* name, int id, bool shown) {
+    auto* button = new LabelButton("", id, name);
+    button->SetVisible(shown);
+    button->AddListener(&dialog);
+    dialog.AddChild(button);
+    return button;
+}

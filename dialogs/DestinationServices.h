@@ -1,0 +1,106 @@
+// What the destination dialogs act on: the route points of the navigation
+// controller (behind RoutePoints, so that the dialogs can be driven without
+// a router), the favourites, the location history and the settings, plus
+// the screens that other dialogs provide (text entry, show on map). Each of
+// them may be absent: a dialog then hides or skips what needs it. Also the
+// one "navigate now" sequence every destination dialog follows. UI thread
+// only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class Dialog;
+class FavouritesList;
+class LabelButton;
+class Location;
+class LocationHistory;
+class NavigationController;
+class SettingsStore;
+
+// The route-point operations of the navigation controller that the
+// destination dialogs use; each answers as the controller does (1 done, 0
+// refused).
+class RoutePoints {
+public:
+    virtual ~RoutePoints() = default;
+    virtual int ClearRoutePoints(bool resetEnds) = 0;
+    virtual int SetDestination(const Location& place) = 0;
+    // Refused for an empty place or a ninth via point (the controller tells
+    // the user).
+    virtual int AddViaPoint(const Location& place) = 0;
+    // The last navigator event announced (6 route shown, 7 simulated, 8
+    // guided ...).
+    virtual int32_t NavigationState() const = 0;
+    // Remembers a calculation to start once the dialogs are closed.
+    virtual int RequestCalculation(bool simulate) = 0;
+    // Starts the remembered calculation, if any; 0 when none was asked for.
+    virtual int StartRequestedCalculation() = 0;
+};
+
+// RoutePoints over the program's controller (borrowed, outlives this).
+class ControllerRoutePoints : public RoutePoints {
+public:
+    explicit ControllerRoutePoints(NavigationController& controller) : controller_(controller) {}
+    int ClearRoutePoints(bool resetEnds) override;
+    int SetDestination(const Location& place) override;
+    int AddViaPoint(const Location& place) override;
+    int32_t NavigationState() const override;
+    int RequestCalculation(bool simulate) override;
+    int StartRequestedCalculation() override;
+
+private:
+    NavigationController& controller_;
+};
+
+struct DestinationServices {
+    // All borrowed; null: absent.
+    RoutePoints* route = nullptr;
+    FavouritesList* favourites = nullptr;
+    LocationHistory* history = nullptr;
+    SettingsStore* settings = nullptr;
+    // Writes the location history file; empty: nothing is written.
+    std::function<void()> saveHistory;
+    // The on-screen keyboard over a text (initial text in, typed text out),
+    // answering its end code (0 typed, 1 back, 3 back to the map); empty: no
+    // text entry, and the buttons that need it are hidden.
+    std::function<int(std::string& text)> enterText;
+    // Shows the place on the map and answers that screen's end code; empty:
+    // the show-on-map buttons are hidden.
+    std::function<int(const Location& place)> showOnMap;
+};
+
+// UI texts and navigator states of the navigate-now sequence.
+namespace destination_text {
+inline constexpr int32_t kNewDestination = 23;  // "replace the destination?"
+inline constexpr int32_t kQuestionCaption = 455;
+inline constexpr int32_t kSimulate = 623;  // "no GPS: simulate the route?"
+inline constexpr int32_t kSimulateCaption = 624;
+inline constexpr int32_t kSimulateYes = 1602;
+inline constexpr int32_t kSimulateNo = 1603;
+inline constexpr int32_t kYes = 13;
+inline constexpr int32_t kNo = 14;
+inline constexpr int32_t kOk = 24;
+inline constexpr int32_t kFavouritesFull = 8;
+inline constexpr int32_t kFavouritesFullCaption = 7;
+}  // namespace destination_text
+
+// Makes the place the only destination and asks for the route: the route
+// points are cleared (start and destination reset) and the place set as
+// destination; while a route is shown, simulated or guided (states 6, 7,
+// 8) and NewDestAlert is on, the user is asked whether to go on, and any
+// answer but yes answers 2 (the destination stays replaced, nothing is
+// calculated); otherwise, with GpsUsed off the user is asked whether to
+// simulate, the calculation is requested and the answer is 3 (close back
+// to the map). Without route points nothing happens and the answer is 1.
+int NavigateTo(const DestinationServices& services, const Location& place);
+// Adds the place to the location history (as HistoryEntryOf records it)
+// and, with `save`, writes the history file. Nothing without a history.
+void RecordInHistory(const DestinationServices& services, const Location& place, bool save);
+// Ends the dialog's modal loop with the code; 1 (back, or nothing done)
+// leaves it open.
+void EndUnlessBack(Dialog& dialog, int code);
+// A new text button of the dialog (added as its child, the dialog as its
+// listener), shown or hidden.
+LabelButton* AddDialogButton(Dialog& dialog, const char* name, int id, bool shown);

@@ -1,0 +1,23 @@
+// The program's screens over the start menu: the destination menu is the
+// one built so far.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/ProgramServices.h"
+#include "dialogs/GoToDlg.h"
+#include "mapscreen/SubDialogFactory.h"
+#include "support/TempDeviceRoot.h"
+#include "ui/Dialog.h"
+
+TEST(ProgramSubDialogs, TheStartMenuOpensTheDestinationMenuAndNothingElseYet) {
+    TempDeviceRoot root;
+    ProgramServices services;
+    SubDialogFactory* screens = services.GetSubDialogs();
+    ASSERT_NE(screens, nullptr);
+    EXPECT_NE(dynamic_cast<GoToDlg*>(screens->Make(SubDialog::GoTo).get()), nullptr);
+    for (SubDialog absent : {SubDialog::RouteMain, SubDialog::MainOptions, SubDialog::GpsInfo,
+                             SubDialog::TrafficEventList}) {
+        EXPECT_EQ(screens->Make(absent), nullptr);
+    }
+}
