@@ -18,10 +18,13 @@ uint32_t BlockOf(uint32_t id) { return (id >> 16) & 0x3F; }
 uint64_t Mask64(const uint32_t (&words)[2]) { return uint64_t{words[1]} << 32 | words[0]; }
 
 // The heap's order: the entry that pops later compares lower. Lowest cost
-// first; on equal costs the lower node id (signed).
-bool PopsLater(const auto& a, const auto& b) {
-    return a.cost != b.cost ? a.cost > b.cost : a.node > b.node;
-}
+// first; on equal costs the lower node id (signed). A function object, so
+// that the heap algorithms inline it.
+struct PopsLater {
+    bool operator()(const auto& a, const auto& b) const {
+        return a.cost != b.cost ? a.cost > b.cost : a.node > b.node;
+    }
+};
 
 uint32_t SpeedOf(const GraphEdge& e) { return e.speed == 0 ? 1 : e.speed; }
 
@@ -196,7 +199,7 @@ void RouteSearch::Run(uint32_t start, uint32_t target, uint32_t startEdge, uint3
 
 RouteSearch::Step RouteSearch::DoStep() {
     if (queue_.empty()) return Step::kExhausted;
-    std::pop_heap(queue_.begin(), queue_.end(), PopsLater<QueueEntry, QueueEntry>);
+    std::pop_heap(queue_.begin(), queue_.end(), PopsLater{});
     const QueueEntry top = queue_.back();
     queue_.pop_back();
     const auto n = static_cast<uint32_t>(top.node);
@@ -293,7 +296,7 @@ void RouteSearch::Relax(uint32_t node, uint32_t cost) {
         at.position.Value() = label;
     }
     queue_.push_back({static_cast<int32_t>(node), cost});
-    std::push_heap(queue_.begin(), queue_.end(), PopsLater<QueueEntry, QueueEntry>);
+    std::push_heap(queue_.begin(), queue_.end(), PopsLater{});
 }
 
 // Zero-cost moves from a connector node: to its twins in other blocks
