@@ -223,18 +223,16 @@ RouteSearch::Step RouteSearch::DoStep() {
 
     // An unreadable node, an unreadable edge or a node without edges ends
     // the search.
-    GraphNode node;
-    GraphEdge edges[kGraphMaxNodeEdges];
-    const int count = graph_.GetSearchEdges(n, edges, 1, &node);
+    const int count = graph_.GetSearchEdges(n, edges_, 1, &node_);
     if (count <= 0) return Step::kExhausted;
-    currentBlock_ = currentOverview_ ? node.detailBlock : BlockOf(n);
+    currentBlock_ = currentOverview_ ? node_.detailBlock : BlockOf(n);
     for (int i = 0; i < count; ++i) {
-        const GraphEdge& e = edges[i];
+        const GraphEdge& e = edges_[i];
         currentEdge_ = e.id;
         if ((e.flags & kEdgeMissingNode) != 0 || !AccessAllowed(e)) continue;
         Relax(e.second, top.cost + EdgeCost(e));
     }
-    if ((node.flags & (kNodeBorderTwin | kNodeLevelTwin)) != 0) Transitions(node);
+    if ((node_.flags & (kNodeBorderTwin | kNodeLevelTwin)) != 0) Transitions(node_);
     return Step::kGoOn;
 }
 
@@ -244,12 +242,11 @@ RouteSearch::Step RouteSearch::DoStep() {
 RouteSearch::Step RouteSearch::Arrival(uint32_t node) {
     const BPlusTree::Position label = labels_.Find(static_cast<int32_t>(node));
     if (label != labels_.End() && label.Value().viaEdge == arrivalEdge_) return Step::kFound;
-    GraphEdge edges[kGraphMaxNodeEdges];
-    const int count = graph_.GetSearchEdges(node, edges, 1);
+    const int count = graph_.GetSearchEdges(node, edges_, 1);
     currentEdge_ = arrivalEdge_;
     const GraphEdge* arrival = nullptr;
     for (int i = 0; i < count; ++i) {
-        if (edges[i].id == arrivalEdge_) arrival = &edges[i];
+        if (edges_[i].id == arrivalEdge_) arrival = &edges_[i];
     }
     if (arrival == nullptr) return Step::kGoOn;
     if (graph_.IsEdgeBlocked(arrivalEdge_) == 1) return Step::kFound;
