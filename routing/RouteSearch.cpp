@@ -169,6 +169,7 @@ void RouteSearch::Run(uint32_t start, uint32_t target, uint32_t startEdge, uint3
     targetBlockBit_ = targetBlock_ >= 1 ? uint64_t{1} << (targetBlock_ - 1) : 0;
 
     ClearFrontier();
+    sumsWrapped_ = false;
     queue_.push_back({static_cast<int32_t>(start), 0});
     labels_.Insert(static_cast<int32_t>(start), {0, kNoPredecessor, startEdge});
     bestCost_ = 0;
@@ -210,6 +211,7 @@ RouteSearch::Step RouteSearch::DoStep() {
     if (own != labels_.End() && static_cast<uint32_t>(own.Value().cost) < top.cost) {
         return Step::kGoOn;
     }
+    const uint32_t back = own != labels_.End() ? own.Value().predecessor : kNoPredecessor;
     ++expansions_;
     current_ = n;
     currentCost_ = top.cost;
@@ -230,7 +232,13 @@ RouteSearch::Step RouteSearch::DoStep() {
         const GraphEdge& e = edges_[i];
         currentEdge_ = e.id;
         if ((e.flags & kEdgeMissingNode) != 0 || !AccessAllowed(e)) continue;
-        Relax(e.second, top.cost + EdgeCost(e));
+        const uint32_t cost = top.cost + EdgeCost(e);
+        if (cost < top.cost) sumsWrapped_ = true;
+        // The node this one was labelled from costs no more than this one
+        // (while no sum has wrapped), so the way back to it cannot better
+        // its label: the label store is not even asked.
+        if (e.second == back && !sumsWrapped_) continue;
+        Relax(e.second, cost);
     }
     if ((node_.flags & (kNodeBorderTwin | kNodeLevelTwin)) != 0) Transitions(node_);
     return Step::kGoOn;
