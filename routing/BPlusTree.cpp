@@ -2,19 +2,16 @@
 
 namespace {
 
-// The first index whose key is >= key, or count.
-int LowerBound(const int32_t* keys, int count, int32_t key) {
-    int low = 0;
-    int high = count;
-    while (low < high) {
-        const int mid = (low + high) / 2;
-        if (keys[mid] < key) {
-            low = mid + 1;
-        } else {
-            high = mid;
-        }
-    }
-    return low;
+// The first index whose key is >= key, or count. Keys are ascending, so
+// that index is the number of keys below `key` among the first `count`:
+// counted over the node's whole capacity without branches, a loop of fixed
+// length that the compiler turns into a few vector compares.
+template <int N>
+int LowerBound(const int32_t (&keys)[N], int count, int32_t key) {
+    int below = 0;
+    for (int j = 0; j < N; ++j)
+        below += static_cast<int>(j < count) & static_cast<int>(keys[j] < key);
+    return below;
 }
 
 // Puts (key, child) at index i of an inner node with room, child right of key.
@@ -26,6 +23,17 @@ void PlaceInInner(BPlusTree::Inner* node, int i, int32_t key, BPlusTree::Node* c
     node->keys[i] = key;
     node->children[i + 1] = child;
     ++node->count;
+}
+
+// Puts the entry at index i of a leaf with room.
+void PlaceInLeaf(BPlusTree::Leaf* leaf, int i, int32_t key, const SearchLabel& value) {
+    for (int j = leaf->count; j > i; --j) {
+        leaf->keys[j] = leaf->keys[j - 1];
+        leaf->values[j] = leaf->values[j - 1];
+    }
+    leaf->keys[i] = key;
+    leaf->values[i] = value;
+    ++leaf->count;
 }
 
 }  // namespace
@@ -48,6 +56,23 @@ BPlusTree::Position BPlusTree::Find(int32_t key) const {
 }
 
 BPlusTree::InsertResult BPlusTree::Insert(int32_t key, const SearchLabel& value) {
+    // Most calls find the key, or a leaf with room: they descend without
+    // recursion and change nothing above the leaf.
+    if (root_ != nullptr) {
+        Node* node = root_;
+        while (node->level > 0) {
+            auto* inner = static_cast<Inner*>(node);
+            node = inner->children[LowerBound(inner->keys, inner->count, key)];
+        }
+        auto* leaf = static_cast<Leaf*>(node);
+        const int i = LowerBound(leaf->keys, leaf->count, key);
+        if (i < leaf->count && leaf->keys[i] == key) return {Position{leaf, i}, false};
+        if (leaf->count < kLeafEntries) {
+            PlaceInLeaf(leaf, i, key, value);
+            ++entries_;
+            return {Position{leaf, i}, true};
+        }
+    }
     if (root_ == nullptr) {
         auto* leaf = new Leaf;
         root_ = first_ = last_ = leaf;
@@ -136,13 +161,7 @@ BPlusTree::InsertResult BPlusTree::InsertIntoLeaf(Leaf* leaf, int32_t key, const
             i -= keep;
         }
     }
-    for (int j = leaf->count; j > i; --j) {
-        leaf->keys[j] = leaf->keys[j - 1];
-        leaf->values[j] = leaf->values[j - 1];
-    }
-    leaf->keys[i] = key;
-    leaf->values[i] = value;
-    ++leaf->count;
+    PlaceInLeaf(leaf, i, key, value);
     return {Position{leaf, i}, true};
 }
 

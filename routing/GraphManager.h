@@ -84,7 +84,8 @@ public:
     // The node's edges, ids filled; orient 1: every edge leads away from the
     // node, 0: towards it. The edge count, or the first error.
     int GetNodeEdges(uint32_t nodeId, GraphEdge (&out)[kGraphMaxNodeEdges], int orient);
-    // The search form; the node's record goes to `node` when given.
+    // The search form; the node's record goes to `node` when given (partly
+    // written when the answer is an error).
     int GetSearchEdges(uint32_t nodeId, GraphEdge (&out)[kGraphMaxNodeEdges], int orient,
                        GraphNode* node = nullptr);
     // The same junction in up to four other blocks, in graph and block order.

@@ -91,7 +91,10 @@ int GraphManager::GetSearchEdges(uint32_t nodeId, GraphEdge (&out)[kGraphMaxNode
     BlockView view = cache_->GetBlock(nodeId);
     if (view.Block() == nullptr) return kGraphNoBlock;
     const GraphBlockBytes b = GraphBlockBytes::Of(view);
-    GraphNode node;
+    // The record is read straight into the caller's node when it wants one
+    // (it is left partly written on an error).
+    GraphNode own;
+    GraphNode& node = nodeOut != nullptr ? *nodeOut : own;
     int result = ReadNode(b, nodeId & 0xFFFF, node);
     if (result != 0) return result;
     for (int i = 0; i < node.edgeCount; ++i) {
@@ -112,7 +115,6 @@ int GraphManager::GetSearchEdges(uint32_t nodeId, GraphEdge (&out)[kGraphMaxNode
             e.ReverseWithMasks();
         }
     }
-    if (nodeOut != nullptr) *nodeOut = node;
     return node.edgeCount;
 }
 

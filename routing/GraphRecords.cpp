@@ -180,22 +180,25 @@ int ReadEdge(const GraphBlockBytes& b, uint32_t element, GraphEdge& out) {
     RawEdgeRecord raw;
     const int read = ReadEdgeRaw(b, element, raw);
     if (read != 0) return read;
-    GraphEdge e;
-    if (!DecodeEdgeLength(b, raw.lengthCode, e.length)) return kGraphDamaged;
+    uint32_t length = 0;
+    if (!DecodeEdgeLength(b, raw.lengthCode, length)) return kGraphDamaged;
     const uint64_t maskAt = Word(b, 16) + 4 * uint64_t{raw.classCode};
     if (!Inside(maskAt, 4, b.size)) return kGraphDamaged;
-    e.classMask = ReadLe32(b.data + maskAt);
-    e.flags = raw.flags;
-    if (element <= Word(b, 44)) e.flags |= kEdgeFirstPart;
-    if ((Word(b, 0) & kStateBit0) != 0) e.flags |= kEdgeBlockBit0;
-    e.first = raw.first == 0 ? 0 : (raw.first | b.key);
-    e.second = raw.second == 0 ? 0 : (raw.second | b.key);
-    if (raw.first == 0 || raw.second == 0) e.flags |= kEdgeMissingNode;
-    e.speed = raw.speed;
-    e.kind = raw.kind;
-    e.masks = out.masks;
-    e.id = out.id;
-    out = e;
+    // Nothing fails from here on. The fields are stored one by one (masks
+    // and id stay as they were): a whole edge built aside and copied over
+    // would be read back in wide loads from its narrow stores, which costs
+    // the search more than the decoding.
+    uint32_t flags = raw.flags;
+    if (element <= Word(b, 44)) flags |= kEdgeFirstPart;
+    if ((Word(b, 0) & kStateBit0) != 0) flags |= kEdgeBlockBit0;
+    if (raw.first == 0 || raw.second == 0) flags |= kEdgeMissingNode;
+    out.flags = flags;
+    out.classMask = ReadLe32(b.data + maskAt);
+    out.first = raw.first == 0 ? 0 : (raw.first | b.key);
+    out.second = raw.second == 0 ? 0 : (raw.second | b.key);
+    out.length = length;
+    out.speed = raw.speed;
+    out.kind = raw.kind;
     return 0;
 }
 
@@ -212,19 +215,21 @@ int ReadNode(const GraphBlockBytes& b, uint32_t element, GraphNode& out) {
     int edges = 0;
     const int located = LocateNode(b, element, at, edges);
     if (located != 0) return located;
+    // Nothing fails from here on: the record goes straight into `out`.
     const uint8_t* p = b.data + at;
-    GraphNode n;
-    n.flags = static_cast<uint8_t>(p[0] >> 4);
-    DecodeCoordinates(b, p, n.x, n.y);
-    n.detailBlock = p[7] & 0x3F;
+    out.flags = static_cast<uint8_t>(p[0] >> 4);
+    DecodeCoordinates(b, p, out.x, out.y);
+    out.detailBlock = p[7] & 0x3F;
     const bool full = (Word(b, 0) & GraphBlockCache::kFullDetailBit) != 0;
     const uint32_t n1e = Word(b, 44);
+    int kept = 0;
     for (int i = 0; i < edges; ++i) {
         const uint32_t edge = ReadLe16(p + 8 + 2 * i);
         if (!full && edge > n1e) continue;
-        n.edges[n.edgeCount++] = edge | b.key;
+        out.edges[kept++] = edge | b.key;
     }
-    out = n;
+    for (int i = kept; i < kGraphMaxNodeEdges; ++i) out.edges[i] = 0;
+    out.edgeCount = kept;
     return 0;
 }
 

@@ -18,10 +18,13 @@ uint32_t BlockOf(uint32_t id) { return (id >> 16) & 0x3F; }
 uint64_t Mask64(const uint32_t (&words)[2]) { return uint64_t{words[1]} << 32 | words[0]; }
 
 // The heap's order: the entry that pops later compares lower. Lowest cost
-// first; on equal costs the lower node id (signed).
-bool PopsLater(const auto& a, const auto& b) {
-    return a.cost != b.cost ? a.cost > b.cost : a.node > b.node;
-}
+// first; on equal costs the lower node id (signed). A function object, so
+// that the heap algorithms inline it.
+struct PopsLater {
+    bool operator()(const auto& a, const auto& b) const {
+        return a.cost != b.cost ? a.cost > b.cost : a.node > b.node;
+    }
+};
 
 uint32_t SpeedOf(const GraphEdge& e) { return e.speed == 0 ? 1 : e.speed; }
 
@@ -166,6 +169,7 @@ void RouteSearch::Run(uint32_t start, uint32_t target, uint32_t startEdge, uint3
     targetBlockBit_ = targetBlock_ >= 1 ? uint64_t{1} << (targetBlock_ - 1) : 0;
 
     ClearFrontier();
+    sumsWrapped_ = false;
     queue_.push_back({static_cast<int32_t>(start), 0});
     labels_.Insert(static_cast<int32_t>(start), {0, kNoPredecessor, startEdge});
     bestCost_ = 0;
@@ -196,7 +200,7 @@ void RouteSearch::Run(uint32_t start, uint32_t target, uint32_t startEdge, uint3
 
 RouteSearch::Step RouteSearch::DoStep() {
     if (queue_.empty()) return Step::kExhausted;
-    std::pop_heap(queue_.begin(), queue_.end(), PopsLater<QueueEntry, QueueEntry>);
+    std::pop_heap(queue_.begin(), queue_.end(), PopsLater{});
     const QueueEntry top = queue_.back();
     queue_.pop_back();
     const auto n = static_cast<uint32_t>(top.node);
@@ -207,6 +211,7 @@ RouteSearch::Step RouteSearch::DoStep() {
     if (own != labels_.End() && static_cast<uint32_t>(own.Value().cost) < top.cost) {
         return Step::kGoOn;
     }
+    const uint32_t back = own != labels_.End() ? own.Value().predecessor : kNoPredecessor;
     ++expansions_;
     current_ = n;
     currentCost_ = top.cost;
@@ -220,18 +225,22 @@ RouteSearch::Step RouteSearch::DoStep() {
 
     // An unreadable node, an unreadable edge or a node without edges ends
     // the search.
-    GraphNode node;
-    GraphEdge edges[kGraphMaxNodeEdges];
-    const int count = graph_.GetSearchEdges(n, edges, 1, &node);
+    const int count = graph_.GetSearchEdges(n, edges_, 1, &node_);
     if (count <= 0) return Step::kExhausted;
-    currentBlock_ = currentOverview_ ? node.detailBlock : BlockOf(n);
+    currentBlock_ = currentOverview_ ? node_.detailBlock : BlockOf(n);
     for (int i = 0; i < count; ++i) {
-        const GraphEdge& e = edges[i];
+        const GraphEdge& e = edges_[i];
         currentEdge_ = e.id;
         if ((e.flags & kEdgeMissingNode) != 0 || !AccessAllowed(e)) continue;
-        Relax(e.second, top.cost + EdgeCost(e));
+        const uint32_t cost = top.cost + EdgeCost(e);
+        if (cost < top.cost) sumsWrapped_ = true;
+        // The node this one was labelled from costs no more than this one
+        // (while no sum has wrapped), so the way back to it cannot better
+        // its label: the label store is not even asked.
+        if (e.second == back && !sumsWrapped_) continue;
+        Relax(e.second, cost);
     }
-    if ((node.flags & (kNodeBorderTwin | kNodeLevelTwin)) != 0) Transitions(node);
+    if ((node_.flags & (kNodeBorderTwin | kNodeLevelTwin)) != 0) Transitions(node_);
     return Step::kGoOn;
 }
 
@@ -241,12 +250,11 @@ RouteSearch::Step RouteSearch::DoStep() {
 RouteSearch::Step RouteSearch::Arrival(uint32_t node) {
     const BPlusTree::Position label = labels_.Find(static_cast<int32_t>(node));
     if (label != labels_.End() && label.Value().viaEdge == arrivalEdge_) return Step::kFound;
-    GraphEdge edges[kGraphMaxNodeEdges];
-    const int count = graph_.GetSearchEdges(node, edges, 1);
+    const int count = graph_.GetSearchEdges(node, edges_, 1);
     currentEdge_ = arrivalEdge_;
     const GraphEdge* arrival = nullptr;
     for (int i = 0; i < count; ++i) {
-        if (edges[i].id == arrivalEdge_) arrival = &edges[i];
+        if (edges_[i].id == arrivalEdge_) arrival = &edges_[i];
     }
     if (arrival == nullptr) return Step::kGoOn;
     if (graph_.IsEdgeBlocked(arrivalEdge_) == 1) return Step::kFound;
@@ -293,7 +301,7 @@ void RouteSearch::Relax(uint32_t node, uint32_t cost) {
         at.position.Value() = label;
     }
     queue_.push_back({static_cast<int32_t>(node), cost});
-    std::push_heap(queue_.begin(), queue_.end(), PopsLater<QueueEntry, QueueEntry>);
+    std::push_heap(queue_.begin(), queue_.end(), PopsLater{});
 }
 
 // Zero-cost moves from a connector node: to its twins in other blocks

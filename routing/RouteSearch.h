@@ -166,7 +166,14 @@ private:
     BPlusTree labels_;
     std::vector<QueueEntry> queue_;  // a binary heap, kept between runs
     uint64_t expansions_ = 0;
+    // A cost sum of this run went past 2^32, so that a label may cost less
+    // than the one it was made from.
+    bool sumsWrapped_ = false;
     std::vector<GraphRestriction> restrictions_;
+    // The expanded node and its edges: filled by every expansion, kept here
+    // so that no expansion pays for clearing them first.
+    GraphNode node_;
+    GraphEdge edges_[kGraphMaxNodeEdges];
 
     uint32_t targetGraph_ = 0;
     uint32_t targetBlock_ = 0;
