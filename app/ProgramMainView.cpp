@@ -28,6 +28,7 @@
 #include "navigation/AutoZoomer.h"
 #include "navigation/NaviInfoModel.h"
 #include "navigation/NavigationController.h"
+#include "navigation/RoadLookAhead.h"
 #include "navigation/VoiceGuide.h"
 #include "platform/files.h"
 #include "remote/RemoteServer.h"
@@ -179,6 +180,15 @@ void ProgramMainView::RemoveMapDisplay(MapDisplayApi* api) {
 }
 
 void ProgramMainView::ApplyPoiShowType() { program_.ApplyPoiShowType(); }
+
+void ProgramMainView::AddLaneDisplay(LaneListener* display) {
+    if (RoadLookAhead* lookAhead = program_.GetRoadLookAhead()) lookAhead->AddLaneListener(display);
+}
+
+void ProgramMainView::RemoveLaneDisplay(LaneListener* display) {
+    if (RoadLookAhead* lookAhead = program_.GetRoadLookAhead())
+        lookAhead->RemoveLaneListener(display);
+}
 
 bool ProgramMainView::NavigateFromGpsPosition(const std::string& name) {
     NavigationController* nc = program_.GetNavigation();

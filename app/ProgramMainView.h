@@ -2,8 +2,9 @@
 // its logger, the navigation controller and its navigation-information
 // model, the voice guide, the map manager, the settings, the POI warner, the
 // remote-control server, the map-point action dialog and the map screen's
-// sources that ProgramServices keeps. Services the program does not have
-// yet (lane displays, the navigation layer) answer "absent". UI thread only.
+// sources that ProgramServices keeps, and the road look-ahead's lane
+// display. Services the program does not have yet (the navigation layer)
+// answer "absent". UI thread only.
 #pragma once
 
 #include <memory>
@@ -40,8 +41,8 @@ public:
                          MainViewNaviEvents* navi) override;
     void AddMapDisplay(MapDisplayApi* api) override;
     void RemoveMapDisplay(MapDisplayApi* api) override;
-    void AddLaneDisplay(LaneListener*) override {}
-    void RemoveLaneDisplay(LaneListener*) override {}
+    void AddLaneDisplay(LaneListener* display) override;
+    void RemoveLaneDisplay(LaneListener* display) override;
 
     MainViewFix Fix() override;
     MainViewRoad Road() override;
