@@ -1,8 +1,11 @@
 #include "tools/OsmGraphCompiler.h"
 
-// libosmium's builders trip a false -Wstringop-overread once inlined.
+// libosmium's builders trip a false -Wstringop-overread of gcc once inlined
+// (clang has no such warning and would warn about the unknown name).
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
 #include <osmium/geom/haversine.hpp>
 #include <osmium/handler.hpp>
 #include <osmium/handler/node_locations_for_ways.hpp>

@@ -1,8 +1,11 @@
 #include "tools/OsmMapCompiler.h"
 
-// libosmium's builders trip a false -Wstringop-overread once inlined.
+// libosmium's builders trip a false -Wstringop-overread of gcc once inlined
+// (clang has no such warning and would warn about the unknown name).
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
 #include <osmium/area/assembler.hpp>
 #include <osmium/area/multipolygon_manager.hpp>
 #include <osmium/handler.hpp>

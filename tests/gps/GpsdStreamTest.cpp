@@ -13,7 +13,6 @@
 #include <chrono>
 #include <csignal>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "GpsEventLog.h"
@@ -42,11 +41,11 @@ TEST(GpsdStream, TheFixesWrittenIntoTheDeviceComeBackThroughGpsd) {
     ASSERT_GT(port, 0);
     GpsdProcess daemon(gpsd, pty.SlavePath(), port);
     ASSERT_TRUE(daemon.Started());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!Listening(port) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ASSERT_TRUE(Listening(port)) << "gpsd did not start listening";
+    // Each wait has a time of its own, long enough for a run slowed down by a
+    // sanitizer on a busy machine, where a deadline shared with the start-up
+    // could run out before the first second was written. A passing run waits
+    // only as long as the fixes take.
+    ASSERT_TRUE(WaitListening(port, std::chrono::seconds(60))) << "gpsd did not start listening";
 
     const std::string address = "127.0.0.1:" + std::to_string(port);
     ScopedEnv env("TROVIKA_GPSD", address.c_str());
@@ -74,6 +73,7 @@ TEST(GpsdStream, TheFixesWrittenIntoTheDeviceComeBackThroughGpsd) {
     }
     GpsFix expected = parser.Fix();
     expected.tickMs = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (log.Count(kFixEvent) < 12 && std::chrono::steady_clock::now() < deadline) {
         ASSERT_TRUE(pty.Write(second));
         log.WaitForCount(kFixEvent, 12, 100);
@@ -84,7 +84,7 @@ TEST(GpsdStream, TheFixesWrittenIntoTheDeviceComeBackThroughGpsd) {
     // the parser's for a whole second.
     ASSERT_TRUE(pty.Write(second));
     GpsFix got;
-    const auto settle = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto settle = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     do {
         log.WaitForCount(kFixEvent, log.Count(kFixEvent) + 1, 50);
         manager.CopyLatestFix(got);

@@ -32,7 +32,7 @@ dir=${TROVIKA_BUILD_DIR:-build-${sanitize%%,*}-$compiler}
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTROVIKA_SANITIZE="$sanitize" -DTROVIKA_BENCH=OFF >/dev/null
 cmake --build "$dir" -j "$jobs"
-keep="$PWD/$dir/libkeep-modules.so"
+keep="$(cd "$dir" && pwd)/libkeep-modules.so"
 "$CXX" -std=c++20 -shared -fPIC -O2 -o "$keep" tools/sanitize/KeepModulesLoaded.cpp
 export LD_PRELOAD="$keep${LD_PRELOAD:+:$LD_PRELOAD}"
 # The preloaded library comes before the shared AddressSanitizer runtime of
