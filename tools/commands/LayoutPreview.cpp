@@ -35,6 +35,7 @@
 #include "base/Location.h"
 #include "graphics/Bitmap.h"
 #include "graphics/ByteBuffer.h"
+#include "dialogs/GPSSatInfoDlg.h"
 #include "graphics/FontEngine.h"
 #include "mapdata/PartStyleTable.h"
 #include "mapscreen/DiagramView.h"
@@ -511,6 +512,8 @@ bool WritePng(const Bitmap& page, const std::filesystem::path& file) {
 
 Bitmap* DrawMenuDialog(const std::string& name, int width, int height);
 Bitmap* DrawPoiListPage(int width, int height);
+bool DrawSatellitePage(const std::filesystem::path& out, int width, int height,
+                       std::string& error);
 
 // Writes the kit and links the fonts into a scratch device root, draws the
 // page at both sizes; false with a message when something is missing.
@@ -604,6 +607,7 @@ bool DrawWidgetPages(const std::filesystem::path& out, const std::filesystem::pa
             if (ok) ok = DrawPagedDialogPages(out, w, h, error);
         }
         if (ok) ok = DrawChartPages(out, error);
+        if (ok) ok = DrawSatellitePage(out, 320, 240, error);
     }
     FontEngine::DeleteInstance();
     platform::SetDeviceRoot(before);
@@ -1027,6 +1031,39 @@ Bitmap* DrawPoiListPage(int width, int height) {
     root.PaintTree(*page, all);
     FreeLayouts();
     return page;
+}
+
+}  // namespace
+
+namespace {
+
+// The satellite page at the size over the preview's satellite table.
+bool DrawSatellitePage(const std::filesystem::path& out, int width, int height,
+                       std::string& error) {
+    if (SkinManager* skin = SkinManager::Current()) {
+        skin->SetScreenSize(width, height);
+        LoadLayouts(skin, width, height, true);
+    }
+    platform::ManualClock clock;
+    platform::ScopedClock scoped(clock);
+    PreviewSatellites table;
+    GPSSatInfoDlg dialog(table, {});
+    dialog.SetSize(width, height);
+    dialog.OnCreate();
+    dialog.BindLayout();
+    dialog.Relayout(true);
+    clock.Advance(1001);
+    dialog.SignalView()->ReadSatellites();
+    dialog.PositionView()->ReadSatellites();
+    Bitmap picture(width, height);
+    dialog.PaintTo(picture, {0, 0, width, height});
+    const std::filesystem::path file =
+        out / ("gps-satellites-" + std::to_string(width) + "x" + std::to_string(height) + ".png");
+    const bool ok = WritePng(picture, file);
+    if (!ok) error = "cannot write " + file.string();
+    dialog.OnClose();
+    FreeLayouts();
+    return ok;
 }
 
 }  // namespace
