@@ -2,7 +2,9 @@
 
 #include "app/ProgramServices.h"
 #include "dialogs/DestinationServices.h"
+#include "dialogs/GPSSatInfoDlg.h"
 #include "dialogs/GoToDlg.h"
+#include "gps/GpsReceiver.h"
 #include "ui/Dialog.h"
 
 ProgramSubDialogs::ProgramSubDialogs(ProgramServices& services) : services_(services) {}
@@ -31,9 +33,14 @@ std::unique_ptr<Dialog> ProgramSubDialogs::Make(SubDialog which) {
             };
             return std::make_unique<GoToDlg>(d, this);
         }
+        case SubDialog::GpsInfo: {
+            GpsReceiver* gps = services_.GetGpsReceiver();
+            if (!gps) break;
+            return std::make_unique<GPSSatInfoDlg>(
+                *gps, [gps](bool on) { gps->EnableSatelliteReports(on); });
+        }
         case SubDialog::RouteMain:
         case SubDialog::MainOptions:
-        case SubDialog::GpsInfo:
         case SubDialog::TrafficEventList:
             break;
     }

@@ -36,6 +36,7 @@
 
 #include "base/Location.h"
 #include "dialogs/FavMainDlg.h"
+#include "dialogs/GPSSatInfoDlg.h"
 #include "dialogs/GoToDlg.h"
 #include "dialogs/LocationActionDlg.h"
 #include "dialogs/RecentPlacesDlg.h"
@@ -525,6 +526,8 @@ Bitmap* DrawPoiListPage(int width, int height);
 bool DrawMapPointPages(const std::filesystem::path& out, int width, int height, std::string& error);
 bool DrawDestinationPages(const std::filesystem::path& out, const char* folder, int width,
                           int height, std::string& error);
+bool DrawSatellitePage(const std::filesystem::path& out, int width, int height,
+                       std::string& error);
 
 // Writes the kit and links the fonts into a scratch device root, draws the
 // page at both sizes; false with a message when something is missing.
@@ -620,6 +623,7 @@ bool DrawWidgetPages(const std::filesystem::path& out, const std::filesystem::pa
             if (ok) ok = DrawDestinationPages(out, kFolder, w, h, error);
         }
         if (ok) ok = DrawChartPages(out, error);
+        if (ok) ok = DrawSatellitePage(out, 320, 240, error);
     }
     FontEngine::DeleteInstance();
     platform::SetDeviceRoot(before);
@@ -1227,6 +1231,39 @@ bool DrawDestinationPages(const std::filesystem::path& out, const char* folder, 
         ok = WritePng(picture, file);
         if (!ok) error = "cannot write " + file.string();
     }
+    FreeLayouts();
+    return ok;
+}
+
+}  // namespace
+
+namespace {
+
+// The satellite page at the size over the preview's satellite table.
+bool DrawSatellitePage(const std::filesystem::path& out, int width, int height,
+                       std::string& error) {
+    if (SkinManager* skin = SkinManager::Current()) {
+        skin->SetScreenSize(width, height);
+        LoadLayouts(skin, width, height, true);
+    }
+    platform::ManualClock clock;
+    platform::ScopedClock scoped(clock);
+    PreviewSatellites table;
+    GPSSatInfoDlg dialog(table, {});
+    dialog.SetSize(width, height);
+    dialog.OnCreate();
+    dialog.BindLayout();
+    dialog.Relayout(true);
+    clock.Advance(1001);
+    dialog.SignalView()->ReadSatellites();
+    dialog.PositionView()->ReadSatellites();
+    Bitmap picture(width, height);
+    dialog.PaintTo(picture, {0, 0, width, height});
+    const std::filesystem::path file =
+        out / ("gps-satellites-" + std::to_string(width) + "x" + std::to_string(height) + ".png");
+    const bool ok = WritePng(picture, file);
+    if (!ok) error = "cannot write " + file.string();
+    dialog.OnClose();
     FreeLayouts();
     return ok;
 }

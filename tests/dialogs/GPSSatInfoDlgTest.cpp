@@ -1,0 +1,166 @@
+// The satellite page over the kit skin at 320x240 in the headless window:
+// the reports switched on only while it is open, its listener left on
+// close, the views laid out on the page, and a real receiver fed GSV
+// sentences filling the sky plot.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/SettingsStore.h"
+#include "base/TimerQueue.h"
+#include "dialogs/GPSSatInfoDlg.h"
+#include "gps/GpsReceiver.h"
+#include "gps/GpsSourceManager.h"
+#include "mapscreen/SatellitePositionView.h"
+#include "mapscreen/SatelliteSignalView.h"
+#include "platform/clock.h"
+#include "support/KitUi.h"
+#include "support/UiHarness.h"
+#include "tests/gps/NmeaTestSentences.h"
+#include "ui/Label.h"
+#include "ui/LayoutLoader.h"
+#include "ui/Panel.h"
+
+namespace {
+
+class FakeSatellites : public SatelliteSource {
+public:
+    bool GetSatellite(GpsSatellite& out, int32_t index) const override {
+        if (index < 0 || index >= kSlots) return false;
+        out = slots[index];
+        return true;
+    }
+    int32_t Course() const override { return 0; }
+    void AddSatelliteListener(GpsSatelliteListener* l) override { listeners.push_back(l); }
+    void RemoveSatelliteListener(GpsSatelliteListener* l) override { std::erase(listeners, l); }
+    bool Listens(const GpsSatelliteListener* l) const {
+        return std::find(listeners.begin(), listeners.end(), l) != listeners.end();
+    }
+
+    GpsSatellite slots[kSlots];
+    std::vector<GpsSatelliteListener*> listeners;
+};
+
+class GPSSatInfoDlgTest : public ::testing::Test {
+protected:
+    GPSSatInfoDlgTest() { LoadLayouts(&kit.Skin(), 320, 240, true); }
+    ~GPSSatInfoDlgTest() override { FreeLayouts(); }
+
+    static void TapOn(UiHarness& h, const UiElement* e) {
+        ASSERT_NE(e, nullptr);
+        ASSERT_TRUE(e->IsVisible());
+        const UiPoint p = e->GetAbsolutePos();
+        h.Down(p.x + e->Width() / 2, p.y + e->Height() / 2);
+        h.Up(p.x + e->Width() / 2, p.y + e->Height() / 2);
+    }
+    // Runs the dialog; 4 when the script ran out with it still open.
+    int Run(Dialog& d) {
+        ui.Wait(2).Then([&d](UiHarness&) { d.OnWindowClose(); });
+        const int code = ui.Run(d);
+        while (ui.PendingSteps() > 0) ui.Idle();
+        return code;
+    }
+
+    platform::ManualClock clock{100000};
+    platform::ScopedClock scoped{clock};
+    KitUi kit{320, 240};
+    UiHarness ui{320, 240};
+};
+
+TEST_F(GPSSatInfoDlgTest, ReportsAndListenerLastExactlyAsLongAsThePageIsOpen) {
+    const struct {
+        const char* name;
+        const char* button;
+        int code;
+    } cases[] = {
+        {"Back", "Back", Dialog::kEndBack},
+        {"BackBack", "BackBack", Dialog::kEndBackToMap},
+        {"window closed", nullptr, Dialog::kEndWindowClosed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSatellites source;
+        std::vector<bool> reports;
+        {
+            GPSSatInfoDlg d(source, [&reports](bool on) { reports.push_back(on); });
+            ui.Then([&](UiHarness&) {
+                EXPECT_EQ(std::vector<bool>{true}, reports);
+                EXPECT_TRUE(source.Listens(&d));
+                // The page's own listener and one for each view.
+                EXPECT_EQ(3u, source.listeners.size());
+            });
+            if (c.button) {
+                ui.Then([&d, &c](UiHarness& h) { TapOn(h, UiHarness::Find(&d, c.button)); });
+            }
+            EXPECT_EQ(c.code, Run(d));
+            EXPECT_EQ((std::vector<bool>{true, false}), reports);
+            EXPECT_FALSE(source.Listens(&d));
+        }
+        EXPECT_TRUE(source.listeners.empty()) << "the views leave with the page";
+        EXPECT_EQ((std::vector<bool>{true, false}), reports) << "switched off once";
+    }
+}
+
+TEST_F(GPSSatInfoDlgTest, BothViewsSitSideBySideOnOnePageAndTheConfigurationButtonIsHidden) {
+    FakeSatellites source;
+    source.slots[7] = {7, 40, 45, 90, 1};
+    GPSSatInfoDlg d(source, {});
+    ui.Then([&](UiHarness&) {
+        ASSERT_EQ(1, d.PageCount());
+        Panel* page = d.Page(0);
+        SatelliteSignalView* bars = d.SignalView();
+        SatellitePositionView* sky = d.PositionView();
+        ASSERT_EQ(bars, UiHarness::Find(page, "SatelliteSignal"));
+        ASSERT_EQ(sky, UiHarness::Find(page, "SatellitePosition"));
+        const UiRect dialog = d.Rect();
+        for (const UiElement* view :
+             {static_cast<UiElement*>(bars), static_cast<UiElement*>(sky)}) {
+            SCOPED_TRACE(view->Name());
+            EXPECT_TRUE(view->IsVisible());
+            EXPECT_GT(view->Width(), 100);
+            EXPECT_GT(view->Height(), 100);
+            const UiPoint p = view->GetAbsolutePos();
+            EXPECT_GE(p.x, 0);
+            EXPECT_LE(p.x + view->Width(), dialog.width);
+            EXPECT_LE(p.y + view->Height(), dialog.height - 24) << "clear of the bottom bar";
+        }
+        EXPECT_LE(bars->GetAbsolutePos().x + bars->Width(), sky->GetAbsolutePos().x);
+        const UiElement* config = UiHarness::Find(page, "GPSConfig");
+        ASSERT_NE(config, nullptr);
+        EXPECT_FALSE(config->IsVisible());
+        sky->ReadSatellites();
+        EXPECT_TRUE(sky->SlotLabel(7)->IsVisible());
+    });
+    EXPECT_EQ(Dialog::kEndWindowClosed, Run(d));
+}
+
+// The real receiver, handed GSV sentences as its reading thread would.
+TEST_F(GPSSatInfoDlgTest, AReceiversSatelliteReportReachesTheSkyPlotOnThePage) {
+    TempDeviceRoot root;
+    SettingsStore settings{"\\SDMMC\\Trovika\\trovika.opt", "\\SDMMC\\Trovika\\default.opt"};
+    TimerQueue timers;
+    GpsReceiver receiver(settings, timers);
+    auto send = [&receiver](const std::string& body) {
+        const std::string bytes = Sentence(body) + "\r\n";
+        receiver.SourceManager()->OnData(0, reinterpret_cast<const uint8_t*>(bytes.data()),
+                                         int32_t(bytes.size()));
+    };
+    GPSSatInfoDlg d(receiver, [&receiver](bool on) { receiver.EnableSatelliteReports(on); });
+    ui.Then([&](UiHarness&) {
+        EXPECT_FALSE(d.PositionView()->SlotLabel(12)->IsVisible());
+        send("GPGSV,1,1,02,12,40,083,46,31,10,200,30");
+        clock.Advance(1500);
+        receiver.Update();
+    });
+    ui.Wait(1).Then([&](UiHarness&) {
+        EXPECT_TRUE(d.PositionView()->SlotLabel(12)->IsVisible());
+        EXPECT_TRUE(d.PositionView()->SlotLabel(31)->IsVisible());
+        EXPECT_FALSE(d.PositionView()->SlotLabel(13)->IsVisible());
+    });
+    EXPECT_EQ(Dialog::kEndWindowClosed, Run(d));
+}
+
+}  // namespace
