@@ -457,7 +457,7 @@ TEST_F(MapPointActionDlgTest, EndMakesThePointTheDestinationAfterTheQuestions) {
         EXPECT_EQ(Run(d), c.code);
         EXPECT_EQ(services.log, c.log);
         if (c.replaceAnswer >= 0) {
-            EXPECT_EQ(question, "A route is set. Replace it with this destination?");
+            EXPECT_EQ(question, "A route is on the way. Navigate to the new destination instead?");
         }
     }
 }
