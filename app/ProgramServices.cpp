@@ -251,7 +251,7 @@ ProgramServices::ProgramServices()
     vehicleSource_ = std::make_unique<ProgramVehicleSource>(*this);
     navigationState_ = std::make_unique<ProgramNavigationState>(*this);
     cameras_ = std::make_unique<ProgramSpeedCameraStore>(*this);
-    subDialogs_ = std::make_unique<ProgramSubDialogs>();
+    subDialogs_ = std::make_unique<ProgramSubDialogs>(this);
 }
 
 ProgramServices::~ProgramServices() {

@@ -33,11 +33,14 @@
 #include <vector>
 
 #include "base/Location.h"
+#include "base/SettingsStore.h"
+#include "base/TimerQueue.h"
 #include "graphics/Bitmap.h"
 #include "graphics/ByteBuffer.h"
 #include "graphics/FontEngine.h"
 #include "mapdata/PartStyleTable.h"
 #include "mapscreen/DiagramView.h"
+#include "dialogs/RouteMainDlg.h"
 #include "mapscreen/FotoradarDlg.h"
 #include "mapscreen/LaneAssistant.h"
 #include "mapscreen/ManouverDlg.h"
@@ -50,6 +53,7 @@
 #include "mapscreen/SpeedLimitSign.h"
 #include "mapscreen/SpeedLimitSource.h"
 #include "mapscreen/StartUpDlg.h"
+#include "navigation/NavigationController.h"
 #include "mapscreen/Street.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -511,6 +515,7 @@ bool WritePng(const Bitmap& page, const std::filesystem::path& file) {
 
 Bitmap* DrawMenuDialog(const std::string& name, int width, int height);
 Bitmap* DrawPoiListPage(int width, int height);
+Bitmap* DrawRouteMenu(int width, int height);
 
 // Writes the kit and links the fonts into a scratch device root, draws the
 // page at both sizes; false with a message when something is missing.
@@ -600,6 +605,11 @@ bool DrawWidgetPages(const std::filesystem::path& out, const std::filesystem::pa
                 std::unique_ptr<Bitmap> poiList(DrawPoiListPage(w, h));
                 ok = WritePng(*poiList, out / ("poilist-" + size));
                 if (!ok) error = "cannot write the POI list";
+            }
+            if (ok) {
+                std::unique_ptr<Bitmap> routeMenu(DrawRouteMenu(w, h));
+                ok = WritePng(*routeMenu, out / ("menu-RouteMainDlg-" + size));
+                if (!ok) error = "cannot write the route menu";
             }
             if (ok) ok = DrawPagedDialogPages(out, w, h, error);
         }
@@ -1027,6 +1037,47 @@ Bitmap* DrawPoiListPage(int width, int height) {
     root.PaintTree(*page, all);
     FreeLayouts();
     return page;
+}
+
+}  // namespace
+
+namespace {
+
+// The route menu over a controller holding a start, two via points and a
+// destination, bound to the kit layout and painted.
+Bitmap* DrawRouteMenu(int width, int height) {
+    SkinManager* skin = SkinManager::Current();
+    skin->SetScreenSize(width, height);
+    LoadLayouts(skin, width, height, true);
+    SettingsStore settings{"\\preview.opt", "\\preview-default.opt"};
+    TimerQueue timers;
+    NavigationController navigation(settings, timers, nullptr, nullptr);
+    const struct {
+        const char* name;
+        int32_t x;
+        int32_t y;
+    } points[] = {{"Harbour", 7424600, 43738400},
+                  {"Casino", 7427800, 43739600},
+                  {"Palace", 7420300, 43731200},
+                  {"Stadium", 7415600, 43727600}};
+    for (size_t i = 0; i < 4; ++i) {
+        Location l = Location::MakePoint(true);
+        l.x = points[i].x;
+        l.y = points[i].y;
+        l.name = points[i].name;
+        if (i == 0) navigation.SetStart(l);
+        if (i == 3) navigation.SetDestination(l);
+        if (i == 1 || i == 2) navigation.AddViaPoint(l);
+    }
+    RouteMainDlg dialog(navigation, settings);
+    dialog.SetSize(width, height);
+    dialog.OnCreate();
+    dialog.BindLayout();
+    dialog.Relayout(true);
+    auto* out = new Bitmap(width, height);
+    dialog.PaintTo(*out, {0, 0, width, height});
+    FreeLayouts();
+    return out;
 }
 
 }  // namespace
