@@ -4,6 +4,7 @@
 #include "dialogs/DestinationServices.h"
 #include "dialogs/GPSSatInfoDlg.h"
 #include "dialogs/GoToDlg.h"
+#include "dialogs/RouteMainDlg.h"
 #include "gps/GpsReceiver.h"
 #include "ui/Dialog.h"
 
@@ -40,6 +41,14 @@ std::unique_ptr<Dialog> ProgramSubDialogs::Make(SubDialog which) {
                 *gps, [gps](bool on) { gps->EnableSatelliteReports(on); });
         }
         case SubDialog::RouteMain:
+        case SubDialog::RouteMain: {
+            NavigationController* navigation = services_.GetNavigation();
+            SettingsStore* settings = services_.GetSettingsStore();
+            if (navigation == nullptr || settings == nullptr) break;
+            ProgramServices* services = &services_;
+            return std::make_unique<RouteMainDlg>(
+                *navigation, *settings, [services] { return services->PrepareAddinsDir(); });
+        }
         case SubDialog::MainOptions:
         case SubDialog::TrafficEventList:
             break;

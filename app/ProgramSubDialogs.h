@@ -1,11 +1,12 @@
 // The program's maker of the screens that the start menu and the manoeuvre
 // page open over themselves. The destination menu is built, over the
 // program's navigation controller, favourites, location history and
-// settings (each as far as it exists when the menu opens), and the GPS
+// settings (each as far as it exists when the menu opens), the route menu
+// (while the program has a navigation controller and settings), and the GPS
 // information as the satellite page over the program's receiver (none while
-// the program has no receiver); the route menu, the options and the
-// traffic-event list are not built yet, so they come back as none and their
-// buttons do nothing; each joins here as it is built. UI thread only.
+// the program has no receiver); the options and the traffic-event list are
+// not built yet, so they come back as none and their buttons do nothing;
+// each joins here as it is built. UI thread only.
 #pragma once
 
 #include <memory>
@@ -22,8 +23,8 @@ public:
     explicit ProgramSubDialogs(ProgramServices& services);
     ~ProgramSubDialogs() override;
 
-    // A GoToDlg for the destination menu, the satellite page for the GPS
-    // information; none for every other screen.
+    // The destination menu, the route menu or the satellite page; none for
+    // every other screen.
     std::unique_ptr<Dialog> Make(SubDialog which) override;
 
 private:

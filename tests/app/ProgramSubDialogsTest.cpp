@@ -1,5 +1,6 @@
-// The program's screens over the start menu: the destination menu is the
-// one built so far.
+// The program's screens over the start menu: the destination menu opens
+// at once; the route menu and the GPS information need their services, and
+// the options and the traffic-event list are not built.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,7 +11,7 @@
 #include "support/TempDeviceRoot.h"
 #include "ui/Dialog.h"
 
-TEST(ProgramSubDialogs, TheStartMenuOpensTheDestinationMenuAndNothingElseYet) {
+TEST(ProgramSubDialogs, WithoutServicesOnlyTheDestinationMenuOpens) {
     TempDeviceRoot root;
     ProgramServices services;
     SubDialogFactory* screens = services.GetSubDialogs();

@@ -35,11 +35,13 @@
 #include <vector>
 
 #include "base/Location.h"
+#include "base/TimerQueue.h"
 #include "dialogs/FavMainDlg.h"
 #include "dialogs/GPSSatInfoDlg.h"
 #include "dialogs/GoToDlg.h"
 #include "dialogs/LocationActionDlg.h"
 #include "dialogs/RecentPlacesDlg.h"
+#include "dialogs/RouteMainDlg.h"
 #include "graphics/Bitmap.h"
 #include "graphics/ByteBuffer.h"
 #include "graphics/FontEngine.h"
@@ -61,6 +63,7 @@
 #include "mapscreen/SpeedLimitSource.h"
 #include "mapscreen/StartUpDlg.h"
 #include "mapscreen/Street.h"
+#include "navigation/NavigationController.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "search/FavouritesList.h"
@@ -528,6 +531,7 @@ bool DrawDestinationPages(const std::filesystem::path& out, const char* folder, 
                           int height, std::string& error);
 bool DrawSatellitePage(const std::filesystem::path& out, int width, int height,
                        std::string& error);
+Bitmap* DrawRouteMenu(int width, int height);
 
 // Writes the kit and links the fonts into a scratch device root, draws the
 // page at both sizes; false with a message when something is missing.
@@ -617,6 +621,11 @@ bool DrawWidgetPages(const std::filesystem::path& out, const std::filesystem::pa
                 std::unique_ptr<Bitmap> poiList(DrawPoiListPage(w, h));
                 ok = WritePng(*poiList, out / ("poilist-" + size));
                 if (!ok) error = "cannot write the POI list";
+            }
+            if (ok) {
+                std::unique_ptr<Bitmap> routeMenu(DrawRouteMenu(w, h));
+                ok = WritePng(*routeMenu, out / ("menu-RouteMainDlg-" + size));
+                if (!ok) error = "cannot write the route menu";
             }
             if (ok) ok = DrawMapPointPages(out, w, h, error);
             if (ok) ok = DrawPagedDialogPages(out, w, h, error);
@@ -1266,6 +1275,47 @@ bool DrawSatellitePage(const std::filesystem::path& out, int width, int height,
     dialog.OnClose();
     FreeLayouts();
     return ok;
+}
+
+}  // namespace
+
+namespace {
+
+// The route menu over a controller holding a start, two via points and a
+// destination, bound to the kit layout and painted.
+Bitmap* DrawRouteMenu(int width, int height) {
+    SkinManager* skin = SkinManager::Current();
+    skin->SetScreenSize(width, height);
+    LoadLayouts(skin, width, height, true);
+    SettingsStore settings{"\\preview.opt", "\\preview-default.opt"};
+    TimerQueue timers;
+    NavigationController navigation(settings, timers, nullptr, nullptr);
+    const struct {
+        const char* name;
+        int32_t x;
+        int32_t y;
+    } points[] = {{"Harbour", 7424600, 43738400},
+                  {"Casino", 7427800, 43739600},
+                  {"Palace", 7420300, 43731200},
+                  {"Stadium", 7415600, 43727600}};
+    for (size_t i = 0; i < 4; ++i) {
+        Location l = Location::MakePoint(true);
+        l.x = points[i].x;
+        l.y = points[i].y;
+        l.name = points[i].name;
+        if (i == 0) navigation.SetStart(l);
+        if (i == 3) navigation.SetDestination(l);
+        if (i == 1 || i == 2) navigation.AddViaPoint(l);
+    }
+    RouteMainDlg dialog(navigation, settings);
+    dialog.SetSize(width, height);
+    dialog.OnCreate();
+    dialog.BindLayout();
+    dialog.Relayout(true);
+    auto* out = new Bitmap(width, height);
+    dialog.PaintTo(*out, {0, 0, width, height});
+    FreeLayouts();
+    return out;
 }
 
 }  // namespace
