@@ -2,10 +2,10 @@
 // reach (a hundred of them warned-of cameras), in route mode (every stretch
 // queried after a reset, and with the stretches cached) and in free mode.
 // The POIs are a map's "poi" layer written with its index; the same POIs in
-// the user POI database (a file read per POI) are timed too. The peer is the
-// same warner over the same POIs kept in a plain list that every query
-// scans. The answers are checked equal before timing. The UI thread's budget
-// is 2 ms per processed fix.
+// the user POI database (each record read from the file once, then kept) are
+// timed too. The peer is the same warner over the same POIs kept in a plain
+// list that every query scans. The answers are checked equal before timing.
+// The UI thread's budget is 2 ms per processed fix.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

@@ -163,6 +163,7 @@ UserPoiDatabase::~UserPoiDatabase() {
 }
 
 void UserPoiDatabase::SetFolder(std::string_view folder) {
+    ++changes_;
     folder_ = folder;
     index_.SetFolder(folder);
 }
@@ -179,6 +180,7 @@ uint32_t UserPoiDatabase::AppendedCount() const { return Field(kAppendedCount); 
 uint32_t UserPoiDatabase::LongestRecord() const { return Field(kLongest); }
 
 int UserPoiDatabase::Open(bool create, std::string_view name) {
+    ++changes_;
     name_ = name;
     pages_.reset();
     writeThrough_ = true;
@@ -339,6 +341,7 @@ int UserPoiDatabase::Reopen() {
 }
 
 int UserPoiDatabase::Close() {
+    ++changes_;
     if (!IsOpen()) return 0;
     pages_->Flush();
     pages_.reset();
@@ -415,6 +418,7 @@ int UserPoiDatabase::Insert(double longitude, double latitude, int32_t category,
 int UserPoiDatabase::InsertUnits(int32_t x, int32_t y, int32_t category, int32_t subcategory,
                                  int32_t brand, const char* text1, const char* text2,
                                  const char* text3) {
+    ++changes_;
     if (const int code = Usable(); code != 0) return code;
     const uint32_t lengths[3] = {TextLength(text1), TextLength(text2), TextLength(text3)};
     const char* texts[3] = {text1, text2, text3};
@@ -449,6 +453,7 @@ int UserPoiDatabase::InsertUnits(int32_t x, int32_t y, int32_t category, int32_t
 }
 
 int UserPoiDatabase::Delete(uint32_t offset) {
+    ++changes_;
     if (const int code = Usable(); code != 0) return code;
     uint8_t head[kRecordHeadBytes];
     if (const int code = ReadHead(offset, head); code != 0) return code;
@@ -620,6 +625,7 @@ int UserPoiDatabase::SetWriteThrough(bool on) {
 }
 
 int UserPoiDatabase::DeleteFiles() {
+    ++changes_;
     if (!IsOpen()) return -1;
     pages_.reset();
     DeletePath(RecordPath());
@@ -627,6 +633,7 @@ int UserPoiDatabase::DeleteFiles() {
 }
 
 int UserPoiDatabase::RenameFiles(const char* newName) {
+    ++changes_;
     if (!IsOpen() || newName == nullptr || !IsPlainName(newName)) return -1;
     pages_.reset();
     if (MoveFileTo(RecordPath(), JoinPath(folder_, std::string(newName) + kExtension)) != 0) {

@@ -188,6 +188,12 @@ public:
     // copies both files to newName (replacing). The index's result or -1.
     int CopyFiles(const char* newName);
 
+    // Moves on every call that may change what an offset reads (open,
+    // reopen, close, insert, delete, deleting or renaming the files, a new
+    // folder), whatever its result: a copy of records read while it held one
+    // value is current only while it still holds it.
+    uint32_t Changes() const { return changes_; }
+
     const std::string& Name() const { return name_; }
     std::string RecordPath() const;
     const RTreeIndex& Index() const { return index_; }
@@ -230,5 +236,6 @@ private:
     uint8_t header_[kHeaderBytes] = {};
     bool closed_ = false;
     bool writeThrough_ = true;
+    uint32_t changes_ = 0;
     std::string name_;
 };

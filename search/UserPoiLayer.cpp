@@ -1,6 +1,7 @@
 #include "search/UserPoiLayer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "mapdata/Geometry.h"
@@ -67,11 +68,20 @@ int UserPoiLayer::Query(const Rect* area, ObjectCollector* collector, QueryFilte
 
 MapObject* UserPoiLayer::CreateObject(int64_t id) {
     if (!database_.IsOpen()) return nullptr;
+    if (cacheChanges_ != database_.Changes()) {
+        cache_.Clear();
+        cacheChanges_ = database_.Changes();
+    }
     const uint32_t offset = static_cast<uint32_t>(static_cast<uint64_t>(id));
-    const int length = database_.GetRecordLength(offset);
-    if (length <= 0) return nullptr;
+    UserPoiRecordCache::Record kept{};
+    const bool cached = cache_.Find(offset, kept);
+    uint32_t bytes = kept.length;
+    if (!cached) {
+        const int length = database_.GetRecordLength(offset);
+        if (length <= 0) return nullptr;
+        bytes = static_cast<uint32_t>(length);
+    }
     BufferAllocator* allocator = ObjectAllocator();
-    const auto bytes = static_cast<uint32_t>(length);
     auto* record = static_cast<uint8_t*>(allocator != nullptr ? allocator->AllocateBytes(bytes)
                                                               : new (std::nothrow) uint8_t[bytes]);
     if (record == nullptr) return nullptr;
@@ -82,13 +92,18 @@ MapObject* UserPoiLayer::CreateObject(int64_t id) {
             delete[] record;
         }
     };
-    int32_t point[2] = {};
-    database_.SetCurrent(record, bytes, point);
-    const int read = database_.ReadCurrent(offset);
-    database_.SetCurrent(nullptr, 0, nullptr);
-    if (read != 0) {
-        release();
-        return nullptr;
+    int32_t point[2] = {kept.x, kept.y};
+    if (cached) {
+        std::memcpy(record, kept.bytes, bytes);
+    } else {
+        database_.SetCurrent(record, bytes, point);
+        const int read = database_.ReadCurrent(offset);
+        database_.SetCurrent(nullptr, 0, nullptr);
+        if (read != 0) {
+            release();
+            return nullptr;
+        }
+        cache_.Store(offset, record, bytes, point[0], point[1]);
     }
     MapObject* object = NewOwnedObject<UserPoiObject>(allocator, database_, record, bytes, point[0],
                                                       point[1], allocator);

@@ -3,6 +3,8 @@
 // answers the POI search's name search (SearchNear). Map units are 100000 per
 // degree. Whoever uses the layer from another thread than the UI thread (the
 // map renderer's loader, the POI search task) holds GetLock around the use.
+// Records once read are kept (bounded) for the next objects made of them,
+// until the database next changes.
 #pragma once
 
 #include <cstdint>
@@ -19,10 +21,14 @@
 #include "mapdata/MapObject.h"
 #include "mapdata/UserPoiFinder.h"
 #include "search/UserPoiDatabase.h"
+#include "search/UserPoiRecordCache.h"
 
 class UserPoiLayer : public MapLayer, public UserPoiFinder {
 public:
     static constexpr int32_t kUnitsPerDegree = 100000;
+    // Records kept for CreateObject by default: some ten thousand POIs with
+    // their names and addresses.
+    static constexpr size_t kRecordCacheBytes = size_t{2} << 20;
 
     // Opens (with create: makes anew) folder/<name>.usr; a failed open
     // leaves a layer without data, and its owner decides what to do.
@@ -35,7 +41,12 @@ public:
               int async) override;
     // A UserPoiObject for the record at the id's low word, from the object
     // allocator (the heap without one); null when not open or unreadable.
+    // The record comes from the kept copies when the database has not
+    // changed since it was read.
     MapObject* CreateObject(int64_t id) override;
+    // How many bytes of records CreateObject keeps; 0 reads every record
+    // from the file. Drops those kept.
+    void SetRecordCacheBytes(size_t bytes) { cache_ = UserPoiRecordCache(bytes); }
     // No columns.
     AttributeSchema* GetSchema() override { return &schema_; }
     void Suspend() override { database_.Close(); }
@@ -71,6 +82,9 @@ private:
     AttributeColumns schema_{0};
     CriticalSection lock_;
     std::unique_ptr<UnitCoordinateSystem> units_;
+    UserPoiRecordCache cache_{kRecordCacheBytes};
+    // The database's change count when the kept records were read.
+    uint32_t cacheChanges_ = 0;
 };
 
 // One user POI record as a map object. Columns: 0 category, 1 subcategory,

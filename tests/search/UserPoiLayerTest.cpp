@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -221,4 +222,122 @@ TEST(StopwatchTest, SumsRunsAcrossTheTickWrap) {
     EXPECT_EQ(watch.startTick, 0u);
     EXPECT_EQ(watch.endTick, 0u);
     EXPECT_EQ(watch.totalMs, 0u);
+}
+
+namespace {
+
+// Everything a user POI object answers, as one line.
+std::string Describe(MapObject& object) {
+    std::string line;
+    for (int column : {0, 1, 2}) line += std::to_string(object.GetIntAttribute(column)) + "|";
+    std::string text;
+    for (int column : {3, 4, 5, 6, 9}) line += object.GetAttributeText(column, text) + "|";
+    std::unique_ptr<Geometry> point(object.GetGeometry());
+    line += std::to_string(point->X(0)) + "," + std::to_string(point->Y(0));
+    return line;
+}
+
+std::string DescribeAt(UserPoiLayer& layer, int64_t id) {
+    std::unique_ptr<MapObject> object(layer.CreateObject(id));
+    return object != nullptr ? Describe(*object) : "none";
+}
+
+}  // namespace
+
+TEST_F(UserPoiLayerTest, KeptRecordsAnswerAsTheFileDoesWhateverTheBudget) {
+    std::vector<UserPoiFileRecord> records;
+    for (int i = 0; i < 12; ++i) {
+        const std::string n = std::to_string(i);
+        records.push_back({1.0 + i * 0.001, 2.0 - i * 0.001, uint8_t(1 + i % 3), uint16_t(100 + i),
+                           i, std::string(i * 7, 'a' + i), "1;City " + n + ";Street;" + n,
+                           i % 2 ? "info " + n : ""});
+    }
+    ASSERT_EQ(WriteUserPoiDatabase(kFolder, "poi", records), 0);
+    UserPoiLayer file(false, kFolder, "poi");
+    file.SetRecordCacheBytes(0);
+    std::vector<int64_t> ids(records.size());
+    ASSERT_EQ(file.Database().ListIds(ids.data(), int32_t(ids.size())), int(records.size()));
+    // Ids where no record starts are never kept as if they did.
+    ids.push_back(ids[1] + 1);
+    ids.push_back(int64_t{1} << 30);
+    std::vector<std::string> expected;
+    for (int64_t id : ids) expected.push_back(DescribeAt(file, id));
+    ASSERT_EQ(expected.back(), "none");
+
+    const struct {
+        const char* name;
+        size_t budget;
+    } budgets[] = {
+        {"room for about two records", 250},
+        {"the default", UserPoiLayer::kRecordCacheBytes},
+    };
+    for (const auto& b : budgets) {
+        SCOPED_TRACE(b.name);
+        UserPoiLayer layer(false, kFolder, "poi");
+        layer.SetRecordCacheBytes(b.budget);
+        // Forwards, backwards and forwards again: read, kept, and kept again
+        // after a small budget had to start over.
+        for (int pass = 0; pass < 3; ++pass) {
+            for (size_t k = 0; k < ids.size(); ++k) {
+                const size_t i = pass == 1 ? ids.size() - 1 - k : k;
+                EXPECT_EQ(DescribeAt(layer, ids[i]), expected[i]) << pass << " " << i;
+            }
+        }
+    }
+}
+
+TEST_F(UserPoiLayerTest, TheNextObjectSeesEveryChangeToTheDatabase) {
+    ASSERT_EQ(WriteUserPoiDatabase(kFolder, "poi", {{1, 1, 1, 11, 0, "Old", "", ""}}), 0);
+    ASSERT_EQ(WriteUserPoiDatabase(kFolder, "other", {{3, 3, 2, 22, 5, "New", "", "x"}}), 0);
+    std::string replaced;
+    {
+        UserPoiLayer other(false, kFolder, "other");
+        replaced = DescribeAt(other, 44);
+    }
+    ASSERT_NE(replaced, "none");
+    const std::string usr = std::string(kFolder) + "\\poi.usr";
+    const std::string usr1 = usr + "1";
+    const struct {
+        const char* name;
+        std::function<void(UserPoiLayer&, TempDeviceRoot&)> change;
+    } cases[] = {
+        {"files replaced while suspended",
+         [&](UserPoiLayer& layer, TempDeviceRoot& root) {
+             layer.Suspend();
+             root.WriteFile(usr, root.ReadFile(std::string(kFolder) + "\\other.usr"));
+             root.WriteFile(usr1, root.ReadFile(std::string(kFolder) + "\\other.usr1"));
+             layer.Resume();
+         }},
+        {"deleted and made anew",
+         [](UserPoiLayer& layer, TempDeviceRoot&) {
+             ASSERT_EQ(layer.DeleteFiles(), 0);
+             ASSERT_EQ(layer.Database().Open(true, "poi"), 0);
+             ASSERT_EQ(layer.Database().Insert(3, 3, 2, 22, 5, "New", "", "x"), 0);
+         }},
+        {"renamed, then another opened",
+         [](UserPoiLayer& layer, TempDeviceRoot&) {
+             ASSERT_EQ(layer.RenameFiles("moved"), 0);
+             ASSERT_EQ(layer.Database().Open(false, "other"), 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(WriteUserPoiDatabase(kFolder, "poi", {{1, 1, 1, 11, 0, "Old", "", ""}}), 0);
+        UserPoiLayer layer(false, kFolder, "poi");
+        ASSERT_EQ(DescribeAt(layer, 44), "1|11|0|Old|||||100000,100000");
+        c.change(layer, root_);
+        EXPECT_EQ(DescribeAt(layer, 44), replaced);
+    }
+
+    // A deleted record leaves the next query while its object, kept or not,
+    // still reads.
+    ASSERT_EQ(WriteUserPoiDatabase(kFolder, "poi", {{1, 1, 1, 11, 0, "Old", "", ""}}), 0);
+    UserPoiLayer layer(false, kFolder, "poi");
+    const std::string before = DescribeAt(layer, 44);
+    ASSERT_EQ(layer.Database().Delete(44), 0);
+    ObjectIdList hits;
+    const Rect all{-1000000, -1000000, 1000000, 1000000};
+    EXPECT_EQ(layer.Query(&all, &hits, nullptr, 0), 0);
+    EXPECT_EQ(hits.Count(), 0);
+    EXPECT_EQ(DescribeAt(layer, 44), before);
 }

@@ -420,3 +420,22 @@ TEST_F(UserPoiManagerTest, TheCommandExportsAndMergesAsTheProgramDoes) {
     EXPECT_EQ(run("merge gddkia.csv"), "0 0\t4\n");
     EXPECT_NE(run("import '\\SDMMC\\AddIns\\missing.csv'"), "0 0\t0\n");
 }
+
+TEST_F(UserPoiManagerTest, AReadPoiIsReadAnewAfterAnImportOrMergeReplacedTheDatabase) {
+    auto manager = Open();
+    ASSERT_EQ(manager->AddPoi(1, 2, 5, 51, "Old", 0, "", "", "", ""), 1);
+    auto nameAt44 = [&] {
+        std::unique_ptr<UserPoiInfo> info = manager->GetPoiInfo(44);
+        std::string name = "none";
+        if (info != nullptr) info->GetShortName(name);
+        return name;
+    };
+    ASSERT_EQ(nameAt44(), "Old");
+    root_.WriteFile(Path("one.csv"),
+                    kHeader60 + "88;881;9;\"Cam 1\";\"\";\"50\";2100000;5200000\n");
+    ASSERT_EQ(manager->ImportCsv(Path("one.csv"), false), 1);
+    EXPECT_EQ(nameAt44(), "Cam 1");
+    root_.WriteFile(Path("gddkia.csv"), kHeader60 + "88;881;9;\"Cam 2\";\"\";\"70\";-100;-200\n");
+    ASSERT_EQ(manager->MergeCsvFile("gddkia.csv"), 0);
+    EXPECT_EQ(nameAt44(), "Cam 2");
+}
