@@ -40,7 +40,6 @@ std::unique_ptr<Dialog> ProgramSubDialogs::Make(SubDialog which) {
             return std::make_unique<GPSSatInfoDlg>(
                 *gps, [gps](bool on) { gps->EnableSatelliteReports(on); });
         }
-        case SubDialog::RouteMain:
         case SubDialog::RouteMain: {
             NavigationController* navigation = services_.GetNavigation();
             SettingsStore* settings = services_.GetSettingsStore();
