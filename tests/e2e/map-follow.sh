@@ -16,7 +16,7 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 shots=${2:-$build/e2e-shots}
 here=$(cd "$(dirname "$0")" && pwd)
-factor=6
+factor=5
 pos_button="66 172"   # "Pos" in the map screen's tool bar
 # shellcheck source=lib.sh
 . "$here/lib.sh"
@@ -42,8 +42,9 @@ root=$work/root
 tool=$build/tools/trovika_drive_nmea
 "$build/tools/trovika_demo_device" --osm "$osm" "$root" "$build/app/trovika4" >/dev/null ||
   fail "no demo device"
-# From Fontvieille across the town to Larvotto: about 370 s of driving.
-"$tool" plan "$root" '\SDMMC\Trovika\Demo' 7.4150,43.7300 7.4390,43.7490 "$work/drive.nmea" ||
+# From Fontvieille across the town: about 380 s of driving, no
+# tunnel, so fixes keep coming for some 75 s, more than the start-up needs.
+"$tool" plan "$root" '\SDMMC\Trovika\Demo' 7.4160,43.7310 7.4350,43.7500 "$work/drive.nmea" ||
   fail "no drive"
 "$tool" port "$root" '\SDMMC\Trovika' COM1: 9600 || fail "cannot name the GPS port"
 # The feeder starts playing when the program opens the port.
@@ -73,6 +74,15 @@ while [ $moves -lt 3 ]; do
   [ $SECONDS -lt $deadline ] || fail "the map moved $moves times in 30 s, not 3"
   sleep 0.5
   shot "$mode-current"
+  # A box that came late (the receiver not heard from yet) veils the map and
+  # took the click: answer it and switch following on again.
+  if [ "$(look pixel "$work/shot.xwd" 66 45)" = "$veiled_button" ]; then
+    answer_gps_box 1
+    xdotool mousemove --window "$window" $pos_button click 1
+    shot "$mode-current"
+    cp "$work/shot.xwd" "$work/before.xwd"
+    continue
+  fi
   changed=$(look differ "$work/before.xwd" "$work/shot.xwd" 140 190 640 470)
   if [ "$changed" -ge 20 ]; then
     moves=$((moves + 1))
