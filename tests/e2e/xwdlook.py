@@ -10,6 +10,10 @@ Usage:
       prints the percentage of pixels within 8 of the colour in each channel.
   xwdlook.py pixel IN.xwd X Y
       prints the colour RRGGBB of the pixel at (X, Y).
+  xwdlook.py differ A.xwd B.xwd X0 Y0 X1 Y1
+      prints the percentage of pixels of the box from (X0, Y0) up to, not
+      including, (X1, Y1) that differ by more than 8 in a channel between
+      two screenshots of one size.
 """
 
 import struct
@@ -106,6 +110,23 @@ def pixel(image, x, y):
     print("%02X%02X%02X" % (rgb[at], rgb[at + 1], rgb[at + 2]))
 
 
+def differ(first, second, x0, y0, x1, y1):
+    width, height, a = first
+    if (width, height) != second[:2]:
+        sys.exit("the screenshots differ in size")
+    b = second[2]
+    x0, x1 = max(x0, 0), min(x1, width)
+    y0, y1 = max(y0, 0), min(y1, height)
+    changed = 0
+    for y in range(y0, y1):
+        row = slice(3 * (width * y + x0), 3 * (width * y + x1))
+        pa, pb = a[row], b[row]
+        changed += sum(1 for i in range(0, len(pa), 3)
+                       if max(abs(pa[i] - pb[i]), abs(pa[i + 1] - pb[i + 1]),
+                              abs(pa[i + 2] - pb[i + 2])) > 8)
+    print(100 * changed // max((x1 - x0) * (y1 - y0), 1))
+
+
 if __name__ == "__main__":
     if len(sys.argv) == 5 and sys.argv[1] == "button":
         button(read(sys.argv[2]), colour(sys.argv[3]), int(sys.argv[4]))
@@ -113,5 +134,7 @@ if __name__ == "__main__":
         share(read(sys.argv[2]), colour(sys.argv[3]))
     elif len(sys.argv) == 5 and sys.argv[1] == "pixel":
         pixel(read(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]))
+    elif len(sys.argv) == 8 and sys.argv[1] == "differ":
+        differ(read(sys.argv[2]), read(sys.argv[3]), *map(int, sys.argv[4:]))
     else:
         sys.exit(__doc__)

@@ -1,0 +1,173 @@
+# Shell helpers shared by the e2e scripts, sourced after `set -euo pipefail`
+# with $here set to this folder: a virtual X display of its own, the
+# program's window, screenshots and the start-up's message boxes. The
+# caller sets $work (a temp folder) through e2e_begin and may set $mode
+# (a name for the screenshots of one run) and $shots (their folder).
+
+button_colour=4A6E96  # the kit's message-box buttons (image 659)
+menu_title=2C4263     # the start menu's title bar at (320, 10)
+menu_bottom=243651    # its bottom bar at (20, 468)
+veiled_button=283C52  # the map's "Menu" face under a message box's veil
+
+# Exits 77 (skipped) unless every named tool is at hand.
+e2e_need() {
+  local tool
+  for tool in "$@"; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "skipped: $tool is missing (scripts/install-deps installs it)"
+      exit 77
+    fi
+  done
+}
+
+xvfb=""
+program=""
+work=""
+# Extra clean-up of the caller, run first on exit.
+e2e_cleanup_hook() { :; }
+e2e_cleanup() {
+  e2e_cleanup_hook
+  if [ -n "$program" ]; then kill "$program" 2>/dev/null || true; fi
+  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
+  wait 2>/dev/null || true
+  if [ -n "$work" ]; then rm -rf "$work"; fi
+}
+fail() {
+  echo "FAIL: $*"
+  echo "--- the program's standard error:"
+  cat "$work/stderr" 2>/dev/null || true
+  exit 1
+}
+
+# Makes $work, starts Xvfb on a free display and exports DISPLAY.
+e2e_begin() {
+  work=$(mktemp -d "${TMPDIR:-/tmp}/trovika-e2e-XXXXXX")
+  trap e2e_cleanup EXIT
+  # Xvfb takes a free display itself and names it on descriptor 3.
+  Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb=$!
+  local deadline=$((SECONDS + 30))
+  until [ -s "$work/display" ]; do
+    [ $SECONDS -lt $deadline ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    sleep 0.1
+  done
+  export DISPLAY=":$(head -n 1 "$work/display")"
+}
+
+# The id of the viewable top-level window titled "Trovika"; empty when none.
+main_window() {
+  xwininfo -root -children 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "Trovika": .*/\1/p' |
+    while read -r id; do
+      if xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable"; then
+        echo "$id"
+      fi
+    done | head -n 1
+}
+# The window into $work/shot.xwd, kept as SHOT_DIR/$1.png.
+shot() {
+  xwd -id "$window" -silent >"$work/shot.xwd" &&
+    python3 "$here/xwd2png.py" "$work/shot.xwd" "$shots/$1.png"
+}
+look() { python3 "$here/xwdlook.py" "$@"; }
+# Whether the last shot shows the start menu: its title bar and bottom bar.
+is_menu() {
+  [ "$(look pixel "$work/shot.xwd" 320 10)" = "$menu_title" ] &&
+    [ "$(look pixel "$work/shot.xwd" 20 468)" = "$menu_bottom" ]
+}
+# Clicks at (x, y), then waits until is_menu answers $3 (yes or no).
+click_until() {
+  local x=$1 y=$2 want=$3 what=$4 until=$((SECONDS + 30))
+  xdotool mousemove --window "$window" "$x" "$y" click 1
+  while shot "$mode-current"; do
+    if is_menu; then [ "$want" = yes ] && return 0; else [ "$want" = no ] && return 0; fi
+    [ $SECONDS -lt $until ] || fail "$mode: $what"
+    sleep 0.2
+  done
+}
+
+# Starts the program of the device under $1 at 640x480 in the background
+# ($program) with the caller's environment and waits up to 60 s for its
+# window ($window).
+start_program() {
+  env -u TROVIKA_HEADLESS TROVIKA_ROOT="$1" TROVIKA_SCREEN=640x480 \
+    TROVIKA_INSTANCE_NAME="trovika-e2e-$$" "$1/SDMMC/Trovika/trovika4" \
+    >"$work/stdout" 2>"$work/stderr" &
+  program=$!
+  window=""
+  local deadline=$((SECONDS + 60))
+  until [ -n "$window" ]; do
+    kill -0 "$program" 2>/dev/null || fail "the program ended before its window showed"
+    [ $SECONDS -lt $deadline ] || fail "no window within 60 s"
+    sleep 0.1
+    window=$(main_window)
+  done
+}
+
+# Answers every message box of the start-up until the start menu shows:
+# "click" ($1) with the box's button, found in the screenshot by the kit's
+# button colour; "escape" with Escape. Sets $boxes to the number answered.
+answer_until_menu() {
+  local how=$1 deadline=$((SECONDS + 120)) at
+  boxes=0
+  while :; do
+    kill -0 "$program" 2>/dev/null || fail "$mode: the program ended during the start-up"
+    [ $SECONDS -lt $deadline ] || fail "$mode: no start menu within 120 s ($boxes boxes answered)"
+    shot "$mode-current"
+    if is_menu; then
+      return 0  # the map screen opens the start menu first
+    fi
+    at=$(look button "$work/shot.xwd" "$button_colour" 100)
+    if [ -z "$at" ]; then
+      sleep 0.2
+      continue
+    fi
+    boxes=$((boxes + 1))
+    cp "$shots/$mode-current.png" "$shots/$mode-$(printf '%02d' "$boxes")-box.png"
+    echo "$mode: box $boxes, button at $at"
+    if [ "$how" = click ]; then
+      xdotool mousemove --window "$window" ${at% *} ${at#* } click 1
+    else
+      xdotool windowfocus --sync "$window" key Escape
+    fi
+    # Wait until that box is gone, so that no answer reaches the next screen.
+    local gone=$((SECONDS + 30))
+    while shot "$mode-current" && [ "$(look button "$work/shot.xwd" "$button_colour" 100)" = "$at" ]; do
+      [ $SECONDS -lt $gone ] || fail "$mode: box $boxes stayed after its answer"
+      sleep 0.2
+    done
+  done
+}
+
+# The map screen tells once, 3 s after it opens, when the GPS receiver is
+# unavailable: waits up to $1 s (default 10) for that box and answers it.
+answer_gps_box() {
+  local at until=$((SECONDS + ${1:-10}))
+  while shot "$mode-current"; do
+    at=""
+    if [ "$(look pixel "$work/shot.xwd" 66 45)" = "$veiled_button" ]; then
+      at=$(look button "$work/shot.xwd" "$button_colour" 100)
+    fi
+    if [ -n "$at" ]; then
+      cp "$shots/$mode-current.png" "$shots/$mode-gps_box.png"
+      xdotool mousemove --window "$window" ${at% *} ${at#* } click 1
+      local gone=$((SECONDS + 30))
+      while shot "$mode-current" && [ "$(look pixel "$work/shot.xwd" 66 45)" = "$veiled_button" ]; do
+        [ $SECONDS -lt $gone ] || fail "$mode: the GPS box stayed after its answer"
+        sleep 0.2
+      done
+      return 0
+    fi
+    [ $SECONDS -lt $until ] || return 0
+    sleep 0.2
+  done
+}
+
+# Ends the program with SIGTERM, as closing its window does; fails unless it
+# exits with 0.
+close_program() {
+  kill -TERM "$program"
+  local status=0
+  wait "$program" || status=$?
+  program=""
+  [ "$status" -eq 0 ] || fail "$mode: exit code $status"
+}

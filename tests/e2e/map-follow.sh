@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# The program on the demo device (its map compiled from the Monaco extract)
+# in a real window on a virtual X display of its own, fed NMEA through a
+# pseudo-terminal: a short car drive across the map is planned and played
+# by trovika_drive_nmea at FACTOR times real time into a pty that COM1:
+# (TROVIKA_COM1) names. Once the start menu's "BackBack" shows the map and
+# "Pos" has switched following on, the map picture (the window less its
+# controls) must change again and again as fixes arrive: the followed map
+# scrolls. A SIGTERM then ends the program as closing its window does; it
+# must exit with 0. Screenshots go to SHOT_DIR/follow-<what>.png. Exits 77
+# (skipped) when Xvfb, xdotool, xwininfo, xwd or the Monaco extract (in a
+# folder "shared/data" above the repository) is missing.
+#
+# Usage: tests/e2e/map-follow.sh BUILD_DIR [SHOT_DIR]
+set -euo pipefail
+build=$(cd "$1" && pwd)
+shots=${2:-$build/e2e-shots}
+here=$(cd "$(dirname "$0")" && pwd)
+factor=5
+pos_button="66 172"   # "Pos" in the map screen's tool bar
+# shellcheck source=lib.sh
+. "$here/lib.sh"
+
+e2e_need Xvfb xdotool xwininfo xwd python3
+osm=""
+for dir in ../.. ../../.. ../../../..; do
+  if [ -f "$here/$dir/shared/data/monaco.osm.pbf" ]; then
+    osm=$(cd "$here/$dir/shared/data" && pwd)/monaco.osm.pbf
+    break
+  fi
+done
+if [ -z "$osm" ]; then
+  echo "skipped: no shared/data/monaco.osm.pbf above the repository"
+  exit 77
+fi
+e2e_begin
+mode=follow
+mkdir -p "$shots"
+rm -f "$shots/$mode"-*.png
+
+root=$work/root
+tool=$build/tools/trovika_drive_nmea
+"$build/tools/trovika_demo_device" --osm "$osm" "$root" "$build/app/trovika4" >/dev/null ||
+  fail "no demo device"
+# From Fontvieille across the town: about 380 s of driving, no
+# tunnel, so fixes keep coming for some 75 s, more than the start-up needs.
+"$tool" plan "$root" '\SDMMC\Trovika\Demo' 7.4160,43.7310 7.4350,43.7500 "$work/drive.nmea" ||
+  fail "no drive"
+"$tool" port "$root" '\SDMMC\Trovika' COM1: 9600 || fail "cannot name the GPS port"
+# The feeder starts playing when the program opens the port.
+exec 3< <(exec "$tool" feed "$work/drive.nmea" "$factor")
+feeder=$!
+e2e_cleanup_hook() { kill "$feeder" 2>/dev/null || true; }
+read -r pty <&3 || fail "the feeder named no pseudo-terminal"
+export TROVIKA_COM1=$pty
+
+start_program "$root"
+answer_until_menu click
+shot "$mode-menu"
+click_until 240 468 no "the start menu stayed after BackBack"
+answer_gps_box 4
+shot "$mode-map"
+
+# "Pos" switches following on. Then the picture of the map (right of the
+# tool bar, below the speed signs) is compared with the one before it, shot
+# by shot: a followed map scrolls with the fixes, so most of it changes.
+xdotool mousemove --window "$window" $pos_button click 1
+shot "$mode-pos"
+cp "$work/shot.xwd" "$work/before.xwd"
+moves=0
+deadline=$((SECONDS + 30))
+while [ $moves -lt 3 ]; do
+  kill -0 "$program" 2>/dev/null || fail "the program ended while driving"
+  [ $SECONDS -lt $deadline ] || fail "the map moved $moves times in 30 s, not 3"
+  sleep 0.5
+  shot "$mode-current"
+  # A box that came late (the receiver not heard from yet) veils the map and
+  # took the click: answer it and switch following on again.
+  if [ "$(look pixel "$work/shot.xwd" 66 45)" = "$veiled_button" ]; then
+    answer_gps_box 1
+    xdotool mousemove --window "$window" $pos_button click 1
+    shot "$mode-current"
+    cp "$work/shot.xwd" "$work/before.xwd"
+    continue
+  fi
+  changed=$(look differ "$work/before.xwd" "$work/shot.xwd" 140 190 640 470)
+  if [ "$changed" -ge 20 ]; then
+    moves=$((moves + 1))
+    cp "$shots/$mode-current.png" "$shots/$mode-moved-$moves.png"
+    echo "$mode: the map moved ($changed % of it changed)"
+  fi
+  cp "$work/shot.xwd" "$work/before.xwd"
+done
+rm -f "$shots/$mode-current.png"
+close_program
+echo "passed: screenshots in $shots"
