@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shell helpers shared by the e2e scripts, sourced after `set -euo pipefail`
 # with $here set to this folder: a virtual X display of its own, the
 # program's window, screenshots and the start-up's message boxes. The
