@@ -24,6 +24,7 @@
 #include "platform/clock.h"
 #include "support/FontFiles.h"
 #include "support/PseudoTerminal.h"
+#include "support/PtyLineWriter.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDeviceRoot.h"
 #include "tests/app/StartupProgram.h"
@@ -34,38 +35,12 @@ namespace {
 
 constexpr const char* kFolder = "\\SDMMC\\Trovika";
 
-// Keeps a little NMEA waiting in the terminal until destroyed.
-class NmeaWriter {
-public:
-    explicit NmeaWriter(PseudoTerminal& pty) : pty_(pty), thread_([this] { Run(); }) {}
-    ~NmeaWriter() {
-        {
-            std::lock_guard<std::mutex> hold(lock_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        thread_.join();
-    }
-
-private:
-    void Run() {
-        const std::string second =
-            NmeaSentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,") + "\r\n" +
-            NmeaSentence("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W") +
-            "\r\n";
-        std::unique_lock<std::mutex> hold(lock_);
-        while (!stop_) {
-            if (pty_.Pending() < 100) pty_.Write(second);
-            wake_.wait_for(hold, std::chrono::milliseconds(2));
-        }
-    }
-
-    PseudoTerminal& pty_;
-    std::mutex lock_;
-    std::condition_variable wake_;
-    bool stop_ = false;
-    std::thread thread_;
-};
+// One second of NMEA, kept waiting in the terminal while the writer lives.
+std::string OneSecond() {
+    return NmeaSentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,") + "\r\n" +
+           NmeaSentence("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W") +
+           "\r\n";
+}
 
 // Counts fixed positions and keeps the first: later ones may be carried
 // forward by the receiver's extrapolation while the test's clock runs on.
@@ -87,7 +62,7 @@ TEST(GpsStartup, TheReceiverOpensTheConfiguredPortAndItsLastFixOutlivesTheRun) {
     PseudoTerminal pty;
     ASSERT_TRUE(pty.Ok());
     ScopedEnv com2("TROVIKA_COM2", pty.SlavePath().c_str());
-    NmeaWriter writer(pty);
+    PtyLineWriter writer(pty, [](int) { return OneSecond(); });
     platform::ManualClock clock(5000);
     platform::ScopedClock scoped(clock);
     TempDeviceRoot root;

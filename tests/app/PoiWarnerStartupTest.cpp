@@ -25,6 +25,7 @@
 #include "search/PoiWarner.h"
 #include "support/FontFiles.h"
 #include "support/PseudoTerminal.h"
+#include "support/PtyLineWriter.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDeviceRoot.h"
 #include "tests/app/StartupProgram.h"
@@ -51,51 +52,21 @@ std::string NmeaAngle(double degrees, int width) {
     return text;
 }
 
-// Writes one second of the drive (RMC, GGA) whenever the terminal has
-// taken the last, then stays at the last place.
-class DriveWriter {
-public:
-    explicit DriveWriter(PseudoTerminal& pty) : pty_(pty), thread_([this] { Run(); }) {}
-    ~DriveWriter() {
-        {
-            std::lock_guard<std::mutex> hold(lock_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        thread_.join();
-    }
-
-private:
-    void Run() {
-        int second = 0;
-        std::unique_lock<std::mutex> hold(lock_);
-        while (!stop_) {
-            if (pty_.Pending() < 100) {
-                const int step = std::min(second, kSteps);
-                const std::string lon = NmeaAngle(kStartLongitude + step * kStepDegrees, 3);
-                const std::string lat = NmeaAngle(kLatitude, 2);
-                char time[16];
-                std::snprintf(time, sizeof time, "1200%02d", second % 60);
-                const std::string text =
-                    NmeaSentence(std::string("GPRMC,") + time + ",A," + lat + ",N," + lon +
-                                 ",E,058.3,090.0,230394,003.1,W") +
-                    "\r\n" +
-                    NmeaSentence(std::string("GPGGA,") + time + "," + lat + ",N," + lon +
-                                 ",E,1,08,0.9,545.4,M,46.9,M,,") +
-                    "\r\n";
-                pty_.Write(text);
-                ++second;
-            }
-            wake_.wait_for(hold, std::chrono::milliseconds(2));
-        }
-    }
-
-    PseudoTerminal& pty_;
-    std::mutex lock_;
-    std::condition_variable wake_;
-    bool stop_ = false;
-    std::thread thread_;
-};
+// One second of the drive (RMC, GGA) at each call, then the last place over
+// and over.
+std::string DriveSecond(int second) {
+    const int step = std::min(second, kSteps);
+    const std::string lon = NmeaAngle(kStartLongitude + step * kStepDegrees, 3);
+    const std::string lat = NmeaAngle(kLatitude, 2);
+    char time[16];
+    std::snprintf(time, sizeof time, "1200%02d", second % 60);
+    return NmeaSentence(std::string("GPRMC,") + time + ",A," + lat + ",N," + lon +
+                        ",E,058.3,090.0,230394,003.1,W") +
+           "\r\n" +
+           NmeaSentence(std::string("GPGGA,") + time + "," + lat + ",N," + lon +
+                        ",E,1,08,0.9,545.4,M,46.9,M,,") +
+           "\r\n";
+}
 
 struct Rounds : PoiWarningListener {
     std::vector<std::vector<PoiWarningItem>> rounds;
@@ -114,7 +85,7 @@ TEST(PoiWarnerStartup, TheReceiversFixesBringTheCameraAheadNearer) {
     PseudoTerminal pty;
     ASSERT_TRUE(pty.Ok());
     ScopedEnv com2("TROVIKA_COM2", pty.SlavePath().c_str());
-    DriveWriter writer(pty);
+    PtyLineWriter writer(pty, [second = 0](int) mutable { return DriveSecond(second++); });
     platform::ManualClock clock(5000);
     platform::ScopedClock scoped(clock);
     TempDeviceRoot root;

@@ -23,6 +23,7 @@
 #include "platform/registry.h"
 #include "support/GpsdDaemon.h"
 #include "support/PseudoTerminal.h"
+#include "support/PtyLineWriter.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDeviceRoot.h"
 
@@ -32,38 +33,6 @@ std::string OneSecond() {
     return Sentence(kGgaBody) + "\r\n" + Sentence(kRmcBody) + "\r\n" + Sentence(kGsaBody) + "\r\n" +
            Sentence(kVtgBody) + "\r\n";
 }
-
-// Keeps a little of what `bytes(baud)` says waiting in the terminal, as a
-// device would send it, until destroyed.
-class LineWriter {
-public:
-    LineWriter(PseudoTerminal& pty, std::function<std::string(int baud)> bytes)
-        : pty_(pty), bytes_(std::move(bytes)), thread_([this] { Run(); }) {}
-    ~LineWriter() {
-        {
-            std::lock_guard<std::mutex> hold(lock_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        thread_.join();
-    }
-
-private:
-    void Run() {
-        std::unique_lock<std::mutex> hold(lock_);
-        while (!stop_) {
-            if (pty_.Pending() < 100) pty_.Write(bytes_(pty_.Baud()));
-            wake_.wait_for(hold, std::chrono::milliseconds(2));
-        }
-    }
-
-    PseudoTerminal& pty_;
-    std::function<std::string(int)> bytes_;
-    std::mutex lock_;
-    std::condition_variable wake_;
-    bool stop_ = false;
-    std::thread thread_;
-};
 
 class CodeLog : public GpsPortSearchListener {
 public:
@@ -82,7 +51,7 @@ TEST(PortDevices, APseudoTerminalSpeakingAt4800IsFoundAsCom2) {
     ScopedEnv com8("TROVIKA_COM8", nullptr);
     const std::string nmea = OneSecond();
     const std::string noise(96, '\xF3');
-    LineWriter writer(pty, [&](int baud) { return baud == 4800 ? nmea : noise; });
+    PtyLineWriter writer(pty, [&](int baud) { return baud == 4800 ? nmea : noise; });
 
     SettingsStore settings("\\SDMMC\\Trovika\\trovika.opt", "\\SDMMC\\Trovika\\default.opt");
     settings.SetInt(SettingSection::Gps, SettingKey::GpsUsed, 0);
@@ -115,7 +84,7 @@ TEST(PortDevices, FindGpsPortReachesGpsdThroughTheIntermediateDriversKeys) {
     gpsd_test::GpsdProcess daemon(gpsd, pty.SlavePath(), port);
     ASSERT_TRUE(daemon.Started());
     const std::string nmea = OneSecond();
-    LineWriter writer(pty, [&](int) { return nmea; });
+    PtyLineWriter writer(pty, [&](int) { return nmea; });
     ASSERT_TRUE(gpsd_test::WaitListening(port, std::chrono::seconds(10)))
         << "gpsd did not start listening";
     const std::string address = "127.0.0.1:" + std::to_string(port);
