@@ -167,10 +167,7 @@ protected:
     }
     // Runs the dialog; 4 when the script ran out with it still open.
     int Run(MapPointActionDlg& d) {
-        ui.Wait(2).Then([&d](UiHarness&) { d.OnWindowClose(); });
-        const int code = ui.Run(d);
-        while (ui.PendingSteps() > 0) ui.Idle();
-        return code;
+        return ui.RunThenClose(d);
     }
     void Open(MapPointActionDlg& d, double x = 7.4246, double y = 43.7384) {
         d.autoCalculate = true;

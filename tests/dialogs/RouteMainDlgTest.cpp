@@ -116,10 +116,7 @@ protected:
     }
     // Runs the dialog; 4 when the script ran out with it still open.
     int Run(RouteMainDlg& d) {
-        ui.Wait(2).Then([&d](UiHarness&) { d.OnWindowClose(); });
-        const int code = ui.Run(d);
-        while (ui.PendingSteps() > 0) ui.Idle();
-        return code;
+        return ui.RunThenClose(d);
     }
     // Ticks the controller until the calculation has been collected.
     bool Collected() {

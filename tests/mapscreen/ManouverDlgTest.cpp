@@ -105,10 +105,7 @@ protected:
     }
     // Runs the page over the script, closing it with 4 if the script did not.
     int Run(ManouverDlg& d) {
-        ui.Wait(2).Then([&d](UiHarness&) { d.OnWindowClose(); });
-        const int code = ui.Run(d);
-        while (ui.PendingSteps() > 0) ui.Idle();
-        return code;
+        return ui.RunThenClose(d);
     }
 
     platform::ManualClock clock{1000};

@@ -93,6 +93,15 @@ public:
         passLimit_ = outer;
         return code;
     }
+    // Runs the dialog over the script and closes it as the window's close
+    // does (end code 4) two passes after the script ran out; steps still
+    // queued run afterwards. Answers the end code.
+    int RunThenClose(Dialog& dialog) {
+        Wait(2).Then([&dialog](UiHarness&) { dialog.OnWindowClose(); });
+        const int code = Run(dialog);
+        while (PendingSteps() > 0) Idle();
+        return code;
+    }
     size_t PendingSteps() const { return script_.size(); }
     int Passes() const { return passes_; }
 
