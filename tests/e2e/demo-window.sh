@@ -51,16 +51,19 @@ run() {
   # The first picture painted is the splash: its road (grey 505050 in the
   # first picture, 707070 in the still one; 2D2D2D or 3F3F3F when a box's
   # veil already lies over it) covers a good part of it. Before the first
-  # paint the window is black.
+  # paint the window is black, and a shot can catch a paint half done, so
+  # the road is looked for until it shows or the deadline passes.
   local road=0
-  while shot "$mode-00-splash" && [ "$(look share "$work/shot.xwd" 000000)" -ge 99 ]; do
-    [ $SECONDS -lt $deadline ] || fail "$mode: the window stayed black"
+  while :; do
+    [ $SECONDS -lt $deadline ] || fail "$mode: the window never showed the splash"
+    shot "$mode-00-splash" || { sleep 0.1; continue; }
+    road=0
+    for grey in 505050 707070 2D2D2D 3F3F3F; do
+      road=$((road + $(look share "$work/shot.xwd" $grey)))
+    done
+    [ "$road" -lt 5 ] || break
     sleep 0.1
   done
-  for grey in 505050 707070 2D2D2D 3F3F3F; do
-    road=$((road + $(look share "$work/shot.xwd" $grey)))
-  done
-  [ "$road" -ge 5 ] || fail "$mode: the first picture is not the splash"
 
   answer_until_menu "$mode"
   count=$boxes
