@@ -245,7 +245,8 @@ std::string KitLayoutText(const KitLayout& layout) {
 
 bool ParseKitDrawings(std::string_view text, std::vector<KitDrawing>& out, std::string& error) {
     static const std::set<std::string_view> kKinds = {
-        "background", "frame", "face", "arrow-up", "arrow-down", "icon", "sign", "lane", "shade"};
+        "background", "frame", "face", "arrow-up", "arrow-down",
+        "icon",       "limit", "lane", "shade",      "battery"};
     out.clear();
     const std::vector<std::string_view> lines = Lines(text);
     for (size_t n = 0; n < lines.size(); ++n) {
@@ -333,9 +334,29 @@ std::vector<uint32_t> DrawKitImage(const KitDrawing& drawing, size_t index, int3
         }
     } else if (kind == "icon") {
         canvas.Disc(w / 2.0, h / 2.0, std::min(w, h) / 2.0, scale, Shade(rgb, 50), rgb);
-    } else if (kind == "sign") {
+    } else if (kind == "limit") {
+        // A speed-limit sign shows its limit, which the program reads from
+        // the image number: 30 for the first and 10 more for each next one.
+        const std::string label = std::to_string(30 + 10 * index);
         canvas.Disc(w / 2.0, h / 2.0, std::min(w, h) / 2.0, std::min(w, h) / 8.0, rgb, 0xFFFFFF);
-        canvas.Label(id, w / 2, h / 2, scale, 0x202020);
+        canvas.Label(label, w / 2, h / 2, label.size() > 2 && scale > 1 ? scale - 1 : scale,
+                     0x202020);
+        return canvas.Take();
+    } else if (kind == "battery") {
+        // The charge levels from the lowest to full, then the charging
+        // battery (drawn full, in amber).
+        const size_t levels = drawing.ids.size() - 1;
+        const bool charging = index == levels;
+        const size_t shown = charging ? levels : index + 1;
+        const int32_t cap = std::max(1, w / 12);
+        canvas.Fill(0, 0, w - cap, h, Pixel(0x202020));
+        canvas.Fill(w - cap, h / 3, w, h - h / 3, Pixel(0x202020));
+        canvas.Fill(scale, scale, w - cap - scale, h - scale, Pixel(0xF0F0F0));
+        const int32_t inner = w - cap - 4 * scale;
+        const uint32_t fill = charging ? 0xF0B040 : shown == 1 ? 0xD04040 : rgb;
+        canvas.Fill(2 * scale, 2 * scale,
+                    2 * scale + static_cast<int32_t>(inner * shown / std::max<size_t>(1, levels)),
+                    h - 2 * scale, Pixel(fill));
         return canvas.Take();
     } else if (kind == "lane") {
         canvas.Fill(0, 0, w, h, Pixel(0x404040));

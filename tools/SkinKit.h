@@ -42,9 +42,10 @@ std::string_view KitSourceText(std::string_view name);
 std::string KitLayoutText(const KitLayout& layout);
 
 // One drawing of "images.txt": a kind ("background", "frame", "face",
-// "arrow-up", "arrow-down", "icon", "sign", "lane", "shade" (a translucent
-// fill)), its size at scale 1, its
-// colour 0xRRGGBB and the ids drawn so (a frame's nine pieces in order).
+// "arrow-up", "arrow-down", "icon", "limit" (speed-limit signs 30, 40, ...),
+// "lane", "shade" (a translucent fill), "battery" (charge levels, then
+// charging)), its size at scale 1, its colour 0xRRGGBB and the ids drawn so
+// (a frame's nine pieces in order).
 struct KitDrawing {
     std::string kind;
     int32_t width = 0;

@@ -289,6 +289,38 @@ TEST(SkinKitDrawing, FramePiecesMakeOneRoundedFrame) {
     }
 }
 
+// The battery images fill up from the lowest level to full in id order; the
+// last one, charging, is full and amber. Speed-limit signs carry their limit.
+TEST(SkinKitDrawing, BatteryLevelsFillInOrderAndLimitSignsDiffer) {
+    const KitDrawing battery{"battery", 32, 16, 0x40A040, Ids({{1, 6}})};
+    // Drawn pixels are 0xAABBGGRR.
+    auto count = [](const std::vector<uint32_t>& pixels, uint32_t rgb) {
+        const uint32_t bgr = ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | (rgb >> 16);
+        return std::count_if(pixels.begin(), pixels.end(),
+                             [bgr](uint32_t p) { return (p & 0xFFFFFF) == bgr; });
+    };
+    long last = 0;
+    for (size_t level = 1; level < 5; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        const long green = count(DrawKitImage(battery, level, 2), 0x40A040);
+        EXPECT_GT(green, last);
+        last = green;
+    }
+    EXPECT_EQ(count(DrawKitImage(battery, 0, 2), 0x40A040), 0) << "the lowest level is red";
+    EXPECT_GT(count(DrawKitImage(battery, 0, 2), 0xD04040), 0);
+    EXPECT_GE(count(DrawKitImage(battery, 5, 2), 0xF0B040), last) << "charging is full";
+
+    // A sign shows the limit of its place in the row, not its image number.
+    const KitDrawing limit{"limit", 32, 32, 0xD02020, Ids({{906, 917}})};
+    const KitDrawing renumbered{"limit", 32, 32, 0xD02020, Ids({{1, 12}})};
+    std::set<std::vector<uint32_t>> signs;
+    for (size_t i = 0; i < limit.ids.size(); ++i) {
+        signs.insert(DrawKitImage(limit, i, 2));
+        EXPECT_EQ(DrawKitImage(limit, i, 2), DrawKitImage(renumbered, i, 2)) << i;
+    }
+    EXPECT_EQ(signs.size(), limit.ids.size());
+}
+
 TEST(SkinKitSources, MalformedLinesAreRefusedWithTheirLineNumber) {
     const struct {
         const char* name;
