@@ -1,5 +1,5 @@
 // A tiny pixel font for the kit's drawings and previews: glyphs of 3 x 5
-// pixels (digits, letters without case, "_", "-", "." and "/"), one pixel
+// pixels (digits, letters without case, "_", "-", ".", "/", "?", "+" and "!"), one pixel
 // apart, each pixel drawn as a scale x scale square. Characters without a
 // glyph are drawn as a blank. Pure functions; any thread.
 #pragma once

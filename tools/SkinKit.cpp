@@ -246,7 +246,7 @@ std::string KitLayoutText(const KitLayout& layout) {
 bool ParseKitDrawings(std::string_view text, std::vector<KitDrawing>& out, std::string& error) {
     static const std::set<std::string_view> kKinds = {
         "background", "frame", "face", "arrow-up", "arrow-down",
-        "icon",       "limit", "lane", "shade",      "battery"};
+        "icon",       "limit", "lane", "shade",      "battery",  "spinner"};
     out.clear();
     const std::vector<std::string_view> lines = Lines(text);
     for (size_t n = 0; n < lines.size(); ++n) {
@@ -268,6 +268,18 @@ bool ParseKitDrawings(std::string_view text, std::vector<KitDrawing>& out, std::
             return false;
         }
         for (size_t w = 4; w < words.size(); ++w) {
+            const size_t equals = words[w].find('=');
+            if (equals != std::string_view::npos) {
+                bool okId = false;
+                const int32_t id = ParseInt(words[w].substr(0, equals), &okId);
+                if (!okId || id < 0) {
+                    error = LineError("images.txt", n + 1, "bad id " + std::string(words[w]));
+                    return false;
+                }
+                drawing.ids.push_back(id);
+                drawing.labels[id] = std::string(words[w].substr(equals + 1));
+                continue;
+            }
             if (!ParseIdList(words[w], drawing.ids)) {
                 error = LineError("images.txt", n + 1, "bad id " + std::string(words[w]));
                 return false;
@@ -286,14 +298,16 @@ std::vector<uint32_t> DrawKitImage(const KitDrawing& drawing, size_t index, int3
     const int32_t w = drawing.width * scale;
     const int32_t h = drawing.height * scale;
     const uint32_t rgb = drawing.colour;
-    const std::string id = std::to_string(drawing.ids.at(index));
+    const auto own = drawing.labels.find(drawing.ids.at(index));
+    const std::string label = own != drawing.labels.end() ? own->second
+                              : drawing.kind == "icon"   ? std::to_string(drawing.ids[index])
+                                                         : std::string();
     const uint32_t ink = IsLight(rgb) ? 0x202020 : 0xFFFFFF;
     Canvas canvas(w, h);
     const std::string& kind = drawing.kind;
     if (kind == "background") {
         for (int32_t y = 0; y < h; ++y)
             canvas.Fill(0, y, w, y + 1, Pixel(Shade(rgb, 130 - 60 * y / h)));
-        canvas.Label(id, w - PixelTextWidth(id, scale) / 2 - 2 * scale, h - 5 * scale, scale, ink);
         return canvas.Take();
     }
     if (kind == "shade") {
@@ -337,9 +351,9 @@ std::vector<uint32_t> DrawKitImage(const KitDrawing& drawing, size_t index, int3
     } else if (kind == "limit") {
         // A speed-limit sign shows its limit, which the program reads from
         // the image number: 30 for the first and 10 more for each next one.
-        const std::string label = std::to_string(30 + 10 * index);
+        const std::string limit = std::to_string(30 + 10 * index);
         canvas.Disc(w / 2.0, h / 2.0, std::min(w, h) / 2.0, std::min(w, h) / 8.0, rgb, 0xFFFFFF);
-        canvas.Label(label, w / 2, h / 2, label.size() > 2 && scale > 1 ? scale - 1 : scale,
+        canvas.Label(limit, w / 2, h / 2, limit.size() > 2 && scale > 1 ? scale - 1 : scale,
                      0x202020);
         return canvas.Take();
     } else if (kind == "battery") {
@@ -362,10 +376,23 @@ std::vector<uint32_t> DrawKitImage(const KitDrawing& drawing, size_t index, int3
         canvas.Fill(0, 0, w, h, Pixel(0x404040));
         for (int32_t y = 0; y < h; y += 6 * scale)
             canvas.Fill(w / 2 - scale, y, w / 2 + scale, y + 3 * scale, Pixel(rgb));
-        canvas.Label(id, w / 2, h / 2, scale, 0xF0B040);
         return canvas.Take();
+    } else if (kind == "spinner") {
+        // One frame of a busy animation: the hand turns by a step per id.
+        const double r = std::min(w, h) / 2.0;
+        canvas.Disc(w / 2.0, h / 2.0, r, scale, Shade(rgb, 50), rgb);
+        const double turn = 2 * 3.14159265358979 * static_cast<double>(index) /
+                            static_cast<double>(drawing.ids.size());
+        for (double t = 0; t < r - 2 * scale; t += 0.5) {
+            const double x = w / 2.0 + t * std::sin(turn), y = h / 2.0 - t * std::cos(turn);
+            canvas.Fill(static_cast<int32_t>(x) - scale / 2, static_cast<int32_t>(y) - scale / 2,
+                        static_cast<int32_t>(x) - scale / 2 + scale,
+                        static_cast<int32_t>(y) - scale / 2 + scale, Pixel(0x202020));
+        }
     }
-    canvas.Label(id, w / 2, h / 2, scale, ink);
+    // A single sign (a "?" or "+") is drawn large where it fits.
+    const bool large = label.size() == 1 && PixelTextHeight(2 * scale) * 3 <= h * 2;
+    if (!label.empty()) canvas.Label(label, w / 2, h / 2, large ? 2 * scale : scale, ink);
     return canvas.Take();
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,19 +45,21 @@ std::string KitLayoutText(const KitLayout& layout);
 // One drawing of "images.txt": a kind ("background", "frame", "face",
 // "arrow-up", "arrow-down", "icon", "limit" (speed-limit signs 30, 40, ...),
 // "lane", "shade" (a translucent fill), "battery" (charge levels, then
-// charging)), its size at scale 1, its colour 0xRRGGBB and the ids drawn so
-// (a frame's nine pieces in order).
+// charging), "spinner" (a hand going once round over the ids)), its size at
+// scale 1, its colour 0xRRGGBB and the ids drawn so (a frame's nine pieces
+// in order), with the text written on an id where one is given ("id=text").
 struct KitDrawing {
     std::string kind;
     int32_t width = 0;
     int32_t height = 0;
     uint32_t colour = 0;
     std::vector<int32_t> ids;
+    std::map<int32_t, std::string> labels;
 };
 bool ParseKitDrawings(std::string_view text, std::vector<KitDrawing>& out, std::string& error);
 // Pixels (0xAABBGGRR, width x height at the scale) of the image id, which is
-// entry `index` of the drawing's ids; the id is written on it in the pixel
-// font where it fits.
+// entry `index` of the drawing's ids, with its label written in the pixel
+// font; an icon without a label of its own shows its id.
 std::vector<uint32_t> DrawKitImage(const KitDrawing& drawing, size_t index, int32_t scale);
 
 // The lines "id<TAB>text" in order; ids must be unique.

@@ -271,7 +271,7 @@ TEST_F(SkinKitTest, TheSplashPackHoldsItsScriptAndPictures) {
 // The nine pieces of a frame are cut from one rounded rectangle: the outer
 // corner pixel of a corner piece is clear, the middle of every piece is not.
 TEST(SkinKitDrawing, FramePiecesMakeOneRoundedFrame) {
-    KitDrawing frame{"frame", 12, 12, 0x4A6E96, Ids({{1, 9}})};
+    KitDrawing frame{"frame", 12, 12, 0x4A6E96, Ids({{1, 9}}), {}};
     for (int32_t scale : {1, 2}) {
         const int32_t side = 12 * scale;
         for (size_t piece = 0; piece < 9; ++piece) {
@@ -292,7 +292,7 @@ TEST(SkinKitDrawing, FramePiecesMakeOneRoundedFrame) {
 // The battery images fill up from the lowest level to full in id order; the
 // last one, charging, is full and amber. Speed-limit signs carry their limit.
 TEST(SkinKitDrawing, BatteryLevelsFillInOrderAndLimitSignsDiffer) {
-    const KitDrawing battery{"battery", 32, 16, 0x40A040, Ids({{1, 6}})};
+    const KitDrawing battery{"battery", 32, 16, 0x40A040, Ids({{1, 6}}), {}};
     // Drawn pixels are 0xAABBGGRR.
     auto count = [](const std::vector<uint32_t>& pixels, uint32_t rgb) {
         const uint32_t bgr = ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | (rgb >> 16);
@@ -311,8 +311,8 @@ TEST(SkinKitDrawing, BatteryLevelsFillInOrderAndLimitSignsDiffer) {
     EXPECT_GE(count(DrawKitImage(battery, 5, 2), 0xF0B040), last) << "charging is full";
 
     // A sign shows the limit of its place in the row, not its image number.
-    const KitDrawing limit{"limit", 32, 32, 0xD02020, Ids({{906, 917}})};
-    const KitDrawing renumbered{"limit", 32, 32, 0xD02020, Ids({{1, 12}})};
+    const KitDrawing limit{"limit", 32, 32, 0xD02020, Ids({{906, 917}}), {}};
+    const KitDrawing renumbered{"limit", 32, 32, 0xD02020, Ids({{1, 12}}), {}};
     std::set<std::vector<uint32_t>> signs;
     for (size_t i = 0; i < limit.ids.size(); ++i) {
         signs.insert(DrawKitImage(limit, i, 2));
