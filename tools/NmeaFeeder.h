@@ -41,8 +41,12 @@ public:
     const std::string& SlavePath() const { return slavePath_; }
     // Writes the seconds in order, paced by `factor` (above 0; 10 is ten
     // times real time), until all are written or Stop is called. The number
-    // of seconds written; it stops early when the terminal fails.
-    int Feed(const std::vector<std::string>& seconds, double factor);
+    // of seconds written; it stops early when the terminal fails. Once the
+    // reader has come, the car stands at the start for `park` (real time,
+    // the first second offered each period) before it sets off, so that a
+    // driver can set the destination first.
+    int Feed(const std::vector<std::string>& seconds, double factor,
+             std::chrono::steady_clock::duration park = {});
     void Stop() { stop_ = true; }
     // Seconds written into the terminal so far, each offer of the first
     // one counted; any thread.
