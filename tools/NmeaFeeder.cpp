@@ -129,8 +129,9 @@ int NmeaFeeder::Feed(const std::vector<std::string>& seconds, double factor,
     for (const std::string& s : seconds) largest = std::max(largest, s.size());
     if (seconds.empty() || !AwaitReader(seconds.front(), period)) return 0;
     const auto setOff = Clock::now() + park;
-    for (auto offered = Clock::now(); offered + period < setOff && !stop_; offered += period) {
-        while (Clock::now() < offered + period && !stop_) {
+    for (auto offered = Clock::now(); offered + period < setOff && !stop_ && !setOff_;
+         offered += period) {
+        while (Clock::now() < offered + period && !stop_ && !setOff_) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         DropUnreadAbove(largest * 3);

@@ -29,9 +29,10 @@ shots=${2:-$build/e2e-shots}
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 factor=10
-# The car stands at the start until then (real seconds after the program
-# opened the port): the route is loaded and the log started before.
-park=45
+# The car stands at the start (for up to that many seconds after the program
+# opened the port) until the route is loaded and the log started; then the
+# feeder is told to set off (SIGUSR1).
+park=600
 box_button="139 263"    # the button of the start-up's box
 route_button="478 150"  # the start menu's "Route"
 files_button="398 457"  # the route menu's "Route files"
@@ -140,14 +141,20 @@ while :; do
     [ "$(fast_pixel "$work/shot.xwd" 20 468)" = "$menu_bottom" ]; then
     break
   fi
+  # A box that is still opening (its picture grows from the middle) may not
+  # take the tap yet: it is tapped again until it goes.
   # shellcheck disable=SC2086
-  if near "$(fast_pixel "$work/shot.xwd" $box_button)" "$button_colour"; then
-    boxes=$((boxes + 1))
-    python3 "$here/xwd2png.py" "$work/shot.xwd" "$shots/$mode-$(printf '%02d' $boxes)-box.png"
+  at=$(fast_pixel "$work/shot.xwd" $box_button)
+  if near "$at" "$button_colour"; then
+    if [ "$at" != "${tapped:-}" ]; then
+      boxes=$((boxes + 1))
+      python3 "$here/xwd2png.py" "$work/shot.xwd" "$shots/$mode-$(printf '%02d' $boxes)-box.png"
+    fi
+    tapped=$at
     # shellcheck disable=SC2086
     tap $box_button
-    # shellcheck disable=SC2086
-    await_pixel $box_button "$(fast_pixel "$work/shot.xwd" $box_button)" not "the box stayed"
+    sleep 1
+    continue
   fi
   sleep 0.2
 done
@@ -166,28 +173,35 @@ await_pixel 66 45 $route_menu is "the file question stayed after Load route"
 # shellcheck disable=SC2086
 tap $ok_button
 await_pixel 66 45 $map_button is "no map after the route menu's OK"
-# shellcheck disable=SC2086
-tap $log_button
+# "Log" starts the track log; a tap while the map screen is still busy
+# may go unheard, so it is tapped again after 5 s without a log.
 logs=$folder/LOGS
-deadline=$((SECONDS + 30))
+taps=0
 until compgen -G "$logs/*.glog" >/dev/null; do
-  [ $SECONDS -lt $deadline ] || fail "Log started no track log in $logs"
+  if [ $((taps % 25)) -eq 0 ]; then
+    if [ $taps -ge 100 ]; then
+      shot "$mode-failed"
+      fail "Log started no track log in $logs"
+    fi
+    # shellcheck disable=SC2086
+    tap $log_button
+  fi
+  taps=$((taps + 1))
   sleep 0.2
 done
 shot "$mode-$(printf '%02d' $((boxes + 4)))-start"
 echo "$mode: route and log set up $((SECONDS - started)) s after the window showed"
-[ $((SECONDS - started)) -lt $park ] ||
-  fail "setting up took $((SECONDS - started)) s: the car set off before (TROVIKA_DRIVE_PARK)"
 
 # The drive: once the car has set off, the program asks whether to go on
 # from where it is; "Yes" starts the guidance. The window is shot into
 # numbered xwd files until the feeder has played the whole log (the drive
 # lasts duration / factor seconds) and a little after.
-feeder=$(pgrep -P "$drive" -f "drive_nmea feed") || feeder=""
+feeder=$(pgrep -P "$drive" -f "drive_nmea feed") || fail "no feeder under the drive"
+kill -USR1 "$feeder"
 n=0
 answered=no
 ended=""
-deadline=$((SECONDS + park + 120))
+deadline=$((SECONDS + 120))
 while :; do
   kill -0 "$program" 2>/dev/null || fail "the program ended while driving"
   [ $SECONDS -lt $deadline ] || fail "the drive did not end in time"
@@ -206,7 +220,7 @@ while :; do
     n=$((n + 1))
     cp "$work/shot.xwd" "$work/drive-$(printf '%03d' $n).xwd"
   fi
-  if [ -z "$ended" ] && { [ -z "$feeder" ] || ! kill -0 "$feeder" 2>/dev/null; }; then
+  if [ -z "$ended" ] && ! kill -0 "$feeder" 2>/dev/null; then
     ended=$SECONDS
   fi
   if [ -n "$ended" ] && [ $((SECONDS - ended)) -ge 3 ]; then break; fi
@@ -233,6 +247,20 @@ changes=$(look changes $panel_text 0 "$work"/drive-*.xwd)
 [ "$changes" -ge 3 ] || fail "the manoeuvre box's text changed $changes times, not 3"
 echo "$mode: $n shots, the map moved in $moves, the manoeuvre text changed $changes times"
 
+# The speaker has said all once no prompt was told for 3 s: what the mixer
+# has rendered reaches the audio file within a second.
+told=$(grep -c "^voice: played" "$work/stderr" || true)
+quiet=$SECONDS
+deadline=$((SECONDS + 30))
+while [ $((SECONDS - quiet)) -lt 3 ] && [ $SECONDS -lt $deadline ]; do
+  sleep 0.5
+  now=$(grep -c "^voice: played" "$work/stderr" || true)
+  if [ "$now" != "$told" ]; then
+    told=$now
+    quiet=$SECONDS
+  fi
+done
+
 # SIGTERM, as closing the window; the run command passes the program's exit
 # code on.
 kill -TERM "$program"
@@ -252,8 +280,8 @@ raw = open(sys.argv[2], "rb").read()
 # 8-bit unsigned mono at 22050 Hz; 128 is silence. Sound is counted from
 # the first loud sample of a stretch to its last, stretches parted by more
 # than a quarter of a second of silence (the pauses inside a prompt are
-# shorter). Prompts that overlap are mixed, and the last one may be cut by
-# the close, so less sound than the prompts' sum is allowed, never more.
+# shorter). Prompts that overlap are mixed (the start-up's welcome and the
+# fix found), so less sound than the prompts' sum is allowed, never more.
 gap = 22050 // 4
 loud = 0
 start = last = None
@@ -273,7 +301,7 @@ print("drive: %d prompts of %d ms, %d ms of sound in %d ms of audio"
       % (len(played), said, loud, len(raw) * 1000 // 22050))
 if not played:
     sys.exit("no prompt played")
-if loud < said * 0.4 or loud > said + 500:
+if loud < said * 0.5 or loud > said + 500:
     sys.exit("%d ms of sound for %d ms of prompts" % (loud, said))
 EOF
 

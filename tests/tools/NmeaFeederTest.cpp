@@ -123,8 +123,14 @@ TEST(NmeaFeederTest, TheCarStandsAtTheStartForTheParkingTimeOnceTheReaderCame) {
     const struct {
         const char* name;
         std::chrono::milliseconds park;
-    } cases[] = {{"no parking", std::chrono::milliseconds(0)},
-                 {"parked", std::chrono::milliseconds(600)}};
+        bool setOff;  // told to set off once the reader has read
+        std::chrono::milliseconds least, most;
+    } cases[] = {
+        {"no parking", std::chrono::milliseconds(0), false, {}, std::chrono::milliseconds(400)},
+        {"parked", std::chrono::milliseconds(600), false, std::chrono::milliseconds(500),
+         std::chrono::seconds(20)},
+        {"set off early", std::chrono::milliseconds(60000), true, {}, std::chrono::seconds(5)},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         NmeaFeeder feeder;
@@ -145,7 +151,10 @@ TEST(NmeaFeederTest, TheCarStandsAtTheStartForTheParkingTimeOnceTheReaderCame) {
             char buffer[256];
             const ssize_t n = read(fd, buffer, sizeof buffer);
             if (n > 0) {
-                if (firstRead == Clock::time_point{}) firstRead = Clock::now();
+                if (firstRead == Clock::time_point{}) {
+                    firstRead = Clock::now();
+                    if (c.setOff) feeder.SetOff();
+                }
                 text.append(buffer, size_t(n));
                 if (text.find("second") != std::string::npos) secondSeen = Clock::now();
             }
@@ -156,12 +165,11 @@ TEST(NmeaFeederTest, TheCarStandsAtTheStartForTheParkingTimeOnceTheReaderCame) {
         feeding.join();
         ASSERT_NE(secondSeen, Clock::time_point{}) << "the car never set off";
         const auto waited = secondSeen - firstRead;
-        if (c.park.count() == 0) {
-            EXPECT_LT(waited, std::chrono::milliseconds(400));
-        } else {
-            EXPECT_GE(waited, c.park - std::chrono::milliseconds(100));
+        EXPECT_GE(waited, c.least);
+        EXPECT_LT(waited, c.most);
+        if (c.least.count() > 0) {
             // Standing, it goes on sending its first second.
-            EXPECT_GE(text.find("second"), 3 * std::string(seconds[0]).size()) << text;
+            EXPECT_GE(text.find("second"), 3 * seconds[0].size()) << text;
         }
     }
 }

@@ -15,14 +15,16 @@
 // first line of standard output, then writes LOG's seconds into it at FACTOR
 // times real time (default 1) and exits when they are written. With PARK
 // the car first stands at the start for PARK seconds of real time after the
-// program opened the terminal. A receiver
+// program opened the terminal; SIGUSR1 makes it set off at once. A receiver
 // that stays silent after the drive is what a parked car's would be.
 //
 // port: names the serial port PORT ("COM1:") at SPEED for the GPS receiver
 // in the user settings of the program folder FOLDER (device path) under
 // ROOT, and switches GPS use on.
 #include <cctype>
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -140,6 +142,12 @@ int Plan(const char* program, int argc, char** argv) {
     return 0;
 }
 
+std::atomic<NmeaFeeder*> g_feeder{nullptr};
+
+void SetOffNow(int) {
+    if (NmeaFeeder* feeder = g_feeder.load()) feeder->SetOff();
+}
+
 int Feed(const char* program, int argc, char** argv) {
     std::ifstream in(argv[2], std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -158,12 +166,16 @@ int Feed(const char* program, int argc, char** argv) {
         std::fprintf(stderr, "%s: cannot open a pseudo-terminal\n", program);
         return 1;
     }
+    g_feeder = &feeder;
+    std::signal(SIGUSR1, SetOffNow);
     std::printf("%s\n", feeder.SlavePath().c_str());
     std::fflush(stdout);
     const int written = feeder.Feed(
         seconds, factor,
         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(park)));
+    std::signal(SIGUSR1, SIG_IGN);
+    g_feeder = nullptr;
     return written == static_cast<int>(seconds.size()) ? 0 : 1;
 }
 
