@@ -6,7 +6,8 @@
 # Everything is done as a user does it: the start-up's box is answered, the
 # start menu's "Route" opens the route menu, "Route files" loads "drive.trs"
 # from the add-ins folder, OK calculates the route, the map screen's "Log"
-# starts the track log, and when the car has set off the program's question
+# starts the track log. Meanwhile the car stands at the start; then it is
+# told to set off (SIGUSR1 to the feeder), and the program's question
 # whether to go on from the position is answered "Yes", which starts the
 # guidance. The window is shot all along the drive; then
 # - the map area is not blank and changes as the vehicle moves,
@@ -281,7 +282,8 @@ raw = open(sys.argv[2], "rb").read()
 # the first loud sample of a stretch to its last, stretches parted by more
 # than a quarter of a second of silence (the pauses inside a prompt are
 # shorter). Prompts that overlap are mixed (the start-up's welcome and the
-# fix found), so less sound than the prompts' sum is allowed, never more.
+# fix found; at ten times real time the guidance's prompts follow each other
+# closely), so down to a third of the prompts' sum is allowed, never more.
 gap = 22050 // 4
 loud = 0
 start = last = None
@@ -301,7 +303,7 @@ print("drive: %d prompts of %d ms, %d ms of sound in %d ms of audio"
       % (len(played), said, loud, len(raw) * 1000 // 22050))
 if not played:
     sys.exit("no prompt played")
-if loud < said * 0.5 or loud > said + 500:
+if loud < said * 0.35 or loud > said + 500:
     sys.exit("%d ms of sound for %d ms of prompts" % (loud, said))
 EOF
 
