@@ -283,7 +283,7 @@ raw = open(sys.argv[2], "rb").read()
 # than a quarter of a second of silence (the pauses inside a prompt are
 # shorter). Prompts that overlap are mixed (the start-up's welcome and the
 # fix found; at ten times real time the guidance's prompts follow each other
-# closely), so down to a third of the prompts' sum is allowed, never more.
+# closely), so down to 35 % of the prompts' sum is allowed, never more.
 gap = 22050 // 4
 loud = 0
 start = last = None
