@@ -60,6 +60,8 @@ int SoundPlayer::Play(const char* path) {
     SoundVoice& voice = voices_[index];
     voice.SetOutputFormat(&output_);
     if (voice.Open(path) != 0) return -1;
+    paths_[index] = path;
+    rendered_[index] = 0;
     {
         ScopedCriticalSection hold(lock_);
         active_[index] = 1;
@@ -151,8 +153,10 @@ uint32_t SoundPlayer::FillBuffer() {
         SoundVoice& voice = voices_[playing[k]];
         const int n = voice.Render(mix_.data(), decode_.data());
         MixSamples(buffer, mix_.data(), n);
+        if (n > 0) rendered_[playing[k]] += uint32_t(n);
         if (n < SoundVoice::kBufferBytes) {
             voice.ActiveSource()->Close();
+            if (played_) played_(paths_[playing[k]], rendered_[playing[k]]);
             ScopedCriticalSection hold(lock_);
             active_[playing[k]] = 0;
             --activeCount_;

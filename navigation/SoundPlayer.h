@@ -12,6 +12,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "base/CriticalSection.h"
 #include "base/Event.h"
@@ -25,11 +27,17 @@ public:
     static constexpr int kVoiceCount = 3;
     static constexpr uint32_t kIdleWaitMs = 185;
 
+    // Told on the mixer thread, once a prompt has been rendered to its end,
+    // its path and the output samples it made (22050 a second).
+    using PlayedHandler = std::function<void(const std::string& path, uint32_t samples)>;
+
     SoundPlayer();
     ~SoundPlayer();
     SoundPlayer(const SoundPlayer&) = delete;
     SoundPlayer& operator=(const SoundPlayer&) = delete;
 
+    // Before Open: who hears of each prompt played (nobody by default).
+    void SetPlayedHandler(PlayedHandler handler) { played_ = std::move(handler); }
     // Opens the device and starts the mixer thread: 1, or 0 when the device
     // (or the thread) cannot be had; every Play then answers -1.
     int Open();
@@ -55,6 +63,11 @@ private:
     std::array<SoundVoice, kVoiceCount> voices_;
     std::array<platform::WaveHeader, kBufferCount> headers_{};
     std::array<uint8_t, kVoiceCount> active_{};
+    // Per voice: the file (set by Play while the voice is free) and the
+    // samples rendered so far (the mixer thread's).
+    std::array<std::string, kVoiceCount> paths_;
+    std::array<uint32_t, kVoiceCount> rendered_{};
+    PlayedHandler played_;
     uint8_t busy_ = 0;
     int16_t activeCount_ = 0;
     SoundFormat output_;

@@ -1,5 +1,6 @@
 #include "navigation/VoiceGuide.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "base/DeviceControl.h"
@@ -15,9 +16,17 @@ namespace {
 constexpr const char* kVoiceIdFile = "voice-id.txt";
 constexpr double kSilentSpeedKmh = 5;
 
+// Each prompt played is told on standard error with its length, so that
+// what the speaker said can be checked against a recording of it.
 class SoundPlayerOutput : public PromptOutput {
 public:
-    SoundPlayerOutput() { player_.Open(); }
+    SoundPlayerOutput() {
+        player_.SetPlayedHandler([](const std::string& path, uint32_t samples) {
+            std::fprintf(stderr, "voice: played %s %u ms\n", path.c_str(),
+                         unsigned(uint64_t(samples) * 1000 / 22050));
+        });
+        player_.Open();
+    }
     int Play(const char* path) override { return player_.Play(path); }
 
 private:

@@ -119,7 +119,8 @@ bool NmeaFeeder::AwaitReader(const std::string& first, std::chrono::steady_clock
     return false;
 }
 
-int NmeaFeeder::Feed(const std::vector<std::string>& seconds, double factor) {
+int NmeaFeeder::Feed(const std::vector<std::string>& seconds, double factor,
+                     std::chrono::steady_clock::duration park) {
     if (!Ok() || factor <= 0) return 0;
     using Clock = std::chrono::steady_clock;
     const auto period = std::chrono::duration_cast<Clock::duration>(
@@ -127,6 +128,16 @@ int NmeaFeeder::Feed(const std::vector<std::string>& seconds, double factor) {
     size_t largest = 0;
     for (const std::string& s : seconds) largest = std::max(largest, s.size());
     if (seconds.empty() || !AwaitReader(seconds.front(), period)) return 0;
+    const auto setOff = Clock::now() + park;
+    for (auto offered = Clock::now(); offered + period < setOff && !stop_ && !setOff_;
+         offered += period) {
+        while (Clock::now() < offered + period && !stop_ && !setOff_) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        DropUnreadAbove(largest * 3);
+        if (!Write(seconds.front())) return 0;
+    }
+    if (stop_) return 1;
     const auto start = Clock::now();
     int written = 1;
     for (size_t i = 1; i < seconds.size(); ++i) {

@@ -41,9 +41,16 @@ public:
     const std::string& SlavePath() const { return slavePath_; }
     // Writes the seconds in order, paced by `factor` (above 0; 10 is ten
     // times real time), until all are written or Stop is called. The number
-    // of seconds written; it stops early when the terminal fails.
-    int Feed(const std::vector<std::string>& seconds, double factor);
+    // of seconds written; it stops early when the terminal fails. Once the
+    // reader has come, the car stands at the start for `park` (real time,
+    // the first second offered each period) before it sets off, so that a
+    // driver can set the destination first (or until SetOff).
+    int Feed(const std::vector<std::string>& seconds, double factor,
+             std::chrono::steady_clock::duration park = {});
     void Stop() { stop_ = true; }
+    // Ends the parking at once: the car sets off with the next period. Any
+    // thread; only an atomic store, so a signal handler may call it.
+    void SetOff() { setOff_ = true; }
     // Seconds written into the terminal so far, each offer of the first
     // one counted; any thread.
     int WriteCount() const { return writes_; }
@@ -66,5 +73,6 @@ private:
     // The line as the feeder set it.
     std::unique_ptr<termios> line_;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> setOff_{false};
     std::atomic<int> writes_{0};
 };

@@ -14,6 +14,11 @@ Usage:
       prints the percentage of pixels of the box from (X0, Y0) up to, not
       including, (X1, Y1) that differ by more than 8 in a channel between
       two screenshots of one size.
+  xwdlook.py changes X0 Y0 X1 Y1 PERCENT IN.xwd...
+      prints how many times, over the screenshots in the order given, more
+      than PERCENT % of the pixels of the box from (X0, Y0) up to, not
+      including, (X1, Y1) differ by more than 8 in a channel from the
+      screenshot before (PERCENT 0: any pixel).
 """
 
 import struct
@@ -104,10 +109,20 @@ def share(image, want):
     print(100 * near // max(width * height, 1))
 
 
-def pixel(image, x, y):
-    width, _height, rgb = image
-    at = 3 * (width * y + x)
-    print("%02X%02X%02X" % (rgb[at], rgb[at + 1], rgb[at + 2]))
+def read_pixel(path, x, y):
+    """The colour RRGGBB at (x, y), reading only the header and that pixel."""
+    with open(path, "rb") as f:
+        fields = struct.unpack(">25I", f.read(100))
+        header_size, _version, pixmap_format = fields[:3]
+        byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
+        masks = fields[14:17]
+        if pixmap_format != 2 or bits_per_pixel not in (24, 32):
+            sys.exit("only 24- and 32-bit ZPixmap screenshots are read")
+        step = bits_per_pixel // 8
+        f.seek(header_size + 12 * fields[19] + y * bytes_per_line + x * step)
+        value = int.from_bytes(f.read(step), "little" if byte_order == 0 else "big")
+    channels = [(value & m) >> ((m & -m).bit_length() - 1) for m in masks]
+    return "%02X%02X%02X" % tuple(channels)
 
 
 def differ(first, second, x0, y0, x1, y1):
@@ -127,14 +142,39 @@ def differ(first, second, x0, y0, x1, y1):
     print(100 * changed // max((x1 - x0) * (y1 - y0), 1))
 
 
+def crop(image, x0, y0, x1, y1):
+    width, height, rgb = image
+    x0, x1 = max(x0, 0), min(x1, width)
+    y0, y1 = max(y0, 0), min(y1, height)
+    return [rgb[3 * (width * y + x0):3 * (width * y + x1)] for y in range(y0, y1)]
+
+
+def changes(box, percent, paths):
+    count = 0
+    last = None
+    for path in paths:
+        rows = crop(read(path), *box)
+        if last is not None:
+            pixels = sum(len(row) // 3 for row in rows)
+            differ = sum(1 for old, new in zip(last, rows) for i in range(0, len(new), 3)
+                         if max(abs(old[i] - new[i]), abs(old[i + 1] - new[i + 1]),
+                                abs(old[i + 2] - new[i + 2])) > 8)
+            if differ > pixels * percent / 100:
+                count += 1
+        last = rows
+    print(count)
+
+
 if __name__ == "__main__":
     if len(sys.argv) == 5 and sys.argv[1] == "button":
         button(read(sys.argv[2]), colour(sys.argv[3]), int(sys.argv[4]))
     elif len(sys.argv) == 4 and sys.argv[1] == "share":
         share(read(sys.argv[2]), colour(sys.argv[3]))
     elif len(sys.argv) == 5 and sys.argv[1] == "pixel":
-        pixel(read(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]))
+        print(read_pixel(sys.argv[2], int(sys.argv[3]), int(sys.argv[4])))
     elif len(sys.argv) == 8 and sys.argv[1] == "differ":
         differ(read(sys.argv[2]), read(sys.argv[3]), *map(int, sys.argv[4:]))
+    elif len(sys.argv) >= 8 and sys.argv[1] == "changes":
+        changes(tuple(map(int, sys.argv[2:6])), float(sys.argv[6]), sys.argv[7:])
     else:
         sys.exit(__doc__)

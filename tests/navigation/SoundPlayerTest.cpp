@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <utility>
 #include <thread>
 
 #include "navigation/SoundPlayer.h"
@@ -330,6 +332,39 @@ TEST_F(SoundPlayerTest, TheDeviceVolumeScalesWhatIsPlayed) {
 std::vector<uint8_t> ReadHostFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(SoundPlayerTest, EachPromptIsToldWhenPlayedWithItsOutputSamples) {
+    // 44100 Hz halves into the output's 22050; 8192 output samples end on a
+    // buffer's edge, where the voice finds its end one pass later.
+    const struct {
+        const char* name;
+        std::string bytes;
+        uint32_t samples;
+    } cases[] = {
+        {"short.wav", MakeWav(WavSpec(), Ramp(100)), 100},
+        {"long.wav", MakeWav(WavSpec(), Ramp(10000)), 10000},
+        {"fast.wav", MakeWav(WavSpec().Rate(44100), Ramp(16384)), 8192},
+    };
+    std::vector<std::pair<std::string, uint32_t>> told;
+    std::mutex lock;
+    SoundPlayer player;
+    player.SetPlayedHandler([&](const std::string& path, uint32_t samples) {
+        std::lock_guard<std::mutex> hold(lock);
+        told.emplace_back(path, samples);
+    });
+    ASSERT_EQ(player.Open(), 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write(c.name, c.bytes);
+        EXPECT_GE(player.Play(path.c_str()), 0);
+        ASSERT_TRUE(WaitUntilIdle(player));
+        std::lock_guard<std::mutex> hold(lock);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].first, path);
+        EXPECT_EQ(told[0].second, c.samples);
+        told.clear();
+    }
 }
 
 TEST_F(SoundPlayerTest, SdlsDiskDriverWritesTheBytesTheSinkRecorded) {

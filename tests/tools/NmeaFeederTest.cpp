@@ -1,7 +1,10 @@
 // The demo drive's feeder: the log cut into seconds, and a drive played
 // through a pseudo-terminal into the program's real GPS receiver, which
 // opens it as "COM3:" (TROVIKA_COM3) after the feeder has started.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -112,6 +115,63 @@ TEST(NmeaFeederTest, TheReceiverFollowsTheDriveFromItsStartEvenWhenItOpensTheTer
     }
     EXPECT_GT(fastest, 10);
     EXPECT_GE(written, 1);
+}
+
+TEST(NmeaFeederTest, TheCarStandsAtTheStartForTheParkingTimeOnceTheReaderCame) {
+    const std::vector<std::string> seconds = {"$GPRMC,first*00\r\n", "$GPRMC,second*00\r\n"};
+    using Clock = std::chrono::steady_clock;
+    const struct {
+        const char* name;
+        std::chrono::milliseconds park;
+        bool setOff;  // told to set off once the reader has read
+        std::chrono::milliseconds least, most;
+    } cases[] = {
+        {"no parking", std::chrono::milliseconds(0), false, {}, std::chrono::milliseconds(400)},
+        {"parked", std::chrono::milliseconds(600), false, std::chrono::milliseconds(500),
+         std::chrono::seconds(20)},
+        {"set off early", std::chrono::milliseconds(60000), true, {}, std::chrono::seconds(5)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NmeaFeeder feeder;
+        ASSERT_TRUE(feeder.Ok());
+        std::thread feeding([&] { feeder.Feed(seconds, 50, c.park); });
+        const int fd = open(feeder.SlavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(fd, 0);
+        // Setting the line's speed is how a reader makes itself known.
+        termios line{};
+        ASSERT_EQ(tcgetattr(fd, &line), 0);
+        cfsetispeed(&line, B4800);
+        cfsetospeed(&line, B4800);
+        ASSERT_EQ(tcsetattr(fd, TCSANOW, &line), 0);
+        std::string text;
+        Clock::time_point firstRead{}, secondSeen{};
+        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        while (secondSeen == Clock::time_point{} && Clock::now() < deadline) {
+            char buffer[256];
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n > 0) {
+                if (firstRead == Clock::time_point{}) {
+                    firstRead = Clock::now();
+                    if (c.setOff) feeder.SetOff();
+                }
+                text.append(buffer, size_t(n));
+                if (text.find("second") != std::string::npos) secondSeen = Clock::now();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        close(fd);
+        feeder.Stop();
+        feeding.join();
+        ASSERT_NE(secondSeen, Clock::time_point{}) << "the car never set off";
+        const auto waited = secondSeen - firstRead;
+        EXPECT_GE(waited, c.least);
+        EXPECT_LT(waited, c.most);
+        if (c.least.count() > 0) {
+            // Standing, it goes on sending its first second.
+            EXPECT_GE(text.find("second"), 3 * seconds[0].size()) << text;
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // trovika_drive_nmea plan ROOT SET FROM TO LOG [ROUTE_FILE]
-// trovika_drive_nmea feed LOG [FACTOR]
+// trovika_drive_nmea feed LOG [FACTOR [PARK]]
 // trovika_drive_nmea port ROOT FOLDER PORT SPEED
 //
 // plan: calculates the car route between FROM and TO in the map set of the
@@ -13,13 +13,18 @@
 //
 // feed: opens a pseudo-terminal, prints the path of its reading side on the
 // first line of standard output, then writes LOG's seconds into it at FACTOR
-// times real time (default 1) and exits when they are written. A receiver
+// times real time (default 1) and exits when they are written. With PARK
+// the car first stands at the start for PARK seconds of real time after the
+// program opened the terminal; SIGUSR1 makes it set off at once. A receiver
 // that stays silent after the drive is what a parked car's would be.
 //
 // port: names the serial port PORT ("COM1:") at SPEED for the GPS receiver
 // in the user settings of the program folder FOLDER (device path) under
 // ROOT, and switches GPS use on.
 #include <cctype>
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -137,14 +142,23 @@ int Plan(const char* program, int argc, char** argv) {
     return 0;
 }
 
+std::atomic<NmeaFeeder*> g_feeder{nullptr};
+
+void SetOffNow(int) {
+    if (NmeaFeeder* feeder = g_feeder.load()) feeder->SetOff();
+}
+
 int Feed(const char* program, int argc, char** argv) {
     std::ifstream in(argv[2], std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const std::vector<std::string> seconds = SplitNmeaSeconds(text);
-    const double factor = argc == 4 ? std::atof(argv[3]) : 1.0;
-    if (seconds.empty() || factor <= 0) {
+    const double factor = argc >= 4 ? std::atof(argv[3]) : 1.0;
+    const double park = argc == 5 ? std::atof(argv[4]) : 0.0;
+    if (seconds.empty() || factor <= 0 || park < 0) {
         std::fprintf(stderr, "%s: %s\n", program,
-                     seconds.empty() ? "no NMEA sentence in the log" : "the factor must be above 0");
+                     seconds.empty() ? "no NMEA sentence in the log"
+                     : factor <= 0   ? "the factor must be above 0"
+                                     : "the parking time must not be negative");
         return 1;
     }
     NmeaFeeder feeder;
@@ -152,9 +166,16 @@ int Feed(const char* program, int argc, char** argv) {
         std::fprintf(stderr, "%s: cannot open a pseudo-terminal\n", program);
         return 1;
     }
+    g_feeder = &feeder;
+    std::signal(SIGUSR1, SetOffNow);
     std::printf("%s\n", feeder.SlavePath().c_str());
     std::fflush(stdout);
-    const int written = feeder.Feed(seconds, factor);
+    const int written = feeder.Feed(
+        seconds, factor,
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(park)));
+    std::signal(SIGUSR1, SIG_IGN);
+    g_feeder = nullptr;
     return written == static_cast<int>(seconds.size()) ? 0 : 1;
 }
 
@@ -173,11 +194,11 @@ int Port(int, char** argv) {
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "plan" && (argc == 7 || argc == 8)) return Plan(argv[0], argc, argv);
-    if (mode == "feed" && (argc == 3 || argc == 4)) return Feed(argv[0], argc, argv);
+    if (mode == "feed" && argc >= 3 && argc <= 5) return Feed(argv[0], argc, argv);
     if (mode == "port" && argc == 6) return Port(argc, argv);
     std::fprintf(stderr,
                  "usage: %s plan ROOT SET FROM TO LOG [ROUTE_FILE]\n"
-                 "       %s feed LOG [FACTOR]\n"
+                 "       %s feed LOG [FACTOR [PARK]]\n"
                  "       %s port ROOT FOLDER PORT SPEED\n",
                  argv[0], argv[0], argv[0]);
     return 2;

@@ -1,0 +1,350 @@
+#!/usr/bin/env bash
+# The whole demo drive as the README's run command starts it (scripts/demo-drive
+# at ten times real time, what `scripts/run-demo --drive 10` runs after
+# building) in a real 640x480 SDL2 window on a virtual X display of its own,
+# with SDL's disk audio driver writing what the speaker plays into a file.
+# Everything is done as a user does it: the start-up's box is answered, the
+# start menu's "Route" opens the route menu, "Route files" loads "drive.trs"
+# from the add-ins folder, OK calculates the route, the map screen's "Log"
+# starts the track log. Meanwhile the car stands at the start; then it is
+# told to set off (SIGUSR1 to the feeder), and the program's question
+# whether to go on from the position is answered "Yes", which starts the
+# guidance. The window is shot all along the drive; then
+# - the map area is not blank and changes as the vehicle moves,
+# - the text of the manoeuvre box changes at least three times,
+# - the audio file holds sound, as much as the prompts make that the
+#   program says it played (its standard error names each with its length),
+# - a SIGTERM (as closing the window) ends the program with 0,
+# - the settings file and a track log in the logs folder are written, and
+#   the track log, converted to GPX (trovika_track_gpx), is well-formed and
+#   holds the drive: enough points, every one near the drive's NMEA log.
+# Screenshots of the start, mid-drive and arrival go to
+# SHOT_DIR/drive-NN-<what>.png. Exits 77 (skipped) when Xvfb, xdotool,
+# xwininfo, xwd, xmllint or the Monaco extract (in a folder "shared/data"
+# above the repository, as scripts/run-demo looks it up) is missing.
+#
+# Usage: tests/e2e/demo-drive.sh BUILD_DIR [SHOT_DIR]
+set -euo pipefail
+build=$(cd "$1" && pwd)
+shots=${2:-$build/e2e-shots}
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+factor=10
+# The car stands at the start (for up to that many seconds after the program
+# opened the port) until the route is loaded and the log started; then the
+# feeder is told to set off (SIGUSR1).
+park=600
+box_button="139 263"    # the button of the start-up's box
+route_button="478 150"  # the start menu's "Route"
+files_button="398 457"  # the route menu's "Route files"
+load_button="265 290"   # the first file question's "Load route"
+ok_button="560 457"     # the route menu's OK
+log_button="66 345"     # the map screen's "Log" (GPS track log)
+yes_button="262 300"    # "Yes" of the question whether to go on
+route_menu=22344E       # the route menu's title bar at (66, 45)
+map_button=486B93       # the map screen's "Menu" face at (66, 45)
+panel_text="150 100 330 145"  # the manoeuvre box's distance and unit
+map_area="140 60 640 400"    # the map right of the tool bar
+# shellcheck source=lib.sh
+. "$here/lib.sh"
+
+e2e_need Xvfb xdotool xwininfo xwd python3 xmllint
+osm=""
+for dir in .. ../.. ../../..; do
+  if [ -f "$repo/$dir/shared/data/monaco.osm.pbf" ]; then
+    osm=$(cd "$repo/$dir/shared/data" && pwd)/monaco.osm.pbf
+    break
+  fi
+done
+if [ -z "$osm" ]; then
+  echo "skipped: no shared/data/monaco.osm.pbf above the repository"
+  exit 77
+fi
+e2e_begin
+mode=drive
+mkdir -p "$shots"
+rm -f "$shots/$mode"-*.png
+root=$work/root
+folder=$root/SDMMC/Trovika
+"$build/tools/trovika_demo_device" --osm "$osm" "$root" "$build/app/trovika4" >/dev/null ||
+  fail "no demo device"
+
+# The run command's drive, in a process group of its own so that the feeder
+# goes with it; $program is the program itself once its window shows.
+env -u TROVIKA_HEADLESS TROVIKA_ROOT="$root" TROVIKA_SCREEN=640x480 \
+  TROVIKA_INSTANCE_NAME="trovika-e2e-$$" TROVIKA_DRIVE_PARK=$park \
+  TROVIKA_AUDIO=sdl SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" \
+  setsid "$repo/scripts/demo-drive" "$build" "$root" $factor >"$work/stdout" 2>"$work/stderr" &
+drive=$!
+e2e_cleanup_hook() { kill -- -"$drive" 2>/dev/null || true; }
+window=""
+deadline=$((SECONDS + 90))
+until [ -n "$window" ]; do
+  kill -0 "$drive" 2>/dev/null || fail "the drive ended before the window showed"
+  [ $SECONDS -lt $deadline ] || fail "no window within 90 s"
+  sleep 0.2
+  window=$(main_window)
+done
+program=$(pgrep -P "$drive" -x trovika4) || fail "no program under the drive"
+started=$SECONDS
+
+# Shoots until the pixel at ($1, $2) is $3 (or, with $4 = not, is not), for
+# up to 30 s.
+await_pixel() {
+  local x=$1 y=$2 want=$3 how=${4:-is} what=$5 until=$((SECONDS + 30)) at
+  while xwd -id "$window" -silent >"$work/shot.xwd"; do
+    at=$(fast_pixel "$work/shot.xwd" "$x" "$y")
+    if [ "$how" = is ]; then [ "$at" = "$want" ] && return 0; else [ "$at" != "$want" ] && return 0; fi
+    kill -0 "$program" 2>/dev/null || fail "the program ended: $what"
+    [ $SECONDS -lt $until ] || fail "$what (at ($x, $y): $at)"
+    sleep 0.1
+  done
+}
+tap() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
+# The colour RRGGBB at ($2, $3) of the xwd file $1, without Python (whose
+# start-up is too slow to keep up with the drive): every screenshot of the
+# window shares the first one's header, read once; a 32-bit LSB-first
+# ZPixmap is read here, anything else by xwdlook.py.
+xwd_layout=""
+fast_pixel() {
+  if [ -z "$xwd_layout" ]; then
+    # header size, byte order, bits per pixel, bytes per line, colours
+    xwd_layout=$(od -An -tu1 -N80 "$1" | tr -s ' \n' ' ' | awk '{
+      for (i = 0; i < 20; i++) f[i] = $(4 * i + 1) * 16777216 + $(4 * i + 2) * 65536 + $(4 * i + 3) * 256 + $(4 * i + 4)
+      print f[0] + 12 * f[19], f[7], f[11], f[12] }')
+  fi
+  local start order bits line
+  read -r start order bits line <<<"$xwd_layout"
+  if [ "$order" != 0 ] || [ "$bits" != 32 ]; then
+    look pixel "$1" "$2" "$3"
+    return
+  fi
+  od -An -tx1 -j $((start + $3 * line + $2 * 4)) -N3 "$1" | awk '{ print toupper($3 $2 $1) }'
+}
+
+# Whether colour $1 is within 24 of colour $2 in each channel.
+near() {
+  local a=$((16#$1)) b=$((16#$2)) shift d
+  for shift in 16 8 0; do
+    d=$((((a >> shift) & 255) - ((b >> shift) & 255)))
+    [ ${d#-} -le 24 ] || return 1
+  done
+}
+# The start-up's box (the welcome of the demo device) is answered with its
+# button until the start menu shows.
+boxes=0
+deadline=$((SECONDS + 120))
+while :; do
+  kill -0 "$program" 2>/dev/null || fail "the program ended during the start-up"
+  [ $SECONDS -lt $deadline ] || fail "no start menu within 120 s ($boxes boxes answered)"
+  xwd -id "$window" -silent >"$work/shot.xwd" || fail "no screenshot"
+  if [ "$(fast_pixel "$work/shot.xwd" 320 10)" = "$menu_title" ] &&
+    [ "$(fast_pixel "$work/shot.xwd" 20 468)" = "$menu_bottom" ]; then
+    break
+  fi
+  # A box that is still opening (its picture grows from the middle) may not
+  # take the tap yet: it is tapped again until it goes.
+  # shellcheck disable=SC2086
+  at=$(fast_pixel "$work/shot.xwd" $box_button)
+  if near "$at" "$button_colour"; then
+    if [ "$at" != "${tapped:-}" ]; then
+      boxes=$((boxes + 1))
+      python3 "$here/xwd2png.py" "$work/shot.xwd" "$shots/$mode-$(printf '%02d' $boxes)-box.png"
+    fi
+    tapped=$at
+    # shellcheck disable=SC2086
+    tap $box_button
+    sleep 1
+    continue
+  fi
+  sleep 0.2
+done
+shot "$mode-$(printf '%02d' $((boxes + 1)))-menu"
+# shellcheck disable=SC2086
+tap $route_button
+await_pixel 66 45 $route_menu is "no route menu after Route"
+shot "$mode-$(printf '%02d' $((boxes + 2)))-route_menu"
+# shellcheck disable=SC2086
+tap $files_button
+await_pixel 66 45 $route_menu not "no file question after Route files"
+shot "$mode-$(printf '%02d' $((boxes + 3)))-route_file"
+# shellcheck disable=SC2086
+tap $load_button
+await_pixel 66 45 $route_menu is "the file question stayed after Load route"
+# shellcheck disable=SC2086
+tap $ok_button
+await_pixel 66 45 $map_button is "no map after the route menu's OK"
+# "Log" starts the track log; a tap while the map screen is still busy
+# may go unheard, so it is tapped again after 5 s without a log.
+logs=$folder/LOGS
+taps=0
+until compgen -G "$logs/*.glog" >/dev/null; do
+  if [ $((taps % 25)) -eq 0 ]; then
+    if [ $taps -ge 100 ]; then
+      shot "$mode-failed"
+      fail "Log started no track log in $logs"
+    fi
+    # shellcheck disable=SC2086
+    tap $log_button
+  fi
+  taps=$((taps + 1))
+  sleep 0.2
+done
+shot "$mode-$(printf '%02d' $((boxes + 4)))-start"
+echo "$mode: route and log set up $((SECONDS - started)) s after the window showed"
+
+# The drive: once the car has set off, the program asks whether to go on
+# from where it is; "Yes" starts the guidance. The window is shot into
+# numbered xwd files until the feeder has played the whole log (the drive
+# lasts duration / factor seconds) and a little after.
+feeder=$(pgrep -P "$drive" -f "drive_nmea feed") || fail "no feeder under the drive"
+kill -USR1 "$feeder"
+n=0
+answered=no
+ended=""
+deadline=$((SECONDS + 120))
+while :; do
+  kill -0 "$program" 2>/dev/null || fail "the program ended while driving"
+  [ $SECONDS -lt $deadline ] || fail "the drive did not end in time"
+  xwd -id "$window" -silent >"$work/shot.xwd" || fail "no screenshot"
+  # A box veils the map: the question (its buttons' faces are the kit's).
+  if [ "$(fast_pixel "$work/shot.xwd" 66 45)" = "$veiled_button" ]; then
+    [ $answered = no ] || fail "a second box while driving"
+    python3 "$here/xwd2png.py" "$work/shot.xwd" "$shots/$mode-go_on.png"
+    # shellcheck disable=SC2086
+    tap $yes_button
+    answered=yes
+    await_pixel 66 45 "$veiled_button" not "the question stayed after Yes"
+    continue
+  fi
+  if [ $answered = yes ]; then
+    n=$((n + 1))
+    cp "$work/shot.xwd" "$work/drive-$(printf '%03d' $n).xwd"
+  fi
+  if [ -z "$ended" ] && ! kill -0 "$feeder" 2>/dev/null; then
+    ended=$SECONDS
+  fi
+  if [ -n "$ended" ] && [ $((SECONDS - ended)) -ge 3 ]; then break; fi
+done
+[ $answered = yes ] || fail "the program never asked whether to go on from the position"
+[ $n -ge 6 ] || fail "only $n screenshots of the drive"
+python3 "$here/xwd2png.py" "$work/drive-$(printf '%03d' $((n / 2))).xwd" \
+  "$shots/$mode-$(printf '%02d' $((boxes + 5)))-mid_drive.png"
+python3 "$here/xwd2png.py" "$work/drive-$(printf '%03d' $n).xwd" \
+  "$shots/$mode-$(printf '%02d' $((boxes + 6)))-arrival.png"
+rm -f "$shots/$mode-current.png"
+
+# The map area: never blank, and changing from shot to shot while driving.
+for i in 1 $((n / 2)) $n; do
+  this=$work/drive-$(printf '%03d' "$i").xwd
+  [ "$(look share "$this" FFFFFF)" -lt 50 ] || fail "the map was blank in shot $i of $n"
+done
+# shellcheck disable=SC2086
+moves=$(look changes $map_area 5 "$work"/drive-*.xwd)
+[ "$moves" -ge 3 ] || fail "the map changed only $moves times in $n shots"
+# The manoeuvre box's text: the number of times it changed.
+# shellcheck disable=SC2086
+changes=$(look changes $panel_text 0 "$work"/drive-*.xwd)
+[ "$changes" -ge 3 ] || fail "the manoeuvre box's text changed $changes times, not 3"
+echo "$mode: $n shots, the map moved in $moves, the manoeuvre text changed $changes times"
+
+# The speaker has said all once no prompt was told for 3 s: what the mixer
+# has rendered reaches the audio file within a second.
+told=$(grep -c "^voice: played" "$work/stderr" || true)
+quiet=$SECONDS
+deadline=$((SECONDS + 30))
+while [ $((SECONDS - quiet)) -lt 3 ] && [ $SECONDS -lt $deadline ]; do
+  sleep 0.5
+  now=$(grep -c "^voice: played" "$work/stderr" || true)
+  if [ "$now" != "$told" ]; then
+    told=$now
+    quiet=$SECONDS
+  fi
+done
+
+# SIGTERM, as closing the window; the run command passes the program's exit
+# code on.
+kill -TERM "$program"
+status=0
+wait "$drive" || status=$?
+[ $status -eq 0 ] || fail "exit code $status"
+program=""
+
+# The sound: the prompts the program says it played, against the file.
+python3 - "$work/stderr" "$work/audio.raw" <<'EOF' || fail "the sound does not match the prompts"
+import re
+import sys
+
+played = [int(m.group(1)) for m in re.finditer(r"^voice: played .* (\d+) ms$",
+                                                open(sys.argv[1]).read(), re.M)]
+raw = open(sys.argv[2], "rb").read()
+# 8-bit unsigned mono at 22050 Hz; 128 is silence. Sound is counted from
+# the first loud sample of a stretch to its last, stretches parted by more
+# than a quarter of a second of silence (the pauses inside a prompt are
+# shorter). Prompts that overlap are mixed (the start-up's welcome and the
+# fix found; at ten times real time the guidance's prompts follow each other
+# closely), so down to 35 % of the prompts' sum is allowed, never more.
+gap = 22050 // 4
+loud = 0
+start = last = None
+for i, b in enumerate(raw):
+    if abs(b - 128) > 2:
+        if last is not None and i - last > gap:
+            loud += last - start + 1
+            start = None
+        if start is None:
+            start = i
+        last = i
+if start is not None:
+    loud += last - start + 1
+loud = loud * 1000 // 22050
+said = sum(played)
+print("drive: %d prompts of %d ms, %d ms of sound in %d ms of audio"
+      % (len(played), said, loud, len(raw) * 1000 // 22050))
+if not played:
+    sys.exit("no prompt played")
+if loud < said * 0.35 or loud > said + 500:
+    sys.exit("%d ms of sound for %d ms of prompts" % (loud, said))
+EOF
+
+# The settings and the track log, which holds the drive.
+[ -s "$folder/trovika.opt" ] || fail "no settings file"
+found=("$logs"/*.glog)
+log=${found[0]}
+"$build/tools/trovika_track_gpx" "$log" "$work/drive.gpx" || fail "the track log does not convert"
+xmllint --noout "$work/drive.gpx" || fail "the GPX is not well-formed"
+python3 - "$work/drive.gpx" "$root/drive.nmea" <<'EOF' || fail "the track log does not hold the drive"
+import math
+import re
+import sys
+
+gpx = open(sys.argv[1]).read()
+points = [(float(a), float(b)) for a, b in
+          re.findall(r'<trkpt lat="([-0-9.]+)" lon="([-0-9.]+)"', gpx)]
+drive = []
+for line in open(sys.argv[2]):
+    f = line.split(",")
+    if f[0].endswith("RMC") and f[2] == "A":
+        lat = int(f[3][:2]) + float(f[3][2:]) / 60
+        lon = int(f[5][:3]) + float(f[5][3:]) / 60
+        drive.append((lat, lon))
+
+
+def metres(a, b):
+    dy = (a[0] - b[0]) * 111320
+    dx = (a[1] - b[1]) * 111320 * math.cos(math.radians(a[0]))
+    return math.hypot(dx, dy)
+
+
+far = [p for p in points if min(metres(p, d) for d in drive) > 30]
+print("drive: %d track points, %d far from the drive's %d fixes" % (len(points), len(far), len(drive)))
+if len(points) < 10:
+    sys.exit("too few track points")
+if far:
+    sys.exit("points off the drive: %s" % far[:3])
+# The log ran from before the car set off to after it arrived.
+for what, point, fix in (("first", points[0], drive[0]), ("last", points[-1], drive[-1])):
+    if metres(point, fix) > 50:
+        sys.exit("the %s point lies %d m from the drive's %s fix" % (what, metres(point, fix), what))
+EOF
+echo "passed: screenshots in $shots"
