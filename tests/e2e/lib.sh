@@ -53,6 +53,10 @@ e2e_begin() {
     sleep 0.1
   done
   export DISPLAY=":$(head -n 1 "$work/display")"
+  # Xvfb has no graphics card: SDL's OpenGL renderer would run on Mesa's
+  # software rasteriser and spend most of a loaded machine's time presenting.
+  # SDL's own software renderer puts the same pixels on the screen for less.
+  export SDL_RENDER_DRIVER=software
 }
 
 # The id of the viewable top-level window titled "Trovika"; empty when none.
