@@ -30,7 +30,7 @@ public:
     void OnControlEvent(UiElement* sender, int code) override;
 
     // Skin image imageId as the icon (0: none).
-    void SetIcon(int32_t imageId);
+    void SetIcon(int32_t imageId) override;
     int32_t IconImage() const { return iconImage_; }
     Label* Number() const { return number_; }
     Label* Name() const { return name_; }
