@@ -1,5 +1,6 @@
 #include "app/ProgramSubDialogs.h"
 
+#include "app/ProgramOptions.h"
 #include "app/ProgramServices.h"
 #include "dialogs/DestinationServices.h"
 #include "dialogs/GPSSatInfoDlg.h"
@@ -8,7 +9,8 @@
 #include "gps/GpsReceiver.h"
 #include "ui/Dialog.h"
 
-ProgramSubDialogs::ProgramSubDialogs(ProgramServices& services) : services_(services) {}
+ProgramSubDialogs::ProgramSubDialogs(ProgramServices& services)
+    : services_(services), restorer_(std::make_unique<ProgramDefaultsRestorer>(services)) {}
 
 ProgramSubDialogs::~ProgramSubDialogs() = default;
 
@@ -49,6 +51,7 @@ std::unique_ptr<Dialog> ProgramSubDialogs::Make(SubDialog which) {
                 *navigation, *settings, [services] { return services->PrepareAddinsDir(); });
         }
         case SubDialog::MainOptions:
+            return MakeOptionsMenu(services_, *restorer_);
         case SubDialog::TrafficEventList:
             break;
     }

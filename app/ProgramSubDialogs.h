@@ -4,9 +4,9 @@
 // settings (each as far as it exists when the menu opens), the route menu
 // (while the program has a navigation controller and settings), and the GPS
 // information as the satellite page over the program's receiver (none while
-// the program has no receiver); the options and the traffic-event list are
-// not built yet, so they come back as none and their buttons do nothing;
-// each joins here as it is built. UI thread only.
+// the program has no receiver) and the options menu; the traffic-event list
+// is not built yet, so it comes back as none and its button does nothing.
+// UI thread only.
 #pragma once
 
 #include <memory>
@@ -14,6 +14,7 @@
 #include "mapscreen/SubDialogFactory.h"
 
 class NavigationController;
+class ProgramDefaultsRestorer;
 class ProgramServices;
 class RoutePoints;
 
@@ -23,12 +24,13 @@ public:
     explicit ProgramSubDialogs(ProgramServices& services);
     ~ProgramSubDialogs() override;
 
-    // The destination menu, the route menu or the satellite page; none for
-    // every other screen.
+    // The destination menu, the route menu, the satellite page or the
+    // options menu; none for every other screen.
     std::unique_ptr<Dialog> Make(SubDialog which) override;
 
 private:
     ProgramServices& services_;
     std::unique_ptr<RoutePoints> route_;
     NavigationController* routeController_ = nullptr;
+    std::unique_ptr<ProgramDefaultsRestorer> restorer_;
 };

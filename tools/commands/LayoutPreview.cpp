@@ -29,27 +29,37 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "base/File.h"
 #include "base/Location.h"
 #include "base/TimerQueue.h"
+#include "dialogs/ExportTraceDlg.h"
 #include "dialogs/FavMainDlg.h"
+#include "dialogs/FileListBox.h"
 #include "dialogs/GPSSatInfoDlg.h"
 #include "dialogs/GoToDlg.h"
+#include "dialogs/ImportTraceDlg.h"
 #include "dialogs/LocationActionDlg.h"
+#include "dialogs/MainOptionsDlg.h"
 #include "dialogs/RecentPlacesDlg.h"
 #include "dialogs/RouteMainDlg.h"
+#include "dialogs/SavedTraceDlg.h"
 #include "graphics/Bitmap.h"
 #include "graphics/ByteBuffer.h"
 #include "graphics/FontEngine.h"
 #include "mapdata/PartStyleTable.h"
 #include "mapscreen/DiagramView.h"
+#include "base/Path.h"
+#include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
 #include "dialogs/MapPointActionDlg.h"
 #include "dialogs/MapPointServices.h"
+#include "gps/GpsLogger.h"
 #include "mapscreen/FotoradarDlg.h"
 #include "mapscreen/LaneAssistant.h"
 #include "mapscreen/ManouverDlg.h"
@@ -68,6 +78,7 @@
 #include "platform/files.h"
 #include "search/FavouritesList.h"
 #include "search/LocationHistory.h"
+#include "tools/GpsLogWriter.h"
 #include "tools/ImageFixtureWriters.h"
 #include "tools/PixelFont.h"
 #include "tools/SkinKit.h"
@@ -532,6 +543,8 @@ bool DrawDestinationPages(const std::filesystem::path& out, const char* folder, 
 bool DrawSatellitePage(const std::filesystem::path& out, int width, int height,
                        std::string& error);
 Bitmap* DrawRouteMenu(int width, int height);
+bool DrawTrackPages(const std::filesystem::path& out, const char* folder, int width, int height,
+                    std::string& error);
 
 // Writes the kit and links the fonts into a scratch device root, draws the
 // page at both sizes; false with a message when something is missing.
@@ -630,6 +643,7 @@ bool DrawWidgetPages(const std::filesystem::path& out, const std::filesystem::pa
             if (ok) ok = DrawMapPointPages(out, w, h, error);
             if (ok) ok = DrawPagedDialogPages(out, w, h, error);
             if (ok) ok = DrawDestinationPages(out, kFolder, w, h, error);
+            if (ok) ok = DrawTrackPages(out, kFolder, w, h, error);
         }
         if (ok) ok = DrawChartPages(out, error);
         if (ok) ok = DrawSatellitePage(out, 320, 240, error);
@@ -1316,6 +1330,85 @@ Bitmap* DrawRouteMenu(int width, int height) {
     dialog.PaintTo(*out, {0, 0, width, height});
     FreeLayouts();
     return out;
+}
+
+}  // namespace
+
+namespace {
+
+// Paints the dialog, created and bound at the size, into out/<name>-WxH.png.
+bool PaintTrackDialog(Dialog& dialog, const std::filesystem::path& out, const std::string& name,
+                      int width, int height, const std::function<void()>& afterBinding,
+                      std::string& error) {
+    dialog.SetSize(width, height);
+    dialog.OnCreate();
+    dialog.BindLayout();
+    if (afterBinding) afterBinding();
+    dialog.Relayout(true);
+    Bitmap picture(width, height);
+    dialog.PaintTo(picture, {0, 0, width, height});
+    const std::filesystem::path file =
+        out / (name + "-" + std::to_string(width) + "x" + std::to_string(height) + ".png");
+    const bool ok = WritePng(picture, file);
+    if (!ok) error = "cannot write " + file.string();
+    dialog.OnClose();
+    return ok;
+}
+
+// The saved track logs (one shown on the map), the import list, the export
+// page and the options menu, over writer-made logs in the folder's LOGS.
+bool DrawTrackPages(const std::filesystem::path& out, const char* folder, int width, int height,
+                    std::string& error) {
+    SkinManager* skin = SkinManager::Current();
+    if (skin) {
+        skin->SetScreenSize(width, height);
+        LoadLayouts(skin, width, height, true);
+    }
+    const std::string logs = std::string(folder) + "\\LOGS";
+    CreateDir(logs);
+    std::vector<GpsLogRecord> records(2);
+    records[1].x = 1000;
+    const std::vector<uint8_t> log = BuildGpsLog(records);
+    for (const char* name : {"20261213_0001.glog", "20261213_0002.glog", "harbour.glog"})
+        WriteWholeFile(JoinPath(logs, name), log.data(), log.size());
+    for (const char* name : {"DRIVE.GPX", "walk.kml"}) WriteWholeFile(JoinPath(logs, name), "x", 1);
+    GpsLogger logger(nullptr);
+    logger.SetLogsFolder(logs);
+    SettingsStore settings{"\\preview.opt", "\\preview-default.opt"};
+    settings.SetString(SettingSection::GPSLogger, SettingKey::LogPath,
+                       JoinPath(logs, "20261213_0002.glog"));
+    TrackServices tracks;
+    tracks.logger = &logger;
+    tracks.settings = &settings;
+    bool ok = true;
+    {
+        SavedTraceDlg saved(tracks);
+        saved.SetFolder(logs);
+        saved.SetMask("*.glog");
+        ok = PaintTrackDialog(saved, out, "tracks-saved", width, height,
+                              [&saved] { saved.List()->SelectRow(2); }, error);
+    }
+    if (ok) {
+        ImportTraceDlg import;
+        import.SetFolder(logs);
+        import.SetMask("*.gpx");
+        import.AddMask("*.kml");
+        ok = PaintTrackDialog(import, out, "tracks-import", width, height, {}, error);
+    }
+    if (ok) {
+        ExportTraceDlg exportPage(logger, &settings, "harbour.glog");
+        ok = PaintTrackDialog(exportPage, out, "tracks-export", width, height, {}, error);
+    }
+    if (ok) {
+        OptionsServices options;
+        options.settings = &settings;
+        options.pages[MainOptionsDlg::kSavedTraceId] = [] { return nullptr; };
+        options.pages[MainOptionsDlg::kGpsId] = [] { return nullptr; };
+        MainOptionsDlg menu(options);
+        ok = PaintTrackDialog(menu, out, "options", width, height, {}, error);
+    }
+    FreeLayouts();
+    return ok;
 }
 
 }  // namespace

@@ -1,0 +1,39 @@
+// The options menu of the running program: its pages (the saved track
+// logs over the program's GPS logger, and the satellite page over its
+// receiver, each only while those services exist) and the services' part
+// of restoring the defaults. The other preference pages do not exist yet,
+// so their buttons stay disabled. UI thread only.
+#pragma once
+
+#include <memory>
+
+#include "dialogs/MainOptionsDlg.h"
+
+class ProgramServices;
+
+// Re-applies the restored settings to the program's services that exist:
+// the receiver's port (searched again, then reopened from the settings),
+// the POI catalogue, the UI language and the destination label, voices,
+// volume and brightness, the map's style set and the add-ins folder, and
+// the day or night skin.
+class ProgramDefaultsRestorer : public DefaultsRestorer {
+public:
+    // Borrowed; outlives the restorer.
+    explicit ProgramDefaultsRestorer(ProgramServices& services) : services_(services) {}
+
+    bool ResetGps() override;
+    void ReloadPoiCategories() override;
+    void ApplyLanguage() override;
+    void ApplyVoice() override;
+    void ReloadMaps() override;
+    void ApplySkin() override;
+    void ReopenGps() override;
+
+private:
+    ProgramServices& services_;
+};
+
+// The menu over the services, restoring through restorer (borrowed; both
+// outlive the menu).
+std::unique_ptr<MainOptionsDlg> MakeOptionsMenu(ProgramServices& services,
+                                                DefaultsRestorer& restorer);
