@@ -145,6 +145,9 @@ int main(int argc, char** argv) {
     }
     options.width = kWidth;
     options.height = kHeight;
+    // As when "View" switches the program to 3D: the settings say so, and
+    // the map manager turns the building display on.
+    options.tilt = tilt;
     std::string error;
     // The frame opens the map set as the program does and keeps the device
     // root in place while the view draws.
