@@ -51,9 +51,10 @@ ModelFileObject MakeLandmarkObject(const Rect& footprint, int32_t height, double
     const float b =
         static_cast<float>((footprint.y1 - footprint.y0) * northStretch) * kHundredths / 2.0f;
     const float c = static_cast<float>(height) * kHundredths;
-    o.parts.push_back(MakeBoxPart({-a, -b, 0.0f}, {a, b, c}, GridTexture(kWall, kWindow, 4)));
+    // File order (a, b, c) is drawn as (east, up, north).
+    o.parts.push_back(MakeBoxPart({-a, 0.0f, -b}, {a, c, b}, GridTexture(kWall, kWindow, 4)));
     o.parts.push_back(
-        MakeBoxPart({-a / 2, -b / 2, c}, {a / 2, b / 2, c * 1.25f}, PlainTexture(kRoof)));
+        MakeBoxPart({-a / 2, c, -b / 2}, {a / 2, c * 1.25f, b / 2}, PlainTexture(kRoof)));
     return o;
 }
 
