@@ -66,6 +66,11 @@ ModelFileObject MakeCarObject() {
     ModelFileObject o;
     o.parts.push_back(
         MakeBoxPart({-1900.0f, 0.0f, -4600.0f}, {1900.0f, 60.0f, 4600.0f}, PlainTexture(kCarRim)));
+    // The flat map frames a model by its parts' boxes: the plate's box
+    // reaches beyond the car, so that the car takes some 60 % of the
+    // marker's image, about the size of the arrow it replaces.
+    o.parts.back().boundsMin = {-7700.0f, 0.0f, -7700.0f};
+    o.parts.back().boundsMax = {7700.0f, 60.0f, 7700.0f};
     o.parts.push_back(MakeBoxPart({-1800.0f, 60.0f, -4400.0f}, {1800.0f, 1300.0f, 4400.0f},
                                   PlainTexture(kCarPaint)));
     o.parts.push_back(MakeBoxPart({-1600.0f, 1300.0f, -3200.0f}, {1600.0f, 2200.0f, 1000.0f},

@@ -270,7 +270,7 @@ TEST_F(VehicleMarkerTest, GroundIsACrossroadsOf18VerticesAnd10Faces) {
 
 // The demo device's car with the colours of a fix, as the map screen shows
 // it on the flat map: seen from above, lengthwise along the heading, the
-// bonnet ahead of the (light) roof.
+// bonnet ahead of the (light) roof, about the arrow's size.
 TEST_F(VehicleMarkerTest, DemoCarLiesAlongTheHeadingWithItsBonnetAhead) {
     WriteModel(root, "\\prog\\cars\\demo.dx", BuildModelFile({MakeCarObject()}));
     UseVehicle("demo.dx");
@@ -301,7 +301,9 @@ TEST_F(VehicleMarkerTest, DemoCarLiesAlongTheHeadingWithItsBonnetAhead) {
         ASSERT_GT(car, 0);
         ASSERT_GT(roof, 0);
         const int along = c.nx != 0 ? x1 - x0 : y1 - y0, across = c.nx != 0 ? y1 - y0 : x1 - x0;
-        EXPECT_GT(along, image.width / 2);
+        // As large as the arrow: visible, yet leaving the map round it.
+        EXPECT_GT(along, image.width / 3);
+        EXPECT_LT(along, image.width * 3 / 4);
         EXPECT_GT(along * 10, across * 18) << along << " x " << across;
         const double ahead =
             (carX / car - roofX / roof) * c.nx + (carY / car - roofY / roof) * c.ny;
