@@ -64,6 +64,10 @@ ModelFileObject MakeCarObject() {
     // the cabin stands towards the rear, a light roof on dark glass, so the
     // view from above shows the windscreen in front of the roof.
     ModelFileObject o;
+    // The 3D map draws the model through its transform: two thirds of the
+    // boxes below.
+    constexpr float kSize = 2.0f / 3.0f;
+    o.transform = {kSize, 0, 0, 0, 0, kSize, 0, 0, 0, 0, kSize, 0, 0, 0, 0, 1};
     o.parts.push_back(
         MakeBoxPart({-1900.0f, 0.0f, -4600.0f}, {1900.0f, 60.0f, 4600.0f}, PlainTexture(kCarRim)));
     // The flat map frames a model by its parts' boxes: the plate's box

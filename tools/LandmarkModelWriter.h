@@ -15,9 +15,10 @@
 // stretched by `northStretch`, as the 3D map stretches the ground.
 ModelFileObject MakeLandmarkObject(const Rect& footprint, int32_t height, double northStretch);
 
-// The demo's car, nose to the north, round the origin: 92 x 38 map units
-// with its dark rim, 24 high. The vehicle marker draws a model at the map
-// scale / 100 times its size in the 3D map, so that the car keeps about the
-// size of the flat map's arrow on the screen; the flat map frames it in its own image whatever its
-// size. Its parts are plain-coloured boxes: rim, red body, dark glass, white roof.
+// The demo's car, nose to the north, round the origin: about 61 x 25 map
+// units with its dark rim, 16 high. The vehicle marker draws a model at the
+// map scale / 100 times its size in the 3D map, so that the car keeps about
+// one size on the screen; the flat map frames it in its own image whatever
+// its size. Its parts are plain-coloured boxes: rim, red body, dark glass,
+// white roof.
 ModelFileObject MakeCarObject();

@@ -339,7 +339,7 @@ TEST(DemoCarInSceneTest, KeepsAVisibleSizeAtFollowingScales) {
         ASSERT_TRUE(marker.HasModel());
         const auto covered = std::count_if(picture.Pixels(), picture.Pixels() + kWidth * kHeight,
                                            [](uint32_t p) { return p != kWhite; });
-        EXPECT_GT(covered, 1000);
+        EXPECT_GT(covered, 500);
         EXPECT_LT(covered, 10000);
     }
 }
