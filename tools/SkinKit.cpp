@@ -244,9 +244,8 @@ std::string KitLayoutText(const KitLayout& layout) {
 }
 
 bool ParseKitDrawings(std::string_view text, std::vector<KitDrawing>& out, std::string& error) {
-    static const std::set<std::string_view> kKinds = {"background", "frame", "face", "arrow-up",
-                                                      "arrow-down", "icon",  "sign", "lane",
-                                                      "shade",      "sky"};
+    static const std::set<std::string_view> kKinds = {
+        "background", "frame", "face", "arrow-up", "arrow-down", "icon", "sign", "lane", "shade"};
     out.clear();
     const std::vector<std::string_view> lines = Lines(text);
     for (size_t n = 0; n < lines.size(); ++n) {
@@ -294,13 +293,6 @@ std::vector<uint32_t> DrawKitImage(const KitDrawing& drawing, size_t index, int3
         for (int32_t y = 0; y < h; ++y)
             canvas.Fill(0, y, w, y + 1, Pixel(Shade(rgb, 130 - 60 * y / h)));
         canvas.Label(id, w - PixelTextWidth(id, scale) / 2 - 2 * scale, h - 5 * scale, scale, ink);
-        return canvas.Take();
-    }
-    if (kind == "sky") {
-        // Paling from the top down to the horizon (the bottom row), with no
-        // id: the 3D map's sky band tiles it across the screen.
-        for (int32_t y = 0; y < h; ++y)
-            canvas.Fill(0, y, w, y + 1, Pixel(Shade(rgb, 60 + 60 * y / h)));
         return canvas.Take();
     }
     if (kind == "shade") {

@@ -43,7 +43,7 @@ std::string KitLayoutText(const KitLayout& layout);
 
 // One drawing of "images.txt": a kind ("background", "frame", "face",
 // "arrow-up", "arrow-down", "icon", "sign", "lane", "shade" (a translucent
-// fill), "sky" (paling down to its bottom row, no id)), its size at scale 1, its
+// fill)), its size at scale 1, its
 // colour 0xRRGGBB and the ids drawn so (a frame's nine pieces in order).
 struct KitDrawing {
     std::string kind;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -287,42 +286,6 @@ TEST(SkinKitDrawing, FramePiecesMakeOneRoundedFrame) {
                 EXPECT_EQ(pixels[size_t(y) * side + x] >> 24, 0u) << "square corner";
             }
         }
-    }
-}
-
-// The 3D map tiles its sky images (874 by day, 875 at night) across the
-// screen above the horizon: opaque, one colour per row (no id stamped on
-// them) and paler towards the horizon, their bottom row.
-TEST(SkinKitDrawing, SkyImagesAreBareAndPaleTowardsTheHorizon) {
-    std::vector<KitDrawing> drawings;
-    std::string error;
-    ASSERT_TRUE(ParseKitDrawings(KitSourceText("images.txt"), drawings, error)) << error;
-    for (int32_t id : {874, 875}) {
-        SCOPED_TRACE(id);
-        const KitDrawing* sky = nullptr;
-        size_t index = 0;
-        for (const KitDrawing& d : drawings) {
-            for (size_t i = 0; i < d.ids.size(); ++i) {
-                if (d.ids[i] == id) sky = &d, index = i;
-            }
-        }
-        ASSERT_NE(sky, nullptr);
-        const std::vector<uint32_t> pixels = DrawKitImage(*sky, index, 2);
-        const int32_t w = sky->width * 2, h = sky->height * 2;
-        ASSERT_EQ(pixels.size(), size_t(w * h));
-        const auto brightness = [](uint32_t p) {
-            return (p & 0xFF) + (p >> 8 & 0xFF) + (p >> 16 & 0xFF);
-        };
-        for (int32_t y = 0; y < h; ++y) {
-            const uint32_t first = pixels[size_t(y) * w];
-            EXPECT_EQ(first >> 24, 255u) << "row " << y;
-            EXPECT_EQ(std::count(pixels.begin() + y * w, pixels.begin() + (y + 1) * w, first), w)
-                << "row " << y;
-            if (y > 0) {
-                EXPECT_GE(brightness(first), brightness(pixels[size_t(y - 1) * w]));
-            }
-        }
-        EXPECT_GT(brightness(pixels[size_t(h - 1) * w]), brightness(pixels[0]));
     }
 }
 
