@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/File.h"
+#include "base/IniFile.h"
 #include "base/Path.h"
 #include "base/RegKey.h"
 #include "base/SettingsKeys.h"
@@ -290,6 +291,13 @@ std::string MapManager::GetMapFolderName(int32_t index) const {
 std::string MapManager::GetMapFolderMapName(int32_t index) const {
     const MapFolder* folder = mapLayerSet_ ? mapLayerSet_->AreaProductAt(index) : nullptr;
     return folder != nullptr ? folder->productInfo.map : std::string();
+}
+
+std::string MapManager::GetMapSetCopyright() const {
+    if (currentFolder_.empty()) return {};
+    IniFile info(false);
+    if (info.Load(JoinPath(currentFolder_, "map.inf").c_str()) != IniFile::kOk) return {};
+    return info.GetValue("copyright");
 }
 
 std::string MapManager::GetModelFilePath(const std::string& areaCode) const {

@@ -102,6 +102,9 @@ public:
     int SelectMapSetByPath(const std::string& path);
     int SelectMapSetByName(const std::string& name);
     const std::string& GetMapSetFolder() const { return currentFolder_; }
+    // The attribution of the selected map set: the "copyright" value of its
+    // "map.inf"; empty when there is none or the file cannot be read.
+    std::string GetMapSetCopyright() const;
     const std::string& GetMapSetName() const { return currentName_; }
     int32_t GetMapFormatVersion() const { return currentVersion_; }
     static int32_t SupportedMapFormatVersion() { return kSupportedMapFormatVersion; }

@@ -31,6 +31,7 @@
 #include "platform/clock.h"
 #include "ui/Button.h"
 #include "ui/ImageButton.h"
+#include "ui/Label.h"
 #include "ui/LabelButton.h"
 #include "ui/LayoutNode.h"
 
@@ -41,6 +42,8 @@ constexpr int32_t kMinDrawMs = 51, kMaxDrawMs = 4095;
 constexpr int32_t kLogScale = 400;
 constexpr uint32_t kZoomBoxShade = 0x80808080u;
 constexpr int32_t kIconCentred = 18;
+// The attribution: dark grey text in a white halo (0x00BBGGRR).
+constexpr int32_t kNoticeText = 0x00404040, kNoticeHalo = 0x00FFFFFF;
 constexpr int32_t kSelBoxFace = 708;
 constexpr int32_t kClipPoolBytes = 1 << 16;
 
@@ -198,6 +201,18 @@ MapView::MapView(std::string text, int id, MapLayerSet* layers, std::string name
                                                               rotRight_, slopeUp_, slopeDown_,
                                                               scaleButton_}) {
         AddChild(child);
+    }
+
+    // The attribution the map data asks for, dark on a light halo, over the
+    // map at its foot (placed on every resize).
+    const std::string notice = manager != nullptr ? manager->GetMapSetCopyright() : std::string();
+    if (!notice.empty()) {
+        copyright_ = new Label(notice, "Copyright");
+        copyright_->SetFontDesc(TextStyle{kNoticeText, kNoticeHalo, false, true});
+        copyright_->SetKeepStyle(true);
+        copyright_->SetAutoSize(true);
+        copyright_->SetVisible(true);
+        AddChild(copyright_);
     }
 
     // 9. The zoom ladder, largest scale first.
@@ -649,6 +664,10 @@ void MapView::RenderToImage(Bitmap& bitmap) {
 
 void MapView::OnResize(UiSize size) {
     if (size.width > 0 && size.height > 0) renderer_->SetScreenSize(size.width, size.height + 1);
+    if (copyright_ != nullptr) {
+        const UiSize text = copyright_->GetSize();
+        copyright_->SetPos((size.width - text.width) / 2, size.height - text.height - 2);
+    }
 }
 
 void MapView::ApplyLayout(const LayoutNode* node) {

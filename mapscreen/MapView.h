@@ -43,6 +43,7 @@ class FrameChunkPool;
 class GeometryTransformer;
 class GuidanceState;
 class ImageButton;
+class Label;
 class LabelButton;
 class LabelRenderer;
 class MapLayer;
@@ -274,6 +275,9 @@ public:
     VehicleMarker& GetVehicleMarker() { return *vehicle_; }
     CompassOverlay& SkyBand() { return *skyBand_; }
     CompassButton& NorthButton() { return *north_; }
+    // The map set's attribution at the foot of the map; null when the map
+    // set names none.
+    const Label* CopyrightNotice() const { return copyright_; }
     bool IsRepaintPending() const;
     // The names of the route markers HideRoute will remove.
     const std::set<std::string>& RouteMarkerNames() const { return routeMarkers_; }
@@ -349,6 +353,7 @@ private:
     ImageButton* scaleButton_ = nullptr;
     LabelButton* slopeUp_ = nullptr;
     LabelButton* slopeDown_ = nullptr;
+    Label* copyright_ = nullptr;
     int32_t mode_ = 0;
     std::vector<int32_t> modeStack_;
     UiPoint down_{}, previous_{}, current_{};

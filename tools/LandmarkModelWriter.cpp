@@ -15,8 +15,12 @@ constexpr float kHundredths = 100.0f;
 constexpr uint32_t kWall = 0xFFB8C8D8u;
 constexpr uint32_t kWindow = 0xFF604830u;
 constexpr uint32_t kRoof = 0xFF5060A0u;
-constexpr uint32_t kCarPaint = 0xFF2020C0u;
-constexpr uint32_t kCarGlass = 0xFF402820u;
+// The marker paints the car through its colour (a 60 % grey with a fix), so
+// the car's own colours are bright.
+constexpr uint32_t kCarPaint = 0xFF2828FFu;
+constexpr uint32_t kCarRoof = 0xFFFFFFFFu;
+constexpr uint32_t kCarGlass = 0xFF503C28u;
+constexpr uint32_t kCarRim = 0xFF202020u;
 
 // A texture of `base` with a regular grid of `mark` squares (windows).
 std::vector<uint8_t> GridTexture(uint32_t base, uint32_t mark, int32_t period) {
@@ -47,17 +51,35 @@ ModelFileObject MakeLandmarkObject(const Rect& footprint, int32_t height, double
     const float b =
         static_cast<float>((footprint.y1 - footprint.y0) * northStretch) * kHundredths / 2.0f;
     const float c = static_cast<float>(height) * kHundredths;
-    o.parts.push_back(MakeBoxPart({-a, -b, 0.0f}, {a, b, c}, GridTexture(kWall, kWindow, 4)));
+    // File order (a, b, c) is drawn as (east, up, north).
+    o.parts.push_back(MakeBoxPart({-a, 0.0f, -b}, {a, c, b}, GridTexture(kWall, kWindow, 4)));
     o.parts.push_back(
-        MakeBoxPart({-a / 2, -b / 2, c}, {a / 2, b / 2, c * 1.25f}, PlainTexture(kRoof)));
+        MakeBoxPart({-a / 2, c, -b / 2}, {a / 2, c * 1.25f, b / 2}, PlainTexture(kRoof)));
     return o;
 }
 
 ModelFileObject MakeCarObject() {
+    // File order (a, b, c) is drawn as (east, up, north): the nose points
+    // to +c. A dark plate under the body rims the car on light map colours;
+    // the cabin stands towards the rear, a light roof on dark glass, so the
+    // view from above shows the windscreen in front of the roof.
     ModelFileObject o;
+    // The 3D map draws the model through its transform: two thirds of the
+    // boxes below.
+    constexpr float kSize = 2.0f / 3.0f;
+    o.transform = {kSize, 0, 0, 0, 0, kSize, 0, 0, 0, 0, kSize, 0, 0, 0, 0, 1};
     o.parts.push_back(
-        MakeBoxPart({-90.0f, -220.0f, 0.0f}, {90.0f, 220.0f, 80.0f}, PlainTexture(kCarPaint)));
-    o.parts.push_back(MakeBoxPart({-80.0f, -100.0f, 80.0f}, {80.0f, 90.0f, 140.0f},
-                                  GridTexture(kCarPaint, kCarGlass, 8)));
+        MakeBoxPart({-1900.0f, 0.0f, -4600.0f}, {1900.0f, 60.0f, 4600.0f}, PlainTexture(kCarRim)));
+    // The flat map frames a model by its parts' boxes: the plate's box
+    // reaches beyond the car, so that the car takes some 60 % of the
+    // marker's image, about the size of the arrow it replaces.
+    o.parts.back().boundsMin = {-7700.0f, 0.0f, -7700.0f};
+    o.parts.back().boundsMax = {7700.0f, 60.0f, 7700.0f};
+    o.parts.push_back(MakeBoxPart({-1800.0f, 60.0f, -4400.0f}, {1800.0f, 1300.0f, 4400.0f},
+                                  PlainTexture(kCarPaint)));
+    o.parts.push_back(MakeBoxPart({-1600.0f, 1300.0f, -3200.0f}, {1600.0f, 2200.0f, 1000.0f},
+                                  PlainTexture(kCarGlass)));
+    o.parts.push_back(MakeBoxPart({-1650.0f, 2200.0f, -2900.0f}, {1650.0f, 2400.0f, 0.0f},
+                                  PlainTexture(kCarRoof)));
     return o;
 }

@@ -15,7 +15,10 @@
 // stretched by `northStretch`, as the 3D map stretches the ground.
 ModelFileObject MakeLandmarkObject(const Rect& footprint, int32_t height, double northStretch);
 
-// A car about 4.4 x 1.8 map units, nose to the north, round the origin: a
-// body with a cabin on top, each side of both a car-coloured texture with
-// dark windows on the cabin.
+// The demo's car, nose to the north, round the origin: about 61 x 25 map
+// units with its dark rim, 16 high. The vehicle marker draws a model at the
+// map scale / 100 times its size in the 3D map, so that the car keeps about
+// one size on the screen; the flat map frames it in its own image whatever
+// its size. Its parts are plain-coloured boxes: rim, red body, dark glass,
+// white roof.
 ModelFileObject MakeCarObject();

@@ -301,6 +301,20 @@ TEST_F(MapManagerTest, ASecondMapSetReplacesTheFirst) {
     EXPECT_EQ(CountedLayer::live, 0);
 }
 
+// The attribution is the selected map set's own: its "map.inf" says it.
+TEST_F(MapManagerTest, GivesTheAttributionOfTheSelectedMapSet) {
+    ASSERT_TRUE(WriteCompleteMapSet(Set(kDemo)));
+    ASSERT_TRUE(WriteCompleteMapSet(Set(kOther)));
+    root_.WriteFile(std::string(kDemo) + "\\map.inf",
+                    "[map]\r\nname=Demo\r\ncopyright=\xC2\xA9 OpenStreetMap contributors\r\n");
+    auto manager = Make();
+    EXPECT_EQ(manager->GetMapSetCopyright(), "") << "no map set selected";
+    ASSERT_EQ(manager->SelectMapSetByName("Demo"), 1);
+    EXPECT_EQ(manager->GetMapSetCopyright(), "\xC2\xA9 OpenStreetMap contributors");
+    ASSERT_EQ(manager->SelectMapSetByName("Other"), 1);
+    EXPECT_EQ(manager->GetMapSetCopyright(), "") << "a map.inf without one";
+}
+
 struct StyleCase {
     const char* what;
     int32_t displayMode;

@@ -21,6 +21,7 @@
 #include "mapscreen/VehiclePreview.h"
 #include "tests/graphics/ModelFixtures.h"
 #include "tests/mapscreen/MapViews.h"
+#include "tools/LandmarkModelWriter.h"
 
 namespace {
 
@@ -265,6 +266,82 @@ TEST_F(VehicleMarkerTest, GroundIsACrossroadsOf18VerticesAnd10Faces) {
     ASSERT_NE(arrays, nullptr);
     EXPECT_EQ(arrays->vertexCount, 18);
     for (int32_t i = 0; i < arrays->vertexCount; ++i) EXPECT_EQ(arrays->positions[i].y, 1.0f);
+}
+
+// The demo device's car with the colours of a fix, as the map screen shows
+// it on the flat map: seen from above, lengthwise along the heading, the
+// bonnet ahead of the (light) roof, about the arrow's size.
+TEST_F(VehicleMarkerTest, DemoCarLiesAlongTheHeadingWithItsBonnetAhead) {
+    WriteModel(root, "\\prog\\cars\\demo.dx", BuildModelFile({MakeCarObject()}));
+    UseVehicle("demo.dx");
+    marker.SetColours(0x99999999u, 0xFFFFFFFFu, kRight, kLeft);
+    struct Case {
+        int32_t heading;
+        int nx, ny;  // where the nose points in the image (row 0 on top)
+    };
+    for (const Case& c : {Case{0, 0, -1}, Case{90, 1, 0}, Case{180, 0, 1}, Case{270, -1, 0}}) {
+        SCOPED_TRACE(c.heading);
+        marker.SetPosition(7.42, 43.73, c.heading);
+        marker.Draw();
+        const Surface& image = *marker.OffscreenImage();
+        int x0 = image.width, x1 = -1, y0 = image.height, y1 = -1;
+        double carX = 0, carY = 0, roofX = 0, roofY = 0;
+        int car = 0, roof = 0;
+        for (int y = 0; y < image.height; ++y) {
+            for (int x = 0; x < image.width; ++x) {
+                const uint32_t p = image.Pixels()[y * image.width + x];
+                if ((p & 0xFFFFFFu) == 0) continue;
+                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y),
+                y1 = std::max(y1, y);
+                carX += x, carY += y, ++car;
+                const uint32_t r = p & 0xFF, g = p >> 8 & 0xFF, b = p >> 16 & 0xFF;
+                if (r > 100 && g > 100 && b > 100) roofX += x, roofY += y, ++roof;
+            }
+        }
+        ASSERT_GT(car, 0);
+        ASSERT_GT(roof, 0);
+        const int along = c.nx != 0 ? x1 - x0 : y1 - y0, across = c.nx != 0 ? y1 - y0 : x1 - x0;
+        // As large as the arrow: visible, yet leaving the map round it.
+        EXPECT_GT(along, image.width / 3);
+        EXPECT_LT(along, image.width * 3 / 4);
+        EXPECT_GT(along * 10, across * 18) << along << " x " << across;
+        const double ahead =
+            (carX / car - roofX / roof) * c.nx + (carY / car - roofY / roof) * c.ny;
+        EXPECT_GT(ahead, 2.0);
+    }
+}
+
+// In the 3D map the demo car grows with the scale, so that at the scales
+// used while following it stays about as large on the 640 x 480 screen.
+TEST(DemoCarInSceneTest, KeepsAVisibleSizeAtFollowingScales) {
+    TempDeviceRoot root;
+    root.MakeDir("\\prog\\cars");
+    WriteModel(root, "\\prog\\cars\\demo.dx", BuildModelFile({MakeCarObject()}));
+    SettingsStore settings{"\\prog\\trovika.opt", "\\prog\\default.opt"};
+    settings.SetString(SettingSection::Map, SettingKey::MapVehiclePath, "demo.dx");
+    constexpr int kWidth = 640, kHeight = 480;
+    for (int32_t scale : {100, 160, 400}) {
+        SCOPED_TRACE(scale);
+        MapViews views{kWidth, kHeight, 50};
+        views.tilted.SetScale(scale);
+        Surface picture{kWidth, kHeight};
+        std::fill(picture.Pixels(), picture.Pixels() + kWidth * kHeight, kWhite);
+        Canvas canvas;
+        canvas.SetTarget(&picture);
+        canvas.SetDepthTestMode(true);
+        canvas.ClearDepth();
+        RenderContext context{&canvas, nullptr, &views.tiltedTransformer, &picture};
+        VehicleMarker marker{&context};
+        marker.SetModelSource(kProgram, &settings);
+        marker.SetColours(0x99999999u, 0xFFFFFFFFu, kRight, kLeft);
+        marker.SetPosition(7.42, 43.73, 30);
+        marker.Draw();
+        ASSERT_TRUE(marker.HasModel());
+        const auto covered = std::count_if(picture.Pixels(), picture.Pixels() + kWidth * kHeight,
+                                           [](uint32_t p) { return p != kWhite; });
+        EXPECT_GT(covered, 500);
+        EXPECT_LT(covered, 10000);
+    }
 }
 
 TEST(TurntableTest, TurnsTenDegreesAStepAndComesBackAfterAFullTurn) {

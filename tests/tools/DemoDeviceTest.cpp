@@ -23,6 +23,7 @@
 #include "support/SharedData.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/DemoDevice.h"
+#include "tools/LandmarkModelWriter.h"
 #include "tools/OsmMapCompiler.h"
 #include "tools/SkinKit.h"
 
@@ -175,7 +176,7 @@ TEST_F(DemoDeviceTest, LaysOutTheProgramItsFontsSettingsAndMapSet) {
     std::vector<std::unique_ptr<ModelObject>> car;
     ASSERT_TRUE(ReadModelFile("\\SDMMC\\Trovika\\cars\\car.dx", car));
     ASSERT_EQ(car.size(), 1u);
-    EXPECT_EQ(car[0]->PartCount(), 2);
+    EXPECT_EQ(car[0]->PartCount(), static_cast<int32_t>(MakeCarObject().parts.size()));
 }
 
 TEST_F(DemoDeviceTest, RunsAgainOverALaidOutRootKeepingWhatTheProgramWrote) {

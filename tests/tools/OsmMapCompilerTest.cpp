@@ -11,6 +11,7 @@
 #include <osmium/visitor.hpp>
 #pragma GCC diagnostic pop
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +35,8 @@
 #include "mapdata/MapObject.h"
 #include "mapdata/MapObjectSource.h"
 #include "mapdata/PriorityObjectCollector.h"
+#include "maprender/ClippingTransformer.h"
+#include "maprender/MapRenderer.h"
 #include "search/GeosetLayerSource.h"
 #include "support/SharedData.h"
 #include "support/TempDeviceRoot.h"
@@ -218,6 +221,28 @@ TEST(OsmMapCompilerTest, NamedLandmarksGetTheirNumberAndAModelOnTheirFootprint) 
     EXPECT_EQ(models[1]->PartCount(), 2);
     EXPECT_NEAR(models[1]->x, (tower.bounds.x0 + tower.bounds.x1) / 2.0, 0.01);
     EXPECT_NEAR(models[1]->z, (tower.bounds.y0 + tower.bounds.y1) / 2.0, 0.01);
+
+    // As drawn (through the object's transform: east, up, north), the block
+    // stands on the footprint, stretched north as the 3D ground, and rises
+    // to the building's height.
+    const MeshBounds* block = models[1]->PartAt(0)->GetBounds();
+    ASSERT_NE(block, nullptr);
+    const float* t = models[1]->transform.m;
+    float low[3] = {1e9f, 1e9f, 1e9f}, high[3] = {-1e9f, -1e9f, -1e9f};
+    for (int k = 0; k < 8; ++k) {
+        const float c[3] = {block->corners[k & 1].x, block->corners[(k >> 1) & 1].y,
+                            block->corners[(k >> 2) & 1].z};
+        for (int row = 0; row < 3; ++row) {
+            const float v = t[4 * row] * c[0] + t[4 * row + 1] * c[1] + t[4 * row + 2] * c[2];
+            low[row] = std::min(low[row], v);
+            high[row] = std::max(high[row], v);
+        }
+    }
+    EXPECT_NEAR(high[0] - low[0], tower.bounds.x1 - tower.bounds.x0, 0.01);
+    EXPECT_NEAR(low[1], 0.0, 0.01);
+    EXPECT_NEAR(high[1], MapRenderer::BuildingHeight(32), 0.01);
+    EXPECT_NEAR(high[2] - low[2],
+                (tower.bounds.y1 - tower.bounds.y0) * ClippingTransformer::kStretchFactor, 0.01);
 }
 
 TEST(OsmMapCompilerTest, WithoutLandmarksNoModelFileIsWritten) {

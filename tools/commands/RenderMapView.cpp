@@ -7,7 +7,7 @@
 // OUT_PREFIX-flat.png (the flat map) and OUT_PREFIX-3d.png (the perspective
 // view at the tilt, 30 unless given), each with the route and its markers,
 // the guidance arrows, the markers, the vehicle and the compass button; the
-// perspective picture also shows the sky band. --demo-car writes a small car
+// perspective picture also shows the sky band. --demo-car writes the demo car
 // model into the program's "cars" folder and shows it; otherwise the model
 // of the setting MapVehiclePath is shown, or the arrow. Skin images the
 // device lacks (compass face, sky) are replaced by plain stand-ins.
@@ -33,7 +33,7 @@
 #include "mapscreen/MapView.h"
 #include "mapscreen/VehicleMarker.h"
 #include "platform/files.h"
-#include "tools/ImageFixtureWriters.h"
+#include "tools/LandmarkModelWriter.h"
 #include "tools/MapOverlayScene.h"
 #include "tools/MapSetRendering.h"
 #include "tools/ModelFileWriter.h"
@@ -70,14 +70,9 @@ BitmapHandle StandInFace() {
     return BitmapHandle(face, true);
 }
 
-// A car of two boxes (body and cabin) in one colour texture, about as large
-// on the screen as the arrow.
+// The demo device's car.
 bool WriteDemoCar(const std::string& carsFolder, std::string& error) {
-    const std::vector<uint8_t> png = EncodeRgbaPng(std::vector<uint32_t>(16, 0xFF3050D0u), 4, 4);
-    ModelFileObject car;
-    car.parts.push_back(MakeBoxPart({-900, -2200, 0}, {900, 2200, 700}, png));
-    car.parts.push_back(MakeBoxPart({-800, -900, 700}, {800, 1000, 1300}, png));
-    const std::vector<uint8_t> bytes = BuildModelFile({car});
+    const std::vector<uint8_t> bytes = BuildModelFile({MakeCarObject()});
     platform::CreateDirectory(carsFolder);
     if (WriteWholeFile(JoinPath(carsFolder, kDemoCar), bytes.data(), bytes.size()) != 0) {
         error = "cannot write the demo car into " + carsFolder;
@@ -150,6 +145,9 @@ int main(int argc, char** argv) {
     }
     options.width = kWidth;
     options.height = kHeight;
+    // As when "View" switches the program to 3D: the settings say so, and
+    // the map manager turns the building display on.
+    options.tilt = tilt;
     std::string error;
     // The frame opens the map set as the program does and keeps the device
     // root in place while the view draws.
