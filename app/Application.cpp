@@ -11,6 +11,7 @@
 #include "base/Path.h"
 #include "base/SettingsKeys.h"
 #include "base/TimerQueue.h"
+#include "platform/startuptimes.h"
 #include "ui/Dialog.h"
 #include "ui/MessageDlg.h"
 
@@ -307,8 +308,11 @@ int Application::RunSteps() {
     PumpIdle();
 
     // 37-38: the start message and the remote-control server.
-    if (SettingInt(setting::kOnStartMsg, 0) != 0 && !silent)
+    if (SettingInt(setting::kOnStartMsg, 0) != 0 && !silent) {
+        platform::NoteStartupPicture("start message");
         ShowMessage(1, kTextOk, -1, 17, 13, false);
+        platform::NoteStartupStep("start message answered");
+    }
     s.StartRemoteServer();
     PumpIdle();
 

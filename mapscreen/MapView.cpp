@@ -29,6 +29,7 @@
 #include "mapscreen/Compass.h"
 #include "mapscreen/VehicleMarker.h"
 #include "platform/clock.h"
+#include "platform/startuptimes.h"
 #include "ui/Button.h"
 #include "ui/ImageButton.h"
 #include "ui/Label.h"
@@ -648,7 +649,10 @@ void MapView::Paint(Bitmap& target, const UiRect&) {
         }
         return;
     }
-    if (TimedDraw(surface) == 1 && services_.timers != nullptr) {
+    if (TimedDraw(surface) != 1) {
+        // A whole picture: no layer is still loading.
+        platform::NoteStartupPicture("map");
+    } else if (services_.timers != nullptr) {
         services_.timers->Start(&repaint_, kRepaintMs);
     }
 }

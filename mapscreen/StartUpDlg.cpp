@@ -2,6 +2,7 @@
 
 #include "base/SettingsStore.h"
 #include "mapscreen/SubDialogFactory.h"
+#include "platform/startuptimes.h"
 #include "ui/LabelButton.h"
 #include "ui/MessageDlg.h"
 
@@ -16,6 +17,7 @@ StartUpDlg::StartUpDlg(SettingsStore* settings, SubDialogFactory* screens)
 
 int StartUpDlg::OnCreate() {
     StdDialog::OnCreate();
+    platform::NoteStartupPicture("start menu");
     const struct {
         const char* name;
         int id;
@@ -76,6 +78,7 @@ void StartUpDlg::OnControlEvent(UiElement* sender, int) {
             break;
         }
         case kBackToMapId:
+            platform::NoteStartupStep("start menu closed");
             SetEndCode(kEndBackToMap);
             Close();
             break;

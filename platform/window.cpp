@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/startuptimes.h"
 #include "platform/termination.h"
 
 extern char** environ;
@@ -325,6 +326,7 @@ void Window::Present(const uint8_t* pixels, int strideBytes, const WinRect& rect
         SDL_RenderCopy(sdl_->renderer, sdl_->texture, nullptr, nullptr);
         SDL_RenderPresent(sdl_->renderer);
     }
+    NoteFramePresented();
 }
 
 bool Window::SaveFramePng(const std::string& hostPath) const {

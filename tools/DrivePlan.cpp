@@ -45,32 +45,54 @@ std::vector<DrivePoint> SegmentPoints(const RouteSegment& s, const RoadAttribute
 
 }  // namespace
 
-bool PlanDrive(const std::string& mapSetPath, const DrivePoint& from, const DrivePoint& to,
-               DrivePath& path, std::string& error) {
-    path = DrivePath();
+struct DrivePlanner::Set {
     SearchMapSetFiles files;
-    files.GetFolderSet().Scan(mapSetPath);
-    files.SetCacheBudgets(1 << 22, 1 << 22);
-    if (files.Load() != 0) {
+    std::unique_ptr<MapLayerSet> map;
+    std::unique_ptr<GraphRouter> router;
+    std::string path;
+};
+
+DrivePlanner::DrivePlanner() = default;
+DrivePlanner::~DrivePlanner() = default;
+
+bool DrivePlanner::Open(const std::string& mapSetPath, std::string& error) {
+    set_ = std::make_unique<Set>();
+    set_->path = mapSetPath;
+    set_->files.GetFolderSet().Scan(mapSetPath);
+    set_->files.SetCacheBudgets(1 << 22, 1 << 22);
+    if (set_->files.Load() != 0) {
         error = "cannot open the map set " + mapSetPath;
+        set_.reset();
         return false;
     }
-    std::unique_ptr<MapLayerSet> map = OpenMapSet(files, {});
-    if (map == nullptr) {
+    set_->map = OpenMapSet(set_->files, {});
+    if (set_->map == nullptr) {
         error = "cannot open the layers of " + mapSetPath;
+        set_.reset();
         return false;
     }
-    GraphRouter router(map.get(), &files.GetFolderSet(), 0);
-    Waypoint start;
-    start.longitude = from.lon;
-    start.latitude = from.lat;
-    Waypoint end;
-    end.longitude = to.lon;
-    end.latitude = to.lat;
+    set_->router = std::make_unique<GraphRouter>(set_->map.get(), &set_->files.GetFolderSet(), 0);
+    return true;
+}
+
+bool DrivePlanner::Plan(const std::vector<DrivePoint>& points, DrivePath& path,
+                        std::string& error) {
+    path = DrivePath();
+    if (set_ == nullptr || points.size() < 2) {
+        error = set_ == nullptr ? "no map set open" : "a route needs two points";
+        return false;
+    }
+    std::vector<Waypoint> waypoints;
+    for (const DrivePoint& p : points) {
+        Waypoint w;
+        w.longitude = p.lon;
+        w.latitude = p.lat;
+        waypoints.push_back(w);
+    }
     std::unique_ptr<RouteCalculation> calculation =
-        router.CreateCalculation({start, end}, CalculationParams(), nullptr);
+        set_->router->CreateCalculation(waypoints, CalculationParams(), nullptr);
     if (calculation == nullptr) {
-        error = "no routing graph in " + mapSetPath;
+        error = "no routing graph in " + set_->path;
         return false;
     }
     if (calculation->Start() == 1) calculation->Wait();
@@ -80,7 +102,7 @@ bool PlanDrive(const std::string& mapSetPath, const DrivePoint& from, const Driv
         return false;
     }
     path.lengthM = route->GetLength();
-    LayerRoadAttributeCache roads(*map, LayerRoadAttributeCache::kDefaultCapacity);
+    LayerRoadAttributeCache roads(*set_->map, LayerRoadAttributeCache::kDefaultCapacity);
     for (int32_t p = 0; p < route->PartCount(); ++p) {
         const RoutePart* part = route->PartAt(p);
         for (int32_t l = 0; l < part->LegCount(); ++l) {
@@ -106,6 +128,13 @@ bool PlanDrive(const std::string& mapSetPath, const DrivePoint& from, const Driv
         return false;
     }
     return true;
+}
+
+bool PlanDrive(const std::string& mapSetPath, const DrivePoint& from, const DrivePoint& to,
+               DrivePath& path, std::string& error) {
+    path = DrivePath();
+    DrivePlanner planner;
+    return planner.Open(mapSetPath, error) && planner.Plan({from, to}, path, error);
 }
 
 bool FindAddressPoint(const std::string& mapSetPath, const std::string& town,

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,10 +31,30 @@ struct DrivePath {
     int32_t lengthM = 0;  // as the route reports it
 };
 
-// Calculates the fastest car route in the map set at the device path
-// (under the current device root) from one point to the other and fills
-// `path`. False with a reason in `error` when the map set has no routing
-// graph, no route is found or no segment has a shape.
+// The map set of a drive, opened once for any number of routes over it.
+class DrivePlanner {
+public:
+    DrivePlanner();
+    ~DrivePlanner();
+    DrivePlanner(const DrivePlanner&) = delete;
+    DrivePlanner& operator=(const DrivePlanner&) = delete;
+
+    // Opens the map set at the device path (under the current device root).
+    // False with a reason in `error` when it or its layers cannot be read.
+    bool Open(const std::string& mapSetPath, std::string& error);
+    // Calculates the fastest car route through the points in order (two at
+    // least: the start, any via points, the destination) and fills `path`.
+    // False with a reason in `error` when the set is not open, has no
+    // routing graph, no route is found or no segment has a shape.
+    bool Plan(const std::vector<DrivePoint>& points, DrivePath& path, std::string& error);
+
+private:
+    struct Set;
+    std::unique_ptr<Set> set_;
+};
+
+// Opens the map set and plans one route from one point to the other; false
+// with a reason as DrivePlanner answers.
 bool PlanDrive(const std::string& mapSetPath, const DrivePoint& from, const DrivePoint& to,
                DrivePath& path, std::string& error);
 

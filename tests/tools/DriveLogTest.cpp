@@ -1,7 +1,9 @@
 // The demo drive's NMEA log read back by the receiver's own sentence parser:
 // on a small map compiled from a hand-drawn extract (a road east that dives
 // through a tunnel, then a right-angle bend north into a slower street), and
-// on the Monaco map set when the shared extract lies above the sources.
+// on the Monaco map set when the shared extract lies above the sources. Its
+// detour, on small maps with and without a side street to take, and on
+// Monaco.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "navigation/RouteFile.h"
 #include "support/SharedData.h"
 #include "support/TempDeviceRoot.h"
+#include "tools/DriveDetour.h"
 #include "tools/DriveLog.h"
 #include "tools/DrivePlan.h"
 #include "tools/OsmMapCompiler.h"
@@ -103,6 +106,33 @@ std::vector<Second> ReadBack(const std::string& log) {
 }
 
 DrivePoint Degrees(const GpsFix& fix) { return {fix.longitude / 1e6, fix.latitude / 1e6}; }
+
+// A stretch of seconds whose fixes lie more than a street's width off a line.
+struct OffRun {
+    size_t first = 0, last = 0;  // seconds
+    double farthestM = 0;
+};
+constexpr double kStreetWidthM = 20;
+
+// The runs of seconds off `line` that last at least `seconds`; seconds
+// without a fix neither start nor end a run.
+std::vector<OffRun> OffRuns(const std::vector<Second>& log, const std::vector<DrivePoint>& line,
+                            size_t seconds) {
+    std::vector<OffRun> runs;
+    bool off = false;
+    for (size_t i = 0; i < log.size(); ++i) {
+        if (!log[i].rmcValid) continue;
+        const double d = MetresToLine(Degrees(log[i].fix), line);
+        if (d > kStreetWidthM && !off) runs.push_back({i, i, 0});
+        off = d > kStreetWidthM;
+        if (off) {
+            runs.back().last = i;
+            runs.back().farthestM = std::max(runs.back().farthestM, d);
+        }
+    }
+    std::erase_if(runs, [&](const OffRun& r) { return r.last + 1 - r.first < seconds; });
+    return runs;
+}
 
 // East along "Alpha" (70 km/h) from node 1, through the "Alpha Tunnel"
 // between lon 7.4250 and 7.4281, on to the corner at lon 7.4300, then north
@@ -332,25 +362,188 @@ TEST_F(DriveLogTest, TheCommandPlansBetweenAddressesOrPointsAndNamesThePort) {
     EXPECT_EQ(settings.GetInt(SettingSection::Gps, SettingKey::GpsPortSpeed), 4800);
 }
 
-// The drive of the demo: from the harbour to Larvotto through the tunnel of
-// Boulevard Louis II.
-TEST(DriveLogMonacoTest, TheDemoDriveKeepsToItsRouteAndLosesTheFixInATunnel) {
-    if (MonacoExtract().empty()) GTEST_SKIP() << "no shared/data/monaco.osm.pbf above the sources";
-    TempDeviceRoot root;
-    OsmCompileOptions options;
-    options.input = MonacoExtract();
-    options.target = root.HostPath("\\Map");
-    std::string error;
-    ASSERT_TRUE(CompileOsmMap(options, nullptr, error)) << error;
+// Main Street runs east from A to D. Above it, North Street (a slower
+// residential street) joins it by two lanes at B and C, a block that a
+// detour can go round; or, in the other map, only a dead end leaves it at
+// B, which no detour may take: the car would have to turn on the spot.
+//
+//        E -------- F          43.7310      loop: B-E, E-F, F-C
+//        |          |                       dead end: B-E, E-G (G at 7.4250)
+//  A --- B -------- C ----- D  43.7300
+//  7.4200 7.4230   7.4260  7.4300
+std::string DetourExtract(const std::string& sideWays) {
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6" generator="hand">
+ <bounds minlat="43.7290" minlon="7.4190" maxlat="43.7320" maxlon="7.4310"/>
+ <node id="1" version="1" lat="43.7300" lon="7.4200"/>
+ <node id="2" version="1" lat="43.7300" lon="7.4230"/>
+ <node id="3" version="1" lat="43.7300" lon="7.4260"/>
+ <node id="4" version="1" lat="43.7300" lon="7.4300"/>
+ <node id="5" version="1" lat="43.7310" lon="7.4230"/>
+ <node id="6" version="1" lat="43.7310" lon="7.4260"/>
+ <node id="7" version="1" lat="43.7310" lon="7.4250"/>
+ <way id="10" version="1"><nd ref="1"/><nd ref="2"/><nd ref="3"/><nd ref="4"/>
+  <tag k="highway" v="primary"/><tag k="maxspeed" v="50"/><tag k="name" v="Main Street"/></way>
+)" + sideWays +
+           "</osm>\n";
+}
 
-    DrivePoint from, to;
-    ASSERT_TRUE(FindAddressPoint("\\Map", "La Condamine", "Boulevard Albert 1er", "5b", from, error))
-        << error;
-    ASSERT_TRUE(FindAddressPoint("\\Map", "Larvotto", "Avenue Princesse Grace", "10", to, error))
-        << error;
+std::string SideWay(int id, int from, int to, const char* name) {
+    return " <way id=\"" + std::to_string(id) + "\" version=\"1\"><nd ref=\"" +
+           std::to_string(from) + "\"/><nd ref=\"" + std::to_string(to) +
+           "\"/>\n  <tag k=\"highway\" v=\"residential\"/><tag k=\"maxspeed\" v=\"30\"/>"
+           "<tag k=\"name\" v=\"" +
+           name + "\"/></way>\n";
+}
+
+const DrivePoint kMainWest{7.42001, 43.73001};
+const DrivePoint kMainEast{7.42999, 43.73001};
+
+class DriveDetourTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        root_ = new TempDeviceRoot;
+        const std::pair<const char*, std::string> maps[] = {
+            {"\\Loop", SideWay(11, 2, 5, "West Lane") + SideWay(12, 5, 6, "North Street") +
+                           SideWay(13, 6, 3, "East Lane")},
+            {"\\DeadEnd", SideWay(11, 2, 5, "West Lane") + SideWay(12, 5, 7, "North Street")},
+        };
+        for (const auto& [folder, ways] : maps) {
+            const std::string osm = root_->HostPath(std::string(folder) + ".osm");
+            std::ofstream(osm) << DetourExtract(ways);
+            OsmCompileOptions options;
+            options.input = osm;
+            options.target = root_->HostPath(folder);
+            std::string error;
+            if (!CompileOsmMap(options, nullptr, error)) error_ += error;
+        }
+    }
+    static void TearDownTestSuite() {
+        delete root_;
+        root_ = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(error_.empty()) << error_; }
+
+    static TempDeviceRoot* root_;
+    static std::string error_;
+};
+TempDeviceRoot* DriveDetourTest::root_ = nullptr;
+std::string DriveDetourTest::error_;
+
+TEST_F(DriveDetourTest, TheDriveGoesRoundTheBlockWhileTheRouteFileKeepsMainStreet) {
+    DrivePath planned;
+    std::string error;
+    ASSERT_TRUE(PlanDrive("\\Loop", kMainWest, kMainEast, planned, error)) << error;
+    const std::vector<DrivePoint> line = LineOf(planned);
+
+    const std::string log = root_->HostPath("\\detour.nmea");
+    std::string out;
+    ASSERT_EQ(RunDriveCommand("plan --detour '" + root_->HostRoot() +
+                                  "' '\\Loop' 7.42001,43.73001 "
+                                  "7.42999,43.73001 '" +
+                                  log + "' '\\Addins\\detour.trs'",
+                              out),
+              0)
+        << out;
+    EXPECT_NE(out.find("off the route from"), std::string::npos) << out;
+    std::ifstream in(log, std::ios::binary);
+    const std::vector<Second> seconds =
+        ReadBack({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+    ASSERT_GT(seconds.size(), 30u);
+
+    // North Street lies 111 m north of Main Street: up a lane, along it
+    // and down the other lane is some 420 m beyond a street's width, at up
+    // to 30 km/h.
+    const std::vector<OffRun> runs = OffRuns(seconds, line, 1);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_GT(runs[0].farthestM, 100);
+    EXPECT_GE(runs[0].last - runs[0].first, 30u);
+    EXPECT_LT(MetresToLine(Degrees(seconds.front().fix), line), 2);
+    EXPECT_LT(Metres(Degrees(seconds.back().fix), line.back()), 2) << "it ends at the destination";
+    // Off the route only round the block between the lanes.
+    for (size_t i = runs[0].first; i <= runs[0].last; ++i) {
+        const DrivePoint at = Degrees(seconds[i].fix);
+        EXPECT_GT(at.lon, 7.4229) << i;
+        EXPECT_LT(at.lon, 7.4261) << i;
+    }
+
+    int status = -1;
+    const RouteFileData route = ReadRouteFile("\\Addins\\detour.trs", status);
+    ASSERT_EQ(status, kRouteFileRead);
+    ASSERT_EQ(route.points.size(), 2u) << "the detour's points stay out of the route file";
+    EXPECT_LT(Metres({route.points[0].x / 1e6, route.points[0].y / 1e6}, kMainWest), 1);
+    EXPECT_LT(Metres({route.points[1].x / 1e6, route.points[1].y / 1e6}, kMainEast), 1);
+}
+
+TEST_F(DriveDetourTest, NoDetourIsMadeOfADeadEndOrAnEmptyRoute) {
+    DrivePlanner planner;
+    std::string error;
+    ASSERT_TRUE(planner.Open("\\DeadEnd", error)) << error;
+    DrivePath planned;
+    ASSERT_TRUE(planner.Plan({kMainWest, kMainEast}, planned, error)) << error;
+    DriveDetour detour;
+    error.clear();
+    EXPECT_FALSE(PlanDetour(planner, kMainWest, kMainEast, planned, DetourRules(), detour, error));
+    EXPECT_NE(error.find("no detour"), std::string::npos) << error;
+
+    error.clear();
+    EXPECT_FALSE(
+        PlanDetour(planner, kMainWest, kMainEast, DrivePath(), DetourRules(), detour, error));
+    EXPECT_FALSE(error.empty());
+    std::string out;
+    EXPECT_NE(RunDriveCommand("plan --detour '" + root_->HostRoot() +
+                                  "' '\\DeadEnd' 7.42001,43.73001 "
+                                  "7.42999,43.73001 '" +
+                                  root_->HostPath("\\none.nmea") + "'",
+                              out),
+              0);
+    EXPECT_NE(out.find("no detour"), std::string::npos) << out;
+}
+
+// The drive of the demo on the Monaco map set, compiled once: from the
+// harbour to Larvotto through the tunnel of Boulevard Louis II.
+class DriveLogMonacoTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (MonacoExtract().empty()) return;
+        root_ = new TempDeviceRoot;
+        OsmCompileOptions options;
+        options.input = MonacoExtract();
+        options.target = root_->HostPath("\\Map");
+        std::string error;
+        ok_ =
+            CompileOsmMap(options, nullptr, error) &&
+            FindAddressPoint("\\Map", "La Condamine", "Boulevard Albert 1er", "5b", from_, error) &&
+            FindAddressPoint("\\Map", "Larvotto", "Avenue Princesse Grace", "10", to_, error);
+        error_ = error;
+    }
+    static void TearDownTestSuite() {
+        delete root_;
+        root_ = nullptr;
+    }
+    void SetUp() override {
+        if (MonacoExtract().empty())
+            GTEST_SKIP() << "no shared/data/monaco.osm.pbf above the sources";
+        ASSERT_TRUE(ok_) << error_;
+    }
+
+    static TempDeviceRoot* root_;
+    static bool ok_;
+    static std::string error_;
+    static DrivePoint from_, to_;
+};
+TempDeviceRoot* DriveLogMonacoTest::root_ = nullptr;
+bool DriveLogMonacoTest::ok_ = false;
+std::string DriveLogMonacoTest::error_;
+DrivePoint DriveLogMonacoTest::from_;
+DrivePoint DriveLogMonacoTest::to_;
+
+TEST_F(DriveLogMonacoTest, TheDemoDriveKeepsToItsRouteAndLosesTheFixInATunnel) {
+    std::string error;
+    DrivePoint to;
     EXPECT_FALSE(FindAddressPoint("\\Map", "Larvotto", "Avenue Princesse Grace", "9999", to, error));
     DrivePath path;
-    ASSERT_TRUE(PlanDrive("\\Map", from, to, path, error)) << error;
+    ASSERT_TRUE(PlanDrive("\\Map", from_, to_, path, error)) << error;
     EXPECT_GT(path.lengthM, 1000);
 
     const std::vector<DriveSample> samples = SimulateDrive(path);
@@ -372,7 +565,34 @@ TEST(DriveLogMonacoTest, TheDemoDriveKeepsToItsRouteAndLosesTheFixInATunnel) {
     EXPECT_LT(lost, static_cast<int>(seconds.size()) / 2);
     EXPECT_LT(Metres(Degrees(seconds.back().fix), line.back()), 2) << "the drive ends at the destination";
     // The address lies off the road, beside it.
-    EXPECT_LT(Metres(line.back(), to), 100);
+    EXPECT_LT(Metres(line.back(), to_), 100);
+}
+
+TEST_F(DriveLogMonacoTest, TheDetourLeavesTheRouteOnceRejoinsItAndStillPassesTheTunnel) {
+    DrivePlanner planner;
+    std::string error;
+    DrivePath planned;
+    ASSERT_TRUE(planner.Open("\\Map", error) && planner.Plan({from_, to_}, planned, error))
+        << error;
+    DriveDetour detour;
+    ASSERT_TRUE(PlanDetour(planner, from_, to_, planned, DetourRules(), detour, error)) << error;
+
+    const std::vector<DriveSample> samples = SimulateDrive(detour.path);
+    const std::vector<Second> seconds = ReadBack(DriveNmea(samples, {}));
+    ASSERT_EQ(seconds.size(), samples.size());
+    const std::vector<DrivePoint> line = LineOf(planned);
+    // Brief partings where two roads of a junction run close count as none.
+    const std::vector<OffRun> runs = OffRuns(seconds, line, 5);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_GT(runs[0].farthestM, 40);
+    EXPECT_GT(runs[0].first, 10u) << "it leaves the route partway";
+    EXPECT_LT(runs[0].last + 10, seconds.size()) << "and rejoins it before the end";
+    EXPECT_LT(MetresToLine(Degrees(seconds.front().fix), line), 2);
+    EXPECT_LT(Metres(Degrees(seconds.back().fix), line.back()), 2)
+        << "the drive ends at the destination";
+    int lost = 0;
+    for (const DriveSample& s : samples) lost += s.fix ? 0 : 1;
+    EXPECT_GE(lost, 5) << "the tunnel is still on the way";
 }
 
 }  // namespace

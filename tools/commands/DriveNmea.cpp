@@ -1,4 +1,4 @@
-// trovika_drive_nmea plan ROOT SET FROM TO LOG [ROUTE_FILE]
+// trovika_drive_nmea plan [--detour] ROOT SET FROM TO LOG [ROUTE_FILE]
 // trovika_drive_nmea feed LOG [FACTOR [PARK]]
 // trovika_drive_nmea port ROOT FOLDER PORT SPEED
 //
@@ -9,7 +9,10 @@
 // whose start and destination are FROM and TO, for the route menu's file
 // list. A place is "LON,LAT" in degrees or an address
 // "Town, Street Number" (the number may be left out). Prints the length,
-// the duration and the seconds without a fix.
+// the duration and the seconds without a fix. With --detour the drive
+// leaves the route partway, runs along side streets and rejoins it
+// (DriveDetour.h) while the route file keeps the route, so that guidance
+// along it calculates again; prints where the drive leaves and rejoins.
 //
 // feed: opens a pseudo-terminal, prints the path of its reading side on the
 // first line of standard output, then writes LOG's seconds into it at FACTOR
@@ -31,12 +34,14 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "base/Path.h"
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
 #include "navigation/RouteFile.h"
 #include "platform/files.h"
+#include "tools/DriveDetour.h"
 #include "tools/DriveLog.h"
 #include "tools/DrivePlan.h"
 #include "tools/NmeaFeeder.h"
@@ -101,17 +106,22 @@ DriveClock Now() {
     return {utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec};
 }
 
-int Plan(const char* program, int argc, char** argv) {
+int Plan(const char* program, bool detour, int argc, char** argv) {
     platform::SetDeviceRoot(argv[2]);
     const std::string set = argv[3];
     Place from, to;
     std::string error;
+    DrivePlanner planner;
     DrivePath path;
+    DriveDetour away;
     if (!ParsePlace(set, argv[4], from, error) || !ParsePlace(set, argv[5], to, error) ||
-        !PlanDrive(set, from.point, to.point, path, error)) {
+        !planner.Open(set, error) || !planner.Plan({from.point, to.point}, path, error) ||
+        (detour && !PlanDetour(planner, from.point, to.point, path, DetourRules(), away, error))) {
         std::fprintf(stderr, "%s: %s\n", program, error.c_str());
         return 1;
     }
+    const int plannedM = path.lengthM;
+    if (detour) path = std::move(away.path);
     const std::vector<DriveSample> samples = SimulateDrive(path);
     std::ofstream log(argv[6], std::ios::binary | std::ios::trunc);
     log << DriveNmea(samples, Now());
@@ -139,6 +149,12 @@ int Plan(const char* program, int argc, char** argv) {
     }
     std::printf("length %d m\nduration %zu s\nin tunnels %d s\nwithout fix %d s\n", path.lengthM,
                 samples.size(), tunnel, noFix);
+    if (detour) {
+        std::printf("planned length %d m\ndetour", plannedM);
+        for (const DrivePoint& p : away.via) std::printf(" via %.6f,%.6f", p.lon, p.lat);
+        std::printf(": off the route from %.0f m to %.0f m, up to %.0f m away\n", away.leaveM,
+                    away.rejoinM, away.farthestM);
+    }
     return 0;
 }
 
@@ -193,11 +209,18 @@ int Port(int, char** argv) {
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "plan" && (argc == 7 || argc == 8)) return Plan(argv[0], argc, argv);
+    if (mode == "plan") {
+        // The option taken out, the arguments stand as without it.
+        std::vector<char*> args(argv, argv + argc);
+        const bool detour = argc > 2 && std::string(argv[2]) == "--detour";
+        if (detour) args.erase(args.begin() + 2);
+        const int count = static_cast<int>(args.size());
+        if (count == 7 || count == 8) return Plan(argv[0], detour, count, args.data());
+    }
     if (mode == "feed" && argc >= 3 && argc <= 5) return Feed(argv[0], argc, argv);
     if (mode == "port" && argc == 6) return Port(argc, argv);
     std::fprintf(stderr,
-                 "usage: %s plan ROOT SET FROM TO LOG [ROUTE_FILE]\n"
+                 "usage: %s plan [--detour] ROOT SET FROM TO LOG [ROUTE_FILE]\n"
                  "       %s feed LOG [FACTOR [PARK]]\n"
                  "       %s port ROOT FOLDER PORT SPEED\n",
                  argv[0], argv[0], argv[0]);

@@ -1,0 +1,98 @@
+#include "platform/startuptimes.h"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace platform {
+namespace {
+
+StartupMilestones& Milestones() {
+    // Never destroyed: frames may still be presented during static destruction.
+    static StartupMilestones* const milestones = new StartupMilestones(
+        [](const std::string& line) {
+            std::fprintf(stderr, "%s\n", line.c_str());
+            std::fflush(stderr);
+        },
+        ProcessAgeMs);
+    return *milestones;
+}
+
+}  // namespace
+
+int64_t ProcessAgeMs() {
+    // Field 22 of /proc/self/stat is the start in clock ticks since boot;
+    // the command name (field 2) may hold blanks and brackets, so fields
+    // are counted from its last ')'.
+    std::ifstream in("/proc/self/stat");
+    const std::string stat{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return -1;
+    const char* p = stat.c_str() + close + 1;
+    for (int field = 3; field < 22; ++field) {
+        p = std::strchr(p + 1, ' ');
+        if (p == nullptr) return -1;
+    }
+    char* end = nullptr;
+    const unsigned long long startTicks = std::strtoull(p + 1, &end, 10);
+    const long hz = sysconf(_SC_CLK_TCK);
+    timespec now{};
+    if (end == p + 1 || hz <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return -1;
+    const int64_t nowMs = int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+    return nowMs - static_cast<int64_t>(startTicks * 1000 / static_cast<unsigned long long>(hz));
+}
+
+bool StartupTimesOn() {
+    static const bool on = [] {
+        const char* v = std::getenv("TROVIKA_STARTUP_TIMES");
+        return v != nullptr && std::strcmp(v, "1") == 0;
+    }();
+    return on;
+}
+
+void NoteStartupStep(const char* what) {
+    if (StartupTimesOn()) Milestones().Step(what);
+}
+
+void NoteStartupPicture(const char* what) {
+    if (StartupTimesOn()) Milestones().Picture(what);
+}
+
+void NoteFramePresented() {
+    if (StartupTimesOn()) Milestones().FramePresented();
+}
+
+void StartupMilestones::WriteOnce(const std::string& what) {
+    if (!written_.insert(what).second) return;
+    write_("startup: " + what + " at " + std::to_string(ageMs_()) + " ms");
+}
+
+void StartupMilestones::Step(const std::string& what) {
+    std::lock_guard<std::mutex> hold(lock_);
+    WriteOnce(what);
+}
+
+void StartupMilestones::Picture(const std::string& what) {
+    std::lock_guard<std::mutex> hold(lock_);
+    const std::string line = what + " on screen";
+    if (written_.count(line) == 0 &&
+        std::find(pending_.begin(), pending_.end(), line) == pending_.end()) {
+        pending_.push_back(line);
+    }
+}
+
+void StartupMilestones::FramePresented() {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (firstFrame_) WriteOnce("first frame on screen");
+    firstFrame_ = false;
+    for (const std::string& line : pending_) WriteOnce(line);
+    pending_.clear();
+}
+
+}  // namespace platform

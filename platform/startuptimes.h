@@ -1,0 +1,57 @@
+#pragma once
+// How long the program takes to start, as a diagnostic on standard error:
+// with TROVIKA_STARTUP_TIMES=1 in the environment each milestone is written
+// once, as "startup: WHAT at MS ms", counted from the process's start (the
+// kernel's record of it, so the loading before main counts too; 10 ms
+// steps). Without it nothing is written and each call costs one test.
+// Steps are written when noted; pictures when the next frame after the note
+// reaches the screen ("WHAT on screen"), the first frame of all as "first
+// frame on screen". Any thread.
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Milliseconds since this process started; -1 when the system does not
+// say.
+int64_t ProcessAgeMs();
+
+// Whether milestones are written (read once from the environment).
+bool StartupTimesOn();
+
+// A step of the start-up, written at once the first time it is noted.
+void NoteStartupStep(const char* what);
+// A picture that the next presented frame shows, written then, the first
+// time it is noted.
+void NoteStartupPicture(const char* what);
+// Called by the window each time a frame reaches the screen.
+void NoteFramePresented();
+
+// The bookkeeping behind those: each line ("startup: WHAT at MS ms") goes
+// to `write` once at most, stamped by `ageMs`. Any thread.
+class StartupMilestones {
+public:
+    StartupMilestones(std::function<void(const std::string&)> write, std::function<int64_t()> ageMs)
+        : write_(std::move(write)), ageMs_(std::move(ageMs)) {}
+
+    void Step(const std::string& what);
+    void Picture(const std::string& what);
+    void FramePresented();
+
+private:
+    void WriteOnce(const std::string& what);  // with the lock held
+
+    std::function<void(const std::string&)> write_;
+    std::function<int64_t()> ageMs_;
+    std::mutex lock_;
+    std::set<std::string> written_;
+    std::vector<std::string> pending_;  // for the next frame
+    bool firstFrame_ = true;
+};
+
+}  // namespace platform

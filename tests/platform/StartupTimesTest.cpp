@@ -1,0 +1,61 @@
+// The start-up milestones: each line once, pictures only with the frame that
+// shows them, and the process's age in milliseconds.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/startuptimes.h"
+
+namespace {
+
+TEST(StartupTimesTest, PicturesWaitForTheirFrameAndEveryLineIsWrittenOnce) {
+    std::vector<std::string> lines;
+    int64_t now = 100;
+    platform::StartupMilestones m([&](const std::string& line) { lines.push_back(line); },
+                                  [&] { return now; });
+    m.Picture("start menu");
+    m.Step("settings read");
+    EXPECT_EQ(lines, std::vector<std::string>{"startup: settings read at 100 ms"})
+        << "a picture waits for the frame that shows it";
+    now = 250;
+    m.FramePresented();
+    now = 300;
+    m.Picture("map");  // drawn again and again before it is shown
+    m.Picture("map");
+    m.Step("settings read");
+    m.FramePresented();
+    m.Picture("map");
+    m.Picture("start menu");
+    m.FramePresented();
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "startup: settings read at 100 ms",
+                         "startup: first frame on screen at 250 ms",
+                         "startup: start menu on screen at 250 ms",
+                         "startup: map on screen at 300 ms",
+                     }));
+}
+
+TEST(StartupTimesTest, TheProcessAgeRunsInMillisecondsFromTheStart) {
+    const auto before = std::chrono::steady_clock::now();
+    const int64_t first = platform::ProcessAgeMs();
+    ASSERT_GE(first, 0);
+    // The test program has run for less than a minute when it gets here.
+    EXPECT_LT(first, 60000);
+    // Polled until it has moved on 200 ms, which the steady clock must
+    // confirm, within the kernel's 10 ms ticks and a busy machine's delays.
+    int64_t age = first;
+    while (age - first < 200 &&
+           std::chrono::steady_clock::now() - before < std::chrono::seconds(5)) {
+        age = platform::ProcessAgeMs();
+    }
+    const auto elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now() - before)
+                               .count();
+    ASSERT_GE(age - first, 200) << "the age stood still";
+    EXPECT_GE(elapsedMs, 185);
+    EXPECT_LT(elapsedMs, 500);
+}
+
+}  // namespace
