@@ -537,7 +537,9 @@ TEST_F(MapPointActionDlgTest, GoingBackClosesWithTheClosingAnimationARouteAction
         Dialog opener;
         int ended = -1;
         bool closing = false;
-        ui.Then([&](UiHarness& h) {
+        // A structured binding is captured by copy: clang before 16 cannot
+        // capture one by reference.
+        ui.Then([&, button = button](UiHarness& h) {
             MapPointActionDlg d(services, settings);
             Open(d);
             h.Wait(20);  // the opening animation takes no input
