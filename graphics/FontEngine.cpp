@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "base/AllocatorForSize.h"
+#include "base/AllocatorRegistry.h"
 #include "base/File.h"
 #include "base/Path.h"
 #include "base/TextEncoding.h"
@@ -125,6 +126,10 @@ struct FontEngine::Coverage {
 namespace {
 
 std::unique_ptr<FontEngine>& InstanceHolder() {
+    // Statics end in the reverse order of their making: the allocator
+    // registry, made before the holder, outlives the engine, whose cache
+    // block gives its memory back to one of the registry's allocators.
+    AllocatorRegistry::Instance();
     static std::unique_ptr<FontEngine> engine;
     return engine;
 }

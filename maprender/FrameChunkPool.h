@@ -34,6 +34,8 @@ public:
     FrameChunkPool(int log2Size, Allocator* allocator);
     FrameChunkPool(const FrameChunkPool&) = delete;
     FrameChunkPool& operator=(const FrameChunkPool&) = delete;
+    // Virtual: pools are owned through this type and word arenas derive from it.
+    virtual ~FrameChunkPool() = default;
 
     // n units (n rounded up to a multiple of alignment when that is at least
     // 2), or null when n exceeds a chunk or no chunk can be had. AllocateBytes

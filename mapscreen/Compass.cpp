@@ -97,6 +97,13 @@ void CompassButton::Paint(Bitmap& target, const UiRect& clip) {
     BlendFrameZero(target, GetIcon().Get(), {abs.x + iconX_, abs.y + iconY_}, clip);
 }
 
+void CompassOverlay::SetImage(BitmapHandle& image) {
+    // Day and night swap the image: the one replaced goes back to its lender.
+    if (image.Get() == image_.Get()) return;
+    image_.Release();
+    image_.Assign(image);
+}
+
 void CompassOverlay::DrawOnMapImage() {
     const Bitmap* image = image_.Get();
     if (image == nullptr || context_ == nullptr || context_->surface == nullptr ||

@@ -56,8 +56,9 @@ class CompassOverlay : public MapOverlay {
 public:
     // context is borrowed and must outlive the overlay.
     explicit CompassOverlay(RenderContext* context) : context_(context) {}
-    // Takes the handle over; an empty one switches the band off.
-    void SetImage(BitmapHandle& image) { image_.Assign(image); }
+    // Takes the handle over, giving back the image it replaces; an empty one
+    // switches the band off.
+    void SetImage(BitmapHandle& image);
     bool HasImage() const { return !image_.IsEmpty(); }
     void SetLarge(bool large) { large_ = large; }
 

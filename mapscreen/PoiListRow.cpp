@@ -12,7 +12,12 @@ PoiListRow::PoiListRow(std::string text, int id, std::string name)
 }
 
 void PoiListRow::SetBackground(BitmapHandle& background) {
-    background_.Assign(background);
+    // Each layout sets the background again: the one it replaces goes back
+    // to its lender, or the skin store would never see it released.
+    if (background.Get() != background_.Get()) {
+        background_.Release();
+        background_.Assign(background);
+    }
     const Bitmap* image = background_.Get();
     const int width = image ? image->width : 0;
     const int height = image ? image->height : 0;

@@ -537,7 +537,9 @@ TEST_F(MapPointActionDlgTest, GoingBackClosesWithTheClosingAnimationARouteAction
         Dialog opener;
         int ended = -1;
         bool closing = false;
-        ui.Then([&](UiHarness& h) {
+        // A structured binding is captured by copy: clang before 16 cannot
+        // capture one by reference.
+        ui.Then([&, button = button](UiHarness& h) {
             MapPointActionDlg d(services, settings);
             Open(d);
             h.Wait(20);  // the opening animation takes no input
@@ -604,13 +606,16 @@ TEST_F(MapPointActionDlgTest, DeletingAnEventByItsRecordSplitsTheIdIntoItsTwoWor
 TEST_F(MapPointActionDlgTest, AWarningShowsItsEventAndEndsWithSixOnceDeleted) {
     services.records = {Town(), TrafficEvent(99)};
     services.records[1].texts[2] = "1604";  // "Length", no number in it
-    UiElement* list1 = nullptr;
+    // Read while the dialog lives: it is gone once the warning ends.
+    bool list1Found = false, list1Visible = true;
     Entries details;
     bool backVisible = false;
     ui.Then([&](UiHarness& h) {
         auto* d = dynamic_cast<MapPointActionDlg*>(h.TopDialog());
         ASSERT_NE(d, nullptr);
-        list1 = Control(*d, "List1");
+        UiElement* list1 = Control(*d, "List1");
+        list1Found = list1 != nullptr;
+        list1Visible = list1Found && list1->IsVisible();
         details = d->DetailList()->Entries();
         backVisible = Visible(*d, "DeleteEvent") && Visible(*d, "EditEvent") && !Visible(*d, "End");
         const RectD box = d->ViewRect();
@@ -624,8 +629,8 @@ TEST_F(MapPointActionDlgTest, AWarningShowsItsEventAndEndsWithSixOnceDeleted) {
     Answer(true, &question);
     EXPECT_EQ(RunTrafficWarningActions(services, settings, 7.4246, 43.7384, 5, 6),
               MapPointActionDlg::kEndEventDeleted);
-    ASSERT_NE(list1, nullptr);
-    EXPECT_FALSE(list1->IsVisible());
+    ASSERT_TRUE(list1Found);
+    EXPECT_FALSE(list1Visible);
     EXPECT_EQ(details, (Entries{{"Lane closed", "0", "11430"},
                                 {"From: 13.12.2026"},
                                 {"Until: 24.12.2026"},

@@ -172,7 +172,8 @@ TEST(PointBufferTest, CopiesAreIndependent) {
     PointBuffer c(b);
     EXPECT_EQ(Elements(c), Elements(b));
     EXPECT_NE(c.Data(), b.Data());
-    c = c;
+    const PointBuffer& self = c;  // self-assignment through a second name, as clang asks
+    c = self;
     EXPECT_EQ(Elements(c), Elements(b));
 }
 

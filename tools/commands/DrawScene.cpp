@@ -498,8 +498,9 @@ bool DrawLabelRows(Bitmap& page, const char* fontFolder) {
                             "~4_17*2_B5",
                             "~5_77*6_A8",
                             "~1_A4*E40*3_B1",
-                            "~2_\xC3\x96"
-                            "17*3_E\xC3\xA9",
+                            // Split so that "17" is not read as more hex digits.
+                            ("~2_\xC3\x96"
+                             "17*3_E\xC3\xA9"),
                             "~1_A4*2_B96*3_E40"};
     int32_t y = 8;
     for (int32_t size : {10, 13, 16, 22}) {
