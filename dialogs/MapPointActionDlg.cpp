@@ -25,7 +25,7 @@ namespace {
 constexpr int32_t kYesText = 13;
 constexpr int32_t kNoText = 14;
 constexpr int32_t kNewDestinationText = 23;
-constexpr int32_t kMinutesText = 101;
+constexpr int32_t kMetreText = 101;
 constexpr int32_t kSpeedUnitText = 103;
 constexpr int32_t kQuestionCaption = 455;
 constexpr int32_t kSimulateText = 623;
@@ -362,7 +362,7 @@ void MapPointActionDlg::AddEventRows(const MapInfoRecord& r) {
     detailList_->AddRow({UiText(kEventEndText) + EventDate(r, 8) + "  " + Field(r, 11) + ":00"});
     if (Number(Field(r, 12)) > 0) {
         detailList_->AddRow(
-            {UiText(kEventNumberText) + ": " + Field(r, 12) + " " + UiText(kMinutesText)});
+            {UiText(kEventNumberText) + ": " + Field(r, 12) + " " + UiText(kMetreText)});
     }
     ListEntry schedule{"", "8"};
     bool scheduled = false;

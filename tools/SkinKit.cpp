@@ -246,7 +246,7 @@ std::string KitLayoutText(const KitLayout& layout) {
 bool ParseKitDrawings(std::string_view text, std::vector<KitDrawing>& out, std::string& error) {
     static const std::set<std::string_view> kKinds = {
         "background", "frame", "face", "arrow-up", "arrow-down",
-        "icon",       "limit", "lane", "shade",      "battery",  "spinner"};
+        "icon",       "limit", "lane", "shade",      "battery",  "spinner", "sky"};
     out.clear();
     const std::vector<std::string_view> lines = Lines(text);
     for (size_t n = 0; n < lines.size(); ++n) {
@@ -308,6 +308,11 @@ std::vector<uint32_t> DrawKitImage(const KitDrawing& drawing, size_t index, int3
     if (kind == "background") {
         for (int32_t y = 0; y < h; ++y)
             canvas.Fill(0, y, w, y + 1, Pixel(Shade(rgb, 130 - 60 * y / h)));
+        return canvas.Take();
+    }
+    if (kind == "sky") {
+        for (int32_t y = 0; y < h; ++y)
+            canvas.Fill(0, y, w, y + 1, Pixel(Shade(rgb, 70 + 50 * y / std::max(1, h - 1))));
         return canvas.Take();
     }
     if (kind == "shade") {

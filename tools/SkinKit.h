@@ -45,7 +45,8 @@ std::string KitLayoutText(const KitLayout& layout);
 // One drawing of "images.txt": a kind ("background", "frame", "face",
 // "arrow-up", "arrow-down", "icon", "limit" (speed-limit signs 30, 40, ...),
 // "lane", "shade" (a translucent fill), "battery" (charge levels, then
-// charging), "spinner" (a hand going once round over the ids)), its size at
+// charging), "spinner" (a hand going once round over the ids), "sky" (a band
+// lighter towards its foot)), its size at
 // scale 1, its colour 0xRRGGBB and the ids drawn so (a frame's nine pieces
 // in order), with the text written on an id where one is given ("id=text").
 struct KitDrawing {

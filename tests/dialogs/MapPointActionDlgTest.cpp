@@ -314,7 +314,7 @@ TEST_F(MapPointActionDlgTest, ChoosingARecordShowsItsDetailsAndItsButtons) {
          {{"Kind\nLane closed", "0", "11430"},
           {"From: 13.12.2026  8:00"},
           {"Until: 24.12.2026  18:00"},
-          {"Length: 3 min"},
+          {"Length: 3 m"},
           {"", "8", "1", "0", "0", "0", "0", "0", "0", "0", "0", "0"},
           {"Daily\n7:00-17:30"},
           {"Queue\n15 min"},
