@@ -149,6 +149,113 @@ private:
     std::vector<uint32_t> pixels_;
 };
 
+// A manoeuvre arrow, drawn in picture units (0..1 of its width and height,
+// y down) with thick strokes and a head at the end of the last one.
+class ArrowPen {
+public:
+    ArrowPen(Canvas& canvas, int32_t w, int32_t h, uint32_t rgb)
+        : canvas_(canvas), w_(w), h_(h), rgb_(rgb), width_(std::min(w, h) * 0.13) {}
+
+    void Stroke(std::initializer_list<std::pair<double, double>> points) {
+        const std::pair<double, double>* last = nullptr;
+        for (const auto& p : points) {
+            if (last) Segment(*last, p);
+            last = &p;
+        }
+    }
+    // A head at (x, y) pointing along (dx, dy).
+    void Head(double x, double y, double dx, double dy) {
+        const double px = x * w_, py = y * h_;
+        const double length = std::hypot(dx * w_, dy * h_);
+        const double ux = dx * w_ / length, uy = dy * h_ / length;
+        const double size = width_ * 1.6;
+        double t[3][2] = {{px + ux * size, py + uy * size},
+                          {px - uy * size, py + ux * size},
+                          {px + uy * size, py - ux * size}};
+        const double cross =
+            (t[1][0] - t[0][0]) * (t[2][1] - t[0][1]) - (t[1][1] - t[0][1]) * (t[2][0] - t[0][0]);
+        if (cross < 0) std::swap(t[1], t[2]);
+        canvas_.Triangle(t, rgb_);
+    }
+    void Ring(double cx, double cy, double radius) {
+        const double r = radius * std::min(w_, h_);
+        for (int32_t y = 0; y < h_; ++y) {
+            for (int32_t x = 0; x < w_; ++x) {
+                const double d = std::hypot(x + 0.5 - cx * w_, y + 0.5 - cy * h_);
+                if (std::abs(d - r) <= width_ / 2) canvas_.Put(x, y, Pixel(rgb_));
+            }
+        }
+    }
+
+private:
+    void Segment(const std::pair<double, double>& a, const std::pair<double, double>& b) {
+        const double ax = a.first * w_, ay = a.second * h_, bx = b.first * w_, by = b.second * h_;
+        const int steps = std::max(1, static_cast<int>(std::hypot(bx - ax, by - ay)));
+        for (int i = 0; i <= steps; ++i) {
+            const double t = static_cast<double>(i) / steps;
+            canvas_.Disc(ax + (bx - ax) * t, ay + (by - ay) * t, width_ / 2, 0, rgb_, rgb_);
+        }
+    }
+
+    Canvas& canvas_;
+    int32_t w_, h_;
+    uint32_t rgb_;
+    double width_;
+};
+
+// The arrow of a manoeuvre named by the drawing's label for the id.
+void DrawManeuver(Canvas& canvas, const std::string& shape, int32_t w, int32_t h, uint32_t rgb) {
+    ArrowPen pen(canvas, w, h, rgb);
+    if (shape == "straight") {
+        pen.Stroke({{0.5, 0.9}, {0.5, 0.35}});
+        pen.Head(0.5, 0.35, 0, -1);
+    } else if (shape == "back") {
+        pen.Stroke({{0.5, 0.1}, {0.5, 0.65}});
+        pen.Head(0.5, 0.65, 0, 1);
+    } else if (shape == "right" || shape == "left") {
+        const double s = shape == "right" ? 1 : -1;
+        pen.Stroke({{0.5 - 0.12 * s, 0.9}, {0.5 - 0.12 * s, 0.45}, {0.5 + 0.18 * s, 0.45}});
+        pen.Head(0.5 + 0.18 * s, 0.45, s, 0);
+    } else if (shape == "keepright" || shape == "keepleft") {
+        const double s = shape == "keepright" ? 1 : -1;
+        pen.Stroke({{0.5 - 0.1 * s, 0.9}, {0.5 - 0.1 * s, 0.62}, {0.5 + 0.12 * s, 0.38}});
+        pen.Head(0.5 + 0.12 * s, 0.38, 0.22 * s, -0.24);
+    } else if (shape == "uturn") {
+        pen.Stroke({{0.65, 0.9}, {0.65, 0.4}, {0.6, 0.27}, {0.5, 0.22}, {0.4, 0.27}, {0.35, 0.4},
+                    {0.35, 0.55}});
+        pen.Head(0.35, 0.55, 0, 1);
+    } else if (shape.rfind("exit", 0) == 0 || shape == "roundabout") {
+        // Driving round anticlockwise from the entry at the foot: the first
+        // exit leaves to the right, the second straight on, the third left.
+        pen.Ring(0.5, 0.45, 0.16);
+        pen.Stroke({{0.5, 0.92}, {0.5, 0.68}});
+        if (shape == "roundabout") {
+            pen.Head(0.5, 0.68, 0, -1);
+        } else {
+            const int exit = std::clamp(shape.back() - '0', 1, 4);
+            const double angle = (exit == 4 ? 225.0 : (exit - 1) * 90.0) * 3.14159265358979 / 180;
+            const double dx = std::cos(angle), dy = -std::sin(angle);
+            const double r0 = 0.22, r1 = 0.3;
+            pen.Stroke({{0.5 + dx * r0, 0.45 + dy * r0}, {0.5 + dx * r1, 0.45 + dy * r1}});
+            pen.Head(0.5 + dx * r1, 0.45 + dy * r1, dx, dy);
+        }
+    } else if (shape == "flag") {
+        pen.Stroke({{0.32, 0.9}, {0.32, 0.15}});
+        for (int row = 0; row < 3; ++row) {
+            for (int column = 0; column < 4; ++column) {
+                const int32_t x0 = static_cast<int32_t>((0.36 + 0.11 * column) * w);
+                const int32_t y0 = static_cast<int32_t>((0.15 + 0.1 * row) * h);
+                const uint32_t colour = (row + column) % 2 ? 0x202020 : rgb;
+                canvas.Fill(x0, y0, static_cast<int32_t>((0.47 + 0.11 * column) * w),
+                            static_cast<int32_t>((0.25 + 0.1 * row) * h), Pixel(colour));
+            }
+        }
+    } else if (shape == "via") {
+        pen.Ring(0.5, 0.38, 0.16);
+        pen.Stroke({{0.5, 0.62}, {0.5, 0.9}});
+    }
+}
+
 bool ParseIdList(std::string_view word, std::vector<int32_t>& ids) {
     const size_t dash = word.find('-', 1);
     bool ok = true, okLast = true;
@@ -246,7 +353,8 @@ std::string KitLayoutText(const KitLayout& layout) {
 bool ParseKitDrawings(std::string_view text, std::vector<KitDrawing>& out, std::string& error) {
     static const std::set<std::string_view> kKinds = {
         "background", "frame", "face", "arrow-up", "arrow-down",
-        "icon",       "limit", "lane", "shade",      "battery",  "spinner", "sky"};
+        "icon",       "limit", "lane", "shade",      "battery",  "spinner", "sky",
+        "maneuver"};
     out.clear();
     const std::vector<std::string_view> lines = Lines(text);
     for (size_t n = 0; n < lines.size(); ++n) {
@@ -308,6 +416,10 @@ std::vector<uint32_t> DrawKitImage(const KitDrawing& drawing, size_t index, int3
     if (kind == "background") {
         for (int32_t y = 0; y < h; ++y)
             canvas.Fill(0, y, w, y + 1, Pixel(Shade(rgb, 130 - 60 * y / h)));
+        return canvas.Take();
+    }
+    if (kind == "maneuver") {
+        DrawManeuver(canvas, label, w, h, rgb);
         return canvas.Take();
     }
     if (kind == "sky") {

@@ -46,7 +46,8 @@ std::string KitLayoutText(const KitLayout& layout);
 // "arrow-up", "arrow-down", "icon", "limit" (speed-limit signs 30, 40, ...),
 // "lane", "shade" (a translucent fill), "battery" (charge levels, then
 // charging), "spinner" (a hand going once round over the ids), "sky" (a band
-// lighter towards its foot)), its size at
+// lighter towards its foot), "maneuver" (a guidance arrow named by the id's
+// text)), its size at
 // scale 1, its colour 0xRRGGBB and the ids drawn so (a frame's nine pieces
 // in order), with the text written on an id where one is given ("id=text").
 struct KitDrawing {

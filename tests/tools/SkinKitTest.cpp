@@ -321,6 +321,34 @@ TEST(SkinKitDrawing, BatteryLevelsFillInOrderAndLimitSignsDiffer) {
     EXPECT_EQ(signs.size(), limit.ids.size());
 }
 
+// Every guidance arrow draws something, and the left-hand arrows are the
+// right-hand ones seen in a mirror, so a swapped name shows.
+TEST(SkinKitDrawing, ManeuverArrowsAreDrawnAndLeftMirrorsRight) {
+    std::vector<KitDrawing> drawings;
+    std::string error;
+    ASSERT_TRUE(ParseKitDrawings("maneuver 48 48 FFFFFF 1=straight 2=left 3=right 4=keepleft "
+                                 "5=keepright 6=uturn 7=roundabout 8=exit1 9=exit3 10=flag 11=via",
+                                 drawings, error))
+        << error;
+    const KitDrawing& arrows = drawings.at(0);
+    std::vector<std::vector<uint32_t>> pictures;
+    for (size_t i = 0; i < arrows.ids.size(); ++i) {
+        pictures.push_back(DrawKitImage(arrows, i, 2));
+        const auto opaque = std::count_if(pictures.back().begin(), pictures.back().end(),
+                                          [](uint32_t p) { return p >> 24 != 0; });
+        EXPECT_GT(opaque, 96 * 96 / 20) << arrows.labels.at(arrows.ids[i]);
+    }
+    auto mirrored = [](const std::vector<uint32_t>& p) {
+        std::vector<uint32_t> m(p.size());
+        for (size_t y = 0; y < 96; ++y)
+            for (size_t x = 0; x < 96; ++x) m[y * 96 + x] = p[y * 96 + 95 - x];
+        return m;
+    };
+    EXPECT_EQ(pictures[1], mirrored(pictures[2])) << "left and right";
+    EXPECT_EQ(pictures[3], mirrored(pictures[4])) << "keep left and keep right";
+    EXPECT_NE(pictures[7], pictures[8]) << "the exits differ";
+}
+
 TEST(SkinKitSources, MalformedLinesAreRefusedWithTheirLineNumber) {
     const struct {
         const char* name;
