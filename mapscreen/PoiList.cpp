@@ -100,6 +100,8 @@ void PoiList::ShowItem(size_t row, const PoiWarningItem& item,
                        const PoiListServices::Subcategory* sub, std::string& sound) {
     int32_t iconId = item.iconId;
     if (!services_.HasIcon(iconId) && sub != nullptr) iconId = sub->iconId;
+    // The services assign into the handle without releasing what it held.
+    rowIcons_[row].Release();
     services_.GetIcon(rowIcons_[row], iconId);
     sound = services_.GetSoundPath(iconId);
     if (sound.empty() && sub != nullptr) sound = services_.GetSoundPath(sub->soundId);

@@ -105,15 +105,20 @@ protected:
     // Queues a step that runs once the dialog's slide and animation are over
     // (it waits a pass at a time).
     void WhenSettled(PagedDlg& d, UiHarness::Step then) {
-        auto poll = std::make_shared<UiHarness::Step>();
-        *poll = [&d, then, poll](UiHarness& h) {
-            if (d.DragState() != PagedDlg::kIdle || d.SwapAnimationKind() != 0) {
-                h.Then(*poll);
-            } else {
-                then(h);
+        // A step that queues a copy of itself until the dialog is still (a
+        // value, so no step keeps itself alive).
+        struct Poll {
+            PagedDlg* dialog;
+            UiHarness::Step then;
+            void operator()(UiHarness& h) const {
+                if (dialog->DragState() != PagedDlg::kIdle || dialog->SwapAnimationKind() != 0) {
+                    h.Then(*this);
+                } else {
+                    then(h);
+                }
             }
         };
-        ui.Then(*poll);
+        ui.Then(Poll{&d, std::move(then)});
     }
 
     platform::ManualClock clock{1000};
