@@ -6,6 +6,7 @@
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
 #include "dialogs/TraceTasks.h"
+#include "dialogs/TraceWork.h"
 #include "ui/Clepsydra.h"
 #include "ui/LabelButton.h"
 #include "ui/MessageDlg.h"
@@ -69,25 +70,17 @@ void ExportTraceDlg::StartExport() {
             settings_->NotifyKeyChanged(SettingSection::GPSLogger, SettingKey::LogPath);
         }
     }
-    hourglass_->SetVisible(true);
-    hourglass_->InvalidateSelf();
-    UpdateNow();
     EnableButtons(false);
-    task_ = MakeTraceExportTask(logger_, logName_, format);
-    task_->Start();
-    SetTimer(kPollMs, this);
+    StartTraceWork(*this, *hourglass_, task_, MakeTraceExportTask(logger_, logName_, format),
+                   kPollMs);
 }
 
 bool ExportTraceDlg::WorkEnded() const { return !task_ || task_->Ended(); }
 
 void ExportTraceDlg::OnTimer() {
-    if (!task_ || !task_->Ended()) return;
-    KillTimer(this);
-    hourglass_->SetVisible(false);
-    InvalidateSelf();
-    const int result = task_->Join();
-    task_.reset();
-    PostMessage(result == 1 ? kDoneMessage : kFailedMessage, this);
+    const std::optional<int> result = FinishTraceWork(*this, *hourglass_, task_);
+    if (!result) return;
+    PostMessage(*result == 1 ? kDoneMessage : kFailedMessage, this);
 }
 
 void ExportTraceDlg::OnPostedMessage(int code) {

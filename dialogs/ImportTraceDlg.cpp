@@ -2,6 +2,7 @@
 
 #include "base/Path.h"
 #include "dialogs/TraceTasks.h"
+#include "dialogs/TraceWork.h"
 #include "ui/Clepsydra.h"
 #include "ui/LabelButton.h"
 #include "ui/MessageDlg.h"
@@ -55,27 +56,18 @@ void ImportTraceDlg::OnOk() {
         ShowMessage(kAppendText, kYesText, kNoText, nullptr, -1, 0, true) != 0) {
         return;
     }
-    hourglass_->SetVisible(true);
-    hourglass_->InvalidateSelf();
-    UpdateNow();
     EnableOk(false);
     EnableBack(false);
     EnableBackBack(false);
-    task_ = MakeTraceImportTask(path);
-    task_->Start();
-    SetTimer(kPollMs, this);
+    StartTraceWork(*this, *hourglass_, task_, MakeTraceImportTask(path), kPollMs);
 }
 
 bool ImportTraceDlg::WorkEnded() const { return !task_ || task_->Ended(); }
 
 void ImportTraceDlg::OnTimer() {
-    if (!task_ || !task_->Ended()) return;
-    KillTimer(this);
-    hourglass_->SetVisible(false);
-    InvalidateSelf();
-    const int result = task_->Join();
-    task_.reset();
-    PostMessage(result == 1 ? kDoneMessage : kFailedMessage, this);
+    const std::optional<int> result = FinishTraceWork(*this, *hourglass_, task_);
+    if (!result) return;
+    PostMessage(*result == 1 ? kDoneMessage : kFailedMessage, this);
 }
 
 void ImportTraceDlg::OnPostedMessage(int code) {

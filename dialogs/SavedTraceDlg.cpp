@@ -9,6 +9,7 @@
 #include "dialogs/FileListBox.h"
 #include "dialogs/ImportTraceDlg.h"
 #include "dialogs/TraceTasks.h"
+#include "dialogs/TraceWork.h"
 #include "gps/GpsLogger.h"
 #include "ui/Clepsydra.h"
 #include "ui/LabelButton.h"
@@ -234,12 +235,7 @@ void SavedTraceDlg::Leave(bool backBack) {
     // Stored now, told once the index exists.
     SetLogPath(path, false);
     EnableRowButtons(false);
-    hourglass_->SetVisible(true);
-    hourglass_->InvalidateSelf();
-    UpdateNow();
-    task_ = MakeTraceIndexTask(path);
-    task_->Start();
-    SetTimer(kPollMs, this);
+    StartTraceWork(*this, *hourglass_, task_, MakeTraceIndexTask(path), kPollMs);
 }
 
 void SavedTraceDlg::Finish() {
@@ -253,12 +249,9 @@ void SavedTraceDlg::Finish() {
 bool SavedTraceDlg::WorkEnded() const { return !task_ || task_->Ended(); }
 
 void SavedTraceDlg::OnTimer() {
-    if (!task_ || !task_->Ended()) return;
-    KillTimer(this);
-    hourglass_->SetVisible(false);
-    InvalidateSelf();
-    const int result = task_->Join();
-    task_.reset();
+    const std::optional<int> ended = FinishTraceWork(*this, *hourglass_, task_);
+    if (!ended) return;
+    const int result = *ended;
     PostMessage(result == kTraceIndexBuilt   ? kIndexBuiltMessage
                 : result == kTraceIndexNoLog ? kNoLogMessage
                                              : kIndexFailedMessage,

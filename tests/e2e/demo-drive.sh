@@ -49,17 +49,7 @@ map_area="140 60 640 400"    # the map right of the tool bar
 . "$here/lib.sh"
 
 e2e_need Xvfb xdotool xwininfo xwd python3 xmllint
-osm=""
-for dir in .. ../.. ../../..; do
-  if [ -f "$repo/$dir/shared/data/monaco.osm.pbf" ]; then
-    osm=$(cd "$repo/$dir/shared/data" && pwd)/monaco.osm.pbf
-    break
-  fi
-done
-if [ -z "$osm" ]; then
-  echo "skipped: no shared/data/monaco.osm.pbf above the repository"
-  exit 77
-fi
+e2e_need_osm
 e2e_begin
 mode=drive
 mkdir -p "$shots"

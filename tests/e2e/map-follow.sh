@@ -22,17 +22,7 @@ pos_button="66 172"   # "Pos" in the map screen's tool bar
 . "$here/lib.sh"
 
 e2e_need Xvfb xdotool xwininfo xwd python3
-osm=""
-for dir in ../.. ../../.. ../../../..; do
-  if [ -f "$here/$dir/shared/data/monaco.osm.pbf" ]; then
-    osm=$(cd "$here/$dir/shared/data" && pwd)/monaco.osm.pbf
-    break
-  fi
-done
-if [ -z "$osm" ]; then
-  echo "skipped: no shared/data/monaco.osm.pbf above the repository"
-  exit 77
-fi
+e2e_need_osm
 e2e_begin
 mode=follow
 mkdir -p "$shots"
