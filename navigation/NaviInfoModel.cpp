@@ -5,6 +5,7 @@
 
 #include "graphics/Bitmap.h"
 #include "navigation/NaviEnvironment.h"
+#include "ui/KeyedStore.h"
 
 namespace {
 
@@ -138,8 +139,35 @@ int32_t ManeuverImageCode(const RouteProgress& progress) {
     return next.code;
 }
 
+// Each arrow under a number of its own, so that a holder never gives back a
+// reference of another.
+class NaviArrowStore : public KeyedStore<int32_t, Bitmap>, public BitmapLender {
+public:
+    NaviArrowStore() : KeyedStore(nullptr, false) {}
+
+    // The owned bitmap of handle as a handle lent by this store; a handle
+    // that owns nothing comes back as it is.
+    BitmapHandle Lend(BitmapHandle handle) {
+        Bitmap* bitmap = handle.Detach();
+        if (bitmap == nullptr) return handle;
+        const int32_t key = ++lent_;
+        Put(key, bitmap);
+        return BitmapHandle(bitmap, BitmapKey{key, {}, {}}, this);
+    }
+
+    void AddRef(const BitmapKey& key, Bitmap* bitmap) override {
+        KeyedStore::AddRef(key.id, bitmap);
+    }
+    void Release(const BitmapKey& key, Bitmap* bitmap) override {
+        KeyedStore::Release(key.id, bitmap);
+    }
+
+private:
+    int32_t lent_ = 0;
+};
+
 NaviInfoModel::NaviInfoModel(std::unique_ptr<RouteTracker> tracker, NaviEnvironment* env)
-    : tracker_(std::move(tracker)), env_(env) {
+    : tracker_(std::move(tracker)), env_(env), arrows_(new NaviArrowStore) {
     texts_[kTextManeuverDistance] = "--";
     texts_[kTextViaDistance] = "--";
     texts_[kTextViaTime] = "--:--";
@@ -203,6 +231,11 @@ void NaviInfoModel::Update(int32_t longitude, int32_t latitude, int32_t /*speedK
     }
 }
 
+NaviInfoModel::~NaviInfoModel() {
+    ClearImages();
+    arrows_->Abandon();
+}
+
 void NaviInfoModel::ClearImages() {
     small_.Release();
     small_ = BitmapHandle();
@@ -234,10 +267,12 @@ void NaviInfoModel::GetManeuverImage(BitmapHandle& out, bool large) {
             loaded = BitmapHandle(mirrored.release(), true);
         }
         kept.Release();
-        kept = std::move(loaded);
+        kept = arrows_->Lend(std::move(loaded));
         keptId = kept.IsEmpty() ? 0 : id;
     }
-    if (!kept.IsEmpty()) out = BitmapHandle(kept.Get(), false);
+    // Every kept arrow is lent (by the skin or by the model's store): the
+    // caller's handle counts a reference of its own.
+    if (!kept.IsEmpty()) out.Assign(kept);
 }
 
 int32_t NaviInfoModel::GetRouteDistance(double& longitude, double& latitude) const {

@@ -21,6 +21,7 @@
 #include "navigation/RouteTracker.h"
 #include "platform/clock.h"
 
+class NaviArrowStore;
 class NaviEnvironment;
 
 // One row of the arrow table: the skin images of a manoeuvre code.
@@ -79,19 +80,24 @@ public:
     // Takes the tracker (may be null: then Update does nothing) and resets
     // the progress through it. `env` is borrowed and may be null.
     NaviInfoModel(std::unique_ptr<RouteTracker> tracker, NaviEnvironment* env);
+    // Arrows handed out stay with their holders.
+    ~NaviInfoModel();
     NaviInfoModel(const NaviInfoModel&) = delete;
     NaviInfoModel& operator=(const NaviInfoModel&) = delete;
 
     // A position in millionths of a degree, the speed in km/h and the
     // heading in degrees counter-clockwise from east (450 - course).
     void Update(int32_t longitude, int32_t latitude, int32_t speedKmh, int32_t heading);
-    // The arrow of the next manoeuvre (large or small) as a view of the
-    // image the model keeps, valid until ClearImages, the next call for that
-    // size or the model's end; empty when the code has no arrow or the skin
-    // has no image. An arrow mirrored for left-hand traffic is a private
-    // copy: the skin's shared image stays as it is. The same image is handed
-    // out again, without loading, while its id stays.
+    // The arrow of the next manoeuvre (large or small) in a handle with a
+    // reference of its own: the image lives while the handle holds it, past
+    // ClearImages, the next arrow and the model's end (the map screen keeps
+    // showing it while a new route is calculated). Empty when the code has
+    // no arrow or the skin has no image. An arrow mirrored for left-hand
+    // traffic is a private copy: the skin's shared image stays as it is.
+    // The same image is handed out again, without loading, while its id
+    // stays.
     void GetManeuverImage(BitmapHandle& out, bool large);
+    // Lets go of the model's own references to the arrows.
     void ClearImages();
     // Metres to the route and that point of the route; -1 without tracker.
     int32_t GetRouteDistance(double& longitude, double& latitude) const;
@@ -116,6 +122,9 @@ private:
     std::unique_ptr<RouteTracker> tracker_;
     NaviEnvironment* env_;
     std::array<std::string, kNaviTextCount> texts_;
+    // Lends the arrows the model made or was given as its own; it goes
+    // when the model and every holder of such an arrow have let go.
+    NaviArrowStore* arrows_;
     BitmapHandle small_;
     int32_t smallId_ = 0;
     BitmapHandle large_;

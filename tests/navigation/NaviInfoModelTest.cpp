@@ -8,6 +8,7 @@
 #include "navigation/NaviInfoModel.h"
 #include "tests/navigation/GuidanceWorld.h"
 #include "tests/navigation/NaviTestKit.h"
+#include "ui/SkinImageStore.h"
 
 namespace {
 
@@ -228,6 +229,87 @@ TEST_F(NaviInfoModelTest, ArrowsAreMirroredForLeftHandTrafficWhereTheyHaveASide)
     p.next.code = 17;
     model_->GetManeuverImage(out, false);
     EXPECT_TRUE(out.IsEmpty());
+}
+
+// Lends its images as the skin does, each a 2 x 1 image whose pixels are
+// the id and id + 1, from a store whose references the test can count.
+class LendingNaviEnvironment : public ScriptedNaviEnvironment {
+public:
+    void Image(BitmapHandle& out, int32_t id) override {
+        out.Release();
+        out = store.Get(Key(id));
+    }
+    static SkinImageKey Key(int32_t id) { return {id, "kit", "PNG"}; }
+
+    class Loader : public ResourceCache<SkinImageKey, Bitmap> {
+    public:
+        Bitmap* Load(const SkinImageKey& key) override {
+            auto* b = new Bitmap(2, 1);
+            b->Pixels()[0] = uint32_t(key.id);
+            b->Pixels()[1] = uint32_t(key.id) + 1;
+            return b;
+        }
+    };
+    Loader loader;
+    SkinImageStore store{&loader, false};
+};
+
+// The map screen shows the arrow it was given until it asks again, which it
+// does not while a new route is calculated: the arrow lives as long as its
+// holder, whatever the model does meanwhile.
+TEST_F(NaviInfoModelTest, AnArrowHandedOutLivesAsLongAsItsHolder) {
+    enum LetGo { kModelEnds, kNextArrow, kClearImages };
+    struct Case {
+        const char* what;
+        LetGo letGo;
+        bool mirrored;  // the model's own copy, else the skin's image
+    };
+    const int32_t id = ManeuverImageTable().at(5).small;
+    for (const Case& c : {Case{"the model ends", kModelEnds, false},
+                          Case{"the model ends, mirrored", kModelEnds, true},
+                          Case{"the next arrow", kNextArrow, false},
+                          Case{"the next arrow, mirrored", kNextArrow, true},
+                          Case{"images cleared", kClearImages, false},
+                          Case{"images cleared, mirrored", kClearImages, true}}) {
+        SCOPED_TRACE(c.what);
+        LendingNaviEnvironment env;
+        auto model = std::make_unique<NaviInfoModel>(
+            std::make_unique<RouteTracker>(*route_, &world_.layer, GuidanceValues{},
+                                           TrackedRouteKind{1, 1}),
+            &env);
+        RouteProgress& p = model->Progress();
+        p.mode = 1;
+        p.nextValid = 1;
+        p.next.code = 5;
+        p.next.distanceM = 10;
+        p.next.side = c.mirrored ? kSideLeft : kSideRight;
+        BitmapHandle arrow;
+        model->GetManeuverImage(arrow, false);
+        ASSERT_FALSE(arrow.IsEmpty());
+
+        BitmapHandle next;
+        switch (c.letGo) {
+            case kModelEnds:
+                model.reset();
+                break;
+            case kNextArrow:
+                p.next.code = 15;
+                model->GetManeuverImage(next, false);
+                ASSERT_FALSE(next.IsEmpty());
+                break;
+            case kClearImages:
+                model->ClearImages();
+                break;
+        }
+        ASSERT_EQ(arrow.Get()->width, 2);
+        EXPECT_EQ(arrow.Get()->Pixels()[0], c.mirrored ? uint32_t(id) + 1 : uint32_t(id));
+        // The skin's image is held by the arrow alone, and goes with it.
+        EXPECT_EQ(env.store.Count(env.Key(id)), c.mirrored ? 0 : 1);
+        arrow.Release();
+        EXPECT_FALSE(env.store.Contains(env.Key(id)));
+        next.Release();
+        model.reset();
+    }
 }
 
 }  // namespace
