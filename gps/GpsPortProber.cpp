@@ -142,5 +142,9 @@ bool SerialPortProber::Open() {
 }
 
 bool SerialPortProber::SetRate(int32_t speed) {
-    return port_ != nullptr && SetSerialRateChecked(*port_, speed);
+    if (port_ == nullptr || !SetSerialRateChecked(*port_, speed)) return false;
+    // What the line holds arrived at the previous rate and says nothing of
+    // this one; on a busy system it can fill every attempt at this rate.
+    PurgeSerial(*port_);
+    return true;
 }

@@ -104,6 +104,8 @@ public:
     // Opens the port, then waits 1000 ms on the program's clock before it
     // sets the time-out and throws away what is queued.
     bool Open() override;
+    // Sets the rate and throws away what was received before; false (and
+    // nothing thrown away) when the rate cannot be set.
     bool SetRate(int32_t speed) override;
 
 private:

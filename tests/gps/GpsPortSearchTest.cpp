@@ -46,6 +46,9 @@ struct PortBehaviour {
     uint32_t readMs = 0;
     // The rate cannot be set (a driver's port).
     bool fixedRate = false;
+    // Noise received at the previous rate that the line holds after each
+    // change of rate, until it is read or purged.
+    size_t backlog = 0;
 };
 
 PortBehaviour Speaks(int32_t rate) {
@@ -63,6 +66,11 @@ PortBehaviour Trickle(std::string bytes, uint32_t readMs) {
     b.kind = PortBehaviour::Trickle;
     b.trickle = std::move(bytes);
     b.readMs = readMs;
+    return b;
+}
+PortBehaviour Backlogged(int32_t rate, size_t bytes) {
+    PortBehaviour b = Speaks(rate);
+    b.backlog = bytes;
     return b;
 }
 PortBehaviour FixedRate() {
@@ -95,6 +103,12 @@ public:
             std::lock_guard<std::mutex> hold(log_.lock);
             ++log_.reads[name_];
         }
+        if (!held_.empty()) {
+            const int n = std::min(size, int(held_.size()));
+            std::copy_n(held_.begin(), n, buffer);
+            held_.erase(0, size_t(n));
+            return n;
+        }
         if (b_.kind == PortBehaviour::Silent) return 0;
         if (b_.readMs > 0) platform::CurrentClock().Sleep(b_.readMs);
         std::string bytes;
@@ -117,10 +131,14 @@ public:
         log_.rates[name_].push_back(baud);
         if (b_.fixedRate) return false;
         rate_ = baud;
+        held_.assign(b_.backlog, '\xF3');
         return true;
     }
     bool SetReadTimeout(uint32_t) override { return true; }
-    bool Purge() override { return true; }
+    bool Purge() override {
+        held_.clear();
+        return true;
+    }
 
 private:
     std::string name_;
@@ -128,6 +146,7 @@ private:
     PortLog& log_;
     int32_t rate_ = 0;
     size_t offset_ = 0;
+    std::string held_;
 };
 
 // The named ports exist; every other name has no device.
@@ -330,6 +349,13 @@ TEST(PortProber, AttemptsEndOnEmptyReadsTimeOutsAndMatches) {
          {9600},
          3},
         {"a rate that cannot be set counts as 4800", FixedRate(), {9600}, 0, {4800}, {9600}, 1},
+        {"noise held from the previous rate is thrown away: it would fill both attempts",
+         Backlogged(4800, 2000),
+         {4800, 9600},
+         0,
+         {4800},
+         {9600, 4800},
+         3},
     };
     for (const ProbeCase& c : cases) {
         SCOPED_TRACE(c.name);
