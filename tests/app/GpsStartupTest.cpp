@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -35,11 +37,26 @@ namespace {
 
 constexpr const char* kFolder = "\\SDMMC\\Trovika";
 
-// One second of NMEA, kept waiting in the terminal while the writer lives.
-std::string OneSecond() {
-    return NmeaSentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,") + "\r\n" +
-           NmeaSentence("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W") +
+constexpr int kFirstSecond = 12 * 3600 + 35 * 60 + 19;
+
+// Second `n` of NMEA, kept waiting in the terminal while the writer lives:
+// always the same place, at n seconds after 12:35:19.
+std::string OneSecond(int n) {
+    const int t = (kFirstSecond + n) % 86400;
+    char time[16];
+    std::snprintf(time, sizeof time, "%02d%02d%02d", t / 3600, t / 60 % 60, t % 60);
+    return NmeaSentence(std::string("GPGGA,") + time +
+                        ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,") +
+           "\r\n" +
+           NmeaSentence(std::string("GPRMC,") + time +
+                        ",A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W") +
            "\r\n";
+}
+
+// Which second of the writer the receiver's last fix comes from.
+int SecondHeard(const GpsReceiver& gps) {
+    const int t = gps.UtcHour() * 3600 + gps.Minute() * 60 + gps.Second();
+    return ((t - kFirstSecond) % 86400 + 86400) % 86400;
 }
 
 // Counts fixed positions and keeps the first: later ones may be carried
@@ -62,7 +79,8 @@ TEST(GpsStartup, TheReceiverOpensTheConfiguredPortAndItsLastFixOutlivesTheRun) {
     PseudoTerminal pty;
     ASSERT_TRUE(pty.Ok());
     ScopedEnv com2("TROVIKA_COM2", pty.SlavePath().c_str());
-    PtyLineWriter writer(pty, [](int) { return OneSecond(); });
+    std::atomic<int> written{0};
+    PtyLineWriter writer(pty, [&](int) { return OneSecond(written++); });
     platform::ManualClock clock(5000);
     platform::ScopedClock scoped(clock);
     TempDeviceRoot root;
@@ -81,6 +99,7 @@ TEST(GpsStartup, TheReceiverOpensTheConfiguredPortAndItsLastFixOutlivesTheRun) {
     Positions positions;
     std::string logs;
     bool recording = false;
+    bool loggedHeard = false;
     auto mainView = [&](StartupProgram& program) {
         GpsReceiver* gps = program.GetGpsReceiver();
         ASSERT_NE(nullptr, gps);
@@ -92,13 +111,20 @@ TEST(GpsStartup, TheReceiverOpensTheConfiguredPortAndItsLastFixOutlivesTheRun) {
         program.ConfigureGpsLogger(3, 1);
         program.StartGpsLog("drive");
         recording = program.GetGpsLogger()->IsRecording();
+        // The receiver may still show what it read before the log started.
+        // Sentences are logged before they reach the fix, so a fix from the
+        // second after the first one written from now on means that a
+        // whole second went into the log.
+        const int logged = written + 1;
         gps->AddPositionListener(&positions);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (positions.heard < 3 && std::chrono::steady_clock::now() < deadline) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while ((positions.heard < 3 || SecondHeard(*gps) < logged) &&
+               std::chrono::steady_clock::now() < deadline) {
             clock.Advance(300);
             Application::Current()->timers->Dispatch();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
+        loggedHeard = SecondHeard(*gps) >= logged;
         gps->RemovePositionListener(&positions);
         longitude = gps->Longitude();
         latitude = gps->Latitude();
@@ -129,6 +155,7 @@ TEST(GpsStartup, TheReceiverOpensTheConfiguredPortAndItsLastFixOutlivesTheRun) {
     // What the receiver heard went through the logger into the track log
     // and its GPX: the drive's points lie at the fix's place.
     EXPECT_TRUE(recording);
+    EXPECT_TRUE(loggedHeard) << "no fix read after the log started";
     // A name given to the recording is the log's file name as it stands.
     EXPECT_TRUE(root.Exists(logs + "\\drive"));
     const std::string gpx = root.ReadFile(logs + "\\drive.gpx");

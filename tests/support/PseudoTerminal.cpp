@@ -1,6 +1,7 @@
 #include "support/PseudoTerminal.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -11,6 +12,8 @@
 PseudoTerminal::PseudoTerminal() {
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0) return;
+    // Offer must never wait for room; Write waits in poll instead.
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     if (grantpt(master_) != 0 || unlockpt(master_) != 0 || ptsname(master_) == nullptr) {
         close(master_);
         master_ = -1;
@@ -38,10 +41,24 @@ bool PseudoTerminal::Write(std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = write(master_, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {
+            pollfd p{master_, POLLOUT, 0};
+            poll(&p, 1, -1);
+            continue;
+        }
         if (n <= 0) return false;
         bytes.remove_prefix(static_cast<size_t>(n));
     }
     return true;
+}
+
+int PseudoTerminal::Offer(std::string_view bytes) {
+    for (;;) {
+        const ssize_t n = write(master_, bytes.data(), bytes.size());
+        if (n >= 0) return static_cast<int>(n);
+        if (errno == EINTR) continue;
+        return errno == EAGAIN ? 0 : -1;
+    }
 }
 
 void PseudoTerminal::CloseMaster() {

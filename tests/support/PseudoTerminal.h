@@ -16,8 +16,11 @@ public:
 
     bool Ok() const { return master_ >= 0; }
     const std::string& SlavePath() const { return slavePath_; }
-    // Writes all of `bytes`; false when the write failed.
+    // Writes all of `bytes`, waiting for room; false when the write failed.
     bool Write(std::string_view bytes);
+    // Writes what the terminal has room for now, without waiting: the bytes
+    // written (0 when it is full), -1 when the write failed.
+    int Offer(std::string_view bytes);
     // The line speed the slave's user set (read through the master, which
     // shares the line settings); 0 when unknown.
     int Baud() const;

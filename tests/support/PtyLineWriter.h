@@ -1,7 +1,9 @@
 // Keeps a little of what `bytes(baud)` says waiting in a pseudo-terminal, as
 // a device would send it, until destroyed: whenever fewer than 100 bytes
 // wait unread, the next text is written. `bytes` runs on the writer's own
-// thread, one call at a time.
+// thread, one call at a time. The count of waiting bytes lags behind the
+// writes on a busy system, so the terminal may fill up once nobody reads
+// it: the writer then waits for room without blocking its end.
 #pragma once
 
 #include <chrono>
@@ -32,8 +34,11 @@ public:
 private:
     void Run() {
         std::unique_lock<std::mutex> hold(lock_);
+        std::string unwritten;
         while (!stop_) {
-            if (pty_.Pending() < 100) pty_.Write(bytes_(pty_.Baud()));
+            if (unwritten.empty() && pty_.Pending() < 100) unwritten = bytes_(pty_.Baud());
+            const int n = unwritten.empty() ? 0 : pty_.Offer(unwritten);
+            if (n > 0) unwritten.erase(0, size_t(n));
             wake_.wait_for(hold, std::chrono::milliseconds(2));
         }
     }
