@@ -33,8 +33,8 @@ TEST(GraphInfoTest, ListsEveryFileAndBlockThenTheCacheAfterOneReadOfEach) {
         "-> 200\n",
         "graph \\maps\\pol\\d8.g: cannot be opened (-104)\n",
         "flags \\maps\\pol\\d7.gf0: graph 7, 1 blocks, stored\n",
-        "cache: 2 blocks cached, 1 flag blocks cached, 400 bytes used, 2 block loads, 0 block "
-        "evictions, 1 flag loads, 0 flag evictions, 0 blocks unreadable\n",
+        ("cache: 2 blocks cached, 1 flag blocks cached, 400 bytes used, 2 block loads, 0 block "
+         "evictions, 1 flag loads, 0 flag evictions, 0 blocks unreadable\n"),
     };
     for (const char* text : expected) {
         EXPECT_NE(report.find(text), std::string::npos) << text << "\nin:\n" << report;

@@ -88,7 +88,7 @@ TEST_F(MapSetRenderingTest, TheDemoTownShowsStreetsAreasWaterPoisAndLabels) {
 TEST_F(MapSetRenderingTest, ATiltedFrameShowsTheMapBelowItsHorizon) {
     ASSERT_TRUE(laidOut_);
     // Colours of the top and the bottom row of the written picture.
-    const auto rows = [this] {
+    const auto rows = [] {
         FileStream png("\\frame.png", false);
         uint32_t* pixels = nullptr;
         int32_t width = 0, height = 0, depth = 0;
@@ -169,7 +169,7 @@ TEST_F(MapSetRenderingTest, APoiIsDrawnWithItsSubcategorysIconFromThePoiFolder) 
     constexpr uint32_t kIconColour = 0x00FF00FF;  // magenta: nothing else on the map
     constexpr int32_t kSide = 16;
     // Colours of the 9 x 9 pixels around the picture's centre.
-    const auto middle = [this] {
+    const auto middle = [] {
         FileStream png("\\frame.png", false);
         uint32_t* pixels = nullptr;
         int32_t width = 0, height = 0, depth = 0;

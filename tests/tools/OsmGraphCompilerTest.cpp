@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "tools/OsmGraphCompiler.h"
-// libosmium's builders trip a false -Wstringop-overread once inlined.
+// libosmium's builders trip a false -Wstringop-overread once inlined (a gcc
+// warning that clang does not know).
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
 #include <osmium/geom/haversine.hpp>
 #include <osmium/handler.hpp>
 #include <osmium/handler/node_locations_for_ways.hpp>

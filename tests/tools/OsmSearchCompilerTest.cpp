@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "tools/OsmSearchCompiler.h"
-// libosmium's builders trip a false -Wstringop-overread once inlined.
+// libosmium's builders trip a false -Wstringop-overread once inlined (a gcc
+// warning that clang does not know).
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
 #include <osmium/handler.hpp>
 #include <osmium/io/any_input.hpp>
 #include <osmium/visitor.hpp>

@@ -21,7 +21,6 @@ namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kRed = Rgba(255, 0, 0);
-constexpr uint32_t kGreen = Rgba(0, 255, 0);
 constexpr uint32_t kBlue = Rgba(0, 0, 255);
 constexpr uint32_t kBlack = Rgba(0, 0, 0);
 
