@@ -8,7 +8,9 @@
 // its listeners with the navigator event codes; the last code announced is
 // the navigation state others read. Requests that arrive while a
 // calculation runs are queued and run one per timer tick once it has been
-// collected.
+// collected. A recalculation that finds a route is told on standard error
+// ("route: recalculated ..."), as the voice tells its prompts, so that a
+// run of the program shows when it left the route.
 //
 // Road closures: before each calculation and on every idle tick the
 // closures logged by the traffic manager's layer are drained into the
@@ -229,4 +231,7 @@ private:
     uint32_t graphFormatCode_ = 0;
     CalculationParams params_;
     std::vector<Waypoint> waypoints_;
+    // The off-route distance of the recalculation running; -1 for any other
+    // calculation.
+    int32_t recalculatedFromM_ = -1;
 };

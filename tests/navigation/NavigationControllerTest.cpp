@@ -412,6 +412,40 @@ TEST_F(NavigationControllerTest, RecalculationRejoinSettings) {
     EXPECT_EQ(givenUp, 1);
 }
 
+TEST_F(NavigationControllerTest, OnlyARecalculationThatFindsARouteIsToldOnStandardError) {
+    FixedEnds();
+    ASSERT_EQ(nav_->CalculateRoute(false), 1);
+    struct Case {
+        const char* name;
+        bool recalculate;
+        int offRoute;
+        int result;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"a new calculation", false, 0, kRouteFound, ""},
+        {"found", true, 143, kRouteFound, "route: recalculated 143 m off the route\n"},
+        {"failed", true, 143, kRouteFailed, ""},
+        {"cancelled", true, 143, kRouteCancelled, ""},
+        {"for a closure", true, 0, kRouteFound, "route: recalculated 0 m off the route\n"},
+        {"a new calculation after one", false, 0, kRouteFound, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Finish();  // a route to leave
+        ASSERT_NE(nav_->GetRoute(), nullptr);
+        testing::internal::CaptureStderr();
+        if (c.recalculate) {
+            ASSERT_EQ(nav_->Recalculate(c.offRoute), 1);
+        } else {
+            ASSERT_EQ(nav_->CalculateRoute(false), 1);
+        }
+        Finish(c.result);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.told);
+        ASSERT_EQ(nav_->CalculateRoute(false), 1);
+    }
+}
+
 TEST_F(NavigationControllerTest, RecalculateDistanceIsClamped) {
     for (auto [setting, expected] : {std::pair{20, 50}, {500, 200}, {120, 120}, {50, 50}}) {
         settings_.SetInt(SettingSection::Route, SettingKey::RecalculateDistance, setting);
