@@ -9,8 +9,9 @@
 // the navigation state others read. Requests that arrive while a
 // calculation runs are queued and run one per timer tick once it has been
 // collected. A recalculation that finds a route is told on standard error
-// ("route: recalculated ..."), as the voice tells its prompts, so that a
-// run of the program shows when it left the route.
+// ("route: recalculated D m off the route at LON,LAT", where it started), as
+// the voice tells its prompts, so that a run of the program shows where it
+// left the route.
 //
 // Road closures: before each calculation and on every idle tick the
 // closures logged by the traffic manager's layer are drained into the

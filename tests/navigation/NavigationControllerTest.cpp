@@ -414,6 +414,8 @@ TEST_F(NavigationControllerTest, RecalculationRejoinSettings) {
 
 TEST_F(NavigationControllerTest, OnlyARecalculationThatFindsARouteIsToldOnStandardError) {
     FixedEnds();
+    env_.longitude = 7250000;
+    env_.latitude = -43500000;
     ASSERT_EQ(nav_->CalculateRoute(false), 1);
     struct Case {
         const char* name;
@@ -424,10 +426,12 @@ TEST_F(NavigationControllerTest, OnlyARecalculationThatFindsARouteIsToldOnStanda
     };
     const Case cases[] = {
         {"a new calculation", false, 0, kRouteFound, ""},
-        {"found", true, 143, kRouteFound, "route: recalculated 143 m off the route\n"},
+        {"found", true, 143, kRouteFound,
+         "route: recalculated 143 m off the route at 7.250000,-43.500000\n"},
         {"failed", true, 143, kRouteFailed, ""},
         {"cancelled", true, 143, kRouteCancelled, ""},
-        {"for a closure", true, 0, kRouteFound, "route: recalculated 0 m off the route\n"},
+        {"for a closure", true, 0, kRouteFound,
+         "route: recalculated 0 m off the route at 7.250000,-43.500000\n"},
         {"a new calculation after one", false, 0, kRouteFound, ""},
     };
     for (const Case& c : cases) {
