@@ -509,9 +509,15 @@ void NavigationController::OnCalculationFinished(bool success) {
     pointsChanged_ = 0;
     const int32_t recalculatedFromM = std::exchange(recalculatedFromM_, -1);
     if (success) {
-        if (recalculatedFromM >= 0 && !waypoints_.empty()) {
-            std::fprintf(stderr, "route: recalculated %d m off the route at %.6f,%.6f\n",
-                         int(recalculatedFromM), waypoints_[0].longitude, waypoints_[0].latitude);
+        if (!waypoints_.empty()) {
+            if (recalculatedFromM >= 0) {
+                std::fprintf(stderr, "route: recalculated %d m off the route at %.6f,%.6f\n",
+                             int(recalculatedFromM), waypoints_[0].longitude,
+                             waypoints_[0].latitude);
+            } else {
+                std::fprintf(stderr, "route: calculated from %.6f,%.6f\n", waypoints_[0].longitude,
+                             waypoints_[0].latitude);
+            }
             std::fflush(stderr);
         }
         auto tracker =

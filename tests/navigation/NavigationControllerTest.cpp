@@ -412,7 +412,7 @@ TEST_F(NavigationControllerTest, RecalculationRejoinSettings) {
     EXPECT_EQ(givenUp, 1);
 }
 
-TEST_F(NavigationControllerTest, OnlyARecalculationThatFindsARouteIsToldOnStandardError) {
+TEST_F(NavigationControllerTest, ACalculationThatFindsARouteIsToldOnStandardErrorWithItsStart) {
     FixedEnds();
     env_.longitude = 7250000;
     env_.latitude = -43500000;
@@ -425,14 +425,16 @@ TEST_F(NavigationControllerTest, OnlyARecalculationThatFindsARouteIsToldOnStanda
         const char* told;
     };
     const Case cases[] = {
-        {"a new calculation", false, 0, kRouteFound, ""},
-        {"found", true, 143, kRouteFound,
+        {"a new calculation", false, 0, kRouteFound, "route: calculated from 1.000000,0.000000\n"},
+        {"a recalculation", true, 143, kRouteFound,
          "route: recalculated 143 m off the route at 7.250000,-43.500000\n"},
-        {"failed", true, 143, kRouteFailed, ""},
-        {"cancelled", true, 143, kRouteCancelled, ""},
-        {"for a closure", true, 0, kRouteFound,
+        {"a failed one", true, 143, kRouteFailed, ""},
+        {"a cancelled one", true, 143, kRouteCancelled, ""},
+        {"one for a closure", true, 0, kRouteFound,
          "route: recalculated 0 m off the route at 7.250000,-43.500000\n"},
-        {"a new calculation after one", false, 0, kRouteFound, ""},
+        {"a new calculation after one", false, 0, kRouteFound,
+         "route: calculated from 1.000000,0.000000\n"},
+        {"a failed new one", false, 0, kRouteNoGraph, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
