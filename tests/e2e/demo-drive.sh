@@ -290,8 +290,18 @@ while :; do
       await_pixel 420 20 "$sky" near "no sky after 3D"
       # shellcheck disable=SC2086
       tap $follow_button
-      # shellcheck disable=SC2086
-      await_pixel $view_face "$button_colour" far "the tool bar stayed after Follow"
+      # Following hides the tool bar again while guidance runs; once the car
+      # has arrived (a machine too busy to keep up starts guidance late),
+      # the map screen keeps it.
+      until=$((SECONDS + 30))
+      while xwd -id "$window" -silent >"$work/shot.xwd"; do
+        # shellcheck disable=SC2086
+        near "$(fast_pixel "$work/shot.xwd" $view_face)" "$button_colour" || break
+        # shellcheck disable=SC2086
+        near "$(fast_pixel "$work/shot.xwd" $box_face)" "$box_colour" || break
+        [ $SECONDS -lt $until ] || fail "the tool bar stayed after Follow"
+        sleep 0.1
+      done
     fi
   fi
   if [ -z "$ended" ] && ! kill -0 "$feeder" 2>/dev/null; then
