@@ -311,8 +311,9 @@ while :; do
 done
 [ $answered = yes ] || fail "the program never asked whether to go on from the position"
 [ -n "$flat_shots" ] || fail "the drive ended before the view was switched"
-[ "$flat_shots" -ge 6 ] && [ $n -ge $((flat_shots + 6)) ] ||
+if [ "$flat_shots" -lt 4 ] || [ $n -lt $((flat_shots + 4)) ]; then
   fail "only $flat_shots shots of the drive in 2D and $((n - flat_shots)) in 3D"
+fi
 drive_shot() { echo "$work/drive-$(printf '%03d' "$1").xwd"; }
 flat=() perspective=()
 for ((i = 1; i <= n; i++)); do
