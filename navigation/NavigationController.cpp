@@ -1,6 +1,7 @@
 #include "navigation/NavigationController.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 #include <utility>
 
@@ -337,6 +338,7 @@ int NavigationController::StartCalculation(bool simulate) {
     AppendWaypoints(waypoints_);
     params_ = NormalParams();
     NotifyEvent(kNaviCalculationStarted);
+    recalculatedFromM_ = -1;
     return Launch(nullptr);
 }
 
@@ -371,6 +373,7 @@ int NavigationController::RecalculateNow(int32_t offRouteM) {
             }
         }
     }
+    recalculatedFromM_ = std::max(offRouteM, 0);
     return Launch(std::move(route_));
 }
 
@@ -504,7 +507,19 @@ void NavigationController::FinishContinuation(int result) {
 
 void NavigationController::OnCalculationFinished(bool success) {
     pointsChanged_ = 0;
+    const int32_t recalculatedFromM = std::exchange(recalculatedFromM_, -1);
     if (success) {
+        if (!waypoints_.empty()) {
+            if (recalculatedFromM >= 0) {
+                std::fprintf(stderr, "route: recalculated %d m off the route at %.6f,%.6f\n",
+                             int(recalculatedFromM), waypoints_[0].longitude,
+                             waypoints_[0].latitude);
+            } else {
+                std::fprintf(stderr, "route: calculated from %.6f,%.6f\n", waypoints_[0].longitude,
+                             waypoints_[0].latitude);
+            }
+            std::fflush(stderr);
+        }
         auto tracker =
             std::make_unique<RouteTracker>(*route_, RoadLayer(), kGuidanceValues,
                                            TrackedRouteKind{params_.vehicle, params_.routeType});

@@ -124,8 +124,11 @@ std::string Degrees(int32_t units) {
 
 // The settings that the built-in defaults do not give the demo: the start
 // position (last GPS fix and map centre) inside the demo map rather than far
-// away from it, and a style set per day and night mode (without names both
-// modes take the first style set of the folder).
+// away from it, a style set per day and night mode (without names both
+// modes take the first style set of the folder), and the smallest
+// recalculation distance: the demo drive's detour takes the car only about
+// 100 m from the route it follows, which the default distance would leave
+// to chance.
 std::string DefaultSettingsFile(const Rect& mapBounds) {
     const int32_t x = mapBounds.x0 + (mapBounds.x1 - mapBounds.x0) / 2;
     const int32_t y = mapBounds.y0 + (mapBounds.y1 - mapBounds.y0) / 2;
@@ -140,6 +143,8 @@ std::string DefaultSettingsFile(const Rect& mapBounds) {
         .Key(KeyName(S::Map, K::MapNightGeoset), kCompleteMapSetNightStyles)
         .Key(KeyName(S::Map, K::MapView3DBuildings), "1")
         .Key(KeyName(S::Map, K::MapVehiclePath), kDemoCarModel);
+    writer.Section(SettingsSectionName(S::Route))
+        .Key(KeyName(S::Route, K::RecalculateDistance), "50");
     writer.Section(SettingsSectionName(S::MapState))
         .Key(KeyName(S::MapState, K::MapCenterX), Degrees(x))
         .Key(KeyName(S::MapState, K::MapCenterY), Degrees(y));

@@ -9,16 +9,30 @@
 # starts the track log. Meanwhile the car stands at the start; then it is
 # told to set off (SIGUSR1 to the feeder), and the program's question
 # whether to go on from the position is answered "Yes", which starts the
-# guidance. The window is shot all along the drive; then
-# - the map area is not blank and changes as the vehicle moves,
+# guidance. Partway, the map is dragged (which stops following and shows
+# the tool bar), "3D" is tapped and then "Follow": the rest of the drive is
+# seen in the perspective view. The window is shot all along the drive; then
+# - the map area is not blank and changes as the vehicle moves, in the flat
+#   view and in the perspective one,
+# - the perspective shots show the sky at the top and the buildings standing
+#   (their walls in the shades the 3D map gives them), the flat ones neither,
 # - the text of the manoeuvre box changes at least three times,
+# - the speed-limit sign shows once the car is on a road with a limit, after
+#   roads without one (the Monaco extract carries no "turn:lanes" for the
+#   lane assistant to show),
+# - the drive's detour (where, along the drive, the plan says it leaves the
+#   route and rejoins it) makes the program recalculate the route: its
+#   standard error names each recalculation with where it started,
+# - arrival ends the guidance: the manoeuvre box and the navigation panel
+#   go and stay away for the last shots, and the destination's prompt
+#   ("end_0") is among the prompts played,
 # - the audio file holds sound, as much as the prompts make that the
 #   program says it played (its standard error names each with its length),
 # - a SIGTERM (as closing the window) ends the program with 0,
 # - the settings file and a track log in the logs folder are written, and
 #   the track log, converted to GPX (trovika_track_gpx), is well-formed and
 #   holds the drive: enough points, every one near the drive's NMEA log.
-# Screenshots of the start, mid-drive and arrival go to
+# Screenshots of the start, mid-drive (flat), in 3D and at arrival go to
 # SHOT_DIR/drive-NN-<what>.png. Exits 77 (skipped) when Xvfb, xdotool,
 # xwininfo, xwd, xmllint or the Monaco extract (in a folder "shared/data"
 # above the repository, as scripts/run-demo looks it up) is missing.
@@ -45,6 +59,22 @@ route_menu=22344E       # the route menu's title bar at (66, 45)
 map_button=486B93       # the map screen's "Menu" face at (66, 45)
 panel_text="150 100 330 145"  # the manoeuvre box's distance and unit
 map_area="140 60 640 400"    # the map right of the tool bar
+# The view: a drag on the map shows the tool bar, whose "3D" switches the
+# view and "Follow" follows the car again.
+map_drag="400 150 440 170"
+view_button="66 263"
+view_face="30 263"       # on the face of "3D", clear of its word
+follow_button="66 173"
+sky=90CAFF               # the perspective map's sky, partway down
+sky_band="340 0 490 40"  # between the manoeuvre box and the battery
+building=C8B8B0          # the buildings' colour in the map set's style
+land=F2F0E8              # the land's
+box_face="160 100"       # inside the manoeuvre box during guidance
+box_colour=4D739D
+panel_face="540 440"     # the navigation panel's button during guidance
+panel_colour=496C94
+sign_ring="503 143"      # on the red ring of the speed-limit sign
+sign_red=D02020
 # shellcheck source=lib.sh
 . "$here/lib.sh"
 
@@ -78,13 +108,18 @@ done
 program=$(pgrep -P "$drive" -x trovika4) || fail "no program under the drive"
 started=$SECONDS
 
-# Shoots until the pixel at ($1, $2) is $3 (or, with $4 = not, is not), for
-# up to 30 s.
+# Shoots until the pixel at ($1, $2) is $3 (or, with $4 = not, is not; near,
+# is within 24 of it in each channel; far, is not), for up to 30 s.
 await_pixel() {
   local x=$1 y=$2 want=$3 how=${4:-is} what=$5 until=$((SECONDS + 30)) at
   while xwd -id "$window" -silent >"$work/shot.xwd"; do
     at=$(fast_pixel "$work/shot.xwd" "$x" "$y")
-    if [ "$how" = is ]; then [ "$at" = "$want" ] && return 0; else [ "$at" != "$want" ] && return 0; fi
+    case $how in
+      is) [ "$at" = "$want" ] && return 0 ;;
+      not) [ "$at" != "$want" ] && return 0 ;;
+      near) near "$at" "$want" && return 0 ;;
+      far) near "$at" "$want" || return 0 ;;
+    esac
     kill -0 "$program" 2>/dev/null || fail "the program ended: $what"
     [ $SECONDS -lt $until ] || fail "$what (at ($x, $y): $at)"
     sleep 0.1
@@ -187,9 +222,40 @@ echo "$mode: route and log set up $((SECONDS - started)) s after the window show
 # from where it is; "Yes" starts the guidance. The window is shot into
 # numbered xwd files until the feeder has played the whole log (the drive
 # lasts duration / factor seconds) and a little after.
+# The view is switched once the car is back on the route after its detour
+# (or halfway without one): while the map is not followed and the first 3D
+# frames are drawn, fixes may pass unseen by guidance, which would leave
+# the detour to chance. When that is, in seconds after setting off, comes
+# from the drive's fixes (one a second, played at ten times real time).
+view_at=$(python3 - "$work/stdout" "$root/drive.nmea" $factor <<'EOF'
+import math
+import re
+import sys
+
+plan = re.search(r"off the route from \d+ m to (\d+) m", open(sys.argv[1]).read())
+lines = [line.split(",") for line in open(sys.argv[2]) if line.split(",")[0].endswith("RMC")]
+at = len(lines) // 2
+if plan:
+    driven, last = 0.0, None
+    for i, f in enumerate(lines):
+        if f[2] != "A":
+            continue
+        fix = (int(f[3][:2]) + float(f[3][2:]) / 60, int(f[5][:3]) + float(f[5][3:]) / 60)
+        if last:
+            driven += 111320 * math.hypot(fix[0] - last[0],
+                                          (fix[1] - last[1]) * math.cos(math.radians(fix[0])))
+        last = fix
+        if driven > int(plan.group(1)) + 50:
+            at = i
+            break
+print(math.ceil(at / float(sys.argv[3])) + 1)
+EOF
+) || fail "no time to switch the view"
 feeder=$(pgrep -P "$drive" -f "drive_nmea feed") || fail "no feeder under the drive"
 kill -USR1 "$feeder"
+set_off=$SECONDS
 n=0
+flat_shots=""
 answered=no
 ended=""
 deadline=$((SECONDS + 120))
@@ -210,6 +276,33 @@ while :; do
   if [ $answered = yes ]; then
     n=$((n + 1))
     cp "$work/shot.xwd" "$work/drive-$(printf '%03d' $n).xwd"
+    if [ -z "$flat_shots" ] && [ $((SECONDS - set_off)) -ge "$view_at" ]; then
+      flat_shots=$n
+      # shellcheck disable=SC2086
+      set -- $map_drag
+      xdotool mousemove --window "$window" "$1" "$2" mousedown 1 \
+        mousemove --window "$window" $((($1 + $3) / 2)) $((($2 + $4) / 2)) \
+        mousemove --window "$window" "$3" "$4" mouseup 1
+      # shellcheck disable=SC2086
+      await_pixel $view_face "$button_colour" near "no tool bar after dragging the map"
+      # shellcheck disable=SC2086
+      tap $view_button
+      await_pixel 420 20 "$sky" near "no sky after 3D"
+      # shellcheck disable=SC2086
+      tap $follow_button
+      # Following hides the tool bar again while guidance runs; once the car
+      # has arrived (a machine too busy to keep up starts guidance late),
+      # the map screen keeps it.
+      until=$((SECONDS + 30))
+      while xwd -id "$window" -silent >"$work/shot.xwd"; do
+        # shellcheck disable=SC2086
+        near "$(fast_pixel "$work/shot.xwd" $view_face)" "$button_colour" || break
+        # shellcheck disable=SC2086
+        near "$(fast_pixel "$work/shot.xwd" $box_face)" "$box_colour" || break
+        [ $SECONDS -lt $until ] || fail "the tool bar stayed after Follow"
+        sleep 0.1
+      done
+    fi
   fi
   if [ -z "$ended" ] && ! kill -0 "$feeder" 2>/dev/null; then
     ended=$SECONDS
@@ -217,11 +310,21 @@ while :; do
   if [ -n "$ended" ] && [ $((SECONDS - ended)) -ge 3 ]; then break; fi
 done
 [ $answered = yes ] || fail "the program never asked whether to go on from the position"
-[ $n -ge 6 ] || fail "only $n screenshots of the drive"
-python3 "$here/xwd2png.py" "$work/drive-$(printf '%03d' $((n / 2))).xwd" \
+[ -n "$flat_shots" ] || fail "the drive ended before the view was switched"
+if [ "$flat_shots" -lt 4 ] || [ $n -lt $((flat_shots + 4)) ]; then
+  fail "only $flat_shots shots of the drive in 2D and $((n - flat_shots)) in 3D"
+fi
+drive_shot() { echo "$work/drive-$(printf '%03d' "$1").xwd"; }
+flat=() perspective=()
+for ((i = 1; i <= n; i++)); do
+  if [ $i -le $flat_shots ]; then flat+=("$(drive_shot $i)"); else perspective+=("$(drive_shot $i)"); fi
+done
+python3 "$here/xwd2png.py" "$(drive_shot $((flat_shots / 2)))" \
   "$shots/$mode-$(printf '%02d' $((boxes + 5)))-mid_drive.png"
-python3 "$here/xwd2png.py" "$work/drive-$(printf '%03d' $n).xwd" \
-  "$shots/$mode-$(printf '%02d' $((boxes + 6)))-arrival.png"
+python3 "$here/xwd2png.py" "$(drive_shot $(((flat_shots + n) / 2)))" \
+  "$shots/$mode-$(printf '%02d' $((boxes + 6)))-3d.png"
+python3 "$here/xwd2png.py" "$(drive_shot $n)" \
+  "$shots/$mode-$(printf '%02d' $((boxes + 7)))-arrival.png"
 rm -f "$shots/$mode-current.png"
 
 # The map area: never blank, and changing from shot to shot while driving.
@@ -230,13 +333,93 @@ for i in 1 $((n / 2)) $n; do
   [ "$(look share "$this" FFFFFF)" -lt 50 ] || fail "the map was blank in shot $i of $n"
 done
 # shellcheck disable=SC2086
-moves=$(look changes $map_area 5 "$work"/drive-*.xwd)
-[ "$moves" -ge 3 ] || fail "the map changed only $moves times in $n shots"
+moves=$(look changes $map_area 5 "${flat[@]}")
+[ "$moves" -ge 3 ] || fail "the flat map changed only $moves times in ${#flat[@]} shots"
+# shellcheck disable=SC2086
+moves3d=$(look changes $map_area 5 "${perspective[@]}")
+[ "$moves3d" -ge 3 ] || fail "the 3D map changed only $moves3d times in ${#perspective[@]} shots"
+# The perspective view: its sky fills the top between the manoeuvre box and
+# the battery (a blue paling towards the horizon), and the buildings stand
+# up, their walls in the style's colour shaded by the way they face (0.7 to
+# 1 of it) and laid at alpha 190 over the land, 3 % of the map area on
+# average (less where the view looks over the sea). The flat view shows
+# neither: it fills the buildings' outlines in the plain colour. Of the map
+# area, every other pixel of every other row is counted.
+# shellcheck disable=SC2086
+python3 - "$here" "$building" "$land" "$sky_band" "$map_area" \
+  "$(drive_shot 1)" "$(drive_shot $flat_shots)" -- "$(drive_shot $((flat_shots + 1)))" \
+  "$(drive_shot $(((flat_shots + n) / 2)))" "$(drive_shot $n)" <<'EOF' || fail "the 3D view"
+import sys
+
+sys.path.insert(0, sys.argv[1])
+from xwdlook import crop, read  # noqa: E402
+
+building, land = (bytes.fromhex(sys.argv[i]) for i in (2, 3))
+sky_band, map_area = (tuple(map(int, sys.argv[i].split())) for i in (4, 5))
+shots = sys.argv[6:]
+flat, perspective = shots[:shots.index("--")], shots[shots.index("--") + 1:]
+alpha = 190 / 255
+walls = {tuple(round(alpha * f / 100 * b + (1 - alpha) * l) for b, l in zip(building, land))
+         for f in range(70, 101)}
+
+
+def shares(path):
+    image = read(path)
+    band = b"".join(crop(image, *sky_band))
+    sky = sum(1 for r, g, b in zip(band[0::3], band[1::3], band[2::3])
+              if 0x70 <= r <= 0xA0 and 0xB0 <= g <= 0xE0 and b >= 0xF0)
+    seen = lit = 0
+    for row in crop(image, *map_area)[::2]:
+        for i in range(0, len(row), 6):
+            seen += 1
+            lit += any(all(abs(p - w) <= 2 for p, w in zip(row[i:i + 3], wall)) for wall in walls)
+    return 100 * sky // max(len(band) // 3, 1), 100 * lit / max(seen, 1)
+
+
+looks = {name: [shares(p) for p in paths] for name, paths in (("flat", flat), ("3D", perspective))}
+for name, found in looks.items():
+    print("drive: %s shots: sky %s %%, building walls %s %%" % (
+        name, " ".join("%d" % s for s, _ in found), " ".join("%.1f" % w for _, w in found)))
+if any(s >= 10 or w >= 1 for s, w in looks["flat"]):
+    sys.exit("sky or standing buildings in the flat view")
+if any(s < 90 for s, _ in looks["3D"]):
+    sys.exit("no sky at the top of the 3D view")
+if sum(w for _, w in looks["3D"]) < 3 * len(looks["3D"]):
+    sys.exit("too few building walls in the 3D view")
+EOF
 # The manoeuvre box's text: the number of times it changed.
 # shellcheck disable=SC2086
 changes=$(look changes $panel_text 0 "$work"/drive-*.xwd)
 [ "$changes" -ge 3 ] || fail "the manoeuvre box's text changed $changes times, not 3"
-echo "$mode: $n shots, the map moved in $moves, the manoeuvre text changed $changes times"
+echo "$mode: $n shots, the map moved in $moves flat and $moves3d in 3D," \
+  "the manoeuvre text changed $changes times"
+
+# The speed-limit sign: hidden on the roads without a limit the drive
+# starts on, shown once it reaches one with a limit.
+signs=""
+for ((i = 1; i <= n; i++)); do
+  # shellcheck disable=SC2086
+  if [ "$(fast_pixel "$(drive_shot $i)" $sign_ring)" = $sign_red ]; then signs+=S; else signs+=-; fi
+done
+echo "$mode: the speed-limit sign by shot: $signs"
+[[ $signs == -*S* ]] || fail "the speed-limit sign did not come on along the drive ($signs)"
+
+# Arrival ends the guidance: the manoeuvre box and the navigation panel
+# show once the route is calculated from where the car is (a shot or two
+# after "Yes"), and from some shot on they are gone for good, for the last
+# three shots at least.
+guided=""
+for ((i = 1; i <= n; i++)); do
+  # shellcheck disable=SC2086
+  if near "$(fast_pixel "$(drive_shot $i)" $box_face)" $box_colour &&
+    near "$(fast_pixel "$(drive_shot $i)" $panel_face)" $panel_colour; then
+    guided+=G
+  else
+    guided+=-
+  fi
+done
+echo "$mode: guidance by shot: $guided"
+[[ $guided =~ ^-*G+---+$ ]] || fail "the guidance did not end once at arrival ($guided)"
 
 # The speaker has said all once no prompt was told for 3 s: what the mixer
 # has rendered reaches the audio file within a second.
@@ -251,6 +434,65 @@ while [ $((SECONDS - quiet)) -lt 3 ] && [ $SECONDS -lt $deadline ]; do
     quiet=$SECONDS
   fi
 done
+
+# The detour recalculates: one recalculation at least started where the
+# drive was off the route (the plan names that stretch by the distance
+# driven; the program names where each calculation started, placed here by
+# the nearest fix of the drive; a recalculation may come up to 100 m after
+# the rejoining, as the car moves on while the program notices). Others do
+# not count: after the tunnel the first fix lies far along the route. The
+# guidance starts from where the car is once the program has seen it drive
+# for 20 positions: on a machine too busy to keep up with ten times real
+# time that is past where the detour leaves, which is then told and not
+# held against the program.
+python3 - "$work/stdout" "$work/stderr" "$root/drive.nmea" <<'EOF' || fail "the detour did not recalculate"
+import math
+import re
+import sys
+
+plan = re.search(r"off the route from (\d+) m to (\d+) m", open(sys.argv[1]).read())
+told = re.findall(r"^route: (re)?calculated (?:(\d+) m off the route at|from) ([-0-9.]+),([-0-9.]+)$",
+                  open(sys.argv[2]).read(), re.M)
+
+
+def metres(a, b):
+    dy = (a[1] - b[1]) * 111320
+    dx = (a[0] - b[0]) * 111320 * math.cos(math.radians(a[1]))
+    return math.hypot(dx, dy)
+
+
+fixes = []  # (lon, lat), metres driven
+for line in open(sys.argv[3]):
+    f = line.split(",")
+    if f[0].endswith("RMC") and f[2] == "A":
+        fix = (int(f[5][:3]) + float(f[5][3:]) / 60, int(f[3][:2]) + float(f[3][2:]) / 60)
+        fixes.append((fix, fixes[-1][1] + metres(fixes[-1][0], fix) if fixes else 0.0))
+started = None
+found = []  # metres driven, metres off the route, metres from that fix
+for again, off, lon, lat in told:
+    where = (float(lon), float(lat))
+    fix, driven = min(fixes, key=lambda f: metres(f[0], where))
+    if again:
+        found.append((round(driven), int(off), round(metres(fix, where))))
+    else:
+        started = round(driven)
+print("drive: guidance from %s m driven, recalculated at %s (m driven, m off the route,"
+      " m from the drive)" % (started, found))
+if not plan:
+    sys.exit("the drive plans no detour")
+leave, rejoin = int(plan.group(1)), int(plan.group(2))
+if started is None:
+    sys.exit("no calculation told")
+if started >= leave:
+    print("drive: the guidance started past where the drive leaves the route (%d m):"
+          " its recalculation is not checked" % leave)
+elif not any(leave <= driven <= rejoin + 100 and near <= 50 for driven, _, near in found):
+    sys.exit("no recalculation between %d m and %d m driven" % (leave, rejoin))
+EOF
+grep -q '^voice: played .*[\/]end_0\.[a-z]* [0-9]* ms$' "$work/stderr" ||
+  fail "the destination's prompt was not played"
+prompts=$(sed -n 's#^voice: played .*[\/]\([^\/]*\)\.[a-z]* [0-9]* ms$#\1#p' "$work/stderr" | tr '\n' ' ')
+echo "$mode: prompts played: $prompts"
 
 # SIGTERM, as closing the window; the run command passes the program's exit
 # code on.

@@ -412,6 +412,46 @@ TEST_F(NavigationControllerTest, RecalculationRejoinSettings) {
     EXPECT_EQ(givenUp, 1);
 }
 
+TEST_F(NavigationControllerTest, ACalculationThatFindsARouteIsToldOnStandardErrorWithItsStart) {
+    FixedEnds();
+    env_.longitude = 7250000;
+    env_.latitude = -43500000;
+    ASSERT_EQ(nav_->CalculateRoute(false), 1);
+    struct Case {
+        const char* name;
+        bool recalculate;
+        int offRoute;
+        int result;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"a new calculation", false, 0, kRouteFound, "route: calculated from 1.000000,0.000000\n"},
+        {"a recalculation", true, 143, kRouteFound,
+         "route: recalculated 143 m off the route at 7.250000,-43.500000\n"},
+        {"a failed one", true, 143, kRouteFailed, ""},
+        {"a cancelled one", true, 143, kRouteCancelled, ""},
+        {"one for a closure", true, 0, kRouteFound,
+         "route: recalculated 0 m off the route at 7.250000,-43.500000\n"},
+        {"a new calculation after one", false, 0, kRouteFound,
+         "route: calculated from 1.000000,0.000000\n"},
+        {"a failed new one", false, 0, kRouteNoGraph, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Finish();  // a route to leave
+        ASSERT_NE(nav_->GetRoute(), nullptr);
+        testing::internal::CaptureStderr();
+        if (c.recalculate) {
+            ASSERT_EQ(nav_->Recalculate(c.offRoute), 1);
+        } else {
+            ASSERT_EQ(nav_->CalculateRoute(false), 1);
+        }
+        Finish(c.result);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.told);
+        ASSERT_EQ(nav_->CalculateRoute(false), 1);
+    }
+}
+
 TEST_F(NavigationControllerTest, RecalculateDistanceIsClamped) {
     for (auto [setting, expected] : {std::pair{20, 50}, {500, 200}, {120, 120}, {50, 50}}) {
         settings_.SetInt(SettingSection::Route, SettingKey::RecalculateDistance, setting);

@@ -173,6 +173,8 @@ TEST_F(DemoDeviceTest, LaysOutTheProgramItsFontsSettingsAndMapSet) {
     // the 3D map shows the buildings.
     EXPECT_EQ(store.GetString(SettingSection::Map, SettingKey::MapVehiclePath), "car.dx");
     EXPECT_EQ(store.GetInt(SettingSection::Map, SettingKey::MapView3DBuildings), 1);
+    // The demo drive's detour recalculates at the smallest distance.
+    EXPECT_EQ(store.GetInt(SettingSection::Route, SettingKey::RecalculateDistance), 50);
     std::vector<std::unique_ptr<ModelObject>> car;
     ASSERT_TRUE(ReadModelFile("\\SDMMC\\Trovika\\cars\\car.dx", car));
     ASSERT_EQ(car.size(), 1u);
