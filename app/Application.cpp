@@ -168,12 +168,14 @@ int Application::RunSteps() {
     MainWindow::SetMain(mainWindow);
     mainWindow->SetDoubleBuffer(!silent && memoryProfile.largeMemory != 0);
 
+    platform::NoteStartupStep("main window created");
     // 7: the splash screen.
     Dialog* splash = s.CreateSplash();
     Dialog::Push(splash);
     if (!silent) s.PlaySplashAnimation(splash);
     PumpIdle();
 
+    platform::NoteStartupStep("splash played");
     // 8-9: settings and key bindings.
     s.CreateSettingsStore(GetAppFilePath("trovika.opt"), GetAppFilePath("default.opt"));
     PumpIdle();
@@ -232,6 +234,7 @@ int Application::RunSteps() {
     s.CreatePromoSplash();
     s.CreateRemoteServer();
 
+    platform::NoteStartupStep("services created");
     // 20-21: the map set.
     const int mapSets = s.MapSetCount();
     if (mapSets == 0) {
@@ -279,6 +282,7 @@ int Application::RunSteps() {
     if (s.FindVoices(s.CurrentLanguage()) > 0) s.SelectVoice(s.GetSetting(setting::kVoiceName));
     PumpIdle();
 
+    platform::NoteStartupStep("map set loaded");
     // 31-33: POI categories and layers.
     s.CreatePoiCategories(GetAppFilePath("poi_VIZ.txt"), GetAppFilePath("poi"),
                           GetAppFilePath("textures"), GetAppFilePath("rn"));
@@ -307,6 +311,7 @@ int Application::RunSteps() {
     if (SettingInt(setting::kGpsUsed, 0) != 0) s.OpenGps();
     PumpIdle();
 
+    platform::NoteStartupStep("start-up steps done");
     // 37-38: the start message and the remote-control server.
     if (SettingInt(setting::kOnStartMsg, 0) != 0 && !silent) {
         platform::NoteStartupPicture("start message");

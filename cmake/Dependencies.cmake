@@ -16,6 +16,8 @@ pkg_check_modules(TREMOR REQUIRED IMPORTED_TARGET vorbisidec ogg)
 add_library(trovika_deps INTERFACE)
 target_link_libraries(trovika_deps INTERFACE
   Threads::Threads ZLIB::ZLIB PNG::PNG JPEG::JPEG Freetype::Freetype
-  SQLite::SQLite3 EXPAT::EXPAT CURL::libcurl PkgConfig::SDL2 PkgConfig::TREMOR
+  SQLite::SQLite3 EXPAT::EXPAT PkgConfig::SDL2 PkgConfig::TREMOR
   ${CMAKE_DL_LIBS})
-target_include_directories(trovika_deps INTERFACE ${CMAKE_SOURCE_DIR})
+# libcurl is loaded when the first transfer needs it (platform/http.cpp):
+# only its header is used at build time.
+target_include_directories(trovika_deps INTERFACE ${CMAKE_SOURCE_DIR} ${CURL_INCLUDE_DIRS})

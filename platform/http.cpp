@@ -1,6 +1,7 @@
 #include "platform/http.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <mutex>
 
@@ -46,9 +47,51 @@ int CheckStop(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return stop != nullptr && stop->load() ? 1 : 0;
 }
 
-void GlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl and the thirty libraries behind it (TLS, Kerberos, LDAP ...) are
+// loaded with the first transfer rather than with the program: most runs
+// fetch nothing, and loading them at start costs tens of milliseconds.
+struct Curl {
+    decltype(&curl_global_init) globalInit = nullptr;
+    decltype(&curl_easy_init) easyInit = nullptr;
+    decltype(&curl_easy_setopt) easySetopt = nullptr;
+    decltype(&curl_easy_perform) easyPerform = nullptr;
+    decltype(&curl_easy_getinfo) easyGetinfo = nullptr;
+    decltype(&curl_easy_cleanup) easyCleanup = nullptr;
+    decltype(&curl_url) url = nullptr;
+    decltype(&curl_url_set) urlSet = nullptr;
+    decltype(&curl_url_get) urlGet = nullptr;
+    decltype(&curl_url_cleanup) urlCleanup = nullptr;
+    decltype(&curl_free) free = nullptr;
+};
+
+template <typename F>
+bool Bind(void* library, const char* name, F& to) {
+    to = reinterpret_cast<F>(dlsym(library, name));
+    return to != nullptr;
+}
+
+// The library, loaded and initialised once (never unloaded); null when it
+// is missing or lacks a function, and every transfer then fails.
+const Curl* LoadCurl() {
+    static const Curl* const loaded = []() -> const Curl* {
+        void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) return nullptr;
+        static Curl curl;
+        const bool all = Bind(library, "curl_global_init", curl.globalInit) &&
+                         Bind(library, "curl_easy_init", curl.easyInit) &&
+                         Bind(library, "curl_easy_setopt", curl.easySetopt) &&
+                         Bind(library, "curl_easy_perform", curl.easyPerform) &&
+                         Bind(library, "curl_easy_getinfo", curl.easyGetinfo) &&
+                         Bind(library, "curl_easy_cleanup", curl.easyCleanup) &&
+                         Bind(library, "curl_url", curl.url) &&
+                         Bind(library, "curl_url_set", curl.urlSet) &&
+                         Bind(library, "curl_url_get", curl.urlGet) &&
+                         Bind(library, "curl_url_cleanup", curl.urlCleanup) &&
+                         Bind(library, "curl_free", curl.free);
+        if (!all || curl.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
+        return &curl;
+    }();
+    return loaded;
 }
 
 // "localhost", ::1, or a dotted IPv4 address in 127.0.0.0/8 (not a name
@@ -61,31 +104,32 @@ bool IsLoopbackHost(std::string_view host) {
 
 // Runs the transfer into `transfer` (its file already open, if any).
 int Perform(const HttpGetRequest& request, Transfer& transfer) {
-    GlobalInit();
+    const Curl* lib = LoadCurl();
+    if (lib == nullptr) return kHttpFailed;
     transfer.maxBytes = request.maxBytes;
-    CURL* curl = curl_easy_init();
+    CURL* curl = lib->easyInit();
     if (curl == nullptr) return kHttpFailed;
-    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, request.userAgent.c_str());
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!request.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, request.caFile.c_str());
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long{request.connectTimeoutMs});
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long{request.timeoutMs});
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CheckStop);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(request.stop));
-    const CURLcode result = curl_easy_perform(curl);
+    lib->easySetopt(curl, CURLOPT_URL, request.url.c_str());
+    lib->easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib->easySetopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    lib->easySetopt(curl, CURLOPT_USERAGENT, request.userAgent.c_str());
+    lib->easySetopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    lib->easySetopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!request.caFile.empty()) lib->easySetopt(curl, CURLOPT_CAINFO, request.caFile.c_str());
+    lib->easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long{request.connectTimeoutMs});
+    lib->easySetopt(curl, CURLOPT_TIMEOUT_MS, long{request.timeoutMs});
+    lib->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib->easySetopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
+    lib->easySetopt(curl, CURLOPT_WRITEDATA, &transfer);
+    lib->easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
+    lib->easySetopt(curl, CURLOPT_XFERINFOFUNCTION, CheckStop);
+    lib->easySetopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(request.stop));
+    const CURLcode result = lib->easyPerform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    lib->easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_off_t length = -1;
-    curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    curl_easy_cleanup(curl);
+    lib->easyGetinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    lib->easyCleanup(curl);
 
     if (transfer.fileError) return kHttpFileError;
     if (transfer.tooLarge) return kHttpTooLarge;
@@ -101,21 +145,23 @@ int Perform(const HttpGetRequest& request, Transfer& transfer) {
 }  // namespace
 
 bool IsAllowedHttpUrl(std::string_view url) {
-    CURLU* parsed = curl_url();
+    const Curl* lib = LoadCurl();
+    if (lib == nullptr) return false;
+    CURLU* parsed = lib->url();
     if (parsed == nullptr) return false;
     bool allowed = false;
     const std::string text(url);
     char* scheme = nullptr;
     char* host = nullptr;
-    if (curl_url_set(parsed, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK &&
-        curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+    if (lib->urlSet(parsed, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK &&
+        lib->urlGet(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        lib->urlGet(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
         const std::string s = AsciiLowered(scheme);
         allowed = s == "https" || (s == "http" && IsLoopbackHost(AsciiLowered(host)));
     }
-    curl_free(scheme);
-    curl_free(host);
-    curl_url_cleanup(parsed);
+    lib->free(scheme);
+    lib->free(host);
+    lib->urlCleanup(parsed);
     return allowed;
 }
 

@@ -1,5 +1,6 @@
 // HTTP GET into a file over libcurl: the stand-in of the device's internet
-// functions. Only https is fetched from other hosts; plain http is refused
+// functions. The library is loaded with the first call; where it cannot be,
+// every URL counts as refused and every transfer fails (kHttpFailed). Only https is fetched from other hosts; plain http is refused
 // unless the host is the loopback (a local service, the tests' servers).
 // Certificates and host names are checked; a reply counts only with status
 // 200 and a body as long as announced. Time-outs bound every wait, and a stop

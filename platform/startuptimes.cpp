@@ -20,7 +20,7 @@ StartupMilestones& Milestones() {
             std::fprintf(stderr, "%s\n", line.c_str());
             std::fflush(stderr);
         },
-        ProcessAgeMs);
+        ProcessAgeMs, ProcessCpuMs);
     return *milestones;
 }
 
@@ -48,6 +48,12 @@ int64_t ProcessAgeMs() {
     return nowMs - static_cast<int64_t>(startTicks * 1000 / static_cast<unsigned long long>(hz));
 }
 
+int64_t ProcessCpuMs() {
+    timespec used{};
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used) != 0) return -1;
+    return int64_t{used.tv_sec} * 1000 + used.tv_nsec / 1000000;
+}
+
 bool StartupTimesOn() {
     static const bool on = [] {
         const char* v = std::getenv("TROVIKA_STARTUP_TIMES");
@@ -70,7 +76,8 @@ void NoteFramePresented() {
 
 void StartupMilestones::WriteOnce(const std::string& what) {
     if (!written_.insert(what).second) return;
-    write_("startup: " + what + " at " + std::to_string(ageMs_()) + " ms");
+    write_("startup: " + what + " at " + std::to_string(ageMs_()) + " ms (CPU " +
+           std::to_string(cpuMs_()) + " ms)");
 }
 
 void StartupMilestones::Step(const std::string& what) {

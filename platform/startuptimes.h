@@ -1,9 +1,11 @@
 #pragma once
 // How long the program takes to start, as a diagnostic on standard error:
 // with TROVIKA_STARTUP_TIMES=1 in the environment each milestone is written
-// once, as "startup: WHAT at MS ms", counted from the process's start (the
-// kernel's record of it, so the loading before main counts too; 10 ms
-// steps). Without it nothing is written and each call costs one test.
+// once, as "startup: WHAT at MS ms (CPU MS ms)": wall time counted from the
+// process's start (the kernel's record of it, so the loading before main
+// counts too; 10 ms steps), and the processor time that all the process's
+// threads have used by then, which a busy machine disturbs less. Without it
+// nothing is written and each call costs one test.
 // Steps are written when noted; pictures when the next frame after the note
 // reaches the screen ("WHAT on screen"), the first frame of all as "first
 // frame on screen". Any thread.
@@ -20,6 +22,9 @@ namespace platform {
 // Milliseconds since this process started; -1 when the system does not
 // say.
 int64_t ProcessAgeMs();
+// Milliseconds of processor time (user and system, every thread) this
+// process has used; -1 when the system does not say.
+int64_t ProcessCpuMs();
 
 // Whether milestones are written (read once from the environment).
 bool StartupTimesOn();
@@ -32,12 +37,14 @@ void NoteStartupPicture(const char* what);
 // Called by the window each time a frame reaches the screen.
 void NoteFramePresented();
 
-// The bookkeeping behind those: each line ("startup: WHAT at MS ms") goes
-// to `write` once at most, stamped by `ageMs`. Any thread.
+// The bookkeeping behind those: each line ("startup: WHAT at MS ms (CPU MS
+// ms)") goes to `write` once at most, stamped by `ageMs` and `cpuMs`. Any
+// thread.
 class StartupMilestones {
 public:
-    StartupMilestones(std::function<void(const std::string&)> write, std::function<int64_t()> ageMs)
-        : write_(std::move(write)), ageMs_(std::move(ageMs)) {}
+    StartupMilestones(std::function<void(const std::string&)> write, std::function<int64_t()> ageMs,
+                      std::function<int64_t()> cpuMs)
+        : write_(std::move(write)), ageMs_(std::move(ageMs)), cpuMs_(std::move(cpuMs)) {}
 
     void Step(const std::string& what);
     void Picture(const std::string& what);
@@ -48,6 +55,7 @@ private:
 
     std::function<void(const std::string&)> write_;
     std::function<int64_t()> ageMs_;
+    std::function<int64_t()> cpuMs_;
     std::mutex lock_;
     std::set<std::string> written_;
     std::vector<std::string> pending_;  // for the next frame

@@ -143,17 +143,55 @@ bool IsHeadless() {
     return !EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY");
 }
 
+// The frames are drawn by the program itself, so they reach the screen
+// through the window's own surface (on X11 a shared-memory image): no
+// renderer, no OpenGL context. Without a display server's surface (Wayland
+// offers none of its own) they go through a streaming texture of SDL's
+// renderer instead.
 struct Window::Sdl {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
+    // Whether frames go to the window surface; SDL may replace the surface
+    // (after a size change), so it is asked for again at each use.
+    bool surface = false;
     ~Sdl() {
         if (texture) SDL_DestroyTexture(texture);
         if (renderer) SDL_DestroyRenderer(renderer);
         if (window) SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
+    // Shows `frame` (bytes blue, green, red, alpha; width x height) on the
+    // screen, `rect` of it changed since the last time.
+    void Show(const std::vector<uint8_t>& frame, int width, int height, const WinRect& rect);
 };
+
+void Window::Sdl::Show(const std::vector<uint8_t>& frame, int width, int height,
+                       const WinRect& rect) {
+    if (!surface) {
+        SDL_UpdateTexture(texture, nullptr, frame.data(), width * 4);
+        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+        SDL_RenderPresent(renderer);
+        return;
+    }
+    SDL_Surface* screen = SDL_GetWindowSurface(window);
+    if (screen == nullptr) return;
+    // A surface of another size (the window manager's doing) takes the part
+    // of the frame that fits.
+    const WinRect r = Clip(rect, std::min(width, screen->w), std::min(height, screen->h));
+    if (r.Empty()) return;
+    if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) != 0) return;
+    const uint8_t* from = frame.data() + (size_t(r.y) * width + r.x) * 4;
+    uint8_t* to = static_cast<uint8_t*>(screen->pixels) + size_t(r.y) * screen->pitch +
+                  size_t(r.x) * screen->format->BytesPerPixel;
+    // The usual X11 surface holds the same bytes, blue first; any other
+    // layout is converted.
+    SDL_ConvertPixels(r.width, r.height, SDL_PIXELFORMAT_ARGB8888, from, width * 4,
+                      screen->format->format, to, screen->pitch);
+    if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
+    const SDL_Rect changed{r.x, r.y, r.width, r.height};
+    SDL_UpdateWindowSurfaceRects(window, &changed, 1);
+}
 
 Window::Window(const std::string& title, bool visible, WindowProc proc)
     : title_(title), proc_(std::move(proc)), visible_(visible) {
@@ -162,17 +200,27 @@ Window::Window(const std::string& title, bool visible, WindowProc proc)
     if (IsHeadless()) return;
     // Interrupts and SIGTERM are the program's own (platform/termination.h).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // SDL would otherwise back the window surface with an OpenGL texture,
+    // which on a display without a graphics card (Xvfb, a remote X server)
+    // runs in Mesa's software rasteriser and costs seconds at start. The
+    // variable SDL_FRAMEBUFFER_ACCELERATION in the environment still decides.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
     auto sdl = std::make_unique<Sdl>();
     sdl->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                    width_, height_, visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
-    if (sdl->window) sdl->renderer = SDL_CreateRenderer(sdl->window, -1, 0);
-    if (sdl->renderer) {
-        sdl->texture = SDL_CreateTexture(sdl->renderer, SDL_PIXELFORMAT_ARGB8888,
-                                         SDL_TEXTUREACCESS_STREAMING, width_, height_);
+    if (sdl->window == nullptr) return;  // headless
+    sdl->surface = SDL_GetWindowSurface(sdl->window) != nullptr;
+    if (!sdl->surface) {
+        sdl->renderer = SDL_CreateRenderer(sdl->window, -1, 0);
+        if (sdl->renderer) {
+            sdl->texture = SDL_CreateTexture(sdl->renderer, SDL_PIXELFORMAT_ARGB8888,
+                                             SDL_TEXTUREACCESS_STREAMING, width_, height_);
+        }
+        // Without a way to show frames the program goes on headless.
+        if (sdl->texture == nullptr) return;
     }
-    // Without a complete window the program goes on headless.
-    if (sdl->texture) sdl_ = std::move(sdl);
+    sdl_ = std::move(sdl);
 }
 
 std::unique_ptr<Window> Window::Create(const std::string& title, bool visible, WindowProc proc) {
@@ -229,10 +277,10 @@ void Window::PollSdl() {
                     input_.push_back({WM_ACTIVATE, 1, 0});
                 } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                     input_.push_back({WM_ACTIVATE, 0, 0});
-                } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                           e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                     // The frame is kept: show it again without a repaint.
-                    SDL_RenderCopy(sdl_->renderer, sdl_->texture, nullptr, nullptr);
-                    SDL_RenderPresent(sdl_->renderer);
+                    sdl_->Show(frame_, width_, height_, {0, 0, width_, height_});
                 }
                 break;
             case SDL_MOUSEMOTION:
@@ -321,11 +369,7 @@ void Window::Present(const uint8_t* pixels, int strideBytes, const WinRect& rect
         std::memcpy(&frame_[(size_t(y) * width_ + r.x) * 4],
                     pixels + size_t(y) * strideBytes + size_t(r.x) * 4, size_t(r.width) * 4);
     }
-    if (sdl_) {
-        SDL_UpdateTexture(sdl_->texture, nullptr, frame_.data(), width_ * 4);
-        SDL_RenderCopy(sdl_->renderer, sdl_->texture, nullptr, nullptr);
-        SDL_RenderPresent(sdl_->renderer);
-    }
+    if (sdl_) sdl_->Show(frame_, width_, height_, r);
     NoteFramePresented();
 }
 

@@ -24,6 +24,9 @@ constexpr const char* kDatedPack = "spca.pak";
 // 2012 take the main pack.
 constexpr int32_t kLastDatedDay = 2012 * 512 + 11 * 32 + 29;
 constexpr uint32_t kOpaqueBlack = 0xFF000000u;
+// While a picture is held unchanged the animation sleeps between passes of
+// the main loop, at most this long, so that messages are still taken.
+constexpr uint32_t kHoldPassMs = 20;
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
@@ -186,7 +189,11 @@ bool SplashDlg::StepAnimation() {
         static_cast<int32_t>(std::min<int64_t>(int64_t(elapsed_) + (now - lastTick_), INT32_MAX));
     lastTick_ = now;
     const SplashStep& step = steps_[size_t(stepIndex_)];
-    if (static_cast<uint32_t>(elapsed_) <= static_cast<uint32_t>(step.delayMs)) return true;
+    holding_ = static_cast<uint32_t>(elapsed_) <= static_cast<uint32_t>(step.delayMs);
+    if (holding_) {
+        holdLeftMs_ = static_cast<uint32_t>(step.delayMs) - static_cast<uint32_t>(elapsed_);
+        return true;
+    }
     if (size_t(stepIndex_) + 1 >= steps_.size()) return false;
 
     const uint32_t percent = FadePercent(elapsed_ - step.delayMs, step.fadeMs);
@@ -221,9 +228,15 @@ void SplashDlg::RunAnimation() {
     while (animating_) {
         if (DialogHost* host = DialogHost::Current()) host->Idle();
         animating_ = StepAnimation();
-        InvalidateSelf();
+        // A held picture is on the screen already: drawing it again would
+        // only keep the processor busy until the next fade.
+        if (animating_ && holding_) {
+            platform::CurrentClock().Sleep(std::min(holdLeftMs_, kHoldPassMs));
+        } else {
+            InvalidateSelf();
+        }
     }
-    OpenPack(false);
+    if (packName_ != kMainPack) OpenPack(false);
     ShowFinalPicture();
     next_.Release();
     current_.Release();
@@ -235,13 +248,24 @@ void SplashDlg::StopAnimation() {
         elapsed_ = 0;
         current_.Release();
         next_.Release();
-        OpenPack(false);
+        if (packName_ != kMainPack) OpenPack(false);
     }
     ShowFinalPicture();
 }
 
 void SplashDlg::ShowFinalPicture() {
+    // Every relayout of the start-up asks for it again: the picture shown
+    // stays while the pack and the size are the same.
+    const std::string key =
+        packName_ + " " + std::to_string(Width()) + "x" + std::to_string(Height());
+    if (!BackgroundImage().IsEmpty() && BackgroundImage().Get() == final_ && key == finalKey_) {
+        current_.Release();
+        InvalidateSelf();
+        return;
+    }
     LoadPicture(current_, kFinalPicture);
+    final_ = current_.Get();
+    finalKey_ = key;
     SetBackgroundImage(current_);
 }
 

@@ -92,6 +92,13 @@ private:
     uint32_t lastTick_ = 0;
     int32_t elapsed_ = 0;
     bool animating_ = false;
+    // The last step held its picture, for holdLeftMs_ more.
+    bool holding_ = false;
+    uint32_t holdLeftMs_ = 0;
+    // The still picture shown as the background, and the pack and size it
+    // was loaded for.
+    const Bitmap* final_ = nullptr;
+    std::string finalKey_;
     BitmapHandle current_;
     BitmapHandle next_;
     std::vector<SplashStep> steps_;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,15 +15,18 @@ namespace {
 TEST(StartupTimesTest, PicturesWaitForTheirFrameAndEveryLineIsWrittenOnce) {
     std::vector<std::string> lines;
     int64_t now = 100;
+    int64_t cpu = 40;
     platform::StartupMilestones m([&](const std::string& line) { lines.push_back(line); },
-                                  [&] { return now; });
+                                  [&] { return now; }, [&] { return cpu; });
     m.Picture("start menu");
     m.Step("settings read");
-    EXPECT_EQ(lines, std::vector<std::string>{"startup: settings read at 100 ms"})
+    EXPECT_EQ(lines, std::vector<std::string>{"startup: settings read at 100 ms (CPU 40 ms)"})
         << "a picture waits for the frame that shows it";
     now = 250;
+    cpu = 90;
     m.FramePresented();
     now = 300;
+    cpu = 95;
     m.Picture("map");  // drawn again and again before it is shown
     m.Picture("map");
     m.Step("settings read");
@@ -30,10 +35,10 @@ TEST(StartupTimesTest, PicturesWaitForTheirFrameAndEveryLineIsWrittenOnce) {
     m.Picture("start menu");
     m.FramePresented();
     EXPECT_EQ(lines, (std::vector<std::string>{
-                         "startup: settings read at 100 ms",
-                         "startup: first frame on screen at 250 ms",
-                         "startup: start menu on screen at 250 ms",
-                         "startup: map on screen at 300 ms",
+                         "startup: settings read at 100 ms (CPU 40 ms)",
+                         "startup: first frame on screen at 250 ms (CPU 90 ms)",
+                         "startup: start menu on screen at 250 ms (CPU 90 ms)",
+                         "startup: map on screen at 300 ms (CPU 95 ms)",
                      }));
 }
 
@@ -56,6 +61,27 @@ TEST(StartupTimesTest, TheProcessAgeRunsInMillisecondsFromTheStart) {
     ASSERT_GE(age - first, 200) << "the age stood still";
     EXPECT_GE(elapsedMs, 185);
     EXPECT_LT(elapsedMs, 500);
+}
+
+TEST(StartupTimesTest, TheProcessorTimeGrowsWithWorkAndNotWithWaiting) {
+    const int64_t start = platform::ProcessCpuMs();
+    ASSERT_GE(start, 0);
+    // Waiting uses no processor: 200 ms of it add far less than 200 ms.
+    std::mutex lock;
+    std::condition_variable never;
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        never.wait_for(hold, std::chrono::milliseconds(200), [] { return false; });
+    }
+    const int64_t afterWaiting = platform::ProcessCpuMs();
+    EXPECT_LT(afterWaiting - start, 100);
+    // Work does: spinning reaches 50 ms more, however busy the machine.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int64_t used = afterWaiting;
+    while (used - afterWaiting < 50 && std::chrono::steady_clock::now() < deadline) {
+        used = platform::ProcessCpuMs();
+    }
+    EXPECT_GE(used - afterWaiting, 50) << "no processor time counted in 20 s of spinning";
 }
 
 }  // namespace

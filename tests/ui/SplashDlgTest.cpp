@@ -143,19 +143,21 @@ TEST_F(SplashDlgTest, ThreeStepScriptFadesAndWaitsAsTimed) {
     UiHarness ui(320, 240);
     SplashDlg splash(kFolder, false);
     Dialog::Push(&splash);
-    // Each main-loop pass of the animation moves the clock by 10 ms and
-    // notes the picture the step before left.
+    // Each main-loop pass of the animation moves the clock by 10 ms (a held
+    // picture sleeps on it too) and notes the picture the step before left
+    // and how often the splash was drawn.
     const uint32_t start = clock.TickMs();
     struct Seen {
         uint32_t ms;
         int32_t step;
         uint32_t centre;
+        int paints;
     };
     std::vector<Seen> seen;
     for (int i = 0; i < 400; ++i) {
         ui.Then([&](UiHarness&) {
-            seen.push_back(
-                {clock.TickMs() - start, splash.StepIndex(), Centre(splash.CurrentPicture())});
+            seen.push_back({clock.TickMs() - start, splash.StepIndex(),
+                            Centre(splash.CurrentPicture()), ui.PaintCount(&splash)});
             clock.Advance(10);
         });
     }
@@ -167,20 +169,32 @@ TEST_F(SplashDlgTest, ThreeStepScriptFadesAndWaitsAsTimed) {
         }
         return 0;
     };
+    auto from = [&](uint32_t ms) -> const Seen& {
+        for (const Seen& s : seen) {
+            if (s.ms >= ms) return s;
+        }
+        return seen.back();
+    };
     EXPECT_EQ(seen.front().centre, kRed);
     // Picture 2 has faded in 500 ms after the start (the fade compounds, so
     // it looks green well before); picture 3 starts 1 s after that and is in
     // 500 ms later.
     EXPECT_EQ(firstAt([](const Seen& s) { return s.step == 1; }), 500u);
-    EXPECT_TRUE(Near(seen[50].centre, kGreen)) << std::hex << seen[50].centre;
+    EXPECT_TRUE(Near(from(500).centre, kGreen)) << std::hex << from(500).centre;
     EXPECT_EQ(firstAt([](const Seen& s) { return ((s.centre >> 16) & 0xFF) > 0; }), 1510u);
     EXPECT_EQ(firstAt([](const Seen& s) { return s.step == 2; }), 2000u);
-    EXPECT_TRUE(Near(seen[200].centre, kBlue)) << std::hex << seen[200].centre;
+    EXPECT_TRUE(Near(from(2000).centre, kBlue)) << std::hex << from(2000).centre;
+    // A held picture is not drawn again (green from 500 ms to 1500 ms); a
+    // fade is drawn as it goes.
+    EXPECT_EQ(from(1500).paints, from(600).paints);
+    EXPECT_GE(from(1800).paints - from(1500).paints, 10);
     // The last step waits its delay, then the animation ends (the last
     // fade time is never used) and the still picture shows.
     EXPECT_EQ(seen.back().ms, 3000u);
     EXPECT_FALSE(splash.IsAnimating());
     EXPECT_EQ(Centre(splash.BackgroundImage()), kWhite);
+    ui.Update();
+    EXPECT_EQ(ui.Pixel(160, 120), kWhite) << "the screen still shows the last picture";
     ui.PopDialog(&splash);
 }
 
@@ -262,6 +276,11 @@ TEST_F(SplashDlgTest, PushShowsTheStillPictureAndTheTextLabelFollowsTheText) {
     EXPECT_FALSE(wentOn);
     EXPECT_FALSE(splash.IsAnimating());
     EXPECT_EQ(Centre(splash.BackgroundImage()), kWhite);
+    // Later relayouts keep the still picture they find rather than read it
+    // again.
+    const Bitmap* still = splash.BackgroundImage().Get();
+    splash.UpdateBars();
+    EXPECT_EQ(splash.BackgroundImage().Get(), still);
     while (ui.PendingSteps() > 0) ui.Idle();
 
     // Without any pack: no steps, no picture, and the text still shows.
