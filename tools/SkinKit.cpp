@@ -372,9 +372,8 @@ std::string KitLayoutText(const KitLayout& layout) {
 
 bool ParseKitDrawings(std::string_view text, std::vector<KitDrawing>& out, std::string& error) {
     static const std::set<std::string_view> kKinds = {
-        "background", "frame", "face", "arrow-up", "arrow-down",
-        "icon",       "limit", "lane", "shade",      "battery",  "spinner", "sky",
-        "maneuver",   "clear", "street"};
+        "background", "frame",   "face",    "arrow-up", "arrow-down", "icon",  "limit", "lane",
+        "shade",      "battery", "spinner", "sky",      "maneuver",   "clear", "street"};
     out.clear();
     const std::vector<std::string_view> lines = Lines(text);
     for (size_t n = 0; n < lines.size(); ++n) {

@@ -85,8 +85,8 @@ TEST_F(MainOptionsDlgTest, OnlyButtonsWithAPageOrTheSettingsAreEnabled) {
         auto framePixel = [&](const char* name) {
             const UiElement* button = FindNamed(&menu, name);
             const UiPoint p = button->GetAbsolutePos();
-            return h.Frame().Pixels()[size_t(p.y + button->Height() / 2) * h.Frame().width + p.x +
-                                      6] & 0xFFFFFFu;
+            const size_t at = size_t(p.y + button->Height() / 2) * h.Frame().width + p.x + 6;
+            return h.Frame().Pixels()[at] & 0xFFFFFFu;
         };
         EXPECT_EQ(framePixel("SavedTraceOpt"), framePixel("GPSOpt"));
         EXPECT_NE(framePixel("SavedTraceOpt"), framePixel("VoiceOpt"));

@@ -294,7 +294,8 @@ TEST_F(SkinKitTest, TheGuidanceArrowsFillTheirPlaceOnTheMapAndManoeuvreScreens) 
         for (const auto& place : places) {
             SCOPED_TRACE(place.dialog);
             const LayoutGroupNode* group = LoadedLayoutTable.at(place.dialog).get();
-            if (place.box) group = dynamic_cast<const LayoutGroupNode*>(group->FindChild(place.box));
+            if (place.box)
+                group = dynamic_cast<const LayoutGroupNode*>(group->FindChild(place.box));
             ASSERT_NE(group, nullptr);
             const auto* button =
                 dynamic_cast<const LayoutButtonNode*>(group->FindChild(place.button));
