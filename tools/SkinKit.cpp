@@ -256,6 +256,26 @@ void DrawManeuver(Canvas& canvas, const std::string& shape, int32_t w, int32_t h
     }
 }
 
+// A street seen from the driver's seat: a road narrowing towards the
+// horizon on a plate of the colour, with a dashed white middle line.
+void DrawStreetSign(Canvas& canvas, int32_t w, int32_t h, uint32_t rgb, int32_t scale) {
+    canvas.RoundedRect(0, 0, w, h, std::min(w, h) / 4, rgb, scale);
+    // The road's two halves, so that it ends flat at the horizon rather than
+    // in the point of a warning sign.
+    const double left[3][2] = {{w * 0.4, h * 0.15}, {w * 0.5, h * 0.9}, {w * 0.1, h * 0.9}};
+    const double right[3][2] = {{w * 0.6, h * 0.15}, {w * 0.9, h * 0.9}, {w * 0.5, h * 0.9}};
+    const double middle[3][2] = {{w * 0.4, h * 0.15}, {w * 0.6, h * 0.15}, {w * 0.5, h * 0.9}};
+    canvas.Triangle(left, 0x303030);
+    canvas.Triangle(right, 0x303030);
+    canvas.Triangle(middle, 0x303030);
+    for (double y = 0.3; y < 0.85; y += 0.22) {
+        const double half = 0.02 + 0.03 * y;
+        canvas.Fill(static_cast<int32_t>(w * (0.5 - half)), static_cast<int32_t>(h * y),
+                    static_cast<int32_t>(w * (0.5 + half)) + 1,
+                    static_cast<int32_t>(h * (y + 0.12)), Pixel(0xFFFFFF));
+    }
+}
+
 bool ParseIdList(std::string_view word, std::vector<int32_t>& ids) {
     const size_t dash = word.find('-', 1);
     bool ok = true, okLast = true;
@@ -352,9 +372,8 @@ std::string KitLayoutText(const KitLayout& layout) {
 
 bool ParseKitDrawings(std::string_view text, std::vector<KitDrawing>& out, std::string& error) {
     static const std::set<std::string_view> kKinds = {
-        "background", "frame", "face", "arrow-up", "arrow-down",
-        "icon",       "limit", "lane", "shade",      "battery",  "spinner", "sky",
-        "maneuver"};
+        "background", "frame",   "face",    "arrow-up", "arrow-down", "icon",  "limit", "lane",
+        "shade",      "battery", "spinner", "sky",      "maneuver",   "clear", "street"};
     out.clear();
     const std::vector<std::string_view> lines = Lines(text);
     for (size_t n = 0; n < lines.size(); ++n) {
@@ -430,6 +449,15 @@ std::vector<uint32_t> DrawKitImage(const KitDrawing& drawing, size_t index, int3
     if (kind == "shade") {
         // A translucent veil, with no id on it: it lies over whole screens.
         return std::vector<uint32_t>(static_cast<size_t>(w) * h, Pixel(rgb, 0x70));
+    }
+    if (kind == "clear") {
+        // Nothing to see: the face gives a button whose icon the program
+        // sets the size of the place that icon fills.
+        return canvas.Take();
+    }
+    if (kind == "street") {
+        DrawStreetSign(canvas, w, h, rgb, scale);
+        return canvas.Take();
     }
     if (kind == "frame") {
         // The piece is one ninth of a rounded rectangle three pieces wide and

@@ -47,7 +47,8 @@ std::string KitLayoutText(const KitLayout& layout);
 // "lane", "shade" (a translucent fill), "battery" (charge levels, then
 // charging), "spinner" (a hand going once round over the ids), "sky" (a band
 // lighter towards its foot), "maneuver" (a guidance arrow named by the id's
-// text)), its size at
+// text), "clear" (nothing drawn: a face that only gives a button its size),
+// "street" (a road narrowing to the horizon on a plate)), its size at
 // scale 1, its colour 0xRRGGBB and the ids drawn so (a frame's nine pieces
 // in order), with the text written on an id where one is given ("id=text").
 struct KitDrawing {

@@ -101,7 +101,9 @@ void Button::ApplyLayout(const LayoutNode* node) {
     if (!node) return;
     UiElement::ApplyLayout(node);
     const auto* button = dynamic_cast<const LayoutButtonNode*>(node);
-    if (!button || node->kind != LayoutNode::kButton) return;
+    // The navigation panel's line holds its images in the same fields.
+    if (!button || (node->kind != LayoutNode::kButton && node->kind != LayoutNode::kNaviPanel))
+        return;
     InstallSkinImage(button->orientation, [this](BitmapHandle& h) { SetImage(h); });
     InstallSkinImage(button->value, [this](BitmapHandle& h) { SetPressedImage(h); });
     InstallSkinImage(button->spacing, [this](BitmapHandle& h) { SetDisabledImage(h); });

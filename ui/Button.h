@@ -50,8 +50,8 @@ public:
     // The first image among normal, pressed, disabled: its width and frame
     // height; without one, the UiElement answer.
     UiSize GetSize() const override;
-    // A BUTTON node also installs the skin images of fields 7, 8 and 9
-    // (normal, pressed, disabled; -1 leaves the state's image).
+    // A BUTTON or NAVIPANEL node also installs the skin images of fields 7,
+    // 8 and 9 (normal, pressed, disabled; -1 leaves the state's image).
     void ApplyLayout(const LayoutNode* node) override;
     void OnVisibleChanged(bool visible) override;
     void OnEnabledChanged(bool enabled) override;

@@ -44,10 +44,17 @@ void ViewBox::ApplyLayout(const LayoutNode* node) {
 
 void ViewBox::FitBox() {
     // The box may grow taller than the view (never wider), so that a dialog
-    // whose controls do not fit the screen scrolls.
+    // whose controls do not fit the screen scrolls. It is measured from the
+    // view's size each time: its own size counts as content, so a box grown
+    // once would otherwise never shrink when a new layout fits the view.
+    box_->SetRect({box_->X(), box_->Y(), width_, height_});
     box_->SetMinSize(width_, height_);
     box_->SetMaxSize(width_, 0);
     box_->SizeToContent();
+    if (box_->Height() <= height_ && box_->Y() != 0) {
+        box_->SetPos(0, 0);
+        up_->SetVisible(false);
+    }
     down_->SetVisible(box_->Height() > height_ && box_->Y() + box_->Height() > height_);
     AlignChildren();
 }

@@ -79,6 +79,18 @@ TEST_F(MainOptionsDlgTest, OnlyButtonsWithAPageOrTheSettingsAreEnabled) {
                                  "AutomationOpt", "PoiOpt", "RegionalOpt", "TrafficInfo"})
             EXPECT_FALSE(FindNamed(&menu, name)->IsEnabled()) << name;
     });
+    // A button that does nothing looks it: its frame is not the colour of
+    // one that opens a page (a point inside the frame, left of the text).
+    Then([&](UiHarness& h) {
+        auto framePixel = [&](const char* name) {
+            const UiElement* button = FindNamed(&menu, name);
+            const UiPoint p = button->GetAbsolutePos();
+            const size_t at = size_t(p.y + button->Height() / 2) * h.Frame().width + p.x + 6;
+            return h.Frame().Pixels()[at] & 0xFFFFFFu;
+        };
+        EXPECT_EQ(framePixel("SavedTraceOpt"), framePixel("GPSOpt"));
+        EXPECT_NE(framePixel("SavedTraceOpt"), framePixel("VoiceOpt"));
+    });
     RunToEnd(menu);
 }
 

@@ -20,6 +20,8 @@
 #include "ui/LabelButton.h"
 #include "ui/LayoutLoader.h"
 #include "ui/MessageDlg.h"
+#include "ui/Panel.h"
+#include "ui/ViewBox.h"
 
 namespace {
 
@@ -227,6 +229,27 @@ TEST_F(MainViewDlgTest, TheMapStateIsStoredAfterAMoveAndOnClosingWithTheZoomInTh
     }});
     EXPECT_DOUBLE_EQ(settings.GetDouble(S::MapState, K::MapCenterX), 8.0);
     EXPECT_DOUBLE_EQ(settings.GetDouble(S::MapState, K::MapZoom), 2.0);
+}
+
+// Every control of both layouts, shown or not, lies on the screen: one that
+// reaches below it makes the view box taller than the screen, and its
+// scroll arrow then sits in the corner of the map.
+TEST_F(MainViewDlgTest, BothLayoutsKeepEveryControlOnTheScreenSoTheMapNeverScrolls) {
+    Run({[&](UiHarness&) {
+        auto* view = dynamic_cast<ViewBox*>(dlg->ViewBox());
+        ASSERT_NE(view, nullptr);
+        for (int mode : {1, 0, 1}) {
+            SCOPED_TRACE(mode);
+            dlg->SwitchLayout(mode);
+            for (UiElement* control : view->Box()->Children()) {
+                const UiRect r = control->Rect();
+                EXPECT_LE(r.y + r.height, 240) << control->Name();
+                EXPECT_LE(r.x + r.width, 320) << control->Name();
+            }
+            EXPECT_EQ(view->Box()->Height(), 240);
+            EXPECT_FALSE(view->DownButton()->IsVisible());
+        }
+    }});
 }
 
 }  // namespace

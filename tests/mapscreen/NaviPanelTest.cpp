@@ -107,6 +107,17 @@ TEST_F(NaviPanelTest, FieldsAreEmptyBeforeTheFirstUpdateAndKeptAcrossRefreshes) 
     EXPECT_EQ(Text("Dist_Val"), "12.5");
 }
 
+// The panel's own line gives it its background picture, as a button's line
+// does, so the white values do not stand on the bare screen; the speed's
+// unit is the skin's, which the panel never writes.
+TEST_F(NaviPanelTest, ThePanelsLineGivesItsBackgroundAndTheSkinTheSpeedUnit) {
+    ASSERT_FALSE(panel->GetImage().IsEmpty());
+    EXPECT_GE(panel->GetImage().Get()->width, panel->Width());
+    EXPECT_EQ(panel->GetImage().Get()->height, panel->Height());
+    panel->Update(model, 5);
+    EXPECT_EQ(Text("Speed_Unit"), kit.Skin().GetText(103));
+}
+
 TEST_F(NaviPanelTest, TappingEitherTimeFieldFlipsTheChoiceAndNothingElseDoes) {
     fix.state = 1;
     panel->Update(model, 40);

@@ -172,8 +172,9 @@ TEST_F(StreetTest, ShieldsComeFirstInTheStyleGroupOfTheRoadId) {
             EXPECT_GT(FirstColumnOf(Opaque(c.second)), first);
         }
         EXPECT_EQ(FirstColumnOf(Opaque(kRed)) != -1, c.first == kRed);
-        // The marker follows the shields.
-        EXPECT_GT(FirstIconColumn(), std::max(first, FirstColumnOf(Opaque(c.second))));
+        // The marker follows the shields (-1: only one shield is drawn).
+        const int last = c.second != -1 ? FirstColumnOf(Opaque(c.second)) : first;
+        EXPECT_GT(FirstIconColumn(), last);
     }
     // Without a style table there are no shields.
     street.SetStyleTable(nullptr);

@@ -47,7 +47,7 @@ const std::vector<int32_t> kImageIds = Ids({{114, 114},
                                             {425, 436},
                                             {438, 455},
                                             {548, 551},
-                                            {659, 659},
+                                            {659, 675},
                                             {708, 722},
                                             {874, 875},
                                             {906, 917},
@@ -266,6 +266,67 @@ TEST_F(SkinKitTest, TheSplashPackHoldsItsScriptAndPictures) {
         }
     }
     pack.Close(header);
+}
+
+// The guidance arrow is the map screen's answer to "where next", read at a
+// glance: in every layout the arrow button's face (which sets its size, as
+// the button takes its face's size) and the arrows are one square that
+// fills at least two thirds of the shorter side of the place the layout
+// gives the button, without reaching past it, and the drawn arrow itself
+// spans most of that square. The same for the manoeuvre screen's large
+// arrows.
+TEST_F(SkinKitTest, TheGuidanceArrowsFillTheirPlaceOnTheMapAndManoeuvreScreens) {
+    SkinManager skin(kFolder);
+    skin.ScanSkins();
+    ASSERT_TRUE(skin.SelectSkin(kKitSkinName));
+    const struct {
+        const char* dialog;
+        const char* box;
+        const char* button;
+        int32_t arrow;  // straight on
+    } places[] = {{"MainViewDlg", "Arrow", "ArrowBtn", 102},
+                  {"MainViewDlg_Navi", "Arrow", "ArrowBtn", 102},
+                  {"ManouverDlg", nullptr, "Manouver", 414}};
+    for (const KitLayout& layout : kKitLayouts) {
+        SCOPED_TRACE(layout.id);
+        skin.SetScreenSize(layout.width, layout.height);
+        ASSERT_TRUE(LoadLayouts(&skin, layout.width, layout.height, true));
+        for (const auto& place : places) {
+            SCOPED_TRACE(place.dialog);
+            const LayoutGroupNode* group = LoadedLayoutTable.at(place.dialog).get();
+            if (place.box)
+                group = dynamic_cast<const LayoutGroupNode*>(group->FindChild(place.box));
+            ASSERT_NE(group, nullptr);
+            const auto* button =
+                dynamic_cast<const LayoutButtonNode*>(group->FindChild(place.button));
+            ASSERT_NE(button, nullptr);
+            // The place the line gives, which the auto-sized button fills
+            // with its face.
+            const int32_t width = button->width, height = button->height;
+            BitmapHandle face;
+            BitmapHandle arrow;
+            skin.GetImage(face, button->orientation);
+            skin.GetImage(arrow, place.arrow);
+            ASSERT_FALSE(face.IsEmpty());
+            ASSERT_FALSE(arrow.IsEmpty());
+            EXPECT_EQ(face.Get()->width, arrow.Get()->width);
+            EXPECT_EQ(face.Get()->height, arrow.Get()->height);
+            const int32_t side = arrow.Get()->width;
+            EXPECT_EQ(arrow.Get()->height, side);
+            EXPECT_LE(side, std::min(width, height)) << width << "x" << height;
+            EXPECT_GE(side * 3, std::min(width, height) * 2) << width << "x" << height;
+            int32_t top = side, bottom = -1;
+            for (int32_t y = 0; y < side; ++y) {
+                for (int32_t x = 0; x < side; ++x) {
+                    if (arrow.Get()->Pixels()[size_t(y) * side + x] >> 24 == 0) continue;
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+            EXPECT_GE((bottom - top + 1) * 3, side * 2) << "rows " << top << " to " << bottom;
+        }
+    }
+    FreeLayouts();
 }
 
 // The nine pieces of a frame are cut from one rounded rectangle: the outer

@@ -55,6 +55,32 @@ TEST_F(ViewBoxTest, ABoxTallerThanTheViewScrollsDownAndBackUp) {
     EXPECT_EQ(stepsUp, 6);    // -100, -80, ..., 0
 }
 
+// A layout that fits the view after one that did not (the map screen
+// between its guidance and browsing layouts) takes the arrows away again,
+// and a box scrolled down comes back to the top.
+TEST_F(ViewBoxTest, ABoxShrinksBackWhenItsContentFitsTheViewAgain) {
+    Dialog d("d", true);
+    auto* view = static_cast<ViewBox*>(d.ViewBox());
+    auto* tall = new Panel("", 1, "tall");
+    tall->SetRect({0, 0, 40, 34});  // 4 pixels below the 40 x 30 view
+    tall->SetVisible(true);
+    ui.Then([&](UiHarness& h) {
+        d.AddChild(tall);
+        ASSERT_TRUE(view->DownButton()->IsVisible());
+        h.Down(35, 25);
+        h.Up(35, 25);
+        ASSERT_EQ(view->Box()->Y(), -4);
+        tall->SetRect({0, 0, 40, 26});
+        view->FitBox();
+        d.Close();
+    });
+    ui.Run(d);
+    EXPECT_EQ(view->Box()->Height(), 30);
+    EXPECT_EQ(view->Box()->Y(), 0);
+    EXPECT_FALSE(view->DownButton()->IsVisible());
+    EXPECT_FALSE(view->UpButton()->IsVisible());
+}
+
 TEST_F(ViewBoxTest, ContentThatFitsShowsNoArrows) {
     Dialog d("d", true);
     auto* view = static_cast<ViewBox*>(d.ViewBox());
