@@ -121,8 +121,15 @@ TEST(PoiWarnerStartup, TheReceiversFixesBringTheCameraAheadNearer) {
         warner->SetCatalogue(&catalogue);
         warner->ReloadWarnedSubcategories();
         warner->AddListener(&heard);
+        // Rounds come from the warner's timer, fixes from the receiver's
+        // thread: on a slow run several rounds may see one fix, so wait until
+        // the camera has come nearer as well.
+        auto nearer = [&heard] {
+            return heard.rounds.size() >= 4 &&
+                   heard.rounds.back()[0].distance < heard.rounds.front()[0].distance;
+        };
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (heard.rounds.size() < 4 && std::chrono::steady_clock::now() < deadline) {
+        while (!nearer() && std::chrono::steady_clock::now() < deadline) {
             clock.Advance(300);
             Application::Current()->timers->Dispatch();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
