@@ -45,9 +45,10 @@ std::vector<std::string> FuzzSeeds() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WriteFuzzFile("face.ttf", data, size, "fonts");
+    // "\xFF" ends its literal so that "CD" is not read as more hex digits.
     const char* const texts[] = {"Hamburg 12", "\xC3\xA9g\xE2\x82\xAC",
-                                 "AB\xFF"
-                                 "CD",
+                                 ("AB\xFF"
+                                  "CD"),
                                  ""};
     for (bool cache : {true, false}) {
         FontEngine engine(cache);
