@@ -22,6 +22,7 @@
 #include "support/FontFiles.h"
 #include "support/ForeignNameHolder.h"
 #include "support/TempDeviceRoot.h"
+#include "support/TestPaths.h"
 #include "tools/DemoDevice.h"
 #include "tools/PackArchiveWriter.h"
 #include "tools/TextPackageWriter.h"
@@ -44,7 +45,7 @@ constexpr char kStderr[] = "\\stderr.txt";
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        program_ = fs::path(TROVIKA_BINARY_DIR) / "app" / "trovika4";
+        program_ = fs::path(BinaryDir()) / "app" / "trovika4";
         if (!fs::exists(program_)) GTEST_SKIP() << "trovika4 is not built";
         root_.MakeDir(kFolder);
         fs::create_symlink(program_, root_.HostPath(kProgram));

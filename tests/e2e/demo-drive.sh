@@ -469,9 +469,18 @@ for line in open(sys.argv[3]):
         fixes.append((fix, fixes[-1][1] + metres(fixes[-1][0], fix) if fixes else 0.0))
 started = None
 found = []  # metres driven, metres off the route, metres from that fix
+# The program tells its calculations in the order it drove: each is placed
+# at the first fix after the previous one's that lies where it started (the
+# detour comes back near stretches driven before and after it), else at the
+# nearest fix after it.
+first = 0
 for again, off, lon, lat in told:
     where = (float(lon), float(lat))
-    fix, driven = min(fixes, key=lambda f: metres(f[0], where))
+    later = range(first, len(fixes))
+    at = next((i for i in later if metres(fixes[i][0], where) <= 30),
+              min(later, key=lambda i: metres(fixes[i][0], where), default=len(fixes) - 1))
+    first = at
+    fix, driven = fixes[at]
     if again:
         found.append((round(driven), int(off), round(metres(fix, where))))
     else:

@@ -33,12 +33,14 @@ tool=$build/tools/trovika_drive_nmea
 "$build/tools/trovika_demo_device" --osm "$osm" "$root" "$build/app/trovika4" >/dev/null ||
   fail "no demo device"
 # From Fontvieille across the town: about 380 s of driving, no
-# tunnel, so fixes keep coming for some 75 s, more than the start-up needs.
+# tunnel: some 75 s of fixes at five times real time once the car sets off.
 "$tool" plan "$root" '\SDMMC\Trovika\Demo' 7.4160,43.7310 7.4350,43.7500 "$work/drive.nmea" ||
   fail "no drive"
 "$tool" port "$root" '\SDMMC\Trovika' COM1: 9600 || fail "cannot name the GPS port"
-# The feeder starts playing when the program opens the port.
-exec 3< <(exec "$tool" feed "$work/drive.nmea" "$factor")
+# The car stands at the start (its fixes keep coming) from when the program
+# opens the port until following is on; then it is told to set off
+# (SIGUSR1), so a slow start-up cannot use up the drive.
+exec 3< <(exec "$tool" feed "$work/drive.nmea" "$factor" 600)
 feeder=$!
 e2e_cleanup_hook() { kill "$feeder" 2>/dev/null || true; }
 read -r pty <&3 || fail "the feeder named no pseudo-terminal"
@@ -55,6 +57,7 @@ shot "$mode-map"
 # tool bar, below the speed signs) is compared with the one before it, shot
 # by shot: a followed map scrolls with the fixes, so most of it changes.
 xdotool mousemove --window "$window" $pos_button click 1
+kill -USR1 "$feeder"
 shot "$mode-pos"
 cp "$work/shot.xwd" "$work/before.xwd"
 moves=0

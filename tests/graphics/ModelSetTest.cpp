@@ -10,6 +10,7 @@
 #include "graphics/ModelFile.h"
 #include "graphics/ModelFixtures.h"
 #include "graphics/ModelSet.h"
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -253,7 +254,7 @@ TEST_F(ModelSetTest, WrittenTexturedBoxIsDrawnWhereADoublePrecisionProjectionPut
     set.RequestDraw(0, 0);
     ASSERT_TRUE(set.Render(&state, scene.r, true));
 
-    const std::filesystem::path review = std::filesystem::path(TROVIKA_BINARY_DIR) / "review";
+    const std::filesystem::path review = std::filesystem::path(BinaryDir()) / "review";
     std::filesystem::create_directories(review);
     const std::vector<uint8_t> png = EncodeRgbaPng(
         [&] {

@@ -17,6 +17,7 @@
 #include "graphics/ImageWriters.h"
 #include "graphics/RasterTarget.h"
 #include "graphics/Rasterizer3D.h"
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ void WriteReview(const Scene& s, const std::string& name) {
     std::vector<uint8_t> png(static_cast<size_t>(kWidth * kHeight * 4 + 65536));
     MemoryStream out(png.data(), static_cast<int32_t>(png.size()), true);
     WritePng(picture, out, "3D rasteriser scene, " + name);
-    const std::filesystem::path dir = std::filesystem::path(TROVIKA_BINARY_DIR) / "review";
+    const std::filesystem::path dir = std::filesystem::path(BinaryDir()) / "review";
     std::filesystem::create_directories(dir);
     std::ofstream file(dir / ("scene3d-" + name + ".png"), std::ios::binary);
     file.write(reinterpret_cast<const char*>(png.data()), out.Tell());

@@ -17,6 +17,7 @@
 #include "maprender/LabelRenderer.h"
 #include "support/FontFiles.h"
 #include "support/TempDeviceRoot.h"
+#include "support/TestPaths.h"
 #include "tools/LabelScene.h"
 #include "tools/PixelView.h"
 
@@ -110,7 +111,7 @@ TEST(LabelSceneTest, APlacedSetIsDrawnWithoutOverlapsAndSavedForReview) {
     for (int32_t i = 0; i < kWidth * kHeight; ++i) {
         ASSERT_EQ(decoded[i] & 0xFFFFFF, surface.Pixels()[i] & 0xFFFFFF) << i;
     }
-    const std::string out = std::string(TROVIKA_BINARY_DIR) + "/tests/label-scene.png";
+    const std::string out = std::string(BinaryDir()) + "/tests/label-scene.png";
     std::ofstream(out, std::ios::binary) << png.Text();
 }
 

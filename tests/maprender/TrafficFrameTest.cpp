@@ -25,6 +25,7 @@
 #include "maprender/TrafficJamLayer.h"
 #include "maprender/ViewTransform2D.h"
 #include "tests/mapdata/FakeMapLayers.h"
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -177,7 +178,7 @@ TEST(TrafficFrameTest, MarkedRoadAndTrafficStripesAreDrawnAndSavedForReview) {
     Bitmap bitmap(kWidth, kHeight, target.pixels, 0, kBitmapOrdinary, false);
     StringStream png(true);
     WritePng(bitmap, png, "Traffic frame");
-    const std::string out = std::string(TROVIKA_BINARY_DIR) + "/tests/traffic-frame.png";
+    const std::string out = std::string(BinaryDir()) + "/tests/traffic-frame.png";
     std::ofstream(out, std::ios::binary) << png.Text();
 }
 

@@ -7,13 +7,14 @@
 
 #include "search/GeocoderFixture.h"
 #include "search/History.h"
+#include "support/TestPaths.h"
 
 namespace {
 
 // Runs trovika_geocode on the host root with the given arguments (single
 // quoted for the shell) and returns what it printed.
 std::string RunGeocode(const TempDeviceRoot& root, const std::string& args, int& status) {
-    const std::string command = std::string(TROVIKA_BINARY_DIR) + "/tools/trovika_geocode '" +
+    const std::string command = std::string(BinaryDir()) + "/tools/trovika_geocode '" +
                                 root.HostRoot() + "' '" + kGeoSetBase + "' " + args;
     FILE* pipe = popen(command.c_str(), "r");
     std::string out;

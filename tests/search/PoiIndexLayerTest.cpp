@@ -16,6 +16,7 @@
 #include "mapdata/ObjectIdList.h"
 #include "search/GeosetLayerSource.h"
 #include "support/TempDeviceRoot.h"
+#include "support/TestPaths.h"
 #include "tools/MapSetBuilder.h"
 #include "tools/PoiIndexWriter.h"
 
@@ -223,7 +224,7 @@ namespace {
 
 TEST(PoiNearCommand, ListsTheNearestPoisWithMetres) {
     BorderMaps m;
-    const std::string command = std::string(TROVIKA_BINARY_DIR) + "/tools/trovika_poi_near '" +
+    const std::string command = std::string(BinaryDir()) + "/tools/trovika_poi_near '" +
                                 m.root.HostRoot() + "' '" + kBase + "' 1.0 0.5 5 ck";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);

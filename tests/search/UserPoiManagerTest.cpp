@@ -13,6 +13,7 @@
 #include "search/PoiCsv.h"
 #include "search/UserPoiManager.h"
 #include "support/TempDeviceRoot.h"
+#include "support/TestPaths.h"
 #include "tools/PoiCategoryWriter.h"
 #include "tools/UserPoiWriter.h"
 
@@ -405,7 +406,7 @@ TEST_F(UserPoiManagerTest, TheCommandExportsAndMergesAsTheProgramDoes) {
     }
     root_.WriteFile(Path("gddkia.csv"), kHeader60 + "88;881;9;\"Cam\";\"\";\"50\";3;4\n");
     const auto run = [&](const std::string& arguments) {
-        const std::string command = std::string(TROVIKA_BINARY_DIR) + "/tools/trovika_user_pois '" +
+        const std::string command = std::string(BinaryDir()) + "/tools/trovika_user_pois '" +
                                     root_.HostRoot() + "' '" + kFolder + "' '\\app\\poi_VIZ.txt' " +
                                     arguments;
         FILE* pipe = popen(command.c_str(), "r");

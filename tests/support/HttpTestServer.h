@@ -16,13 +16,15 @@
 #include <string>
 #include <thread>
 
+#include "support/TestPaths.h"
+
 class HttpTestServer {
 public:
     // Serves `root` (a host folder); with cert and key over TLS.
     explicit HttpTestServer(const std::string& root, const std::string& cert = {},
                             const std::string& key = {}) {
         const std::string script =
-            std::string(TROVIKA_SOURCE_DIR) + "/tests/support/http_test_server.py";
+            std::string(SourceDir()) + "/tests/support/http_test_server.py";
         const std::string portFile = root + "/port";
         pid_ = fork();
         if (pid_ == 0) {

@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <string>
 
+#include "support/TestPaths.h"
+
 namespace {
 
 TEST(DemoBuild, CompilesNoTestOrBenchmark) {
-    const std::filesystem::path build(TROVIKA_BINARY_DIR);
+    const std::filesystem::path build(BinaryDir());
     if (!std::filesystem::exists(build / "build.ninja")) GTEST_SKIP() << "not a Ninja build";
     // The commands that would build the demo's targets from nothing.
     const std::string cmd =

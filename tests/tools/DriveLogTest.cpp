@@ -20,6 +20,7 @@
 #include "navigation/RouteFile.h"
 #include "support/SharedData.h"
 #include "support/TempDeviceRoot.h"
+#include "support/TestPaths.h"
 #include "tools/DriveDetour.h"
 #include "tools/DriveLog.h"
 #include "tools/DrivePlan.h"
@@ -298,7 +299,7 @@ TEST_F(DriveLogTest, PlanningFailsWithAReason) {
 // out.
 int RunDriveCommand(const std::string& args, std::string& out) {
     const std::string command =
-        std::string(TROVIKA_BINARY_DIR) + "/tools/trovika_drive_nmea " + args + " 2>&1";
+        std::string(BinaryDir()) + "/tools/trovika_drive_nmea " + args + " 2>&1";
     out.clear();
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return -1;

@@ -38,6 +38,7 @@
 #include "search/PoiCategories.h"
 #include "support/SharedData.h"
 #include "support/TempDeviceRoot.h"
+#include "support/TestPaths.h"
 #include "tools/CompleteMapSet.h"
 #include "tools/OsmMapCompiler.h"
 #include "tools/OsmPoiClasses.h"
@@ -53,7 +54,7 @@ constexpr const char* kMapSet = "\\maps\\osm";
 class KitTexts : public PoiTextSource {
 public:
     KitTexts() {
-        std::ifstream in(fs::path(TROVIKA_SOURCE_DIR) / "tools" / "kit" / "en_GB.txt");
+        std::ifstream in(fs::path(SourceDir()) / "tools" / "kit" / "en_GB.txt");
         std::string line;
         while (std::getline(in, line)) {
             const size_t tab = line.find('\t');
@@ -431,7 +432,7 @@ TEST(OsmSearchCompilerTest, TheMapManagersAddressDatabaseResolvesTheAddresses) {
 
 // What a command of the build's tools folder printed; status out.
 std::string RunTool(const std::string& command, int& status) {
-    FILE* pipe = popen((std::string(TROVIKA_BINARY_DIR) + "/tools/" + command).c_str(), "r");
+    FILE* pipe = popen((std::string(BinaryDir()) + "/tools/" + command).c_str(), "r");
     std::string out;
     if (pipe == nullptr) return out;
     char buffer[256];
