@@ -90,9 +90,11 @@ folder=$root/SDMMC/Trovika
   fail "no demo device"
 
 # The run command's drive, in a process group of its own so that the feeder
-# goes with it; $program is the program itself once its window shows.
+# goes with it; $program is the program itself once its window shows. The
+# receiver's clock starts in late morning: after sunset at the fixes the
+# program would change to the night colours, and the test looks for day's.
 env -u TROVIKA_HEADLESS TROVIKA_ROOT="$root" TROVIKA_SCREEN=640x480 \
-  TROVIKA_INSTANCE_NAME="trovika-e2e-$$" TROVIKA_DRIVE_PARK=$park \
+  TROVIKA_INSTANCE_NAME="trovika-e2e-$$" TROVIKA_DRIVE_PARK=$park TROVIKA_DRIVE_CLOCK=11:00 \
   TROVIKA_AUDIO=sdl SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" \
   setsid "$repo/scripts/demo-drive" "$build" "$root" $factor >"$work/stdout" 2>"$work/stderr" &
 drive=$!

@@ -34,7 +34,9 @@ tool=$build/tools/trovika_drive_nmea
   fail "no demo device"
 # From Fontvieille across the town: about 380 s of driving, no
 # tunnel: some 75 s of fixes at five times real time once the car sets off.
-"$tool" plan "$root" '\SDMMC\Trovika\Demo' 7.4160,43.7310 7.4350,43.7500 "$work/drive.nmea" ||
+# The receiver's clock is set to late morning, so that the program keeps
+# its day colours, which the test looks for, at whatever time it runs.
+"$tool" plan --clock 11:00 "$root" '\SDMMC\Trovika\Demo' 7.4160,43.7310 7.4350,43.7500 "$work/drive.nmea" ||
   fail "no drive"
 "$tool" port "$root" '\SDMMC\Trovika' COM1: 9600 || fail "cannot name the GPS port"
 # The car stands at the start (its fixes keep coming) from when the program

@@ -313,26 +313,31 @@ TEST_F(DriveLogTest, TheCommandPlansBetweenAddressesOrPointsAndNamesThePort) {
     const std::string log = root_->HostPath("\\drive.nmea");
     struct Case {
         const char* name;
-        std::string from, to;
+        std::string options, from, to;
         int source;  // of the route file's points: 3 address, 1 map point
         std::string fromLabel;
+        std::string firstRmc;  // empty: the clock starts now
     } cases[] = {
-        {"addresses", "'Gamma, Alpha 12'", "'Gamma, Beta 3'", 3, "Gamma, Alpha 12"},
-        {"points", "7.42001,43.73001", "7.42999,43.73399", 1, ""},
+        {"addresses", "", "'Gamma, Alpha 12'", "'Gamma, Beta 3'", 3, "Gamma, Alpha 12", ""},
+        {"points at a chosen time", "--clock 11:30 ", "7.42001,43.73001", "7.42999,43.73399", 1,
+         "", "$GPRMC,113000.00,"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::remove(log.c_str());
         std::string out;
-        ASSERT_EQ(RunDriveCommand("plan " + root + c.from + " " + c.to + " '" + log +
+        ASSERT_EQ(RunDriveCommand("plan " + c.options + root + c.from + " " + c.to + " '" + log +
                                       "' '\\Addins\\drive.trs'",
                                   out),
                   0)
             << out;
         EXPECT_NE(out.find("without fix"), std::string::npos) << out;
         std::ifstream in(log, std::ios::binary);
-        const std::vector<Second> seconds =
-            ReadBack({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (!c.firstRmc.empty()) {
+            EXPECT_EQ(text.find("$GPRMC,"), text.find(c.firstRmc)) << text.substr(0, 200);
+        }
+        const std::vector<Second> seconds = ReadBack(text);
         ASSERT_GT(seconds.size(), 60u);
         EXPECT_LT(Metres(Degrees(seconds.front().fix), kStart), 10);
         EXPECT_LT(Metres(Degrees(seconds.back().fix), kEnd), 20);
@@ -354,6 +359,13 @@ TEST_F(DriveLogTest, TheCommandPlansBetweenAddressesOrPointsAndNamesThePort) {
               0);
     EXPECT_NE(out.find("Delta"), std::string::npos) << out;
     EXPECT_NE(RunDriveCommand("plan " + root + "7.42001 7.42999,43.73399 '" + log + "'", out), 0);
+    for (const char* clock : {"24:00", "11", "11:30x"}) {
+        EXPECT_EQ(RunDriveCommand("plan --clock " + std::string(clock) + " " + root +
+                                      "7.42001,43.73001 7.42999,43.73399 '" + log + "'",
+                                  out) >> 8,
+                  2)
+            << clock << ": " << out;
+    }
 
     root_->MakeDir("\\Prog");
     ASSERT_EQ(RunDriveCommand("port '" + root_->HostRoot() + "' '\\Prog' COM4: 4800", out), 0)

@@ -1,4 +1,4 @@
-// trovika_drive_nmea plan [--detour] ROOT SET FROM TO LOG [ROUTE_FILE]
+// trovika_drive_nmea plan [--detour] [--clock HH:MM] ROOT SET FROM TO LOG [ROUTE_FILE]
 // trovika_drive_nmea feed LOG [FACTOR [PARK]]
 // trovika_drive_nmea port ROOT FOLDER PORT SPEED
 //
@@ -13,6 +13,9 @@
 // leaves the route partway, runs along side streets and rejoins it
 // (DriveDetour.h) while the route file keeps the route, so that guidance
 // along it calculates again; prints where the drive leaves and rejoins.
+// The log's clock starts now (UTC); with --clock at HH:MM UTC of today, so
+// that a run can choose whether the receiver's fixes fall in daylight (the
+// program switches to its night colours after sunset at the fix).
 //
 // feed: opens a pseudo-terminal, prints the path of its reading side on the
 // first line of standard output, then writes LOG's seconds into it at FACTOR
@@ -106,7 +109,22 @@ DriveClock Now() {
     return {utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec};
 }
 
-int Plan(const char* program, bool detour, int argc, char** argv) {
+// "HH:MM" into the hour and minute of `clock` (seconds 0); false when the
+// text is no time of day.
+bool ParseClock(const std::string& text, DriveClock& clock) {
+    int hour = -1, minute = -1;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%2d:%2d%c", &hour, &minute, &tail) != 2 || hour < 0 ||
+        hour > 23 || minute < 0 || minute > 59) {
+        return false;
+    }
+    clock.hour = hour;
+    clock.minute = minute;
+    clock.second = 0;
+    return true;
+}
+
+int Plan(const char* program, bool detour, const DriveClock& clock, int argc, char** argv) {
     platform::SetDeviceRoot(argv[2]);
     const std::string set = argv[3];
     Place from, to;
@@ -124,7 +142,7 @@ int Plan(const char* program, bool detour, int argc, char** argv) {
     if (detour) path = std::move(away.path);
     const std::vector<DriveSample> samples = SimulateDrive(path);
     std::ofstream log(argv[6], std::ios::binary | std::ios::trunc);
-    log << DriveNmea(samples, Now());
+    log << DriveNmea(samples, clock);
     log.close();
     if (!log) {
         std::fprintf(stderr, "%s: cannot write %s\n", program, argv[6]);
@@ -210,17 +228,32 @@ int Port(int, char** argv) {
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "plan") {
-        // The option taken out, the arguments stand as without it.
+        // The options taken out, the arguments stand as without them.
         std::vector<char*> args(argv, argv + argc);
-        const bool detour = argc > 2 && std::string(argv[2]) == "--detour";
-        if (detour) args.erase(args.begin() + 2);
+        bool detour = false;
+        bool good = true;
+        DriveClock clock = Now();
+        while (good && args.size() > 2 && std::string(args[2]).starts_with("--")) {
+            const std::string option = args[2];
+            args.erase(args.begin() + 2);
+            if (option == "--detour") {
+                detour = true;
+            } else if (option == "--clock" && args.size() > 2) {
+                good = ParseClock(args[2], clock);
+                args.erase(args.begin() + 2);
+            } else {
+                good = false;
+            }
+        }
         const int count = static_cast<int>(args.size());
-        if (count == 7 || count == 8) return Plan(argv[0], detour, count, args.data());
+        if (good && (count == 7 || count == 8)) {
+            return Plan(argv[0], detour, clock, count, args.data());
+        }
     }
     if (mode == "feed" && argc >= 3 && argc <= 5) return Feed(argv[0], argc, argv);
     if (mode == "port" && argc == 6) return Port(argc, argv);
     std::fprintf(stderr,
-                 "usage: %s plan [--detour] ROOT SET FROM TO LOG [ROUTE_FILE]\n"
+                 "usage: %s plan [--detour] [--clock HH:MM] ROOT SET FROM TO LOG [ROUTE_FILE]\n"
                  "       %s feed LOG [FACTOR [PARK]]\n"
                  "       %s port ROOT FOLDER PORT SPEED\n",
                  argv[0], argv[0], argv[0]);
