@@ -49,6 +49,7 @@ factor=10
 # feeder is told to set off (SIGUSR1).
 park=600
 box_button="139 263"    # the button of the start-up's box
+body_at="560 285"       # the box's body beside it (the start menu's "Exit")
 route_button="478 150"  # the start menu's "Route"
 files_button="398 457"  # the route menu's "Route files"
 load_button="265 290"   # the first file question's "Load route"
@@ -128,6 +129,20 @@ await_pixel() {
   done
 }
 tap() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
+# Taps once the window has shown the same picture twice 0.2 s apart (for up
+# to 10 s): a menu or question that is still growing into place may not
+# take the tap yet, or take it with what lies below.
+tap_still() {
+  local until=$((SECONDS + 10))
+  xwd -id "$window" -silent >"$work/still.xwd"
+  while [ $SECONDS -lt $until ]; do
+    sleep 0.2
+    xwd -id "$window" -silent >"$work/still-next.xwd"
+    if cmp -s "$work/still.xwd" "$work/still-next.xwd"; then break; fi
+    mv "$work/still-next.xwd" "$work/still.xwd"
+  done
+  tap "$1" "$2"
+}
 # The colour RRGGBB at ($2, $3) of the xwd file $1, without Python (whose
 # start-up is too slow to keep up with the drive): every screenshot of the
 # window shares the first one's header, read once; a 32-bit LSB-first
@@ -149,14 +164,6 @@ fast_pixel() {
   od -An -tx1 -j $((start + $3 * line + $2 * 4)) -N3 "$1" | awk '{ print toupper($3 $2 $1) }'
 }
 
-# Whether colour $1 is within 24 of colour $2 in each channel.
-near() {
-  local a=$((16#$1)) b=$((16#$2)) shift d
-  for shift in 16 8 0; do
-    d=$((((a >> shift) & 255) - ((b >> shift) & 255)))
-    [ ${d#-} -le 24 ] || return 1
-  done
-}
 # The start-up's box (the welcome of the demo device) is answered with its
 # button until the start menu shows.
 boxes=0
@@ -170,36 +177,44 @@ while :; do
     break
   fi
   # A box that is still opening (its picture grows from the middle) may not
-  # take the tap yet: it is tapped again until it goes.
+  # take the tap yet: it is tapped again if it stays. A slow program (under
+  # a sanitizer, on a loaded machine) may take seconds to take the box down,
+  # and a second tap would reach the start menu behind it ("Options" lies
+  # under the box's button), so the tap is repeated only after 10 s. The
+  # start menu grows into place: while it does, its buttons lie under the
+  # box's place, so a box is told by its dark body beside the button too.
   # shellcheck disable=SC2086
   at=$(fast_pixel "$work/shot.xwd" $box_button)
-  if near "$at" "$button_colour"; then
-    if [ "$at" != "${tapped:-}" ]; then
-      boxes=$((boxes + 1))
-      python3 "$here/xwd2png.py" "$work/shot.xwd" "$shots/$mode-$(printf '%02d' $boxes)-box.png"
-    fi
-    tapped=$at
+  # shellcheck disable=SC2086
+  if near "$at" "$button_colour" && near "$(fast_pixel "$work/shot.xwd" $body_at)" "$box_body"; then
+    boxes=$((boxes + 1))
+    python3 "$here/xwd2png.py" "$work/shot.xwd" "$shots/$mode-$(printf '%02d' $boxes)-box.png"
     # shellcheck disable=SC2086
     tap $box_button
-    sleep 1
+    gone=$((SECONDS + 10))
+    # shellcheck disable=SC2086
+    while [ $SECONDS -lt $gone ] && xwd -id "$window" -silent >"$work/shot.xwd" &&
+      [ "$(fast_pixel "$work/shot.xwd" $box_button)" = "$at" ]; do
+      sleep 0.2
+    done
     continue
   fi
   sleep 0.2
 done
 shot "$mode-$(printf '%02d' $((boxes + 1)))-menu"
 # shellcheck disable=SC2086
-tap $route_button
+tap_still $route_button
 await_pixel 66 45 $route_menu is "no route menu after Route"
 shot "$mode-$(printf '%02d' $((boxes + 2)))-route_menu"
 # shellcheck disable=SC2086
-tap $files_button
+tap_still $files_button
 await_pixel 66 45 $route_menu not "no file question after Route files"
 shot "$mode-$(printf '%02d' $((boxes + 3)))-route_file"
 # shellcheck disable=SC2086
-tap $load_button
+tap_still $load_button
 await_pixel 66 45 $route_menu is "the file question stayed after Load route"
 # shellcheck disable=SC2086
-tap $ok_button
+tap_still $ok_button
 await_pixel 66 45 $map_button is "no map after the route menu's OK"
 # "Log" starts the track log; a tap while the map screen is still busy
 # may go unheard, so it is tapped again after 5 s without a log.
@@ -278,7 +293,11 @@ while :; do
   if [ $answered = yes ]; then
     n=$((n + 1))
     cp "$work/shot.xwd" "$work/drive-$(printf '%03d' $n).xwd"
-    if [ -z "$flat_shots" ] && [ $((SECONDS - set_off)) -ge "$view_at" ]; then
+    # A program slower than the feeder still sees the detour when the time
+    # has come: the view waits for its recalculation a few seconds more.
+    if [ -z "$flat_shots" ] && [ $((SECONDS - set_off)) -ge "$view_at" ] &&
+      { grep -q '^route: recalculated' "$work/stderr" ||
+        [ $((SECONDS - set_off)) -ge $((view_at + 8)) ]; }; then
       flat_shots=$n
       # shellcheck disable=SC2086
       set -- $map_drag

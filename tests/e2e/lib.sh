@@ -6,6 +6,7 @@
 # (a name for the screenshots of one run) and $shots (their folder).
 
 button_colour=4A6E96  # the kit's message-box buttons (image 659)
+box_body=273A58       # a message box's body beside its button
 menu_title=2C4263     # the start menu's title bar at (320, 10)
 menu_bottom=243651    # its bottom bar at (20, 468)
 veiled_button=283C52  # the map's "Menu" face under a message box's veil
@@ -95,6 +96,14 @@ is_menu() {
   [ "$(look pixel "$work/shot.xwd" 320 10)" = "$menu_title" ] &&
     [ "$(look pixel "$work/shot.xwd" 20 468)" = "$menu_bottom" ]
 }
+# Whether colour $1 is within 24 of colour $2 in each channel.
+near() {
+  local a=$((16#$1)) b=$((16#$2)) shift d
+  for shift in 16 8 0; do
+    d=$((((a >> shift) & 255) - ((b >> shift) & 255)))
+    [ ${d#-} -le 24 ] || return 1
+  done
+}
 # Clicks at (x, y), then waits until is_menu answers $3 (yes or no).
 click_until() {
   local x=$1 y=$2 want=$3 what=$4 until=$((SECONDS + 30))
@@ -138,7 +147,10 @@ answer_until_menu() {
       return 0  # the map screen opens the start menu first
     fi
     at=$(look button "$work/shot.xwd" "$button_colour" 100)
-    if [ -z "$at" ]; then
+    # A box's body lies 200 px right of its button; not so when the face is
+    # a button of the start menu growing into place or of the map screen.
+    if [ -z "$at" ] ||
+      ! near "$(look pixel "$work/shot.xwd" $((${at% *} + 200)) ${at#* })" "$box_body"; then
       sleep 0.2
       continue
     fi
