@@ -15,6 +15,8 @@ constexpr double kJunctionM = 30.0;
 constexpr double kUTurnDeg = 160.0;
 // Pieces shorter than this give no heading worth comparing.
 constexpr double kShortestPieceM = 1.0;
+// Farther than this from the planned line, the drive is on another road.
+constexpr double kSameRoadM = 3.0;
 
 struct Xy {
     double x = 0, y = 0;
@@ -127,6 +129,7 @@ bool KeepsToTheRules(const std::vector<Xy>& line, const std::vector<Xy>& planned
     std::vector<Run> runs;
     bool off = false;
     double along = 0;
+    double diverge = -1;
     for (size_t i = 1; i < line.size(); ++i) {
         const double dx = line[i].x - line[i - 1].x, dy = line[i].y - line[i - 1].y;
         const double piece = std::hypot(dx, dy);
@@ -136,6 +139,7 @@ bool KeepsToTheRules(const std::vector<Xy>& line, const std::vector<Xy>& planned
             const double d =
                 DistanceToLine({line[i - 1].x + dx * t, line[i - 1].y + dy * t}, planned);
             const double at = along + piece * t;
+            if (d > kSameRoadM && diverge < 0) diverge = at;
             if (d > rules.offRouteM && !off) runs.push_back({at, at, 0});
             off = d > rules.offRouteM;
             if (off) {
@@ -161,6 +165,7 @@ bool KeepsToTheRules(const std::vector<Xy>& line, const std::vector<Xy>& planned
     detour.leaveM = detourRun->leaveM;
     detour.rejoinM = detourRun->rejoinM;
     detour.farthestM = detourRun->farthestM;
+    detour.divergeM = diverge;
     return true;
 }
 

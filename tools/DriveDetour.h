@@ -43,6 +43,10 @@ struct DriveDetour {
     double leaveM = 0;            // distance driven where the drive leaves the route
     double rejoinM = 0;           // and where it is back on it
     double farthestM = 0;         // its greatest distance from the planned line
+    // Where the drive first leaves the planned roads, at leaveM or before:
+    // a street running beside the route within offRouteM is not off it, but
+    // guidance that starts from there may well plan the drive's own way.
+    double divergeM = 0;
 };
 
 // The first detour of the tried via points that keeps to the rules, from

@@ -464,14 +464,18 @@ done
 # not count: after the tunnel the first fix lies far along the route. The
 # guidance starts from where the car is once the program has seen it drive
 # for 20 positions: on a machine too busy to keep up with ten times real
-# time that is past where the detour leaves, which is then told and not
-# held against the program.
+# time that is past where the drive leaves the planned roads (the plan
+# tells; a street beside the route, not yet off it, may come first), and
+# from there the program may well plan the drive's own way round: that is
+# told and not held against the program.
 python3 - "$work/stdout" "$work/stderr" "$root/drive.nmea" <<'EOF' || fail "the detour did not recalculate"
 import math
 import re
 import sys
 
-plan = re.search(r"off the route from (\d+) m to (\d+) m", open(sys.argv[1]).read())
+plan_text = open(sys.argv[1]).read()
+plan = re.search(r"off the route from (\d+) m to (\d+) m", plan_text)
+roads = re.search(r"off the planned roads from (\d+) m", plan_text)
 told = re.findall(r"^route: (re)?calculated (?:(\d+) m off the route at|from) ([-0-9.]+),([-0-9.]+)$",
                   open(sys.argv[2]).read(), re.M)
 
@@ -511,11 +515,13 @@ print("drive: guidance from %s m driven, recalculated at %s (m driven, m off the
 if not plan:
     sys.exit("the drive plans no detour")
 leave, rejoin = int(plan.group(1)), int(plan.group(2))
+diverge = int(roads.group(1)) if roads else leave
 if started is None:
     sys.exit("no calculation told")
-if started >= leave:
-    print("drive: the guidance started past where the drive leaves the route (%d m):"
-          " its recalculation is not checked" % leave)
+if started >= diverge:
+    print("drive: the guidance started past where the drive leaves the planned roads (%d m),"
+          " from where the program may plan the drive's own way: its recalculation is not"
+          " checked" % diverge)
 elif not any(leave <= driven <= rejoin + 100 and near <= 50 for driven, _, near in found):
     sys.exit("no recalculation between %d m and %d m driven" % (leave, rejoin))
 EOF

@@ -27,7 +27,8 @@ map_bar=45678D        # its tool bar's buttons at (66, 128)
 e2e_need Xvfb xdotool xwininfo xwd python3
 e2e_begin
 mkdir -p "$shots"
-rm -f "$shots"/*.png
+# Only this test's own shots: the other e2e tests keep theirs in the same folder.
+rm -f "$shots"/click-*.png "$shots"/escape-*.png
 
 "$build/tools/trovika_demo_device" "$work/root" "$build/app/trovika4" || fail "no demo device"
 settings="$work/root/SDMMC/Trovika/trovika.opt"

@@ -600,6 +600,17 @@ TEST_F(DriveLogMonacoTest, TheDetourLeavesTheRouteOnceRejoinsItAndStillPassesThe
     EXPECT_GT(runs[0].farthestM, 40);
     EXPECT_GT(runs[0].first, 10u) << "it leaves the route partway";
     EXPECT_LT(runs[0].last + 10, seconds.size()) << "and rejoins it before the end";
+    // The drive first leaves the planned roads where its first fix off them
+    // lies (a fix a second: within a second's driving), not later than where
+    // it is off the route; here a street beside the route comes first.
+    double driven = 0;
+    double firstOffRoad = -1;
+    for (size_t i = 1; i < seconds.size() && firstOffRoad < 0; ++i) {
+        driven += Metres(Degrees(seconds[i - 1].fix), Degrees(seconds[i].fix));
+        if (MetresToLine(Degrees(seconds[i].fix), line) > 5) firstOffRoad = driven;
+    }
+    EXPECT_NEAR(detour.divergeM, firstOffRoad, 15);
+    EXPECT_LT(detour.divergeM, detour.leaveM);
     EXPECT_LT(MetresToLine(Degrees(seconds.front().fix), line), 2);
     EXPECT_LT(Metres(Degrees(seconds.back().fix), line.back()), 2)
         << "the drive ends at the destination";

@@ -12,7 +12,9 @@
 // the duration and the seconds without a fix. With --detour the drive
 // leaves the route partway, runs along side streets and rejoins it
 // (DriveDetour.h) while the route file keeps the route, so that guidance
-// along it calculates again; prints where the drive leaves and rejoins.
+// along it calculates again; prints where the drive leaves and rejoins, and
+// where it first leaves the planned roads (a street beside the route may
+// come first).
 // The log's clock starts now (UTC); with --clock at HH:MM UTC of today, so
 // that a run can choose whether the receiver's fixes fall in daylight (the
 // program switches to its night colours after sunset at the fix).
@@ -172,6 +174,7 @@ int Plan(const char* program, bool detour, const DriveClock& clock, int argc, ch
         for (const DrivePoint& p : away.via) std::printf(" via %.6f,%.6f", p.lon, p.lat);
         std::printf(": off the route from %.0f m to %.0f m, up to %.0f m away\n", away.leaveM,
                     away.rejoinM, away.farthestM);
+        std::printf("off the planned roads from %.0f m\n", away.divergeM);
     }
     return 0;
 }
