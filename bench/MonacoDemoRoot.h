@@ -1,5 +1,5 @@
 // The demo device laid out as the run command lays it out, with the map set
-// compiled from the shared Monaco extract, in a temporary device root; for
+// compiled from the Monaco extract in data/, in a temporary device root; for
 // benchmarks that measure the program on the demo's data. The benchmark
 // program itself stands in as the device's program.
 #pragma once
@@ -19,7 +19,7 @@ struct MonacoDemoRoot {
     // laid out.
     bool laidOut = [this] {
         if (MonacoExtract().empty()) {
-            error = "no shared/data/monaco.osm.pbf above the sources";
+            error = "no data/monaco.osm.pbf in the sources";
             return false;
         }
         DemoDeviceOptions options;

@@ -93,7 +93,7 @@ bool CheckAnswers(benchmark::State& state) {
 
 void BM_CompileMonaco(benchmark::State& state) {
     if (MonacoExtract().empty()) {
-        state.SkipWithError("no shared/data/monaco.osm.pbf above the sources");
+        state.SkipWithError("no data/monaco.osm.pbf in the sources");
         return;
     }
     if (!CheckAnswers(state)) return;
@@ -107,7 +107,7 @@ BENCHMARK(BM_CompileMonaco)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_OsmiumExport(benchmark::State& state) {
     if (MonacoExtract().empty()) {
-        state.SkipWithError("no shared/data/monaco.osm.pbf above the sources");
+        state.SkipWithError("no data/monaco.osm.pbf in the sources");
         return;
     }
     if (!CheckAnswers(state)) return;

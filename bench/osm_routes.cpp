@@ -160,7 +160,7 @@ bool CheckAnswers(benchmark::State& state) {
 
 void BM_RouteSearch(benchmark::State& state) {
     if (MonacoExtract().empty()) {
-        state.SkipWithError("no shared/data/monaco.osm.pbf above the sources");
+        state.SkipWithError("no data/monaco.osm.pbf in the sources");
         return;
     }
     if (!CheckAnswers(state)) return;
@@ -176,7 +176,7 @@ BENCHMARK(BM_RouteSearch)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BoostDijkstra(benchmark::State& state) {
     if (MonacoExtract().empty()) {
-        state.SkipWithError("no shared/data/monaco.osm.pbf above the sources");
+        state.SkipWithError("no data/monaco.osm.pbf in the sources");
         return;
     }
     if (!CheckAnswers(state)) return;

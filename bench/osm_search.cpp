@@ -180,7 +180,7 @@ double Seconds(Work work) {
 void BM_TypeLongestStreets(benchmark::State& state) {
     Fixture& f = Shared();
     if (!f.ready) {
-        state.SkipWithError("no shared/data/monaco.osm.pbf above the sources");
+        state.SkipWithError("no data/monaco.osm.pbf in the sources");
         return;
     }
     auto mine = [&] {
@@ -246,7 +246,7 @@ std::vector<int32_t> PeerNearest(Fixture& f, std::pair<int32_t, int32_t> at) {
 void BM_NearestOfACategory(benchmark::State& state) {
     Fixture& f = Shared();
     if (!f.ready) {
-        state.SkipWithError("no shared/data/monaco.osm.pbf above the sources");
+        state.SkipWithError("no data/monaco.osm.pbf in the sources");
         return;
     }
     for (const auto& at : f.points) {

@@ -2,7 +2,7 @@
 // route calculated from the GPS position across the town, then driven by
 // NMEA sentences (one RMC every 10 m along the route, parsed as the
 // receiver parses them) with the map screen's part played by the test.
-// Skipped when shared/data/monaco.osm.pbf is not above the sources.
+// Skipped when data/monaco.osm.pbf is not in the sources.
 
 #include <gtest/gtest.h>
 
@@ -63,7 +63,7 @@ protected:
         root_ = nullptr;
     }
     void SetUp() override {
-        if (root_ == nullptr) GTEST_SKIP() << "no shared/data/monaco.osm.pbf above the sources";
+        if (root_ == nullptr) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
         ASSERT_TRUE(compiled_) << error_;
         files_.GetFolderSet().Scan("\\Map");
         files_.SetCacheBudgets(1 << 22, 1 << 22);

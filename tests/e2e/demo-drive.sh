@@ -34,8 +34,8 @@
 #   holds the drive: enough points, every one near the drive's NMEA log.
 # Screenshots of the start, mid-drive (flat), in 3D and at arrival go to
 # SHOT_DIR/drive-NN-<what>.png. Exits 77 (skipped) when Xvfb, xdotool,
-# xwininfo, xwd, xmllint or the Monaco extract (in a folder "shared/data"
-# above the repository, as scripts/run-demo looks it up) is missing.
+# xwininfo, xwd, xmllint or the Monaco extract (data/monaco.osm.pbf) is
+# missing.
 #
 # Usage: tests/e2e/demo-drive.sh BUILD_DIR [SHOT_DIR]
 set -euo pipefail

@@ -42,20 +42,14 @@ fail() {
 }
 
 # Makes $work, starts Xvfb on a free display and exports DISPLAY.
-# Sets osm to the Monaco extract in a folder "shared/data" above the
-# repository, as scripts/run-demo finds it; skips the test (77) without it.
+# Sets osm to the Monaco extract in the repository's data/, as
+# scripts/run-demo uses it; skips the test (77) without it.
 e2e_need_osm() {
-  local repo dir
-  repo=$(cd "$here/../.." && pwd)
-  osm=""
-  for dir in .. ../.. ../../..; do
-    if [ -f "$repo/$dir/shared/data/monaco.osm.pbf" ]; then
-      osm=$(cd "$repo/$dir/shared/data" && pwd)/monaco.osm.pbf
-      return 0
-    fi
-  done
-  echo "skipped: no shared/data/monaco.osm.pbf above the repository"
-  exit 77
+  osm=$(cd "$here/../.." && pwd)/data/monaco.osm.pbf
+  if [ ! -f "$osm" ]; then
+    echo "skipped: no data/monaco.osm.pbf in the repository"
+    exit 77
+  fi
 }
 
 e2e_begin() {

@@ -8,8 +8,8 @@
 # controls) must change again and again as fixes arrive: the followed map
 # scrolls. A SIGTERM then ends the program as closing its window does; it
 # must exit with 0. Screenshots go to SHOT_DIR/follow-<what>.png. Exits 77
-# (skipped) when Xvfb, xdotool, xwininfo, xwd or the Monaco extract (in a
-# folder "shared/data" above the repository) is missing.
+# (skipped) when Xvfb, xdotool, xwininfo, xwd or the Monaco extract
+# (data/monaco.osm.pbf) is missing.
 #
 # Usage: tests/e2e/map-follow.sh BUILD_DIR [SHOT_DIR]
 set -euo pipefail

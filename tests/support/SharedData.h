@@ -1,5 +1,5 @@
-// The data shared beside the repository: the Monaco OpenStreetMap extract,
-// found in a folder "shared/data" above the sources.
+// The data committed with the sources: the Monaco OpenStreetMap extract in
+// the folder "data" of the repository.
 #pragma once
 
 #include <filesystem>
@@ -7,16 +7,13 @@
 
 #include "support/TestPaths.h"
 
-// Host path of "monaco.osm.pbf"; empty when no folder above the sources has
-// it (the tests that need it skip).
+// Host path of "data/monaco.osm.pbf"; empty when the sources lack it (the
+// tests that need it skip).
 inline const std::string& MonacoExtract() {
     static const std::string path = [] {
         namespace fs = std::filesystem;
-        for (fs::path dir = fs::absolute(SourceDir());; dir = dir.parent_path()) {
-            const fs::path file = dir / "shared" / "data" / "monaco.osm.pbf";
-            if (fs::is_regular_file(file)) return file.string();
-            if (dir == dir.parent_path()) return std::string();
-        }
+        const fs::path file = fs::absolute(SourceDir()) / "data" / "monaco.osm.pbf";
+        return fs::is_regular_file(file) ? file.string() : std::string();
     }();
     return path;
 }

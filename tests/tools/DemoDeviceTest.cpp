@@ -357,7 +357,7 @@ TEST_F(DemoDeviceTest, CompilesTheExtractOnceAndStartsOnIt) {
 // The catalogue the program reads at start-up holds, named in the kit's
 // language, every category and subcategory the compiled map's POIs carry.
 TEST_F(DemoDeviceTest, ThePoiCatalogueNamesEveryCategoryOfMonacosPois) {
-    if (MonacoExtract().empty()) GTEST_SKIP() << "no shared/data/monaco.osm.pbf above the sources";
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
     options_.osmExtract = MonacoExtract();
     ASSERT_TRUE(LayOut());
     KitTexts texts;
@@ -382,7 +382,7 @@ TEST_F(DemoDeviceTest, ThePoiCatalogueNamesEveryCategoryOfMonacosPois) {
 }
 
 TEST_F(DemoDeviceTest, MonacoStartsInMonaco) {
-    if (MonacoExtract().empty()) GTEST_SKIP() << "no shared/data/monaco.osm.pbf above the sources";
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
     options_.osmExtract = MonacoExtract();
     ASSERT_TRUE(LayOut());
     SettingsStore store("\\SDMMC\\Trovika\\trovika.opt", "\\SDMMC\\Trovika\\default.opt");

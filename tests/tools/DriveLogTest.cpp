@@ -1,7 +1,7 @@
 // The demo drive's NMEA log read back by the receiver's own sentence parser:
 // on a small map compiled from a hand-drawn extract (a road east that dives
 // through a tunnel, then a right-angle bend north into a slower street), and
-// on the Monaco map set when the shared extract lies above the sources. Its
+// on the Monaco map set compiled from the extract in data/. Its
 // detour, on small maps with and without a side street to take, and on
 // Monaco.
 #include <gtest/gtest.h>
@@ -536,7 +536,7 @@ protected:
     }
     void SetUp() override {
         if (MonacoExtract().empty())
-            GTEST_SKIP() << "no shared/data/monaco.osm.pbf above the sources";
+            GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
         ASSERT_TRUE(ok_) << error_;
     }
 

@@ -45,7 +45,7 @@ void TypeChecked(SearchController& controller, const std::string& text) {
 }
 
 TEST(MonacoTyping, StreetsTypedLetterByLetterAndRememberedFirst) {
-    if (MonacoExtract().empty()) GTEST_SKIP() << "no shared/data/monaco.osm.pbf above the sources";
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
     TempDeviceRoot root;
     root.MakeDir("\\maps");
     OsmCompileOptions options;

@@ -558,7 +558,7 @@ protected:
         edgeIndex_.clear();
     }
     void SetUp() override {
-        if (root_ == nullptr) GTEST_SKIP() << "no shared/data/monaco.osm.pbf above the sources";
+        if (root_ == nullptr) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
         ASSERT_TRUE(compiled_) << error_;
     }
 

@@ -593,7 +593,7 @@ protected:
         delete counts_;
     }
     void SetUp() override {
-        if (device_ == nullptr) GTEST_SKIP() << "no shared/data/monaco.osm.pbf above the sources";
+        if (device_ == nullptr) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
     }
     static CompiledDevice* device_;
     static OsmCounts* counts_;

@@ -516,7 +516,7 @@ protected:
         delete counts_;
     }
     void SetUp() override {
-        if (set_ == nullptr) GTEST_SKIP() << "no shared/data/monaco.osm.pbf above the sources";
+        if (set_ == nullptr) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
         ASSERT_TRUE(set_->Ready()) << set_->Error();
     }
     static CompiledSearch* set_;
