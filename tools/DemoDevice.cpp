@@ -1,15 +1,18 @@
 #include "tools/DemoDevice.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 #include "base/NumberText.h"
 #include "base/Path.h"
 #include "base/RegKey.h"
+#include "base/SettingsStore.h"
 #include "base/SettingsKeys.h"
 #include "mapdata/ObjectContainer.h"
 #include "mapdata/Rect.h"
@@ -155,7 +158,7 @@ std::string DefaultSettingsFile(const Rect& mapBounds) {
 // modification time, and the compiler's layout. Kept in the map-set folder,
 // which the compiler replaces as a whole.
 constexpr const char* kSourceStamp = "osm-source.txt";
-constexpr int kCompilerLayout = 2;
+constexpr int kCompilerLayout = 3;
 
 std::string SourceStamp(const fs::path& extract) {
     std::error_code ec;
@@ -180,26 +183,118 @@ std::string ReadSmallFile(const fs::path& path) {
     return text;
 }
 
+bool WriteSmallFile(const fs::path& path, const std::string& text, std::string& error) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    bool written = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (f != nullptr && std::fclose(f) != 0) written = false;
+    if (!written) error = "cannot write " + path.string();
+    return written;
+}
+
 // Compiles the extract into the map-set folder unless the set there was made
-// from the same extract.
-bool CompileMapSet(const DemoDeviceOptions& options, const fs::path& folder, std::string& error) {
+// from the same extract; `compiled` tells whether it was. The set is compiled
+// beside the folder and put in its place only once it is whole and has roads
+// to drive on, so a bad extract leaves the earlier set as it was.
+bool CompileMapSet(const DemoDeviceOptions& options, const fs::path& folder, bool& compiled,
+                   std::string& error) {
+    compiled = false;
+    std::error_code ec;
+    if (!fs::is_regular_file(options.osmExtract, ec)) {
+        error = options.osmExtract + ": cannot open the OpenStreetMap extract: " +
+                (fs::exists(options.osmExtract, ec) ? "not a file" : "no such file");
+        return false;
+    }
+    if (fs::file_size(options.osmExtract, ec) == 0 && !ec) {
+        error = options.osmExtract + ": an empty file, not an OpenStreetMap extract";
+        return false;
+    }
     const std::string stamp = SourceStamp(options.osmExtract);
     if (stamp.empty()) {
         error = options.osmExtract + ": cannot open the OpenStreetMap extract";
         return false;
     }
     if (!IsLink(folder) && ReadSmallFile(folder / kSourceStamp) == stamp) return true;
+    const fs::path staged = folder.parent_path() / ("." + folder.filename().string() + ".compiled");
     OsmCompileOptions compile;
     compile.input = options.osmExtract;
-    compile.target = folder.string();
+    compile.target = staged.string();
     compile.productName = options.osmProductName;
     compile.landmarks = options.landmarks;
-    if (!CompileOsmMap(compile, nullptr, error)) return false;
-    FILE* f = std::fopen((folder / kSourceStamp).c_str(), "wb");
-    bool written = f != nullptr && std::fwrite(stamp.data(), 1, stamp.size(), f) == stamp.size();
-    if (f != nullptr && std::fclose(f) != 0) written = false;
-    if (!written) error = "cannot write " + (folder / kSourceStamp).string();
-    return written;
+    OsmCompileResult result;
+    bool staging = CompileOsmMap(compile, &result, error);
+    if (staging && result.graph.edges == 0) {
+        error = options.osmExtract + ": no roads in the extract to route on";
+        staging = false;
+    }
+    staging = staging && WriteSmallFile(staged / kSourceStamp, stamp, error);
+    if (staging && !ClearMapSet(folder, error)) staging = false;
+    if (staging) {
+        fs::rename(staged, folder, ec);
+        if (ec) error = "cannot make " + folder.string() + ": " + ec.message();
+        staging = !ec;
+    }
+    fs::remove_all(staged, ec);
+    compiled = staging;
+    return staging;
+}
+
+// The skin kit is made from what this program carries (the kit's sources are
+// compiled into it): the kit a run of the same program file wrote is kept,
+// as making it again takes seconds. What made it is noted beside it.
+constexpr const char* kKitStamp = "kit-source.txt";
+
+std::string KitStamp() {
+    std::error_code ec;
+    const fs::path self = fs::canonical("/proc/self/exe", ec);
+    if (ec) return {};
+    const uintmax_t size = fs::file_size(self, ec);
+    if (ec) return {};
+    const auto time = fs::last_write_time(self, ec).time_since_epoch().count();
+    if (ec) return {};
+    return self.string() + "\n" + std::to_string(size) + "\n" + std::to_string(time) + "\n";
+}
+
+bool KitIsCurrent(const fs::path& programFolder, const std::string& stamp) {
+    std::error_code ec;
+    if (stamp.empty() || ReadSmallFile(programFolder / kKitStamp) != stamp) return false;
+    for (const fs::path& file : {programFolder / "skins" / kKitSkinName,
+                                 programFolder / kKitLanguageFile, programFolder / kKitSplashFile}) {
+        if (IsLink(file) || !fs::is_regular_file(file, ec)) return false;
+    }
+    return true;
+}
+
+// A newly compiled map set may lie far from where the program last was: a
+// saved position outside the set's data is moved to its middle, so that the
+// program starts on the new map. Other saved settings stay as they were.
+// (The store saves the whole file, as the program does at every exit.)
+bool MoveSavedPositionOnto(const fs::path& hostProgramFolder, const Rect& data,
+                           std::string& error) {
+    std::error_code ec;
+    if (!fs::is_regular_file(hostProgramFolder / "trovika.opt", ec)) return true;
+    const std::string userFile = JoinPath(kDemoProgramFolder, "trovika.opt");
+    SettingsStore store(userFile, JoinPath(kDemoProgramFolder, "default.opt"));
+    namespace S = SettingSection;
+    namespace K = SettingKey;
+    auto inside = [&data](double x, double y) {
+        return x * kUnitsPerDegree >= data.x0 && x * kUnitsPerDegree <= data.x1 &&
+               y * kUnitsPerDegree >= data.y0 && y * kUnitsPerDegree <= data.y1;
+    };
+    const double x = (data.x0 + (data.x1 - data.x0) / 2) / double(kUnitsPerDegree);
+    const double y = (data.y0 + (data.y1 - data.y0) / 2) / double(kUnitsPerDegree);
+    bool moved = false;
+    for (const auto& [section, keyX, keyY] : {std::tuple{S::Gps, K::GpsX, K::GpsY},
+                                             std::tuple{S::MapState, K::MapCenterX, K::MapCenterY}}) {
+        if (inside(store.GetDouble(section, keyX), store.GetDouble(section, keyY))) continue;
+        store.SetDouble(section, keyX, x);
+        store.SetDouble(section, keyY, y);
+        moved = true;
+    }
+    if (moved && !store.Save(false)) {
+        error = "cannot write the saved position in " + (hostProgramFolder / "trovika.opt").string();
+        return false;
+    }
+    return true;
 }
 
 bool WriteDemoPoiDefinitions(std::string& error) {
@@ -227,6 +322,17 @@ bool WriteGpsDriverKeys() {
 }
 
 }  // namespace
+
+std::string OsmExtractProductName(const std::string& path) {
+    std::string name = fs::path(path).filename().string();
+    for (const char* ending : {".pbf", ".bz2", ".gz", ".osm", ".o5m"}) {
+        if (name.size() > std::strlen(ending) && name.ends_with(ending))
+            name.resize(name.size() - std::strlen(ending));
+    }
+    if (name.empty()) return "OpenStreetMap";
+    if (name[0] >= 'a' && name[0] <= 'z') name[0] = static_cast<char>(name[0] - 'a' + 'A');
+    return name;
+}
 
 bool LayOutDemoDevice(const DemoDeviceOptions& options, std::string& error) {
     error.clear();
@@ -256,16 +362,24 @@ bool LayOutDemoDevice(const DemoDeviceOptions& options, std::string& error) {
     const fs::path programFolder = volume / "Trovika";
     const fs::path mapSetFolder = programFolder / options.mapSetName;
     if (!MakeRealFolder(volume, error) || !MakeRealFolder(programFolder, error)) return false;
+    // The extract first: one that cannot be compiled leaves the device as it was.
+    bool compiled = false;
+    if (!options.osmExtract.empty() && !CompileMapSet(options, mapSetFolder, compiled, error))
+        return false;
     if (!Link(program, programFolder / kDemoProgramName, error)) return false;
     if (!LinkFonts(options.fontFolder, programFolder, error)) return false;
     if (options.osmExtract.empty() && !ClearMapSet(mapSetFolder, error)) return false;
     if (!ClearPlace(programFolder / "default.opt", error)) return false;
     if (!ClearPlace(programFolder / "mm.rn", error)) return false;
-    if (!options.osmExtract.empty() && !CompileMapSet(options, mapSetFolder, error)) return false;
     const fs::path skins = programFolder / "skins";
-    if (!MakeRealFolder(skins, error) || !ClearPlace(skins / kKitSkinName, error) ||
-        !ClearPlace(programFolder / kKitLanguageFile, error) ||
-        !ClearPlace(programFolder / kKitSplashFile, error) ||
+    const std::string kitStamp = KitStamp();
+    const bool kitCurrent = !IsLink(skins) && KitIsCurrent(programFolder, kitStamp);
+    if (!MakeRealFolder(skins, error) ||
+        (!kitCurrent &&
+         (!ClearPlace(programFolder / kKitStamp, error) ||
+          !ClearPlace(skins / kKitSkinName, error) ||
+          !ClearPlace(programFolder / kKitLanguageFile, error) ||
+          !ClearPlace(programFolder / kKitSplashFile, error))) ||
         !ClearPlace(programFolder / "poi_VIZ.def", error)) {
         return false;
     }
@@ -294,7 +408,12 @@ bool LayOutDemoDevice(const DemoDeviceOptions& options, std::string& error) {
         error = "the map set in " + mapSetFolder.string() + " has no data";
         return false;
     }
-    if (!WriteKit(kDemoProgramFolder, error) || !WriteDemoPoiDefinitions(error)) return false;
+    if (!kitCurrent && (!WriteKit(kDemoProgramFolder, error) ||
+                        (!kitStamp.empty() &&
+                         !WriteSmallFile(programFolder / kKitStamp, kitStamp, error)))) {
+        return false;
+    }
+    if (!WriteDemoPoiDefinitions(error)) return false;
     if (!WritePoiIcons(JoinPath(kDemoProgramFolder, "poi"))) {
         error = "cannot write the POI icons in " + (programFolder / "poi").string();
         return false;
@@ -304,6 +423,7 @@ bool LayOutDemoDevice(const DemoDeviceOptions& options, std::string& error) {
         error = "cannot write " + (programFolder / "default.opt").string();
         return false;
     }
+    if (compiled && !MoveSavedPositionOnto(programFolder, data, error)) return false;
     if (!MakeRealFolder(programFolder / "cars", error) ||
         !ClearPlace(programFolder / "cars" / kDemoCarModel, error) ||
         !WriteDeviceFile(JoinPath(JoinPath(kDemoProgramFolder, "cars"), kDemoCarModel),

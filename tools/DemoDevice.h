@@ -6,7 +6,8 @@
 // vehicle model "cars\car.dx", one complete map set in its own folder
 // (compiled from an OpenStreetMap extract when one is given, with its
 // landmark models, and compiled again only when the extract changed, else a
-// small synthetic one), and in the registry store the GPS intermediate
+// small synthetic one; an extract that cannot be compiled or has no roads
+// leaves the whole device as it was), and in the registry store the GPS intermediate
 // driver's keys naming gpsd's stream "GPD1".
 //
 // Running it again over a laid-out root gives the same layout: the links and
@@ -45,6 +46,11 @@ inline constexpr const char* kDemoProgramName = "trovika4";
 inline constexpr const char* kDemoMapProductName = "Trovika demo map";
 // The vehicle model in the program's "cars" folder, named by "MapVehiclePath".
 inline constexpr const char* kDemoCarModel = "car.dx";
+
+// The product name of a map set compiled from the extract at a host path:
+// its file name less the OpenStreetMap endings, the first letter capital
+// ("monaco.osm.pbf": "Monaco").
+std::string OsmExtractProductName(const std::string& path);
 
 // Lays out the device; false with a message in `error` when something cannot
 // be made. The device root the platform layer uses is left as it was. The

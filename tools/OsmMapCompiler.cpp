@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <initializer_list>
@@ -664,11 +665,24 @@ std::string OneLine(std::string text) {
     return text;
 }
 
+// Today's date in UTC, YYYY-MM-DD; SOURCE_DATE_EPOCH (seconds) stands for
+// now when set, so that a build can be made again byte for byte.
+std::string TodayUtc() {
+    std::time_t now = std::time(nullptr);
+    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) now = std::time_t(std::atoll(epoch));
+    std::tm day{};
+    gmtime_r(&now, &day);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &day);
+    return text;
+}
+
 struct OsmData {
     std::vector<Feature> features;
     size_t areasLeftOut = 0;
     Rect box;  // the extract's bounds
     std::string date;
+    std::string compiled;  // the day of the compilation, YYYY-MM-DD (UTC)
     GeocoderSource addresses;
 };
 
@@ -1001,7 +1015,7 @@ struct Writer {
         info.countries = {1};
         info.map = productName + ", " + kOsmAttribution + ", ODbL";
         info.mapVer = "1.0";
-        info.date = data.date;
+        info.date = data.date.empty() ? data.compiled : data.date;
         if (!WriteDeviceText(JoinPath(area, "pr.inf"), WriteProductInfoText(info))) {
             return Fail("cannot write pr.inf");
         }
@@ -1009,9 +1023,11 @@ struct Writer {
                                   WriteProductInfoText(info), error)) {
             return false;
         }
-        if (!WriteDeviceText(JoinPath(base, "map.inf"), "[map]\r\nname=" + productName +
-                                                            "\r\ncopyright=" + kOsmAttribution +
-                                                            "\r\nlicence=ODbL 1.0\r\n")) {
+        std::string mapInfo = "[map]\r\nname=" + productName + "\r\ncopyright=" +
+                              kOsmAttribution + "\r\nlicence=ODbL 1.0\r\n";
+        if (!data.date.empty()) mapInfo += "data=" + data.date + "\r\n";
+        mapInfo += "compiled=" + data.compiled + "\r\n";
+        if (!WriteDeviceText(JoinPath(base, "map.inf"), mapInfo)) {
             return Fail("cannot write map.inf");
         }
         // The graph shares its area folder with the address search.
@@ -1096,6 +1112,7 @@ bool CompileOsmMap(const OsmCompileOptions& options, OsmCompileResult* result, s
         !ReadOsmAddresses(options.input, options.productName, data.addresses, error)) {
         return false;
     }
+    data.compiled = options.compileDate.empty() ? TodayUtc() : options.compileDate;
     for (Feature& f : data.features) {
         const auto it = f.buildingName.empty() ? options.landmarks.end()
                                                : options.landmarks.find(f.buildingName);

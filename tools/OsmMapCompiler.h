@@ -4,7 +4,9 @@
 // holds a layer file pair per layer, the label file with every name and the
 // POI index; the area folder "fra" holds the routing graph (OsmGraphCompiler.h)
 // and the address search (OsmSearchCompiler.h); the map-set folder holds
-// "map.inf", the geoset, the layer list and a day and a night style set.
+// "map.inf" (name, attribution, licence, the extract's date when it has one
+// and the compile date), the geoset, the layer list and a day and a night
+// style set.
 //
 // Layers (file names b1, b2, ... in this order; layer id = position):
 //   drogi_wszystkie   roads, one object per routing-graph edge (the stretch of
@@ -32,7 +34,7 @@
 //   boundaries        ways of administrative boundaries, typ_mm = level
 // The first four layers carry id_nazwy, the label oid of the object's name.
 //
-// Same input, same bytes. The set is written into a folder beside the
+// Same input and compile date, same bytes. The set is written into a folder beside the
 // target and renamed into place, so a failed run leaves an older set whole.
 // Single-threaded use only: it changes the platform's device root while it
 // writes and puts it back before returning.
@@ -54,6 +56,8 @@ struct OsmCompileOptions {
     // Building names shown by a landmark model in the 3D map, each with its
     // model number (1 and up).
     std::map<std::string, int32_t> landmarks{};
+    // The compile date recorded in the set (YYYY-MM-DD); empty for today.
+    std::string compileDate{};
 };
 
 // One written object and the OpenStreetMap object it came from.
