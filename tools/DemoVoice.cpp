@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -124,11 +125,58 @@ bool WriteText(const fs::path& path, const std::string& text) {
     return bool(file);
 }
 
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The first line a command prints; empty when it cannot be run.
+std::string FirstLine(const char* command) {
+    std::string line;
+    if (FILE* pipe = popen(command, "r")) {
+        char buffer[256];
+        if (std::fgets(buffer, sizeof buffer, pipe) != nullptr) line = buffer;
+        pclose(pipe);
+    }
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    return line;
+}
+
+const std::string& SpeakerVersion() {
+    static const std::string version = FirstLine("espeak-ng --version 2>/dev/null");
+    return version;
+}
+
+// What the voice is made from: the versions of the speaker and the encoder,
+// then every file with its words. Kept in the voice folder once every file
+// is written; a run that finds the same text there and every file in place
+// keeps the voice instead of speaking it again.
+constexpr const char* kVoiceSource = "voice-source.txt";
+
+std::string VoiceSource(const std::vector<std::pair<std::string, fs::path>>& jobs,
+                        const fs::path& voice) {
+    std::string text = "espeak-ng " + SpeakerVersion() + "\n" +
+                       "oggenc " + FirstLine("oggenc --version 2>/dev/null") + "\nquality 2\n";
+    for (const auto& [phrase, file] : jobs)
+        text += file.lexically_relative(voice).generic_string() + "\t" + phrase + "\n";
+    return text;
+}
+
+bool VoiceIsCurrent(const std::vector<std::pair<std::string, fs::path>>& jobs,
+                    const fs::path& voice, const std::string& source) {
+    std::error_code ec;
+    if (ReadText(voice / kVoiceSource) != source) return false;
+    for (const auto& job : jobs) {
+        if (!fs::is_regular_file(job.second, ec) || fs::file_size(job.second, ec) == 0) return false;
+    }
+    return fs::is_regular_file(voice / "voice-id.txt", ec) &&
+           fs::is_regular_file(voice.parent_path() / "voice-id.txt", ec);
+}
+
 }  // namespace
 
 bool DemoVoiceToolsAvailable() {
-    static const bool available =
-        std::system("espeak-ng --version >/dev/null 2>&1") == 0 && OggEncoderAvailable();
+    static const bool available = !SpeakerVersion().empty() && OggEncoderAvailable();
     return available;
 }
 
@@ -147,6 +195,16 @@ bool LayOutDemoVoice(const std::string& programFolder, std::string& error) {
     }
     const fs::path root = fs::path(programFolder) / "komunikaty" / kDemoVoiceLanguage;
     const fs::path voice = root / kDemoVoiceId;
+
+    // One file per name: several rows share one.
+    std::map<std::string, std::string> phrases;
+    for (const VoicePromptRow& row : VoicePromptTable()) phrases.emplace(row.name, Phrase(row));
+    std::vector<std::pair<std::string, fs::path>> jobs;
+    for (const auto& [name, phrase] : phrases) jobs.emplace_back(phrase, voice / (name + ".ogg"));
+    jobs.emplace_back(kPoiPhrase, voice / "poi" / (std::string(kPoiSound) + ".ogg"));
+    const std::string source = VoiceSource(jobs, voice);
+    if (VoiceIsCurrent(jobs, voice, source)) return true;
+
     std::error_code ec;
     fs::remove_all(voice, ec);
     fs::create_directories(voice / "poi", ec);
@@ -156,13 +214,6 @@ bool LayOutDemoVoice(const std::string& programFolder, std::string& error) {
         return false;
     }
     const fs::path work = pattern;
-
-    // One file per name: several rows share one.
-    std::map<std::string, std::string> phrases;
-    for (const VoicePromptRow& row : VoicePromptTable()) phrases.emplace(row.name, Phrase(row));
-    std::vector<std::pair<std::string, fs::path>> jobs;
-    for (const auto& [name, phrase] : phrases) jobs.emplace_back(phrase, voice / (name + ".ogg"));
-    jobs.emplace_back(kPoiPhrase, voice / "poi" / (std::string(kPoiSound) + ".ogg"));
 
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
@@ -183,6 +234,10 @@ bool LayOutDemoVoice(const std::string& programFolder, std::string& error) {
     if (!WriteText(root / "voice-id.txt", std::string(kDemoVoiceId) + "=English woman\r\n") ||
         !WriteText(voice / "voice-id.txt", "name=English woman (demo)\r\n")) {
         error = "cannot write voice-id.txt in " + root.string();
+        return false;
+    }
+    if (!WriteText(voice / kVoiceSource, source)) {
+        error = "cannot write " + (voice / kVoiceSource).string();
         return false;
     }
     return true;

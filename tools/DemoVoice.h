@@ -2,7 +2,9 @@
 // every prompt name of the voice guide's table as an Ogg Vorbis file, spoken
 // by espeak-ng from an English phrase table of our own and encoded by oggenc,
 // with "voice-id.txt" in the language folder and in the voice folder, and a
-// "poi" folder with one warning sound. Laid out afresh on every run.
+// "poi" folder with one warning sound. Spoken again only when what it is made
+// from changed (the phrases, the versions of espeak-ng and oggenc) or a file
+// of it is missing.
 #pragma once
 
 #include <string>

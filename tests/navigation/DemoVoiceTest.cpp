@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "base/Path.h"
@@ -61,6 +63,53 @@ TEST(DemoVoiceTest, TheDemoVoiceIsFoundAndEveryPromptOfTheTableOpensAsOgg) {
     }
     PoiSoundMap poi(guide.CurrentVoiceId(), guide.VoicesBase(), guide.VoiceRoot());
     EXPECT_TRUE(IsFile(poi.GetSoundPath(1)));
+}
+
+// A second layout keeps the spoken prompts; a missing prompt or a change of
+// what they are made from (the words, the versions of the speaker and the
+// encoder, all kept in "voice-source.txt") has them spoken again.
+TEST(DemoVoiceTest, TheVoiceIsSpokenAgainOnlyWhenWhatItIsMadeFromChanged) {
+    if (!DemoVoiceToolsAvailable()) GTEST_SKIP() << "espeak-ng or oggenc (vorbis-tools) is missing";
+    namespace fs = std::filesystem;
+    TempDeviceRoot root;
+    const std::string folder = root.HostPath("\\SDMMC\\Trovika");
+    const fs::path voice = fs::path(folder) / "komunikaty" / kDemoVoiceLanguage / kDemoVoiceId;
+    const fs::path marked = voice / (VoicePromptTable().front().name + ".ogg");
+    const fs::path other = voice / (VoicePromptTable().back().name + ".ogg");
+    std::string error;
+    ASSERT_TRUE(LayOutDemoVoice(folder, error)) << error;
+    const auto mark = [&] { fs::last_write_time(marked, fs::file_time_type()); };
+    const auto kept = [&] { return fs::last_write_time(marked) == fs::file_time_type(); };
+
+    mark();
+    ASSERT_TRUE(LayOutDemoVoice(folder, error)) << error;
+    EXPECT_TRUE(kept()) << "spoken again without a change";
+
+    const struct {
+        const char* change;
+        void (*make)(const fs::path& voice, const fs::path& other);
+    } cases[] = {
+        {"a prompt missing", [](const fs::path&, const fs::path& o) { fs::remove(o); }},
+        {"other words", [](const fs::path& v, const fs::path&) {
+             std::ofstream(v / "voice-source.txt", std::ios::app) << "turn_left\tGo left.\n";
+         }},
+        {"another espeak-ng", [](const fs::path& v, const fs::path&) {
+             std::fstream file(v / "voice-source.txt", std::ios::in | std::ios::out);
+             file.seekp(std::string("espeak-ng ").size());
+             file << '#';
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        mark();
+        c.make(voice, other);
+        ASSERT_TRUE(LayOutDemoVoice(folder, error)) << error;
+        EXPECT_FALSE(kept()) << "not spoken again";
+        EXPECT_TRUE(fs::is_regular_file(other));
+        mark();
+        ASSERT_TRUE(LayOutDemoVoice(folder, error)) << error;
+        EXPECT_TRUE(kept()) << "spoken again after the change was taken in";
+    }
 }
 
 }  // namespace
