@@ -1,5 +1,6 @@
 #include "tools/MapSetRendering.h"
 
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -174,6 +175,17 @@ bool MapSetFrame::Open(const MapSetRenderOptions& options, std::string& error) {
     if (options.hasCentre) {
         lon = options.lon;
         lat = options.lat;
+        const double marginX = (bounds.x1 - bounds.x0) / 2, marginY = (bounds.y1 - bounds.y0) / 2;
+        if (lon < bounds.x0 - marginX || lon > bounds.x1 + marginX || lat < bounds.y0 - marginY ||
+            lat > bounds.y1 + marginY) {
+            char text[200];
+            std::snprintf(text, sizeof text,
+                          "the centre %.5f,%.5f lies off the map (%.5f .. %.5f E, %.5f .. %.5f N)",
+                          lon, lat, bounds.x0, bounds.x1, bounds.y0, bounds.y1);
+            error = text;
+            centreOffMap_ = true;
+            return false;
+        }
     } else if (lon < bounds.x0 || lon > bounds.x1 || lat < bounds.y0 || lat > bounds.y1) {
         lon = (bounds.x0 + bounds.x1) / 2;
         lat = (bounds.y0 + bounds.y1) / 2;
@@ -194,7 +206,10 @@ bool MapSetFrame::Open(const MapSetRenderOptions& options, std::string& error) {
 bool RenderMapSetToPng(const MapSetRenderOptions& options, MapSetRenderResult* result,
                        std::string& error) {
     MapSetFrame frame;
-    if (!frame.Open(options, error)) return false;
+    if (!frame.Open(options, error)) {
+        if (result != nullptr) result->centreOffMap = frame.CentreOffMap();
+        return false;
+    }
     if (options.prepare && !options.prepare(frame, error)) return false;
     MapRenderer& renderer = frame.Renderer();
     MapSetRenderResult out;

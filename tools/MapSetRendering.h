@@ -62,6 +62,8 @@ struct MapSetRenderResult {
     // Labels drawn in the frame.
     int32_t labels = 0;
     double lon = 0.0, lat = 0.0;
+    // The centre given lay off the map (MapSetFrame::CentreOffMap).
+    bool centreOffMap = false;
 };
 
 // The map set opened and a map renderer made over it as the program makes
@@ -77,8 +79,12 @@ public:
     MapSetFrame& operator=(const MapSetFrame&) = delete;
 
     // Opens the map set and sets the view; false with one line in `error`
-    // when the set cannot be found or opened. Once only.
+    // when the set cannot be found or opened, or when the centre given lies
+    // off the map (CentreOffMap). Once only.
     bool Open(const MapSetRenderOptions& options, std::string& error);
+    // True after an Open refused for a centre farther outside the map set's
+    // bounds than half their size.
+    bool CentreOffMap() const { return centreOffMap_; }
     // One frame into the picture (MapRenderer::Draw's answer); with redraw
     // the frame is composed afresh even when nothing changed.
     int32_t Draw(bool redraw = true);
@@ -90,6 +96,7 @@ private:
     struct Parts;
     std::unique_ptr<Parts> parts_;
     Canvas* canvas_;
+    bool centreOffMap_ = false;
 };
 
 // False with one line in `error` when the set cannot be found or opened or

@@ -18,6 +18,7 @@
 // the pool and writes POOL anew ("hpool.txt" text).
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -34,6 +35,7 @@
 #include "search/History.h"
 #include "search/SearchController.h"
 #include "search/SearchProviders.h"
+#include "tools/CommandArguments.h"
 #include "tools/GeocoderWalk.h"
 
 namespace {
@@ -117,11 +119,34 @@ int Type(const char* program, FileGeocoder* geocoder, int argc, char** argv) {
     return out ? 0 : 1;
 }
 
+constexpr const char* kUsage =
+    "usage: trovika_geocode ROOT SET towns TEXT | streets TOWN TEXT | "
+    "numbers TOWN STREET TEXT | type POOL [TOWN] TEXT\n"
+    "       (ROOT: the device root's host folder; SET: the map set's device path in it,\n"
+    "        e.g. trovika_geocode demo '\\SDMMC\\Trovika\\Demo' towns Mon)\n";
+
+// Checks ROOT and SET; 0 when they name a folder and a device path, else
+// the exit status after the message.
+int CheckPlaces(const char* self, const char* root, const char* set) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(root, ec))
+        return RefuseArguments(self, std::string("ROOT '") + root + "': not a folder", kUsage);
+    if (set[0] != '\\') {
+        return RefuseArguments(self,
+                               std::string("SET '") + set +
+                                   "': not a device path of the map set (it begins with \\)",
+                               kUsage);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string what = argc > 3 ? argv[3] : "";
+    if (argc < 5) return RefuseArguments(argv[0], "ROOT, SET, what to list and TEXT are needed", kUsage);
     if (what == "type" && (argc == 6 || argc == 7)) {
+        if (const int refused = CheckPlaces(argv[0], argv[1], argv[2])) return refused;
         platform::SetDeviceRoot(argv[1]);
         MapFolderSet folders;
         if (folders.Scan(argv[2]) <= 0) {
@@ -133,13 +158,18 @@ int main(int argc, char** argv) {
         return Type(argv[0], new FileGeocoder(folders, &labels), argc, argv);
     }
     const int wanted = what == "towns" ? 5 : what == "streets" ? 6 : what == "numbers" ? 7 : 0;
-    if (wanted == 0 || argc != wanted) {
-        std::fprintf(stderr,
-                     "usage: %s ROOT SET towns TEXT | streets TOWN TEXT | "
-                     "numbers TOWN STREET TEXT | type POOL [TOWN] TEXT\n",
-                     argv[0]);
-        return 2;
+    if (wanted == 0 && what != "type") {
+        return RefuseArguments(
+            argv[0], "'" + what + "': not towns, streets, numbers or type", kUsage);
     }
+    if (argc != wanted) {
+        const char* needs = what == "towns"     ? "TEXT"
+                            : what == "streets" ? "TOWN and TEXT"
+                            : what == "numbers" ? "TOWN, STREET and TEXT"
+                                                : "POOL, TEXT and maybe TOWN";
+        return RefuseArguments(argv[0], what + " takes " + needs + " after SET", kUsage);
+    }
+    if (const int refused = CheckPlaces(argv[0], argv[1], argv[2])) return refused;
     platform::SetDeviceRoot(argv[1]);
     MapFolderSet folders;
     if (folders.Scan(argv[2]) <= 0) {

@@ -4,17 +4,22 @@
 #include "tools/GraphInfo.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "platform/files.h"
+#include "tools/CommandArguments.h"
 
 int main(int argc, char** argv) {
+    constexpr const char* kUsage = "usage: trovika_graph_info MAPSET [FLAG_SET]\n";
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: %s MAPSET [FLAG_SET]\n", argv[0]);
-        return 2;
+        return RefuseArguments(
+            argv[0], argc < 2 ? "MAPSET is needed" : std::string("too many arguments"), kUsage);
     }
+    int64_t flagSet = -1;
+    std::string error;
+    if (argc == 3 && !ReadWholeArgument("FLAG_SET", argv[2], 0, 255, flagSet, error))
+        return RefuseArguments(argv[0], error, kUsage);
     // The map set's parent becomes the device root, the map set "\<name>".
     const std::filesystem::path folder = std::filesystem::absolute(argv[1]).lexically_normal();
     const std::filesystem::path host = folder.has_filename() ? folder : folder.parent_path();
@@ -23,7 +28,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     platform::SetDeviceRoot(host.parent_path().string());
-    const int flagSet = argc == 3 ? std::atoi(argv[2]) : -1;
-    std::fputs(DescribeGraphSet("\\" + host.filename().string(), flagSet).c_str(), stdout);
+    std::fputs(DescribeGraphSet("\\" + host.filename().string(), static_cast<int>(flagSet)).c_str(),
+               stdout);
     return 0;
 }

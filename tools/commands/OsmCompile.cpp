@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/CommandArguments.h"
 #include "tools/OsmMapCompiler.h"
 
 int main(int argc, char** argv) {
     if (argc < 3 || argc > 4) {
-        std::fprintf(stderr, "usage: %s INPUT TARGET [PRODUCT]\n", argv[0]);
-        return 2;
+        return RefuseArguments(argv[0],
+                               argc < 3 ? "INPUT and TARGET are needed" : "too many arguments",
+                               "usage: trovika_osm_compile INPUT TARGET [PRODUCT]\n");
     }
     OsmCompileOptions options;
     options.input = argv[1];

@@ -22,11 +22,33 @@
 #include "mapdata/MapObject.h"
 #include "platform/files.h"
 #include "search/GeosetLayerSource.h"
+#include "tools/CommandArguments.h"
+
+namespace {
+
+constexpr const char* kUsage = "usage: trovika_poi_near ROOT SET LON LAT CATEGORY[/SUBCATEGORY] [NAME]\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 6 && argc != 7) {
-        std::fprintf(stderr, "usage: %s ROOT SET LON LAT CATEGORY[/SUBCATEGORY] [NAME]\n", argv[0]);
-        return 2;
+        return RefuseArguments(argv[0],
+                               std::to_string(argc - 1) + " arguments given, 5 or 6 are taken",
+                               kUsage);
+    }
+    double lon = 0.0, lat = 0.0;
+    int64_t category = 0, subcategory = 0;
+    std::string error;
+    const std::string categories = argv[5];
+    const size_t slash = categories.find('/');
+    const std::string main = categories.substr(0, slash);
+    if (!ReadLongitudeArgument("LON", argv[3], lon, error) ||
+        !ReadLatitudeArgument("LAT", argv[4], lat, error) ||
+        !ReadWholeArgument("CATEGORY", main.c_str(), 0, 65535, category, error) ||
+        (slash != std::string::npos &&
+         !ReadWholeArgument("SUBCATEGORY", categories.c_str() + slash + 1, 0, 65535, subcategory,
+                            error))) {
+        return RefuseArguments(argv[0], error, kUsage);
     }
     platform::SetDeviceRoot(argv[1]);
     SearchMapSetFiles files;
@@ -46,11 +68,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     const UnitCoordinateSystem units(100000);
-    const int32_t x = int32_t(std::atof(argv[3]) * 100000),
-                  y = int32_t(std::atof(argv[4]) * 100000);
+    const int32_t x = int32_t(lon * 100000), y = int32_t(lat * 100000);
     FindNearRequest request;
-    request.category = std::atoi(argv[5]);
-    if (const char* slash = std::strchr(argv[5], '/')) request.subcategory = std::atoi(slash + 1);
+    request.category = static_cast<int32_t>(category);
+    request.subcategory = static_cast<int32_t>(subcategory);
     request.name = argc == 7 ? argv[6] : "";
     request.limit = 25;
     ScopedCriticalSection hold(layer->GetLock());

@@ -11,27 +11,44 @@
 // when missing). Prints the centre, the scale, the renderer's answer, the
 // labels drawn and what was laid over the map.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "maprender/TrafficJamLayer.h"
+#include "tools/CommandArguments.h"
 #include "tools/DemoTraffic.h"
 #include "tools/MapOverlayScene.h"
 #include "tools/MapSetRendering.h"
+#include "tools/ViewArguments.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: trovika_render_map ROOT OUT.png [--set NAME] [--centre LON,LAT] [--scale N] "
+    "[--rotation DEGREES] [--tilt DEGREES] [--night] [--traffic-demo] "
+    "[--route LON,LAT,LON,LAT] [--marker LON,LAT]... [--track DEVICE_PATH]\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
     MapSetRenderOptions options;
     std::unique_ptr<TrafficJamLayer> traffic;
     MapOverlaySceneOptions overlays;
-    bool withOverlays = false;
-    bool ok = argc >= 3;
-    if (ok) {
-        options.root = argv[1];
-        options.output = argv[2];
-    }
-    for (int i = 3; ok && i < argc; ++i) {
+    if (argc < 3) return RefuseArguments(argv[0], "ROOT and OUT.png are needed", kUsage);
+    options.root = argv[1];
+    options.output = argv[2];
+    std::string error;
+    int tilt = 0;
+    for (int i = 3; i < argc; ++i) {
+        switch (ReadViewArgument(argc, argv, i, options, tilt, overlays, error)) {
+            case ViewArgument::kRead:
+                continue;
+            case ViewArgument::kRefused:
+                return RefuseArguments(argv[0], error, kUsage);
+            case ViewArgument::kNotOne:
+                break;
+        }
         const bool hasValue = i + 1 < argc;
         if (std::strcmp(argv[i], "--night") == 0) {
             options.night = true;
@@ -40,41 +57,18 @@ int main(int argc, char** argv) {
             options.traffic = traffic.get();
         } else if (std::strcmp(argv[i], "--set") == 0 && hasValue) {
             options.mapSet = argv[++i];
-        } else if (std::strcmp(argv[i], "--scale") == 0 && hasValue) {
-            options.scale = std::atoi(argv[++i]);
-        } else if (std::strcmp(argv[i], "--rotation") == 0 && hasValue) {
-            options.rotation = std::atoi(argv[++i]);
-        } else if (std::strcmp(argv[i], "--tilt") == 0 && hasValue) {
-            options.tilt = std::atoi(argv[++i]);
-            ok = options.tilt >= 1 && options.tilt <= 89;
-        } else if (std::strcmp(argv[i], "--centre") == 0 && hasValue) {
-            ok = std::sscanf(argv[++i], "%lf,%lf", &options.lon, &options.lat) == 2;
-            options.hasCentre = true;
-        } else if (std::strcmp(argv[i], "--route") == 0 && hasValue) {
-            ok = std::sscanf(argv[++i], "%lf,%lf,%lf,%lf", &overlays.fromLon, &overlays.fromLat,
-                             &overlays.toLon, &overlays.toLat) == 4;
-            overlays.hasRoute = withOverlays = true;
-        } else if (std::strcmp(argv[i], "--marker") == 0 && hasValue) {
-            double lon = 0.0, lat = 0.0;
-            ok = std::sscanf(argv[++i], "%lf,%lf", &lon, &lat) == 2;
-            overlays.markers.emplace_back(lon, lat);
-            withOverlays = true;
         } else if (std::strcmp(argv[i], "--track") == 0 && hasValue) {
             overlays.trackFile = argv[++i];
-            withOverlays = true;
+        } else if (std::strcmp(argv[i], "--set") == 0 || std::strcmp(argv[i], "--track") == 0) {
+            return RefuseArguments(argv[0], std::string(argv[i]) + " needs a value", kUsage);
         } else {
-            ok = false;
+            return RefuseArguments(argv[0], std::string("unknown argument '") + argv[i] + "'",
+                                   kUsage);
         }
     }
-    if (!ok) {
-        std::fprintf(stderr,
-                     "usage: %s ROOT OUT.png [--set NAME] [--centre LON,LAT] [--scale N] "
-                     "[--rotation DEGREES] [--tilt DEGREES] [--night] [--traffic-demo] "
-                     "[--route LON,LAT,LON,LAT] "
-                     "[--marker LON,LAT]... [--track DEVICE_PATH]\n",
-                     argv[0]);
-        return 2;
-    }
+    options.tilt = tilt;
+    const bool withOverlays =
+        overlays.hasRoute || !overlays.markers.empty() || !overlays.trackFile.empty();
     MapOverlayScene scene;
     if (withOverlays) {
         options.overlays = scene.Layers();
@@ -83,8 +77,8 @@ int main(int argc, char** argv) {
         };
     }
     MapSetRenderResult result;
-    std::string error;
     if (!RenderMapSetToPng(options, &result, error)) {
+        if (result.centreOffMap) return RefuseArguments(argv[0], "--centre: " + error, kUsage);
         std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
         return 1;
     }

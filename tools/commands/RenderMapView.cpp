@@ -11,6 +11,7 @@
 // model into the program's "cars" folder and shows it; otherwise the model
 // of the setting MapVehiclePath is shown, or the arrow. Skin images the
 // device lacks (compass face, sky) are replaced by plain stand-ins.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -33,10 +34,12 @@
 #include "mapscreen/MapView.h"
 #include "mapscreen/VehicleMarker.h"
 #include "platform/files.h"
+#include "tools/CommandArguments.h"
 #include "tools/LandmarkModelWriter.h"
 #include "tools/MapOverlayScene.h"
 #include "tools/MapSetRendering.h"
 #include "tools/ModelFileWriter.h"
+#include "tools/ViewArguments.h"
 
 namespace {
 
@@ -91,6 +94,11 @@ bool WriteView(MapView& view, const std::string& path) {
     return WritePictureToPng(surface, path);
 }
 
+constexpr const char* kUsage =
+    "usage: trovika_render_map_view ROOT OUT_PREFIX [--centre LON,LAT] [--scale N] "
+    "[--rotation DEGREES] [--tilt DEGREES] [--route LON,LAT,LON,LAT] [--marker LON,LAT]... "
+    "[--vehicle LON,LAT,HEADING] [--demo-car]\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,61 +108,58 @@ int main(int argc, char** argv) {
     bool hasVehicle = false, demoCar = false;
     double vehicleLon = 0, vehicleLat = 0;
     int32_t heading = 0;
-    bool ok = argc >= 3;
-    std::string prefix;
-    if (ok) {
-        options.root = argv[1];
-        prefix = argv[2];
-    }
-    for (int i = 3; ok && i < argc; ++i) {
-        const bool hasValue = i + 1 < argc;
+    if (argc < 3) return RefuseArguments(argv[0], "ROOT and OUT_PREFIX are needed", kUsage);
+    options.root = argv[1];
+    const std::string prefix = argv[2];
+    std::string error;
+    for (int i = 3; i < argc; ++i) {
+        switch (ReadViewArgument(argc, argv, i, options, tilt, overlays, error)) {
+            case ViewArgument::kRead:
+                continue;
+            case ViewArgument::kRefused:
+                return RefuseArguments(argv[0], error, kUsage);
+            case ViewArgument::kNotOne:
+                break;
+        }
         if (std::strcmp(argv[i], "--demo-car") == 0) {
             demoCar = true;
-        } else if (std::strcmp(argv[i], "--scale") == 0 && hasValue) {
-            options.scale = std::atoi(argv[++i]);
-        } else if (std::strcmp(argv[i], "--rotation") == 0 && hasValue) {
-            options.rotation = std::atoi(argv[++i]);
-        } else if (std::strcmp(argv[i], "--tilt") == 0 && hasValue) {
-            tilt = std::atoi(argv[++i]);
-        } else if (std::strcmp(argv[i], "--centre") == 0 && hasValue) {
-            ok = std::sscanf(argv[++i], "%lf,%lf", &options.lon, &options.lat) == 2;
-            options.hasCentre = true;
-        } else if (std::strcmp(argv[i], "--route") == 0 && hasValue) {
-            ok = std::sscanf(argv[++i], "%lf,%lf,%lf,%lf", &overlays.fromLon, &overlays.fromLat,
-                             &overlays.toLon, &overlays.toLat) == 4;
-            overlays.hasRoute = true;
-        } else if (std::strcmp(argv[i], "--marker") == 0 && hasValue) {
-            double lon = 0.0, lat = 0.0;
-            ok = std::sscanf(argv[++i], "%lf,%lf", &lon, &lat) == 2;
-            overlays.markers.emplace_back(lon, lat);
-        } else if (std::strcmp(argv[i], "--vehicle") == 0 && hasValue) {
-            ok = std::sscanf(argv[++i], "%lf,%lf,%d", &vehicleLon, &vehicleLat, &heading) == 3;
+        } else if (std::strcmp(argv[i], "--vehicle") == 0) {
+            // LON,LAT,HEADING: the heading in whole degrees from north.
+            const char* value = i + 1 < argc ? argv[++i] : "";
+            const char* comma = std::strrchr(value, ',');
+            const std::string place = comma != nullptr ? std::string(value, comma) : value;
+            std::vector<double> values;
+            int64_t degrees = 0;
+            if (comma == nullptr || std::count(value, value + std::strlen(value), ',') != 2) {
+                error = std::string("--vehicle '") + value + "': not LON,LAT,HEADING";
+                return RefuseArguments(argv[0], error, kUsage);
+            }
+            if (!ReadDegreesList("--vehicle", place.c_str(), 2, "LON,LAT", values, error) ||
+                !ReadWholeArgument("--vehicle HEADING", comma + 1, 0, 359, degrees, error)) {
+                return RefuseArguments(argv[0], error, kUsage);
+            }
+            vehicleLon = values[0];
+            vehicleLat = values[1];
+            heading = static_cast<int32_t>(degrees);
             hasVehicle = true;
         } else {
-            ok = false;
+            return RefuseArguments(argv[0], std::string("unknown argument '") + argv[i] + "'",
+                                   kUsage);
         }
-    }
-    if (!ok) {
-        std::fprintf(
-            stderr,
-            "usage: %s ROOT OUT_PREFIX [--centre LON,LAT] [--scale N] [--rotation DEGREES] "
-            "[--tilt DEGREES] [--route LON,LAT,LON,LAT] [--marker LON,LAT]... "
-            "[--vehicle LON,LAT,HEADING] [--demo-car]\n",
-            argv[0]);
-        return 2;
     }
     options.width = kWidth;
     options.height = kHeight;
     // As when "View" switches the program to 3D: the settings say so, and
     // the map manager turns the building display on.
     options.tilt = tilt;
-    std::string error;
     // The frame opens the map set as the program does and keeps the device
     // root in place while the view draws.
     MapSetFrame frame;
     MapOverlayScene scene;
-    if (!frame.Open(options, error) || ((overlays.hasRoute || !overlays.markers.empty()) &&
-                                        !scene.Build(overlays, frame, error))) {
+    if (!frame.Open(options, error) && frame.CentreOffMap())
+        return RefuseArguments(argv[0], "--centre: " + error, kUsage);
+    if (!error.empty() || ((overlays.hasRoute || !overlays.markers.empty()) &&
+                           !scene.Build(overlays, frame, error))) {
         std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
         return 1;
     }

@@ -1,50 +1,123 @@
-// trovika_route MAPSET FROM TO [distance|foot] [FLAG_SET]
-// trovika_route MAPSET LON LAT LON LAT [distance|foot] [FLAG_SET]
+// trovika_route MAPSET FROM_LON FROM_LAT TO_LON TO_LAT [distance|foot] [FLAG_SET]
+// trovika_route MAPSET FROM_NODE TO_NODE [distance|foot] [FLAG_SET]
 // Searches the routing graph of the map set in the host folder MAPSET
-// between two node ids (decimal or 0x hexadecimal) or the nodes nearest two
-// points (degrees), by time (by distance with "distance", on foot with
-// "foot"), with the arc-flag
-// set FLAG_SET when given, and prints the cost, the edges, the labelled
-// nodes and the time.
+// between the nodes nearest two points, each given as a "LON LAT" pair of
+// arguments in degrees (the form taken when four numbers follow MAPSET, or
+// when the first holds a decimal point), or between two node ids (decimal or
+// 0x hexadecimal), by time (by distance with "distance", on foot with
+// "foot"), with the arc-flag set FLAG_SET when given, and prints the cost,
+// the edges, the labelled nodes and the time. Exit 0 for a found route, 1
+// when none is found or the map set has no graph, 2 for a bad argument (text,
+// NaN or an infinity where a number belongs, a point off the earth or far off
+// the map set's graph).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "mapdata/MapFolderSet.h"
 #include "platform/files.h"
+#include "routing/GraphManager.h"
+#include "tools/CommandArguments.h"
 #include "tools/RouteReport.h"
 
 namespace {
 
-bool IsPoint(const char* text) { return std::strchr(text, '.') != nullptr; }
+constexpr const char* kUsage =
+    "usage: trovika_route MAPSET FROM_LON FROM_LAT TO_LON TO_LAT [distance|foot] [FLAG_SET]\n"
+    "       trovika_route MAPSET FROM_NODE TO_NODE [distance|foot] [FLAG_SET]\n";
+
+// How far outside its graph's bounds a point may lie, in degrees (about
+// 10 km): the route starts at the nearest node, and a point farther away is
+// taken for a mistake.
+constexpr double kNearMap = 0.1;
+
+bool IsNumber(const char* text) {
+    char* end = nullptr;
+    std::strtod(text, &end);
+    return end != text && *end == '\0';
+}
+
+// The bounds of every graph of the map set, in map units; empty without one.
+Rect GraphBounds(const std::string& mapSetPath) {
+    MapFolderSet folders;
+    folders.Scan(mapSetPath);
+    GraphManager graph(&folders, 0);
+    Rect all;
+    if (graph.LoadGraphs() != 0) return all;
+    for (const auto& [id, file] : graph.Cache().Graphs()) {
+        const Rect& b = file->Bounds();
+        if (b.IsEmpty()) continue;
+        all = all.IsEmpty() ? b
+                            : Rect{std::min(all.x0, b.x0), std::min(all.y0, b.y0),
+                                   std::max(all.x1, b.x1), std::max(all.y1, b.y1)};
+    }
+    return all;
+}
+
+bool NearMap(const Rect& bounds, double lon, double lat) {
+    const double margin = kNearMap * 100000;
+    return lon * 100000 >= bounds.x0 - margin && lon * 100000 <= bounds.x1 + margin &&
+           lat * 100000 >= bounds.y0 - margin && lat * 100000 <= bounds.y1 + margin;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool points = argc >= 6 && IsPoint(argv[2]);
+    const char* self = argv[0];
+    if (argc < 4) return RefuseArguments(self, "MAPSET and the two ends are needed", kUsage);
+    // Four numbers, or a first end with a decimal point: "LON LAT" pairs.
+    bool points = std::strchr(argv[2], '.') != nullptr;
+    if (argc >= 6) {
+        bool four = true;
+        for (int i = 2; i < 6; ++i) four = four && IsNumber(argv[i]);
+        points = points || four;
+    }
     const int ends = points ? 6 : 4;
-    if (argc < ends || argc > ends + 2) {
-        std::fprintf(stderr, "usage: %s MAPSET FROM TO [distance|foot] [FLAG_SET]\n", argv[0]);
-        std::fprintf(stderr, "       %s MAPSET LON LAT LON LAT [distance|foot] [FLAG_SET]\n", argv[0]);
-        return 2;
+    if (argc < ends) {
+        return RefuseArguments(self, "FROM and TO are two \"LON LAT\" pairs: " +
+                                         std::to_string(argc - 2) + " values given",
+                               kUsage);
     }
-    const std::filesystem::path folder = std::filesystem::absolute(argv[1]).lexically_normal();
-    const std::filesystem::path host = folder.has_filename() ? folder : folder.parent_path();
-    if (!std::filesystem::is_directory(host)) {
-        std::fprintf(stderr, "%s: %s is not a folder\n", argv[0], argv[1]);
-        return 1;
-    }
-    platform::SetDeviceRoot(host.parent_path().string());
+    if (argc > ends + 2)
+        return RefuseArguments(self, std::string("too many arguments from '") + argv[ends + 2] + "'",
+                               kUsage);
     RouteRequest request;
+    std::string error;
+    double lon[2] = {}, lat[2] = {};
     if (points) {
-        request.fromX = static_cast<int32_t>(std::atof(argv[2]) * 100000);
-        request.fromY = static_cast<int32_t>(std::atof(argv[3]) * 100000);
-        request.toX = static_cast<int32_t>(std::atof(argv[4]) * 100000);
-        request.toY = static_cast<int32_t>(std::atof(argv[5]) * 100000);
+        const char* names[4] = {"FROM_LON", "FROM_LAT", "TO_LON", "TO_LAT"};
+        for (int end = 0; end < 2; ++end) {
+            if (!ReadLongitudeArgument(names[2 * end], argv[2 + 2 * end], lon[end], error) ||
+                !ReadLatitudeArgument(names[2 * end + 1], argv[3 + 2 * end], lat[end], error)) {
+                return RefuseArguments(self, error, kUsage);
+            }
+        }
+        request.fromX = static_cast<int32_t>(lon[0] * 100000);
+        request.fromY = static_cast<int32_t>(lat[0] * 100000);
+        request.toX = static_cast<int32_t>(lon[1] * 100000);
+        request.toY = static_cast<int32_t>(lat[1] * 100000);
     } else {
-        request.from = static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 0));
-        request.to = static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 0));
+        int64_t node[2] = {};
+        const char* names[2] = {"FROM_NODE", "TO_NODE"};
+        for (int end = 0; end < 2; ++end) {
+            char* stop = nullptr;
+            const unsigned long long read = std::strtoull(argv[2 + end], &stop, 0);
+            if (stop == argv[2 + end] || *stop != '\0' || argv[2 + end][0] == '-' ||
+                read == 0 || read > 0xFFFFFFFFull) {
+                return RefuseArguments(self,
+                                       std::string(names[end]) + " '" + argv[2 + end] +
+                                           "': not a node id (1 to 0xFFFFFFFF); points are "
+                                           "given as \"LON LAT\" pairs",
+                                       kUsage);
+            }
+            node[end] = static_cast<int64_t>(read);
+        }
+        request.from = static_cast<uint32_t>(node[0]);
+        request.to = static_cast<uint32_t>(node[1]);
     }
     for (int i = ends; i < argc; ++i) {
         if (std::strcmp(argv[i], "distance") == 0) {
@@ -52,10 +125,36 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "foot") == 0) {
             request.pedestrian = true;
         } else {
-            request.flagSet = std::atoi(argv[i]);
+            int64_t set = 0;
+            if (!ReadWholeArgument("FLAG_SET", argv[i], 0, 255, set, error)) {
+                return RefuseArguments(self, error + " (or \"distance\" or \"foot\")", kUsage);
+            }
+            request.flagSet = static_cast<int>(set);
         }
     }
-    const std::string report = DescribeRoute("\\" + host.filename().string(), request);
+    const std::filesystem::path folder = std::filesystem::absolute(argv[1]).lexically_normal();
+    const std::filesystem::path host = folder.has_filename() ? folder : folder.parent_path();
+    if (!std::filesystem::is_directory(host)) {
+        std::fprintf(stderr, "%s: %s is not a folder\n", self, argv[1]);
+        return 1;
+    }
+    platform::SetDeviceRoot(host.parent_path().string());
+    const std::string mapSet = "\\" + host.filename().string();
+    if (points) {
+        const Rect bounds = GraphBounds(mapSet);
+        const char* names[2] = {"FROM", "TO"};
+        for (int end = 0; end < 2; ++end) {
+            if (bounds.IsEmpty() || NearMap(bounds, lon[end], lat[end])) continue;
+            char why[256];
+            std::snprintf(why, sizeof why,
+                          "%s %.5f %.5f lies far off the map set's roads (%.5f .. %.5f E, "
+                          "%.5f .. %.5f N)",
+                          names[end], lon[end], lat[end], bounds.x0 / 1e5, bounds.x1 / 1e5,
+                          bounds.y0 / 1e5, bounds.y1 / 1e5);
+            return RefuseArguments(self, why, kUsage);
+        }
+    }
+    const std::string report = DescribeRoute(mapSet, request);
     std::fputs(report.c_str(), stdout);
     return report.find("status 2") != std::string::npos ? 0 : 1;
 }

@@ -1,0 +1,157 @@
+// The commands as a user runs them with bad arguments: each names the
+// argument and the reason on standard error and exits with status 2 (bad
+// extracts, which are not arguments of the wrong form, exit with 1), and
+// never prints a route, a picture or a list as if all were well.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/TempDeviceRoot.h"
+#include "support/TestPaths.h"
+#include "tools/DemoDevice.h"
+#include "tools/OsmSampleExtract.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+
+// Runs a command of the build's tools folder; `args` is put on the shell's
+// command line as it stands.
+Outcome Tool(const std::string& name, const std::string& args, const fs::path& errFile) {
+    const std::string command = std::string(BinaryDir()) + "/tools/" + name + " " + args +
+                                " 2>'" + errFile.string() + "'";
+    Outcome run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return run;
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe) != nullptr) run.out += buffer;
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(errFile);
+    run.err.assign(std::istreambuf_iterator<char>(in), {});
+    return run;
+}
+
+// A demo device whose map set is compiled from the small hand-drawn extract
+// (roads around 7.40 E, 43.70 N).
+class ToolArgumentsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        root_ = new TempDeviceRoot;
+        root_->WriteFile("\\small.osm", SmallOsmExtract());
+        root_->WriteFile("\\program", "program");
+        DemoDeviceOptions options;
+        options.root = root_->HostRoot();
+        options.program = root_->HostPath("\\program");
+        options.osmExtract = root_->HostPath("\\small.osm");
+        laidOut_ = LayOutDemoDevice(options, error_);
+    }
+    static void TearDownTestSuite() {
+        delete root_;
+        root_ = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(laidOut_) << error_; }
+
+    static TempDeviceRoot* root_;
+    static bool laidOut_;
+    static std::string error_;
+};
+TempDeviceRoot* ToolArgumentsTest::root_ = nullptr;
+bool ToolArgumentsTest::laidOut_ = false;
+std::string ToolArgumentsTest::error_;
+
+TEST_F(ToolArgumentsTest, EachBadArgumentIsNamedWithItsReasonAndExitsWithTwo) {
+    const std::string root = "'" + root_->HostRoot() + "' ";
+    const std::string set = "'" + root_->HostPath("\\SDMMC\\Trovika\\Demo") + "' ";
+    const std::string png = "'" + root_->HostPath("\\out.png") + "' ";
+    const std::string device = root + "'\\SDMMC\\Trovika\\Demo' ";
+    const struct {
+        const char* tool;
+        std::string args;
+        const char* message;  // part of the first line on standard error
+    } cases[] = {
+        // trovika_route: "LON LAT" pairs of finite numbers on the map.
+        {"trovika_route", set + "7.40 43.70 7.403", "FROM and TO are two \"LON LAT\" pairs"},
+        {"trovika_route", set + "7.40 north 7.403 43.70", "FROM_LAT 'north': not a number"},
+        {"trovika_route", set + "nan 43.70 7.403 43.70", "FROM_LON 'nan': not a finite number"},
+        {"trovika_route", set + "7.40 43.70 inf 43.70", "TO_LON 'inf': not a finite number"},
+        {"trovika_route", set + "7.40 43.70 7.403 95", "TO_LAT '95': out of range (-90 to 90)"},
+        {"trovika_route", set + "7.40 43.70 21.01 52.23", "TO 21.01000 52.23000 lies far off"},
+        {"trovika_route", set + "-5 7", "FROM_NODE '-5': not a node id"},
+        {"trovika_route", set + "7.40 43.70 7.403 43.70 fast", "FLAG_SET 'fast': not a whole"},
+        {"trovika_route", set + "7.40 43.70 7.403 43.70 foot 3 x", "too many arguments from 'x'"},
+        // The map pictures: the view's values within their ranges, on the map.
+        {"trovika_render_map", root + png + "--scale 0", "--scale '0': out of range (1 to"},
+        {"trovika_render_map", root + png + "--scale 2e9", "--scale '2e9': not a whole number"},
+        {"trovika_render_map", root + png + "--tilt 500", "--tilt '500': out of range (1 to 89)"},
+        {"trovika_render_map", root + png + "--centre 7.40", "--centre '7.40': not LON,LAT"},
+        {"trovika_render_map", root + png + "--centre 7.40,nan", "not a finite number"},
+        {"trovika_render_map", root + png + "--centre 21.01,52.23", "lies off the map"},
+        {"trovika_render_map", root + png + "--marker 200,43.7", "out of range (-180 to 180)"},
+        {"trovika_render_map", root + png + "--scale", "--scale needs a value"},
+        {"trovika_render_map", root + png + "--zoom 3", "unknown argument '--zoom'"},
+        {"trovika_render_map_view", root + png + "--tilt 0", "--tilt '0': out of range"},
+        {"trovika_render_map_view", root + png + "--vehicle 7.4,43.7", "not LON,LAT,HEADING"},
+        {"trovika_render_map_view", root + png + "--rotation 720", "out of range (-360 to 360)"},
+        // The search commands: what they list and where the map set is.
+        {"trovika_geocode", device + "roads Alpha", "'roads': not towns, streets, numbers"},
+        {"trovika_geocode", device + "streets Alpha", "streets takes TOWN and TEXT after SET"},
+        {"trovika_geocode", root + set + "towns A", "not a device path of the map set"},
+        {"trovika_poi_near", device + "7.40 43.70", "4 arguments given, 5 or 6 are taken"},
+        {"trovika_poi_near", device + "7.40 inf 6/601", "LAT 'inf': not a finite number"},
+        {"trovika_poi_near", device + "7.40 43.70 cafe", "CATEGORY 'cafe': not a whole number"},
+        {"trovika_graph_info", set + "-1", "FLAG_SET '-1': out of range (0 to 255)"},
+        {"trovika_osm_compile", "only-one", "INPUT and TARGET are needed"},
+        {"trovika_demo_device", "--osm", "--osm needs an extract's path"},
+        {"trovika_demo_device", "--map x y z", "unknown option --map"},
+    };
+    const fs::path errFile = root_->HostPath("\\stderr.txt");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.tool) + " " + c.args);
+        const Outcome run = Tool(c.tool, c.args, errFile);
+        EXPECT_EQ(run.status, 2) << run.err;
+        const std::string first = run.err.substr(0, run.err.find('\n'));
+        EXPECT_EQ(first.rfind(std::string(BinaryDir()) + "/tools/" + c.tool + ": ", 0), 0u)
+            << run.err;
+        EXPECT_NE(first.find(c.message), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("usage: "), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+// The same commands with good arguments still answer as before (exit 0).
+TEST_F(ToolArgumentsTest, GoodArgumentsStillAnswer) {
+    const std::string root = "'" + root_->HostRoot() + "' ";
+    const std::string set = "'" + root_->HostPath("\\SDMMC\\Trovika\\Demo") + "' ";
+    const struct {
+        const char* tool;
+        std::string args;
+        const char* printed;
+    } cases[] = {
+        {"trovika_route", set + "7.4000 43.7000 7.4030 43.7000", "status 2\n"},
+        {"trovika_route", set + "7.35 43.7000 7.4030 43.7000", "status 2\n"},  // near enough
+        {"trovika_render_map", root + "'" + root_->HostPath("\\map.png") +
+                                   "' --centre 7.401,43.7005 --scale 100 --tilt 30",
+         "scale 100"},
+    };
+    const fs::path errFile = root_->HostPath("\\stderr.txt");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.tool) + " " + c.args);
+        const Outcome run = Tool(c.tool, c.args, errFile);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find(c.printed), std::string::npos) << run.out;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+#include "tools/CommandArguments.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// A bound as the user would write it: "-90", "0.5", "1e+06".
+std::string Bound(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+std::string Quoted(const std::string& name, const char* text) {
+    return name + " '" + std::string(text) + "'";
+}
+
+bool Refuse(const std::string& name, const char* text, const std::string& why,
+            std::string& error) {
+    error = Quoted(name, text) + ": " + why;
+    return false;
+}
+
+}  // namespace
+
+bool ReadWholeArgument(const std::string& name, const char* text, int64_t low, int64_t high,
+                       int64_t& value, std::string& error) {
+    char* end = nullptr;
+    errno = 0;
+    const long long read = std::strtoll(text, &end, 10);
+    if (end == text || *end != '\0' || errno == ERANGE)
+        return Refuse(name, text, "not a whole number", error);
+    if (read < low || read > high) {
+        return Refuse(name, text,
+                      "out of range (" + std::to_string(low) + " to " + std::to_string(high) + ")",
+                      error);
+    }
+    value = read;
+    return true;
+}
+
+bool ReadNumberArgument(const std::string& name, const char* text, double low, double high,
+                        double& value, std::string& error) {
+    char* end = nullptr;
+    const double read = std::strtod(text, &end);
+    if (end == text || *end != '\0') return Refuse(name, text, "not a number", error);
+    if (!std::isfinite(read)) return Refuse(name, text, "not a finite number", error);
+    if (read < low || read > high) {
+        return Refuse(name, text,
+                      "out of range (" + Bound(low) + " to " + Bound(high) + ")",
+                      error);
+    }
+    value = read;
+    return true;
+}
+
+bool ReadLongitudeArgument(const std::string& name, const char* text, double& value,
+                           std::string& error) {
+    return ReadNumberArgument(name, text, -180.0, 180.0, value, error);
+}
+
+bool ReadLatitudeArgument(const std::string& name, const char* text, double& value,
+                          std::string& error) {
+    return ReadNumberArgument(name, text, -90.0, 90.0, value, error);
+}
+
+bool ReadDegreesList(const std::string& name, const char* text, size_t count, const char* form,
+                     std::vector<double>& values, std::string& error) {
+    values.clear();
+    const std::string all = text;
+    size_t start = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t comma = all.find(',', start);
+        const bool last = i + 1 == count;
+        if (last != (comma == std::string::npos))
+            return Refuse(name, text, std::string("not ") + form + " in degrees", error);
+        const std::string piece = all.substr(start, last ? std::string::npos : comma - start);
+        double value = 0.0;
+        std::string why;
+        const bool latitude = i % 2 == 1;
+        if (!(latitude ? ReadLatitudeArgument : ReadLongitudeArgument)(
+                latitude ? "latitude" : "longitude", piece.c_str(), value, why)) {
+            return Refuse(name, text, why, error);
+        }
+        values.push_back(value);
+        start = comma + 1;
+    }
+    return true;
+}
+
+int RefuseArguments(const char* program, const std::string& why, const std::string& usage) {
+    std::fprintf(stderr, "%s: %s\n%s", program, why.c_str(), usage.c_str());
+    if (!usage.empty() && usage.back() != '\n') std::fputc('\n', stderr);
+    return 2;
+}
