@@ -28,7 +28,8 @@
 #   ("end_0") is among the prompts played,
 # - the audio file holds sound, as much as the prompts make that the
 #   program says it played (its standard error names each with its length),
-# - a SIGTERM (as closing the window) ends the program with 0,
+# - a SIGTERM to the drive (the run command) is passed on to the program,
+#   which ends as closing the window does, with 0,
 # - the settings file and a track log in the logs folder are written, and
 #   the track log, converted to GPX (trovika_track_gpx), is well-formed and
 #   holds the drive: enough points, every one near the drive's NMEA log.
@@ -530,12 +531,15 @@ grep -q '^voice: played .*[\/]end_0\.[a-z]* [0-9]* ms$' "$work/stderr" ||
 prompts=$(sed -n 's#^voice: played .*[\/]\([^\/]*\)\.[a-z]* [0-9]* ms$#\1#p' "$work/stderr" | tr '\n' ' ')
 echo "$mode: prompts played: $prompts"
 
-# SIGTERM, as closing the window; the run command passes the program's exit
-# code on.
-kill -TERM "$program"
+# SIGTERM to the run command's drive itself, as a user's kill of run-demo
+# --drive: it passes the signal on, so the program ends as closing its window
+# does, never left running without its parent, and the run command passes
+# the program's exit code on.
+kill -TERM "$drive"
 status=0
 wait "$drive" || status=$?
 [ $status -eq 0 ] || fail "exit code $status"
+! kill -0 "$program" 2>/dev/null || fail "the program outlived the run command"
 program=""
 
 # The sound: the prompts the program says it played, against the file.
