@@ -206,6 +206,27 @@ TEST_F(DemoDeviceTest, RunsAgainOverALaidOutRootKeepingWhatTheProgramWrote) {
     EXPECT_TRUE(root_.Exists("\\SDMMC\\Trovika\\Demo\\eu\\b1.ldf"));
 }
 
+// The skin kit, made from what the program carries, is kept while the same
+// program lays the device out again; a kit file replaced by a link is made
+// afresh, the link removed and its target left alone.
+TEST_F(DemoDeviceTest, KeepsTheKitItWroteAndReplacesALinkInItsPlace) {
+    ASSERT_TRUE(LayOut());
+    const fs::path skin = Host("\\SDMMC\\Trovika\\skins\\Trovika.pak");
+    const fs::path splash = Host("\\SDMMC\\Trovika\\sp.pak");
+    const std::string splashBytes = ReadHost(splash);
+    fs::last_write_time(skin, fs::file_time_type());
+    ASSERT_TRUE(LayOut());
+    EXPECT_EQ(fs::last_write_time(skin), fs::file_time_type()) << "the kit was made again";
+
+    const fs::path outside = outside_.Write("elsewhere.pak", "not the kit");
+    fs::remove(splash);
+    fs::create_symlink(outside, splash);
+    ASSERT_TRUE(LayOut());
+    EXPECT_FALSE(fs::is_symlink(splash));
+    EXPECT_EQ(ReadHost(splash), splashBytes);
+    EXPECT_EQ(ReadHost(outside), "not the kit");
+}
+
 // Every file below a folder with its content.
 std::map<std::string, std::string> Snapshot(const fs::path& folder) {
     std::map<std::string, std::string> files;
