@@ -28,11 +28,17 @@
 // times real time (default 1) and exits when they are written. With PARK
 // the car first stands at the start for PARK seconds of real time after the
 // program opened the terminal; SIGUSR1 makes it set off at once. A receiver
-// that stays silent after the drive is what a parked car's would be.
+// that stays silent after the drive is what a parked car's would be: when
+// standard output is a pipe, the terminal stays open (in a child) until the
+// pipe's reader is gone.
 //
 // port: names the serial port PORT ("COM1:") at SPEED for the GPS receiver
 // in the user settings of the program folder FOLDER (device path) under
 // ROOT, and switches GPS use on.
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <atomic>
 #include <chrono>
@@ -186,6 +192,24 @@ int Plan(const char* program, bool detour, const DriveClock& clock, const std::s
 
 std::atomic<NmeaFeeder*> g_feeder{nullptr};
 
+// After the drive the receiver stays plugged in and silent, as a parked
+// car's does, rather than vanishing with this process (the program would
+// rightly report it lost). This process still ends at once, which tells
+// the scripts that the log is played; a child keeps the terminal (the
+// descriptors it inherits) until the reader of this program's output, the
+// script that started it, is gone. Only when that output is a pipe.
+void StayParked() {
+    struct stat out {};
+    if (fstat(STDOUT_FILENO, &out) != 0 || !S_ISFIFO(out.st_mode)) return;
+    std::fflush(stdout);
+    if (fork() != 0) return;
+    for (;;) {
+        pollfd p{STDOUT_FILENO, 0, 0};
+        if (poll(&p, 1, 1000) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) break;
+    }
+    _exit(0);
+}
+
 void SetOffNow(int) {
     if (NmeaFeeder* feeder = g_feeder.load()) feeder->SetOff();
 }
@@ -218,7 +242,9 @@ int Feed(const char* program, int argc, char** argv) {
             std::chrono::duration<double>(park)));
     std::signal(SIGUSR1, SIG_IGN);
     g_feeder = nullptr;
-    return written == static_cast<int>(seconds.size()) ? 0 : 1;
+    if (written != static_cast<int>(seconds.size())) return 1;
+    StayParked();
+    return 0;
 }
 
 int Port(int, char** argv) {
