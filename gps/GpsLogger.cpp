@@ -126,8 +126,14 @@ void GpsLogger::ConvertCurrentToKml() {
 }
 
 std::string GpsLogger::MakeDailyLogName() const {
-    // The device keeps no time zone here: the program's clock date is used.
-    const platform::SystemTime today = platform::GetSystemTimeUtc();
+    // The day as the driver counts it: a drive just after local midnight
+    // belongs to the new day, whatever the date in Greenwich. The zone's
+    // bias is UTC minus local time, in minutes.
+    const platform::TimeZoneInfo zone = platform::GetHostTimeZone();
+    const int64_t biasMin =
+        int64_t{zone.biasMin} + (zone.daylight ? zone.daylightBiasMin : zone.standardBiasMin);
+    const platform::SystemTime today =
+        platform::UnixMsToSystemTime(platform::UtcNowMs() - biasMin * 60000);
     char pattern[32];
     std::snprintf(pattern, sizeof pattern, "%04u%02u%02u_*.glog", unsigned(today.year % 10000),
                   unsigned(today.month % 100), unsigned(today.day % 100));

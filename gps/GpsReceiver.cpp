@@ -319,6 +319,14 @@ void GpsReceiver::OnSourceEvent(GpsEventType type, int32_t value) {
                 if (manager_->GetActiveSource() == kSimulatedSource) {
                     if (navigator_ != nullptr) navigator_->StopNavigation(true, true);
                     if (!portOpen_ && !simulating_) fixState_ = kGpsNoFix;
+                } else if (manager_->GetActiveSource() == kSerialSource && portOpen_) {
+                    // The receiver went away (pulled out, its daemon
+                    // stopped): no read will ever time out, so the port is
+                    // closed here, which ends the fix and tells the
+                    // listeners, and the reconnection timer opens it again
+                    // once its interval has passed.
+                    Close();
+                    lastFailedOpen_ = GetTickCountMs();
                 }
             } else if (value == 1) {
                 reconnectionCount_ = 0;

@@ -1,5 +1,7 @@
 #include "gps/NmeaFieldParsers.h"
 
+#include <cctype>
+#include <cstdlib>
 #include <string>
 
 #include "base/NumberText.h"
@@ -292,6 +294,7 @@ void GsvFieldParser::Restart() {
     total_ = kGpsUnknown;
     number_ = kGpsUnknown;
     inView_ = kGpsUnknown;
+    signal_ = kGpsUnknown;
     reading_ = Satellite();
     satellites_.clear();
 }
@@ -344,6 +347,16 @@ void GsvFieldParser::Parse(std::string_view field) {
             break;
         case 7:
         case 4:
+            // Where a PRN could start, one hexadecimal digit with the
+            // checksum is the signal of the sequence: nothing follows it.
+            if (const std::string_view signal = FieldBeforeChecksum(field);
+                signal.size() == 1 && signal.size() < field.size() &&
+                std::isxdigit(static_cast<unsigned char>(signal[0]))) {
+                signal_ =
+                    static_cast<int32_t>(std::strtol(std::string(signal).c_str(), nullptr, 16));
+                SetDone();
+                break;
+            }
             state_ = 1;
             ParseIntField(field, reading_.prn);
             break;

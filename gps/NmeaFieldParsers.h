@@ -139,6 +139,8 @@ private:
 // "2 of 3", "3 of 3"). An open sequence is carried across sentences, also
 // across sentences of other kinds in between; a part out of order restarts
 // it and fails. Only the last part is complete; the earlier ones are Partial.
+// Newer receivers end each part with the signal the sequence is about (one
+// hexadecimal digit just before the checksum, in place of a next PRN).
 class GsvFieldParser : public NmeaFieldParser {
 public:
     struct Satellite {
@@ -157,6 +159,8 @@ public:
     int32_t Total() const { return total_; }
     int32_t Number() const { return number_; }
     int32_t InView() const { return inView_; }
+    // The signal named at the end of the last part; kGpsUnknown without one.
+    int32_t Signal() const { return signal_; }
     // The satellites read so far in this sequence, in order.
     const std::vector<Satellite>& Satellites() const { return satellites_; }
 
@@ -166,6 +170,7 @@ private:
     int32_t total_ = kGpsUnknown;
     int32_t number_ = kGpsUnknown;
     int32_t inView_ = kGpsUnknown;
+    int32_t signal_ = kGpsUnknown;
     Satellite reading_;
     std::vector<Satellite> satellites_;
 };

@@ -1,5 +1,6 @@
 #include "gps/NmeaParser.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/clock.h"
@@ -32,6 +33,14 @@ int32_t KnotsToKmh(float knots) {
 
 int32_t NowTick() { return static_cast<int32_t>(GetTickCountMs()); }
 
+// hhmmss as one number; -1 when any part is unknown.
+int32_t SecondOfDay(int32_t hour, int32_t minute, int32_t second) {
+    if (hour == kGpsUnknown || minute == kGpsUnknown || second == kGpsUnknown) return -1;
+    return hour * 10000 + minute * 100 + second;
+}
+
+bool IsUpperLetter(char c) { return c >= 'A' && c <= 'Z'; }
+
 }  // namespace
 
 uint8_t NmeaChecksum(std::string_view span) {
@@ -50,7 +59,11 @@ NmeaParser::NmeaParser() = default;
 void NmeaParser::ClearData() {
     used_.clear();
     satellites_.clear();
+    sky_.clear();
     fix_ = GpsFix();
+    gsaRun_ = false;
+    ggaSecond_ = -1;
+    qualityFromRmc_ = false;
 }
 
 void NmeaParser::Reset() {
@@ -58,6 +71,7 @@ void NmeaParser::Reset() {
     current_ = nullptr;
     kind_ = ResultKind::None;
     type_ = SentenceType::None;
+    talker_[0] = talker_[1] = 0;
 }
 
 int NmeaParser::GetFieldIndex() const { return current_ ? current_->GetFieldIndex() : -1; }
@@ -99,18 +113,27 @@ bool NmeaParser::DispatchHeader(std::string_view field) {
         NmeaFieldParser* parser;
     };
     const Header headers[] = {
-        {"$GPGGA", SentenceType::Gga, ResultKind::Fix, &gga_},
-        {"$GPRMC", SentenceType::Rmc, ResultKind::Fix, &rmc_},
-        {"$GPVTG", SentenceType::Vtg, ResultKind::Fix, &vtg_},
-        {"$GPGSA", SentenceType::Gsa, ResultKind::FixAndSatellitesUsed, &gsa_},
-        {"$GPGSV", SentenceType::Gsv, ResultKind::SatellitesInView, &gsv_},
+        {"GGA", SentenceType::Gga, ResultKind::Fix, &gga_},
+        {"RMC", SentenceType::Rmc, ResultKind::Fix, &rmc_},
+        {"VTG", SentenceType::Vtg, ResultKind::Fix, &vtg_},
+        {"GSA", SentenceType::Gsa, ResultKind::FixAndSatellitesUsed, &gsa_},
+        {"GSV", SentenceType::Gsv, ResultKind::SatellitesInView, &gsv_},
     };
+    // "$", a talker of two capital letters, the sentence name. A 'P' opens
+    // a maker's own sentence ("$PGRMC" is no RMC).
+    if (field.size() != 6 || field[0] != '$' || !IsUpperLetter(field[1]) ||
+        !IsUpperLetter(field[2]) || field[1] == 'P') {
+        return false;
+    }
     for (const Header& h : headers) {
-        if (field != h.name) continue;
+        if (field.substr(3) != h.name) continue;
         type_ = h.type;
         kind_ = h.kind;
+        talker_[0] = field[1];
+        talker_[1] = field[2];
         current_ = h.parser;
         current_->Reset();
+        if (type_ != SentenceType::Gsa) gsaRun_ = false;
         return true;
     }
     return false;
@@ -131,39 +154,92 @@ void NmeaParser::ParseField(std::string_view field) {
     AddMessage("dla sentencji: " + Sentence());
 }
 
+void NmeaParser::CommitGga() {
+    const GgaFieldParser::Values& v = gga_.Get();
+    fix_.longitude = ToMillionths(v.longitude);
+    fix_.latitude = ToMillionths(v.latitude);
+    fix_.altitudeM = ToInt(v.altitude);
+    fix_.satellitesInUse = v.satellitesInUse;
+    const bool position = fix_.longitude != kGpsUnknown && fix_.latitude != kGpsUnknown;
+    if (position) {
+        ggaSecond_ = SecondOfDay(v.hour, v.minute, v.second);
+        qualityFromRmc_ = false;
+    }
+    // A GGA without a position says nothing against the fix that an RMC
+    // gave: some receivers leave GGA empty while RMC reports the fix.
+    if (position || !qualityFromRmc_)
+        fix_.fixQuality = v.fixQuality == kGpsUnknown ? 0 : v.fixQuality;
+    fix_.hour = v.hour;
+    fix_.minute = v.minute;
+    fix_.second = v.second;
+    fix_.tickMs = NowTick();
+}
+
+void NmeaParser::CommitRmc() {
+    const RmcFieldParser::Values& v = rmc_.Get();
+    fix_.hour = v.hour;
+    fix_.minute = v.minute;
+    fix_.second = v.second;
+    // A void sentence carries the receiver's guesses: its time is real, its
+    // position, motion and date are not, and a fix that only RMC gave ends.
+    if (v.status == 'V') {
+        if (qualityFromRmc_) fix_.fixQuality = 0;
+        qualityFromRmc_ = false;
+        return;
+    }
+    fix_.longitude = ToMillionths(v.longitude);
+    fix_.latitude = ToMillionths(v.latitude);
+    fix_.speedKmh = KnotsToKmh(v.speedKnots);
+    fix_.courseDeg = ToInt(v.course);
+    fix_.year = v.year == kGpsUnknown ? kGpsUnknown : v.year + 2000;
+    fix_.month = v.month;
+    fix_.day = v.day;
+    fix_.tickMs = NowTick();
+    // Status A is a fix. Its quality is GGA's when a GGA with a position
+    // came for the same second; otherwise, unless a quality of a fix is
+    // already known (GGA may come after RMC within the second), plain GPS.
+    const int32_t second = SecondOfDay(v.hour, v.minute, v.second);
+    if (v.status == 'A' && (second < 0 || second != ggaSecond_) && fix_.fixQuality <= 0) {
+        fix_.fixQuality = 1;
+        qualityFromRmc_ = true;
+    }
+}
+
+void NmeaParser::CommitSatellitesInView() {
+    if (!gsv_.SequenceClosed()) return;
+    const int32_t signal = gsv_.Signal();
+    const auto find = [&] {
+        return std::find_if(sky_.begin(), sky_.end(), [&](const SkyPart& p) {
+            return p.talker[0] == talker_[0] && p.talker[1] == talker_[1] && p.signal == signal;
+        });
+    };
+    auto part = find();
+    // A talker heard again starts a new round: whatever was not heard in
+    // the round before has gone quiet and leaves the list.
+    if (part != sky_.end() && part->seen) {
+        std::erase_if(sky_, [](const SkyPart& p) { return !p.seen; });
+        for (SkyPart& p : sky_) p.seen = false;
+        part = find();
+    }
+    if (part == sky_.end())
+        part = sky_.insert(sky_.end(), SkyPart{{talker_[0], talker_[1]}, signal, false, {}});
+    part->seen = true;
+    part->satellites.clear();
+    for (const GsvFieldParser::Satellite& s : gsv_.Satellites())
+        part->satellites.push_back({s.prn, s.snr, 0, s.elevation, s.azimuth});
+    satellites_.clear();
+    for (const SkyPart& p : sky_)
+        satellites_.insert(satellites_.end(), p.satellites.begin(), p.satellites.end());
+}
+
 void NmeaParser::Commit() {
     switch (type_) {
-        case SentenceType::Gga: {
-            const GgaFieldParser::Values& v = gga_.Get();
-            fix_.longitude = ToMillionths(v.longitude);
-            fix_.latitude = ToMillionths(v.latitude);
-            fix_.altitudeM = ToInt(v.altitude);
-            fix_.satellitesInUse = v.satellitesInUse;
-            fix_.fixQuality = v.fixQuality == kGpsUnknown ? 0 : v.fixQuality;
-            fix_.hour = v.hour;
-            fix_.minute = v.minute;
-            fix_.second = v.second;
-            fix_.tickMs = NowTick();
+        case SentenceType::Gga:
+            CommitGga();
             break;
-        }
-        case SentenceType::Rmc: {
-            const RmcFieldParser::Values& v = rmc_.Get();
-            fix_.hour = v.hour;
-            fix_.minute = v.minute;
-            fix_.second = v.second;
-            // A void sentence carries the receiver's guesses: its time is
-            // real, its position, motion and date are not.
-            if (v.status == 'V') break;
-            fix_.longitude = ToMillionths(v.longitude);
-            fix_.latitude = ToMillionths(v.latitude);
-            fix_.speedKmh = KnotsToKmh(v.speedKnots);
-            fix_.courseDeg = ToInt(v.course);
-            fix_.year = v.year == kGpsUnknown ? kGpsUnknown : v.year + 2000;
-            fix_.month = v.month;
-            fix_.day = v.day;
-            fix_.tickMs = NowTick();
+        case SentenceType::Rmc:
+            CommitRmc();
             break;
-        }
         case SentenceType::Vtg: {
             const VtgFieldParser::Values& v = vtg_.Get();
             fix_.courseDeg = ToInt(v.trueCourse);
@@ -171,17 +247,19 @@ void NmeaParser::Commit() {
             break;
         }
         case SentenceType::Gsa: {
+            // A receiver that combines systems sends one GSA per system, one
+            // after another; their dilution is the same.
             const GsaFieldParser::Values& v = gsa_.Get();
             fix_.dilution = ToInt(v.positionDilution);
-            used_ = v.usedPrns;
+            // A run that grows past what any sky holds is no run of systems.
+            constexpr size_t kMostUsed = 96;
+            if (!gsaRun_ || used_.size() >= kMostUsed) used_.clear();
+            used_.insert(used_.end(), v.usedPrns.begin(), v.usedPrns.end());
+            gsaRun_ = true;
             break;
         }
         case SentenceType::Gsv:
-            if (!gsv_.SequenceClosed()) break;
-            satellites_.clear();
-            for (const GsvFieldParser::Satellite& s : gsv_.Satellites()) {
-                satellites_.push_back({s.prn, s.snr, 0, s.elevation, s.azimuth});
-            }
+            CommitSatellitesInView();
             break;
         case SentenceType::None:
             break;

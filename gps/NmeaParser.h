@@ -1,12 +1,19 @@
 // Turns one NMEA 0183 sentence of a GPS receiver into values. Known are
-// "$GPGGA", "$GPRMC", "$GPVTG", "$GPGSA" and "$GPGSV"; other sentences and
-// other talkers are Unknown and ignored. A sentence must start with '$';
+// GGA, RMC, VTG, GSA and GSV from any talker ("$GPGGA" of a GPS receiver,
+// "$GNGGA" of one that combines systems, "$GLGSV" for GLONASS, ...); other
+// sentences and proprietary ones ("$P...") are Unknown and ignored. A
+// sentence must start with '$';
 // when it has a '*', exactly two upper-case hexadecimal digits of the XOR
 // checksum must follow it (a sentence without '*' is taken unchecked).
 //
 // Every complete sentence updates its own fields of one GpsFix, which thus
 // gathers the latest values of all kinds, including unknown values that a
-// sentence left empty; a failed sentence changes nothing. Diagnostics are
+// sentence left empty; a failed sentence changes nothing. The quality comes
+// from GGA; when no GGA with a position came for the second of an RMC with
+// status A and the quality is not already a fix, that RMC makes it 1 (and a
+// later RMC with status V takes back what an RMC gave). Satellites in view
+// add up over the talkers (and signals) that send GSV, and GSA sentences in
+// a row add up their used satellites, one GSA per system. Diagnostics are
 // Polish texts in Messages(), kept until the next Parse.
 //
 // Threads: no lock; one thread at a time.
@@ -69,9 +76,14 @@ public:
     ResultKind Kind() const { return kind_; }
     SentenceType Type() const { return type_; }
     const GpsFix& Fix() const { return fix_; }
-    // The satellites of the last complete GSV sequence, in order of arrival.
+    // The two letters after '$' of the last dispatched sentence ("GP",
+    // "GN", ...); empty after a sentence that was not dispatched.
+    std::string_view Talker() const { return std::string_view(talker_, talker_[0] ? 2 : 0); }
+    // The satellites of the latest complete GSV sequence of each talker and
+    // signal, in the order the talkers first came, each in order of arrival.
+    // A talker that sent nothing for a whole round of the others is dropped.
     const std::vector<SatelliteInView>& Satellites() const { return satellites_; }
-    // The PRNs of the last complete GSA.
+    // The PRNs of the last run of complete GSA sentences.
     const std::vector<int32_t>& UsedSatellites() const { return used_; }
 
 protected:
@@ -83,6 +95,18 @@ protected:
     void Commit() override;
 
 private:
+    // The satellites of one talker and signal, and whether they came in the
+    // current round of GSV sequences.
+    struct SkyPart {
+        char talker[2];
+        int32_t signal;
+        bool seen;
+        std::vector<SatelliteInView> satellites;
+    };
+    void CommitGga();
+    void CommitRmc();
+    void CommitSatellitesInView();
+
     GgaFieldParser gga_;
     RmcFieldParser rmc_;
     VtgFieldParser vtg_;
@@ -91,7 +115,16 @@ private:
     NmeaFieldParser* current_ = nullptr;
     ResultKind kind_ = ResultKind::None;
     SentenceType type_ = SentenceType::None;
+    char talker_[2] = {0, 0};
     GpsFix fix_;
     std::vector<SatelliteInView> satellites_;
+    std::vector<SkyPart> sky_;
     std::vector<int32_t> used_;
+    // The last sentence dispatched was a complete GSA: the next GSA adds to
+    // its used list.
+    bool gsaRun_ = false;
+    // hhmmss of the last GGA that carried a position; -1 for none.
+    int32_t ggaSecond_ = -1;
+    // The fix quality was given by an RMC with status A.
+    bool qualityFromRmc_ = false;
 };

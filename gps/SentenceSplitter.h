@@ -1,6 +1,8 @@
 // Cuts a byte stream into sentences at a terminator ("\r\n" for NMEA, "~~"
 // for framed sentences, "*" for caret sentences), keeping the bytes after
-// the last terminator for the next chunk. A remainder that grows to the
+// the last terminator for the next chunk. The terminator "\r\n" stands for
+// any line end: LF alone, CR LF, or CR CR LF (every CR right before the LF
+// is part of the line end). A remainder that grows to the
 // maximum length without a terminator is thrown away, which bounds the
 // memory a stream of garbage can take.
 //

@@ -10,6 +10,17 @@
 
 namespace {
 
+// The sentence (from its '$' on) is a `type` ("GGA", "RMC") of any talker:
+// "$GPRMC" of a GPS receiver as well as "$GNRMC" of one that combines
+// systems; a maker's own "$P..." is none.
+bool IsSentenceOf(std::string_view text, std::string_view type) {
+    const size_t start = text.find('$');
+    if (start == std::string_view::npos || text.size() - start < 6) return false;
+    const std::string_view head = text.substr(start, 6);
+    return head[1] >= 'A' && head[1] <= 'Z' && head[1] != 'P' && head[2] >= 'A' && head[2] <= 'Z' &&
+           head.substr(3) == type;
+}
+
 // Field i of the sentence: the texts between ',' and '*' separators, field 0
 // being the sentence name.
 std::vector<std::string_view> Fields(std::string_view sentence) {
@@ -155,10 +166,10 @@ void TrackLogWriter::OnTimer() {
 }
 
 void TrackLogWriter::Process(const Pending& p) {
-    if (p.text.find("$GPGGA") != std::string::npos) {
+    if (IsSentenceOf(p.text, "GGA")) {
         ParseLogSentence(p.text, false, current_);
         if (nmea_) nmea_->Append(p.text);
-    } else if (p.text.find("$GPRMC") != std::string::npos) {
+    } else if (IsSentenceOf(p.text, "RMC")) {
         if (nmea_) nmea_->Append(p.text);
         if (track_ && ParseLogSentence(p.text, true, current_) &&
             filter_.ShouldLog(current_, p.tick))

@@ -113,8 +113,12 @@ void TrackWriter::AddPoint(double longitude, double latitude, double altitude,
                            const platform::SystemTime* time) {
     std::string ele = FormatDecimal(altitude, 0);
     if (ele.empty()) ele = "0";
-    std::string text = "<trkpt lat=\"" + FormatDecimal(latitude, 6) + "\" lon=\"" +
-                       FormatDecimal(longitude, 6) + "\"><ele>" + ele + "</ele>";
+    // GPX longitudes run from -180 inclusive to 180 exclusive: the meridian
+    // at 180 degrees is written by its western name.
+    std::string lon = FormatDecimal(longitude, 6);
+    if (lon == "180.000000") lon = "-180.000000";
+    std::string text = "<trkpt lat=\"" + FormatDecimal(latitude, 6) + "\" lon=\"" + lon +
+                       "\"><ele>" + ele + "</ele>";
     if (time) text += "<time>" + FormatTrackTime(*time) + "</time>";
     text += "</trkpt>";
     Put(text);

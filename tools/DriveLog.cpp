@@ -169,13 +169,15 @@ std::vector<DriveSample> SimulateDrive(const DrivePath& path, const DriveMotion&
     return samples;
 }
 
-std::string DriveNmea(const std::vector<DriveSample>& samples, const DriveClock& start) {
+std::string DriveNmea(const std::vector<DriveSample>& samples, const DriveClock& start,
+                      std::string_view talker) {
     using namespace std::chrono;
     const sys_days day0 = year_month_day{year{start.year}, month{static_cast<unsigned>(start.month)},
                                          std::chrono::day{static_cast<unsigned>(start.day)}};
     const seconds first = hours{start.hour} + minutes{start.minute} + seconds{start.second};
+    const bool glonass = talker == "GN";
     std::string out;
-    out.reserve(samples.size() * 480);
+    out.reserve(samples.size() * 600);
     for (size_t i = 0; i < samples.size(); ++i) {
         const DriveSample& d = samples[i];
         const sys_seconds now = day0 + first + seconds{static_cast<long>(i)};
@@ -191,16 +193,20 @@ std::string DriveNmea(const std::vector<DriveSample>& samples, const DriveClock&
             NmeaDegreesMinutes(d.point.lat, true) + "," + NmeaDegreesMinutes(d.point.lon, false);
         char motion[32];
         std::snprintf(motion, sizeof motion, "%.1f,%.1f", d.speedKmh / 1.852, d.courseDeg);
+        const std::string from(talker);
         if (d.fix) {
-            Append(out, "GPGGA," + time + "," + where + ",1,08,0.9,12.0,M,47.0,M,,");
-            Append(out, "GPRMC," + time + ",A," + where + "," + motion + "," + dateText + ",,");
-            std::string gsa = "GPGSA,A,3";
+            Append(out, from + "GGA," + time + "," + where + ",1,08,0.9,12.0,M,47.0,M,,");
+            Append(out,
+                   from + "RMC," + time + ",A," + where + "," + motion + "," + dateText + ",,");
+            std::string gsa = from + "GSA,A,3";
             for (int k = 0; k < 12; ++k) gsa += k < kUsed ? "," + TwoDigits(Prn(k)) : ",";
             Append(out, gsa + ",1.6,0.9,1.3");
+            if (glonass) Append(out, from + "GSA,A,3,65,66,67,,,,,,,,,,1.6,0.9,1.3");
         } else {
-            Append(out, "GPGGA," + time + ",,,,,0,00,99.9,,M,,M,,");
-            Append(out, "GPRMC," + time + ",V,,,,,,," + dateText + ",,");
-            Append(out, "GPGSA,A,1,,,,,,,,,,,,,99.9,99.9,99.9");
+            Append(out, from + "GGA," + time + ",,,,,0,00,99.9,,M,,M,,");
+            Append(out, from + "RMC," + time + ",V,,,,,,," + dateText + ",,");
+            Append(out, from + "GSA,A,1,,,,,,,,,,,,,99.9,99.9,99.9");
+            if (glonass) Append(out, from + "GSA,A,1,,,,,,,,,,,,,99.9,99.9,99.9");
         }
         for (int part = 0; part < 3; ++part) {
             std::string gsv = "GPGSV,3," + std::to_string(part + 1) + "," + std::to_string(kInView);
@@ -212,6 +218,17 @@ std::string DriveNmea(const std::vector<DriveSample>& samples, const DriveClock&
                 gsv += sat;
                 // In a tunnel nothing is heard.
                 if (d.fix) gsv += TwoDigits(k < kUsed ? 38 + k % 9 : 22 + k % 5);
+            }
+            Append(out, gsv);
+        }
+        if (glonass) {
+            std::string gsv = "GLGSV,1,1,04";
+            for (int k = 0; k < 4; ++k) {
+                char sat[32];
+                std::snprintf(sat, sizeof sat, ",%02d,%02d,%03d,", 65 + k, 20 + k * 15,
+                              (k * 83 + static_cast<int>(i) / 60) % 360);
+                gsv += sat;
+                if (d.fix) gsv += TwoDigits(k < 3 ? 36 + k : 24);
             }
             Append(out, gsv);
         }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/DrivePlan.h"
@@ -48,5 +49,8 @@ struct DriveClock {
 };
 
 // The log of the samples, one second after another from `start`, each
-// sentence ended by "\r\n".
-std::string DriveNmea(const std::vector<DriveSample>& samples, const DriveClock& start);
+// sentence ended by "\r\n". GGA, RMC and GSA come from `talker`: "GP" for
+// a GPS receiver; "GN" for one that combines GPS and GLONASS, which also
+// sends a GSA and a GSV sequence ("$GLGSV") of its GLONASS satellites.
+std::string DriveNmea(const std::vector<DriveSample>& samples, const DriveClock& start,
+                      std::string_view talker = "GP");

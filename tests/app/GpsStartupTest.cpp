@@ -10,7 +10,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -75,6 +77,20 @@ public:
     int32_t longitude = 0, latitude = 0, course = -1;
 };
 
+// The program folder with its font, a map set and the settings that name
+// "COM2:" at 4800 as the GPS port, GPS use on.
+bool LayOutDeviceWithGpsOnCom2(TempDeviceRoot& root) {
+    root.SetProgramPath();
+    LinkHostFile(root, "\\SDMMC\\Trovika\\Vera.ttf", VeraFile("Vera.ttf"));
+    root.WriteFile("\\SDMMC\\Trovika\\poi_VIZ.def", "");
+    root.WriteFile("\\SDMMC\\Trovika\\trovika.opt",
+                   "[Gps]\r\nGpsPort=COM2:\r\nGpsPortSpeed=4800\r\nGpsUsed=1\r\n\r\n");
+    WritePanelStyleFile(kFolder);
+    CompleteMapSetOptions demo;
+    demo.folder = "\\SDMMC\\Trovika\\Demo";
+    return WriteCompleteMapSet(demo);
+}
+
 TEST(GpsStartup, TheReceiverOpensTheConfiguredPortAndItsLastFixOutlivesTheRun) {
     PseudoTerminal pty;
     ASSERT_TRUE(pty.Ok());
@@ -84,15 +100,7 @@ TEST(GpsStartup, TheReceiverOpensTheConfiguredPortAndItsLastFixOutlivesTheRun) {
     platform::ManualClock clock(5000);
     platform::ScopedClock scoped(clock);
     TempDeviceRoot root;
-    root.SetProgramPath();
-    LinkHostFile(root, "\\SDMMC\\Trovika\\Vera.ttf", VeraFile("Vera.ttf"));
-    root.WriteFile("\\SDMMC\\Trovika\\poi_VIZ.def", "");
-    root.WriteFile("\\SDMMC\\Trovika\\trovika.opt",
-                   "[Gps]\r\nGpsPort=COM2:\r\nGpsPortSpeed=4800\r\nGpsUsed=1\r\n\r\n");
-    WritePanelStyleFile(kFolder);
-    CompleteMapSetOptions demo;
-    demo.folder = "\\SDMMC\\Trovika\\Demo";
-    ASSERT_TRUE(WriteCompleteMapSet(demo));
+    ASSERT_TRUE(LayOutDeviceWithGpsOnCom2(root));
 
     bool portOpen = false;
     int32_t longitude = 0, latitude = 0, course = -1;
@@ -131,14 +139,8 @@ TEST(GpsStartup, TheReceiverOpensTheConfiguredPortAndItsLastFixOutlivesTheRun) {
         course = gps->Course();
         program.StopGpsLog();
     };
-    auto program = std::make_unique<StartupProgram>(mainView);
-    StartupProgram* p = program.get();
-    Application::Create(nullptr, 0, "", std::move(program));
-    Application::Current()->Run();
-    EXPECT_TRUE(p->reachedMainView) << ::testing::PrintToString(p->messages);
-    Application::Shutdown();
-    // The fix's date set the program's clock; the next test starts afresh.
-    platform::SetTimeOffsetMs(0);
+    std::vector<std::string> messages;
+    EXPECT_TRUE(RunStartupProgram(mainView, messages)) << ::testing::PrintToString(messages);
 
     EXPECT_TRUE(portOpen);
     EXPECT_GE(positions.heard, 3);
@@ -161,6 +163,97 @@ TEST(GpsStartup, TheReceiverOpensTheConfiguredPortAndItsLastFixOutlivesTheRun) {
     const std::string gpx = root.ReadFile(logs + "\\drive.gpx");
     EXPECT_NE(gpx.find("<trkpt lat=\"48.117"), std::string::npos) << gpx;
     EXPECT_NE(gpx.find("lon=\"11.516"), std::string::npos) << gpx;
+}
+
+// A second of a receiver that combines GPS and GLONASS and ends its lines
+// with LF alone, at 48 deg 30' N and `east` deg 30' E.
+std::string CombinedSecond(int n, int east) {
+    const int t = (kFirstSecond + n) % 86400;
+    char time[16];
+    std::snprintf(time, sizeof time, "%02d%02d%02d", t / 3600, t / 60 % 60, t % 60);
+    char where[48];
+    std::snprintf(where, sizeof where, "4830.000,N,%03d30.000,E", east);
+    return NmeaSentence(std::string("GNGGA,") + time + "," + where + ",1,14,0.7,300.0,M,,,,") +
+           "\n" + NmeaSentence("GNGSA,A,3,04,05,09,,,,,,,,,,1.2,0.7,1.0,1") + "\n" +
+           NmeaSentence("GNGSA,A,3,65,66,,,,,,,,,,,1.2,0.7,1.0,2") + "\n" +
+           NmeaSentence(std::string("GNRMC,") + time + ",A," + where + ",010.0,090.0,131226,,,A") +
+           "\n";
+}
+
+// What the status listeners hear: the fix state with each notification.
+class Statuses : public GpsStatusListener {
+public:
+    void OnGpsStatus(GpsReceiver& r, bool) override { states.push_back(r.FixState()); }
+    std::vector<int32_t> states;
+};
+
+TEST(GpsStartup, AReceiverOfSeveralSystemsThatGoesAwayIsLostAndHeardAgainWhenItComesBack) {
+    auto first = std::make_unique<PseudoTerminal>();
+    ASSERT_TRUE(first->Ok());
+    ScopedEnv com2("TROVIKA_COM2", first->SlavePath().c_str());
+    std::atomic<int> written{0};
+    auto firstWriter =
+        std::make_unique<PtyLineWriter>(*first, [&](int) { return CombinedSecond(written++, 7); });
+    platform::ManualClock clock(5000);
+    platform::ScopedClock scoped(clock);
+    TempDeviceRoot root;
+    ASSERT_TRUE(LayOutDeviceWithGpsOnCom2(root));
+
+    Statuses heard;
+    int32_t firstLongitude = 0, firstLatitude = 0, speedWhileAway = -1, stateWhileAway = -1;
+    bool lost = false, reopened = false, fixedAgain = false;
+    int32_t againLongitude = 0;
+    std::unique_ptr<PseudoTerminal> second;
+    std::unique_ptr<PtyLineWriter> secondWriter;
+    // Runs the receiver's timers on the test's clock until `done` or a
+    // minute of real time.
+    auto runUntil = [&](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            clock.Advance(300);
+            Application::Current()->timers->Dispatch();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return done();
+    };
+    auto mainView = [&](StartupProgram& program) {
+        GpsReceiver* gps = program.GetGpsReceiver();
+        ASSERT_NE(nullptr, gps);
+        gps->AddStatusListener(&heard);
+        if (!runUntil([&] { return gps->FixState() == 1; })) return;
+        firstLongitude = gps->Longitude();
+        firstLatitude = gps->Latitude();
+        // Pulled out: the device goes away under the reader.
+        firstWriter.reset();
+        first->CloseMaster();
+        lost = runUntil([&] { return !gps->IsPortOpen(); });
+        speedWhileAway = gps->SpeedKmh();
+        stateWhileAway = gps->FixState();
+        // Plugged in again, where the settings' port now leads.
+        second = std::make_unique<PseudoTerminal>();
+        setenv("TROVIKA_COM2", second->SlavePath().c_str(), 1);
+        secondWriter = std::make_unique<PtyLineWriter>(
+            *second, [&](int) { return CombinedSecond(written++, 8); });
+        reopened = runUntil([&] { return gps->IsPortOpen(); });
+        fixedAgain = runUntil(
+            [&] { return gps->FixState() == 1 && std::abs(gps->Longitude() - 8500000) < 1000; });
+        againLongitude = gps->Longitude();
+        gps->RemoveStatusListener(&heard);
+        secondWriter.reset();
+    };
+    std::vector<std::string> messages;
+    EXPECT_TRUE(RunStartupProgram(mainView, messages)) << ::testing::PrintToString(messages);
+
+    // "$GN" sentences with LF line ends give the fix: 48 deg 30' N, 7 deg 30' E.
+    EXPECT_NEAR(7500000, firstLongitude, 200);
+    EXPECT_NEAR(48500000, firstLatitude, 200);
+    EXPECT_TRUE(lost) << "the port stayed open after the device went away";
+    EXPECT_EQ(0, stateWhileAway);
+    EXPECT_EQ(0, speedWhileAway);
+    EXPECT_TRUE(reopened) << "the reconnection timer did not open the port again";
+    EXPECT_TRUE(fixedAgain) << againLongitude;
+    // Heard: the fix, its loss, the fix again.
+    EXPECT_EQ((std::vector<int32_t>{1, 0, 1}), heard.states);
 }
 
 }  // namespace

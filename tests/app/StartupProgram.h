@@ -5,11 +5,14 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/Application.h"
 #include "app/ProgramServices.h"
+#include "platform/clock.h"
 
 class StartupProgram : public ProgramServices {
 public:
@@ -34,3 +37,20 @@ public:
 private:
     std::function<void(StartupProgram&)> mainView_;
 };
+
+// Runs the whole start-up with `mainView` in place of the map screen, then
+// the shutdown; false when the start-up did not reach the main view, with
+// the messages it showed in `messages`. The program's clock offset, which
+// a fix's date may have set, is put back for the next test.
+inline bool RunStartupProgram(std::function<void(StartupProgram&)> mainView,
+                              std::vector<std::string>& messages) {
+    auto program = std::make_unique<StartupProgram>(std::move(mainView));
+    StartupProgram* p = program.get();
+    Application::Create(nullptr, 0, "", std::move(program));
+    Application::Current()->Run();
+    const bool reached = p->reachedMainView;
+    messages = p->messages;
+    Application::Shutdown();
+    platform::SetTimeOffsetMs(0);
+    return reached;
+}

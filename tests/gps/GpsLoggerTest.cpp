@@ -15,6 +15,7 @@
 #include "gps/TrackLogFilter.h"
 #include "gps/TrackLogWriter.h"
 #include "platform/clock.h"
+#include "support/ScopedEnv.h"
 #include "support/ScriptedSerialPort.h"
 #include "support/TempDeviceRoot.h"
 
@@ -245,6 +246,50 @@ TEST_F(GpsLoggerTest, DailyNameFollowsTheLargestNumberOfTheDay) {
     root_.WriteFile("\\LOGS\\20130414_0042.glog", "x");
     root_.WriteFile("\\LOGS\\20130415_0099.gpx", "x");
     EXPECT_EQ(logger_.MakeDailyLogName(), "20130415_0008.glog");
+}
+
+TEST_F(GpsLoggerTest, TheDailyNameIsTheLocalDate) {
+    struct Case {
+        const char* zone;  // POSIX rules, so no zone files are needed
+        int64_t utcMs;
+        const char* name;
+    };
+    // 2013-04-14 22:30 UTC is 00:30 on the 15th in Warsaw (summer time,
+    // two hours east) and 18:30 on the 14th in New York; 2013-04-15 02:30
+    // UTC is 22:30 on the 14th in New York.
+    const int64_t evening = kApril15 - 11 * 3600000 - 1800000;
+    const int64_t night = kApril15 - 7 * 3600000 - 1800000;
+    const Case cases[] = {
+        {"UTC0", evening, "20130414_0001.glog"},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", evening, "20130415_0001.glog"},
+        {"EST5EDT,M3.2.0,M11.1.0", evening, "20130414_0001.glog"},
+        {"EST5EDT,M3.2.0,M11.1.0", night, "20130414_0001.glog"},
+        {"UTC0", night, "20130415_0001.glog"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " at " + std::to_string(c.utcMs));
+        ScopedEnv zone("TZ", c.zone);
+        clock_.SetUtcMs(c.utcMs);
+        EXPECT_EQ(logger_.MakeDailyLogName(), c.name);
+    }
+}
+
+TEST_F(GpsLoggerTest, TheTrackLogTakesGgaAndRmcOfEveryTalker) {
+    ASSERT_TRUE(logger_.SetOptions(GpsLogger::kTrackLog, 1));
+    ASSERT_TRUE(logger_.Start(""));
+    std::string gn = Rmc(52.4, 16.9, 20, 45);
+    gn.replace(1, 2, "GN");
+    gn = Sentence(gn.substr(1, gn.size() - 4));
+    std::string gl = Rmc(52.5, 16.9, 20, 45);
+    gl = Sentence("GL" + gl.substr(3, gl.size() - 6));
+    Feed({Sentence("GNGGA,101500,5224.1234,N,01655.6789,E,1,08,0.9,87.9,M,,M,,"), gn, gl,
+          Sentence("PGRMC,101500,A,5230.000,N,01654.000,E,20.0,45,150413,,")});
+    logger_.Stop();
+    const std::vector<GpsLogRecord> records = ReadLog("\\LOGS\\20130415_0001.glog");
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].altitude, 87);
+    EXPECT_NEAR(records[0].y, 52400000, 4);
+    EXPECT_NEAR(records[1].y, 52500000, 4);
 }
 
 TEST_F(GpsLoggerTest, StartRefusesNamesThatLeaveTheLogsFolder) {

@@ -31,20 +31,29 @@ namespace {
 
 // A port that never sends anything: its reads wait until the reader is told
 // to stop, so every byte the receiver sees is one the test handed over.
+// Set, it is gone as a pulled-out receiver is: its reads fail.
 class SilentPort : public platform::SerialPort {
 public:
+    explicit SilentPort(const std::atomic<bool>& vanished) : vanished_(vanished) {}
     int Read(uint8_t*, int, const std::function<bool()>& stopRequested) override {
-        while (!stopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!stopRequested()) {
+            if (vanished_) return -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         return 0;
     }
     bool SetRate(int32_t) override { return true; }
     bool SetReadTimeout(uint32_t) override { return true; }
     bool Purge() override { return true; }
+
+private:
+    const std::atomic<bool>& vanished_;
 };
 
 struct Ports {
     std::atomic<int> opens{0};
     std::atomic<bool> refuse{false};
+    std::atomic<bool> vanished{false};
 };
 
 class ScopedSilentPorts {
@@ -57,7 +66,7 @@ public:
                     error = platform::kSerialNoDevice;
                     return nullptr;
                 }
-                return std::make_unique<SilentPort>();
+                return std::make_unique<SilentPort>(ports.vanished);
             });
     }
     ~ScopedSilentPorts() { platform::SetSerialOpener({}); }
@@ -536,6 +545,41 @@ TEST_F(ReceiverTest, TenSecondsWithoutDataReopenThePortInTheReconnectingState) {
     GpsReceiver::QueueEvent(GpsEventType::SourceState, 1, receiver_.get());
     Step();
     EXPECT_EQ(0, receiver_->ReconnectionCount());
+}
+
+TEST_F(ReceiverTest, AReceiverThatGoesAwayEndsTheFixAndItsPortIsOpenedAgainOnTheTimer) {
+    ASSERT_TRUE(receiver_->Open());
+    FixStep(1, 90, 30);
+    ASSERT_EQ(1, receiver_->FixState());
+    heard_.statuses.clear();
+    // The reading thread meets the failed read and reports the end; the
+    // next update hears it.
+    ports_.vanished = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (receiver_->IsPortOpen() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        Step(10);
+    }
+    ASSERT_FALSE(receiver_->IsPortOpen());
+    EXPECT_EQ(0, receiver_->FixState());
+    EXPECT_EQ((std::vector<std::pair<int32_t, bool>>{{0, true}}), heard_.statuses);
+    EXPECT_EQ(0, receiver_->SpeedKmh());
+    EXPECT_TRUE(receiver_->IsUnavailable());
+    // The old place is not told again while the port is away.
+    heard_.speeds.clear();
+    for (int i = 0; i < 20; ++i) Step(300);
+    EXPECT_TRUE(heard_.speeds.empty());
+    EXPECT_EQ(1, ports_.opens) << "6000 ms after the loss";
+    // The receiver is back: the reconnection timer opens the port once more
+    // than 8000 ms have passed, and the fixes come again.
+    ports_.vanished = false;
+    Step(2100);
+    EXPECT_EQ(2, ports_.opens);
+    ASSERT_TRUE(receiver_->IsPortOpen());
+    FixStep(1, 90, 30);
+    EXPECT_EQ(1, receiver_->FixState());
+    EXPECT_EQ((std::pair<int32_t, bool>{1, true}), heard_.statuses.back());
+    EXPECT_FALSE(receiver_->IsUnavailable());
 }
 
 TEST_F(ReceiverTest, CloseStoresTheLastPositionAndAClosedPortChangesOnlyTheSpeed) {

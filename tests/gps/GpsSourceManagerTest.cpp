@@ -82,6 +82,151 @@ TEST_F(ManagerTest, SentencesCutAcrossChunksGiveTheFixTheParserCommits) {
     EXPECT_EQ(1, script_->purges);
 }
 
+// What a second of sentences should leave in the latest fix.
+struct TalkerCase {
+    const char* name;
+    std::vector<std::string> bodies;
+    int32_t longitude, latitude;
+    int32_t quality;
+    int32_t speedKmh, courseDeg;
+    int32_t year, month, day;
+};
+
+// Each receiver at a place of its own, DD deg 30' N and DDD deg 30' E, so
+// that the degrees are exact: 48 deg 30' is 48500000 millionths.
+TEST_F(ManagerTest, EveryTalkerGivesItsFixWithEveryLineEnd) {
+    const std::vector<TalkerCase> cases = {
+        {"GPS",
+         {"GPGGA,101500,4830.000,N,00730.000,E,1,08,0.9,545.4,M,46.9,M,,",
+          "GPRMC,101500,A,4830.000,N,00730.000,E,010.0,045.0,131226,,"},
+         7500000,
+         48500000,
+         1,
+         18,
+         45,
+         2026,
+         12,
+         13},
+        {"systems combined, date and motion only in GNRMC",
+         {"GNGGA,101500,4730.000,N,00830.000,E,1,14,0.7,300.0,M,46.9,M,,",
+          "GNGSA,A,3,04,05,09,,,,,,,,,,1.2,0.7,1.0,1", "GNGSA,A,3,65,66,,,,,,,,,,,1.2,0.7,1.0,2",
+          "GPGSV,1,1,03,04,40,083,46,05,17,308,41,09,07,344,39,1",
+          "GLGSV,1,1,02,65,30,100,40,66,20,200,35,1",
+          "GNRMC,101500,A,4730.000,N,00830.000,E,020.0,090.0,141226,,,A"},
+         8500000,
+         47500000,
+         1,
+         37,
+         90,
+         2026,
+         12,
+         14},
+        {"GLONASS",
+         {"GLGGA,101500,5530.000,N,03730.000,E,1,07,1.1,150.0,M,,,,",
+          "GLRMC,101500,A,5530.000,N,03730.000,E,000.0,000.0,131226,,"},
+         37500000,
+         55500000,
+         1,
+         0,
+         0,
+         2026,
+         12,
+         13},
+        {"Galileo, west and south",
+         {"GAGGA,101500,3330.000,S,07030.000,W,1,06,1.0,500.0,M,,,,",
+          "GARMC,101500,A,3330.000,S,07030.000,W,005.0,180.0,131226,,"},
+         -70500000,
+         -33500000,
+         1,
+         9,
+         180,
+         2026,
+         12,
+         13},
+        {"BeiDou as GB",
+         {"GBGGA,101500,3930.000,N,11630.000,E,2,09,0.8,50.0,M,,,,",
+          "GBRMC,101500,A,3930.000,N,11630.000,E,001.0,010.0,131226,,"},
+         116500000,
+         39500000,
+         2,
+         1,
+         10,
+         2026,
+         12,
+         13},
+        {"BeiDou as BD",
+         {"BDGGA,101500,2230.000,N,11330.000,E,1,09,0.8,50.0,M,,,,",
+          "BDRMC,101500,A,2230.000,N,11330.000,E,001.0,020.0,131226,,"},
+         113500000,
+         22500000,
+         1,
+         1,
+         20,
+         2026,
+         12,
+         13},
+        {"NavIC, RMC fix while GGA is empty",
+         {"INGGA,101500,,,,,0,00,,,M,,M,,",
+          "INRMC,101500,A,1230.000,N,07730.000,E,002.0,030.0,131226,,"},
+         77500000,
+         12500000,
+         1,
+         3,
+         30,
+         2026,
+         12,
+         13},
+    };
+    for (const std::string& end : {std::string("\n"), std::string("\r\n"), std::string("\r\r\n")}) {
+        for (const TalkerCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (end.size() == 1   ? ", LF"
+                                                : end.size() == 2 ? ", CR LF"
+                                                                  : ", CR CR LF"));
+            std::string bytes;
+            for (const std::string& body : c.bodies) bytes += Sentence(body) + end;
+            // Chunks of 7 bytes cut line ends in two as well.
+            script_->reads.clear();
+            for (size_t at = 0; at < bytes.size(); at += 7) script_->Bytes(bytes.substr(at, 7));
+            GpsSourceManager manager{&factory_, false, 8000};
+            manager.SelectParser(0);
+            GpsEventLog log;
+            log.Attach(manager);
+            script_->Failure();
+            ASSERT_TRUE(manager.StartSource(0, "COM1:", 4800, false));
+            manager.Source(0)->RunReadLoop();
+            EXPECT_EQ(0u, log.Count(kRejected));
+            EXPECT_EQ(0u, log.Count(kOverflow));
+            GpsFix f;
+            manager.CopyLatestFix(f);
+            EXPECT_EQ(c.longitude, f.longitude);
+            EXPECT_EQ(c.latitude, f.latitude);
+            EXPECT_EQ(c.quality, f.fixQuality);
+            EXPECT_EQ(c.speedKmh, f.speedKmh);
+            EXPECT_EQ(c.courseDeg, f.courseDeg);
+            EXPECT_EQ((std::vector<int32_t>{c.year, c.month, c.day}),
+                      (std::vector<int32_t>{f.year, f.month, f.day}));
+            EXPECT_EQ((std::vector<int32_t>{10, 15, 0}),
+                      (std::vector<int32_t>{f.hour, f.minute, f.second}));
+        }
+    }
+}
+
+TEST_F(ManagerTest, SatellitesOfSeveralSystemsAreAllMarkedWithTheirUse) {
+    for (const char* body :
+         {"GNGSA,A,3,04,05,,,,,,,,,,,1.2,0.7,1.0,1", "GNGSA,A,3,65,,,,,,,,,,,,1.2,0.7,1.0,2",
+          "GPGSV,1,1,03,04,40,083,46,05,17,308,41,09,07,344,39,1",
+          "GLGSV,1,1,02,65,30,100,40,66,20,200,35,1"}) {
+        script_->Bytes(Sentence(body) + "\n");
+    }
+    Run();
+    std::vector<std::pair<int32_t, int>> got;
+    SatelliteInView v;
+    for (int32_t i = 0; manager_.GetSatellite(v, i) && v.prn != kGpsUnknown; ++i)
+        got.emplace_back(v.prn, v.used);
+    EXPECT_EQ((std::vector<std::pair<int32_t, int>>{{4, 1}, {5, 1}, {9, 0}, {65, 1}, {66, 0}}),
+              got);
+}
+
 TEST_F(ManagerTest, BadInputIsReportedAndDropped) {
     const struct {
         const char* name;

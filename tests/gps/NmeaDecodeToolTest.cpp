@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "NmeaTestSentences.h"
 #include "support/TempDeviceRoot.h"
@@ -62,6 +63,44 @@ TEST(NmeaDecodeToolTest, PrintsEachCommittedFixAndTheStatusCounts) {
         EXPECT_NE(r.err.find("Brak $ na poczatku sentencji\n"), std::string::npos) << r.err;
     }
     EXPECT_EQ(Decode(root, "'" + root.HostPath("\\missing.nmea") + "'").exitCode, 1);
+}
+
+TEST(NmeaDecodeToolTest, LinesEndedByLfCrLfOrCrCrLfDecodeAlikeAndNoSentenceIsSaid) {
+    TempDeviceRoot root;
+    const std::vector<std::string> bodies = {
+        "GNGGA,101500,4830.000,N,00730.000,E,1,08,0.9,545.4,M,46.9,M,,",
+        "GNRMC,101500,A,4830.000,N,00730.000,E,010.0,045.0,131226,,"};
+    const std::string want =
+        "GGA 10:15:00 7500000 48500000 speed -999912 course -999912 quality 1\n"
+        "RMC 10:15:00 7500000 48500000 speed 18 course 45 quality 1\n"
+        "none: 0\nempty: 0\ncomplete: 2\nunknown: 0\npartial: 0\nbad checksum: 0\n"
+        "bad field: 0\n";
+    for (const char* end : {"\n", "\r\n", "\r\r\n"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(end)));
+        std::string text;
+        for (const std::string& b : bodies) text += Sentence(b) + end;
+        root.WriteFile("\\log.nmea", text);
+        const Outcome r = Decode(root, "'" + root.HostPath("\\log.nmea") + "'");
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, want);
+        EXPECT_EQ(r.err, "");
+    }
+    // Nothing that a receiver would send: the counts alone would not say why.
+    const struct {
+        const char* name;
+        std::string text;
+    } empties[] = {
+        {"empty file", ""},
+        {"lines ended by CR alone", Sentence(bodies[0]) + "\r" + Sentence(bodies[1]) + "\r"},
+        {"text without sentences", "time,lat,lon\n10:15,48.5,7.5\n"},
+    };
+    for (const auto& e : empties) {
+        SCOPED_TRACE(e.name);
+        root.WriteFile("\\other.txt", e.text);
+        const Outcome r = Decode(root, "'" + root.HostPath("\\other.txt") + "'");
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_NE(r.err.find("no NMEA sentence found"), std::string::npos) << r.err;
+    }
 }
 
 }  // namespace

@@ -106,10 +106,22 @@ TEST(NmeaParserTest, EachKindOfSentenceGetsItsStatusAndMessages) {
          Sentence("GPZDA,201530.00,04,07,2002,00,00"),
          ParseStatus::Unknown,
          {"unknown : $GPZDA"}},
-        {"other talker",
+        {"a receiver that combines systems",
          Sentence("GNGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,,,,"),
+         ParseStatus::Complete,
+         {}},
+        {"a maker's own sentence is no RMC",
+         Sentence("PGRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394"),
          ParseStatus::Unknown,
-         {"unknown : $GNGGA"}},
+         {"unknown : $PGRMC"}},
+        {"talker in small letters",
+         Sentence(std::string("gn") + std::string(kGgaBody.substr(2))),
+         ParseStatus::Unknown,
+         {"unknown : $gnGGA"}},
+        {"talker of one letter",
+         Sentence("GGGA,123519"),
+         ParseStatus::Unknown,
+         {"unknown : $GGGA"}},
         {"time of four digits",
          shortTime,
          ParseStatus::BadField,
@@ -262,8 +274,9 @@ TEST(NmeaParserTest, RmcCommitsSpeedCourseAndDate) {
     EXPECT_EQ(f.month, 3);
     EXPECT_EQ(f.day, 23);
     EXPECT_EQ(f.hour, 12);
-    // RMC says nothing of quality or altitude.
-    EXPECT_EQ(f.fixQuality, -1);
+    // Without a GGA, status A stands for a plain GPS fix; RMC has no
+    // altitude.
+    EXPECT_EQ(f.fixQuality, 1);
     EXPECT_EQ(f.altitudeM, kGpsUnknown);
 }
 
@@ -298,6 +311,7 @@ TEST(NmeaParserTest, EmptyTimeOrDateIsReportedButCommittedAsUnknown) {
 
 TEST(NmeaParserTest, VoidRmcCommitsOnlyTheTime) {
     NmeaParser parser;
+    parser.Parse(Sentence(kGgaBody));
     parser.Parse(Sentence(kRmcBody));
     const GpsFix before = parser.Fix();
     parser.Parse(Sentence("GPRMC,130000,V,5000.000,N,02000.000,E,050.0,180.0,010120,,"));
@@ -441,6 +455,108 @@ TEST(NmeaParserTest, LostMiddlePartFailsTheLastAndTheNextFirstPartStartsAgain) {
     parser.Parse(otherTotal);
     EXPECT_EQ(parser.Status(), ParseStatus::BadField);
     EXPECT_EQ(parser.Messages(), (Messages{"chunk ix: 0", "dla sentencji: " + otherTotal}));
+}
+
+// A one-part GSV sequence of the talker, with the signal field of newer
+// receivers when `signal` is not empty.
+std::string Sky(const std::string& talker, const std::string& groups,
+                const std::string& signal = "") {
+    return Sentence(talker + "GSV,1,1,04," + groups + (signal.empty() ? "" : "," + signal));
+}
+
+TEST(NmeaParserTest, SatellitesOfSeveralSystemsAddUpAndAQuietSystemLeavesAfterARound) {
+    NmeaParser parser;
+    // GPS in two parts, then GLONASS, then Galileo on two signals, each
+    // part ending with its signal.
+    parser.Parse(GsvPart(2, 1, "01,40,083,46,02,17,308,41,12,07,344,39,14,22,228,45"));
+    parser.Parse(GsvPart(2, 2, "19,50,050,33"));
+    parser.Parse(Sky("GL", "65,30,100,40,66,20,200,35", "1"));
+    EXPECT_EQ(parser.Status(), ParseStatus::Complete);
+    parser.Parse(Sky("GA", "05,60,010,44", "1"));
+    parser.Parse(Sky("GA", "05,60,010,30", "7"));
+    ASSERT_EQ(parser.Status(), ParseStatus::Complete);
+    std::vector<int32_t> prns;
+    for (const SatelliteInView& v : parser.Satellites()) prns.push_back(v.prn);
+    EXPECT_EQ(prns, (std::vector<int32_t>{1, 2, 12, 14, 19, 65, 66, 5, 5}));
+    EXPECT_EQ(parser.Satellites()[5], (SatelliteInView{65, 40, 0, 30, 100}));
+    EXPECT_EQ(parser.Satellites()[8].snr, 30);
+
+    // The next round: GPS again replaces only its own, GLONASS sends
+    // nothing, and Galileo's second signal is gone too.
+    parser.Parse(GsvPart(1, 1, "07,10,010,10"));
+    parser.Parse(Sky("GA", "05,61,011,45", "1"));
+    prns.clear();
+    for (const SatelliteInView& v : parser.Satellites()) prns.push_back(v.prn);
+    EXPECT_EQ(prns, (std::vector<int32_t>{7, 65, 66, 5, 5}));
+    // A third round drops what the second did not hear.
+    parser.Parse(GsvPart(1, 1, "07,10,010,11"));
+    prns.clear();
+    for (const SatelliteInView& v : parser.Satellites()) prns.push_back(v.prn);
+    EXPECT_EQ(prns, (std::vector<int32_t>{7, 5}));
+    // From then on only GPS speaks: each sequence replaces the last, as it
+    // always did.
+    parser.Parse(GsvPart(1, 1, "08,10,010,11"));
+    EXPECT_EQ(parser.Satellites(), (std::vector<SatelliteInView>{{8, 11, 0, 10, 10}}));
+}
+
+TEST(NmeaParserTest, GsaSentencesInARowAddUpTheirSatellitesAndAnyOtherSentenceEndsTheRun) {
+    NmeaParser parser;
+    parser.Parse(Sentence("GNGSA,A,3,04,05,09,,,,,,,,,,1.8,1.0,1.5"));
+    parser.Parse(Sentence("GNGSA,A,3,65,66,,,,,,,,,,,1.8,1.0,1.5,2"));
+    ASSERT_EQ(parser.Status(), ParseStatus::Complete);
+    EXPECT_EQ(parser.UsedSatellites(), (std::vector<int32_t>{4, 5, 9, 65, 66}));
+    EXPECT_EQ(parser.Fix().dilution, 1);
+    parser.Parse(Sentence(kGgaBody));
+    parser.Parse(Sentence("GPGSA,A,3,07,,,,,,,,,,,,2.5,1.3,2.1"));
+    EXPECT_EQ(parser.UsedSatellites(), (std::vector<int32_t>{7}));
+    // A run never grows without end: a stream of nothing but GSA starts
+    // over once it holds more than any sky.
+    for (int i = 0; i < 40; ++i)
+        parser.Parse(Sentence("GNGSA,A,3,01,02,03,04,05,06,07,08,09,10,11,12,1.0,1.0,1.0"));
+    EXPECT_LE(parser.UsedSatellites().size(), 96u);
+}
+
+struct QualityCase {
+    const char* name;
+    std::vector<std::string> sentences;
+    int32_t quality;
+    int32_t longitude;
+};
+
+TEST(NmeaParserTest, AnRmcWithStatusAGivesAFixWhenNoGgaWithAPositionCameForItsSecond) {
+    const std::string gga = Sentence(kGgaBody);
+    const std::string rmc = Sentence(kRmcBody);
+    const std::string emptyGga = Sentence("GPGGA,123519,,,,,0,00,,,M,,M,,");
+    const std::string badGga = "$" + std::string(kGgaBody) + "*00";
+    const std::string voidRmc = Sentence("GPRMC,123520,V,,,,,,,230394,,");
+    const std::string differential =
+        Sentence("GPGGA,123518,4807.038,N,01131.000,E,2,08,0.9,545.4,M,46.9,M,,");
+    const std::string noFixGga = Sentence("GPGGA,123519,4807.038,N,01131.000,E,0,00,,,M,,M,,");
+    const std::vector<QualityCase> cases = {
+        {"GGA and RMC", {gga, rmc}, 1, kLongitude},
+        {"RMC alone", {rmc}, 1, kLongitude},
+        {"GGA without a position", {emptyGga, rmc}, 1, kLongitude},
+        {"RMC before a GGA without a position", {rmc, emptyGga}, 1, kGpsUnknown},
+        {"GGA that fails its checksum", {badGga, rmc}, 1, kLongitude},
+        {"combined systems",
+         {Sentence("GNGGA,123519,,,,,0,00,,,M,,M,,"),
+          Sentence("GN" + std::string(kRmcBody.substr(2)))},
+         1,
+         kLongitude},
+        {"GGA of the same second says no fix", {noFixGga, rmc}, 0, kLongitude},
+        {"a differential fix stays differential", {differential, rmc}, 2, kLongitude},
+        {"RMC fix taken back by status V", {emptyGga, rmc, voidRmc}, 0, kLongitude},
+        {"status V leaves GGA's quality", {gga, voidRmc}, 1, kLongitude},
+        {"RMC with status V alone", {voidRmc}, -1, kGpsUnknown},
+        {"a GGA with a position takes over", {emptyGga, rmc, noFixGga}, 0, kLongitude},
+    };
+    for (const QualityCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        NmeaParser parser;
+        for (const std::string& s : c.sentences) parser.Parse(s);
+        EXPECT_EQ(parser.Fix().fixQuality, c.quality);
+        EXPECT_EQ(parser.Fix().longitude, c.longitude);
+    }
 }
 
 class RecordingVisitor : public SentenceVisitor {

@@ -36,7 +36,11 @@ TEST(SentenceSplitter, CutsAtTheTerminatorAcrossChunks) {
     } cases[] = {
         {"whole then half", "\r\n", {"$GGA1\r\n$RM", "C2\r\n"}, {"$GGA1", "$RMC2"}, ""},
         {"terminator split", "\r\n", {"$GGA1\r", "\n$X"}, {"$GGA1"}, "$X"},
-        {"lone CR and LF are data", "\r\n", {"a\rb\nc\r\n"}, {"a\rb\nc"}, ""},
+        {"a CR inside a line is data", "\r\n", {"a\rb\nc\r\n"}, {"a\rb", "c"}, ""},
+        {"LF alone", "\r\n", {"$GGA1\n$RMC2\n$G"}, {"$GGA1", "$RMC2"}, "$G"},
+        {"CR CR LF", "\r\n", {"$GGA1\r\r\n$RMC2\r\r", "\n"}, {"$GGA1", "$RMC2"}, ""},
+        {"line ends mixed", "\r\n", {"a\nb\r\nc\r\r\nd"}, {"a", "b", "c"}, "d"},
+        {"CRs wait for their LF", "\r\n", {"$GGA1\r", "\r"}, {}, "$GGA1\r\r"},
         {"empty sentences kept", "\r\n", {"\r\n\r\nx"}, {"", ""}, "x"},
         {"framed", "~~", {"ab~", "~cd~~e"}, {"ab", "cd"}, "e"},
         {"caret", "*", {"1^2^3^4*5^6", "^7^8*"}, {"1^2^3^4", "5^6^7^8"}, ""},

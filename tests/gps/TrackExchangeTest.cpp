@@ -115,6 +115,25 @@ TEST_F(TrackExchangeTest, RecordsBecomePointsWithSinglePrecisionDegrees) {
     EXPECT_NE(kml.find("<color>ff0000ff</color><width>4</width>"), std::string::npos);
 }
 
+TEST_F(TrackExchangeTest, TheMeridianAt180DegreesIsWrittenAsMinus180InGpx) {
+    // GPX takes longitudes from -180 inclusive to 180 exclusive; KML takes
+    // both ends, so it keeps the east.
+    WriteLog({Record(180000000, -16500000, 5), Record(-180000000, -16500000, 5),
+              Record(179000000, -16500000, 5)});
+    ASSERT_TRUE(ConvertLogToGpx(log_, gpx_, "Fiji", "Trovika"));
+    const std::string gpx = root_.ReadFile(gpx_);
+    EXPECT_NE(gpx.find("<trkpt lat=\"-16.500000\" lon=\"-180.000000\"><ele>5.</ele>"
+                       "<time>2013-04-05T07:08:09Z</time></trkpt>"
+                       "<trkpt lat=\"-16.500000\" lon=\"-180.000000\">"),
+              std::string::npos)
+        << gpx;
+    EXPECT_NE(gpx.find("lon=\"179.000000\""), std::string::npos) << gpx;
+    EXPECT_EQ(gpx.find("lon=\"180."), std::string::npos) << gpx;
+    ASSERT_TRUE(ConvertLogToKml(log_, kml_, "Fiji"));
+    EXPECT_NE(root_.ReadFile(kml_).find("<coordinates>180.000000,-16.500000,5.\n"),
+              std::string::npos);
+}
+
 TEST_F(TrackExchangeTest, KmlColourKeepsItsLeadingZeros) {
     {
         KmlTrackWriter writer(kml_);

@@ -70,8 +70,8 @@ struct Second {
     int gsvHeard = 0;    // satellites with a signal
 };
 
-// Parses the log sentence by sentence; a second starts at each GGA. Every
-// sentence must parse (checksums and fields right).
+// Parses the log sentence by sentence; a second starts at each GGA (of
+// any talker). Every sentence must parse (checksums and fields right).
 std::vector<Second> ReadBack(const std::string& log) {
     std::vector<Second> seconds;
     NmeaParser parser;
@@ -82,7 +82,7 @@ std::vector<Second> ReadBack(const std::string& log) {
         if (end == std::string::npos) break;
         const std::string sentence = log.substr(at, end - at);
         at = end + 2;
-        if (sentence.rfind("$GPGGA", 0) == 0) seconds.emplace_back();
+        if (sentence.size() > 6 && sentence.compare(3, 4, "GGA,") == 0) seconds.emplace_back();
         if (seconds.empty()) {
             ADD_FAILURE() << "the log starts with " << sentence;
             continue;
@@ -276,6 +276,30 @@ TEST_F(DriveLogTest, TheLogReadsBackOnTheRouteAtRealisticSpeedsWithALossInTheTun
     }
 }
 
+TEST_F(DriveLogTest, AReceiverOfGpsAndGlonassSendsTheSameDriveAsGnSentences) {
+    const std::vector<DriveSample> samples = SimulateDrive(path_);
+    const std::string gp = DriveNmea(samples, {2026, 12, 13, 11, 0, 0});
+    const std::string gn = DriveNmea(samples, {2026, 12, 13, 11, 0, 0}, "GN");
+    for (const char* kind : {"$GPGGA", "$GPRMC", "$GPGSA"}) {
+        EXPECT_EQ(gn.find(kind), std::string::npos) << kind;
+        EXPECT_NE(gn.find(std::string("$GN") + (kind + 3)), std::string::npos) << kind;
+    }
+    const std::vector<Second> gpSeconds = ReadBack(gp);
+    const std::vector<Second> gnSeconds = ReadBack(gn);
+    ASSERT_EQ(gnSeconds.size(), gpSeconds.size());
+    for (size_t i = 0; i < gnSeconds.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(gnSeconds[i].fix.longitude, gpSeconds[i].fix.longitude);
+        EXPECT_EQ(gnSeconds[i].fix.latitude, gpSeconds[i].fix.latitude);
+        EXPECT_EQ(gnSeconds[i].fix.speedKmh, gpSeconds[i].fix.speedKmh);
+        EXPECT_EQ(gnSeconds[i].fix.courseDeg, gpSeconds[i].fix.courseDeg);
+        EXPECT_EQ(gnSeconds[i].rmcValid, gpSeconds[i].rmcValid);
+        // A GSA and a GSV more, for GLONASS and its four satellites.
+        EXPECT_EQ(gnSeconds[i].sentences, 8);
+        EXPECT_EQ(gnSeconds[i].gsvSatellites, 16);
+    }
+}
+
 TEST_F(DriveLogTest, AnEmptyPathDrivesNowhere) {
     EXPECT_TRUE(SimulateDrive(DrivePath()).empty());
     DrivePath still;
@@ -321,6 +345,8 @@ TEST_F(DriveLogTest, TheCommandPlansBetweenAddressesOrPointsAndNamesThePort) {
         {"addresses", "", "'Gamma, Alpha 12'", "'Gamma, Beta 3'", 3, "Gamma, Alpha 12", ""},
         {"points at a chosen time", "--clock 11:30 ", "7.42001,43.73001", "7.42999,43.73399", 1,
          "", "$GPRMC,113000.00,"},
+        {"a receiver of several systems", "--talker GN --clock 11:30 ", "7.42001,43.73001",
+         "7.42999,43.73399", 1, "", "$GNRMC,113000.00,"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -335,7 +361,8 @@ TEST_F(DriveLogTest, TheCommandPlansBetweenAddressesOrPointsAndNamesThePort) {
         std::ifstream in(log, std::ios::binary);
         const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         if (!c.firstRmc.empty()) {
-            EXPECT_EQ(text.find("$GPRMC,"), text.find(c.firstRmc)) << text.substr(0, 200);
+            EXPECT_EQ(text.find(c.firstRmc.substr(0, 7)), text.find(c.firstRmc))
+                << text.substr(0, 200);
         }
         const std::vector<Second> seconds = ReadBack(text);
         ASSERT_GT(seconds.size(), 60u);
@@ -359,6 +386,13 @@ TEST_F(DriveLogTest, TheCommandPlansBetweenAddressesOrPointsAndNamesThePort) {
               0);
     EXPECT_NE(out.find("Delta"), std::string::npos) << out;
     EXPECT_NE(RunDriveCommand("plan " + root + "7.42001 7.42999,43.73399 '" + log + "'", out), 0);
+    for (const char* talker : {"gn", "G", "GNS", "PG"}) {
+        EXPECT_EQ(RunDriveCommand("plan --talker " + std::string(talker) + " " + root +
+                                      "7.42001,43.73001 7.42999,43.73399 '" + log + "'",
+                                  out) >> 8,
+                  2)
+            << talker << ": " << out;
+    }
     for (const char* clock : {"24:00", "11", "11:30x"}) {
         EXPECT_EQ(RunDriveCommand("plan --clock " + std::string(clock) + " " + root +
                                       "7.42001,43.73001 7.42999,43.73399 '" + log + "'",

@@ -1,4 +1,5 @@
-// trovika_drive_nmea plan [--detour] [--clock HH:MM] ROOT SET FROM TO LOG [ROUTE_FILE]
+// trovika_drive_nmea plan [--detour] [--clock HH:MM] [--talker XX] ROOT SET FROM TO LOG
+//                         [ROUTE_FILE]
 // trovika_drive_nmea feed LOG [FACTOR [PARK]]
 // trovika_drive_nmea port ROOT FOLDER PORT SPEED
 //
@@ -17,18 +18,27 @@
 // come first).
 // The log's clock starts now (UTC); with --clock at HH:MM UTC of today, so
 // that a run can choose whether the receiver's fixes fall in daylight (the
-// program switches to its night colours after sunset at the fix).
+// program switches to its night colours after sunset at the fix). With
+// --talker GN the receiver is one of today's that combines GPS and GLONASS
+// ("$GNGGA", "$GNRMC", "$GNGSA", "$GLGSV"); any other two capital letters
+// name the talker of GGA, RMC and GSA (GP when not given).
 //
 // feed: opens a pseudo-terminal, prints the path of its reading side on the
 // first line of standard output, then writes LOG's seconds into it at FACTOR
 // times real time (default 1) and exits when they are written. With PARK
 // the car first stands at the start for PARK seconds of real time after the
 // program opened the terminal; SIGUSR1 makes it set off at once. A receiver
-// that stays silent after the drive is what a parked car's would be.
+// that stays silent after the drive is what a parked car's would be: when
+// standard output is a pipe, the terminal stays open (in a child) until the
+// pipe's reader is gone.
 //
 // port: names the serial port PORT ("COM1:") at SPEED for the GPS receiver
 // in the user settings of the program folder FOLDER (device path) under
 // ROOT, and switches GPS use on.
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <atomic>
 #include <chrono>
@@ -126,7 +136,8 @@ bool ParseClock(const std::string& text, DriveClock& clock) {
     return true;
 }
 
-int Plan(const char* program, bool detour, const DriveClock& clock, int argc, char** argv) {
+int Plan(const char* program, bool detour, const DriveClock& clock, const std::string& talker,
+         int argc, char** argv) {
     platform::SetDeviceRoot(argv[2]);
     const std::string set = argv[3];
     Place from, to;
@@ -144,7 +155,7 @@ int Plan(const char* program, bool detour, const DriveClock& clock, int argc, ch
     if (detour) path = std::move(away.path);
     const std::vector<DriveSample> samples = SimulateDrive(path);
     std::ofstream log(argv[6], std::ios::binary | std::ios::trunc);
-    log << DriveNmea(samples, clock);
+    log << DriveNmea(samples, clock, talker);
     log.close();
     if (!log) {
         std::fprintf(stderr, "%s: cannot write %s\n", program, argv[6]);
@@ -181,6 +192,24 @@ int Plan(const char* program, bool detour, const DriveClock& clock, int argc, ch
 
 std::atomic<NmeaFeeder*> g_feeder{nullptr};
 
+// After the drive the receiver stays plugged in and silent, as a parked
+// car's does, rather than vanishing with this process (the program would
+// rightly report it lost). This process still ends at once, which tells
+// the scripts that the log is played; a child keeps the terminal (the
+// descriptors it inherits) until the reader of this program's output, the
+// script that started it, is gone. Only when that output is a pipe.
+void StayParked() {
+    struct stat out {};
+    if (fstat(STDOUT_FILENO, &out) != 0 || !S_ISFIFO(out.st_mode)) return;
+    std::fflush(stdout);
+    if (fork() != 0) return;
+    for (;;) {
+        pollfd p{STDOUT_FILENO, 0, 0};
+        if (poll(&p, 1, 1000) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) break;
+    }
+    _exit(0);
+}
+
 void SetOffNow(int) {
     if (NmeaFeeder* feeder = g_feeder.load()) feeder->SetOff();
 }
@@ -213,7 +242,9 @@ int Feed(const char* program, int argc, char** argv) {
             std::chrono::duration<double>(park)));
     std::signal(SIGUSR1, SIG_IGN);
     g_feeder = nullptr;
-    return written == static_cast<int>(seconds.size()) ? 0 : 1;
+    if (written != static_cast<int>(seconds.size())) return 1;
+    StayParked();
+    return 0;
 }
 
 int Port(int, char** argv) {
@@ -236,6 +267,7 @@ int main(int argc, char** argv) {
         bool detour = false;
         bool good = true;
         DriveClock clock = Now();
+        std::string talker = "GP";
         while (good && args.size() > 2 && std::string(args[2]).starts_with("--")) {
             const std::string option = args[2];
             args.erase(args.begin() + 2);
@@ -244,19 +276,25 @@ int main(int argc, char** argv) {
             } else if (option == "--clock" && args.size() > 2) {
                 good = ParseClock(args[2], clock);
                 args.erase(args.begin() + 2);
+            } else if (option == "--talker" && args.size() > 2) {
+                talker = args[2];
+                args.erase(args.begin() + 2);
+                good = talker.size() == 2 && std::isupper(static_cast<unsigned char>(talker[0])) &&
+                       std::isupper(static_cast<unsigned char>(talker[1])) && talker[0] != 'P';
             } else {
                 good = false;
             }
         }
         const int count = static_cast<int>(args.size());
         if (good && (count == 7 || count == 8)) {
-            return Plan(argv[0], detour, clock, count, args.data());
+            return Plan(argv[0], detour, clock, talker, count, args.data());
         }
     }
     if (mode == "feed" && argc >= 3 && argc <= 5) return Feed(argv[0], argc, argv);
     if (mode == "port" && argc == 6) return Port(argc, argv);
     std::fprintf(stderr,
-                 "usage: %s plan [--detour] [--clock HH:MM] ROOT SET FROM TO LOG [ROUTE_FILE]\n"
+                 "usage: %s plan [--detour] [--clock HH:MM] [--talker XX] ROOT SET FROM TO LOG "
+                 "[ROUTE_FILE]\n"
                  "       %s feed LOG [FACTOR [PARK]]\n"
                  "       %s port ROOT FOLDER PORT SPEED\n",
                  argv[0], argv[0], argv[0]);

@@ -1,13 +1,16 @@
 // trovika_nmea_decode [FILE]: reads NMEA text from FILE (standard input when
-// none), cuts it at "\r\n" as the receiver does, and prints one line for
-// every sentence that commits to the fix:
+// none), cuts it into lines as the receiver does (LF, CR LF or CR CR LF),
+// and prints one line for every sentence that commits to the fix:
 //
 //   GGA 12:35:19 11516666 48117301 speed -999912 course -999912 quality 1
 //
 // (type, UTC time, longitude and latitude in millionths of a degree, speed
 // in km/h, course in degrees, fix quality; -999912 is unknown), then the
 // number of sentences that ended in each status. The diagnostics of each
-// rejected sentence go to standard error.
+// rejected sentence go to standard error, and so does a word when no line
+// held a sentence at all.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -17,6 +20,7 @@
 
 #include "base/NumberText.h"
 #include "gps/NmeaParser.h"
+#include "gps/SentenceSplitter.h"
 
 namespace {
 
@@ -62,10 +66,20 @@ int main(int argc, char** argv) {
 
     NmeaParser parser;
     long counts[7] = {};
-    std::vector<std::string> sentences = SplitString(text, "\r\n");
-    // Text after the last terminator is a sentence cut off: the receiver
-    // would wait for the rest of it.
-    if (!sentences.empty()) sentences.pop_back();
+    // Cut as the receiver cuts: text after the last line end is a sentence
+    // cut off, which the receiver would wait for.
+    SentenceSplitter splitter;
+    splitter.SetTerminator(parser.GetTerminator());
+    splitter.SetMaxLength(parser.GetMaxLength());
+    std::vector<std::string> sentences;
+    constexpr size_t kChunk = 4096;
+    for (size_t at = 0; at < text.size(); at += kChunk) {
+        const size_t n = std::min(kChunk, text.size() - at);
+        std::vector<std::string> cut;
+        splitter.Process(cut, reinterpret_cast<const uint8_t*>(text.data() + at),
+                         static_cast<int32_t>(n));
+        sentences.insert(sentences.end(), cut.begin(), cut.end());
+    }
     for (const std::string& sentence : sentences) {
         parser.Parse(sentence);
         const int status = static_cast<int>(parser.Status());
@@ -85,5 +99,15 @@ int main(int argc, char** argv) {
         }
     }
     for (int s = 0; s < 7; ++s) std::printf("%s: %ld\n", kStatusNames[s], counts[s]);
+    // Only lines that were empty or did not start with '$': a file of
+    // something else, or lines ended in a way no receiver ends them.
+    long sentencesSeen = 0;
+    for (int s = 2; s < 7; ++s) sentencesSeen += counts[s];
+    if (sentencesSeen == 0) {
+        std::fprintf(stderr,
+                     "%s: no NMEA sentence found (a sentence starts with '$' and ends with LF "
+                     "or CR LF)\n",
+                     argv[0]);
+    }
     return 0;
 }

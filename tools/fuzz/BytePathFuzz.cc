@@ -3,10 +3,11 @@
 // manager's data path (splitter, parser, collector, jump filter, satellite
 // list). The first byte picks the parser (NMEA, framed, caret) and the
 // chunk sizes. Besides crashes and sanitizer reports it checks the
-// splitter's promises: no sentence holds the terminator, the remainder
-// stays below the maximum length, and when nothing was thrown away the
-// sentences, their terminators and the remainder are exactly the bytes
-// that went in.
+// splitter's promises: no sentence holds the terminator (for NMEA: no LF,
+// no CR at its end), the remainder stays below the maximum length, and when
+// nothing was thrown away the sentences, their terminators and the
+// remainder are exactly the bytes that went in (for NMEA, but for the CRs
+// of the line ends).
 // fuzz-max-len: 8192
 #include <cstddef>
 #include <cstdint>
@@ -27,19 +28,34 @@ void Check(bool promise) {
     if (!promise) std::abort();
 }
 
+std::string WithoutCr(std::string text) {
+    std::erase(text, '\r');
+    return text;
+}
+
 void CheckSplit(SentenceSplitter& splitter, const uint8_t* bytes, size_t count) {
     const std::string before = splitter.Pending();
     std::vector<std::string> sentences;
     const bool ok = splitter.Process(sentences, bytes, static_cast<int32_t>(count));
     Check(static_cast<int32_t>(splitter.Pending().size()) < splitter.MaxLength());
+    // NMEA lines end at LF with any CRs before it; the other terminators
+    // are exact.
+    const bool lines = splitter.Terminator() == "\r\n";
+    const std::string end = lines ? "\n" : splitter.Terminator();
     std::string rebuilt;
     for (const std::string& s : sentences) {
-        Check(s.find(splitter.Terminator()) == std::string::npos);
-        rebuilt += s + splitter.Terminator();
+        Check(s.find(end) == std::string::npos);
+        if (lines) Check(s.empty() || s.back() != '\r');
+        rebuilt += s + end;
     }
     if (ok) {
         rebuilt += splitter.Pending();
-        Check(rebuilt == before + std::string(reinterpret_cast<const char*>(bytes), count));
+        std::string in = before + std::string(reinterpret_cast<const char*>(bytes), count);
+        if (lines) {
+            rebuilt = WithoutCr(rebuilt);
+            in = WithoutCr(in);
+        }
+        Check(rebuilt == in);
     }
 }
 

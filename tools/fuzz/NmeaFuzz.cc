@@ -1,9 +1,9 @@
 // Fuzz target of the GPS sentence parsers: the input is taken as bytes from a
-// receiver and cut as the source pipeline cuts it, at "\r\n" for the NMEA
-// parser, at "~~" for the framed parser and at '*' for the caret parser; the
-// two stream recognisers look at the whole input. Besides crashes and
-// sanitizer reports it checks the promise every parser makes: a sentence
-// that is not complete leaves the committed results as they were.
+// receiver and cut as the source pipeline cuts it, at line ends (LF, CR LF,
+// CR CR LF) for the NMEA parser, at "~~" for the framed parser and at '*'
+// for the caret parser; the two stream recognisers look at the whole input.
+// Besides crashes and sanitizer reports it checks the promise every parser
+// makes: a sentence that is not complete leaves the committed results as they were.
 // fuzz-max-len: 8192
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +17,7 @@
 #include "gps/FramedNmeaParser.h"
 #include "gps/FramedNmeaRecogniser.h"
 #include "gps/NmeaParser.h"
+#include "gps/SentenceSplitter.h"
 #include "gps/SentenceTemplate.h"
 #include "tools/fuzz/FuzzTarget.h"
 #include "tools/fuzz/NmeaSeeds.h"
@@ -50,7 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // One parser across all pieces, as a pipeline keeps it, so that open
     // satellite sequences and accumulated fixes are exercised too.
     NmeaParser nmea;
-    for (const std::string& piece : SplitString(bytes, "\r\n")) {
+    SentenceSplitter lines;
+    lines.SetTerminator(nmea.GetTerminator());
+    lines.SetMaxLength(static_cast<int32_t>(size) + 1);
+    std::vector<std::string> pieces;
+    lines.Process(pieces, data, static_cast<int32_t>(size));
+    for (const std::string& piece : pieces) {
         const Committed before(nmea);
         nmea.Parse(piece);
         CheckStatus(nmea);
