@@ -5,6 +5,7 @@
 #include "dialogs/DestinationServices.h"
 #include "dialogs/GPSSatInfoDlg.h"
 #include "dialogs/GoToDlg.h"
+#include "dialogs/KeyboardDlg.h"
 #include "dialogs/RouteMainDlg.h"
 #include "gps/GpsReceiver.h"
 #include "ui/Dialog.h"
@@ -29,6 +30,7 @@ std::unique_ptr<Dialog> ProgramSubDialogs::Make(SubDialog which) {
             d.favourites = services_.GetFavourites();
             d.history = services_.GetLocationHistory();
             d.settings = services_.GetSettingsStore();
+            d.enterText = KeyboardTextEntry(d.settings);
             // Written only while the history is a live service: before
             // start-up loaded it, a write would replace the file with nothing.
             d.saveHistory = [this] {
