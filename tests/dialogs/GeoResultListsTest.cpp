@@ -90,13 +90,7 @@ TEST_F(GeoResultLists, ResultRowsShowTheNumberTheNameAndThePlace) {
                                             "4.|4|Quai Albert 1er, Monaco"}));
     });
     // A long press on a row chooses it at once.
-    Then([](UiHarness& h) {
-        const ListRow* row = dynamic_cast<ListBox*>(FindNamed(h.TopDialog(), "List"))->Rows()[1];
-        const UiPoint p = row->GetAbsolutePos();
-        h.Down(p.x + row->Width() / 2, p.y + row->Height() / 2);
-    });
-    Then([this](UiHarness&) { clock.Advance(2100); });
-    ui.Wait(5);
+    HoldRow(1);
     EXPECT_EQ(RunToEnd(dialog), 0);
     EXPECT_EQ(dialog.ChosenRow(), 1);
     EXPECT_EQ(dialog.GetChosenResult().name, "Menton");

@@ -338,13 +338,7 @@ TEST_F(Keyboard, AFavouriteRenamedThroughTheKeyboardKeepsItsNameInTheFile) {
     MakeFavourites({FavRecord("Beach", 742000, 4373000), FavRecord("Harbour", 742500, 4373500)});
     services.enterText = KeyboardTextEntry(&settings);
     FavMainDlg dialog(services);
-    ui.Then([](UiHarness& h) {
-        auto* list = dynamic_cast<ListBox*>(FindNamed(h.TopDialog(), "List"));
-        const ListRow* row = list->Rows()[1];
-        const UiPoint p = row->GetAbsolutePos();
-        h.Down(p.x + row->Width() / 2, p.y + row->Height() / 2);
-    });
-    ui.Wait(120);
+    HoldRow(1);
     Check([](KeyboardDlg& k) { EXPECT_EQ(k.ValueLabel()->Text(), "Harbour"); });
     Type("PORT").Type(" ").Type("X").Erase().Type("H");
     Tap("OK");

@@ -1,9 +1,11 @@
 // The keyboard over the kit skin at 320x240 in the headless window, with
 // the place search the program builds (the history pool asked before the
-// address search) over a geocoder written for the test: towns around
-// Monaco, one with streets and house numbers, and 130 towns "Vald.." so
-// that a prefix has more than a hundred matches. Steps tap keys by their
-// text on the panel on show.
+// address search, next characters collected, starting at the towns of the
+// map's area) over an address database: KeyboardSteps leaves the database
+// to the test, KeyboardTest writes a geocoder of towns around Monaco (one
+// with streets and house numbers) and 130 towns "Vald.." so that a prefix
+// has more than a hundred matches. Steps tap keys by their text on the
+// panel on show.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -44,12 +46,11 @@ inline GeocoderSource KeyboardTowns() {
     return source;
 }
 
-class KeyboardTest : public DestinationTest {
+class KeyboardSteps : public DestinationTest {
 public:
-    KeyboardTest() {
-        WriteGeoFolder(kit.Root(), "mco", KeyboardTowns());
-        geo = std::make_unique<GeoSet>(std::vector<std::string>{"mco"});
-        db = std::make_unique<GeocoderAddressDatabase>(std::move(geo->geocoder));
+    // The place search over the database (taken over).
+    void SearchOver(std::unique_ptr<GeocoderAddressDatabase> database) {
+        db = std::move(database);
         resolver = std::make_unique<AddressResultResolver>(*db);
         pool.SetResolver(resolver.get());
         address = std::make_unique<AddressSearchProvider>(*db);
@@ -71,45 +72,47 @@ public:
     static KeyboardDlg* Top(UiHarness& h) { return dynamic_cast<KeyboardDlg*>(h.TopDialog()); }
 
     // Steps: tap the key of that text on the panel on show (it must be
-    // there; a disabled key takes no tap); tap a control of the keyboard.
-    KeyboardTest& Type(const std::string& keys) {
+    // there; a disabled key takes no tap, unless `enabled` asks that every
+    // key be enabled in its turn); tap a control of the keyboard.
+    KeyboardSteps& Type(const std::string& keys, bool enabled = false) {
         for (char c : keys) {
             const std::string text(1, c);
-            ui.Then([text](UiHarness& h) {
+            ui.Then([text, enabled](UiHarness& h) {
                 KeyboardDlg* k = Top(h);
                 ASSERT_NE(k, nullptr);
                 UiElement* key = text == " " ? static_cast<UiElement*>(k->SpaceKey())
                                              : k->Key(k->Mode(), text);
                 ASSERT_NE(key, nullptr) << text;
+                if (enabled) EXPECT_TRUE(key->IsEnabled()) << text;
                 TapOn(h, key);
             });
         }
         return *this;
     }
-    KeyboardTest& Erase() { return Tap("BackSpace"); }
+    KeyboardSteps& Erase() { return Tap("BackSpace"); }
     // The fixture's steps, chaining on as the keyboard's.
-    KeyboardTest& Tap(const std::string& name) {
+    KeyboardSteps& Tap(const std::string& name) {
         DestinationTest::Tap(name);
         return *this;
     }
-    KeyboardTest& TapRow(int row) {
+    KeyboardSteps& TapRow(int row) {
         DestinationTest::TapRow(row);
         return *this;
     }
-    KeyboardTest& Answer(int button) {
+    KeyboardSteps& Answer(int button) {
         DestinationTest::Answer(button);
         return *this;
     }
-    KeyboardTest& Then(UiHarness::Step step) {
+    KeyboardSteps& Then(UiHarness::Step step) {
         DestinationTest::Then(std::move(step));
         return *this;
     }
     // A hardware key to the top dialog.
-    KeyboardTest& Key(uint32_t key) {
+    KeyboardSteps& Key(uint32_t key) {
         ui.Key(key);
         return *this;
     }
-    KeyboardTest& Check(std::function<void(KeyboardDlg&)> check) {
+    KeyboardSteps& Check(std::function<void(KeyboardDlg&)> check) {
         ui.Then([check](UiHarness& h) {
             KeyboardDlg* k = Top(h);
             ASSERT_NE(k, nullptr);
@@ -129,11 +132,21 @@ public:
         return out;
     }
 
-    std::unique_ptr<GeoSet> geo;
     std::unique_ptr<GeocoderAddressDatabase> db;
     std::unique_ptr<AddressResultResolver> resolver;
     HistoryPool pool;
     std::unique_ptr<AddressSearchProvider> address;
     CompositeSearchProvider composite;
     std::unique_ptr<SearchController> controller;
+};
+
+class KeyboardTest : public KeyboardSteps {
+public:
+    KeyboardTest() {
+        WriteGeoFolder(kit.Root(), "mco", KeyboardTowns());
+        geo = std::make_unique<GeoSet>(std::vector<std::string>{"mco"});
+        SearchOver(std::make_unique<GeocoderAddressDatabase>(std::move(geo->geocoder)));
+    }
+
+    std::unique_ptr<GeoSet> geo;
 };

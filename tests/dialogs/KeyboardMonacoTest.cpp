@@ -22,7 +22,7 @@ namespace {
 
 constexpr char kSet[] = "\\maps\\monaco";
 
-class KeyboardMonacoTest : public DestinationTest {
+class KeyboardMonacoTest : public KeyboardSteps {
 protected:
     void SetUp() override {
         if (MonacoExtract().empty()) GTEST_SKIP() << "no shared/data/monaco.osm.pbf above the sources";
@@ -35,43 +35,12 @@ protected:
         ASSERT_GT(folders.Scan(kSet), 0);
         labels = std::make_unique<LabelDatabase>(kSet, folders.Folders());
         labels->Load();
-        db = std::make_unique<GeocoderAddressDatabase>(
-            std::make_unique<FileGeocoder>(folders, labels.get()));
-        address = std::make_unique<AddressSearchProvider>(*db);
-        composite.Add(pool);
-        composite.Add(*address);
-        controller = std::make_unique<SearchController>(composite);
-        controller->SetCollectNextChars(true);
-        SearchResult country;
-        country.type = kResultCountry;
-        country.areaId = db->GetCurrentArea();
-        controller->SetFromResult(country);
-    }
-
-    // Taps the keys of text one by one on the panel on show; every key must
-    // be enabled when its turn comes.
-    void TypeKeys(const std::string& text) {
-        for (char c : text) {
-            const std::string key(1, c);
-            ui.Then([key](UiHarness& h) {
-                auto* k = dynamic_cast<KeyboardDlg*>(h.TopDialog());
-                ASSERT_NE(k, nullptr);
-                UiElement* button = key == " " ? static_cast<UiElement*>(k->SpaceKey())
-                                               : k->Key(k->Mode(), key);
-                ASSERT_NE(button, nullptr) << key;
-                EXPECT_TRUE(button->IsEnabled()) << key;
-                TapOn(h, button);
-            });
-        }
+        SearchOver(std::make_unique<GeocoderAddressDatabase>(
+            std::make_unique<FileGeocoder>(folders, labels.get())));
     }
 
     MapFolderSet folders;
     std::unique_ptr<LabelDatabase> labels;
-    std::unique_ptr<GeocoderAddressDatabase> db;
-    HistoryPool pool;
-    std::unique_ptr<AddressSearchProvider> address;
-    CompositeSearchProvider composite;
-    std::unique_ptr<SearchController> controller;
 };
 
 TEST_F(KeyboardMonacoTest, ATownAndAStreetTypedOnTheKeysOfTheRealMap) {
@@ -79,7 +48,7 @@ TEST_F(KeyboardMonacoTest, ATownAndAStreetTypedOnTheKeysOfTheRealMap) {
         KeyboardDlg k(1, &settings);
         k.SetSearchController(controller.get());
         k.SetInputFilter(std::make_unique<CityNameFilter>());
-        TypeKeys("MONTE C");
+        Type("MONTE C", true);
         ui.Then([](UiHarness& h) {
             auto* k = dynamic_cast<KeyboardDlg*>(h.TopDialog());
             EXPECT_EQ(k->ValueLabel()->Text(), "Monte-Carlo");
@@ -106,21 +75,24 @@ TEST_F(KeyboardMonacoTest, ATownAndAStreetTypedOnTheKeysOfTheRealMap) {
     KeyboardDlg k(1, &settings);
     k.SetSearchController(controller.get());
     k.SetInputFilter(std::make_unique<StreetNameFilter>());
-    TypeKeys("BOULEVARD");
+    Type("BOULEVARD", true);
     ui.Then([](UiHarness& h) {
         auto* k = dynamic_cast<KeyboardDlg*>(h.TopDialog());
         EXPECT_TRUE(k->SpaceKey()->IsEnabled());
         EXPECT_NE(k->ListButton()->Text(), "");
         EXPECT_NE(k->ListButton()->Text(), "1");
     });
-    TypeKeys(" DES M");
-    Tap("BtnList").Then([](UiHarness& h) {
+    Type(" DES M", true);
+    Tap("BtnList");
+    Then([](UiHarness& h) {
         auto* list = dynamic_cast<MultiGeoResultsDlg*>(h.TopDialog());
         ASSERT_NE(list, nullptr);
         ASSERT_FALSE(list->Results().empty());
         EXPECT_EQ(list->Results()[0].name, "Boulevard des Moulins");
     });
-    TapRow(0).Tap("OK").Tap("OK");
+    TapRow(0);
+    Tap("OK");
+    Tap("OK");
     EXPECT_EQ(ui.Run(k), 0);
     EXPECT_EQ(controller->GetCurrentResult().name, "Boulevard des Moulins");
     EXPECT_EQ(pool.Main().Entries().size(), 1u);
