@@ -46,6 +46,9 @@ TEST(ProgramSubDialogs, TheDestinationMenuTypesOnTheKeyboard) {
     auto* goTo = dynamic_cast<GoToDlg*>(menu.get());
     ASSERT_NE(goTo, nullptr);
     ASSERT_TRUE(bool(goTo->Services().enterText));
+    // Typed positions are named from the map; without one they stay unnamed.
+    ASSERT_TRUE(bool(goTo->Services().describePosition));
+    EXPECT_EQ(goTo->Services().describePosition(7.4246, 43.7384), "");
     auto tapKey = [&ui](const std::string& text) {
         ui.Then([text](UiHarness& h) {
             auto* k = dynamic_cast<KeyboardDlg*>(h.TopDialog());

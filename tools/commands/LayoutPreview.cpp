@@ -25,7 +25,8 @@
 // over a search with only the continuing keys enabled and a key held, the
 // alphabetical and digit panels, the second language, the coordinate
 // entry, the list of matches, the country list and the language choice
-// (OUT_FOLDER/keyboard-<name>-<w>x<h>.png).
+// (OUT_FOLDER/keyboard-<name>-<w>x<h>.png), and the position entry in its
+// three notations (keyboard-position<n>-<w>x<h>.png).
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,6 +52,7 @@
 #include "dialogs/ChoiceListDlg.h"
 #include "dialogs/GeoResultLists.h"
 #include "dialogs/KeyboardDlg.h"
+#include "dialogs/PositionDlg.h"
 #include "search/SearchController.h"
 #include "ui/CoordinateFilter.h"
 #include "ui/GridPanel.h"
@@ -1544,6 +1546,18 @@ bool DrawKeyboardPages(const std::filesystem::path& out, int width, int height,
         MultiCountryDlg countries;
         countries.SetAreas({0, 1, 2});
         ok = PaintKeyboardPage(countries, out, "countries", width, height, {}, error);
+    }
+    for (int notation = 0; ok && notation < 3; ++notation) {
+        settings.SetInt(SettingSection::LastAddress, SettingKey::AddrFormat, notation);
+        settings.SetDouble(SettingSection::LastAddress, SettingKey::LastAddrX, 7.4246);
+        settings.SetDouble(SettingSection::LastAddress, SettingKey::LastAddrY, 43.7384);
+        DestinationServices services;
+        services.settings = &settings;
+        services.showOnMap = [](const Location&) { return 1; };
+        PositionDlg position(services);
+        position.SetGoToVariant(true);
+        ok = PaintKeyboardPage(position, out, "position" + std::to_string(notation), width,
+                               height, {}, error);
     }
     if (ok) {
         ChoiceListDlg choice;
