@@ -93,7 +93,8 @@ void MultiGeoResultsDlg::Fill() {
     list_->Clear();
     chosenRow_ = -1;
     for (size_t i = 0; i < results_.size(); ++i) {
-        list_->AddRow({std::to_string(i + 1) + ".", results_[i].name, ResultPlaceText(results_[i])});
+        list_->AddRow(
+            {std::to_string(i + 1) + ".", results_[i].name, ResultPlaceText(results_[i])});
     }
 }
 

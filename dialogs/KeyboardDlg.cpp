@@ -259,9 +259,9 @@ void KeyboardDlg::SelectInitialLanguage() {
         languageIndex_ = -1;
         languageId_ = -1;
     } else {
-        const int32_t stored = settings_ ? settings_->GetInt(SettingSection::Keyboard,
-                                                             SettingKey::KeyboardLang)
-                                         : languageId_;
+        const int32_t stored =
+            settings_ ? settings_->GetInt(SettingSection::Keyboard, SettingKey::KeyboardLang)
+                      : languageId_;
         const auto it = std::find(languages_.begin(), languages_.end(), stored);
         if (it != languages_.end()) {
             languageIndex_ = int(it - languages_.begin());
@@ -342,7 +342,8 @@ void KeyboardDlg::OnLayout() {
         const auto* frame = dynamic_cast<const LayoutGroupNode*>(root->FindChild("Frame"));
         for (Label* label : {entered_, value_, description_}) {
             const auto* node =
-                frame ? dynamic_cast<const LayoutTextNode*>(frame->FindChild(label->Name())) : nullptr;
+                frame ? dynamic_cast<const LayoutTextNode*>(frame->FindChild(label->Name()))
+                      : nullptr;
             if (!node || node->textAlignment <= 0) label->SetTextAlignment(kCentreMiddle);
         }
     }
@@ -351,7 +352,8 @@ void KeyboardDlg::OnLayout() {
     // A stored index beyond the letter layouts of this language counts as 0.
     letterLayoutIndex_ = LetterModeAt(stored) >= 0 ? stored : 0;
     int mode = mode_;
-    if (IsLetterMode(mode) && !letterModes_.empty()) mode = letterModes_[size_t(letterLayoutIndex_)];
+    if (IsLetterMode(mode) && !letterModes_.empty())
+        mode = letterModes_[size_t(letterLayoutIndex_)];
     SetMode(mode);
     pressedGrid_ = nullptr;
     language_->SetEnabled(languages_.size() >= 2);
@@ -403,8 +405,7 @@ void KeyboardDlg::TypeKey(const std::string& text) {
 void KeyboardDlg::Backspace() {
     if (!value_) return;
     if (filter_->ReplacesInitialText(kEraseKey) && value_->Text() == initialText_) SetValue("");
-    const std::string typed =
-        !controller_ || completionMode_ ? value_->Text() : entered_->Text();
+    const std::string typed = !controller_ || completionMode_ ? value_->Text() : entered_->Text();
     if (typed.empty()) return;
     typedSinceErase_ = false;
     if (completionMode_ && selection_.first != 0 && selection_.second != 0) {
@@ -571,7 +572,8 @@ void KeyboardDlg::ChooseLanguage() {
     languageId_ = languages_[size_t(row)];
     SetLanguage(languageId_);
     SetMode(mode_);
-    if (settings_) settings_->SetInt(SettingSection::Keyboard, SettingKey::KeyboardLang, languageId_);
+    if (settings_)
+        settings_->SetInt(SettingSection::Keyboard, SettingKey::KeyboardLang, languageId_);
     UpdateKeyAvailability();
     if (popup_) popup_->BringToFront();
 }
@@ -677,8 +679,8 @@ void KeyboardDlg::OnKey(uint32_t key) {
     } else if (key == kEnterKey) {
         OnOk();
     } else if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') ||
-               (key >= 'a' && key <= 'z') || key == ' ' || key == '+' || key == '-' ||
-               key == '/' || key == '.') {
+               (key >= 'a' && key <= 'z') || key == ' ' || key == '+' || key == '-' || key == '/' ||
+               key == '.') {
         TypeKey(std::string(1, char(key)));
     }
 }

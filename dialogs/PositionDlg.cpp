@@ -28,19 +28,20 @@ void PositionDlg::SetGoToVariant(bool on) {
 }
 
 int PositionDlg::Notation() const {
-    const int32_t n = services_.settings
-                          ? services_.settings->GetInt(SettingSection::LastAddress,
-                                                       SettingKey::AddrFormat)
-                          : 0;
+    const int32_t n = services_.settings ? services_.settings->GetInt(SettingSection::LastAddress,
+                                                                      SettingKey::AddrFormat)
+                                         : 0;
     return n >= 0 && n <= 2 ? n : 0;
 }
 
 std::string PositionDlg::InitialText(int notation) {
     switch (notation) {
         case 1:
-            return "0\xC2\xB0" "0.0'";
+            return "0\xC2\xB0"
+                   "0.0'";
         case 2:
-            return "0\xC2\xB0" "0'0.0\"";
+            return "0\xC2\xB0"
+                   "0'0.0\"";
         default:
             return "0.0\xC2\xB0";
     }
@@ -169,8 +170,8 @@ void PositionDlg::OnOk() {
 
 void PositionDlg::OnControlEvent(UiElement* sender, int code) {
     if (sender == nullptr) return;
-    if (code != 1 || (sender != x_ && sender != y_ && sender != goTo_ &&
-                      sender != showOnMap_ && sender != format_)) {
+    if (code != 1 || (sender != x_ && sender != y_ && sender != goTo_ && sender != showOnMap_ &&
+                      sender != format_)) {
         StdDialog::OnControlEvent(sender, code);
         return;
     }

@@ -1,6 +1,6 @@
-#include "base/TextArgument.h"
-
 #include <gtest/gtest.h>
+
+#include "base/TextArgument.h"
 
 namespace {
 

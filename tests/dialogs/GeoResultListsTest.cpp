@@ -84,10 +84,9 @@ TEST_F(GeoResultLists, ResultRowsShowTheNumberTheNameAndThePlace) {
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->Title()->Text(), "4 matches");
         EXPECT_EQ(RowTexts(*d->List()),
-                  (std::vector<std::string>{"1.|Monaco|Monaco-Ville, Monaco",
-                                            "2.|Menton|Alpes-Maritimes",
-                                            "3.|Quai Albert 1er|Monaco",
-                                            "4.|4|Quai Albert 1er, Monaco"}));
+                  (std::vector<std::string>{
+                      "1.|Monaco|Monaco-Ville, Monaco", "2.|Menton|Alpes-Maritimes",
+                      "3.|Quai Albert 1er|Monaco", "4.|4|Quai Albert 1er, Monaco"}));
     });
     // A long press on a row chooses it at once.
     HoldRow(1);

@@ -195,10 +195,11 @@ TEST(KeyboardCleanText, OnlyTheFirstPointCountsAndStaysBeforeADigitOrCapital) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"Main St.", "Main St"},      {"St. Pauli", "St Pauli"}, {"No.5", "No.5"},
-        {"J.R. Ewing", "J.R. Ewing"}, {"a.b.c", "ab.c"},         {".", ""},
-        {"3.14", "3.14"},             {"x.é", "xé"},             {"plain", "plain"},
-        {"", ""},
+        {"Main St.", "Main St"}, {"St. Pauli", "St Pauli"},
+        {"No.5", "No.5"},        {"J.R. Ewing", "J.R. Ewing"},
+        {"a.b.c", "ab.c"},       {".", ""},
+        {"3.14", "3.14"},        {"x.é", "xé"},
+        {"plain", "plain"},      {"", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
@@ -263,9 +264,8 @@ TEST_F(Keyboard, AStoredLayoutBeyondTheLanguagesLayoutsOpensTheFirst) {
         EXPECT_NE(k.Key(KeyboardDlg::kModeQwerty, "Z"), nullptr);
     });
     Tap("KbdLayout").Check([](KeyboardDlg& k) { EXPECT_EQ(k.Mode(), KeyboardDlg::kModeQwerty); });
-    Tap("KbdMode").Tap("KbdMode").Check([](KeyboardDlg& k) {
-        EXPECT_EQ(k.Mode(), KeyboardDlg::kModeQwerty);
-    });
+    Tap("KbdMode").Tap("KbdMode").Check(
+        [](KeyboardDlg& k) { EXPECT_EQ(k.Mode(), KeyboardDlg::kModeQwerty); });
     EXPECT_EQ(RunToEnd(k), 4);
 }
 

@@ -17,11 +17,11 @@
 #include "dialogs/KeyboardDlg.h"
 #include "mapdata/GeocoderAddressDatabase.h"
 #include "search/AddressRelocation.h"
-#include "tests/search/GeocoderFixture.h"
 #include "search/History.h"
 #include "search/SearchController.h"
 #include "search/SearchProviders.h"
 #include "tests/dialogs/DestinationFixture.h"
+#include "tests/search/GeocoderFixture.h"
 #include "ui/GridPanel.h"
 
 inline GeocoderSource KeyboardTowns() {
@@ -80,8 +80,8 @@ public:
             ui.Then([text, enabled](UiHarness& h) {
                 KeyboardDlg* k = Top(h);
                 ASSERT_NE(k, nullptr);
-                UiElement* key = text == " " ? static_cast<UiElement*>(k->SpaceKey())
-                                             : k->Key(k->Mode(), text);
+                UiElement* key =
+                    text == " " ? static_cast<UiElement*>(k->SpaceKey()) : k->Key(k->Mode(), text);
                 ASSERT_NE(key, nullptr) << text;
                 if (enabled) EXPECT_TRUE(key->IsEnabled()) << text;
                 TapOn(h, key);

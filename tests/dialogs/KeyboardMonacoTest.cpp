@@ -25,7 +25,8 @@ constexpr char kSet[] = "\\maps\\monaco";
 class KeyboardMonacoTest : public KeyboardSteps {
 protected:
     void SetUp() override {
-        if (MonacoExtract().empty()) GTEST_SKIP() << "no shared/data/monaco.osm.pbf above the sources";
+        if (MonacoExtract().empty())
+            GTEST_SKIP() << "no shared/data/monaco.osm.pbf above the sources";
         kit.Root().MakeDir("\\maps");
         OsmCompileOptions options;
         options.input = MonacoExtract();

@@ -51,8 +51,12 @@ TEST_F(PositionDlgTest, ACoordinateTypedInEachNotationReadsTheSame) {
         const char* xText;
     } cases[] = {
         {0, "7d4246", "43d7384", "X: 7.4246\xC2\xB0"},
-        {1, "7d25d476", "43d44d304", "X: 7\xC2\xB0" "25.476'"},
-        {2, "7d252856", "43d441824", "X: 7\xC2\xB0" "25'28.56\""},
+        {1, "7d25d476", "43d44d304",
+         "X: 7\xC2\xB0"
+         "25.476'"},
+        {2, "7d252856", "43d441824",
+         "X: 7\xC2\xB0"
+         "25'28.56\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.notation);
@@ -83,7 +87,8 @@ TEST_F(PositionDlgTest, ACoordinateTypedInEachNotationReadsTheSame) {
 }
 
 TEST_F(PositionDlgTest, UntilBothValuesAreEnteredNothingCanBeUsedAndOutOfRangeDigitsAreRefused) {
-    settings.SetDouble(SettingSection::LastAddress, SettingKey::LastAddrX, PositionDlg::kNotEntered);
+    settings.SetDouble(SettingSection::LastAddress, SettingKey::LastAddrX,
+                       PositionDlg::kNotEntered);
     PositionDlg dialog(services);
     dialog.SetGoToVariant(true);
     Then([&](UiHarness&) {
@@ -119,8 +124,12 @@ TEST_F(PositionDlgTest, TheNotationButtonCyclesAndRewritesBothValues) {
     EXPECT_EQ(RunToEnd(dialog), 4);
     // The defaults, 21.01158 and 52.23205.
     EXPECT_EQ(seen, (Log{"X: 21.011580\xC2\xB0 Y: 52.232050\xC2\xB0",
-                         "X: 21\xC2\xB0" "0.6948' Y: 52\xC2\xB0" "13.9230'",
-                         "X: 21\xC2\xB0" "0'41.68\" Y: 52\xC2\xB0" "13'55.38\"",
+                         "X: 21\xC2\xB0"
+                         "0.6948' Y: 52\xC2\xB0"
+                         "13.9230'",
+                         "X: 21\xC2\xB0"
+                         "0'41.68\" Y: 52\xC2\xB0"
+                         "13'55.38\"",
                          "X: 21.011580\xC2\xB0 Y: 52.232050\xC2\xB0"}));
     EXPECT_EQ(settings.GetInt(SettingSection::LastAddress, SettingKey::AddrFormat), 0);
 }
@@ -131,9 +140,9 @@ TEST_F(PositionDlgTest, NamingEndsAsTheNamingKeyboardDoes) {
         int dialogCode;
         const char* name;
     } cases[] = {
-        {0, 0, "Jetty"},   // typed
-        {3, 3, ""},        // back to the map from the keyboard
-        {1, 4, ""},        // back: the position stays open
+        {0, 0, "Jetty"},  // typed
+        {3, 3, ""},       // back to the map from the keyboard
+        {1, 4, ""},       // back: the position stays open
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
