@@ -5,8 +5,11 @@
 #include "dialogs/DestinationServices.h"
 #include "dialogs/GPSSatInfoDlg.h"
 #include "dialogs/GoToDlg.h"
+#include "dialogs/KeyboardDlg.h"
 #include "dialogs/RouteMainDlg.h"
 #include "gps/GpsReceiver.h"
+#include "mapdata/DescribeMapPosition.h"
+#include "mapdata/MapManager.h"
 #include "ui/Dialog.h"
 
 ProgramSubDialogs::ProgramSubDialogs(ProgramServices& services)
@@ -29,6 +32,16 @@ std::unique_ptr<Dialog> ProgramSubDialogs::Make(SubDialog which) {
             d.favourites = services_.GetFavourites();
             d.history = services_.GetLocationHistory();
             d.settings = services_.GetSettingsStore();
+            d.enterText = KeyboardTextEntry(d.settings);
+            d.describePosition = [this](double x, double y) {
+                std::string text;
+                MapManager* maps = services_.GetMapManager();
+                if (maps && maps->GetMapLayerSet()) {
+                    DescribeMapPosition(text, maps->GetMapLayerSet(), maps->GetMapData(),
+                                        maps->GetLabelDatabase(), x, y);
+                }
+                return text;
+            };
             // Written only while the history is a live service: before
             // start-up loaded it, a write would replace the file with nothing.
             d.saveHistory = [this] {

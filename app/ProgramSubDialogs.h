@@ -1,7 +1,8 @@
 // The program's maker of the screens that the start menu and the manoeuvre
 // page open over themselves. The destination menu is built, over the
 // program's navigation controller, favourites, location history and
-// settings (each as far as it exists when the menu opens), the route menu
+// settings (each as far as it exists when the menu opens), with text
+// entered on the on-screen keyboard, the route menu
 // (while the program has a navigation controller and settings), and the GPS
 // information as the satellite page over the program's receiver (none while
 // the program has no receiver) and the options menu; the traffic-event list

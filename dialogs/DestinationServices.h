@@ -69,6 +69,9 @@ struct DestinationServices {
     // Shows the place on the map and answers that screen's end code; empty:
     // the show-on-map buttons are hidden.
     std::function<int(const Location& place)> showOnMap;
+    // One line naming the map position (x, y) in degrees (the road there or
+    // the built-up area); empty: positions stay unnamed.
+    std::function<std::string(double x, double y)> describePosition;
 };
 
 // UI texts and navigator states of the navigate-now sequence.

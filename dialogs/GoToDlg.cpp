@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "dialogs/FavMainDlg.h"
+#include "dialogs/PositionDlg.h"
 #include "dialogs/RecentPlacesDlg.h"
 #include "mapscreen/SubDialogFactory.h"
 #include "ui/LabelButton.h"
@@ -21,7 +22,7 @@ int GoToDlg::OnCreate() {
     } buttons[] = {
         {"OneHistory", kRecentId, true},    {"Address", kAddressId, false},
         {"Favorites", kFavouritesId, true}, {"Poi", kPoiId, false},
-        {"FromMap", kFromMapId, false},     {"Coordinates", kCoordinatesId, false},
+        {"FromMap", kFromMapId, false},     {"Coordinates", kCoordinatesId, true},
         {"Dorvalix", kContactsId, false},
     };
     for (const auto& b : buttons) {
@@ -51,6 +52,14 @@ void GoToDlg::OnControlEvent(UiElement* sender, int code) {
             FavMainDlg favourites(services_);
             favourites.ShowDestinationButtons(true);
             result = favourites.DoModal();
+        }
+        HandleSubDialogResult(result);
+    } else if (code == 1 && sender->Id() == kCoordinatesId) {
+        int result = kEndBack;
+        {
+            PositionDlg position(services_);
+            position.SetGoToVariant(true);
+            result = position.DoModal();
         }
         HandleSubDialogResult(result);
     } else {

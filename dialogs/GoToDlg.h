@@ -30,6 +30,8 @@ public:
 
     // `screens` (borrowed, may be null) makes the route menu.
     GoToDlg(DestinationServices services, SubDialogFactory* screens);
+    // What the menu hands the screens it opens.
+    const DestinationServices& Services() const { return services_; }
 
     // The paged dialog, then the source buttons that have a screen, in page
     // order.

@@ -53,6 +53,7 @@ public:
     // Whether refreshes collect the characters that may follow (off at
     // construction).
     void SetCollectNextChars(bool on) { collectNextChars_ = on; }
+    bool CollectsNextChars() const { return collectNextChars_; }
 
     int Mode() const { return mode_; }
     const std::string& Text() const { return text_; }

@@ -162,6 +162,19 @@ public:
         ui.Then([this](UiHarness&) { clock.Advance(2100); });
         return *this;
     }
+    // The same on row `row` of the top dialog's list.
+    DestinationTest& HoldRow(int row) {
+        ui.Then([row](UiHarness& h) {
+            auto* list = dynamic_cast<ListBox*>(FindNamed(h.TopDialog(), "List"));
+            ASSERT_NE(list, nullptr);
+            ASSERT_LT(size_t(row), list->Rows().size());
+            const ListRow* r = list->Rows()[size_t(row)];
+            const UiPoint p = r->GetAbsolutePos();
+            h.Down(p.x + r->Width() / 2, p.y + r->Height() / 2);
+        });
+        ui.Then([this](UiHarness&) { clock.Advance(2100); });
+        return *this;
+    }
     DestinationTest& Answer(int button) {
         ui.Then([this, button](UiHarness& h) {
             auto* box = dynamic_cast<MessageDlg*>(h.TopDialog());

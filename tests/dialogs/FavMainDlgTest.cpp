@@ -168,13 +168,7 @@ TEST_F(FavMainDlgTest, HoldingARowRenamesItsFavourite) {
     ScriptTextEntry();
     typed = {{0, "Port Hercule"}};
     FavMainDlg dialog(services);
-    ui.Then([](UiHarness& h) {
-        auto* list = dynamic_cast<ListBox*>(FindNamed(h.TopDialog(), "List"));
-        const ListRow* row = list->Rows()[1];
-        const UiPoint p = row->GetAbsolutePos();
-        h.Down(p.x + row->Width() / 2, p.y + row->Height() / 2);
-    });
-    ui.Wait(120);
+    HoldRow(1);
     ui.Then([&](UiHarness&) {
         EXPECT_EQ(entered, std::vector<std::string>{"Harbour"});
         EXPECT_EQ(Names(dialog), (std::vector<std::string>{"1 Beach", "2 Port Hercule", "3 Work"}));

@@ -54,11 +54,12 @@ TEST_F(GoToDlgTest, OnlySourcesWithAScreenAreOffered) {
     ui.Then([&](UiHarness&) {
         EXPECT_TRUE(Enabled(dialog, "OneHistory"));
         EXPECT_TRUE(Enabled(dialog, "Favorites"));
-        for (const char* absent : {"Address", "Poi", "FromMap", "Coordinates", "Dorvalix"})
+        EXPECT_NE(FindNamed(&dialog, "Coordinates"), nullptr);
+        for (const char* absent : {"Address", "Poi", "FromMap", "Dorvalix"})
             EXPECT_EQ(FindNamed(&dialog, absent), nullptr) << absent;
-        // The second page held only absent sources.
-        EXPECT_EQ(dialog.PageCount(), 1);
-        EXPECT_FALSE(dialog.NextButton()->IsVisible());
+        // The position entry keeps the second page.
+        EXPECT_EQ(dialog.PageCount(), 2);
+        EXPECT_TRUE(dialog.NextButton()->IsVisible());
     });
     RunToEnd(dialog);
 }

@@ -21,7 +21,12 @@
 // start menu, the manoeuvre page in guidance and the speed-camera pop-up
 // (OUT_FOLDER/menu-<dialog>-<w>x<h>.png), and the destination menu, the
 // favourites, the recent places and a place's actions
-// (OUT_FOLDER/destination-<name>-<w>x<h>.png).
+// (OUT_FOLDER/destination-<name>-<w>x<h>.png), and the keyboard: typing
+// over a search with only the continuing keys enabled and a key held, the
+// alphabetical and digit panels, the second language, the coordinate
+// entry, the list of matches, the country list and the language choice
+// (OUT_FOLDER/keyboard-<name>-<w>x<h>.png), and the position entry in its
+// three notations (keyboard-position<n>-<w>x<h>.png).
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,6 +49,13 @@
 #include "dialogs/GPSSatInfoDlg.h"
 #include "dialogs/GoToDlg.h"
 #include "dialogs/ImportTraceDlg.h"
+#include "dialogs/ChoiceListDlg.h"
+#include "dialogs/GeoResultLists.h"
+#include "dialogs/KeyboardDlg.h"
+#include "dialogs/PositionDlg.h"
+#include "search/SearchController.h"
+#include "ui/CoordinateFilter.h"
+#include "ui/GridPanel.h"
 #include "dialogs/LocationActionDlg.h"
 #include "dialogs/MainOptionsDlg.h"
 #include "dialogs/RecentPlacesDlg.h"
@@ -545,6 +557,7 @@ bool DrawSatellitePage(const std::filesystem::path& out, int width, int height,
 Bitmap* DrawRouteMenu(int width, int height);
 bool DrawTrackPages(const std::filesystem::path& out, const char* folder, int width, int height,
                     std::string& error);
+bool DrawKeyboardPages(const std::filesystem::path& out, int width, int height, std::string& error);
 
 // Writes the kit and links the fonts into a scratch device root, draws the
 // page at both sizes; false with a message when something is missing.
@@ -644,6 +657,7 @@ bool DrawWidgetPages(const std::filesystem::path& out, const std::filesystem::pa
             if (ok) ok = DrawPagedDialogPages(out, w, h, error);
             if (ok) ok = DrawDestinationPages(out, kFolder, w, h, error);
             if (ok) ok = DrawTrackPages(out, kFolder, w, h, error);
+            if (ok) ok = DrawKeyboardPages(out, w, h, error);
         }
         if (ok) ok = DrawChartPages(out, error);
         if (ok) ok = DrawSatellitePage(out, 320, 240, error);
@@ -1406,6 +1420,150 @@ bool DrawTrackPages(const std::filesystem::path& out, const char* folder, int wi
         options.pages[MainOptionsDlg::kGpsId] = [] { return nullptr; };
         MainOptionsDlg menu(options);
         ok = PaintTrackDialog(menu, out, "options", width, height, {}, error);
+    }
+    FreeLayouts();
+    return ok;
+}
+
+}  // namespace
+
+namespace {
+
+// Place names for the keyboard pages' search: what a geocoder answers, on a
+// plain list.
+class PreviewPlaces : public SearchProvider {
+public:
+    void Search(std::vector<SearchResult>& results, const std::string& text, const SearchResult*,
+                uint16_t& count, std::vector<uint32_t>* nextChars, int limit) override {
+        results.clear();
+        if (nextChars) nextChars->clear();
+        count = 0;
+        for (const auto& [key, name, context] : kPlaces) {
+            const std::string k = key;
+            if (k.compare(0, text.size(), text) != 0) continue;
+            ++count;
+            if (nextChars && k.size() > text.size()) nextChars->push_back(uint8_t(k[text.size()]));
+            if (limit >= 0 && int(results.size()) >= limit) continue;
+            SearchResult r;
+            r.type = kResultTown;
+            r.subId = int32_t(count);
+            r.name = name;
+            r.key = key;
+            r.context = context;
+            results.push_back(r);
+        }
+    }
+    void Remember(const SearchResult&, const SearchResult*) override {}
+
+private:
+    static constexpr std::tuple<const char*, const char*, const char*> kPlaces[] = {
+        {"MONACO", "Monaco", "Monaco"},
+        {"MONTE CARLO", "Monte-Carlo", "Monaco"},
+        {"MONEGHETTI", "Moneghetti", "Monaco"},
+        {"MENTON", "Menton", "Alpes-Maritimes"},
+        {"BEAUSOLEIL", "Beausoleil", "Alpes-Maritimes"}};
+};
+
+bool PaintKeyboardPage(Dialog& dialog, const std::filesystem::path& out, const std::string& name,
+                       int width, int height, const std::function<void()>& fill,
+                       std::string& error) {
+    dialog.SetSize(width, height);
+    dialog.OnCreate();
+    if (auto* bars = dynamic_cast<StdDialog*>(&dialog); bars && bars->BackButton())
+        bars->BackButton()->SetText("Back");
+    dialog.BindLayout();
+    dialog.Relayout(true);
+    if (fill) fill();
+    Bitmap picture(width, height);
+    dialog.PaintTo(picture, {0, 0, width, height});
+    const std::filesystem::path file = out / ("keyboard-" + name + "-" + std::to_string(width) +
+                                              "x" + std::to_string(height) + ".png");
+    const bool ok = WritePng(picture, file);
+    if (!ok) error = "cannot write " + file.string();
+    return ok;
+}
+
+
+// The keyboard pages at the size.
+bool DrawKeyboardPages(const std::filesystem::path& out, int width, int height,
+                       std::string& error) {
+    SkinManager* skin = SkinManager::Current();
+    if (skin) {
+        skin->SetScreenSize(width, height);
+        LoadLayouts(skin, width, height, true);
+    }
+    SettingsStore settings{"\\preview.opt", "\\preview-default.opt"};
+    settings.SetInt(SettingSection::Keyboard, SettingKey::KeyboardLayout, 1);
+    PreviewPlaces places;
+    SearchController controller(places);
+    controller.SetCollectNextChars(true);
+    controller.SetMode(kResultTown);
+    bool ok = true;
+    {
+        KeyboardDlg keyboard(1, &settings);
+        keyboard.SetSearchController(&controller);
+        ok = PaintKeyboardPage(keyboard, out, "search", width, height, [&keyboard] {
+            for (const char* key : {"M", "O", "N"}) keyboard.TypeKey(key);
+            if (LabelButton* e = keyboard.Key(KeyboardDlg::kModeQwerty, "E"))
+                keyboard.OnControlEvent(e, 3);
+        }, error);
+    }
+    settings.SetInt(SettingSection::Keyboard, SettingKey::KeyboardLayout, 0);
+    if (ok) {
+        KeyboardDlg keyboard(0, &settings);
+        keyboard.SetInitialText("Home");
+        ok = PaintKeyboardPage(keyboard, out, "alpha", width, height, {}, error);
+    }
+    if (ok) {
+        KeyboardDlg keyboard(0, &settings);
+        keyboard.SetMode(KeyboardDlg::kModeDigits);
+        keyboard.SetInitialText("12a");
+        ok = PaintKeyboardPage(keyboard, out, "digits", width, height, {}, error);
+    }
+    if (ok) {
+        settings.SetInt(SettingSection::Keyboard, SettingKey::KeyboardLang, 30902);
+        KeyboardDlg keyboard(0, &settings);
+        keyboard.SetInitialText("Stra\xC3\x9F" "e");
+        ok = PaintKeyboardPage(keyboard, out, "second-language", width, height, {}, error);
+        settings.SetInt(SettingSection::Keyboard, SettingKey::KeyboardLang, -1);
+    }
+    if (ok) {
+        KeyboardDlg keyboard(KeyboardDlg::kKindNumeric, &settings);
+        keyboard.SetMode(KeyboardDlg::kModeDigits);
+        keyboard.SetInputFilter(std::make_unique<CoordinateFilter>(&settings));
+        keyboard.SetInitialText("43.7384\xC2\xB0");
+        ok = PaintKeyboardPage(keyboard, out, "coordinates", width, height, {}, error);
+    }
+    if (ok) {
+        MultiGeoResultsDlg results;
+        controller.SetMode(kResultTown);
+        controller.AppendText("M");
+        results.SetResults(controller.SearchAll());
+        ok = PaintKeyboardPage(results, out, "results", width, height,
+                               [&results] { results.List()->SelectRow(1); }, error);
+    }
+    if (ok) {
+        MultiCountryDlg countries;
+        countries.SetAreas({0, 1, 2});
+        ok = PaintKeyboardPage(countries, out, "countries", width, height, {}, error);
+    }
+    for (int notation = 0; ok && notation < 3; ++notation) {
+        settings.SetInt(SettingSection::LastAddress, SettingKey::AddrFormat, notation);
+        settings.SetDouble(SettingSection::LastAddress, SettingKey::LastAddrX, 7.4246);
+        settings.SetDouble(SettingSection::LastAddress, SettingKey::LastAddrY, 43.7384);
+        DestinationServices services;
+        services.settings = &settings;
+        services.showOnMap = [](const Location&) { return 1; };
+        PositionDlg position(services);
+        position.SetGoToVariant(true);
+        ok = PaintKeyboardPage(position, out, "position" + std::to_string(notation), width,
+                               height, {}, error);
+    }
+    if (ok) {
+        ChoiceListDlg choice;
+        choice.AddItem("English", -1);
+        choice.AddItem("Deutsch", 125);
+        ok = PaintKeyboardPage(choice, out, "choice", width, height, {}, error);
     }
     FreeLayouts();
     return ok;
