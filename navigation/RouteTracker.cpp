@@ -83,6 +83,10 @@ int32_t RouteTracker::PartTime(const RoutePart& part) const {
 bool RouteTracker::ManeuverUpdate(const RoutePosition& p, RouteProgress& progress) {
     ManeuverInfo m;
     if (finder_.Find(p, m) == 0) return false;
+    if (const RouteSegment* s = guidance_.SegmentAt(m.maneuver)) {
+        m.atX = s->GetSecondX();
+        m.atY = s->GetSecondY();
+    }
     if (progress.nextValid == 0) {
         progress.next = m;
         progress.nextValid = 1;
