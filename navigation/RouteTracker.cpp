@@ -18,6 +18,10 @@ constexpr int32_t kNearEndM = 10;
 constexpr int32_t kFarManeuverM = 200;
 constexpr int32_t kRoadRadii[] = {25, 50, 100, 200};
 constexpr int32_t kLoopGuard = 32;
+constexpr int32_t kRelocateBackM = 500;
+constexpr int32_t kRelocateAheadM = 2000;
+constexpr int32_t kSegmentGuard = 2000;
+constexpr int32_t kHeadingSpanM = 10;
 
 bool ExcludedForCar(int32_t category) { return category >= 19 && category <= 21; }
 
@@ -358,6 +362,10 @@ int32_t RouteTracker::Update(double longitude, double latitude, int32_t heading,
     const CoordinateSystem& cs = guidance_.Coordinates();
     const int32_t x = cs.ToUnits(longitude);
     const int32_t y = cs.ToUnits(latitude);
+    if (relocate_) {
+        relocate_ = false;
+        p = Nearest(p, x, y);
+    }
 
     const int32_t k = progress.nextValid != 0 && progress.next.distanceM > kFarManeuverM ? 2 : 3;
     int32_t best = kFar;
@@ -458,6 +466,76 @@ int32_t RouteTracker::Update(double longitude, double latitude, int32_t heading,
     }
     progress.position = b;
     return progress.segmentDistanceM;
+}
+
+RoutePosition RouteTracker::Nearest(const RoutePosition& p, int32_t x, int32_t y) {
+    RoutePosition from = p;
+    int32_t behind = 0;
+    for (int32_t guard = 0; guard < kSegmentGuard && behind < kRelocateBackM; ++guard) {
+        RoutePosition q = from;
+        if (guidance_.PrevPosition(q) == 0) break;
+        const RouteSegment* s = guidance_.SegmentAt(q);
+        if (s == nullptr) break;
+        behind += s->GetLength();
+        from = q;
+    }
+    RoutePosition best = p;
+    int32_t bestD = kFar;
+    int32_t walked = 0;
+    for (int32_t guard = 0; guard < kSegmentGuard; ++guard) {
+        if (const RouteSegment* s = guidance_.SegmentAt(from)) {
+            const int32_t d = DistanceToSegment(from, x, y);
+            if (d >= 0 && d < bestD) {
+                bestD = d;
+                best = from;
+            }
+            walked += s->GetLength();
+        }
+        if (walked > behind + kRelocateAheadM || guidance_.NextPosition(from) == 0) break;
+    }
+    return best;
+}
+
+bool RouteTracker::PointAlong(const RouteProgress& progress, int32_t metres, double& longitude,
+                              double& latitude, int32_t& heading) {
+    if (progress.mode != 1 || progress.resetRequest != 0 || progress.position.part < 0) {
+        return false;
+    }
+    int32_t ahead = std::max(metres, 0);
+    if (progress.nextValid != 0) ahead = std::min(ahead, std::max(progress.next.distanceM, 0));
+    const CoordinateSystem& cs = guidance_.Coordinates();
+    RoutePosition p = progress.position;
+    int32_t along = progress.segmentDistanceM + ahead;
+    for (int32_t guard = 0; guard < kSegmentGuard; ++guard) {
+        const RouteSegment* s = guidance_.SegmentAt(p);
+        RoutePosition q = p;
+        const bool last = guidance_.NextPosition(q) == 0;
+        if (s == nullptr) {
+            if (last) return false;
+            p = q;
+            continue;
+        }
+        std::unique_ptr<Geometry> own;
+        const Geometry* shape = ShapeOf(*s, own);
+        if (shape == nullptr) return false;
+        const int32_t length = GeometryLength(cs, *shape);
+        if (along <= length || last) {
+            // Points on the line only: its end lies "beyond" it.
+            const int32_t end = std::max(length - 1, 0);
+            const int32_t d = std::clamp(along, 0, end);
+            int32_t x = 0, y = 0, bx = 0, by = 0, fx = 0, fy = 0;
+            PointAtDistance(cs, *shape, d, true, x, y);
+            PointAtDistance(cs, *shape, std::max(d - kHeadingSpanM, 0), true, bx, by);
+            PointAtDistance(cs, *shape, std::min(d + kHeadingSpanM, end), true, fx, fy);
+            longitude = cs.ToDegrees(x);
+            latitude = cs.ToDegrees(y);
+            heading = GeoBearing(bx, by, fx, fy, cs.GetUnitsPerDegree());
+            return true;
+        }
+        along -= length;
+        p = q;
+    }
+    return false;
 }
 
 int32_t RouteTracker::GetRouteDistance(double& longitude, double& latitude) const {
