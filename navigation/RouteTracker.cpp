@@ -25,6 +25,9 @@ constexpr int32_t kHeadingSpanM = 10;
 
 bool ExcludedForCar(int32_t category) { return category >= 19 && category <= 21; }
 
+// Tenths of a second to the nearest second.
+int32_t Seconds(int32_t tenths) { return tenths >= 0 ? (tenths + 5) / 10 : -((5 - tenths) / 10); }
+
 std::unique_ptr<Geometry> Reversed(const Geometry& g) {
     auto line = std::make_unique<PolylineGeometry>(g.PointCount());
     for (int32_t i = g.PointCount() - 1; i >= 0; --i) line->AppendPoint(g.X(i), g.Y(i));
@@ -66,22 +69,33 @@ void RouteTracker::FirstRoutePoint() {
     routeLat_ = cs.ToDegrees(s->GetFirstY());
 }
 
-int32_t RouteTracker::TimeOf(int32_t metres, const RouteSegment& s) const {
+// The remaining times are the road's own: each segment's length at its
+// speed (a fixed speed for pedestrians and vehicle 5), summed in tenths of
+// a second and rounded once. The route stores each segment's time truncated
+// to whole seconds, which on a town route of many short segments leaves a
+// fifth of the time out. The speed driven does not enter.
+int32_t RouteTracker::TenthsOf(int32_t metres, const RouteSegment& s) const {
     const int32_t speed = speed_ != kNoSpeed ? speed_ : s.GetSpeed();
     if (speed <= 0) return 0;
-    return metres * 36 / (speed * 10);
+    return int32_t(int64_t(metres) * 36 / speed);
 }
 
-int32_t RouteTracker::SegmentTime(const RouteSegment& s) const {
-    return speed_ != kNoSpeed ? s.GetLength() * 36 / (speed_ * 10) : s.GetTime();
+int32_t RouteTracker::SegmentTenths(const RouteSegment& s) const {
+    return TenthsOf(s.GetLength(), s);
 }
 
-int32_t RouteTracker::LegTime(const RouteLeg& leg) const {
-    return speed_ != kNoSpeed ? leg.GetLength() * 36 / (speed_ * 10) : leg.GetTime();
+int32_t RouteTracker::LegTenths(const RouteLeg& leg) const {
+    if (speed_ != kNoSpeed) return int32_t(int64_t(leg.GetLength()) * 36 / speed_);
+    int32_t tenths = 0;
+    for (int32_t i = 0; i < leg.GetSegmentCount(); ++i) tenths += SegmentTenths(*leg.GetSegment(i));
+    return tenths;
 }
 
-int32_t RouteTracker::PartTime(const RoutePart& part) const {
-    return speed_ != kNoSpeed ? part.GetLength() * 36 / (speed_ * 10) : part.GetTime();
+int32_t RouteTracker::PartTenths(const RoutePart& part) const {
+    if (speed_ != kNoSpeed) return int32_t(int64_t(part.GetLength()) * 36 / speed_);
+    int32_t tenths = 0;
+    for (int32_t l = 0; l < part.LegCount(); ++l) tenths += LegTenths(*part.LegAt(l));
+    return tenths;
 }
 
 bool RouteTracker::ManeuverUpdate(const RoutePosition& p, RouteProgress& progress) {
@@ -114,8 +128,13 @@ void RouteTracker::ResetProgress(RouteProgress& progress) {
     }
     progress.destinationM = route_.GetLength();
     progress.routeM = progress.destinationM;
-    progress.destinationS =
-        speed_ != kNoSpeed ? progress.destinationM * 36 / (speed_ * 10) : route_.GetTime();
+    if (speed_ != kNoSpeed) {
+        progress.destinationS = progress.destinationM * 36 / (speed_ * 10);
+    } else {
+        int32_t tenths = 0;
+        for (int32_t p = 0; p < route_.PartCount(); ++p) tenths += PartTenths(*route_.PartAt(p));
+        progress.destinationS = Seconds(tenths);
+    }
     progress.routeS = progress.destinationS;
     cachedToViaM_ = cachedToViaS_ = cachedViaToDestM_ = cachedViaToDestS_ = -1;
     cached_ = {-1, -1, -1};
@@ -261,7 +280,8 @@ bool RouteTracker::MeasureOnSegment(const RoutePosition& b, int32_t x, int32_t y
     if (s->GetFirstNode() == -1 && b.leg != 0) a += length - l;
     n.distanceM = -a;
     progress.segmentDistanceM = a;
-    n.timeS = -TimeOf(a, *s);
+    // In tenths until Sums turns the sums into seconds.
+    n.timeS = -TenthsOf(a, *s);
     return true;
 }
 
@@ -273,7 +293,7 @@ void RouteTracker::Sums(const RoutePosition& b, ManeuverInfo& n, RouteProgress& 
         for (int32_t i = std::max(from, 0); i <= to; ++i) {
             const RouteSegment* s = leg->GetSegment(i);
             n.distanceM += s->GetLength();
-            n.timeS += SegmentTime(*s);
+            n.timeS += SegmentTenths(*s);
         }
     };
     if (n.start.leg < n.maneuver.leg && n.start.leg == b.leg) {
@@ -297,7 +317,7 @@ void RouteTracker::Sums(const RoutePosition& b, ManeuverInfo& n, RouteProgress& 
             const RouteSegment* s = guidance_.SegmentAt(q);
             if (s == nullptr) continue;
             passedM += s->GetLength();
-            passedS += SegmentTime(*s);
+            passedS += SegmentTenths(*s);
         }
         cachedToViaM_ -= passedM;
         cachedToViaS_ -= passedS;
@@ -314,7 +334,7 @@ void RouteTracker::Sums(const RoutePosition& b, ManeuverInfo& n, RouteProgress& 
         if (const RouteLeg* leg = guidance_.LegAt(n.maneuver)) {
             for (int32_t i = n.maneuver.segment + 1; i < leg->GetSegmentCount(); ++i) {
                 viaM += leg->GetSegment(i)->GetLength();
-                viaS += SegmentTime(*leg->GetSegment(i));
+                viaS += SegmentTenths(*leg->GetSegment(i));
             }
         }
         destM = viaM;
@@ -324,7 +344,7 @@ void RouteTracker::Sums(const RoutePosition& b, ManeuverInfo& n, RouteProgress& 
             const RoutePart* part = route_.PartAt(b.part);
             for (int32_t l = n.start.leg + 1; l < part->LegCount(); ++l) {
                 destM += part->LegAt(l)->GetLength();
-                destS += LegTime(*part->LegAt(l));
+                destS += LegTenths(*part->LegAt(l));
             }
             flag = part->LegCount() > n.start.leg + 1;
         }
@@ -333,10 +353,10 @@ void RouteTracker::Sums(const RoutePosition& b, ManeuverInfo& n, RouteProgress& 
             if (!flag) {
                 flag = part->LegCount() >= 2;
                 viaM += part->GetLength();
-                viaS += PartTime(*part);
+                viaS += PartTenths(*part);
             }
             destM += part->GetLength();
-            destS += PartTime(*part);
+            destS += PartTenths(*part);
         }
         cachedToViaM_ = viaM - n.distanceM;
         cachedToViaS_ = viaS - n.timeS;
@@ -344,13 +364,11 @@ void RouteTracker::Sums(const RoutePosition& b, ManeuverInfo& n, RouteProgress& 
         cachedViaToDestS_ = destS - viaS;
     }
     progress.viaPointM = viaM;
-    progress.viaPointS = viaS;
+    progress.viaPointS = Seconds(viaS);
     progress.destinationM = destM;
-    progress.destinationS = destS;
-    if (n.code == 18) {
-        n.distanceM = destM;
-        n.timeS = destS;
-    }
+    progress.destinationS = Seconds(destS);
+    n.timeS = Seconds(n.code == 18 ? destS : n.timeS);
+    if (n.code == 18) n.distanceM = destM;
     cached_ = n.maneuver;
 }
 

@@ -97,15 +97,18 @@ private:
     int32_t DistanceToSegment(const RoutePosition& p, int32_t x, int32_t y);
     void NearestRoadCheck(double longitude, double latitude);
     void UpdateBearing(int32_t x, int32_t y, int32_t heading, RouteProgress& progress) const;
-    // The maneuver's distance, time and the via and destination sums.
+    // The maneuver's distance, time and the via and destination sums; the
+    // manoeuvre's time comes in tenths (MeasureOnSegment) and leaves in
+    // seconds.
     void Sums(const RoutePosition& b, ManeuverInfo& n, RouteProgress& progress);
     // Returns false when the segment has no shape (the distances stay).
     bool MeasureOnSegment(const RoutePosition& b, int32_t x, int32_t y, double longitude,
                           double latitude, ManeuverInfo& n, RouteProgress& progress);
-    int32_t TimeOf(int32_t metres, const RouteSegment& s) const;
-    int32_t SegmentTime(const RouteSegment& s) const;
-    int32_t LegTime(const RouteLeg& leg) const;
-    int32_t PartTime(const RoutePart& part) const;
+    // Tenths of a second at the segment's speed (or the fixed speed).
+    int32_t TenthsOf(int32_t metres, const RouteSegment& s) const;
+    int32_t SegmentTenths(const RouteSegment& s) const;
+    int32_t LegTenths(const RouteLeg& leg) const;
+    int32_t PartTenths(const RoutePart& part) const;
     void FirstRoutePoint();
     // The position of the route's segment nearest to (x, y) from
     // kRelocateBackM behind `p` to kRelocateAheadM ahead; `p` when none

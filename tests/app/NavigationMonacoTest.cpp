@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -264,6 +265,8 @@ public:
         if (model == nullptr || nav_.Calculating()) return;
         model->Update(r.Longitude(), r.Latitude(), r.SpeedKmh(), (450 - r.Course()) % 360);
         const RouteProgress& p = model->Progress();
+        if (!remainingS.empty()) rise = std::max(rise, p.destinationS - remainingS.back());
+        remainingS.push_back(p.destinationS);
         double lon = 0;
         double lat = 0;
         const int32_t off = model->GetRouteDistance(lon, lat);
@@ -279,6 +282,8 @@ public:
     }
     std::vector<std::pair<int32_t, int32_t>> positions;
     std::vector<int32_t> recalculations;
+    std::vector<int32_t> remainingS;
+    int32_t rise = 0;  // the largest rise of the remaining time, seconds
 
 private:
     NavigationController& nav_;
@@ -352,19 +357,23 @@ TEST_F(NavigationMonacoTest, TheDemoDriveAsNmeaThroughTheReceiverHearsEachPrompt
     ASSERT_EQ(listener_.Take(), Events({1, 5, 8})) << "result " << nav_->ResultCode();
     receiver->AddPositionListener(&screen);
 
+    // The route's own time: each segment's length at its road's speed.
     const Route* route = nav_->GetRoute();
-    int32_t summedS = 0;
+    double roadS = 0;
     for (int32_t p = 0; p < route->PartCount(); ++p) {
         for (int32_t l = 0; l < route->PartAt(p)->LegCount(); ++l) {
             const RouteLeg* leg = route->PartAt(p)->LegAt(l);
-            for (int32_t s = 0; s < leg->GetSegmentCount(); ++s) summedS += leg->GetSegment(s)->GetTime();
+            for (int32_t i = 0; i < leg->GetSegmentCount(); ++i) {
+                const RouteSegment* s = leg->GetSegment(i);
+                ASSERT_GT(s->GetSpeed(), 0);
+                roadS += s->GetLength() * 3.6 / s->GetSpeed();
+            }
         }
     }
     for (size_t i = 2; i < 4; ++i) drive(i);
-    // Before setting off the remaining time is the route's own: the sum of
-    // its segments' times.
+    // Before setting off the remaining time is the route's own.
     const int32_t startS = nav_->GetNaviInfo()->Progress().destinationS;
-    EXPECT_NEAR(startS, summedS, summedS * 0.15);
+    EXPECT_NEAR(startS, roadS, roadS * 0.15);
 
     // Where the receiver places the car while the tunnel hides the sky.
     std::vector<std::pair<int32_t, int32_t>> unfixed;
@@ -407,6 +416,7 @@ TEST_F(NavigationMonacoTest, TheDemoDriveAsNmeaThroughTheReceiverHearsEachPrompt
     std::set<std::pair<int32_t, int32_t>> places(unfixed.begin(), unfixed.end());
     EXPECT_GT(places.size(), unfixed.size() * 3 / 4) << "the marker moves while the fix is lost";
     EXPECT_EQ(screen.recalculations, std::vector<int32_t>()) << "no recalculation";
+    EXPECT_LE(screen.rise, 5) << "the remaining time does not jump up";
     EXPECT_EQ(listener_.Take(), Events({10, 11})) << "arrived";
     receiver->RemovePositionListener(&screen);
     nav_->RemoveListener(receiver.get());

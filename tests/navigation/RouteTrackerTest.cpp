@@ -294,6 +294,30 @@ TEST_F(RouteTrackerTest, ARelocationFindsTheVehicleFarAlongTheRouteOrBackOnIt) {
     }
 }
 
+TEST_F(RouteTrackerTest, ManyShortSegmentsTakeTheirRoadsTimeNotTheirTruncatedSeconds) {
+    // Twenty blocks of 9 units (10 m) each: every segment stores 0 s, while
+    // 200 m at the road's speed take some 14 s at 50 km/h.
+    GuidanceWorld w;
+    std::vector<std::string> street;
+    for (int i = 0; i <= 20; ++i) {
+        street.push_back("s" + std::to_string(i));
+        w.Node(street.back(), 9 * i, 0);
+        if (i > 0) w.Road(street[size_t(i) - 1], street.back());
+    }
+    auto route = w.MakeRoute({street});
+    const RouteLeg* leg = route->PartAt(0)->LegAt(0);
+    const int32_t kmh = leg->GetSegment(0)->GetSpeed();
+    ASSERT_GT(kmh, 0);
+    const double roadS = route->GetLength() * 3.6 / kmh;
+    ASSERT_LT(route->GetTime(), roadS / 2) << "the stored seconds are truncated";
+    RouteTracker t(*route, &w.layer, kValues, {});
+    RouteProgress p;
+    t.ResetProgress(p);
+    EXPECT_NEAR(p.destinationS, roadS, 1);
+    for (int32_t x = 5; x <= 90; x += 5) t.Update(x / 100000.0, 0, 0, p);  // half way
+    EXPECT_NEAR(p.destinationS, roadS / 2, 1);
+}
+
 TEST_F(RouteTrackerTest, ManyLongRoadsAroundTheVehicleLeaveTheRoadDistanceAt200) {
     // Diagonal roads longer than every box: four or more hits at every
     // radius, none with its x- or y-extent inside the box. Shortening one
