@@ -204,9 +204,20 @@ void VoiceGuide::Remember(const ManeuverAhead& about, int distanceClass) {
 
 void VoiceGuide::SayOnce(const std::string& path, const ManeuverAhead& about, int distanceClass,
                          const ManeuverAhead* also) {
-    if (WasAnnounced(about, distanceClass)) return;
+    const bool said = WasAnnounced(about, distanceClass);
+    // A "now" left unsaid, as joined to the one before, still covers the
+    // like manoeuvre right after it: a cluster of junctions is one turn.
+    if (also != nullptr && (!said || distanceClass == 0) && !WasAnnounced(*also, distanceClass)) {
+        Remember(*also, distanceClass);
+    }
+    if (said) return;
     Remember(about, distanceClass);
-    if (also != nullptr) Remember(*also, distanceClass);
+    // Told on standard error, so that a drive's record shows which
+    // manoeuvre each prompt was for.
+    if (HasJunction(about)) {
+        std::fprintf(stderr, "voice: announced %s for the manoeuvre at %.5f,%.5f\n",
+                     GetBaseName(path).c_str(), about.atX * 1e-5, about.atY * 1e-5);
+    }
     Play(path);
 }
 
@@ -269,11 +280,10 @@ void VoiceGuide::SayDue(const ManeuverOutlook& progress) {
         }
         if (path.empty()) {
             path = GetPromptPath(code, w, leg);
-            // The same instruction twice within the small join distance, both
-            // announced together before: one "now" serves them both, rather
-            // than two back to back.
-            if (!path.empty() && w == 0 && code2 == code && leg2 <= smallJoinM_ &&
-                WasAnnounced(progress.second, 200)) {
+            // The same instruction again within the small join distance (two
+            // keep-rights, or the junctions of one crossing): one "now"
+            // serves them both, rather than two or three back to back.
+            if (!path.empty() && w == 0 && code2 == code && leg2 <= smallJoinM_) {
                 joined = &progress.second;
             }
         }

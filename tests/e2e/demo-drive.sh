@@ -26,7 +26,7 @@
 # - arrival ends the guidance: the manoeuvre box and the navigation panel
 #   go and stay away for the last shots, and the destination's prompt
 #   ("end_0") is among the prompts played, and no guidance prompt is said
-#   twice in a row,
+#   twice for one manoeuvre,
 # - the audio file holds sound, as much as the prompts make that the
 #   program says it played (its standard error names each with its length),
 # - a SIGTERM (as closing the window) ends the program with 0,
@@ -530,18 +530,21 @@ grep -q '^voice: played .*[\/]end_0\.[a-z]* [0-9]* ms$' "$work/stderr" ||
   fail "the destination's prompt was not played"
 prompts=$(sed -n 's#^voice: played .*[\/]\([^\/]*\)\.[a-z]* [0-9]* ms$#\1#p' "$work/stderr" | tr '\n' ' ')
 echo "$mode: prompts played: $prompts"
-# Each announcement once: no guidance prompt follows itself (the event
-# prompts, such as the fix lost and found in the tunnel, do not count).
-# shellcheck disable=SC2086
-python3 - $prompts <<'EOF' || fail "a prompt was repeated"
+# Each announcement once: the program tells which manoeuvre (by its
+# junction) each guidance prompt is for, and no prompt is said twice for
+# one manoeuvre, recalculations included.
+python3 - "$work/stderr" <<'EOF' || fail "a prompt was repeated"
+import re
 import sys
 
-events = {"offroad", "satellite_off", "satellite_on", "poi_available", "noroad", "welcome",
-          "byebye"}
-said = [p for p in sys.argv[1:] if p not in events]
-again = [a for a, b in zip(said, said[1:]) if a == b]
+told = re.findall(r"^voice: announced (\S+) for the manoeuvre at (\S+)$",
+                  open(sys.argv[1]).read(), re.M)
+again = sorted({"%s at %s" % t for t in told if told.count(t) > 1})
+if not told:
+    sys.exit("no announcement told")
 if again:
-    sys.exit("said twice in a row: " + " ".join(again))
+    sys.exit("said twice for one manoeuvre: " + ", ".join(again))
+print("drive: %d announcements, each once" % len(told))
 EOF
 
 # SIGTERM, as closing the window; the run command passes the program's exit
