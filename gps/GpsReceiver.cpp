@@ -206,6 +206,7 @@ void GpsReceiver::Update() {
         if (speedKmh_ > 5 && Known(fix.courseDeg)) course_ = fix.courseDeg;
         standstill_->Update(double(longitude_), double(latitude_), speedKmh_);
         if (standstill_->Standing()) speedKmh_ = 0;
+        extrapolator_->AddSample(longitude_, latitude_, lastFixTick_, course_, speedKmh_);
         if (Known(fix.altitudeM)) altitudeM_ = fix.altitudeM;
         if (Known(fix.satellitesInUse)) satellitesInUse_ = fix.satellitesInUse;
         if (Known(fix.dilution)) dilution_ = fix.dilution;
@@ -217,7 +218,7 @@ void GpsReceiver::Update() {
         if (d == kGpsNoFix) {
             // The state itself changes only once the loss has lasted.
             if (lossTimer_ == 0) lossTimer_ = now != 0 ? now : 10;
-            speedKmh_ = 0;
+            if (!CarryAlongRoute(now)) speedKmh_ = 0;
             NotifyPosition();
         } else {
             lossTimer_ = 0;
@@ -235,10 +236,22 @@ void GpsReceiver::Update() {
         }
     }
 
+    // Once the loss is told, positions carried along the route go on.
+    if (d == kGpsNoFix && e == kGpsNoFix && lossTimer_ == 0 && carrying_ && CarryAlongRoute(now)) {
+        NotifyPosition();
+    }
+
     UpdateTime(fix, d);
 
     if (fixed) {
         reconnectionCount_ = 0;
+        carryRefused_ = false;
+        lastFixedAt_ = now;
+        if (carrying_) {
+            // Placed on the route by the guidance before it decides anything.
+            carrying_ = false;
+            if (navigator_ != nullptr) navigator_->OnFixRegained();
+        }
         MatcherSample in{longitude_, latitude_, course_, speedKmh_,
                          int32_t(((now - uint32_t(lastFixTick_)) << 12) & 0x7FF000u) |
                              (displayDelayMs_ & 0xFFF)};
@@ -264,6 +277,46 @@ void GpsReceiver::Update() {
             dayNightChanged_ = true;
         }
     }
+}
+
+bool GpsReceiver::CarryAlongRoute(uint32_t now) {
+    if (navigator_ == nullptr || simulating_ || carryRefused_) return false;
+    if (!carrying_) {
+        // The movement goes on only as the extrapolator would carry it a
+        // fix period on: fast enough, not braking hard, not turning sharply.
+        const ExtrapolationSample newest = extrapolator_->History().FromNewest(0);
+        const ExtrapolationSample ahead =
+            extrapolator_->Extrapolate(speedKmh_, int64_t(newest.timeMs) + kCarryCheckMs);
+        if (extrapolator_->History().Samples().size() < 2 ||
+            (ahead.x == newest.x && ahead.y == newest.y)) {
+            carryRefused_ = true;
+            return false;
+        }
+        carrying_ = true;
+        carrySpeedKmh_ = speedKmh_;
+        carryStart_ = now;
+    }
+    if (now - carryStart_ > kCarryMaxMs) {
+        carrying_ = false;
+        carryRefused_ = true;
+        return false;
+    }
+    // From the last update that had the fix, where the guidance last placed
+    // the vehicle.
+    const int32_t metres = int32_t(carrySpeedKmh_ / 3.6 * double(now - lastFixedAt_) / 1000.0);
+    int32_t lon = 0;
+    int32_t lat = 0;
+    int32_t course = 0;
+    if (!navigator_->PointAlongRoute(now == carryStart_, metres, lon, lat, course)) {
+        carrying_ = false;
+        carryRefused_ = true;
+        return false;
+    }
+    longitude_ = lon;
+    latitude_ = lat;
+    course_ = course;
+    speedKmh_ = carrySpeedKmh_;
+    return true;
 }
 
 void GpsReceiver::UpdateTime(const GpsFix& fix, int32_t state) {
@@ -364,6 +417,7 @@ void GpsReceiver::UpdateSatellites(int32_t count) {
 bool GpsReceiver::Open() {
     Close();
     extrapolator_->Clear();
+    carrying_ = false;
     if (!manager_ || portName_.empty() || portSpeed_ == 0) return false;
     if (!portOpen_ && !simulating_) fixState_ = kGpsNoFix;
     if (!simulating_) {
@@ -427,6 +481,7 @@ bool GpsReceiver::StartSimulation(const MatchRoute& route) {
     if (!manager_->StartSource(kSimulatedSource, std::string(), speed, false)) return false;
     simulating_ = true;
     extrapolator_->Clear();
+    carrying_ = false;
     return true;
 }
 

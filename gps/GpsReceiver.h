@@ -103,6 +103,11 @@ public:
     static constexpr uint32_t kDayNightCheckMs = 10000;
     static constexpr int32_t kReadTimeoutMs = 8000;
     static constexpr int32_t kJumpThreshold = 80000;
+    // A fix lost on the route is carried along it for at most this long.
+    static constexpr uint32_t kCarryMaxMs = 60000;
+    // How far past the last fix the extrapolator is asked whether the
+    // movement may be carried on: one fix period.
+    static constexpr int32_t kCarryCheckMs = 1000;
 
     // Reads its settings, starts its update timer on `timers`, and builds
     // the byte path; the port stays closed. `simulation` (may be null: no
@@ -272,6 +277,13 @@ private:
     void UpdateSatellites(int32_t count);
     void UpdateCurrentRoad();
     void UpdateTime(const GpsFix& fix, int32_t state);
+    // While the fix is lost on a followed route: moves the position along
+    // the route by the last speed (the navigator places it), keeps that
+    // speed and the route's course. False, the position left alone, when
+    // the last fixes do not allow carrying on (slow, braking hard, turning
+    // sharply), after kCarryMaxMs, or when no route is followed; then not
+    // again until the next fix.
+    bool CarryAlongRoute(uint32_t now);
     void DeletePortSearch();
     void FillCandidateLists();
     friend bool FindGpsPort(GpsReceiver& receiver);
@@ -296,6 +308,11 @@ private:
     int32_t intervalMs_ = kDefaultIntervalMs;
     std::unique_ptr<StandstillDetector> standstill_;
     std::unique_ptr<PositionExtrapolator> extrapolator_;
+    bool carrying_ = false;
+    bool carryRefused_ = false;
+    int32_t carrySpeedKmh_ = 0;
+    uint32_t carryStart_ = 0;
+    uint32_t lastFixedAt_ = 0;
     bool simulatedRoute_ = false;
     std::unique_ptr<GpsSourceManager> manager_;
     // Owned by the search.

@@ -37,6 +37,19 @@ public:
     // The current route as the map matcher reads it; an empty record when
     // there is none.
     virtual MatchRoute CurrentRoute() = 0;
+    // While the fix is lost: the point `metres` along the route from where
+    // the guidance placed the vehicle when `start` was last given (the last
+    // fix), never past the manoeuvre that was next then, in millionths of a
+    // degree, with the route's course there (compass degrees). False when
+    // no route is followed.
+    virtual bool PointAlongRoute(bool /*start*/, int32_t /*metres*/, int32_t& /*longitude*/,
+                                 int32_t& /*latitude*/, int32_t& /*course*/) {
+        return false;
+    }
+    // The fix is back after positions were carried along the route: the
+    // guidance looks for the vehicle along the route nearby before it
+    // decides whether the vehicle left it.
+    virtual void OnFixRegained() {}
 };
 
 class NaviListener {

@@ -8,10 +8,13 @@ struct ManeuverAhead {
     int code = 0;       // see maneuver:: in navigation/VoicePrompts.h
     int distanceM = 0;  // still to drive to the manoeuvre
     int legM = 0;       // the leg that ends at the manoeuvre
+    // The junction in map units; 0, 0 when not known.
+    int atX = 0;
+    int atY = 0;
 };
 
 struct ManeuverOutlook {
     ManeuverAhead next;
     // Its leg is the one between the two manoeuvres.
-    ManeuverAhead second{-1, 0, 0};
+    ManeuverAhead second{-1, 0, 0, 0, 0};
 };

@@ -1,6 +1,7 @@
 #include "navigation/NavigationController.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <set>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "mapdata/ObjectIdList.h"
 #include "maprender/TrafficJamLayer.h"
 #include "navigation/NaviEnvironment.h"
+#include "navigation/RouteTracker.h"
 #include "routing/BlockadeSet.h"
 #include "routing/BlockedRoadMap.h"
 #include "routing/GraphBlockCache.h"
@@ -443,6 +445,27 @@ MatchRoute NavigationController::CurrentRoute() {
     m.vehicle = params_.vehicle;
     m.routeType = params_.routeType;
     return m;
+}
+
+bool NavigationController::PointAlongRoute(bool start, int32_t metres, int32_t& longitude,
+                                           int32_t& latitude, int32_t& course) {
+    RouteTracker* tracker = guidance_ != nullptr ? guidance_->Tracker() : nullptr;
+    if (tracker == nullptr || calculating_ != 0) return false;
+    if (start) carryFrom_ = guidance_->Progress();
+    double lon = 0;
+    double lat = 0;
+    int32_t heading = 0;
+    if (!tracker->PointAlong(carryFrom_, metres, lon, lat, heading)) return false;
+    longitude = int32_t(std::lround(lon * 1e6));
+    latitude = int32_t(std::lround(lat * 1e6));
+    course = ((450 - heading) % 360 + 360) % 360;
+    return true;
+}
+
+void NavigationController::OnFixRegained() {
+    if (RouteTracker* tracker = guidance_ != nullptr ? guidance_->Tracker() : nullptr) {
+        tracker->Relocate();
+    }
 }
 
 void NavigationController::MarkGraphDirty() {

@@ -128,6 +128,9 @@ public:
     // part is trimmed); announces 10 and, with `notify`, 11.
     void StopNavigation(bool notify, bool deleteRoute) override;
     MatchRoute CurrentRoute() override;
+    bool PointAlongRoute(bool start, int32_t metres, int32_t& longitude, int32_t& latitude,
+                         int32_t& course) override;
+    void OnFixRegained() override;
     void MarkGraphDirty();
     int ReloadGraph();
     // The timer's work: polls a running calculation, else runs the next
@@ -217,6 +220,8 @@ private:
     std::unique_ptr<RouteCalculation> calculation_;
     std::unique_ptr<LayerRoadAttributeCache> roadCache_;
     std::unique_ptr<NaviInfoModel> guidance_;
+    // Where the guidance had the vehicle when the fix was lost.
+    RouteProgress carryFrom_;
     uint8_t calculating_ = 0;
     uint8_t simulate_ = 0;
     uint8_t requested_ = 0;

@@ -2,7 +2,9 @@
 
 namespace {
 
-ManeuverAhead AheadOf(const ManeuverInfo& info) { return {info.code, info.distanceM, info.legM}; }
+ManeuverAhead AheadOf(const ManeuverInfo& info) {
+    return {info.code, info.distanceM, info.legM, info.atX, info.atY};
+}
 
 }  // namespace
 

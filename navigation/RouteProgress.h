@@ -36,6 +36,10 @@ struct ManeuverInfo {
     RoutePosition maneuver;  // the segment after which the manoeuvre happens
     int64_t nameId = 0;      // of the road after the manoeuvre; 0 for none
     uint8_t mainRoad = 0;    // 1 on a road of category 1 to 3
+    // The junction (map units, the end of the manoeuvre's segment), which
+    // names the manoeuvre across recalculations; 0, 0 when not known.
+    int32_t atX = 0;
+    int32_t atY = 0;
 
     void Assign(const ManeuverInfo& other) { *this = other; }
     // Every field back to 0 but the side and the main-road flag.

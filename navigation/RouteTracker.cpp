@@ -18,8 +18,15 @@ constexpr int32_t kNearEndM = 10;
 constexpr int32_t kFarManeuverM = 200;
 constexpr int32_t kRoadRadii[] = {25, 50, 100, 200};
 constexpr int32_t kLoopGuard = 32;
+constexpr int32_t kRelocateBackM = 500;
+constexpr int32_t kRelocateAheadM = 2000;
+constexpr int32_t kSegmentGuard = 2000;
+constexpr int32_t kHeadingSpanM = 10;
 
 bool ExcludedForCar(int32_t category) { return category >= 19 && category <= 21; }
+
+// Tenths of a second to the nearest second.
+int32_t Seconds(int32_t tenths) { return tenths >= 0 ? (tenths + 5) / 10 : -((5 - tenths) / 10); }
 
 std::unique_ptr<Geometry> Reversed(const Geometry& g) {
     auto line = std::make_unique<PolylineGeometry>(g.PointCount());
@@ -62,27 +69,42 @@ void RouteTracker::FirstRoutePoint() {
     routeLat_ = cs.ToDegrees(s->GetFirstY());
 }
 
-int32_t RouteTracker::TimeOf(int32_t metres, const RouteSegment& s) const {
+// The remaining times are the road's own: each segment's length at its
+// speed (a fixed speed for pedestrians and vehicle 5), summed in tenths of
+// a second and rounded once. The route stores each segment's time truncated
+// to whole seconds, which on a town route of many short segments leaves a
+// fifth of the time out. The speed driven does not enter.
+int32_t RouteTracker::TenthsOf(int32_t metres, const RouteSegment& s) const {
     const int32_t speed = speed_ != kNoSpeed ? speed_ : s.GetSpeed();
     if (speed <= 0) return 0;
-    return metres * 36 / (speed * 10);
+    return int32_t(int64_t(metres) * 36 / speed);
 }
 
-int32_t RouteTracker::SegmentTime(const RouteSegment& s) const {
-    return speed_ != kNoSpeed ? s.GetLength() * 36 / (speed_ * 10) : s.GetTime();
+int32_t RouteTracker::SegmentTenths(const RouteSegment& s) const {
+    return TenthsOf(s.GetLength(), s);
 }
 
-int32_t RouteTracker::LegTime(const RouteLeg& leg) const {
-    return speed_ != kNoSpeed ? leg.GetLength() * 36 / (speed_ * 10) : leg.GetTime();
+int32_t RouteTracker::LegTenths(const RouteLeg& leg) const {
+    if (speed_ != kNoSpeed) return int32_t(int64_t(leg.GetLength()) * 36 / speed_);
+    int32_t tenths = 0;
+    for (int32_t i = 0; i < leg.GetSegmentCount(); ++i) tenths += SegmentTenths(*leg.GetSegment(i));
+    return tenths;
 }
 
-int32_t RouteTracker::PartTime(const RoutePart& part) const {
-    return speed_ != kNoSpeed ? part.GetLength() * 36 / (speed_ * 10) : part.GetTime();
+int32_t RouteTracker::PartTenths(const RoutePart& part) const {
+    if (speed_ != kNoSpeed) return int32_t(int64_t(part.GetLength()) * 36 / speed_);
+    int32_t tenths = 0;
+    for (int32_t l = 0; l < part.LegCount(); ++l) tenths += LegTenths(*part.LegAt(l));
+    return tenths;
 }
 
 bool RouteTracker::ManeuverUpdate(const RoutePosition& p, RouteProgress& progress) {
     ManeuverInfo m;
     if (finder_.Find(p, m) == 0) return false;
+    if (const RouteSegment* s = guidance_.SegmentAt(m.maneuver)) {
+        m.atX = s->GetSecondX();
+        m.atY = s->GetSecondY();
+    }
     if (progress.nextValid == 0) {
         progress.next = m;
         progress.nextValid = 1;
@@ -106,8 +128,13 @@ void RouteTracker::ResetProgress(RouteProgress& progress) {
     }
     progress.destinationM = route_.GetLength();
     progress.routeM = progress.destinationM;
-    progress.destinationS =
-        speed_ != kNoSpeed ? progress.destinationM * 36 / (speed_ * 10) : route_.GetTime();
+    if (speed_ != kNoSpeed) {
+        progress.destinationS = progress.destinationM * 36 / (speed_ * 10);
+    } else {
+        int32_t tenths = 0;
+        for (int32_t p = 0; p < route_.PartCount(); ++p) tenths += PartTenths(*route_.PartAt(p));
+        progress.destinationS = Seconds(tenths);
+    }
     progress.routeS = progress.destinationS;
     cachedToViaM_ = cachedToViaS_ = cachedViaToDestM_ = cachedViaToDestS_ = -1;
     cached_ = {-1, -1, -1};
@@ -253,7 +280,8 @@ bool RouteTracker::MeasureOnSegment(const RoutePosition& b, int32_t x, int32_t y
     if (s->GetFirstNode() == -1 && b.leg != 0) a += length - l;
     n.distanceM = -a;
     progress.segmentDistanceM = a;
-    n.timeS = -TimeOf(a, *s);
+    // In tenths until Sums turns the sums into seconds.
+    n.timeS = -TenthsOf(a, *s);
     return true;
 }
 
@@ -265,7 +293,7 @@ void RouteTracker::Sums(const RoutePosition& b, ManeuverInfo& n, RouteProgress& 
         for (int32_t i = std::max(from, 0); i <= to; ++i) {
             const RouteSegment* s = leg->GetSegment(i);
             n.distanceM += s->GetLength();
-            n.timeS += SegmentTime(*s);
+            n.timeS += SegmentTenths(*s);
         }
     };
     if (n.start.leg < n.maneuver.leg && n.start.leg == b.leg) {
@@ -289,7 +317,7 @@ void RouteTracker::Sums(const RoutePosition& b, ManeuverInfo& n, RouteProgress& 
             const RouteSegment* s = guidance_.SegmentAt(q);
             if (s == nullptr) continue;
             passedM += s->GetLength();
-            passedS += SegmentTime(*s);
+            passedS += SegmentTenths(*s);
         }
         cachedToViaM_ -= passedM;
         cachedToViaS_ -= passedS;
@@ -306,7 +334,7 @@ void RouteTracker::Sums(const RoutePosition& b, ManeuverInfo& n, RouteProgress& 
         if (const RouteLeg* leg = guidance_.LegAt(n.maneuver)) {
             for (int32_t i = n.maneuver.segment + 1; i < leg->GetSegmentCount(); ++i) {
                 viaM += leg->GetSegment(i)->GetLength();
-                viaS += SegmentTime(*leg->GetSegment(i));
+                viaS += SegmentTenths(*leg->GetSegment(i));
             }
         }
         destM = viaM;
@@ -316,7 +344,7 @@ void RouteTracker::Sums(const RoutePosition& b, ManeuverInfo& n, RouteProgress& 
             const RoutePart* part = route_.PartAt(b.part);
             for (int32_t l = n.start.leg + 1; l < part->LegCount(); ++l) {
                 destM += part->LegAt(l)->GetLength();
-                destS += LegTime(*part->LegAt(l));
+                destS += LegTenths(*part->LegAt(l));
             }
             flag = part->LegCount() > n.start.leg + 1;
         }
@@ -325,10 +353,10 @@ void RouteTracker::Sums(const RoutePosition& b, ManeuverInfo& n, RouteProgress& 
             if (!flag) {
                 flag = part->LegCount() >= 2;
                 viaM += part->GetLength();
-                viaS += PartTime(*part);
+                viaS += PartTenths(*part);
             }
             destM += part->GetLength();
-            destS += PartTime(*part);
+            destS += PartTenths(*part);
         }
         cachedToViaM_ = viaM - n.distanceM;
         cachedToViaS_ = viaS - n.timeS;
@@ -336,13 +364,11 @@ void RouteTracker::Sums(const RoutePosition& b, ManeuverInfo& n, RouteProgress& 
         cachedViaToDestS_ = destS - viaS;
     }
     progress.viaPointM = viaM;
-    progress.viaPointS = viaS;
+    progress.viaPointS = Seconds(viaS);
     progress.destinationM = destM;
-    progress.destinationS = destS;
-    if (n.code == 18) {
-        n.distanceM = destM;
-        n.timeS = destS;
-    }
+    progress.destinationS = Seconds(destS);
+    n.timeS = Seconds(n.code == 18 ? destS : n.timeS);
+    if (n.code == 18) n.distanceM = destM;
     cached_ = n.maneuver;
 }
 
@@ -354,6 +380,10 @@ int32_t RouteTracker::Update(double longitude, double latitude, int32_t heading,
     const CoordinateSystem& cs = guidance_.Coordinates();
     const int32_t x = cs.ToUnits(longitude);
     const int32_t y = cs.ToUnits(latitude);
+    if (relocate_) {
+        relocate_ = false;
+        p = Nearest(p, x, y);
+    }
 
     const int32_t k = progress.nextValid != 0 && progress.next.distanceM > kFarManeuverM ? 2 : 3;
     int32_t best = kFar;
@@ -454,6 +484,76 @@ int32_t RouteTracker::Update(double longitude, double latitude, int32_t heading,
     }
     progress.position = b;
     return progress.segmentDistanceM;
+}
+
+RoutePosition RouteTracker::Nearest(const RoutePosition& p, int32_t x, int32_t y) {
+    RoutePosition from = p;
+    int32_t behind = 0;
+    for (int32_t guard = 0; guard < kSegmentGuard && behind < kRelocateBackM; ++guard) {
+        RoutePosition q = from;
+        if (guidance_.PrevPosition(q) == 0) break;
+        const RouteSegment* s = guidance_.SegmentAt(q);
+        if (s == nullptr) break;
+        behind += s->GetLength();
+        from = q;
+    }
+    RoutePosition best = p;
+    int32_t bestD = kFar;
+    int32_t walked = 0;
+    for (int32_t guard = 0; guard < kSegmentGuard; ++guard) {
+        if (const RouteSegment* s = guidance_.SegmentAt(from)) {
+            const int32_t d = DistanceToSegment(from, x, y);
+            if (d >= 0 && d < bestD) {
+                bestD = d;
+                best = from;
+            }
+            walked += s->GetLength();
+        }
+        if (walked > behind + kRelocateAheadM || guidance_.NextPosition(from) == 0) break;
+    }
+    return best;
+}
+
+bool RouteTracker::PointAlong(const RouteProgress& progress, int32_t metres, double& longitude,
+                              double& latitude, int32_t& heading) {
+    if (progress.mode != 1 || progress.resetRequest != 0 || progress.position.part < 0) {
+        return false;
+    }
+    int32_t ahead = std::max(metres, 0);
+    if (progress.nextValid != 0) ahead = std::min(ahead, std::max(progress.next.distanceM, 0));
+    const CoordinateSystem& cs = guidance_.Coordinates();
+    RoutePosition p = progress.position;
+    int32_t along = progress.segmentDistanceM + ahead;
+    for (int32_t guard = 0; guard < kSegmentGuard; ++guard) {
+        const RouteSegment* s = guidance_.SegmentAt(p);
+        RoutePosition q = p;
+        const bool last = guidance_.NextPosition(q) == 0;
+        if (s == nullptr) {
+            if (last) return false;
+            p = q;
+            continue;
+        }
+        std::unique_ptr<Geometry> own;
+        const Geometry* shape = ShapeOf(*s, own);
+        if (shape == nullptr) return false;
+        const int32_t length = GeometryLength(cs, *shape);
+        if (along <= length || last) {
+            // Points on the line only: its end lies "beyond" it.
+            const int32_t end = std::max(length - 1, 0);
+            const int32_t d = std::clamp(along, 0, end);
+            int32_t x = 0, y = 0, bx = 0, by = 0, fx = 0, fy = 0;
+            PointAtDistance(cs, *shape, d, true, x, y);
+            PointAtDistance(cs, *shape, std::max(d - kHeadingSpanM, 0), true, bx, by);
+            PointAtDistance(cs, *shape, std::min(d + kHeadingSpanM, end), true, fx, fy);
+            longitude = cs.ToDegrees(x);
+            latitude = cs.ToDegrees(y);
+            heading = GeoBearing(bx, by, fx, fy, cs.GetUnitsPerDegree());
+            return true;
+        }
+        along -= length;
+        p = q;
+    }
+    return false;
 }
 
 int32_t RouteTracker::GetRouteDistance(double& longitude, double& latitude) const {

@@ -57,6 +57,18 @@ public:
     // afresh from {0, 0, 0}, the whole route ahead.
     void ResetProgress(RouteProgress& progress);
 
+    // The point `metres` further along the route from where the last update
+    // placed the vehicle, never past the next manoeuvre: degrees, and the
+    // route's heading there (degrees counter-clockwise from east). False
+    // before the first update, on an off-road route, or when a road shape
+    // on the way cannot be had.
+    bool PointAlong(const RouteProgress& progress, int32_t metres, double& longitude,
+                    double& latitude, int32_t& heading);
+    // The next update looks for the vehicle along the route from some way
+    // behind its last place to far ahead of it, not only just ahead: after
+    // a time without a fix the vehicle may be anywhere along it.
+    void Relocate() { relocate_ = true; }
+
     // Metres from the vehicle to the route at the last update, and that point
     // of the route in degrees.
     int32_t GetRouteDistance(double& longitude, double& latitude) const;
@@ -85,16 +97,23 @@ private:
     int32_t DistanceToSegment(const RoutePosition& p, int32_t x, int32_t y);
     void NearestRoadCheck(double longitude, double latitude);
     void UpdateBearing(int32_t x, int32_t y, int32_t heading, RouteProgress& progress) const;
-    // The maneuver's distance, time and the via and destination sums.
+    // The maneuver's distance, time and the via and destination sums; the
+    // manoeuvre's time comes in tenths (MeasureOnSegment) and leaves in
+    // seconds.
     void Sums(const RoutePosition& b, ManeuverInfo& n, RouteProgress& progress);
     // Returns false when the segment has no shape (the distances stay).
     bool MeasureOnSegment(const RoutePosition& b, int32_t x, int32_t y, double longitude,
                           double latitude, ManeuverInfo& n, RouteProgress& progress);
-    int32_t TimeOf(int32_t metres, const RouteSegment& s) const;
-    int32_t SegmentTime(const RouteSegment& s) const;
-    int32_t LegTime(const RouteLeg& leg) const;
-    int32_t PartTime(const RoutePart& part) const;
+    // Tenths of a second at the segment's speed (or the fixed speed).
+    int32_t TenthsOf(int32_t metres, const RouteSegment& s) const;
+    int32_t SegmentTenths(const RouteSegment& s) const;
+    int32_t LegTenths(const RouteLeg& leg) const;
+    int32_t PartTenths(const RoutePart& part) const;
     void FirstRoutePoint();
+    // The position of the route's segment nearest to (x, y) from
+    // kRelocateBackM behind `p` to kRelocateAheadM ahead; `p` when none
+    // can be measured.
+    RoutePosition Nearest(const RoutePosition& p, int32_t x, int32_t y);
 
     Route& route_;
     TrackedRouteKind kind_;
@@ -116,4 +135,5 @@ private:
     int32_t cachedViaToDestS_ = -1;
     RoutePosition cached_{-1, -1, -1};
     bool nearEnd_ = false;
+    bool relocate_ = false;
 };

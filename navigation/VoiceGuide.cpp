@@ -160,6 +160,67 @@ void VoiceGuide::OnRouteProgress(const RouteProgress* progress, double speedKmh)
     SayDue(progress->Outlook());
 }
 
+namespace {
+
+bool HasJunction(const ManeuverAhead& m) { return m.atX != 0 || m.atY != 0; }
+bool SameManeuver(const ManeuverAhead& a, const ManeuverAhead& b) {
+    return HasJunction(a) ? a.atX == b.atX && a.atY == b.atY && a.code == b.code
+                          : a.legM == b.legM && a.code == b.code;
+}
+
+}  // namespace
+
+void VoiceGuide::NotePassed(const ManeuverAhead& next) {
+    // The manoeuvre ahead changed while the last one was within the "now"
+    // band: that one lies behind, whatever a recalculated route says of it.
+    if (HasJunction(lastNext_) && !SameManeuver(lastNext_, next) &&
+        lastNext_.distanceM < thresholdM_) {
+        if (passed_.size() == kPassedKept) passed_.pop_front();
+        passed_.emplace_back(lastNext_.atX, lastNext_.atY);
+    }
+    lastNext_ = next;
+}
+
+bool VoiceGuide::WasPassed(const ManeuverAhead& next) const {
+    if (!HasJunction(next)) return false;
+    for (const auto& [x, y] : passed_) {
+        if (x == next.atX && y == next.atY) return true;
+    }
+    return false;
+}
+
+bool VoiceGuide::WasAnnounced(const ManeuverAhead& about, int distanceClass) const {
+    const int band = distanceClass / 10 * 10;
+    for (const Announced& a : announced_) {
+        if (a.band == band && SameManeuver({a.code, 0, a.legM, a.atX, a.atY}, about)) return true;
+    }
+    return false;
+}
+
+void VoiceGuide::Remember(const ManeuverAhead& about, int distanceClass) {
+    if (announced_.size() == kAnnouncedKept) announced_.pop_front();
+    announced_.push_back({about.code, about.atX, about.atY, about.legM, distanceClass / 10 * 10});
+}
+
+void VoiceGuide::SayOnce(const std::string& path, const ManeuverAhead& about, int distanceClass,
+                         const ManeuverAhead* also) {
+    const bool said = WasAnnounced(about, distanceClass);
+    // A "now" left unsaid, as joined to the one before, still covers the
+    // like manoeuvre right after it: a cluster of junctions is one turn.
+    if (also != nullptr && (!said || distanceClass == 0) && !WasAnnounced(*also, distanceClass)) {
+        Remember(*also, distanceClass);
+    }
+    if (said) return;
+    Remember(about, distanceClass);
+    // Told on standard error, so that a drive's record shows which
+    // manoeuvre each prompt was for.
+    if (HasJunction(about)) {
+        std::fprintf(stderr, "voice: announced %s for the manoeuvre at %.5f,%.5f\n",
+                     GetBaseName(path).c_str(), about.atX * 1e-5, about.atY * 1e-5);
+    }
+    Play(path);
+}
+
 void VoiceGuide::SayDue(const ManeuverOutlook& progress) {
     const int code = progress.next.code;
     const int dist = progress.next.distanceM;
@@ -169,19 +230,28 @@ void VoiceGuide::SayDue(const ManeuverOutlook& progress) {
     const int leg2 = progress.second.legM;
     const int t = thresholdM_;
 
+    NotePassed(progress.next);
+    // A manoeuvre already driven past is not announced late.
+    if (WasPassed(progress.next)) return;
+
     const bool shortLeg = leg > 80 && leg < 200;
     if (shortLeg && !IsRoundaboutExit(code) && std::abs(travelled - 20) < t) {
         const int which = code == maneuver::kRoundabout && code2 != -1 ? code2 : code;
-        Play(GetPromptPath(which, 150, leg));
+        const std::string path = GetPromptPath(which, 150, leg);
+        if (!path.empty()) SayOnce(path, progress.next, 150);
         return;
     }
     if (!shortLeg) {
         if (code == maneuver::kTurnBack) {
-            if (std::abs(travelled) < t) Play(GetPromptPath(maneuver::kTurnBack, 700, leg));
+            if (std::abs(travelled) < t) {
+                const std::string path = GetPromptPath(maneuver::kTurnBack, 700, leg);
+                if (!path.empty()) SayOnce(path, progress.next, 700);
+            }
             return;
         }
         if (leg > 2000 && std::abs(travelled - 150) < t) {
-            Play(GetPromptPath(maneuver::kContinue, 700, leg));
+            const std::string path = GetPromptPath(maneuver::kContinue, 700, leg);
+            if (!path.empty()) SayOnce(path, progress.next, 700);
             return;
         }
     }
@@ -195,8 +265,12 @@ void VoiceGuide::SayDue(const ManeuverOutlook& progress) {
         if (dist <= w) continue;
         if (dist - w >= t) return;
         std::string path;
+        // Two manoeuvres joined closely into one announcement: the second's
+        // band counts as said with it.
+        const ManeuverAhead* joined = nullptr;
         if (code2 != -1 && leg2 < joinM_) {
             path = GetCombinedPromptPath(code, code2, leg2 <= smallJoinM_ ? w : w + 5, leg);
+            if (!path.empty() && leg2 <= smallJoinM_) joined = &progress.second;
         }
         if (path.empty() && IsRoundaboutExit(code2)) {
             path = GetCombinedPromptPath(code, code2, w, leg);
@@ -204,9 +278,17 @@ void VoiceGuide::SayDue(const ManeuverOutlook& progress) {
         if (path.empty() && w == 200 && code == maneuver::kRoundabout && code2 != -1) {
             path = GetPromptPath(code2, 150, leg);
         }
-        if (path.empty()) path = GetPromptPath(code, w, leg);
+        if (path.empty()) {
+            path = GetPromptPath(code, w, leg);
+            // The same instruction again within the small join distance (two
+            // keep-rights, or the junctions of one crossing): one "now"
+            // serves them both, rather than two or three back to back.
+            if (!path.empty() && w == 0 && code2 == code && leg2 <= smallJoinM_) {
+                joined = &progress.second;
+            }
+        }
         if (!path.empty()) {
-            Play(path);
+            SayOnce(path, progress.next, w, joined);
             return;
         }
     }

@@ -8,6 +8,7 @@
 // UI thread only; the sound player plays on its own thread.
 #pragma once
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -83,9 +84,32 @@ public:
     const std::string& VoicesBase() const { return voicesBase_; }
 
 private:
+    // A band said for a manoeuvre: the manoeuvre by its code and junction
+    // (by its leg length when the junction is not known), the band by its
+    // distance class (205 counts as 200 and 5 as 0).
+    struct Announced {
+        int code = 0;
+        int atX = 0;
+        int atY = 0;
+        int legM = 0;
+        int band = 0;
+        friend bool operator==(const Announced&, const Announced&) = default;
+    };
+    static constexpr size_t kAnnouncedKept = 16;
+    static constexpr size_t kPassedKept = 4;
+
     std::string PromptPath(const std::string& name) const;
     std::string Filtered(const std::string* name, int key, int distanceClass, int legM);
     void SayDue(const ManeuverOutlook& progress);
+    // Says the path unless its band was said already for that manoeuvre;
+    // remembers it, and the joined manoeuvre `also` when given.
+    void SayOnce(const std::string& path, const ManeuverAhead& about, int distanceClass,
+                 const ManeuverAhead* also = nullptr);
+    bool WasAnnounced(const ManeuverAhead& about, int distanceClass) const;
+    void Remember(const ManeuverAhead& about, int distanceClass);
+    // Remembers the junction of a manoeuvre left behind, when known.
+    void NotePassed(const ManeuverAhead& next);
+    bool WasPassed(const ManeuverAhead& next) const;
 
     SettingsStore& settings_;
     DeviceControl* volume_;
@@ -102,6 +126,9 @@ private:
     int lastKey_ = 0;
     int lastLegM_ = 0;
     int lastClass_ = 0;
+    std::deque<Announced> announced_;
+    std::deque<std::pair<int, int>> passed_;
+    ManeuverAhead lastNext_{0, 0, 0, 0, 0};
 
     std::string voiceRoot_;
     std::string voicesBase_;

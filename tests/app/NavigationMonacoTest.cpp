@@ -6,25 +6,33 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <thread>
 #include <vector>
 
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
+#include "gps/GpsReceiver.h"
+#include "gps/GpsSourceManager.h"
 #include "gps/NmeaParser.h"
 #include "mapdata/MapLayerSet.h"
 #include "mapdata/OpenMapSet.h"
 #include "navigation/NavigationController.h"
+#include "navigation/VoiceGuide.h"
 #include "platform/clock.h"
+#include "platform/serial.h"
 #include "routing/GraphRouter.h"
 #include "search/GeosetLayerSource.h"
 #include "support/SharedData.h"
 #include "support/TempDeviceRoot.h"
 #include "tests/navigation/NaviTestKit.h"
+#include "tools/DriveLog.h"
+#include "tools/DrivePlan.h"
 #include "tools/NmeaDriveWriter.h"
 #include "tools/OsmMapCompiler.h"
 
@@ -206,3 +214,212 @@ TEST_F(NavigationMonacoTest, AnNmeaDriveAcrossTownMeetsItsManoeuvresAndArrives) 
 }
 
 }  // namespace
+
+namespace {
+
+// A port that sends nothing: every byte the receiver sees is one the test
+// hands over, as the reading thread would.
+class QuietPort : public platform::SerialPort {
+public:
+    int Read(uint8_t*, int, const std::function<bool()>& stopRequested) override {
+        while (!stopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return 0;
+    }
+    bool SetRate(int32_t) override { return true; }
+    bool SetReadTimeout(uint32_t) override { return true; }
+    bool Purge() override { return true; }
+};
+
+// A prompt as the speaker would say it, with the guidance at that moment.
+struct Said {
+    std::string prompt;  // the file's name without folder and extension
+    int32_t code = 0;    // of the next manoeuvre
+    int32_t distanceM = 0;
+    double drivenM = 0;  // along the drive
+};
+
+class PromptLog : public PromptOutput {
+public:
+    int Play(const char* path) override {
+        std::string name = path;
+        name = name.substr(name.find_last_of("\\/") + 1);
+        name = name.substr(0, name.rfind('.'));
+        said.push_back({name, now.code, now.distanceM, drivenM});
+        return 0;
+    }
+    std::vector<Said> said;
+    ManeuverAhead now;
+    double drivenM = 0;
+};
+
+// The map screen's part in a drive: each position the receiver tells goes
+// to the guidance model, the voice and the off-route check, as the map
+// screen's position handler does.
+class DriveScreen : public GpsListener {
+public:
+    DriveScreen(NavigationController& nav, VoiceGuide& voice, PromptLog& log)
+        : nav_(nav), voice_(voice), log_(log) {}
+    void OnGpsPosition(GpsReceiver& r) override {
+        positions.push_back({r.Longitude(), r.Latitude()});
+        NaviInfoModel* model = nav_.GetNaviInfo();
+        if (model == nullptr || nav_.Calculating()) return;
+        model->Update(r.Longitude(), r.Latitude(), r.SpeedKmh(), (450 - r.Course()) % 360);
+        const RouteProgress& p = model->Progress();
+        if (!remainingS.empty()) rise = std::max(rise, p.destinationS - remainingS.back());
+        remainingS.push_back(p.destinationS);
+        double lon = 0;
+        double lat = 0;
+        const int32_t off = model->GetRouteDistance(lon, lat);
+        const int32_t road = model->GetRoadDistance(lon, lat);
+        log_.now = p.Outlook().next;
+        if (!(model->StalledUpdates() > 3 && off > 100)) voice_.OnRouteProgress(&p, r.SpeedKmh());
+        if (off > 100 && 100 >= road) {
+            recalculations.push_back(off);
+            nav_.Recalculate(off);
+        } else if (p.nextValid && p.next.code == 18 && p.next.distanceM <= 30) {
+            nav_.StopNavigation(true, true);
+        }
+    }
+    std::vector<std::pair<int32_t, int32_t>> positions;
+    std::vector<int32_t> recalculations;
+    std::vector<int32_t> remainingS;
+    int32_t rise = 0;  // the largest rise of the remaining time, seconds
+
+private:
+    NavigationController& nav_;
+    VoiceGuide& voice_;
+    PromptLog& log_;
+};
+
+}  // namespace
+
+TEST_F(NavigationMonacoTest, TheDemoDriveAsNmeaThroughTheReceiverHearsEachPromptOnceInItsBand) {
+    // The demo drive: the route the drive tool plans, driven as NMEA.
+    DrivePoint from;
+    DrivePoint to;
+    std::string error;
+    ASSERT_TRUE(FindAddressPoint("\\Map", "La Condamine", "Boulevard Albert 1er", "5b", from, error))
+        << error;
+    ASSERT_TRUE(FindAddressPoint("\\Map", "Larvotto", "Avenue Princesse Grace", "10", to, error))
+        << error;
+    DrivePath path;
+    ASSERT_TRUE(PlanDrive("\\Map", from, to, path, error)) << error;
+    const std::vector<DriveSample> samples = SimulateDrive(path);
+    ASSERT_GT(samples.size(), 60u);
+    const std::string nmea = DriveNmea(samples, DriveClock{2026, 12, 13, 11, 0, 0});
+    std::vector<std::string> seconds;
+    for (size_t at = nmea.find("$GPGGA"); at != std::string::npos;) {
+        const size_t next = nmea.find("$GPGGA", at + 1);
+        seconds.push_back(nmea.substr(at, next == std::string::npos ? next : next - at));
+        at = next;
+    }
+    ASSERT_EQ(seconds.size(), samples.size());
+
+    platform::SetSerialOpener([](std::string_view, int32_t&) -> std::unique_ptr<platform::SerialPort> {
+        return std::make_unique<QuietPort>();
+    });
+    settings_->SetString(SettingSection::Gps, SettingKey::GpsPort, "COM1:");
+    settings_->SetInt(SettingSection::Gps, SettingKey::GpsPortSpeed, 9600);
+    auto receiver = std::make_unique<GpsReceiver>(*settings_, timers_);
+    receiver->SetMatchingMap(map_.get(), 0, true);
+    nav_->AddListener(receiver.get());
+    receiver->SetNavigator(nav_.get());
+    ASSERT_TRUE(receiver->Open());
+    auto owned = std::make_unique<PromptLog>();
+    PromptLog& log = *owned;
+    VoiceGuide voice(*settings_, nullptr, std::move(owned));
+    DriveScreen screen(*nav_, voice, log);
+
+    // One second of the drive: its sentences, then the receiver's and the
+    // controller's timers for a second.
+    auto drive = [&](size_t i) {
+        receiver->SourceManager()->OnData(
+            0, reinterpret_cast<const uint8_t*>(seconds[i].data()), int32_t(seconds[i].size()));
+        log.drivenM = samples[i].alongM;
+        for (int t = 0; t < 10; ++t) {
+            clock_.Advance(100);
+            timers_.Dispatch();
+        }
+        ASSERT_TRUE(Collect());
+    };
+    drive(0);
+    drive(1);
+    env_.longitude = receiver->Longitude();
+    env_.latitude = receiver->Latitude();
+    env_.portOpen = true;
+    env_.fixState = receiver->FixState();
+    Location destination = Location::MakePoint(true);
+    destination.x = int32_t(std::lround(to.lon * 1e6));
+    destination.y = int32_t(std::lround(to.lat * 1e6));
+    ASSERT_EQ(nav_->SetDestination(destination), 1);
+    ASSERT_EQ(nav_->CalculateRoute(false), 1);
+    ASSERT_TRUE(Collect());
+    ASSERT_EQ(listener_.Take(), Events({1, 5, 8})) << "result " << nav_->ResultCode();
+    receiver->AddPositionListener(&screen);
+
+    // The route's own time: each segment's length at its road's speed.
+    const Route* route = nav_->GetRoute();
+    double roadS = 0;
+    for (int32_t p = 0; p < route->PartCount(); ++p) {
+        for (int32_t l = 0; l < route->PartAt(p)->LegCount(); ++l) {
+            const RouteLeg* leg = route->PartAt(p)->LegAt(l);
+            for (int32_t i = 0; i < leg->GetSegmentCount(); ++i) {
+                const RouteSegment* s = leg->GetSegment(i);
+                ASSERT_GT(s->GetSpeed(), 0);
+                roadS += s->GetLength() * 3.6 / s->GetSpeed();
+            }
+        }
+    }
+    for (size_t i = 2; i < 4; ++i) drive(i);
+    // Before setting off the remaining time is the route's own.
+    const int32_t startS = nav_->GetNaviInfo()->Progress().destinationS;
+    EXPECT_NEAR(startS, roadS, roadS * 0.15);
+
+    // Where the receiver places the car while the tunnel hides the sky.
+    std::vector<std::pair<int32_t, int32_t>> unfixed;
+    for (size_t i = 4; i < seconds.size() && nav_->GetNaviInfo() != nullptr; ++i) {
+        const size_t told = screen.positions.size();
+        drive(i);
+        if (!samples[i].fix && samples[i].speedKmh > 20) {
+            unfixed.insert(unfixed.end(), screen.positions.begin() + long(told),
+                           screen.positions.end());
+        }
+    }
+    std::string heard;
+    for (const Said& s : log.said) {
+        heard += s.prompt + " at " + std::to_string(s.distanceM) + " m, ";
+    }
+    SCOPED_TRACE(heard);
+
+    // Two keep-rights 34 m apart near the start, joined; the roundabout just
+    // after the Boulevard Louis II tunnel, left at its first exit; the
+    // destination. Each band once, inside its window of T = 60 m before the
+    // manoeuvre, so none after it.
+    struct Prompt {
+        const char* name;
+        int32_t band;
+    };
+    const Prompt expected[] = {
+        {"keep_right_right_200", 200}, {"keep_right_0", 0}, {"round_200_exit_1", 200},
+        {"round_exit_1", 0},           {"end_200", 200},    {"end_0", 0},
+    };
+    ASSERT_EQ(log.said.size(), std::size(expected));
+    for (size_t i = 0; i < log.said.size(); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(log.said[i].prompt, expected[i].name);
+        EXPECT_GT(log.said[i].distanceM, expected[i].band);
+        EXPECT_LT(log.said[i].distanceM, expected[i].band + 60);
+    }
+    // Through the tunnel the car moves on, and coming out of it on the
+    // route is not leaving it.
+    ASSERT_GT(unfixed.size(), 20u) << "the drive has a tunnel";
+    std::set<std::pair<int32_t, int32_t>> places(unfixed.begin(), unfixed.end());
+    EXPECT_GT(places.size(), unfixed.size() * 3 / 4) << "the marker moves while the fix is lost";
+    EXPECT_EQ(screen.recalculations, std::vector<int32_t>()) << "no recalculation";
+    EXPECT_LE(screen.rise, 5) << "the remaining time does not jump up";
+    EXPECT_EQ(listener_.Take(), Events({10, 11})) << "arrived";
+    receiver->RemovePositionListener(&screen);
+    nav_->RemoveListener(receiver.get());
+    receiver.reset();
+    platform::SetSerialOpener({});
+}

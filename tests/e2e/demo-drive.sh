@@ -25,7 +25,8 @@
 #   standard error names each recalculation with where it started,
 # - arrival ends the guidance: the manoeuvre box and the navigation panel
 #   go and stay away for the last shots, and the destination's prompt
-#   ("end_0") is among the prompts played,
+#   ("end_0") is among the prompts played, and no guidance prompt is said
+#   twice for one manoeuvre,
 # - the audio file holds sound, as much as the prompts make that the
 #   program says it played (its standard error names each with its length),
 # - a SIGTERM to the drive (the run command) is passed on to the program,
@@ -530,6 +531,22 @@ grep -q '^voice: played .*[\/]end_0\.[a-z]* [0-9]* ms$' "$work/stderr" ||
   fail "the destination's prompt was not played"
 prompts=$(sed -n 's#^voice: played .*[\/]\([^\/]*\)\.[a-z]* [0-9]* ms$#\1#p' "$work/stderr" | tr '\n' ' ')
 echo "$mode: prompts played: $prompts"
+# Each announcement once: the program tells which manoeuvre (by its
+# junction) each guidance prompt is for, and no prompt is said twice for
+# one manoeuvre, recalculations included.
+python3 - "$work/stderr" <<'EOF' || fail "a prompt was repeated"
+import re
+import sys
+
+told = re.findall(r"^voice: announced (\S+) for the manoeuvre at (\S+)$",
+                  open(sys.argv[1]).read(), re.M)
+again = sorted({"%s at %s" % t for t in told if told.count(t) > 1})
+if not told:
+    sys.exit("no announcement told")
+if again:
+    sys.exit("said twice for one manoeuvre: " + ", ".join(again))
+print("drive: %d announcements, each once" % len(told))
+EOF
 
 # SIGTERM to the run command's drive itself, as a user's kill of run-demo
 # --drive: it passes the signal on, so the program ends as closing its window

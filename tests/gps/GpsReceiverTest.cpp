@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -141,6 +142,37 @@ std::string Vtg(int course, int speedKmh) {
            "\r\n";
 }
 
+// A fix `east` thousandths of a minute east of the others, with course and
+// speed.
+std::string MovingFix(int east, int speedKmh) {
+    char where[16];
+    std::snprintf(where, sizeof where, "%03d", 100 + east);
+    return Sentence("GPGGA,120000,4807.038,N,01131." + std::string(where) +
+                    ",E,1,08,0.9,545.4,M,46.9,M,,") +
+           "\r\n" + Vtg(90, speedKmh);
+}
+
+// A route straight east on which every point asked for lies `metres` east
+// of the last fix, 10 millionths of a degree a metre.
+class CarryingNavigator : public Navigator {
+public:
+    void StopNavigation(bool, bool) override {}
+    MatchRoute CurrentRoute() override { return {}; }
+    bool PointAlongRoute(bool start, int32_t metres, int32_t& longitude, int32_t& latitude,
+                         int32_t& course) override {
+        if (start) ++starts;
+        asked.push_back(metres);
+        longitude = 11518000 + 10 * metres;
+        latitude = 48117300;
+        course = 90;
+        return true;
+    }
+    void OnFixRegained() override { ++regained; }
+    std::vector<int32_t> asked;
+    int starts = 0;
+    int regained = 0;
+};
+
 class ReceiverTest : public ::testing::Test {
 protected:
     ReceiverTest()
@@ -247,6 +279,83 @@ TEST_F(ReceiverTest, AChangeBetweenGpsAndDifferentialFixIsToldWithoutAnnouncemen
     FixStep(1, 90, 30, 5000);
     EXPECT_EQ((std::vector<std::pair<int32_t, bool>>{{1, true}, {2, false}, {1, false}}),
               heard_.statuses);
+}
+
+TEST_F(ReceiverTest, AFixLostOnAFollowedRouteIsCarriedAlongItByTheLastSpeedOnly) {
+    // Three fixes a second apart going east, then the sky goes (a tunnel).
+    struct Case {
+        const char* name;
+        int speeds[3];
+        bool carried;
+    };
+    const Case cases[] = {
+        {"steady at 45 km/h", {45, 45, 45}, true},
+        {"at walking pace", {10, 10, 10}, false},
+        {"braking hard, 17 km/h in a second", {45, 39, 22}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CarryingNavigator navigator;
+        receiver_->SetNavigator(&navigator);
+        receiver_->Close();
+        clock_.Advance(10000);
+        ASSERT_TRUE(receiver_->Open());
+        for (int i = 0; i < 3; ++i) {
+            Send(MovingFix(10 * i, c.speeds[i]));
+            Step(1000);
+        }
+        const int32_t before = receiver_->Longitude();
+        heard_.speeds.clear();
+        for (int i = 0; i < 10; ++i) FixStep(0);  // 3 s of quality 0
+        EXPECT_EQ(heard_.speeds.size(), 10u);
+        if (c.carried) {
+            EXPECT_EQ(heard_.speeds, std::vector<int32_t>(10, c.speeds[2]));
+            EXPECT_EQ(navigator.starts, 1);
+            // 45 km/h = 12.5 m/s, from the last update with the fix: 3 s.
+            EXPECT_EQ(navigator.asked.back(), 37);
+            EXPECT_EQ(receiver_->Longitude(), 11518000 + 370);
+            EXPECT_EQ(receiver_->Course(), 90);
+        } else {
+            EXPECT_EQ(heard_.speeds, std::vector<int32_t>(10, 0));
+            EXPECT_TRUE(navigator.asked.empty());
+            EXPECT_EQ(receiver_->Longitude(), before);
+        }
+        EXPECT_EQ(navigator.regained, 0);
+        receiver_->SetNavigator(nullptr);
+    }
+}
+
+TEST_F(ReceiverTest, ACarriedPositionGoesOnAfterTheLossIsToldEndsAfterAMinuteOrWithTheFix) {
+    CarryingNavigator navigator;
+    receiver_->SetNavigator(&navigator);
+    ASSERT_TRUE(receiver_->Open());
+    for (int i = 0; i < 3; ++i) {
+        Send(MovingFix(10 * i, 36));
+        Step(1000);
+    }
+    heard_.speeds.clear();
+    for (int i = 0; i < 20; ++i) FixStep(0);  // 6 s: the loss is told
+    EXPECT_EQ(receiver_->FixState(), 0);
+    EXPECT_EQ(heard_.speeds.size(), 20u) << "positions go on after the loss is told";
+    EXPECT_EQ(navigator.asked.back(), 60) << "10 m/s for 6 s";
+    Send(MovingFix(80, 36));
+    Step(1000);
+    EXPECT_EQ(navigator.regained, 1) << "the first fix back";
+    FixStep(1);
+    EXPECT_EQ(navigator.regained, 1);
+
+    // A long loss: carried for a minute, then the receiver falls silent.
+    for (int i = 0; i < 3; ++i) {
+        Send(MovingFix(90 + 10 * i, 36));
+        Step(1000);
+    }
+    navigator.asked.clear();
+    heard_.speeds.clear();
+    for (int i = 0; i < 70; ++i) FixStep(0, 90, 36, 1000);
+    EXPECT_EQ(navigator.starts, 2);
+    EXPECT_LE(navigator.asked.back(), 610);
+    EXPECT_LT(heard_.speeds.size(), 65u);
+    receiver_->SetNavigator(nullptr);
 }
 
 TEST_F(ReceiverTest, TheClockIsSetOnceThroughTheProgramOffsetAndTheHostClockStays) {

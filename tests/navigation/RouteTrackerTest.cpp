@@ -215,6 +215,109 @@ TEST_F(RouteTrackerTest, TheBearingPointsTowardsTheEndOfTheManoeuvreLeg) {
     EXPECT_LT(std::min(progress_.bearing, 360 - progress_.bearing), 5);
 }
 
+TEST_F(RouteTrackerTest, APointAlongTheRouteFollowsItsRoadsAndStopsAtTheNextManoeuvre) {
+    // From the vehicle at (500, 0), heading east towards the left turn at c
+    // (2000, 0), 1000 units = 1113 m.
+    struct Case {
+        const char* name;
+        int32_t metres;
+        int32_t x;  // about, map units
+        int32_t heading;
+    };
+    const Case cases[] = {
+        {"where the vehicle is", 0, 500, 0},
+        {"on the same road", 300, 500 + 300 * 1000 / kLegM, 0},
+        {"onto the next road", 1000, 500 + 1000 * 1000 / kLegM, 0},
+        {"not past the turn at c", 5000, 2000, 0},
+    };
+    auto t = Track({{"a", "b", "c", "d", "e"}});
+    At(*t, 500, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double lon = 0;
+        double lat = 0;
+        int32_t heading = -1;
+        ASSERT_TRUE(t->PointAlong(progress_, c.metres, lon, lat, heading));
+        EXPECT_NEAR(lon * 100000, c.x, 2);
+        EXPECT_NEAR(lat * 100000, 0, 1);
+        EXPECT_EQ(heading, c.heading);
+    }
+    RouteProgress fresh;
+    double lon = 0;
+    double lat = 0;
+    int32_t heading = 0;
+    EXPECT_FALSE(t->PointAlong(fresh, 100, lon, lat, heading)) << "not placed yet";
+}
+
+TEST_F(RouteTrackerTest, ARelocationFindsTheVehicleFarAlongTheRouteOrBackOnIt) {
+    // A street of twelve blocks of 100 units (111 m) going east: after a
+    // tunnel the vehicle comes out seven blocks on, beyond the two or three
+    // segments the tracker looks ahead; or it had been carried too far and
+    // is three blocks back.
+    struct Case {
+        const char* name;
+        int32_t fromX;
+        int32_t toX;
+        int32_t segment;
+    };
+    const Case cases[] = {
+        {"far ahead", 150, 850, 8},
+        {"behind", 850, 550, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GuidanceWorld w;
+        std::vector<std::string> street;
+        for (int i = 0; i <= 12; ++i) {
+            street.push_back("s" + std::to_string(i));
+            w.Node(street.back(), 100 * i, 0);
+            if (i > 0) w.Road(street[size_t(i) - 1], street.back());
+        }
+        for (bool relocate : {false, true}) {
+            SCOPED_TRACE(relocate ? "relocated" : "as usual");
+            auto route = w.MakeRoute({street});
+            RouteTracker t(*route, &w.layer, kValues, {});
+            RouteProgress p;
+            t.ResetProgress(p);
+            for (int32_t x = 50; x <= c.fromX; x += 50) t.Update(x / 100000.0, 0, 0, p);
+            if (relocate) t.Relocate();
+            t.Update(c.toX / 100000.0, 0, 0, p);
+            double lon = 0;
+            double lat = 0;
+            if (relocate) {
+                EXPECT_EQ(p.position.segment, c.segment);
+                EXPECT_LT(t.GetRouteDistance(lon, lat), 2);
+            } else {
+                EXPECT_GT(t.GetRouteDistance(lon, lat), 100) << "only just ahead is looked at";
+            }
+        }
+    }
+}
+
+TEST_F(RouteTrackerTest, ManyShortSegmentsTakeTheirRoadsTimeNotTheirTruncatedSeconds) {
+    // Twenty blocks of 9 units (10 m) each: every segment stores 0 s, while
+    // 200 m at the road's speed take some 14 s at 50 km/h.
+    GuidanceWorld w;
+    std::vector<std::string> street;
+    for (int i = 0; i <= 20; ++i) {
+        street.push_back("s" + std::to_string(i));
+        w.Node(street.back(), 9 * i, 0);
+        if (i > 0) w.Road(street[size_t(i) - 1], street.back());
+    }
+    auto route = w.MakeRoute({street});
+    const RouteLeg* leg = route->PartAt(0)->LegAt(0);
+    const int32_t kmh = leg->GetSegment(0)->GetSpeed();
+    ASSERT_GT(kmh, 0);
+    const double roadS = route->GetLength() * 3.6 / kmh;
+    ASSERT_LT(route->GetTime(), roadS / 2) << "the stored seconds are truncated";
+    RouteTracker t(*route, &w.layer, kValues, {});
+    RouteProgress p;
+    t.ResetProgress(p);
+    EXPECT_NEAR(p.destinationS, roadS, 1);
+    for (int32_t x = 5; x <= 90; x += 5) t.Update(x / 100000.0, 0, 0, p);  // half way
+    EXPECT_NEAR(p.destinationS, roadS / 2, 1);
+}
+
 TEST_F(RouteTrackerTest, ManyLongRoadsAroundTheVehicleLeaveTheRoadDistanceAt200) {
     // Diagonal roads longer than every box: four or more hits at every
     // radius, none with its x- or y-extent inside the box. Shortening one

@@ -21,10 +21,14 @@ void Say(VoiceGuide& guide, const ManeuverOutlook& outlook, double speedKmh) {
     progress.next.code = outlook.next.code;
     progress.next.distanceM = outlook.next.distanceM;
     progress.next.legM = outlook.next.legM;
+    progress.next.atX = outlook.next.atX;
+    progress.next.atY = outlook.next.atY;
     progress.nextValid = 1;
     progress.second.code = outlook.second.code;
     progress.second.distanceM = outlook.second.distanceM;
     progress.second.legM = outlook.second.legM;
+    progress.second.atX = outlook.second.atX;
+    progress.second.atY = outlook.second.atY;
     progress.secondValid = outlook.second.code != -1 ? 1 : 0;
     guide.OnRouteProgress(&progress, speedKmh);
 }
@@ -143,6 +147,60 @@ TEST_F(VoiceGuideTest, CloseManoeuvresAreJoinedByTheDistanceBetweenThem) {
         SCOPED_TRACE(c.name);
         auto guide = MakeGuide();
         EXPECT_EQ(Approach(*guide, c.outlook), c.said);
+    }
+}
+
+TEST_F(VoiceGuideTest, AManoeuvreKnownByItsJunctionIsAnnouncedOncePerBandAndNeverOncePassed) {
+    // Each step is one position update: the manoeuvre ahead (code, metres
+    // to it, its leg, its junction) and the one after it, and what is said.
+    struct Step {
+        ManeuverAhead next;
+        ManeuverAhead second;
+        const char* said;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const ManeuverAhead none{-1, 0, 0, 0, 0};
+    const Case cases[] = {
+        {"a recalculation names the same turn with another leg: no band twice",
+         {{{100, 250, 1500, 7, 9}, none, "right_200"},
+          {{100, 240, 300, 7, 9}, none, ""},
+          {{100, 50, 300, 7, 9}, none, "right_0"},
+          {{100, 45, 290, 7, 9}, none, ""}}},
+        {"a turn driven past is not said late by a route that has it ahead",
+         {{{100, 50, 1500, 7, 9}, none, "right_0"},
+          {{-100, 590, 600, 20, 9}, none, ""},
+          {{100, 30, 200, 7, 9}, none, ""},
+          {{-100, 250, 600, 20, 9}, none, "left_200"}}},
+        {"a turn left far behind the now band is still said when it comes back",
+         {{{100, 250, 1500, 7, 9}, none, "right_200"},
+          {{-100, 650, 1000, 20, 9}, none, "left_600"},
+          {{100, 50, 300, 7, 9}, none, "right_0"}}},
+        {"two keep-rights 34 m apart, joined at 200 m, get one now",
+         {{{102, 250, 337, 7, 9}, {102, 0, 34, 8, 9}, "keep_right_right_200"},
+          {{102, 50, 337, 7, 9}, {102, 0, 34, 8, 9}, "keep_right_0"},
+          {{102, 30, 34, 8, 9}, none, ""}}},
+        {"three rights 13 m and 9 m apart (one crossing) get one now",
+         {{{100, 50, 150, 7, 9}, {100, 0, 13, 8, 9}, "right_0"},
+          {{100, 13, 13, 8, 9}, {100, 0, 9, 9, 9}, ""},
+          {{100, 9, 9, 9, 9}, none, ""},
+          {{18, 250, 600, 20, 9}, none, "end_200"}}},
+        {"a left 34 m after a right keeps its own now",
+         {{{100, 250, 337, 7, 9}, {-100, 0, 34, 8, 9}, "right_left_200"},
+          {{100, 50, 337, 7, 9}, {-100, 0, 34, 8, 9}, "right_0"},
+          {{-100, 30, 34, 8, 9}, none, "left_0"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto guide = MakeGuide();
+        for (const Step& step : c.steps) {
+            Say(*guide, {step.next, step.second}, 50);
+            std::string said;
+            for (const std::string& name : TakePlayed()) said += name;
+            EXPECT_EQ(said, step.said) << "at " << step.next.distanceM << " m";
+        }
     }
 }
 
