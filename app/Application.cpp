@@ -57,9 +57,21 @@ Application::Application(void* instance, int show, const char* cmdLine,
 
 Application::~Application() = default;
 
+std::string ProgramCommandLine(int argc, char** argv) {
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) line += ' ';
+        line += argv[i];
+    }
+    return line.size() < 256 ? line : std::string();
+}
+
+bool CommandLineAsksSilence(const std::string& line) {
+    return line.find("silentmode") != std::string::npos;
+}
+
 void Application::ParseCommandLine() {
-    // A plain substring: "silentmodeX" counts, "SILENTMODE" does not.
-    silent = commandLine.find("silentmode") != std::string::npos ? 1 : 0;
+    silent = CommandLineAsksSilence(commandLine) ? 1 : 0;
     SetMessageBoxesSilent(silent != 0);
 }
 

@@ -20,6 +20,13 @@ class TimerQueue;
 // Exit code when the storage card holding the program itself disappears.
 constexpr int kExitProgramStorageLost = 1;
 
+// The arguments after the program's name joined by single blanks; empty when
+// the line would not fit the 256-byte buffer.
+std::string ProgramCommandLine(int argc, char** argv);
+// Whether the line asks for silent mode: "silentmode" anywhere in it, a
+// plain substring ("silentmodeX" counts, "SILENTMODE" does not).
+bool CommandLineAsksSilence(const std::string& line);
+
 class Application {
 public:
     // Creates the singleton; services null means the program's own services.

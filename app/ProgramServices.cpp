@@ -1078,7 +1078,9 @@ void ProgramServices::CreateRemoteServer() {
 }
 
 void ProgramServices::StartRemoteServer() {
-    if (remote_) remote_->Start(ConfiguredRemotePort());
+    if (!remote_) return;
+    remote_->SetLimits(ConfiguredRemoteLimits());
+    remote_->Start(ConfiguredRemotePort());
 }
 
 void ProgramServices::PollRemoteServer() {

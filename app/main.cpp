@@ -9,21 +9,11 @@
 #include "platform/instance.h"
 #include "platform/termination.h"
 #include "platform/window.h"
+#include "ui/MessageDlg.h"
 
 namespace {
 
 const char kProduct[] = "Trovika";
-
-// The command line as one UTF-8 text; one that does not fit the 256-byte
-// buffer becomes empty.
-std::string CommandLine(int argc, char** argv) {
-    std::string line;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) line += ' ';
-        line += argv[i];
-    }
-    return line.size() < 256 ? line : std::string();
-}
 
 }  // namespace
 
@@ -35,13 +25,16 @@ int main(int argc, char** argv) {
     platform::SetMessageBoxHost("/proc/self/exe");
     InstallOutOfMemoryHandler();
     platform::SetProgramHostPath(argc > 0 ? argv[0] : "");
+    // Headless nobody could answer a box: each one is a line on standard
+    // error and takes its default answer, so the start-up runs on.
+    if (platform::IsHeadless()) SetMessageBoxesPrinted(true);
 
     // A second start asks the first to come to the front and does not run.
     platform::InstanceGuard guard(platform::InstanceName(kProduct),
                                   [] { platform::RaiseWindowTitled(kProduct); });
     const bool secondInstance = guard.AskedToRaise();
 
-    const std::string commandLine = CommandLine(argc, argv);
+    const std::string commandLine = ProgramCommandLine(argc, argv);
     Application::Create(nullptr, 0, commandLine.c_str());
     if (!secondInstance) Application::Instance()->Run();
     Application::Shutdown();

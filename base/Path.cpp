@@ -128,6 +128,18 @@ int MoveFileTo(std::string_view source, std::string_view target) {
     return platform::MoveFile(source, target);
 }
 
+bool SetFileAside(std::string_view path, std::string_view suffix) {
+    constexpr int kTries = 1000;
+    for (int i = 0; i < kTries; ++i) {
+        std::string aside = std::string(path) + std::string(suffix);
+        if (i != 0) aside += std::to_string(i);
+        const int err = MoveFileTo(path, aside);
+        if (err == 0) return true;
+        if (err != platform::kErrorAlreadyExists) return false;
+    }
+    return false;
+}
+
 int DeletePath(std::string_view path) {
     if (GetFileKind(path) & kKindDirectory) return platform::RemoveDirectory(path);
     return platform::DeleteFile(path);

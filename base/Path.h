@@ -58,6 +58,10 @@ bool IsFile(std::string_view path);
 int CopyFileTo(std::string_view source, std::string_view target);  // replaces the target
 int MoveFileTo(std::string_view source, std::string_view target);  // never replaces (183)
 int DeletePath(std::string_view path);                             // a file or an empty folder
+// Moves a damaged file out of the way under the first free name of path +
+// suffix, then path + suffix + "1", "2", ... (up to 999), never replacing
+// an earlier copy; false when it could not be moved.
+bool SetFileAside(std::string_view path, std::string_view suffix);
 int CreateDir(std::string_view path);                              // 0 when the folder exists
 // Bytes free for the program on the volume of the path; 0 when unknown.
 uint64_t GetDiskFreeSpace(std::string_view path);

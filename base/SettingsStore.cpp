@@ -12,6 +12,7 @@
 namespace {
 
 constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
+constexpr char kDamagedSuffix[] = ".bad";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
@@ -97,7 +98,12 @@ bool SettingsStore::Load() {
     ApplyDefaults();
     ReadFile(defaultFilePath_);
     NotifyReloaded();
-    return ReadFile(userFilePath_);
+    sectionLines_ = -1;
+    const bool read = ReadFile(userFilePath_);
+    if ((!read || sectionLines_ == 0) && PathExists(userFilePath_)) {
+        SetFileAside(userFilePath_, kDamagedSuffix);
+    }
+    return read;
 }
 
 void SettingsStore::ApplyDefaults() {
@@ -171,9 +177,11 @@ bool SettingsStore::Parse(const std::string& bytes) {
     }
 
     int32_t section = 0;
+    sectionLines_ = 0;
     for (const std::string& line : lines) {
         std::string_view name, value;
         if (ParseSectionLine(line, name)) {
+            ++sectionLines_;
             section = SettingsSectionId(name);
         } else if (section != 0 && ParseKeyLine(line, name, value)) {
             const int32_t key = SettingsKeyId(section, name);

@@ -55,7 +55,9 @@ public:
     // Chooses the per-device table from the device's OEM information text.
     void SelectDeviceDefaults();
     // ApplyDefaults, ReadFile of the default file, NotifyReloaded, ReadFile of
-    // the user file; the user file's result.
+    // the user file; the user file's result. A user file that is refused or
+    // holds no section line is damaged: it is set aside as "<name>.bad"
+    // (".bad1", ...) so that the next save does not write over it.
     bool Load();
     // Sets every key of the built-in table to its per-device or built-in
     // default. Records the table does not know keep their values; the dirty
@@ -124,6 +126,7 @@ private:
     std::string userFilePath_;
     std::string defaultFilePath_;
     bool dirty_ = false;
+    int sectionLines_ = 0;  // in the file Parse read last
     std::map<int32_t, std::map<int32_t, SettingRecord>> sections_;
     const SettingDefault* deviceDefaults_ = nullptr;
     std::vector<SettingsObserver*> observers_;

@@ -25,22 +25,58 @@ bool GpsLogFile::WriteHeader() {
     return file_->Write(0, bytes, GpsLogHeader::kBytes) == GpsLogHeader::kBytes;
 }
 
-bool GpsLogFile::Open(const std::string& path) {
+bool GpsLogFile::Open(const std::string& path) { return OpenFile(path, false); }
+
+bool GpsLogFile::OpenReadOnly(const std::string& path) { return OpenFile(path, true); }
+
+uint64_t GpsLogFile::DataEnd() const {
+    return uint64_t(GpsLogHeader::kBytes) + uint64_t(header_.records) * kRecordBytes;
+}
+
+void GpsLogFile::CountUnlistedRecords(uint32_t size) {
+    uint8_t bytes[kRecordBytes];
+    for (uint64_t at = DataEnd(); at + kRecordBytes <= size; at += kRecordBytes) {
+        if (file_->Read(uint32_t(at), bytes, kRecordBytes) != kRecordBytes ||
+            !GpsLogRecord::Decode(bytes).IsPlausible()) {
+            break;
+        }
+        ++header_.records;
+    }
+}
+
+bool GpsLogFile::OpenFile(const std::string& path, bool readOnly) {
     Close();
     auto file = std::make_unique<PagedFile>(kPageBytes, kCacheBytes);
-    if (file->Open(path.c_str(), false) != 0) return false;
+    if (file->Open(path.c_str(), readOnly) != 0) return false;
     file_ = std::move(file);
     path_ = path;
+    readOnly_ = readOnly;
     const uint32_t size = file_->GetSize();
     bool ok = true;
     if (size == 0) {
         header_ = GpsLogHeader::Fresh();
-        ok = WriteHeader() && file_->Flush() == 0;
+        ok = !readOnly && WriteHeader() && file_->Flush() == 0;
     } else {
+        // The header is checked against the size of the records it counts;
+        // records past them are from after its last update.
         uint8_t bytes[GpsLogHeader::kBytes];
         ok = size >= uint32_t(GpsLogHeader::kBytes) &&
-             file_->Read(0, bytes, GpsLogHeader::kBytes) == GpsLogHeader::kBytes &&
-             CheckGpsLogHeader(bytes, size, &header_);
+             file_->Read(0, bytes, GpsLogHeader::kBytes) == GpsLogHeader::kBytes;
+        if (ok) {
+            const GpsLogHeader listed = GpsLogHeader::Decode(bytes);
+            const uint64_t listedEnd =
+                uint64_t(GpsLogHeader::kBytes) + uint64_t(listed.records) * kRecordBytes;
+            ok = listedEnd <= size && CheckGpsLogHeader(bytes, listedEnd, &header_);
+        }
+        if (ok && DataEnd() < size) {
+            CountUnlistedRecords(size);
+            // A torn or invalid tail goes, so that appends follow the last
+            // whole record; the header then counts what was found.
+            if (!readOnly) {
+                ok = (DataEnd() == size || file_->SetSize(uint32_t(DataEnd())) == 0) &&
+                     WriteHeader() && file_->Flush() == 0;
+            }
+        }
         // Appends to a reopened log go on from its last record: the block
         // count counts full blocks, the partial one is being filled.
         if (ok) {
@@ -52,24 +88,26 @@ bool GpsLogFile::Open(const std::string& path) {
         // Nothing was written to a file that failed the check; a file we
         // just created is removed again.
         file_.reset();
-        if (size == 0) DeletePath(path);
+        if (size == 0 && !readOnly) DeletePath(path);
         path_.clear();
         header_ = GpsLogHeader::Fresh();
         inBlock_ = 0;
+        readOnly_ = false;
         return false;
     }
-    // Records go through the cache; the header rewrite flushes them.
-    file_->SetWriteThrough(false);
+    // Each record goes to the file as it is appended (the page is written
+    // through), so a kill loses none; the header follows every 400.
+    if (!readOnly) file_->SetWriteThrough(true);
     return true;
 }
 
 bool GpsLogFile::IsFull() const { return file_ && FileSize() > kMaxBytes; }
 
 int GpsLogFile::Append(const GpsLogRecord& record) {
-    if (!file_ || IsFull()) return 0;
+    if (!file_ || readOnly_ || IsFull()) return 0;
     uint8_t bytes[kRecordBytes];
     record.Encode(bytes);
-    if (file_->Write(FileSize(), bytes, kRecordBytes) != kRecordBytes) return 0;
+    if (file_->Write(uint32_t(DataEnd()), bytes, kRecordBytes) != kRecordBytes) return 0;
     ++header_.records;
     if (++inBlock_ == header_.recordsPerBlock) {
         ++header_.blocks;
@@ -86,12 +124,16 @@ int GpsLogFile::Append(const GpsLogRecord& record) {
 
 void GpsLogFile::Close() {
     if (!file_) return;
-    if (inBlock_ > 0) ++header_.blocks;
-    WriteHeader();
-    const bool empty = FileSize() <= uint32_t(GpsLogHeader::kBytes);
-    file_->Flush();
+    bool empty = false;
+    if (!readOnly_) {
+        if (inBlock_ > 0) ++header_.blocks;
+        WriteHeader();
+        empty = FileSize() <= uint32_t(GpsLogHeader::kBytes);
+        file_->Flush();
+    }
     file_.reset();
     if (empty) DeletePath(path_);
+    readOnly_ = false;
     path_.clear();
     header_ = GpsLogHeader::Fresh();
     inBlock_ = 0;
@@ -104,7 +146,8 @@ int GpsLogFile::ReadBlock(uint32_t index, uint8_t* buffer) {
     if (!file_) return 0;
     const uint64_t blockBytes = uint64_t(header_.recordsPerBlock) * kRecordBytes;
     const uint64_t offset = GpsLogHeader::kBytes + uint64_t(index) * blockBytes;
-    const uint32_t size = FileSize();
+    // Only the records counted: never a torn tail of a log opened read-only.
+    const uint64_t size = std::min<uint64_t>(FileSize(), DataEnd());
     if (offset >= size) return 0;
     const uint64_t length = std::min<uint64_t>(blockBytes, size - offset);
     if (length < uint64_t(kRecordBytes)) return 0;

@@ -3,11 +3,15 @@
 // header layout and its check are shared with the map layers' reader
 // (mapdata/GpsLogHeader.h); records are 21 bytes in blocks of 50.
 //
-// The header is rewritten every 400 appends and at Close, so a log cut off
-// by power loss keeps a header at most 399 records behind. A log refuses
-// records once it is larger than 409600 bytes (19504 records); IsFull then
-// tells the recorder to go on in a new log. A log that holds no record is
-// deleted when it is closed. One thread (the UI thread) uses an object.
+// Each record reaches the file as it is appended; the header is rewritten
+// every 400 appends and at Close, so a log cut off (a crash, a kill) may
+// hold records its header does not count yet. Opening counts them in when
+// they are whole and valid: read-write the header is brought up to date and
+// a torn or invalid tail is cut off; read-only (converters, viewers)
+// nothing is ever written or deleted. A log refuses records once it is
+// larger than 409600 bytes (19504 records); IsFull then tells the recorder
+// to go on in a new log. A log that holds no record is deleted when it is
+// closed read-write. One thread (the UI thread) uses an object.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +40,10 @@ public:
     // file must pass the header check and is left unchanged otherwise.
     // False (and nothing open) on failure.
     bool Open(const std::string& path);
+    // Opens an existing log read-only: Append refuses, Close writes and
+    // deletes nothing. False (and nothing open) when it is missing or fails
+    // the header check.
+    bool OpenReadOnly(const std::string& path);
     // Appends one record at the end: 1 stored, 0 when nothing is open, the
     // log is full or the write failed.
     int Append(const GpsLogRecord& record);
@@ -60,12 +68,18 @@ public:
     const std::string& GetPath() const { return path_; }
 
 private:
+    bool OpenFile(const std::string& path, bool readOnly);
+    // Counts in the whole, valid records past the header's count.
+    void CountUnlistedRecords(uint32_t size);
     bool WriteHeader();
     uint32_t FileSize() const;
+    // Where the records the header counts end.
+    uint64_t DataEnd() const;
 
     std::unique_ptr<PagedFile> file_;
     GpsLogHeader header_;
     std::string path_;
     uint32_t inBlock_ = 0;  // records in the block being filled
     int sinceHeader_ = 0;   // appends since the header was written
+    bool readOnly_ = false;
 };

@@ -43,7 +43,7 @@ bool RecordTime(const GpsLogRecord& r, platform::SystemTime* time) {
 bool ConvertLogToGpx(const std::string& logPath, const std::string& outPath,
                      std::string_view trackName, std::string_view creator) {
     GpsLogFile log;
-    if (!log.Open(logPath) || log.BlockCount() == 0) return false;
+    if (!log.OpenReadOnly(logPath) || log.BlockCount() == 0) return false;
     TrackWriter writer(outPath, creator);
     if (!writer.IsOpen()) return false;
     writer.StartTrack(trackName, kGpxRed);
@@ -58,7 +58,7 @@ bool ConvertLogToGpx(const std::string& logPath, const std::string& outPath,
 bool ConvertLogToKml(const std::string& logPath, const std::string& outPath,
                      std::string_view trackName) {
     GpsLogFile log;
-    if (!log.Open(logPath) || log.BlockCount() == 0) return false;
+    if (!log.OpenReadOnly(logPath) || log.BlockCount() == 0) return false;
     KmlTrackWriter writer(outPath);
     if (!writer.IsOpen()) return false;
     writer.StartTrack(trackName, kKmlWidth, kKmlOpaqueRed);

@@ -16,7 +16,8 @@ double LogDegrees(int32_t millionths);
 // a day that exists); *time (when given) receives it.
 bool RecordTime(const GpsLogRecord& record, platform::SystemTime* time);
 
-// Opens the log, which must hold at least one block, and writes its track
+// Opens the log read-only (it is never changed, its records past a stale
+// header included), which must hold at least one block, and writes its track
 // into a new file at outPath: GPX with the track colour "Red", or KML with
 // width 4 and opaque red. False, and no output file left, when the log
 // cannot be read or the output cannot be written.

@@ -4,6 +4,7 @@
 
 #include "base/Path.h"
 #include "mapdata/GpsLogHeader.h"
+#include "mapdata/GpsLogRecord.h"
 
 bool GpsLogFileReader::Open(const std::string& path) {
     file_.Close();
@@ -13,15 +14,32 @@ bool GpsLogFileReader::Open(const std::string& path) {
     uint8_t header[kHeaderBytes];
     const uint32_t size = file_.GetSize();
     GpsLogHeader h;
-    if (size < kHeaderBytes || file_.Read(header, kHeaderBytes) != kHeaderBytes ||
-        !CheckGpsLogHeader(header, size, &h)) {
+    // The header is checked against the records it counts; whole, valid
+    // records past them (written after its last update) count too.
+    bool ok = size >= kHeaderBytes && file_.Read(header, kHeaderBytes) == kHeaderBytes;
+    const uint64_t listedEnd =
+        uint64_t(kHeaderBytes) + uint64_t(GpsLogHeader::Decode(header).records) * kRecordBytes;
+    ok = ok && listedEnd <= size && CheckGpsLogHeader(header, listedEnd, &h);
+    if (!ok) {
         file_.Close();
         return false;
+    }
+    uint8_t record[kRecordBytes];
+    for (uint64_t at = listedEnd; at + kRecordBytes <= size; at += kRecordBytes) {
+        if (file_.Seek(int64_t(at), 0) != File::kOk ||
+            file_.Read(record, kRecordBytes) != kRecordBytes ||
+            !GpsLogRecord::Decode(record).IsPlausible()) {
+            break;
+        }
+        ++h.records;
+    }
+    if (uint64_t(kHeaderBytes) + uint64_t(h.records) * kRecordBytes != listedEnd) {
+        h.blocks = h.BlocksNeeded();
     }
     records_ = h.records;
     blocks_ = h.blocks;
     perBlock_ = h.recordsPerBlock;
-    size_ = size;
+    size_ = uint32_t(kHeaderBytes + uint64_t(h.records) * kRecordBytes);
     return true;
 }
 

@@ -16,8 +16,10 @@ public:
     static constexpr int kHeaderBytes = 26;
 
     // Opens the device path read-only and checks the header: record size
-    // 21, a file of exactly header plus records, a block count that is the
-    // rounded-up number of blocks or one less, and the version text.
+    // 21, a file of at least header plus records, a block count that is the
+    // rounded-up number of blocks or one less, and the version text. Whole,
+    // plausible records past the header's count (a log cut off between two
+    // header updates) are read too; a torn tail is not.
     bool Open(const std::string& path);
     bool IsOpen() const { return file_.IsOpen(); }
 

@@ -31,3 +31,8 @@ void GpsLogRecord::Encode(uint8_t* p) const {
     p[19] = minutes;
     p[20] = seconds;
 }
+
+bool GpsLogRecord::IsPlausible() const {
+    return x >= -180000000 && x <= 180000000 && y >= -90000000 && y <= 90000000 && month <= 12 &&
+           day <= 31 && hours <= 23 && minutes <= 59 && seconds <= 60;
+}

@@ -22,6 +22,12 @@ struct GpsLogRecord {
     // Stores the record's 21 bytes at p.
     void Encode(uint8_t* p) const;
 
+    // Whether the fields can be a recorded fix: a position on the globe and
+    // a time of day and date whose fields are in range (the date may be
+    // unset). Records a log holds past its header's count (written after the
+    // header's last update) are taken only while they are.
+    bool IsPlausible() const;
+
     // The time of day as hours << 16 | minutes << 8 | seconds.
     int32_t PackedTime() const { return int32_t(hours) << 16 | int32_t(minutes) << 8 | seconds; }
 };

@@ -266,6 +266,10 @@ int32_t MapRenderer::Draw(Surface& target) {
     for (MapOverlay* overlay : overlays_) overlay->OnFrameStart();
 
     if (dirty_) {
+      // The frame's records and items live in arena blocks of a fixed size:
+      // a map whose layers or objects outgrow one block is refused as a
+      // frame, not left to end the program.
+      try {
         notReady_ = false;
         for (MapOverlay* overlay : overlays_) overlay->OnRedrawStart();
         CollectLayers();
@@ -297,6 +301,13 @@ int32_t MapRenderer::Draw(Surface& target) {
         for (MapOverlay* overlay : overlays_) overlay->OnRedrawEnd();
         if (notReady_) simpleMode_ = false;
         dirty_ = notReady_;
+      } catch (const std::length_error&) {
+        for (MapOverlay* overlay : overlays_) overlay->OnRedrawEnd();
+        EndFrame();
+        MapViewLog->WriteAtLevel(kLogError,
+                                 "frame refused: its objects do not fit the frame memory");
+        return kFrameRefused;
+      }
     }
 
     canvas.CurrentDrawer().ClearDepth();

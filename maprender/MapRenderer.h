@@ -192,8 +192,11 @@ public:
     // Draws the frame (recomposed when dirty) and copies it into target,
     // clipped to the smaller of the two sizes. -1: a layer was not ready
     // (the renderer stays dirty and leaves simple mode); 1: complete while a
-    // layer is still loading; 0: complete.
+    // layer is still loading; 0: complete; kFrameRefused: the frame's
+    // layers or objects outgrow the frame memory (one arena block), nothing
+    // is copied out and the renderer stays dirty.
     int32_t Draw(Surface& target);
+    static constexpr int32_t kFrameRefused = -2;
 
     // The frame's records, alive between the collection and EndFrame (tests
     // and the 3D content look at them).

@@ -10,7 +10,7 @@
 
 #include "base/File.h"
 #include "base/Path.h"
-#include "platform/filereplace.h"
+#include "base/ReplacingSave.h"
 
 namespace {
 
@@ -112,11 +112,10 @@ std::string FormatRouteFile(const RouteFileData& data) {
 }
 
 int WriteRouteFile(const RouteFileData& data, const std::string& path) {
+    // Flushed before it replaces the old file, so a crash leaves one whole.
     const std::string text = FormatRouteFile(data);
-    const std::string temporary = path + ".new";
-    if (WriteWholeFile(temporary, text.data(), text.size()) != 0) return kRouteFileUnopenable;
-    if (platform::ReplaceFile(temporary, path) != 0) return kRouteFileUnopenable;
-    return kRouteFileRead;
+    return SaveFileReplacing(path, text.data(), text.size()) ? kRouteFileRead
+                                                               : kRouteFileUnopenable;
 }
 
 RouteFileData ParseRouteFile(const std::string& text, int& status) {

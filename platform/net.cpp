@@ -1,6 +1,9 @@
 #include "platform/net.h"
 
 #include <arpa/inet.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -8,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 #include <cstring>
 
@@ -24,6 +28,34 @@ sockaddr_in LoopbackAddress(uint16_t port) {
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     return address;
+}
+
+// The kernel's table of IPv4 TCP sockets in /proc, for a kernel without
+// socket diagnostics: the line whose local end is the peer's and whose
+// remote end is ours holds the owner's user id (addresses and ports in hex,
+// the address as the 32-bit word in memory order).
+bool PeerUserIdFromProc(const sockaddr_in& local, const sockaddr_in& peer, uint32_t& uid) {
+    FILE* table = std::fopen("/proc/net/tcp", "re");
+    if (table == nullptr) return false;
+    char line[512];
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, table) != nullptr) {
+        unsigned slot, localAddress, localPort, remoteAddress, remotePort, state, txQueue, rxQueue,
+            timer, retransmits, owner;
+        unsigned long when;
+        if (std::sscanf(line, " %u: %x:%x %x:%x %x %x:%x %x:%lx %x %u", &slot, &localAddress,
+                        &localPort, &remoteAddress, &remotePort, &state, &txQueue, &rxQueue,
+                        &timer, &when, &retransmits, &owner) != 12) {
+            continue;
+        }
+        if (localAddress == peer.sin_addr.s_addr && localPort == ntohs(peer.sin_port) &&
+            remoteAddress == local.sin_addr.s_addr && remotePort == ntohs(local.sin_port)) {
+            uid = owner;
+            found = true;
+        }
+    }
+    std::fclose(table);
+    return found;
 }
 
 }  // namespace
@@ -76,6 +108,70 @@ bool Socket::WaitReadable(int timeoutMs) {
     return poll(&p, 1, timeoutMs) > 0;
 }
 
+bool Socket::PeerUserId(uint32_t& uid) const {
+    if (fd_ < 0) return false;
+    sockaddr_in local, peer;
+    socklen_t localLength = sizeof local, peerLength = sizeof peer;
+    if (getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
+        getpeername(fd_, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 ||
+        local.sin_family != AF_INET || peer.sin_family != AF_INET) {
+        return false;
+    }
+    const int diag = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (diag < 0) return PeerUserIdFromProc(local, peer, uid);
+    // One exact look-up of the peer's socket: seen from it, its source is
+    // our peer address and its destination our own.
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } ask;
+    std::memset(&ask, 0, sizeof ask);
+    ask.header.nlmsg_len = sizeof ask;
+    ask.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    ask.header.nlmsg_flags = NLM_F_REQUEST;
+    ask.request.sdiag_family = AF_INET;
+    ask.request.sdiag_protocol = IPPROTO_TCP;
+    ask.request.idiag_states = ~0u;
+    ask.request.id.idiag_sport = peer.sin_port;
+    ask.request.id.idiag_dport = local.sin_port;
+    ask.request.id.idiag_src[0] = peer.sin_addr.s_addr;
+    ask.request.id.idiag_dst[0] = local.sin_addr.s_addr;
+    ask.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    ask.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    sockaddr_nl kernel;
+    std::memset(&kernel, 0, sizeof kernel);
+    kernel.nl_family = AF_NETLINK;
+    bool found = false;
+    if (sendto(diag, &ask, sizeof ask, 0, reinterpret_cast<const sockaddr*>(&kernel),
+               sizeof kernel) == ssize_t(sizeof ask)) {
+        // The kernel answers at once; a time-out only guards a broken one.
+        const timeval wait{1, 0};
+        setsockopt(diag, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        alignas(nlmsghdr) char answer[8192];
+        const ssize_t got = recv(diag, answer, sizeof answer, 0);
+        if (got > 0) {
+            int left = int(got);
+            for (const nlmsghdr* h = reinterpret_cast<const nlmsghdr*>(answer);
+                 NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
+                if (h->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
+                    h->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) {
+                    break;
+                }
+                const auto* msg = static_cast<const inet_diag_msg*>(NLMSG_DATA(h));
+                if (msg->id.idiag_sport == peer.sin_port && msg->id.idiag_dport == local.sin_port &&
+                    msg->id.idiag_src[0] == peer.sin_addr.s_addr &&
+                    msg->id.idiag_dst[0] == local.sin_addr.s_addr) {
+                    uid = msg->idiag_uid;
+                    found = true;
+                    break;
+                }
+            }
+        }
+    }
+    ::close(diag);
+    return found || PeerUserIdFromProc(local, peer, uid);
+}
+
 ServerSocket::~ServerSocket() { ::close(fd_); }
 
 std::unique_ptr<ServerSocket> ServerSocket::Listen(uint16_t port, int backlog, const char** error) {
@@ -101,6 +197,10 @@ std::unique_ptr<Socket> ServerSocket::Accept(const char** error) {
     *error = nullptr;
     const int fd = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd >= 0) return std::make_unique<Socket>(fd);
+    if (errno == EMFILE || errno == ENFILE) {
+        *error = kNoDescriptors;
+        return nullptr;
+    }
     // A connection that went away before it was taken, or a signal, is as
     // good as none pending.
     if (errno != EAGAIN && errno != EWOULDBLOCK && errno != ECONNABORTED && errno != EINTR) {
@@ -119,5 +219,7 @@ std::unique_ptr<Socket> ConnectLoopback(uint16_t port) {
     }
     return std::make_unique<Socket>(fd);
 }
+
+uint32_t ProcessUserId() { return uint32_t(geteuid()); }
 
 }  // namespace platform

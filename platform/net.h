@@ -48,6 +48,12 @@ public:
     // Waits up to timeoutMs until bytes or the peer's close can be read; for
     // clients (tests, tools), never on the UI thread. False on time-out.
     bool WaitReadable(int timeoutMs);
+    // The user that owns the other end of this connection, as the kernel's
+    // socket diagnostics (sock_diag) tell it, else its table in
+    // /proc/net/tcp: only for a peer on this machine, whose socket the
+    // kernel can find. False when it cannot be learned (closed socket, peer
+    // gone).
+    bool PeerUserId(uint32_t& uid) const;
 
     static constexpr size_t kReadChunk = 4096;
 
@@ -69,8 +75,10 @@ public:
     // The port it listens on.
     uint16_t Port() const { return port_; }
     // One pending connection, or null: with *error null when none is
-    // pending, else "Invalid Socket".
+    // pending, kNoDescriptors when the process has no descriptor left for
+    // it (it stays pending), else "Invalid Socket".
     std::unique_ptr<Socket> Accept(const char** error);
+    static constexpr const char* kNoDescriptors = "No descriptors";
 
 private:
     ServerSocket(int fd, uint16_t port) : fd_(fd), port_(port) {}
@@ -82,5 +90,8 @@ private:
 // A blocking connection to 127.0.0.1:port; null when refused. For clients
 // (the tests, tools) rather than the program.
 std::unique_ptr<Socket> ConnectLoopback(uint16_t port);
+
+// The effective user id of this process.
+uint32_t ProcessUserId();
 
 }  // namespace platform

@@ -47,6 +47,11 @@ Location ProgramRemoteHost::GetDestination() {
     return Location::CopyConstruct(navigation->GetDestination());
 }
 
+int32_t ProgramRemoteHost::ViaPointCount() {
+    NavigationController* const navigation = Find(s_.navigation);
+    return navigation != nullptr ? navigation->ViaPointCount() : 0;
+}
+
 int ProgramRemoteHost::CalculateRoute(bool simulate) {
     NavigationController* const navigation = Find(s_.navigation);
     return navigation != nullptr ? navigation->CalculateRoute(simulate) : 0;

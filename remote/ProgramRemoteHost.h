@@ -36,6 +36,7 @@ public:
     int SetDestination(const Location& place) override;
     int AddViaPoint(const Location& place) override;
     Location GetDestination() override;
+    int32_t ViaPointCount() override;
     int CalculateRoute(bool simulate) override;
     int32_t NavigationState() override;
     int AddFavourite(const FavouriteLocation& favourite) override;

@@ -40,11 +40,14 @@ public:
     virtual int AddViaPoint(const Location&) { return 0; }
     // The destination's place (an empty map point when there is none).
     virtual Location GetDestination() { return Location::MakePoint(true); }
+    // How many via points the route holds.
+    virtual int32_t ViaPointCount() { return 0; }
     virtual int CalculateRoute(bool /*simulate*/) { return 0; }
     // The controller's state code, 0 to 11.
     virtual int32_t NavigationState() { return 0; }
 
-    // The favourites list: 1 stored, 0 refused; the index of the first
+    // The favourites list: 1 stored, 0 refused (full, or the file could not
+    // be written); the index of the first
     // favourite named exactly so, -1 for none; 1 removed, 0 not; the
     // position of favourite `index`, false when there is none.
     virtual int AddFavourite(const FavouriteLocation&) { return 0; }

@@ -1,6 +1,7 @@
 #include "remote/RemoteServer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -9,9 +10,11 @@
 
 #include "base/LogChannel.h"
 #include "base/LogManager.h"
+#include "platform/clock.h"
 #include "graphics/Bitmap.h"
 #include "mapscreen/MapDisplayApi.h"
 #include "remote/RemoteHost.h"
+#include "ui/MessageDlg.h"
 
 namespace {
 
@@ -100,17 +103,18 @@ bool RemoteServer::Start(uint16_t port) {
 
 uint16_t RemoteServer::Port() const { return listener_ ? listener_->Port() : 0; }
 
+void RemoteServer::SetLimits(const Limits& limits) {
+    limits_ = limits;
+    if (limits_.maxConnections < 1) limits_.maxConnections = 1;
+}
+
 void RemoteServer::Poll() {
     if (!listener_ || busy_) return;
     busy_ = true;
-    const char* error = nullptr;
-    if (std::unique_ptr<platform::Socket> socket = listener_->Accept(&error)) {
-        connections_.push_back(std::move(socket));
-    } else if (error != nullptr) {
-        Log()->WriteAtLevel(kLogError, std::string(error) + ": accepting a connection failed");
-    }
+    const uint32_t now = platform::CurrentClock().TickMs();
+    AcceptPending(now);
     for (size_t i = 0; i < connections_.size();) {
-        platform::Socket& connection = *connections_[i];
+        platform::Socket& connection = *connections_[i].socket;
         const platform::Socket::Received received = connection.ReceiveAvailable(kMaxRequestBytes);
         if (received.overflow) {
             connection.Send(AppendInt(BeginReply("result"), kRemoteBadArguments));
@@ -118,14 +122,18 @@ void RemoteServer::Poll() {
             continue;
         }
         if (received.bytes.empty()) {
-            // A client that went away without "close" is let go too.
-            if (received.closed) {
+            // A client that went away without "close" is let go too, and so
+            // is one quiet for too long (ticks wrap: the difference counts).
+            const bool idle = limits_.idleTimeoutMs != 0 &&
+                              now - connections_[i].lastActiveMs >= limits_.idleTimeoutMs;
+            if (received.closed || idle) {
                 connections_.erase(connections_.begin() + std::ptrdiff_t(i));
             } else {
                 ++i;
             }
             continue;
         }
+        connections_[i].lastActiveMs = now;
         Dispatch(RemoteMessage(received.bytes));
         if (close_) {
             connections_.erase(connections_.begin() + std::ptrdiff_t(i));
@@ -137,7 +145,57 @@ void RemoteServer::Poll() {
     busy_ = false;
 }
 
+void RemoteServer::AcceptPending(uint32_t now) {
+    // Bounded by the backlog: connections that keep coming are taken in the
+    // next step, so one step never runs without end.
+    for (int taken = 0; taken < kBacklog; ++taken) {
+        const char* error = nullptr;
+        std::unique_ptr<platform::Socket> socket = listener_->Accept(&error);
+        if (!socket) {
+            // Out of descriptors: the quietest connection makes room for it.
+            if (error == platform::ServerSocket::kNoDescriptors && DropOldestIdle()) continue;
+            if (error != nullptr) {
+                Log()->WriteAtLevel(kLogError, std::string(error) + ": accepting a connection failed");
+            }
+            return;
+        }
+        if (!PeerAllowed(*socket)) continue;
+        if (connections_.size() >= limits_.maxConnections) DropOldestIdle();
+        connections_.push_back({std::move(socket), now});
+    }
+}
+
+bool RemoteServer::PeerAllowed(const platform::Socket& socket) {
+    if (limits_.anyUser) return true;
+    uint32_t uid = 0;
+    if (socket.PeerUserId(uid) && uid == platform::ProcessUserId()) return true;
+    // Unknown counts as another user: the connection is closed unread.
+    ++refusedPeers_;
+    Log()->WriteAtLevel(kLogWarning, "Invalid Socket: a peer of another user was refused");
+    return false;
+}
+
+bool RemoteServer::DropOldestIdle() {
+    if (connections_.empty()) return false;
+    // Equal times: the earlier accepted goes first.
+    const uint32_t now = platform::CurrentClock().TickMs();
+    auto oldest = std::max_element(
+        connections_.begin(), connections_.end(), [&](const Connection& a, const Connection& b) {
+            return now - a.lastActiveMs < now - b.lastActiveMs;
+        });
+    connections_.erase(oldest);
+    return true;
+}
+
 void RemoteServer::Dispatch(const RemoteMessage& message) {
+    // A handler never opens a box: its modal loop would hold every client
+    // (and headless nobody could close it). What the program refuses is
+    // answered with a code instead.
+    struct QuietBoxes {
+        bool was = MessageBoxesSilent();
+        QuietBoxes() { SetMessageBoxesSilent(true); }
+        ~QuietBoxes() { SetMessageBoxesSilent(was); }
+    } quiet;
     close_ = false;
     auto row = functions_.find(message.GetName());
     if (row == functions_.end()) row = functions_.find("error_func");
@@ -237,7 +295,14 @@ void RemoteServer::AddDestination(const RemoteMessage& message) {
         Answer(kRemoteBadArguments);
         return;
     }
-    host_.AddViaPoint(host_.GetDestination());
+    // No destination yet, or the via points full: the controller would
+    // refuse the old destination as a via point, so nothing changes.
+    const Location destination = host_.GetDestination();
+    if (destination.IsEmpty() || host_.ViaPointCount() >= kMaxDestinations ||
+        host_.AddViaPoint(destination) == 0) {
+        Answer(kRemoteBadArguments);
+        return;
+    }
     host_.SetDestination(MapPoint(lon, lat));
     Answer(kRemoteDone);
 }
@@ -245,9 +310,9 @@ void RemoteServer::AddDestination(const RemoteMessage& message) {
 void RemoteServer::SetDestinationList(const RemoteMessage& message) {
     // Pairs (0, 1), (2, 3) ... become via points, the last two elements the
     // destination; with an odd count the last via point's latitude is also
-    // the destination's longitude. A list without a pair, or with more via
-    // points than the controller takes (each refusal would open a message
-    // box), is refused before anything changes.
+    // the destination's longitude. A list without a pair, with more via
+    // points than the controller takes or with a point the controller
+    // counts as empty (about 0, 0) is refused before anything changes.
     const std::vector<float> list = message.GetValue(0).floatList;
     const size_t n = list.size();
     if (n < 2 || n > size_t(2 * (kMaxDestinations + 1))) {
@@ -256,7 +321,10 @@ void RemoteServer::SetDestinationList(const RemoteMessage& message) {
     }
     const size_t vias = (n - 1) / 2;
     bool valid = IsPosition(list[n - 2], list[n - 1]);
-    for (size_t i = 0; i < vias; ++i) valid = valid && IsPosition(list[2 * i], list[2 * i + 1]);
+    for (size_t i = 0; i < vias; ++i) {
+        valid = valid && IsPosition(list[2 * i], list[2 * i + 1]) &&
+                !MapPoint(list[2 * i], list[2 * i + 1]).IsEmpty();
+    }
     if (!valid) {
         Answer(kRemoteBadArguments);
         return;
@@ -315,17 +383,19 @@ void RemoteServer::SetFav(const RemoteMessage& message) {
     favourite.x = ToMillionths(lon);
     favourite.y = ToMillionths(lat);
     favourite.icon = message.GetValue(3).intValue;
-    // Whether the list took it is not the client's business.
-    host_.AddFavourite(favourite);
+    // A favourite the list could not keep (full, or its file could not be
+    // written) is not there for the client either.
+    const bool stored = host_.AddFavourite(favourite) != 0;
     RefreshAll();
-    Answer(kRemoteDone);
+    Answer(stored ? kRemoteDone : kRemoteUnavailable);
 }
 
 void RemoteServer::RemoveFav(const RemoteMessage& message) {
+    // Nothing to remove is done; a removal the file did not take is not.
     const int index = host_.FindFavourite(message.GetValue(0).text);
-    if (index >= 0) host_.RemoveFavourite(index);
+    const bool failed = index >= 0 && host_.RemoveFavourite(index) == 0;
     RefreshAll();
-    Answer(kRemoteDone);
+    Answer(failed ? kRemoteUnavailable : kRemoteDone);
 }
 
 void RemoteServer::GetFavLocation(const RemoteMessage& message) {
@@ -465,4 +535,32 @@ uint16_t ConfiguredRemotePort() {
     const long port = std::strtol(text, &end, 10);
     if (*end != '\0' || port < 0 || port > 65535) return RemoteServer::kDefaultPort;
     return uint16_t(port);
+}
+
+namespace {
+
+// The environment variable as a whole number in [low, high]; false when it
+// is unset or holds anything else.
+bool EnvNumber(const char* name, long low, long high, long& value) {
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0') return false;
+    char* end = nullptr;
+    errno = 0;
+    const long number = std::strtol(text, &end, 10);
+    if (*end != '\0' || errno != 0 || number < low || number > high) return false;
+    value = number;
+    return true;
+}
+
+}  // namespace
+
+RemoteServer::Limits ConfiguredRemoteLimits() {
+    RemoteServer::Limits limits;
+    long value = 0;
+    if (EnvNumber("TROVIKA_REMOTE_MAX_CLIENTS", 1, 1024, value)) limits.maxConnections = size_t(value);
+    if (EnvNumber("TROVIKA_REMOTE_IDLE_S", 0, 24 * 60 * 60, value)) {
+        limits.idleTimeoutMs = uint32_t(value) * 1000u;
+    }
+    if (EnvNumber("TROVIKA_REMOTE_ANY_USER", 0, 1, value)) limits.anyUser = value == 1;
+    return limits;
 }

@@ -10,12 +10,18 @@
 //   (the bitmap's alpha). Width and height come in the reply that names it.
 //
 // Everything runs on the UI thread: the main loop calls Poll once per step,
-// which accepts at most one new connection and serves at most one request
-// per connection; whatever bytes arrived on a connection between two steps
-// are one request. Every request is answered, a malformed one with code -6;
+// which accepts every pending connection and serves at most one request per
+// connection; whatever bytes arrived on a connection between two steps are
+// one request. Every request is answered, a malformed one with code -6;
 // requests longer than kMaxRequestBytes are answered -6 and their connection
-// closed. The map displays that the functions move register themselves with
-// AddListener; they are borrowed, never deleted.
+// closed. What the program refuses is answered with a failure code, never
+// with a message box (its modal loop would hold every other client).
+//
+// Connections are bounded (Limits): beyond the most kept, the one quiet for
+// longest is closed to make room; one quiet for the idle time-out is closed;
+// and only peers of the program's own user are served unless others are
+// allowed. The map displays that the functions move register themselves
+// with AddListener; they are borrowed, never deleted.
 #pragma once
 
 #include <cstddef>
@@ -36,7 +42,7 @@ class RemoteHost;
 class RemoteServer {
 public:
     static constexpr uint16_t kDefaultPort = 666;
-    static constexpr int kBacklog = 5;
+    static constexpr int kBacklog = 128;
     static constexpr size_t kMaxRequestBytes = 65536;
     // Via points the navigation controller takes; "set_destination_list"
     // takes at most that many pairs and the destination.
@@ -48,6 +54,16 @@ public:
     // server; `imageBlockName` is a single word (tests use names of their
     // own so that parallel runs never meet).
     explicit RemoteServer(RemoteHost& host, std::string imageBlockName = kImageBlockName);
+
+    struct Limits {
+        // Connections kept at once (at least 1).
+        size_t maxConnections = 32;
+        // A connection that sent nothing for this long is closed; 0: never.
+        uint32_t idleTimeoutMs = 10 * 60 * 1000;
+        // Whether peers of other users of this machine are served.
+        bool anyUser = false;
+    };
+    void SetLimits(const Limits& limits);
     ~RemoteServer();
     RemoteServer(const RemoteServer&) = delete;
     RemoteServer& operator=(const RemoteServer&) = delete;
@@ -70,6 +86,8 @@ public:
     // True while a request is being served.
     bool IsBusy() const { return busy_; }
     size_t ConnectionCount() const { return connections_.size(); }
+    // The connections accepted so far that were refused for their user.
+    size_t RefusedPeers() const { return refusedPeers_; }
 
     // Appends the display unless it is registered already.
     void AddListener(MapDisplayApi* display);
@@ -116,11 +134,23 @@ private:
     // Calls every registered display in list order.
     void ForEachDisplay(const std::function<void(MapDisplayApi*)>& call);
     void RefreshAll();
+    // Takes every pending connection (room made as Limits says).
+    void AcceptPending(uint32_t now);
+    // Whether a new connection's peer may be served.
+    bool PeerAllowed(const platform::Socket& socket);
+    // Closes the connection quiet for longest; false when there is none.
+    bool DropOldestIdle();
+    struct Connection {
+        std::unique_ptr<platform::Socket> socket;
+        uint32_t lastActiveMs = 0;
+    };
 
     RemoteHost& host_;
     std::string imageBlockName_;
     std::unique_ptr<platform::ServerSocket> listener_;
-    std::vector<std::unique_ptr<platform::Socket>> connections_;
+    std::vector<Connection> connections_;
+    Limits limits_;
+    size_t refusedPeers_ = 0;
     std::vector<MapDisplayApi*> displays_;
     platform::SharedMemory image_;
     std::string reply_;
@@ -132,3 +162,8 @@ private:
 // TROVIKA_REMOTE_PORT when it holds a port number (0 to 65535), else
 // RemoteServer::kDefaultPort.
 uint16_t ConfiguredRemotePort();
+// The limits from the environment, each where it holds a valid value, else
+// the default: TROVIKA_REMOTE_MAX_CLIENTS (1 to 1024 connections),
+// TROVIKA_REMOTE_IDLE_S (seconds, 0 for never, at most a day) and
+// TROVIKA_REMOTE_ANY_USER ("1": peers of every user are served).
+RemoteServer::Limits ConfiguredRemoteLimits();

@@ -19,7 +19,6 @@ constexpr HeaderFormat kFavouritesHeader{
     kFavouritesMagic, FavouritesStore::kHeaderBytes, 2, false, false, {1, 2, 3, 4, 5, 6, 7, 8}};
 
 constexpr int32_t kBaseSymbol = 192;
-constexpr int kSetAsideTries = 1000;
 
 // The legacy block at 128 and where its records start.
 constexpr int64_t kLegacyBlockOffset = 128;
@@ -121,17 +120,7 @@ void FavouritesStore::FillNewHeader() {
     WriteTailSum(header_, kHeaderBytes);
 }
 
-bool FavouritesStore::SetAside() {
-    for (int i = 0; i < kSetAsideTries; ++i) {
-        const std::string aside =
-            path_ + kSetAsideSuffix + (i == 0 ? std::string() : std::to_string(i));
-        // The move never replaces: an earlier copy under that name stays.
-        const int err = MoveFileTo(path_, aside);
-        if (err == 0) return true;
-        if (err != 183) return false;
-    }
-    return false;
-}
+bool FavouritesStore::SetAside() { return SetFileAside(path_, kSetAsideSuffix); }
 
 bool FavouritesStore::Create() {
     FillNewHeader();

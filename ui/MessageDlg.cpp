@@ -1,6 +1,7 @@
 #include "ui/MessageDlg.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 #include "graphics/FontDesc.h"
@@ -15,6 +16,7 @@
 namespace {
 
 bool g_silent = false;
+bool g_printed = false;
 
 constexpr size_t kArgumentBytes = 64;
 constexpr int32_t kLargestTextSize = 23;
@@ -115,6 +117,7 @@ Frame* MakeFrame(Panel* content, ImageButton* button1, ImageButton* button2) {
 
 void SetMessageBoxesSilent(bool silent) { g_silent = silent; }
 bool MessageBoxesSilent() { return g_silent; }
+void SetMessageBoxesPrinted(bool printed) { g_printed = printed; }
 
 std::string InsertMessageArgument(const std::string& text, const std::string& argument) {
     const size_t at = text.find("%s");
@@ -392,11 +395,28 @@ int ScrollMessageDlg::OnPointerMove(int button, int, int y) {
 
 // --- Showing ------------------------------------------------------------------
 
+namespace {
+
+// The printed box's line and its default answer.
+int PrintBox(const std::string& caption, const std::string& text, const std::string& button1,
+             const std::string& button2) {
+    if (caption.empty()) {
+        std::fprintf(stderr, "%s\n", text.c_str());
+    } else {
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    }
+    std::fflush(stderr);
+    return !button1.empty() && button2.empty() ? 0 : 1;
+}
+
+}  // namespace
+
 int ShowMessage(int textId, int button1Id, int button2Id, const std::string* argument,
                 int captionId, int, bool showIcon) {
     if (g_silent) return -1;
     std::string text = UiText(textId);
     if (argument != nullptr) text = InsertMessageArgument(text, *argument);
+    if (g_printed) return PrintBox(UiText(captionId), text, UiText(button1Id), UiText(button2Id));
     MessageDlg box(std::move(text), UiText(button1Id), UiText(button2Id), UiText(captionId),
                    showIcon);
     return box.DoModal();
@@ -405,12 +425,16 @@ int ShowMessage(int textId, int button1Id, int button2Id, const std::string* arg
 int ShowMessageText(const std::string& text, const std::string& button1,
                     const std::string& button2) {
     if (g_silent) return -1;
+    if (g_printed) return PrintBox("", text, button1, button2);
     MessageDlg box(text, button1, button2, "", true);
     return box.DoModal();
 }
 
 int ShowScrollMessage(int textId, int button1Id, int button2Id, int captionId, int32_t textSize) {
     if (g_silent) return -1;
+    if (g_printed) {
+        return PrintBox(UiText(captionId), UiText(textId), UiText(button1Id), UiText(button2Id));
+    }
     ScrollMessageDlg box(UiText(textId), UiText(button1Id), UiText(button2Id), UiText(captionId),
                          textSize);
     return box.DoModal();

@@ -27,6 +27,12 @@ class Panel;
 // ShowScrollMessage answer -1 at once while it is on. Off at start.
 void SetMessageBoxesSilent(bool silent);
 bool MessageBoxesSilent();
+// Printed mode, for a program with no screen anybody watches: the same three
+// write each box as one line on standard error ("caption: text", or the
+// text alone without a caption) and answer at once with the box's default:
+// 0 (button 1) when button 1 is its only button, else 1, as the back key
+// answers. Silent mode goes first. Off at start.
+void SetMessageBoxesPrinted(bool printed);
 
 // The text with its first "%s" replaced by the argument, which is cut to at
 // most 64 bytes (at a UTF-8 character boundary) followed by "~" when it is

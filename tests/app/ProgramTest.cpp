@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "platform/instance.h"
+#include "platform/net.h"
 #include "support/FontFiles.h"
 #include "support/ForeignNameHolder.h"
 #include "support/TempDeviceRoot.h"
@@ -41,6 +42,10 @@ struct Result {
 constexpr char kFolder[] = "\\SDMMC\\Trovika\\";
 constexpr char kProgram[] = "\\SDMMC\\Trovika\\trovika4";
 constexpr char kStderr[] = "\\stderr.txt";
+// The start message (caption and text of the skin kit) as a headless run
+// prints it.
+constexpr char kStartMessageLine[] =
+    "Welcome: Welcome to Trovika. Please drive with care: the road comes first.\n";
 
 class ProgramTest : public ::testing::Test {
 protected:
@@ -67,8 +72,10 @@ protected:
     }
 
     // Starts the program by its link without waiting; standard error is kept.
-    pid_t Spawn(const std::string& env, const std::string& commandLine = "") {
-        const std::string cmd = "exec env " + env + " TROVIKA_INSTANCE_NAME=" + instance_ + " '" +
+    // `shell` runs first in the same shell (a ulimit).
+    pid_t Spawn(const std::string& env, const std::string& commandLine = "",
+                const std::string& shell = "") {
+        const std::string cmd = shell + "exec env " + env + " TROVIKA_INSTANCE_NAME=" + instance_ + " '" +
                                 root_.HostPath(kProgram) + "' " + commandLine + " >/dev/null 2>'" +
                                 root_.HostPath(kStderr) + "'";
         const char* argv[] = {"/bin/sh", "-c", cmd.c_str(), nullptr};
@@ -106,6 +113,25 @@ TEST_F(ProgramTest, WithFontsStopsAtTheSkinAndStillSavesTheSettings) {
     EXPECT_EQ(r.stderrText, "Trovika startup error: Missing core application components.\n");
     EXPECT_TRUE(root_.Exists(std::string(kFolder) + "trovika.opt"));
     EXPECT_TRUE(root_.Exists("\\registry.ini"));
+}
+
+// A settings file of random bytes is kept as "trovika.opt.bad" before the
+// run writes its defaults in its place.
+TEST_F(ProgramTest, ADamagedSettingsFileIsSetAsideBeforeTheDefaultsAreSaved) {
+    LinkHostFile(root_, std::string(kFolder) + "Face.TTF", VeraFile("Vera.ttf"));
+    std::string random(2000, '\0');
+    uint32_t seed = 7;
+    for (char& c : random) {
+        seed = seed * 1103515245u + 12345u;
+        c = char(seed >> 24);
+    }
+    root_.WriteFile(std::string(kFolder) + "trovika.opt", random);
+    Result r = Start();
+    EXPECT_EQ(r.exitCode, 0);
+    ASSERT_TRUE(root_.Exists(std::string(kFolder) + "trovika.opt.bad"));
+    EXPECT_TRUE(root_.ReadFile(std::string(kFolder) + "trovika.opt.bad") == random);
+    EXPECT_NE(root_.ReadFile(std::string(kFolder) + "trovika.opt").find("[Gps]"),
+              std::string::npos);
 }
 
 // With a language package the skins are looked for; a skin lets the run on
@@ -171,6 +197,101 @@ TEST_F(ProgramTest, OnTheDemoDeviceTheStartUpRunsToTheMainView) {
     const std::string settings = root_.ReadFile(std::string(kFolder) + "trovika.opt");
     EXPECT_NE(settings.find("UISkin=Trovika.pak"), std::string::npos) << settings;
     EXPECT_NE(settings.find("UILanguage=en_GB"), std::string::npos) << settings;
+}
+
+// A port nobody listens on now.
+uint16_t FreePort() {
+    const char* error = nullptr;
+    auto probe = platform::ServerSocket::Listen(0, 1, &error);
+    return probe ? probe->Port() : 0;
+}
+
+// The reply to one request; "closed" or "no answer" otherwise.
+std::string Ask(platform::Socket& client, const std::string& request, int timeoutMs = 5000) {
+    if (client.Send(request) != long(request.size())) return "not sent";
+    if (!client.WaitReadable(timeoutMs)) return "no answer";
+    const platform::Socket::Received got = client.ReceiveAvailable(1 << 16);
+    return got.bytes.empty() ? "closed" : got.bytes;
+}
+
+// Headless and without "silentmode", on a fresh demo device: the start
+// message is a line on standard error answered at once, the start-up
+// reaches its main loop and the remote-control server answers within 10 s.
+// With few descriptors (ulimit -n 256) a crowd of idle clients leaves it
+// answering new ones and saving favourites; requests the navigation
+// controller refuses are answered with a code and hold nobody up.
+TEST_F(ProgramTest, HeadlessTheStartUpAnswersItsBoxesAndTheServerStaysOpen) {
+    DemoDeviceOptions options;
+    options.root = root_.HostRoot();
+    options.program = program_.string();
+    std::string error;
+    ASSERT_TRUE(LayOutDemoDevice(options, error)) << error;
+    const uint16_t port = FreePort();
+    ASSERT_NE(port, 0);
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t pid = Spawn("TROVIKA_HEADLESS=1 TROVIKA_REMOTE_PORT=" + std::to_string(port), "",
+                            "ulimit -n 256; ");
+    ASSERT_GT(pid, 0);
+    std::unique_ptr<platform::Socket> client;
+    std::string version;
+    while (version != "result:int,0;string,1.0.0;" &&
+           std::chrono::steady_clock::now() - started < std::chrono::seconds(10)) {
+        if (waitpid(pid, nullptr, WNOHANG) != 0) break;
+        client = platform::ConnectLoopback(port);
+        if (client) version = Ask(*client, "get_remote_version:;");
+        if (version.empty() || !client) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const bool serving = version == "result:int,0;string,1.0.0;";
+    if (serving) {
+        // Refusals, each with another client's question right behind it.
+        auto other = platform::ConnectLoopback(port);
+        ASSERT_NE(other, nullptr);
+        auto refusedPromptly = [&](const std::string& request) {
+            const std::string reply = Ask(*client, request);
+            const auto asked = std::chrono::steady_clock::now();
+            EXPECT_EQ(Ask(*other, "get_destination_maxcount:;"), "result:int,0;int,8;");
+            EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+            return reply;
+        };
+        EXPECT_EQ(refusedPromptly("add_destination:float,7.42;float,43.73;"), "result:int,-6;");
+        EXPECT_EQ(refusedPromptly("set_destination_list:float[],7.41,43.72,0,0,7.43,43.74;"),
+                  "result:int,-6;");
+        EXPECT_EQ(Ask(*client, "set_destination:float,7.42;float,43.73;"), "result:int,0;");
+        for (int i = 0; i < 8; ++i) {
+            EXPECT_EQ(Ask(*client, "add_destination:float,7.42;float,43.7" + std::to_string(i) + ";"),
+                      "result:int,0;");
+        }
+        EXPECT_EQ(refusedPromptly("add_destination:float,7.41;float,43.72;"), "result:int,-6;");
+
+        // 300 idle connections, far more than the descriptors left.
+        std::vector<std::unique_ptr<platform::Socket>> idle;
+        for (int i = 0; i < 300; ++i) idle.push_back(platform::ConnectLoopback(port));
+        auto late = platform::ConnectLoopback(port);
+        ASSERT_NE(late, nullptr);
+        EXPECT_EQ(Ask(*late, "get_remote_version:;"), "result:int,0;string,1.0.0;");
+        EXPECT_EQ(Ask(*late, "set_fav:string,Casino;float,7.4277;float,43.7396;int,2;"),
+                  "result:int,0;");
+        EXPECT_EQ(Ask(*late, "get_fav_location:string,Casino;"),
+                  "result:int,0;float,7.42770;float,43.73960;");
+        idle.clear();
+        EXPECT_EQ(Ask(*late, "close_app:;"), "closed");
+    }
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 3000 && done == 0; ++i) {
+        done = waitpid(pid, &status, WNOHANG);
+        if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (done == 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, &status, 0);
+    }
+    const std::string text = root_.ReadFile(kStderr);
+    ASSERT_TRUE(serving) << "no answer within 10 s (" << version << "):\n" << text;
+    EXPECT_EQ(done, pid) << "close_app did not end the program";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(text.find(kStartMessageLine), std::string::npos) << text;
+    EXPECT_TRUE(root_.Exists(std::string(kFolder) + "fav"));
 }
 
 // The run stops at the skin, before the map set opens and the place files

@@ -495,6 +495,52 @@ TEST_F(SettingsStoreTest, EncodingsAndSizes) {
     }
 }
 
+// A damaged user file is set aside before anything writes over it: the
+// store saves its defaults in its place at the end, and a second damaged
+// file does not replace the first copy.
+TEST_F(SettingsStoreTest, ADamagedUserFileIsSetAsideBeforeTheDefaultsAreSaved) {
+    std::string random(3000, '\0');
+    uint32_t seed = 110;
+    for (char& c : random) {
+        seed = seed * 1103515245u + 12345u;
+        c = char(seed >> 24);
+    }
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool setAside;
+    } cases[] = {
+        {"random bytes", random, true},
+        {"UTF-32", SettingsFileWriter().Section("Gps").Bytes(E::kUtf32LeWithMark), true},
+        {"too short", "[Gp", true},
+        {"text without any section", "GpsPort=COM3:\r\nnothing here\r\n", true},
+        {"only an unknown section", "[Elsewhere]\r\nX=1\r\n", false},
+        {"a good file", SettingsFileWriter().Section("Gps").Key("GpsPort", "COM3:").Text(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDeviceRoot root;
+        root.MakeDir(kFolder);
+        root.WriteFile(kUser, c.bytes);
+        const std::string aside = std::string(kUser) + ".bad";
+        for (int start = 0; start < 2; ++start) {
+            {
+                SettingsStore store(kUser, kDefault);
+            }
+            EXPECT_EQ(root.Exists(aside), c.setAside);
+            if (c.setAside) {
+                EXPECT_EQ(root.ReadFile(aside), c.bytes);
+                EXPECT_NE(root.ReadFile(kUser).find("[Gps]"), std::string::npos);
+                root.WriteFile(kUser, c.bytes);  // damaged once more
+            }
+        }
+        EXPECT_EQ(root.Exists(aside + "1"), c.setAside);
+        if (!c.setAside) {
+            EXPECT_NE(root.ReadFile(kUser), "");
+        }
+    }
+}
+
 TEST_F(SettingsStoreTest, SmallestAcceptedFileIsFiveBytes) {
     root_.WriteFile(kUser, "[Gps]");
     SettingsStore store(kUser, kDefault);

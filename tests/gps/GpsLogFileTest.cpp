@@ -1,4 +1,10 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
 
 #include <cstdint>
 #include <string>
@@ -6,6 +12,7 @@
 
 #include "base/ByteOrder.h"
 #include "gps/GpsLogFile.h"
+#include "gps/TrackConvert.h"
 #include "mapdata/GpsLogFileReader.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/GpsLogWriter.h"
@@ -163,6 +170,171 @@ TEST_F(GpsLogFileTest, StopsTakingRecordsAbove409600Bytes) {
     GpsLogFileReader reader;
     ASSERT_TRUE(reader.Open(path_));
     EXPECT_EQ(reader.BlockCount(), 391u);
+}
+
+}  // namespace
+
+namespace {
+
+// Header bytes counting `listed` records, followed by whatever `tail` holds
+// (records written after the header's last update, a torn record, ...).
+std::vector<uint8_t> LogWithTail(int listed, const std::vector<uint8_t>& tail) {
+    std::vector<uint8_t> bytes = BuildGpsLog(Records(listed), 50, false);
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    return bytes;
+}
+
+std::vector<uint8_t> Encoded(int from, int to) {
+    std::vector<uint8_t> out;
+    for (int i = from; i < to; ++i) {
+        const std::vector<uint8_t> r = EncodeGpsLogRecord(Record(i));
+        out.insert(out.end(), r.begin(), r.end());
+    }
+    return out;
+}
+
+TEST_F(GpsLogFileTest, RecordsPastTheHeaderAreRecoveredWhenWholeAndValid) {
+    GpsLogRecord offGlobe = Record(5);
+    offGlobe.x = 181000000;
+    GpsLogRecord badMinute = Record(5);
+    badMinute.minutes = 60;
+    std::vector<uint8_t> torn = Encoded(3, 5);
+    torn.resize(torn.size() + 10, 0x41);
+    std::vector<uint8_t> invalid = Encoded(3, 5);
+    for (const GpsLogRecord& r : {offGlobe, badMinute}) {
+        const std::vector<uint8_t> bytes = EncodeGpsLogRecord(r);
+        invalid.insert(invalid.end(), bytes.begin(), bytes.end());
+    }
+    const std::vector<uint8_t> afterInvalid = Encoded(5, 7);
+    invalid.insert(invalid.end(), afterInvalid.begin(), afterInvalid.end());
+    const struct {
+        const char* name;
+        int listed;
+        std::vector<uint8_t> tail;
+        int records;
+    } cases[] = {
+        {"two whole records after the header's count", 3, Encoded(3, 5), 5},
+        {"a torn record at the end", 3, torn, 5},
+        {"an invalid record stops the recovery", 3, invalid, 5},
+        {"nothing counted yet, 120 records written", 0, Encoded(0, 120), 120},
+        {"only a torn record", 3, std::vector<uint8_t>(20, 0), 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> bytes = LogWithTail(c.listed, c.tail);
+        root_.WriteFile(path_, std::string(bytes.begin(), bytes.end()));
+        {
+            GpsLogFile viewer;
+            ASSERT_TRUE(viewer.OpenReadOnly(path_));
+            EXPECT_EQ(viewer.RecordCount(), uint32_t(c.records));
+            std::vector<uint8_t> block(GpsLogFile::kBlockBytes);
+            uint32_t read = 0;
+            for (uint32_t b = 0; b < viewer.BlockCount(); ++b) {
+                read += uint32_t(viewer.ReadBlock(b, block.data())) / 21;
+            }
+            EXPECT_EQ(read, uint32_t(c.records));
+            EXPECT_EQ(viewer.Append(Record(99)), 0);
+            // The map layers' reader takes the same records.
+            GpsLogFileReader reader;
+            ASSERT_TRUE(reader.Open(path_));
+            EXPECT_EQ(reader.RecordCount(), uint32_t(c.records));
+        }
+        EXPECT_EQ(Bytes(root_.ReadFile(path_)), bytes) << "read-only changed the log";
+
+        // Read-write, the header catches up, a bad tail goes and appends
+        // follow the last whole record.
+        GpsLogFile log;
+        ASSERT_TRUE(log.Open(path_));
+        EXPECT_EQ(log.RecordCount(), uint32_t(c.records));
+        EXPECT_EQ(log.Append(Record(c.records)), 1);
+        log.Close();
+        EXPECT_EQ(Bytes(root_.ReadFile(path_)), BuildGpsLog(Records(c.records + 1)));
+    }
+}
+
+// A recorder killed at random points: every record whose append returned
+// before the kill is in the log when it is opened again (the one being
+// appended may be too), whole and in order.
+TEST_F(GpsLogFileTest, AKilledRecorderLosesNoRecordItFinished) {
+    std::mt19937 random(110);
+    std::uniform_int_distribution<int> pause(1, 40);
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        root_.WriteFile(path_, "");
+        int done[2];
+        ASSERT_EQ(pipe(done), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(done[0]);
+            GpsLogFile log;
+            if (!log.Open(path_)) _exit(1);
+            for (int i = 0;; ++i) {
+                if (log.Append(Record(i % 18000)) != 1) _exit(2);
+                const int32_t appended = i + 1;
+                if (write(done[1], &appended, sizeof appended) != sizeof appended) _exit(3);
+            }
+        }
+        close(done[1]);
+        usleep(useconds_t(pause(random) * 1000));
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the recorder stopped by itself";
+        int32_t finished = 0, count = 0;
+        while (read(done[0], &count, sizeof count) == sizeof count) finished = count;
+        close(done[0]);
+
+        GpsLogFile log;
+        ASSERT_TRUE(log.Open(path_));
+        const uint32_t kept = log.RecordCount();
+        EXPECT_GE(kept, uint32_t(finished));
+        EXPECT_LE(kept, uint32_t(finished) + 1);
+        std::vector<uint8_t> block(GpsLogFile::kBlockBytes);
+        uint32_t checked = 0;
+        for (uint32_t b = 0; b < log.BlockCount(); ++b) {
+            const int bytes = log.ReadBlock(b, block.data());
+            for (int at = 0; at + 21 <= bytes; at += 21, ++checked) {
+                ASSERT_EQ(GpsLogRecord::Decode(block.data() + at).x,
+                          Record(int(checked % 18000)).x);
+            }
+        }
+        EXPECT_EQ(checked, kept);
+    }
+}
+
+TEST_F(GpsLogFileTest, ConvertingNeverChangesOrDeletesTheLog) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool converts;
+    } cases[] = {
+        {"closed log", BuildGpsLog(Records(70)), true},
+        {"records past the header", LogWithTail(50, Encoded(50, 75)), true},
+        {"no record", BuildGpsLog({}), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        root_.WriteFile(path_, std::string(c.bytes.begin(), c.bytes.end()));
+        const fs::path host = root_.HostPath(path_);
+        const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+        fs::last_write_time(host, old);
+        EXPECT_EQ(ConvertLogToGpx(path_, "\\track.gpx", "track", "Trovika"), c.converts);
+        EXPECT_EQ(ConvertLogToKml(path_, "\\track.kml", "track"), c.converts);
+        ASSERT_TRUE(root_.Exists(path_));
+        EXPECT_EQ(Bytes(root_.ReadFile(path_)), c.bytes);
+        EXPECT_EQ(fs::last_write_time(host), old);
+        if (c.converts) {
+            const std::string gpx = root_.ReadFile("\\track.gpx");
+            size_t points = 0;
+            for (size_t at = gpx.find("<trkpt"); at != std::string::npos;
+                 at = gpx.find("<trkpt", at + 1)) {
+                ++points;
+            }
+            EXPECT_EQ(points, c.name == std::string("closed log") ? 70u : 75u);
+        }
+    }
 }
 
 }  // namespace

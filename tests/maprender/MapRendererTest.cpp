@@ -357,6 +357,35 @@ TEST_F(MapRendererTest, CallWithoutDirtyOnlyRunsTheOverlaysAndTheCopy) {
     EXPECT_TRUE(renderer->Records().empty());  // nothing of the frame survives
 }
 
+// More layers than the records' arena block holds: the frame is refused
+// with the renderer's code, nothing reaches the target, and a map that fits
+// is drawn again afterwards.
+TEST_F(MapRendererTest, AFrameThatOutgrowsTheFrameMemoryIsRefused) {
+    std::vector<LayerSpec> specs;
+    for (int i = 0; i < 2000; ++i) {
+        auto* roads = new Layer(kRoadColumns);
+        roads->Add(Road(i + 1, 20));
+        specs.push_back({"drogi_wszystkie", roads, {{1, kRoadStyle}}});
+    }
+    Build(std::move(specs));
+    std::vector<std::string> events;
+    FakeOverlay overlay(&events);
+    renderer->AddOverlay(&overlay);
+    target.Pixels()[5] = 0xFF123456;
+    EXPECT_EQ(Draw(), MapRenderer::kFrameRefused);
+    EXPECT_EQ(target.Pixels()[5], 0xFF123456u);
+    EXPECT_TRUE(renderer->IsDirty());
+    EXPECT_TRUE(renderer->Records().empty());
+    EXPECT_EQ(events, (std::vector<std::string>{"start", "redraw", "redraw end"}));
+    renderer->RemoveOverlay(&overlay);
+
+    auto* roads = new Layer(kRoadColumns);
+    roads->Add(Road(1, 20));
+    Build({{"drogi_wszystkie", roads, {{1, kRoadStyle}}}});
+    EXPECT_EQ(Draw(), 0);
+    EXPECT_EQ(CallsIn(kRoadColour), 1);
+}
+
 TEST_F(MapRendererTest, QueryResultDecidesTheAnswerAndTheDirtyFlag) {
     struct Case {
         const char* name;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/File.h"
+#include "base/ReplacingSave.h"
 #include "support/TempDeviceRoot.h"
 
 namespace {
@@ -123,6 +124,17 @@ TEST(RouteFileTest, MissingAndUnwritableFiles) {
     ASSERT_EQ(WriteRouteFile(Sample(), "\\r.trs"), kRouteFileRead);
     std::string before;
     ASSERT_TRUE(ReadWholeFile("\\r.trs", before));
+    // Whichever step of the replacing save fails, the old file stays whole
+    // and no temporary file is left.
+    for (SaveFault fault : {SaveFault::kTemporaryFile, SaveFault::kShortWrite, SaveFault::kReplace}) {
+        SCOPED_TRACE(int(fault));
+        ScopedSaveFault failing(fault);
+        EXPECT_EQ(WriteRouteFile(RouteFileData{}, "\\r.trs"), kRouteFileUnopenable);
+        std::string after;
+        ASSERT_TRUE(ReadWholeFile("\\r.trs", after));
+        EXPECT_EQ(after, before);
+        EXPECT_FALSE(root.Exists("\\r.trs.new"));
+    }
     root.MakeDir("\\r.trs.new");  // the temporary name is taken by a folder
     EXPECT_EQ(WriteRouteFile(RouteFileData{}, "\\r.trs"), kRouteFileUnopenable);
     std::string after;

@@ -130,4 +130,19 @@ TEST(NetTest, APeerThatClosedIsNoticedAndSendingToItRaisesNoSignal) {
     EXPECT_TRUE(connection->ReceiveAvailable(10).closed);
 }
 
+// Both ends of a loopback connection belong to this process's user, and
+// the kernel says so for each; a closed socket tells nothing.
+TEST(NetTest, ThePeersUserIsTheOwnerOfItsSocket) {
+    Connected c;
+    ASSERT_TRUE(c.Ready());
+    uint32_t uid = 12345;
+    ASSERT_TRUE(c.connection->PeerUserId(uid));
+    EXPECT_EQ(uid, platform::ProcessUserId());
+    uid = 12345;
+    ASSERT_TRUE(c.client->PeerUserId(uid));
+    EXPECT_EQ(uid, platform::ProcessUserId());
+    c.connection->Close();
+    EXPECT_FALSE(c.connection->PeerUserId(uid));
+}
+
 }  // namespace

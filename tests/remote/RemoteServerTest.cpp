@@ -1,4 +1,9 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,6 +16,7 @@
 #include "graphics/Bitmap.h"
 #include "mapdata/LogCapture.h"
 #include "mapscreen/MapDisplayApi.h"
+#include "platform/clock.h"
 #include "platform/net.h"
 #include "platform/shm.h"
 #include "remote/RemoteHost.h"
@@ -579,6 +585,114 @@ TEST_F(RemoteServerTest, AStepInsideARequestServesNobodyAndTheOuterReplyStands) 
     EXPECT_EQ(server_.ConnectionCount(), 0u);
 }
 
+// The limits over a clock moved by hand: beyond the most connections the
+// one quiet for longest makes room, a quiet one is closed after the idle
+// time-out, and every pending connection is taken in one step.
+TEST_F(RemoteServerTest, ConnectionsAreBoundedByCountAndByQuiet) {
+    platform::ManualClock clock;
+    platform::ScopedClock scoped(clock);
+    server_.SetLimits({3, 60000, false});
+    Client a(server_), b(server_), c(server_);
+    for (Client* client : {&a, &b, &c, &a}) {
+        clock.Advance(1000);
+        EXPECT_EQ(client->Ask("get_remote_version:;"), "result:int,0;string,1.0.0;");
+    }
+    // b spoke longest ago: the fourth client takes its place.
+    Client d(server_);
+    EXPECT_EQ(d.Ask("get_remote_version:;"), "result:int,0;string,1.0.0;");
+    EXPECT_EQ(b.Receive(), "closed");
+    EXPECT_EQ(server_.ConnectionCount(), 3u);
+    EXPECT_EQ(c.Ask("get_destination_maxcount:;"), "result:int,0;int,8;");
+
+    // One second short of the time-out nobody goes; at it, the quiet ones do.
+    const uint32_t now = clock.TickMs();
+    clock.SetTick(now + 59000);
+    EXPECT_EQ(a.Ask("get_remote_version:;"), "result:int,0;string,1.0.0;");
+    clock.SetTick(now + 60000);
+    EXPECT_EQ(c.Receive(), "closed");
+    EXPECT_EQ(d.Receive(), "closed");
+    EXPECT_EQ(server_.ConnectionCount(), 1u);
+    EXPECT_EQ(a.Ask("get_remote_version:;"), "result:int,0;string,1.0.0;");
+
+    // A burst of connections is taken in one step; the quietest go first.
+    server_.SetLimits({64, 0, false});
+    std::vector<std::unique_ptr<platform::Socket>> burst;
+    for (int i = 0; i < 100; ++i) burst.push_back(platform::ConnectLoopback(server_.Port()));
+    server_.Poll();
+    EXPECT_EQ(server_.ConnectionCount(), 64u);
+    EXPECT_EQ(a.Receive(), "closed");
+    EXPECT_TRUE(burst[0]->WaitReadable(2000));
+    EXPECT_TRUE(burst[0]->ReceiveAvailable(16).closed);
+    burst[99]->Send("get_remote_version:;");
+    server_.Poll();
+    ASSERT_TRUE(burst[99]->WaitReadable(2000));
+    EXPECT_EQ(burst[99]->ReceiveAvailable(1 << 16).bytes, "result:int,0;string,1.0.0;");
+}
+
+// What a client running as user `uid` got for a version request: "reply",
+// "closed", or why it could not ask. The client is a forked child (only
+// async-signal-safe calls there); the parent steps the server meanwhile.
+std::string AskAsUser(RemoteServer& server, uid_t uid) {
+    const uint16_t port = server.Port();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (setgid(uid) != 0 || setuid(uid) != 0) _exit(10);
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            _exit(11);
+        const char request[] = "get_remote_version:;";
+        if (send(fd, request, sizeof request - 1, MSG_NOSIGNAL) < 0) _exit(0);  // closed already
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 5000) != 1) _exit(12);
+        char reply[64];
+        const ssize_t got = recv(fd, reply, sizeof reply, 0);
+        _exit(got > 0 ? 1 : 0);
+    }
+    if (pid < 0) return "no child";
+    int status = 0;
+    for (int step = 0; step < 10000 && waitpid(pid, &status, WNOHANG) == 0; ++step) {
+        server.Poll();
+        usleep(1000);
+    }
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return "stuck";
+    }
+    if (!WIFEXITED(status)) return "died";
+    switch (WEXITSTATUS(status)) {
+        case 0:
+            return "closed";
+        case 1:
+            return "reply";
+        case 10:
+            return "no user change";
+        default:
+            return "no connection";
+    }
+}
+
+TEST_F(RemoteServerTest, PeersOfAnotherUserAreRefusedUnlessAllowed) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run a client as another user";
+    constexpr uid_t kNobody = 65534;
+    LogCapture log("REMOTE");
+    EXPECT_EQ(AskAsUser(server_, kNobody), "closed");
+    EXPECT_EQ(server_.RefusedPeers(), 1u);
+    EXPECT_EQ(server_.ConnectionCount(), 0u);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_NE(log.Lines()[0].find("peer of another user was refused"), std::string::npos);
+    // The program's own user (the test runs as root) is served; so is
+    // everyone once others are allowed.
+    EXPECT_EQ(AskAsUser(server_, 0), "reply");
+    server_.SetLimits({32, 0, true});
+    EXPECT_EQ(AskAsUser(server_, kNobody), "reply");
+    EXPECT_EQ(server_.RefusedPeers(), 1u);
+}
+
 TEST(RemoteServerStartTest, APortInUseLeavesTheServerQuietAndSaysWhy) {
     FakeHost host;
     RemoteServer first(host, BlockName());
@@ -593,6 +707,32 @@ TEST(RemoteServerStartTest, APortInUseLeavesTheServerQuietAndSaysWhy) {
     EXPECT_NE(log.Lines()[0].find("INVALID_SOCKET: cannot listen on port " +
                                   std::to_string(first.Port())),
               std::string::npos);
+}
+
+TEST(RemoteServerStartTest, LimitsComeFromTheEnvironmentWhereValid) {
+    struct Case {
+        const char* clients;
+        const char* idle;
+        const char* anyUser;
+        size_t maxConnections;
+        uint32_t idleTimeoutMs;
+        bool any;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, 32, 600000, false}, {"5", "30", "1", 5, 30000, true},
+        {"1024", "0", "0", 1024, 0, false},              {"0", "-1", "yes", 32, 600000, false},
+        {"1025", "86401", "2", 32, 600000, false},       {"7x", "", "", 32, 600000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clients ? c.clients : "unset");
+        ScopedEnv clients("TROVIKA_REMOTE_MAX_CLIENTS", c.clients);
+        ScopedEnv idle("TROVIKA_REMOTE_IDLE_S", c.idle);
+        ScopedEnv any("TROVIKA_REMOTE_ANY_USER", c.anyUser);
+        const RemoteServer::Limits limits = ConfiguredRemoteLimits();
+        EXPECT_EQ(limits.maxConnections, c.maxConnections);
+        EXPECT_EQ(limits.idleTimeoutMs, c.idleTimeoutMs);
+        EXPECT_EQ(limits.anyUser, c.any);
+    }
 }
 
 TEST(RemoteServerStartTest, ThePortComesFromTheEnvironmentWhenItHoldsOne) {

@@ -420,6 +420,18 @@ TEST_F(UserPoiManagerTest, TheCommandExportsAndMergesAsTheProgramDoes) {
     EXPECT_EQ(root_.ReadFile(Path("by_command.csv")), root_.ReadFile(Path("by_program.csv")));
     EXPECT_EQ(run("merge gddkia.csv"), "0 0\t4\n");
     EXPECT_NE(run("import '\\SDMMC\\AddIns\\missing.csv'"), "0 0\t0\n");
+    EXPECT_EQ(run("import '\\SDMMC\\AddIns\\missing.csv'").substr(0, 4), "256 ");  // exit 1
+
+    // Some lines refused: the database holds the good ones, which the exit
+    // code (3) and the message tell apart from a failure that changed nothing.
+    root_.WriteFile(Path("mixed.csv"), kHeader60 + "5;51;7;\"Fuel\";\"\";\"\";1;2\n" +
+                                           "not a line\n" + "5;51;7;\"Gas\";\"\";\"\";3;4\n" +
+                                           "999;1;7;\"No category\";\"\";\"\";5;6\n");
+    EXPECT_EQ(run("import '\\SDMMC\\AddIns\\mixed.csv' 2>&1"),
+              std::string(std::to_string(3 << 8)) + " " + std::string(BinaryDir()) +
+                  "/tools/trovika_user_pois: 2 lines of \\SDMMC\\AddIns\\mixed.csv taken, the "
+                  "others refused\n64\t2\n");
+    EXPECT_EQ(run("add '\\SDMMC\\AddIns\\mixed.csv'"), std::to_string(3 << 8) + " 64\t4\n");
 }
 
 TEST_F(UserPoiManagerTest, AReadPoiIsReadAnewAfterAnImportOrMergeReplacedTheDatabase) {

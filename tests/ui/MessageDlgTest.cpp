@@ -42,6 +42,7 @@ class MessageDlgTest : public ::testing::Test {
 protected:
     ~MessageDlgTest() override {
         SetMessageBoxesSilent(false);
+        SetMessageBoxesPrinted(false);
         KeyBindingTable.clear();
     }
 
@@ -104,6 +105,38 @@ TEST_F(MessageDlgTest, SilentModeShowsNoBoxAndAnswersMinusOne) {
     EXPECT_EQ(ShowMessageText("text", "OK", ""), -1);
     EXPECT_EQ(ShowScrollMessage(kNoMapText, kOk, -1, kMapsCaption, 12), -1);
     EXPECT_EQ(ui.Passes(), 0);
+}
+
+// A run nobody watches: every box is a line on standard error answered at
+// once with its default, button 1 when it is the only one, else as the back
+// key answers. Silent mode still goes first.
+TEST_F(MessageDlgTest, PrintedModeWritesEachBoxAndAnswersItsDefault) {
+    SetMessageBoxesPrinted(true);
+    const struct {
+        const char* button1;
+        const char* button2;
+        int code;
+    } cases[] = {{"OK", "", 0}, {"Yes", "No", 1}, {"", "Back", 1}, {"", "", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.button1) + "/" + c.button2);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(ShowMessageText("Sure?", c.button1, c.button2), c.code);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Sure?\n");
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ShowMessage(kNoMapText, kOk, -1, nullptr, kMapsCaption, 24, true), 0);
+    EXPECT_EQ(ShowScrollMessage(kNoMapText, kYes, kNo, kMapsCaption, 12), 1);
+    const std::string lines = testing::internal::GetCapturedStderr();
+    const size_t first = lines.find('\n');
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(lines.substr(first + 1), lines.substr(0, first + 1)) << "the same box twice";
+    EXPECT_NE(lines.find(": "), std::string::npos) << "caption first: " << lines;
+    EXPECT_EQ(ui.Passes(), 0);
+
+    SetMessageBoxesSilent(true);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ShowMessageText("Sure?", "OK", ""), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(MessageDlgTest, ArgumentIsCutAtSixtyFourBytesOnACharacterBoundary) {

@@ -6,7 +6,9 @@
 // path of "poi_VIZ.txt", "poi_VIZ.def" beside it): exports them to FILE,
 // imports FILE in place of them (import) or beside them (add), or merges the
 // downloaded file NAME of the add-ins folder. Prints "code<TAB>count" (for a
-// merge its result and the POI count); exits 0 when the code is 0.
+// merge its result and the POI count). Exits 0 when the code is 0; an
+// import or add that took some lines and refused others exits 3 and says on
+// standard error how many lines it took; any other failure exits 1.
 #include <cstdio>
 #include <string>
 
@@ -55,7 +57,17 @@ int main(int argc, char** argv) {
         last.code = manager.MergeCsvFile(argv[5]);
         count = manager.PoiCount();
     } else {
+        const int before = action == "add" ? manager.PoiCount() : 0;
         count = manager.ImportCsv(argv[5], action == "add");
+        // Lines refused beside lines taken: the POIs did change, which a
+        // script must tell from a failure that left them as they were.
+        const int taken = count - before;
+        if (last.code == UserPoiManager::kLineRejected && taken > 0) {
+            std::printf("%d\t%d\n", last.code, count);
+            std::fprintf(stderr, "%s: %d lines of %s taken, the others refused\n", argv[0], taken,
+                         argv[5]);
+            return 3;
+        }
     }
     std::printf("%d\t%d\n", last.code, count);
     return last.code == 0 ? 0 : 1;
