@@ -160,7 +160,7 @@ constexpr int32_t kNightSea = 0x00503C28;
 
 // Night colours: areas sink close to the dark background, lines keep enough
 // light to stand out from them.
-int32_t NightArea(int32_t colour) { return Mix(kNightBackground, colour, 4); }
+int32_t NightArea(int32_t colour) { return Mix(kNightBackground, colour, 3); }
 int32_t NightLine(int32_t colour) { return Shade(colour, 5); }
 
 LabelStyle NameStyle(int32_t size, bool bold, bool night) {
