@@ -71,7 +71,7 @@ uint32_t RouteMarkerColour(int32_t symbol) {
         case kRouteViaSymbol:
             return 0xFFC07020u;
         case kRouteEndSymbol:
-            return 0xFF2020D0u;
+            return 0xFF3030C8u;
         default:
             return kGrey;
     }
@@ -79,7 +79,7 @@ uint32_t RouteMarkerColour(int32_t symbol) {
 
 std::vector<uint32_t> DrawTrafficSymbol() {
     constexpr int32_t n = kTrafficSymbolSize;
-    constexpr uint32_t kRed = 0xFF2020D0u, kWhite = 0xFFFFFFFFu, kInk = 0xFF202020u;
+    constexpr uint32_t kRed = 0xFF2828C8u, kWhite = 0xFFFFFFFFu, kInk = 0xFF202020u;
     std::vector<uint32_t> pixels(n * n, 0);
     // The triangle stands on the bottom row with its apex in the top middle;
     // a pixel is in it when its centre is, and in the white face when it

@@ -62,7 +62,7 @@ TEST(PoiIconWriterTest, TheRouteMarkersAndTrafficEventsHaveSymbols) {
         ASSERT_EQ(icon->width, s);
         const uint32_t* p = icon->Pixels();
         EXPECT_EQ(p[0] >> 24, 0u);                        // beside the apex
-        EXPECT_EQ(p[(s - 1) * s + s / 2], 0xFF2020D0u);   // the base's rim
+        EXPECT_EQ(p[(s - 1) * s + s / 2], 0xFF2828C8u);   // the base's rim
         EXPECT_EQ(p[(s - 6) * s + 7], 0xFFFFFFFFu);       // the face beside the "!"
     }
     EXPECT_EQ(cache.Load(kTrafficSymbolBase + kTrafficSymbolCount), nullptr);
