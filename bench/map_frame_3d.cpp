@@ -4,7 +4,9 @@
 // 7.4246,43.7384, drawn by the map renderer tilted by 50 degrees (buildings
 // extruded, the landmark model rendered) and flat. First checked: both
 // frames are complete, the tilted one built extruded buildings and asked for
-// the landmark model, the flat one neither. The ratio is printed last.
+// the landmark model, the flat one neither. The ratio is printed last. Then
+// both views at the scales the map is read at, from the street to the
+// overview, where the map's zoom ranges decide how much a frame draws.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -100,10 +102,23 @@ void BM_FlatFrame(benchmark::State& state) {
                         [&] { demo.flat.Draw(); });
 }
 
+void BM_FrameAtScale(benchmark::State& state) {
+    Demo& demo = TheDemo();
+    MapSetFrame& frame = state.range(0) != 0 ? demo.tilted : demo.flat;
+    frame.Renderer().SetScale(static_cast<int32_t>(state.range(1)));
+    TimeFrames(state, demo.agree, "the demo map's frames are not as expected",
+               [&] { frame.Draw(); });
+    frame.Renderer().SetScale(200);
+}
+
 }  // namespace
 
 BENCHMARK(BM_TiltedFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameAtScale)
+    ->ArgNames({"tilted", "scale"})
+    ->ArgsProduct({{0, 1}, {60, 500, 2000}})
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -35,7 +35,15 @@ DrawerAADepth::DrawerAADepth() {
 }
 
 void DrawerAADepth::AttachSurface(RasterTarget* target) {
+    // The canvas attaches its drawer again at every switch of depth test or
+    // anti-aliasing, many times a frame: the same picture keeps its stamps
+    // (they only tell primitives of the picture apart), so that a switch
+    // does not cost a picture-sized allocation and clear.
+    const bool samePicture = target != nullptr && stamps_.pixels != nullptr &&
+                             target->pixels == pixels_ && target->width == width_ &&
+                             target->height == height_ && target->stride == stride_;
     DrawerAA::AttachSurface(target);
+    if (samePicture) return;
     stampTarget_ = &stamps_;
     stamps_.width = width_;
     stamps_.height = height_;

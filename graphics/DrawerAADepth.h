@@ -29,7 +29,8 @@ public:
     DrawerAADepth();
 
     // As DrawerAA, plus a zeroed stamp buffer of the target's size,
-    // allocated afresh on every attach.
+    // allocated afresh on every attach of another picture (the same picture
+    // attached again keeps its stamps).
     void AttachSurface(RasterTarget* target) override;
     // The colour into every pixel, the stamps zeroed, the primitive counter
     // back to 0.

@@ -53,17 +53,27 @@ void ClippingTransformer::Process() {
     output_ = result_;
 }
 
+namespace {
+
+// Truncated toward zero; a point stretched beyond the coordinate range stays
+// at its edge.
+int32_t StretchedY(int32_t y, double cy) {
+    const double stretched = cy + (double(y) - cy) * ClippingTransformer::kStretchFactor;
+    return static_cast<int32_t>(std::clamp(stretched, double(std::numeric_limits<int32_t>::min()),
+                                           double(std::numeric_limits<int32_t>::max())));
+}
+
+}  // namespace
+
 void ClippingTransformer::Stretch() {
     const double cy = view3d_->CentreY();
     int32_t* p = input_->Begin();
-    for (int32_t i = 0; i < input_->PointCount(); ++i) {
-        // Truncated toward zero; a point stretched beyond the coordinate range
-        // stays at its edge.
-        const double y = cy + (double(p[2 * i + 1]) - cy) * kStretchFactor;
-        p[2 * i + 1] = static_cast<int32_t>(
-            std::clamp(y, double(std::numeric_limits<int32_t>::min()),
-                       double(std::numeric_limits<int32_t>::max())));
-    }
+    for (int32_t i = 0; i < input_->PointCount(); ++i) p[2 * i + 1] = StretchedY(p[2 * i + 1], cy);
+}
+
+void ClippingTransformer::ProjectAsPrepared(int32_t x, int32_t y, int32_t& sx,
+                                            int32_t& sy) const {
+    GeometryTransformer::ProjectAsPrepared(x, StretchedY(y, view3d_->CentreY()), sx, sy);
 }
 
 void ClippingTransformer::Clip() {

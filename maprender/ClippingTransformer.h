@@ -30,6 +30,7 @@ public:
 
     bool IsClipping() const override { return true; }
     void ResetDecorations() override { decorator_.Reset(); }
+    void ProjectAsPrepared(int32_t x, int32_t y, int32_t& sx, int32_t& sy) const override;
     // Output := the input stretched, clipped and decorated; null when it is
     // too large or wholly outside the visible area.
     void Process() override;

@@ -139,6 +139,14 @@ void GeometryTransformer::Transform(Geometry* g) {
     if (output_ != nullptr) view_->TransformGeometry(*output_);
 }
 
+void GeometryTransformer::ProjectAsPrepared(int32_t x, int32_t y, int32_t& sx,
+                                            int32_t& sy) const {
+    const bool correction = view_->CorrectionEnabled();
+    view_->SetCorrectionEnabled(false);
+    view_->WorldToScreen(x, y, sx, sy);
+    view_->SetCorrectionEnabled(correction);
+}
+
 void GeometryTransformer::ProjectIntermediate() {
     if (intermediate_ != nullptr && intermediate_ != output_) {
         view_->TransformGeometry(*intermediate_);

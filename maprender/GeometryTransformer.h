@@ -56,6 +56,10 @@ public:
 
     virtual bool IsClipping() const { return false; }
     virtual void ResetDecorations() {}
+    // The screen point of a map point as the frame's preparation projects
+    // it (with the y stretch on and the view's correction off), so that
+    // labels placed on prepared geometry are moved with the map they lie on.
+    virtual void ProjectAsPrepared(int32_t x, int32_t y, int32_t& sx, int32_t& sy) const;
     // Output := the route band of the input when style flags 0 and 1 are set
     // and the input is a polyline of 2 points or more; else the output stays
     // the input.

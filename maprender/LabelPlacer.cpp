@@ -1,6 +1,7 @@
 #include "maprender/LabelPlacer.h"
 
 #include "graphics/FixedMath.h"
+#include "maprender/GeometryTransformer.h"
 #include "maprender/LabelQueue.h"
 #include "maprender/ViewTransform.h"
 
@@ -42,13 +43,21 @@ bool LabelAnchorCursor::Apply(LabelCandidate& candidate, const LabelAnchor& anch
     return true;
 }
 
+void LabelReprojector::Project(int32_t x, int32_t y, int32_t& sx, int32_t& sy) const {
+    if (transformer_ != nullptr) {
+        transformer_->ProjectAsPrepared(x, y, sx, sy);
+    } else {
+        view_->WorldToScreen(x, y, sx, sy);
+    }
+}
+
 void LabelReprojector::Update() {
     if (!view_) return;
     for (auto& [text, label] : placed_) {
-        view_->WorldToScreen(label.worldCentreX, label.worldCentreY, label.x, label.y);
+        Project(label.worldCentreX, label.worldCentreY, label.x, label.y);
         LabelPoint p1, p2;
-        view_->WorldToScreen(label.worldX0, label.worldY0, p1.x, p1.y);
-        view_->WorldToScreen(label.worldX1, label.worldY1, p2.x, p2.y);
+        Project(label.worldX0, label.worldY0, p1.x, p1.y);
+        Project(label.worldX1, label.worldY1, p2.x, p2.y);
         label.SetDirection(p1, p2, -1);
     }
     Rect screen;

@@ -20,6 +20,7 @@
 #include "maprender/LabelCandidate.h"
 #include "maprender/LabelGrid.h"
 
+class GeometryTransformer;
 class LabelQueue;
 class ViewTransform;
 
@@ -83,14 +84,20 @@ public:
     explicit LabelReprojector(PlacedLabelSet& placed) : placed_(placed) {}
 
     void SetView(const ViewTransform* view) { view_ = view; }
+    // Labels are placed on geometry the transformer prepared: projected as
+    // it projects, they stay on their roads. Without one the view projects.
+    void SetProjection(const GeometryTransformer* transformer) { transformer_ = transformer; }
     void SetTopLimit(int32_t row) { topLimit_ = row; }
     // Each label's position and direction from its map segment, then the
     // hidden ones erased. Nothing without a view.
     void Update();
 
 private:
+    void Project(int32_t x, int32_t y, int32_t& sx, int32_t& sy) const;
+
     PlacedLabelSet& placed_;
     const ViewTransform* view_ = nullptr;
+    const GeometryTransformer* transformer_ = nullptr;
     int32_t topLimit_ = 0;
 };
 
@@ -115,6 +122,11 @@ public:
     // The row above which no label is placed (a third of the screen in the
     // perspective view); 0 for none.
     void SetTopLimit(int32_t row);
+    // How placed labels are re-projected at the start of a frame (see
+    // LabelReprojector::SetProjection).
+    void SetProjection(const GeometryTransformer* transformer) {
+        reprojector_.SetProjection(transformer);
+    }
     // At the start of a frame: the view's screen rectangle is taken; at an
     // unchanged scale the labels follow the view, else all are dropped.
     void OnFrameStart();

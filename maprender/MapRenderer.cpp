@@ -116,6 +116,7 @@ MapRenderer::MapRenderer(RenderContext* context, MapLayerSet* layers, MapLayerLi
     if (context_->surface != nullptr) context_->canvas->SetTarget(context_->surface);
     queue_ = std::make_unique<LabelQueue>();
     placer_ = std::make_unique<LabelPlacer>(View(), queue_.get(), maxPlacedLabels_);
+    placer_->SetProjection(context_->transformer);
     footprint_ = std::make_unique<FootprintCollector>();
     routeLayerNames_ = {kRouteLayer};
     topLayerNames_ = {kUserPoiLayer, kTrafficJamLayer, "annotation_layer", "favs"};
@@ -186,6 +187,7 @@ void MapRenderer::SetViewTransform(GeometryTransformer* transformer) {
     View()->SetCoordinateSystem(&ownCoordinates_);
     if (layerSet_ != nullptr) View()->SetWorldBounds(layerSet_->WorldBounds());
     placer_->OnViewChanged(View());
+    placer_->SetProjection(transformer);
     SetCentreAndScale(lon, lat, scale);
     SetScreenSize(width, height);
     placer_->SetTopLimit(transformer->IsClipping() ? View()->ScreenHeight() / 3 : 0);

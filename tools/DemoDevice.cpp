@@ -414,7 +414,8 @@ bool LayOutDemoDevice(const DemoDeviceOptions& options, std::string& error) {
         return false;
     }
     if (!WriteDemoPoiDefinitions(error)) return false;
-    if (!WritePoiIcons(JoinPath(kDemoProgramFolder, "poi"))) {
+    if (!WritePoiIcons(JoinPath(kDemoProgramFolder, "poi")) ||
+        !WriteMapSymbols(JoinPath(kDemoProgramFolder, "poi"))) {
         error = "cannot write the POI icons in " + (programFolder / "poi").string();
         return false;
     }

@@ -34,48 +34,26 @@
 #include "base/NumberText.h"
 #include "base/Path.h"
 #include "mapdata/LabelDatabase.h"
-#include "mapdata/LayerInfo.h"
-#include "mapdata/LayerTable.h"
 #include "mapdata/MapFolderSet.h"
 #include "mapdata/ProductInfo.h"
-#include "mapdata/StyleTable.h"
 #include "maprender/ClippingTransformer.h"
 #include "maprender/MapRenderer.h"
 #include "platform/files.h"
 #include "tools/DeviceFile.h"
-#include "tools/GeosetWriter.h"
 #include "tools/LabelFileWriter.h"
 #include "tools/LandmarkModelWriter.h"
 #include "tools/MapSetBuilder.h"
 #include "tools/ModelFileWriter.h"
 #include "tools/OsmGraphCompiler.h"
+#include "tools/OsmMapStyle.h"
 #include "tools/OsmPoiClasses.h"
 #include "tools/OsmSearchCompiler.h"
 #include "tools/PoiIndexWriter.h"
 #include "tools/ProductInfoWriter.h"
-#include "tools/StyleFileWriter.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Layer positions (file b<n+1>, layer id n).
-enum Layer : int {
-    kRoads,
-    kPois,
-    kPlaces,
-    kLanduse,
-    kWater,
-    kBuildings,
-    kWaterways,
-    kRailways,
-    kBoundaries,
-    kLayerCount
-};
-
-const char* const kLayerNames[kLayerCount] = {"drogi_wszystkie", "poi",      "miejscowosci_punkty",
-                                              "landuse",         "water",    "b3d",
-                                              "waterways",       "railways", "boundaries"};
 
 // A map object's label attribute reaches the label database with its
 // layer's id OR-ed in above bit 30, which the database reads as the label
@@ -86,11 +64,9 @@ constexpr uint32_t kLabelFileKey = 3;
 constexpr int kNamedLayers = 4;
 static_assert(kRoads < kNamedLayers && kPois < kNamedLayers && kPlaces < kNamedLayers);
 
-// Drawing order of the geoset: areas under lines under points.
-const Layer kDrawOrder[kLayerCount] = {kLanduse,   kWater, kWaterways, kRailways, kBoundaries,
-                                       kBuildings, kRoads, kPlaces,    kPois};
-
 constexpr const char* kArea = "eu";
+constexpr int32_t kTownPlace = 2;
+constexpr double kTownPopulation = 10000;
 constexpr uint32_t kContainerNumber = 1;
 constexpr int32_t kZoomMax = 150000;
 // A block holds at most this many points; longer lines are cut into pieces
@@ -431,13 +407,17 @@ public:
         if (tags.empty()) return;
         const WrittenGeometry point{1, {{x, y}}, {}};
         AddPoi(tags, 'n', node.id(), point);
-        const int32_t place = Lookup(tags["place"], {{"city", 1},
+        int32_t place = Lookup(tags["place"], {{"city", 1},
                                                      {"town", 2},
                                                      {"village", 3},
                                                      {"suburb", 4},
                                                      {"quarter", 5},
                                                      {"neighbourhood", 5},
                                                      {"hamlet", 6}});
+        // A populous quarter is named as widely as a town.
+        if (place > kTownPlace && LeadingNumber(tags["population"]) >= kTownPopulation) {
+            place = kTownPlace;
+        }
         if (place != 0 && tags["name"] != nullptr)
             features.push_back(Make(kPlaces, place, 'n', node.id(), point, tags));
     }
@@ -476,6 +456,7 @@ public:
                                   : IsYes(tags["bridge"]) ? 2
                                   : IsYes(tags["tunnel"]) ? 4
                                                           : 0;
+            if (IsYes(tags["tunnel"])) f.kind += kTunnelKinds;
             const uint32_t speed = SpeedKmh(tags["maxspeed"]);
             f.numbers["kmh_zgodnie"] = speed;
             f.numbers["kmh_przeciwnie"] = oneWay ? 0 : speed;
@@ -498,7 +479,8 @@ public:
                                                           {"funicular", 4},
                                                           {"monorail", 4}});
             rail != 0) {
-            AddLine(Make(kRailways, rail, 'w', way.id(), {2, points, {}}, tags));
+            const int32_t kind = IsYes(tags["tunnel"]) ? rail + kRailTunnelKinds : rail;
+            AddLine(Make(kRailways, kind, 'w', way.id(), {2, points, {}}, tags));
         }
         if (const int32_t water =
                 Lookup(tags["waterway"],
@@ -768,90 +750,6 @@ uint64_t CellOrder(uint32_t x, uint32_t y) {
     return key;
 }
 
-// The file name of a layer: "b1" for the first (the map manager reads the
-// map's version from "eu\b1.ldf").
-std::string LayerFile(int layer) { return "b" + IntToString(layer + 1); }
-
-// Kinds 1..n of a layer that get a style.
-int32_t KindCount(int layer) {
-    static const int32_t counts[kLayerCount] = {8, 10, 6, 6, 4, 1, 4, 4, 31};
-    return counts[layer];
-}
-
-struct StyleSpec {
-    int32_t colour;
-    int32_t width;  // 0: an area
-};
-
-StyleSpec StyleOf(int layer, int32_t kind) {
-    switch (layer) {
-        case kRoads: {
-            static const StyleSpec roads[] = {{0x000000FF, 3}, {0x004080E0, 6}, {0x003090F0, 5},
-                                              {0x0040A0F8, 5}, {0x0060C8FC, 4}, {0x0090E0FF, 4},
-                                              {0x00FFFFFF, 3}, {0x00E0E0E0, 2}, {0x00A08080, 1}};
-            return roads[std::clamp(kind, 0, 8)];
-        }
-        case kWater:
-            return {0x00E0C8A0, 0};
-        case kWaterways:
-            return {0x00E0B080, 2};
-        case kLanduse: {
-            static const StyleSpec uses[] = {{0x00C0E0C0, 0}, {0x00B0E8C8, 0}, {0x0080C090, 0},
-                                             {0x00B0E8C8, 0}, {0x00D8D0E0, 0}, {0x00E0E0E0, 0},
-                                             {0x00D0D8F0, 0}};
-            return uses[std::clamp(kind, 0, 6)];
-        }
-        case kBuildings:
-            return {0x00B0B8C8, 0};
-        case kRailways:
-            return {0x00606060, 2};
-        case kBoundaries:
-            return {0x00A060A0, 1};
-        default:
-            return {0x00000000, -1};  // points
-    }
-}
-
-struct StyleSets {
-    std::vector<MapStyle> day;
-    std::vector<MapStyle> night;
-};
-
-// Each of red, green and blue times eighths / 8.
-int32_t Shade(int32_t colour, int32_t eighths) {
-    int32_t out = 0;
-    for (int shift = 0; shift < 24; shift += 8)
-        out |= (((colour >> shift) & 0xFF) * eighths / 8) << shift;
-    return out;
-}
-
-int32_t AddStyle(StyleSets& sets, const StyleSpec& spec) {
-    MapStyle day;
-    if (spec.width > 0) {
-        day.geometry.line.colour = spec.colour;
-        day.geometry.line.penWidth = spec.width;
-        // The perspective map fills the outlines of lines: the line's
-        // colour inside a darker edge.
-        day.geometry.regionColour = spec.colour;
-        day.geometry.border.colour = Shade(spec.colour, 5);
-    } else if (spec.width == 0) {
-        day.geometry.regionColour = spec.colour;
-        // The roofs of 3D buildings; no border is drawn on the flat map.
-        day.geometry.border.colour = Shade(spec.colour, 6);
-    } else {
-        day.geometry.pointBitmapId = 1;
-    }
-    MapStyle night = day;
-    // Night colours: the day colour at about half brightness.
-    const auto dim = [](int32_t c) { return (c >> 1) & 0x007F7F7F; };
-    night.geometry.line.colour = dim(day.geometry.line.colour);
-    night.geometry.regionColour = dim(day.geometry.regionColour);
-    night.geometry.border.colour = dim(day.geometry.border.colour);
-    sets.day.push_back(day);
-    sets.night.push_back(night);
-    return static_cast<int32_t>(sets.day.size());
-}
-
 struct Writer {
     const OsmData& data;
     std::string base;  // device path of the map-set folder
@@ -919,7 +817,7 @@ struct Writer {
 
         MapSetBuilder builder(base);
         builder.SetPointsPerBlock(kPointsPerBlock);
-        for (int layer = 0; layer < kLayerCount; ++layer) builder.AddLayer(LayerFile(layer), layer);
+        for (int layer = 0; layer < kLayerCount; ++layer) builder.AddLayer(OsmMapLayerFile(layer), layer);
 
         const std::string area = JoinPath(base, kArea);
         std::vector<PoiIndexRecord> poiRecords;
@@ -971,7 +869,7 @@ struct Writer {
             }
             const size_t before = builder.Objects().size();
             if (!builder.WriteArea(kArea, layer, kContainerNumber, objects)) {
-                return Fail(std::string("cannot write the layer ") + kLayerNames[layer]);
+                return Fail(std::string("cannot write the layer ") + kOsmMapLayerNames[layer]);
             }
             const std::vector<BuiltObject>& built = builder.Objects();
             for (size_t i = 0; i < keyed.size(); ++i) {
@@ -980,7 +878,7 @@ struct Writer {
                 if (result != nullptr) {
                     const auto name = f.texts.find("id_nazwy");
                     result->objects.push_back(
-                        {f.osmType, f.osmId, kLayerNames[layer], b.id, b.kind, b.bounds,
+                        {f.osmType, f.osmId, kOsmMapLayerNames[layer], b.id, b.kind, b.bounds,
                          name == f.texts.end() ? std::string() : name->second});
                 }
                 if (layer == kPois) {
@@ -1036,55 +934,15 @@ struct Writer {
             !SaveEncodedGraph(JoinPath(graphArea, kOsmGraphBaseName), graph.encoded)) {
             return Fail("cannot write the routing graph");
         }
-        return WriteStylesAndGeoset();
+        return WriteOsmMapStyles(base, kZoomMax, error);
     }
 
-    bool WriteStylesAndGeoset() {
-        StyleSets styles;
-        LayerTable geoset;
-        geoset.maxZoom = kZoomMax;
-        for (Layer layer : kDrawOrder) {
-            auto info = std::make_unique<LayerInfo>();
-            info->name = kLayerNames[layer];
-            info->fileName = LayerFile(layer);
-            info->labels = layer != kBuildings;
-            auto zooms = std::make_unique<ZoomRangeMap>();
-            (*zooms)[1] = {0, kZoomMax};
-            auto labelZooms = std::make_unique<ZoomRangeMap>(*zooms);
-            auto mappings = std::make_unique<StyleMappingTable>();
-            const int32_t kinds = KindCount(layer);
-            for (int32_t kind = 1; kind <= kinds; ++kind) {
-                const int32_t style = AddStyle(styles, StyleOf(layer, kind));
-                mappings->AddRule(kind, 1, style, info->labels, false, true, -1);
-            }
-            // The renderer draws POIs by their icons and asks whether to name
-            // them with kind 0, whatever their own kind: without this rule
-            // no POI would be named.
-            if (layer == kPois) mappings->AddRule(0, 1, 0, true, false, true, -1);
-            info->SetObjectZoomRanges(std::move(zooms));
-            info->SetLabelZoomRanges(std::move(labelZooms));
-            info->SetStyleMappings(std::move(mappings));
-            geoset.Add(std::move(info));
-        }
-        StyleTable day;
-        day.name = "Day";
-        day.backColour = 0x00E8F0F2;
-        StyleTable night;
-        night.name = "Night";
-        night.backColour = 0x00302828;
-        if (!WriteDeviceText(JoinPath(base, "geoset.map"), WriteGeosetText(geoset)) ||
-            !WriteDeviceText(JoinPath(base, "day.sty"), WriteStyleSetText(day, styles.day)) ||
-            !WriteDeviceText(JoinPath(base, "night.sty"), WriteStyleSetText(night, styles.night))) {
-            return Fail("cannot write the geoset and styles");
-        }
-        return true;
-    }
 };
 
 }  // namespace
 
 const std::vector<std::string>& OsmMapLayerNames() {
-    static const std::vector<std::string> names(std::begin(kLayerNames), std::end(kLayerNames));
+    static const std::vector<std::string> names(std::begin(kOsmMapLayerNames), std::end(kOsmMapLayerNames));
     return names;
 }
 

@@ -1,6 +1,9 @@
 #include "tools/PoiIconWriter.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <utility>
 
 #include "base/NumberText.h"
 #include "base/Path.h"
@@ -28,10 +31,12 @@ uint32_t PoiIconColour(int32_t category) {
     return category >= 1 && category <= 10 ? kCategoryColours[category - 1] : kGrey;
 }
 
-std::vector<uint32_t> DrawPoiIcon(int32_t category, char initial) {
-    constexpr int32_t n = kPoiIconSize;
-    std::vector<uint32_t> pixels(n * n, 0);
-    const uint32_t fill = PoiIconColour(category);
+namespace {
+
+// A disc of side n in the fill colour with a white rim and the letter, when
+// one is given, in the middle.
+std::vector<uint32_t> DrawDisc(int32_t n, uint32_t fill, char initial) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(n * n), 0);
     // Distances measured from the middle between the centre pixels, doubled
     // to stay in integers.
     for (int32_t y = 0; y < n; ++y) {
@@ -39,9 +44,9 @@ std::vector<uint32_t> DrawPoiIcon(int32_t category, char initial) {
             const int32_t dx = 2 * x + 1 - n, dy = 2 * y + 1 - n;
             const int32_t d2 = dx * dx + dy * dy;
             if (d2 <= (n - 4) * (n - 4)) {
-                pixels[y * n + x] = fill;
+                pixels[static_cast<size_t>(y * n + x)] = fill;
             } else if (d2 <= n * n) {
-                pixels[y * n + x] = kRim;
+                pixels[static_cast<size_t>(y * n + x)] = kRim;
             }
         }
     }
@@ -51,6 +56,75 @@ std::vector<uint32_t> DrawPoiIcon(int32_t category, char initial) {
         DrawPixelText(pixels, n, n, (n - w) / 2, (n - h) / 2, text, 2, kLetter);
     }
     return pixels;
+}
+
+}  // namespace
+
+std::vector<uint32_t> DrawPoiIcon(int32_t category, char initial) {
+    return DrawDisc(kPoiIconSize, PoiIconColour(category), initial);
+}
+
+uint32_t RouteMarkerColour(int32_t symbol) {
+    switch (symbol) {
+        case kRouteStartSymbol:
+            return 0xFF30A030u;
+        case kRouteViaSymbol:
+            return 0xFFC07020u;
+        case kRouteEndSymbol:
+            return 0xFF3030C8u;
+        default:
+            return kGrey;
+    }
+}
+
+std::vector<uint32_t> DrawTrafficSymbol() {
+    constexpr int32_t n = kTrafficSymbolSize;
+    constexpr uint32_t kRed = 0xFF2828C8u, kWhite = 0xFFFFFFFFu, kInk = 0xFF202020u;
+    std::vector<uint32_t> pixels(n * n, 0);
+    // The triangle stands on the bottom row with its apex in the top middle;
+    // a pixel is in it when its centre is, and in the white face when it
+    // lies a rim's width inside all three sides.
+    const double apexX = n / 2.0, top = 0.5, bottom = n - 0.5, half = n / 2.0 - 0.5;
+    for (int32_t y = 0; y < n; ++y) {
+        for (int32_t x = 0; x < n; ++x) {
+            const double px = x + 0.5, py = y + 0.5;
+            const double height = bottom - top;
+            // Distance inside each slanted side and above the base.
+            const double slope = half / height;
+            const double reach = (py - top) * slope;
+            const double side = (reach - std::abs(px - apexX)) / std::sqrt(1 + slope * slope);
+            const double base = bottom - py;
+            const double inside = std::min(side, base);
+            if (inside < 0) continue;
+            pixels[static_cast<size_t>(y * n + x)] = inside < 2.5 ? kRed : kWhite;
+        }
+    }
+    const int32_t w = PixelTextWidth("!", 1), h = PixelTextHeight(1);
+    DrawPixelText(pixels, n, n, (n - w) / 2, n - h - 3, "!", 1, kInk);
+    return pixels;
+}
+
+bool WriteMapSymbols(const std::string& deviceFolder) {
+    if (!MakeDeviceFolders(deviceFolder)) return false;
+    const std::pair<int32_t, char> markers[] = {
+        {kRouteStartSymbol, 'S'}, {kRouteViaSymbol, 'V'}, {kRouteEndSymbol, 'E'}};
+    for (const auto& [symbol, letter] : markers) {
+        if (!WriteDeviceFile(JoinPath(deviceFolder, "route_" + IntToString(symbol) + ".png"),
+                             EncodeRgbaPng(DrawDisc(kRouteMarkerSize, RouteMarkerColour(symbol),
+                                                    letter),
+                                           kRouteMarkerSize, kRouteMarkerSize))) {
+            return false;
+        }
+    }
+    const std::vector<uint32_t> warning = DrawTrafficSymbol();
+    for (int32_t n = 0; n < kTrafficSymbolCount; ++n) {
+        const std::string name = "traffic_" + IntToString(kTrafficSymbolBase + n) + ".png";
+        if (!WriteDeviceFile(JoinPath(deviceFolder, name),
+                             EncodeRgbaPng(warning, kTrafficSymbolSize, kTrafficSymbolSize))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool WritePoiIcons(const std::string& deviceFolder) {

@@ -25,3 +25,20 @@ uint32_t PoiIconColour(int32_t category);
 // Writes the icon of every subcategory of the compiler's catalogue into the
 // device folder (made when missing); false when a file cannot be written.
 bool WritePoiIcons(const std::string& deviceFolder);
+
+// The symbols the map view draws besides POIs: the route's start, via
+// points and end (icons 188, 189 and 190: discs of kRouteMarkerSize in
+// green, blue and red with a white rim and "S", "V" or "E"), and the traffic
+// events (icon kTrafficSymbolBase + n for each event category n below
+// kTrafficSymbolCount: a red-rimmed warning triangle with "!").
+constexpr int32_t kRouteMarkerSize = 22;
+constexpr int32_t kRouteStartSymbol = 188, kRouteViaSymbol = 189, kRouteEndSymbol = 190;
+constexpr int32_t kTrafficSymbolBase = 9999000;
+constexpr int32_t kTrafficSymbolCount = 32;
+constexpr int32_t kTrafficSymbolSize = 18;
+// The disc colour of a route marker symbol (alpha 255); grey for others.
+uint32_t RouteMarkerColour(int32_t symbol);
+std::vector<uint32_t> DrawTrafficSymbol();
+// Writes those symbols into the device folder (made when missing); false
+// when a file cannot be written.
+bool WriteMapSymbols(const std::string& deviceFolder);

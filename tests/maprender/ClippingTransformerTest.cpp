@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "mapdata/BufferAllocator.h"
@@ -12,6 +14,7 @@
 #include "mapdata/PartListGeometry.h"
 #include "maprender/FrameChunkPool.h"
 #include "maprender/ViewTransform2D.h"
+#include "maprender/ViewTransform3D.h"
 
 namespace {
 
@@ -208,6 +211,38 @@ TEST_F(ClippingTransformerTest, StretchMovesPointsAwayFromTheCentreLine) {
     t.ReleaseResults();
     t.ClearStretchY();
     EXPECT_FALSE(t.StretchY());
+}
+
+// A label placed on prepared geometry is re-projected in later frames from
+// its map point: in the tilted view that point must land where the frame's
+// preparation puts the map (stretched, uncorrected), whatever correction the
+// view holds between frames; otherwise labels drift off their roads.
+TEST(ClippingTransformerProjectionTest, MapPointsLandWhereTheFramePreparesThem) {
+    UnitCoordinateSystem cs{100000};
+    ViewTransform3D view{50, 0};
+    view.SetCoordinateSystem(&cs);
+    view.SetScreenSize(640, 480);
+    view.SetTilt(50);
+    view.SetScale(200);
+    view.SetCentre(7.4246, 43.7384);
+    view.Update();
+    FrameChunkPool pool{1 << 16, 4, nullptr};
+    ClippingTransformer t{&view, &pool};
+    const int32_t cx = view.CentreX(), cy = view.CentreY();
+    for (const auto& [dx, dy] : {std::pair{0, 0}, {-150, 40}, {200, -120}, {30, 250}}) {
+        SCOPED_TRACE(dx);
+        t.SetStretchY(true);  // as the frame's preparation
+        t.TransformOwned(new PointGeometry(cx + dx, cy + dy));
+        ASSERT_NE(t.Output(), nullptr);
+        const int32_t px = t.Output()->X(0), py = t.Output()->Y(0);
+        t.ReleaseResults();
+        t.SetStretchY(false);  // between frames the view corrects again
+        int32_t sx = 0, sy = 0;
+        t.ProjectAsPrepared(cx + dx, cy + dy, sx, sy);
+        EXPECT_LE(std::abs(sx - px), 1);
+        EXPECT_LE(std::abs(sy - py), 1);
+        EXPECT_TRUE(view.CorrectionEnabled());
+    }
 }
 
 }  // namespace

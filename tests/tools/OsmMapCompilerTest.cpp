@@ -44,6 +44,7 @@
 #include "support/SharedData.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/CompleteMapSet.h"
+#include "tools/OsmMapStyle.h"
 #include "tools/OsmSampleExtract.h"
 
 namespace fs = std::filesystem;
@@ -545,6 +546,7 @@ struct OsmCounts : osmium::handler::Handler {
         std::string name;
     };
     std::map<int64_t, Road> roads;
+    std::set<int64_t> tunnels;  // roads tagged tunnel=yes
     std::set<int64_t> poiNodes;
     std::set<int64_t> poiWays;
 
@@ -567,6 +569,7 @@ struct OsmCounts : osmium::handler::Handler {
             const char* name = w.tags()["name"];
             if (name == nullptr) name = w.tags()["ref"];
             if (name != nullptr) r.name = name;
+            if (w.tags().has_tag("tunnel", "yes")) tunnels.insert(w.id());
         }
         if (IsPoi(w.tags()) && w.is_closed() && w.nodes().size() >= 4 &&
             !w.tags().has_tag("area", "no"))
@@ -630,6 +633,24 @@ TEST_F(MonacoTest, EveryRoadIsAnObjectWithItsBoundsAndName) {
         }
     }
     EXPECT_GT(named, 300u);
+}
+
+// Roads under the Rock and the town are kinds of their own, drawn beneath
+// the streets above them and in a look of their own.
+TEST_F(MonacoTest, RoadsInTunnelsHaveKindsOfTheirOwn) {
+    ASSERT_TRUE(device_->Ready()) << device_->Error();
+    ASSERT_GT(counts_->tunnels.size(), 20u);
+    for (const CompiledObject& o : device_->Result().objects) {
+        if (o.layer != "drogi_wszystkie") continue;
+        SCOPED_TRACE(o.osmId);
+        if (counts_->tunnels.count(o.osmId) != 0) {
+            EXPECT_GT(o.kind, kTunnelKinds);
+            EXPECT_LE(o.kind, kTunnelKinds + kRoadClasses);
+        } else {
+            EXPECT_GE(o.kind, 1);
+            EXPECT_LE(o.kind, kRoadClasses);
+        }
+    }
 }
 
 TEST_F(MonacoTest, EveryPoiNodeAndClosedPoiWayIsAPoiObject) {

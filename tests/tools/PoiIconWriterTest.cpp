@@ -36,6 +36,38 @@ TEST(PoiIconWriterTest, TheCacheDecodesAnIconInTheCategorysColourForEverySubcate
     EXPECT_EQ(cache.Load(PoiIconNumber(101) - 1), nullptr);  // brand 0 has no file
 }
 
+// The map view's own symbols are found by the numbers it draws them with:
+// the route markers in colours of their own, every traffic event category
+// as a warning sign (a white face inside a red rim).
+TEST(PoiIconWriterTest, TheRouteMarkersAndTrafficEventsHaveSymbols) {
+    TempDeviceRoot root;
+    ASSERT_TRUE(WriteMapSymbols("\\SDMMC\\Trovika\\poi"));
+    IconImageCache cache("\\SDMMC\\Trovika\\poi", "", "", true);
+    std::set<uint32_t> markerColours;
+    for (int32_t symbol : {kRouteStartSymbol, kRouteViaSymbol, kRouteEndSymbol}) {
+        SCOPED_TRACE(symbol);
+        const Surface* icon = cache.Load(symbol);
+        ASSERT_NE(icon, nullptr);
+        ASSERT_EQ(icon->width, kRouteMarkerSize);
+        EXPECT_EQ(icon->Pixels()[0] >> 24, 0u);
+        EXPECT_EQ(icon->Pixels()[11 * kRouteMarkerSize + 4], RouteMarkerColour(symbol));
+        markerColours.insert(RouteMarkerColour(symbol));
+    }
+    EXPECT_EQ(markerColours.size(), 3u);
+    for (int32_t n : {0, 1, kTrafficSymbolCount - 1}) {
+        SCOPED_TRACE(n);
+        const Surface* icon = cache.Load(kTrafficSymbolBase + n);
+        ASSERT_NE(icon, nullptr);
+        const int32_t s = kTrafficSymbolSize;
+        ASSERT_EQ(icon->width, s);
+        const uint32_t* p = icon->Pixels();
+        EXPECT_EQ(p[0] >> 24, 0u);                        // beside the apex
+        EXPECT_EQ(p[(s - 1) * s + s / 2], 0xFF2828C8u);   // the base's rim
+        EXPECT_EQ(p[(s - 6) * s + 7], 0xFFFFFFFFu);       // the face beside the "!"
+    }
+    EXPECT_EQ(cache.Load(kTrafficSymbolBase + kTrafficSymbolCount), nullptr);
+}
+
 TEST(PoiIconWriterTest, CategoriesHaveColoursOfTheirOwn) {
     std::set<uint32_t> colours;
     for (int32_t category = 1; category <= 10; ++category) {

@@ -1,0 +1,250 @@
+// The map set compiled from the Monaco extract on the demo device, drawn as
+// the program draws it: what a person sees while the map moves, along a
+// route at the street, with traffic shown, at the overview and in the
+// perspective view.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "graphics/Surface.h"
+#include "maprender/LabelPlacer.h"
+#include "maprender/MapRenderer.h"
+#include "maprender/TrafficJamLayer.h"
+#include "maprender/ViewTransform.h"
+#include "support/SharedData.h"
+#include "support/TempDeviceRoot.h"
+#include "tools/DemoDevice.h"
+#include "tools/DemoTraffic.h"
+#include "tools/MapOverlayScene.h"
+#include "tools/MapSetRendering.h"
+#include "tools/OsmMapStyle.h"
+#include "tools/PoiIconWriter.h"
+
+namespace {
+
+// Colours as the picture holds them (0x00BBGGRR).
+constexpr uint32_t kRoute = 0x00FF0000;  // the overlay scene's route
+constexpr uint32_t kPrimary = 0x0040A0F8;
+constexpr uint32_t kArrowBorder = 0x00000000;
+
+// Boulevard Albert 1er, one way northwards along the harbour.
+constexpr double kAlbertSouthLon = 7.42215, kAlbertSouthLat = 43.73300;
+constexpr double kAlbertNorthLon = 7.42158, kAlbertNorthLat = 43.73672;
+
+uint32_t Rgb(uint32_t pixel) { return pixel & 0x00FFFFFF; }
+
+int CountPixels(const Surface& s, const std::function<bool(int32_t, int32_t, uint32_t)>& test) {
+    int n = 0;
+    for (int32_t y = 0; y < s.height; ++y) {
+        for (int32_t x = 0; x < s.width; ++x) {
+            if (test(x, y, Rgb(s.Pixels()[y * s.width + x]))) ++n;
+        }
+    }
+    return n;
+}
+
+class MonacoMapTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (MonacoExtract().empty()) return;
+        root_ = new TempDeviceRoot;
+        DemoDeviceOptions device;
+        device.root = root_->HostRoot();
+        device.program = "/bin/true";
+        device.osmExtract = MonacoExtract();
+        error_ = new std::string;
+        laidOut_ = LayOutDemoDevice(device, *error_);
+    }
+    static void TearDownTestSuite() {
+        delete root_;
+        delete error_;
+        root_ = nullptr;
+    }
+    void SetUp() override {
+        if (root_ == nullptr) GTEST_SKIP() << "no shared/data/monaco.osm.pbf above the sources";
+        ASSERT_TRUE(laidOut_) << *error_;
+    }
+
+    static MapSetRenderOptions Options(double lon, double lat, int32_t scale) {
+        MapSetRenderOptions options;
+        options.root = root_->HostRoot();
+        options.hasCentre = true;
+        options.lon = lon;
+        options.lat = lat;
+        options.scale = scale;
+        return options;
+    }
+
+    static TempDeviceRoot* root_;
+    static std::string* error_;
+    static bool laidOut_;
+};
+TempDeviceRoot* MonacoMapTest::root_ = nullptr;
+std::string* MonacoMapTest::error_ = nullptr;
+bool MonacoMapTest::laidOut_ = false;
+
+TEST_F(MonacoMapTest, WhileTheMapMovesItsRoadsAndGroundAreStillDrawn) {
+    struct Case {
+        int32_t scale;
+        int minimumPercent;  // of the picture not in the background colour
+    };
+    // At 2 km the whole extract takes about a third of the picture.
+    for (const Case& c : {Case{100, 70}, Case{500, 70}, Case{2000, 20}}) {
+        SCOPED_TRACE(c.scale);
+        MapSetFrame frame;
+        std::string error;
+        ASSERT_TRUE(frame.Open(Options(7.4246, 43.7384, c.scale), error)) << error;
+        frame.Renderer().SetSimpleMode(true);
+        frame.Draw();
+        const Surface& picture = frame.Picture();
+        const int drawn = CountPixels(
+            picture, [](int32_t, int32_t, uint32_t p) { return p != uint32_t(kDayBackground); });
+        EXPECT_GE(100 * drawn / (picture.width * picture.height), c.minimumPercent);
+        EXPECT_GT(CountPixels(picture, [](int32_t, int32_t, uint32_t p) { return p == kPrimary; }),
+                  100);
+    }
+}
+
+TEST_F(MonacoMapTest, ARouteAlongBoulevardAlbert1erStaysWholeUnderItsOneWayArrows) {
+    MapOverlayScene scene;
+    MapSetRenderOptions options = Options(7.4219, 43.7349, 100);
+    options.overlays = scene.Layers();
+    MapOverlaySceneOptions route;
+    route.hasRoute = true;
+    route.fromLon = kAlbertSouthLon;
+    route.fromLat = kAlbertSouthLat;
+    route.toLon = kAlbertNorthLon;
+    route.toLat = kAlbertNorthLat;
+    MapSetFrame frame;
+    std::string error;
+    ASSERT_TRUE(frame.Open(options, error)) << error;
+    ASSERT_TRUE(scene.Build(route, frame, error)) << error;
+    // The boulevard's own name, which the program hides while the car is on
+    // it, would lie over the route.
+    frame.Renderer().SetHiddenLabelText("Boulevard Albert 1er");
+    frame.Draw();
+    const Surface& picture = frame.Picture();
+
+    // The route's ends on the screen; the boulevard runs up the picture.
+    const ViewTransform& view = *frame.Renderer().GetViewHolder()->View();
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    view.DegreesToScreen(kAlbertSouthLon, kAlbertSouthLat, x0, y0);
+    view.DegreesToScreen(kAlbertNorthLon, kAlbertNorthLat, x1, y1);
+    ASSERT_GT(y0 - y1, 200);
+    const int32_t left = std::min(x0, x1) - 40, right = std::max(x0, x1) + 40;
+    // Most rows between the ends hold route pixels near the boulevard: the
+    // second pass adds arrows and does not paint the road over the route
+    // (only its arrows, the names of crossing streets and the markers lie
+    // over it).
+    int rows = 0, seen = 0;
+    for (int32_t y = y1 + 12; y <= y0 - 12; ++y, ++rows) {
+        bool found = false;
+        for (int32_t x = std::max(left, 0); x < std::min(right, picture.width) && !found; ++x) {
+            found = Rgb(picture.Pixels()[y * picture.width + x]) == kRoute;
+        }
+        if (found) ++seen;
+    }
+    EXPECT_GE(100 * seen / rows, 75) << seen << " of " << rows << " rows";
+    // The one-way arrows: white with a black rim, nothing else on the map
+    // is pure black.
+    const int rims = CountPixels(picture, [&](int32_t x, int32_t y, uint32_t p) {
+        return x >= left && x <= right && y >= y1 && y <= y0 && p == kArrowBorder;
+    });
+    EXPECT_GT(rims, 40);
+    // The demo device's start and end markers, not the black dots of
+    // missing icons.
+    for (int32_t symbol : {kRouteStartSymbol, kRouteEndSymbol}) {
+        const uint32_t colour = Rgb(RouteMarkerColour(symbol));
+        EXPECT_GT(CountPixels(picture, [&](int32_t, int32_t, uint32_t p) { return p == colour; }),
+                  100)
+            << symbol;
+    }
+}
+
+TEST_F(MonacoMapTest, TheTrafficDemoStripesAndMarksRoads) {
+    MapSetRenderOptions options = Options(7.4246, 43.7384, 200);
+    std::unique_ptr<TrafficJamLayer> traffic = MakeDemoTrafficLayer();
+    options.traffic = traffic.get();
+    MapSetFrame frame;
+    std::string error;
+    ASSERT_TRUE(frame.Open(options, error)) << error;
+    frame.Draw();
+    std::map<uint32_t, int> colours;
+    CountPixels(frame.Picture(), [&](int32_t, int32_t, uint32_t p) { return ++colours[p] < 0; });
+    // The demo's jam: heavy traffic on the left, upper-medium on the right,
+    // in the style set's traffic colours.
+    EXPECT_GT(colours[0x00000064], 200);
+    EXPECT_GT(colours[0x000000FF], 200);
+    // Roads with an event take the line colour of the marked-road style.
+    EXPECT_GT(colours[0x003020D8], 200);
+}
+
+TEST_F(MonacoMapTest, PoiIconsOnlyAtTheStreetAndPlaceNamesAtTheOverview) {
+    struct Case {
+        int32_t scale;
+        bool icons;
+        const char* names[2];
+    };
+    const Case cases[] = {
+        {60, true, {nullptr, nullptr}},
+        {500, false, {"Monte-Carlo", "Fontvieille"}},
+        {2000, false, {"Monaco", "Monte-Carlo"}},
+    };
+    std::map<uint32_t, bool> iconColours;
+    for (int32_t category = 1; category <= 10; ++category) {
+        iconColours[Rgb(PoiIconColour(category))] = true;
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        MapSetFrame frame;
+        std::string error;
+        ASSERT_TRUE(frame.Open(Options(7.4246, 43.7384, c.scale), error)) << error;
+        frame.Draw();
+        const int icons = CountPixels(frame.Picture(), [&](int32_t, int32_t, uint32_t p) {
+            return iconColours.count(p) != 0;
+        });
+        if (c.icons) {
+            EXPECT_GT(icons, 200);
+        } else {
+            EXPECT_EQ(icons, 0);
+        }
+        const PlacedLabelSet& placed = frame.Renderer().Placer().Placed();
+        for (const char* name : c.names) {
+            if (name != nullptr) {
+                EXPECT_TRUE(placed.Contains(name)) << name;
+            }
+        }
+    }
+}
+
+TEST_F(MonacoMapTest, LabelsOfTheTiltedMapStayOnTheirRoadsFromFrameToFrame) {
+    MapSetRenderOptions options = Options(7.4246, 43.7384, 200);
+    options.tilt = 50;
+    MapSetFrame frame;
+    std::string error;
+    ASSERT_TRUE(frame.Open(options, error)) << error;
+    frame.Draw();
+    std::map<std::string, std::pair<int32_t, int32_t>> first;
+    for (const auto& [text, label] : frame.Renderer().Placer().Placed()) {
+        first[text] = {label.x, label.y};
+    }
+    ASSERT_GE(first.size(), 5u);
+    frame.Draw();
+    int compared = 0;
+    for (const auto& [text, label] : frame.Renderer().Placer().Placed()) {
+        const auto it = first.find(text);
+        if (it == first.end()) continue;
+        ++compared;
+        EXPECT_LE(std::abs(label.x - it->second.first), 3) << text;
+        EXPECT_LE(std::abs(label.y - it->second.second), 3) << text;
+    }
+    EXPECT_GE(compared, 5);
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+// The cartography of the map sets compiled from OpenStreetMap: the layers and
+// their object kinds, the scales at which each kind is drawn and named, and
+// the day and night styles that draw them. The compiler classifies objects
+// into these kinds and writes the layer table ("geoset.map") and the two
+// style sets ("day.sty", "night.sty") from here. Any thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Layer positions (file b<n+1>, layer id n).
+enum OsmMapLayer : int {
+    kRoads,
+    kPois,
+    kPlaces,
+    kLanduse,
+    kWater,
+    kBuildings,
+    kWaterways,
+    kRailways,
+    kBoundaries,
+    kLayerCount
+};
+
+extern const char* const kOsmMapLayerNames[kLayerCount];
+
+// Road kinds 1 (motorway) to 8 (footway, path, steps) by importance; a road
+// in a tunnel takes its class plus kTunnelKinds, so that it is drawn beneath
+// the roads of the surface and in a look of its own.
+constexpr int32_t kRoadClasses = 8;
+constexpr int32_t kTunnelKinds = kRoadClasses;
+// Railway kinds 1 (rail) to 4; in a tunnel, plus kRailTunnelKinds.
+constexpr int32_t kRailTunnelKinds = 4;
+
+// Style ids whose meaning the renderer fixes: the colour of roads marked by
+// traffic, the GPS log tracks below and from view scale 400, and the 3D
+// buildings.
+constexpr int32_t kMarkedRoadStyleId = 16;
+constexpr int32_t kNearTrackStyleId = 79;
+constexpr int32_t kFarTrackStyleId = 80;
+constexpr int32_t kBuildings3DStyleId = 81;
+
+// The day style's background and building colours (0x00BBGGRR).
+constexpr int32_t kDayBackground = 0x00E8F0F2;
+constexpr int32_t kDayBuilding = 0x00B0B8C8;
+
+// The query scale of the map's zoom ranges for a view scale (the metres of
+// the scale bar), as the renderer computes it.
+constexpr int32_t OsmQueryScale(int32_t viewScale) { return viewScale * 320 / 48; }
+
+// The file name of a layer: "b1" for the first.
+std::string OsmMapLayerFile(int layer);
+
+// Writes "geoset.map", "day.sty" and "night.sty" into the map-set folder
+// (a device path); false with one line in `error` when a file cannot be
+// written.
+bool WriteOsmMapStyles(const std::string& base, int32_t zoomMax, std::string& error);
