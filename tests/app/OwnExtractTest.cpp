@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -213,10 +214,13 @@ TEST_F(OwnExtractTest, TheProgramStartsOnTheTownAndGuidesToAPlaceInIt) {
     const Outcome laid = LayOut(extract_);
     ASSERT_EQ(laid.status, 0) << laid.out;
     const fs::path folder = device_ / "SDMMC" / "Trovika";
-    // The map set is named after the extract and carries its attribution.
+    // The map set is named after the extract and carries its attribution...
     const std::string info = ReadHost(folder / "Demo" / "map.inf");
     EXPECT_NE(info.find("name=Brookfield\r\n"), std::string::npos) << info;
     EXPECT_NE(info.find("copyright=\xC2\xA9 OpenStreetMap contributors"), std::string::npos);
+    // ... and the day it was compiled (the hand-made extract has no date).
+    const std::regex compiled("\r\ncompiled=20[0-9][0-9]-[01][0-9]-[0-3][0-9]\r\n");
+    EXPECT_TRUE(std::regex_search(info, compiled)) << info;
 
     // The tools find the town's addresses and route along its streets.
     const std::string set = "\\SDMMC\\Trovika\\Demo";
