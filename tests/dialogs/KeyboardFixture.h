@@ -83,7 +83,9 @@ public:
                 UiElement* key =
                     text == " " ? static_cast<UiElement*>(k->SpaceKey()) : k->Key(k->Mode(), text);
                 ASSERT_NE(key, nullptr) << text;
-                if (enabled) EXPECT_TRUE(key->IsEnabled()) << text;
+                if (enabled) {
+                    EXPECT_TRUE(key->IsEnabled()) << text;
+                }
                 TapOn(h, key);
             });
         }

@@ -157,7 +157,9 @@ TEST_F(PositionDlgTest, NamingEndsAsTheNamingKeyboardDoes) {
         });
         Tap("OK");
         EXPECT_EQ(RunToEnd(dialog), c.dialogCode);
-        if (c.code == 0) EXPECT_EQ(dialog.GetLocation().name, "Jetty");
+        if (c.code == 0) {
+            EXPECT_EQ(dialog.GetLocation().name, "Jetty");
+        }
     }
 }
 
