@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "NmeaTestSentences.h"
+#include "SilentPort.h"
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
 #include "base/TimerQueue.h"
@@ -29,19 +30,6 @@
 #include "ui/Label.h"
 
 namespace {
-
-// A port that never sends anything: its reads wait until the reader is told
-// to stop, so every byte the receiver sees is one the test handed over.
-class SilentPort : public platform::SerialPort {
-public:
-    int Read(uint8_t*, int, const std::function<bool()>& stopRequested) override {
-        while (!stopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return 0;
-    }
-    bool SetRate(int32_t) override { return true; }
-    bool SetReadTimeout(uint32_t) override { return true; }
-    bool Purge() override { return true; }
-};
 
 struct Ports {
     std::atomic<int> opens{0};
