@@ -30,6 +30,7 @@
 #include "search/GeosetLayerSource.h"
 #include "support/SharedData.h"
 #include "support/TempDeviceRoot.h"
+#include "tests/gps/SilentPort.h"
 #include "tests/navigation/NaviTestKit.h"
 #include "tools/DriveLog.h"
 #include "tools/DrivePlan.h"
@@ -217,25 +218,10 @@ TEST_F(NavigationMonacoTest, AnNmeaDriveAcrossTownMeetsItsManoeuvresAndArrives) 
 
 namespace {
 
-// A port that sends nothing: every byte the receiver sees is one the test
-// hands over, as the reading thread would.
-class QuietPort : public platform::SerialPort {
-public:
-    int Read(uint8_t*, int, const std::function<bool()>& stopRequested) override {
-        while (!stopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return 0;
-    }
-    bool SetRate(int32_t) override { return true; }
-    bool SetReadTimeout(uint32_t) override { return true; }
-    bool Purge() override { return true; }
-};
-
 // A prompt as the speaker would say it, with the guidance at that moment.
 struct Said {
-    std::string prompt;  // the file's name without folder and extension
-    int32_t code = 0;    // of the next manoeuvre
-    int32_t distanceM = 0;
-    double drivenM = 0;  // along the drive
+    std::string prompt;     // the file's name without folder and extension
+    int32_t distanceM = 0;  // to the next manoeuvre
 };
 
 class PromptLog : public PromptOutput {
@@ -244,12 +230,11 @@ public:
         std::string name = path;
         name = name.substr(name.find_last_of("\\/") + 1);
         name = name.substr(0, name.rfind('.'));
-        said.push_back({name, now.code, now.distanceM, drivenM});
+        said.push_back({name, now.distanceM});
         return 0;
     }
     std::vector<Said> said;
     ManeuverAhead now;
-    double drivenM = 0;
 };
 
 // The map screen's part in a drive: each position the receiver tells goes
@@ -298,7 +283,8 @@ TEST_F(NavigationMonacoTest, TheDemoDriveAsNmeaThroughTheReceiverHearsEachPrompt
     DrivePoint from;
     DrivePoint to;
     std::string error;
-    ASSERT_TRUE(FindAddressPoint("\\Map", "La Condamine", "Boulevard Albert 1er", "5b", from, error))
+    ASSERT_TRUE(
+        FindAddressPoint("\\Map", "La Condamine", "Boulevard Albert 1er", "5b", from, error))
         << error;
     ASSERT_TRUE(FindAddressPoint("\\Map", "Larvotto", "Avenue Princesse Grace", "10", to, error))
         << error;
@@ -315,12 +301,22 @@ TEST_F(NavigationMonacoTest, TheDemoDriveAsNmeaThroughTheReceiverHearsEachPrompt
     }
     ASSERT_EQ(seconds.size(), samples.size());
 
-    platform::SetSerialOpener([](std::string_view, int32_t&) -> std::unique_ptr<platform::SerialPort> {
-        return std::make_unique<QuietPort>();
-    });
+    platform::SetSerialOpener(
+        [](std::string_view, int32_t&) -> std::unique_ptr<platform::SerialPort> {
+            return std::make_unique<SilentPort>();
+        });
     settings_->SetString(SettingSection::Gps, SettingKey::GpsPort, "COM1:");
     settings_->SetInt(SettingSection::Gps, SettingKey::GpsPortSpeed, 9600);
     auto receiver = std::make_unique<GpsReceiver>(*settings_, timers_);
+    // Undone however the test ends.
+    struct Unhook {
+        NavigationController& nav;
+        GpsReceiver& receiver;
+        ~Unhook() {
+            nav.RemoveListener(&receiver);
+            platform::SetSerialOpener({});
+        }
+    } unhook{*nav_, *receiver};
     receiver->SetMatchingMap(map_.get(), 0, true);
     nav_->AddListener(receiver.get());
     receiver->SetNavigator(nav_.get());
@@ -333,9 +329,8 @@ TEST_F(NavigationMonacoTest, TheDemoDriveAsNmeaThroughTheReceiverHearsEachPrompt
     // One second of the drive: its sentences, then the receiver's and the
     // controller's timers for a second.
     auto drive = [&](size_t i) {
-        receiver->SourceManager()->OnData(
-            0, reinterpret_cast<const uint8_t*>(seconds[i].data()), int32_t(seconds[i].size()));
-        log.drivenM = samples[i].alongM;
+        receiver->SourceManager()->OnData(0, reinterpret_cast<const uint8_t*>(seconds[i].data()),
+                                          int32_t(seconds[i].size()));
         for (int t = 0; t < 10; ++t) {
             clock_.Advance(100);
             timers_.Dispatch();
@@ -418,8 +413,4 @@ TEST_F(NavigationMonacoTest, TheDemoDriveAsNmeaThroughTheReceiverHearsEachPrompt
     EXPECT_EQ(screen.recalculations, std::vector<int32_t>()) << "no recalculation";
     EXPECT_LE(screen.rise, 5) << "the remaining time does not jump up";
     EXPECT_EQ(listener_.Take(), Events({10, 11})) << "arrived";
-    receiver->RemovePositionListener(&screen);
-    nav_->RemoveListener(receiver.get());
-    receiver.reset();
-    platform::SetSerialOpener({});
 }

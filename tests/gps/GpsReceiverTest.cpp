@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "NmeaTestSentences.h"
+#include "SilentPort.h"
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
 #include "base/TimerQueue.h"
@@ -30,27 +31,6 @@
 
 namespace {
 
-// A port that never sends anything: its reads wait until the reader is told
-// to stop, so every byte the receiver sees is one the test handed over.
-// Set, it is gone as a pulled-out receiver is: its reads fail.
-class SilentPort : public platform::SerialPort {
-public:
-    explicit SilentPort(const std::atomic<bool>& vanished) : vanished_(vanished) {}
-    int Read(uint8_t*, int, const std::function<bool()>& stopRequested) override {
-        while (!stopRequested()) {
-            if (vanished_) return -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return 0;
-    }
-    bool SetRate(int32_t) override { return true; }
-    bool SetReadTimeout(uint32_t) override { return true; }
-    bool Purge() override { return true; }
-
-private:
-    const std::atomic<bool>& vanished_;
-};
-
 struct Ports {
     std::atomic<int> opens{0};
     std::atomic<bool> refuse{false};
@@ -67,7 +47,7 @@ public:
                     error = platform::kSerialNoDevice;
                     return nullptr;
                 }
-                return std::make_unique<SilentPort>(ports.vanished);
+                return std::make_unique<SilentPort>(&ports.vanished);
             });
     }
     ~ScopedSilentPorts() { platform::SetSerialOpener({}); }

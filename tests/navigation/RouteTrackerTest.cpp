@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "navigation/RouteTracker.h"
 #include "tests/navigation/GuidanceWorld.h"
@@ -19,6 +21,18 @@ namespace {
 constexpr GuidanceValues kValues{100, 100, 30, 50};
 // Metres of 1000 units on the equator, as the world measures segments.
 constexpr int32_t kLegM = 1113;
+
+// A straight street going east in `world`: `blocks` roads of `units` map
+// units each between nodes s0, s1, ...; its node names in travel order.
+std::vector<std::string> Street(GuidanceWorld& world, int blocks, int32_t units) {
+    std::vector<std::string> street;
+    for (int i = 0; i <= blocks; ++i) {
+        street.push_back("s" + std::to_string(i));
+        world.Node(street.back(), units * i, 0);
+        if (i > 0) world.Road(street[size_t(i) - 1], street.back());
+    }
+    return street;
+}
 
 class RouteTrackerTest : public ::testing::Test {
 protected:
@@ -267,12 +281,7 @@ TEST_F(RouteTrackerTest, ARelocationFindsTheVehicleFarAlongTheRouteOrBackOnIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GuidanceWorld w;
-        std::vector<std::string> street;
-        for (int i = 0; i <= 12; ++i) {
-            street.push_back("s" + std::to_string(i));
-            w.Node(street.back(), 100 * i, 0);
-            if (i > 0) w.Road(street[size_t(i) - 1], street.back());
-        }
+        const std::vector<std::string> street = Street(w, 12, 100);
         for (bool relocate : {false, true}) {
             SCOPED_TRACE(relocate ? "relocated" : "as usual");
             auto route = w.MakeRoute({street});
@@ -298,12 +307,7 @@ TEST_F(RouteTrackerTest, ManyShortSegmentsTakeTheirRoadsTimeNotTheirTruncatedSec
     // Twenty blocks of 9 units (10 m) each: every segment stores 0 s, while
     // 200 m at the road's speed take some 14 s at 50 km/h.
     GuidanceWorld w;
-    std::vector<std::string> street;
-    for (int i = 0; i <= 20; ++i) {
-        street.push_back("s" + std::to_string(i));
-        w.Node(street.back(), 9 * i, 0);
-        if (i > 0) w.Road(street[size_t(i) - 1], street.back());
-    }
+    const std::vector<std::string> street = Street(w, 20, 9);
     auto route = w.MakeRoute({street});
     const RouteLeg* leg = route->PartAt(0)->LegAt(0);
     const int32_t kmh = leg->GetSegment(0)->GetSpeed();
