@@ -199,6 +199,16 @@ TEST_F(ProgramTest, OnTheDemoDeviceTheStartUpRunsToTheMainView) {
     EXPECT_NE(settings.find("UILanguage=en_GB"), std::string::npos) << settings;
 }
 
+// Waits up to 30 s for the process to end; false (its status unset) when it
+// did not.
+bool WaitForExit(pid_t pid, int& status) {
+    for (int i = 0; i < 3000; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 // A port nobody listens on now.
 uint16_t FreePort() {
     const char* error = nullptr;
@@ -277,18 +287,14 @@ TEST_F(ProgramTest, HeadlessTheStartUpAnswersItsBoxesAndTheServerStaysOpen) {
         EXPECT_EQ(Ask(*late, "close_app:;"), "closed");
     }
     int status = 0;
-    pid_t done = 0;
-    for (int i = 0; i < 3000 && done == 0; ++i) {
-        done = waitpid(pid, &status, WNOHANG);
-        if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (done == 0) {
+    const bool ended = WaitForExit(pid, status);
+    if (!ended) {
         kill(pid, SIGTERM);
         waitpid(pid, &status, 0);
     }
     const std::string text = root_.ReadFile(kStderr);
     ASSERT_TRUE(serving) << "no answer within 10 s (" << version << "):\n" << text;
-    EXPECT_EQ(done, pid) << "close_app did not end the program";
+    EXPECT_TRUE(ended) << "close_app did not end the program";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_NE(text.find(kStartMessageLine), std::string::npos) << text;
     EXPECT_TRUE(root_.Exists(std::string(kFolder) + "fav"));
@@ -414,12 +420,7 @@ TEST_F(ProgramTest, TerminationSignalEndsTheProgramWhileAMessageBoxIsOpen) {
         EXPECT_FALSE(root_.Exists(std::string(kFolder) + "trovika.opt"));
         kill(pid, signo);
         int status = 0;
-        pid_t done = 0;
-        for (int i = 0; i < 3000 && done == 0; ++i) {
-            done = waitpid(pid, &status, WNOHANG);
-            if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (done == 0) {
+        if (!WaitForExit(pid, status)) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             FAIL() << "the program did not end";

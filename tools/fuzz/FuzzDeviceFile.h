@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "base/File.h"
 #include "platform/files.h"
 
 // A temporary device root for the whole run, removed at exit.
@@ -52,4 +53,15 @@ inline std::string WriteFuzzFile(const char* name, const uint8_t* data, size_t s
     if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
     std::fclose(f);
     return device + "\\" + name;
+}
+
+// The whole file at the device path; empty when it cannot be opened, and a
+// file that opens but cannot be read ends the run (a fault of the reader's
+// surroundings, not of the input).
+inline std::string ReadFuzzFile(const std::string& path) {
+    File file;
+    if (file.Open(path, File::kModeRead) != File::kOk) return {};
+    std::string bytes(file.GetSize(), '\0');
+    if (file.Read(bytes.data(), int(bytes.size())) != int(bytes.size())) std::abort();
+    return bytes;
 }

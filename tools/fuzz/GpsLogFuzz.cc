@@ -33,14 +33,6 @@ std::string LogAndIndex(const std::vector<uint8_t>& log, const std::string& inde
     return std::string{char(log.size() & 0xFF), char(log.size() >> 8)} + FuzzBytes(log) + index;
 }
 
-std::string ReadAll(const std::string& path) {
-    File file;
-    if (file.Open(path, File::kModeRead) != File::kOk) return {};
-    std::string bytes(file.GetSize(), '\0');
-    if (file.Read(bytes.data(), int(bytes.size())) != int(bytes.size())) std::abort();
-    return bytes;
-}
-
 // The recorder's view of the log: opened read-write, every block read,
 // closed.
 void RecorderReads(const uint8_t* data, size_t size) {
@@ -54,7 +46,7 @@ void RecorderReads(const uint8_t* data, size_t size) {
     }
     log.Close();
     const bool remains = IsFile(path);
-    if (!opened && (!remains || ReadAll(path) != std::string(reinterpret_cast<const char*>(data), size)))
+    if (!opened && (!remains || ReadFuzzFile(path) != std::string(reinterpret_cast<const char*>(data), size)))
         std::abort();  // a refused log must stay as it was
     if (size == 0 && remains) std::abort();  // a log without records is removed
     platform::DeleteFile(path);

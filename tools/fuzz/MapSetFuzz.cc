@@ -37,14 +37,6 @@ void Check(bool promise) {
 
 std::string Device(size_t file) { return std::string("\\") + kFolder + "\\" + kFiles[file]; }
 
-std::string ReadAll(const std::string& path) {
-    File file;
-    if (file.Open(path, File::kModeRead) != File::kOk) return {};
-    std::string bytes(file.GetSize(), '\0');
-    if (file.Read(bytes.data(), int(bytes.size())) != int(bytes.size())) std::abort();
-    return bytes;
-}
-
 void WriteAll(const std::string& path, const std::string& bytes) {
     File file;
     if (file.Open(path, File::kModeCreateAlways) != File::kOk ||
@@ -62,7 +54,7 @@ const std::vector<std::string>& Originals() {
         options.objectsPerArea = 12;
         if (!WriteCompleteMapSet(options)) std::abort();
         std::vector<std::string> bytes;
-        for (size_t i = 0; i < std::size(kFiles); ++i) bytes.push_back(ReadAll(Device(i)));
+        for (size_t i = 0; i < std::size(kFiles); ++i) bytes.push_back(ReadFuzzFile(Device(i)));
         return bytes;
     }();
     return originals;

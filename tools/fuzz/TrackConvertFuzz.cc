@@ -26,14 +26,6 @@ void Check(bool promise) {
     if (!promise) std::abort();
 }
 
-std::string ReadAll(const std::string& path) {
-    File file;
-    if (file.Open(path, File::kModeRead) != File::kOk) return "(missing)";
-    std::string bytes(file.GetSize(), '\0');
-    if (file.Read(bytes.data(), int(bytes.size())) != int(bytes.size())) return "(unreadable)";
-    return bytes;
-}
-
 GpsLogRecord Record(int i) {
     GpsLogRecord r;
     r.x = 7420000 + i * 41;
@@ -60,9 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::DeleteFile(gpx);
     platform::DeleteFile(kml);
     if (!ConvertLogToGpx(log, gpx, "track", "Trovika")) Check(!PathExists(gpx));
-    Check(ReadAll(log) == bytes);
+    Check(IsFile(log) && ReadFuzzFile(log) == bytes);
     if (!ConvertLogToKml(log, kml, "track")) Check(!PathExists(kml));
-    Check(ReadAll(log) == bytes);
+    Check(IsFile(log) && ReadFuzzFile(log) == bytes);
     return 0;
 }
 
