@@ -39,8 +39,11 @@
 #include "mapdata/MapFolderSet.h"
 #include "mapdata/MapLayerSet.h"
 #include "mapdata/OpenMapSet.h"
+#include "mapdata/Route.h"
 #include "routing/GraphManager.h"
+#include "routing/GraphRouter.h"
 #include "routing/RoadSnapper.h"
+#include "routing/RouteCalculation.h"
 #include "routing/RouteSearch.h"
 #include "search/GeosetLayerSource.h"
 #include "support/SharedData.h"
@@ -866,6 +869,61 @@ TEST_F(MonacoGraphTest, TheBannedLeftTurnAtTheTunnelFootIsDrivenRoundTheLoop) {
             EXPECT_NEAR(metres, t.metres, t.metres * 0.1);
         }
     }
+}
+
+// trovika_route between two points reports the route the program calculates
+// (snapped to the nearest roads, legs cut at the points) and its length.
+TEST_F(MonacoGraphTest, TheRouteCommandGivesTheProgramsRouteBetweenPoints) {
+    double lon0 = 180, lat0 = 90, lon1 = -180, lat1 = -90;
+    for (int64_t n : Junctions(true)) {
+        const osmium::Location at = osm_->locations.at(n);
+        lon0 = std::min(lon0, at.lon());
+        lat0 = std::min(lat0, at.lat());
+        lon1 = std::max(lon1, at.lon());
+        lat1 = std::max(lat1, at.lat());
+    }
+    SearchMapSetFiles files;
+    files.GetFolderSet().Scan("\\Map");
+    files.SetCacheBudgets(4 << 20, 4 << 20);
+    files.Load();
+    std::unique_ptr<MapLayerSet> map = OpenMapSet(files, {});
+    ASSERT_NE(map, nullptr);
+    GraphRouter router(map.get(), &files.GetFolderSet(), 0);
+    std::mt19937 random(96);
+    std::uniform_real_distribution<double> lon(lon0, lon1), lat(lat0, lat1);
+    int found = 0;
+    for (int k = 0; k < 50; ++k) {
+        RouteRequest request;
+        request.fromX = int32_t(lon(random) * 100000);
+        request.fromY = int32_t(lat(random) * 100000);
+        request.toX = int32_t(lon(random) * 100000);
+        request.toY = int32_t(lat(random) * 100000);
+        request.distance = k % 2 == 0;
+        SCOPED_TRACE(testing::Message() << request.fromX << "," << request.fromY << " -> "
+                                        << request.toX << "," << request.toY);
+        const std::string report = DescribeRoute("\\Map", request);
+        std::vector<Waypoint> ends(2);
+        ends[0].longitude = request.fromX / 100000.0;
+        ends[0].latitude = request.fromY / 100000.0;
+        ends[1].longitude = request.toX / 100000.0;
+        ends[1].latitude = request.toY / 100000.0;
+        CalculationParams params;
+        params.mode = request.distance ? 0 : 100;
+        const std::unique_ptr<RouteCalculation> c = router.CreateCalculation(ends, params, nullptr);
+        ASSERT_NE(c, nullptr);
+        if (c->Start() == 1) c->Wait();
+        const int result = c->GetResultCode();
+        EXPECT_NE(report.find("result " + std::to_string(result) + "\n"), std::string::npos);
+        if (result != kRouteFound) continue;
+        ++found;
+        const std::unique_ptr<::Route> route = c->TakeResult();
+        EXPECT_NE(report.find("\nlength " + std::to_string(route->GetLength()) + " m\n"),
+                  std::string::npos)
+            << report;
+    }
+    // One pair (its start near the extract's south-west corner) fails in
+    // the program's own calculation too; the command reports that failure.
+    EXPECT_GE(found, 49);
 }
 
 TEST_F(MonacoGraphTest, WalksThroughTheOldTownTakeItsStepsAndFootways) {

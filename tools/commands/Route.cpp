@@ -1,9 +1,9 @@
 // trovika_route MAPSET FROM TO [distance|foot] [FLAG_SET]
 // trovika_route MAPSET LON LAT LON LAT [distance|foot] [FLAG_SET]
 // Searches the routing graph of the map set in the host folder MAPSET
-// between two node ids (decimal or 0x hexadecimal) or the nodes nearest two
-// points (degrees), by time (by distance with "distance", on foot with
-// "foot"), with the arc-flag
+// between two node ids (decimal or 0x hexadecimal), or calculates the route
+// between two points (degrees) as the program does, by time (by distance
+// with "distance", on foot with "foot"), with the arc-flag
 // set FLAG_SET when given, and prints the cost, the edges, the labelled
 // nodes and the time.
 #include <cstdio>
