@@ -59,6 +59,7 @@ struct Fixture {
     RouteProgress progress;
 
     Fixture() {
+        world.area = 1;  // "pol", where the lane file lies
         std::vector<std::string> names;
         std::vector<uint32_t> edges;
         for (int32_t i = 0; i <= kSegments; ++i) {

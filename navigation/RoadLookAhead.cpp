@@ -126,9 +126,13 @@ bool RoadLookAhead::InPath(const ObjectCursor& cursor) const {
     return element && std::find(path_.begin(), path_.end(), *element) != path_.end();
 }
 
-uint32_t RoadLookAhead::AreaOf(const ObjectCursor& /*cursor*/) const {
-    // One lane file is open at a time: its map is the area of every element.
-    return lanes_.File() == nullptr ? 0 : lanes_.File()->CurrentMapId();
+uint32_t RoadLookAhead::AreaOf(const ObjectCursor& cursor) const {
+    // A road's map object id carries the number of its area (the container
+    // it was read from) in bits 32..37, the number its area's lane file is
+    // kept under. An element whose road cannot be read has no area (0, the
+    // area without lanes).
+    const RoadAttributes* road = cursor.CurrentRoadRecord();
+    return road == nullptr ? 0 : static_cast<uint32_t>(road->objectId >> 32 & 0x3F);
 }
 
 std::optional<LaneRecord> RoadLookAhead::LookupLanes(uint32_t element, uint32_t area) {

@@ -10,6 +10,10 @@ namespace {
 constexpr uint32_t kPenaltyCap = 1000;
 constexpr uint32_t kNoPredecessor = 0xFFFFFFFF;
 constexpr uint64_t kOtherGraphsBit = uint64_t{1} << 63;
+// Node ids leave the top bit clear; keys with it name kept arrivals.
+constexpr uint32_t kArrivalKey = 0x80000000;
+
+bool IsArrivalKey(uint32_t key) { return (key & kArrivalKey) != 0 && key != kNoPredecessor; }
 
 bool IsOverviewId(uint32_t id) { return (id & 0x3F0000) == 0 && (id & 0xFFFF) != 0; }
 uint32_t GraphOf(uint32_t id) { return (id >> 22) & 0x1FF; }
@@ -128,7 +132,14 @@ uint32_t RouteSearch::EdgeCost(const GraphEdge& edge) const {
 void RouteSearch::ClearFrontier() {
     labels_.Clear();
     queue_.clear();
+    arrivals_.clear();
+    arrivalIndex_.clear();
+    banNodes_.clear();
+    nearBan_.clear();
+    currentLoopEdges_ = 0;
     current_ = 0;
+    currentNode_ = 0;
+    currentVia_ = 0;
     currentEdge_ = 0;
     currentCost_ = 0;
 }
@@ -204,6 +215,7 @@ RouteSearch::Step RouteSearch::DoStep() {
     const QueueEntry top = queue_.back();
     queue_.pop_back();
     const auto n = static_cast<uint32_t>(top.node);
+    if (IsArrivalKey(n)) return ExpandArrival(n & ~kArrivalKey, top.cost);
     // A stale entry (its node was labelled cheaper since) could only make
     // labels that are no better than those made when the node was
     // expanded at its label's cost, so it is passed over.
@@ -213,10 +225,7 @@ RouteSearch::Step RouteSearch::DoStep() {
     }
     const uint32_t back = own != labels_.End() ? own.Value().predecessor : kNoPredecessor;
     ++expansions_;
-    current_ = n;
-    currentCost_ = top.cost;
-    currentGraph_ = GraphOf(n);
-    currentOverview_ = IsOverviewId(n);
+    SetCurrent(n, n, top.cost, own != labels_.End() ? own.Value().viaEdge : 0);
 
     if (n == target_) {
         bestCost_ = top.cost;
@@ -228,20 +237,129 @@ RouteSearch::Step RouteSearch::DoStep() {
     const int count = graph_.GetSearchEdges(n, edges_, 1, &node_);
     if (count <= 0) return Step::kExhausted;
     currentBlock_ = currentOverview_ ? node_.detailBlock : BlockOf(n);
-    for (int i = 0; i < count; ++i) {
-        const GraphEdge& e = edges_[i];
-        currentEdge_ = e.id;
-        if ((e.flags & kEdgeMissingNode) != 0 || !AccessAllowed(e)) continue;
-        const uint32_t cost = top.cost + EdgeCost(e);
-        if (cost < top.cost) sumsWrapped_ = true;
-        // The node this one was labelled from costs no more than this one
-        // (while no sum has wrapped), so the way back to it cannot better
-        // its label: the label store is not even asked.
-        if (e.second == back && !sumsWrapped_) continue;
-        Relax(e.second, cost);
+    turnRefused_ = false;
+    currentLoopEdges_ = banNodes_.empty() ? 0 : LoopEdgesOf(n);
+    RelaxEdges(count, top.cost, back, 0);
+    const bool newBan = turnRefused_ && banNodes_.insert(n).second;
+    if (newBan) {
+        // Once more, so that the labels just made keep arrivals too.
+        currentLoopEdges_ = kLoopEdges;
+        RelaxEdges(count, top.cost, back, 0);
     }
     if ((node_.flags & (kNodeBorderTwin | kNodeLevelTwin)) != 0) Transitions(node_);
+    if (newBan) AskNeighbours(n, top.cost);
     return Step::kGoOn;
+}
+
+void RouteSearch::SetCurrent(uint32_t key, uint32_t node, uint32_t cost, uint32_t via) {
+    current_ = key;
+    currentNode_ = node;
+    currentCost_ = cost;
+    currentVia_ = via;
+    currentGraph_ = GraphOf(node);
+    currentOverview_ = IsOverviewId(node);
+}
+
+void RouteSearch::RelaxEdges(int count, uint32_t cost, uint32_t back, uint32_t only) {
+    for (int i = 0; i < count; ++i) {
+        const GraphEdge& e = edges_[i];
+        if (only != 0 && e.second != only) continue;
+        currentEdge_ = e.id;
+        if ((e.flags & kEdgeMissingNode) != 0 || !AccessAllowed(e)) continue;
+        const uint32_t sum = cost + EdgeCost(e);
+        if (sum < cost) sumsWrapped_ = true;
+        // The node this one was labelled from costs no more than this one
+        // (while no sum has wrapped), so the way back to it cannot better
+        // its label: the label store is not even asked (unless the way back
+        // may be kept as an arrival near a junction with a ban).
+        if (e.second == back && !sumsWrapped_ && currentLoopEdges_ == 0 &&
+            (banNodes_.empty() || banNodes_.count(back) == 0)) {
+            continue;
+        }
+        Relax(e.second, sum);
+    }
+}
+
+// A kept arrival leaves the queue: its junction is expanded with the turns
+// this approach allows. Passed over when stale, or when the node's own
+// label came by the same edge at no higher cost.
+RouteSearch::Step RouteSearch::ExpandArrival(uint32_t index, uint32_t cost) {
+    const KeptArrival a = arrivals_[index];
+    if (static_cast<uint32_t>(a.label.cost) < cost) return Step::kGoOn;
+    const BPlusTree::Position own = labels_.Find(static_cast<int32_t>(a.node));
+    if (own != labels_.End() && own.Value().viaEdge == a.label.viaEdge &&
+        static_cast<uint32_t>(own.Value().cost) <= cost) {
+        return Step::kGoOn;
+    }
+    ++expansions_;
+    SetCurrent(kArrivalKey | index, a.node, cost, a.label.viaEdge);
+    currentLoopEdges_ = banNodes_.count(a.node) != 0 ? kLoopEdges : a.loopEdges;
+    const int count = graph_.GetSearchEdges(a.node, edges_, 1, &node_);
+    if (count <= 0) return Step::kGoOn;
+    currentBlock_ = currentOverview_ ? node_.detailBlock : BlockOf(a.node);
+    RelaxEdges(count, cost, a.label.predecessor, 0);
+    if ((node_.flags & (kNodeBorderTwin | kNodeLevelTwin)) != 0) Transitions(node_);
+    return Step::kGoOn;
+}
+
+// A junction has just shown a ban: the approaches from neighbours expanded
+// before were dropped against its label, so each labelled neighbour relaxes
+// its edges into the junction again, now kept as arrivals.
+void RouteSearch::AskNeighbours(uint32_t node, uint32_t cost) {
+    GraphEdge around[kGraphMaxNodeEdges];
+    const int count = graph_.GetSearchEdges(node, around, 1);
+    for (int i = 0; i < count; ++i) {
+        const uint32_t u = around[i].second;
+        bool asked = false;
+        for (int k = 0; k < i; ++k) asked = asked || around[k].second == u;
+        const BPlusTree::Position at = labels_.Find(static_cast<int32_t>(u));
+        if (asked || u == 0 || at == labels_.End()) continue;
+        const SearchLabel label = at.Value();
+        // Only labels that left the queue already are final; the others
+        // will still relax the junction themselves.
+        if (static_cast<uint32_t>(label.cost) >= cost) continue;
+        SetCurrent(u, u, static_cast<uint32_t>(label.cost), label.viaEdge);
+        currentLoopEdges_ = LoopEdgesOf(u);
+        const int n = graph_.GetSearchEdges(u, edges_, 1, &node_);
+        if (n <= 0) continue;
+        currentBlock_ = currentOverview_ ? node_.detailBlock : BlockOf(u);
+        RelaxEdges(n, currentCost_, label.predecessor, node);
+    }
+}
+
+bool RouteSearch::LabelOf(uint32_t key, SearchLabel& out) const {
+    if (IsArrivalKey(key)) {
+        const uint32_t index = key & ~kArrivalKey;
+        if (index >= arrivals_.size()) return false;
+        out = arrivals_[index].label;
+        return true;
+    }
+    const BPlusTree::Position at = labels_.Find(static_cast<int32_t>(key));
+    if (at == labels_.End()) return false;
+    out = at.Value();
+    return true;
+}
+
+uint8_t RouteSearch::LoopEdgesOf(uint32_t node) const {
+    if (banNodes_.count(node) != 0) return kLoopEdges;
+    const auto it = nearBan_.find(node);
+    return it == nearBan_.end() ? 0 : it->second;
+}
+
+// The node's label was just made from the current expansion: it keeps
+// arrivals while the expansion was near enough to a ban.
+void RouteSearch::MarkNearBan(uint32_t node) {
+    if (currentLoopEdges_ > 1) {
+        nearBan_[node] = static_cast<uint8_t>(currentLoopEdges_ - 1);
+    } else if (!nearBan_.empty()) {
+        nearBan_.erase(node);
+    }
+}
+
+uint32_t RouteSearch::NodeOf(uint32_t key) const {
+    if (!IsArrivalKey(key)) return key;
+    const uint32_t index = key & ~kArrivalKey;
+    return index < arrivals_.size() ? arrivals_[index].node : 0;
 }
 
 // The target left the queue while an arrival edge is asked for: found when
@@ -276,19 +394,22 @@ bool RouteSearch::TurnAllowed(const GraphEdge& e) {
     const int count = graph_.GetEdgeRestrictions(e.id, restrictions_);
     if (count < 0) return false;
     if (count == 0) return true;
-    const BPlusTree::Position at = labels_.Find(static_cast<int32_t>(current_));
-    if (at == labels_.End()) return true;
-    const SearchLabel here = at.Value();
+    SearchLabel here;
+    if (!LabelOf(current_, here)) return true;
     for (const GraphRestriction& r : restrictions_) {
         const uint32_t from = r.ids[1];
         const uint32_t via = r.ids[3];
         if (via == 0) {
-            if (here.viaEdge == from) return false;
-            continue;
+            if (here.viaEdge != from) continue;
+            turnRefused_ = true;
+            return false;
         }
         if (here.viaEdge != via) continue;
-        const BPlusTree::Position before = labels_.Find(static_cast<int32_t>(here.predecessor));
-        if (before != labels_.End() && before.Value().viaEdge == from) return false;
+        SearchLabel before;
+        if (LabelOf(here.predecessor, before) && before.viaEdge == from) {
+            turnRefused_ = true;
+            return false;
+        }
     }
     return true;
 }
@@ -297,10 +418,48 @@ void RouteSearch::Relax(uint32_t node, uint32_t cost) {
     const SearchLabel label{static_cast<int32_t>(cost), current_, currentEdge_};
     const BPlusTree::InsertResult at = labels_.Insert(static_cast<int32_t>(node), label);
     if (!at.inserted) {
-        if (static_cast<uint32_t>(at.position.Value().cost) <= cost) return;
-        at.position.Value() = label;
+        SearchLabel& old = at.position.Value();
+        // Near a junction with a ban another approach is kept, not dropped:
+        // the turns it allows may be the only way on.
+        // (A move to a twin has no edge: it keeps the approach it came by
+        // only in the twin's label.)
+        const bool keep = !banNodes_.empty() && old.viaEdge != currentEdge_ &&
+                          currentEdge_ != 0 && old.viaEdge != 0 &&
+                          (currentLoopEdges_ > 0 || banNodes_.count(node) != 0);
+        if (static_cast<uint32_t>(old.cost) <= cost) {
+            if (keep) KeepArrival(node, label);
+            if (currentLoopEdges_ > 1 && old.predecessor == current_ &&
+                old.viaEdge == currentEdge_) {
+                MarkNearBan(node);
+            }
+            return;
+        }
+        if (keep) KeepArrival(node, old);
+        old = label;
     }
+    if (!banNodes_.empty()) MarkNearBan(node);
     queue_.push_back({static_cast<int32_t>(node), cost});
+    std::push_heap(queue_.begin(), queue_.end(), PopsLater{});
+}
+
+void RouteSearch::KeepArrival(uint32_t node, const SearchLabel& label) {
+    // Back along the edge just arrived by: a U-turn, which is not kept.
+    if (label.predecessor == current_ && label.viaEdge == currentVia_ && label.viaEdge != 0)
+        return;
+    const uint64_t key = uint64_t{node} << 32 | label.viaEdge;
+    const auto [it, fresh] =
+        arrivalIndex_.emplace(key, static_cast<uint32_t>(arrivals_.size()));
+    const auto loopEdges = static_cast<uint8_t>(currentLoopEdges_ > 0 ? currentLoopEdges_ - 1 : 0);
+    if (fresh) {
+        arrivals_.push_back({node, label, loopEdges});
+    } else if (arrivals_[it->second].label.cost <= label.cost) {
+        return;
+    } else {
+        arrivals_[it->second].label = label;
+        arrivals_[it->second].loopEdges = loopEdges;
+    }
+    queue_.push_back({static_cast<int32_t>(kArrivalKey | it->second),
+                      static_cast<uint32_t>(label.cost)});
     std::push_heap(queue_.begin(), queue_.end(), PopsLater{});
 }
 
@@ -314,20 +473,20 @@ void RouteSearch::Transitions(const GraphNode& node) {
     uint32_t twins[4] = {};
     if (currentOverview_) {
         if (!sameGraph) {
-            const int n = graph_.GetBorderTwins(current_, twins);
+            const int n = graph_.GetBorderTwins(currentNode_, twins);
             for (int i = 0; i < n; ++i) Relax(twins[i], currentCost_);
         } else if (levelTransitions_) {
-            const int64_t twin = graph_.GetLevelTwin(current_, target_);
+            const int64_t twin = graph_.GetLevelTwin(currentNode_, target_);
             if (twin > 0) Relax(static_cast<uint32_t>(twin), currentCost_);
         }
         return;
     }
     if (levelTransitions_ && ((node.flags & kNodeLevelTwin) != 0 || !sameGraph)) {
-        const int64_t twin = graph_.GetLevelTwin(current_, 0);
+        const int64_t twin = graph_.GetLevelTwin(currentNode_, 0);
         if (twin > 0) Relax(static_cast<uint32_t>(twin), currentCost_);
     }
     if (sameGraph && (node.flags & kNodeBorderTwin) != 0) {
-        const int n = graph_.GetBorderTwins(current_, twins);
+        const int n = graph_.GetBorderTwins(currentNode_, twins);
         for (int i = 0; i < n; ++i) Relax(twins[i], currentCost_);
     }
 }
@@ -337,14 +496,14 @@ int RouteSearch::ExtractPath(std::vector<uint32_t>& out, bool clear) {
     int result = 3;
     uint32_t node = target_;
     // A walk longer than the labels is a broken chain, not a path.
-    for (uint32_t steps = 0; labels_.Size() != 0 && steps <= labels_.Size(); ++steps) {
+    const size_t labels = labels_.Size() + arrivals_.size();
+    for (uint32_t steps = 0; labels_.Size() != 0 && steps <= labels; ++steps) {
         if (node == start_) {
             result = 0;
             break;
         }
-        const BPlusTree::Position at = labels_.Find(static_cast<int32_t>(node));
-        if (at == labels_.End() || at.Value().predecessor == kNoPredecessor) break;
-        const SearchLabel label = at.Value();
+        SearchLabel label;
+        if (!LabelOf(node, label) || label.predecessor == kNoPredecessor) break;
         if (label.viaEdge != 0 && IsOverviewId(label.viaEdge) && !keepShortcuts_) {
             GraphEdge shortcut;
             if (expander_.Expand(label.viaEdge) != 0 ||
@@ -352,7 +511,7 @@ int RouteSearch::ExtractPath(std::vector<uint32_t>& out, bool clear) {
                 break;
             }
             const int count = expander_.Count();
-            if (node == shortcut.first) {
+            if (NodeOf(node) == shortcut.first) {
                 for (int i = 0; i < count; ++i) out.push_back(expander_.EdgeAt(i));
             } else {
                 for (int i = count - 1; i >= 0; --i) out.push_back(expander_.EdgeAt(i));
@@ -369,12 +528,13 @@ int RouteSearch::ExtractPath(std::vector<uint32_t>& out, bool clear) {
 
 int RouteSearch::ExtractRawPath(std::vector<uint32_t>& out) {
     uint32_t node = target_;
-    for (uint32_t steps = 0; labels_.Size() != 0 && steps <= labels_.Size(); ++steps) {
+    const size_t labels = labels_.Size() + arrivals_.size();
+    for (uint32_t steps = 0; labels_.Size() != 0 && steps <= labels; ++steps) {
         if (node == start_) return 0;
-        const BPlusTree::Position at = labels_.Find(static_cast<int32_t>(node));
-        if (at == labels_.End() || at.Value().predecessor == kNoPredecessor) return 3;
-        if (at.Value().viaEdge != 0) out.push_back(at.Value().viaEdge);
-        node = at.Value().predecessor;
+        SearchLabel label;
+        if (!LabelOf(node, label) || label.predecessor == kNoPredecessor) return 3;
+        if (label.viaEdge != 0) out.push_back(label.viaEdge);
+        node = label.predecessor;
     }
     return 3;
 }

@@ -9,6 +9,17 @@
 // no cost to their twins in other blocks and, with level transitions on,
 // to the other level. A node limit and a polled stop check end long runs.
 //
+// Turn bans need more than one label per node: the way round a banned turn
+// may come back through the same junction and through the roads before it
+// (round a loop, or a turn further on and back). So at a junction where an
+// expansion has refused a turn, and at the nodes the search reaches from
+// it within kLoopEdges edges, an approach by another edge than the node's
+// label keeps an arrival of its own (the node's best approach stays its
+// label) and is expanded with the turns that approach allows; a U-turn
+// along the approach edge is never kept. When a junction is found to hold
+// a ban, the neighbours labelled before are asked again for their way into
+// it. Without bans the search is the plain node-labelled one.
+//
 // After a found run, ExtractPath reads the path back as base edge ids with
 // overview shortcuts expanded; a start equal to the target gives an empty
 // path.
@@ -18,6 +29,8 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "routing/BPlusTree.h"
@@ -117,10 +130,18 @@ public:
     uint32_t EdgeCost(const GraphEdge& edge) const;
 
 private:
+    // A queue entry's node, or an arrival's number with kArrivalKey set.
     struct QueueEntry {
         int32_t node;
         uint32_t cost;
     };
+    // An approach of a junction with a ban other than its label's.
+    struct KeptArrival {
+        uint32_t node;
+        SearchLabel label;
+        uint8_t loopEdges;  // how many edges on from a ban arrivals are still kept
+    };
+    static constexpr uint8_t kLoopEdges = 16;
     enum class Step { kExhausted, kFound, kArrivalRefused, kGoOn };
 
     bool Running() const { return status_ == SearchStatus::kRunning; }
@@ -130,6 +151,19 @@ private:
     bool AccessAllowed(const GraphEdge& edge);
     bool TurnAllowed(const GraphEdge& edge);
     void Relax(uint32_t node, uint32_t cost);
+    void KeepArrival(uint32_t node, const SearchLabel& label);
+    void MarkNearBan(uint32_t node);
+    uint8_t LoopEdgesOf(uint32_t node) const;
+    // Relaxes the far nodes of the first `count` edges in edges_ from the
+    // current node (only the edge towards `only` when it is not 0).
+    void RelaxEdges(int count, uint32_t cost, uint32_t back, uint32_t only);
+    Step ExpandArrival(uint32_t index, uint32_t cost);
+    // `cost`: the junction's own, which labels that left the queue undercut.
+    void AskNeighbours(uint32_t node, uint32_t cost);
+    // The label of a node id or an arrival key; false when there is none.
+    bool LabelOf(uint32_t key, SearchLabel& out) const;
+    uint32_t NodeOf(uint32_t key) const;
+    void SetCurrent(uint32_t key, uint32_t node, uint32_t cost, uint32_t via);
     void Transitions(const GraphNode& node);
     void ClearFrontier();
 
@@ -156,8 +190,13 @@ private:
     Callback* stopCheck_ = nullptr;
     uint32_t limit_ = 0;
 
-    // The frontier.
+    // The frontier. current_ is the key new labels name as predecessor:
+    // the expanded node, or an arrival key.
     uint32_t current_ = 0;
+    uint32_t currentNode_ = 0;
+    uint32_t currentVia_ = 0;  // the edge by which the expanded node was entered
+    bool turnRefused_ = false;
+    uint8_t currentLoopEdges_ = 0;  // 0: the expanded label keeps no arrivals
     uint32_t currentEdge_ = 0;
     uint32_t currentCost_ = 0;
     uint32_t currentGraph_ = 0;
@@ -165,6 +204,10 @@ private:
     bool currentOverview_ = false;
     BPlusTree labels_;
     std::vector<QueueEntry> queue_;  // a binary heap, kept between runs
+    std::vector<KeptArrival> arrivals_;
+    std::unordered_map<uint64_t, uint32_t> arrivalIndex_;  // node << 32 | via edge -> number
+    std::unordered_set<uint32_t> banNodes_;  // junctions where a turn was refused
+    std::unordered_map<uint32_t, uint8_t> nearBan_;  // node labels that keep arrivals
     uint64_t expansions_ = 0;
     // A cost sum of this run went past 2^32, so that a label may cost less
     // than the one it was made from.

@@ -274,6 +274,58 @@ public:
         }
     }
 
+    // Takes cars off the edges outside the largest part of the car network
+    // in which every node reaches every other (one-way rules kept), and
+    // pedestrians off those outside the largest connected part of theirs:
+    // a route cannot start or end on such an island, so snapping must not
+    // pick it. An edge left to nobody becomes a closed edge; its road keeps
+    // its id.
+    void MarkIslands() {
+        const size_t n = graph_.input.nodes.size();
+        std::vector<std::vector<int>> out(n), in(n);
+        for (size_t i = 0; i < graph_.edges.size(); ++i) {
+            if (!graph_.edges[i].car) continue;
+            const GraphInputEdge& e = graph_.input.edges[i];
+            out[size_t(e.from)].push_back(e.to);
+            in[size_t(e.to)].push_back(e.from);
+            if (!e.oneWay) {
+                out[size_t(e.to)].push_back(e.from);
+                in[size_t(e.from)].push_back(e.to);
+            }
+        }
+        const std::vector<int> carPart = LargestPart(StrongParts(out, in));
+        std::vector<std::vector<int>> links(n);
+        for (size_t i = 0; i < graph_.edges.size(); ++i) {
+            if (!graph_.edges[i].foot) continue;
+            const GraphInputEdge& e = graph_.input.edges[i];
+            links[size_t(e.from)].push_back(e.to);
+            links[size_t(e.to)].push_back(e.from);
+        }
+        // Without one-way rules the strong parts are the connected ones.
+        const std::vector<int> footPart = LargestPart(StrongParts(links, links));
+        for (size_t i = 0; i < graph_.edges.size(); ++i) {
+            OsmGraphEdge& edge = graph_.edges[i];
+            GraphInputEdge& in = graph_.input.edges[i];
+            const auto from = size_t(in.from), to = size_t(in.to);
+            if (edge.car && (carPart[from] == 0 || carPart[to] == 0)) {
+                edge.car = false;
+                in.oneWay = false;
+                ++graph_.summary.carIslandEdges;
+            }
+            if (edge.foot && (footPart[from] == 0 || footPart[to] == 0)) {
+                edge.foot = false;
+                ++graph_.summary.footIslandEdges;
+            }
+            if (!edge.car && !edge.foot) {
+                in.classCode = 0;
+            } else {
+                const int32_t codeClass = edge.roadClass != 0 ? edge.roadClass : kFerryClass;
+                in.classCode =
+                    static_cast<uint8_t>(codeClass + (edge.car ? 0 : 8) + (edge.foot ? 0 : 16));
+            }
+        }
+    }
+
     void AddRestrictions(const std::vector<Restriction>& restrictions) {
         const std::vector<int> blockOf = PartitionGraphNodes(graph_.input);
         for (const Restriction& r : restrictions) {
@@ -306,7 +358,7 @@ public:
             std::vector<int> banned;
             if (r.only) {
                 for (int e : carEdgesAtNode_[far]) {
-                    if (e != via && std::find(to.begin(), to.end(), e) == to.end())
+                    if (e != via && graph_.edges[static_cast<size_t>(e)].car && std::find(to.begin(), to.end(), e) == to.end())
                         banned.push_back(e);
                 }
             } else {
@@ -332,6 +384,71 @@ public:
     }
 
 private:
+    // The strong part of every node (numbered from 0) of a directed graph
+    // given by its arcs out of and into each node: Kosaraju's two passes,
+    // without recursion.
+    static std::vector<int> StrongParts(const std::vector<std::vector<int>>& out,
+                                        const std::vector<std::vector<int>>& in) {
+        const size_t n = out.size();
+        std::vector<int> order;
+        order.reserve(n);
+        std::vector<char> seen(n, 0);
+        std::vector<std::pair<int, size_t>> stack;
+        for (size_t root = 0; root < n; ++root) {
+            if (seen[root]) continue;
+            seen[root] = 1;
+            stack.push_back({int(root), 0});
+            while (!stack.empty()) {
+                auto& [node, next] = stack.back();
+                const std::vector<int>& arcs = out[size_t(node)];
+                if (next < arcs.size()) {
+                    const int to = arcs[next++];
+                    if (!seen[size_t(to)]) {
+                        seen[size_t(to)] = 1;
+                        stack.push_back({to, 0});
+                    }
+                    continue;
+                }
+                order.push_back(node);
+                stack.pop_back();
+            }
+        }
+        std::vector<int> part(n, -1);
+        int parts = 0;
+        std::vector<int> todo;
+        for (auto it = order.rbegin(); it != order.rend(); ++it) {
+            if (part[size_t(*it)] >= 0) continue;
+            todo.push_back(*it);
+            part[size_t(*it)] = parts;
+            while (!todo.empty()) {
+                const int node = todo.back();
+                todo.pop_back();
+                for (int from : in[size_t(node)]) {
+                    if (part[size_t(from)] < 0) {
+                        part[size_t(from)] = parts;
+                        todo.push_back(from);
+                    }
+                }
+            }
+            ++parts;
+        }
+        return part;
+    }
+
+    // 1 for the nodes of the part with the most nodes, else 0.
+    static std::vector<int> LargestPart(const std::vector<int>& part) {
+        std::vector<size_t> sizes;
+        for (int p : part) {
+            if (size_t(p) >= sizes.size()) sizes.resize(size_t(p) + 1, 0);
+            ++sizes[size_t(p)];
+        }
+        const auto largest =
+            sizes.empty() ? 0 : int(std::max_element(sizes.begin(), sizes.end()) - sizes.begin());
+        std::vector<int> in(part.size());
+        for (size_t i = 0; i < part.size(); ++i) in[i] = part[i] == largest ? 1 : 0;
+        return in;
+    }
+
     int64_t OtherEnd(int edge, int64_t node) const {
         const OsmGraphEdge& e = graph_.edges[static_cast<size_t>(edge)];
         return e.nodes.front() == node ? e.nodes.back() : e.nodes.front();
@@ -494,6 +611,7 @@ bool BuildOsmGraph(const std::string& input, OsmGraph& graph, std::string& error
     }
     Builder builder(graph);
     builder.AddWays(roads.ways);
+    builder.MarkIslands();
     // A grid of blocks of some hundred edges; one block for a small extract.
     const double cells = std::round(std::sqrt(double(graph.input.edges.size()) / kEdgesPerBlock));
     graph.input.gridCells = static_cast<int>(std::clamp(cells, 1.0, double(kMaxGridCells)));
@@ -516,8 +634,10 @@ bool BuildOsmGraph(const std::string& input, OsmGraph& graph, std::string& error
 
 std::string DescribeOsmGraph(const OsmGraphSummary& s) {
     return "routing graph: " + std::to_string(s.nodes) + " nodes, " + std::to_string(s.edges) +
-           " edges, " + std::to_string(s.restrictions) +
-           " turn bans; skipped: " + std::to_string(s.singleNodeWays) + " single-node ways, " +
+           " edges, " + std::to_string(s.restrictions) + " turn bans, " +
+           std::to_string(s.carIslandEdges) + " edges closed to cars and " +
+           std::to_string(s.footIslandEdges) + " to pedestrians as islands" +
+           "; skipped: " + std::to_string(s.singleNodeWays) + " single-node ways, " +
            std::to_string(s.selfLoops) + " self-loops, " + std::to_string(s.badRestrictions) +
            " bad restrictions, " + std::to_string(s.crossBlockRestrictions) +
            " restrictions across blocks";

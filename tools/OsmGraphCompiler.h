@@ -17,6 +17,12 @@
 // with a missing or unusable member, and a restriction whose edges the
 // graph cannot hold in one block.
 //
+// Islands: an edge outside the largest part of the car network in which
+// every junction reaches every other is closed to cars, and one outside
+// the largest connected part of the pedestrian network to pedestrians, so
+// that no route starts or ends where it cannot leave (the road keeps its
+// id; an edge closed to both gets class code 0).
+//
 // No arc-flag files are written: flags computed without the turn bans cut
 // routes that a ban diverts, so searches find every edge's flags set.
 //
@@ -70,6 +76,8 @@ struct OsmGraphSummary {
     size_t selfLoops = 0;               // ways of one repeated node, skipped
     size_t badRestrictions = 0;         // missing members, roles or unusable vias, skipped
     size_t crossBlockRestrictions = 0;  // bans whose edges lie in two blocks, skipped
+    size_t carIslandEdges = 0;          // car edges off the main car network, closed to cars
+    size_t footIslandEdges = 0;         // the same for pedestrians
 };
 
 struct OsmGraph {

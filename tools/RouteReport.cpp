@@ -5,8 +5,14 @@
 #include <vector>
 
 #include "mapdata/MapFolderSet.h"
+#include "mapdata/MapLayerSet.h"
+#include "mapdata/OpenMapSet.h"
+#include "mapdata/Route.h"
 #include "routing/GraphManager.h"
+#include "routing/GraphRouter.h"
+#include "routing/RouteCalculation.h"
 #include "routing/RouteSearch.h"
+#include "search/GeosetLayerSource.h"
 
 namespace {
 
@@ -17,44 +23,66 @@ void Append(std::string& out, const char* format, Args... args) {
     out += line;
 }
 
-// Whether a node has an edge that the forbidden classes leave.
-bool Usable(GraphManager& graph, uint32_t node, uint32_t forbidden) {
-    GraphEdge edges[kGraphMaxNodeEdges];
-    const int count = graph.GetNodeEdges(node, edges, 1);
-    for (int i = 0; i < count; ++i) {
-        if ((edges[i].classMask & forbidden) == 0) return true;
+// Between two points the program's own calculation: the ends snapped to
+// the nearest roads the vehicle may use (headings unknown), one leg built
+// between them, cut at the points.
+std::string DescribeCalculatedRoute(const std::string& mapSetPath, const RouteRequest& request) {
+    std::string out;
+    SearchMapSetFiles files;
+    files.GetFolderSet().Scan(mapSetPath);
+    files.SetCacheBudgets(4 << 20, 4 << 20);
+    files.Load();
+    std::unique_ptr<MapLayerSet> map = OpenMapSet(files, {});
+    if (map == nullptr) {
+        out += "no map\n";
+        return out;
     }
-    return false;
+    GraphRouter router(map.get(), &files.GetFolderSet(), 0);
+    std::vector<Waypoint> ends(2);
+    ends[0].longitude = request.fromX / 100000.0;
+    ends[0].latitude = request.fromY / 100000.0;
+    ends[1].longitude = request.toX / 100000.0;
+    ends[1].latitude = request.toY / 100000.0;
+    CalculationParams params;
+    params.vehicle = request.pedestrian ? 0 : 1;
+    params.mode = request.distance || request.pedestrian ? 0 : 100;
+    const std::unique_ptr<RouteCalculation> calculation =
+        router.CreateCalculation(ends, params, nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    if (calculation == nullptr) {
+        out += "no graph\n";
+        return out;
+    }
+    if (calculation->Start() == 1) calculation->Wait();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const int result = calculation->GetResultCode();
+    const std::unique_ptr<Route> route =
+        result == kRouteFound ? calculation->TakeResult() : nullptr;
+    Append(out, "result %d\nstatus %d\n", result, route != nullptr ? 2 : 4);
+    if (route != nullptr) {
+        out += "edges";
+        for (int32_t p = 0; p < route->PartCount(); ++p) {
+            const RoutePart* part = route->PartAt(p);
+            for (int32_t l = 0; l < part->LegCount(); ++l) {
+                const RouteLeg* leg = part->LegAt(l);
+                for (int32_t i = 0; i < leg->GetSegmentCount(); ++i)
+                    Append(out, " 0x%08x", static_cast<uint32_t>(leg->GetSegment(i)->GetEdgeId()));
+            }
+        }
+        out += "\n";
+    }
+    Append(out, "time %.3f ms\n", ms);
+    if (route != nullptr) {
+        Append(out, "length %d m\nduration %d s\n", route->GetLength(), route->GetTime());
+    }
+    return out;
 }
 
 }  // namespace
 
-uint32_t NearestGraphNode(GraphManager& graph, int32_t x, int32_t y, uint32_t forbidden) {
-    uint32_t best = 0;
-    int64_t bestDistance = 0;
-    for (const auto& [graphId, file] : graph.Cache().Graphs()) {
-        for (int i = 0; i < file->BlockCount(); ++i) {
-            const uint32_t number = file->Entry(i).number;
-            if (number == 0) continue;
-            const uint32_t key = (graphId & 0x1FF) << 22 | (number & 0x3F) << 16;
-            GraphNode node;
-            for (uint32_t element = 1; element <= 0xFFFF && graph.GetNode(key | element, node) == 0;
-                 ++element) {
-                if (forbidden != 0 && !Usable(graph, key | element, forbidden)) continue;
-                const int64_t dx = int64_t{node.x} - x;
-                const int64_t dy = int64_t{node.y} - y;
-                const int64_t d = dx * dx + dy * dy;
-                if (best == 0 || d < bestDistance) {
-                    best = key | element;
-                    bestDistance = d;
-                }
-            }
-        }
-    }
-    return best;
-}
-
 std::string DescribeRoute(const std::string& mapSetPath, const RouteRequest& request) {
+    if (request.from == 0 && request.to == 0) return DescribeCalculatedRoute(mapSetPath, request);
     std::string out;
     MapFolderSet folders;
     folders.Scan(mapSetPath);
@@ -65,16 +93,8 @@ std::string DescribeRoute(const std::string& mapSetPath, const RouteRequest& req
         return out;
     }
     const uint32_t forbidden = request.pedestrian ? 8 : 1;
-    const uint32_t from = request.from != 0
-                              ? request.from
-                              : NearestGraphNode(graph, request.fromX, request.fromY, forbidden);
-    const uint32_t to = request.to != 0
-                            ? request.to
-                            : NearestGraphNode(graph, request.toX, request.toY, forbidden);
-    if (from == 0 || to == 0) {
-        out += "no node near the point\n";
-        return out;
-    }
+    const uint32_t from = request.from;
+    const uint32_t to = request.to;
     RouteSearch search(graph);
     search.SetLimit(100000000);
     search.SetCostFunction(request.distance || request.pedestrian ? &DistanceCost : &TimeCost,

@@ -41,7 +41,9 @@ public:
         atNode_.emplace(b, edges_.size() - 1);
         const NodeAt& p = nodes_.at(a);
         const NodeAt& q = nodes_.at(b);
-        layer.Add({.edgeId = e.id,
+        // Road objects carry their area's number in bits 32..37.
+        layer.Add({.objectId = area == 0 ? 0 : int64_t(area) << 32 | int64_t(edges_.size()),
+                   .edgeId = e.id,
                    .category = spec.category,
                    .subtype = spec.subtype,
                    .nameId = spec.nameId,
@@ -71,6 +73,7 @@ public:
     }
 
     FakeRoadLayer layer;
+    int area = 0;          // the area of the roads added from now on
     int failQueries = 0;   // the next junction queries that fail
     std::set<int> failAt;  // and the queries with these numbers (from 1)
     int queries = 0;

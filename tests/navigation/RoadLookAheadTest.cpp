@@ -69,6 +69,7 @@ struct IdleNavigator : Navigator {
 class RoadLookAheadTest : public ::testing::Test {
 protected:
     RoadLookAheadTest() {
+        world_.area = 1;  // "pol", where the lane file lies
         const char* names[] = {"A", "B", "C", "D", "E", "F", "G", "H"};
         for (int i = 0; i < 8; ++i) world_.Node(names[i], 1000 + 50 * i, 0);
         world_.Node("X", 1100, 50);
@@ -246,6 +247,54 @@ TEST_F(RoadLookAheadTest, PanelsFollowTheDriveAndHoldOnTheConnectorPath) {
     lanes_.sent.clear();
     DriveTo(5);
     EXPECT_TRUE(lanes_.sent.empty());
+}
+
+// A road from "pol" (area 1: A..D) into "deu" (area 3: D..H), each area
+// with a lane file of its own: the lanes of each road come from its area's
+// file, shown when driving there and looked ahead to across the border.
+TEST_F(RoadLookAheadTest, EachAreasLanesComeFromItsOwnLaneFile) {
+    GuidanceWorld world;
+    const char* names[] = {"A", "B", "C", "D", "E", "F", "G", "H"};
+    for (int i = 0; i < 8; ++i) world.Node(names[i], 1000 + 50 * i, 0);
+    for (int i = 0; i + 1 < 8; ++i) {
+        world.area = i < 3 ? 1 : 3;
+        world.Road(names[i], names[i + 1]);
+    }
+    const auto e = [&world](const char* a, const char* b) { return uint32_t(world.EdgeId(a, b)); };
+    root_.MakeDir("\\maps\\deu");
+    ASSERT_TRUE(WriteDeviceFile(
+        "\\maps\\pol\\la.1",
+        WriteLookAheadDataFile(
+            {{e("B", "C"), Record({Word(1, 0), Word(2, 0)}, 2, {{{}, e("C", "D"), {0x11}}})}},
+            {.mapId = 1})));
+    ASSERT_TRUE(WriteDeviceFile(
+        "\\maps\\deu\\la.1",
+        WriteLookAheadDataFile(
+            {{e("E", "F"), Record({Word(3, 0), Word(4, 0)}, 2, {{{}, e("F", "G"), {0x21}}})}},
+            {.mapId = 3})));
+    LayerRoadAttributeCache roads(&world.layer);
+    const std::unique_ptr<Route> route = world.MakeRoute({{"A", "B", "C", "D", "E", "F", "G", "H"}});
+    RoadLookAhead& look = Start();
+
+    const Lanes inPoland = {Word(1, 0) | 1, Word(2, 0)};
+    const Lanes inGermany = {Word(3, 0), Word(4, 0) | 1};
+    const struct {
+        int32_t segment;
+        Lanes panel0, panel1;
+    } drive[] = {
+        {1, inPoland, inGermany},  // on B->C, E->F ahead across the border
+        {4, inGermany, {}},        // on E->F
+    };
+    for (const auto& s : drive) {
+        SCOPED_TRACE(s.segment);
+        progress_.position = {0, 0, s.segment};
+        look.Update(route.get(), &roads, &progress_);
+        EXPECT_EQ(lanes_.shown[0], s.panel0);
+        EXPECT_EQ(lanes_.shown[1], s.panel1);
+    }
+    const auto keys = look.CachedKeys();
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), std::make_pair(e("B", "C"), 1u)), 1);
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), std::make_pair(e("E", "F"), 3u)), 1);
 }
 
 TEST_F(RoadLookAheadTest, OnThePathOnlyLanesRecommendedBeforeAndNowStayRecommended) {

@@ -149,12 +149,10 @@ TEST(RouteSearchTest, CostsEqualAPlainDijkstraWithAndWithoutArcFlags) {
 }
 
 TEST(RouteSearchTest, TurnBansAreNeverTakenOnGeneratedNetworks) {
-    // The search labels nodes, not arrivals: it honours a ban by looking at
-    // the edge by which the node was labelled, so where the cheapest
-    // arrival is banned from the best way on it may settle for a dearer
-    // route than the edge-based search. Its path never takes a banned turn,
-    // costs what it reports, never less than the edge-based optimum, and
-    // mostly exactly that.
+    // Near a junction with a ban the search keeps other approaches beside
+    // the node's label, so it finds the way round a ban that comes back
+    // through a node. Its path never takes a banned turn, costs what it
+    // reports, and costs what the edge-based search finds.
     for (uint32_t seed : {4u, 5u}) {
         const GraphInput in = oracle::RandomNetwork({seed, 10, 2, 40});
         ASSERT_EQ(in.restrictions.size(), 40u);
@@ -195,7 +193,7 @@ TEST(RouteSearchTest, TurnBansAreNeverTakenOnGeneratedNetworks) {
             }
         }
         EXPECT_GT(found, 15);
-        EXPECT_GE(optimal, found - 2);
+        EXPECT_EQ(optimal, found);
     }
 }
 

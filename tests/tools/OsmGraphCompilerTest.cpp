@@ -22,6 +22,7 @@
 
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/dijkstra_shortest_paths.hpp>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -38,8 +39,11 @@
 #include "mapdata/MapFolderSet.h"
 #include "mapdata/MapLayerSet.h"
 #include "mapdata/OpenMapSet.h"
+#include "mapdata/Route.h"
 #include "routing/GraphManager.h"
+#include "routing/GraphRouter.h"
 #include "routing/RoadSnapper.h"
+#include "routing/RouteCalculation.h"
 #include "routing/RouteSearch.h"
 #include "search/GeosetLayerSource.h"
 #include "support/SharedData.h"
@@ -151,7 +155,9 @@ std::vector<uint32_t> ReportedEdges(const std::string& report) {
     return ids;
 }
 
-// Each tagged way alone between two nodes of its own, 100 m northwards.
+// Each tagged way alone between two nodes of its own, 100 m northwards;
+// two streets join their south and their north ends, so that no way is an
+// island.
 TEST(OsmGraphCompilerTest, TagsGiveAccessDirectionSpeedAndFlags) {
     struct Case {
         const char* name;
@@ -191,6 +197,13 @@ TEST(OsmGraphCompilerTest, TagsGiveAccessDirectionSpeedAndFlags) {
         nodes[a + 1] = {7.40 + 0.001 * double(i), 43.7309};
         ways.push_back({100 + int64_t(i), {a, a + 1}, cases[i].tags});
     }
+    Way south{900, {}, "highway=residential"}, north{901, {}, "highway=residential"};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        south.nodes.push_back(2 * int64_t(i) + 1);
+        north.nodes.push_back(2 * int64_t(i) + 2);
+    }
+    ways.push_back(south);
+    ways.push_back(north);
     TempFile file("tags.osm", Extract(nodes, ways));
     OsmGraph g;
     std::string error;
@@ -349,6 +362,152 @@ TEST(OsmGraphCompilerTest, RoutesKeepOneWaysBansAndAccessAndTheRoadLayerLinksEve
     EXPECT_NE(wayOf[snapper.Snap(midX, midY, kNoHeading).elementId], 5);
     snapper.SetForbiddenClasses(kFootForbidden);
     EXPECT_EQ(wayOf[snapper.Snap(midX, midY, kNoHeading).elementId], 5);
+}
+
+// A junction J where the left turn from W into N is banned; the legal way
+// goes on to K, round the one-way ring K-L-M and back through J. The other
+// way round, by P and Q, is longer.
+//
+//        P ---------- Q
+//        |            |
+//        |            N        L
+//        |            |      /   )
+//        W ---------- J ---- K    )
+//                            (  /
+//                              M
+TEST(OsmGraphCompilerTest, ABanThatNeedsALoopIsDrivenRoundTheLoop) {
+    const std::map<int64_t, std::pair<double, double>> nodes = {
+        {1, {7.4400, 43.7400}}, {2, {7.4420, 43.7400}}, {3, {7.4445, 43.7400}},
+        {4, {7.4455, 43.7405}}, {5, {7.4455, 43.7395}}, {6, {7.4420, 43.7420}},
+        {7, {7.4400, 43.7480}}, {8, {7.4420, 43.7480}}};
+    const std::vector<Way> ways = {{40, {1, 2}, "highway=residential"},
+                                   {41, {2, 3}, "highway=residential"},
+                                   {42, {2, 6}, "highway=residential"},
+                                   {43, {3, 4, 5, 3}, "highway=residential;junction=roundabout"},
+                                   {44, {1, 7}, "highway=residential"},
+                                   {45, {7, 8}, "highway=residential"},
+                                   {46, {8, 6}, "highway=residential"}};
+    TempFile file("loop.osm",
+                  Extract(nodes, ways, Restriction(50, "no_left_turn", 40, "node", 2, 42)));
+    TempDeviceRoot root;
+    OsmCompileOptions options;
+    options.input = file.Path();
+    options.target = root.HostPath("\\Map");
+    std::string error;
+    ASSERT_TRUE(CompileOsmMap(options, nullptr, error)) << error;
+    OsmGraph g;
+    ASSERT_TRUE(BuildOsmGraph(file.Path(), g, error)) << error;
+    std::map<uint32_t, int64_t> wayOf;
+    std::map<uint32_t, uint32_t> metres;
+    for (size_t i = 0; i < g.edges.size(); ++i) {
+        wayOf[g.edges[i].edgeId] = g.edges[i].wayId;
+        metres[g.edges[i].edgeId] = g.input.edges[i].length;
+    }
+
+    struct Trip {
+        const char* name;
+        int64_t from, to;
+        std::vector<int64_t> ways;
+    };
+    const Trip trips[] = {
+        {"the banned turn: round the ring and back through J", 1, 6, {40, 41, 43, 43, 41, 42}},
+        {"coming back from K the turn is allowed", 3, 6, {41, 42}},
+        {"straight on is not banned", 1, 3, {40, 41}},
+    };
+    for (const Trip& t : trips) {
+        for (const bool distance : {true, false}) {
+            SCOPED_TRACE(testing::Message() << t.name << (distance ? ", by distance" : ", by time"));
+            RouteRequest request;
+            request.from = GraphNodeOf(g, t.from);
+            request.to = GraphNodeOf(g, t.to);
+            request.distance = distance;
+            const std::string report = DescribeRoute("\\Map", request);
+            std::vector<int64_t> ways;
+            uint32_t length = 0;
+            for (uint32_t id : ReportedEdges(report)) {
+                ways.push_back(wayOf[id]);
+                length += metres[id];
+            }
+            EXPECT_EQ(ways, t.ways) << report;
+            if (t.from == 1 && t.to == 6) {
+                EXPECT_LT(length, 1200u) << "the way by P and Q";
+            }
+        }
+    }
+}
+
+// A ring of streets M1..M4; service roads I1-I2-I3 that only a footway
+// joins to it at M2; a one-way street from M3 into a dead end T.
+//
+//   M4 ---- M3 --one-way--> T
+//   |       |                      I3
+//   |       |                      |
+//   M1 ---- M2 ~~footway~~ I1 ---- I2
+TEST(OsmGraphCompilerTest, IslandsAreClosedToWhoCannotLeaveThemAndSnappingPassesThemBy) {
+    const std::map<int64_t, std::pair<double, double>> nodes = {
+        {1, {7.4300, 43.7300}}, {2, {7.4310, 43.7300}}, {3, {7.4310, 43.7310}},
+        {4, {7.4300, 43.7310}}, {5, {7.4320, 43.7300}}, {6, {7.4330, 43.7300}},
+        {7, {7.4330, 43.7306}}, {8, {7.4320, 43.7310}}};
+    const std::vector<Way> ways = {{31, {1, 2}, "highway=residential"},
+                                   {32, {2, 3}, "highway=residential"},
+                                   {33, {3, 4}, "highway=residential"},
+                                   {34, {4, 1}, "highway=residential"},
+                                   {35, {2, 5}, "highway=footway"},
+                                   {36, {5, 6}, "highway=service"},
+                                   {37, {6, 7}, "highway=service"},
+                                   {38, {3, 8}, "highway=residential;oneway=yes"}};
+    TempFile file("islands.osm", Extract(nodes, ways));
+    TempDeviceRoot root;
+    OsmCompileOptions options;
+    options.input = file.Path();
+    options.target = root.HostPath("\\Map");
+    OsmCompileResult result;
+    std::string error;
+    ASSERT_TRUE(CompileOsmMap(options, &result, error)) << error;
+    EXPECT_EQ(result.graph.carIslandEdges, 3u);
+    EXPECT_EQ(result.graph.footIslandEdges, 0u);
+
+    OsmGraph g;
+    ASSERT_TRUE(BuildOsmGraph(file.Path(), g, error)) << error;
+    std::map<uint32_t, int64_t> wayOf;
+    for (const OsmGraphEdge& e : g.edges) {
+        wayOf[e.edgeId] = e.wayId;
+        const bool island = e.wayId >= 36;
+        EXPECT_EQ(e.car, !island && e.wayId != 35) << e.wayId;
+        EXPECT_TRUE(e.foot) << e.wayId;
+        const uint32_t mask = g.input.classMasks[g.input.edges[size_t(&e - g.edges.data())].classCode];
+        EXPECT_EQ((mask & kCarForbidden) != 0, !e.car) << e.wayId;
+    }
+
+    MapFolderSet folders;
+    folders.Scan("\\Map");
+    GraphManager graph(&folders, 0);
+    ASSERT_EQ(graph.LoadGraphs(), 0);
+    SearchMapSetFiles files;
+    files.GetFolderSet().Scan("\\Map");
+    files.SetCacheBudgets(1 << 20, 1 << 20);
+    files.Load();
+    std::unique_ptr<MapLayerSet> map = OpenMapSet(files, {});
+    ASSERT_NE(map, nullptr);
+    RoadSnapper snapper(graph, *map);
+    struct Point {
+        const char* name;
+        double lon, lat;
+        int64_t carWay, footWay;
+    };
+    const Point points[] = {
+        {"beside the service road", 7.4331, 43.7303, 32, 37},
+        {"beside the dead end", 7.4315, 43.73085, 32, 38},
+        {"on the ring", 7.4305, 43.73001, 31, 31},
+    };
+    for (const Point& p : points) {
+        SCOPED_TRACE(p.name);
+        const auto x = int32_t(std::lround(p.lon * 100000)), y = int32_t(std::lround(p.lat * 100000));
+        snapper.SetForbiddenClasses(kCarForbidden);
+        EXPECT_EQ(wayOf[snapper.Snap(x, y, kNoHeading).elementId], p.carWay);
+        snapper.SetForbiddenClasses(kFootForbidden);
+        EXPECT_EQ(wayOf[snapper.Snap(x, y, kNoHeading).elementId], p.footWay);
+    }
 }
 
 // --- Monaco --------------------------------------------------------------------
@@ -590,24 +749,6 @@ protected:
         return steps;
     }
 
-    // Whether the search finds a car route when it ignores the turn bans.
-    // Its labels are kept per node, so a junction first reached by an
-    // approach whose turns are banned is not reached again by another: a
-    // few targets behind such junctions stay out of reach.
-    static bool FoundWithoutBans(int64_t from, int64_t to) {
-        MapFolderSet folders;
-        folders.Scan("\\Map");
-        GraphManager graph(&folders, 0);
-        if (graph.LoadGraphs() != 0) return false;
-        RouteSearch search(graph);
-        search.SetLimit(100000000);
-        search.SetCostFunction(&DistanceCost, nullptr);
-        search.SetArcFlags(false);
-        search.SetTurnRestrictions(false);
-        search.Run(GraphNodeOf(*graph_, from), GraphNodeOf(*graph_, to), 0, 0);
-        return search.Status() == SearchStatus::kFound;
-    }
-
     // Checks every step against the OSM way (the nodes are neighbours on it,
     // cars keep its one-way rule and its access) and every change of way
     // against the bans; answers the length in metres.
@@ -677,7 +818,6 @@ TEST_F(MonacoGraphTest, FiftyCarRoutesKeepTheRulesAndMatchAPlainDijkstra) {
     std::mt19937 random(59);
     std::uniform_int_distribution<size_t> pick(0, junctions.size() - 1);
     int routes = 0;
-    int cutOff = 0;
     for (int tries = 0; routes < 50 && tries < 500; ++tries) {
         const int64_t from = junctions[pick(random)], to = junctions[pick(random)];
         const double best = raw.Shortest(from, to);
@@ -685,23 +825,105 @@ TEST_F(MonacoGraphTest, FiftyCarRoutesKeepTheRulesAndMatchAPlainDijkstra) {
         if (from == to || best == std::numeric_limits<double>::max()) continue;
         SCOPED_TRACE(testing::Message() << "from " << from << " to " << to);
         ++routes;
-        RouteRequest request;
-        request.from = GraphNodeOf(*graph_, from);
-        request.to = GraphNodeOf(*graph_, to);
-        request.distance = true;
-        if (DescribeRoute("\\Map", request).find("status 4\n") != std::string::npos &&
-            FoundWithoutBans(from, to)) {
-            ++cutOff;
-            continue;
-        }
+        // Every pair routes, the ways round banned turns included, and at
+        // the rule-keeping Dijkstra's length (edge lengths are whole metres).
         const double metres = CheckedLength(Route(from, to, false), true);
-        EXPECT_LE(metres, best * 1.02 + 1);
+        EXPECT_LE(metres, best * 1.002 + 2);
         EXPECT_GE(metres, best - 1);
         // By time the rules hold just as well.
         CheckedLength(Route(from, to, false, false), true);
     }
     EXPECT_EQ(routes, 50);
-    EXPECT_LE(cutOff, 1) << "pairs cut off by the per-node labels";
+}
+
+// At the foot of "Tunnel vers Nationale 7" (way 92627402, junction node
+// 1397731778) the left turn onto the Moyenne Corniche (way 65562952) is
+// banned: the legal way goes on, round a loop and back through the same
+// junction.
+TEST_F(MonacoGraphTest, TheBannedLeftTurnAtTheTunnelFootIsDrivenRoundTheLoop) {
+    constexpr int64_t kJunction = 1397731778;
+    RawRouter raw(*osm_, true);
+    struct Trip {
+        int64_t from, to;
+        double metres;  // round the loop, as the rule-keeping Dijkstra has it
+    };
+    const Trip trips[] = {
+        {25206507, 1699978927, 551},    // from the tunnel's last stretch
+        {250260450, 1699978927, 1433},  // from the tunnel's mouth
+    };
+    for (const Trip& t : trips) {
+        SCOPED_TRACE(testing::Message() << "from " << t.from << " to " << t.to);
+        for (const bool distance : {true, false}) {
+            const std::vector<Step> steps = Route(t.from, t.to, false, distance);
+            const double metres = CheckedLength(steps, true);
+            int passes = 0;
+            double west = 180;
+            for (const Step& s : steps) {
+                passes += s.a == kJunction ? 1 : 0;
+                west = std::min(west, osm_->locations.at(s.b).lon());
+            }
+            EXPECT_EQ(passes, 2) << "the junction is passed on the way round and back";
+            EXPECT_GT(west, 7.400) << "a detour to the west";
+            if (!distance) continue;
+            EXPECT_LE(metres, raw.Shortest(t.from, t.to) * 1.002 + 2);
+            EXPECT_NEAR(metres, t.metres, t.metres * 0.1);
+        }
+    }
+}
+
+// trovika_route between two points reports the route the program calculates
+// (snapped to the nearest roads, legs cut at the points) and its length.
+TEST_F(MonacoGraphTest, TheRouteCommandGivesTheProgramsRouteBetweenPoints) {
+    double lon0 = 180, lat0 = 90, lon1 = -180, lat1 = -90;
+    for (int64_t n : Junctions(true)) {
+        const osmium::Location at = osm_->locations.at(n);
+        lon0 = std::min(lon0, at.lon());
+        lat0 = std::min(lat0, at.lat());
+        lon1 = std::max(lon1, at.lon());
+        lat1 = std::max(lat1, at.lat());
+    }
+    SearchMapSetFiles files;
+    files.GetFolderSet().Scan("\\Map");
+    files.SetCacheBudgets(4 << 20, 4 << 20);
+    files.Load();
+    std::unique_ptr<MapLayerSet> map = OpenMapSet(files, {});
+    ASSERT_NE(map, nullptr);
+    GraphRouter router(map.get(), &files.GetFolderSet(), 0);
+    std::mt19937 random(96);
+    std::uniform_real_distribution<double> lon(lon0, lon1), lat(lat0, lat1);
+    int found = 0;
+    for (int k = 0; k < 50; ++k) {
+        RouteRequest request;
+        request.fromX = int32_t(lon(random) * 100000);
+        request.fromY = int32_t(lat(random) * 100000);
+        request.toX = int32_t(lon(random) * 100000);
+        request.toY = int32_t(lat(random) * 100000);
+        request.distance = k % 2 == 0;
+        SCOPED_TRACE(testing::Message() << request.fromX << "," << request.fromY << " -> "
+                                        << request.toX << "," << request.toY);
+        const std::string report = DescribeRoute("\\Map", request);
+        std::vector<Waypoint> ends(2);
+        ends[0].longitude = request.fromX / 100000.0;
+        ends[0].latitude = request.fromY / 100000.0;
+        ends[1].longitude = request.toX / 100000.0;
+        ends[1].latitude = request.toY / 100000.0;
+        CalculationParams params;
+        params.mode = request.distance ? 0 : 100;
+        const std::unique_ptr<RouteCalculation> c = router.CreateCalculation(ends, params, nullptr);
+        ASSERT_NE(c, nullptr);
+        if (c->Start() == 1) c->Wait();
+        const int result = c->GetResultCode();
+        EXPECT_NE(report.find("result " + std::to_string(result) + "\n"), std::string::npos);
+        if (result != kRouteFound) continue;
+        ++found;
+        const std::unique_ptr<::Route> route = c->TakeResult();
+        EXPECT_NE(report.find("\nlength " + std::to_string(route->GetLength()) + " m\n"),
+                  std::string::npos)
+            << report;
+    }
+    // One pair (its start near the extract's south-west corner) fails in
+    // the program's own calculation too; the command reports that failure.
+    EXPECT_GE(found, 49);
 }
 
 TEST_F(MonacoGraphTest, WalksThroughTheOldTownTakeItsStepsAndFootways) {

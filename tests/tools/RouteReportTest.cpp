@@ -29,7 +29,7 @@ std::string Hex(uint32_t id) {
     return text;
 }
 
-TEST(RouteReportTest, ReportsTheSearchBetweenNodesOrNearestPoints) {
+TEST(RouteReportTest, ReportsTheSearchBetweenNodesAndNeedsAMapBetweenPoints) {
     TempDeviceRoot root;
     root.MakeDir("\\maps\\pol");
     const EncodedGraph g = EncodeGraph(Streets());
@@ -45,17 +45,15 @@ TEST(RouteReportTest, ReportsTheSearchBetweenNodesOrNearestPoints) {
                                  Hex(g.edgeIds[0]) + " " + Hex(g.edgeIds[1]) + "\nlabelled ";
     EXPECT_EQ(report.substr(0, expected.size()), expected) << report;
 
-    // Points near 2 and 0: against the one-way street, no route.
+    // Between points the program's calculation snaps to roads: a graph
+    // without a map to snap on cannot start it (the Monaco test routes
+    // between points on the compiled map).
     RouteRequest byPoints;
     byPoints.fromX = 190;
     byPoints.fromY = 5;
     byPoints.toX = 3;
     byPoints.toY = -4;
-    const std::string back = DescribeRoute("\\maps", byPoints);
-    EXPECT_NE(back.find("from " + Hex(g.nodeIds[2]) + "\nto " + Hex(g.nodeIds[0]) + "\nstatus 4\n"),
-              std::string::npos)
-        << back;
-    EXPECT_EQ(back.find("cost"), std::string::npos);
+    EXPECT_EQ(DescribeRoute("\\maps", byPoints), "no map\n");
 
     EXPECT_EQ(DescribeRoute("\\nothing", byNodes).substr(0, 9), "no graph ");
 }

@@ -1,15 +1,15 @@
 // trovika_route MAPSET FROM_LON FROM_LAT TO_LON TO_LAT [distance|foot] [FLAG_SET]
 // trovika_route MAPSET FROM_NODE TO_NODE [distance|foot] [FLAG_SET]
 // Searches the routing graph of the map set in the host folder MAPSET
-// between the nodes nearest two points, each given as a "LON LAT" pair of
-// arguments in degrees (the form taken when four numbers follow MAPSET, or
-// when the first holds a decimal point), or between two node ids (decimal or
-// 0x hexadecimal), by time (by distance with "distance", on foot with
-// "foot"), with the arc-flag set FLAG_SET when given, and prints the cost,
-// the edges, the labelled nodes and the time. Exit 0 for a found route, 1
-// when none is found or the map set has no graph, 2 for a bad argument (text,
-// NaN or an infinity where a number belongs, a point off the earth or far off
-// the map set's graph).
+// between two node ids (decimal or 0x hexadecimal), or calculates the route
+// between two points as the program does, each point given as a "LON LAT"
+// pair of arguments in degrees (the form taken when four numbers follow
+// MAPSET, or when the first holds a decimal point), by time (by distance with
+// "distance", on foot with "foot"), with the arc-flag set FLAG_SET when
+// given, and prints the cost, the edges, the labelled nodes and the time.
+// Exit 0 for a found route, 1 when none is found or the map set has no graph,
+// 2 for a bad argument (text, NaN or an infinity where a number belongs, a
+// point off the earth or far off the map set's graph).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
