@@ -73,11 +73,19 @@
 #include "ui/IconImageCache.h"
 #include "ui/KeyBindings.h"
 #include "ui/LayoutLoader.h"
+#include "ui/MapPointRow.h"
 #include "ui/MessageDlg.h"
 #include "ui/SkinManager.h"
 #include "ui/SplashDlg.h"
 
 namespace {
+
+// The toolkit's own settings: whether dialogs animate and paged dialogs
+// drag (DlgSwap), and the notation of coordinates in place rows (AddrFormat).
+void ShareSettingsWithToolkit(SettingsStore* settings) {
+    Dialog::SetSettings(settings);
+    MapPointRow::SetSettings(settings);
+}
 
 class NoTimer : public TimerClient {
 public:
@@ -266,6 +274,7 @@ ProgramServices::~ProgramServices() {
     fonts_.reset();
     FontEngine::DeleteInstance();
     if (dataKeys_ && &GetDataKeyProvider() == dataKeys_.get()) SetDataKeyProvider(nullptr);
+    if (settings_) ShareSettingsWithToolkit(nullptr);
 }
 
 bool ProgramServices::Exists(Service s) {
@@ -394,6 +403,7 @@ void ProgramServices::Delete(Service s) {
     if (s == Service::SearchResultResolver) search_->DeleteResolver();
     if (s == Service::SettingsStore) {
         if (skin_) skin_->SetSettings(nullptr);
+        if (settings_) ShareSettingsWithToolkit(nullptr);
         // The map data's secrets come from the built-in values again.
         if (dataKeys_ && &GetDataKeyProvider() == dataKeys_.get()) SetDataKeyProvider(nullptr);
         dataKeys_.reset();
@@ -672,6 +682,7 @@ void ProgramServices::CreateSettingsStore(const std::string& userFile,
                                           const std::string& defaultFile) {
     settings_ = std::make_unique<SettingsStore>(userFile, defaultFile);
     if (skin_) skin_->SetSettings(settings_.get());
+    ShareSettingsWithToolkit(settings_.get());
     dataKeys_ = std::make_unique<SettingsDataKeys>(settings_.get());
     SetDataKeyProvider(dataKeys_.get());
 }

@@ -13,6 +13,7 @@
 #include "mapscreen/MapDisplayApi.h"
 #include "mapscreen/MapFollower.h"
 #include "mapscreen/NaviPanel.h"
+#include "mapscreen/RowStreet.h"
 #include "mapscreen/StartUpDlg.h"
 #include "mapscreen/Street.h"
 #include "ui/Clepsydra.h"
@@ -42,6 +43,17 @@ void Show(UiElement* e, bool on) {
 class MainViewDlg::MapDisplay : public MapScreenDisplay {
 public:
     using MapScreenDisplay::MapScreenDisplay;
+};
+
+// The receiver's fix as the navigation panel asks for it: the arrival clock
+// is shown only while there is one.
+class MainViewDlg::PanelFix : public GpsFixStateSource {
+public:
+    explicit PanelFix(MainViewServices& services) : services_(services) {}
+    int32_t FixState() const override { return services_.Fix().fixState; }
+
+private:
+    MainViewServices& services_;
 };
 
 MainViewDlg::MainViewDlg(MainViewServices& services, SettingsStore* settings)
@@ -152,6 +164,7 @@ int MainViewDlg::OnCreate() {
     street_ = new Street();
     street_->AddListener(this);
     street_->SetLongPress(true);
+    street_->SetStyleTable(RowRoadSignStyles());
     streetMini_ = new ImageButton("", kStreetMiniId, "StreetMini");
     streetMini_->AddListener(this);
     streetMini_->SetAutoSize(true);
@@ -171,6 +184,8 @@ int MainViewDlg::OnCreate() {
     arrowUnit_->SetVisible(true);
     naviPanel_ = new NaviPanel();
     naviPanel_->SetSettings(settings_);
+    panelFix_ = std::make_unique<PanelFix>(services_);
+    naviPanel_->SetFixSource(panelFix_.get());
     follower_ = std::make_unique<MapFollower>(map_, services_.NewHeadingFilter(),
                                               services_.Vehicle(), settings_);
     view_ = button(kViewId, "View", true);

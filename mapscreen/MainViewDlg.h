@@ -96,6 +96,9 @@ public:
     void OnKey(uint32_t key) override;
     void UpdateBars() override;
     void OnBack() override;
+    // The map screen is the bottom of the stack: "back to the map" finds it
+    // already open, and it ends only when the program closes.
+    void OnBackBack() override {}
     void OnControlEvent(UiElement* sender, int code) override;
     // Runs the start menu; its end code 4 ends the map screen.
     void ShowStartMenu();
@@ -162,6 +165,7 @@ public:
 
 private:
     class MapDisplay;
+    class PanelFix;
 
     int32_t Setting(int32_t section, int32_t key) const;
     void SetSetting(int32_t section, int32_t key, int32_t value);
@@ -189,6 +193,7 @@ private:
     std::unique_ptr<SpeedLimitSign> sign_;
     std::unique_ptr<GpsSpeedLimitSource> gpsLimits_;
     std::unique_ptr<MapDisplay> display_;
+    std::unique_ptr<PanelFix> panelFix_;
     bool maneuverOnRoute_ = false;
     int streetHold_ = 0;
     bool autoZoomInProgress_ = false;

@@ -6,6 +6,7 @@
 #include "base/SettingsStore.h"
 #include "graphics/Bitmap.h"
 #include "graphics/BitmapHandle.h"
+#include "mapscreen/RowStreet.h"
 #include "mapscreen/Street.h"
 #include "mapscreen/SubDialogFactory.h"
 #include "ui/ImageButton.h"
@@ -49,7 +50,10 @@ int ManouverDlg::OnCreate() {
     back->AddListener(this);
     street_ = new Street();
     street_->SetId(-1);
-    if (source_) street_->SetStyleTable(source_->RoadNumberStyles());
+    // The open map set's road-number styles, unless the page's source has
+    // its own.
+    const PartStyleTable* styles = source_ ? source_->RoadNumberStyles() : nullptr;
+    street_->SetStyleTable(styles ? styles : RowRoadSignStyles());
     toTurnVal_ = new Label("", "ToTurnVal");
     auto* toDestination = new Label("", "ToDestination");
     auto* toVia = new Label("", "ToVia");

@@ -193,7 +193,8 @@ MapView::MapView(std::string text, int id, MapLayerSet* layers, std::string name
     slopeUp_->SetAutoRepeat(false);
     slopeDown_->SetAutoRepeat(false);
     scaleButton_ = new ImageButton("", -1, "Scale");
-    scaleButton_->SetAutoSize(true);
+    // Sized by its layout line: a button of text alone measures no content.
+    scaleButton_->SetAutoSize(false);
     scaleButton_->SetVisible(true);
     scaleButton_->SetLabelMultiline(false);
     selBox_->AddListener(this);
@@ -676,6 +677,15 @@ void MapView::OnResize(UiSize size) {
 
 void MapView::ApplyLayout(const LayoutNode* node) {
     UiElement::ApplyLayout(node);
+    // The view's own controls (zoom, tilt, rotation, compass, scale) are
+    // placed by the view's block of the layout.
+    if (const auto* group = dynamic_cast<const LayoutGroupNode*>(node)) {
+        const std::vector<UiElement*> children = Children();
+        for (UiElement* child : children) {
+            if (const LayoutNode* own = group->FindChild(child->Name())) child->ApplyLayout(own);
+        }
+    }
+    scaleButton_->SetText(FormatDistance(GetScale()));
     BitmapHandle face = SkinImage(kNorthFace), icon = SkinImage(kNorthIcon);
     if (!face.IsEmpty()) north_->SetImage(face);
     if (!icon.IsEmpty()) north_->SetIcon(icon);

@@ -13,6 +13,7 @@
 #include "mapscreen/MapView.h"
 #include "mapscreen/VehicleMarker.h"
 #include "platform/clock.h"
+#include "platform/window.h"
 #include "ui/Button.h"
 #include "ui/ImageButton.h"
 #include "ui/LabelButton.h"
@@ -24,7 +25,8 @@ constexpr uint32_t kDoubleClickMs = 300;
 constexpr int32_t kSelBoxFace = 708, kZoomBoxFace = 709;
 constexpr int32_t kRotationStep = 4, kTiltStep = 2;
 constexpr int kClick = 1, kPressed = 3, kReleased = 4;
-constexpr uint32_t kKeyZoomOut = 'X', kKeyZoomIn = 'Z';
+constexpr uint32_t kKeyZoomOut = uint32_t(platform::kZoomOutKey),
+                   kKeyZoomIn = uint32_t(platform::kZoomInKey);
 constexpr uint32_t kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39, kKeyDown = 40;
 constexpr int32_t kGuidanceStates[2] = {7, 8};
 

@@ -52,6 +52,7 @@ public:
     // without a fix source there is no fix.
     void SetSettings(SettingsStore* settings) { settings_ = settings; }
     void SetFixSource(const GpsFixStateSource* fix) { fix_ = fix; }
+    const GpsFixStateSource* FixSource() const { return fix_; }
 
     void SetPanelFont(const FontHandle& font) override { panelFont_ = font; }
     // Also given to "Speed_Val", "Dist_Val" and the label of "Time_Val".

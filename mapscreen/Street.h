@@ -48,6 +48,7 @@ public:
     void SetDrawIcons(bool on) { drawIcons_ = on; }
     // The road-number styles of the open map set; borrowed, null for none.
     void SetStyleTable(const PartStyleTable* table) { styles_ = table; }
+    const PartStyleTable* StyleTable() const { return styles_; }
     // The marker's font and the shields' font size from the skin font.
     void SetLayoutFont(int32_t fontId);
 

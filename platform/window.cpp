@@ -74,6 +74,13 @@ uintptr_t SdlKeyToVirtualKey(SDL_Keycode k) {
     }
 }
 
+uintptr_t WheelToVirtualKey(int32_t steps, uint32_t direction) {
+    if (direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
+    if (steps > 0) return uintptr_t(kZoomInKey);
+    if (steps < 0) return uintptr_t(kZoomOutKey);
+    return 0;
+}
+
 uintptr_t SdlButtonsToFlags(uint32_t state) {
     uintptr_t f = 0;
     if (state & SDL_BUTTON_LMASK) f |= MK_LBUTTON;
@@ -301,6 +308,12 @@ void Window::PollSdl() {
                 }
                 break;
             }
+            case SDL_MOUSEWHEEL:
+                // The device's zoom keys: a wheel step up zooms in, down out.
+                if (uintptr_t vk = WheelToVirtualKey(e.wheel.y, e.wheel.direction)) {
+                    input_.push_back({WM_KEYDOWN, vk, 1});
+                }
+                break;
             case SDL_KEYDOWN:
                 if (uintptr_t vk = SdlKeyToVirtualKey(e.key.keysym.sym)) {
                     input_.push_back({WM_KEYDOWN, vk, 1});

@@ -52,6 +52,10 @@ constexpr uintptr_t VK_UP = 38;
 constexpr uintptr_t VK_RIGHT = 39;
 constexpr uintptr_t VK_DOWN = 40;
 constexpr uintptr_t VK_F1 = 112;
+// The device's zoom keys, which the map view takes; the mouse wheel gives
+// them on a desktop (a step up zooms in).
+constexpr uintptr_t kZoomInKey = 'Z';
+constexpr uintptr_t kZoomOutKey = 'X';
 
 // The character of a virtual key, 0 when it has none.
 uint32_t VirtualKeyToChar(uintptr_t vk);

@@ -6,6 +6,7 @@
 
 #include "base/Path.h"
 #include "base/TextEncoding.h"
+#include "graphics/SearchText.h"
 #include "mapdata/LabelDatabase.h"
 #include "mapdata/MapFolderSet.h"
 
@@ -165,7 +166,9 @@ int FileGeocoder::GetAreaIds(std::set<int32_t>& areas) {
 }
 
 std::string FileGeocoder::NormalizeText(const std::string& text) {
-    return NormalizeGeocoderText(text, area_.Separators());
+    // A typed text that is not UTF-8 is keyed all the same; it finds nothing.
+    ptrdiff_t invalid = -1;
+    return NormaliseSearchText(text, area_.Separators(), invalid);
 }
 
 int FileGeocoder::SetLevel(int32_t level, int32_t nameIndex, int32_t parentId) {

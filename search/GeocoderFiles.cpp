@@ -81,17 +81,4 @@ int OpenOtherMapData(const std::string& folder, GeocoderHeader& header, uint32_t
     return 0;
 }
 
-std::string NormalizeGeocoderText(std::string_view text, std::string_view separators) {
-    std::string upper = ToUpperUtf8(TransliterateToLatin(text));
-    for (char& c : upper) {
-        if (c != 0 && separators.find(c) != std::string_view::npos) c = ' ';
-    }
-    std::string out;
-    out.reserve(upper.size());
-    for (char c : upper) {
-        if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
-        out.push_back(c);
-    }
-    if (!out.empty() && out.back() == ' ') out.pop_back();
-    return out;
-}
+

@@ -94,7 +94,3 @@ int OpenGeocoderFiles(const std::string& folder, File& data, File& index, Geocod
 int OpenOtherMapData(const std::string& folder, GeocoderHeader& header, uint32_t& firstTownStart,
                      uint16_t expectedCode, File& data, std::map<uint32_t, uint16_t>& townStarts);
 
-// The search key of a text: transliterated to Latin letters and upper-cased,
-// every byte found in separators turned into a blank, runs of blanks made one
-// and blanks at both ends removed. The writer keys its name indexes by it.
-std::string NormalizeGeocoderText(std::string_view text, std::string_view separators);

@@ -145,6 +145,7 @@ std::string DefaultSettingsFile(const Rect& mapBounds) {
         .Key(KeyName(S::Map, K::MapDayGeoset), kCompleteMapSetDayStyles)
         .Key(KeyName(S::Map, K::MapNightGeoset), kCompleteMapSetNightStyles)
         .Key(KeyName(S::Map, K::MapView3DBuildings), "1")
+        .Key(KeyName(S::Map, K::MapShowCompass), "1")
         .Key(KeyName(S::Map, K::MapVehiclePath), kDemoCarModel);
     writer.Section(SettingsSectionName(S::Route))
         .Key(KeyName(S::Route, K::RecalculateDistance), "50");

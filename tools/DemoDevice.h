@@ -1,6 +1,6 @@
 // Lays out a demo device root: the program folder "SDMMC\Trovika" with a link
 // to the built program, links to the fonts, "default.opt" (which also names
-// the vehicle model and turns the 3D buildings on), the panel styles "mm.rn",
+// the vehicle model, turns the 3D buildings on and shows the compass), the panel styles "mm.rn",
 // the program's own skin kit (skin, English texts, splash pack), the POI
 // catalogue "poi_VIZ.def" with the categories the map compiler gives, the
 // vehicle model "cars\car.dx", one complete map set in its own folder

@@ -8,6 +8,7 @@
 
 #include "base/TextEncoding.h"
 #include "mapdata/ContainerHeader.h"
+#include "graphics/SearchText.h"
 #include "search/GeocoderFiles.h"
 #include "tools/KeyIndexWriter.h"
 #include "tools/LabelFileWriter.h"
@@ -65,7 +66,8 @@ HouseValue ClassifyHouse(const std::string& text) {
 // Keys a name by every word start, so that a search finds it by any word.
 void AddWords(NameIndexWriter& writer, const std::string& name, const std::string& separators,
               int charWidth, int32_t record) {
-    const std::string key = NormalizeGeocoderText(name, separators);
+    ptrdiff_t invalid = -1;
+    const std::string key = NormaliseSearchText(name, separators, invalid);
     size_t from = 0;
     while (true) {
         const std::string rest = key.substr(from);

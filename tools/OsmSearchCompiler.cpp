@@ -30,6 +30,7 @@
 
 #include "base/Path.h"
 #include "base/TextEncoding.h"
+#include "graphics/SearchText.h"
 #include "search/GeocoderFiles.h"
 #include "tools/DeviceFile.h"
 
@@ -58,7 +59,8 @@ std::string LabelText(const char* text) {
         while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
         s.resize(n);
     }
-    if (NormalizeGeocoderText(s, kOsmSearchSeparators).empty()) s.clear();
+    ptrdiff_t invalid = -1;  // checked above
+    if (NormaliseSearchText(s, kOsmSearchSeparators, invalid).empty()) s.clear();
     return s;
 }
 

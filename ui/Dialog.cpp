@@ -7,6 +7,7 @@
 #include "base/SettingsStore.h"
 #include "platform/clock.h"
 #include "ui/DialogHost.h"
+#include "ui/SkinManager.h"
 #include "ui/ViewBox.h"
 
 Dialog::Dialog(std::string layoutName, bool hasViewBox)
@@ -81,6 +82,16 @@ void Dialog::OnWindowClose() {
 
 void Dialog::BindLayout() {
     Detach(true);
+    // The screen background of the skin (or the user's own picture in its
+    // place), taken again at each binding: the skin or the size may have
+    // changed. Popups keep what they set themselves.
+    if (skinBackground_) {
+        BitmapHandle image;
+        if (SkinManager* skin = SkinManager::Current()) {
+            skin->GetImage(image, SkinManager::kBackgroundImageId);
+        }
+        SetBackgroundImage(image);
+    }
     layout_.SetName(layoutName_);
     const bool found = layout_.Resolve();
     if (found && viewBox_) viewBox_->ApplyLayout(layout_.Node());

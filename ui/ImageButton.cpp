@@ -26,6 +26,13 @@ ImageButton::~ImageButton() {
 void ImageButton::ApplyLayout(const LayoutNode* node) {
     if (!node) return;
     Button::ApplyLayout(node);
+    // A LABEL line places a button that only shows text (the map's scale):
+    // its text takes the line's font.
+    if (node->kind == LayoutNode::kLabel) {
+        if (node->extra != -1) label_->SetFontId(node->extra);
+        Relayout(false);
+        return;
+    }
     const auto* button = dynamic_cast<const LayoutButtonNode*>(node);
     if (!button || node->kind != LayoutNode::kButton) return;
     if (node->extra != -1) label_->SetFontId(node->extra);

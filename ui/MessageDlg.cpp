@@ -424,14 +424,12 @@ int ShowMessage(int textId, int button1Id, int button2Id, const std::string* arg
 
 int ShowMessageText(const std::string& text, const std::string& button1,
                     const std::string& button2) {
-    if (g_silent) return -1;
     if (g_printed) return PrintBox("", text, button1, button2);
     MessageDlg box(text, button1, button2, "", true);
     return box.DoModal();
 }
 
 int ShowScrollMessage(int textId, int button1Id, int button2Id, int captionId, int32_t textSize) {
-    if (g_silent) return -1;
     if (g_printed) {
         return PrintBox(UiText(captionId), UiText(textId), UiText(button1Id), UiText(button2Id));
     }

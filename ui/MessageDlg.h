@@ -8,7 +8,8 @@
 // its opener in a frame of skin images 425 to 433 and answers its end code:
 // 0 button 1, 1 button 2 (or the back key), 3 back to the map, 4 the window
 // was closed, -1 nothing shown (silent mode: a run nobody watches must not
-// wait on a box nobody can answer). UI thread only.
+// wait on a box of the program's own texts nobody can answer). UI thread
+// only.
 
 #include <cstdint>
 #include <functional>
@@ -23,8 +24,9 @@ class ImageButton;
 class Label;
 class Panel;
 
-// Silent mode for every box: ShowMessage, ShowMessageText and
-// ShowScrollMessage answer -1 at once while it is on. Off at start.
+// Silent mode: ShowMessage answers -1 at once while it is on. The boxes of
+// ready texts (ShowMessageText) and long texts (ShowScrollMessage) answer a
+// person's own choice in a screen they opened, and still show. Off at start.
 void SetMessageBoxesSilent(bool silent);
 bool MessageBoxesSilent();
 // Printed mode, for a program with no screen anybody watches: the same three

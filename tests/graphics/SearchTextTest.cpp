@@ -23,6 +23,10 @@ TEST(SearchText, NormalisedTextIsUpperLatinWithSingleSpaces) {
          "cd",
          "", nullptr, 2},  // the invalid byte's index
         {"--", "-", "", -1},
+        {"\xC5\x81\xC3\xB3" "d\xC5\xBA", " ", "LODZ", -1},
+        {"  nowe   miasto ", " ", "NOWE MIASTO", -1},
+        {"Bielsko-Bia\xC5\x82" "a", " -", "BIELSKO BIALA", -1},
+        {"Bielsko-Bia\xC5\x82" "a", " ", "BIELSKO-BIALA", -1},  // not a separator here
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

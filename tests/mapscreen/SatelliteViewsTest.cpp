@@ -55,6 +55,7 @@ protected:
         dialog.SetRect({0, 0, 320, 240});
         dialog.SetVisible(true);
         dialog.SetBackground(kGrey);
+        dialog.SetSkinBackground(false);  // the plain grey, not the skin's picture
     }
     // Runs the dialog over the steps, then closes it.
     void Run(const std::vector<UiHarness::Step>& steps) {

@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -187,6 +188,45 @@ TEST(Window, SdlBackendTakesTheSameMessagesAndFrames) {
     w->Raise();
     EXPECT_TRUE(w->Visible());
     EXPECT_EQ(seen.front(), WM_CREATE);
+}
+
+// A desktop has no zoom keys: the mouse wheel gives them, a step away from
+// the user zooming in, also when the wheel's direction is flipped.
+TEST(Window, TheMouseWheelGivesTheZoomKeys) {
+    ScopedEnv headless("TROVIKA_HEADLESS", "0");
+    ScopedEnv display("DISPLAY", ":trovika-test");
+    ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
+    ScopedEnv screen("TROVIKA_SCREEN", "16x8");
+    auto w = Window::Create("Wheel", true, [](uint32_t, uintptr_t, intptr_t) { return intptr_t(0); });
+    if (w->Headless()) GTEST_SKIP() << "no off-screen SDL driver";
+    Message m;
+    while (w->PeekMessage(m)) {
+    }
+    const struct {
+        int32_t y;
+        uint32_t direction;
+        uintptr_t key;
+    } cases[] = {
+        {1, SDL_MOUSEWHEEL_NORMAL, kZoomInKey},
+        {-2, SDL_MOUSEWHEEL_NORMAL, kZoomOutKey},
+        {1, SDL_MOUSEWHEEL_FLIPPED, kZoomOutKey},
+        {-1, SDL_MOUSEWHEEL_FLIPPED, kZoomInKey},
+        {0, SDL_MOUSEWHEEL_NORMAL, 0},  // sideways only: no key
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.y) + " " + std::to_string(c.direction));
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.x = c.y == 0 ? 1 : 0;
+        e.wheel.y = c.y;
+        e.wheel.direction = c.direction;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+        std::vector<uintptr_t> keys;
+        while (w->PeekMessage(m)) {
+            if (m.message == WM_KEYDOWN) keys.push_back(m.wparam);
+        }
+        EXPECT_EQ(keys, c.key ? std::vector<uintptr_t>{c.key} : std::vector<uintptr_t>{});
+    }
 }
 
 }  // namespace

@@ -233,23 +233,4 @@ TEST(GeocoderFiles, MissingFilesGiveTheirCodes) {
     EXPECT_EQ(OpenGeocoderFiles("\\m", data2, index2, header, areas), -403);
 }
 
-TEST(GeocoderFiles, NormalizeFoldsCaseAccentsAndSeparators) {
-    const struct {
-        const char* text;
-        const char* separators;
-        const char* key;
-    } cases[] = {
-        {"Łódź", " ", "LODZ"},
-        {"  nowe   miasto ", " ", "NOWE MIASTO"},
-        {"Bielsko-Biała", " -", "BIELSKO BIALA"},
-        {"Bielsko-Biała", " ", "BIELSKO-BIALA"},
-        {"a--b", "-", "A B"},
-        {"", " ", ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(NormalizeGeocoderText(c.text, c.separators), c.key);
-    }
-}
-
 }  // namespace

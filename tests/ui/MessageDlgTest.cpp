@@ -99,12 +99,19 @@ TEST_F(MessageDlgTest, ShowMessageAnswersTheWayTheBoxEnded) {
     }
 }
 
-TEST_F(MessageDlgTest, SilentModeShowsNoBoxAndAnswersMinusOne) {
+// Silent mode skips the boxes of the program's own texts; a box of ready
+// texts or a long text answers a choice a person asked for, and shows.
+TEST_F(MessageDlgTest, SilentModeSkipsOnlyTheBoxesOfTextIds) {
     SetMessageBoxesSilent(true);
     EXPECT_EQ(ShowMessage(kNoMapText, kOk, -1, nullptr, kMapsCaption, 24, true), -1);
-    EXPECT_EQ(ShowMessageText("text", "OK", ""), -1);
-    EXPECT_EQ(ShowScrollMessage(kNoMapText, kOk, -1, kMapsCaption, 12), -1);
     EXPECT_EQ(ui.Passes(), 0);
+    const UiHarness::Step closeWithBack = [](UiHarness& h) { h.TopDialog()->OnBack(); };
+    ui.Wait(1).Then(closeWithBack);
+    EXPECT_EQ(ShowMessageText("text", "OK", "Cancel"), 1);
+    ui.Wait(1).Then(closeWithBack);
+    EXPECT_NE(ShowScrollMessage(kNoMapText, kOk, -1, kMapsCaption, 12), -1);
+    EXPECT_GT(ui.Passes(), 0);
+    EXPECT_EQ(ui.DialogCount(), 0u);
 }
 
 // A run nobody watches: every box is a line on standard error answered at

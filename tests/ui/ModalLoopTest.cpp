@@ -285,6 +285,7 @@ TEST_F(ModalLoopTest, TheBackgroundImageTilesFromTheScreenOriginWhateverTheClip)
     const uint32_t colours[4] = {Rgba(1, 0, 0), Rgba(2, 0, 0), Rgba(3, 0, 0), Rgba(4, 0, 0)};
     std::copy(colours, colours + 4, tile->Pixels());
     Dialog d("d");
+    d.SetSkinBackground(false);  // its own picture, not the skin's screen background
     BitmapHandle image(tile, true);
     d.SetBackgroundImage(image);
     EXPECT_FALSE(image.IsOwned());
