@@ -268,48 +268,48 @@ int32_t MapRenderer::Draw(Surface& target) {
     for (MapOverlay* overlay : overlays_) overlay->OnFrameStart();
 
     if (dirty_) {
-      // The frame's records and items live in arena blocks of a fixed size:
-      // a map whose layers or objects outgrow one block is refused as a
-      // frame, not left to end the program.
-      try {
-        notReady_ = false;
-        for (MapOverlay* overlay : overlays_) overlay->OnRedrawStart();
-        CollectLayers();
-        PrepareObjects();
-        static const StyleTable kNoStyles;
-        const StyleTable& styles = styles_ != nullptr ? *styles_ : kNoStyles;
-        canvas.Clear(static_cast<uint32_t>(styles.backColour));
-        canvas.SetAntialiasMode(true);
-        canvas.SetTrafficColours(static_cast<uint32_t>(styles.mediumTrafficColour),
-                                 static_cast<uint32_t>(styles.upperMediumTrafficColour),
-                                 static_cast<uint32_t>(styles.heavyTrafficColour));
-        DrawLayers(false, false);
-        context_->transformer->ReleaseResults();
-        context_->transformer->SetKeep(false);
-        if (overlayLayers_ != nullptr) DrawOverlayLayers(0);
-        if (!simpleMode_) {
-            canvas.SetAntialiasMode(GetScale() < kFarScale);
-            DrawLayers(false, true);
-            if (overlayLayers_ != nullptr) DrawOverlayLayers(1);
-            DrawLabels();
+        // The frame's records and items live in arena blocks of a fixed size:
+        // a map whose layers or objects outgrow one block is refused as a
+        // frame, not left to end the program.
+        try {
+            notReady_ = false;
+            for (MapOverlay* overlay : overlays_) overlay->OnRedrawStart();
+            CollectLayers();
+            PrepareObjects();
+            static const StyleTable kNoStyles;
+            const StyleTable& styles = styles_ != nullptr ? *styles_ : kNoStyles;
+            canvas.Clear(static_cast<uint32_t>(styles.backColour));
+            canvas.SetAntialiasMode(true);
+            canvas.SetTrafficColours(static_cast<uint32_t>(styles.mediumTrafficColour),
+                                     static_cast<uint32_t>(styles.upperMediumTrafficColour),
+                                     static_cast<uint32_t>(styles.heavyTrafficColour));
+            DrawLayers(false, false);
+            context_->transformer->ReleaseResults();
+            context_->transformer->SetKeep(false);
+            if (overlayLayers_ != nullptr) DrawOverlayLayers(0);
+            if (!simpleMode_) {
+                canvas.SetAntialiasMode(GetScale() < kFarScale);
+                DrawLayers(false, true);
+                if (overlayLayers_ != nullptr) DrawOverlayLayers(1);
+                DrawLabels();
+            }
+            for (MapOverlay* overlay : overlays_) overlay->DrawOnMapImage();
+            if (!simpleMode_) {
+                DrawModels3D();
+                DrawLayers(true, false);
+                if (overlayLayers_ != nullptr) DrawOverlayLayers(2);
+                if (textCache_ != nullptr) textCache_->Sweep();
+            }
+            for (MapOverlay* overlay : overlays_) overlay->OnRedrawEnd();
+            if (notReady_) simpleMode_ = false;
+            dirty_ = notReady_;
+        } catch (const std::length_error&) {
+            for (MapOverlay* overlay : overlays_) overlay->OnRedrawEnd();
+            EndFrame();
+            MapViewLog->WriteAtLevel(kLogError,
+                                     "frame refused: its objects do not fit the frame memory");
+            return kFrameRefused;
         }
-        for (MapOverlay* overlay : overlays_) overlay->DrawOnMapImage();
-        if (!simpleMode_) {
-            DrawModels3D();
-            DrawLayers(true, false);
-            if (overlayLayers_ != nullptr) DrawOverlayLayers(2);
-            if (textCache_ != nullptr) textCache_->Sweep();
-        }
-        for (MapOverlay* overlay : overlays_) overlay->OnRedrawEnd();
-        if (notReady_) simpleMode_ = false;
-        dirty_ = notReady_;
-      } catch (const std::length_error&) {
-        for (MapOverlay* overlay : overlays_) overlay->OnRedrawEnd();
-        EndFrame();
-        MapViewLog->WriteAtLevel(kLogError,
-                                 "frame refused: its objects do not fit the frame memory");
-        return kFrameRefused;
-      }
     }
 
     canvas.CurrentDrawer().ClearDepth();

@@ -2,9 +2,9 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -115,7 +115,7 @@ int WriteRouteFile(const RouteFileData& data, const std::string& path) {
     // Flushed before it replaces the old file, so a crash leaves one whole.
     const std::string text = FormatRouteFile(data);
     return SaveFileReplacing(path, text.data(), text.size()) ? kRouteFileRead
-                                                               : kRouteFileUnopenable;
+                                                             : kRouteFileUnopenable;
 }
 
 RouteFileData ParseRouteFile(const std::string& text, int& status) {

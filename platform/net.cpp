@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace platform {
@@ -44,8 +44,8 @@ bool PeerUserIdFromProc(const sockaddr_in& local, const sockaddr_in& peer, uint3
             timer, retransmits, owner;
         unsigned long when;
         if (std::sscanf(line, " %u: %x:%x %x:%x %x %x:%x %x:%lx %x %u", &slot, &localAddress,
-                        &localPort, &remoteAddress, &remotePort, &state, &txQueue, &rxQueue,
-                        &timer, &when, &retransmits, &owner) != 12) {
+                        &localPort, &remoteAddress, &remotePort, &state, &txQueue, &rxQueue, &timer,
+                        &when, &retransmits, &owner) != 12) {
             continue;
         }
         if (localAddress == peer.sin_addr.s_addr && localPort == ntohs(peer.sin_port) &&
@@ -151,8 +151,8 @@ bool Socket::PeerUserId(uint32_t& uid) const {
         const ssize_t got = recv(diag, answer, sizeof answer, 0);
         if (got > 0) {
             int left = int(got);
-            for (const nlmsghdr* h = reinterpret_cast<const nlmsghdr*>(answer);
-                 NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
+            for (const nlmsghdr* h = reinterpret_cast<const nlmsghdr*>(answer); NLMSG_OK(h, left);
+                 h = NLMSG_NEXT(h, left)) {
                 if (h->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
                     h->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) {
                     break;

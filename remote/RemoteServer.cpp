@@ -10,9 +10,9 @@
 
 #include "base/LogChannel.h"
 #include "base/LogManager.h"
-#include "platform/clock.h"
 #include "graphics/Bitmap.h"
 #include "mapscreen/MapDisplayApi.h"
+#include "platform/clock.h"
 #include "remote/RemoteHost.h"
 #include "ui/MessageDlg.h"
 
@@ -155,7 +155,8 @@ void RemoteServer::AcceptPending(uint32_t now) {
             // Out of descriptors: the quietest connection makes room for it.
             if (error == platform::ServerSocket::kNoDescriptors && DropOldestIdle()) continue;
             if (error != nullptr) {
-                Log()->WriteAtLevel(kLogError, std::string(error) + ": accepting a connection failed");
+                Log()->WriteAtLevel(kLogError,
+                                    std::string(error) + ": accepting a connection failed");
             }
             return;
         }
@@ -179,10 +180,10 @@ bool RemoteServer::DropOldestIdle() {
     if (connections_.empty()) return false;
     // Equal times: the earlier accepted goes first.
     const uint32_t now = platform::CurrentClock().TickMs();
-    auto oldest = std::max_element(
-        connections_.begin(), connections_.end(), [&](const Connection& a, const Connection& b) {
-            return now - a.lastActiveMs < now - b.lastActiveMs;
-        });
+    auto oldest = std::max_element(connections_.begin(), connections_.end(),
+                                   [&](const Connection& a, const Connection& b) {
+                                       return now - a.lastActiveMs < now - b.lastActiveMs;
+                                   });
     connections_.erase(oldest);
     return true;
 }
@@ -557,7 +558,8 @@ bool EnvNumber(const char* name, long low, long high, long& value) {
 RemoteServer::Limits ConfiguredRemoteLimits() {
     RemoteServer::Limits limits;
     long value = 0;
-    if (EnvNumber("TROVIKA_REMOTE_MAX_CLIENTS", 1, 1024, value)) limits.maxConnections = size_t(value);
+    if (EnvNumber("TROVIKA_REMOTE_MAX_CLIENTS", 1, 1024, value))
+        limits.maxConnections = size_t(value);
     if (EnvNumber("TROVIKA_REMOTE_IDLE_S", 0, 24 * 60 * 60, value)) {
         limits.idleTimeoutMs = uint32_t(value) * 1000u;
     }

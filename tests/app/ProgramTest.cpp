@@ -8,15 +8,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
-#include <cstdio>
-#include <cstring>
 
 #include "platform/instance.h"
 #include "platform/net.h"
@@ -75,9 +75,9 @@ protected:
     // `shell` runs first in the same shell (a ulimit).
     pid_t Spawn(const std::string& env, const std::string& commandLine = "",
                 const std::string& shell = "") {
-        const std::string cmd = shell + "exec env " + env + " TROVIKA_INSTANCE_NAME=" + instance_ + " '" +
-                                root_.HostPath(kProgram) + "' " + commandLine + " >/dev/null 2>'" +
-                                root_.HostPath(kStderr) + "'";
+        const std::string cmd = shell + "exec env " + env + " TROVIKA_INSTANCE_NAME=" + instance_ +
+                                " '" + root_.HostPath(kProgram) + "' " + commandLine +
+                                " >/dev/null 2>'" + root_.HostPath(kStderr) + "'";
         const char* argv[] = {"/bin/sh", "-c", cmd.c_str(), nullptr};
         pid_t pid = -1;
         if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv),
@@ -268,8 +268,9 @@ TEST_F(ProgramTest, HeadlessTheStartUpAnswersItsBoxesAndTheServerStaysOpen) {
                   "result:int,-6;");
         EXPECT_EQ(Ask(*client, "set_destination:float,7.42;float,43.73;"), "result:int,0;");
         for (int i = 0; i < 8; ++i) {
-            EXPECT_EQ(Ask(*client, "add_destination:float,7.42;float,43.7" + std::to_string(i) + ";"),
-                      "result:int,0;");
+            EXPECT_EQ(
+                Ask(*client, "add_destination:float,7.42;float,43.7" + std::to_string(i) + ";"),
+                "result:int,0;");
         }
         EXPECT_EQ(refusedPromptly("add_destination:float,7.41;float,43.72;"), "result:int,-6;");
 

@@ -524,9 +524,7 @@ TEST_F(SettingsStoreTest, ADamagedUserFileIsSetAsideBeforeTheDefaultsAreSaved) {
         root.WriteFile(kUser, c.bytes);
         const std::string aside = std::string(kUser) + ".bad";
         for (int start = 0; start < 2; ++start) {
-            {
-                SettingsStore store(kUser, kDefault);
-            }
+            { SettingsStore store(kUser, kDefault); }
             EXPECT_EQ(root.Exists(aside), c.setAside);
             if (c.setAside) {
                 EXPECT_EQ(root.ReadFile(aside), c.bytes);

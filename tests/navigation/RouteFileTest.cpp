@@ -1,11 +1,10 @@
-#include "navigation/RouteFile.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "base/File.h"
 #include "base/ReplacingSave.h"
+#include "navigation/RouteFile.h"
 #include "support/TempDeviceRoot.h"
 
 namespace {
@@ -126,7 +125,8 @@ TEST(RouteFileTest, MissingAndUnwritableFiles) {
     ASSERT_TRUE(ReadWholeFile("\\r.trs", before));
     // Whichever step of the replacing save fails, the old file stays whole
     // and no temporary file is left.
-    for (SaveFault fault : {SaveFault::kTemporaryFile, SaveFault::kShortWrite, SaveFault::kReplace}) {
+    for (SaveFault fault :
+         {SaveFault::kTemporaryFile, SaveFault::kShortWrite, SaveFault::kReplace}) {
         SCOPED_TRACE(int(fault));
         ScopedSaveFault failing(fault);
         EXPECT_EQ(WriteRouteFile(RouteFileData{}, "\\r.trs"), kRouteFileUnopenable);

@@ -121,7 +121,8 @@ TEST(ProgramRemoteHostTest, RefusedRoutePointsAreAnsweredAtOnceWithoutABox) {
         std::string replies[2];
         platform::Socket* sockets[2] = {client.get(), other.get()};
         for (int i = 0; i < 2; ++i) {
-            if (sockets[i]->WaitReadable(2000)) replies[i] = sockets[i]->ReceiveAvailable(1 << 16).bytes;
+            if (sockets[i]->WaitReadable(2000))
+                replies[i] = sockets[i]->ReceiveAvailable(1 << 16).bytes;
         }
         EXPECT_EQ(replies[1], "result:int,0;int,8;") << "the other client waited";
         return replies[0];
@@ -142,9 +143,9 @@ TEST(ProgramRemoteHostTest, RefusedRoutePointsAreAnsweredAtOnceWithoutABox) {
     EXPECT_EQ(Ask(server, *client, "set_destination:float,7.40;float,43.70;"), "result:int,0;");
     for (int i = 1; i <= 8; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(Ask(server, *client,
-                      "add_destination:float,7.4" + std::to_string(i) + ";float,43.73;"),
-                  "result:int,0;");
+        EXPECT_EQ(
+            Ask(server, *client, "add_destination:float,7.4" + std::to_string(i) + ";float,43.73;"),
+            "result:int,0;");
     }
     EXPECT_EQ(navigation.ViaPointCount(), 8);
     EXPECT_EQ(refusedInOneStep("add_destination:float,7.49;float,43.79;"), "result:int,-6;")

@@ -719,9 +719,12 @@ TEST(RemoteServerStartTest, LimitsComeFromTheEnvironmentWhereValid) {
         bool any;
     };
     const Case cases[] = {
-        {nullptr, nullptr, nullptr, 32, 600000, false}, {"5", "30", "1", 5, 30000, true},
-        {"1024", "0", "0", 1024, 0, false},              {"0", "-1", "yes", 32, 600000, false},
-        {"1025", "86401", "2", 32, 600000, false},       {"7x", "", "", 32, 600000, false},
+        {nullptr, nullptr, nullptr, 32, 600000, false},
+        {"5", "30", "1", 5, 30000, true},
+        {"1024", "0", "0", 1024, 0, false},
+        {"0", "-1", "yes", 32, 600000, false},
+        {"1025", "86401", "2", 32, 600000, false},
+        {"7x", "", "", 32, 600000, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clients ? c.clients : "unset");

@@ -46,7 +46,8 @@ void RecorderReads(const uint8_t* data, size_t size) {
     }
     log.Close();
     const bool remains = IsFile(path);
-    if (!opened && (!remains || ReadFuzzFile(path) != std::string(reinterpret_cast<const char*>(data), size)))
+    if (!opened &&
+        (!remains || ReadFuzzFile(path) != std::string(reinterpret_cast<const char*>(data), size)))
         std::abort();  // a refused log must stay as it was
     if (size == 0 && remains) std::abort();  // a log without records is removed
     platform::DeleteFile(path);
