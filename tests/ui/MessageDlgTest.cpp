@@ -140,10 +140,12 @@ TEST_F(MessageDlgTest, PrintedModeWritesEachBoxAndAnswersItsDefault) {
     EXPECT_NE(lines.find(": "), std::string::npos) << "caption first: " << lines;
     EXPECT_EQ(ui.Passes(), 0);
 
+    // Silent mode quiets the program's own messages, not a ready text.
     SetMessageBoxesSilent(true);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(ShowMessageText("Sure?", "OK", ""), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(ShowMessage(kNoMapText, kOk, -1, nullptr, kMapsCaption, 24, true), -1);
+    EXPECT_EQ(ShowMessageText("Sure?", "OK", ""), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Sure?\n");
 }
 
 TEST_F(MessageDlgTest, ArgumentIsCutAtSixtyFourBytesOnACharacterBoundary) {
