@@ -456,7 +456,6 @@ public:
                                   : IsYes(tags["bridge"]) ? 2
                                   : IsYes(tags["tunnel"]) ? 4
                                                           : 0;
-            if (IsYes(tags["tunnel"])) f.kind += kTunnelKinds;
             const uint32_t speed = SpeedKmh(tags["maxspeed"]);
             f.numbers["kmh_zgodnie"] = speed;
             f.numbers["kmh_przeciwnie"] = oneWay ? 0 : speed;

@@ -53,8 +53,7 @@ struct KindLook {
 // Roads by importance: motorways and primaries from the overview on, the
 // residential streets from the district, service roads and footways at the
 // street only; wide enough at the street for their names and one-way
-// arrows. Street names end where the names of places begin. Tunnels (class
-// + kTunnelKinds) keep their class's scales.
+// arrows. Street names end where the names of places begin.
 const KindLook kRoadLooks[] = {
     {1, Shape::kLine, 0x004080E0, {20, 12, 8, 5}, kAlways, 0, 4000},
     {2, Shape::kLine, 0x003090F0, {20, 12, 8, 5}, kAlways, 0, 400},
@@ -213,10 +212,6 @@ MapStyle AreaStyleOf(int32_t colour, int32_t border) {
 // The casing of a road: a darker edge of its colour, grey for white roads.
 int32_t Casing(int32_t colour) { return colour == 0x00FFFFFF ? 0x00A8A8A8 : Shade(colour, 5); }
 
-// A tunnel: its class's width in a pale version of its colour, with a
-// dashed-looking light casing, beneath the surface roads.
-int32_t TunnelColour(int32_t colour) { return Mix(colour, 0x00F4F4F4, 10); }
-
 struct LayerStyles {
     std::unique_ptr<StyleMappingTable> mappings = std::make_unique<StyleMappingTable>();
     std::unique_ptr<ZoomRangeMap> objects = std::make_unique<ZoomRangeMap>();
@@ -254,16 +249,13 @@ void AddKind(StyleSets& sets, LayerStyles& layer, const KindLook& look, int32_t 
         layer.mappings->AddRule(key, zoom, Add(sets, day, night), named, depthTest, true, -1);
         return;
     }
-    const bool tunnel = key > kTunnelKinds && key <= kTunnelKinds + kRoadClasses;
     int32_t from = 0;
     for (int b = 0; b < kBands && from <= look.drawnTo; ++b) {
         const int32_t to = std::min(kBandEnds[b], look.drawnTo);
         const int32_t width = look.widths[b];
         if (width > 0) {
-            const int32_t colour = tunnel ? TunnelColour(look.colour) : look.colour;
-            const int32_t outline = tunnel   ? 0x00C0C0C0
-                                    : cased ? Casing(look.colour)
-                                             : Shade(look.colour, 7);
+            const int32_t colour = look.colour;
+            const int32_t outline = cased ? Casing(look.colour) : Shade(look.colour, 7);
             MapStyle day = LineStyleOf(colour, width, outline);
             MapStyle night = LineStyleOf(NightLine(colour), width, NightLine(Shade(outline, 6)));
             day.label = dayLabel;
@@ -320,7 +312,6 @@ std::unique_ptr<LayerInfo> LayerOf(OsmMapLayer layer, StyleSets& sets) {
             LabelStyle day = NameStyle(11, false, false), night = NameStyle(11, false, true);
             day.rotated = night.rotated = true;
             each(kRoadLooks, true, 0, day, night);
-            each(kRoadLooks, true, kTunnelKinds, day, night);
             break;
         }
         case kPois: {

@@ -24,11 +24,10 @@ enum OsmMapLayer : int {
 
 extern const char* const kOsmMapLayerNames[kLayerCount];
 
-// Road kinds 1 (motorway) to 8 (footway, path, steps) by importance; a road
-// in a tunnel takes its class plus kTunnelKinds, so that it is drawn beneath
-// the roads of the surface and in a look of its own.
+// Road kinds 1 (motorway) to 8 (footway, path, steps) by importance. A road
+// in a tunnel keeps its class: guidance reads the road layer's kinds as road
+// categories when it weighs the branches of a junction.
 constexpr int32_t kRoadClasses = 8;
-constexpr int32_t kTunnelKinds = kRoadClasses;
 // Railway kinds 1 (rail) to 4; in a tunnel, plus kRailTunnelKinds.
 constexpr int32_t kRailTunnelKinds = 4;
 

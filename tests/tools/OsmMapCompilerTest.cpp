@@ -635,22 +635,22 @@ TEST_F(MonacoTest, EveryRoadIsAnObjectWithItsBoundsAndName) {
     EXPECT_GT(named, 300u);
 }
 
-// Roads under the Rock and the town are kinds of their own, drawn beneath
-// the streets above them and in a look of their own.
-TEST_F(MonacoTest, RoadsInTunnelsHaveKindsOfTheirOwn) {
+// Guidance reads the road layer's kinds as road categories when it weighs a
+// junction's branches, so a road under the Rock keeps the class of the road
+// it continues: a kind of its own made the demo drive's tunnel a minor road
+// and its straight exit a "keep left".
+TEST_F(MonacoTest, RoadsInTunnelsKeepTheirClass) {
     ASSERT_TRUE(device_->Ready()) << device_->Error();
     ASSERT_GT(counts_->tunnels.size(), 20u);
+    size_t tunnels = 0;
     for (const CompiledObject& o : device_->Result().objects) {
         if (o.layer != "drogi_wszystkie") continue;
         SCOPED_TRACE(o.osmId);
-        if (counts_->tunnels.count(o.osmId) != 0) {
-            EXPECT_GT(o.kind, kTunnelKinds);
-            EXPECT_LE(o.kind, kTunnelKinds + kRoadClasses);
-        } else {
-            EXPECT_GE(o.kind, 1);
-            EXPECT_LE(o.kind, kRoadClasses);
-        }
+        tunnels += counts_->tunnels.count(o.osmId);
+        EXPECT_GE(o.kind, 1);
+        EXPECT_LE(o.kind, kRoadClasses);
     }
+    EXPECT_GT(tunnels, 20u);
 }
 
 TEST_F(MonacoTest, EveryPoiNodeAndClosedPoiWayIsAPoiObject) {
