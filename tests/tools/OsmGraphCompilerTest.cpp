@@ -270,6 +270,25 @@ struct Square {
         Restriction(24, "no_straight_on", 3, "way", 2, 4);
 };
 
+// The graph and the map layers of the map set "\\Map" the test compiled, as
+// the program opens them.
+struct CompiledGraphAndMap {
+    MapFolderSet folders;
+    GraphManager graph{&folders, 0};
+    SearchMapSetFiles files;
+    std::unique_ptr<MapLayerSet> map;
+
+    bool Open() {
+        folders.Scan("\\Map");
+        if (graph.LoadGraphs() != 0) return false;
+        files.GetFolderSet().Scan("\\Map");
+        files.SetCacheBudgets(1 << 20, 1 << 20);
+        files.Load();
+        map = OpenMapSet(files, {});
+        return map != nullptr;
+    }
+};
+
 TEST(OsmGraphCompilerTest, RoutesKeepOneWaysBansAndAccessAndTheRoadLayerLinksEveryEdge) {
     const Square square;
     TempFile file("square.osm", Extract(square.nodes, square.ways, square.relations));
@@ -328,17 +347,9 @@ TEST(OsmGraphCompilerTest, RoutesKeepOneWaysBansAndAccessAndTheRoadLayerLinksEve
     }
 
     // Every edge's road object carries its id and runs between its nodes.
-    MapFolderSet folders;
-    folders.Scan("\\Map");
-    GraphManager graph(&folders, 0);
-    ASSERT_EQ(graph.LoadGraphs(), 0);
-    SearchMapSetFiles files;
-    files.GetFolderSet().Scan("\\Map");
-    files.SetCacheBudgets(1 << 20, 1 << 20);
-    files.Load();
-    std::unique_ptr<MapLayerSet> map = OpenMapSet(files, {});
-    ASSERT_NE(map, nullptr);
-    RoadSnapper snapper(graph, *map);
+    CompiledGraphAndMap opened;
+    ASSERT_TRUE(opened.Open()) << "the written map set opens with its graph";
+    RoadSnapper snapper(opened.graph, *opened.map);
     for (const OsmGraphEdge& e : g.edges) {
         SCOPED_TRACE(e.wayId);
         const RoadPosition at = snapper.LocateElement(e.edgeId);
@@ -348,9 +359,9 @@ TEST(OsmGraphCompilerTest, RoutesKeepOneWaysBansAndAccessAndTheRoadLayerLinksEve
         ASSERT_NE(line, nullptr);
         GraphEdge edge;
         GraphNode first, second;
-        ASSERT_EQ(graph.GetEdge(e.edgeId, edge), 0);
-        ASSERT_EQ(graph.GetNode(edge.first, first), 0);
-        ASSERT_EQ(graph.GetNode(edge.second, second), 0);
+        ASSERT_EQ(opened.graph.GetEdge(e.edgeId, edge), 0);
+        ASSERT_EQ(opened.graph.GetNode(edge.first, first), 0);
+        ASSERT_EQ(opened.graph.GetNode(edge.second, second), 0);
         EXPECT_EQ(line->X(0), first.x);
         EXPECT_EQ(line->Y(0), first.y);
         EXPECT_EQ(line->X(line->PointCount() - 1), second.x);
@@ -479,17 +490,9 @@ TEST(OsmGraphCompilerTest, IslandsAreClosedToWhoCannotLeaveThemAndSnappingPasses
         EXPECT_EQ((mask & kCarForbidden) != 0, !e.car) << e.wayId;
     }
 
-    MapFolderSet folders;
-    folders.Scan("\\Map");
-    GraphManager graph(&folders, 0);
-    ASSERT_EQ(graph.LoadGraphs(), 0);
-    SearchMapSetFiles files;
-    files.GetFolderSet().Scan("\\Map");
-    files.SetCacheBudgets(1 << 20, 1 << 20);
-    files.Load();
-    std::unique_ptr<MapLayerSet> map = OpenMapSet(files, {});
-    ASSERT_NE(map, nullptr);
-    RoadSnapper snapper(graph, *map);
+    CompiledGraphAndMap opened;
+    ASSERT_TRUE(opened.Open()) << "the written map set opens with its graph";
+    RoadSnapper snapper(opened.graph, *opened.map);
     struct Point {
         const char* name;
         double lon, lat;
