@@ -72,7 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                   parts[0].size(), root);
     WriteFuzzFile("voice-id.txt", reinterpret_cast<const uint8_t*>(parts[1].data()),
                   parts[1].size(), voice);
-    if (UsableName(parts[2])) WriteFuzzFile("x.ogg", nullptr, 0, root + "\\" + parts[2]);
+    // A folder of sounds beside the language's voice-id.txt, never in place
+    // of that file.
+    if (UsableName(parts[2]) && parts[2] != "voice-id.txt") {
+        WriteFuzzFile("x.ogg", nullptr, 0, root + "\\" + parts[2]);
+    }
     for (size_t i = 3; i < parts.size() && i < 40; ++i) {
         if (UsableName(parts[i])) WriteFuzzFile(parts[i].c_str(), nullptr, 0, voice + "\\poi");
     }
