@@ -270,6 +270,15 @@ struct Square {
         Restriction(24, "no_straight_on", 3, "way", 2, 4);
 };
 
+// Compiles the extract into the map set "\\Map" of the device root.
+bool CompileIntoMap(const TempFile& file, const TempDeviceRoot& root, OsmCompileResult* result,
+                    std::string& error) {
+    OsmCompileOptions options;
+    options.input = file.Path();
+    options.target = root.HostPath("\\Map");
+    return CompileOsmMap(options, result, error);
+}
+
 // The graph and the map layers of the map set "\\Map" the test compiled, as
 // the program opens them.
 struct CompiledGraphAndMap {
@@ -293,12 +302,9 @@ TEST(OsmGraphCompilerTest, RoutesKeepOneWaysBansAndAccessAndTheRoadLayerLinksEve
     const Square square;
     TempFile file("square.osm", Extract(square.nodes, square.ways, square.relations));
     TempDeviceRoot root;
-    OsmCompileOptions options;
-    options.input = file.Path();
-    options.target = root.HostPath("\\Map");
     OsmCompileResult result;
     std::string error;
-    ASSERT_TRUE(CompileOsmMap(options, &result, error)) << error;
+    ASSERT_TRUE(CompileIntoMap(file, root, &result, error)) << error;
     EXPECT_EQ(result.graph.singleNodeWays, 1u);
     EXPECT_EQ(result.graph.selfLoops, 1u);
     EXPECT_EQ(result.graph.badRestrictions, 3u);
@@ -401,11 +407,8 @@ TEST(OsmGraphCompilerTest, ABanThatNeedsALoopIsDrivenRoundTheLoop) {
     TempFile file("loop.osm",
                   Extract(nodes, ways, Restriction(50, "no_left_turn", 40, "node", 2, 42)));
     TempDeviceRoot root;
-    OsmCompileOptions options;
-    options.input = file.Path();
-    options.target = root.HostPath("\\Map");
     std::string error;
-    ASSERT_TRUE(CompileOsmMap(options, nullptr, error)) << error;
+    ASSERT_TRUE(CompileIntoMap(file, root, nullptr, error)) << error;
     OsmGraph g;
     ASSERT_TRUE(BuildOsmGraph(file.Path(), g, error)) << error;
     std::map<uint32_t, int64_t> wayOf;
@@ -469,12 +472,9 @@ TEST(OsmGraphCompilerTest, IslandsAreClosedToWhoCannotLeaveThemAndSnappingPasses
                                    {38, {3, 8}, "highway=residential;oneway=yes"}};
     TempFile file("islands.osm", Extract(nodes, ways));
     TempDeviceRoot root;
-    OsmCompileOptions options;
-    options.input = file.Path();
-    options.target = root.HostPath("\\Map");
     OsmCompileResult result;
     std::string error;
-    ASSERT_TRUE(CompileOsmMap(options, &result, error)) << error;
+    ASSERT_TRUE(CompileIntoMap(file, root, &result, error)) << error;
     EXPECT_EQ(result.graph.carIslandEdges, 3u);
     EXPECT_EQ(result.graph.footIslandEdges, 0u);
 
