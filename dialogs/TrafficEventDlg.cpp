@@ -256,13 +256,15 @@ void TrafficEventDlg::OnOk() {
         f.roadId = linkId_;
         f.start = {start_.year, start_.month, start_.day, start_.hour};
         f.end = {end_.year, end_.month, end_.day, end_.hour};
+        // The stored record keeps the category code where the closure test
+        // looks ("type" 1 closes the road) and the symbol byte beside it.
         f.description = uint32_t(t.nameText);
-        f.type = typeByte;
-        f.category = c.code;
+        f.type = c.code;
+        f.category = typeByte;
         stored = traffic_.AddUserEvent(f);
     } else {
         if (typeEditable_)
-            stored = traffic_.SetEventType(idLo_, idHi_, typeByte, c.code, uint32_t(t.nameText));
+            stored = traffic_.SetEventType(idLo_, idHi_, c.code, typeByte, uint32_t(t.nameText));
         stored = traffic_.SetEventDate(idLo_, idHi_, start_.year, start_.month, start_.day,
                                        start_.hour, true) &&
                  stored;
