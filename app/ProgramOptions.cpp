@@ -2,17 +2,20 @@
 
 #include <string>
 
+#include "app/Application.h"
 #include "app/ProgramServices.h"
 #include "base/DisplayControl.h"
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
 #include "dialogs/GPSSatInfoDlg.h"
 #include "dialogs/SavedTraceDlg.h"
+#include "dialogs/TrafficInfoDlg.h"
 #include "gps/GpsLogger.h"
 #include "gps/GpsReceiver.h"
 #include "mapdata/MapManager.h"
 #include "navigation/NavigationController.h"
 #include "navigation/VoiceGuide.h"
+#include "routing/TrafficDownload.h"
 #include "search/PoiCategories.h"
 
 namespace {
@@ -106,6 +109,25 @@ std::unique_ptr<MainOptionsDlg> MakeOptionsMenu(ProgramServices& services,
             if (gps == nullptr) return nullptr;
             return std::make_unique<GPSSatInfoDlg>(
                 *gps, [gps](bool on) { gps->EnableSatelliteReports(on); });
+        };
+    }
+    if (options.settings != nullptr) {
+        options.pages[MainOptionsDlg::kTrafficId] = [program]() -> std::unique_ptr<Dialog> {
+            TrafficInfoServices traffic;
+            traffic.settings = program->GetSettingsStore();
+            if (traffic.settings == nullptr) return nullptr;
+            traffic.traffic = program->GetTraffic();
+            if (Application* app = Application::Current()) traffic.timers = app->timers;
+            if (NavigationController* navigation = program->GetNavigation())
+                traffic.graphMapId = navigation->GraphFormatCode();
+            traffic.testConnection = [] {
+                return TrafficHttpDownloader(TrafficServiceConfig::FromEnvironment())
+                           .TestConnection() == 1;
+            };
+            traffic.setTrafficLayer = [program](bool on) {
+                if (MapManager* maps = program->GetMapManager()) maps->SetTrafficInfo(on);
+            };
+            return std::make_unique<TrafficInfoDlg>(std::move(traffic));
         };
     }
     return std::make_unique<MainOptionsDlg>(std::move(options));

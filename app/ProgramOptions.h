@@ -1,7 +1,8 @@
 // The options menu of the running program: its pages (the saved track
 // logs over the program's GPS logger, and the satellite page over its
-// receiver, each only while those services exist) and the services' part
-// of restoring the defaults. The other preference pages do not exist yet,
+// receiver, each only while those services exist; the traffic settings
+// over the settings and, as far as they exist, the traffic manager and the
+// navigator's map id) and the services' part of restoring the defaults. The other preference pages do not exist yet,
 // so their buttons stay disabled. UI thread only.
 #pragma once
 

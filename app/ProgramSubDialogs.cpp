@@ -7,10 +7,52 @@
 #include "dialogs/GoToDlg.h"
 #include "dialogs/KeyboardDlg.h"
 #include "dialogs/RouteMainDlg.h"
+#include "dialogs/TrafficEventListDlg.h"
 #include "gps/GpsReceiver.h"
+#include "base/Location.h"
 #include "mapdata/DescribeMapPosition.h"
 #include "mapdata/MapManager.h"
+#include "maprender/TrafficJamLayer.h"
+#include "mapscreen/GpsFix.h"
+#include "navigation/NavigationController.h"
+#include "navigation/RouteTrafficList.h"
+#include "routing/TrafficInfoManager.h"
 #include "ui/Dialog.h"
+
+namespace {
+
+// The events along the route from the vehicle's place on it (the GPS
+// position, or the route's start before a fix); none without a route.
+std::unique_ptr<RouteTrafficList> RouteTrafficFinder(ProgramServices& program) {
+    NavigationController* navigation = program.GetNavigation();
+    TrafficInfoManager* traffic = program.GetTraffic();
+    MapManager* maps = program.GetMapManager();
+    if (navigation == nullptr || traffic == nullptr || maps == nullptr ||
+        navigation->GetRoute() == nullptr)
+        return nullptr;
+    auto finder = std::make_unique<RouteTrafficList>(TrafficEventListDlg::kSegmentsPerStep,
+                                                     navigation->Environment());
+    if (!finder->SetSources(maps->GetLabelDatabase(), traffic->Layer(), maps->GetMapData()))
+        return nullptr;
+    RoutePosition vehicle;
+    if (NaviInfoModel* info = navigation->GetNaviInfo()) vehicle = info->Progress().position;
+    double longitude = 0.0;
+    double latitude = 0.0;
+    const GpsReceiver* gps = program.GetGpsReceiver();
+    if (gps != nullptr && gps->Longitude() != kGpsUnknown && gps->Latitude() != kGpsUnknown) {
+        longitude = gps->Longitude() * 1e-6;
+        latitude = gps->Latitude() * 1e-6;
+    } else {
+        longitude = navigation->GetStart().x * 1e-6;
+        latitude = navigation->GetStart().y * 1e-6;
+    }
+    if (!finder->SetRoute(navigation->GetRoute(), navigation->GetRoadInfo(), vehicle, longitude,
+                          latitude))
+        return nullptr;
+    return finder;
+}
+
+}  // namespace
 
 ProgramSubDialogs::ProgramSubDialogs(ProgramServices& services)
     : services_(services), restorer_(std::make_unique<ProgramDefaultsRestorer>(services)) {}
@@ -65,8 +107,12 @@ std::unique_ptr<Dialog> ProgramSubDialogs::Make(SubDialog which) {
         }
         case SubDialog::MainOptions:
             return MakeOptionsMenu(services_, *restorer_);
-        case SubDialog::TrafficEventList:
-            break;
+        case SubDialog::TrafficEventList: {
+            if (services_.GetNavigation() == nullptr || services_.GetTraffic() == nullptr) break;
+            ProgramServices* program = &services_;
+            return std::make_unique<TrafficEventListDlg>(
+                [program] { return RouteTrafficFinder(*program); });
+        }
     }
     return nullptr;
 }

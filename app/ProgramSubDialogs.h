@@ -5,9 +5,9 @@
 // entered on the on-screen keyboard, the route menu
 // (while the program has a navigation controller and settings), and the GPS
 // information as the satellite page over the program's receiver (none while
-// the program has no receiver) and the options menu; the traffic-event list
-// is not built yet, so it comes back as none and its button does nothing.
-// UI thread only.
+// the program has no receiver), the options menu, and the traffic events
+// along the route (while the program has a navigation controller and a
+// traffic manager). UI thread only.
 #pragma once
 
 #include <memory>
@@ -25,8 +25,9 @@ public:
     explicit ProgramSubDialogs(ProgramServices& services);
     ~ProgramSubDialogs() override;
 
-    // The destination menu, the route menu, the satellite page or the
-    // options menu; none for every other screen.
+    // The destination menu, the route menu, the satellite page, the options
+    // menu or the traffic-event list; none for a screen whose services are
+    // missing.
     std::unique_ptr<Dialog> Make(SubDialog which) override;
 
 private:
