@@ -23,11 +23,23 @@
 #include "gps/GpsReceiver.h"
 #include "graphics/Bitmap.h"
 #include "graphics/ImageWriters.h"
+#include "base/Location.h"
+#include "dialogs/MainOptionsDlg.h"
+#include "dialogs/TrafficEventListDlg.h"
+#include "dialogs/TrafficInfoDlg.h"
 #include "mapdata/MapManager.h"
+#include "mapdata/Route.h"
+#include "navigation/NavigationController.h"
+#include "routing/TrafficFiles.h"
+#include "routing/TrafficInfoManager.h"
+#include "ui/LabelButton.h"
+#include "ui/ListBox.h"
+#include "ui/Panel.h"
 #include "mapscreen/MainViewDlg.h"
 #include "mapscreen/MapView.h"
 #include "mapscreen/NaviPanel.h"
 #include "mapscreen/StartUpDlg.h"
+#include "mapscreen/SubDialogFactory.h"
 #include "mapscreen/Street.h"
 #include "support/ScopedEnv.h"
 #include "support/SharedData.h"
@@ -307,6 +319,141 @@ TEST_F(MapScreenStartupTest, TheNavigationPanelAsksTheReceiverForTheFix) {
     Run(program, "[Gps]\r\nGpsUsed=1\r\n");
     ASSERT_NE(fix, nullptr);
     EXPECT_EQ(panelState, receiverState);
+}
+
+// Watches the program's window for a dialog of type T on top that is
+// ready: `check` runs once on it, then it ends with Back. The check may open
+// a dialog over it (another watcher answers that one).
+template <typename T>
+class CloseWhenOnTop : public TimerClient {
+public:
+    CloseWhenOnTop(std::function<bool(T&)> ready, std::function<void(T&)> check)
+        : ready_(std::move(ready)), check_(std::move(check)) {
+        Application::Current()->timers->Start(this, 20);
+    }
+    ~CloseWhenOnTop() override { Application::Current()->timers->Stop(this); }
+    void OnTimer() override {
+        auto* top = dynamic_cast<T*>(MainWindow::Main()->TopDialog());
+        if (top == nullptr || !ready_(*top)) return;
+        Application::Current()->timers->Stop(this);
+        check_(*top);
+        top->SetEndCode(Dialog::kEndBack);
+        top->Close();
+        done = true;
+    }
+    bool done = false;
+
+private:
+    std::function<bool(T&)> ready_;
+    std::function<void(T&)> check_;
+};
+
+// With a route across Monaco on the compiled map and an accident the user
+// entered on one of its roads, the manoeuvre page's traffic list finds that
+// event, with its kind and distance along the route.
+TEST_F(MapScreenStartupTest, TheTrafficListShowsTheEventOnTheRoute) {
+    auto* program = new ScriptedProgram;
+    std::vector<ListEntry> rows;
+    bool searched = false;
+    program->onMapScreen = [&](MainViewDlg&) {
+        NavigationController* navigation = program->GetNavigation();
+        TrafficInfoManager* traffic = program->GetTraffic();
+        ASSERT_NE(navigation, nullptr);
+        ASSERT_NE(traffic, nullptr);
+        // From the Casino square to the harbour's western quay.
+        Location casino = Location::MakePoint(true);
+        casino.x = 7427700;
+        casino.y = 43739500;
+        Location harbour = Location::MakePoint(true);
+        harbour.x = 7421300;
+        harbour.y = 43734400;
+        ASSERT_EQ(navigation->SetStart(casino), 1);
+        ASSERT_EQ(navigation->SetDestination(harbour), 1);
+        ASSERT_EQ(navigation->CalculateRoute(false), 1);
+        for (int i = 0; i < 1500 && navigation->Calculating(); ++i) Pump(1);
+        Route* route = navigation->GetRoute();
+        ASSERT_NE(route, nullptr);
+        const RouteLeg* leg = route->PartAt(0)->LegAt(0);
+        ASSERT_GT(leg->GetSegmentCount(), 4);
+        const RouteSegment* road = leg->GetSegment(3);
+
+        UserEventFields accident;
+        accident.idLo = 77;
+        accident.x = (road->GetFirstX() + road->GetSecondX()) / 2;
+        accident.y = (road->GetFirstY() + road->GetSecondY()) / 2;
+        accident.roadId = uint32_t(road->GetEdgeId());
+        const DateTime now = DateTime::Now();
+        accident.start = {now.year - 1, 1, 1, 0};
+        accident.end = {now.year + 1, 12, 31, 24};
+        accident.type = 9;        // the accident category
+        accident.category = 152;  // its symbol
+        accident.description = 11467;
+        ASSERT_TRUE(traffic->AddUserEvent(accident));
+
+        std::unique_ptr<Dialog> made = program->GetSubDialogs()->Make(SubDialog::TrafficEventList);
+        auto* list = dynamic_cast<TrafficEventListDlg*>(made.get());
+        ASSERT_NE(list, nullptr);
+        CloseWhenOnTop<TrafficEventListDlg> watcher(
+            [](TrafficEventListDlg& d) { return !d.Searching(); },
+            [&](TrafficEventListDlg& d) {
+                searched = true;
+                rows = d.List()->Entries();
+                EXPECT_TRUE(d.List()->IsEnabled());
+                EXPECT_FALSE(d.DeleteButton()->IsEnabled());
+                Frame(*root_, d, "traffic-event-list");
+            });
+        list->DoModal();
+    };
+    Run(program);
+    ASSERT_TRUE(searched);
+    ASSERT_EQ(rows.size(), 1u) << ::testing::PrintToString(rows);
+    EXPECT_EQ(rows[0][0], "Accident");
+    EXPECT_NE(rows[0][1].find(" m"), std::string::npos) << rows[0][1];
+    EXPECT_EQ(rows[0][2], "9999152");
+}
+
+// The options menu's traffic page over the compiled Monaco map: that map's
+// graph id has no online traffic, so no download is offered, and a tap on
+// a switch says so and changes nothing.
+TEST_F(MapScreenStartupTest, TheOptionsMenuOpensTheTrafficSettings) {
+    auto* program = new ScriptedProgram;
+    bool shown = false;
+    int32_t jamsBefore = -1;
+    int32_t jamsAfter = -2;
+    program->onMapScreen = [&](MainViewDlg&) {
+        SettingsStore* settings = program->GetSettingsStore();
+        ASSERT_NE(settings, nullptr);
+        jamsBefore = settings->GetInt(SettingSection::Map, SettingKey::MapTrafficInfo);
+        std::unique_ptr<Dialog> menu = program->GetSubDialogs()->Make(SubDialog::MainOptions);
+        ASSERT_NE(menu, nullptr);
+        CloseWhenOnTop<TrafficInfoDlg> page(
+            [](TrafficInfoDlg&) { return true; },
+            [&](TrafficInfoDlg& d) {
+                shown = true;
+                EXPECT_FALSE(d.OnlineAvailable());
+                EXPECT_FALSE(d.DownloadButton()->IsEnabled());
+                EXPECT_EQ(d.DownloadButton()->Text(), "Download");
+                Frame(*root_, d, "traffic-settings");
+            });
+        CloseWhenOnTop<MainOptionsDlg> options([](MainOptionsDlg&) { return true; },
+                                               [](MainOptionsDlg& m) {
+                                                   UiElement* traffic = nullptr;
+                                                   for (int i = 0; i < m.PageCount(); ++i) {
+                                                       m.SelectPage(i);
+                                                       traffic = m.Page(i)->FindChild("TrafficInfo");
+                                                       if (traffic) break;
+                                                   }
+                                                   ASSERT_NE(traffic, nullptr);
+                                                   EXPECT_TRUE(traffic->IsEnabled());
+                                                   Tap(m, traffic);
+                                               });
+        menu->DoModal();
+        EXPECT_TRUE(options.done);
+        jamsAfter = settings->GetInt(SettingSection::Map, SettingKey::MapTrafficInfo);
+    };
+    Run(program);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(jamsAfter, jamsBefore);
 }
 
 }  // namespace
