@@ -17,6 +17,7 @@
 #include "app/Application.h"
 #include "app/MainWindow.h"
 #include "app/ProgramServices.h"
+#include "app/ProgramTrafficEvents.h"
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
 #include "base/TimerQueue.h"
@@ -32,6 +33,9 @@
 #include "navigation/NavigationController.h"
 #include "routing/TrafficFiles.h"
 #include "routing/TrafficInfoManager.h"
+#include "routing/UserTrafficStore.h"
+#include "maprender/TrafficJamLayer.h"
+#include "mapdata/MapPicker.h"
 #include "ui/LabelButton.h"
 #include "ui/ListBox.h"
 #include "ui/Panel.h"
@@ -403,6 +407,22 @@ TEST_F(MapScreenStartupTest, TheTrafficListShowsTheEventOnTheRoute) {
                 Frame(*root_, d, "traffic-event-list");
             });
         list->DoModal();
+
+        // The map-point actions' editor opens on the event as the picker
+        // describes it: a user's accident, its kind and type editable.
+        const TrafficObjectId id = TrafficObjectId::User(UserTrafficStore::kFirstSlot);
+        const int64_t key = int64_t(id.lo) | int64_t(uint64_t(id.hi) << 32);
+        MapInfoRecord record{kInfoTraffic, key, {}, 0};
+        std::unique_ptr<MapObject> object(traffic->Layer()->CreateObject(key));
+        ASSERT_NE(object, nullptr);
+        for (int32_t a = 1; a <= 33; ++a)
+            record.texts.push_back(std::to_string(object->GetIntAttribute(a)));
+        std::unique_ptr<TrafficEventDlg> editor = MakeTrafficEventEditor(*program, record);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_TRUE(editor->TypeEditable());
+        EXPECT_EQ(editor->Category(), 1);
+        EXPECT_EQ(editor->Subtype(), 0);
+        EXPECT_EQ(editor->End().year, now.year + 1);
     };
     Run(program);
     ASSERT_TRUE(searched);
