@@ -288,3 +288,19 @@ std::vector<uint8_t> WriteUserEventFile(uint32_t capacity, const std::vector<Use
     WriteTailSum(out.data(), Store::kHeaderBytes);
     return out;
 }
+
+std::vector<uint8_t> WriteClosureEventFile(uint32_t area, uint32_t mapId, uint32_t version,
+                                           uint32_t road) {
+    EventFileContents c;
+    c.area = area;
+    c.mapId = mapId;
+    c.dataVersion = version;
+    TrafficEventRecord r;
+    r.x = 100;
+    r.y = 100;
+    r.type = TrafficEventRecord::kTypeClosed;
+    r.start = {26, 1, 1, 0};
+    r.end = {30, 1, 1, 0};
+    c.events = {{r, {road, 1}}};
+    return WriteEventFile(c);
+}

@@ -84,6 +84,10 @@ struct EventFileContents {
 // Records from 48, the index over the events' points at E (kind = event
 // type, reference = record offset), then the road state table.
 std::vector<uint8_t> WriteEventFile(const EventFileContents& contents);
+// A road event file of `area` with one closure at (100, 100) on road `road`
+// (direction 1), in force from 2026 to 2030.
+std::vector<uint8_t> WriteClosureEventFile(uint32_t area, uint32_t mapId, uint32_t version,
+                                           uint32_t road);
 
 struct UserEvent {
     TrafficEventRecord record;

@@ -22,13 +22,6 @@ protected:
     CalendarDlgTest() { LoadLayouts(&kit.Skin(), 320, 240, true); }
     ~CalendarDlgTest() override { FreeLayouts(); }
 
-    static void TapOn(UiHarness& h, const UiElement* e) {
-        ASSERT_NE(e, nullptr);
-        ASSERT_TRUE(e->IsVisible());
-        const UiPoint p = e->GetAbsolutePos();
-        h.Down(p.x + e->Width() / 2, p.y + e->Height() / 2);
-        h.Up(p.x + e->Width() / 2, p.y + e->Height() / 2);
-    }
     // The index of the visible cell showing "1"; -1 when none does.
     static int FirstDayCell(const CalendarDlg& d) {
         for (int i = 0; i < CalendarDlg::kCellCount; ++i) {

@@ -413,18 +413,7 @@ TEST_F(TrafficDialogsTest, SwitchesChangeOnlyForTheMapIdsOnlineTrafficExistsFor)
 class TrafficDownloadTest : public TrafficDialogsTest {
 protected:
     static std::string EventFile(uint32_t version, uint32_t road) {
-        EventFileContents c;
-        c.area = 1;
-        c.mapId = kMapId;
-        c.dataVersion = version;
-        TrafficEventRecord r;
-        r.x = 100;
-        r.y = 100;
-        r.type = TrafficEventRecord::kTypeClosed;
-        r.start = {26, 1, 1, 0};
-        r.end = {27, 12, 1, 0};
-        c.events = {{r, {road, 1}}};
-        const auto bytes = WriteEventFile(c);
+        const auto bytes = WriteClosureEventFile(1, kMapId, version, road);
         return std::string(bytes.begin(), bytes.end());
     }
     void SetUp() override {

@@ -35,18 +35,7 @@ std::string Str(const std::vector<uint8_t>& b) { return std::string(b.begin(), b
 
 // A road event file of `area` with one closure in force on road `road`.
 std::string EventFile(uint32_t area, uint32_t version, uint32_t road, uint32_t mapId = kMapId) {
-    EventFileContents c;
-    c.area = area;
-    c.mapId = mapId;
-    c.dataVersion = version;
-    TrafficEventRecord r;
-    r.x = 100;
-    r.y = 100;
-    r.type = TrafficEventRecord::kTypeClosed;
-    r.start = {26, 1, 1, 0};
-    r.end = {30, 1, 1, 0};
-    c.events = {{r, {road, 1}}};
-    return Str(WriteEventFile(c));
+    return Str(WriteClosureEventFile(area, mapId, version, road));
 }
 
 class TrafficOnlineUpdateTest : public ::testing::Test {
