@@ -356,6 +356,7 @@ private:
 // entered on one of its roads, the manoeuvre page's traffic list finds that
 // event, with its kind and distance along the route.
 TEST_F(MapScreenStartupTest, TheTrafficListShowsTheEventOnTheRoute) {
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
     auto* program = new ScriptedProgram;
     std::vector<ListEntry> rows;
     bool searched = false;

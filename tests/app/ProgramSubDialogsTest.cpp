@@ -1,6 +1,6 @@
 // The program's screens over the start menu: the destination menu and the
-// options menu open at once; the route menu and the GPS information need
-// their services, and the traffic-event list is not built.
+// options menu open at once; the route menu, the GPS information and the
+// traffic-event list need their services.
 #include <gtest/gtest.h>
 
 #include <memory>
