@@ -406,6 +406,9 @@ TEST_F(MapScreenStartupTest, TheTrafficListShowsTheEventOnTheRoute) {
                 EXPECT_TRUE(d.List()->IsEnabled());
                 EXPECT_FALSE(d.DeleteButton()->IsEnabled());
                 Frame(*root_, d, "traffic-event-list");
+                if (d.List()->Rows().empty()) return;
+                Tap(d, d.List()->Rows()[0]);
+                EXPECT_TRUE(d.DeleteButton()->IsEnabled()) << "a row is selected";
             });
         list->DoModal();
 

@@ -23,7 +23,10 @@
 #include "dialogs/CalendarDlg.h"
 #include "dialogs/ChoiceListDlg.h"
 #include "dialogs/TrafficEventDlg.h"
+#include "dialogs/TrafficEventListDlg.h"
 #include "dialogs/TrafficInfoDlg.h"
+#include "navigation/RouteTrafficList.h"
+#include "ui/Clepsydra.h"
 #include "mapdata/MapFolderSet.h"
 #include "mapdata/MapPicker.h"
 #include "maprender/TrafficJamLayer.h"
@@ -329,6 +332,27 @@ TEST_F(TrafficDialogsTest, EveryKindOffersItsTypesAndAnotherKindStartsAtItsFirst
         EXPECT_EQ(d.LengthButton()->Text(), "Road closed");
     });
     ui.RunThenClose(d);
+}
+
+// Without a route there is nothing to search: the list is ready at once,
+// empty, and no step timer is left running.
+TEST_F(TrafficDialogsTest, TheTrafficListWithoutARouteEndsItsSearchAtOnce) {
+    int prepared = 0;
+    TrafficEventListDlg d([&prepared]() -> std::unique_ptr<RouteTrafficList> {
+        ++prepared;
+        return nullptr;
+    });
+    ui.Then([&](UiHarness& h) {
+        EXPECT_EQ(prepared, 1);
+        EXPECT_FALSE(d.Searching());
+        EXPECT_FALSE(d.Hourglass()->IsVisible());
+        EXPECT_TRUE(d.List()->IsEnabled());
+        EXPECT_TRUE(d.List()->Rows().empty());
+        EXPECT_FALSE(d.DeleteButton()->IsEnabled());
+        EXPECT_FALSE(h.HasTimer(&d));
+        TapOn(h, d.BackButton());
+    });
+    EXPECT_EQ(ui.Run(d), Dialog::kEndBack);
 }
 
 // Counts the notices of section Map.
