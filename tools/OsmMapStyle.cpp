@@ -212,6 +212,11 @@ MapStyle AreaStyleOf(int32_t colour, int32_t border) {
 // The casing of a road: a darker edge of its colour, grey for white roads.
 int32_t Casing(int32_t colour) { return colour == 0x00FFFFFF ? 0x00A8A8A8 : Shade(colour, 5); }
 
+// A road in a tunnel: its class's width in a pale version of its colour
+// inside a light dashed casing. Its style key puts it beneath the surface.
+int32_t TunnelColour(int32_t colour) { return Mix(colour, 0x00F4F4F4, 10); }
+constexpr int32_t kTunnelCasing = 0x00B4B4B4;
+
 struct LayerStyles {
     std::unique_ptr<StyleMappingTable> mappings = std::make_unique<StyleMappingTable>();
     std::unique_ptr<ZoomRangeMap> objects = std::make_unique<ZoomRangeMap>();
@@ -236,6 +241,7 @@ struct LayerStyles {
 void AddKind(StyleSets& sets, LayerStyles& layer, const KindLook& look, int32_t key,
              bool depthTest, const LabelStyle& dayLabel, const LabelStyle& nightLabel) {
     const bool cased = depthTest;
+    const bool tunnel = key >= kTunnelStyleKeys;
     const bool named = look.namedTo != kNever;
     if (look.shape != Shape::kLine) {
         MapStyle day, night;
@@ -254,8 +260,10 @@ void AddKind(StyleSets& sets, LayerStyles& layer, const KindLook& look, int32_t 
         const int32_t to = std::min(kBandEnds[b], look.drawnTo);
         const int32_t width = look.widths[b];
         if (width > 0) {
-            const int32_t colour = look.colour;
-            const int32_t outline = cased ? Casing(look.colour) : Shade(look.colour, 7);
+            const int32_t colour = tunnel ? TunnelColour(look.colour) : look.colour;
+            const int32_t outline = tunnel   ? kTunnelCasing
+                                    : cased ? Casing(look.colour)
+                                             : Shade(look.colour, 7);
             MapStyle day = LineStyleOf(colour, width, outline);
             MapStyle night = LineStyleOf(NightLine(colour), width, NightLine(Shade(outline, 6)));
             day.label = dayLabel;
@@ -312,6 +320,7 @@ std::unique_ptr<LayerInfo> LayerOf(OsmMapLayer layer, StyleSets& sets) {
             LabelStyle day = NameStyle(11, false, false), night = NameStyle(11, false, true);
             day.rotated = night.rotated = true;
             each(kRoadLooks, true, 0, day, night);
+            each(kRoadLooks, true, kTunnelStyleKeys, day, night);
             break;
         }
         case kPois: {
