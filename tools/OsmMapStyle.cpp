@@ -96,6 +96,16 @@ const KindLook kLanduseLooks[] = {
     {6, Shape::kArea, 0x00D8DCF0, {}, kAlways, 0, kNever},
 };
 
+// The names of lakes, harbours and parks, points inside them without a
+// symbol: those of large areas out to the district, the others at the
+// street only.
+const KindLook kAreaNameLooks[] = {
+    {kWaterNameKind, Shape::kPoint, 0, {}, 700, 0, 700},
+    {kSmallWaterNameKind, Shape::kPoint, 0, {}, 160, 0, 160},
+    {kParkNameKind, Shape::kPoint, 0, {}, 400, 0, 400},
+    {kSmallParkNameKind, Shape::kPoint, 0, {}, 120, 0, 120},
+};
+
 // The sea, lakes, river areas and basins.
 const KindLook kWaterLooks[] = {
     {1, Shape::kArea, 0x00E8C8A0, {}, kAlways, 0, kNever},
@@ -248,6 +258,10 @@ void AddKind(StyleSets& sets, LayerStyles& layer, const KindLook& look, int32_t 
         if (look.shape == Shape::kArea) {
             day = AreaStyleOf(look.colour, Shade(look.colour, 6));
             night = AreaStyleOf(NightArea(look.colour), NightArea(Shade(look.colour, 6)));
+        } else {
+            // A name only: no dot where the name finds no room.
+            day.geometry.line.penWidth = night.geometry.line.penWidth = 0;
+            day.geometry.border.penWidth = night.geometry.border.penWidth = 0;
         }
         day.label = dayLabel;
         night.label = nightLabel;
@@ -302,7 +316,7 @@ std::unique_ptr<LayerInfo> LayerOf(OsmMapLayer layer, StyleSets& sets) {
     auto info = std::make_unique<LayerInfo>();
     info->name = kOsmMapLayerNames[layer];
     info->fileName = OsmMapLayerFile(layer);
-    info->labels = layer == kRoads || layer == kPois || layer == kPlaces;
+    info->labels = layer == kRoads || layer == kPois || layer == kPlaces || layer == kLanduse;
     // What a moving map needs: its roads and the ground they run over.
     info->fmVisible = layer == kRoads || layer == kWater || layer == kLanduse ||
                       layer == kBuildings || layer == kWaterways;
@@ -340,6 +354,16 @@ std::unique_ptr<LayerInfo> LayerOf(OsmMapLayer layer, StyleSets& sets) {
             break;
         case kLanduse:
             each(kLanduseLooks, false, 0, {}, {});
+            // Area names in italics, in a deep shade of what they name by
+            // day and a light one by night.
+            for (const KindLook& look : kAreaNameLooks) {
+                const bool water = look.kind == kWaterNameKind || look.kind == kSmallWaterNameKind;
+                LabelStyle day = NameStyle(11, false, false), night = NameStyle(11, false, true);
+                day.italic = night.italic = true;
+                day.fontColour = water ? 0x00A05020 : 0x00206020;
+                night.fontColour = water ? 0x00F0C898 : 0x0098DCA0;
+                AddKind(sets, styles, look, look.kind, false, day, night);
+            }
             break;
         case kWater:
             for (const KindLook& look : kWaterLooks) {

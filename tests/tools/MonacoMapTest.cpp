@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "graphics/Surface.h"
 #include "maprender/LabelPlacer.h"
@@ -222,6 +223,31 @@ TEST_F(MonacoMapTest, PoiIconsOnlyAtTheStreetAndPlaceNamesAtTheOverview) {
                 EXPECT_TRUE(placed.Contains(name)) << name;
             }
         }
+    }
+}
+
+// Harbours and parks carry their names inside them at the street; past
+// their scales the names give way.
+TEST_F(MonacoMapTest, HarbourAndParkNamesAtTheStreet) {
+    struct Case {
+        double lon, lat;
+        int32_t scale;
+        std::vector<std::string> shown, hidden;
+    };
+    const Case cases[] = {
+        {7.4180, 43.7290, 100, {"Port de Fontvieille", "Roseraie Princesse Grace"}, {}},
+        {7.4235, 43.7345, 160, {"Port Hercule de Monaco"}, {}},
+        {7.4180, 43.7290, 2000, {}, {"Port de Fontvieille", "Roseraie Princesse Grace"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        MapSetFrame frame;
+        std::string error;
+        ASSERT_TRUE(frame.Open(Options(c.lon, c.lat, c.scale), error)) << error;
+        frame.Draw();
+        const PlacedLabelSet& placed = frame.Renderer().Placer().Placed();
+        for (const std::string& name : c.shown) EXPECT_TRUE(placed.Contains(name)) << name;
+        for (const std::string& name : c.hidden) EXPECT_FALSE(placed.Contains(name)) << name;
     }
 }
 
