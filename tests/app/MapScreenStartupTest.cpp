@@ -23,6 +23,9 @@
 #include "gps/GpsReceiver.h"
 #include "graphics/Bitmap.h"
 #include "graphics/ImageWriters.h"
+#include "mapdata/GeometryStyle.h"
+#include "mapdata/MapLayer.h"
+#include "mapdata/MapLayerList.h"
 #include "mapdata/MapManager.h"
 #include "mapscreen/MainViewDlg.h"
 #include "mapscreen/MapView.h"
@@ -33,8 +36,10 @@
 #include "support/SharedData.h"
 #include "support/TempDeviceRoot.h"
 #include "support/TestPaths.h"
+#include "tests/mapdata/FakeRoute.h"
 #include "tools/DemoDevice.h"
 #include "ui/Dialog.h"
+#include "ui/ImageButton.h"
 #include "ui/UiElement.h"
 
 namespace {
@@ -207,6 +212,30 @@ TEST_F(MapScreenStartupTest, TheMapViewsControlsAreOnScreenAndWork) {
         EXPECT_LT(north.y, screen.height / 4) << Describe(north);
         EXPECT_GT(scale.y, screen.height * 3 / 4) << Describe(scale);
         EXPECT_FALSE(static_cast<UiElement*>(map->FindChild("Scale"))->Text().empty());
+        // The rotation buttons lie clear of the toolbar at the left.
+        const UiRect toolbar = OnScreen(main.FindChild("MapToolBar"));
+        for (const char* name : {"RotLeft", "RotRight"}) {
+            const UiRect r = OnScreen(map->FindChild(name));
+            EXPECT_GE(r.x, toolbar.x + toolbar.width) << name << " " << Describe(r);
+        }
+        // The compass shows a needle, red to the north only, not a
+        // placeholder disc.
+        if (auto* compass = dynamic_cast<ImageButton*>(map->FindChild("North"))) {
+            const Bitmap* needle = compass->GetIcon().Get();
+            ASSERT_NE(needle, nullptr);
+            int north = 0, south = 0;
+            for (int32_t y = 0; y < needle->height; ++y) {
+                for (int32_t x = 0; x < needle->width; ++x) {
+                    const uint32_t p = needle->Pixels()[size_t(y) * size_t(needle->width) + x];
+                    const bool red = (p & 0xFF) > 0xA0 && (p >> 8 & 0xFF) < 0x80;
+                    (y < needle->height / 2 ? north : south) += red;
+                }
+            }
+            EXPECT_GT(north, 10);
+            EXPECT_EQ(south, 0);
+        } else {
+            ADD_FAILURE() << "North is no image button";
+        }
         Frame(*root_, main, "map-screen-browse");
 
         auto* view = static_cast<MapView*>(map);
@@ -307,6 +336,32 @@ TEST_F(MapScreenStartupTest, TheNavigationPanelAsksTheReceiverForTheFix) {
     Run(program, "[Gps]\r\nGpsUsed=1\r\n");
     ASSERT_NE(fix, nullptr);
     EXPECT_EQ(panelState, receiverState);
+}
+
+// By night the route is drawn light, to read on the dark roads; switched to
+// day the map takes the day's blue again.
+TEST_F(MapScreenStartupTest, TheRouteIsLightByNightAndBlueByDay) {
+    auto* program = new ScriptedProgram;
+    int32_t night = -1, day = -1;
+    program->onMapScreen = [&](MainViewDlg& main) {
+        auto* view = static_cast<MapView*>(main.FindChild("MapView"));
+        ASSERT_NE(view, nullptr);
+        fake_route::TestRoute route;
+        view->ShowRoute(&route, {});
+        const auto colour = [view] {
+            const GeometryStyle* style = view->Layers().Get("route")->GetStyle(1);
+            return style != nullptr ? style->line.colour : -1;
+        };
+        night = colour();
+        program->SetDayNightMode(0);
+        view->RefreshDayNight();
+        day = colour();
+        view->HideRoute();
+    };
+    Run(program, "[Map]\r\nMapDisplayMode=1\r\n");
+    const auto light = [](int32_t c) { return (c & 0xFF) + (c >> 8 & 0xFF) + (c >> 16 & 0xFF); };
+    EXPECT_EQ(day, 0xFF0000) << std::hex << day;
+    EXPECT_GT(light(night), light(day) + 200) << std::hex << night;
 }
 
 }  // namespace
