@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,7 @@
 #include "tools/DemoDevice.h"
 #include "ui/Dialog.h"
 #include "ui/ImageButton.h"
+#include "ui/LabelButton.h"
 #include "ui/UiElement.h"
 
 namespace {
@@ -336,6 +338,35 @@ TEST_F(MapScreenStartupTest, TheNavigationPanelAsksTheReceiverForTheFix) {
     Run(program, "[Gps]\r\nGpsUsed=1\r\n");
     ASSERT_NE(fix, nullptr);
     EXPECT_EQ(panelState, receiverState);
+}
+
+// The toolbar's toggles and the log button show a text in each of their
+// states: none goes blank when it is switched.
+TEST_F(MapScreenStartupTest, TheTogglesNameBothTheirStates) {
+    auto* program = new ScriptedProgram;
+    std::map<std::string, std::vector<std::string>> texts;
+    program->onMapScreen = [&](MainViewDlg& main) {
+        for (const char* name : {"Expand", "Snd", "View", "TraceInit"}) {
+            UiElement* found = main.FindChild(name);
+            if (!found) found = main.FindChild("MapToolBar")->FindChild(name);
+            auto* button = dynamic_cast<LabelButton*>(found);
+            if (!button) continue;
+            const int32_t state = button->CurrentState();
+            for (int32_t i = 0; i < button->StateCount(); ++i) {
+                button->SetState(i);
+                texts[name].push_back(button->GetStateText());
+            }
+            button->SetState(state);
+        }
+    };
+    Run(program);
+    for (const char* name : {"Expand", "Snd", "View", "TraceInit"}) {
+        const std::vector<std::string>& shown = texts[name];
+        ASSERT_EQ(shown.size(), 2u) << name;
+        EXPECT_FALSE(shown[0].empty()) << name;
+        EXPECT_FALSE(shown[1].empty()) << name;
+        EXPECT_NE(shown[0], shown[1]) << name;
+    }
 }
 
 // By night the route is drawn light, to read on the dark roads; switched to
