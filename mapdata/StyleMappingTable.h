@@ -43,6 +43,14 @@ struct StyleRule {
 // Rules by object kind (the style key).
 using StyleRuleMap = std::map<int32_t, std::set<StyleRule>>;
 
+// A road of the road layer whose "podtyp" says tunnel is drawn under the
+// style key of its kind plus kTunnelStyleKeys when the layer maps any key
+// from there on: a map set can then draw its tunnels beneath the surface and
+// in a look of their own, while the road keeps its kind, which guidance reads
+// as the road's category. Kinds stay below 32, so the keys never meet a kind.
+constexpr int32_t kTunnelStyleKeys = 32;
+constexpr int32_t kTunnelSubtype = 4;
+
 // A layer's style mappings: which style draws each kind of object at a zoom.
 class StyleMappingTable {
 public:

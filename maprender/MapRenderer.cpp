@@ -462,6 +462,9 @@ void MapRenderer::CollectLayer(const Rect& area, int32_t index) {
         useTraffic && (name == kAllRoadsLayer || name == kDistrictRoadsLayer);
     // Footprints with a landmark number are shown by their model.
     const bool skipLandmarks = buildings && landmarkModels_ && HasModels();
+    const StyleMappingTable* mappings = info->StyleMappings();
+    const bool tunnelLooks = name == kAllRoadsLayer && mappings != nullptr &&
+                             mappings->rules.lower_bound(kTunnelStyleKeys) != mappings->rules.end();
     for (int32_t j = 0; j < n; ++j) {
         const int64_t id = footprint_->IdAt(j);
         MapObject* object = layer->CreateObject(id);
@@ -486,8 +489,11 @@ void MapRenderer::CollectLayer(const Rect& area, int32_t index) {
         item.geometry = object->GetGeometry();
         item.objectId = id;
         if (!poi) {
-            item.kind = static_cast<int8_t>(footprint_->KindAt(j));
-            const StyleMappingTable* mappings = info->StyleMappings();
+            int32_t key = footprint_->KindAt(j);
+            if (tunnelLooks && object->GetIntAttribute(Column(layer, "podtyp")) == kTunnelSubtype) {
+                key += kTunnelStyleKeys;
+            }
+            item.kind = static_cast<int8_t>(key);
             item.styleId = mappings != nullptr
                                ? mappings->FindStyle(item.kind, queryScale_,
                                                      static_cast<int32_t>((id >> 32) & 0x3F))

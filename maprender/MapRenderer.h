@@ -98,7 +98,7 @@ struct MapDrawItem {
     int32_t styleId = 0;                 // not set for POI layers
     int64_t objectId = 0;                // high word's low 6 bits: category number
     int16_t arrowGroup = -1;             // -1: no one-way marks
-    int8_t kind = 0;                     // 0 for POI layers
+    int8_t kind = 0;                     // style key: kind or tunnel key; 0 for POIs
     uint8_t flags = 0;
     std::vector<uint8_t>* trafficCodes = nullptr;  // owned, per point
 };

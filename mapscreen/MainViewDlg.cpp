@@ -609,7 +609,7 @@ void MainViewDlg::OnBack() { ShowStartMenu(); }
 void MainViewDlg::UpdateBars() {
     if (!map_) return;
     map_->ResetLabels();
-    map_->RefreshSkyImage();
+    map_->RefreshDayNight();
 }
 
 void MainViewDlg::OnLayout() {

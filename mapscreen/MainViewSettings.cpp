@@ -94,7 +94,7 @@ void MainViewDlg::OnSectionChanged(SettingsStore&, int32_t section) {
             map_->SetNorthButtonVisible(Setting(SettingSection::Map, SettingKey::MapShowCompass) ==
                                         1);
             map_->ResetLabels();
-            map_->RefreshSkyImage();
+            map_->RefreshDayNight();
             map_->ShowTracks(Setting(SettingSection::Map, SettingKey::MapShowTracks) != 0);
             map_->ShowParkZones(Setting(SettingSection::Map, SettingKey::MapShowParkZones) != 0);
             const int32_t view3D = Setting(SettingSection::Map, SettingKey::MapView3D);

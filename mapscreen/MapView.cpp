@@ -56,13 +56,15 @@ constexpr const char* kNavi = "navi_layer";
 constexpr const char* kTrafficJams = "traffic_jam_layer";
 constexpr const char* kLogs = "logs";
 
-// The style of the route line and its markers.
-GeometryStyle RouteStyle() {
+// The style of the route line and its markers: blue by day, a light blue
+// by night, when the roads beneath are dark.
+GeometryStyle RouteStyle(bool night) {
+    const int32_t colour = night ? 0xFFB050 : 0xFF0000;
     GeometryStyle s;
-    s.line.colour = 0xFF0000;
+    s.line.colour = colour;
     s.line.penWidth = 5;
-    s.line.outlineColour = 0xFF0000;
-    s.regionColour = 0xFF0000;
+    s.line.outlineColour = colour;
+    s.regionColour = colour;
     s.border = s.line;
     return s;
 }
@@ -145,7 +147,7 @@ MapView::MapView(std::string text, int id, MapLayerSet* layers, std::string name
     vehicle_->CreateOffscreenImage();
     skyBand_ = std::make_unique<CompassOverlay>(&context_);
     skyBand_->SetLarge(services_.largeScreen);
-    RefreshSkyImage();
+    RefreshDayNight();
 
     // 7. The overlays.
     renderer_->AddOverlay(skyBand_.get());
@@ -437,14 +439,20 @@ void MapView::SetRotateButtonsVisible(bool on) {
     rotRight_->SetVisible(on);
 }
 
-void MapView::RefreshSkyImage() {
-    const bool night = services_.manager != nullptr && services_.manager->GetDayNightMode() == 1;
-    BitmapHandle image = SkinImage(night ? kSkyNight : kSkyDay);
+bool MapView::IsNight() const {
+    return services_.manager != nullptr && services_.manager->GetDayNightMode() == 1;
+}
+
+void MapView::RefreshDayNight() {
+    BitmapHandle image = SkinImage(IsNight() ? kSkyNight : kSkyDay);
     skyBand_->SetImage(image);
+    if (layerList_->Contains(kRoute)) {
+        static_cast<RouteLayer*>(layerList_->Get(kRoute))->SetStyle(1, RouteStyle(IsNight()));
+    }
 }
 
 void MapView::AddRouteMarker(const std::string& name, double lon, double lat, int32_t symbol) {
-    GeometryStyle style = RouteStyle();
+    GeometryStyle style = RouteStyle(IsNight());
     style.pointBitmapId = symbol;
     static_cast<AnnotationLayer*>(annotations_)->AddPoint(name, lon, lat, style);
     routeMarkers_.insert(name);
@@ -457,7 +465,7 @@ void MapView::ShowRoute(::Route* route, const std::vector<RoutePointDegrees>& po
                                      : nullptr;
         auto* layer = new RouteLayer(
             route, roads, layerSet_ != nullptr ? layerSet_->GetCoordinateSystem() : nullptr);
-        layer->SetStyle(1, RouteStyle());
+        layer->SetStyle(1, RouteStyle(IsNight()));
         DeleteLayer(layerList_->Remove(kRoute));
         if (!layerList_->Add(kRoute, layer)) delete layer;
     }

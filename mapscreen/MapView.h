@@ -223,8 +223,10 @@ public:
     // The needle follows the rotation of the view in use.
     void UpdateNorthButton();
     void SetRotateButtonsVisible(bool on);
-    // The sky band's image by the map manager's day/night mode.
-    void RefreshSkyImage();
+    // The sky band's image and the route's colour by the map manager's
+    // day/night mode.
+    void RefreshDayNight();
+    bool IsNight() const;
 
     // Layer operations.
     // A "route" layer over the route (borrowed; null: markers only) with

@@ -32,6 +32,14 @@ int32_t RoundHalfUp(double x) {
     return static_cast<int32_t>(x - r >= 0.5 ? r + 1 : r);
 }
 
+// How large the vehicle is drawn on the flat map at a view scale, as a
+// share of its full size: whole at the street (50 m and closer), shrinking
+// with the square root of the scale to half from 200 m on, so that at the
+// scales of driving and of the overview it leaves the route ahead in view.
+float FlatVehicleSize(int32_t scale) {
+    return static_cast<float>(std::clamp(std::sqrt(50.0 / std::max(scale, 1)), 0.5, 1.0));
+}
+
 // A bare file name: no folder part, no way out of the folder.
 bool IsBareFileName(const std::string& name) {
     return !name.empty() && name.find_first_of("\\/:") == std::string::npos &&
@@ -315,6 +323,8 @@ void VehicleMarker::DrawOffscreen() {
         MatrixStack::LoadIdentity();
         MatrixStack::Scale(0.9f, 0.9f, 0.9f);
         MatrixStack::Translate(0.0f, 0.0f, fit_.cameraDistance);
+        const float size = FlatVehicleSize(view->GetScale());
+        MatrixStack::Scale(size, size, size);
         MatrixStack::RotateX(-80.0f);
         MatrixStack::RotateY(float(a));
         own_.rasteriser->FillColour(0);
@@ -336,7 +346,7 @@ void VehicleMarker::DrawArrow() {
     view->ScreenToWorld(w / 2 + 50, h - 30, x2, y2);
     y2 += (y2 - y1) / 2;
     double d = PlaneDistance(x1, y1, x2, y2) * 0.01 * 2.0;
-    if (!transformer.IsClipping()) d *= 0.6;
+    if (!transformer.IsClipping()) d *= 0.6 * FlatVehicleSize(view->GetScale());
     if (large_) d *= 2.0;
     const CoordinateSystem* cs = view->GetCoordinateSystem();
     if (cs == nullptr) return;

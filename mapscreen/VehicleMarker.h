@@ -4,6 +4,8 @@
 // map it is drawn into a small square off-screen image (redrawn only when
 // the view rotation, the scale or the heading changed) that is blended onto
 // the picture every frame; without a model a flat arrow is drawn instead.
+// On the flat map both shrink from the street scales out, to half their size
+// from 200 m on.
 // The same marker, with an animation source, draws the turning model of
 // the vehicle choice (VehiclePreview).
 //

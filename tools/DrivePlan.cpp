@@ -6,6 +6,7 @@
 #include "mapdata/MapFolderSet.h"
 #include "mapdata/MapLayerSet.h"
 #include "mapdata/OpenMapSet.h"
+#include "mapdata/StyleMappingTable.h"
 #include "routing/GraphRouter.h"
 #include "routing/LayerRoadAttributeCache.h"
 #include "search/FileGeocoder.h"
@@ -15,7 +16,6 @@
 namespace {
 
 constexpr double kUnitsPerDegree = 100000.0;
-constexpr int32_t kTunnelSubtype = 4;
 
 DrivePoint PointAt(int32_t x, int32_t y) { return {x / kUnitsPerDegree, y / kUnitsPerDegree}; }
 

@@ -24,6 +24,7 @@
 #include <exception>
 #include <filesystem>
 #include <initializer_list>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -246,6 +247,60 @@ int64_t DoubleArea(const Points& ring) {
         sum += int64_t(x0) * y1 - int64_t(x1) * y0;
     }
     return sum;
+}
+
+// Whether (x, y) lies inside the rings (even-odd, so holes stay out).
+bool InsideRings(const std::vector<Points>& rings, double x, double y) {
+    bool inside = false;
+    for (const Points& ring : rings) {
+        for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+            const double xi = ring[i].first, yi = ring[i].second;
+            const double xj = ring[j].first, yj = ring[j].second;
+            if ((yi > y) != (yj > y) && x < xi + (y - yi) * (xj - xi) / (yj - yi)) {
+                inside = !inside;
+            }
+        }
+    }
+    return inside;
+}
+
+// The squared distance from (x, y) to the nearest edge of the rings.
+double EdgeDistance2(const std::vector<Points>& rings, double x, double y) {
+    double best = std::numeric_limits<double>::max();
+    for (const Points& ring : rings) {
+        for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+            const double ax = ring[j].first, ay = ring[j].second;
+            const double dx = ring[i].first - ax, dy = ring[i].second - ay;
+            const double length2 = dx * dx + dy * dy;
+            double t = length2 > 0 ? ((x - ax) * dx + (y - ay) * dy) / length2 : 0.0;
+            t = std::clamp(t, 0.0, 1.0);
+            const double ex = ax + t * dx - x, ey = ay + t * dy - y;
+            best = std::min(best, ex * ex + ey * ey);
+        }
+    }
+    return best;
+}
+
+// A point well inside an area (its rings and bounds), where its name reads
+// as the area's: of a grid over the bounds, the point inside farthest from
+// every edge; the middle of the bounds when no grid point lies inside.
+std::pair<int32_t, int32_t> InteriorPoint(const std::vector<Points>& rings, const Rect& r) {
+    std::pair<int32_t, int32_t> best{r.x0 + (r.x1 - r.x0) / 2, r.y0 + (r.y1 - r.y0) / 2};
+    double bestDistance = -1;
+    constexpr int kSteps = 24;
+    for (int i = 1; i < kSteps; ++i) {
+        for (int j = 1; j < kSteps; ++j) {
+            const double x = r.x0 + (double(r.x1) - r.x0) * i / kSteps;
+            const double y = r.y0 + (double(r.y1) - r.y0) * j / kSteps;
+            if (!InsideRings(rings, x, y)) continue;
+            const double d = EdgeDistance2(rings, x, y);
+            if (d > bestDistance) {
+                bestDistance = d;
+                best = {static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y))};
+            }
+        }
+    }
+    return best;
 }
 
 // --- The sea --------------------------------------------------------------------
@@ -551,6 +606,19 @@ public:
                                    {"retail", 6}});
         }
         if (use != 0) features.push_back(Make(kLanduse, use, type, id, geometry, tags));
+        // The renderer names points and lines, not areas: a named lake,
+        // harbour or park gets its name as a point inside it, in the land-use
+        // layer, whose names the label file reaches.
+        const bool marina = std::strcmp(tags.get_value_by_key("leisure", ""), "marina") == 0;
+        if ((water != 0 || marina || use == 1) && !LabelText(tags["name"]).empty()) {
+            Rect r;
+            Hull(geometry, r);
+            const bool large = std::max(r.x1 - r.x0, r.y1 - r.y0) >= kLargeNamedArea;
+            const int32_t kind = use == 1 ? (large ? kParkNameKind : kSmallParkNameKind)
+                                          : (large ? kWaterNameKind : kSmallWaterNameKind);
+            const auto [x, y] = InteriorPoint(rings, r);
+            features.push_back(Make(kLanduse, kind, type, id, {1, {{x, y}}, {}}, tags));
+        }
         // POIs of closed ways are made from the way itself (above), also
         // when its ring does not assemble.
         if (type == 'r') AddPoi(tags, type, id, Middle(geometry));

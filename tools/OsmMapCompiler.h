@@ -24,7 +24,9 @@
 //                     phone), id_brand 0; searchable through "i.idf"
 //   miejscowosci_punkty  place names as points (1 city .. 6 hamlet)
 //   landuse           areas: 1 park, 2 forest, 3 grass, 4 industrial,
-//                     5 residential, 6 commercial
+//                     5 residential, 6 commercial; points inside named
+//                     lakes, harbours and parks with their names (7 to 10,
+//                     OsmMapStyle.h)
 //   water             areas: 1 sea (closed from the coastline ways and the
 //                     extract's bounds), 2 lake, 3 riverbank, 4 reservoir
 //   b3d               building footprints: wysokosc (metres: "height", else

@@ -96,6 +96,16 @@ const KindLook kLanduseLooks[] = {
     {6, Shape::kArea, 0x00D8DCF0, {}, kAlways, 0, kNever},
 };
 
+// The names of lakes, harbours and parks, points inside them without a
+// symbol: those of large areas out to the district, the others at the
+// street only.
+const KindLook kAreaNameLooks[] = {
+    {kWaterNameKind, Shape::kPoint, 0, {}, 700, 0, 700},
+    {kSmallWaterNameKind, Shape::kPoint, 0, {}, 160, 0, 160},
+    {kParkNameKind, Shape::kPoint, 0, {}, 400, 0, 400},
+    {kSmallParkNameKind, Shape::kPoint, 0, {}, 120, 0, 120},
+};
+
 // The sea, lakes, river areas and basins.
 const KindLook kWaterLooks[] = {
     {1, Shape::kArea, 0x00E8C8A0, {}, kAlways, 0, kNever},
@@ -212,6 +222,11 @@ MapStyle AreaStyleOf(int32_t colour, int32_t border) {
 // The casing of a road: a darker edge of its colour, grey for white roads.
 int32_t Casing(int32_t colour) { return colour == 0x00FFFFFF ? 0x00A8A8A8 : Shade(colour, 5); }
 
+// A road in a tunnel: its class's width in a pale version of its colour
+// inside a light dashed casing. Its style key puts it beneath the surface.
+int32_t TunnelColour(int32_t colour) { return Mix(colour, 0x00F4F4F4, 10); }
+constexpr int32_t kTunnelCasing = 0x00B4B4B4;
+
 struct LayerStyles {
     std::unique_ptr<StyleMappingTable> mappings = std::make_unique<StyleMappingTable>();
     std::unique_ptr<ZoomRangeMap> objects = std::make_unique<ZoomRangeMap>();
@@ -236,12 +251,17 @@ struct LayerStyles {
 void AddKind(StyleSets& sets, LayerStyles& layer, const KindLook& look, int32_t key,
              bool depthTest, const LabelStyle& dayLabel, const LabelStyle& nightLabel) {
     const bool cased = depthTest;
+    const bool tunnel = key >= kTunnelStyleKeys;
     const bool named = look.namedTo != kNever;
     if (look.shape != Shape::kLine) {
         MapStyle day, night;
         if (look.shape == Shape::kArea) {
             day = AreaStyleOf(look.colour, Shade(look.colour, 6));
             night = AreaStyleOf(NightArea(look.colour), NightArea(Shade(look.colour, 6)));
+        } else {
+            // A name only: no dot where the name finds no room.
+            day.geometry.line.penWidth = night.geometry.line.penWidth = 0;
+            day.geometry.border.penWidth = night.geometry.border.penWidth = 0;
         }
         day.label = dayLabel;
         night.label = nightLabel;
@@ -254,8 +274,10 @@ void AddKind(StyleSets& sets, LayerStyles& layer, const KindLook& look, int32_t 
         const int32_t to = std::min(kBandEnds[b], look.drawnTo);
         const int32_t width = look.widths[b];
         if (width > 0) {
-            const int32_t colour = look.colour;
-            const int32_t outline = cased ? Casing(look.colour) : Shade(look.colour, 7);
+            const int32_t colour = tunnel ? TunnelColour(look.colour) : look.colour;
+            const int32_t outline = tunnel   ? kTunnelCasing
+                                    : cased ? Casing(look.colour)
+                                             : Shade(look.colour, 7);
             MapStyle day = LineStyleOf(colour, width, outline);
             MapStyle night = LineStyleOf(NightLine(colour), width, NightLine(Shade(outline, 6)));
             day.label = dayLabel;
@@ -294,7 +316,7 @@ std::unique_ptr<LayerInfo> LayerOf(OsmMapLayer layer, StyleSets& sets) {
     auto info = std::make_unique<LayerInfo>();
     info->name = kOsmMapLayerNames[layer];
     info->fileName = OsmMapLayerFile(layer);
-    info->labels = layer == kRoads || layer == kPois || layer == kPlaces;
+    info->labels = layer == kRoads || layer == kPois || layer == kPlaces || layer == kLanduse;
     // What a moving map needs: its roads and the ground they run over.
     info->fmVisible = layer == kRoads || layer == kWater || layer == kLanduse ||
                       layer == kBuildings || layer == kWaterways;
@@ -312,6 +334,7 @@ std::unique_ptr<LayerInfo> LayerOf(OsmMapLayer layer, StyleSets& sets) {
             LabelStyle day = NameStyle(11, false, false), night = NameStyle(11, false, true);
             day.rotated = night.rotated = true;
             each(kRoadLooks, true, 0, day, night);
+            each(kRoadLooks, true, kTunnelStyleKeys, day, night);
             break;
         }
         case kPois: {
@@ -331,6 +354,16 @@ std::unique_ptr<LayerInfo> LayerOf(OsmMapLayer layer, StyleSets& sets) {
             break;
         case kLanduse:
             each(kLanduseLooks, false, 0, {}, {});
+            // Area names in italics, in a deep shade of what they name by
+            // day and a light one by night.
+            for (const KindLook& look : kAreaNameLooks) {
+                const bool water = look.kind == kWaterNameKind || look.kind == kSmallWaterNameKind;
+                LabelStyle day = NameStyle(11, false, false), night = NameStyle(11, false, true);
+                day.italic = night.italic = true;
+                day.fontColour = water ? 0x00A05020 : 0x00206020;
+                night.fontColour = water ? 0x00F0C898 : 0x0098DCA0;
+                AddKind(sets, styles, look, look.kind, false, day, night);
+            }
             break;
         case kWater:
             for (const KindLook& look : kWaterLooks) {

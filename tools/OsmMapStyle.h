@@ -28,6 +28,14 @@ extern const char* const kOsmMapLayerNames[kLayerCount];
 // in a tunnel keeps its class: guidance reads the road layer's kinds as road
 // categories when it weighs the branches of a junction.
 constexpr int32_t kRoadClasses = 8;
+// Land-use kinds 1 (park) to 6 are areas; the names of lakes, harbours and
+// parks are points inside them, of kinds of their own: areas from
+// kLargeNamedArea map units across keep their names out to wider scales.
+constexpr int32_t kWaterNameKind = 7;
+constexpr int32_t kSmallWaterNameKind = 8;
+constexpr int32_t kParkNameKind = 9;
+constexpr int32_t kSmallParkNameKind = 10;
+constexpr int32_t kLargeNamedArea = 300;
 // Railway kinds 1 (rail) to 4; in a tunnel, plus kRailTunnelKinds.
 constexpr int32_t kRailTunnelKinds = 4;
 

@@ -373,7 +373,8 @@ std::string KitLayoutText(const KitLayout& layout) {
 bool ParseKitDrawings(std::string_view text, std::vector<KitDrawing>& out, std::string& error) {
     static const std::set<std::string_view> kKinds = {
         "background", "frame",   "face",    "arrow-up", "arrow-down", "icon",  "limit", "lane",
-        "shade",      "battery", "spinner", "sky",      "maneuver",   "clear", "street"};
+        "shade",      "battery", "spinner", "sky",      "maneuver",   "clear", "street",
+        "needle"};
     out.clear();
     const std::vector<std::string_view> lines = Lines(text);
     for (size_t n = 0; n < lines.size(); ++n) {
@@ -457,6 +458,16 @@ std::vector<uint32_t> DrawKitImage(const KitDrawing& drawing, size_t index, int3
     }
     if (kind == "street") {
         DrawStreetSign(canvas, w, h, rgb, scale);
+        return canvas.Take();
+    }
+    if (kind == "needle") {
+        // A compass needle pointing up: the north half in the colour, the
+        // south half white; the program turns it with the map.
+        const double cx = w / 2.0, cy = h / 2.0, half = w * 0.22;
+        const double north[3][2] = {{cx, 0.5 * scale}, {cx + half, cy}, {cx - half, cy}};
+        const double south[3][2] = {{cx, h - 0.5 * scale}, {cx - half, cy}, {cx + half, cy}};
+        canvas.Triangle(north, rgb);
+        canvas.Triangle(south, 0xF4F4F4);
         return canvas.Take();
     }
     if (kind == "frame") {

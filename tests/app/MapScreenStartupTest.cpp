@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@
 #include "dialogs/MainOptionsDlg.h"
 #include "dialogs/TrafficEventListDlg.h"
 #include "dialogs/TrafficInfoDlg.h"
+#include "mapdata/GeometryStyle.h"
+#include "mapdata/MapLayer.h"
+#include "mapdata/MapLayerList.h"
 #include "mapdata/MapManager.h"
 #include "mapdata/Route.h"
 #include "navigation/NavigationController.h"
@@ -49,8 +53,11 @@
 #include "support/SharedData.h"
 #include "support/TempDeviceRoot.h"
 #include "support/TestPaths.h"
+#include "tests/mapdata/FakeRoute.h"
 #include "tools/DemoDevice.h"
 #include "ui/Dialog.h"
+#include "ui/ImageButton.h"
+#include "ui/LabelButton.h"
 #include "ui/UiElement.h"
 
 namespace {
@@ -223,6 +230,30 @@ TEST_F(MapScreenStartupTest, TheMapViewsControlsAreOnScreenAndWork) {
         EXPECT_LT(north.y, screen.height / 4) << Describe(north);
         EXPECT_GT(scale.y, screen.height * 3 / 4) << Describe(scale);
         EXPECT_FALSE(static_cast<UiElement*>(map->FindChild("Scale"))->Text().empty());
+        // The rotation buttons lie clear of the toolbar at the left.
+        const UiRect toolbar = OnScreen(main.FindChild("MapToolBar"));
+        for (const char* name : {"RotLeft", "RotRight"}) {
+            const UiRect r = OnScreen(map->FindChild(name));
+            EXPECT_GE(r.x, toolbar.x + toolbar.width) << name << " " << Describe(r);
+        }
+        // The compass shows a needle, red to the north only, not a
+        // placeholder disc.
+        if (auto* compass = dynamic_cast<ImageButton*>(map->FindChild("North"))) {
+            const Bitmap* needle = compass->GetIcon().Get();
+            ASSERT_NE(needle, nullptr);
+            int north = 0, south = 0;
+            for (int32_t y = 0; y < needle->height; ++y) {
+                for (int32_t x = 0; x < needle->width; ++x) {
+                    const uint32_t p = needle->Pixels()[size_t(y) * size_t(needle->width) + x];
+                    const bool red = (p & 0xFF) > 0xA0 && (p >> 8 & 0xFF) < 0x80;
+                    (y < needle->height / 2 ? north : south) += red;
+                }
+            }
+            EXPECT_GT(north, 10);
+            EXPECT_EQ(south, 0);
+        } else {
+            ADD_FAILURE() << "North is no image button";
+        }
         Frame(*root_, main, "map-screen-browse");
 
         auto* view = static_cast<MapView*>(map);
@@ -478,6 +509,59 @@ TEST_F(MapScreenStartupTest, TheOptionsMenuOpensTheTrafficSettings) {
     Run(program);
     EXPECT_TRUE(shown);
     EXPECT_EQ(jamsAfter, jamsBefore);
+// The toolbar's toggles and the log button show a text in each of their
+// states: none goes blank when it is switched.
+TEST_F(MapScreenStartupTest, TheTogglesNameBothTheirStates) {
+    auto* program = new ScriptedProgram;
+    std::map<std::string, std::vector<std::string>> texts;
+    program->onMapScreen = [&](MainViewDlg& main) {
+        for (const char* name : {"Expand", "Snd", "View", "TraceInit"}) {
+            UiElement* found = main.FindChild(name);
+            if (!found) found = main.FindChild("MapToolBar")->FindChild(name);
+            auto* button = dynamic_cast<LabelButton*>(found);
+            if (!button) continue;
+            const int32_t state = button->CurrentState();
+            for (int32_t i = 0; i < button->StateCount(); ++i) {
+                button->SetState(i);
+                texts[name].push_back(button->GetStateText());
+            }
+            button->SetState(state);
+        }
+    };
+    Run(program);
+    for (const char* name : {"Expand", "Snd", "View", "TraceInit"}) {
+        const std::vector<std::string>& shown = texts[name];
+        ASSERT_EQ(shown.size(), 2u) << name;
+        EXPECT_FALSE(shown[0].empty()) << name;
+        EXPECT_FALSE(shown[1].empty()) << name;
+        EXPECT_NE(shown[0], shown[1]) << name;
+    }
+}
+
+// By night the route is drawn light, to read on the dark roads; switched to
+// day the map takes the day's blue again.
+TEST_F(MapScreenStartupTest, TheRouteIsLightByNightAndBlueByDay) {
+    auto* program = new ScriptedProgram;
+    int32_t night = -1, day = -1;
+    program->onMapScreen = [&](MainViewDlg& main) {
+        auto* view = static_cast<MapView*>(main.FindChild("MapView"));
+        ASSERT_NE(view, nullptr);
+        fake_route::TestRoute route;
+        view->ShowRoute(&route, {});
+        const auto colour = [view] {
+            const GeometryStyle* style = view->Layers().Get("route")->GetStyle(1);
+            return style != nullptr ? style->line.colour : -1;
+        };
+        night = colour();
+        program->SetDayNightMode(0);
+        view->RefreshDayNight();
+        day = colour();
+        view->HideRoute();
+    };
+    Run(program, "[Map]\r\nMapDisplayMode=1\r\n");
+    const auto light = [](int32_t c) { return (c & 0xFF) + (c >> 8 & 0xFF) + (c >> 16 & 0xFF); };
+    EXPECT_EQ(day, 0xFF0000) << std::hex << day;
+    EXPECT_GT(light(night), light(day) + 200) << std::hex << night;
 }
 
 }  // namespace

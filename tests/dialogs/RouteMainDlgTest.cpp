@@ -160,18 +160,32 @@ TEST_F(RouteMainDlgTest, ARouteFileChosenFromTheAddinsFolderIsLoadedAndOkCalcula
     bool okBefore = true;
     bool okAfter = false;
     std::vector<std::string> offered;
-    ui.Then([&](UiHarness&) { okBefore = d.OkButton()->IsEnabled(); });
+    // OK looks disabled until there is a route to calculate: a point of its
+    // frame, left of its text, changes colour when it is enabled.
+    const auto framePixel = [&] {
+        const UiPoint p = d.OkButton()->GetAbsolutePos();
+        return ui.Pixel(p.x + 6, p.y + d.OkButton()->Height() / 2) & 0xFFFFFFu;
+    };
+    uint32_t disabledLook = 0, enabledLook = 0;
+    ui.Then([&](UiHarness&) {
+        okBefore = d.OkButton()->IsEnabled();
+        disabledLook = framePixel();
+    });
     // No destination: the button goes straight to the files, one at a time.
     Tap([&] { return d.LoadSave(); });
     std::string first;
     std::string second;
     Answer(1, &first);
     Answer(0, &second);
-    ui.Then([&](UiHarness&) { okAfter = d.OkButton()->IsEnabled(); });
+    ui.Then([&](UiHarness&) {
+        okAfter = d.OkButton()->IsEnabled();
+        enabledLook = framePixel();
+    });
     Tap([&] { return d.OkButton(); });
     EXPECT_EQ(Run(d), Dialog::kEndBackToMap);
 
     EXPECT_FALSE(okBefore);
+    EXPECT_NE(disabledLook, enabledLook) << std::hex << disabledLook;
     EXPECT_EQ(first, "a.trs");
     EXPECT_EQ(second, "drive.trs");
     EXPECT_TRUE(okAfter);

@@ -622,6 +622,48 @@ TEST_F(MapRendererTest, RoadsAreDrawnWithTheirStyleMarksAndArrows) {
     }
 }
 
+// A road in a tunnel keeps its kind in the layer; only a map set that maps
+// tunnel keys draws it by them, beneath the surface (a higher depth).
+TEST_F(MapRendererTest, TunnelRoadsTakeTheirTunnelKeyWhereTheLayerMapsOne) {
+    struct Case {
+        const char* name;
+        const char* layer;
+        bool tunnelRules;
+        int32_t tunnelStyle;
+        int8_t tunnelKey;
+    };
+    const Case cases[] = {
+        {"tunnel rules", "drogi_wszystkie", true, kThinRoadStyle, kTunnelStyleKeys + 1},
+        {"no tunnel rules", "drogi_wszystkie", false, kRoadStyle, 1},
+        {"not the road layer", "railways", true, kRoadStyle, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* roads = new Layer(kRoadColumns);
+        roads->Add(Road(1, 10, 0, 0, kTunnelSubtype));
+        roads->Add(Road(2, 20, 0, 0, 2));  // a bridge
+        std::map<int32_t, int32_t> rules{{1, kRoadStyle}};
+        if (c.tunnelRules) rules[kTunnelStyleKeys + 1] = kThinRoadStyle;
+        Build({{c.layer, roads, rules}});
+        renderer->CollectLayers();
+        const auto& items = renderer->Records()[0].items;
+        ASSERT_EQ(items.size(), 2u);
+        for (const MapDrawItem& item : items) {
+            const bool tunnel = item.objectId == 1;
+            EXPECT_EQ(item.kind, tunnel ? c.tunnelKey : 1) << item.objectId;
+            EXPECT_EQ(item.styleId, tunnel ? c.tunnelStyle : kRoadStyle) << item.objectId;
+        }
+        renderer->EndFrame();
+        EXPECT_EQ(Draw(), 0);
+        EXPECT_EQ(CallsIn(kThinColour), c.tunnelStyle == kThinRoadStyle ? 1 : 0);
+        for (const Call& call : log) {
+            if (call.op != "clear" && call.colour == kThinColour) {
+                EXPECT_EQ(call.depth, static_cast<uint32_t>(kTunnelStyleKeys + 1));
+            }
+        }
+    }
+}
+
 TEST_F(MapRendererTest, PoiIconRule) {
     struct Case {
         const char* name;

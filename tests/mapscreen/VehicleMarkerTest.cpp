@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -275,6 +277,7 @@ TEST_F(VehicleMarkerTest, DemoCarLiesAlongTheHeadingWithItsBonnetAhead) {
     WriteModel(root, "\\prog\\cars\\demo.dx", BuildModelFile({MakeCarObject()}));
     UseVehicle("demo.dx");
     marker.SetColours(0x99999999u, 0xFFFFFFFFu, kRight, kLeft);
+    flat.SetScale(50);  // at the street, where the car has its full size
     struct Case {
         int32_t heading;
         int nx, ny;  // where the nose points in the image (row 0 on top)
@@ -308,6 +311,42 @@ TEST_F(VehicleMarkerTest, DemoCarLiesAlongTheHeadingWithItsBonnetAhead) {
         const double ahead =
             (carX / car - roofX / roof) * c.nx + (carY / car - roofY / roof) * c.ny;
         EXPECT_GT(ahead, 2.0);
+    }
+}
+
+// On the flat map the car and the arrow are whole at the street and shrink
+// to half their size from 200 m on, so that they leave the route in view.
+TEST_F(VehicleMarkerTest, OnTheFlatMapTheVehicleShrinksFromTheStreetOut) {
+    WriteModel(root, "\\prog\\cars\\demo.dx", BuildModelFile({MakeCarObject()}));
+    const auto extent = [](const Surface& s) {
+        int y0 = s.height, y1 = -1;
+        for (int y = 0; y < s.height; ++y) {
+            for (int x = 0; x < s.width; ++x) {
+                if ((s.Pixels()[y * s.width + x] & 0xFFFFFFu) == 0) continue;
+                y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+        }
+        return y1 - y0 + 1;
+    };
+    for (const char* vehicle : {"demo.dx", ""}) {
+        SCOPED_TRACE(vehicle);
+        UseVehicle(vehicle);
+        marker.LoadModel(vehicle);
+        std::map<int32_t, int> length;
+        for (const int32_t scale : {50, 100, 200, 2000}) {
+            flat.SetScale(scale);
+            Clear();
+            marker.Draw();
+            // The car's length in its image; the arrow by the square root
+            // of its right half's area (it may not fit the small picture).
+            length[scale] = *vehicle != '\0'
+                                ? extent(*marker.OffscreenImage())
+                                : static_cast<int>(std::lround(std::sqrt(Count(kRight))));
+        }
+        EXPECT_GT(length[50], length[100]);
+        EXPECT_GT(length[100], length[200]);
+        EXPECT_NEAR(length[200] * 2, length[50], length[50] / 8 + 2);
+        EXPECT_EQ(length[2000], length[200]);
     }
 }
 

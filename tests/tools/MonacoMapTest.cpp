@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "graphics/Surface.h"
 #include "maprender/LabelPlacer.h"
@@ -222,6 +223,68 @@ TEST_F(MonacoMapTest, PoiIconsOnlyAtTheStreetAndPlaceNamesAtTheOverview) {
                 EXPECT_TRUE(placed.Contains(name)) << name;
             }
         }
+    }
+}
+
+// Harbours and parks carry their names inside them at the street; past
+// their scales the names give way.
+TEST_F(MonacoMapTest, HarbourAndParkNamesAtTheStreet) {
+    struct Case {
+        double lon, lat;
+        int32_t scale;
+        std::vector<std::string> shown, hidden;
+    };
+    const Case cases[] = {
+        {7.4180, 43.7290, 100, {"Port de Fontvieille", "Roseraie Princesse Grace"}, {}},
+        {7.4235, 43.7345, 160, {"Port Hercule de Monaco"}, {}},
+        {7.4180, 43.7290, 2000, {}, {"Port de Fontvieille", "Roseraie Princesse Grace"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        MapSetFrame frame;
+        std::string error;
+        ASSERT_TRUE(frame.Open(Options(c.lon, c.lat, c.scale), error)) << error;
+        frame.Draw();
+        const PlacedLabelSet& placed = frame.Renderer().Placer().Placed();
+        for (const std::string& name : c.shown) EXPECT_TRUE(placed.Contains(name)) << name;
+        for (const std::string& name : c.hidden) EXPECT_FALSE(placed.Contains(name)) << name;
+    }
+}
+
+// The Tunnel Rocher Canton, a primary road under the Rock: drawn, in a paler
+// look than the primaries on the surface, flat and in the perspective view.
+TEST_F(MonacoMapTest, ATunnelIsDrawnPalerThanTheRoadsOfItsClassAbove) {
+    constexpr double kTunnelLon = 7.419658, kTunnelLat = 43.731752;
+    const auto light = [](uint32_t p) { return (p & 0xFF) + (p >> 8 & 0xFF) + (p >> 16 & 0xFF); };
+    for (const int32_t tilt : {0, 45}) {
+        SCOPED_TRACE(tilt);
+        MapSetRenderOptions options = Options(kTunnelLon, kTunnelLat, 50);
+        options.tilt = tilt;
+        MapSetFrame frame;
+        std::string error;
+        ASSERT_TRUE(frame.Open(options, error)) << error;
+        frame.Draw();
+        const Surface& picture = frame.Picture();
+        const ViewTransform& view = *frame.Renderer().GetViewHolder()->View();
+        int32_t x = 0, y = 0;
+        view.DegreesToScreen(kTunnelLon, kTunnelLat, x, y);
+        ASSERT_TRUE(x >= 8 && x < picture.width - 8 && y >= 8 && y < picture.height - 8);
+        // Around the point (its own pixel may lie under the tunnel's name or
+        // an arrow): the tunnel paler than the primary colour and still of
+        // its orange (more red than blue), and no primary of the surface.
+        int pale = 0, surface = 0;
+        for (int32_t v = y - 8; v <= y + 8; ++v) {
+            for (int32_t u = x - 8; u <= x + 8; ++u) {
+                const uint32_t p = Rgb(picture.Pixels()[v * picture.width + u]);
+                surface += p == kPrimary;
+                pale += light(p) > light(kPrimary) + 120 && (p & 0xFF) > (p >> 16 & 0xFF) + 30;
+            }
+        }
+        EXPECT_GT(pale, 30);
+        EXPECT_EQ(surface, 0);
+        // The primaries of the surface keep their colour.
+        EXPECT_GT(CountPixels(picture, [](int32_t, int32_t, uint32_t q) { return q == kPrimary; }),
+                  100);
     }
 }
 

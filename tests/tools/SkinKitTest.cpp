@@ -331,6 +331,56 @@ TEST_F(SkinKitTest, TheGuidanceArrowsFillTheirPlaceOnTheMapAndManoeuvreScreens) 
 
 // The nine pieces of a frame are cut from one rounded rectangle: the outer
 // corner pixel of a corner piece is clear, the middle of every piece is not.
+// The map screen's buttons, in browsing and in guidance, at every screen of
+// the kit: each inside the map, none over another, the toolbar or the
+// navigation panel, and the tilt buttons in both layouts.
+TEST_F(SkinKitTest, TheMapScreensButtonsLieInsideTheMapAndClearOfEachOther) {
+    SkinManager skin(kFolder);
+    skin.ScanSkins();
+    ASSERT_TRUE(skin.SelectSkin(kKitSkinName));
+    struct Box {
+        std::string name;
+        int32_t x0, y0, x1, y1;
+    };
+    const auto meets = [](const Box& a, const Box& b) {
+        return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+    };
+    for (const KitLayout& layout : kKitLayouts) {
+        SCOPED_TRACE(layout.id);
+        skin.SetScreenSize(layout.width, layout.height);
+        ASSERT_TRUE(LoadLayouts(&skin, layout.width, layout.height, true));
+        for (const char* dialog : {"MainViewDlg", "MainViewDlg_Navi"}) {
+            SCOPED_TRACE(dialog);
+            const LayoutGroupNode& group = *LoadedLayoutTable.at(dialog);
+            const auto* map = dynamic_cast<const LayoutGroupNode*>(group.FindChild("MapView"));
+            ASSERT_NE(map, nullptr);
+            std::vector<Box> buttons;
+            for (const char* name : {"North", "ZoomIn", "ZoomOut", "RotLeft", "RotRight",
+                                     "SlopeUp", "SlopeDown"}) {
+                const LayoutNode* n = map->FindChild(name);
+                ASSERT_NE(n, nullptr) << name;
+                const Box b{name, map->x + n->x, map->y + n->y, map->x + n->x + n->width,
+                            map->y + n->y + n->height};
+                EXPECT_TRUE(b.x0 >= map->x && b.y0 >= map->y && b.x1 <= map->x + map->width &&
+                            b.y1 <= map->y + map->height)
+                    << name;
+                buttons.push_back(b);
+            }
+            for (const char* name : {"MapToolBar", "NaviPanel", "SpeedLimit"}) {
+                if (const LayoutNode* n = group.FindChild(name)) {
+                    buttons.push_back({name, n->x, n->y, n->x + n->width, n->y + n->height});
+                }
+            }
+            for (size_t i = 0; i < buttons.size(); ++i) {
+                for (size_t j = i + 1; j < buttons.size(); ++j) {
+                    EXPECT_FALSE(meets(buttons[i], buttons[j]))
+                        << buttons[i].name << " over " << buttons[j].name;
+                }
+            }
+        }
+    }
+}
+
 TEST(SkinKitDrawing, FramePiecesMakeOneRoundedFrame) {
     KitDrawing frame{"frame", 12, 12, 0x4A6E96, Ids({{1, 9}}), {}};
     for (int32_t scale : {1, 2}) {
