@@ -33,8 +33,14 @@
 #include "support/SharedData.h"
 #include "support/TempDeviceRoot.h"
 #include "support/TestPaths.h"
+#include "search/PoiCategories.h"
 #include "tools/DemoDevice.h"
+#include "tools/OsmPoiClasses.h"
+#include "tools/PoiIconWriter.h"
 #include "ui/Dialog.h"
+#include "ui/ImageButton.h"
+#include "ui/PoiIconSource.h"
+#include "ui/TextRows.h"
 #include "ui/UiElement.h"
 
 namespace {
@@ -310,3 +316,37 @@ TEST_F(MapScreenStartupTest, TheNavigationPanelAsksTheReceiverForTheFix) {
 }
 
 }  // namespace
+
+// The program registers its POI catalogue as the icon source of the list
+// rows: a recent POI shows the picture of the program folder's "poi"
+// folder, an icon without a file the skin's default POI picture, and the
+// favourite and address badges theirs. Once the program has ended no row
+// reaches the catalogue.
+TEST_F(MapScreenStartupTest, ListRowsShowTheCataloguesPoiIcons) {
+    auto* program = new ScriptedProgram;
+    const int32_t poiIcon = PoiIconNumber(OsmPoiClasses().front().subcategory);
+    std::vector<std::string> seen;
+    program->onMapScreen = [&](MainViewDlg&) {
+        ASSERT_NE(program->GetPoiCategories(), nullptr);
+        EXPECT_EQ(PoiIconSource::Current(), program->GetPoiCategories());
+        const struct {
+            const char* kind;
+            int32_t icon;
+        } rows[] = {{"4", poiIcon}, {"4", 999001}, {"3", 0}, {"1", 0}};
+        for (const auto& r : rows) {
+            RecentPlaceRow row("", 1, false);
+            row.SetData({"Place", "E 7.42 N 43.73", r.kind, "7420000", "43730000",
+                         std::to_string(r.icon)});
+            const BitmapHandle& icon = row.Icon()->GetImage();
+            seen.push_back(std::string(r.kind) + ":" +
+                           (icon.IsEmpty()                    ? "none"
+                            : icon.Key().id == PoiCategories::kDefaultIconImage ? "default"
+                                                                                : "picture"));
+        }
+    };
+    Run(program);
+    // The demo device ships pictures for every POI kind it compiles, and for
+    // neither the favourite (192) nor the address (195) badge.
+    EXPECT_EQ(seen, (std::vector<std::string>{"4:picture", "4:default", "3:default", "1:default"}));
+    EXPECT_EQ(PoiIconSource::Current(), nullptr);
+}
