@@ -1,0 +1,67 @@
+// The POI dialogs over the kit skin: the destination dialogs' harness plus
+// a small POI catalogue written by the catalogue writer (two categories,
+// "Fuel" with two kinds and "Sights" with nine), and on demand the user
+// POI manager in the add-ins folder that the settings name.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "search/PoiCategories.h"
+#include "search/UserPoiManager.h"
+#include "support/FakePoiIcons.h"
+#include "tests/dialogs/DestinationFixture.h"
+#include "tools/PoiCategoryWriter.h"
+
+class NamedPoiTexts : public PoiTextSource {
+public:
+    std::string GetText(int32_t id) const override {
+        const auto it = names.find(id);
+        return it != names.end() ? it->second : "t" + std::to_string(id);
+    }
+    std::map<int32_t, std::string> names = {
+        {101, "Fuel"}, {102, "Sights"}, {1011, "Petrol"}, {1012, "Charging"}};
+};
+
+class PoiDialogTest : public DestinationTest {
+public:
+    static constexpr const char* kAddins = "\\SDMMC\\AddIns";
+    static constexpr const char* kDefinitions = "\\SDMMC\\Trovika\\poi_VIZ.def";
+    static constexpr const char* kUserFile = "\\SDMMC\\Trovika\\poi_VIZ.txt";
+
+    static PoiSubcategory Sub(int32_t category, int32_t subcategory, int32_t visibility) {
+        PoiSubcategory s;
+        s.categoryId = category;
+        s.subcategoryId = subcategory;
+        s.iconId = subcategory * 1000 + 1;
+        s.categoryTextId = 100 + category;
+        s.subcategoryTextId = 1000 + subcategory;
+        s.visibility = visibility;
+        return s;
+    }
+
+    PoiDialogTest() {
+        std::vector<PoiSubcategory> subs = {Sub(1, 11, 1), Sub(1, 12, 2)};
+        for (int32_t s = 21; s <= 29; ++s) subs.push_back(Sub(2, s, 0));
+        WritePoiDefinitions(kDefinitions, subs);
+        catalogue = std::make_unique<PoiCategories>(kUserFile, texts);
+        settings.SetString(SettingSection::AddIns, SettingKey::AddInsPath, kAddins);
+    }
+
+    // The manager over the add-ins folder, made when missing.
+    UserPoiManager& UserPois() {
+        if (!userPois) {
+            kit.Root().MakeDir(kAddins);
+            userPois = std::make_unique<UserPoiManager>(kAddins, catalogue.get(), nullptr);
+            EXPECT_TRUE(userPois->OpenDatabase());
+        }
+        return *userPois;
+    }
+
+    NamedPoiTexts texts;
+    FakePoiIcons icons{11001, 12001};
+    std::unique_ptr<PoiCategories> catalogue;
+    std::unique_ptr<UserPoiManager> userPois;
+};
