@@ -49,16 +49,6 @@ public:
         p.enterText = services.enterText;
         return p;
     }
-    // Tap the row `row` of the top dialog's list named `name`.
-    PoiPrefsDlgTest& TapListRow(const std::string& name, int row) {
-        ui.Then([name, row](UiHarness& h) {
-            auto* list = dynamic_cast<ListBox*>(FindNamed(h.TopDialog(), name));
-            ASSERT_NE(list, nullptr) << name;
-            ASSERT_LT(size_t(row), list->Rows().size());
-            TapOn(h, list->Rows()[size_t(row)]);
-        });
-        return *this;
-    }
     int AddUserPoi(const std::string& name, double x, double y) {
         return UserPois().AddPoi(x, y, 1, 11, name, 0, "", "", "", "info " + name);
     }
@@ -267,7 +257,7 @@ TEST_F(PoiPrefsDlgTest, ExportedPoisComeBackEqualAndOnlyTheReplaceButtonReplaces
         boxes.clear();
         PoiPrefsDlg prefs(Prefs());
         Tap("MyPoiImport");
-        TapListRow("List", 0);
+        TapRow(0);
         if (c.answer > 0) {
             Tap("OK").Answer(c.answer).Answer(1);
         } else {
