@@ -89,14 +89,14 @@ inline constexpr int32_t kFavouritesFull = 8;
 inline constexpr int32_t kFavouritesFullCaption = 7;
 }  // namespace destination_text
 
-// Makes the place the only destination and asks for the route: the route
-// points are cleared (start and destination reset) and the place set as
-// destination; while a route is shown, simulated or guided (states 6, 7,
-// 8) and NewDestAlert is on, the user is asked whether to go on, and any
-// answer but yes answers 2 (the destination stays replaced, nothing is
-// calculated); otherwise, with GpsUsed off the user is asked whether to
-// simulate, the calculation is requested and the answer is 3 (close back
-// to the map). Without route points nothing happens and the answer is 1.
+// Makes the place the only destination and asks for the route. While a
+// route is shown, simulated or guided (states 6, 7, 8) and NewDestAlert is
+// on, the user is first asked whether to replace it; any answer but yes
+// changes nothing and answers 1 (the dialog stays open). Otherwise the
+// route points are cleared (start and destination reset), the place is set
+// as destination, with GpsUsed off the user is asked whether to simulate,
+// the calculation is requested and the answer is 3 (close back to the
+// map). Without route points nothing happens and the answer is 1.
 int NavigateTo(const DestinationServices& services, const Location& place);
 // Adds the place to the location history (as HistoryEntryOf records it)
 // and, with `save`, writes the history file. Nothing without a history.
