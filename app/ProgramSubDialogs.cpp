@@ -1,6 +1,7 @@
 #include "app/ProgramSubDialogs.h"
 
 #include "app/ProgramMainView.h"
+#include "app/PlaceSearch.h"
 #include "app/ProgramOptions.h"
 #include "app/ProgramServices.h"
 #include "dialogs/DestinationServices.h"
@@ -35,6 +36,8 @@ std::unique_ptr<Dialog> ProgramSubDialogs::Make(SubDialog which) {
             d.history = services_.GetLocationHistory();
             d.settings = services_.GetSettingsStore();
             d.enterText = KeyboardTextEntry(d.settings);
+            if (MapManager* maps = services_.GetMapManager()) d.addresses = maps->GetMapData();
+            d.addressSearch = services_.GetPlaceSearch().PlaceController();
             d.showOnMap = [this](const Location& place) {
                 // The screen may move the place it shows: it gets a copy.
                 std::unique_ptr<Location> shown = place.Clone();

@@ -11,12 +11,14 @@
 #include <functional>
 #include <string>
 
+class AddressDatabase;
 class Dialog;
 class FavouritesList;
 class LabelButton;
 class Location;
 class LocationHistory;
 class NavigationController;
+class SearchController;
 class SettingsStore;
 
 // The route-point operations of the navigation controller that the
@@ -72,6 +74,11 @@ struct DestinationServices {
     // One line naming the map position (x, y) in degrees (the road there or
     // the built-up area); empty: positions stay unnamed.
     std::function<std::string(double x, double y)> describePosition;
+    // The opened map set's address database (its countries, locating an
+    // address) and the address search that the keyboard types into; the
+    // address entry needs both.
+    AddressDatabase* addresses = nullptr;
+    SearchController* addressSearch = nullptr;
 };
 
 // UI texts and navigator states of the navigate-now sequence.

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "dialogs/AddressMainDlg.h"
 #include "dialogs/PositionDlg.h"
 #include "gps/NaviListener.h"
 #include "mapscreen/MainViewServices.h"
@@ -27,7 +28,7 @@ int SearchAroundDlg::OnCreate() {
         bool enabled;
     } buttons[] = {
         {"Gps", kGpsId, true},
-        {"Address", kAddressId, false},  // until the address entry exists
+        {"Address", kAddressId, true},
         {"Pos", kPosId, true},
         {"Route", kRouteId, hasRoute},
         {"RouteEnd", kRouteEndId, hasRoute},
@@ -97,7 +98,17 @@ void SearchAroundDlg::ChooseGps(int mode) {
     Choose(fix.x, fix.y, mode);
 }
 
-void SearchAroundDlg::PickAddress() {}
+void SearchAroundDlg::PickAddress() {
+    int code = kEndBack;
+    Location picked = Location::MakePoint(true);
+    {
+        AddressMainDlg address(services_);
+        address.SetSelectOnly(true);
+        code = address.DoModal();
+        if (code == kEndOk) picked = Location::CopyConstruct(address.GetAddress());
+    }
+    Picked(code, picked, kCentreAddress);
+}
 
 void SearchAroundDlg::PickPosition() {
     int code = kEndBack;
@@ -108,8 +119,12 @@ void SearchAroundDlg::PickPosition() {
         code = position.DoModal();
         if (code == kEndOk) picked = position.GetLocation();
     }
+    Picked(code, picked, kCentreTyped);
+}
+
+void SearchAroundDlg::Picked(int code, const Location& place, int mode) {
     if (code == kEndOk) {
-        Choose(picked.x, picked.y, kCentreTyped);
+        Choose(place.x, place.y, mode);
     } else if (code == kEndBackToMap || code == kEndWindowClosed) {
         EndUnlessBack(*this, code);
     }

@@ -13,6 +13,7 @@
 #include "ui/PagedDlg.h"
 
 class LabelButton;
+class Location;
 class MainViewServices;
 
 class SearchAroundDlg : public PagedDlg {
@@ -46,6 +47,9 @@ private:
     void ChooseGps(int mode);
     void PickAddress();
     void PickPosition();
+    // A place handed back by the address or coordinate entry (end code 0)
+    // becomes the centre; 3 and 4 close this dialog too.
+    void Picked(int code, const Location& place, int mode);
 
     DestinationServices services_;
     MainViewServices& map_;
