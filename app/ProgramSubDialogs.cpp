@@ -1,5 +1,7 @@
 #include "app/ProgramSubDialogs.h"
 
+#include "app/ProgramMainView.h"
+#include "app/PlaceSearch.h"
 #include "app/ProgramOptions.h"
 #include "app/ProgramServices.h"
 #include "dialogs/DestinationServices.h"
@@ -7,6 +9,7 @@
 #include "dialogs/GoToDlg.h"
 #include "dialogs/KeyboardDlg.h"
 #include "dialogs/RouteMainDlg.h"
+#include "dialogs/ShowOnMapDlg.h"
 #include "gps/GpsReceiver.h"
 #include "mapdata/DescribeMapPosition.h"
 #include "mapdata/MapManager.h"
@@ -33,6 +36,16 @@ std::unique_ptr<Dialog> ProgramSubDialogs::Make(SubDialog which) {
             d.history = services_.GetLocationHistory();
             d.settings = services_.GetSettingsStore();
             d.enterText = KeyboardTextEntry(d.settings);
+            if (MapManager* maps = services_.GetMapManager()) d.addresses = maps->GetMapData();
+            d.addressSearch = services_.GetPlaceSearch().PlaceController();
+            d.showOnMap = [this](const Location& place) {
+                // The screen may move the place it shows: it gets a copy.
+                std::unique_ptr<Location> shown = place.Clone();
+                ProgramMainView map(services_);
+                ShowOnMapDlg dialog(map);
+                dialog.SetLocation(shown.get());
+                return dialog.DoModal();
+            };
             d.describePosition = [this](double x, double y) {
                 std::string text;
                 MapManager* maps = services_.GetMapManager();
