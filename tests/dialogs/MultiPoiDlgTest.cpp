@@ -198,7 +198,9 @@ TEST_F(MultiPoiDlgTest, RenameModeTakesTheTypedNameOrKeepsTheShortName) {
     }
 }
 
-TEST_F(MultiPoiDlgTest, DirectGotoNavigatesOrLeavesTheNewDestinationForTheRouteDialog) {
+// Declining to replace a route on its way keeps the old destination and
+// the list open.
+TEST_F(MultiPoiDlgTest, DirectGotoNavigatesUnlessTheUserKeepsTheRouteOnItsWay) {
     const struct {
         const char* name;
         int32_t state;
@@ -207,7 +209,7 @@ TEST_F(MultiPoiDlgTest, DirectGotoNavigatesOrLeavesTheNewDestinationForTheRouteD
         Log log;
     } cases[] = {
         {"no route", 0, 0, 3, {"clear 1", "dest Pump", "request 0"}},
-        {"route shown, user declines", 6, 2, 2, {"clear 1", "dest Pump"}},
+        {"route shown, user declines", 6, 2, 4, {}},
     };
     Add("Pump", 11, 300);
     for (const auto& c : cases) {
@@ -221,8 +223,10 @@ TEST_F(MultiPoiDlgTest, DirectGotoNavigatesOrLeavesTheNewDestinationForTheRouteD
         if (c.answer) Answer(c.answer);
         EXPECT_EQ(RunToEnd(list), c.code);
         EXPECT_EQ(route.log, c.log);
-        ASSERT_TRUE(route.destination);
-        EXPECT_EQ(route.destination->kind, kLocationPoi);
+        if (!c.log.empty()) {
+            ASSERT_TRUE(route.destination);
+            EXPECT_EQ(route.destination->kind, kLocationPoi);
+        }
     }
 }
 
