@@ -3,16 +3,19 @@
 #include "app/ProgramMainView.h"
 #include "app/PlaceSearch.h"
 #include "app/ProgramOptions.h"
+#include "app/ProgramPoiSearch.h"
 #include "app/ProgramServices.h"
 #include "dialogs/DestinationServices.h"
 #include "dialogs/GPSSatInfoDlg.h"
 #include "dialogs/GoToDlg.h"
 #include "dialogs/KeyboardDlg.h"
+#include "dialogs/PoiMainDlg.h"
 #include "dialogs/RouteMainDlg.h"
 #include "dialogs/ShowOnMapDlg.h"
 #include "gps/GpsReceiver.h"
 #include "mapdata/DescribeMapPosition.h"
 #include "mapdata/MapManager.h"
+#include "search/PoiCategories.h"
 #include "ui/Dialog.h"
 
 ProgramSubDialogs::ProgramSubDialogs(ProgramServices& services)
@@ -60,7 +63,17 @@ std::unique_ptr<Dialog> ProgramSubDialogs::Make(SubDialog which) {
             d.saveHistory = [this] {
                 if (services_.Exists(Service::LocationHistory)) services_.SaveLocationHistory();
             };
-            return std::make_unique<GoToDlg>(d, this);
+            auto menu = std::make_unique<GoToDlg>(d, this);
+            if (services_.GetPoiCategories() != nullptr &&
+                services_.GetPoiCategories()->GetCategoryCount() > 0) {
+                if (!poiRoute_) poiRoute_ = std::make_unique<ProgramPoiRoute>(services_);
+                menu->SetPoiSearch([this, d] {
+                    PoiMainDlg search(MakePoiDialogServices(services_, d, *poiRoute_));
+                    search.SetAltListLayout(true);
+                    return search.DoModal();
+                });
+            }
+            return menu;
         }
         case SubDialog::GpsInfo: {
             GpsReceiver* gps = services_.GetGpsReceiver();

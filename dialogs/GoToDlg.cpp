@@ -29,7 +29,7 @@ int GoToDlg::OnCreate() {
         {"OneHistory", kRecentId, true, true},
         {"Address", kAddressId, addresses, true},
         {"Favorites", kFavouritesId, true, true},
-        {"Poi", kPoiId, false, true},
+        {"Poi", kPoiId, bool(poiSearch_), true},
         {"FromMap", kFromMapId, false, true},
         {"Coordinates", kCoordinatesId, true, true},
         {"Dorvalix", kContactsId, true, false},
@@ -71,6 +71,8 @@ void GoToDlg::OnControlEvent(UiElement* sender, int code) {
             result = address.DoModal();
         }
         HandleSubDialogResult(result);
+    } else if (code == 1 && sender->Id() == kPoiId && poiSearch_) {
+        HandleSubDialogResult(poiSearch_());
     } else if (code == 1 && sender->Id() == kContactsId) {
         int result = kEndBack;
         {
