@@ -387,7 +387,10 @@ void PoiMainDlg::StartSearch() {
 }
 
 void PoiMainDlg::OnTimer() {
-    if (!task_) return;
+    if (!task_) {
+        PagedDlg::OnTimer();
+        return;
+    }
     if (!FinishTraceWork(*this, *hourglass_, task_)) return;
     if (services_.route) services_.route->ResumeMatching();
     EnableControls(true);

@@ -91,6 +91,8 @@ public:
     int32_t SubcategoryIdChosen() const { return subcategoryId_; }
     PoiSearch& Search() { return *search_; }
     bool Searching() const { return task_ != nullptr; }
+    // Whether the search thread has ended (or none runs).
+    bool SearchEnded() { return !task_ || task_->Ended(); }
 
 private:
     void SetSearchSources(int32_t state);
