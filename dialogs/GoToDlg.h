@@ -39,6 +39,7 @@ public:
     // Before the menu runs: runs the POI search in its go-to variant and
     // answers its end code; without it the POI button is not made.
     void SetPoiSearch(std::function<int()> run) { poiSearch_ = std::move(run); }
+    bool OffersPoiSearch() const { return bool(poiSearch_); }
 
     // The paged dialog, then the source buttons that have a screen, in page
     // order.

@@ -16,6 +16,7 @@
 
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "app/ProgramPoiSearch.h"
 #include "app/ProgramServices.h"
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
@@ -24,6 +25,10 @@
 #include "graphics/Bitmap.h"
 #include "graphics/ImageWriters.h"
 #include "mapdata/MapManager.h"
+#include "mapdata/PoiInfo.h"
+#include "mapdata/PoiSearch.h"
+#include "mapscreen/SubDialogFactory.h"
+#include "dialogs/GoToDlg.h"
 #include "mapscreen/MainViewDlg.h"
 #include "mapscreen/MapView.h"
 #include "mapscreen/NaviPanel.h"
@@ -349,4 +354,40 @@ TEST_F(MapScreenStartupTest, ListRowsShowTheCataloguesPoiIcons) {
     // neither the favourite (192) nor the address (195) badge.
     EXPECT_EQ(seen, (std::vector<std::string>{"4:picture", "4:default", "3:default", "1:default"}));
     EXPECT_EQ(PoiIconSource::Current(), nullptr);
+}
+
+// The go-to menu the program makes offers the POI search, and what the
+// program hands the search finds the compiled map's POIs around the
+// Casino, each with a picture of the program's POI icons.
+TEST_F(MapScreenStartupTest, TheGoToMenuSearchesTheMapsPoisWithTheirIcons) {
+    auto* program = new ScriptedProgram;
+    bool offered = false;
+    int found = 0, pictured = 0;
+    program->onMapScreen = [&](MainViewDlg&) {
+        std::unique_ptr<Dialog> menu = program->GetSubDialogs()->Make(SubDialog::GoTo);
+        auto* goTo = dynamic_cast<GoToDlg*>(menu.get());
+        ASSERT_NE(goTo, nullptr);
+        offered = goTo->OffersPoiSearch();
+        ProgramPoiRoute route(*program);
+        const PoiDialogServices poi = MakePoiDialogServices(*program, goTo->Services(), route);
+        ASSERT_NE(poi.mapLayers, nullptr);
+        ASSERT_NE(poi.categories, nullptr);
+        PoiSearch search(poi.labels, poi.mapLayers, poi.userPoiLayer);
+        for (int i = 0; i < poi.categories->GetCategoryCount(); ++i) {
+            const int n = search.SearchNear(7.4275, 43.7394, poi.categories->GetCategoryAt(i)->id,
+                                            0, "", 25);
+            if (n <= 0) continue;
+            found += n;
+            for (const auto& result : search.Results()) {
+                BitmapHandle icon;
+                GetPoiIconOrBrandless(icon, result->brand);
+                if (!icon.IsEmpty() && icon.Key().id != PoiCategories::kDefaultIconImage)
+                    ++pictured;
+            }
+        }
+    };
+    Run(program);
+    EXPECT_TRUE(offered);
+    EXPECT_GT(found, 0);
+    EXPECT_EQ(pictured, found) << "every POI kind the compiler writes has its picture";
 }
