@@ -30,6 +30,15 @@ constexpr int kCompletionMode = 1;
 
 int32_t Millionths(double degrees) { return int32_t(degrees * 1000000.0); }
 
+// The first or last waypoint of the calculated route; false without one.
+bool RouteWaypoint(const NavigationController* nc, bool last, int32_t& x, int32_t& y) {
+    if (nc == nullptr || nc->GetRoute() == nullptr || nc->LastWaypoints().empty()) return false;
+    const Waypoint& w = last ? nc->LastWaypoints().back() : nc->LastWaypoints().front();
+    x = Millionths(w.longitude);
+    y = Millionths(w.latitude);
+    return true;
+}
+
 }  // namespace
 
 bool ProgramPoiRoute::HasRoute() const {
@@ -43,19 +52,11 @@ int32_t ProgramPoiRoute::LastEvent() const {
 }
 
 bool ProgramPoiRoute::RouteEnd(int32_t& x, int32_t& y) const {
-    const NavigationController* nc = services_.GetNavigation();
-    if (nc == nullptr || nc->GetRoute() == nullptr || nc->LastWaypoints().empty()) return false;
-    x = Millionths(nc->LastWaypoints().back().longitude);
-    y = Millionths(nc->LastWaypoints().back().latitude);
-    return true;
+    return RouteWaypoint(services_.GetNavigation(), true, x, y);
 }
 
 bool ProgramPoiRoute::RouteStart(int32_t& x, int32_t& y) const {
-    const NavigationController* nc = services_.GetNavigation();
-    if (nc == nullptr || nc->GetRoute() == nullptr || nc->LastWaypoints().empty()) return false;
-    x = Millionths(nc->LastWaypoints().front().longitude);
-    y = Millionths(nc->LastWaypoints().front().latitude);
-    return true;
+    return RouteWaypoint(services_.GetNavigation(), false, x, y);
 }
 
 std::vector<RectD> ProgramPoiRoute::Corridor(double x, double y, double margin) {

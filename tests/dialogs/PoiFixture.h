@@ -4,11 +4,14 @@
 // POI manager in the add-ins folder that the settings name.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "dialogs/PoiMainDlg.h"
 #include "search/PoiCategories.h"
 #include "search/UserPoiManager.h"
 #include "support/FakePoiIcons.h"
@@ -58,6 +61,20 @@ public:
             EXPECT_TRUE(userPois->OpenDatabase());
         }
         return *userPois;
+    }
+
+    // Steps: wait (a minute at most) for the search thread to end, then let
+    // the 300 ms timer see it and the posted message open the list.
+    PoiDialogTest& AwaitResults(PoiMainDlg& search) {
+        ui.Then([this, &search](UiHarness&) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!search.SearchEnded() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASSERT_TRUE(search.SearchEnded()) << "the search thread did not end";
+            clock.Advance(PoiMainDlg::kPollMs + 10);
+        });
+        ui.Wait(3);
+        return *this;
     }
 
     NamedPoiTexts texts;

@@ -64,19 +64,6 @@ public:
         };
         poi.destination = services;
     }
-    // Steps: wait (a minute at most) for the search thread to end, then let
-    // the 300 ms timer see it and the posted message open the list.
-    PoiMainDlgTest& AwaitResults(PoiMainDlg& search) {
-        ui.Then([this, &search](UiHarness&) {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            while (!search.SearchEnded() && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            ASSERT_TRUE(search.SearchEnded()) << "the search thread did not end";
-            clock.Advance(PoiMainDlg::kPollMs + 10);
-        });
-        ui.Wait(3);
-        return *this;
-    }
     Log ListedNames() {
         Log names;
         auto* list = dynamic_cast<MultiPoiDlg*>(ui.TopDialog());

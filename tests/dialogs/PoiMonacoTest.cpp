@@ -104,16 +104,6 @@ protected:
         }
         return best;
     }
-    void AwaitResults(PoiMainDlg& search) {
-        ui.Then([this, &search](UiHarness&) {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            while (!search.SearchEnded() && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            ASSERT_TRUE(search.SearchEnded());
-            clock.Advance(PoiMainDlg::kPollMs + 10);
-        });
-        ui.Wait(3);
-    }
     // Name and distance text of every row of the list on top.
     std::vector<std::pair<std::string, std::string>> Rows() {
         std::vector<std::pair<std::string, std::string>> rows;
