@@ -236,8 +236,8 @@ std::unique_ptr<MainViewAutoZoom> ProgramMainView::NewAutoZoomer(int32_t scale) 
 void ProgramMainView::AddListeners(GpsListener* position, GpsStatusListener* status,
                                    MainViewNaviEvents* navi) {
     if (GpsReceiver* gps = program_.GetGpsReceiver()) {
-        gps->AddPositionListener(position);
-        gps->AddStatusListener(status);
+        if (position) gps->AddPositionListener(position);
+        if (status) gps->AddStatusListener(status);
     }
     if (NavigationController* nc = program_.GetNavigation(); nc && navi) {
         adapters_->navi = std::make_unique<NaviForwarder>(*navi);

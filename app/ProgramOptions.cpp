@@ -8,6 +8,8 @@
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
 #include "dialogs/GPSSatInfoDlg.h"
+#include "dialogs/KeyboardDlg.h"
+#include "dialogs/PoiPrefsDlg.h"
 #include "dialogs/SavedTraceDlg.h"
 #include "dialogs/TrafficInfoDlg.h"
 #include "gps/GpsLogger.h"
@@ -128,6 +130,17 @@ std::unique_ptr<MainOptionsDlg> MakeOptionsMenu(ProgramServices& services,
                 if (MapManager* maps = program->GetMapManager()) maps->SetTrafficInfo(on);
             };
             return std::make_unique<TrafficInfoDlg>(std::move(traffic));
+        };
+    }
+    if (services.GetPoiCategories() != nullptr) {
+        options.pages[MainOptionsDlg::kPoiId] = [program]() -> std::unique_ptr<Dialog> {
+            PoiPrefsServices poi;
+            poi.categories = program->GetPoiCategories();
+            poi.userPois = program->GetUserPoiManager();
+            poi.settings = program->GetSettingsStore();
+            poi.prepareAddins = [program] { return program->PrepareAddinsDir(); };
+            poi.enterText = KeyboardTextEntry(poi.settings);
+            return std::make_unique<PoiPrefsDlg>(std::move(poi));
         };
     }
     return std::make_unique<MainOptionsDlg>(std::move(options));

@@ -22,12 +22,18 @@ bool ProgramPoiListServices::FindSubcategory(int32_t subcategoryId, Subcategory&
 }
 
 bool ProgramPoiListServices::HasIcon(int32_t iconId) const {
+    if (const PoiCategories* categories = services_.GetPoiCategories())
+        return categories->HasIcon(iconId);
     std::string path;
     services_.GetMapIcons()->FindPath(path, iconId);
     return !path.empty();
 }
 
 void ProgramPoiListServices::GetIcon(BitmapHandle& out, int32_t iconId) {
+    if (PoiCategories* categories = services_.GetPoiCategories()) {
+        categories->GetIcon(out, iconId);
+        return;
+    }
     services_.GetMapIcons()->GetBitmap(out, iconId);
     if (!out.IsEmpty()) return;
     if (SkinManager* skin = services_.GetSkinManager()) skin->GetImage(out, kDefaultPoiImage);

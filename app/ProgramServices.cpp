@@ -75,6 +75,7 @@
 #include "ui/LayoutLoader.h"
 #include "ui/MapPointRow.h"
 #include "ui/MessageDlg.h"
+#include "ui/PoiIconSource.h"
 #include "ui/SkinManager.h"
 #include "ui/SplashDlg.h"
 
@@ -416,7 +417,10 @@ void ProgramServices::Delete(Service s) {
     if (s == Service::FontEngine) FontEngine::DeleteInstance();
     if (s == Service::ModelSet) ModelSet::DeleteInstance();
     if (s == Service::Favourites) favourites_.reset();
-    if (s == Service::SkinManager) skin_.reset();
+    if (s == Service::SkinManager) {
+        if (poiCategories_) poiCategories_->SetIconSkin(nullptr);
+        skin_.reset();
+    }
     if (s == Service::FontCache) fonts_.reset();
     if (s == Service::PoiCategories && poiCategories_) {
         if (skin_) skin_->RemoveLanguageListener(poiCategories_.get());
@@ -426,9 +430,15 @@ void ProgramServices::Delete(Service s) {
     if (s == Service::VoiceGuide && userPois_) userPois_->SetVoiceGuide(nullptr);
 }
 
-void ProgramServices::CreatePoiCategories(const std::string& visibilityFile, const std::string&,
-                                          const std::string&, const std::string&) {
+void ProgramServices::CreatePoiCategories(const std::string& visibilityFile,
+                                          const std::string& poiDir, const std::string& texturesDir,
+                                          const std::string& rnDir) {
     poiCategories_ = std::make_unique<PoiCategories>(visibilityFile, *poiTexts_);
+    poiCategories_->SetIconFolders(poiDir, texturesDir, rnDir, IsLargeScreen());
+    poiCategories_->SetIconSkin(skin_.get());
+    // Every list row that shows a POI, favourite or address picture asks
+    // the catalogue.
+    PoiIconSource::SetCurrent(poiCategories_.get());
     if (voice_) {
         poiCategories_->SetSoundFolders(voice_->CurrentVoiceId(), voice_->VoicesBase(),
                                         voice_->VoiceRoot());

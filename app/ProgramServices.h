@@ -217,10 +217,10 @@ public:
     void ResumeUserPois() override;
     void MergeCsvFile(const std::string& name) override;
     // The catalogue over the visibility file and the shipped definitions
-    // beside it, named in the skin's language; icons, sounds and textures
-    // are not read yet.
-    void CreatePoiCategories(const std::string& visibilityFile, const std::string&,
-                             const std::string&, const std::string&) override;
+    // beside it, named in the skin's language; its icons come from the three
+    // folders, and it becomes the POI icon source of every list row.
+    void CreatePoiCategories(const std::string& visibilityFile, const std::string& poiDir,
+                             const std::string& texturesDir, const std::string& rnDir) override;
     // The catalogue's categories; 0 without a catalogue.
     int PoiCategoryCount() override;
     // The pools and the history are read and written by the application

@@ -1,13 +1,18 @@
 #include "app/ProgramSubDialogs.h"
 
+#include "app/ProgramMainView.h"
+#include "app/PlaceSearch.h"
 #include "app/ProgramOptions.h"
+#include "app/ProgramPoiSearch.h"
 #include "app/ProgramServices.h"
 #include "dialogs/DestinationServices.h"
 #include "dialogs/GPSSatInfoDlg.h"
 #include "dialogs/GoToDlg.h"
 #include "dialogs/KeyboardDlg.h"
+#include "dialogs/PoiMainDlg.h"
 #include "dialogs/RouteMainDlg.h"
 #include "dialogs/TrafficEventListDlg.h"
+#include "dialogs/ShowOnMapDlg.h"
 #include "gps/GpsReceiver.h"
 #include "base/Location.h"
 #include "mapdata/DescribeMapPosition.h"
@@ -17,6 +22,7 @@
 #include "navigation/NavigationController.h"
 #include "navigation/RouteTrafficList.h"
 #include "routing/TrafficInfoManager.h"
+#include "search/PoiCategories.h"
 #include "ui/Dialog.h"
 
 namespace {
@@ -75,6 +81,16 @@ std::unique_ptr<Dialog> ProgramSubDialogs::Make(SubDialog which) {
             d.history = services_.GetLocationHistory();
             d.settings = services_.GetSettingsStore();
             d.enterText = KeyboardTextEntry(d.settings);
+            if (MapManager* maps = services_.GetMapManager()) d.addresses = maps->GetMapData();
+            d.addressSearch = services_.GetPlaceSearch().PlaceController();
+            d.showOnMap = [this](const Location& place) {
+                // The screen may move the place it shows: it gets a copy.
+                std::unique_ptr<Location> shown = place.Clone();
+                ProgramMainView map(services_);
+                ShowOnMapDlg dialog(map);
+                dialog.SetLocation(shown.get());
+                return dialog.DoModal();
+            };
             d.describePosition = [this](double x, double y) {
                 std::string text;
                 MapManager* maps = services_.GetMapManager();
@@ -89,7 +105,17 @@ std::unique_ptr<Dialog> ProgramSubDialogs::Make(SubDialog which) {
             d.saveHistory = [this] {
                 if (services_.Exists(Service::LocationHistory)) services_.SaveLocationHistory();
             };
-            return std::make_unique<GoToDlg>(d, this);
+            auto menu = std::make_unique<GoToDlg>(d, this);
+            if (services_.GetPoiCategories() != nullptr &&
+                services_.GetPoiCategories()->GetCategoryCount() > 0) {
+                if (!poiRoute_) poiRoute_ = std::make_unique<ProgramPoiRoute>(services_);
+                menu->SetPoiSearch([this, d] {
+                    PoiMainDlg search(MakePoiDialogServices(services_, d, *poiRoute_));
+                    search.SetAltListLayout(true);
+                    return search.DoModal();
+                });
+            }
+            return menu;
         }
         case SubDialog::GpsInfo: {
             GpsReceiver* gps = services_.GetGpsReceiver();

@@ -16,6 +16,7 @@
 
 class NavigationController;
 class ProgramDefaultsRestorer;
+class ProgramPoiRoute;
 class ProgramServices;
 class RoutePoints;
 
@@ -34,5 +35,6 @@ private:
     ProgramServices& services_;
     std::unique_ptr<RoutePoints> route_;
     NavigationController* routeController_ = nullptr;
+    std::unique_ptr<ProgramPoiRoute> poiRoute_;
     std::unique_ptr<ProgramDefaultsRestorer> restorer_;
 };

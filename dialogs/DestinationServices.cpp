@@ -50,14 +50,16 @@ int NavigateTo(const DestinationServices& services, const Location& place) {
     using namespace destination_text;
     RoutePoints* route = services.route;
     if (route == nullptr) return Dialog::kEndBack;
-    route->ClearRoutePoints(true);
-    route->SetDestination(place);
+    // Asked before anything changes: declining keeps the route that is on
+    // its way, with its destination and via points.
     if (RouteOnScreen(route->NavigationState()) &&
         Setting(services.settings, SettingSection::Automate, SettingKey::NewDestAlert)) {
         const int answer = ShowMessage(kNewDestination, kYes, kNo, nullptr, kQuestionCaption,
                                        kQuestionSizeHint, true);
-        if (answer != 0) return 2;
+        if (answer != 0) return Dialog::kEndBack;
     }
+    route->ClearRoutePoints(true);
+    route->SetDestination(place);
     bool simulate = false;
     if (!Setting(services.settings, SettingSection::Gps, SettingKey::GpsUsed)) {
         simulate = ShowMessage(kSimulate, kSimulateYes, kSimulateNo, nullptr, kSimulateCaption,

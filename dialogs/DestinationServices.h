@@ -11,12 +11,14 @@
 #include <functional>
 #include <string>
 
+class AddressDatabase;
 class Dialog;
 class FavouritesList;
 class LabelButton;
 class Location;
 class LocationHistory;
 class NavigationController;
+class SearchController;
 class SettingsStore;
 
 // The route-point operations of the navigation controller that the
@@ -72,6 +74,11 @@ struct DestinationServices {
     // One line naming the map position (x, y) in degrees (the road there or
     // the built-up area); empty: positions stay unnamed.
     std::function<std::string(double x, double y)> describePosition;
+    // The opened map set's address database (its countries, locating an
+    // address) and the address search that the keyboard types into; the
+    // address entry needs both.
+    AddressDatabase* addresses = nullptr;
+    SearchController* addressSearch = nullptr;
 };
 
 // UI texts and navigator states of the navigate-now sequence.
@@ -89,14 +96,14 @@ inline constexpr int32_t kFavouritesFull = 8;
 inline constexpr int32_t kFavouritesFullCaption = 7;
 }  // namespace destination_text
 
-// Makes the place the only destination and asks for the route: the route
-// points are cleared (start and destination reset) and the place set as
-// destination; while a route is shown, simulated or guided (states 6, 7,
-// 8) and NewDestAlert is on, the user is asked whether to go on, and any
-// answer but yes answers 2 (the destination stays replaced, nothing is
-// calculated); otherwise, with GpsUsed off the user is asked whether to
-// simulate, the calculation is requested and the answer is 3 (close back
-// to the map). Without route points nothing happens and the answer is 1.
+// Makes the place the only destination and asks for the route. While a
+// route is shown, simulated or guided (states 6, 7, 8) and NewDestAlert is
+// on, the user is first asked whether to replace it; any answer but yes
+// changes nothing and answers 1 (the dialog stays open). Otherwise the
+// route points are cleared (start and destination reset), the place is set
+// as destination, with GpsUsed off the user is asked whether to simulate,
+// the calculation is requested and the answer is 3 (close back to the
+// map). Without route points nothing happens and the answer is 1.
 int NavigateTo(const DestinationServices& services, const Location& place);
 // Adds the place to the location history (as HistoryEntryOf records it)
 // and, with `save`, writes the history file. Nothing without a history.

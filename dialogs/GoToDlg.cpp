@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "dialogs/AddressMainDlg.h"
+#include "dialogs/DorvalixContactsDlg.h"
 #include "dialogs/FavMainDlg.h"
 #include "dialogs/PositionDlg.h"
 #include "dialogs/RecentPlacesDlg.h"
@@ -14,21 +16,28 @@ GoToDlg::GoToDlg(DestinationServices services, SubDialogFactory* screens)
 int GoToDlg::OnCreate() {
     PagedDlg::OnCreate();
     // The sources in page order; those without a screen are not made, so
-    // that a page holding only them is dropped.
+    // that a page holding only them is dropped. The address entry needs the
+    // map's address search. The fleet contacts are made hidden: there is no
+    // service to fill them.
+    const bool addresses = services_.addresses != nullptr && services_.addressSearch != nullptr;
     const struct {
         const char* name;
         int id;
         bool available;
+        bool shown;
     } buttons[] = {
-        {"OneHistory", kRecentId, true},    {"Address", kAddressId, false},
-        {"Favorites", kFavouritesId, true}, {"Poi", kPoiId, false},
-        {"FromMap", kFromMapId, false},     {"Coordinates", kCoordinatesId, true},
-        {"Dorvalix", kContactsId, false},
+        {"OneHistory", kRecentId, true, true},
+        {"Address", kAddressId, addresses, true},
+        {"Favorites", kFavouritesId, true, true},
+        {"Poi", kPoiId, bool(poiSearch_), true},
+        {"FromMap", kFromMapId, false, true},
+        {"Coordinates", kCoordinatesId, true, true},
+        {"Dorvalix", kContactsId, true, false},
     };
     for (const auto& b : buttons) {
         if (!b.available) continue;
         auto* button = new LabelButton("", b.id, b.name);
-        button->SetVisible(true);
+        button->SetVisible(b.shown);
         button->SetTextMultiline(true);
         button->AddListener(this);
         AddItem(button, false);
@@ -52,6 +61,23 @@ void GoToDlg::OnControlEvent(UiElement* sender, int code) {
             FavMainDlg favourites(services_);
             favourites.ShowDestinationButtons(true);
             result = favourites.DoModal();
+        }
+        HandleSubDialogResult(result);
+    } else if (code == 1 && sender->Id() == kAddressId) {
+        int result = kEndBack;
+        {
+            AddressMainDlg address(services_);
+            address.ShowDestinationButtons(true);
+            result = address.DoModal();
+        }
+        HandleSubDialogResult(result);
+    } else if (code == 1 && sender->Id() == kPoiId && poiSearch_) {
+        HandleSubDialogResult(poiSearch_());
+    } else if (code == 1 && sender->Id() == kContactsId) {
+        int result = kEndBack;
+        {
+            DorvalixContactsDlg contacts;
+            result = contacts.DoModal();
         }
         HandleSubDialogResult(result);
     } else if (code == 1 && sender->Id() == kCoordinatesId) {

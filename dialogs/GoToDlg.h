@@ -1,15 +1,19 @@
 // The destination menu opened from the start menu: one button per source
 // of places, each opening that source's dialog in its go-to variant (with
-// the buttons that navigate to or show the chosen place). The recent places
-// and the favourites are offered; the address entry, the POI search, the
-// pick on the map, the coordinate entry and the fleet contacts have no
-// screen in the program yet, so their buttons are not made (a page left
-// without buttons is dropped).
+// the buttons that navigate to or show the chosen place): the recent
+// places, the address entry (when the map set has an address search), the
+// favourites, the POI search (when the opener provides it) and the
+// coordinate entry. The pick on the map has no screen in the program yet,
+// so its button is not made (a page left without buttons is dropped); the
+// fleet contacts' button is made
+// hidden, as no service fills that list.
 // End codes of a source dialog: 0 keeps the menu open (its own end code
 // 0), 2 opens the route menu and handles its code the same way, 3 and 4
 // end the menu with that code, 1 nothing. When the menu closes, a route
 // that a source dialog asked for starts. UI thread only.
 #pragma once
+
+#include <functional>
 
 #include "dialogs/DestinationServices.h"
 #include "ui/PagedDlg.h"
@@ -32,6 +36,10 @@ public:
     GoToDlg(DestinationServices services, SubDialogFactory* screens);
     // What the menu hands the screens it opens.
     const DestinationServices& Services() const { return services_; }
+    // Before the menu runs: runs the POI search in its go-to variant and
+    // answers its end code; without it the POI button is not made.
+    void SetPoiSearch(std::function<int()> run) { poiSearch_ = std::move(run); }
+    bool OffersPoiSearch() const { return bool(poiSearch_); }
 
     // The paged dialog, then the source buttons that have a screen, in page
     // order.
@@ -45,4 +53,5 @@ public:
 private:
     DestinationServices services_;
     SubDialogFactory* screens_;
+    std::function<int()> poiSearch_;
 };

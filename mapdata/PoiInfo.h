@@ -48,6 +48,8 @@ public:
     int32_t brand = 0;
 
 protected:
+    // A record whose fields the subclass fills itself.
+    PoiInfo() = default;
     // Takes the object's geometry, keeps its first point in degrees and
     // measures the distance of that point from (refX, refY) (units of cs).
     PoiInfo(MapObject& object, int32_t refX, int32_t refY, const CoordinateSystem& cs,

@@ -10,6 +10,7 @@
 #include "base/File.h"
 #include "platform/filereplace.h"
 #include "platform/files.h"
+#include "ui/IconImageCache.h"
 
 namespace {
 
@@ -113,6 +114,29 @@ PoiSubcategory* PoiCategory::FindSubcategory(int32_t subcategoryId) const {
 PoiCategories::PoiCategories(std::string userFile, const PoiTextSource& texts)
     : userFile_(std::move(userFile)), definitionFile_(DefinitionPathOf(userFile_)), texts_(texts) {
     Reload();
+}
+
+PoiCategories::~PoiCategories() {
+    // A row drawn after the catalogue is gone must not reach it.
+    if (PoiIconSource::Current() == this) PoiIconSource::SetCurrent(nullptr);
+}
+
+void PoiCategories::SetIconFolders(const std::string& poi, const std::string& textures,
+                                   const std::string& rn, bool largeScreen) {
+    icons_ = std::make_unique<IconImageCache>(poi, textures, rn, largeScreen);
+}
+
+bool PoiCategories::HasIcon(int32_t iconId) const {
+    if (!icons_) return false;
+    std::string path;
+    icons_->FindPath(path, iconId);
+    return !path.empty();
+}
+
+void PoiCategories::GetIcon(BitmapHandle& out, int32_t iconId) {
+    out.Release();
+    if (icons_) icons_->GetBitmap(out, iconId);
+    if (out.IsEmpty() && skin_ != nullptr) skin_->GetImage(out, kDefaultIconImage);
 }
 
 void PoiCategories::Clear() {

@@ -14,6 +14,10 @@
 // where one is refused, or a text id without a text in the current language
 // is skipped. Integers skip leading blanks and stop at the first non-digit.
 //
+// Also the source of the POI icons the list rows show: a picture found by
+// the number in its file name in the icon folders, else the skin's default
+// POI picture (image 341).
+//
 // UI thread only. Subcategory and category pointers stay valid until the
 // next Load, Reload or language change.
 #pragma once
@@ -26,7 +30,10 @@
 #include <vector>
 
 #include "navigation/PoiSoundMap.h"
+#include "ui/PoiIconSource.h"
 #include "ui/SkinManager.h"
+
+class IconImageCache;
 
 // The UI texts of the current language by number (the skin manager's);
 // empty for a number without a text.
@@ -78,12 +85,15 @@ private:
 
 // Also told of language switches (it reloads, keeping the visibility), and
 // the keeper of the POI warning sounds of the current voice.
-class PoiCategories : public LanguageListener {
+class PoiCategories : public LanguageListener, public PoiIconSource {
 public:
+    static constexpr int32_t kDefaultIconImage = 341;
+
     // `userFile` is the device path of "poi_VIZ.txt"; the shipped file is
     // the same path with the extension "def". The texts outlive the
     // catalogue. Runs Reload.
     PoiCategories(std::string userFile, const PoiTextSource& texts);
+    ~PoiCategories() override;
     PoiCategories(const PoiCategories&) = delete;
     PoiCategories& operator=(const PoiCategories&) = delete;
 
@@ -107,6 +117,19 @@ public:
     void SetVoiceFolders(const std::string& voicesBase, const std::string& voiceRoot);
     // The sound file of an icon or sound id; empty when it has none.
     std::string GetSoundPath(int32_t soundId) const;
+    // The icon folders (device paths, earlier ones win; an empty or missing
+    // folder adds nothing). largeScreen keeps the pictures at their size,
+    // else they are halved. Until this is called no id has an icon.
+    void SetIconFolders(const std::string& poi, const std::string& textures,
+                        const std::string& rn, bool largeScreen);
+    // The skin that lends the default picture (borrowed; null: none).
+    void SetIconSkin(SkinManager* skin) { skin_ = skin; }
+    // Whether a file of the icon folders has the number.
+    bool HasIcon(int32_t iconId) const override;
+    // The picture of the id when a file has it and it decodes, otherwise the
+    // default picture (empty without a skin).
+    void GetIcon(BitmapHandle& out, int32_t iconId) override;
+
     // Writes the user file under a temporary name and puts it in place, so a
     // failed save leaves the previous file whole: true when written.
     bool Save() const;
@@ -148,4 +171,6 @@ private:
     std::map<int32_t, size_t> categoryById_;
     std::map<std::string, size_t> categoryByName_;
     std::unique_ptr<PoiSoundMap> sounds_;
+    std::unique_ptr<IconImageCache> icons_;
+    SkinManager* skin_ = nullptr;
 };

@@ -17,6 +17,7 @@
 
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "app/ProgramPoiSearch.h"
 #include "app/ProgramServices.h"
 #include "app/ProgramTrafficEvents.h"
 #include "base/SettingsKeys.h"
@@ -43,6 +44,10 @@
 #include "ui/LabelButton.h"
 #include "ui/ListBox.h"
 #include "ui/Panel.h"
+#include "mapdata/PoiInfo.h"
+#include "mapdata/PoiSearch.h"
+#include "mapscreen/SubDialogFactory.h"
+#include "dialogs/GoToDlg.h"
 #include "mapscreen/MainViewDlg.h"
 #include "mapscreen/MapView.h"
 #include "mapscreen/NaviPanel.h"
@@ -54,10 +59,15 @@
 #include "support/TempDeviceRoot.h"
 #include "support/TestPaths.h"
 #include "tests/mapdata/FakeRoute.h"
+#include "search/PoiCategories.h"
 #include "tools/DemoDevice.h"
+#include "tools/OsmPoiClasses.h"
+#include "tools/PoiIconWriter.h"
 #include "ui/Dialog.h"
 #include "ui/ImageButton.h"
 #include "ui/LabelButton.h"
+#include "ui/PoiIconSource.h"
+#include "ui/TextRows.h"
 #include "ui/UiElement.h"
 
 namespace {
@@ -565,3 +575,73 @@ TEST_F(MapScreenStartupTest, TheRouteIsLightByNightAndBlueByDay) {
 }
 
 }  // namespace
+
+// The program registers its POI catalogue as the icon source of the list
+// rows: a recent POI shows the picture of the program folder's "poi"
+// folder, an icon without a file the skin's default POI picture, and the
+// favourite and address badges theirs. Once the program has ended no row
+// reaches the catalogue.
+TEST_F(MapScreenStartupTest, ListRowsShowTheCataloguesPoiIcons) {
+    auto* program = new ScriptedProgram;
+    const int32_t poiIcon = PoiIconNumber(OsmPoiClasses().front().subcategory);
+    std::vector<std::string> seen;
+    program->onMapScreen = [&](MainViewDlg&) {
+        ASSERT_NE(program->GetPoiCategories(), nullptr);
+        EXPECT_EQ(PoiIconSource::Current(), program->GetPoiCategories());
+        const struct {
+            const char* kind;
+            int32_t icon;
+        } rows[] = {{"4", poiIcon}, {"4", 999001}, {"3", 0}, {"1", 0}};
+        for (const auto& r : rows) {
+            RecentPlaceRow row("", 1, false);
+            row.SetData({"Place", "E 7.42 N 43.73", r.kind, "7420000", "43730000",
+                         std::to_string(r.icon)});
+            const BitmapHandle& icon = row.Icon()->GetImage();
+            seen.push_back(std::string(r.kind) + ":" +
+                           (icon.IsEmpty()                    ? "none"
+                            : icon.Key().id == PoiCategories::kDefaultIconImage ? "default"
+                                                                                : "picture"));
+        }
+    };
+    Run(program);
+    // The demo device ships pictures for every POI kind it compiles, and for
+    // neither the favourite (192) nor the address (195) badge.
+    EXPECT_EQ(seen, (std::vector<std::string>{"4:picture", "4:default", "3:default", "1:default"}));
+    EXPECT_EQ(PoiIconSource::Current(), nullptr);
+}
+
+// The go-to menu the program makes offers the POI search, and what the
+// program hands the search finds the compiled map's POIs around the
+// Casino, each with a picture of the program's POI icons.
+TEST_F(MapScreenStartupTest, TheGoToMenuSearchesTheMapsPoisWithTheirIcons) {
+    auto* program = new ScriptedProgram;
+    bool offered = false;
+    int found = 0, pictured = 0;
+    program->onMapScreen = [&](MainViewDlg&) {
+        std::unique_ptr<Dialog> menu = program->GetSubDialogs()->Make(SubDialog::GoTo);
+        auto* goTo = dynamic_cast<GoToDlg*>(menu.get());
+        ASSERT_NE(goTo, nullptr);
+        offered = goTo->OffersPoiSearch();
+        ProgramPoiRoute route(*program);
+        const PoiDialogServices poi = MakePoiDialogServices(*program, goTo->Services(), route);
+        ASSERT_NE(poi.mapLayers, nullptr);
+        ASSERT_NE(poi.categories, nullptr);
+        PoiSearch search(poi.labels, poi.mapLayers, poi.userPoiLayer);
+        for (int i = 0; i < poi.categories->GetCategoryCount(); ++i) {
+            const int n = search.SearchNear(7.4275, 43.7394, poi.categories->GetCategoryAt(i)->id,
+                                            0, "", 25);
+            if (n <= 0) continue;
+            found += n;
+            for (const auto& result : search.Results()) {
+                BitmapHandle icon;
+                GetPoiIconOrBrandless(icon, result->brand);
+                if (!icon.IsEmpty() && icon.Key().id != PoiCategories::kDefaultIconImage)
+                    ++pictured;
+            }
+        }
+    };
+    Run(program);
+    EXPECT_TRUE(offered);
+    EXPECT_GT(found, 0);
+    EXPECT_EQ(pictured, found) << "every POI kind the compiler writes has its picture";
+}

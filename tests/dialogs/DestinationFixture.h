@@ -141,9 +141,9 @@ public:
         });
         return *this;
     }
-    DestinationTest& TapRow(int row) {
-        ui.Then([row](UiHarness& h) {
-            auto* list = dynamic_cast<ListBox*>(FindNamed(h.TopDialog(), "List"));
+    DestinationTest& TapRow(int row, const std::string& listName = "List") {
+        ui.Then([row, listName](UiHarness& h) {
+            auto* list = dynamic_cast<ListBox*>(FindNamed(h.TopDialog(), listName));
             ASSERT_NE(list, nullptr);
             ASSERT_LT(size_t(row), list->Rows().size());
             TapOn(h, list->Rows()[size_t(row)]);
@@ -163,9 +163,9 @@ public:
         return *this;
     }
     // The same on row `row` of the top dialog's list.
-    DestinationTest& HoldRow(int row) {
-        ui.Then([row](UiHarness& h) {
-            auto* list = dynamic_cast<ListBox*>(FindNamed(h.TopDialog(), "List"));
+    DestinationTest& HoldRow(int row, const std::string& listName = "List") {
+        ui.Then([row, listName](UiHarness& h) {
+            auto* list = dynamic_cast<ListBox*>(FindNamed(h.TopDialog(), listName));
             ASSERT_NE(list, nullptr);
             ASSERT_LT(size_t(row), list->Rows().size());
             const ListRow* r = list->Rows()[size_t(row)];

@@ -73,13 +73,14 @@ TEST_F(FavMainDlgTest, GoToNavigatesToTheFavouriteAndRecordsItInTheHistoryFile) 
     EXPECT_EQ(historySaves, 1);
 }
 
-TEST_F(FavMainDlgTest, DecliningToReplaceTheRouteLeadsToTheRouteDialogWithTheNewDestination) {
+TEST_F(FavMainDlgTest, DecliningToReplaceTheRouteKeepsItAndTheListOpen) {
     route.state = 8;
     FavMainDlg dialog(services);
     dialog.ShowDestinationButtons(true);
     TapRow(0).Tap("GoTo").Answer(2);
-    EXPECT_EQ(RunToEnd(dialog), 2);
-    EXPECT_EQ(route.log, (Log{"clear 1", "dest Beach"}));
+    // The window closing is what ends it: declining left the list open.
+    EXPECT_EQ(RunToEnd(dialog), 4);
+    EXPECT_TRUE(route.log.empty());
 }
 
 TEST_F(FavMainDlgTest, OkHandsTheFavouriteBackOrOpensItsActions) {

@@ -55,8 +55,12 @@ TEST_F(GoToDlgTest, OnlySourcesWithAScreenAreOffered) {
         EXPECT_TRUE(Enabled(dialog, "OneHistory"));
         EXPECT_TRUE(Enabled(dialog, "Favorites"));
         EXPECT_NE(FindNamed(&dialog, "Coordinates"), nullptr);
-        for (const char* absent : {"Address", "Poi", "FromMap", "Dorvalix"})
+        // Without the map's address search there is no address entry.
+        for (const char* absent : {"Address", "Poi", "FromMap"})
             EXPECT_EQ(FindNamed(&dialog, absent), nullptr) << absent;
+        // The fleet contacts have no service to fill them: made, not shown.
+        ASSERT_NE(FindNamed(&dialog, "Dorvalix"), nullptr);
+        EXPECT_FALSE(FindNamed(&dialog, "Dorvalix")->IsVisible());
         // The position entry keeps the second page.
         EXPECT_EQ(dialog.PageCount(), 2);
         EXPECT_TRUE(dialog.NextButton()->IsVisible());

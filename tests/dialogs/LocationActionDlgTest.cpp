@@ -110,7 +110,8 @@ TEST_F(LocationActionDlgTest, ViaPointsAreAddedExactlyOrPassedNear) {
     }
 }
 
-// Navigating: the route points are replaced first, then the questions.
+// Navigating: the question about the route on screen comes before anything
+// changes, then the route points are replaced and the GPS question asked.
 TEST_F(LocationActionDlgTest, NavigatingAsksAboutTheRouteOnScreenAndTheMissingGps) {
     const struct {
         const char* name;
@@ -124,13 +125,13 @@ TEST_F(LocationActionDlgTest, NavigatingAsksAboutTheRouteOnScreenAndTheMissingGp
     } cases[] = {
         {"no route yet, GPS in use", 0, 1, 1, {}, 3, {"clear 1", "dest Casino", "request 0"}, 0},
         {"route guided, replace it", 8, 1, 1, {1}, 3, {"clear 1", "dest Casino", "request 0"}, 1},
-        {"route simulated, keep it: the route dialog is wanted",
+        {"route simulated, keep it: nothing changes and the actions stay open",
          7,
          1,
          1,
          {2},
-         2,
-         {"clear 1", "dest Casino"},
+         4,
+         {},
          1},
         {"route shown, question switched off",
          6,
