@@ -519,6 +519,8 @@ TEST_F(MapScreenStartupTest, TheOptionsMenuOpensTheTrafficSettings) {
     Run(program);
     EXPECT_TRUE(shown);
     EXPECT_EQ(jamsAfter, jamsBefore);
+}
+
 // The toolbar's toggles and the log button show a text in each of their
 // states: none goes blank when it is switched.
 TEST_F(MapScreenStartupTest, TheTogglesNameBothTheirStates) {
