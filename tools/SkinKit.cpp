@@ -373,7 +373,7 @@ std::string KitLayoutText(const KitLayout& layout) {
 bool ParseKitDrawings(std::string_view text, std::vector<KitDrawing>& out, std::string& error) {
     static const std::set<std::string_view> kKinds = {
         "background", "frame",   "face",    "arrow-up", "arrow-down", "icon",  "limit", "lane",
-        "shade",      "battery", "spinner", "sky",      "maneuver",   "clear", "street"};
+        "shade",      "battery", "spinner", "sky",      "maneuver",   "clear", "street", "tape"};
     out.clear();
     const std::vector<std::string_view> lines = Lines(text);
     for (size_t n = 0; n < lines.size(); ++n) {
@@ -444,6 +444,18 @@ std::vector<uint32_t> DrawKitImage(const KitDrawing& drawing, size_t index, int3
     if (kind == "sky") {
         for (int32_t y = 0; y < h; ++y)
             canvas.Fill(0, y, w, y + 1, Pixel(Shade(rgb, 70 + 50 * y / std::max(1, h - 1))));
+        return canvas.Take();
+    }
+    if (kind == "tape") {
+        // A compass band over a whole turn: a tick every 30 degrees and the
+        // four cardinal letters, north at the left edge.
+        canvas.Fill(0, 0, w, h, Pixel(rgb));
+        for (int32_t degrees = 0; degrees < 360; degrees += 30) {
+            const int32_t x = w * degrees / 360;
+            canvas.Fill(x, 0, x + scale, h / 4, Pixel(ink));
+        }
+        const char* letters[] = {"N", "E", "S", "W"};
+        for (int32_t q = 0; q < 4; ++q) canvas.Label(letters[q], w * q / 4, h / 2, scale, ink);
         return canvas.Take();
     }
     if (kind == "shade") {
