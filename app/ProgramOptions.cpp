@@ -6,6 +6,7 @@
 #include "base/DisplayControl.h"
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
+#include "dialogs/GPSConfigDlg.h"
 #include "dialogs/GPSSatInfoDlg.h"
 #include "dialogs/SavedTraceDlg.h"
 #include "gps/GpsLogger.h"
@@ -104,8 +105,23 @@ std::unique_ptr<MainOptionsDlg> MakeOptionsMenu(ProgramServices& services,
         options.pages[MainOptionsDlg::kGpsId] = [program]() -> std::unique_ptr<Dialog> {
             GpsReceiver* gps = program->GetGpsReceiver();
             if (gps == nullptr) return nullptr;
-            return std::make_unique<GPSSatInfoDlg>(
+            auto page = std::make_unique<GPSSatInfoDlg>(
                 *gps, [gps](bool on) { gps->EnableSatelliteReports(on); });
+            page->SetConfigPage(
+                [program]() -> std::unique_ptr<Dialog> {
+                    GpsReceiver* receiver = program->GetGpsReceiver();
+                    SettingsStore* settings = program->GetSettingsStore();
+                    if (receiver == nullptr || settings == nullptr) return nullptr;
+                    return std::make_unique<GPSConfigDlg>(*receiver, *settings,
+                                                          program->GetGpsLogger(),
+                                                          program->GetNavigation());
+                },
+                [program] {
+                    SettingsStore* settings = program->GetSettingsStore();
+                    return settings != nullptr &&
+                           settings->GetBool(SettingSection::Gps, SettingKey::GpsUsed);
+                });
+            return page;
         };
     }
     return std::make_unique<MainOptionsDlg>(std::move(options));
