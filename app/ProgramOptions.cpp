@@ -6,6 +6,7 @@
 #include "base/DisplayControl.h"
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
+#include "dialogs/AVPrefDlg.h"
 #include "dialogs/GPSConfigDlg.h"
 #include "dialogs/GPSSatInfoDlg.h"
 #include "dialogs/SavedTraceDlg.h"
@@ -122,6 +123,14 @@ std::unique_ptr<MainOptionsDlg> MakeOptionsMenu(ProgramServices& services,
                            settings->GetBool(SettingSection::Gps, SettingKey::GpsUsed);
                 });
             return page;
+        };
+    }
+    if (services.GetVoiceGuide() != nullptr && options.settings != nullptr) {
+        options.pages[MainOptionsDlg::kVoiceId] = [program]() -> std::unique_ptr<Dialog> {
+            VoiceGuide* voice = program->GetVoiceGuide();
+            SettingsStore* settings = program->GetSettingsStore();
+            if (voice == nullptr || settings == nullptr) return nullptr;
+            return std::make_unique<AVPrefDlg>(*voice, *settings, program->GetPoiCategories());
         };
     }
     return std::make_unique<MainOptionsDlg>(std::move(options));
