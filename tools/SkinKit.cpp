@@ -454,8 +454,11 @@ std::vector<uint32_t> DrawKitImage(const KitDrawing& drawing, size_t index, int3
             const int32_t x = w * degrees / 360;
             canvas.Fill(x, 0, x + scale, h / 4, Pixel(ink));
         }
-        const char* letters[] = {"N", "E", "S", "W"};
-        for (int32_t q = 0; q < 4; ++q) canvas.Label(letters[q], w * q / 4, h / 2, scale, ink);
+        // North sits on the seam: its halves are drawn at both ends, so the
+        // band shows it whole where it repeats.
+        const char* letters[] = {"N", "E", "S", "W", "N"};
+        const int32_t size = PixelTextHeight(2 * scale) * 3 <= h * 2 ? 2 * scale : scale;
+        for (int32_t q = 0; q < 5; ++q) canvas.Label(letters[q], w * q / 4, h * 3 / 5, size, ink);
         return canvas.Take();
     }
     if (kind == "shade") {
