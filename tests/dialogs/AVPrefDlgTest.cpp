@@ -97,7 +97,18 @@ TEST_F(AVPrefDlgTest, EachVolumeIsStoredAndSetToTheNearestTenWithATestPrompt) {
         EXPECT_EQ(19, settings.GetInt(SettingSection::SoundVideo, SettingKey::VoiceVolume));
         EXPECT_EQ(20, volume.level);
     });
+    // A volume key elsewhere changes the setting and tells the section: the
+    // open page's slider follows.
+    ui.Then([&](UiHarness&) {
+        settings.SetInt(SettingSection::SoundVideo, SettingKey::VoiceVolume, 60);
+        settings.NotifySectionChanged(SettingSection::SoundVideo);
+        EXPECT_EQ(60, d.VolumeSlider()->GetValue());
+    });
     EXPECT_EQ(Dialog::kEndWindowClosed, ui.RunThenClose(d));
+    // Closed, the page no longer listens.
+    settings.SetInt(SettingSection::SoundVideo, SettingKey::VoiceVolume, 20);
+    settings.NotifySectionChanged(SettingSection::SoundVideo);
+    EXPECT_EQ(60, d.VolumeSlider()->GetValue());
 }
 
 TEST_F(AVPrefDlgTest, TappingTheVoiceStepsThroughTheVoicesAndStoresItsId) {

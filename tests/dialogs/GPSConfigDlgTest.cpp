@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "base/SettingsKeys.h"
+#include "base/SettingsObserver.h"
 #include "base/SettingsStore.h"
 #include "base/TimerQueue.h"
 #include "dialogs/GPSConfigDlg.h"
 #include "dialogs/GPSSatInfoDlg.h"
+#include "gps/GpsLogger.h"
 #include "gps/GpsReceiver.h"
 #include "gps/GpsSourceManager.h"
 #include "mapscreen/SatellitePositionView.h"
@@ -174,9 +176,19 @@ TEST_F(GPSConfigDlgTest, ATapWhileSearchingCancelsTheSearchAndEmptiesTheStatus) 
     EXPECT_EQ(Dialog::kEndWindowClosed, ui.RunThenClose(d));
 }
 
-TEST_F(GPSConfigDlgTest, GpsUseSwitchesTheChoicesAndThePortTogether) {
+// Switching GPS use off also ends a track log being recorded, and the
+// pages that show the logger's state are told.
+TEST_F(GPSConfigDlgTest, GpsUseSwitchesTheChoicesThePortAndARecordingTogether) {
+    struct Sections : SettingsObserver {
+        void OnSectionChanged(SettingsStore&, int32_t section) override { told.push_back(section); }
+        std::vector<int32_t> told;
+    } sections;
+    settings.AddObserver(&sections);
+    GpsLogger logger(nullptr);
+    logger.SetLogsFolder("\\SDMMC\\Trovika\\LOGS");
+    ASSERT_TRUE(logger.SetOptions(GpsLogger::kTrackLog, 10));
     Store(false, "COM3:", 4800);
-    GPSConfigDlg d(*receiver, settings, nullptr, nullptr);
+    GPSConfigDlg d(*receiver, settings, &logger, nullptr);
     ui.Then([&](UiHarness& h) {
         for (LabelButton* b : {d.PortButton(), d.SpeedButton(), d.SearchButton()})
             EXPECT_FALSE(b->IsEnabled()) << b->Name();
@@ -191,12 +203,16 @@ TEST_F(GPSConfigDlgTest, GpsUseSwitchesTheChoicesAndThePortTogether) {
                   d.InfoGps()->Text());
         for (LabelButton* b : {d.PortButton(), d.SpeedButton(), d.SearchButton()})
             EXPECT_TRUE(b->IsEnabled()) << b->Name();
+        ASSERT_TRUE(logger.Start("trip"));
         TapOn(h, d.UseGpsButton());
         EXPECT_FALSE(settings.GetBool(SettingSection::Gps, SettingKey::GpsUsed));
         EXPECT_FALSE(receiver->IsPortOpen());
         EXPECT_FALSE(d.PortButton()->IsEnabled());
+        EXPECT_FALSE(logger.IsRecording());
+        EXPECT_EQ(std::vector<int32_t>{SettingSection::GPSLogger}, sections.told);
     });
     EXPECT_EQ(Dialog::kEndWindowClosed, ui.RunThenClose(d));
+    settings.RemoveObserver(&sections);
 }
 
 // What is chosen is stored whichever way the page is left, handed to the
