@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "base/DeviceControl.h"
 #include "base/Path.h"
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
@@ -20,34 +19,13 @@
 #include "support/KitUi.h"
 #include "support/TempDeviceRoot.h"
 #include "support/UiHarness.h"
+#include "tests/navigation/PromptFakes.h"
 #include "ui/Label.h"
 #include "ui/LabelButton.h"
 #include "ui/LayoutLoader.h"
 #include "ui/Slider.h"
 
 namespace {
-
-class RecordingOutput : public PromptOutput {
-public:
-    explicit RecordingOutput(std::vector<std::string>* log) : log_(log) {}
-    int Play(const char* path) override {
-        log_->push_back(GetBaseName(path));
-        return 0;
-    }
-
-private:
-    std::vector<std::string>* log_;
-};
-
-class FakeVolume : public DeviceControl {
-public:
-    int SetPercent(int percent) override {
-        level = percent;
-        return 0;
-    }
-    int GetPercent() override { return level; }
-    int level = -1;
-};
 
 class AVPrefDlgTest : public ::testing::Test {
 protected:
@@ -88,7 +66,8 @@ TEST_F(AVPrefDlgTest, EachVolumeIsStoredAndSetToTheNearestTenWithATestPrompt) {
             d.OnControlEvent(d.VolumeSlider(), Slider::kValueChanged);
             EXPECT_EQ(c.level, volume.level);
             EXPECT_EQ(c.value, settings.GetInt(SettingSection::SoundVideo, SettingKey::VoiceVolume));
-            EXPECT_EQ(std::vector<std::string>{"right_0"}, played);
+            ASSERT_EQ(1u, played.size());
+            EXPECT_EQ("right_0", GetBaseName(played[0]));
         }
     });
     // The slider's plus button: one step up from 9 is 19, heard at 20.

@@ -32,20 +32,9 @@ mode=gpsinfo
 mkdir -p "$shots"
 rm -f "$shots/$mode"-*.png
 
-root=$work/root
-tool=$build/tools/trovika_drive_nmea
-"$build/tools/trovika_demo_device" --osm "$osm" "$root" "$build/app/trovika4" >/dev/null ||
-  fail "no demo device"
-# The same drive as the map-follow test: some 75 s of fixes at five times
-# real time once the car sets off, in late morning.
-"$tool" plan --clock 11:00 "$root" '\SDMMC\Trovika\Demo' 7.4160,43.7310 7.4350,43.7500 "$work/drive.nmea" ||
-  fail "no drive"
-"$tool" port "$root" '\SDMMC\Trovika' COM1: 9600 || fail "cannot name the GPS port"
-exec 3< <(exec "$tool" feed "$work/drive.nmea" "$factor" 600)
-feeder=$!
-e2e_cleanup_hook() { kill "$feeder" 2>/dev/null || true; }
-read -r pty <&3 || fail "the feeder named no pseudo-terminal"
-export TROVIKA_COM1=$pty
+# The map-follow test's drive: some 75 s of fixes at five times real time
+# once the car sets off.
+drive_across_town "$factor"
 
 # How many pixels of the box ($3..$6) differ between two shots.
 changed_pixels() {
