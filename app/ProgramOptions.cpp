@@ -7,6 +7,8 @@
 #include "base/DisplayControl.h"
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
+#include "dialogs/AVPrefDlg.h"
+#include "dialogs/GPSConfigDlg.h"
 #include "dialogs/GPSSatInfoDlg.h"
 #include "dialogs/KeyboardDlg.h"
 #include "dialogs/PoiPrefsDlg.h"
@@ -109,8 +111,31 @@ std::unique_ptr<MainOptionsDlg> MakeOptionsMenu(ProgramServices& services,
         options.pages[MainOptionsDlg::kGpsId] = [program]() -> std::unique_ptr<Dialog> {
             GpsReceiver* gps = program->GetGpsReceiver();
             if (gps == nullptr) return nullptr;
-            return std::make_unique<GPSSatInfoDlg>(
+            auto page = std::make_unique<GPSSatInfoDlg>(
                 *gps, [gps](bool on) { gps->EnableSatelliteReports(on); });
+            page->SetConfigPage(
+                [program]() -> std::unique_ptr<Dialog> {
+                    GpsReceiver* receiver = program->GetGpsReceiver();
+                    SettingsStore* settings = program->GetSettingsStore();
+                    if (receiver == nullptr || settings == nullptr) return nullptr;
+                    return std::make_unique<GPSConfigDlg>(*receiver, *settings,
+                                                          program->GetGpsLogger(),
+                                                          program->GetNavigation());
+                },
+                [program] {
+                    SettingsStore* settings = program->GetSettingsStore();
+                    return settings != nullptr &&
+                           settings->GetBool(SettingSection::Gps, SettingKey::GpsUsed);
+                });
+            return page;
+        };
+    }
+    if (services.GetVoiceGuide() != nullptr && options.settings != nullptr) {
+        options.pages[MainOptionsDlg::kVoiceId] = [program]() -> std::unique_ptr<Dialog> {
+            VoiceGuide* voice = program->GetVoiceGuide();
+            SettingsStore* settings = program->GetSettingsStore();
+            if (voice == nullptr || settings == nullptr) return nullptr;
+            return std::make_unique<AVPrefDlg>(*voice, *settings, program->GetPoiCategories());
         };
     }
     if (options.settings != nullptr) {

@@ -513,8 +513,18 @@ void ProgramServices::CreateVoiceGuide() {
 }
 
 int ProgramServices::FindVoices(const std::string& language) {
-    if (!voice_ || voice_->FindVoices(language) == 0) return 0;
-    return voice_->GetVoiceCount();
+    if (!voice_) return 0;
+    const int found = voice_->FindVoices(language);
+    OnVoicesChanged();
+    return found == 0 ? 0 : voice_->GetVoiceCount();
+}
+
+void ProgramServices::OnVoicesChanged() {
+    // Another language has its own voice folders: the POI warning sounds
+    // must come from there, and from the voice now current.
+    if (!voice_ || !poiCategories_) return;
+    poiCategories_->SetVoiceFolders(voice_->VoicesBase(), voice_->VoiceRoot());
+    poiCategories_->SetVoice(voice_->CurrentVoiceId());
 }
 
 bool ProgramServices::SelectVoice(const std::string& name) {

@@ -157,7 +157,11 @@ public:
     void CreateDeviceProfiles() override;
     // The guide needs the settings store; without one there is none.
     void CreateVoiceGuide() override;
+    // Also hands the POI categories the new voice folders (OnVoicesChanged).
     int FindVoices(const std::string& language) override;
+    // After a language or voice change: the POI warnings' sound folders and
+    // voice follow the voice guide's. Nothing without either.
+    void OnVoicesChanged();
     bool SelectVoice(const std::string& name) override;
     void PlayEventPrompt(int event) override;
     VoiceGuide* GetVoiceGuide() { return voice_.get(); }

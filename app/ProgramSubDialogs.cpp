@@ -6,7 +6,7 @@
 #include "app/ProgramPoiSearch.h"
 #include "app/ProgramServices.h"
 #include "dialogs/DestinationServices.h"
-#include "dialogs/GPSSatInfoDlg.h"
+#include "dialogs/GPSInfoDlg.h"
 #include "dialogs/GoToDlg.h"
 #include "dialogs/KeyboardDlg.h"
 #include "dialogs/PoiMainDlg.h"
@@ -119,9 +119,10 @@ std::unique_ptr<Dialog> ProgramSubDialogs::Make(SubDialog which) {
         }
         case SubDialog::GpsInfo: {
             GpsReceiver* gps = services_.GetGpsReceiver();
-            if (!gps) break;
-            return std::make_unique<GPSSatInfoDlg>(
-                *gps, [gps](bool on) { gps->EnableSatelliteReports(on); });
+            TripComputer* trip = services_.GetTripComputer();
+            SettingsStore* settings = services_.GetSettingsStore();
+            if (gps == nullptr || trip == nullptr || settings == nullptr) break;
+            return std::make_unique<GPSInfoDlg>(*gps, *trip, *settings);
         }
         case SubDialog::RouteMain: {
             NavigationController* navigation = services_.GetNavigation();

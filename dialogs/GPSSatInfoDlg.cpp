@@ -9,6 +9,12 @@ GPSSatInfoDlg::GPSSatInfoDlg(SatelliteSource& source, std::function<void(bool)> 
 
 GPSSatInfoDlg::~GPSSatInfoDlg() { StopListening(); }
 
+void GPSSatInfoDlg::SetConfigPage(std::function<std::unique_ptr<Dialog>()> make,
+                                  std::function<bool()> gpsUsed) {
+    makeConfig_ = std::move(make);
+    gpsUsed_ = std::move(gpsUsed);
+}
+
 int GPSSatInfoDlg::OnCreate() {
     PagedDlg::OnCreate();
     source_.AddSatelliteListener(this);
@@ -21,9 +27,9 @@ int GPSSatInfoDlg::OnCreate() {
     signal_->SetVisible(true);
     position_ = new SatellitePositionView("SatellitePosition", source_);
     position_->SetVisible(true);
-    // The configuration screen is not built: its button would lead nowhere.
+    // Without a configuration page the button would lead nowhere.
     auto* config = new LabelButton("", kConfigId, "GPSConfig");
-    config->SetVisible(false);
+    config->SetVisible(bool(makeConfig_));
     config->AddListener(this);
     for (UiElement* e : {static_cast<UiElement*>(compass), static_cast<UiElement*>(signal_),
                          static_cast<UiElement*>(position_), static_cast<UiElement*>(config)}) {
@@ -45,3 +51,23 @@ void GPSSatInfoDlg::StopListening() {
 }
 
 void GPSSatInfoDlg::OnGpsSatellites(GpsReceiver&, int) { InvalidateSelf(); }
+
+void GPSSatInfoDlg::OnControlEvent(UiElement* sender, int code) {
+    if (sender == nullptr || sender->Id() != kConfigId || code != 1 || !makeConfig_) {
+        PagedDlg::OnControlEvent(sender, code);
+        return;
+    }
+    std::unique_ptr<Dialog> config = makeConfig_();
+    if (!config) return;
+    const int end = config->DoModal();
+    config.reset();
+    if (end == kEndBackToMap) {
+        EndWithCode(kEndBackToMap);
+    } else if (end >= 0 && end <= 2 && gpsUsed_ && !gpsUsed_()) {
+        if (signal_) {
+            signal_->Reset();
+            signal_->InvalidateSelf();
+        }
+        if (position_) position_->HideAll();
+    }
+}

@@ -125,6 +125,12 @@ void GpsReceiver::FillCandidateLists() {
     quickSpeeds_ = {2400, 4800, 9600, 38400, 57600};
 }
 
+std::vector<std::string> GpsReceiver::PortChoices() const {
+    std::vector<std::string> ports = fullPorts_;
+    ports.push_back("GPD1:");
+    return ports;
+}
+
 void GpsReceiver::StartTimer() {
     fullRate_ = true;
     updateCounter_ = 0;

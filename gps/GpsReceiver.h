@@ -158,6 +158,12 @@ public:
     // The port is closed, or three or more reconnections followed the last fix.
     bool IsUnavailable() const;
 
+    // The ports a person may choose: "COM1:" to "COM9:" and gpsd's NMEA
+    // stream "GPD1:".
+    std::vector<std::string> PortChoices() const;
+    // The rates a port may be set to, slowest first.
+    const std::vector<int32_t>& BaudRates() const { return fullSpeeds_; }
+
     // Port search (gps/GpsPortSearch.cpp).
     void StartPortSearch();
     void CancelPortSearch();

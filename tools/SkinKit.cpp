@@ -374,7 +374,7 @@ bool ParseKitDrawings(std::string_view text, std::vector<KitDrawing>& out, std::
     static const std::set<std::string_view> kKinds = {
         "background", "frame",   "face",    "arrow-up", "arrow-down", "icon",  "limit", "lane",
         "shade",      "battery", "spinner", "sky",      "maneuver",   "clear", "street",
-        "needle"};
+        "needle",     "tape"};
     out.clear();
     const std::vector<std::string_view> lines = Lines(text);
     for (size_t n = 0; n < lines.size(); ++n) {
@@ -445,6 +445,21 @@ std::vector<uint32_t> DrawKitImage(const KitDrawing& drawing, size_t index, int3
     if (kind == "sky") {
         for (int32_t y = 0; y < h; ++y)
             canvas.Fill(0, y, w, y + 1, Pixel(Shade(rgb, 70 + 50 * y / std::max(1, h - 1))));
+        return canvas.Take();
+    }
+    if (kind == "tape") {
+        // A compass band over a whole turn: a tick every 30 degrees and the
+        // four cardinal letters, north at the left edge.
+        canvas.Fill(0, 0, w, h, Pixel(rgb));
+        for (int32_t degrees = 0; degrees < 360; degrees += 30) {
+            const int32_t x = w * degrees / 360;
+            canvas.Fill(x, 0, x + scale, h / 4, Pixel(ink));
+        }
+        // North sits on the seam: its halves are drawn at both ends, so the
+        // band shows it whole where it repeats.
+        const char* letters[] = {"N", "E", "S", "W", "N"};
+        const int32_t size = PixelTextHeight(2 * scale) * 3 <= h * 2 ? 2 * scale : scale;
+        for (int32_t q = 0; q < 5; ++q) canvas.Label(letters[q], w * q / 4, h * 3 / 5, size, ink);
         return canvas.Take();
     }
     if (kind == "shade") {

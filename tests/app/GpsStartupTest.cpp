@@ -20,20 +20,32 @@
 
 #include "app/Application.h"
 #include "app/ProgramServices.h"
+#include "dialogs/AVPrefDlg.h"
+#include "dialogs/GPSConfigDlg.h"
+#include "dialogs/GPSInfoDlg.h"
+#include "dialogs/GPSSatInfoDlg.h"
+#include "dialogs/MainOptionsDlg.h"
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
 #include "base/TimerQueue.h"
 #include "gps/GpsLogger.h"
 #include "gps/GpsReceiver.h"
+#include "mapscreen/SubDialogFactory.h"
 #include "platform/clock.h"
 #include "support/FontFiles.h"
+#include "support/KitUi.h"
 #include "support/PseudoTerminal.h"
 #include "support/PtyLineWriter.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDeviceRoot.h"
+#include "support/UiHarness.h"
 #include "tests/app/StartupProgram.h"
 #include "tools/CompleteMapSet.h"
 #include "tools/NmeaDriveWriter.h"
+#include "ui/Label.h"
+#include "ui/LabelButton.h"
+#include "ui/LayoutLoader.h"
+#include "ui/Panel.h"
 
 namespace {
 
@@ -254,6 +266,103 @@ TEST(GpsStartup, AReceiverOfSeveralSystemsThatGoesAwayIsLostAndHeardAgainWhenItC
     EXPECT_TRUE(fixedAgain) << againLongitude;
     // Heard: the fix, its loss, the fix again.
     EXPECT_EQ((std::vector<int32_t>{1, 0, 1}), heard.states);
+}
+
+// The start menu's GPS button and the options menu's pages as start-up
+// wires them, over the kit skin: the information page shows the fix that
+// arrives on "COM2:" (in Monaco, 43 deg 44.3' N 7 deg 25.5' E), the
+// options menu's voice page opens, and the satellite page's button opens
+// the configuration with the stored port and speed.
+std::string MonacoSecond(int n) {
+    const int t = (kFirstSecond + n) % 86400;
+    char time[16];
+    std::snprintf(time, sizeof time, "%02d%02d%02d", t / 3600, t / 60 % 60, t % 60);
+    const std::string where = "4344.300,N,00725.500,E";
+    return NmeaSentence(std::string("GPGGA,") + time + "," + where +
+                        ",1,08,0.9,40.0,M,46.9,M,,") +
+           "\r\n" +
+           NmeaSentence(std::string("GPRMC,") + time + ",A," + where +
+                        ",010.0,045.0,210626,,") +
+           "\r\n";
+}
+
+TEST(GpsStartup, TheGpsPagesOfTheMenusShowTheReceiverAndItsSettings) {
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.Ok());
+    ScopedEnv com2("TROVIKA_COM2", pty.SlavePath().c_str());
+    std::atomic<int> written{0};
+    PtyLineWriter writer(pty, [&](int) { return MonacoSecond(written++); });
+    platform::ManualClock clock(5000);
+    platform::ScopedClock scoped(clock);
+    TempDeviceRoot root;
+    ASSERT_TRUE(LayOutDeviceWithGpsOnCom2(root));
+
+    std::string longitude, latitude, port, speed;
+    bool infoPage = false, voicePage = false, configPage = false;
+    auto mainView = [&](StartupProgram& program) {
+        KitUi kit(320, 240, &root);
+        LoadLayouts(&kit.Skin(), 320, 240, true);
+        UiHarness ui(320, 240);
+        GpsReceiver* gps = program.GetGpsReceiver();
+        ASSERT_NE(nullptr, gps);
+        std::unique_ptr<Dialog> page = program.GetSubDialogs()->Make(SubDialog::GpsInfo);
+        auto* info = dynamic_cast<GPSInfoDlg*>(page.get());
+        infoPage = info != nullptr;
+        ASSERT_NE(info, nullptr);
+        ui.Then([&](UiHarness&) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (info->Value("PosVal")->Text() == "-" &&
+                   std::chrono::steady_clock::now() < deadline) {
+                clock.Advance(300);
+                Application::Current()->timers->Dispatch();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            longitude = info->Value("PosVal")->Text();
+            latitude = info->Value("PosVal2")->Text();
+        });
+        ui.RunThenClose(*info);
+        page.reset();
+
+        std::unique_ptr<Dialog> menu = program.GetSubDialogs()->Make(SubDialog::MainOptions);
+        auto* options = dynamic_cast<MainOptionsDlg*>(menu.get());
+        ASSERT_NE(options, nullptr);
+        auto tap = [&ui](const char* name) {
+            ui.Then([name](UiHarness& h) {
+                auto* top = dynamic_cast<PagedDlg*>(h.TopDialog());
+                ASSERT_NE(top, nullptr);
+                TapOn(h, UiHarness::Find(top->Page(top->CurrentPage()), name));
+            });
+        };
+        tap("VoiceOpt");
+        ui.Then([&](UiHarness& h) {
+            voicePage = dynamic_cast<AVPrefDlg*>(h.TopDialog()) != nullptr;
+            TapOn(h, dynamic_cast<StdDialog*>(h.TopDialog())->BackButton());
+        });
+        tap("GPSOpt");
+        tap("GPSConfig");
+        ui.Then([&](UiHarness& h) {
+            auto* config = dynamic_cast<GPSConfigDlg*>(h.TopDialog());
+            configPage = config != nullptr;
+            ASSERT_NE(config, nullptr);
+            port = config->PortButton()->GetStateText();
+            speed = config->SpeedButton()->GetStateText();
+            TapOn(h, config->BackBackButton());
+        });
+        EXPECT_EQ(Dialog::kEndBackToMap, ui.Run(*options));
+        menu.reset();
+        FreeLayouts();
+    };
+    std::vector<std::string> messages;
+    EXPECT_TRUE(RunStartupProgram(mainView, messages)) << ::testing::PrintToString(messages);
+
+    EXPECT_TRUE(infoPage);
+    // The seconds depend on where the receiver places the fix on the map.
+    EXPECT_EQ(0u, longitude.rfind("E 7\u00B025'", 0)) << longitude;
+    EXPECT_EQ(0u, latitude.rfind("N 43\u00B044'", 0)) << latitude;
+    EXPECT_TRUE(voicePage);
+    EXPECT_TRUE(configPage);
+    EXPECT_EQ("COM2:", port);
+    EXPECT_EQ("4800", speed);
 }
 
 }  // namespace

@@ -243,6 +243,28 @@ TEST_F(MapScreenSourcesTest, ThePoiListHearsTheCatalogueTheIconsTheVoiceTheSkinA
     list.PlaySound(sound);  // no guide: nothing, and no crash
 }
 
+// Another language's voices (as a change of language in the options finds
+// them) give the POI warnings that voice's sounds, not the old language's.
+TEST_F(MapScreenSourcesTest, ThePoiWarningsSoundsFollowTheVoicesOfANewLanguage) {
+    WritePoiDefinitions(InFolder("poi_VIZ.def"), {Sub(23, 231, 231001, 77, 1, 1)});
+    const std::string english = InFolder("komunikaty\\en_GB\\woman\\");
+    const std::string polish = InFolder("komunikaty\\pl_PL\\kobieta\\");
+    root.WriteFile(english + "poi\\camera_77.wav", "x");
+    root.WriteFile(polish + "poi\\camera_77.wav", "x");
+
+    ProgramServices& s = Program();
+    PoiListServices& list = *s.GetPoiListServices();
+    CreateSettings();
+    OpenKitSkin();
+    s.CreateDeviceProfiles();
+    s.CreateVoiceGuide();
+    ASSERT_EQ(s.FindVoices("en_GB"), 1);
+    CreateCatalogue();
+    ASSERT_EQ(list.GetSoundPath(77), english + "poi\\camera_77.wav");
+    ASSERT_EQ(s.FindVoices("pl_PL"), 1);
+    EXPECT_EQ(list.GetSoundPath(77), polish + "poi\\camera_77.wav");
+}
+
 // The manoeuvre page's feed exists while both the controller and the
 // receiver do, and is gone (unregistered from the receiver) before either.
 TEST_F(MapScreenSourcesTest, TheGuidanceFeedGoesBeforeTheControllerOrTheReceiver) {

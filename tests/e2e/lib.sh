@@ -198,3 +198,26 @@ close_program() {
   program=""
   [ "$status" -eq 0 ] || fail "$mode: exit code $status"
 }
+
+# The demo device under $work/root ($root) and a car drive from Fontvieille
+# across the town (about 380 s of driving, no tunnel), played at $1 times
+# real time into a pseudo-terminal that "COM1:" names (TROVIKA_COM1). The
+# receiver's clock is set to late morning, so that the program keeps its
+# day colours, which the tests look for, at whatever time they run. The
+# car stands at the start (its fixes keep coming) from when the program
+# opens the port until it is told to set off (SIGUSR1 to $feeder), so a
+# slow start-up cannot use up the drive.
+drive_across_town() {
+  local tool=$build/tools/trovika_drive_nmea pty
+  root=$work/root
+  "$build/tools/trovika_demo_device" --osm "$osm" "$root" "$build/app/trovika4" >/dev/null ||
+    fail "no demo device"
+  "$tool" plan --clock 11:00 "$root" '\SDMMC\Trovika\Demo' 7.4160,43.7310 7.4350,43.7500 \
+    "$work/drive.nmea" || fail "no drive"
+  "$tool" port "$root" '\SDMMC\Trovika' COM1: 9600 || fail "cannot name the GPS port"
+  exec 3< <(exec "$tool" feed "$work/drive.nmea" "$1" 600)
+  feeder=$!
+  e2e_cleanup_hook() { kill "$feeder" 2>/dev/null || true; }
+  read -r pty <&3 || fail "the feeder named no pseudo-terminal"
+  export TROVIKA_COM1=$pty
+}

@@ -28,25 +28,8 @@ mode=follow
 mkdir -p "$shots"
 rm -f "$shots/$mode"-*.png
 
-root=$work/root
-tool=$build/tools/trovika_drive_nmea
-"$build/tools/trovika_demo_device" --osm "$osm" "$root" "$build/app/trovika4" >/dev/null ||
-  fail "no demo device"
-# From Fontvieille across the town: about 380 s of driving, no
-# tunnel: some 75 s of fixes at five times real time once the car sets off.
-# The receiver's clock is set to late morning, so that the program keeps
-# its day colours, which the test looks for, at whatever time it runs.
-"$tool" plan --clock 11:00 "$root" '\SDMMC\Trovika\Demo' 7.4160,43.7310 7.4350,43.7500 "$work/drive.nmea" ||
-  fail "no drive"
-"$tool" port "$root" '\SDMMC\Trovika' COM1: 9600 || fail "cannot name the GPS port"
-# The car stands at the start (its fixes keep coming) from when the program
-# opens the port until following is on; then it is told to set off
-# (SIGUSR1), so a slow start-up cannot use up the drive.
-exec 3< <(exec "$tool" feed "$work/drive.nmea" "$factor" 600)
-feeder=$!
-e2e_cleanup_hook() { kill "$feeder" 2>/dev/null || true; }
-read -r pty <&3 || fail "the feeder named no pseudo-terminal"
-export TROVIKA_COM1=$pty
+# Some 75 s of fixes at five times real time once the car sets off.
+drive_across_town "$factor"
 
 start_program "$root"
 answer_until_menu click

@@ -11,6 +11,7 @@
 #include "navigation/VoiceGuide.h"
 #include "navigation/VoicePrompts.h"
 #include "support/TempDeviceRoot.h"
+#include "tests/navigation/PromptFakes.h"
 
 namespace {
 
@@ -32,31 +33,6 @@ void Say(VoiceGuide& guide, const ManeuverOutlook& outlook, double speedKmh) {
     progress.secondValid = outlook.second.code != -1 ? 1 : 0;
     guide.OnRouteProgress(&progress, speedKmh);
 }
-
-// Records every file the guide asks to play.
-class RecordingOutput : public PromptOutput {
-public:
-    explicit RecordingOutput(std::vector<std::string>* log) : log_(log) {}
-    int Play(const char* path) override {
-        log_->push_back(path);
-        return 0;
-    }
-
-private:
-    std::vector<std::string>* log_;
-};
-
-class FakeVolume : public DeviceControl {
-public:
-    int SetPercent(int percent) override {
-        level = percent;
-        ++sets;
-        return -1;
-    }
-    int GetPercent() override { return level; }
-    int level = 30;
-    int sets = 0;
-};
 
 class VoiceGuideTest : public ::testing::Test {
 protected:

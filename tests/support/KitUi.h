@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "graphics/FontEngine.h"
@@ -20,12 +21,16 @@ class KitUi {
 public:
     static constexpr const char* kFolder = "\\SDMMC\\Trovika";
 
-    KitUi(int width, int height) {
+    // With `root`, the kit goes into that device root (a program's start-up
+    // test made it), which must outlive the helper; else into its own.
+    KitUi(int width, int height, TempDeviceRoot* root = nullptr)
+        : own_(root ? nullptr : std::make_unique<TempDeviceRoot>()), root_(root ? *root : *own_) {
         root_.SetProgramPath();
         root_.MakeDir(std::string(kFolder) + "\\skins");
         std::string error;
         EXPECT_TRUE(WriteKit(kFolder, error)) << error;
-        LinkHostFile(root_, std::string(kFolder) + "\\Vera.ttf", VeraFile("Vera.ttf"));
+        if (!root_.Exists(std::string(kFolder) + "\\Vera.ttf"))
+            LinkHostFile(root_, std::string(kFolder) + "\\Vera.ttf", VeraFile("Vera.ttf"));
         FontEngine::DeleteInstance();
         EXPECT_EQ(FontEngine::Instance().ScanFonts(kFolder), 1);
         FontEngine::Instance().SetPixelSizeMode(true);
@@ -42,7 +47,8 @@ public:
     const TempDeviceRoot& Root() const { return root_; }
 
 private:
-    TempDeviceRoot root_;
+    std::unique_ptr<TempDeviceRoot> own_;
+    TempDeviceRoot& root_;
     SkinManager skin_{kFolder};
     FontCache fonts_;
 };

@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -37,6 +38,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -46,7 +48,17 @@
 #include "dialogs/ExportTraceDlg.h"
 #include "dialogs/FavMainDlg.h"
 #include "dialogs/FileListBox.h"
+#include "dialogs/AVPrefDlg.h"
+#include "dialogs/GPSConfigDlg.h"
+#include "dialogs/GPSInfoDlg.h"
 #include "dialogs/GPSSatInfoDlg.h"
+#include "dialogs/VolumeInterpolationSettingsDlg.h"
+#include "gps/GpsReceiver.h"
+#include "gps/GpsSourceManager.h"
+#include "platform/serial.h"
+#include "navigation/TripComputer.h"
+#include "navigation/VoiceGuide.h"
+#include "tools/NmeaDriveWriter.h"
 #include "dialogs/GoToDlg.h"
 #include "dialogs/ImportTraceDlg.h"
 #include "dialogs/ChoiceListDlg.h"
@@ -558,6 +570,8 @@ Bitmap* DrawRouteMenu(int width, int height);
 bool DrawTrackPages(const std::filesystem::path& out, const char* folder, int width, int height,
                     std::string& error);
 bool DrawKeyboardPages(const std::filesystem::path& out, int width, int height, std::string& error);
+bool DrawGpsAndSoundPages(const std::filesystem::path& out, int width, int height,
+                          std::string& error);
 
 // Writes the kit and links the fonts into a scratch device root, draws the
 // page at both sizes; false with a message when something is missing.
@@ -658,6 +672,7 @@ bool DrawWidgetPages(const std::filesystem::path& out, const std::filesystem::pa
             if (ok) ok = DrawDestinationPages(out, kFolder, w, h, error);
             if (ok) ok = DrawTrackPages(out, kFolder, w, h, error);
             if (ok) ok = DrawKeyboardPages(out, w, h, error);
+            if (ok) ok = DrawGpsAndSoundPages(out, w, h, error);
         }
         if (ok) ok = DrawChartPages(out, error);
         if (ok) ok = DrawSatellitePage(out, 320, 240, error);
@@ -1565,6 +1580,109 @@ bool DrawKeyboardPages(const std::filesystem::path& out, int width, int height,
         choice.AddItem("Deutsch", 125);
         ok = PaintKeyboardPage(choice, out, "choice", width, height, {}, error);
     }
+    FreeLayouts();
+    return ok;
+}
+
+}  // namespace
+
+namespace {
+
+// The GPS information pages after a fix in Monaco on a summer day, the GPS
+// configuration's two pages, the audio page and its speed range, at the
+// size: gps-info-N-, gps-config-N-, sound- and sound-range-WxH.png.
+bool DrawGpsAndSoundPages(const std::filesystem::path& out, int width, int height,
+                          std::string& error) {
+    if (SkinManager* skin = SkinManager::Current()) {
+        skin->SetScreenSize(width, height);
+        LoadLayouts(skin, width, height, true);
+    }
+    platform::ManualClock clock(100000);
+    platform::ScopedClock scoped(clock);
+    SettingsStore settings{"\\preview.opt", "\\preview-default.opt"};
+    settings.SetInt(SettingSection::ZoneTime, SettingKey::ZoneTimeDiffHour, 1);
+    settings.SetInt(SettingSection::ZoneTime, SettingKey::ZoneTimeIsSummerTime, 1);
+    settings.SetInt(SettingSection::TripComputer, SettingKey::Dist1, 12480);
+    settings.SetInt(SettingSection::TripComputer, SettingKey::Time1, 1930);
+    settings.SetInt(SettingSection::TripComputer, SettingKey::SpeedMax1, 64);
+    settings.SetString(SettingSection::Gps, SettingKey::GpsPort, "COM3:");
+    settings.SetInt(SettingSection::Gps, SettingKey::GpsPortSpeed, 9600);
+    settings.SetInt(SettingSection::Gps, SettingKey::GpsUsed, 1);
+    settings.SetInt(SettingSection::SoundVideo, SettingKey::VoiceVolInterpSpeedRangeBegin, 50);
+    settings.SetInt(SettingSection::SoundVideo, SettingKey::VoiceVolInterpSpeedRangeEnd, 130);
+    // A port that stays silent: the receiver takes the fix handed to it below.
+    class QuietPort : public platform::SerialPort {
+    public:
+        int Read(uint8_t*, int, const std::function<bool()>& stopRequested) override {
+            while (!stopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return 0;
+        }
+        bool SetRate(int32_t) override { return true; }
+        bool SetReadTimeout(uint32_t) override { return true; }
+        bool Purge() override { return true; }
+    };
+    platform::SetSerialOpener([](std::string_view, int32_t&) {
+        return std::unique_ptr<platform::SerialPort>(std::make_unique<QuietPort>());
+    });
+    TimerQueue timers;
+    GpsReceiver receiver(settings, timers);
+    receiver.Open();
+    const std::string where = "4344.300,N,00725.500,E";
+    const std::string bytes =
+        NmeaSentence("GPGGA,120000," + where + ",1,08,0.9,40.0,M,46.9,M,,") + "\r\n" +
+        NmeaSentence("GPRMC,120000,A," + where + ",019.4,090.0,210626,,") + "\r\n" +
+        NmeaSentence("GPVTG,090.0,T,,M,019.4,N,036.0,K") + "\r\n";
+    receiver.SourceManager()->OnData(0, reinterpret_cast<const uint8_t*>(bytes.data()),
+                                     int32_t(bytes.size()));
+    TripComputer trip(settings, nullptr);
+    VoiceGuide voice(settings, nullptr);
+    const std::string size = std::to_string(width) + "x" + std::to_string(height) + ".png";
+    bool ok = true;
+    // After the layout, `then` feeds what the page should show.
+    auto draw = [&](Dialog& dialog, const std::string& name, int pages,
+                    const std::function<void()>& then) {
+        dialog.SetSize(width, height);
+        dialog.OnCreate();
+        dialog.BindLayout();
+        dialog.Relayout(true);
+        dialog.UpdateBars();
+        if (then) then();
+        auto* paged = dynamic_cast<PagedDlg*>(&dialog);
+        for (int page = 0; page < pages && ok; ++page) {
+            if (paged != nullptr) paged->SelectPage(page);
+            Bitmap picture(width, height);
+            dialog.PaintTo(picture, {0, 0, width, height});
+            const std::string file =
+                name + (paged != nullptr ? "-" + std::to_string(page + 1) : "") + "-" + size;
+            ok = WritePng(picture, out / file);
+            if (!ok) error = "cannot write " + file;
+        }
+        dialog.OnClose();
+    };
+    {
+        GPSInfoDlg info(receiver, trip, settings);
+        draw(info, "gps-info", 3, [&] {
+            clock.Advance(300);
+            receiver.Update();
+            info.OnTimer();
+            clock.Advance(500);
+            info.OnTimer();
+        });
+    }
+    if (ok) {
+        GPSConfigDlg config(receiver, settings, nullptr, nullptr);
+        draw(config, "gps-config", 2, {});
+    }
+    if (ok) {
+        AVPrefDlg sound(voice, settings, nullptr);
+        draw(sound, "sound", 1, {});
+    }
+    if (ok) {
+        VolumeInterpolationSettingsDlg range(settings);
+        draw(range, "sound-range", 1, {});
+    }
+    receiver.Close();
+    platform::SetSerialOpener({});
     FreeLayouts();
     return ok;
 }
