@@ -1,8 +1,10 @@
 // The options menu of the running program: its pages (the saved track
 // logs over the program's GPS logger, and the satellite page over its
-// receiver, each only while those services exist) and the services' part
-// of restoring the defaults. The other preference pages do not exist yet,
-// so their buttons stay disabled. UI thread only.
+// receiver, each only while those services exist; with the settings the
+// map, navigation, automation, screen, regional and about pages over the
+// services that exist when a page opens) and the services' part of
+// restoring the defaults. The pages not built yet (voice, POI, traffic)
+// keep their buttons disabled. UI thread only.
 #pragma once
 
 #include <memory>
