@@ -53,8 +53,11 @@ int NaviPrefDlg::OnCreate() {
     PagedDlg::OnCreate();
     for (size_t i = 0; i < std::size(kValues); ++i) {
         const ValueButton& v = kValues[i];
-        const int32_t stored = settings_.GetInt(v.section, v.key);
-        values_.push_back(i == kSnap ? SnapState(stored) : stored);
+        int32_t stored = settings_.GetInt(v.section, v.key);
+        if (i == kSnap) stored = SnapState(stored);
+        // Values beyond the button's three states show as the first.
+        if (i == kUserPois && stored >= 3) stored = 0;
+        values_.push_back(stored);
         if (v.id == 29) {
             auto* vehicle = new LabelButton("", kVehicleChooseId, "VehicleChoose");
             vehicle->SetVisible(true);
@@ -108,7 +111,6 @@ int NaviPrefDlg::OnClose() {
     settings_.SetInt(kValues[0].section, kValues[0].key, values_[0]);
     for (size_t i : {size_t(1), kUserPois, size_t(3), size_t(8)}) {
         int32_t was = stored(i);
-        // Values beyond the button's states stand for the first one.
         if (i == kUserPois && was >= 3) was = 0;
         writeWhenChanged(i, was, values_[i]);
     }
