@@ -20,31 +20,21 @@
 #include "base/TimerQueue.h"
 #include "dialogs/MapChooserDlg.h"
 #include "mapdata/MapManager.h"
-#include "support/ScopedEnv.h"
-#include "support/SharedData.h"
-#include "support/TempDeviceRoot.h"
+#include "tests/app/DemoDeviceRun.h"
 #include "tools/CompleteMapSet.h"
-#include "tools/DemoDevice.h"
 #include "ui/LabelButton.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr char kOptions[] = "\\SDMMC\\Trovika\\trovika.opt";
 constexpr char kSecondSet[] = "\\SDMMC\\Trovika\\Zweite";
-
-void Pump(int steps) {
-    for (int i = 0; i < steps; ++i) MainWindow::Main()->Idle();
-}
 
 void Tap(Dialog& dialog, const UiElement* e) {
     const UiPoint at = e->GetAbsolutePos();
     const int x = at.x + e->Width() / 2, y = at.y + e->Height() / 2;
     dialog.DispatchPointerDown(1, x, y);
-    Pump(1);
+    DemoDeviceRun::Pump(1);
     dialog.DispatchPointerUp(1, x, y);
-    Pump(3);
+    DemoDeviceRun::Pump(3);
 }
 
 // What a run saw; it outlives the program, which the shutdown deletes.
@@ -97,32 +87,15 @@ private:
     ChooserRun& run_;
 };
 
-class MapChooserStartupTest : public ::testing::Test {
+class MapChooserStartupTest : public DemoDeviceRun {
 protected:
-    static void SetUpTestSuite() {
-        root_ = new TempDeviceRoot;
-        DemoDeviceOptions options;
-        options.root = root_->HostRoot();
-        options.program = "/proc/self/exe";
-        options.osmExtract = MonacoExtract();
-        laidOut_ = LayOutDemoDevice(options, error_);
-    }
-    static void TearDownTestSuite() {
-        delete root_;
-        root_ = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_TRUE(laidOut_) << error_;
-        root_->SetProgramPath();
-        fs::remove(root_->HostPath(kOptions));
-    }
     void AddSecondSet() {
         CompleteMapSetOptions second;
         second.folder = kSecondSet;
         second.town = true;
         ASSERT_TRUE(WriteCompleteMapSet(second));
     }
-    void RemoveSecondSet() { fs::remove_all(root_->HostPath(kSecondSet)); }
+    void RemoveSecondSet() { std::filesystem::remove_all(root_->HostPath(kSecondSet)); }
 
     // Runs the program with the user settings given (the file's text).
     void Run(ChooserRun& run, const std::string& userSettings) {
@@ -138,16 +111,7 @@ protected:
         if (!saved.Load()) return "(no file)";
         return saved.GetString(section, key);
     }
-
-    ScopedEnv headless_{"TROVIKA_HEADLESS", "1"};
-    ScopedEnv screen_{"TROVIKA_SCREEN", "320x240"};
-    static TempDeviceRoot* root_;
-    static bool laidOut_;
-    static std::string error_;
 };
-TempDeviceRoot* MapChooserStartupTest::root_ = nullptr;
-bool MapChooserStartupTest::laidOut_ = false;
-std::string MapChooserStartupTest::error_;
 
 TEST_F(MapChooserStartupTest, TheChosenSetLoadsAndAChangeForgetsTheLastCountry) {
     AddSecondSet();

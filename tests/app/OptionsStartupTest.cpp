@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <deque>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,27 +28,17 @@
 #include "dialogs/OptAutomationDlg.h"
 #include "dialogs/RegionalOptionsDlg.h"
 #include "dialogs/SavedTraceDlg.h"
-#include "graphics/Bitmap.h"
-#include "graphics/ImageWriters.h"
 #include "mapdata/MapManager.h"
 #include "mapscreen/MainViewDlg.h"
 #include "mapscreen/MapView.h"
 #include "mapscreen/StartUpDlg.h"
 #include "mapscreen/SubDialogFactory.h"
-#include "support/ScopedEnv.h"
-#include "support/SharedData.h"
-#include "support/TempDeviceRoot.h"
-#include "support/TestPaths.h"
-#include "tools/DemoDevice.h"
+#include "tests/app/DemoDeviceRun.h"
 #include "ui/LabelButton.h"
 #include "ui/PagedDlg.h"
 #include "ui/Panel.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-constexpr char kOptions[] = "\\SDMMC\\Trovika\\trovika.opt";
 
 using Step = std::function<void(Dialog& top)>;
 
@@ -94,10 +83,6 @@ private:
     std::vector<std::unique_ptr<Ticker>> tickers_;
 };
 
-void Pump(int steps) {
-    for (int i = 0; i < steps; ++i) MainWindow::Main()->Idle();
-}
-
 UiElement* Named(UiElement* root, const std::string& name) {
     if (root == nullptr) return nullptr;
     if (root->Name() == name) return root;
@@ -114,7 +99,7 @@ void TapNamed(Dialog& top, const std::string& name) {
         for (int p = 0; p < paged->PageCount(); ++p) {
             if (Named(paged->Page(p), name)) paged->SelectPage(p);
         }
-        Pump(1);
+        DemoDeviceRun::Pump(1);
     }
     UiElement* e = Named(&top, name);
     ASSERT_NE(e, nullptr) << name;
@@ -122,17 +107,6 @@ void TapNamed(Dialog& top, const std::string& name) {
     const int x = at.x + e->Width() / 2, y = at.y + e->Height() / 2;
     top.DispatchPointerDown(1, x, y);
     top.DispatchPointerUp(1, x, y);
-}
-
-void Shot(const TempDeviceRoot& root, Dialog& dialog, const std::string& name) {
-    Bitmap frame(dialog.Width(), dialog.Height());
-    dialog.PaintTo(frame, {0, 0, dialog.Width(), dialog.Height()});
-    const std::string devicePath = "\\" + name + ".png";
-    SaveScreenshot(frame, devicePath, name);
-    const fs::path shots = fs::path(BinaryDir()) / "app-shots";
-    fs::create_directories(shots);
-    fs::copy_file(root.HostPath(devicePath), shots / (name + ".png"),
-                  fs::copy_options::overwrite_existing);
 }
 
 // The program's own services; the start menu is closed as its "back to the
@@ -175,25 +149,8 @@ private:
     std::function<void(OptionsProgram&, MainViewDlg&)> onMapScreen_;
 };
 
-class OptionsStartupTest : public ::testing::Test {
+class OptionsStartupTest : public DemoDeviceRun {
 protected:
-    static void SetUpTestSuite() {
-        root_ = new TempDeviceRoot;
-        DemoDeviceOptions options;
-        options.root = root_->HostRoot();
-        options.program = "/proc/self/exe";
-        options.osmExtract = MonacoExtract();
-        laidOut_ = LayOutDemoDevice(options, error_);
-    }
-    static void TearDownTestSuite() {
-        delete root_;
-        root_ = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_TRUE(laidOut_) << error_;
-        root_->SetProgramPath();
-        fs::remove(root_->HostPath(kOptions));
-    }
     void Run(std::function<void(OptionsProgram&, MainViewDlg&)> onMapScreen) {
         bool reached = false;
         Application::Create(nullptr, 0, "",
@@ -206,16 +163,7 @@ protected:
         Application::Shutdown();
         EXPECT_TRUE(reached);
     }
-
-    ScopedEnv headless_{"TROVIKA_HEADLESS", "1"};
-    ScopedEnv screen_{"TROVIKA_SCREEN", "320x240"};
-    static TempDeviceRoot* root_;
-    static bool laidOut_;
-    static std::string error_;
 };
-TempDeviceRoot* OptionsStartupTest::root_ = nullptr;
-bool OptionsStartupTest::laidOut_ = false;
-std::string OptionsStartupTest::error_;
 
 // Every page button with a page opens it; the pages of other work stay
 // grey. Each page is left with Back, which keeps the menu open.
@@ -243,7 +191,7 @@ TEST_F(OptionsStartupTest, EveryPageButtonOpensItsPage) {
             steps.push_back([&p](Dialog& menu) { TapNamed(menu, p.button); });
             steps.push_back([&p, &opened](Dialog& page) {
                 if (typeid(page) == *p.page) opened.push_back(p.button);
-                Shot(*OptionsStartupTest::root_, page, std::string("options-") + p.button);
+                DemoDeviceRun::KeepFrame(page, std::string("options-") + p.button);
                 page.OnBack();
             });
         }
@@ -281,16 +229,16 @@ TEST_F(OptionsStartupTest, TheMapScreenFollowsTheMapPage) {
         // The files are listed in name order: DAY, NIGHT.
         steps.push_back([](Dialog& page) { TapNamed(page, "MapPrefDayGeo"); });
         steps.push_back([&](Dialog& page) {
-            Shot(*OptionsStartupTest::root_, page, "options-map-night-style");
+            DemoDeviceRun::KeepFrame(page, "options-map-night-style");
             page.OnBack();
         });
         steps.push_back([](Dialog& menu) { menu.OnBack(); });
         program.RunOptions(std::move(steps));
-        Pump(3);
+        DemoDeviceRun::Pump(3);
         auto* map = static_cast<MapView*>(main.FindChild("MapView"));
         labels = map->LabelSize();
         style = program.GetMapManager()->GetLoadedStyleSetPath();
-        Shot(*OptionsStartupTest::root_, main, "options-map-screen-after");
+        DemoDeviceRun::KeepFrame(main, "options-map-screen-after");
     });
     EXPECT_EQ(states, (std::vector<std::string>{"DAY", "NIGHT"}));
     EXPECT_EQ(labels, MapView::kMaxLabelSize);
