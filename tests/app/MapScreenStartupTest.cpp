@@ -29,11 +29,9 @@
 #include "mapscreen/NaviPanel.h"
 #include "mapscreen/StartUpDlg.h"
 #include "mapscreen/Street.h"
-#include "support/ScopedEnv.h"
-#include "support/SharedData.h"
 #include "support/TempDeviceRoot.h"
 #include "support/TestPaths.h"
-#include "tools/DemoDevice.h"
+#include "tests/app/DemoDeviceRun.h"
 #include "ui/Dialog.h"
 #include "ui/UiElement.h"
 
@@ -130,27 +128,8 @@ public:
     }
 };
 
-class MapScreenStartupTest : public ::testing::Test {
+class MapScreenStartupTest : public DemoDeviceRun {
 protected:
-    static void SetUpTestSuite() {
-        root_ = new TempDeviceRoot;
-        DemoDeviceOptions options;
-        options.root = root_->HostRoot();
-        options.program = "/proc/self/exe";
-        options.osmExtract = MonacoExtract();
-        laidOut_ = LayOutDemoDevice(options, error_);
-    }
-    static void TearDownTestSuite() {
-        delete root_;
-        root_ = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_TRUE(laidOut_) << error_;
-        root_->SetProgramPath();
-        // Each run starts from the demo device's defaults.
-        fs::remove(root_->HostPath(kOptions));
-    }
-
     // Runs the program over the script; the settings written before the run
     // (key=value lines of the user's file) are the user's.
     void Run(ScriptedProgram* program, const std::string& userSettings = "") {
@@ -162,16 +141,7 @@ protected:
         EXPECT_TRUE(program->ranScript);
         Application::Shutdown();
     }
-
-    ScopedEnv headless_{"TROVIKA_HEADLESS", "1"};
-    ScopedEnv screen_{"TROVIKA_SCREEN", "320x240"};
-    static TempDeviceRoot* root_;
-    static bool laidOut_;
-    static std::string error_;
 };
-TempDeviceRoot* MapScreenStartupTest::root_ = nullptr;
-bool MapScreenStartupTest::laidOut_ = false;
-std::string MapScreenStartupTest::error_;
 
 TEST_F(MapScreenStartupTest, TheMapViewsControlsAreOnScreenAndWork) {
     auto* program = new ScriptedProgram;
