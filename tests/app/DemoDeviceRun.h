@@ -1,24 +1,71 @@
 // The demo device for tests that run the program's own start-up in this
 // process on a headless 320x240 window: laid out once per suite (the kit
 // skin, the Monaco map set compiled from the extract when it is there, else
-// the synthetic one), each test starting from the device's defaults; and
+// the synthetic one), each test starting from the device's defaults; the
+// program's services with a script on its start menu and map screen; and
 // the small steps such tests take inside the program's main loop.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "app/Application.h"
 #include "app/MainWindow.h"
+#include "app/ProgramServices.h"
+#include "base/TimerQueue.h"
 #include "graphics/Bitmap.h"
 #include "graphics/ImageWriters.h"
+#include "mapscreen/MainViewDlg.h"
+#include "mapscreen/StartUpDlg.h"
 #include "support/ScopedEnv.h"
 #include "support/SharedData.h"
 #include "support/TempDeviceRoot.h"
 #include "support/TestPaths.h"
 #include "tools/DemoDevice.h"
 #include "ui/Dialog.h"
+
+// The program's own services, whose message boxes are noted instead of
+// shown, and whose map screen runs the test's script from its loop.
+class ScriptedProgram : public ProgramServices, public TimerClient {
+public:
+    std::function<void(StartUpDlg&)> onStartMenu;
+    std::function<void(MainViewDlg&)> onMapScreen;
+    std::vector<std::string> messages;
+    bool reachedMapScreen = false;
+    bool ranScript = false;
+
+    int ShowMessage(int text, int, int, int caption, int, bool) override {
+        messages.push_back(std::to_string(text) + "/" + std::to_string(caption));
+        return 0;
+    }
+    int RunMainView() override {
+        reachedMapScreen = true;
+        Application::Current()->timers->Start(this, 20);
+        const int code = ProgramServices::RunMainView();
+        Application::Current()->timers->Stop(this);
+        return code;
+    }
+    void OnTimer() override {
+        Dialog* top = MainWindow::Main()->TopDialog();
+        if (auto* menu = dynamic_cast<StartUpDlg*>(top)) {
+            if (!menu->IsEnabled()) return;  // still opening
+            if (onStartMenu) onStartMenu(*menu);
+            onStartMenu = nullptr;
+            menu->OnBackBack();  // "back to the map", as its button does
+            return;
+        }
+        auto* main = dynamic_cast<MainViewDlg*>(top);
+        if (!main) return;
+        Application::Current()->timers->Stop(this);
+        ranScript = true;
+        if (onMapScreen) onMapScreen(*main);
+        main->OnWindowClose();
+    }
+};
 
 class DemoDeviceRun : public ::testing::Test {
 public:

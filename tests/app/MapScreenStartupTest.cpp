@@ -89,45 +89,6 @@ uint32_t Frame(const TempDeviceRoot& root, Dialog& dialog, const std::string& na
     return frame.Pixels()[size_t(y) * size_t(frame.width) + size_t(x)];
 }
 
-// The program's own services, whose message boxes are noted instead of
-// shown, and whose map screen runs the test's script from its loop.
-class ScriptedProgram : public ProgramServices, public TimerClient {
-public:
-    std::function<void(StartUpDlg&)> onStartMenu;
-    std::function<void(MainViewDlg&)> onMapScreen;
-    std::vector<std::string> messages;
-    bool reachedMapScreen = false;
-    bool ranScript = false;
-
-    int ShowMessage(int text, int, int, int caption, int, bool) override {
-        messages.push_back(std::to_string(text) + "/" + std::to_string(caption));
-        return 0;
-    }
-    int RunMainView() override {
-        reachedMapScreen = true;
-        Application::Current()->timers->Start(this, 20);
-        const int code = ProgramServices::RunMainView();
-        Application::Current()->timers->Stop(this);
-        return code;
-    }
-    void OnTimer() override {
-        Dialog* top = MainWindow::Main()->TopDialog();
-        if (auto* menu = dynamic_cast<StartUpDlg*>(top)) {
-            if (!menu->IsEnabled()) return;  // still opening
-            if (onStartMenu) onStartMenu(*menu);
-            onStartMenu = nullptr;
-            menu->OnBackBack();  // "back to the map", as its button does
-            return;
-        }
-        auto* main = dynamic_cast<MainViewDlg*>(top);
-        if (!main) return;
-        Application::Current()->timers->Stop(this);
-        ranScript = true;
-        if (onMapScreen) onMapScreen(*main);
-        main->OnWindowClose();
-    }
-};
-
 class MapScreenStartupTest : public DemoDeviceRun {
 protected:
     // Runs the program over the script; the settings written before the run

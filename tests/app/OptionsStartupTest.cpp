@@ -109,59 +109,28 @@ void TapNamed(Dialog& top, const std::string& name) {
     top.DispatchPointerUp(1, x, y);
 }
 
-// The program's own services; the start menu is closed as its "back to the
-// map" button does, and the map screen runs the test's function.
-class OptionsProgram : public ProgramServices, public TimerClient {
-public:
-    explicit OptionsProgram(std::function<void(OptionsProgram&, MainViewDlg&)> onMapScreen)
-        : onMapScreen_(std::move(onMapScreen)) {}
-    int ShowMessage(int, int, int, int, int, bool) override { return 0; }
-    int RunMainView() override {
-        Application::Current()->timers->Start(this, 20);
-        const int code = ProgramServices::RunMainView();
-        Application::Current()->timers->Stop(this);
-        return code;
-    }
-    void OnTimer() override {
-        Dialog* top = MainWindow::Main()->TopDialog();
-        if (auto* menu = dynamic_cast<StartUpDlg*>(top)) {
-            if (menu->IsEnabled()) menu->OnBackBack();
-            return;
-        }
-        auto* main = dynamic_cast<MainViewDlg*>(top);
-        if (!main) return;
-        Application::Current()->timers->Stop(this);
-        onMapScreen_(*this, *main);
-        main->OnWindowClose();
-    }
-    // Runs the options menu modally over the script's steps; whether every
-    // step ran.
-    bool RunOptions(std::deque<Step> steps) {
-        std::unique_ptr<Dialog> menu = GetSubDialogs()->Make(SubDialog::MainOptions);
-        if (!menu) return false;
-        Script script(std::move(steps));
-        script.Start();
-        menu->DoModal();
-        return script.Done();
-    }
-
-private:
-    std::function<void(OptionsProgram&, MainViewDlg&)> onMapScreen_;
-};
+// Runs the options menu of the program modally over the script's steps;
+// whether every step ran.
+bool RunOptions(ProgramServices& program, std::deque<Step> steps) {
+    std::unique_ptr<Dialog> menu = program.GetSubDialogs()->Make(SubDialog::MainOptions);
+    if (!menu) return false;
+    Script script(std::move(steps));
+    script.Start();
+    menu->DoModal();
+    return script.Done();
+}
 
 class OptionsStartupTest : public DemoDeviceRun {
 protected:
-    void Run(std::function<void(OptionsProgram&, MainViewDlg&)> onMapScreen) {
-        bool reached = false;
-        Application::Create(nullptr, 0, "",
-                            std::make_unique<OptionsProgram>(
-                                [&](OptionsProgram& program, MainViewDlg& main) {
-                                    reached = true;
-                                    onMapScreen(program, main);
-                                }));
+    // Runs the program; its map screen runs onMapScreen, then closes.
+    void Run(std::function<void(ProgramServices&, MainViewDlg&)> onMapScreen) {
+        auto program = std::make_unique<ScriptedProgram>();
+        ScriptedProgram* p = program.get();
+        p->onMapScreen = [p, onMapScreen](MainViewDlg& main) { onMapScreen(*p, main); };
+        Application::Create(nullptr, 0, "", std::move(program));
         Application::Current()->Run();
+        EXPECT_TRUE(p->ranScript);
         Application::Shutdown();
-        EXPECT_TRUE(reached);
     }
 };
 
@@ -180,7 +149,7 @@ TEST_F(OptionsStartupTest, EveryPageButtonOpensItsPage) {
     };
     std::vector<std::string> opened, grey;
     bool ran = false;
-    Run([&](OptionsProgram& program, MainViewDlg&) {
+    Run([&](ProgramServices& program, MainViewDlg&) {
         std::deque<Step> steps;
         steps.push_back([&](Dialog& menu) {
             for (const char* name : {"VoiceOpt", "PoiOpt", "TrafficInfo"}) {
@@ -196,7 +165,7 @@ TEST_F(OptionsStartupTest, EveryPageButtonOpensItsPage) {
             });
         }
         steps.push_back([](Dialog& menu) { menu.OnBack(); });
-        ran = program.RunOptions(std::move(steps));
+        ran = RunOptions(program, std::move(steps));
     });
     EXPECT_TRUE(ran);
     EXPECT_EQ(grey, (std::vector<std::string>{"VoiceOpt", "PoiOpt", "TrafficInfo"}));
@@ -211,7 +180,7 @@ TEST_F(OptionsStartupTest, TheMapScreenFollowsTheMapPage) {
     int32_t labels = 0;
     std::string style, styleBefore;
     std::vector<std::string> states;
-    Run([&](OptionsProgram& program, MainViewDlg& main) {
+    Run([&](ProgramServices& program, MainViewDlg& main) {
         styleBefore = program.GetMapManager()->GetLoadedStyleSetPath();
         std::deque<Step> steps;
         steps.push_back([](Dialog& menu) { TapNamed(menu, "MapOpt"); });
@@ -233,7 +202,7 @@ TEST_F(OptionsStartupTest, TheMapScreenFollowsTheMapPage) {
             page.OnBack();
         });
         steps.push_back([](Dialog& menu) { menu.OnBack(); });
-        program.RunOptions(std::move(steps));
+        RunOptions(program, std::move(steps));
         DemoDeviceRun::Pump(3);
         auto* map = static_cast<MapView*>(main.FindChild("MapView"));
         labels = map->LabelSize();
