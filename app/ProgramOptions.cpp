@@ -18,12 +18,12 @@
 #include "dialogs/OptAutomationDlg.h"
 #include "dialogs/RegionalOptionsDlg.h"
 #include "dialogs/SavedTraceDlg.h"
-#include "platform/shell.h"
 #include "gps/GpsLogger.h"
 #include "gps/GpsReceiver.h"
 #include "mapdata/MapManager.h"
 #include "navigation/NavigationController.h"
 #include "navigation/VoiceGuide.h"
+#include "platform/shell.h"
 #include "search/PoiCategories.h"
 
 namespace {
