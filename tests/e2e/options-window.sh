@@ -90,7 +90,17 @@ click 560 456 1.5
 click 320 115
 snap map_page_styles
 # Back to the map (BackBack) ends the page, the menu and the start menu.
-click_then 240 456 66 45 "$map_button" "the map screen did not show"
+# The map screen's "Menu" shows plain, or veiled by the box telling that
+# there is no GPS receiver when that came first.
+xdotool mousemove --window "$window" 240 456 click 1
+until=$((SECONDS + 30))
+while shot "$mode-current"; do
+  at=$(look pixel "$work/shot.xwd" 66 45)
+  [ "$at" = "$map_button" ] || [ "$at" = "$veiled_button" ] && break
+  kill -0 "$program" 2>/dev/null || fail "the program ended on the way to the map"
+  [ $SECONDS -lt $until ] || fail "the map screen did not show (at (66, 45): $at)"
+  sleep 0.2
+done
 answer_gps_box
 snap map_night
 share=$(look share "$work/shot.xwd" "$night_ground")
