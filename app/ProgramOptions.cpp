@@ -3,15 +3,24 @@
 #include <string>
 
 #include "app/Application.h"
+#include "app/ApplicationServices.h"
 #include "app/ProgramServices.h"
 #include "base/DisplayControl.h"
+#include "base/Path.h"
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
+#include "base/SystemQueries.h"
 #include "dialogs/AVPrefDlg.h"
+#include "dialogs/AboutDlg.h"
+#include "dialogs/DevicePrefsDlg.h"
 #include "dialogs/GPSConfigDlg.h"
 #include "dialogs/GPSSatInfoDlg.h"
 #include "dialogs/KeyboardDlg.h"
+#include "dialogs/MapPrefDlg.h"
+#include "dialogs/NaviPrefDlg.h"
+#include "dialogs/OptAutomationDlg.h"
 #include "dialogs/PoiPrefsDlg.h"
+#include "dialogs/RegionalOptionsDlg.h"
 #include "dialogs/SavedTraceDlg.h"
 #include "dialogs/TrafficInfoDlg.h"
 #include "gps/GpsLogger.h"
@@ -19,12 +28,83 @@
 #include "mapdata/MapManager.h"
 #include "navigation/NavigationController.h"
 #include "navigation/VoiceGuide.h"
+#include "platform/shell.h"
 #include "routing/TrafficDownload.h"
 #include "search/PoiCategories.h"
 
 namespace {
 
 constexpr int kNightMode = 1;
+
+// The maker's web page the about page opens.
+constexpr char kWebAddress[] = "https://www.trovika.example";
+
+MapPrefSources MapSources(ProgramServices& program) {
+    MapPrefSources sources;
+    MapManager* maps = program.GetMapManager();
+    if (maps == nullptr) return sources;
+    sources.styleFiles = maps->GetStyleSetFiles();
+    sources.tracks = maps->HasTouristLayer() || maps->TracksAvailable();
+    sources.parkZones = maps->ParkZonesAvailable();
+    sources.reloadStyles = [maps] { maps->ReloadStyleSet(); };
+    return sources;
+}
+
+// The preference pages that need only the settings and the services that
+// exist when the page opens.
+void AddPreferencePages(ProgramServices& services, OptionsServices& options) {
+    ProgramServices* program = &services;
+    SettingsStore* settings = options.settings;
+    options.pages[MainOptionsDlg::kMapId] = [program, settings]() -> std::unique_ptr<Dialog> {
+        return std::make_unique<MapPrefDlg>(*settings, MapSources(*program));
+    };
+    // The vehicle model's chooser is not built: its button stays disabled.
+    options.pages[MainOptionsDlg::kNaviPrefId] = [settings]() -> std::unique_ptr<Dialog> {
+        return std::make_unique<NaviPrefDlg>(*settings, nullptr);
+    };
+    options.pages[MainOptionsDlg::kAutomationId] = [settings]() -> std::unique_ptr<Dialog> {
+        return std::make_unique<OptAutomationDlg>(*settings);
+    };
+    options.pages[MainOptionsDlg::kScreenId] = [program, settings]() -> std::unique_ptr<Dialog> {
+        DevicePrefsServices device;
+        device.settings = settings;
+        device.maps = program->GetMapManager();
+        device.display = program->GetDisplayControl();
+        Application* app = Application::Current();
+        device.animationsAllowed = app != nullptr && app->memoryProfile.largeMemory != 0;
+        device.programFolder = GetProgramDir(false);
+        device.screenWidth = program->ScreenWidth();
+        device.screenHeight = program->ScreenHeight();
+        return std::make_unique<DevicePrefsDlg>(device);
+    };
+    options.pages[MainOptionsDlg::kRegionalId] = [program]() -> std::unique_ptr<Dialog> {
+        RegionalServices regional;
+        regional.findVoices = [program](const std::string& code) {
+            return program->FindVoices(code);
+        };
+        regional.languageChanged = [program] {
+            VoiceGuide* voice = program->GetVoiceGuide();
+            if (PoiCategories* categories = program->GetPoiCategories(); categories && voice)
+                categories->SetSoundFolders(voice->CurrentVoiceId(), voice->VoicesBase(),
+                                            voice->VoiceRoot());
+            if (NavigationController* navigation = program->GetNavigation())
+                navigation->RefreshDestinationLabel();
+        };
+        return std::make_unique<RegionalOptionsDlg>(regional);
+    };
+    options.pages[MainOptionsDlg::kInfoId] = [program]() -> std::unique_ptr<Dialog> {
+        AboutInfo about;
+        about.programVersion = ApplicationServices::GetVersionText();
+        about.mapVersion = program->MapSetName();
+        about.oemInfo = GetOemInfo();
+        about.buildDate = __DATE__;
+        about.buildTime = __TIME__;
+        about.webAddress = kWebAddress;
+        about.openWeb = [](const std::string& address) { platform::ShellOpen(address); };
+        about.dial = [](const std::string& number) { platform::MakePhoneCall(number); };
+        return std::make_unique<AboutDlg>(about);
+    };
+}
 
 }  // namespace
 
@@ -107,6 +187,7 @@ std::unique_ptr<MainOptionsDlg> MakeOptionsMenu(ProgramServices& services,
             return dialog;
         };
     }
+    if (options.settings != nullptr) AddPreferencePages(services, options);
     if (services.GetGpsReceiver() != nullptr) {
         options.pages[MainOptionsDlg::kGpsId] = [program]() -> std::unique_ptr<Dialog> {
             GpsReceiver* gps = program->GetGpsReceiver();

@@ -2,8 +2,10 @@
 // logs over the program's GPS logger, and the satellite page over its
 // receiver, each only while those services exist; the traffic settings
 // over the settings and, as far as they exist, the traffic manager and the
-// navigator's map id) and the services' part of restoring the defaults. The other preference pages do not exist yet,
-// so their buttons stay disabled. UI thread only.
+// navigator's map id; the POI preferences and the voice page; with the
+// settings the map, navigation, automation, screen, regional and about pages
+// over the services that exist when a page opens) and the services' part of
+// restoring the defaults. UI thread only.
 #pragma once
 
 #include <memory>

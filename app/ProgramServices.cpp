@@ -31,6 +31,7 @@
 #include "base/TimerQueue.h"
 #include "base/TuneMemoryDivision.h"
 #include "dialogs/GuidancePageFeed.h"
+#include "dialogs/MapChooserDlg.h"
 #include "gps/GpsLogger.h"
 #include "gps/GpsPortSearch.h"
 #include "gps/GpsReceiver.h"
@@ -671,6 +672,12 @@ void ProgramServices::SetSplashText(int textId) {
         std::fprintf(stderr, "%s\n", text.c_str());
         std::fflush(stderr);
     }
+}
+
+int ProgramServices::RunMapChooser() {
+    if (!maps_ || !settings_) return 1;
+    MapChooserDlg chooser(*maps_, *settings_);
+    return chooser.DoModal();
 }
 
 int ProgramServices::RunMainView() {

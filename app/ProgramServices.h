@@ -133,7 +133,9 @@ public:
     Dialog* CreateSplash() override;
     void PlaySplashAnimation(Dialog* splash) override;
     void SetSplashText(int textId) override;
-    int RunMapChooser() override { return 1; }
+    // The map chooser over the map manager and the settings; 1 (the start-up
+    // ends) without either.
+    int RunMapChooser() override;
     int RunMainView() override;
     // Closes once the map manager no longer reports its data suspended.
     Dialog* CreateStorageWaitDialog() override;

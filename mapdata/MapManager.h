@@ -147,6 +147,9 @@ public:
     void SetDayNightMode(int32_t mode, bool reload);
     void SetTrafficInfo(bool traffic);
     int ReloadStyleSet();
+    // The style set files of the open map set ("*.sty" names, not paths), in
+    // the folder's order; empty before a set was opened.
+    const std::vector<std::string>& GetStyleSetFiles() const { return styleFiles_; }
     // The style set file name of the current mode (not a path).
     std::string StyleFileForMode();
     int LoadStyleSet(const std::string& path);

@@ -1,6 +1,7 @@
 #include "tools/DemoDevice.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "platform/registry.h"
 #include "tools/CompleteMapSet.h"
 #include "tools/DeviceFile.h"
+#include "tools/ImageFixtureWriters.h"
 #include "tools/LandmarkModelWriter.h"
 #include "tools/ModelFileWriter.h"
 #include "tools/OsmMapCompiler.h"
@@ -335,6 +337,64 @@ std::string OsmExtractProductName(const std::string& path) {
     return name;
 }
 
+namespace {
+
+// The pictures the screen page offers as the background: a landscape one
+// (a sea under a sky with a sun) and a portrait one (green hills under an
+// evening sky), drawn here so that the device ships no picture files.
+std::vector<uint32_t> DemoPicture(int32_t width, int32_t height, bool hills) {
+    auto rgb = [](int r, int g, int b) {
+        return 0xFF000000u | uint32_t(b) << 16 | uint32_t(g) << 8 | uint32_t(r);
+    };
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const int sky = 255 * y / height;
+            uint32_t pixel = hills ? rgb(250, 150 + sky / 4, 60 + sky / 3)
+                                   : rgb(90 + sky / 4, 150 + sky / 5, 235);
+            if (hills) {
+                // Two rows of hills, the nearer one darker.
+                const int far = height / 2 + int(height / 10.0 * std::sin(x * 0.03));
+                const int near = height * 2 / 3 + int(height / 12.0 * std::sin(x * 0.05 + 1.0));
+                if (y > near) {
+                    pixel = rgb(40, 110, 40);
+                } else if (y > far) {
+                    pixel = rgb(80, 160, 70);
+                }
+            } else {
+                const int dx = x - width * 3 / 4, dy = y - height / 4;
+                if (dx * dx + dy * dy < height * height / 100) pixel = rgb(255, 220, 60);
+                if (y > height * 3 / 5) pixel = rgb(20, 60 + (y * 40 / height), 120);
+            }
+            pixels[size_t(y) * size_t(width) + size_t(x)] = pixel;
+        }
+    }
+    return pixels;
+}
+
+bool WriteDemoPictures(const fs::path& programFolder, std::string& error) {
+    const fs::path pics = programFolder / "pics";
+    if (!MakeRealFolder(pics, error)) return false;
+    const struct {
+        const char* name;
+        int32_t width;
+        int32_t height;
+        bool hills;
+    } pictures[] = {{"harbour.png", 320, 240, false}, {"hills.png", 240, 320, true}};
+    for (const auto& p : pictures) {
+        if (!ClearPlace(pics / p.name, error)) return false;
+        const std::string path = JoinPath(JoinPath(kDemoProgramFolder, "pics"), p.name);
+        if (!WriteDeviceFile(path, EncodeRgbaPng(DemoPicture(p.width, p.height, p.hills), p.width,
+                                                 p.height))) {
+            error = "cannot write " + (pics / p.name).string();
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool LayOutDemoDevice(const DemoDeviceOptions& options, std::string& error) {
     error.clear();
     if (options.root.empty() || options.program.empty() || options.mapSetName.empty()) {
@@ -433,6 +493,7 @@ bool LayOutDemoDevice(const DemoDeviceOptions& options, std::string& error) {
         if (error.empty()) error = "cannot write the car model in " + programFolder.string();
         return false;
     }
+    if (!WriteDemoPictures(programFolder, error)) return false;
     if (!WriteGpsDriverKeys()) {
         error = "cannot write the registry store in " + root.string();
         return false;

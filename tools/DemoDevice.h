@@ -3,7 +3,9 @@
 // the vehicle model, turns the 3D buildings on and shows the compass), the panel styles "mm.rn",
 // the program's own skin kit (skin, English texts, splash pack), the POI
 // catalogue "poi_VIZ.def" with the categories the map compiler gives, the
-// vehicle model "cars\car.dx", one complete map set in its own folder
+// vehicle model "cars\car.dx", two background pictures it draws itself in
+// "pics" (a landscape "harbour.png" and a portrait "hills.png"), one
+// complete map set in its own folder
 // (compiled from an OpenStreetMap extract when one is given, with its
 // landmark models, and compiled again only when the extract changed, else a
 // small synthetic one; an extract that cannot be compiled or has no roads

@@ -54,8 +54,6 @@
 #include "mapscreen/StartUpDlg.h"
 #include "mapscreen/SubDialogFactory.h"
 #include "mapscreen/Street.h"
-#include "support/ScopedEnv.h"
-#include "support/SharedData.h"
 #include "support/TempDeviceRoot.h"
 #include "support/TestPaths.h"
 #include "tests/mapdata/FakeRoute.h"
@@ -63,6 +61,7 @@
 #include "tools/DemoDevice.h"
 #include "tools/OsmPoiClasses.h"
 #include "tools/PoiIconWriter.h"
+#include "tests/app/DemoDeviceRun.h"
 #include "ui/Dialog.h"
 #include "ui/ImageButton.h"
 #include "ui/LabelButton.h"
@@ -124,66 +123,8 @@ uint32_t Frame(const TempDeviceRoot& root, Dialog& dialog, const std::string& na
     return frame.Pixels()[size_t(y) * size_t(frame.width) + size_t(x)];
 }
 
-// The program's own services, whose message boxes are noted instead of
-// shown, and whose map screen runs the test's script from its loop.
-class ScriptedProgram : public ProgramServices, public TimerClient {
-public:
-    std::function<void(StartUpDlg&)> onStartMenu;
-    std::function<void(MainViewDlg&)> onMapScreen;
-    std::vector<std::string> messages;
-    bool reachedMapScreen = false;
-    bool ranScript = false;
-
-    int ShowMessage(int text, int, int, int caption, int, bool) override {
-        messages.push_back(std::to_string(text) + "/" + std::to_string(caption));
-        return 0;
-    }
-    int RunMainView() override {
-        reachedMapScreen = true;
-        Application::Current()->timers->Start(this, 20);
-        const int code = ProgramServices::RunMainView();
-        Application::Current()->timers->Stop(this);
-        return code;
-    }
-    void OnTimer() override {
-        Dialog* top = MainWindow::Main()->TopDialog();
-        if (auto* menu = dynamic_cast<StartUpDlg*>(top)) {
-            if (!menu->IsEnabled()) return;  // still opening
-            if (onStartMenu) onStartMenu(*menu);
-            onStartMenu = nullptr;
-            menu->OnBackBack();  // "back to the map", as its button does
-            return;
-        }
-        auto* main = dynamic_cast<MainViewDlg*>(top);
-        if (!main) return;
-        Application::Current()->timers->Stop(this);
-        ranScript = true;
-        if (onMapScreen) onMapScreen(*main);
-        main->OnWindowClose();
-    }
-};
-
-class MapScreenStartupTest : public ::testing::Test {
+class MapScreenStartupTest : public DemoDeviceRun {
 protected:
-    static void SetUpTestSuite() {
-        root_ = new TempDeviceRoot;
-        DemoDeviceOptions options;
-        options.root = root_->HostRoot();
-        options.program = "/proc/self/exe";
-        options.osmExtract = MonacoExtract();
-        laidOut_ = LayOutDemoDevice(options, error_);
-    }
-    static void TearDownTestSuite() {
-        delete root_;
-        root_ = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_TRUE(laidOut_) << error_;
-        root_->SetProgramPath();
-        // Each run starts from the demo device's defaults.
-        fs::remove(root_->HostPath(kOptions));
-    }
-
     // Runs the program over the script; the settings written before the run
     // (key=value lines of the user's file) are the user's.
     void Run(ScriptedProgram* program, const std::string& userSettings = "") {
@@ -195,16 +136,7 @@ protected:
         EXPECT_TRUE(program->ranScript);
         Application::Shutdown();
     }
-
-    ScopedEnv headless_{"TROVIKA_HEADLESS", "1"};
-    ScopedEnv screen_{"TROVIKA_SCREEN", "320x240"};
-    static TempDeviceRoot* root_;
-    static bool laidOut_;
-    static std::string error_;
 };
-TempDeviceRoot* MapScreenStartupTest::root_ = nullptr;
-bool MapScreenStartupTest::laidOut_ = false;
-std::string MapScreenStartupTest::error_;
 
 TEST_F(MapScreenStartupTest, TheMapViewsControlsAreOnScreenAndWork) {
     auto* program = new ScriptedProgram;

@@ -1,0 +1,41 @@
+// The map chooser of the start-up on a device with two or more map sets: one
+// button ("Map") that cycles through the sets in the map manager's order,
+// each state showing the set's long name over its short name (one folder
+// name for both here), starting at the set named by MapLastUsed (else the
+// first). Back and BackBack are hidden: only OK ends it. OK selects the
+// shown set; a set other than the last used one forgets the last country
+// of the address search (CountryIdx -1, settings saved). Who writes
+// MapLastUsed after the choice is the start-up's concern. UI thread only;
+// the manager and the settings outlive the dialog.
+#pragma once
+
+#include <string>
+
+#include "ui/StdDialog.h"
+
+class LabelButton;
+class MapManager;
+class SettingsStore;
+
+class MapChooserDlg : public StdDialog {
+public:
+    MapChooserDlg(MapManager& maps, SettingsStore& settings);
+
+    // The standard bars without Back and BackBack, then the map button with
+    // one state per map set.
+    int OnCreate() override;
+    // Selects the shown set (see above), then ends with 0.
+    void OnOk() override;
+    // Nothing ends the chooser but OK.
+    void OnBack() override {}
+    void OnBackBack() override {}
+
+    LabelButton* MapButton() const { return map_; }
+    // The state text of a set: long name, CR LF, short name.
+    static std::string StateText(const std::string& name);
+
+private:
+    MapManager& maps_;
+    SettingsStore& settings_;
+    LabelButton* map_ = nullptr;
+};

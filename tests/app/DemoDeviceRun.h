@@ -1,0 +1,115 @@
+// The demo device for tests that run the program's own start-up in this
+// process on a headless 320x240 window: laid out once per suite (the kit
+// skin, the Monaco map set compiled from the extract when it is there, else
+// the synthetic one), each test starting from the device's defaults; the
+// program's services with a script on its start menu and map screen; and
+// the small steps such tests take inside the program's main loop.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/Application.h"
+#include "app/MainWindow.h"
+#include "app/ProgramServices.h"
+#include "base/TimerQueue.h"
+#include "graphics/Bitmap.h"
+#include "graphics/ImageWriters.h"
+#include "mapscreen/MainViewDlg.h"
+#include "mapscreen/StartUpDlg.h"
+#include "support/ScopedEnv.h"
+#include "support/SharedData.h"
+#include "support/TempDeviceRoot.h"
+#include "support/TestPaths.h"
+#include "tools/DemoDevice.h"
+#include "ui/Dialog.h"
+
+// The program's own services, whose message boxes are noted instead of
+// shown, and whose map screen runs the test's script from its loop.
+class ScriptedProgram : public ProgramServices, public TimerClient {
+public:
+    std::function<void(StartUpDlg&)> onStartMenu;
+    std::function<void(MainViewDlg&)> onMapScreen;
+    std::vector<std::string> messages;
+    bool reachedMapScreen = false;
+    bool ranScript = false;
+
+    int ShowMessage(int text, int, int, int caption, int, bool) override {
+        messages.push_back(std::to_string(text) + "/" + std::to_string(caption));
+        return 0;
+    }
+    int RunMainView() override {
+        reachedMapScreen = true;
+        Application::Current()->timers->Start(this, 20);
+        const int code = ProgramServices::RunMainView();
+        Application::Current()->timers->Stop(this);
+        return code;
+    }
+    void OnTimer() override {
+        Dialog* top = MainWindow::Main()->TopDialog();
+        if (auto* menu = dynamic_cast<StartUpDlg*>(top)) {
+            if (!menu->IsEnabled()) return;  // still opening
+            if (onStartMenu) onStartMenu(*menu);
+            onStartMenu = nullptr;
+            menu->OnBackBack();  // "back to the map", as its button does
+            return;
+        }
+        auto* main = dynamic_cast<MainViewDlg*>(top);
+        if (!main) return;
+        Application::Current()->timers->Stop(this);
+        ranScript = true;
+        if (onMapScreen) onMapScreen(*main);
+        main->OnWindowClose();
+    }
+};
+
+class DemoDeviceRun : public ::testing::Test {
+public:
+    static constexpr const char* kOptions = "\\SDMMC\\Trovika\\trovika.opt";
+
+    static void SetUpTestSuite() {
+        root_ = new TempDeviceRoot;
+        DemoDeviceOptions options;
+        options.root = root_->HostRoot();
+        options.program = "/proc/self/exe";
+        options.osmExtract = MonacoExtract();
+        laidOut_ = LayOutDemoDevice(options, error_);
+    }
+    static void TearDownTestSuite() {
+        delete root_;
+        root_ = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(laidOut_) << error_;
+        root_->SetProgramPath();
+        std::filesystem::remove(root_->HostPath(kOptions));
+    }
+
+    // Main-loop steps, as the window's loop runs them between two inputs.
+    static void Pump(int steps) {
+        for (int i = 0; i < steps; ++i) MainWindow::Main()->Idle();
+    }
+    // The dialog as it is on the screen now, kept as build/app-shots/NAME.png
+    // for a person to look at.
+    static void KeepFrame(Dialog& dialog, const std::string& name) {
+        Bitmap frame(dialog.Width(), dialog.Height());
+        dialog.PaintTo(frame, {0, 0, dialog.Width(), dialog.Height()});
+        const std::string devicePath = "\\" + name + ".png";
+        SaveScreenshot(frame, devicePath, name);
+        const std::filesystem::path shots = std::filesystem::path(BinaryDir()) / "app-shots";
+        std::filesystem::create_directories(shots);
+        std::filesystem::copy_file(root_->HostPath(devicePath), shots / (name + ".png"),
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+
+protected:
+    ScopedEnv headless_{"TROVIKA_HEADLESS", "1"};
+    ScopedEnv screen_{"TROVIKA_SCREEN", "320x240"};
+    static inline TempDeviceRoot* root_ = nullptr;
+    static inline bool laidOut_ = false;
+    static inline std::string error_;
+};

@@ -1,0 +1,154 @@
+// The map chooser through the program's own start-up on the demo device
+// (the kit skin, the Monaco map set compiled from the extract when it is
+// there, else the synthetic one) with a second, synthetic map set beside
+// it: the program runs in this process on a headless window, a timer script
+// taps the chooser's map button until it shows the wanted set and confirms
+// with OK, and the map screen reports which set is open and what the
+// settings hold. With one map set no chooser appears.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Application.h"
+#include "app/MainWindow.h"
+#include "app/ProgramServices.h"
+#include "base/SettingsKeys.h"
+#include "base/SettingsStore.h"
+#include "base/TimerQueue.h"
+#include "dialogs/MapChooserDlg.h"
+#include "mapdata/MapManager.h"
+#include "tests/app/DemoDeviceRun.h"
+#include "tools/CompleteMapSet.h"
+#include "ui/LabelButton.h"
+
+namespace {
+
+constexpr char kSecondSet[] = "\\SDMMC\\Trovika\\Zweite";
+
+void Tap(Dialog& dialog, const UiElement* e) {
+    const UiPoint at = e->GetAbsolutePos();
+    const int x = at.x + e->Width() / 2, y = at.y + e->Height() / 2;
+    dialog.DispatchPointerDown(1, x, y);
+    DemoDeviceRun::Pump(1);
+    dialog.DispatchPointerUp(1, x, y);
+    DemoDeviceRun::Pump(3);
+}
+
+// What a run saw; it outlives the program, which the shutdown deletes.
+struct ChooserRun {
+    std::string wanted;
+    int choosers = 0;
+    std::vector<std::string> shown;
+    std::string opened;
+    int32_t countryIdx = 0;
+    bool reachedMapScreen = false;
+};
+
+// The program's own services; the chooser is worked by a timer script, and
+// the map screen notes what was opened and closes the window.
+class ChoosingProgram : public ProgramServices, public TimerClient {
+public:
+    explicit ChoosingProgram(ChooserRun& run) : run_(run) {}
+
+    int ShowMessage(int, int, int, int, int, bool) override { return 0; }
+    int RunMapChooser() override {
+        ++run_.choosers;
+        Application::Current()->timers->Start(this, 20);
+        const int code = ProgramServices::RunMapChooser();
+        Application::Current()->timers->Stop(this);
+        return code;
+    }
+    int RunMainView() override {
+        run_.reachedMapScreen = true;
+        run_.opened = GetMapManager()->GetMapSetName();
+        run_.countryIdx = GetSettingsStore()->GetInt(SettingSection::LastAddress, SettingKey::CountryIdx);
+        return 4;
+    }
+    void OnTimer() override {
+        auto* chooser = dynamic_cast<MapChooserDlg*>(MainWindow::Main()->TopDialog());
+        if (!chooser || !chooser->IsEnabled()) return;
+        Application::Current()->timers->Stop(this);
+        LabelButton* map = chooser->MapButton();
+        EXPECT_TRUE(map->IsVisible());
+        EXPECT_FALSE(chooser->BackButton()->IsVisible());
+        EXPECT_FALSE(chooser->BackBackButton()->IsVisible());
+        for (int i = 0; i < map->StateCount(); ++i) {
+            run_.shown.push_back(map->GetStateText());
+            if (map->GetStateText() == MapChooserDlg::StateText(run_.wanted)) break;
+            Tap(*chooser, map);
+        }
+        Tap(*chooser, chooser->OkButton());
+    }
+
+private:
+    ChooserRun& run_;
+};
+
+class MapChooserStartupTest : public DemoDeviceRun {
+protected:
+    void AddSecondSet() {
+        CompleteMapSetOptions second;
+        second.folder = kSecondSet;
+        second.town = true;
+        ASSERT_TRUE(WriteCompleteMapSet(second));
+    }
+    void RemoveSecondSet() { std::filesystem::remove_all(root_->HostPath(kSecondSet)); }
+
+    // Runs the program with the user settings given (the file's text).
+    void Run(ChooserRun& run, const std::string& userSettings) {
+        root_->WriteFile(kOptions, userSettings);
+        Application::Create(nullptr, 0, "", std::make_unique<ChoosingProgram>(run));
+        Application::Current()->Run();
+        EXPECT_TRUE(run.reachedMapScreen);
+        Application::Shutdown();
+    }
+    // The settings the run left in the user's file.
+    std::string SavedSetting(int32_t section, int32_t key) {
+        SettingsStore saved(kOptions, "\\SDMMC\\Trovika\\none.opt");
+        if (!saved.Load()) return "(no file)";
+        return saved.GetString(section, key);
+    }
+};
+
+TEST_F(MapChooserStartupTest, TheChosenSetLoadsAndAChangeForgetsTheLastCountry) {
+    AddSecondSet();
+    const struct {
+        const char* name;
+        const char* lastUsed;
+        const char* wanted;
+        int32_t countryIdx;
+    } cases[] = {
+        {"another set than the last", "Demo", "Zweite", -1},
+        {"the last used set again", "Zweite", "Zweite", 3},
+        {"the last used set by default", "Demo", "Demo", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChooserRun run;
+        run.wanted = c.wanted;
+        Run(run, std::string("[Map]\r\nMapLastUsed=") + c.lastUsed +
+                         "\r\n\r\n[LastAddress]\r\nCountryIdx=3\r\n\r\n");
+        EXPECT_EQ(run.choosers, 1);
+        // The chooser opens on the last used set.
+        ASSERT_FALSE(run.shown.empty());
+        EXPECT_EQ(run.shown.front(), MapChooserDlg::StateText(c.lastUsed));
+        EXPECT_EQ(run.opened, c.wanted);
+        EXPECT_EQ(run.countryIdx, c.countryIdx);
+        EXPECT_EQ(SavedSetting(SettingSection::Map, SettingKey::MapLastUsed), c.wanted);
+    }
+    RemoveSecondSet();
+}
+
+TEST_F(MapChooserStartupTest, OneMapSetStartsWithoutTheChooser) {
+    RemoveSecondSet();
+    ChooserRun run;
+    Run(run, "[LastAddress]\r\nCountryIdx=3\r\n\r\n");
+    EXPECT_EQ(run.choosers, 0);
+    EXPECT_EQ(run.opened, "Demo");
+    EXPECT_EQ(run.countryIdx, 3);
+}
+
+}  // namespace

@@ -1,0 +1,218 @@
+// The options menu as the program's own start-up sets it up on the demo
+// device (the kit skin, the Monaco map set compiled from the extract when it
+// is there, else the synthetic one): from the map screen a script opens the
+// menu, taps every page button and notes which page came up, then works
+// the map page and checks that the map screen follows it. The frames are
+// kept in the build folder (build/app-shots) for a person to look at.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "app/Application.h"
+#include "app/MainWindow.h"
+#include "app/ProgramServices.h"
+#include "base/SettingsKeys.h"
+#include "base/SettingsStore.h"
+#include "base/TimerQueue.h"
+#include "dialogs/AboutDlg.h"
+#include "dialogs/DevicePrefsDlg.h"
+#include "dialogs/GPSSatInfoDlg.h"
+#include "dialogs/MainOptionsDlg.h"
+#include "dialogs/MapPrefDlg.h"
+#include "dialogs/NaviPrefDlg.h"
+#include "dialogs/OptAutomationDlg.h"
+#include "dialogs/RegionalOptionsDlg.h"
+#include "dialogs/SavedTraceDlg.h"
+#include "mapdata/MapManager.h"
+#include "mapscreen/MainViewDlg.h"
+#include "mapscreen/MapView.h"
+#include "mapscreen/StartUpDlg.h"
+#include "mapscreen/SubDialogFactory.h"
+#include "tests/app/DemoDeviceRun.h"
+#include "ui/LabelButton.h"
+#include "ui/PagedDlg.h"
+#include "ui/Panel.h"
+
+namespace {
+
+using Step = std::function<void(Dialog& top)>;
+
+// Runs one step per tick on the dialog on top, once it takes input. Each
+// step gets a fresh timer, so that a step which opens a page modally leaves
+// the next steps running inside the page's loop (a timer does not fire
+// again while its own call runs).
+class Script {
+public:
+    explicit Script(std::deque<Step> steps) : steps_(std::move(steps)) {}
+    ~Script() {
+        for (auto& t : tickers_) Application::Current()->timers->Stop(t.get());
+    }
+    void Start() { Next(); }
+    bool Done() const { return steps_.empty(); }
+
+private:
+    class Ticker : public TimerClient {
+    public:
+        explicit Ticker(Script& s) : script_(s) {}
+        void OnTimer() override { script_.Tick(this); }
+
+    private:
+        Script& script_;
+    };
+    void Next() {
+        tickers_.push_back(std::make_unique<Ticker>(*this));
+        Application::Current()->timers->Start(tickers_.back().get(), 20);
+    }
+    void Tick(Ticker* ticker) {
+        if (ticker != tickers_.back().get() || steps_.empty()) return;
+        Dialog* top = MainWindow::Main()->TopDialog();
+        if (top == nullptr || !top->IsEnabled() || top->SwapAnimationKind() != 0) return;
+        Application::Current()->timers->Stop(ticker);
+        Step step = std::move(steps_.front());
+        steps_.pop_front();
+        Next();
+        step(*top);
+    }
+
+    std::deque<Step> steps_;
+    std::vector<std::unique_ptr<Ticker>> tickers_;
+};
+
+UiElement* Named(UiElement* root, const std::string& name) {
+    if (root == nullptr) return nullptr;
+    if (root->Name() == name) return root;
+    for (UiElement* child : root->Children()) {
+        if (UiElement* found = Named(child, name)) return found;
+    }
+    return nullptr;
+}
+
+// A tap in the middle of the named control, on its page first; the release
+// may open a page, whose loop then runs the next steps.
+void TapNamed(Dialog& top, const std::string& name) {
+    if (auto* paged = dynamic_cast<PagedDlg*>(&top)) {
+        for (int p = 0; p < paged->PageCount(); ++p) {
+            if (Named(paged->Page(p), name)) paged->SelectPage(p);
+        }
+        DemoDeviceRun::Pump(1);
+    }
+    UiElement* e = Named(&top, name);
+    ASSERT_NE(e, nullptr) << name;
+    const UiPoint at = e->GetAbsolutePos();
+    const int x = at.x + e->Width() / 2, y = at.y + e->Height() / 2;
+    top.DispatchPointerDown(1, x, y);
+    top.DispatchPointerUp(1, x, y);
+}
+
+// Runs the options menu of the program modally over the script's steps;
+// whether every step ran.
+bool RunOptions(ProgramServices& program, std::deque<Step> steps) {
+    std::unique_ptr<Dialog> menu = program.GetSubDialogs()->Make(SubDialog::MainOptions);
+    if (!menu) return false;
+    Script script(std::move(steps));
+    script.Start();
+    menu->DoModal();
+    return script.Done();
+}
+
+class OptionsStartupTest : public DemoDeviceRun {
+protected:
+    // Runs the program; its map screen runs onMapScreen, then closes.
+    void Run(std::function<void(ProgramServices&, MainViewDlg&)> onMapScreen) {
+        auto program = std::make_unique<ScriptedProgram>();
+        ScriptedProgram* p = program.get();
+        p->onMapScreen = [p, onMapScreen](MainViewDlg& main) { onMapScreen(*p, main); };
+        Application::Create(nullptr, 0, "", std::move(program));
+        Application::Current()->Run();
+        EXPECT_TRUE(p->ranScript);
+        Application::Shutdown();
+    }
+};
+
+// Every page button with a page opens it; the pages of other work stay
+// grey. Each page is left with Back, which keeps the menu open.
+TEST_F(OptionsStartupTest, EveryPageButtonOpensItsPage) {
+    const struct {
+        const char* button;
+        const std::type_info* page;
+    } pages[] = {
+        {"NaviPrefOpt", &typeid(NaviPrefDlg)},   {"MapOpt", &typeid(MapPrefDlg)},
+        {"ScreenOpt", &typeid(DevicePrefsDlg)},  {"Info", &typeid(AboutDlg)},
+        {"AutomationOpt", &typeid(OptAutomationDlg)},
+        {"RegionalOpt", &typeid(RegionalOptionsDlg)},
+        {"SavedTraceOpt", &typeid(SavedTraceDlg)}, {"GPSOpt", &typeid(GPSSatInfoDlg)},
+    };
+    std::vector<std::string> opened, grey;
+    bool ran = false;
+    Run([&](ProgramServices& program, MainViewDlg&) {
+        std::deque<Step> steps;
+        steps.push_back([&](Dialog& menu) {
+            for (const char* name : {"VoiceOpt", "PoiOpt", "TrafficInfo"}) {
+                if (!Named(&menu, name)->IsEnabled()) grey.push_back(name);
+            }
+        });
+        for (const auto& p : pages) {
+            steps.push_back([&p](Dialog& menu) { TapNamed(menu, p.button); });
+            steps.push_back([&p, &opened](Dialog& page) {
+                if (typeid(page) == *p.page) opened.push_back(p.button);
+                DemoDeviceRun::KeepFrame(page, std::string("options-") + p.button);
+                page.OnBack();
+            });
+        }
+        steps.push_back([](Dialog& menu) { menu.OnBack(); });
+        ran = RunOptions(program, std::move(steps));
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(grey, (std::vector<std::string>{"VoiceOpt", "PoiOpt", "TrafficInfo"}));
+    std::vector<std::string> expected;
+    for (const auto& p : pages) expected.push_back(p.button);
+    EXPECT_EQ(opened, expected);
+}
+
+// The map page over the compiled map set: the largest labels and the night
+// style set for the day reach the map screen when the menu closes.
+TEST_F(OptionsStartupTest, TheMapScreenFollowsTheMapPage) {
+    int32_t labels = 0;
+    std::string style, styleBefore;
+    std::vector<std::string> states;
+    Run([&](ProgramServices& program, MainViewDlg& main) {
+        styleBefore = program.GetMapManager()->GetLoadedStyleSetPath();
+        std::deque<Step> steps;
+        steps.push_back([](Dialog& menu) { TapNamed(menu, "MapOpt"); });
+        steps.push_back([&](Dialog& page) {
+            auto* day = static_cast<LabelButton*>(Named(&page, "MapPrefDayGeo"));
+            for (int i = 0; i < day->StateCount(); ++i) {
+                day->SetState(i);
+                states.push_back(day->GetStateText());
+            }
+            day->SetState(0);
+            // From normal labels (the default) to the largest: two taps.
+            TapNamed(page, "MapPrefTextSize");
+        });
+        steps.push_back([](Dialog& page) { TapNamed(page, "MapPrefTextSize"); });
+        // The files are listed in name order: DAY, NIGHT.
+        steps.push_back([](Dialog& page) { TapNamed(page, "MapPrefDayGeo"); });
+        steps.push_back([&](Dialog& page) {
+            DemoDeviceRun::KeepFrame(page, "options-map-night-style");
+            page.OnBack();
+        });
+        steps.push_back([](Dialog& menu) { menu.OnBack(); });
+        RunOptions(program, std::move(steps));
+        DemoDeviceRun::Pump(3);
+        auto* map = static_cast<MapView*>(main.FindChild("MapView"));
+        labels = map->LabelSize();
+        style = program.GetMapManager()->GetLoadedStyleSetPath();
+        DemoDeviceRun::KeepFrame(main, "options-map-screen-after");
+    });
+    EXPECT_EQ(states, (std::vector<std::string>{"DAY", "NIGHT"}));
+    EXPECT_EQ(labels, MapView::kMaxLabelSize);
+    EXPECT_NE(style, styleBefore);
+    EXPECT_EQ(style.substr(style.rfind('\\') + 1), "night.sty") << style;
+}
+
+}  // namespace
