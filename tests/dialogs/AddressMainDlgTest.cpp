@@ -41,16 +41,6 @@ protected:
         services.addresses = db.get();
         services.addressSearch = controller.get();
     }
-    // Steps: open the frame, type the keys, accept.
-    void Enter(const char* frame, const std::string& keys) {
-        Tap(frame);
-        Type(keys);
-        Tap("OK");
-    }
-    static std::string TextOf(Dialog& d, const char* name) {
-        UiElement* e = FindNamed(&d, name);
-        return e ? e->Text() : std::string("(none)");
-    }
     static bool On(Dialog& d, const char* name) {
         UiElement* e = FindNamed(&d, name);
         return e != nullptr && e->IsVisible() && e->IsEnabled();
@@ -60,7 +50,7 @@ protected:
 TEST_F(AddressMainDlgTest, EachLevelIsClearedWhenALevelAboveItChanges) {
     AddressMainDlg dialog(services);
     Then([&](UiHarness&) {
-        EXPECT_EQ(TextOf(dialog, "CityFrame"), "Choose a town");
+        EXPECT_EQ(TextOf(&dialog, "CityFrame"), "Choose a town");
         EXPECT_FALSE(On(dialog, "StreetFrame"));
         EXPECT_FALSE(On(dialog, "NumberFrame"));
         EXPECT_FALSE(dialog.OkButton()->IsEnabled());
@@ -71,24 +61,24 @@ TEST_F(AddressMainDlgTest, EachLevelIsClearedWhenALevelAboveItChanges) {
     Enter("StreetFrame", "BOULEVARD");
     Enter("NumberFrame", "12");
     Then([&](UiHarness&) {
-        EXPECT_EQ(TextOf(dialog, "StreetFrame"), "Boulevard des Moulins");
-        EXPECT_EQ(TextOf(dialog, "NumberFrame"), "12");
+        EXPECT_EQ(TextOf(&dialog, "StreetFrame"), "Boulevard des Moulins");
+        EXPECT_EQ(TextOf(&dialog, "NumberFrame"), "12");
         EXPECT_TRUE(dialog.GetAddress().GetExact());
         EXPECT_TRUE(dialog.PendingVerify());
     });
     // A new street drops the number; a new town drops the street.
     Enter("StreetFrame", "AVENUE");
     Then([&](UiHarness&) {
-        EXPECT_EQ(TextOf(dialog, "StreetFrame"), "Avenue de la Costa");
-        EXPECT_EQ(TextOf(dialog, "NumberFrame"), "House number");
+        EXPECT_EQ(TextOf(&dialog, "StreetFrame"), "Avenue de la Costa");
+        EXPECT_EQ(TextOf(&dialog, "NumberFrame"), "House number");
         EXPECT_FALSE(dialog.GetAddress().GetExact());
     });
     Enter("CityFrame", "MONTE");
     Then([&](UiHarness&) {
-        EXPECT_EQ(TextOf(dialog, "CityFrame"), "Monte Carlo");
+        EXPECT_EQ(TextOf(&dialog, "CityFrame"), "Monte Carlo");
         EXPECT_EQ(dialog.GetAddress().streetName, "");
         // A town without streets in the map says so and offers none.
-        EXPECT_EQ(TextOf(dialog, "StreetFrame"), "No streets");
+        EXPECT_EQ(TextOf(&dialog, "StreetFrame"), "No streets");
         EXPECT_FALSE(On(dialog, "StreetFrame"));
         EXPECT_TRUE(dialog.OkButton()->IsEnabled());
     });
@@ -107,7 +97,7 @@ TEST_F(AddressMainDlgTest, ATownOrStreetNotFoundIsClearedWithItsMessage) {
     });
     // Nothing typed for the town finds no town: it is cleared with a word.
     Tap("CityFrame").Tap("OK").Answer(1).Then([&](UiHarness&) {
-        EXPECT_EQ(TextOf(dialog, "CityFrame"), "Choose a town");
+        EXPECT_EQ(TextOf(&dialog, "CityFrame"), "Choose a town");
         EXPECT_FALSE(dialog.OkButton()->IsEnabled());
     });
     Tap("Back");
@@ -189,17 +179,17 @@ TEST_F(AddressMainDlgTest, RecentAddressesMissingFromTheMapArePassedOver) {
     history.Add(RecentAddress(1, "Monaco", "Rue Inconnue", 7425000, 43740000));
     AddressMainDlg dialog(services);
     Then([&](UiHarness&) {
-        EXPECT_EQ(TextOf(dialog, "StreetFrame"), "Boulevard des Moulins");
+        EXPECT_EQ(TextOf(&dialog, "StreetFrame"), "Boulevard des Moulins");
         // Found again: it takes the map's ids and can be used.
         EXPECT_NE(dialog.GetAddress().streetSubId, 0);
         EXPECT_TRUE(On(dialog, "NumberFrame"));
     });
     Tap("Listswitch").Then([&](UiHarness&) {
-        EXPECT_EQ(TextOf(dialog, "StreetFrame"), "Avenue de la Costa");
+        EXPECT_EQ(TextOf(&dialog, "StreetFrame"), "Avenue de la Costa");
     });
     // Past the oldest it starts again at the newest found.
     Tap("Listswitch").Then([&](UiHarness&) {
-        EXPECT_EQ(TextOf(dialog, "StreetFrame"), "Boulevard des Moulins");
+        EXPECT_EQ(TextOf(&dialog, "StreetFrame"), "Boulevard des Moulins");
     });
     Tap("Back");
     EXPECT_EQ(ui.Run(dialog), 1);

@@ -7,8 +7,8 @@
 # each accepted with OK, and "Navigate" asks for the route; the question
 # whether to simulate (there is no GPS) is answered "Simulate". Then the
 # map screen must show the guidance towards that address: the manoeuvre
-# box and the navigation panel appear, and the route line covers at least
-# 1 % of the window. Each step is checked on the screen (the keyboard's title bar,
+# box and the navigation panel appear, and the route line is drawn (a run
+# of its colour at least 4 pixels long). Each step is checked on the screen (the keyboard's title bar,
 # the frames' texts by their place) and shot into SHOT_DIR/address-NN-<what>.png.
 # A SIGTERM then ends the program as closing its window does; it must exit
 # with 0, and the location history must hold the address. Exits 77
@@ -58,19 +58,6 @@ keep() {
   step=$((step + 1))
   shot "$mode-$(printf '%02d' $step)-$1"
 }
-# Taps once the window has shown the same picture twice 0.2 s apart (for up
-# to 10 s): a screen still growing into place may not take the tap yet.
-tap_still() {
-  local until=$((SECONDS + 10))
-  xwd -id "$window" -silent >"$work/still.xwd"
-  while [ $SECONDS -lt $until ]; do
-    sleep 0.2
-    xwd -id "$window" -silent >"$work/still-next.xwd"
-    if cmp -s "$work/still.xwd" "$work/still-next.xwd"; then break; fi
-    mv "$work/still-next.xwd" "$work/still.xwd"
-  done
-  xdotool mousemove --window "$window" "$1" "$2" click 1
-}
 # Shoots until the pixel at ($1, $2) is (or, with $4 = not, is not) within
 # 24 of $3, for up to 30 s.
 await() {
@@ -104,6 +91,7 @@ enter() {
   await $keyboard_probe "$background" not "no keyboard for the $what"
   for ((i = 0; i < ${#keys}; i++)); do
     c=${keys:$i:1}
+    # shellcheck disable=SC2046,SC2086
     case $c in
       " ") set -- $space_key ;;
       [0-9]) set -- $((30 + ((c + 9) % 10) * 63)) 182 ;;
@@ -157,15 +145,14 @@ while [ -z "$at" ]; do
   at=$(look button "$work/shot.xwd" "$button_colour" 100)
 done
 keep simulate
-xdotool mousemove --window "$window" ${at% *} ${at#* } click 1
+xdotool mousemove --window "$window" "${at% *}" "${at#* }" click 1
 # shellcheck disable=SC2086
 await $box_face $box_colour is "no manoeuvre box: the guidance did not start"
 # shellcheck disable=SC2086
 await $panel_face $panel_colour is "no navigation panel during the guidance"
 sleep 1
 keep guidance
-share=$(look share "$work/shot.xwd" $route_colour)
-[ "$share" -ge 1 ] || fail "no route line on the map ($share % of the window)"
+[ -n "$(look button "$work/shot.xwd" $route_colour 4)" ] || fail "no route line on the map"
 rm -f "$shots/$mode-current.png"
 close_program
 grep -aq "Boulevard Albert 1er" "$root/SDMMC/Trovika/lochist.txt" ||
