@@ -172,6 +172,21 @@ TEST_F(AddressMainDlgTest, GoToInTheMenuVariantNavigatesToTheAddress) {
     EXPECT_EQ(historySaves, 1);
 }
 
+// While a route is guided, declining the new destination keeps the route
+// points as they were and the entry open.
+TEST_F(AddressMainDlgTest, DecliningTheNewDestinationKeepsTheRoute) {
+    route.state = 8;
+    AddressMainDlg dialog(services);
+    dialog.ShowDestinationButtons(true);
+    Enter("CityFrame", "MONAC");
+    Tap("GoTo").Answer(2);
+    EXPECT_EQ(RunToEnd(dialog), 4);
+    EXPECT_TRUE(route.log.empty());
+    EXPECT_EQ(boxes.size(), 1u);
+    // The address was used all the same: it is a recent one now.
+    EXPECT_EQ(history.Entries().front().address.cityName, "Monaco");
+}
+
 TEST_F(AddressMainDlgTest, RecentAddressesMissingFromTheMapArePassedOver) {
     // Oldest first: the newest is a street the map does not have.
     history.Add(RecentAddress(1, "Monaco", "Avenue de la Costa", 7423000, 43741000));
