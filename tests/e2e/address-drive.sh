@@ -145,9 +145,27 @@ while [ -z "$at" ]; do
   at=$(look button "$work/shot.xwd" "$button_colour" 100)
 done
 keep simulate
-xdotool mousemove --window "$window" "${at% *}" "${at#* }" click 1
-# shellcheck disable=SC2086
-await $box_face $box_colour is "no manoeuvre box: the guidance did not start"
+# Answered once the box stands still; a box still opening may not take the
+# tap, so it is tapped again while it stays (every 5 s, for up to 60 s),
+# until the guidance's manoeuvre box shows.
+deadline=$((SECONDS + 60))
+retap=0
+while :; do
+  shot "$mode-current"
+  # shellcheck disable=SC2086
+  near "$(look pixel "$work/shot.xwd" $box_face)" $box_colour && break
+  kill -0 "$program" 2>/dev/null || fail "the program ended after the question"
+  [ $SECONDS -lt $deadline ] || fail "no manoeuvre box: the guidance did not start"
+  # Only a box's button, whose body lies 200 px right of it: the map's own
+  # buttons share the boxes' colour.
+  at=$(look button "$work/shot.xwd" "$button_colour" 100)
+  if [ $SECONDS -ge $retap ] && [ -n "$at" ] &&
+    near "$(look pixel "$work/shot.xwd" $((${at% *} + 200)) "${at#* }")" "$box_body"; then
+    tap_still "${at% *}" "${at#* }"
+    retap=$((SECONDS + 5))
+  fi
+  sleep 0.2
+done
 # shellcheck disable=SC2086
 await $panel_face $panel_colour is "no navigation panel during the guidance"
 sleep 1
