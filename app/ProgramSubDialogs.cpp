@@ -83,6 +83,7 @@ std::unique_ptr<Dialog> ProgramSubDialogs::Make(SubDialog which) {
             d.enterText = KeyboardTextEntry(d.settings);
             if (MapManager* maps = services_.GetMapManager()) d.addresses = maps->GetMapData();
             d.addressSearch = services_.GetPlaceSearch().PlaceController();
+            d.poiCategories = services_.GetPoiCategories();
             d.showOnMap = [this](const Location& place) {
                 // The screen may move the place it shows: it gets a copy.
                 std::unique_ptr<Location> shown = place.Clone();

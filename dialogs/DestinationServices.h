@@ -18,6 +18,7 @@ class LabelButton;
 class Location;
 class LocationHistory;
 class NavigationController;
+class PoiCategories;
 class SearchController;
 class SettingsStore;
 
@@ -79,6 +80,9 @@ struct DestinationServices {
     // address entry needs both.
     AddressDatabase* addresses = nullptr;
     SearchController* addressSearch = nullptr;
+    // The POI categories, whose visibility on the map a POI shown on the map
+    // turns on; null: left as they are.
+    PoiCategories* poiCategories = nullptr;
 };
 
 // UI texts and navigator states of the navigate-now sequence.

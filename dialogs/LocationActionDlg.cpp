@@ -3,7 +3,10 @@
 #include <utility>
 
 #include "base/Location.h"
+#include "base/SettingsKeys.h"
+#include "base/SettingsStore.h"
 #include "search/FavouritesList.h"
+#include "search/PoiCategories.h"
 #include "ui/LabelButton.h"
 #include "ui/MessageDlg.h"
 
@@ -108,8 +111,27 @@ void LocationActionDlg::AddVia(bool exact) {
     EndUnlessBack(*this, 2);
 }
 
+void LocationActionDlg::RevealPoi() {
+    const auto* poi = dynamic_cast<const PoiLocation*>(location_.get());
+    if (poi == nullptr) return;
+    SettingsStore* settings = services_.settings;
+    PoiCategories* categories = services_.poiCategories;
+    const PoiSubcategory* sub = categories ? categories->FindSubcategory(poi->subcategory) : nullptr;
+    if (sub != nullptr && sub->visibility == 0) {
+        categories->SetSubcategoryVisibility(poi->subcategory, 1);
+        categories->Save();
+        if (settings) settings->NotifySectionChanged(SettingSection::Map);
+    }
+    // The map's own POIs may be hidden as a whole.
+    if (settings && settings->GetInt(SettingSection::PoiVizCategory, SettingKey::PoiShowType) == 1) {
+        settings->SetInt(SettingSection::PoiVizCategory, SettingKey::PoiShowType, 0);
+        settings->NotifyKeyChanged(SettingSection::PoiVizCategory, SettingKey::PoiShowType);
+    }
+}
+
 void LocationActionDlg::ShowOnMap() {
     if (!services_.showOnMap) return;
+    RevealPoi();
     const int code = services_.showOnMap(*location_);
     if (code == kEndOk || code == 2 || code == kEndBackToMap || code == kEndWindowClosed)
         EndUnlessBack(*this, code);

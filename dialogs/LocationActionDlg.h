@@ -51,6 +51,9 @@ public:
 private:
     void AddVia(bool exact);
     void ShowOnMap();
+    // A POI to be shown: its subcategory, and the map's POIs when they are
+    // hidden as a whole, become visible.
+    void RevealPoi();
     void KeepAsFavourite();
 
     DestinationServices services_;

@@ -10,6 +10,8 @@
 #include "dialogs/GoToDlg.h"
 #include "dialogs/KeyboardDlg.h"
 #include "dialogs/MainOptionsDlg.h"
+#include "dialogs/ShowOnMapDlg.h"
+#include "mapscreen/MapView.h"
 #include "mapscreen/SubDialogFactory.h"
 #include "platform/clock.h"
 #include "support/KitUi.h"
@@ -65,5 +67,34 @@ TEST(ProgramSubDialogs, TheDestinationMenuTypesOnTheKeyboard) {
     ui.Then([](UiHarness& h) { TapOn(h, dynamic_cast<StdDialog*>(h.TopDialog())->BackButton()); });
     EXPECT_EQ(goTo->Services().enterText(text), 1);
     EXPECT_EQ(text, "HOME");
+    FreeLayouts();
+}
+
+// The program's show-on-map screen is the map of its own over the place,
+// with the place's marker; Back returns to the dialog that opened it.
+TEST(ProgramSubDialogs, TheDestinationMenuShowsAPlaceOnAMapOfItsOwn) {
+    KitUi kit(320, 240);
+    LoadLayouts(&kit.Skin(), 320, 240, true);
+    platform::ManualClock clock{1000};
+    platform::ScopedClock scoped{clock};
+    UiHarness ui(320, 240);
+    ProgramServices services;
+    std::unique_ptr<Dialog> menu = services.GetSubDialogs()->Make(SubDialog::GoTo);
+    auto* goTo = dynamic_cast<GoToDlg*>(menu.get());
+    ASSERT_NE(goTo, nullptr);
+    ASSERT_TRUE(bool(goTo->Services().showOnMap));
+    // Without a map set there is no address search to type into.
+    EXPECT_EQ(goTo->Services().addressSearch, nullptr);
+    Location place = Location::MakePoint(true);
+    place.x = 7424600;
+    place.y = 43738400;
+    ui.Then([](UiHarness& h) {
+        auto* shown = dynamic_cast<ShowOnMapDlg*>(h.TopDialog());
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->ViewScale(), ShowOnMapDlg::kPlaceScale);
+        EXPECT_NEAR(shown->View()->GetCentreY(), 43.7384, 1e-5);
+        TapOn(h, shown->BackButton());
+    });
+    EXPECT_EQ(goTo->Services().showOnMap(place), 1);
     FreeLayouts();
 }

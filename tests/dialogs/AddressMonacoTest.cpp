@@ -11,53 +11,19 @@
 #include <vector>
 
 #include "dialogs/AddressMainDlg.h"
-#include "dialogs/GoToDlg.h"
-#include "mapdata/LabelDatabase.h"
-#include "mapdata/MapFolderSet.h"
-#include "search/FileGeocoder.h"
-#include "support/SharedData.h"
-#include "tests/dialogs/KeyboardFixture.h"
-#include "tools/OsmMapCompiler.h"
+#include "tests/dialogs/MonacoSearchFixture.h"
 #include "ui/LabelButton.h"
 
 namespace {
 
-constexpr char kSet[] = "\\maps\\monaco";
-
-class AddressMonacoTest : public KeyboardSteps {
+class AddressMonacoTest : public MonacoSearchSteps {
 protected:
     void SetUp() override {
-        if (MonacoExtract().empty())
-            GTEST_SKIP() << "no shared/data/monaco.osm.pbf above the sources";
-        kit.Root().MakeDir("\\maps");
-        OsmCompileOptions options;
-        options.input = MonacoExtract();
-        options.target = kit.Root().HostPath(kSet);
-        std::string error;
-        ASSERT_TRUE(CompileOsmMap(options, nullptr, error)) << error;
-        ASSERT_GT(folders.Scan(kSet), 0);
-        labels = std::make_unique<LabelDatabase>(kSet, folders.Folders());
-        labels->Load();
-        SearchOver(std::make_unique<GeocoderAddressDatabase>(
-            std::make_unique<FileGeocoder>(folders, labels.get())));
+        MonacoSearchSteps::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         services.addresses = db.get();
         services.addressSearch = controller.get();
     }
-
-    // Steps: open the frame, type the keys, accept.
-    AddressMonacoTest& Enter(const char* frame, const std::string& keys) {
-        Tap(frame);
-        Type(keys);
-        Tap("OK");
-        return *this;
-    }
-    static std::string TextOf(Dialog& d, const char* name) {
-        UiElement* e = FindNamed(&d, name);
-        return e ? e->Text() : std::string("(none)");
-    }
-
-    MapFolderSet folders;
-    std::unique_ptr<LabelDatabase> labels;
 };
 
 TEST_F(AddressMonacoTest, TownStreetAndNumberTypedOnTheKeysNavigateThere) {
@@ -78,24 +44,24 @@ TEST_F(AddressMonacoTest, TownStreetAndNumberTypedOnTheKeysNavigateThere) {
         Then([&](UiHarness&) {
             // The town itself is in the map without streets: they are
             // filed under its quarters.
-            EXPECT_EQ(TextOf(dialog, "CityFrame"), "Monaco");
+            EXPECT_EQ(TextOf(&dialog, "CityFrame"), "Monaco");
             EXPECT_FALSE(FindNamed(&dialog, "StreetFrame")->IsEnabled());
-            EXPECT_EQ(TextOf(dialog, "StreetFrame"), "No streets");
+            EXPECT_EQ(TextOf(&dialog, "StreetFrame"), "No streets");
             EXPECT_TRUE(FindNamed(&dialog, "GoTo")->IsEnabled());
         });
         Enter("CityFrame", "LA CONDAMINE");
         Then([&](UiHarness&) {
-            EXPECT_EQ(TextOf(dialog, "CityFrame"), "La Condamine");
+            EXPECT_EQ(TextOf(&dialog, "CityFrame"), "La Condamine");
             EXPECT_TRUE(FindNamed(&dialog, "StreetFrame")->IsEnabled());
         });
         Enter("StreetFrame", "BOULEVARD ALBERT");
         Then([&](UiHarness&) {
-            EXPECT_EQ(TextOf(dialog, "StreetFrame"), "Boulevard Albert 1er");
+            EXPECT_EQ(TextOf(&dialog, "StreetFrame"), "Boulevard Albert 1er");
             EXPECT_TRUE(FindNamed(&dialog, "NumberFrame")->IsEnabled());
         });
         // The street has one number in the extract, 5b: "5" finds it.
         Enter("NumberFrame", "5");
-        Then([&](UiHarness&) { EXPECT_EQ(TextOf(dialog, "NumberFrame"), "5b"); });
+        Then([&](UiHarness&) { EXPECT_EQ(TextOf(&dialog, "NumberFrame"), "5b"); });
         Tap("GoTo");
         ASSERT_EQ(RunToEnd(dialog), 3);
         EXPECT_EQ(dialog.GetAddress().houseNumber, "5b");
@@ -114,9 +80,9 @@ TEST_F(AddressMonacoTest, TownStreetAndNumberTypedOnTheKeysNavigateThere) {
 
     AddressMainDlg again(services);
     Then([&](UiHarness&) {
-        EXPECT_EQ(TextOf(again, "CityFrame"), "La Condamine");
-        EXPECT_EQ(TextOf(again, "StreetFrame"), "Boulevard Albert 1er");
-        EXPECT_EQ(TextOf(again, "NumberFrame"), "5b");
+        EXPECT_EQ(TextOf(&again, "CityFrame"), "La Condamine");
+        EXPECT_EQ(TextOf(&again, "StreetFrame"), "Boulevard Albert 1er");
+        EXPECT_EQ(TextOf(&again, "NumberFrame"), "5b");
         EXPECT_TRUE(again.OkButton()->IsEnabled());
     });
     Tap("Back");

@@ -77,6 +77,12 @@ inline UiElement* FindNamed(UiElement* root, const std::string& name) {
     return nullptr;
 }
 
+// The text of the element of that name below root; "(none)" without one.
+inline std::string TextOf(UiElement* root, const std::string& name) {
+    UiElement* e = FindNamed(root, name);
+    return e ? e->Text() : std::string("(none)");
+}
+
 inline FavouriteFileRecord FavRecord(std::string name, int32_t x, int32_t y,
                                      std::string description = "") {
     FavouriteFileRecord r;

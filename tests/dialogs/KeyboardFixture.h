@@ -92,6 +92,12 @@ public:
         return *this;
     }
     KeyboardSteps& Erase() { return Tap("BackSpace"); }
+    // Steps: tap the control that opens the keyboard, type the keys, OK.
+    KeyboardSteps& Enter(const std::string& opener, const std::string& keys) {
+        Tap(opener);
+        Type(keys);
+        return Tap("OK");
+    }
     // The fixture's steps, chaining on as the keyboard's.
     KeyboardSteps& Tap(const std::string& name) {
         DestinationTest::Tap(name);

@@ -9,40 +9,13 @@
 #include <vector>
 
 #include "dialogs/GeoResultLists.h"
-#include "mapdata/LabelDatabase.h"
-#include "mapdata/MapFolderSet.h"
-#include "search/FileGeocoder.h"
-#include "support/SharedData.h"
-#include "tests/dialogs/KeyboardFixture.h"
-#include "tools/OsmMapCompiler.h"
+#include "tests/dialogs/MonacoSearchFixture.h"
 #include "ui/Label.h"
 #include "ui/LabelButton.h"
 
 namespace {
 
-constexpr char kSet[] = "\\maps\\monaco";
-
-class KeyboardMonacoTest : public KeyboardSteps {
-protected:
-    void SetUp() override {
-        if (MonacoExtract().empty())
-            GTEST_SKIP() << "no shared/data/monaco.osm.pbf above the sources";
-        kit.Root().MakeDir("\\maps");
-        OsmCompileOptions options;
-        options.input = MonacoExtract();
-        options.target = kit.Root().HostPath(kSet);
-        std::string error;
-        ASSERT_TRUE(CompileOsmMap(options, nullptr, error)) << error;
-        ASSERT_GT(folders.Scan(kSet), 0);
-        labels = std::make_unique<LabelDatabase>(kSet, folders.Folders());
-        labels->Load();
-        SearchOver(std::make_unique<GeocoderAddressDatabase>(
-            std::make_unique<FileGeocoder>(folders, labels.get())));
-    }
-
-    MapFolderSet folders;
-    std::unique_ptr<LabelDatabase> labels;
-};
+using KeyboardMonacoTest = MonacoSearchSteps;
 
 TEST_F(KeyboardMonacoTest, ATownAndAStreetTypedOnTheKeysOfTheRealMap) {
     {

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "dialogs/LocationActionDlg.h"
+#include "search/PoiCategories.h"
 #include "tests/dialogs/DestinationFixture.h"
+#include "tools/PoiCategoryWriter.h"
 
 namespace {
 
@@ -222,4 +224,46 @@ TEST_F(LocationActionDlgTest, AFullFavouritesListRefusesAndClosesBackToTheMap) {
     EXPECT_EQ(boxes, std::vector<std::string>{"The list of favourites is full."});
     EXPECT_TRUE(entered.empty());
     EXPECT_EQ(favourites->GetCount(), 2);
+}
+
+// Showing a hidden POI on the map makes it visible first: its subcategory
+// (stored, and the map section told), and the map's POIs when all were
+// hidden.
+TEST_F(LocationActionDlgTest, AHiddenPoiShownOnTheMapBecomesVisible) {
+    struct Texts : PoiTextSource {
+        std::string GetText(int32_t id) const override { return std::to_string(id); }
+    } texts;
+    kit.Root().MakeDir("\\app");
+    PoiSubcategory casinos;
+    casinos.categoryId = 20;
+    casinos.subcategoryId = 913;
+    casinos.iconId = 5;
+    casinos.categoryTextId = 120;
+    casinos.subcategoryTextId = 1913;
+    casinos.visibility = 0;
+    WritePoiDefinitions("\\app\\poi_VIZ.def", {casinos});
+    PoiCategories categories("\\app\\poi_VIZ.txt", texts);
+    ASSERT_NE(categories.FindSubcategory(913), nullptr);
+    services.poiCategories = &categories;
+    settings.SetInt(SettingSection::PoiVizCategory, SettingKey::PoiShowType, 1);
+    std::vector<Location> shown;
+    services.showOnMap = [&](const Location& place) {
+        // Visible by the time the map shows it.
+        EXPECT_EQ(categories.FindSubcategory(913)->visibility, 1);
+        EXPECT_EQ(settings.GetInt(SettingSection::PoiVizCategory, SettingKey::PoiShowType), 0);
+        shown.push_back(place);
+        return 1;
+    };
+    PoiLocation casino = Casino();
+    casino.subcategory = 913;
+    LocationActionDlg dialog(services);
+    dialog.SetLocation(casino, false);
+    Tap("ShowOnMap");
+    // Back from the map leaves the actions open.
+    EXPECT_EQ(RunToEnd(dialog), 4);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].name, "Casino");
+    PoiCategories reread("\\app\\poi_VIZ.txt", texts);
+    ASSERT_NE(reread.FindSubcategory(913), nullptr);
+    EXPECT_EQ(reread.FindSubcategory(913)->visibility, 1);
 }

@@ -51,6 +51,13 @@ public:
 
 class ShowOnMapDlgTest : public KeyboardSteps {
 protected:
+    // A map point in La Condamine.
+    static Location Place() {
+        Location place = Location::MakePoint(true);
+        place.x = 7424600;
+        place.y = 43738400;
+        return place;
+    }
     static std::vector<std::string> Markers(ShowOnMapDlg& d) {
         auto* layer = static_cast<AnnotationLayer*>(d.View()->Layers().Get("annotation_layer"));
         std::vector<std::string> names;
@@ -102,9 +109,7 @@ TEST_F(ShowOnMapDlgTest, EachKindOfPlaceOpensCentredAtItsScaleWithItsMarker) {
 }
 
 TEST_F(ShowOnMapDlgTest, ARouteIsDrawnWhenReadyAndTakenOffWhenRemoved) {
-    Location place = Location::MakePoint(true);
-    place.x = 7424600;
-    place.y = 43738400;
+    Location place = Place();
     ShowOnMapDlg dialog(map);
     dialog.SetLocation(&place);
     Then([&](UiHarness&) {
@@ -123,9 +128,7 @@ TEST_F(ShowOnMapDlgTest, ARouteIsDrawnWhenReadyAndTakenOffWhenRemoved) {
 }
 
 TEST_F(ShowOnMapDlgTest, BackPutsThePlaceBackWhereItWasHandedOver) {
-    Location place = Location::MakePoint(true);
-    place.x = 7424600;
-    place.y = 43738400;
+    Location place = Place();
     ShowOnMapDlg dialog(map);
     dialog.SetLocation(&place);
     Then([&](UiHarness&) {
@@ -154,9 +157,7 @@ TEST_F(ShowOnMapDlgTest, AMapTapWhoseActionsAskedForARouteClosesBackToTheMap) {
         map.actionCode = c.actionCode;
         map.actionAsksRoute = c.asksRoute;
         map.requested = false;
-        Location place = Location::MakePoint(true);
-        place.x = 7424600;
-        place.y = 43738400;
+        Location place = Place();
         ShowOnMapDlg dialog(map);
         dialog.SetLocation(&place);
         Then([&](UiHarness&) {

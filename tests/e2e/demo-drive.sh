@@ -131,20 +131,6 @@ await_pixel() {
   done
 }
 tap() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
-# Taps once the window has shown the same picture twice 0.2 s apart (for up
-# to 10 s): a menu or question that is still growing into place may not
-# take the tap yet, or take it with what lies below.
-tap_still() {
-  local until=$((SECONDS + 10))
-  xwd -id "$window" -silent >"$work/still.xwd"
-  while [ $SECONDS -lt $until ]; do
-    sleep 0.2
-    xwd -id "$window" -silent >"$work/still-next.xwd"
-    if cmp -s "$work/still.xwd" "$work/still-next.xwd"; then break; fi
-    mv "$work/still-next.xwd" "$work/still.xwd"
-  done
-  tap "$1" "$2"
-}
 # The colour RRGGBB at ($2, $3) of the xwd file $1, without Python (whose
 # start-up is too slow to keep up with the drive): every screenshot of the
 # window shares the first one's header, read once; a 32-bit LSB-first

@@ -189,6 +189,21 @@ answer_gps_box() {
   done
 }
 
+# Taps ($1, $2) once the window has shown the same picture twice 0.2 s
+# apart (for up to 10 s): a menu or question that is still growing into
+# place may not take the tap yet, or take it with what lies below.
+tap_still() {
+  local until=$((SECONDS + 10))
+  xwd -id "$window" -silent >"$work/still.xwd"
+  while [ $SECONDS -lt $until ]; do
+    sleep 0.2
+    xwd -id "$window" -silent >"$work/still-next.xwd"
+    if cmp -s "$work/still.xwd" "$work/still-next.xwd"; then break; fi
+    mv "$work/still-next.xwd" "$work/still.xwd"
+  done
+  xdotool mousemove --window "$window" "$1" "$2" click 1
+}
+
 # Ends the program with SIGTERM, as closing its window does; fails unless it
 # exits with 0.
 close_program() {

@@ -1,0 +1,178 @@
+#!/usr/bin/env bash
+# The main road of the program in a real 640x480 window on a virtual X
+# display of its own: on the demo device (its map compiled from the Monaco
+# extract, the GPS switched off in its settings), the start menu's "Go to",
+# then "Address"; the town, the street and the house number are typed with
+# taps on the on-screen keyboard's keys ("LA CON", "BOULEVARD ALB", "5"),
+# each accepted with OK, and "Navigate" asks for the route; the question
+# whether to simulate (there is no GPS) is answered "Simulate". Then the
+# map screen must show the guidance towards that address: the manoeuvre
+# box and the navigation panel appear, and the route line is drawn (a run
+# of its colour at least 4 pixels long). Each step is checked on the screen (the keyboard's title bar,
+# the frames' texts by their place) and shot into SHOT_DIR/address-NN-<what>.png.
+# A SIGTERM then ends the program as closing its window does; it must exit
+# with 0, and the location history must hold the address. Exits 77
+# (skipped) when Xvfb, xdotool, xwininfo, xwd or the Monaco extract
+# (data/monaco.osm.pbf) is missing.
+#
+# Usage: tests/e2e/address-drive.sh BUILD_DIR [SHOT_DIR]
+set -euo pipefail
+build=$(cd "$1" && pwd)
+shots=${2:-$build/e2e-shots}
+here=$(cd "$(dirname "$0")" && pwd)
+goto_button="161 134"    # the start menu's "Go to"
+address_button="161 350" # the go-to menu's "Address"
+city_frame="320 182"     # the address entry's frames
+street_frame="320 271"
+number_frame="190 348"
+navigate_button="208 458"
+ok_button="558 458"      # OK of the address entry and of the keyboard
+space_key="320 396"
+keyboard_probe="590 410" # the keyboard's "Del", the address entry's background
+box_face="160 100"       # inside the manoeuvre box during guidance
+box_colour=4D739D
+panel_face="540 440"     # the navigation panel's button during guidance
+panel_colour=496C94
+route_colour=0000FF      # the route line of the kit's map style
+# shellcheck source=lib.sh
+. "$here/lib.sh"
+
+e2e_need Xvfb xdotool xwininfo xwd python3
+e2e_need_osm
+e2e_begin
+mode=address
+mkdir -p "$shots"
+rm -f "$shots/$mode"-*.png
+root=$work/root
+"$build/tools/trovika_demo_device" --osm "$osm" "$root" "$build/app/trovika4" >/dev/null ||
+  fail "no demo device"
+# The GPS off among the device's defaults (the user's settings are written
+# from them at the first start).
+defaults=$root/SDMMC/Trovika/default.opt
+sed -i 's/\[Gps\]\r$/[Gps]\r\nGpsUsed=0\r/' "$defaults"
+grep -aq "^GpsUsed=0" "$defaults" || fail "cannot switch the GPS off in the settings"
+
+step=0
+# Shoots the window as the next step's picture.
+keep() {
+  step=$((step + 1))
+  shot "$mode-$(printf '%02d' $step)-$1"
+}
+# Shoots until the pixel at ($1, $2) is (or, with $4 = not, is not) within
+# 24 of $3, for up to 30 s.
+await() {
+  local x=$1 y=$2 want=$3 how=$4 what=$5 until=$((SECONDS + 30)) at
+  while shot "$mode-current"; do
+    at=$(look pixel "$work/shot.xwd" "$x" "$y")
+    if near "$at" "$want"; then [ "$how" = is ] && return 0; else [ "$how" = not ] && return 0; fi
+    kill -0 "$program" 2>/dev/null || fail "the program ended: $what"
+    [ $SECONDS -lt $until ] || fail "$what (at ($x, $y): $at)"
+    sleep 0.2
+  done
+}
+# The centre of a key of the letter panel: ten keys a row, A..J, K..T, and
+# U..Z two keys in; 63 px apart from 30, rows 71 px apart from 182.
+letter_key() {
+  local index=$(($(printf '%d' "'$1") - 65)) row col
+  row=$((index / 10))
+  col=$((index % 10))
+  [ $row -lt 2 ] || col=$((col + 2))
+  echo "$((30 + col * 63)) $((182 + row * 71))"
+}
+# Opens the frame at ($1, $2), types $3 on the keys (digits on the number
+# panel's first row), accepts with OK and waits for the keyboard to go.
+enter() {
+  local x=$1 y=$2 keys=$3 what=$4 i c background
+  shot "$mode-current"
+  # shellcheck disable=SC2086
+  background=$(look pixel "$work/shot.xwd" $keyboard_probe)
+  tap_still "$x" "$y"
+  # shellcheck disable=SC2086
+  await $keyboard_probe "$background" not "no keyboard for the $what"
+  for ((i = 0; i < ${#keys}; i++)); do
+    c=${keys:$i:1}
+    # shellcheck disable=SC2046,SC2086
+    case $c in
+      " ") set -- $space_key ;;
+      [0-9]) set -- $((30 + ((c + 9) % 10) * 63)) 182 ;;
+      *) set -- $(letter_key "$c") ;;
+    esac
+    tap_still "$1" "$2"
+  done
+  keep "$what-typed"
+  # shellcheck disable=SC2086
+  tap_still $ok_button
+  # shellcheck disable=SC2086
+  await $keyboard_probe "$background" is "the keyboard stayed after OK ($what)"
+}
+
+start_program "$root"
+answer_until_menu click
+keep menu
+# The empty place right of "Address" holds a button of the start menu.
+empty_place="480 350"
+# shellcheck disable=SC2086
+before=$(look pixel "$work/shot.xwd" $empty_place)
+# shellcheck disable=SC2086
+tap_still $goto_button
+# shellcheck disable=SC2086
+await $empty_place "$before" not "Go to did not open the destination menu"
+keep goto
+# shellcheck disable=SC2086
+tap_still $address_button
+# The address entry's number frame lies where the menu's empty place was.
+# shellcheck disable=SC2086
+await $empty_place "$(look pixel "$work/shot.xwd" $empty_place)" not "no address entry"
+keep address
+# shellcheck disable=SC2086
+enter $city_frame "LA CON" town
+keep town
+# shellcheck disable=SC2086
+enter $street_frame "BOULEVARD ALB" street
+keep street
+# shellcheck disable=SC2086
+enter $number_frame "5" number
+keep number
+# shellcheck disable=SC2086
+tap_still $navigate_button
+# The question whether to simulate: its first button.
+deadline=$((SECONDS + 30))
+at=""
+while [ -z "$at" ]; do
+  [ $SECONDS -lt $deadline ] || fail "no question whether to simulate"
+  sleep 0.2
+  shot "$mode-current"
+  at=$(look button "$work/shot.xwd" "$button_colour" 100)
+done
+keep simulate
+# Answered once the box stands still; a box still opening may not take the
+# tap, so it is tapped again while it stays (every 5 s, for up to 60 s),
+# until the guidance's manoeuvre box shows.
+deadline=$((SECONDS + 60))
+retap=0
+while :; do
+  shot "$mode-current"
+  # shellcheck disable=SC2086
+  near "$(look pixel "$work/shot.xwd" $box_face)" $box_colour && break
+  kill -0 "$program" 2>/dev/null || fail "the program ended after the question"
+  [ $SECONDS -lt $deadline ] || fail "no manoeuvre box: the guidance did not start"
+  # Only a box's button, whose body lies 200 px right of it: the map's own
+  # buttons share the boxes' colour.
+  at=$(look button "$work/shot.xwd" "$button_colour" 100)
+  if [ $SECONDS -ge $retap ] && [ -n "$at" ] &&
+    near "$(look pixel "$work/shot.xwd" $((${at% *} + 200)) "${at#* }")" "$box_body"; then
+    tap_still "${at% *}" "${at#* }"
+    retap=$((SECONDS + 5))
+  fi
+  sleep 0.2
+done
+# shellcheck disable=SC2086
+await $panel_face $panel_colour is "no navigation panel during the guidance"
+sleep 1
+keep guidance
+[ -n "$(look button "$work/shot.xwd" $route_colour 4)" ] || fail "no route line on the map"
+rm -f "$shots/$mode-current.png"
+close_program
+grep -aq "Boulevard Albert 1er" "$root/SDMMC/Trovika/lochist.txt" ||
+  fail "the location history does not hold the address"
+echo "passed: screenshots in $shots"
