@@ -14,30 +14,15 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "base/Location.h"
+#include "dialogs/UserPoiServices.h"
 #include "ui/PagedDlg.h"
 
 class LabelButton;
-class PoiCategories;
-class SettingsStore;
 class UserPoiInfo;
-class UserPoiManager;
-
-struct UserPoiServices {
-    // All borrowed; without the store or the catalogue nothing is stored.
-    UserPoiManager* pois = nullptr;
-    PoiCategories* categories = nullptr;
-    SettingsStore* settings = nullptr;
-    // The keyboard over a POI name (2 to 80 characters) and over a free
-    // text: initial text in, typed text out; answers its end code. Empty:
-    // the button does nothing.
-    std::function<int(std::string& text)> enterName;
-    std::function<int(std::string& text)> enterText;
-};
 
 class AddUserPoiDlg : public PagedDlg {
 public:
