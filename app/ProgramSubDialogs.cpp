@@ -68,6 +68,14 @@ std::unique_ptr<Dialog> ProgramSubDialogs::Make(SubDialog which) {
                 y = gps->Latitude();
                 return int(gps->FixState());
             };
+            d.remoteDisplays = [this](MapDisplayApi* display, bool add) {
+                ProgramMainView view(services_);
+                if (add) {
+                    view.AddMapDisplay(display);
+                } else {
+                    view.RemoveMapDisplay(display);
+                }
+            };
             return std::make_unique<GoToDlg>(d, this);
         }
         case SubDialog::GpsInfo: {

@@ -19,6 +19,7 @@ class FavouritesList;
 class LabelButton;
 class LocationHistory;
 class NavigationController;
+class MapDisplayApi;
 class MapLayerSet;
 class SettingsStore;
 struct MapViewServices;
@@ -96,6 +97,9 @@ struct DestinationServices {
     std::function<int(int32_t& x, int32_t& y)> gpsFix;
     // The GPS configuration screen; empty: not offered.
     std::function<int()> configureGps;
+    // Registers (true) or unregisters a display with the remote-control
+    // server, whose refresh requests it then receives; empty: no server.
+    std::function<void(MapDisplayApi* display, bool add)> remoteDisplays;
 };
 
 // UI texts and navigator states of the navigate-now sequence.

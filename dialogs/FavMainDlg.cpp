@@ -32,6 +32,10 @@ int FavMainDlg::OnCreate() {
     AddControls(showDestinationButtons_, "Minus", kMinusId,
                 [](int id) -> ListRow* { return new FavouriteRow("", id, false, 0); });
     AddDialogButton(*this, "Plus", kPlusId, true);
+    if (services_.remoteDisplays) {
+        services_.remoteDisplays(&remoteRefresh_, true);
+        remoteRegistered_ = true;
+    }
     return 0;
 }
 
@@ -173,6 +177,10 @@ void FavMainDlg::Add() {
 }
 
 int FavMainDlg::OnClose() {
+    if (remoteRegistered_) {
+        services_.remoteDisplays(&remoteRefresh_, false);
+        remoteRegistered_ = false;
+    }
     if (changed_ && services_.settings)
         services_.settings->NotifySectionChanged(SettingSection::Map);
     return StdDialog::OnClose();

@@ -12,7 +12,9 @@
 // message while the list is full); renaming needs the text entry and
 // "ShowOnMap" the show-on-map screen, each skipped or hidden without it.
 // After a deletion the settings observers of the map section are told, so
-// that the favourites layer is drawn again. UI thread only.
+// that the favourites layer is drawn again. While open the dialog is a
+// display of the remote-control server: a client that changes the
+// favourites makes it list them again. UI thread only.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +22,7 @@
 #include "base/Location.h"
 #include "dialogs/DestinationServices.h"
 #include "dialogs/PlaceListDlg.h"
+#include "mapscreen/MapDisplayApi.h"
 
 class FavMainDlg : public PlaceListDlg {
 public:
@@ -72,6 +75,18 @@ private:
     void Rename();
     void Add();
 
+    // The remote server's refresh lists the favourites again.
+    class RemoteRefresh : public MapDisplayApi {
+    public:
+        explicit RemoteRefresh(FavMainDlg& dialog) : dialog_(dialog) {}
+        void Refresh() override { dialog_.Fill(); }
+
+    private:
+        FavMainDlg& dialog_;
+    };
+
+    RemoteRefresh remoteRefresh_{*this};
+    bool remoteRegistered_ = false;
     FavouriteLocation chosen_;
     bool changed_ = false;
     bool selectMode_ = false;
