@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "dialogs/AddFromMapDlg.h"
 #include "dialogs/FavMainDlg.h"
 #include "dialogs/PositionDlg.h"
 #include "dialogs/RecentPlacesDlg.h"
@@ -22,7 +23,8 @@ int GoToDlg::OnCreate() {
     } buttons[] = {
         {"OneHistory", kRecentId, true},    {"Address", kAddressId, false},
         {"Favorites", kFavouritesId, true}, {"Poi", kPoiId, false},
-        {"FromMap", kFromMapId, false},     {"Coordinates", kCoordinatesId, true},
+        {"FromMap", kFromMapId, services_.mapView != nullptr},
+        {"Coordinates", kCoordinatesId, true},
         {"Dorvalix", kContactsId, false},
     };
     for (const auto& b : buttons) {
@@ -52,6 +54,14 @@ void GoToDlg::OnControlEvent(UiElement* sender, int code) {
             FavMainDlg favourites(services_);
             favourites.ShowDestinationButtons(true);
             result = favourites.DoModal();
+        }
+        HandleSubDialogResult(result);
+    } else if (code == 1 && sender->Id() == kFromMapId) {
+        int result = kEndBack;
+        {
+            AddFromMapDlg map(services_);
+            map.SetPurpose(AddFromMapDlg::kMapActions);
+            result = map.DoModal();
         }
         HandleSubDialogResult(result);
     } else if (code == 1 && sender->Id() == kCoordinatesId) {

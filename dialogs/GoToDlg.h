@@ -1,10 +1,11 @@
 // The destination menu opened from the start menu: one button per source
 // of places, each opening that source's dialog in its go-to variant (with
-// the buttons that navigate to or show the chosen place). The recent places
-// and the favourites are offered; the address entry, the POI search, the
-// pick on the map, the coordinate entry and the fleet contacts have no
-// screen in the program yet, so their buttons are not made (a page left
-// without buttons is dropped).
+// the buttons that navigate to or show the chosen place). The recent places,
+// the favourites, the coordinate entry and (with a map to draw) the pick on
+// the map, which offers the map-point actions, are offered; the address
+// entry, the POI search and the fleet contacts have no screen in the
+// program yet, so their buttons are not made (a page left without buttons
+// is dropped).
 // End codes of a source dialog: 0 keeps the menu open (its own end code
 // 0), 2 opens the route menu and handles its code the same way, 3 and 4
 // end the menu with that code, 1 nothing. When the menu closes, a route
