@@ -39,13 +39,7 @@ int AddToFavDlg::OnCreate() {
         {"Coordinates", kCoordinatesId, true, true},
     };
     for (const auto& b : buttons) {
-        if (!b.made) continue;
-        auto* button = new LabelButton("", b.id, b.name);
-        button->SetVisible(true);
-        button->SetEnabled(b.enabled);
-        button->SetTextMultiline(true);
-        button->AddListener(this);
-        AddItem(button, false);
+        if (b.made) AddPageButton(*this, b.name, b.id)->SetEnabled(b.enabled);
     }
     return 0;
 }

@@ -66,12 +66,7 @@ int AddToRouteDlg::OnCreate() {
         {"FromMap", kFromMapId, start},
     };
     for (const auto& b : buttons) {
-        if (!b.made) continue;
-        auto* button = new LabelButton("", b.id, b.name);
-        button->SetVisible(true);
-        button->SetTextMultiline(true);
-        button->AddListener(this);
-        AddItem(button, false);
+        if (b.made) AddPageButton(*this, b.name, b.id);
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
 #include "dialogs/ChoiceListDlg.h"
+#include "dialogs/DestinationServices.h"
 #include "mapdata/PoiInfo.h"
 #include "search/PoiCategories.h"
 #include "search/UserPoiManager.h"
@@ -142,11 +143,8 @@ int AddUserPoiDlg::OnCreate() {
     Resolve();
     Title()->SetTextById(mode_ == kModeEdit ? kTitleEdit : kTitleNew);
     auto make = [this](const char* name, int id, const std::string& text) {
-        auto* button = new LabelButton(text, id, name);
-        button->SetVisible(true);
-        button->SetTextMultiline(true);
-        button->AddListener(this);
-        AddItem(button, false);
+        LabelButton* button = AddPageButton(*this, name, id);
+        button->SetText(text);
         return button;
     };
     category_ = make("cat", kCategoryId, categoryName_);

@@ -8,6 +8,7 @@
 #include "search/LocationHistory.h"
 #include "ui/LabelButton.h"
 #include "ui/MessageDlg.h"
+#include "ui/PagedDlg.h"
 
 namespace {
 
@@ -94,5 +95,14 @@ LabelButton* AddDialogButton(Dialog& dialog, const char* name, int id, bool show
     button->SetVisible(shown);
     button->AddListener(&dialog);
     dialog.AddChild(button);
+    return button;
+}
+
+LabelButton* AddPageButton(PagedDlg& dialog, const char* name, int id) {
+    auto* button = new LabelButton("", id, name);
+    button->SetVisible(true);
+    button->SetTextMultiline(true);
+    button->AddListener(&dialog);
+    dialog.AddItem(button, false);
     return button;
 }

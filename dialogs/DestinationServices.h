@@ -15,6 +15,7 @@
 #include "base/Location.h"
 
 class Dialog;
+class PagedDlg;
 class FavouritesList;
 class LabelButton;
 class LocationHistory;
@@ -135,3 +136,6 @@ void EndUnlessBack(Dialog& dialog, int code);
 // A new text button of the dialog (added as its child, the dialog as its
 // listener), shown or hidden.
 LabelButton* AddDialogButton(Dialog& dialog, const char* name, int id, bool shown);
+// A new shown text button of a paged dialog (wrapping its text, the dialog
+// as its listener), registered for its pages.
+LabelButton* AddPageButton(PagedDlg& dialog, const char* name, int id);
