@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "mapscreen/MapView.h"
 #include "mapscreen/SubDialogFactory.h"
 
 class NavigationController;
@@ -37,4 +38,7 @@ private:
     NavigationController* routeController_ = nullptr;
     std::unique_ptr<ProgramPoiRoute> poiRoute_;
     std::unique_ptr<ProgramDefaultsRestorer> restorer_;
+    // What the destination menu's map pictures draw from; refreshed each
+    // time the menu is made.
+    MapViewServices mapView_;
 };

@@ -8,6 +8,7 @@
 #include "search/LocationHistory.h"
 #include "ui/LabelButton.h"
 #include "ui/MessageDlg.h"
+#include "ui/PagedDlg.h"
 
 namespace {
 
@@ -32,6 +33,8 @@ int ControllerRoutePoints::SetDestination(const Location& place) {
     return controller_.SetDestination(place);
 }
 
+int ControllerRoutePoints::SetStart(const Location& place) { return controller_.SetStart(place); }
+
 int ControllerRoutePoints::AddViaPoint(const Location& place) {
     return controller_.AddViaPoint(place);
 }
@@ -44,6 +47,14 @@ int ControllerRoutePoints::RequestCalculation(bool simulate) {
 
 int ControllerRoutePoints::StartRequestedCalculation() {
     return controller_.RunRequestedCalculation();
+}
+
+void ControllerRoutePoints::GetRoutePoints(std::vector<Location>& points) const {
+    points.clear();
+    points.push_back(controller_.GetStart());
+    points.push_back(controller_.GetDestination());
+    for (int32_t i = 0; i < controller_.ViaPointCount(); ++i)
+        points.push_back(controller_.GetViaPoint(i));
 }
 
 int NavigateTo(const DestinationServices& services, const Location& place) {
@@ -86,5 +97,14 @@ LabelButton* AddDialogButton(Dialog& dialog, const char* name, int id, bool show
     button->SetVisible(shown);
     button->AddListener(&dialog);
     dialog.AddChild(button);
+    return button;
+}
+
+LabelButton* AddPageButton(PagedDlg& dialog, const char* name, int id) {
+    auto* button = new LabelButton("", id, name);
+    button->SetVisible(true);
+    button->SetTextMultiline(true);
+    button->AddListener(&dialog);
+    dialog.AddItem(button, false);
     return button;
 }

@@ -1,10 +1,12 @@
 #include "dialogs/FavMainDlg.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
+#include "dialogs/AddToFavDlg.h"
 #include "dialogs/LocationActionDlg.h"
 #include "search/FavouritesList.h"
 #include "ui/LabelButton.h"
@@ -29,8 +31,11 @@ int FavMainDlg::OnCreate() {
     StdDialog::OnCreate();
     AddControls(showDestinationButtons_, "Minus", kMinusId,
                 [](int id) -> ListRow* { return new FavouriteRow("", id, false, 0); });
-    // Adding needs a screen that picks a new place.
-    AddDialogButton(*this, "Plus", kPlusId, false);
+    AddDialogButton(*this, "Plus", kPlusId, true);
+    if (services_.remoteDisplays) {
+        services_.remoteDisplays(&remoteRefresh_, true);
+        remoteRegistered_ = true;
+    }
     return 0;
 }
 
@@ -139,7 +144,43 @@ void FavMainDlg::Rename() {
     }
 }
 
+void FavMainDlg::OnControlEvent(UiElement* sender, int code) {
+    if (sender != nullptr && sender->Id() == kPlusId) {
+        if (code == 1) Add();
+        return;
+    }
+    PlaceListDlg::OnControlEvent(sender, code);
+}
+
+void FavMainDlg::Add() {
+    using namespace destination_text;
+    FavouritesList* favourites = services_.favourites;
+    if (favourites == nullptr) return;
+    if (favourites->GetCount() >= favourites->GetMaxCount()) {
+        ShowMessage(kFavouritesFull, kOk, -1, nullptr, kFavouritesFullCaption, kMessageSizeHint,
+                    true);
+        return;
+    }
+    int code = kEndBack;
+    std::unique_ptr<Location> place;
+    {
+        AddToFavDlg add(services_);
+        code = add.DoModal();
+        if (code == kEndOk) place = add.GetLocation().Clone();
+    }
+    if (code == kEndBackToMap || code == kEndWindowClosed) {
+        EndUnlessBack(*this, code);
+        return;
+    }
+    if (place) favourites->AddLocation(*place);
+    Fill();
+}
+
 int FavMainDlg::OnClose() {
+    if (remoteRegistered_) {
+        services_.remoteDisplays(&remoteRefresh_, false);
+        remoteRegistered_ = false;
+    }
     if (changed_ && services_.settings)
         services_.settings->NotifySectionChanged(SettingSection::Map);
     return StdDialog::OnClose();

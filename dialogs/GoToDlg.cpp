@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "dialogs/AddFromMapDlg.h"
 #include "dialogs/AddressMainDlg.h"
 #include "dialogs/DorvalixContactsDlg.h"
 #include "dialogs/FavMainDlg.h"
@@ -17,8 +18,8 @@ int GoToDlg::OnCreate() {
     PagedDlg::OnCreate();
     // The sources in page order; those without a screen are not made, so
     // that a page holding only them is dropped. The address entry needs the
-    // map's address search. The fleet contacts are made hidden: there is no
-    // service to fill them.
+    // map's address search, the pick on the map a map to draw. The fleet
+    // contacts are made hidden: there is no service to fill them.
     const bool addresses = services_.addresses != nullptr && services_.addressSearch != nullptr;
     const struct {
         const char* name;
@@ -30,7 +31,7 @@ int GoToDlg::OnCreate() {
         {"Address", kAddressId, addresses, true},
         {"Favorites", kFavouritesId, true, true},
         {"Poi", kPoiId, bool(poiSearch_), true},
-        {"FromMap", kFromMapId, false, true},
+        {"FromMap", kFromMapId, services_.mapView != nullptr, true},
         {"Coordinates", kCoordinatesId, true, true},
         {"Dorvalix", kContactsId, true, false},
     };
@@ -73,6 +74,14 @@ void GoToDlg::OnControlEvent(UiElement* sender, int code) {
         HandleSubDialogResult(result);
     } else if (code == 1 && sender->Id() == kPoiId && poiSearch_) {
         HandleSubDialogResult(poiSearch_());
+    } else if (code == 1 && sender->Id() == kFromMapId) {
+        int result = kEndBack;
+        {
+            AddFromMapDlg map(services_);
+            map.SetPurpose(AddFromMapDlg::kMapActions);
+            result = map.DoModal();
+        }
+        HandleSubDialogResult(result);
     } else if (code == 1 && sender->Id() == kContactsId) {
         int result = kEndBack;
         {

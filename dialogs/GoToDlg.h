@@ -2,11 +2,10 @@
 // of places, each opening that source's dialog in its go-to variant (with
 // the buttons that navigate to or show the chosen place): the recent
 // places, the address entry (when the map set has an address search), the
-// favourites, the POI search (when the opener provides it) and the
-// coordinate entry. The pick on the map has no screen in the program yet,
-// so its button is not made (a page left without buttons is dropped); the
-// fleet contacts' button is made
-// hidden, as no service fills that list.
+// favourites, the POI search (when the opener provides it), the pick on the
+// map (with a map to draw), which offers the map-point actions, and the
+// coordinate entry; the fleet contacts' button is made hidden, as no
+// service fills that list.
 // End codes of a source dialog: 0 keeps the menu open (its own end code
 // 0), 2 opens the route menu and handles its code the same way, 3 and 4
 // end the menu with that code, 1 nothing. When the menu closes, a route

@@ -3,10 +3,14 @@
 // traffic-event list need their services.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/ProgramServices.h"
+#include "dialogs/FavMainDlg.h"
 #include "dialogs/GoToDlg.h"
 #include "dialogs/KeyboardDlg.h"
 #include "dialogs/MainOptionsDlg.h"
@@ -14,13 +18,21 @@
 #include "mapscreen/MapView.h"
 #include "mapscreen/SubDialogFactory.h"
 #include "platform/clock.h"
+#include "platform/net.h"
+#include "remote/RemoteServer.h"
+#include "search/FavouritesList.h"
 #include "support/KitUi.h"
 #include "support/TempDeviceRoot.h"
 #include "support/UiHarness.h"
-#include "ui/LayoutLoader.h"
-#include "ui/LabelButton.h"
-#include "ui/StdDialog.h"
+#include "tools/FavouritesFileWriter.h"
 #include "ui/Dialog.h"
+#include "ui/ImageButton.h"
+#include "ui/Label.h"
+#include "ui/LabelButton.h"
+#include "ui/LayoutLoader.h"
+#include "ui/MessageDlg.h"
+#include "ui/PlaceRows.h"
+#include "ui/StdDialog.h"
 
 TEST(ProgramSubDialogs, WithoutServicesOnlyTheDestinationAndOptionsMenusOpen) {
     TempDeviceRoot root;
@@ -96,5 +108,110 @@ TEST(ProgramSubDialogs, TheDestinationMenuShowsAPlaceOnAMapOfItsOwn) {
         TapOn(h, shown->BackButton());
     });
     EXPECT_EQ(goTo->Services().showOnMap(place), 1);
+    FreeLayouts();
+}
+
+namespace {
+
+// Logs the destinations set.
+class DestinationLog : public RoutePoints {
+public:
+    int ClearRoutePoints(bool) override { return 1; }
+    int SetDestination(const Location& place) override {
+        set.push_back(place.name);
+        return 1;
+    }
+    int SetStart(const Location&) override { return 1; }
+    int AddViaPoint(const Location&) override { return 1; }
+    int32_t NavigationState() const override { return 0; }
+    int RequestCalculation(bool) override { return 1; }
+    int StartRequestedCalculation() override { return 0; }
+    std::vector<std::string> set;
+};
+
+}  // namespace
+
+// The favourites of the destination menu on the program's favourites list,
+// with the program's remote-control server on a free port: a favourite a
+// client removes leaves the open list at once, and GoTo on the same row
+// then goes to the favourite the row now shows.
+TEST(ProgramSubDialogs, AFavouriteRemovedByARemoteClientLeavesTheOpenList) {
+    KitUi kit(320, 240);
+    LoadLayouts(&kit.Skin(), 320, 240, true);
+    platform::ManualClock clock{1000};
+    platform::ScopedClock scoped{clock};
+    UiHarness ui(320, 240);
+    std::vector<FavouriteFileRecord> records(3);
+    const char* names[] = {"Beach", "Harbour", "Work"};
+    for (size_t i = 0; i < 3; ++i) {
+        records[i].name = names[i];
+        records[i].x = 7420000 + int32_t(i) * 1000;
+        records[i].y = 43730000;
+    }
+    const std::vector<uint8_t> bytes = BuildFavouritesFile(records, FavouritesFileOptions{});
+    kit.Root().WriteFile("\\SDMMC\\Trovika\\fav", std::string(bytes.begin(), bytes.end()));
+    setenv("TROVIKA_REMOTE_PORT", "0", 1);
+    ProgramServices services;
+    services.CreateFavourites();
+    services.CreateRemoteServer();
+    services.StartRemoteServer();
+    ASSERT_NE(services.GetRemoteServer(), nullptr);
+    ASSERT_NE(services.GetRemoteServer()->Port(), 0);
+    ASSERT_EQ(services.GetFavourites()->GetCount(), 3);
+    auto client = platform::ConnectLoopback(services.GetRemoteServer()->Port());
+    ASSERT_NE(client, nullptr);
+
+    std::unique_ptr<Dialog> menu = services.GetSubDialogs()->Make(SubDialog::GoTo);
+    auto* goTo = dynamic_cast<GoToDlg*>(menu.get());
+    ASSERT_NE(goTo, nullptr);
+    DestinationServices d = goTo->Services();
+    DestinationLog route;
+    d.route = &route;
+    FavMainDlg favourites(d);
+    favourites.ShowDestinationButtons(true);
+    auto rows = [&favourites] {
+        std::vector<std::string> names;
+        for (ListRow* row : favourites.List()->Rows())
+            names.push_back(static_cast<FavouriteRow*>(row)->Name()->Text());
+        return names;
+    };
+    auto tapRow = [&](int row) {
+        ui.Then([&, row](UiHarness& h) { TapOn(h, favourites.List()->Rows()[size_t(row)]); });
+    };
+    std::string answer;
+    tapRow(1);
+    ui.Then([&](UiHarness&) {
+        ASSERT_TRUE(favourites.OkButton()->IsEnabled());
+        client->Send("remove_fav:string,Harbour;");
+        for (int step = 0; step < 5000 && answer.empty(); ++step) {
+            services.PollRemoteServer();
+            if (client->WaitReadable(1)) answer = client->ReceiveAvailable(1 << 16).bytes;
+        }
+        EXPECT_EQ(rows(), (std::vector<std::string>{"Beach", "Work"}));
+        EXPECT_FALSE(favourites.OkButton()->IsEnabled()) << "no row is current after the relayout";
+    });
+    tapRow(1);
+    ui.Then([&](UiHarness& h) {
+        std::function<UiElement*(UiElement*)> find = [&find](UiElement* e) -> UiElement* {
+            if (e->Name() == "GoTo") return e;
+            for (UiElement* child : e->Children())
+                if (UiElement* found = find(child)) return found;
+            return nullptr;
+        };
+        UiElement* goToButton = find(&favourites);
+        ASSERT_NE(goToButton, nullptr);
+        ASSERT_TRUE(goToButton->IsVisible() && goToButton->IsEnabled());
+        TapOn(h, goToButton);
+    });
+    // Without a GPS in use the program asks whether to simulate: no.
+    ui.Then([](UiHarness& h) {
+        auto* box = dynamic_cast<MessageDlg*>(h.TopDialog());
+        ASSERT_NE(box, nullptr);
+        TapOn(h, box->Button2());
+    });
+    EXPECT_EQ(ui.Run(favourites), Dialog::kEndBackToMap);
+    EXPECT_EQ(answer, "result:int,0;");
+    EXPECT_EQ(route.set, (std::vector<std::string>{"Work"}));
+    EXPECT_TRUE(services.GetRemoteServer()->Displays().empty()) << "unregistered on closing";
     FreeLayouts();
 }

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/AddFromMapDlg.h"
 #include "dialogs/GoToDlg.h"
+#include "mapscreen/MapView.h"
 #include "mapscreen/SubDialogFactory.h"
 #include "tests/dialogs/DestinationFixture.h"
 
@@ -128,4 +130,25 @@ TEST_F(GoToDlgTest, EndCodesOfTheSourcesDecideWhetherTheMenuStaysOpen) {
         EXPECT_EQ(stillOpen, c.stillOpen);
         EXPECT_EQ(menus.opened, c.routeMenus);
     }
+}
+
+// With a map to draw, the menu's pick on the map offers the map-point
+// actions for the point; a route action there closes the menu.
+TEST_F(GoToDlgTest, APointPickedFromTheMenuOpensItsMapPointActions) {
+    MapViewServices view;
+    services.mapView = &view;
+    std::vector<std::string> actions;
+    services.mapPointActions = [&](double x, double y, double, double, double, double) {
+        actions.push_back(std::to_string(int(x * 1e6)) + " " + std::to_string(int(y * 1e6)));
+        return 0;
+    };
+    GoToDlg dialog(services, &menus);
+    Tap("PageNext").Tap("FromMap").Then([](UiHarness& h) {
+        auto* map = dynamic_cast<AddFromMapDlg*>(h.TopDialog());
+        ASSERT_NE(map, nullptr);
+        EXPECT_NE(map->View(), nullptr);
+        map->TakePoint(7.4246, 43.7384);
+    });
+    RunToEnd(dialog);
+    EXPECT_EQ(actions, (std::vector<std::string>{"7424600 43738400"}));
 }

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# The program on the demo device (its map compiled from the Monaco extract)
+# in a real window on a virtual X display of its own: a point of the map is
+# picked (a tap shows the selection marker, a tap on the marker opens the
+# point's pop-up), its "Add" menu keeps it as a favourite under a name typed
+# on the keyboard, and the destination menu's favourites list it. After the
+# program has ended with 0, its favourites file must hold the name.
+# Screenshots go to SHOT_DIR/fav-<what>.png. Exits 77 (skipped) when Xvfb,
+# xdotool, xwininfo, xwd or the Monaco extract is missing.
+#
+# Usage: tests/e2e/add-favourite.sh BUILD_DIR [SHOT_DIR]
+set -euo pipefail
+build=$(cd "$1" && pwd)
+shots=${2:-$build/e2e-shots}
+here=$(cd "$(dirname "$0")" && pwd)
+# Positions in the 640x480 window, from the kit's layouts.
+map_point="420 260"      # a point of the map right of the tool bar
+add_button="508 419"     # the pop-up's "Add"
+first_choice="308 116"   # the first row of the choice list
+keyboard_ok="560 468"    # the keyboard's OK
+menu_button="66 45"      # the map screen's "Menu"
+goto_button="161 134"    # the start menu's destination menu
+favourites="483 134"     # the destination menu's favourites
+name=QUAYSIDE
+# shellcheck source=lib.sh
+. "$here/lib.sh"
+
+e2e_need Xvfb xdotool xwininfo xwd python3
+e2e_need_osm
+e2e_begin
+mode=fav
+mkdir -p "$shots"
+rm -f "$shots/$mode"-*.png
+
+root=$work/root
+"$build/tools/trovika_demo_device" --osm "$osm" "$root" "$build/app/trovika4" >/dev/null ||
+  fail "no demo device"
+start_program "$root"
+answer_until_menu click
+click_until 240 468 no "the start menu stayed after BackBack"
+answer_gps_box 4
+shot "$mode-map"
+
+# A pen tap: down, a moment, up.
+click() {
+  xdotool mousemove --window "$window" $1 mousedown 1
+  sleep 0.1
+  xdotool mouseup 1
+}
+# Waits until the box ($2..$5) differs from the shot before the action.
+changed_after() {
+  local what=$1 until=$((SECONDS + 30))
+  while :; do
+    sleep 0.3
+    shot "$mode-current"
+    [ "$(look differ "$work/before.xwd" "$work/shot.xwd" "$2" "$3" "$4" "$5")" -ge 5 ] && return 0
+    [ $SECONDS -lt $until ] || fail "$mode: $what"
+  done
+}
+step() {
+  local what=$1 at=$2
+  shift 2
+  shot "$mode-current"
+  cp "$work/shot.xwd" "$work/before.xwd"
+  click "$at"
+  changed_after "$what" "$@"
+}
+
+# The marker lasts a few seconds (MapPointerDelay): the second tap follows
+# the first at once, after the double-click time.
+click "$map_point"
+sleep 0.5
+shot "$mode-current"
+cp "$work/shot.xwd" "$work/before.xwd"
+click "$map_point"
+changed_after "no pop-up after the tap on the marker" 0 0 640 480
+shot "$mode-popup"
+step "no add menu" "$add_button" 96 38 544 440
+shot "$mode-add-menu"
+step "no keyboard" "$first_choice" 0 0 640 480
+shot "$mode-keyboard"
+xdotool key --window "$window" ctrl+a BackSpace 2>/dev/null || true
+for ((i = 0; i < 12; i++)); do xdotool key --window "$window" BackSpace; done
+xdotool type --window "$window" --delay 80 "$name"
+sleep 0.5
+shot "$mode-typed"
+step "the keyboard stayed" "$keyboard_ok" 0 0 640 480
+shot "$mode-added"
+step "no start menu" "$menu_button" 0 0 640 480
+step "no destination menu" "$goto_button" 0 0 640 480
+step "no favourites" "$favourites" 0 0 640 480
+shot "$mode-favourites"
+rm -f "$shots/$mode-current.png"
+close_program
+python3 - "$root/SDMMC/Trovika/fav" "$name" <<'PY' || fail "$name is not in the favourites file"
+import sys
+data = open(sys.argv[1], "rb").read()
+name = sys.argv[2]
+sys.exit(0 if name.encode() in data or name.encode("utf-16-le") in data else 1)
+PY
+echo "passed: screenshots in $shots"
