@@ -8,6 +8,7 @@
 #include "dialogs/KeyboardDlg.h"
 #include "dialogs/RouteMainDlg.h"
 #include "gps/GpsReceiver.h"
+#include "remote/RemoteServer.h"
 #include "mapdata/DescribeMapPosition.h"
 #include "mapdata/MapManager.h"
 #include "ui/Dialog.h"
@@ -60,8 +61,20 @@ std::unique_ptr<Dialog> ProgramSubDialogs::Make(SubDialog which) {
             SettingsStore* settings = services_.GetSettingsStore();
             if (navigation == nullptr || settings == nullptr) break;
             ProgramServices* services = &services_;
-            return std::make_unique<RouteMainDlg>(
+            auto dialog = std::make_unique<RouteMainDlg>(
                 *navigation, *settings, [services] { return services->PrepareAddinsDir(); });
+            RouteMainLinks links;
+            links.gps = services_.GetGpsReceiver();
+            links.logger = services_.GetGpsLogger();
+            links.addDisplay = [services](MapDisplayApi* display) {
+                if (RemoteServer* remote = services->GetRemoteServer()) remote->AddListener(display);
+            };
+            links.removeDisplay = [services](MapDisplayApi* display) {
+                if (RemoteServer* remote = services->GetRemoteServer())
+                    remote->RemoveListener(display);
+            };
+            dialog->SetLinks(std::move(links));
+            return dialog;
         }
         case SubDialog::MainOptions:
             return MakeOptionsMenu(services_, *restorer_);
