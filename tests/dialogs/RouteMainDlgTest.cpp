@@ -2,7 +2,11 @@
 // file chosen from the add-ins folder replaces the route points and OK
 // starts its calculation; an unreadable file is reported and changes
 // nothing; the via buttons act on the selected row only; saving over an
-// existing file asks first.
+// existing file asks first, a typed name is saved and loaded again and a
+// name that leaves the folder is refused; leaving after the points of a
+// running route changed asks and recalculates or stops; the route
+// preferences recalculate a running route; the list's requests for a new
+// start, destination or via point act on the place chosen.
 
 #include <gtest/gtest.h>
 
@@ -16,7 +20,12 @@
 #include "base/File.h"
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
+#include "dialogs/ChoiceListDlg.h"
+#include "dialogs/FileLoaderDlg.h"
+#include "dialogs/KeyboardDlg.h"
+#include "dialogs/MenuRouteDlg.h"
 #include "dialogs/RouteMainDlg.h"
+#include "tests/dialogs/DestinationFixture.h"
 #include "navigation/NavigationController.h"
 #include "navigation/RouteFile.h"
 #include "platform/clock.h"
@@ -104,6 +113,57 @@ protected:
     void Tap(const std::function<const UiElement*()>& element) {
         ui.Then([element](UiHarness& h) { TapOn(h, element()); });
     }
+    // Taps the control of that name in the dialog on top.
+    void TapNamed(const std::string& name) {
+        ui.Then([name](UiHarness& h) {
+            UiElement* e = FindNamed(h.TopDialog(), name);
+            ASSERT_NE(e, nullptr) << name;
+            TapOn(h, e);
+        });
+    }
+    // Taps row `row` of the top dialog's list (a choice or a file list),
+    // noting the texts of its rows in that column.
+    void TapRow(int row, std::vector<std::string>* rows = nullptr, size_t column = 0) {
+        ui.Then([row, rows, column](UiHarness& h) {
+            auto* list = dynamic_cast<ListBox*>(FindNamed(h.TopDialog(), "List"));
+            ASSERT_NE(list, nullptr);
+            if (rows != nullptr) {
+                rows->clear();
+                for (const auto& entry : list->Entries())
+                    rows->push_back(column < entry.size() ? entry[column] : "");
+            }
+            ASSERT_LT(size_t(row), list->Rows().size());
+            TapOn(h, list->Rows()[size_t(row)]);
+        });
+    }
+    // Chooses a file of the file chooser on top and confirms it.
+    void ChooseFile(int row, std::vector<std::string>* rows = nullptr) {
+        TapRow(row, rows, 1);  // number, name, icon
+        TapNamed("OK");
+    }
+    // Types the text on the keyboard on top and confirms it.
+    void TypeAndConfirm(const std::string& text) {
+        ui.Then([text](UiHarness& h) {
+            auto* keyboard = dynamic_cast<KeyboardDlg*>(h.TopDialog());
+            ASSERT_NE(keyboard, nullptr);
+            for (char c : text) keyboard->TypeKey(std::string(1, c));
+        });
+        TapNamed("OK");
+    }
+    // Starts guidance from the receiver's position at A to F through the
+    // via points and waits for it.
+    void Guide(const std::vector<std::string>& via) {
+        nav->ClearRoutePoints(true);
+        const Location a = Place("A", "A");
+        env.longitude = a.x;
+        env.latitude = a.y;
+        ASSERT_EQ(nav->SetDestination(Place("F", "Work")), 1);
+        for (const std::string& v : via) ASSERT_EQ(nav->AddViaPoint(Place(v, v)), 1);
+        nav->CalculateRoute(false);
+        ASSERT_TRUE(Collected());
+        ASSERT_EQ(nav->State(), kNaviGuidanceWithGps);
+        ASSERT_FALSE(nav->PointsChanged());
+    }
     // Answers the message box on top with its first (0) or second (1)
     // button, keeping its text.
     void Answer(int button, std::string* text = nullptr) {
@@ -159,21 +219,20 @@ TEST_F(RouteMainDlgTest, ARouteFileChosenFromTheAddinsFolderIsLoadedAndOkCalcula
     RouteMainDlg d(*nav, settings);
     bool okBefore = true;
     bool okAfter = false;
-    std::vector<std::string> offered;
     ui.Then([&](UiHarness&) { okBefore = d.OkButton()->IsEnabled(); });
-    // No destination: the button goes straight to the files, one at a time.
+    // No destination: the choice offers loading only.
     Tap([&] { return d.LoadSave(); });
-    std::string first;
-    std::string second;
-    Answer(1, &first);
-    Answer(0, &second);
+    std::vector<std::string> choices;
+    std::vector<std::string> files;
+    TapRow(0, &choices);
+    ChooseFile(1, &files);
     ui.Then([&](UiHarness&) { okAfter = d.OkButton()->IsEnabled(); });
     Tap([&] { return d.OkButton(); });
     EXPECT_EQ(Run(d), Dialog::kEndBackToMap);
 
     EXPECT_FALSE(okBefore);
-    EXPECT_EQ(first, "a.trs");
-    EXPECT_EQ(second, "drive.trs");
+    EXPECT_EQ(choices, std::vector<std::string>{"Load route"});
+    EXPECT_EQ(files, (std::vector<std::string>{"a", "drive"}));  // route files only
     EXPECT_TRUE(okAfter);
     EXPECT_TRUE(d.DestinationSet());
     EXPECT_EQ(nav->GetStart().kind, kLocationGps);
@@ -194,8 +253,8 @@ TEST_F(RouteMainDlgTest, AnUnreadableRouteFileIsReportedAndChangesNothing) {
     RouteMainDlg d(*nav, settings);
     std::string message;
     Tap([&] { return d.LoadSave(); });
-    Answer(0);  // load, not save
-    Answer(0);  // broken.trs
+    TapRow(0);  // load, not save
+    ChooseFile(0);  // broken.trs
     Answer(0, &message);
     Tap([&] { return d.BackButton(); });
     EXPECT_EQ(Run(d), Dialog::kEndBack);
@@ -270,7 +329,8 @@ TEST_F(RouteMainDlgTest, SavingOverAnExistingFileAsksFirst) {
         RouteMainDlg d(*nav, settings);
         std::string question;
         Tap([&] { return d.LoadSave(); });
-        Answer(1);  // save, under the offered name
+        TapRow(1);            // save
+        TapNamed("OK");       // under the offered name
         Answer(answer, &question);
         Tap([&] { return d.BackButton(); });
         EXPECT_EQ(Run(d), Dialog::kEndBack);
