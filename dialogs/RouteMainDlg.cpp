@@ -162,7 +162,8 @@ void RouteMainDlg::OnControlEvent(UiElement* sender, int code) {
     if (sender == list_) {
         if (code == RouteListBox::kChanged) {
             EnableViaButtons(via >= 0);
-        } else if (code >= 15 && code <= 17) {
+        } else if (code == RouteListBox::kStartEvent || code == RouteListBox::kDestinationEvent ||
+                   code == RouteListBox::kAddPressed) {
             // Asked for after the list's own event has finished.
             PostMessage(code, this);
         }
@@ -331,10 +332,10 @@ bool RouteMainDlg::SaveRouteFile(const std::string& name) {
 }
 
 void RouteMainDlg::OnPostedMessage(int code) {
-    const int purpose = code == 15   ? kPurposeStart
-                        : code == 16 ? kPurposeDestination
-                        : code == 17 ? kPurposeVia
-                                     : -1;
+    const int purpose = code == RouteListBox::kStartEvent         ? kPurposeStart
+                        : code == RouteListBox::kDestinationEvent ? kPurposeDestination
+                        : code == RouteListBox::kAddPressed       ? kPurposeVia
+                                                                  : -1;
     if (purpose < 0 || !links_.pickPlace) {
         StdDialog::OnPostedMessage(code);
         return;
