@@ -503,8 +503,9 @@ TEST_F(RouteMainDlgTest, ANameThatWouldLeaveTheAddinsFolderIsRefused) {
 }
 
 // The file's start is A; the receiver is somewhere in the town. The
-// distance to it is measured in metres on the ground: B lies 100 m east of
-// A, which as millionths of a degree (about 1240) would pass 150 and ask.
+// distance to it is measured in metres on the ground: 900 millionths of a
+// degree north of A is about 100 m, which as millionths of a degree would
+// pass 150 and ask.
 TEST_F(RouteMainDlgTest, ALoadedStartFarFromThePositionOffersToStartFromThePosition) {
     ASSERT_TRUE(layouts);
     settings.SetInt(SettingSection::Route, SettingKey::RecalculateDistance, 150);
@@ -514,20 +515,21 @@ TEST_F(RouteMainDlgTest, ALoadedStartFarFromThePositionOffersToStartFromThePosit
     const struct {
         const char* name;
         const char* position;
-        int answer;  // -1: not asked
+        int32_t north;  // millionths of a degree
+        int answer;     // -1: not asked
         bool fromPosition;
     } cases[] = {
-        {"at the start", "A", -1, false},
-        {"100 m away, within 150 m", "B", -1, false},
-        {"about 224 m away, taken", "F", 0, true},
-        {"about 224 m away, declined", "F", 1, false},
+        {"at the start", "A", 0, -1, false},
+        {"about 100 m away, within 150 m", "A", 900, -1, false},
+        {"about 200 m away, taken", "A", 1800, 0, true},
+        {"far away, declined", "F", 0, 1, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         nav->ClearRoutePoints(true);
         const Location here = Place(c.position, "");
         env.longitude = here.x;
-        env.latitude = here.y;
+        env.latitude = here.y + c.north;
         RouteMainDlg d(*nav, settings);
         std::string question;
         Tap([&] { return d.LoadSave(); });
@@ -540,7 +542,8 @@ TEST_F(RouteMainDlgTest, ALoadedStartFarFromThePositionOffersToStartFromThePosit
         if (c.fromPosition) {
             EXPECT_EQ(nav->GetStart().kind, kLocationGps);
             EXPECT_EQ(nav->GetStart().name, "My position");
-            EXPECT_TRUE(Near(nav->GetStart(), c.position));
+            EXPECT_EQ(nav->GetStart().x, env.longitude);
+            EXPECT_EQ(nav->GetStart().y, env.latitude);
         } else {
             EXPECT_EQ(nav->GetStart().name, "Home");
             EXPECT_TRUE(Near(nav->GetStart(), "A"));
