@@ -208,12 +208,14 @@ int ProgramMainView::RunMapPointAction(double lon, double lat, double west, doub
     return RunMapPointActions(services, *settings, RectD{west, south, east, north}, lon, lat);
 }
 
-// The event's point with a small box around it, so that the dialog lists the
-// event with what lies there.
-int ProgramMainView::RunTrafficEventAction(int32_t, int32_t x, int32_t y) {
-    constexpr double kReach = 0.0005;  // degrees, about 50 m
-    const double lon = x * 1e-6, lat = y * 1e-6;
-    return RunMapPointAction(lon, lat, lon - kReach, lat - kReach, lon + kReach, lat + kReach);
+// The warning's own mode: the dialog shows the event at once (a small box
+// around its point) and can delete it by its whole key.
+int ProgramMainView::RunTrafficEventAction(uint64_t eventKey, int32_t x, int32_t y) {
+    SettingsStore* settings = program_.GetSettingsStore();
+    if (settings == nullptr) return -1;
+    ProgramMapPointServices services(program_);
+    return RunTrafficWarningActions(services, *settings, x * 1e-6, y * 1e-6, uint32_t(eventKey),
+                                    uint32_t(eventKey >> 32));
 }
 
 RoadSpeedReader& ProgramMainView::RoadSpeed() { return *adapters_; }

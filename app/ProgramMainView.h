@@ -95,7 +95,7 @@ public:
     void MergeCsvFile(const std::string& name) override;
     int RunMapPointAction(double lon, double lat, double west, double south, double east,
                           double north) override;
-    int RunTrafficEventAction(int32_t objectId, int32_t x, int32_t y) override;
+    int RunTrafficEventAction(uint64_t eventKey, int32_t x, int32_t y) override;
     void DeviceStep() override {}
 
 private:

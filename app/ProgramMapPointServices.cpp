@@ -2,6 +2,7 @@
 
 #include "app/ProgramServices.h"
 #include "base/Location.h"
+#include "dialogs/KeyboardDlg.h"
 #include "mapdata/DescribeMapPosition.h"
 #include "mapdata/MapManager.h"
 #include "maprender/TrafficJamLayer.h"
@@ -99,3 +100,19 @@ bool ProgramMapPointServices::HasSpeedLimit(int32_t categoryId, int32_t subcateg
 }
 
 void ProgramMapPointServices::Dial(const std::string& number) { platform::MakePhoneCall(number); }
+
+FavouritesList* ProgramMapPointServices::Favourites() { return services_.GetFavourites(); }
+
+int ProgramMapPointServices::EnterText(std::string& text) {
+    return KeyboardTextEntry(services_.GetSettingsStore())(text);
+}
+
+UserPoiServices ProgramMapPointServices::UserPois() {
+    UserPoiServices s;
+    s.pois = services_.GetUserPoiManager();
+    s.categories = services_.GetPoiCategories();
+    s.settings = services_.GetSettingsStore();
+    s.enterText = KeyboardTextEntry(s.settings);
+    s.enterName = PoiNameEntry(s.settings);
+    return s;
+}

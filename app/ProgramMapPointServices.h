@@ -34,6 +34,12 @@ public:
     bool FindSubcategory(int32_t subcategoryId, std::string& name, int32_t& iconId) const override;
     bool HasSpeedLimit(int32_t categoryId, int32_t subcategoryId) const override;
     void Dial(const std::string& number) override;
+    FavouritesList* Favourites() override;
+    // The on-screen keyboard.
+    int EnterText(std::string& text) override;
+    // The user-POI names are typed with the POI-name filter (2 to 80
+    // characters).
+    UserPoiServices UserPois() override;
 
 private:
     ProgramServices& services_;

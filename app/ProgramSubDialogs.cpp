@@ -1,5 +1,6 @@
 #include "app/ProgramSubDialogs.h"
 
+#include "app/ProgramMainView.h"
 #include "app/ProgramOptions.h"
 #include "app/ProgramServices.h"
 #include "dialogs/DestinationServices.h"
@@ -47,6 +48,26 @@ std::unique_ptr<Dialog> ProgramSubDialogs::Make(SubDialog which) {
             // start-up loaded it, a write would replace the file with nothing.
             d.saveHistory = [this] {
                 if (services_.Exists(Service::LocationHistory)) services_.SaveLocationHistory();
+            };
+            // The map pictures of the destination dialogs draw what the map
+            // screen draws, as the program has it when the menu opens.
+            {
+                ProgramMainView view(services_);
+                mapView_ = view.ViewServices();
+                d.mapLayers = view.LayerSet();
+            }
+            d.mapView = &mapView_;
+            d.mapPointActions = [this](double x, double y, double w, double s, double e,
+                                       double n) {
+                ProgramMainView view(services_);
+                return view.RunMapPointAction(x, y, w, s, e, n);
+            };
+            d.gpsFix = [this](int32_t& x, int32_t& y) {
+                GpsReceiver* gps = services_.GetGpsReceiver();
+                if (gps == nullptr || !gps->IsPortOpen()) return -1;
+                x = gps->Longitude();
+                y = gps->Latitude();
+                return int(gps->FixState());
             };
             return std::make_unique<GoToDlg>(d, this);
         }

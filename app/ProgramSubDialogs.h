@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "mapscreen/MapView.h"
 #include "mapscreen/SubDialogFactory.h"
 
 class NavigationController;
@@ -34,4 +35,7 @@ private:
     std::unique_ptr<RoutePoints> route_;
     NavigationController* routeController_ = nullptr;
     std::unique_ptr<ProgramDefaultsRestorer> restorer_;
+    // What the destination menu's map pictures draw from; refreshed each
+    // time the menu is made.
+    MapViewServices mapView_;
 };

@@ -32,6 +32,8 @@ int ControllerRoutePoints::SetDestination(const Location& place) {
     return controller_.SetDestination(place);
 }
 
+int ControllerRoutePoints::SetStart(const Location& place) { return controller_.SetStart(place); }
+
 int ControllerRoutePoints::AddViaPoint(const Location& place) {
     return controller_.AddViaPoint(place);
 }
@@ -44,6 +46,14 @@ int ControllerRoutePoints::RequestCalculation(bool simulate) {
 
 int ControllerRoutePoints::StartRequestedCalculation() {
     return controller_.RunRequestedCalculation();
+}
+
+void ControllerRoutePoints::GetRoutePoints(std::vector<Location>& points) const {
+    points.clear();
+    points.push_back(controller_.GetStart());
+    points.push_back(controller_.GetDestination());
+    for (int32_t i = 0; i < controller_.ViaPointCount(); ++i)
+        points.push_back(controller_.GetViaPoint(i));
 }
 
 int NavigateTo(const DestinationServices& services, const Location& place) {

@@ -10,14 +10,18 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "base/Location.h"
 
 class Dialog;
 class FavouritesList;
 class LabelButton;
-class Location;
 class LocationHistory;
 class NavigationController;
+class MapLayerSet;
 class SettingsStore;
+struct MapViewServices;
 
 // The route-point operations of the navigation controller that the
 // destination dialogs use; each answers as the controller does (1 done, 0
@@ -27,6 +31,7 @@ public:
     virtual ~RoutePoints() = default;
     virtual int ClearRoutePoints(bool resetEnds) = 0;
     virtual int SetDestination(const Location& place) = 0;
+    virtual int SetStart(const Location& place) = 0;
     // Refused for an empty place or a ninth via point (the controller tells
     // the user).
     virtual int AddViaPoint(const Location& place) = 0;
@@ -37,6 +42,9 @@ public:
     virtual int RequestCalculation(bool simulate) = 0;
     // Starts the remembered calculation, if any; 0 when none was asked for.
     virtual int StartRequestedCalculation() = 0;
+    // The start, the destination and the via points in order, for markers;
+    // none by default.
+    virtual void GetRoutePoints(std::vector<Location>& points) const { points.clear(); }
 };
 
 // RoutePoints over the program's controller (borrowed, outlives this).
@@ -45,10 +53,12 @@ public:
     explicit ControllerRoutePoints(NavigationController& controller) : controller_(controller) {}
     int ClearRoutePoints(bool resetEnds) override;
     int SetDestination(const Location& place) override;
+    int SetStart(const Location& place) override;
     int AddViaPoint(const Location& place) override;
     int32_t NavigationState() const override;
     int RequestCalculation(bool simulate) override;
     int StartRequestedCalculation() override;
+    void GetRoutePoints(std::vector<Location>& points) const override;
 
 private:
     NavigationController& controller_;
@@ -72,6 +82,20 @@ struct DestinationServices {
     // One line naming the map position (x, y) in degrees (the road there or
     // the built-up area); empty: positions stay unnamed.
     std::function<std::string(double x, double y)> describePosition;
+    // What a map picture in a dialog draws from (both borrowed); without the
+    // view services no map can be picked from.
+    MapLayerSet* mapLayers = nullptr;
+    const MapViewServices* mapView = nullptr;
+    // The map-point actions for the point (x, y) in a view of that rectangle
+    // (all degrees), answering their end code; empty: not offered.
+    std::function<int(double x, double y, double west, double south, double east, double north)>
+        mapPointActions;
+    // The GPS fix state (1 or 2: a position, 3: the fix was lost) with the
+    // position in millionths when there is one; -1 while the port is
+    // closed. Empty: no GPS.
+    std::function<int(int32_t& x, int32_t& y)> gpsFix;
+    // The GPS configuration screen; empty: not offered.
+    std::function<int()> configureGps;
 };
 
 // UI texts and navigator states of the navigate-now sequence.

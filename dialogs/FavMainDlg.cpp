@@ -1,10 +1,12 @@
 #include "dialogs/FavMainDlg.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
+#include "dialogs/AddToFavDlg.h"
 #include "dialogs/LocationActionDlg.h"
 #include "search/FavouritesList.h"
 #include "ui/LabelButton.h"
@@ -29,8 +31,7 @@ int FavMainDlg::OnCreate() {
     StdDialog::OnCreate();
     AddControls(showDestinationButtons_, "Minus", kMinusId,
                 [](int id) -> ListRow* { return new FavouriteRow("", id, false, 0); });
-    // Adding needs a screen that picks a new place.
-    AddDialogButton(*this, "Plus", kPlusId, false);
+    AddDialogButton(*this, "Plus", kPlusId, true);
     return 0;
 }
 
@@ -137,6 +138,38 @@ void FavMainDlg::Rename() {
     } else {
         EnableRowButtons(true);
     }
+}
+
+void FavMainDlg::OnControlEvent(UiElement* sender, int code) {
+    if (sender != nullptr && sender->Id() == kPlusId) {
+        if (code == 1) Add();
+        return;
+    }
+    PlaceListDlg::OnControlEvent(sender, code);
+}
+
+void FavMainDlg::Add() {
+    using namespace destination_text;
+    FavouritesList* favourites = services_.favourites;
+    if (favourites == nullptr) return;
+    if (favourites->GetCount() >= favourites->GetMaxCount()) {
+        ShowMessage(kFavouritesFull, kOk, -1, nullptr, kFavouritesFullCaption, kMessageSizeHint,
+                    true);
+        return;
+    }
+    int code = kEndBack;
+    std::unique_ptr<Location> place;
+    {
+        AddToFavDlg add(services_);
+        code = add.DoModal();
+        if (code == kEndOk) place = add.GetLocation().Clone();
+    }
+    if (code == kEndBackToMap || code == kEndWindowClosed) {
+        EndUnlessBack(*this, code);
+        return;
+    }
+    if (place) favourites->AddLocation(*place);
+    Fill();
 }
 
 int FavMainDlg::OnClose() {

@@ -8,8 +8,8 @@
 // history and writes the history file. End codes: 0 a favourite was handed
 // back, 1 back, 2 the route dialog is wanted, 3 back to the map.
 //
-// Adding needs a screen that picks a new place, which the program does not
-// have, so "Plus" stays hidden; renaming needs the text entry and
+// "Plus" opens the menu of sources for a new favourite (refused with a
+// message while the list is full); renaming needs the text entry and
 // "ShowOnMap" the show-on-map screen, each skipped or hidden without it.
 // After a deletion the settings observers of the map section are told, so
 // that the favourites layer is drawn again. UI thread only.
@@ -50,6 +50,7 @@ public:
     // The standard bars, the buttons and the list.
     int OnCreate() override;
     void OnOk() override;
+    void OnControlEvent(UiElement* sender, int code) override;
     // With a deletion: the map section's observers are told.
     int OnClose() override;
 
@@ -69,6 +70,7 @@ private:
     int CurrentIndex() const;
     void Use(const FavouriteLocation& favourite);
     void Rename();
+    void Add();
 
     FavouriteLocation chosen_;
     bool changed_ = false;

@@ -734,3 +734,18 @@ std::function<int(std::string& text)> KeyboardTextEntry(SettingsStore* settings)
         return code;
     };
 }
+
+std::function<int(std::string& text)> PoiNameEntry(SettingsStore* settings) {
+    return [settings](std::string& text) {
+        constexpr int32_t kNameLengthText = 1350;
+        KeyboardDlg keyboard(0, settings);
+        keyboard.SetInitialText(text);
+        keyboard.SetListMode(false);
+        keyboard.SetCompletionMode(true);
+        keyboard.SetInputFilter(std::make_unique<LengthFilter>(2, 80, kNameLengthText, -1));
+        keyboard.SetMode(KeyboardDlg::kModeAlpha);
+        const int code = keyboard.DoModal();
+        if (code == Dialog::kEndOk) text = keyboard.GetEnteredText();
+        return code;
+    };
+}

@@ -211,3 +211,6 @@ private:
 // panel, no list, no search) over the text, which receives what was typed
 // when the answer is 0. settings as for the keyboard.
 std::function<int(std::string& text)> KeyboardTextEntry(SettingsStore* settings);
+// The same for a POI's name: completion on, and a name of 2 to 80
+// characters (a shorter or longer one is refused with message 1350).
+std::function<int(std::string& text)> PoiNameEntry(SettingsStore* settings);

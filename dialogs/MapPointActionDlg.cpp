@@ -3,12 +3,19 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "base/NumberText.h"
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
+#include "base/TextArgument.h"
+#include "dialogs/AddUserPoiDlg.h"
+#include "dialogs/ChoiceListDlg.h"
 #include "dialogs/MapPointServices.h"
+#include "mapdata/PoiInfo.h"
+#include "search/FavouritesList.h"
+#include "search/UserPoiManager.h"
 #include "mapscreen/MapObjectRow.h"
 #include "ui/Clepsydra.h"
 #include "ui/Frame.h"
@@ -22,9 +29,13 @@
 namespace {
 
 // UI texts.
+constexpr int32_t kFavouritesFullCaption = 7;
+constexpr int32_t kFavouritesFullText = 8;
 constexpr int32_t kYesText = 13;
 constexpr int32_t kNoText = 14;
 constexpr int32_t kNewDestinationText = 23;
+constexpr int32_t kOkText = 24;
+constexpr int32_t kAddFavouriteText = 58;
 constexpr int32_t kMetreText = 101;
 constexpr int32_t kSpeedUnitText = 103;
 constexpr int32_t kQuestionCaption = 455;
@@ -32,6 +43,7 @@ constexpr int32_t kSimulateText = 623;
 constexpr int32_t kSimulateCaption = 624;
 constexpr int32_t kSimulateYes = 1602;
 constexpr int32_t kSimulateNo = 1603;
+constexpr int32_t kAddUserPoiText = 1332;
 constexpr int32_t kDeletePoiText = 1349;
 constexpr int32_t kOtherObjectText = 1460;
 constexpr int32_t kEventStartText = 1544;
@@ -46,6 +58,9 @@ constexpr int32_t kOtherRoadCategoryText = 11448;
 
 // A place picked on the map, in the location history's numbering.
 constexpr int32_t kHistoryPoint = 2;
+constexpr int32_t kHistoryFavourite = 3;
+constexpr int32_t kAddFavouriteIcon = 861;
+constexpr int32_t kAddUserPoiIcon = 922;
 constexpr double kBoxHalf = 0.00001;
 constexpr int kToolBarOrientation = 1;
 
@@ -88,16 +103,13 @@ std::string EventDate(const MapInfoRecord& r, size_t first) {
 }
 
 // The language's text with the number in place of its first %d, %i or %s.
-// The text is never used as a format itself: a stray conversion in a
-// translation must not read arguments that are not there.
-std::string WithNumber(std::string text, const std::string& number) {
-    for (size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + 1)) {
-        if (at + 1 < text.size() &&
-            (text[at + 1] == 'd' || text[at + 1] == 'i' || text[at + 1] == 's')) {
-            return text.replace(at, 2, number);
-        }
-    }
-    return text;
+// The event's description: the UI text whose number the traffic data gives
+// in its third text; empty for a number that names no text (none, negative,
+// or past the text numbers, which a cast would wrap onto another text).
+std::string EventDescription(const MapInfoRecord& r) {
+    const int64_t id = Number(Field(r, 3));
+    if (id <= 0 || id > INT32_MAX) return {};
+    return UiText(int32_t(id));
 }
 
 std::string TwoDigits(const std::string& value) { return value == "0" ? "00" : value; }
@@ -192,10 +204,14 @@ int MapPointActionDlg::OnCreate() {
         for (UiElement* b : {addEvent_, deleteEvent_, editEvent_, edit_, delete_})
             frame_->AddChild(b);
     }
-    // The editors and the add menu open screens the program lacks.
-    for (UiElement* b : {addEvent_, editEvent_, edit_}) {
-        if (b) b->SetEnabled(false);
-    }
+    // The add menu needs something to add to; the user-POI editor a store.
+    // Traffic events have no editor in the program: EditEvent stays
+    // disabled.
+    const UserPoiServices pois = services_.UserPois();
+    const bool poiStore = pois.pois != nullptr && pois.categories != nullptr;
+    if (addEvent_) addEvent_->SetEnabled(poiStore || services_.Favourites() != nullptr);
+    if (edit_) edit_->SetEnabled(poiStore);
+    if (editEvent_) editEvent_->SetEnabled(false);
     frame_->AddChild(toolBar_);
     frame_->AddChild(infoList_);
     frame_->AddChild(detailList_);
@@ -381,8 +397,7 @@ void MapPointActionDlg::AddEventRows(const MapInfoRecord& r) {
         if (minutes != "0")
             detailList_->AddRow({UiText(kEventDurationTexts[i]) + "\n" + minutes + " min"});
     }
-    detailList_->AddRow(
-        {UiText(kEventDescriptionText) + "\n" + UiText(int32_t(Number(Field(r, 3))))});
+    detailList_->AddRow({UiText(kEventDescriptionText) + "\n" + EventDescription(r)});
 }
 
 void MapPointActionDlg::ShowWarningEvent() {
@@ -399,8 +414,11 @@ void MapPointActionDlg::ShowWarningEvent() {
     detailList_->AddRow({RoadCategoryText(Field(r, 1)), "0", Field(r, 2)});
     detailList_->AddRow({UiText(kEventStartText) + EventDate(r, 4)});
     detailList_->AddRow({UiText(kEventEndText) + EventDate(r, 8)});
-    if (Number(Field(r, 12)) > 0)
-        detailList_->AddRow({WithNumber(UiText(int32_t(Number(Field(r, 3)))), Field(r, 12))});
+    // The description is the traffic data's choice of text, so it is only a
+    // template: its first "%s" takes the number, nothing in it is a format.
+    const std::string description = EventDescription(r);
+    if (Number(Field(r, 12)) > 0 && !description.empty())
+        detailList_->AddRow({FillFirstArgument(description, Field(r, 12))});
     detailList_->SelectRow(0);
 }
 
@@ -445,6 +463,12 @@ void MapPointActionDlg::OnControlEvent(UiElement* sender, int code) {
             break;
         case kDeleteId:
             DeleteUserPoi();
+            break;
+        case kAddEventId:
+            ShowAddMenu();
+            break;
+        case kEditId:
+            EditUserPoi();
             break;
         case kDeleteEventId:
             // The question opens from the main loop, after the button has
@@ -494,13 +518,118 @@ void MapPointActionDlg::SetAsDestination() {
 
 void MapPointActionDlg::AddAsVia(bool exact) {
     point_.SetExact(exact);
-    // A refused via point (an empty place, a ninth one) is told by the
-    // navigator; the dialog has done its part either way.
-    services_.AddViaPoint(point_);
+    // A refused via point (an empty place, a ninth one) is told to the user
+    // by the navigator; the dialog ends as after going back, with nothing
+    // remembered and nothing calculated, so that its opener does not act as
+    // if the point had been added.
+    if (services_.AddViaPoint(point_) != 1) {
+        SetEndCode(kEndBack);
+        Close();
+        return;
+    }
     services_.RememberPlace(kHistoryPoint, point_.x, point_.y, point_.name);
     if (autoCalculate && services_.StartIsSet()) RequestCalculation();
     SetEndCode(kEndOk);
     Close();
+}
+
+void MapPointActionDlg::ShowAddMenu() {
+    FavouritesList* favourites = services_.Favourites();
+    UserPoiServices pois = services_.UserPois();
+    enum Choice { kFavourite, kUserPoi };
+    std::vector<Choice> choices;
+    int code = kEndBack, row = -1;
+    {
+        ChoiceListDlg menu;
+        if (favourites) {
+            menu.AddItem(UiText(kAddFavouriteText), kAddFavouriteIcon);
+            choices.push_back(kFavourite);
+        }
+        if (pois.pois && pois.categories) {
+            menu.AddItem(UiText(kAddUserPoiText), kAddUserPoiIcon);
+            choices.push_back(kUserPoi);
+        }
+        if (choices.empty()) return;
+        code = menu.DoModal();
+        row = menu.GetSelection();
+    }
+    if (code == kEndBackToMap || code == kEndWindowClosed) {
+        ClosePopup(code);
+        return;
+    }
+    if (code == kEndOk && row >= 0 && size_t(row) < choices.size()) {
+        const int result = choices[size_t(row)] == kFavourite ? AddToFavourites(*favourites)
+                                                             : AddAsUserPoi(std::move(pois));
+        if (result != kEndBack || !IsRunning()) return;
+    }
+    Repick();
+}
+
+// Answers 1 when the dialog stays open; otherwise it has been closed.
+int MapPointActionDlg::AddToFavourites(FavouritesList& favourites) {
+    if (favourites.GetCount() >= favourites.GetMaxCount()) {
+        ShowMessage(kFavouritesFullText, kOkText, -1, nullptr, kFavouritesFullCaption, 0, true);
+        return kEndBack;
+    }
+    SuspendRedraw();
+    Location favourite = point_;
+    const std::string fallback = favourites.MakeDefaultName();
+    std::string name = fallback;
+    const int code = services_.EnterText(name);
+    ResumeRedraw();
+    if (code == kEndBackToMap || code == kEndWindowClosed) {
+        ClosePopup(code);
+        return code;
+    }
+    if (code != kEndOk) return kEndBack;
+    favourite.name = name.empty() ? fallback : name;
+    favourites.AddLocation(favourite);
+    services_.RememberPlace(kHistoryFavourite, point_.x, point_.y, favourite.name);
+    // 1: the point was not used for the route.
+    SetEndCode(kEndBack);
+    Close();
+    return kEndOk;
+}
+
+int MapPointActionDlg::AddAsUserPoi(UserPoiServices pois) {
+    int code = kEndBack;
+    {
+        AddUserPoiDlg editor(std::move(pois));
+        editor.SetNewPoi(point_);
+        code = editor.DoModal();
+    }
+    if (code == kEndOk || code == kEndBackToMap || code == kEndWindowClosed) {
+        SetEndCode(code);
+        Close();
+        return code;
+    }
+    return kEndBack;
+}
+
+void MapPointActionDlg::EditUserPoi() {
+    if (selectedRecord_ < 0 || size_t(selectedRecord_) >= records_.size()) return;
+    const MapInfoRecord& r = records_[size_t(selectedRecord_)];
+    UserPoiServices pois = services_.UserPois();
+    if (r.category != kInfoUserPoi || pois.pois == nullptr) return;
+    std::unique_ptr<UserPoiInfo> poi = pois.pois->GetPoiInfo(r.id);
+    if (poi == nullptr) return;
+    int code = kEndBack;
+    {
+        AddUserPoiDlg editor(std::move(pois));
+        editor.SetEditedPoi(*poi);
+        code = editor.DoModal();
+    }
+    if (code == kEndBackToMap || code == kEndWindowClosed) {
+        SetEndCode(code);
+        Close();
+        return;
+    }
+    if (code != kEndOk) return;
+    // The edited POI is a new record: show the details of what now lies in
+    // its row.
+    const int row = selectedRow_;
+    Repick();
+    ChooseRow(row);
 }
 
 void MapPointActionDlg::DeleteUserPoi() {

@@ -2,13 +2,15 @@
 // (towns, roads, tourist routes, traffic events, POIs, user POIs, other map
 // objects, and the point's coordinates last), shows the details of a chosen
 // entry, and acts on the point: make it the destination or a via point
-// (exact or not), delete a user POI or a user traffic event, call a POI's
-// telephone. The opener sets `mode` and `autoCalculate`, gives the point
-// and runs it modally; it ends with 0 after a route action, 1 on going
-// back, 3 to close everything back to the map and 6 after the warning's
-// event was deleted (mode 6). The add menu, the editors and the track-log
-// views need screens the program does not have: their buttons show where
-// they belong but stay disabled, and a GPS-log point opens no details.
+// (exact or not), add it as a favourite or a user POI, edit or delete a
+// user POI, delete a user traffic event, call a POI's telephone. The opener
+// sets `mode` and `autoCalculate`, gives the point and runs it modally; it
+// ends with 0 after a route action or a new user POI, 1 on going back,
+// after a via point the navigator refused and after adding a favourite, 3
+// to close everything back to the map and 6 after the warning's event was
+// deleted (mode 6). Traffic events have no editor in the program and the
+// track-log views are not built: EditEvent stays disabled, no traffic event
+// is offered in the add menu, and a GPS-log point opens no details.
 // UI thread only.
 #pragma once
 
@@ -17,11 +19,13 @@
 #include <vector>
 
 #include "base/Location.h"
+#include "dialogs/UserPoiServices.h"
 #include "mapdata/MapPicker.h"
 #include "mapdata/Rect.h"
 #include "ui/Dialog.h"
 #include "ui/ListBox.h"
 
+class FavouritesList;
 class Frame;
 class MapPointServices;
 class SettingsStore;
@@ -116,6 +120,11 @@ private:
     bool ConfirmNewDestination();
     void RequestCalculation();
     void DeleteUserPoi();
+    void EditUserPoi();
+    // The add menu: a favourite, a user POI.
+    void ShowAddMenu();
+    int AddToFavourites(FavouritesList& favourites);
+    int AddAsUserPoi(UserPoiServices pois);
     void DeleteEvent();
     void GoBack();
     void ClosePopup(int code);

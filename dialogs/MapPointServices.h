@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/UserPoiServices.h"
 #include "mapdata/MapPicker.h"
 #include "mapdata/Rect.h"
 
+class FavouritesList;
 class Location;
 
 class MapPointServices {
@@ -57,4 +59,14 @@ public:
 
     // Calls the number.
     virtual void Dial(const std::string& number) = 0;
+
+    // --- Adding the point -----------------------------------------------------
+    // The favourites; null (the default): adding a favourite is not offered.
+    virtual FavouritesList* Favourites() { return nullptr; }
+    // The keyboard over a text (initial text in, typed text out), answering
+    // its end code; 1 (back) by default.
+    virtual int EnterText(std::string&) { return 1; }
+    // The user-POI store and what its editor needs; without a store (the
+    // default) adding and editing user POIs are not offered.
+    virtual UserPoiServices UserPois() { return {}; }
 };

@@ -457,7 +457,7 @@ void MainViewDlg::OnControlEvent(UiElement* sender, int code) {
         case kPoiListId: {
             PoiList::EventKey event;
             if (poiList_->GetSelectedEvent(event) &&
-                services_.RunTrafficEventAction(int32_t(event.objectId), int32_t(event.x * 1e6),
+                services_.RunTrafficEventAction(event.objectId, int32_t(event.x * 1e6),
                                                 int32_t(event.y * 1e6)) == 6) {
                 poiList_->ClearAll();
             }

@@ -190,7 +190,10 @@ public:
     // the dialog does not exist.
     virtual int RunMapPointAction(double lon, double lat, double west, double south, double east,
                                   double north) = 0;
-    virtual int RunTrafficEventAction(int32_t objectId, int32_t x, int32_t y) = 0;
+    // Runs the map-point action dialog on a traffic warning: the event's
+    // whole 64-bit key and its position in millionths of a degree. Its end
+    // code (6: the event was deleted), -1 when the dialog does not exist.
+    virtual int RunTrafficEventAction(uint64_t eventKey, int32_t x, int32_t y) = 0;
     // The system idle timer pushed back.
     virtual void DeviceStep() = 0;
 };

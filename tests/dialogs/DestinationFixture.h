@@ -32,7 +32,7 @@
 #include "ui/ListBox.h"
 #include "ui/MessageDlg.h"
 
-// Logs every call as text: "clear 1", "dest NAME", "via NAME exact",
+// Logs every call as text: "clear 1", "dest NAME", "from NAME", "via NAME exact",
 // "request SIMULATE", "start" (only when a calculation was requested).
 class RecordingRoute : public RoutePoints {
 public:
@@ -43,6 +43,10 @@ public:
     int SetDestination(const Location& place) override {
         log.push_back("dest " + place.name);
         destination = place.Clone();
+        return 1;
+    }
+    int SetStart(const Location& place) override {
+        log.push_back("from " + place.name);
         return 1;
     }
     int AddViaPoint(const Location& place) override {

@@ -51,8 +51,8 @@ TEST_F(FavMainDlgTest, RowsAreNumberedInNameOrderAndARowEnablesItsActions) {
         EXPECT_EQ(dialog.GetLayoutName(), "FavMainDlg_2");
         EXPECT_EQ(Names(dialog), (std::vector<std::string>{"1 Beach", "2 Harbour", "3 Work"}));
         ExpectRowButtons(dialog, false);
-        // Nothing here adds a place or shows the map.
-        EXPECT_FALSE(FindNamed(&dialog, "Plus")->IsVisible());
+        // Adding needs no current row; nothing here shows the map.
+        EXPECT_TRUE(Enabled(dialog, "Plus"));
         EXPECT_FALSE(FindNamed(&dialog, "ShowOnMap")->IsVisible());
     });
     TapRow(1).Then([&](UiHarness&) { ExpectRowButtons(dialog, true); });

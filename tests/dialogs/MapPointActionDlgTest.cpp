@@ -15,7 +15,10 @@
 #include "base/SettingsStore.h"
 #include "dialogs/MapPointActionDlg.h"
 #include "dialogs/MapPointActions.h"
+#include "dialogs/ChoiceListDlg.h"
 #include "dialogs/MapPointServices.h"
+#include "search/FavouritesList.h"
+#include "tools/FavouritesFileWriter.h"
 #include "platform/clock.h"
 #include "support/KitUi.h"
 #include "support/UiHarness.h"
@@ -73,6 +76,18 @@ public:
         return category == 47 && subcategory == 4711;
     }
     void Dial(const std::string& number) override { log.push_back("dial " + number); }
+    FavouritesList* Favourites() override { return favourites; }
+    // Answers the queued (code, text) pairs in turn, noting each initial
+    // text; 1 with none left.
+    int EnterText(std::string& text) override {
+        entered.push_back(text);
+        if (typed.empty()) return 1;
+        auto [code, typedText] = typed.front();
+        typed.erase(typed.begin());
+        if (code == 0) text = typedText;
+        return code;
+    }
+    UserPoiServices UserPois() override { return pois; }
 
     static std::string Place(const Location& p) {
         return std::to_string(p.x) + " " + std::to_string(p.y) + (p.exact ? " exact" : " near");
@@ -84,6 +99,10 @@ public:
     bool refuseVia = false;
     bool startSet = true;
     Log log;
+    FavouritesList* favourites = nullptr;
+    UserPoiServices pois;
+    std::vector<std::pair<int, std::string>> typed;
+    Log entered;
 };
 
 MapInfoRecord Town() { return {kInfoTown, 11, {"Monaco"}, 0}; }
@@ -173,6 +192,32 @@ protected:
         d.autoCalculate = true;
         d.SetPoint({7.42, 43.73, 7.43, 43.74}, x, y);
     }
+    // Writes the favourites file with `count` favourites and opens the list.
+    void MakeFavourites(int count, int32_t maxCount) {
+        std::vector<FavouriteFileRecord> records(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            records[size_t(i)].name = "F" + std::to_string(i);
+            records[size_t(i)].x = i + 1;
+        }
+        FavouritesFileOptions options;
+        options.maxCount = maxCount;
+        const std::vector<uint8_t> bytes = BuildFavouritesFile(records, options);
+        kit.Root().WriteFile("\\SDMMC\\Trovika\\fav", std::string(bytes.begin(), bytes.end()));
+        favourites = std::make_unique<FavouritesList>("\\SDMMC\\Trovika", false, nullptr);
+        services.favourites = favourites.get();
+    }
+    // Taps row `row` of the choice list on top, noting its texts.
+    void Choose(int row, Log* texts = nullptr) {
+        ui.Then([row, texts](UiHarness& h) {
+            auto* menu = dynamic_cast<ChoiceListDlg*>(h.TopDialog());
+            ASSERT_NE(menu, nullptr);
+            const auto& rows = menu->List()->Rows();
+            if (texts)
+                for (ListRow* r : rows) texts->push_back(static_cast<ChoiceRow*>(r)->TextLabel()->Text());
+            ASSERT_LT(size_t(row), rows.size());
+            TapOn(h, rows[size_t(row)]);
+        });
+    }
     static bool Visible(MapPointActionDlg& d, const char* name) {
         UiElement* e = Control(d, name);
         return e && e->IsVisible();
@@ -184,6 +229,7 @@ protected:
     UiHarness ui{320, 240};
     SettingsStore settings{"\\SDMMC\\Trovika\\trovika.opt", "\\SDMMC\\Trovika\\default.opt"};
     FakeServices services;
+    std::unique_ptr<FavouritesList> favourites;
 };
 
 TEST_F(MapPointActionDlgTest, ObjectRowsShowEachCategoryInItsOwnWay) {
@@ -487,12 +533,9 @@ TEST_F(MapPointActionDlgTest, ViaPointsNeedARouteAndCloseEvenWhenRefused) {
          true,
          {"via 7424600 43738400 near", "remember 2 7424600 43738400 Quai Antoine 1er, Monaco",
           "calculate"}},
-        {"ninth refused",
-         "Via",
-         true,
-         true,
-         {"via 7424600 43738400 exact", "remember 2 7424600 43738400 Quai Antoine 1er, Monaco",
-          "calculate"}},
+        // Refused: nothing remembered or calculated, and the dialog ends as
+        // after going back.
+        {"ninth refused", "Via", true, true, {"via 7424600 43738400 exact"}},
         {"no start",
          "Via_Near",
          false,
@@ -508,7 +551,7 @@ TEST_F(MapPointActionDlgTest, ViaPointsNeedARouteAndCloseEvenWhenRefused) {
         MapPointActionDlg d(services, settings);
         Open(d);
         Tap(d, c.button);
-        EXPECT_EQ(Run(d), Dialog::kEndOk);
+        EXPECT_EQ(Run(d), c.refused ? Dialog::kEndBack : Dialog::kEndOk);
         EXPECT_EQ(services.log, c.log);
     }
 
@@ -663,6 +706,92 @@ TEST_F(MapPointActionDlgTest, AWarningWhoseEventIsGoneListsWhatIsThere) {
         EXPECT_EQ(d.InfoList()->Entries().size(), 2u);
     });
     EXPECT_EQ(Run(d), Dialog::kEndWindowClosed);
+}
+
+TEST_F(MapPointActionDlgTest, TheAddMenuKeepsThePointAsAFavouriteUnderTheTypedOrDefaultName) {
+    const struct {
+        const char* name;
+        int code;
+        std::string typed;
+        int endCode;
+        std::string added;
+    } cases[] = {
+        {"typed", 0, "Quay", Dialog::kEndBack, "Quay"},
+        {"empty: the default name", 0, "", Dialog::kEndBack, "3"},
+        {"back: nothing added, the pop-up stays", 1, "", Dialog::kEndWindowClosed, ""},
+        {"back to the map", 3, "", Dialog::kEndBackToMap, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeFavourites(2, 50);
+        services.log.clear();
+        services.entered.clear();
+        services.typed = {{c.code, c.typed}};
+        MapPointActionDlg d(services, settings);
+        Open(d);
+        Log menu;
+        Tap(d, "AddEvent");
+        Choose(0, &menu);
+        EXPECT_EQ(Run(d), c.endCode);
+        // Without a user-POI store only the favourite is offered.
+        EXPECT_EQ(menu, Log{"Add to favourites"});
+        EXPECT_EQ(services.entered, Log{"3"});
+        FavouritesList reread("\\SDMMC\\Trovika", false, nullptr);
+        if (c.added.empty()) {
+            EXPECT_EQ(reread.GetCount(), 2);
+            EXPECT_TRUE(services.log.empty());
+        } else {
+            ASSERT_EQ(reread.GetCount(), 3);
+            EXPECT_GE(reread.FindByName(c.added), 0) << c.added;
+            EXPECT_EQ(services.log, Log{"remember 3 7424600 43738400 " + c.added});
+        }
+    }
+}
+
+TEST_F(MapPointActionDlgTest, AFullFavouritesListIsToldAndTheMenuOffersNoTrafficEventWithoutAnEditor) {
+    MakeFavourites(2, 2);
+    services.records = {{kInfoRoad, 5, {"Boulevard Louis II"}, 0}};
+    MapPointActionDlg d(services, settings);
+    Open(d);
+    Log menu;
+    std::string message;
+    Tap(d, "AddEvent");
+    Choose(0, &menu);
+    Answer(true, &message);
+    Check([&] { EXPECT_TRUE(d.InfoList()->IsVisible()); });
+    EXPECT_EQ(Run(d), Dialog::kEndWindowClosed);
+    EXPECT_EQ(menu, Log{"Add to favourites"});
+    EXPECT_EQ(message, "The list of favourites is full.");
+    EXPECT_TRUE(services.entered.empty());
+}
+
+TEST_F(MapPointActionDlgTest, AWarningsDescriptionIsATemplateOfAKnownText) {
+    const struct {
+        const char* name;
+        std::string textId;
+        std::string number;
+        Entries description;
+    } cases[] = {
+        {"placeholder filled literally", "57", "3", {{"Delete the favourite 3?"}}},
+        {"no number: no description", "57", "0", {}},
+        {"text id past 32 bits is not wrapped onto text 57", "4294967353", "3", {}},
+        {"negative text id", "-57", "3", {}},
+        {"no such text", "99999", "3", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.records = {TrafficEvent(99)};
+        services.records[0].texts[2] = c.textId;
+        services.records[0].texts[11] = c.number;
+        MapPointActionDlg d(services, settings);
+        d.mode = MapPointActionDlg::kModeWarning;
+        d.SetPointWithBox(7.4246, 43.7384, 5, 6);
+        Entries details;
+        Check([&] { details = d.DetailList()->Entries(); });
+        Run(d);
+        ASSERT_GE(details.size(), 3u);
+        EXPECT_EQ(Entries(details.begin() + 3, details.end()), c.description);
+    }
 }
 
 }  // namespace

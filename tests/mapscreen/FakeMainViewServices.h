@@ -163,7 +163,7 @@ public:
     void ApplyPoiShowType() override {}
     void MergeCsvFile(const std::string& name) override { Note("Merge " + name); }
     int RunMapPointAction(double, double, double, double, double, double) override { return -1; }
-    int RunTrafficEventAction(int32_t, int32_t, int32_t) override { return -1; }
+    int RunTrafficEventAction(uint64_t, int32_t, int32_t) override { return -1; }
     void DeviceStep() override {}
 
     // PoiListServices: no categories, icons or sounds.
