@@ -58,16 +58,19 @@ int32_t MenuRouteDlg::RecalculateState(int32_t storedMetres) {
 
 int MenuRouteDlg::OnCreate() {
     StdDialog::OnCreate();
-    const auto button = [this](int id, const char* name, LabelButton*& slot) {
+    // Each button has its states before a layout names them, so that a tap
+    // cycles through the same states with or without captions.
+    const auto button = [this](int id, const char* name, int states, LabelButton*& slot) {
         slot = new LabelButton("", id, name);
+        for (int i = 0; i < states; ++i) slot->AddStateText("");
         slot->SetVisible(true);
         slot->AddListener(this);
     };
-    button(kVehicleId, "CarFood", vehicle_);
-    button(kAvoidTollId, "AvoidTollRoads", tollButton_);
-    button(kAvoidUnpavedId, "AvoidUnpaved", unpavedButton_);
-    button(kAvoidFerryId, "AvoidFerry", ferryButton_);
-    button(kRecalculateId, "RoutePref4", recalculate_);
+    button(kVehicleId, "CarFood", 3, vehicle_);
+    button(kAvoidTollId, "AvoidTollRoads", 2, tollButton_);
+    button(kAvoidUnpavedId, "AvoidUnpaved", 2, unpavedButton_);
+    button(kAvoidFerryId, "AvoidFerry", 2, ferryButton_);
+    button(kRecalculateId, "RoutePref4", 5, recalculate_);
     routeMode_ = new Slider("", kRouteModeId, "RouteMode");
     routeMode_->SetVisible(true);
     routeMode_->AddListener(this);

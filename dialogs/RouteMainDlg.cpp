@@ -91,6 +91,11 @@ int RouteMainDlg::OnCreate() {
         auto* button = new LabelButton("", b.id, b.name);
         button->SetVisible(true);
         button->SetEnabled(b.id != kMinusId && b.id != kUpId && b.id != kDownId);
+        // Simulation (state 0) and the receiver (1), captioned by the layout.
+        if (b.id == kSimulationId) {
+            button->AddStateText("");
+            button->AddStateText("");
+        }
         button->AddListener(this);
         AddChild(button);
         *b.slot = button;
