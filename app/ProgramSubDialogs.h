@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "dialogs/DestinationServices.h"
 #include "mapscreen/MapView.h"
 #include "mapscreen/SubDialogFactory.h"
 
@@ -33,6 +34,9 @@ public:
     std::unique_ptr<Dialog> Make(SubDialog which) override;
 
 private:
+    // What the destination menu and the route menu's place menus reach.
+    DestinationServices Destinations();
+
     ProgramServices& services_;
     std::unique_ptr<RoutePoints> route_;
     NavigationController* routeController_ = nullptr;

@@ -5,10 +5,19 @@
 #include "base/Path.h"
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
+#include "dialogs/ChoiceListDlg.h"
+#include "dialogs/FileLoaderDlg.h"
+#include "dialogs/KeyboardDlg.h"
+#include "dialogs/MenuRouteDlg.h"
+#include "gps/GpsLogger.h"
+#include "gps/GpsReceiver.h"
+#include "mapdata/Geodesic.h"
+#include "navigation/NaviEnvironment.h"
 #include "navigation/NavigationController.h"
 #include "navigation/RouteFile.h"
 #include "navigation/RouteFileRoute.h"
 #include "platform/files.h"
+#include "ui/Clepsydra.h"
 #include "ui/LabelButton.h"
 #include "ui/MessageDlg.h"
 #include "ui/RouteListBox.h"
@@ -22,18 +31,13 @@ std::string UiText(int32_t id) {
     return skin != nullptr ? skin->GetText(id) : std::string();
 }
 
-// Asks about each ".trs" file of the folder in name order: the first button
-// takes it, the second goes on to the next.
-std::string AskForRouteFile(const std::string& folder) {
-    std::vector<platform::FindEntry> found;
-    if (platform::FindFiles(JoinPath(folder, "*.trs"), found) != 0) return {};
-    for (const platform::FindEntry& entry : found) {
-        const int answer = ShowMessageText(entry.name, UiText(RouteMainDlg::kLoadText),
-                                           UiText(RouteMainDlg::kNoText));
-        if (answer == 0) return entry.name;
-        if (answer != 1) return {};
-    }
-    return {};
+// Millionths of a degree to degrees.
+double Degrees(int64_t millionths) { return double(millionths) * 1e-6; }
+
+bool RouteInUse(const NavigationController& navigation) {
+    const int32_t state = navigation.State();
+    return state == kNaviRouteShownWithoutGuidance || state == kNaviRouteSimulation ||
+           state == kNaviGuidanceWithGps;
 }
 
 }  // namespace
@@ -58,10 +62,18 @@ RouteMainDlg::RouteMainDlg(NavigationController& navigation, SettingsStore& sett
       navigation_(navigation),
       settings_(settings),
       prepare_(std::move(prepare)),
-      chooser_(AskForRouteFile),
       points_(std::make_unique<Points>(navigation)) {}
 
-RouteMainDlg::~RouteMainDlg() = default;
+RouteMainDlg::~RouteMainDlg() {
+    // A dialog destroyed without closing must not stay with the server.
+    if (registered_ && links_.removeDisplay) links_.removeDisplay(&display_);
+}
+
+void RouteMainDlg::Display::Refresh() {
+    dialog_.SuspendRedraw();
+    dialog_.Rebuild();
+    dialog_.ResumeRedraw();
+}
 
 int RouteMainDlg::OnCreate() {
     StdDialog::OnCreate();
@@ -69,27 +81,50 @@ int RouteMainDlg::OnCreate() {
         const char* name;
         int id;
         LabelButton** slot;
-    } buttons[] = {{"Minus", kMinusId, &minus_}, {"Up", kUpId, &up_}, {"Down", kDownId, &down_}};
+    } buttons[] = {{"Minus", kMinusId, &minus_},
+                   {"Up", kUpId, &up_},
+                   {"Down", kDownId, &down_},
+                   {"RoutePrefOpt", kRoutePrefId, &routePref_},
+                   {"Simulation", kSimulationId, &simulation_},
+                   {"LoadSave", kLoadSaveId, &loadSave_}};
     for (const auto& b : buttons) {
         auto* button = new LabelButton("", b.id, b.name);
         button->SetVisible(true);
-        button->SetEnabled(false);
+        button->SetEnabled(b.id != kMinusId && b.id != kUpId && b.id != kDownId);
+        // Simulation (state 0) and the receiver (1), captioned by the layout.
+        if (b.id == kSimulationId) {
+            button->AddStateText("");
+            button->AddStateText("");
+        }
         button->AddListener(this);
         AddChild(button);
         *b.slot = button;
     }
-    loadSave_ = new LabelButton("", kLoadSaveId, "LoadSave");
-    loadSave_->SetVisible(true);
-    loadSave_->AddListener(this);
-    AddChild(loadSave_);
     list_ = new RouteListBox("", kListId, "List");
     list_->SetVisible(true);
     list_->SetRoutePoints(points_.get());
     list_->AddListener(this);
     AddChild(list_);
+    clepsydra_ = new Clepsydra("", -1);
+    clepsydra_->SetVisible(false);
+    AddChild(clepsydra_);
+    if (links_.addDisplay) {
+        links_.addDisplay(&display_);
+        registered_ = true;
+    }
     SetDestinationSet(!navigation_.GetDestination().IsEmpty());
     Rebuild();
     return 0;
+}
+
+void RouteMainDlg::OnLayout() {
+    if (clepsydra_ != nullptr) {
+        clepsydra_->SetPosition(Width() / 2 - clepsydra_->Width() / 2,
+                                Height() / 2 - clepsydra_->Height() / 2);
+    }
+    StdDialog::OnLayout();
+    if (simulation_ != nullptr)
+        simulation_->SetState(settings_.GetInt(SettingSection::Gps, SettingKey::GpsUsed));
 }
 
 void RouteMainDlg::SetDestinationSet(bool set) {
@@ -130,66 +165,223 @@ void RouteMainDlg::OnControlEvent(UiElement* sender, int code) {
         return;
     }
     if (sender == list_) {
-        if (code == RouteListBox::kChanged) EnableViaButtons(via >= 0);
+        if (code == RouteListBox::kChanged) {
+            EnableViaButtons(via >= 0);
+        } else if (code == RouteListBox::kStartEvent || code == RouteListBox::kDestinationEvent ||
+                   code == RouteListBox::kAddPressed) {
+            // Asked for after the list's own event has finished.
+            PostMessage(code, this);
+        }
         return;
     }
-    if (sender == loadSave_) {
+    if (sender == loadSave_ && code == 1) {
         ChooseLoadSave();
+        return;
+    }
+    if (sender == routePref_ && code == 1) {
+        OpenPreferences();
+        return;
+    }
+    if (sender == simulation_ && code == 1) {
+        ChooseReceiver();
         return;
     }
     StdDialog::OnControlEvent(sender, code);
 }
 
+void RouteMainDlg::OpenPreferences() {
+    MenuRouteDlg preferences(settings_, &navigation_, links_.gps);
+    preferences.SetRecalculateOnClose(true);
+    EndWithCode(preferences.DoModal());
+}
+
+void RouteMainDlg::ChooseReceiver() {
+    const int32_t used = settings_.GetInt(SettingSection::Gps, SettingKey::GpsUsed);
+    // The tap cycled the button; it shows the setting until a choice is made.
+    simulation_->SetState(used);
+    ChoiceListDlg choice;
+    choice.AddItem(UiText(kSimulationText), kSimulationIcon);
+    choice.AddItem(UiText(kReceiverText), kReceiverIcon);
+    if (choice.DoModal() != kEndOk) return;
+    const int chosen = choice.GetSelection();
+    if (chosen != 0 && chosen != 1) return;
+    if (links_.gps != nullptr) links_.gps->Close();
+    settings_.SetInt(SettingSection::Gps, SettingKey::GpsUsed, chosen == 1 ? 1 : 0);
+    simulation_->SetState(chosen);
+    if (chosen == 1) {
+        if (links_.gps != nullptr) {
+            if (links_.gps->IsSimulating()) navigation_.StopNavigation(true, true);
+            links_.gps->Open();
+        }
+    } else if (links_.logger != nullptr && links_.logger->IsRecording()) {
+        links_.logger->Stop();
+        settings_.NotifySectionChanged(SettingSection::GPSLogger);
+    }
+}
+
 void RouteMainDlg::ChooseLoadSave() {
+    // Loading is always offered; saving only with a destination.
+    ChoiceListDlg choice;
+    choice.AddItem(UiText(kLoadText), kLoadIcon);
+    if (destinationSet_) choice.AddItem(UiText(kSaveText), kSaveIcon);
+    if (choice.DoModal() != kEndOk) return;
+    const int chosen = choice.GetSelection();
+    if (chosen == 0) {
+        ChooseFileAndLoad();
+    } else if (chosen == 1) {
+        AskNameAndSave();
+    }
+}
+
+void RouteMainDlg::ChooseFileAndLoad() {
     if (prepare_ && !prepare_()) return;
-    // Loading is always offered; saving only with a destination. Without a
-    // keyboard the route is saved under the offered default name.
-    int choice = 0;
-    if (destinationSet_) {
-        choice = ShowMessageText(UiText(kLoadText), UiText(kLoadText), UiText(kSaveText));
-        if (choice != 0 && choice != 1) return;
-    }
-    if (choice == 0) {
-        const std::string name = chooser_ ? chooser_(AddinsFolder()) : std::string();
-        if (!name.empty()) LoadRouteFile(name);
-    } else {
-        SaveRouteFile(UiText(kSaveNameText));
-    }
+    FileLoaderDlg files("FileLoaderDlg");
+    files.SetFolder(AddinsFolder());
+    files.SetMask("*.trs");
+    const std::string title = UiText(kFilesTitle);
+    if (!title.empty()) files.SetText(title);
+    const int code = files.DoModal();
+    if (code == kEndBackToMap) EndWithCode(code);
+    if (code != kEndOk || files.Chosen().empty()) return;
+    LoadRouteFile(files.Chosen());
+}
+
+void RouteMainDlg::AskNameAndSave() {
+    if (prepare_ && !prepare_()) return;
+    KeyboardDlg keyboard(1, &settings_);
+    keyboard.SetListMode(false);
+    const std::string offered = UiText(kSaveNameText);
+    keyboard.SetInitialText(offered);
+    const int code = keyboard.DoModal();
+    if (code == kEndBackToMap) EndWithCode(code);
+    if (code != kEndOk) return;
+    // Untouched, the field still shows the offered name, which is saved.
+    std::string name = keyboard.GetEnteredText();
+    if (name.empty()) name = offered;
+    SaveRouteFile(name);
 }
 
 std::string RouteMainDlg::AddinsFolder() const {
     return settings_.GetString(SettingSection::AddIns, SettingKey::AddInsPath);
 }
 
+void RouteMainDlg::ShowHourglass(bool show) {
+    if (clepsydra_ == nullptr) return;
+    clepsydra_->SetVisible(show);
+    if (show) UpdateNow();
+}
+
 bool RouteMainDlg::LoadRouteFile(const std::string& fileName) {
+    ShowHourglass(true);
     int status = kRouteFileMissing;
     const RouteFileData data = ReadRouteFile(JoinPath(AddinsFolder(), fileName), status);
     if (status != kRouteFileRead) {
+        ShowHourglass(false);
         ShowMessage(kReadErrorText, kOkText, -1, nullptr, kReadErrorCaption, 0, true);
         return false;
     }
     ApplyRouteFile(navigation_, data);
+    OfferStartFromPosition();
+    ShowHourglass(false);
     Rebuild();
     SetDestinationSet(true);
     return true;
 }
 
+void RouteMainDlg::OfferStartFromPosition() {
+    NaviEnvironment* env = navigation_.Environment();
+    if (env == nullptr) return;
+    const Location& start = navigation_.GetStart();
+    const int32_t lon = env->GpsLongitude();
+    const int32_t lat = env->GpsLatitude();
+    // Both in metres along the ground: millionths of a degree would make
+    // the threshold shrink eastwards and mean nothing in metres.
+    const double metres =
+        HaversineDistance(Degrees(start.x), Degrees(start.y), Degrees(lon), Degrees(lat));
+    const int32_t threshold = settings_.GetInt(SettingSection::Route, SettingKey::RecalculateDistance);
+    if (metres < double(threshold)) return;
+    if (ShowMessage(kFarStartText, kYesText, kNoText, nullptr, kFarStartCaption, 0, true) != 0)
+        return;
+    Location here(kLocationGps, true);
+    here.x = lon;
+    here.y = lat;
+    here.name = UiText(kMyPositionText);
+    navigation_.SetStart(here);
+}
+
+bool RouteMainDlg::IsPlainFileName(const std::string& name) {
+    return !name.empty() && name.find('/') == std::string::npos &&
+           name.find('\\') == std::string::npos && name.find("..") == std::string::npos;
+}
+
 bool RouteMainDlg::SaveRouteFile(const std::string& name) {
     if (name.empty()) return false;
+    if (!IsPlainFileName(name)) {
+        ShowMessage(kBadNameText, kOkText, -1, nullptr, kBadNameCaption, 0, true);
+        return false;
+    }
     const std::string path = JoinPath(AddinsFolder(), name + ".trs");
     uint32_t attributes = 0;
     if (platform::GetAttributes(path, attributes) == 0 &&
         ShowMessage(kOverwriteText, kYesText, kNoText, nullptr, kOverwriteCaption, 0, true) != 0) {
         return false;
     }
-    if (WriteRouteFile(BuildRouteFileData(navigation_), path) != kRouteFileRead) {
+    ShowHourglass(true);
+    const int written = WriteRouteFile(BuildRouteFileData(navigation_), path);
+    ShowHourglass(false);
+    if (written != kRouteFileRead) {
         ShowMessage(kWriteErrorText, kOkText, -1, nullptr, kWriteErrorCaption, 0, true);
         return false;
     }
     return true;
 }
 
-void RouteMainDlg::OnOk() {
+void RouteMainDlg::OnPostedMessage(int code) {
+    const int purpose = code == RouteListBox::kStartEvent         ? kPurposeStart
+                        : code == RouteListBox::kDestinationEvent ? kPurposeDestination
+                        : code == RouteListBox::kAddPressed       ? kPurposeVia
+                                                                  : -1;
+    if (purpose < 0 || !links_.pickPlace) {
+        StdDialog::OnPostedMessage(code);
+        return;
+    }
+    PickPlace(purpose);
+}
+
+void RouteMainDlg::PickPlace(int purpose) {
+    SuspendRedraw();
+    std::unique_ptr<Location> place;
+    const int code = links_.pickPlace(purpose, place);
+    if (code == kEndBackToMap) {
+        ResumeRedraw();
+        EndWithCode(code);
+        return;
+    }
+    if (purpose == kPurposeStart && code == kEndOk && place) {
+        if (place->kind != kLocationGps) {
+            navigation_.SetStart(*place);
+        } else {
+            std::unique_ptr<Location> here = place->Clone();
+            here->name = UiText(kMyPositionText);
+            navigation_.SetStart(*here);
+        }
+    } else if (purpose == kPurposeDestination) {
+        if (code == kEndOk && place) {
+            navigation_.SetDestination(*place);
+            SetDestinationSet(place->kind != kLocationGps);
+        }
+        if ((code == kEndOk || code == kEndBack) && !navigation_.GetDestination().IsEmpty())
+            SetDestinationSet(true);
+    } else if (purpose == kPurposeVia && (code == kEndOk || code == 2) && place) {
+        // Only exact addresses and points go in as via points here; places
+        // of other kinds were added by the chooser itself.
+        if (place->kind == kLocationAddress && place->GetExact()) navigation_.AddViaPoint(*place);
+    }
+    Rebuild();
+    ResumeRedraw();
+}
+
+void RouteMainDlg::CalculateAndEnd() {
     bool simulate = false;
     if (settings_.GetInt(SettingSection::Gps, SettingKey::GpsUsed) == 0) {
         simulate = ShowMessage(kSimulateText, kSimulateYes, kSimulateNo, nullptr, kSimulateCaption,
@@ -200,7 +392,32 @@ void RouteMainDlg::OnOk() {
     Close();
 }
 
+void RouteMainDlg::OnOk() { CalculateAndEnd(); }
+
+void RouteMainDlg::Leave(int plainEnd) {
+    if (RouteInUse(navigation_) && navigation_.PointsChanged()) {
+        const bool ask = settings_.GetInt(SettingSection::Automate, SettingKey::NewDestAlert) != 0;
+        if (ask && ShowMessage(kRecalculateText, kYesText, kNoText, nullptr, kRecalculateCaption, 0,
+                               true) == 1) {
+            navigation_.StopNavigation(true, true);
+            SetEndCode(plainEnd);
+            Close();
+            return;
+        }
+        CalculateAndEnd();
+        return;
+    }
+    SetEndCode(plainEnd);
+    Close();
+}
+
+void RouteMainDlg::OnBack() { Leave(kEndBack); }
+
+void RouteMainDlg::OnBackBack() { Leave(kEndBackToMap); }
+
 int RouteMainDlg::OnClose() {
+    if (registered_ && links_.removeDisplay) links_.removeDisplay(&display_);
+    registered_ = false;
     // The map screen under this menu does not run a requested calculation
     // itself, so it starts as the menu goes.
     if (EndCode() == kEndBackToMap) navigation_.RunRequestedCalculation();

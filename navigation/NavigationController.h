@@ -175,6 +175,8 @@ public:
     int32_t ResultCode() const { return resultCode_; }
     bool PointsChanged() const { return pointsChanged_ != 0; }
     bool Calculating() const { return calculating_ != 0; }
+    // The simulate flag of the last calculation requested or started.
+    bool SimulateFlag() const { return simulate_ != 0; }
     int32_t JumpCounter() const { return jumpCounter_; }
     uint32_t GraphFormatCode() const { return graphFormatCode_; }
     const std::deque<CalculationRequest>& Requests() const { return requests_; }

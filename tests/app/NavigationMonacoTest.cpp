@@ -24,18 +24,22 @@
 #include "mapdata/OpenMapSet.h"
 #include "navigation/NavigationController.h"
 #include "navigation/VoiceGuide.h"
+#include "dialogs/MenuRouteDlg.h"
 #include "platform/clock.h"
 #include "platform/serial.h"
 #include "routing/GraphRouter.h"
 #include "search/GeosetLayerSource.h"
 #include "support/SharedData.h"
 #include "support/TempDeviceRoot.h"
+#include "support/UiHarness.h"
 #include "tests/gps/SilentPort.h"
 #include "tests/navigation/NaviTestKit.h"
 #include "tools/DriveLog.h"
 #include "tools/DrivePlan.h"
 #include "tools/NmeaDriveWriter.h"
 #include "tools/OsmMapCompiler.h"
+#include "ui/LabelButton.h"
+#include "ui/MessageDlg.h"
 
 namespace {
 
@@ -413,4 +417,46 @@ TEST_F(NavigationMonacoTest, TheDemoDriveAsNmeaThroughTheReceiverHearsEachPrompt
     EXPECT_EQ(screen.recalculations, std::vector<int32_t>()) << "no recalculation";
     EXPECT_LE(screen.rise, 5) << "the remaining time does not jump up";
     EXPECT_EQ(listener_.Take(), Events({10, 11})) << "arrived";
+}
+
+// The route preferences switched to walking while a car route runs: the
+// page recalculates at once, and the walk, free of one-way streets and
+// open to footways and steps, is shorter than the drive.
+TEST_F(NavigationMonacoTest, ChangingTheVehicleToPedestrianRecalculatesTheRunningRouteOnFoot) {
+    env_.longitude = 7427700;  // the Casino square
+    env_.latitude = 43739500;
+    Location harbour = Location::MakePoint(true);
+    harbour.x = 7421300;
+    harbour.y = 43734400;
+    settings_->SetInt(SettingSection::Route, SettingKey::RouteVehicle, 0);
+    ASSERT_EQ(nav_->SetDestination(harbour), 1);
+    ASSERT_EQ(nav_->CalculateRoute(false), 1);
+    ASSERT_TRUE(Collect());
+    ASSERT_NE(nav_->GetRoute(), nullptr);
+    const int32_t driven = nav_->GetRoute()->GetLength();
+    ASSERT_EQ(nav_->LastParams().vehicle, 1);
+    listener_.Take();
+
+    // Nobody watches the message that the route is calculated again.
+    SetMessageBoxesSilent(true);
+    UiHarness ui(320, 240);
+    MenuRouteDlg page(*settings_, nav_.get(), nullptr);
+    ui.Then([&](UiHarness&) {
+        // A tap on the vehicle button: pressed and released over it.
+        page.Vehicle()->OnPointerDown(1, 1, 1);
+        page.Vehicle()->OnPointerUp(1, 1, 1);
+    });
+    ui.Then([&](UiHarness&) { page.OnBack(); });
+    const int end = ui.Run(page);
+    SetMessageBoxesSilent(false);
+    EXPECT_EQ(end, Dialog::kEndBackToMap);
+    EXPECT_EQ(settings_->GetInt(SettingSection::Route, SettingKey::RouteVehicle), 1);
+    ASSERT_TRUE(Collect());
+    const Events events = listener_.Take();
+    EXPECT_NE(std::find(events.begin(), events.end(), kNaviRecalculationStarted), events.end());
+    ASSERT_NE(nav_->GetRoute(), nullptr);
+    EXPECT_EQ(nav_->LastParams().vehicle, 0);  // on foot
+    EXPECT_EQ(nav_->LastParams().carFlag, 0);
+    const int32_t walked = nav_->GetRoute()->GetLength();
+    EXPECT_LT(walked, driven) << "the walk takes the car's way";
 }

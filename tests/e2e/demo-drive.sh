@@ -4,8 +4,9 @@
 # building) in a real 640x480 SDL2 window on a virtual X display of its own,
 # with SDL's disk audio driver writing what the speaker plays into a file.
 # Everything is done as a user does it: the start-up's box is answered, the
-# start menu's "Route" opens the route menu, "Route files" loads "drive.trs"
-# from the add-ins folder, OK calculates the route, the map screen's "Log"
+# start menu's "Route" opens the route menu, "Route files" offers "Load route",
+# whose file chooser lists "drive.trs" of the add-ins folder to load,
+# OK calculates the route, the map screen's "Log"
 # starts the track log. Meanwhile the car stands at the start; then it is
 # told to set off (SIGUSR1 to the feeder), and the program's question
 # whether to go on from the position is answered "Yes", which starts the
@@ -54,8 +55,10 @@ box_button="139 263"    # the button of the start-up's box
 body_at="560 285"       # the box's body beside it (the start menu's "Exit")
 route_button="478 150"  # the start menu's "Route"
 files_button="398 457"  # the route menu's "Route files"
-load_button="265 290"   # the first file question's "Load route"
-ok_button="560 457"     # the route menu's OK
+load_row="296 152"      # the load/save choice's "Load route"
+file_row="300 80"       # the file chooser's first file (drive)
+ok_button="560 457"     # the route menu's OK, and the file chooser's
+chooser_bar=F3F7FC      # the file chooser's scroll bar at (600, 80)
 log_button="66 376"     # the map screen's "Log" (GPS track log)
 yes_button="262 300"    # "Yes" of the question whether to go on
 route_menu=22344E       # the route menu's title bar at (66, 45)
@@ -196,11 +199,16 @@ await_pixel 66 45 $route_menu is "no route menu after Route"
 shot "$mode-$(printf '%02d' $((boxes + 2)))-route_menu"
 # shellcheck disable=SC2086
 tap_still $files_button
-await_pixel 66 45 $route_menu not "no file question after Route files"
+await_pixel 300 45 $route_menu not "no load/save choice after Route files"
 shot "$mode-$(printf '%02d' $((boxes + 3)))-route_file"
 # shellcheck disable=SC2086
-tap_still $load_button
-await_pixel 66 45 $route_menu is "the file question stayed after Load route"
+tap_still $load_row
+await_pixel 600 80 $chooser_bar near "no file chooser after Load route"
+# shellcheck disable=SC2086
+tap_still $file_row
+# shellcheck disable=SC2086
+tap_still $ok_button
+await_pixel 600 80 $chooser_bar far "the file chooser stayed after its OK"
 # shellcheck disable=SC2086
 tap_still $ok_button
 await_pixel 66 45 $map_button is "no map after the route menu's OK"

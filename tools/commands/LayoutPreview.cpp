@@ -71,7 +71,9 @@
 #include "dialogs/LocationActionDlg.h"
 #include "dialogs/MainOptionsDlg.h"
 #include "dialogs/RecentPlacesDlg.h"
+#include "dialogs/MenuRouteDlg.h"
 #include "dialogs/RouteMainDlg.h"
+#include "dialogs/VehicleChooseDlg.h"
 #include "dialogs/SavedTraceDlg.h"
 #include "graphics/Bitmap.h"
 #include "graphics/ByteBuffer.h"
@@ -103,6 +105,8 @@
 #include "search/FavouritesList.h"
 #include "search/LocationHistory.h"
 #include "tools/GpsLogWriter.h"
+#include "tools/LandmarkModelWriter.h"
+#include "tools/ModelFileWriter.h"
 #include "tools/ImageFixtureWriters.h"
 #include "tools/PixelFont.h"
 #include "tools/SkinKit.h"
@@ -572,6 +576,8 @@ bool DrawTrackPages(const std::filesystem::path& out, const char* folder, int wi
 bool DrawKeyboardPages(const std::filesystem::path& out, int width, int height, std::string& error);
 bool DrawGpsAndSoundPages(const std::filesystem::path& out, int width, int height,
                           std::string& error);
+bool DrawRoutePreferencePages(const std::filesystem::path& out, const char* folder, int width,
+                              int height, std::string& error);
 
 // Writes the kit and links the fonts into a scratch device root, draws the
 // page at both sizes; false with a message when something is missing.
@@ -673,6 +679,7 @@ bool DrawWidgetPages(const std::filesystem::path& out, const std::filesystem::pa
             if (ok) ok = DrawTrackPages(out, kFolder, w, h, error);
             if (ok) ok = DrawKeyboardPages(out, w, h, error);
             if (ok) ok = DrawGpsAndSoundPages(out, w, h, error);
+            if (ok) ok = DrawRoutePreferencePages(out, kFolder, w, h, error);
         }
         if (ok) ok = DrawChartPages(out, error);
         if (ok) ok = DrawSatellitePage(out, 320, 240, error);
@@ -1381,6 +1388,32 @@ bool PaintTrackDialog(Dialog& dialog, const std::filesystem::path& out, const st
     const bool ok = WritePng(picture, file);
     if (!ok) error = "cannot write " + file.string();
     dialog.OnClose();
+    return ok;
+}
+
+// The route preferences (pedestrian chosen: the car-only controls greyed)
+// and the vehicle choice over the kit's car model in the folder's "cars".
+bool DrawRoutePreferencePages(const std::filesystem::path& out, const char* folder, int width,
+                              int height, std::string& error) {
+    SkinManager* skin = SkinManager::Current();
+    if (skin) {
+        skin->SetScreenSize(width, height);
+        LoadLayouts(skin, width, height, true);
+    }
+    SettingsStore settings{"\\preview.opt", "\\preview-default.opt"};
+    settings.SetInt(SettingSection::Route, SettingKey::RouteVehicle, 1);
+    settings.SetInt(SettingSection::Route, SettingKey::RecalculateDistance, 150);
+    settings.SetInt(SettingSection::Route, SettingKey::Recalculate, 1);
+    settings.SetInt(SettingSection::Route, SettingKey::RouteMode, 70);
+    MenuRouteDlg preferences(settings, nullptr, nullptr);
+    bool ok = PaintTrackDialog(preferences, out, "MenuRouteDlg", width, height, nullptr, error);
+    const std::string cars = JoinPath(folder, "cars");
+    CreateDir(cars);
+    const std::vector<uint8_t> car = BuildModelFile({MakeCarObject()});
+    WriteWholeFile(JoinPath(cars, "car.dx"), car.data(), car.size());
+    VehicleChooseDlg vehicles(settings, folder);
+    if (ok) ok = PaintTrackDialog(vehicles, out, "VehicleChooseDlg", width, height, nullptr, error);
+    FreeLayouts();
     return ok;
 }
 
