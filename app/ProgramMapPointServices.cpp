@@ -1,6 +1,7 @@
 #include "app/ProgramMapPointServices.h"
 
 #include "app/ProgramServices.h"
+#include "app/ProgramTrafficEvents.h"
 #include "base/Location.h"
 #include "dialogs/KeyboardDlg.h"
 #include "mapdata/DescribeMapPosition.h"
@@ -115,4 +116,13 @@ UserPoiServices ProgramMapPointServices::UserPois() {
     s.enterText = KeyboardTextEntry(s.settings);
     s.enterName = PoiNameEntry(s.settings);
     return s;
+}
+
+bool ProgramMapPointServices::EditsTrafficEvents() const {
+    return services_.GetTraffic() != nullptr;
+}
+
+int ProgramMapPointServices::EditTrafficEvent(const MapInfoRecord& record) {
+    std::unique_ptr<TrafficEventDlg> editor = MakeTrafficEventEditor(services_, record);
+    return editor ? editor->DoModal() : -1;
 }

@@ -40,6 +40,9 @@ public:
     // The user-POI names are typed with the POI-name filter (2 to 80
     // characters).
     UserPoiServices UserPois() override;
+    // The traffic event editor over the program's traffic manager.
+    bool EditsTrafficEvents() const override;
+    int EditTrafficEvent(const MapInfoRecord& record) override;
 
 private:
     ProgramServices& services_;

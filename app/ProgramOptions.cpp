@@ -4,6 +4,7 @@
 
 #include "app/Application.h"
 #include "app/ApplicationServices.h"
+#include "app/ProgramMainView.h"
 #include "app/ProgramServices.h"
 #include "base/DisplayControl.h"
 #include "base/Path.h"
@@ -23,6 +24,7 @@
 #include "dialogs/RegionalOptionsDlg.h"
 #include "dialogs/SavedTraceDlg.h"
 #include "dialogs/TrafficInfoDlg.h"
+#include "dialogs/VehicleChooseDlg.h"
 #include "gps/GpsLogger.h"
 #include "gps/GpsReceiver.h"
 #include "mapdata/MapManager.h"
@@ -58,9 +60,13 @@ void AddPreferencePages(ProgramServices& services, OptionsServices& options) {
     options.pages[MainOptionsDlg::kMapId] = [program, settings]() -> std::unique_ptr<Dialog> {
         return std::make_unique<MapPrefDlg>(*settings, MapSources(*program));
     };
-    // The vehicle model's chooser is not built: its button stays disabled.
-    options.pages[MainOptionsDlg::kNaviPrefId] = [settings]() -> std::unique_ptr<Dialog> {
-        return std::make_unique<NaviPrefDlg>(*settings, nullptr);
+    // The vehicle models are read from the program folder the map screen's
+    // marker reads them from.
+    options.pages[MainOptionsDlg::kNaviPrefId] = [program, settings]() -> std::unique_ptr<Dialog> {
+        return std::make_unique<NaviPrefDlg>(*settings, [program, settings] {
+            return std::make_unique<VehicleChooseDlg>(*settings,
+                                                      ProgramMainView(*program).ProgramFolder());
+        });
     };
     options.pages[MainOptionsDlg::kAutomationId] = [settings]() -> std::unique_ptr<Dialog> {
         return std::make_unique<OptAutomationDlg>(*settings);

@@ -4,9 +4,11 @@
 #include <memory>
 #include <string>
 
-#include "app/ProgramMainView.h"
-#include "app/ProgramServices.h"
 #include "app/PlaceSearch.h"
+#include "app/ProgramMainView.h"
+#include "app/ProgramMapPointServices.h"
+#include "app/ProgramServices.h"
+#include "dialogs/AddUserPoiDlg.h"
 #include "dialogs/KeyboardDlg.h"
 #include "dialogs/SearchAroundDlg.h"
 #include "gps/GpsReceiver.h"
@@ -122,6 +124,16 @@ PoiDialogServices MakePoiDialogServices(ProgramServices& services,
         const int code = keyboard.DoModal();
         if (code == Dialog::kEndOk) text = keyboard.GetEnteredText();
         return code;
+    };
+    // The POI list edits a user POI in the editor the map-point pop-up uses.
+    p.editUserPoi = [program](int64_t id) {
+        UserPoiServices pois = ProgramMapPointServices(*program).UserPois();
+        if (pois.pois == nullptr || pois.categories == nullptr) return int(Dialog::kEndBack);
+        std::unique_ptr<UserPoiInfo> poi = pois.pois->GetPoiInfo(id);
+        if (poi == nullptr) return int(Dialog::kEndBack);
+        AddUserPoiDlg editor(std::move(pois));
+        editor.SetEditedPoi(*poi);
+        return editor.DoModal();
     };
     p.chooseCentre = [program, destination](int32_t& mode, int32_t& x, int32_t& y) {
         ProgramMainView map(*program);

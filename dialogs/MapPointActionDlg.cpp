@@ -204,14 +204,13 @@ int MapPointActionDlg::OnCreate() {
         for (UiElement* b : {addEvent_, deleteEvent_, editEvent_, edit_, delete_})
             frame_->AddChild(b);
     }
-    // The add menu needs something to add to; the user-POI editor a store.
-    // Traffic events have no editor in the program: EditEvent stays
-    // disabled.
+    // The add menu needs something to add to; the user-POI editor a store;
+    // EditEvent the traffic event editor.
     const UserPoiServices pois = services_.UserPois();
     const bool poiStore = pois.pois != nullptr && pois.categories != nullptr;
     if (addEvent_) addEvent_->SetEnabled(poiStore || services_.Favourites() != nullptr);
     if (edit_) edit_->SetEnabled(poiStore);
-    if (editEvent_) editEvent_->SetEnabled(false);
+    if (editEvent_) editEvent_->SetEnabled(services_.EditsTrafficEvents());
     frame_->AddChild(toolBar_);
     frame_->AddChild(infoList_);
     frame_->AddChild(detailList_);
@@ -470,6 +469,9 @@ void MapPointActionDlg::OnControlEvent(UiElement* sender, int code) {
         case kEditId:
             EditUserPoi();
             break;
+        case kEditEventId:
+            EditEvent();
+            break;
         case kDeleteEventId:
             // The question opens from the main loop, after the button has
             // finished with the pen.
@@ -485,6 +487,39 @@ void MapPointActionDlg::OnControlEvent(UiElement* sender, int code) {
 
 void MapPointActionDlg::OnPostedMessage(int code) {
     if (code == kDeleteEventMessage) DeleteEvent();
+    if (code == kRefreshMessage) {
+        if (mode == kModeWarning) {
+            SetPoint(viewRect_, pointX_, pointY_);
+            ShowWarningEvent();
+        } else {
+            const int row = selectedRow_;
+            Repick();
+            if (row >= 0) ChooseRow(row);
+        }
+    }
+}
+
+const MapInfoRecord* MapPointActionDlg::ChosenEvent() const {
+    if (mode == kModeWarning) {
+        auto event = std::find_if(records_.begin(), records_.end(), [](const MapInfoRecord& r) {
+            return r.category == kInfoTraffic;
+        });
+        return event == records_.end() ? nullptr : &*event;
+    }
+    if (selectedRecord_ < 0 || size_t(selectedRecord_) >= records_.size()) return nullptr;
+    const MapInfoRecord& r = records_[size_t(selectedRecord_)];
+    return r.category == kInfoTraffic ? &r : nullptr;
+}
+
+void MapPointActionDlg::EditEvent() {
+    const MapInfoRecord* event = ChosenEvent();
+    if (event == nullptr) return;
+    const int code = services_.EditTrafficEvent(*event);
+    if (code == kEndOk) {
+        PostMessage(kRefreshMessage, this);
+    } else if (code == kEndBackToMap) {
+        ClosePopup(kEndBackToMap);
+    }
 }
 
 bool MapPointActionDlg::ConfirmNewDestination() {

@@ -8,9 +8,9 @@
 // ends with 0 after a route action or a new user POI, 1 on going back,
 // after a via point the navigator refused and after adding a favourite, 3
 // to close everything back to the map and 6 after the warning's event was
-// deleted (mode 6). Traffic events have no editor in the program and the
-// track-log views are not built: EditEvent stays disabled, no traffic event
-// is offered in the add menu, and a GPS-log point opens no details.
+// deleted (mode 6). EditEvent runs the traffic event editor when the
+// services have one. The track-log views are not built and no traffic
+// event is offered in the add menu: a GPS-log point opens no details.
 // UI thread only.
 #pragma once
 
@@ -69,6 +69,7 @@ public:
     static constexpr int32_t kFrameImage = 296;  // 296 .. 304
     // Messages posted to itself.
     static constexpr int kDeleteEventMessage = 1;
+    static constexpr int kRefreshMessage = 2;
 
     // Both borrowed and must outlive the dialog.
     MapPointActionDlg(MapPointServices& services, SettingsStore& settings);
@@ -126,6 +127,9 @@ private:
     int AddToFavourites(FavouritesList& favourites);
     int AddAsUserPoi(UserPoiServices pois);
     void DeleteEvent();
+    // The warning's event in the warning mode, else the chosen row's.
+    const MapInfoRecord* ChosenEvent() const;
+    void EditEvent();
     void GoBack();
     void ClosePopup(int code);
 

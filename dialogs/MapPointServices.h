@@ -69,4 +69,9 @@ public:
     // The user-POI store and what its editor needs; without a store (the
     // default) adding and editing user POIs are not offered.
     virtual UserPoiServices UserPois() { return {}; }
+    // Whether EditTrafficEvent has an editor to run; false by default.
+    virtual bool EditsTrafficEvents() const { return false; }
+    // Runs the traffic event editor on the event the record describes,
+    // answering its end code; -1 when there is no editor.
+    virtual int EditTrafficEvent(const MapInfoRecord&) { return -1; }
 };

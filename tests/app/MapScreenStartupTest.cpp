@@ -560,6 +560,10 @@ TEST_F(MapScreenStartupTest, TheGoToMenuSearchesTheMapsPoisWithTheirIcons) {
         const PoiDialogServices poi = MakePoiDialogServices(*program, goTo->Services(), route);
         ASSERT_NE(poi.mapLayers, nullptr);
         ASSERT_NE(poi.categories, nullptr);
+        // The list's Edit opens the user-POI editor; a POI that is not (or
+        // no longer) stored opens nothing.
+        ASSERT_TRUE(bool(poi.editUserPoi));
+        EXPECT_EQ(poi.editUserPoi(987654321), Dialog::kEndBack);
         PoiSearch search(poi.labels, poi.mapLayers, poi.userPoiLayer);
         for (int i = 0; i < poi.categories->GetCategoryCount(); ++i) {
             const int n = search.SearchNear(7.4275, 43.7394, poi.categories->GetCategoryAt(i)->id,

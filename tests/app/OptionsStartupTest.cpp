@@ -19,6 +19,7 @@
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
 #include "base/TimerQueue.h"
+#include "dialogs/AVPrefDlg.h"
 #include "dialogs/AboutDlg.h"
 #include "dialogs/DevicePrefsDlg.h"
 #include "dialogs/GPSSatInfoDlg.h"
@@ -26,8 +27,11 @@
 #include "dialogs/MapPrefDlg.h"
 #include "dialogs/NaviPrefDlg.h"
 #include "dialogs/OptAutomationDlg.h"
+#include "dialogs/PoiPrefsDlg.h"
 #include "dialogs/RegionalOptionsDlg.h"
 #include "dialogs/SavedTraceDlg.h"
+#include "dialogs/TrafficInfoDlg.h"
+#include "dialogs/VehicleChooseDlg.h"
 #include "mapdata/MapManager.h"
 #include "mapscreen/MainViewDlg.h"
 #include "mapscreen/MapView.h"
@@ -134,8 +138,9 @@ protected:
     }
 };
 
-// Every page button with a page opens it; the pages of other work stay
-// grey. Each page is left with Back, which keeps the menu open.
+// Every page button opens its page, and the navigation page's vehicle
+// button the chooser of the demo device's car models. Each page is left
+// with Back, which keeps the menu open.
 TEST_F(OptionsStartupTest, EveryPageButtonOpensItsPage) {
     const struct {
         const char* button;
@@ -146,29 +151,38 @@ TEST_F(OptionsStartupTest, EveryPageButtonOpensItsPage) {
         {"AutomationOpt", &typeid(OptAutomationDlg)},
         {"RegionalOpt", &typeid(RegionalOptionsDlg)},
         {"SavedTraceOpt", &typeid(SavedTraceDlg)}, {"GPSOpt", &typeid(GPSSatInfoDlg)},
+        {"VoiceOpt", &typeid(AVPrefDlg)},        {"PoiOpt", &typeid(PoiPrefsDlg)},
+        {"TrafficInfo", &typeid(TrafficInfoDlg)},
     };
-    std::vector<std::string> opened, grey;
+    std::vector<std::string> opened;
+    bool vehicles = false;
     bool ran = false;
     Run([&](ProgramServices& program, MainViewDlg&) {
         std::deque<Step> steps;
-        steps.push_back([&](Dialog& menu) {
-            for (const char* name : {"VoiceOpt", "PoiOpt", "TrafficInfo"}) {
-                if (!Named(&menu, name)->IsEnabled()) grey.push_back(name);
-            }
-        });
         for (const auto& p : pages) {
             steps.push_back([&p](Dialog& menu) { TapNamed(menu, p.button); });
             steps.push_back([&p, &opened](Dialog& page) {
                 if (typeid(page) == *p.page) opened.push_back(p.button);
                 DemoDeviceRun::KeepFrame(page, std::string("options-") + p.button);
-                page.OnBack();
+                if (typeid(page) == typeid(NaviPrefDlg)) {
+                    TapNamed(page, "VehicleChoose");
+                } else {
+                    page.OnBack();
+                }
             });
+            if (*p.page != typeid(NaviPrefDlg)) continue;
+            steps.push_back([&vehicles](Dialog& chooser) {
+                vehicles = typeid(chooser) == typeid(VehicleChooseDlg);
+                DemoDeviceRun::KeepFrame(chooser, "options-vehicle");
+                chooser.OnBack();
+            });
+            steps.push_back([](Dialog& page) { page.OnBack(); });
         }
         steps.push_back([](Dialog& menu) { menu.OnBack(); });
         ran = RunOptions(program, std::move(steps));
     });
     EXPECT_TRUE(ran);
-    EXPECT_EQ(grey, (std::vector<std::string>{"VoiceOpt", "PoiOpt", "TrafficInfo"}));
+    EXPECT_TRUE(vehicles) << "the vehicle button opens the car models' chooser";
     std::vector<std::string> expected;
     for (const auto& p : pages) expected.push_back(p.button);
     EXPECT_EQ(opened, expected);

@@ -88,6 +88,11 @@ public:
         return code;
     }
     UserPoiServices UserPois() override { return pois; }
+    bool EditsTrafficEvents() const override { return editorCode >= 0; }
+    int EditTrafficEvent(const MapInfoRecord& r) override {
+        log.push_back("edit event " + std::to_string(r.id));
+        return editorCode;
+    }
 
     static std::string Place(const Location& p) {
         return std::to_string(p.x) + " " + std::to_string(p.y) + (p.exact ? " exact" : " near");
@@ -103,6 +108,7 @@ public:
     UserPoiServices pois;
     std::vector<std::pair<int, std::string>> typed;
     Log entered;
+    int editorCode = -1;  // the editor's end code; -1: no editor
 };
 
 MapInfoRecord Town() { return {kInfoTown, 11, {"Monaco"}, 0}; }
@@ -644,6 +650,50 @@ TEST_F(MapPointActionDlgTest, DeletingAnEventByItsRecordSplitsTheIdIntoItsTwoWor
     EXPECT_EQ(Run(d), Dialog::kEndWindowClosed);
     EXPECT_EQ(services.log, Log{"delete event 2309737967 7"});
     EXPECT_EQ(services.views.size(), 2u);
+}
+
+// EditEvent is there only with an editor; it edits the chosen row's event
+// (or the warning's), and what the editor ends with decides what follows:
+// saved, the point is picked again; closed to the map, so is the pop-up.
+TEST_F(MapPointActionDlgTest, EditEventRunsTheEditorOnTheChosenEvent) {
+    const struct {
+        int editorCode;
+        bool warning;
+        int endCode;
+        size_t picks;
+    } cases[] = {
+        {Dialog::kEndOk, false, Dialog::kEndWindowClosed, 2},
+        {Dialog::kEndBack, false, Dialog::kEndWindowClosed, 1},
+        {Dialog::kEndBackToMap, false, Dialog::kEndBackToMap, 1},
+        {Dialog::kEndOk, true, Dialog::kEndWindowClosed, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.editorCode) + (c.warning ? " warning" : ""));
+        services.records = {Town(), TrafficEvent(42)};
+        services.log.clear();
+        services.views.clear();
+        services.editorCode = c.editorCode;
+        MapPointActionDlg d(services, settings);
+        if (c.warning) {
+            d.mode = MapPointActionDlg::kModeWarning;
+            d.SetPointWithBox(7.4246, 43.7384, 42, 0);
+        } else {
+            Open(d);
+            TapRow(d, 1);
+        }
+        Check([&] { EXPECT_TRUE(Control(d, "EditEvent")->IsEnabled()); });
+        Tap(d, "EditEvent");
+        EXPECT_EQ(Run(d), c.endCode);
+        EXPECT_EQ(services.log, Log{"edit event 42"});
+        EXPECT_EQ(services.views.size(), c.picks);
+    }
+    services.editorCode = -1;
+    services.records = {TrafficEvent(42)};
+    MapPointActionDlg d(services, settings);
+    Open(d);
+    TapRow(d, 0);
+    Check([&] { EXPECT_FALSE(Control(d, "EditEvent")->IsEnabled()) << "no editor"; });
+    EXPECT_EQ(Run(d), Dialog::kEndWindowClosed);
 }
 
 TEST_F(MapPointActionDlgTest, AWarningShowsItsEventAndEndsWithSixOnceDeleted) {
