@@ -13,6 +13,7 @@
 #include "dialogs/SearchAroundDlg.h"
 #include "gps/GpsReceiver.h"
 #include "mapdata/MapManager.h"
+#include "mapdata/PoiInfo.h"
 #include "mapdata/Route.h"
 #include "navigation/NavigationController.h"
 #include "routing/RouteCalculation.h"
