@@ -164,11 +164,16 @@ TEST_F(OptionsStartupTest, EveryPageButtonOpensItsPage) {
             steps.push_back([&p, &opened](Dialog& page) {
                 if (typeid(page) == *p.page) opened.push_back(p.button);
                 DemoDeviceRun::KeepFrame(page, std::string("options-") + p.button);
-                if (typeid(page) == typeid(NaviPrefDlg)) {
-                    TapNamed(page, "VehicleChoose");
-                } else {
+                if (typeid(page) != typeid(NaviPrefDlg)) {
                     page.OnBack();
+                    return;
                 }
+                // The button's own event, as its release sends it: a tap
+                // while the page still slides in would miss it.
+                UiElement* vehicle = Named(&page, "VehicleChoose");
+                ASSERT_NE(vehicle, nullptr);
+                EXPECT_TRUE(vehicle->IsEnabled());
+                page.OnControlEvent(vehicle, 1);
             });
             if (*p.page != typeid(NaviPrefDlg)) continue;
             steps.push_back([&vehicles](Dialog& chooser) {
