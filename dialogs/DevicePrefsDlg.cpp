@@ -8,6 +8,7 @@
 #include "base/TextEncoding.h"
 #include "dialogs/BackgroundPictures.h"
 #include "dialogs/ImagePickerDlg.h"
+#include "dialogs/SettingsSlider.h"
 #include "mapdata/MapManager.h"
 #include "ui/Clepsydra.h"
 #include "ui/ImageButton.h"
@@ -25,18 +26,6 @@ constexpr int32_t kSliderStep = 10;
 // Normal, pressed and disabled pictures of the slider's two buttons.
 constexpr int32_t kMinusImages[3] = {354, 355, 363};
 constexpr int32_t kPlusImages[3] = {356, 357, 364};
-
-void SetButtonImages(ImageButton* button, const int32_t (&ids)[3]) {
-    SkinManager* skin = SkinManager::Current();
-    if (button == nullptr || skin == nullptr) return;
-    BitmapHandle normal, pressed, disabled;
-    skin->GetImage(normal, ids[0]);
-    skin->GetImage(pressed, ids[1]);
-    skin->GetImage(disabled, ids[2]);
-    button->SetImage(normal);
-    button->SetPressedImage(pressed);
-    button->SetDisabledImage(disabled);
-}
 
 std::vector<std::string> SkinList() {
     SkinManager* skin = SkinManager::Current();
@@ -121,8 +110,7 @@ void DevicePrefsDlg::OnLayout() {
     }
     PagedDlg::OnLayout();
     if (slider_) {
-        SetButtonImages(slider_->MinusButton(), kMinusImages);
-        SetButtonImages(slider_->PlusButton(), kPlusImages);
+        SkinSliderButtons(*slider_, kMinusImages, kPlusImages);
     }
     if (!geoset_) return;
     SettingsStore& settings = *services_.settings;

@@ -5,6 +5,7 @@
 #include "base/Location.h"
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
+#include "dialogs/SettingsSlider.h"
 #include "gps/GpsReceiver.h"
 #include "navigation/NavigationController.h"
 #include "ui/Label.h"
@@ -18,18 +19,6 @@ namespace {
 // The slider's end buttons: normal, pressed and disabled skin images.
 constexpr int32_t kMinusImages[3] = {348, 349, 363};
 constexpr int32_t kPlusImages[3] = {350, 351, 364};
-
-void SkinImages(ImageButton* button, const int32_t (&ids)[3]) {
-    SkinManager* skin = SkinManager::Current();
-    if (skin == nullptr || button == nullptr) return;
-    BitmapHandle normal, pressed, disabled;
-    skin->GetImage(normal, ids[0]);
-    skin->GetImage(pressed, ids[1]);
-    skin->GetImage(disabled, ids[2]);
-    button->SetImage(normal);
-    button->SetPressedImage(pressed);
-    button->SetDisabledImage(disabled);
-}
 
 int32_t VehicleStateOf(int32_t stored) {
     for (int32_t i = 0; i < 3; ++i) {
@@ -74,8 +63,7 @@ int MenuRouteDlg::OnCreate() {
     routeMode_ = new Slider("", kRouteModeId, "RouteMode");
     routeMode_->SetVisible(true);
     routeMode_->AddListener(this);
-    SkinImages(routeMode_->MinusButton(), kMinusImages);
-    SkinImages(routeMode_->PlusButton(), kPlusImages);
+    SkinSliderButtons(*routeMode_, kMinusImages, kPlusImages);
     for (UiElement* child : std::initializer_list<UiElement*>{
              vehicle_, routeMode_, tollButton_, unpavedButton_, ferryButton_, recalculate_}) {
         AddChild(child);
