@@ -109,8 +109,8 @@ enter() {
 start_program "$root"
 answer_until_menu click
 keep menu
-# The empty place right of "Address" holds a button of the start menu.
-empty_place="480 350"
+# The start menu's bottom bar is empty where the destination menu has Back.
+empty_place="30 450"
 # shellcheck disable=SC2086
 before=$(look pixel "$work/shot.xwd" $empty_place)
 # shellcheck disable=SC2086
@@ -120,9 +120,10 @@ await $empty_place "$before" not "Go to did not open the destination menu"
 keep goto
 # shellcheck disable=SC2086
 tap_still $address_button
-# The address entry's number frame lies where the menu's empty place was.
+# The address entry's number frame lies where the menu's POI button was.
+poi_place="480 350"
 # shellcheck disable=SC2086
-await $empty_place "$(look pixel "$work/shot.xwd" $empty_place)" not "no address entry"
+await $poi_place "$(look pixel "$work/shot.xwd" $poi_place)" not "no address entry"
 keep address
 # shellcheck disable=SC2086
 enter $city_frame "LA CON" town

@@ -20,7 +20,7 @@ build=$(cd "$1" && pwd)
 shots=${2:-$build/e2e-shots}
 here=$(cd "$(dirname "$0")" && pwd)
 map_button=486B93     # the map screen's "Menu" face at (66, 45)
-map_bar=45678D        # its tool bar's buttons at (66, 128)
+map_bar=45678D        # its tool bar's buttons at (24, 128), left of their text
 # shellcheck source=lib.sh
 . "$here/lib.sh"
 
@@ -40,7 +40,7 @@ map_probes() {
   local at
   at=$(look pixel "$work/shot.xwd" 66 45)
   [ "$at" = "$map_button" ] || fail "$mode: no Menu button on the map ($at)"
-  at=$(look pixel "$work/shot.xwd" 66 128)
+  at=$(look pixel "$work/shot.xwd" 24 128)
   [ "$at" = "$map_bar" ] || fail "$mode: no tool bar on the map ($at)"
   [ "$(look share "$work/shot.xwd" FFFFFF)" -lt 50 ] || fail "$mode: the map screen is blank"
 }
