@@ -38,7 +38,8 @@ root=$work/root
 start_program "$root"
 answer_until_menu click
 click_until 240 468 no "the start menu stayed after BackBack"
-answer_gps_box 4
+# The no-GPS box comes a few seconds after the map, later on a busy machine.
+answer_gps_box 15
 shot "$mode-map"
 
 # A pen tap: down, a moment, up.
