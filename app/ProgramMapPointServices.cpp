@@ -6,6 +6,9 @@
 #include "dialogs/KeyboardDlg.h"
 #include "mapdata/DescribeMapPosition.h"
 #include "mapdata/MapManager.h"
+#include "mapdata/CoordinateSystem.h"
+#include "mapdata/MapLayerSet.h"
+#include "maprender/TrackLayer.h"
 #include "maprender/TrafficJamLayer.h"
 #include "navigation/NavigationController.h"
 #include "platform/shell.h"
@@ -14,18 +17,34 @@
 #include "search/PoiCategories.h"
 #include "search/UserPoiManager.h"
 
-std::vector<MapInfoRecord> ProgramMapPointServices::PickAt(const RectD& view, double x, double y) {
+namespace {
+
+// Road ids with any of these bits in their high word name no road a traffic
+// event can stand on.
+constexpr uint32_t kNotEventRoadBits = 0x3C0;
+
+}  // namespace
+
+std::unique_ptr<MapPicker> ProgramMapPointServices::MakePicker() {
     MapManager* maps = services_.GetMapManager();
     SettingsStore* settings = services_.GetSettingsStore();
-    if (!maps || !maps->GetMapLayerSet() || !settings) return {};
+    if (!maps || !maps->GetMapLayerSet() || !settings) return nullptr;
     UserPoiManager* userPois = services_.GetUserPoiManager();
     TrafficInfoManager* traffic = services_.GetTraffic();
-    MapPicker picker(maps->GetMapLayerSet(), maps->GetMapData(),
-                     userPois ? userPois->Layer() : nullptr, nullptr, *settings,
-                     maps->GetLabelDatabase(), traffic ? traffic->Layer() : nullptr);
-    picker.PickAt(view, x, y);
-    std::vector<MapInfoRecord> records(size_t(picker.RecordCount()));
-    for (int32_t i = 0; i < picker.RecordCount(); ++i) picker.GetRecordAt(i, records[size_t(i)]);
+    auto* track = dynamic_cast<TrackLayer*>(maps->GetTrackLayer());
+    return std::make_unique<MapPicker>(
+        maps->GetMapLayerSet(), maps->GetMapData(), userPois ? userPois->Layer() : nullptr,
+        track ? track->Index() : nullptr, *settings, maps->GetLabelDatabase(),
+        traffic ? traffic->Layer() : nullptr);
+}
+
+std::vector<MapInfoRecord> ProgramMapPointServices::PickAt(const RectD& view, double x, double y) {
+    std::unique_ptr<MapPicker> picker = MakePicker();
+    if (!picker) return {};
+    picker->PickAt(view, x, y);
+    std::vector<MapInfoRecord> records(size_t(picker->RecordCount()));
+    for (int32_t i = 0; i < picker->RecordCount(); ++i)
+        picker->GetRecordAt(i, records[size_t(i)]);
     return records;
 }
 
@@ -125,4 +144,47 @@ bool ProgramMapPointServices::EditsTrafficEvents() const {
 int ProgramMapPointServices::EditTrafficEvent(const MapInfoRecord& record) {
     std::unique_ptr<TrafficEventDlg> editor = MakeTrafficEventEditor(services_, record);
     return editor ? editor->DoModal() : -1;
+}
+
+bool ProgramMapPointServices::RoadAt(double x, double y, PickedRoad& road) {
+    std::unique_ptr<MapPicker> picker = MakePicker();
+    if (!picker || !picker->PickRoadsAt(x, y)) return false;
+    const CoordinateSystem* cs = services_.GetMapManager()->GetMapLayerSet()->GetCoordinateSystem();
+    if (!cs) return false;
+    MapInfoRecord r;
+    for (int32_t i = 0; i < picker->CountOf(kInfoRoad); ++i) {
+        picker->GetRecord(kInfoRoad, i, r);
+        const auto id = uint64_t(r.id);
+        if ((uint32_t(id >> 32) & kNotEventRoadBits) != 0) continue;
+        road.idLo = uint32_t(id);
+        road.idHi = uint32_t(id >> 32);
+        road.linkId = picker->RoadLinkId(road.idLo, road.idHi);
+        road.x = cs->ToUnits(x);
+        road.y = cs->ToUnits(y);
+        picker->ProjectOnRoad(road.idLo, road.idHi, road.x, road.y, road.x, road.y);
+        return true;
+    }
+    return false;
+}
+
+int ProgramMapPointServices::AddTrafficEvent(const PickedRoad& road) {
+    std::unique_ptr<TrafficEventDlg> editor =
+        MakeNewTrafficEvent(services_, road.idLo, road.idHi, road.linkId, road.x, road.y);
+    return editor ? editor->DoModal() : -1;
+}
+
+std::string ProgramMapPointServices::GpsLogName() {
+    std::unique_ptr<MapPicker> picker = MakePicker();
+    return picker ? picker->GpsLogFileName() : std::string();
+}
+
+std::vector<std::pair<int32_t, int32_t>> ProgramMapPointServices::GpsLogSeries(bool altitudes) {
+    std::unique_ptr<MapPicker> picker = MakePicker();
+    if (!picker) return {};
+    return altitudes ? picker->LogHeights() : picker->LogSpeeds();
+}
+
+std::vector<std::string> ProgramMapPointServices::GpsLogSummary() {
+    std::unique_ptr<MapPicker> picker = MakePicker();
+    return picker ? picker->LogStatistics() : std::vector<std::string>();
 }

@@ -5,9 +5,11 @@
 // calculation, the location history (saved after every entry), the POI
 // catalogue and the telephone. A service that is not there answers
 // "nothing there" or "refused", so the map screen may keep this for the
-// program's whole life. The GPS-log point is not listed: the track layer
-// keeps its index to itself. UI thread only.
+// program's whole life. The GPS log is the one the map's track layer shows.
+// UI thread only.
 #pragma once
+
+#include <memory>
 
 #include "dialogs/MapPointServices.h"
 
@@ -43,7 +45,19 @@ public:
     // The traffic event editor over the program's traffic manager.
     bool EditsTrafficEvents() const override;
     int EditTrafficEvent(const MapInfoRecord& record) override;
+    // A road of "drogi_wszystkie" whose id has none of the bits 0x3C0 in
+    // its high word.
+    bool RoadAt(double x, double y, PickedRoad& road) override;
+    int AddTrafficEvent(const PickedRoad& road) override;
+    std::string GpsLogName() override;
+    std::vector<std::pair<int32_t, int32_t>> GpsLogSeries(bool altitudes) override;
+    std::vector<std::string> GpsLogSummary() override;
 
 private:
+    // A picker over the open map set, the user POIs, the shown GPS log and
+    // the traffic events; null without a map manager, its layers or the
+    // settings.
+    std::unique_ptr<MapPicker> MakePicker();
+
     ProgramServices& services_;
 };

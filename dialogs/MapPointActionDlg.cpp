@@ -4,7 +4,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/NumberText.h"
 #include "base/SettingsKeys.h"
@@ -14,11 +17,13 @@
 #include "dialogs/ChoiceListDlg.h"
 #include "dialogs/MapPointServices.h"
 #include "mapdata/PoiInfo.h"
+#include "mapscreen/DiagramView.h"
+#include "mapscreen/MapObjectRow.h"
 #include "search/FavouritesList.h"
 #include "search/UserPoiManager.h"
-#include "mapscreen/MapObjectRow.h"
 #include "ui/Clepsydra.h"
 #include "ui/Frame.h"
+#include "ui/Label.h"
 #include "ui/LabelButton.h"
 #include "ui/MessageDlg.h"
 #include "ui/NinePieces.h"
@@ -48,6 +53,7 @@ constexpr int32_t kDeletePoiText = 1349;
 constexpr int32_t kOtherObjectText = 1460;
 constexpr int32_t kEventStartText = 1544;
 constexpr int32_t kEventEndText = 1545;
+constexpr int32_t kTrafficEventText = 1546;
 constexpr int32_t kDeleteEventText = 1547;
 constexpr int32_t kEventKindText = 1567;
 constexpr int32_t kEventDescriptionText = 1568;
@@ -61,6 +67,14 @@ constexpr int32_t kHistoryPoint = 2;
 constexpr int32_t kHistoryFavourite = 3;
 constexpr int32_t kAddFavouriteIcon = 861;
 constexpr int32_t kAddUserPoiIcon = 922;
+constexpr int32_t kTrafficEventIcon = 864;
+constexpr int32_t kLogFont = 2018;
+constexpr int32_t kAlignCentre = 0x12;
+// The summary's lines: the caption's UI text and the summary text shown
+// after it (the duration, text 3, is left out).
+constexpr std::pair<int32_t, size_t> kSummaryLines[] = {
+    {1462, 0}, {1463, 1}, {1464, 2}, {1465, 4}, {1466, 5}, {1467, 6}, {1468, 7},
+};
 constexpr double kBoxHalf = 0.00001;
 constexpr int kToolBarOrientation = 1;
 
@@ -123,6 +137,26 @@ LabelButton* MakeButton(const char* name, int id, bool visible, ControlListener*
 
 void Show(UiElement* e, bool visible) {
     if (e) e->SetVisible(visible);
+}
+
+Label* MakeLogLabel(int32_t alignment) {
+    auto* label = new Label("", "");
+    label->SetFontId(kLogFont);
+    label->SetMultiline(true);
+    label->SetAutoSize(false);
+    label->SetTextAlignment(alignment);
+    label->SetVisible(false);
+    return label;
+}
+
+DiagramView* MakeDiagram(int id, const char* name) {
+    auto* diagram = new DiagramView("", id, name);
+    diagram->SetVisible(false);
+    return diagram;
+}
+
+std::string TimeField(int32_t value) {
+    return (value < 10 ? "0" : "") + std::to_string(value);
 }
 
 }  // namespace
@@ -203,17 +237,34 @@ int MapPointActionDlg::OnCreate() {
         toolBar->AddChild(viaNear_);
         for (UiElement* b : {addEvent_, deleteEvent_, editEvent_, edit_, delete_})
             frame_->AddChild(b);
+        logOff_ = MakeButton("LogOff", kLogOffId, false, this);
+        histVel_ = MakeButton("HistVel", kHistVelId, false, this);
+        histHeight_ = MakeButton("HistHeight", kHistHeightId, false, this);
+        logInfo_ = MakeButton("LogInfo", kLogInfoId, false, this);
+        for (UiElement* b : {logOff_, histVel_, histHeight_, logInfo_}) frame_->AddChild(b);
     }
     // The add menu needs something to add to; the user-POI editor a store;
     // EditEvent the traffic event editor.
     const UserPoiServices pois = services_.UserPois();
     const bool poiStore = pois.pois != nullptr && pois.categories != nullptr;
-    if (addEvent_) addEvent_->SetEnabled(poiStore || services_.Favourites() != nullptr);
+    if (addEvent_) {
+        addEvent_->SetEnabled(poiStore || services_.Favourites() != nullptr ||
+                              services_.EditsTrafficEvents());
+    }
     if (edit_) edit_->SetEnabled(poiStore);
     if (editEvent_) editEvent_->SetEnabled(services_.EditsTrafficEvents());
     frame_->AddChild(toolBar_);
     frame_->AddChild(infoList_);
     frame_->AddChild(detailList_);
+    if (mode != kModeWarning) {
+        logText_ = MakeLogLabel(0);
+        logTitle_ = MakeLogLabel(kAlignCentre);
+        velocityDiagram_ = MakeDiagram(kVelocityDiagramId, "VelocityDiagram");
+        heightDiagram_ = MakeDiagram(kHeightDiagramId, "HeightDiagram");
+        for (UiElement* e : std::initializer_list<UiElement*>{logText_, logTitle_,
+                                                              velocityDiagram_, heightDiagram_})
+            frame_->AddChild(e);
+    }
     frame_->AddChild(backBack_);
     frame_->AddChild(clepsydra_);
     AddChild(frame_);
@@ -243,6 +294,20 @@ void MapPointActionDlg::OnLayout() {
         Show(editEvent_, true);
         Show(deleteEvent_, true);
     }
+    if (logText_ && logTitle_) {
+        const int w = backBack_->Width();
+        const int h = backBack_->Height();
+        logTitle_->SetRect({0, 0, infoList_->Width() - w, h});
+        logText_->SetRect({0, h, infoList_->Width(), infoList_->Height()});
+    }
+    // A skin without places for the diagrams gets them over the lists.
+    for (DiagramView* d : {velocityDiagram_, heightDiagram_}) {
+        if (d && (d->Width() <= 1 || d->Height() <= 1)) {
+            d->SetRect({infoList_->X(), infoList_->Y() + backBack_->Height(), infoList_->Width(),
+                        infoList_->Height() - backBack_->Height()});
+        }
+    }
+    if (diagramShown_) ShowLogButtons(false);
     if (clepsydra_ && frame_) {
         clepsydra_->SetPos((frame_->Width() - clepsydra_->Width()) / 2,
                            (frame_->Height() - clepsydra_->Height()) / 2);
@@ -254,6 +319,11 @@ UiRect MapPointActionDlg::GetAnimationRect(int) { return frame_ ? frame_->Rect()
 std::string MapPointActionDlg::CoordinateText(double x, double y, int style) {
     return std::string("X: ") + (x > 0 ? "E" : "W") + " " + FormatDegrees(std::fabs(x), style) +
            "\r\nY: " + (y > 0 ? "N" : "S") + " " + FormatDegrees(std::fabs(y), style);
+}
+
+std::string MapPointActionDlg::PackedTimeLabel(int32_t packed) {
+    return TimeField(packed >> 16 & 0xFFFF) + ":" + TimeField(packed >> 8 & 0xFF) + ":" +
+           TimeField(packed & 0xFF);
 }
 
 ListEntry MapPointActionDlg::InfoRow(const MapInfoRecord& r) {
@@ -339,9 +409,12 @@ void MapPointActionDlg::ShowDetails(const MapInfoRecord& r) {
             }
             break;
         }
+        case kInfoGpsLog:
+            if (mode == kModeWarning) return;
+            ShowLogPoint(r);
+            break;
         default:
-            // Towns, roads, routes and map objects have no details; the
-            // track-log point's views are not built.
+            // Towns, roads, routes and map objects have no details.
             return;
     }
     detailList_->SelectRow(0);
@@ -399,6 +472,85 @@ void MapPointActionDlg::AddEventRows(const MapInfoRecord& r) {
     detailList_->AddRow({UiText(kEventDescriptionText) + "\n" + EventDescription(r)});
 }
 
+void MapPointActionDlg::ShowLogPoint(const MapInfoRecord& r) {
+    Show(addEvent_, false);
+    ShowDetailList();
+    const int style = settings_.GetInt(SettingSection::LastAddress, SettingKey::AddrFormat);
+    const double x = double(Number(Field(r, 1))) * 1e-6;
+    const double y = double(Number(Field(r, 2))) * 1e-6;
+    detailList_->AddRow({CoordinateText(x, y, style), "61"});
+    for (size_t i = 3; i <= 7; ++i)
+        detailList_->AddRow({Field(r, i), "6" + std::to_string(i - 1)});
+    for (UiElement* b : {end_, viaNear_, via_, edit_, delete_, toolBar_}) Show(b, false);
+    ShowLogButtons(true);
+}
+
+void MapPointActionDlg::ShowLogButtons(bool visible) {
+    for (UiElement* b : {logOff_, histVel_, histHeight_, logInfo_}) Show(b, visible);
+}
+
+void MapPointActionDlg::ShowClepsydra(bool visible) {
+    if (!clepsydra_) return;
+    clepsydra_->SetVisible(visible);
+    clepsydra_->UpdateNow();
+}
+
+void MapPointActionDlg::EnterLogView() {
+    ShowLogButtons(false);
+    ShowClepsydra(false);
+    Show(detailList_, false);
+    diagramShown_ = true;
+    InvalidateSelf();
+}
+
+void MapPointActionDlg::ShowDiagram(bool altitudes) {
+    DiagramView* diagram = altitudes ? heightDiagram_ : velocityDiagram_;
+    if (!diagram) return;
+    ShowClepsydra(true);
+    Show(detailList_, false);
+    diagram->Clear();
+    for (const auto& [value, time] : services_.GpsLogSeries(altitudes))
+        diagram->AddValue(value, PackedTimeLabel(time));
+    diagram->SetYUnit(altitudes ? "m" : "km/h");
+    diagram->SetXUnit("t");
+    diagram->SetVisible(true);
+    diagram->Relayout(true);
+    EnterLogView();
+}
+
+void MapPointActionDlg::ShowLogSummary() {
+    if (!logText_ || !logTitle_) return;
+    ShowClepsydra(true);
+    const std::vector<std::string> summary = services_.GpsLogSummary();
+    std::string text;
+    if (summary.size() >= 8) {
+        for (const auto& [caption, index] : kSummaryLines)
+            text += UiText(caption) + summary[index] + "\r\n";
+    }
+    logText_->SetText(text);
+    logText_->SetVisible(true);
+    logTitle_->SetText(services_.GpsLogName());
+    logTitle_->SetVisible(true);
+    EnterLogView();
+}
+
+void MapPointActionDlg::LeaveLogView() {
+    for (UiElement* e : std::initializer_list<UiElement*>{logText_, logTitle_, velocityDiagram_,
+                                                          heightDiagram_})
+        Show(e, false);
+    Show(detailList_, true);
+    ShowLogButtons(true);
+    diagramShown_ = false;
+    InvalidateSelf();
+}
+
+void MapPointActionDlg::HideLog() {
+    settings_.SetString(SettingSection::GPSLogger, SettingKey::LogPath, "");
+    // The map drops the log when it hears of the change.
+    settings_.NotifyKeyChanged(SettingSection::GPSLogger, SettingKey::LogPath);
+    ClosePopup(kEndBack);
+}
+
 void MapPointActionDlg::ShowWarningEvent() {
     auto event = std::find_if(records_.begin(), records_.end(),
                               [](const MapInfoRecord& r) { return r.category == kInfoTraffic; });
@@ -426,6 +578,7 @@ void MapPointActionDlg::ResetButtons() {
     for (UiElement* b :
          {editEvent_, deleteEvent_, static_cast<UiElement*>(detailList_), edit_, delete_})
         Show(b, false);
+    ShowLogButtons(false);
     Show(infoList_, true);
     InvalidateSelf();
 }
@@ -471,6 +624,18 @@ void MapPointActionDlg::OnControlEvent(UiElement* sender, int code) {
             break;
         case kEditEventId:
             EditEvent();
+            break;
+        case kLogOffId:
+            HideLog();
+            break;
+        case kHistVelId:
+            ShowDiagram(false);
+            break;
+        case kHistHeightId:
+            ShowDiagram(true);
+            break;
+        case kLogInfoId:
+            ShowLogSummary();
             break;
         case kDeleteEventId:
             // The question opens from the main loop, after the button has
@@ -571,7 +736,9 @@ void MapPointActionDlg::AddAsVia(bool exact) {
 void MapPointActionDlg::ShowAddMenu() {
     FavouritesList* favourites = services_.Favourites();
     UserPoiServices pois = services_.UserPois();
-    enum Choice { kFavourite, kUserPoi };
+    MapPointServices::PickedRoad road;
+    const bool onRoad = services_.EditsTrafficEvents() && services_.RoadAt(pointX_, pointY_, road);
+    enum Choice { kFavourite, kUserPoi, kTrafficEvent };
     std::vector<Choice> choices;
     int code = kEndBack, row = -1;
     {
@@ -584,6 +751,10 @@ void MapPointActionDlg::ShowAddMenu() {
             menu.AddItem(UiText(kAddUserPoiText), kAddUserPoiIcon);
             choices.push_back(kUserPoi);
         }
+        if (onRoad) {
+            menu.AddItem(UiText(kTrafficEventText), kTrafficEventIcon);
+            choices.push_back(kTrafficEvent);
+        }
         if (choices.empty()) return;
         code = menu.DoModal();
         row = menu.GetSelection();
@@ -593,8 +764,18 @@ void MapPointActionDlg::ShowAddMenu() {
         return;
     }
     if (code == kEndOk && row >= 0 && size_t(row) < choices.size()) {
-        const int result = choices[size_t(row)] == kFavourite ? AddToFavourites(*favourites)
-                                                             : AddAsUserPoi(std::move(pois));
+        int result = kEndBack;
+        switch (choices[size_t(row)]) {
+            case kFavourite:
+                result = AddToFavourites(*favourites);
+                break;
+            case kUserPoi:
+                result = AddAsUserPoi(std::move(pois));
+                break;
+            case kTrafficEvent:
+                result = AddTrafficEvent(road);
+                break;
+        }
         if (result != kEndBack || !IsRunning()) return;
     }
     Repick();
@@ -634,6 +815,18 @@ int MapPointActionDlg::AddAsUserPoi(UserPoiServices pois) {
         code = editor.DoModal();
     }
     if (code == kEndOk || code == kEndBackToMap || code == kEndWindowClosed) {
+        SetEndCode(code);
+        Close();
+        return code;
+    }
+    return kEndBack;
+}
+
+int MapPointActionDlg::AddTrafficEvent(const MapPointServices::PickedRoad& road) {
+    // The editor ends with 3 once the event is stored: back to the map,
+    // where the new event shows.
+    const int code = services_.AddTrafficEvent(road);
+    if (code == kEndBackToMap || code == kEndWindowClosed) {
         SetEndCode(code);
         Close();
         return code;
@@ -690,6 +883,10 @@ void MapPointActionDlg::DeleteEvent() {
 }
 
 void MapPointActionDlg::GoBack() {
+    if (diagramShown_) {
+        LeaveLogView();
+        return;
+    }
     if (!detailList_->IsVisible() || mode == kModeWarning) {
         ClosePopup(kEndBack);
         return;

@@ -1,17 +1,18 @@
 // The pop-up over the map for one tapped point: it lists what lies there
-// (towns, roads, tourist routes, traffic events, POIs, user POIs, other map
-// objects, and the point's coordinates last), shows the details of a chosen
-// entry, and acts on the point: make it the destination or a via point
-// (exact or not), add it as a favourite or a user POI, edit or delete a
-// user POI, delete a user traffic event, call a POI's telephone. The opener
-// sets `mode` and `autoCalculate`, gives the point and runs it modally; it
-// ends with 0 after a route action or a new user POI, 1 on going back,
-// after a via point the navigator refused and after adding a favourite, 3
-// to close everything back to the map and 6 after the warning's event was
-// deleted (mode 6). EditEvent runs the traffic event editor when the
-// services have one. The track-log views are not built and no traffic
-// event is offered in the add menu: a GPS-log point opens no details.
-// UI thread only.
+// (towns, roads, tourist routes, traffic events, POIs, user POIs, the
+// nearest point of the shown GPS log, other map objects, and the point's
+// coordinates last), shows the details of a chosen entry, and acts on the
+// point: make it the destination or a via point (exact or not), add it as
+// a favourite, a user POI or a traffic event on the road there, edit or
+// delete a user POI, delete a user traffic event, call a POI's telephone.
+// A GPS-log point adds the track-log views: hide the log, the speed and
+// altitude diagrams and the log's summary. The opener sets `mode` and
+// `autoCalculate`, gives the point and runs it modally; it ends with 0
+// after a route action or a new user POI, 1 on going back, after a via
+// point the navigator refused, after adding a favourite and after hiding
+// the log, 3 to close everything back to the map and 6 after the warning's
+// event was deleted (mode 6). EditEvent runs the traffic event editor when
+// the services have one. UI thread only.
 #pragma once
 
 #include <cstdint>
@@ -19,15 +20,17 @@
 #include <vector>
 
 #include "base/Location.h"
+#include "dialogs/MapPointServices.h"
 #include "dialogs/UserPoiServices.h"
 #include "mapdata/MapPicker.h"
 #include "mapdata/Rect.h"
 #include "ui/Dialog.h"
 #include "ui/ListBox.h"
 
+class DiagramView;
 class FavouritesList;
 class Frame;
-class MapPointServices;
+class Label;
 class SettingsStore;
 
 // The object list: rows showing a picture by the kind column.
@@ -63,9 +66,15 @@ public:
     static constexpr int kViaNearId = 33;
     static constexpr int kDeleteId = 38;
     static constexpr int kEditId = 39;
+    static constexpr int kLogOffId = 40;
+    static constexpr int kHistVelId = 41;
+    static constexpr int kHistHeightId = 42;
+    static constexpr int kLogInfoId = 43;
     static constexpr int kAddEventId = 44;
     static constexpr int kDeleteEventId = 45;
     static constexpr int kEditEventId = 46;
+    static constexpr int kVelocityDiagramId = 50;
+    static constexpr int kHeightDiagramId = 51;
     static constexpr int32_t kFrameImage = 296;  // 296 .. 304
     // Messages posted to itself.
     static constexpr int kDeleteEventMessage = 1;
@@ -97,6 +106,13 @@ public:
     int SelectedRow() const { return selectedRow_; }
     InfoListBox* InfoList() const { return infoList_; }
     DetailListBox* DetailList() const { return detailList_; }
+    // The track-log views; null outside mode 0.
+    DiagramView* VelocityDiagram() const { return velocityDiagram_; }
+    DiagramView* HeightDiagram() const { return heightDiagram_; }
+    Label* LogSummaryLabel() const { return logText_; }
+    Label* LogTitleLabel() const { return logTitle_; }
+    // Whether a summary or a diagram stands in for the detail list.
+    bool DiagramShown() const { return diagramShown_; }
 
     // The info list's row of a record: main text, category, extra text.
     // Needs the skin's texts for traffic events and category 9.
@@ -104,6 +120,9 @@ public:
     // "X: E <lon>\r\nY: N <lat>" in the degree style; only values above
     // zero are east and north.
     static std::string CoordinateText(double x, double y, int style);
+    // A diagram sample's time label "hh:mm:ss" from hour << 16 | minute << 8
+    // | second.
+    static std::string PackedTimeLabel(int32_t packed);
 
 private:
     void FillInfoList();
@@ -112,6 +131,15 @@ private:
     void ShowDetailList();
     void AddPoiRows(const MapInfoRecord& record);
     void AddEventRows(const MapInfoRecord& record);
+    void ShowLogPoint(const MapInfoRecord& record);
+    void ShowLogButtons(bool visible);
+    void ShowDiagram(bool altitudes);
+    void ShowLogSummary();
+    // Shows the summary or a diagram in place of the detail list.
+    void EnterLogView();
+    void LeaveLogView();
+    void HideLog();
+    void ShowClepsydra(bool visible);
     void ShowWarningEvent();
     void ResetButtons();
     void Repick();
@@ -122,8 +150,10 @@ private:
     void RequestCalculation();
     void DeleteUserPoi();
     void EditUserPoi();
-    // The add menu: a favourite, a user POI.
+    // The add menu: a favourite, a user POI, a traffic event on the road at
+    // the point.
     void ShowAddMenu();
+    int AddTrafficEvent(const MapPointServices::PickedRoad& road);
     int AddToFavourites(FavouritesList& favourites);
     int AddAsUserPoi(UserPoiServices pois);
     void DeleteEvent();
@@ -158,4 +188,13 @@ private:
     UiElement* editEvent_ = nullptr;
     UiElement* edit_ = nullptr;
     UiElement* delete_ = nullptr;
+    UiElement* logOff_ = nullptr;
+    UiElement* histVel_ = nullptr;
+    UiElement* histHeight_ = nullptr;
+    UiElement* logInfo_ = nullptr;
+    Label* logText_ = nullptr;
+    Label* logTitle_ = nullptr;
+    DiagramView* velocityDiagram_ = nullptr;
+    DiagramView* heightDiagram_ = nullptr;
+    bool diagramShown_ = false;
 };

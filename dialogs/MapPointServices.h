@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dialogs/UserPoiServices.h"
@@ -74,4 +75,32 @@ public:
     // Runs the traffic event editor on the event the record describes,
     // answering its end code; -1 when there is no editor.
     virtual int EditTrafficEvent(const MapInfoRecord&) { return -1; }
+
+    // A road for a new traffic event: its object id halves, its routing
+    // link id and the picked point projected onto it (map units of 100000
+    // per degree).
+    struct PickedRoad {
+        uint32_t idLo = 0;
+        uint32_t idHi = 0;
+        uint32_t linkId = 0;
+        int32_t x = 0;
+        int32_t y = 0;
+    };
+    // The first road at (x, y) (degrees) that can carry a traffic event;
+    // false (the default) when there is none.
+    virtual bool RoadAt(double, double, PickedRoad&) { return false; }
+    // Runs the traffic event editor on a new event on the road, answering
+    // its end code; -1 (the default) when there is no editor.
+    virtual int AddTrafficEvent(const PickedRoad&) { return -1; }
+
+    // --- The GPS log the map shows -----------------------------------------------
+    // Its file name; for each record in log order the pair (speed in km/h,
+    // or altitude in metres, time packed as hour << 16 | minute << 8 |
+    // second); its eight summary texts (MapPicker::LogStatistics). All empty
+    // without a log (the defaults).
+    virtual std::string GpsLogName() { return {}; }
+    virtual std::vector<std::pair<int32_t, int32_t>> GpsLogSeries(bool /*altitudes*/) {
+        return {};
+    }
+    virtual std::vector<std::string> GpsLogSummary() { return {}; }
 };

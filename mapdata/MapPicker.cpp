@@ -12,6 +12,7 @@
 #include "mapdata/AddressDatabase.h"
 #include "mapdata/AttributeSchema.h"
 #include "mapdata/CoordinateSystem.h"
+#include "mapdata/DescribeMapPosition.h"
 #include "mapdata/Geometry.h"
 #include "mapdata/GeometryMeasurements.h"
 #include "mapdata/GpsLogIndex.h"
@@ -191,8 +192,56 @@ void MapPicker::ClearRecords() {
     for (int32_t c = 0; c < kInfoCategoryCount; ++c) records_[c].clear();
 }
 
+namespace {
+
+int64_t ObjectId(uint32_t lo, uint32_t hi) { return int64_t((uint64_t(hi) << 32) | lo); }
+
+std::vector<std::pair<int32_t, int32_t>> Pairs(const std::vector<int32_t>& flat) {
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    pairs.reserve(flat.size() / 2);
+    for (size_t i = 0; i + 1 < flat.size(); i += 2) pairs.emplace_back(flat[i], flat[i + 1]);
+    return pairs;
+}
+
+}  // namespace
+
+uint32_t MapPicker::RoadLinkId(uint32_t idLo, uint32_t idHi) const {
+    return uint32_t(RoadMescalId(layers_, ObjectId(idLo, idHi)));
+}
+
+bool MapPicker::ProjectOnRoad(uint32_t idLo, uint32_t idHi, int32_t x, int32_t y, int32_t& px,
+                              int32_t& py) const {
+    int32_t qx = 0;
+    int32_t qy = 0;
+    if (NearestPointOnRoad(layers_, ObjectId(idLo, idHi), x, y, qx, qy) == 0) return false;
+    px = qx;
+    py = qy;
+    return true;
+}
+
 std::string MapPicker::GpsLogFileName() const {
-    return gpsLog_ != nullptr ? gpsLog_->Log().GetFileName() : std::string();
+    if (gpsLog_ == nullptr) return {};
+    std::string name = gpsLog_->Log().GetFileName();
+    const size_t slash = name.find_last_of('\\');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+std::vector<std::pair<int32_t, int32_t>> MapPicker::LogSpeeds() const {
+    std::vector<int32_t> flat;
+    if (gpsLog_ != nullptr) ReadSpeedSeries(*gpsLog_, flat);
+    return Pairs(flat);
+}
+
+std::vector<std::pair<int32_t, int32_t>> MapPicker::LogHeights() const {
+    std::vector<int32_t> flat;
+    if (gpsLog_ != nullptr) ReadAltitudeSeries(*gpsLog_, flat);
+    return Pairs(flat);
+}
+
+std::vector<std::string> MapPicker::LogStatistics() const {
+    std::vector<std::string> texts;
+    if (gpsLog_ != nullptr) SummarizeTrack(*gpsLog_, texts);
+    return texts;
 }
 
 void MapPicker::Add(MapInfoRecord record) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mapdata/Rect.h"
@@ -87,7 +88,26 @@ public:
     // Deletes the records of categories 0..9, leaving their lists empty.
     void ClearRecords();
 
+    // The road object's routing link id ("mescal_id" of "drogi_wszystkie");
+    // 0 when there is no such road.
+    uint32_t RoadLinkId(uint32_t idLo, uint32_t idHi) const;
+    // The point of the road's line nearest to (x, y), all in map units of
+    // 100000 per degree; false (outputs untouched) when the road or its line
+    // is missing.
+    bool ProjectOnRoad(uint32_t idLo, uint32_t idHi, int32_t x, int32_t y, int32_t& px,
+                       int32_t& py) const;
+
+    // The GPS log's file name (after the last backslash of its path).
     std::string GpsLogFileName() const;
+    // For every record of the GPS log, in order: (speed in km/h, packed
+    // time) or (altitude in metres, packed time), the time packed as hour
+    // << 16 | minute << 8 | second. Empty without a log.
+    std::vector<std::pair<int32_t, int32_t>> LogSpeeds() const;
+    std::vector<std::pair<int32_t, int32_t>> LogHeights() const;
+    // Eight texts over the whole log: start and end date and time,
+    // distance, duration, average speed, average speed while moving, top
+    // speed, record count. Empty without a log.
+    std::vector<std::string> LogStatistics() const;
     double Tolerance() const { return tolerance_; }
 
     int32_t poiShowType = 0;

@@ -51,6 +51,8 @@ public:
     const GeometryStyle* GetStyle(int32_t kind) override;
 
     const std::string& Path() const { return path_; }
+    // The log's spatial index over its records; null without data.
+    GpsLogIndex* Index() const { return index_.get(); }
 
 private:
     std::string path_;

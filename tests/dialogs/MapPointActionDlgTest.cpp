@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "dialogs/MapPointActions.h"
 #include "dialogs/ChoiceListDlg.h"
 #include "dialogs/MapPointServices.h"
+#include "mapscreen/DiagramView.h"
 #include "search/FavouritesList.h"
 #include "tools/FavouritesFileWriter.h"
 #include "platform/clock.h"
@@ -27,6 +29,7 @@
 #include "ui/LayoutLoader.h"
 #include "ui/ListRow.h"
 #include "ui/MessageDlg.h"
+#include "ui/SkinManager.h"
 
 namespace {
 
@@ -93,6 +96,23 @@ public:
         log.push_back("edit event " + std::to_string(r.id));
         return editorCode;
     }
+    bool RoadAt(double, double, PickedRoad& out) override {
+        if (!road) return false;
+        out = *road;
+        return true;
+    }
+    int AddTrafficEvent(const PickedRoad& r) override {
+        log.push_back("new event " + std::to_string(r.idLo) + " " + std::to_string(r.idHi) + " " +
+                      std::to_string(r.linkId) + " " + std::to_string(r.x) + " " +
+                      std::to_string(r.y));
+        return editorCode;
+    }
+    std::string GpsLogName() override { return logName; }
+    std::vector<std::pair<int32_t, int32_t>> GpsLogSeries(bool altitudes) override {
+        log.push_back(altitudes ? "heights" : "speeds");
+        return altitudes ? heights : speeds;
+    }
+    std::vector<std::string> GpsLogSummary() override { return summary; }
 
     static std::string Place(const Location& p) {
         return std::to_string(p.x) + " " + std::to_string(p.y) + (p.exact ? " exact" : " near");
@@ -109,6 +129,25 @@ public:
     std::vector<std::pair<int, std::string>> typed;
     Log entered;
     int editorCode = -1;  // the editor's end code; -1: no editor
+    std::optional<PickedRoad> road;
+    std::string logName;
+    std::vector<std::pair<int32_t, int32_t>> speeds;
+    std::vector<std::pair<int32_t, int32_t>> heights;
+    std::vector<std::string> summary;
+};
+
+// A GPS-log point as the picker gives it.
+MapInfoRecord LogPoint(const char* x, const char* y) {
+    return {kInfoGpsLog, 3, {x, y, "14-12-2026", "08:05:09", "48 km/h", "-3 m", "271"}, 0};
+}
+
+// Notes every key change it hears of.
+struct KeyChanges : SettingsObserver {
+    void OnSectionChanged(SettingsStore&, int32_t) override {}
+    void OnKeyChanged(SettingsStore&, int32_t section, int32_t key) override {
+        heard.emplace_back(section, key);
+    }
+    std::vector<std::pair<int32_t, int32_t>> heard;
 };
 
 MapInfoRecord Town() { return {kInfoTown, 11, {"Monaco"}, 0}; }
@@ -841,6 +880,232 @@ TEST_F(MapPointActionDlgTest, AWarningsDescriptionIsATemplateOfAKnownText) {
         Run(d);
         ASSERT_GE(details.size(), 3u);
         EXPECT_EQ(Entries(details.begin() + 3, details.end()), c.description);
+    }
+}
+
+TEST_F(MapPointActionDlgTest, ALogPointShowsItsRecordedValuesAndTheTrackLogButtons) {
+    const struct {
+        const char* name;
+        MapInfoRecord record;
+        const char* coordinates;
+    } cases[] = {
+        {"Monaco", LogPoint("7424600", "43738400"), "X: E 7.424600°\r\nY: N 43.738400°"},
+        {"prime meridian and equator", LogPoint("0", "0"), "X: W 0.000000°\r\nY: S 0.000000°"},
+        {"south-west", LogPoint("-70250000", "-33500000"), "X: W 70.250000°\r\nY: S 33.500000°"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.records = {c.record};
+        MapPointActionDlg d(services, settings);
+        Open(d);
+        TapRow(d, 0);
+        Check([&] {
+            EXPECT_EQ(d.DetailList()->Entries(),
+                      (Entries{{c.coordinates, "61"},
+                               {"14-12-2026", "62"},
+                               {"08:05:09", "63"},
+                               {"48 km/h", "64"},
+                               {"-3 m", "65"},
+                               {"271", "66"}}));
+            EXPECT_EQ(d.DetailList()->CurrentRow(), 0);
+            for (const char* name : {"List2", "LogOff", "HistVel", "HistHeight", "LogInfo"})
+                EXPECT_TRUE(Visible(d, name)) << name;
+            for (const char* name : {"List1", "End", "Via", "Via_Near", "AddEvent", "Edit",
+                                     "Delete", "ToolBar"})
+                EXPECT_FALSE(Visible(d, name)) << name;
+        });
+        Tap(d, "BackBack");
+        Check([&] {
+            for (const char* name : {"List1", "End", "AddEvent"})
+                EXPECT_TRUE(Visible(d, name)) << name;
+            for (const char* name : {"List2", "LogOff", "HistVel", "HistHeight", "LogInfo"})
+                EXPECT_FALSE(Visible(d, name)) << name;
+        });
+        EXPECT_EQ(Run(d), Dialog::kEndWindowClosed);
+    }
+}
+
+TEST_F(MapPointActionDlgTest, SampleTimesGetALeadingZeroInEachFieldBelowTen) {
+    const struct {
+        int32_t packed;
+        const char* label;
+    } cases[] = {
+        {0, "00:00:00"},
+        {8 << 16 | 5 << 8 | 9, "08:05:09"},
+        {10 << 16 | 9 << 8 | 10, "10:09:10"},
+        {23 << 16 | 59 << 8 | 59, "23:59:59"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MapPointActionDlg::PackedTimeLabel(c.packed), c.label);
+}
+
+TEST_F(MapPointActionDlgTest, ADiagramStandsInForTheDetailsUntilBackAndASecondBackListsAgain) {
+    services.speeds = {{0, 8 << 16 | 5 << 8 | 9}, {48, 8 << 16 | 5 << 8 | 10}, {52, 8 << 16 | 6 << 8}};
+    services.heights = {{-3, 8 << 16 | 5 << 8 | 9}, {12, 8 << 16 | 5 << 8 | 10}};
+    const struct {
+        const char* button;
+        int32_t count, minimum, maximum;
+        bool altitudes;
+    } cases[] = {{"HistVel", 3, 0, 52, false}, {"HistHeight", 2, -3, 12, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        services.records = {Town(), LogPoint("7424600", "43738400")};
+        services.log.clear();
+        MapPointActionDlg d(services, settings);
+        Open(d);
+        TapRow(d, 1);
+        // Twice: each press reads the log again and starts the diagram anew.
+        for (int i = 0; i < 2; ++i) {
+            Tap(d, c.button);
+            Check([&] {
+                DiagramView* shown = c.altitudes ? d.HeightDiagram() : d.VelocityDiagram();
+                DiagramView* other = c.altitudes ? d.VelocityDiagram() : d.HeightDiagram();
+                EXPECT_TRUE(d.DiagramShown());
+                EXPECT_TRUE(shown->IsVisible());
+                EXPECT_FALSE(other->IsVisible());
+                EXPECT_EQ(shown->ValueCount(), c.count);
+                EXPECT_EQ(shown->Minimum(), c.minimum);
+                EXPECT_EQ(shown->Maximum(), c.maximum);
+                EXPECT_GT(shown->Width(), 100);
+                for (const char* name : {"List1", "List2", "LogOff", "HistVel", "LogInfo"})
+                    EXPECT_FALSE(Visible(d, name)) << name;
+            });
+            Tap(d, "BackBack");
+            Check([&] {
+                EXPECT_FALSE(d.DiagramShown());
+                EXPECT_FALSE(d.VelocityDiagram()->IsVisible());
+                EXPECT_FALSE(d.HeightDiagram()->IsVisible());
+                for (const char* name : {"List2", "LogOff", "HistVel", "HistHeight", "LogInfo"})
+                    EXPECT_TRUE(Visible(d, name)) << name;
+                EXPECT_EQ(d.DetailList()->Entries().size(), 6u);
+            });
+        }
+        Tap(d, "BackBack");
+        Check([&] { EXPECT_TRUE(Visible(d, "List1")); });
+        Tap(d, "BackBack");
+        EXPECT_EQ(Run(d), Dialog::kEndBack);
+        const std::string read = c.altitudes ? "heights" : "speeds";
+        EXPECT_EQ(services.log, (Log{read, read}));
+    }
+}
+
+TEST_F(MapPointActionDlgTest, TheSummaryShowsSevenCaptionedLinesAndTheLogsName) {
+    const SkinManager* skin = SkinManager::Current();
+    ASSERT_NE(skin, nullptr);
+    const struct {
+        const char* name;
+        std::vector<std::string> summary;
+        std::string logName;
+        std::string text;
+    } cases[] = {
+        {"a log",
+         {"2026.12.14 8:5:9", "2026.12.14 8:40:0", "12.3 km", "0 h 34 m 51 s", "21 km/h",
+          "30 km/h", "64 km/h", "2092"},
+         "drive.glog",
+         // The duration is not shown.
+         skin->GetText(1462) + "2026.12.14 8:5:9\r\n" + skin->GetText(1463) +
+             "2026.12.14 8:40:0\r\n" + skin->GetText(1464) + "12.3 km\r\n" +
+             skin->GetText(1465) + "21 km/h\r\n" + skin->GetText(1466) + "30 km/h\r\n" +
+             skin->GetText(1467) + "64 km/h\r\n" + skin->GetText(1468) + "2092\r\n"},
+        {"no log: no text, the view still switches", {}, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.records = {LogPoint("7424600", "43738400")};
+        services.summary = c.summary;
+        services.logName = c.logName;
+        MapPointActionDlg d(services, settings);
+        Open(d);
+        TapRow(d, 0);
+        Tap(d, "LogInfo");
+        Check([&] {
+            EXPECT_TRUE(d.DiagramShown());
+            EXPECT_TRUE(d.LogSummaryLabel()->IsVisible());
+            EXPECT_TRUE(d.LogTitleLabel()->IsVisible());
+            EXPECT_EQ(d.LogSummaryLabel()->Text(), c.text);
+            EXPECT_EQ(d.LogTitleLabel()->Text(), c.logName);
+            // The title row beside BackBack, the text below it.
+            EXPECT_EQ(d.LogTitleLabel()->Y(), 0);
+            EXPECT_GT(d.LogSummaryLabel()->Y(), 0);
+            EXPECT_EQ(d.LogSummaryLabel()->Width(), d.InfoList()->Width());
+            for (const char* name : {"List2", "LogOff", "HistVel", "LogInfo"})
+                EXPECT_FALSE(Visible(d, name)) << name;
+        });
+        // A relayout (a skin change) keeps the track-log buttons hidden.
+        Check([&] {
+            d.Relayout(true);
+            EXPECT_FALSE(Visible(d, "LogInfo"));
+        });
+        Tap(d, "BackBack");
+        Check([&] {
+            EXPECT_FALSE(d.LogSummaryLabel()->IsVisible());
+            EXPECT_FALSE(d.LogTitleLabel()->IsVisible());
+            EXPECT_TRUE(Visible(d, "List2"));
+            EXPECT_TRUE(Visible(d, "LogInfo"));
+        });
+        EXPECT_EQ(Run(d), Dialog::kEndWindowClosed);
+    }
+}
+
+TEST_F(MapPointActionDlgTest, LogOffEmptiesTheLogPathTellsTheMapAndCloses) {
+    settings.SetString(SettingSection::GPSLogger, SettingKey::LogPath, "\\SDMMC\\Logs\\a.glog");
+    KeyChanges changes;
+    settings.AddObserver(&changes);
+    services.records = {LogPoint("7424600", "43738400")};
+    MapPointActionDlg d(services, settings);
+    Open(d);
+    TapRow(d, 0);
+    Tap(d, "LogOff");
+    EXPECT_EQ(Run(d), Dialog::kEndBack);
+    settings.RemoveObserver(&changes);
+    EXPECT_EQ(settings.GetString(SettingSection::GPSLogger, SettingKey::LogPath), "");
+    EXPECT_EQ(changes.heard, (std::vector<std::pair<int32_t, int32_t>>{
+                                 {SettingSection::GPSLogger, SettingKey::LogPath}}));
+    EXPECT_TRUE(services.log.empty());
+}
+
+TEST_F(MapPointActionDlgTest, TheAddMenuOffersATrafficEventOnTheRoadThere) {
+    const MapPointServices::PickedRoad road{17, 2, 4711, 742460, 4373840};
+    const struct {
+        const char* name;
+        bool onRoad;
+        int editorCode;
+        Log menu;
+        int endCode;
+    } cases[] = {
+        {"stored: back to the map", true, Dialog::kEndBackToMap,
+         Log{"Add to favourites", "Traffic event"}, Dialog::kEndBackToMap},
+        {"editor left: the pop-up stays", true, Dialog::kEndBack,
+         Log{"Add to favourites", "Traffic event"}, Dialog::kEndWindowClosed},
+        {"no road: not offered", false, Dialog::kEndBackToMap, Log{"Add to favourites"},
+         Dialog::kEndWindowClosed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeFavourites(1, 50);
+        services.log.clear();
+        services.road.reset();
+        if (c.onRoad) services.road = road;
+        services.editorCode = c.editorCode;
+        MapPointActionDlg d(services, settings);
+        Open(d);
+        Log menu;
+        Tap(d, "AddEvent");
+        if (c.onRoad) {
+            Choose(1, &menu);
+        } else {
+            ui.Then([&menu](UiHarness& h) {
+                auto* top = dynamic_cast<ChoiceListDlg*>(h.TopDialog());
+                ASSERT_NE(top, nullptr);
+                for (ListRow* r : top->List()->Rows())
+                    menu.push_back(static_cast<ChoiceRow*>(r)->TextLabel()->Text());
+                top->SetEndCode(Dialog::kEndBack);
+                top->Close();
+            });
+        }
+        EXPECT_EQ(Run(d), c.endCode);
+        EXPECT_EQ(menu, c.menu);
+        EXPECT_EQ(services.log,
+                  c.onRoad ? Log{"new event 17 2 4711 742460 4373840"} : Log{});
     }
 }
 

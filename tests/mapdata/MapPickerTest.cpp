@@ -404,4 +404,79 @@ TEST_F(MapPickerTest, RoadsAroundAPointNearestFirst) {
     EXPECT_EQ(picker.CountOf(kInfoRoad), 0);
 }
 
+TEST_F(MapPickerTest, TheRoadsLinkIdAndThePointProjectedOntoItsLine) {
+    auto* roads = new Layer({"id_nazwy", "mescal_id"});
+    roads->classes = {{3, 64}};
+    roads->Add(Line(1, 3, 30, 0, 4711));
+    auto map = fake::MakeMap(kWorld, {{"drogi_wszystkie", roads}});
+    const MapPicker picker = Picker(map.get());
+    EXPECT_EQ(picker.RoadLinkId(1, 0), 4711u);
+    EXPECT_EQ(picker.RoadLinkId(2, 0), 0u) << "no such road";
+    EXPECT_EQ(picker.RoadLinkId(1, 1), 0u) << "the high word counts";
+
+    // The line runs east-west 30 units north of the tap: the tap, 5 units
+    // east, lands straight north on it.
+    int32_t x = -1;
+    int32_t y = -1;
+    ASSERT_TRUE(picker.ProjectOnRoad(1, 0, kPx + 5, kPy, x, y));
+    EXPECT_EQ(x, kPx + 5);
+    EXPECT_EQ(y, kPy + 30);
+    x = y = -1;
+    EXPECT_FALSE(picker.ProjectOnRoad(2, 0, kPx, kPy, x, y));
+    EXPECT_EQ(x, -1) << "untouched";
+    const MapPicker noMap = Picker(nullptr);
+    EXPECT_FALSE(noMap.ProjectOnRoad(1, 0, kPx, kPy, x, y));
+    EXPECT_EQ(noMap.RoadLinkId(1, 0), 0u);
+}
+
+TEST_F(MapPickerTest, TheLogsSeriesAndSummaryCoverEveryBlock) {
+    // Blocks of 4 records (the last of 3), one a second from 9:59:58, climbing out
+    // of a hollow 2 m below the sea, standing still twice.
+    std::vector<GpsLogRecord> records;
+    const uint16_t speeds[] = {0, 10, 20, 0, 30, 40, 50, 60, 70, 80, 90};
+    for (int i = 0; i < 11; ++i) {
+        GpsLogRecord r;
+        r.x = 7420000 + 1000 * i;
+        r.y = 43730000;
+        r.speed = speeds[i];
+        r.altitude = int16_t(i - 2);
+        r.year = 2026;
+        r.month = 12;
+        r.day = 14;
+        r.hours = uint8_t(i < 2 ? 9 : 10);
+        r.minutes = uint8_t(i < 2 ? 59 : 0);
+        r.seconds = uint8_t(i < 2 ? 58 + i : i - 2);
+        records.push_back(r);
+    }
+    const std::vector<uint8_t> bytes = BuildGpsLog(records, 4);
+    labels_.Root().WriteFile("\\LOGS\\drive.glog", std::string(bytes.begin(), bytes.end()));
+    GpsLogFileReader log;
+    ASSERT_TRUE(log.Open("\\LOGS\\drive.glog"));
+    GpsLogIndex index(log);
+    ASSERT_EQ(index.Build(), 1);
+    const MapPicker picker = Picker(nullptr, nullptr, &index);
+
+    using Pairs = std::vector<std::pair<int32_t, int32_t>>;
+    const Pairs speedSeries = picker.LogSpeeds();
+    const Pairs heightSeries = picker.LogHeights();
+    ASSERT_EQ(speedSeries.size(), 11u);
+    ASSERT_EQ(heightSeries.size(), 11u);
+    EXPECT_EQ(speedSeries.front(), (std::pair<int32_t, int32_t>{0, 9 << 16 | 59 << 8 | 58}));
+    EXPECT_EQ(speedSeries.back(), (std::pair<int32_t, int32_t>{90, 10 << 16 | 8}));
+    EXPECT_EQ(heightSeries.front().first, -2);
+    EXPECT_EQ(heightSeries[8], (std::pair<int32_t, int32_t>{6, 10 << 16 | 6}));
+
+    // 10 steps of 0.001 degree along 43.73 N: 10 x 80.5 m. Speeds sum to
+    // 450: 40 over all 11 records, 50 over the 9 moving ones.
+    const Texts summary = picker.LogStatistics();
+    EXPECT_EQ(summary, (Texts{"2026.12.14 9:59:58", "2026.12.14 10:0:8", "804 m", "0 h 0 m 10 s",
+                              "40 km/h", "50 km/h", "90 km/h", "11"}));
+
+    const MapPicker noLog = Picker(nullptr);
+    EXPECT_TRUE(noLog.LogSpeeds().empty());
+    EXPECT_TRUE(noLog.LogHeights().empty());
+    EXPECT_TRUE(noLog.LogStatistics().empty());
+    EXPECT_EQ(noLog.GpsLogFileName(), "");
+}
+
 }  // namespace
