@@ -8,6 +8,7 @@
 // (build/app-shots) for a person to look at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -41,6 +42,14 @@
 #include "routing/UserTrafficStore.h"
 #include "maprender/TrafficJamLayer.h"
 #include "mapdata/MapPicker.h"
+#include "app/ProgramMapPointServices.h"
+#include "dialogs/MapPointActionDlg.h"
+#include "dialogs/MapPointActions.h"
+#include "mapdata/GpsLogFileReader.h"
+#include "mapdata/GpsLogIndex.h"
+#include "mapscreen/DiagramView.h"
+#include "tools/GpsLogWriter.h"
+#include "ui/Label.h"
 #include "ui/LabelButton.h"
 #include "ui/ListBox.h"
 #include "ui/Panel.h"
@@ -407,6 +416,103 @@ TEST_F(MapScreenStartupTest, TheTrafficListShowsTheEventOnTheRoute) {
     EXPECT_EQ(rows[0][0], "Accident");
     EXPECT_NE(rows[0][1].find(" m"), std::string::npos) << rows[0][1];
     EXPECT_EQ(rows[0][2], "9999152");
+}
+
+// A drive along the harbour recorded as a GPS log, shown on the map as the
+// settings name it: a held point on the log lists its nearest log point;
+// its speed diagram and summary read the whole log, and "hide the log"
+// takes it off the map.
+TEST_F(MapScreenStartupTest, AGpsLogPointOnTheMapOpensTheLogsDiagramsSummaryAndLogOff) {
+    // 60 records a second apart from 8:05:09, eastwards along the quay.
+    constexpr char kLog[] = "\\SDMMC\\Trovika\\Logs\\harbour.glog";
+    std::vector<GpsLogRecord> records;
+    for (int i = 0; i < 60; ++i) {
+        GpsLogRecord r;
+        r.x = 7421000 + 80 * i;
+        r.y = 43734500 + 25 * i;
+        r.speed = uint16_t(i < 30 ? i : 59 - i);
+        r.altitude = int16_t(i - 5);
+        r.year = 2026;
+        r.month = 12;
+        r.day = 14;
+        r.hours = 8;
+        r.minutes = uint8_t(5 + (9 + i) / 60);
+        r.seconds = uint8_t((9 + i) % 60);
+        records.push_back(r);
+    }
+    const std::vector<uint8_t> bytes = BuildGpsLog(records);
+    root_->WriteFile(kLog, std::string(bytes.begin(), bytes.end()));
+    {
+        // The recorder indexes a log when it closes it.
+        GpsLogFileReader log;
+        ASSERT_TRUE(log.Open(kLog));
+        GpsLogIndex index(log);
+        ASSERT_EQ(index.Build(), 1);
+    }
+
+    auto* program = new ScriptedProgram;
+    std::vector<ListEntry> details;
+    int32_t samples = -1;
+    std::string summary, title, logPath = "unread";
+    bool trackShown = false, trackAfter = true, closedByLogOff = false;
+    int code = -1;
+    program->onMapScreen = [&](MainViewDlg&) {
+        SettingsStore* settings = program->GetSettingsStore();
+        trackShown = program->GetMapManager()->GetTrackLayer() != nullptr;
+        ProgramMapPointServices services(*program);
+        CloseWhenOnTop<MapPointActionDlg> watcher(
+            // Filled, and done with its opening slide.
+            [](MapPointActionDlg& d) {
+                return d.SwapAnimationKind() == 0 && d.InfoList() &&
+                       !d.InfoList()->Rows().empty();
+            },
+            [&](MapPointActionDlg& d) {
+                const auto& shown = d.Records();
+                auto point = std::find_if(shown.begin(), shown.end(), [](const MapInfoRecord& r) {
+                    return r.category == kInfoGpsLog;
+                });
+                ASSERT_NE(point, shown.end()) << "no log point listed";
+                // The row may lie below the list's first page.
+                d.InfoList()->SelectRow(int(point - shown.begin()));
+                d.OnControlEvent(d.InfoList(), ListBox::kTap);
+                Pump(1);
+                details = d.DetailList()->Entries();
+                Frame(*root_, d, "mappoint-log-point");
+                UiElement* frame = d.FindChild("Frame");
+                ASSERT_NE(frame, nullptr);
+                Tap(d, frame->FindChild("HistVel"));
+                samples = d.VelocityDiagram()->ValueCount();
+                Frame(*root_, d, "mappoint-speed-diagram");
+                Tap(d, frame->FindChild("BackBack"));
+                Tap(d, frame->FindChild("LogInfo"));
+                summary = d.LogSummaryLabel()->Text();
+                title = d.LogTitleLabel()->Text();
+                Frame(*root_, d, "mappoint-log-summary");
+                Tap(d, frame->FindChild("BackBack"));
+                Tap(d, frame->FindChild("LogOff"));
+                closedByLogOff = !d.IsRunning();
+            });
+        // The tap lands on record 30.
+        code = RunMapPointActions(services, *settings, RectD{7.41, 43.725, 7.44, 43.745},
+                                  7.4234, 43.73526);
+        EXPECT_TRUE(watcher.done);
+        logPath = settings->GetString(SettingSection::GPSLogger, SettingKey::LogPath);
+        Pump(3);
+        trackAfter = program->GetMapManager()->GetTrackLayer() != nullptr;
+    };
+    Run(program, std::string("[GPSLogger]\r\nLogPath=") + kLog + "\r\n");
+    EXPECT_TRUE(trackShown);
+    ASSERT_EQ(details.size(), 6u) << ::testing::PrintToString(details);
+    EXPECT_EQ(details[0], (ListEntry{"X: E 7.423400°\r\nY: N 43.735250°", "61"}));
+    EXPECT_EQ(details[2], (ListEntry{"08:05:39", "63"}));
+    EXPECT_EQ(samples, 60);
+    EXPECT_NE(summary.find("2026.12.14 8:5:9\r\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("60\r\n"), std::string::npos) << summary;
+    EXPECT_EQ(title, "harbour.glog");
+    EXPECT_TRUE(closedByLogOff);
+    EXPECT_EQ(code, Dialog::kEndBack);
+    EXPECT_EQ(logPath, "");
+    EXPECT_FALSE(trackAfter) << "the map still shows the log";
 }
 
 // The options menu's traffic page over the compiled Monaco map: that map's

@@ -911,16 +911,21 @@ public:
     void ShowOnMap(int32_t) override {}
 };
 
-// Sets the text of the control reached from root by names separated by '/';
-// nothing when a step is missing.
-void SetTextAt(UiElement& root, const std::string& path, const char* text) {
+// The control reached from root by names separated by '/'; null when a step
+// is missing.
+UiElement* FindAt(UiElement& root, const std::string& path) {
     UiElement* e = &root;
     std::string rest = path;
     for (size_t slash; e && (slash = rest.find('/')) != std::string::npos;
          rest = rest.substr(slash + 1)) {
         e = e->FindChild(rest.substr(0, slash));
     }
-    if (e && (e = e->FindChild(rest))) e->SetText(text);
+    return e ? e->FindChild(rest) : nullptr;
+}
+
+// Sets the text of the control at the path; nothing when it is missing.
+void SetTextAt(UiElement& root, const std::string& path, const char* text) {
+    if (UiElement* e = FindAt(root, path)) e->SetText(text);
 }
 
 // One of the map screen's menu dialogs at the size, filled as the program
@@ -1116,8 +1121,8 @@ Bitmap* DrawPoiListPage(int width, int height) {
 
 namespace {
 
-// What a tap beside the harbour finds: a town, a street, a POI and a
-// traffic event.
+// What a tap beside the harbour finds: a town, a street, a POI, a traffic
+// event and a point of the shown GPS log (a ten-minute drive).
 class PreviewMapPoint : public MapPointServices {
 public:
     std::vector<MapInfoRecord> PickAt(const RectD&, double, double) override {
@@ -1137,7 +1142,26 @@ public:
                  {"4", "101", "Fuel", "Harbour Fuel", "Quai Antoine 1er", "3", "Monaco", "98000",
                   "+377 555 0101", "", "www.example.mc"},
                  0},
-                {kInfoTraffic, 9, event, 0}};
+                {kInfoTraffic, 9, event, 0},
+                {kInfoGpsLog,
+                 1,
+                 {"7424600", "43738400", "14-12-2026", "08:05:09", "48 km/h", "12 m", "271"},
+                 0}};
+    }
+    std::string GpsLogName() override { return "harbour.glog"; }
+    std::vector<std::pair<int32_t, int32_t>> GpsLogSeries(bool altitudes) override {
+        std::vector<std::pair<int32_t, int32_t>> samples;
+        for (int32_t i = 0; i < 600; ++i) {
+            const int32_t value = altitudes ? int32_t(30 * std::sin(i / 90.0)) + 10
+                                            : int32_t(25 * std::sin(i / 60.0) + 30);
+            const int32_t second = 8 * 3600 + 5 * 60 + 9 + i;
+            samples.emplace_back(value, second / 3600 << 16 | second / 60 % 60 << 8 | second % 60);
+        }
+        return samples;
+    }
+    std::vector<std::string> GpsLogSummary() override {
+        return {"2026.12.14 8:5:9", "2026.12.14 8:15:8", "4.6 km", "0 h 9 m 59 s",
+                "28 km/h", "31 km/h", "55 km/h", "600"};
     }
     std::string DescribePosition(double, double) override { return "Quai Antoine 1er"; }
     bool HasRoute() const override { return true; }
@@ -1158,8 +1182,9 @@ public:
     void Dial(const std::string&) override {}
 };
 
-// The map-point pop-up at the size: its object list, and the details of
-// the traffic event (row 2) and of the POI (row 3).
+// The map-point pop-up at the size: its object list, the details of the
+// traffic event (row 2), of the POI (row 3) and of the GPS-log point (row
+// 4) with its speed diagram and the log's summary.
 bool DrawMapPointPages(const std::filesystem::path& out, int width, int height,
                        std::string& error) {
     SkinManager* skin = SkinManager::Current();
@@ -1171,7 +1196,17 @@ bool DrawMapPointPages(const std::filesystem::path& out, int width, int height,
     PreviewMapPoint services;
     SettingsStore settings("\\Trovika\\preview.opt", "\\Trovika\\default.opt");
     bool ok = true;
-    for (const auto& [row, name] : {std::pair{-1, "list"}, {2, "event"}, {3, "poi"}}) {
+    const struct {
+        int row;
+        const char* name;
+        const char* button;
+    } pages[] = {{-1, "list", nullptr},
+                 {2, "event", nullptr},
+                 {3, "poi", nullptr},
+                 {4, "log", nullptr},
+                 {4, "log-speed", "Frame/HistVel"},
+                 {4, "log-summary", "Frame/LogInfo"}};
+    for (const auto& [row, name, button] : pages) {
         if (!ok) break;
         MapPointActionDlg dialog(services, settings);
         dialog.SetPoint({7.42, 43.73, 7.43, 43.74}, 7.4246, 43.7384);
@@ -1182,13 +1217,18 @@ bool DrawMapPointPages(const std::filesystem::path& out, int width, int height,
             {"Frame/ToolBar/Via", "Via"},    {"Frame/ToolBar/Via_Near", "Near"},
             {"Frame/AddEvent", "Add"},       {"Frame/Edit", "Edit"},
             {"Frame/Delete", "Delete"},      {"Frame/EditEvent", "Edit"},
-            {"Frame/DeleteEvent", "Delete"},
+            {"Frame/DeleteEvent", "Delete"}, {"Frame/LogOff", "Hide log"},
+            {"Frame/HistVel", "Speed"},      {"Frame/HistHeight", "Altitude"},
+            {"Frame/LogInfo", "Summary"},
         };
         for (const auto& [path, text] : texts) SetTextAt(dialog, path, text);
         dialog.BindLayout();
         if (row >= 0) {
             dialog.InfoList()->SelectRow(row);
             dialog.OnControlEvent(dialog.InfoList(), ListBox::kTap);
+        }
+        if (button) {
+            if (UiElement* pressed = FindAt(dialog, button)) dialog.OnControlEvent(pressed, 0);
         }
         dialog.Relayout(true);
         Bitmap page(width, height);
