@@ -57,6 +57,12 @@ TEST_F(MapPointServicesTest, WithoutServicesNothingIsThereAndEveryActionIsRefuse
     EXPECT_FALSE(services.FindSubcategory(1, name, icon));
     EXPECT_EQ(name, "unchanged");
     EXPECT_FALSE(services.HasSpeedLimit(1, 1));
+    MapPointServices::PickedRoad road;
+    EXPECT_FALSE(services.RoadAt(7.45, 43.75, road));
+    EXPECT_EQ(services.AddTrafficEvent(road), -1);
+    EXPECT_EQ(services.GpsLogName(), "");
+    EXPECT_TRUE(services.GpsLogSeries(false).empty());
+    EXPECT_TRUE(services.GpsLogSummary().empty());
     // Nothing to tell: these must simply not fail.
     services.ClearRoutePoints();
     services.RequestCalculation(false);

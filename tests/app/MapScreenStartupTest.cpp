@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -513,6 +514,48 @@ TEST_F(MapScreenStartupTest, AGpsLogPointOnTheMapOpensTheLogsDiagramsSummaryAndL
     EXPECT_EQ(code, Dialog::kEndBack);
     EXPECT_EQ(logPath, "");
     EXPECT_FALSE(trackAfter) << "the map still shows the log";
+}
+
+// The add menu's traffic event over the compiled Monaco map: the road at a
+// point beside the Casino gives its routing link and the point on its line;
+// the event the editor stores there is listed at that point afterwards.
+TEST_F(MapScreenStartupTest, ATrafficEventAddedOnTheRoadAtAPointIsListedThere) {
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+    auto* program = new ScriptedProgram;
+    MapPointServices::PickedRoad road;
+    bool onRoad = false, edited = false;
+    int32_t tapX = 0, tapY = 0;
+    std::vector<MapInfoRecord> before, after;
+    program->onMapScreen = [&](MainViewDlg&) {
+        ProgramMapPointServices services(*program);
+        const double x = 7.4277, y = 43.7395;
+        tapX = int32_t(x * 100000 + 0.5);
+        tapY = int32_t(y * 100000 + 0.5);
+        onRoad = services.RoadAt(x, y, road);
+        if (!onRoad) return;
+        const RectD view{x - 0.005, y - 0.005, x + 0.005, y + 0.005};
+        const double px = road.x / 100000.0, py = road.y / 100000.0;
+        before = services.PickAt(view, px, py);
+        CloseWhenOnTop<TrafficEventDlg> watcher([](TrafficEventDlg&) { return true; },
+                                                [](TrafficEventDlg& d) { d.OnOk(); });
+        services.AddTrafficEvent(road);
+        edited = watcher.done;
+        after = services.PickAt(view, px, py);
+    };
+    Run(program);
+    ASSERT_TRUE(onRoad) << "no road beside the Casino";
+    EXPECT_NE(road.linkId, 0u);
+    EXPECT_EQ(road.idHi & 0x3C0u, 0u);
+    // The point on the road's line, within the 50 units the roads are
+    // looked for in.
+    EXPECT_LE(std::abs(road.x - tapX), 50);
+    EXPECT_LE(std::abs(road.y - tapY), 50);
+    EXPECT_TRUE(edited);
+    auto events = [](const std::vector<MapInfoRecord>& records) {
+        return std::count_if(records.begin(), records.end(),
+                             [](const MapInfoRecord& r) { return r.category == kInfoTraffic; });
+    };
+    EXPECT_EQ(events(after), events(before) + 1);
 }
 
 // The options menu's traffic page over the compiled Monaco map: that map's
