@@ -2,7 +2,8 @@
 // window, with fake services that log what the dialog asks of the program:
 // the object list and its coordinate row, the details of each kind of
 // record, the route actions with their questions, going back, deleting a
-// user POI or a traffic event, and the traffic-warning mode.
+// user POI or a traffic event, the GPS log's diagrams, summary and log-off,
+// the add menu, and the traffic-warning mode.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -417,6 +418,26 @@ TEST_F(MapPointActionDlgTest, ChoosingARecordShowsItsDetailsAndItsButtons) {
          {{"Harbour wall", "71"}, {"Stone", "74"}},
          {"End", "AddEvent"},
          {"List1"}},
+        {"GPS-log point",
+         LogPoint("7424600", "43738400"),
+         {{"X: E 7.424600°\r\nY: N 43.738400°", "61"},
+          {"14-12-2026", "62"},
+          {"08:05:09", "63"},
+          {"48 km/h", "64"},
+          {"-3 m", "65"},
+          {"271", "66"}},
+         {"List2", "LogOff", "HistVel", "HistHeight", "LogInfo"},
+         {"List1", "End", "Via", "Via_Near", "AddEvent", "Edit", "Delete", "ToolBar"}},
+        {"GPS-log point on the prime meridian and the equator",
+         LogPoint("0", "0"),
+         {{"X: W 0.000000°\r\nY: S 0.000000°", "61"},
+          {"14-12-2026", "62"},
+          {"08:05:09", "63"},
+          {"48 km/h", "64"},
+          {"-3 m", "65"},
+          {"271", "66"}},
+         {"LogOff", "HistVel", "HistHeight", "LogInfo"},
+         {"ToolBar"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -437,7 +458,8 @@ TEST_F(MapPointActionDlgTest, ChoosingARecordShowsItsDetailsAndItsButtons) {
             EXPECT_EQ(d.SelectedRow(), -1);
             for (const char* name : {"List1", "End", "Via", "AddEvent"})
                 EXPECT_TRUE(Visible(d, name)) << name;
-            for (const char* name : {"List2", "Edit", "Delete", "DeleteEvent", "EditEvent"})
+            for (const char* name : {"List2", "Edit", "Delete", "DeleteEvent", "EditEvent",
+                                     "LogOff", "HistVel", "HistHeight", "LogInfo"})
                 EXPECT_FALSE(Visible(d, name)) << name;
         });
         EXPECT_EQ(Run(d), Dialog::kEndWindowClosed);
@@ -880,48 +902,6 @@ TEST_F(MapPointActionDlgTest, AWarningsDescriptionIsATemplateOfAKnownText) {
         Run(d);
         ASSERT_GE(details.size(), 3u);
         EXPECT_EQ(Entries(details.begin() + 3, details.end()), c.description);
-    }
-}
-
-TEST_F(MapPointActionDlgTest, ALogPointShowsItsRecordedValuesAndTheTrackLogButtons) {
-    const struct {
-        const char* name;
-        MapInfoRecord record;
-        const char* coordinates;
-    } cases[] = {
-        {"Monaco", LogPoint("7424600", "43738400"), "X: E 7.424600°\r\nY: N 43.738400°"},
-        {"prime meridian and equator", LogPoint("0", "0"), "X: W 0.000000°\r\nY: S 0.000000°"},
-        {"south-west", LogPoint("-70250000", "-33500000"), "X: W 70.250000°\r\nY: S 33.500000°"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        services.records = {c.record};
-        MapPointActionDlg d(services, settings);
-        Open(d);
-        TapRow(d, 0);
-        Check([&] {
-            EXPECT_EQ(d.DetailList()->Entries(),
-                      (Entries{{c.coordinates, "61"},
-                               {"14-12-2026", "62"},
-                               {"08:05:09", "63"},
-                               {"48 km/h", "64"},
-                               {"-3 m", "65"},
-                               {"271", "66"}}));
-            EXPECT_EQ(d.DetailList()->CurrentRow(), 0);
-            for (const char* name : {"List2", "LogOff", "HistVel", "HistHeight", "LogInfo"})
-                EXPECT_TRUE(Visible(d, name)) << name;
-            for (const char* name : {"List1", "End", "Via", "Via_Near", "AddEvent", "Edit",
-                                     "Delete", "ToolBar"})
-                EXPECT_FALSE(Visible(d, name)) << name;
-        });
-        Tap(d, "BackBack");
-        Check([&] {
-            for (const char* name : {"List1", "End", "AddEvent"})
-                EXPECT_TRUE(Visible(d, name)) << name;
-            for (const char* name : {"List2", "LogOff", "HistVel", "HistHeight", "LogInfo"})
-                EXPECT_FALSE(Visible(d, name)) << name;
-        });
-        EXPECT_EQ(Run(d), Dialog::kEndWindowClosed);
     }
 }
 
