@@ -4,10 +4,10 @@
 #include "app/ProgramTrafficEvents.h"
 #include "base/Location.h"
 #include "dialogs/KeyboardDlg.h"
-#include "mapdata/DescribeMapPosition.h"
-#include "mapdata/MapManager.h"
 #include "mapdata/CoordinateSystem.h"
+#include "mapdata/DescribeMapPosition.h"
 #include "mapdata/MapLayerSet.h"
+#include "mapdata/MapManager.h"
 #include "maprender/TrackLayer.h"
 #include "maprender/TrafficJamLayer.h"
 #include "navigation/NavigationController.h"
@@ -43,8 +43,7 @@ std::vector<MapInfoRecord> ProgramMapPointServices::PickAt(const RectD& view, do
     if (!picker) return {};
     picker->PickAt(view, x, y);
     std::vector<MapInfoRecord> records(size_t(picker->RecordCount()));
-    for (int32_t i = 0; i < picker->RecordCount(); ++i)
-        picker->GetRecordAt(i, records[size_t(i)]);
+    for (int32_t i = 0; i < picker->RecordCount(); ++i) picker->GetRecordAt(i, records[size_t(i)]);
     return records;
 }
 

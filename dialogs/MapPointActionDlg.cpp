@@ -155,9 +155,7 @@ DiagramView* MakeDiagram(int id, const char* name) {
     return diagram;
 }
 
-std::string TimeField(int32_t value) {
-    return (value < 10 ? "0" : "") + std::to_string(value);
-}
+std::string TimeField(int32_t value) { return (value < 10 ? "0" : "") + std::to_string(value); }
 
 }  // namespace
 
@@ -261,8 +259,8 @@ int MapPointActionDlg::OnCreate() {
         logTitle_ = MakeLogLabel(kAlignCentre);
         velocityDiagram_ = MakeDiagram(kVelocityDiagramId, "VelocityDiagram");
         heightDiagram_ = MakeDiagram(kHeightDiagramId, "HeightDiagram");
-        for (UiElement* e : std::initializer_list<UiElement*>{logText_, logTitle_,
-                                                              velocityDiagram_, heightDiagram_})
+        for (UiElement* e : std::initializer_list<UiElement*>{logText_, logTitle_, velocityDiagram_,
+                                                              heightDiagram_})
             frame_->AddChild(e);
     }
     frame_->AddChild(backBack_);
@@ -479,8 +477,7 @@ void MapPointActionDlg::ShowLogPoint(const MapInfoRecord& r) {
     const double x = double(Number(Field(r, 1))) * 1e-6;
     const double y = double(Number(Field(r, 2))) * 1e-6;
     detailList_->AddRow({CoordinateText(x, y, style), "61"});
-    for (size_t i = 3; i <= 7; ++i)
-        detailList_->AddRow({Field(r, i), "6" + std::to_string(i - 1)});
+    for (size_t i = 3; i <= 7; ++i) detailList_->AddRow({Field(r, i), "6" + std::to_string(i - 1)});
     for (UiElement* b : {end_, viaNear_, via_, edit_, delete_, toolBar_}) Show(b, false);
     ShowLogButtons(true);
 }
@@ -535,8 +532,8 @@ void MapPointActionDlg::ShowLogSummary() {
 }
 
 void MapPointActionDlg::LeaveLogView() {
-    for (UiElement* e : std::initializer_list<UiElement*>{logText_, logTitle_, velocityDiagram_,
-                                                          heightDiagram_})
+    for (UiElement* e :
+         std::initializer_list<UiElement*>{logText_, logTitle_, velocityDiagram_, heightDiagram_})
         Show(e, false);
     Show(detailList_, true);
     ShowLogButtons(true);

@@ -99,8 +99,6 @@ public:
     // second); its eight summary texts (MapPicker::LogStatistics). All empty
     // without a log (the defaults).
     virtual std::string GpsLogName() { return {}; }
-    virtual std::vector<std::pair<int32_t, int32_t>> GpsLogSeries(bool /*altitudes*/) {
-        return {};
-    }
+    virtual std::vector<std::pair<int32_t, int32_t>> GpsLogSeries(bool /*altitudes*/) { return {}; }
     virtual std::vector<std::string> GpsLogSummary() { return {}; }
 };

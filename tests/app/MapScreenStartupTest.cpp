@@ -464,8 +464,7 @@ TEST_F(MapScreenStartupTest, AGpsLogPointOnTheMapOpensTheLogsDiagramsSummaryAndL
         CloseWhenOnTop<MapPointActionDlg> watcher(
             // Filled, and done with its opening slide.
             [](MapPointActionDlg& d) {
-                return d.SwapAnimationKind() == 0 && d.InfoList() &&
-                       !d.InfoList()->Rows().empty();
+                return d.SwapAnimationKind() == 0 && d.InfoList() && !d.InfoList()->Rows().empty();
             },
             [&](MapPointActionDlg& d) {
                 const auto& shown = d.Records();
@@ -494,8 +493,8 @@ TEST_F(MapScreenStartupTest, AGpsLogPointOnTheMapOpensTheLogsDiagramsSummaryAndL
                 closedByLogOff = !d.IsRunning();
             });
         // The tap lands on record 30.
-        code = RunMapPointActions(services, *settings, RectD{7.41, 43.725, 7.44, 43.745},
-                                  7.4234, 43.73526);
+        code = RunMapPointActions(services, *settings, RectD{7.41, 43.725, 7.44, 43.745}, 7.4234,
+                                  43.73526);
         EXPECT_TRUE(watcher.done);
         logPath = settings->GetString(SettingSection::GPSLogger, SettingKey::LogPath);
         Pump(3);

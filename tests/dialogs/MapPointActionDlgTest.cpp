@@ -919,7 +919,8 @@ TEST_F(MapPointActionDlgTest, SampleTimesGetALeadingZeroInEachFieldBelowTen) {
 }
 
 TEST_F(MapPointActionDlgTest, ADiagramStandsInForTheDetailsUntilBackAndASecondBackListsAgain) {
-    services.speeds = {{0, 8 << 16 | 5 << 8 | 9}, {48, 8 << 16 | 5 << 8 | 10}, {52, 8 << 16 | 6 << 8}};
+    services.speeds = {
+        {0, 8 << 16 | 5 << 8 | 9}, {48, 8 << 16 | 5 << 8 | 10}, {52, 8 << 16 | 6 << 8}};
     services.heights = {{-3, 8 << 16 | 5 << 8 | 9}, {12, 8 << 16 | 5 << 8 | 10}};
     const struct {
         const char* button;
@@ -978,14 +979,14 @@ TEST_F(MapPointActionDlgTest, TheSummaryShowsSevenCaptionedLinesAndTheLogsName) 
         std::string text;
     } cases[] = {
         {"a log",
-         {"2026.12.14 8:5:9", "2026.12.14 8:40:0", "12.3 km", "0 h 34 m 51 s", "21 km/h",
-          "30 km/h", "64 km/h", "2092"},
+         {"2026.12.14 8:5:9", "2026.12.14 8:40:0", "12.3 km", "0 h 34 m 51 s", "21 km/h", "30 km/h",
+          "64 km/h", "2092"},
          "drive.glog",
          // The duration is not shown.
          skin->GetText(1462) + "2026.12.14 8:5:9\r\n" + skin->GetText(1463) +
-             "2026.12.14 8:40:0\r\n" + skin->GetText(1464) + "12.3 km\r\n" +
-             skin->GetText(1465) + "21 km/h\r\n" + skin->GetText(1466) + "30 km/h\r\n" +
-             skin->GetText(1467) + "64 km/h\r\n" + skin->GetText(1468) + "2092\r\n"},
+             "2026.12.14 8:40:0\r\n" + skin->GetText(1464) + "12.3 km\r\n" + skin->GetText(1465) +
+             "21 km/h\r\n" + skin->GetText(1466) + "30 km/h\r\n" + skin->GetText(1467) +
+             "64 km/h\r\n" + skin->GetText(1468) + "2092\r\n"},
         {"no log: no text, the view still switches", {}, "", ""},
     };
     for (const auto& c : cases) {
@@ -1084,8 +1085,7 @@ TEST_F(MapPointActionDlgTest, TheAddMenuOffersATrafficEventOnTheRoadThere) {
         }
         EXPECT_EQ(Run(d), c.endCode);
         EXPECT_EQ(menu, c.menu);
-        EXPECT_EQ(services.log,
-                  c.onRoad ? Log{"new event 17 2 4711 742460 4373840"} : Log{});
+        EXPECT_EQ(services.log, c.onRoad ? Log{"new event 17 2 4711 742460 4373840"} : Log{});
     }
 }
 
