@@ -1,7 +1,8 @@
 // What the map-point action dialog asks of the program: the objects at a
 // point and the map's words for it, the navigator's route points and
-// calculation, the location history, the user POIs and traffic events, the
-// POI catalogue and the telephone. The program answers with its services
+// calculation, the location history, the user POIs and traffic events (a
+// new one on the road at the point), the GPS log the map shows, the POI
+// catalogue and the telephone. The program answers with its services
 // as they are at the time of the call; a service that is missing answers
 // "nothing there" or "refused". UI thread only.
 #pragma once
