@@ -506,8 +506,9 @@ TEST_F(MapScreenStartupTest, AGpsLogPointOnTheMapOpensTheLogsDiagramsSummaryAndL
     EXPECT_EQ(details[0], (ListEntry{"X: E 7.423400°\r\nY: N 43.735250°", "61"}));
     EXPECT_EQ(details[2], (ListEntry{"08:05:39", "63"}));
     EXPECT_EQ(samples, 60);
-    EXPECT_NE(summary.find("2026.12.14 8:5:9\r\n"), std::string::npos) << summary;
-    EXPECT_NE(summary.find("60\r\n"), std::string::npos) << summary;
+    // Each line carries its caption from the program's own texts.
+    EXPECT_EQ(summary.rfind("Start: 2026.12.14 8:5:9\r\n", 0), 0u) << summary;
+    EXPECT_NE(summary.find("\r\nPoints: 60\r\n"), std::string::npos) << summary;
     EXPECT_EQ(title, "harbour.glog");
     EXPECT_TRUE(closedByLogOff);
     EXPECT_EQ(code, Dialog::kEndBack);
