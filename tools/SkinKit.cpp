@@ -372,9 +372,9 @@ std::string KitLayoutText(const KitLayout& layout) {
 
 bool ParseKitDrawings(std::string_view text, std::vector<KitDrawing>& out, std::string& error) {
     static const std::set<std::string_view> kKinds = {
-        "background", "frame",   "face",    "arrow-up", "arrow-down", "icon",  "limit", "lane",
-        "shade",      "battery", "spinner", "sky",      "maneuver",   "clear", "street",
-        "needle",     "tape"};
+        "background", "frame",   "face",    "arrow-up", "arrow-down", "arrow-left", "arrow-right",
+        "icon",       "limit",   "lane",    "shade",    "battery",    "spinner",    "sky",
+        "maneuver",   "clear",   "street",  "needle",   "tape"};
     out.clear();
     const std::vector<std::string_view> lines = Lines(text);
     for (size_t n = 0; n < lines.size(); ++n) {
@@ -506,17 +506,19 @@ std::vector<uint32_t> DrawKitImage(const KitDrawing& drawing, size_t index, int3
     }
     if (kind == "face") {
         canvas.RoundedRect(0, 0, w, h, std::min(w, h) / 3, rgb, scale);
-    } else if (kind == "arrow-up" || kind == "arrow-down") {
-        const bool up = kind == "arrow-up";
-        const double top = up ? 0.5 * scale : h - 0.5 * scale;
-        const double bottom = up ? h - 0.5 * scale : 0.5 * scale;
-        const double p[3][2] = {{w / 2.0, top}, {w - 0.5 * scale, bottom}, {0.5 * scale, bottom}};
-        if (up) {
-            canvas.Triangle(p, rgb);
-        } else {
-            const double q[3][2] = {{p[0][0], p[0][1]}, {p[2][0], p[2][1]}, {p[1][0], p[1][1]}};
-            canvas.Triangle(q, rgb);
-        }
+    } else if (kind.starts_with("arrow-")) {
+        // A triangle with its tip on the edge the kind names; the corners go
+        // round the same way in each, as the fill expects.
+        const double m = 0.5 * scale, l = w - m, b = h - m;
+        const double up[3][2] = {{w / 2.0, m}, {l, b}, {m, b}};
+        const double down[3][2] = {{w / 2.0, b}, {m, m}, {l, m}};
+        const double left[3][2] = {{m, h / 2.0}, {l, m}, {l, b}};
+        const double right[3][2] = {{l, h / 2.0}, {m, b}, {m, m}};
+        canvas.Triangle(kind == "arrow-up"     ? up
+                        : kind == "arrow-down" ? down
+                        : kind == "arrow-left" ? left
+                                               : right,
+                        rgb);
     } else if (kind == "icon") {
         canvas.Disc(w / 2.0, h / 2.0, std::min(w, h) / 2.0, scale, Shade(rgb, 50), rgb);
     } else if (kind == "limit") {

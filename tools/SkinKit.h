@@ -43,7 +43,7 @@ std::string_view KitSourceText(std::string_view name);
 std::string KitLayoutText(const KitLayout& layout);
 
 // One drawing of "images.txt": a kind ("background", "frame", "face",
-// "arrow-up", "arrow-down", "icon", "limit" (speed-limit signs 30, 40, ...),
+// "arrow-up", "arrow-down", "arrow-left", "arrow-right", "icon", "limit" (speed-limit signs 30, 40, ...),
 // "lane", "shade" (a translucent fill), "battery" (charge levels, then
 // charging), "spinner" (a hand going once round over the ids), "sky" (a band
 // lighter towards its foot), "maneuver" (a guidance arrow named by the id's

@@ -460,6 +460,44 @@ TEST(SkinKitDrawing, ManeuverArrowsAreDrawnAndLeftMirrorsRight) {
     EXPECT_NE(pictures[7], pictures[8]) << "the exits differ";
 }
 
+// The plain arrows point the way their kind names: the tip's column (or
+// row) is filled only at the middle, the opposite edge along its whole
+// length; left and right, and up and down, are mirrors of each other.
+TEST(SkinKitDrawing, PlainArrowsPointTheirWay) {
+    std::vector<KitDrawing> drawings;
+    std::string error;
+    ASSERT_TRUE(ParseKitDrawings("arrow-left 12 12 E8ECF0 1\narrow-right 12 12 E8ECF0 2\n"
+                                 "arrow-up 12 12 E8ECF0 3\narrow-down 12 12 E8ECF0 4\n",
+                                 drawings, error))
+        << error;
+    ASSERT_EQ(drawings.size(), 4u);
+    constexpr size_t kSide = 24;
+    std::vector<std::vector<bool>> shown;
+    for (const KitDrawing& d : drawings) {
+        const std::vector<uint32_t> p = DrawKitImage(d, 0, 2);
+        ASSERT_EQ(p.size(), kSide * kSide);
+        shown.emplace_back();
+        for (uint32_t pixel : p) shown.back().push_back(pixel >> 24 != 0);
+    }
+    auto at = [&](size_t arrow, size_t x, size_t y) { return bool(shown[arrow][y * kSide + x]); };
+    auto filled = [&](size_t arrow, bool column, size_t line) {
+        size_t n = 0;
+        for (size_t i = 0; i < kSide; ++i) n += column ? at(arrow, line, i) : at(arrow, i, line);
+        return n;
+    };
+    // Left: the tip in the first column, the base in the last.
+    EXPECT_LT(filled(0, true, 1), 5u);
+    EXPECT_GT(filled(0, true, kSide - 2), kSide - 5);
+    EXPECT_LT(filled(2, false, 1), 5u);
+    EXPECT_GT(filled(2, false, kSide - 2), kSide - 5);
+    for (size_t y = 0; y < kSide; ++y) {
+        for (size_t x = 0; x < kSide; ++x) {
+            EXPECT_EQ(at(0, x, y), at(1, kSide - 1 - x, y)) << x << "," << y;
+            EXPECT_EQ(at(2, x, y), at(3, x, kSide - 1 - y)) << x << "," << y;
+        }
+    }
+}
+
 TEST(SkinKitSources, MalformedLinesAreRefusedWithTheirLineNumber) {
     const struct {
         const char* name;
