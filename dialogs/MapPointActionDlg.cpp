@@ -355,11 +355,15 @@ ListEntry MapPointActionDlg::InfoRow(const MapInfoRecord& r) {
     return {main, std::to_string(r.category), extra};
 }
 
+// A list sizes each row as it adds it, before the row holds its entry: the
+// list is laid out again once filled, so that rows place their icons and a
+// two-line text (the coordinates, a log point's date and time) shows whole.
 void MapPointActionDlg::FillInfoList() {
     infoList_->Clear();
     for (const MapInfoRecord& r : records_) infoList_->AddRow(InfoRow(r));
     const int style = settings_.GetInt(SettingSection::LastAddress, SettingKey::AddrFormat);
     infoList_->AddRow({CoordinateText(pointX_, pointY_, style), "-1"});
+    infoList_->Relayout(true);
 }
 
 void MapPointActionDlg::ChooseRow(int row) {
@@ -415,6 +419,8 @@ void MapPointActionDlg::ShowDetails(const MapInfoRecord& r) {
             // Towns, roads, routes and map objects have no details.
             return;
     }
+    // Laid out again now that the rows hold their texts (see FillInfoList).
+    detailList_->Relayout(true);
     detailList_->SelectRow(0);
     InvalidateSelf();
 }

@@ -53,12 +53,14 @@
 #include "ui/Label.h"
 #include "ui/LabelButton.h"
 #include "ui/ListBox.h"
+#include "ui/ObjectInfoRow.h"
 #include "ui/Panel.h"
 #include "mapdata/PoiInfo.h"
 #include "mapdata/PoiSearch.h"
 #include "mapscreen/SubDialogFactory.h"
 #include "dialogs/GoToDlg.h"
 #include "mapscreen/MainViewDlg.h"
+#include "mapscreen/MapObjectRow.h"
 #include "mapscreen/MapView.h"
 #include "mapscreen/NaviPanel.h"
 #include "mapscreen/StartUpDlg.h"
@@ -453,6 +455,12 @@ TEST_F(MapScreenStartupTest, AGpsLogPointOnTheMapOpensTheLogsDiagramsSummaryAndL
 
     auto* program = new ScriptedProgram;
     std::vector<ListEntry> details;
+    // Per row: the icon's width, the text's height and the room below it.
+    struct RowShape {
+        int32_t icon, text, below;
+    };
+    std::vector<RowShape> detailRows;
+    std::vector<int32_t> infoIconWidths;
     int32_t samples = -1;
     std::string summary, title, logPath = "unread";
     bool trackShown = false, trackAfter = true, closedByLogOff = false;
@@ -472,11 +480,24 @@ TEST_F(MapScreenStartupTest, AGpsLogPointOnTheMapOpensTheLogsDiagramsSummaryAndL
                     return r.category == kInfoGpsLog;
                 });
                 ASSERT_NE(point, shown.end()) << "no log point listed";
+                Frame(*root_, d, "mappoint-info-list");
+                for (ListRow* row : d.InfoList()->Rows()) {
+                    auto* r = dynamic_cast<MapObjectRow*>(row);
+                    ASSERT_NE(r, nullptr);
+                    infoIconWidths.push_back(r->Holder()->Width());
+                }
                 // The row may lie below the list's first page.
                 d.InfoList()->SelectRow(int(point - shown.begin()));
                 d.OnControlEvent(d.InfoList(), ListBox::kTap);
                 Pump(1);
                 details = d.DetailList()->Entries();
+                for (ListRow* row : d.DetailList()->Rows()) {
+                    auto* r = dynamic_cast<ObjectInfoRow*>(row);
+                    ASSERT_NE(r, nullptr);
+                    detailRows.push_back({r->Holder()->IsVisible() ? r->Holder()->Width() : 0,
+                                          r->Text()->Height(),
+                                          r->Height() - r->Text()->Y() - r->Text()->Height()});
+                }
                 Frame(*root_, d, "mappoint-log-point");
                 UiElement* frame = d.FindChild("Frame");
                 ASSERT_NE(frame, nullptr);
@@ -505,6 +526,15 @@ TEST_F(MapScreenStartupTest, AGpsLogPointOnTheMapOpensTheLogsDiagramsSummaryAndL
     ASSERT_EQ(details.size(), 6u) << ::testing::PrintToString(details);
     EXPECT_EQ(details[0], (ListEntry{"X: E 7.423400°\r\nY: N 43.735250°", "61"}));
     EXPECT_EQ(details[2], (ListEntry{"08:05:39", "63"}));
+    // The rows are laid out with their entries: every info row has its icon,
+    // the log point's coordinates have theirs and both their lines (twice
+    // the date's one line, inside the row).
+    for (int32_t width : infoIconWidths) EXPECT_GT(width, 0);
+    ASSERT_EQ(detailRows.size(), 6u);
+    EXPECT_GT(detailRows[0].icon, 0);
+    EXPECT_GE(detailRows[0].text * 10, detailRows[1].text * 18)
+        << detailRows[0].text << " against " << detailRows[1].text;
+    EXPECT_GE(detailRows[0].below, 0);
     EXPECT_EQ(samples, 60);
     // Each line carries its caption from the program's own texts.
     EXPECT_EQ(summary.rfind("Start: 2026.12.14 8:5:9\r\n", 0), 0u) << summary;
