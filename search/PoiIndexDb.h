@@ -7,13 +7,21 @@
 // The database is opened read-only (a missing file is never created), with
 // the library's defensive mode on and the schema untrusted, since maps come
 // from a storage card. Every outside value reaches SQLite as a bound
-// parameter; a search never changes the file. One caller at a time: the
-// owning layer's lock serialises use of the connection.
+// parameter; a search never changes the file. The first search reads the
+// rows into a point tree (search/PoiPointTree.h) that answers every later
+// one; a file whose rows the tree cannot mirror exactly (values of other
+// types, a rowid column, indexes that could change the order of equal
+// distances) is searched by the statement instead, with the same answers.
+// One caller at a time: the owning layer's lock serialises use of the
+// connection.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "search/PoiPointTree.h"
 
 struct sqlite3;
 
@@ -59,7 +67,33 @@ public:
                std::vector<int64_t>& ids, int32_t limit);
 
 private:
+    // A row of table pc; NULL values never match and are left out of the
+    // rowid range.
+    struct Group {
+        int64_t category = 0, subcategory = 0, firstRowid = 0, lastRowid = 0;
+        bool hasCategory = false, hasSubcategory = false, hasFirst = false, hasLast = false;
+    };
+    enum class Rows { kUnread, kInTree, kBySql };
+
+    // Reads the rows into the tree, or settles on the statement.
+    void ReadRows();
+    bool ReadTables();
+    int SearchTree(int32_t x, int32_t y, int32_t category, int32_t subcategory,
+                   const std::string& name, std::vector<int64_t>& ids, int32_t limit) const;
+    int SearchSql(int32_t x, int32_t y, int32_t category, int32_t subcategory,
+                  const std::string& name, std::vector<int64_t>& ids, int32_t limit);
+
     sqlite3* db_ = nullptr;
+    Rows rows_ = Rows::kUnread;
+    // The rows of p by rowid: rowid, record number (valid or not), search
+    // name (offset into names_, or kNoName for NULL).
+    std::vector<int64_t> rowids_;
+    std::vector<uint32_t> records_;
+    std::vector<bool> hasRecord_;
+    std::vector<uint32_t> nameAt_;
+    std::string names_;
+    std::vector<Group> groups_;
+    PoiPointTree tree_;
     uint32_t mapId_;
     int32_t layerIndex_;
 };
