@@ -621,6 +621,18 @@ int UserPoiDatabase::SetWriteThrough(bool on) {
     writeThrough_ = on;
     const int code = pages_->SetWriteThrough(on);
     if (code != 0) return code;
+    if (const int flushed = index_.SetWriteThrough(true); flushed != 0 || !index_.IsOpen()) {
+        return flushed;
+    }
+    // Write-through off is a batch of inserts (an import): the index then
+    // works in a cache that holds a whole tree of kMaxPois entries, since
+    // each insert walks from the root to a leaf and a small cache would read
+    // and write the same pages again for every POI. Reopened from its
+    // flushed file, it is the same index.
+    if (const int reopened = index_.Open(false, name_.c_str(), on ? kCacheBytes : kBatchCacheBytes);
+        reopened != 0) {
+        return reopened;
+    }
     return index_.SetWriteThrough(on);
 }
 

@@ -15,6 +15,7 @@
 namespace {
 
 constexpr uint32_t kProgressEveryMs = 200;
+constexpr size_t kExportChunkBytes = 64 * 1024;
 constexpr const char* kExtensions[] = {UserPoiDatabase::kExtension,
                                        UserPoiDatabase::kIndexExtension};
 
@@ -327,6 +328,10 @@ int UserPoiManager::Export(const std::string& path, bool forMerge) {
             ids.resize(static_cast<size_t>(std::max(listed, 0)));
             record.resize(std::max<uint32_t>(database.LongestRecord(), 1));
         }
+        // Lines go out in chunks: a write per line would cost a system
+        // call each.
+        std::string pending;
+        int pendingRows = 0;
         Stopwatch stopwatch;
         for (size_t i = 0; code == kDone && i < ids.size(); ++i) {
             stopwatch.Start();
@@ -360,15 +365,28 @@ int UserPoiManager::Export(const std::string& path, bool forMerge) {
                 code = kFailed;
                 break;
             }
-            if (!WriteAll(file, poicsv::FormatLine(poi))) {
-                code = kShortWrite;
-                break;
+            pending += poicsv::FormatLine(poi);
+            ++pendingRows;
+            if (pending.size() >= kExportChunkBytes) {
+                if (!WriteAll(file, pending)) {
+                    code = kShortWrite;
+                    break;
+                }
+                pending.clear();
+                rows += pendingRows;
+                pendingRows = 0;
             }
-            ++rows;
             stopwatch.Stop();
             if (stopwatch.totalMs > kProgressEveryMs) {
                 Progress(static_cast<int>(i * 100 / ids.size()));
                 stopwatch.Reset();
+            }
+        }
+        if (code == kDone) {
+            if (WriteAll(file, pending)) {
+                rows += pendingRows;
+            } else {
+                code = kShortWrite;
             }
         }
     }
