@@ -257,6 +257,79 @@ TEST(PoiIndexDbNearest, AnswersMatchAScanInOrderTiesByRowOrder) {
     }
 }
 
+// The search's statement with its values written in, run on the file as it
+// stands: what the index answered before it held the rows in memory.
+std::vector<uint32_t> StatementNearest(const TempDeviceRoot& root, const std::string& devicePath,
+                                       int32_t x, int32_t y, int32_t category,
+                                       const std::string& name, int32_t limit) {
+    std::string sql = "select ro from p where";
+    if (category != 0) {
+        const std::string c = " c=" + std::to_string(category);
+        sql += " rowid>=(select min(ridf) from pc where" + c +
+               ") and rowid<=(select max(ridt) from pc where" + c + ")";
+    }
+    if (!name.empty()) sql += std::string(category != 0 ? " and" : "") + " sn like '%" + name + "%'";
+    sql += " order by abs(x-(" + std::to_string(x) + "))+abs(y-(" + std::to_string(y) +
+           ")) limit " + std::to_string(limit) + ";";
+    sqlite3* db = nullptr;
+    std::vector<uint32_t> records;
+    EXPECT_EQ(sqlite3_open(root.HostPath(devicePath).c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(
+                  db, sql.c_str(),
+                  [](void* out, int, char** values, char**) {
+                      static_cast<std::vector<uint32_t>*>(out)->push_back(
+                          uint32_t(std::atoll(values[0])));
+                      return 0;
+                  },
+                  &records, nullptr),
+              SQLITE_OK)
+        << sql;
+    sqlite3_close(db);
+    return records;
+}
+
+TEST(PoiIndexDbNearest, OddRowsAnswerAsTheStatementDid) {
+    TempDeviceRoot root;
+    root.MakeDir("\\m");
+    struct Case {
+        const char* what;
+        const char* sql;
+    };
+    const Case cases[] = {
+        {"positions as text", "update p set x='far' where rowid%97=0;"},
+        {"positions missing", "update p set x=NULL where rowid%89=0;"},
+        {"positions with fractions", "update p set y=y+0.5 where rowid%83=0;"},
+        {"positions beyond 32 bits", "update p set x=5000000000 where rowid=10;"},
+        {"names missing or numbers",
+         "update p set sn=NULL where rowid%5=0; update p set sn=1234 where rowid%7=0;"},
+        {"gaps between rowids", "delete from p where rowid%4=0;"},
+        {"group bounds moved or missing",
+         "update pc set ridf=ridf+5 where c=2; update pc set ridt=NULL where c=3;"},
+        {"group bounds as text", "update pc set ridf='first' where c=1;"},
+        {"an index over the positions", "create index px on p(x);"},
+        {"a column named like the rowid", "alter table p add column oid integer;"},
+    };
+    const std::pair<int32_t, std::string> asks[] = {{1, ""}, {2, ""}, {3, ""}, {0, "ka"},
+                                                    {5, "ne"}};
+    for (const Case& c : cases) {
+        const std::string device = std::string("\\m\\") + c.what + ".idf";
+        WritePoiIndex(device, LatticePoiSet());
+        RunSql(root, device, c.sql);
+        PoiIndexDb db(kMapId, kLayer);
+        ASSERT_EQ(db.Open(device), SQLITE_OK);
+        for (const auto& [category, name] : asks) {
+            for (int32_t limit : {7, 60}) {
+                SCOPED_TRACE(std::string(c.what) + ", category " + std::to_string(category) +
+                             " name " + name + " limit " + std::to_string(limit));
+                std::vector<int64_t> ids;
+                ASSERT_EQ(db.Search(5, 0, category, 0, name, ids, limit), SQLITE_OK);
+                EXPECT_EQ(RecordsOf(ids),
+                          StatementNearest(root, device, 5, 0, category, name, limit));
+            }
+        }
+    }
+}
+
 TEST(PoiIndexDbFiles, MissingDamagedOrForeignDatabasesFailWithoutRows) {
     TempDeviceRoot root;
     root.MakeDir("\\m");
