@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -109,11 +108,10 @@ int PoiIndexLayer::FindNear(int32_t x, int32_t y, int32_t, FindNearRequest& requ
     box.Normalize();
     std::vector<uint32_t> inBox;
     Files()->ContainersInRect(box, inBox);
-    const std::set<uint32_t> wanted(inBox.begin(), inBox.end());
 
     std::vector<int64_t> ids;
     for (const auto& [mapId, db] : databases_) {
-        if (wanted.count(mapId) != 0) {
+        if (std::find(inBox.begin(), inBox.end(), mapId) != inBox.end()) {
             db->Search(x, y, request.category, request.subcategory, request.name, ids,
                        request.limit);
         }

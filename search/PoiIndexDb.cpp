@@ -148,6 +148,7 @@ void PoiIndexDb::ReadRows() {
     names_ = {};
     groups_ = {};
     tree_ = PoiPointTree();
+    scratch_ = {};
 }
 
 bool PoiIndexDb::ReadTables() {
@@ -218,7 +219,7 @@ bool PoiIndexDb::ReadTables() {
 
 int PoiIndexDb::SearchTree(int32_t x, int32_t y, int32_t category, int32_t subcategory,
                            const std::string& name, std::vector<int64_t>& ids,
-                           int32_t limit) const {
+                           int32_t limit) {
     // The rowid range of the statement: from the least first rowid to the
     // greatest last rowid of the groups that match.
     uint32_t first = 0, last = uint32_t(rowids_.size());
@@ -246,9 +247,8 @@ int PoiIndexDb::SearchTree(int32_t x, int32_t y, int32_t category, int32_t subca
                    sqlite3_strlike(pattern.c_str(), names_.c_str() + nameAt_[position], 0) == 0;
         };
     }
-    std::vector<PoiPointTree::Hit> hits;
-    tree_.Nearest(x, y, first, last, size_t(limit), accept, hits);
-    for (const PoiPointTree::Hit& hit : hits) {
+    tree_.Nearest(x, y, first, last, size_t(limit), accept, scratch_);
+    for (const PoiPointTree::Hit& hit : scratch_.hits) {
         // A row without a usable record number still took its place.
         if (!hasRecord_[hit.position]) continue;
         const uint32_t ro = records_[hit.position];

@@ -79,7 +79,7 @@ private:
     void ReadRows();
     bool ReadTables();
     int SearchTree(int32_t x, int32_t y, int32_t category, int32_t subcategory,
-                   const std::string& name, std::vector<int64_t>& ids, int32_t limit) const;
+                   const std::string& name, std::vector<int64_t>& ids, int32_t limit);
     int SearchSql(int32_t x, int32_t y, int32_t category, int32_t subcategory,
                   const std::string& name, std::vector<int64_t>& ids, int32_t limit);
 
@@ -94,6 +94,7 @@ private:
     std::string names_;
     std::vector<Group> groups_;
     PoiPointTree tree_;
+    PoiPointTree::Scratch scratch_;
     uint32_t mapId_;
     int32_t layerIndex_;
 };

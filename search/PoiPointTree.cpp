@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <queue>
 #include <utility>
 #include <vector>
 
@@ -66,9 +65,9 @@ int32_t PoiPointTree::Build(uint32_t begin, uint32_t end) {
 }
 
 void PoiPointTree::Nearest(int32_t x, int32_t y, uint32_t first, uint32_t last, size_t limit,
-                           const std::function<bool(uint32_t)>& accept,
-                           std::vector<Hit>& hits) const {
-    hits.clear();
+                           const std::function<bool(uint32_t)>& accept, Scratch& scratch) const {
+    std::vector<Hit>& kept = scratch.hits;  // a heap by Before until the end
+    kept.clear();
     if (limit == 0 || first >= last) return;
     auto bound = [&](int32_t node) {
         const Node& n = nodes_[size_t(node)];
@@ -76,24 +75,28 @@ void PoiPointTree::Nearest(int32_t x, int32_t y, uint32_t first, uint32_t last, 
     };
     // Nodes still to open, least bound on top; the rows kept, worst on top.
     using Open = std::pair<int64_t, int32_t>;
-    std::priority_queue<Open, std::vector<Open>, std::greater<Open>> open;
+    std::vector<Open>& open = scratch.open;
+    open.clear();
+    const std::greater<Open> later;
+    auto push = [&](int64_t d, int32_t node) {
+        open.push_back({d, node});
+        std::push_heap(open.begin(), open.end(), later);
+    };
     for (const Run& run : runs_) {
-        if (run.root >= 0 && run.first < last && run.last > first) {
-            open.push({bound(run.root), run.root});
-        }
+        if (run.root >= 0 && run.first < last && run.last > first) push(bound(run.root), run.root);
     }
-    std::vector<Hit>& kept = hits;  // a heap by Before until the end
     auto full = [&] { return kept.size() >= limit; };
     while (!open.empty()) {
-        const auto [distance, index] = open.top();
-        open.pop();
+        std::pop_heap(open.begin(), open.end(), later);
+        const auto [distance, index] = open.back();
+        open.pop_back();
         if (full() && distance > kept.front().distance) break;
         const Node& node = nodes_[size_t(index)];
         if (node.low >= 0 || node.high >= 0) {
             for (int32_t child : {node.low, node.high}) {
                 if (child < 0) continue;
                 const int64_t d = bound(child);
-                if (!full() || d <= kept.front().distance) open.push({d, child});
+                if (!full() || d <= kept.front().distance) push(d, child);
             }
             continue;
         }

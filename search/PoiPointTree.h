@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class PoiPointTree {
@@ -33,11 +34,18 @@ public:
 
     uint32_t Size() const { return size_; }
 
+    // Working memory of searches, kept by the caller between them so that a
+    // search allocates nothing once the largest has run.
+    struct Scratch {
+        std::vector<std::pair<int64_t, int32_t>> open;  // least bound, node
+        std::vector<Hit> hits;                          // the answer
+    };
+
     // The at most `limit` rows of positions [first, last) nearest (x, y),
     // nearest first, equal distances by position, among those `accept`
-    // takes (null: all). Replaces `hits`.
+    // takes (null: all), into scratch.hits.
     void Nearest(int32_t x, int32_t y, uint32_t first, uint32_t last, size_t limit,
-                 const std::function<bool(uint32_t)>& accept, std::vector<Hit>& hits) const;
+                 const std::function<bool(uint32_t)>& accept, Scratch& scratch) const;
 
 private:
     struct Node {

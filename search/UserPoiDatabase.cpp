@@ -312,7 +312,7 @@ int UserPoiDatabase::Recover() {
 
 int UserPoiDatabase::RebuildIndex(const std::vector<LiveRecord>& live) {
     const std::string buildName = name_ + kRebuildSuffix;
-    int code = index_.Open(true, buildName.c_str(), kCacheBytes);
+    int code = index_.Open(true, buildName.c_str(), kBatchCacheBytes);
     if (code != 0) return code;
     index_.SetWriteThrough(false);
     for (const LiveRecord& r : live) {
