@@ -194,7 +194,9 @@ bool PoiIndexDb::ReadTables() {
         }
         const unsigned char* text = rows.Text(4);
         nameAt_.push_back(uint32_t(names_.size()));
-        if (text != nullptr) names_.append(reinterpret_cast<const char*>(text), size_t(rows.Bytes(4)));
+        if (text != nullptr) {
+            names_.append(reinterpret_cast<const char*>(text), size_t(rows.Bytes(4)));
+        }
         names_.push_back('\0');
         if (names_.size() >= kNoName) return false;
     }
@@ -218,8 +220,7 @@ bool PoiIndexDb::ReadTables() {
 }
 
 int PoiIndexDb::SearchTree(int32_t x, int32_t y, int32_t category, int32_t subcategory,
-                           const std::string& name, std::vector<int64_t>& ids,
-                           int32_t limit) {
+                           const std::string& name, std::vector<int64_t>& ids, int32_t limit) {
     // The rowid range of the statement: from the least first rowid to the
     // greatest last rowid of the groups that match.
     uint32_t first = 0, last = uint32_t(rowids_.size());

@@ -40,8 +40,8 @@ PoiPointTree::PoiPointTree(const std::vector<Point>& points, std::vector<uint32_
 
 int32_t PoiPointTree::Build(uint32_t begin, uint32_t end) {
     if (begin == end) return -1;
-    Node node{entries_[begin].x, entries_[begin].y, entries_[begin].x, entries_[begin].y, begin,
-              end};
+    Node node{
+        entries_[begin].x, entries_[begin].y, entries_[begin].x, entries_[begin].y, begin, end};
     for (uint32_t i = begin + 1; i < end; ++i) {
         node.minX = std::min(node.minX, entries_[i].x);
         node.maxX = std::max(node.maxX, entries_[i].x);
@@ -53,10 +53,9 @@ int32_t PoiPointTree::Build(uint32_t begin, uint32_t end) {
     if (end - begin <= kBucketRows) return index;
     const bool alongX = int64_t(node.maxX) - node.minX >= int64_t(node.maxY) - node.minY;
     const uint32_t middle = begin + (end - begin) / 2;
-    std::nth_element(entries_.begin() + begin, entries_.begin() + middle, entries_.begin() + end,
-                     [alongX](const Entry& a, const Entry& b) {
-                         return alongX ? a.x < b.x : a.y < b.y;
-                     });
+    std::nth_element(
+        entries_.begin() + begin, entries_.begin() + middle, entries_.begin() + end,
+        [alongX](const Entry& a, const Entry& b) { return alongX ? a.x < b.x : a.y < b.y; });
     const int32_t low = Build(begin, middle);
     const int32_t high = Build(middle, end);
     nodes_[size_t(index)].low = low;

@@ -239,9 +239,8 @@ TEST(PoiIndexDbNearest, AnswersMatchAScanInOrderTiesByRowOrder) {
         {"name nobody has", 1, 0, "zz"},
     };
     // Points on the lattice, between its lines, on its corner and far outside.
-    const std::pair<int32_t, int32_t> points[] = {{0, 0},      {5, 5},     {-200, -200},
-                                                  {200, 195},  {-3, 170},  {100000, -2000},
-                                                  {-70, 0}};
+    const std::pair<int32_t, int32_t> points[] = {
+        {0, 0}, {5, 5}, {-200, -200}, {200, 195}, {-3, 170}, {100000, -2000}, {-70, 0}};
     for (const Case& c : cases) {
         for (const auto& [x, y] : points) {
             for (int32_t limit : {1, 7, 60, 5000}) {
@@ -268,7 +267,9 @@ std::vector<uint32_t> StatementNearest(const TempDeviceRoot& root, const std::st
         sql += " rowid>=(select min(ridf) from pc where" + c +
                ") and rowid<=(select max(ridt) from pc where" + c + ")";
     }
-    if (!name.empty()) sql += std::string(category != 0 ? " and" : "") + " sn like '%" + name + "%'";
+    if (!name.empty()) {
+        sql += std::string(category != 0 ? " and" : "") + " sn like '%" + name + "%'";
+    }
     sql += " order by abs(x-(" + std::to_string(x) + "))+abs(y-(" + std::to_string(y) +
            ")) limit " + std::to_string(limit) + ";";
     sqlite3* db = nullptr;
@@ -309,8 +310,8 @@ TEST(PoiIndexDbNearest, OddRowsAnswerAsTheStatementDid) {
         {"an index over the positions", "create index px on p(x);"},
         {"a column named like the rowid", "alter table p add column oid integer;"},
     };
-    const std::pair<int32_t, std::string> asks[] = {{1, ""}, {2, ""}, {3, ""}, {0, "ka"},
-                                                    {5, "ne"}};
+    const std::pair<int32_t, std::string> asks[] = {
+        {1, ""}, {2, ""}, {3, ""}, {0, "ka"}, {5, "ne"}};
     for (const Case& c : cases) {
         const std::string device = std::string("\\m\\") + c.what + ".idf";
         WritePoiIndex(device, LatticePoiSet());

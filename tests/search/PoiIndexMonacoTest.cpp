@@ -112,8 +112,8 @@ TEST_F(PoiIndexMonacoTest, NearestOfACategoryAreTheScansNearestInMetresOrder) {
     const UnitCoordinateSystem units(100000);
     for (const auto& [x, y] : points) {
         for (const auto& [category, limit] : asks) {
-            SCOPED_TRACE("category " + std::to_string(category) + " around " +
-                         std::to_string(x) + "," + std::to_string(y));
+            SCOPED_TRACE("category " + std::to_string(category) + " around " + std::to_string(x) +
+                         "," + std::to_string(y));
             FindNearRequest request;
             request.category = category;
             request.limit = limit;
