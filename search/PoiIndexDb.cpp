@@ -139,8 +139,12 @@ int PoiIndexDb::Search(int32_t x, int32_t y, int32_t category, int32_t subcatego
 }
 
 void PoiIndexDb::ReadRows() {
+    ForgetRows();
     rows_ = ReadTables() ? Rows::kInTree : Rows::kBySql;
-    if (rows_ == Rows::kInTree) return;
+    if (rows_ == Rows::kBySql) ForgetRows();
+}
+
+void PoiIndexDb::ForgetRows() {
     rowids_ = {};
     records_ = {};
     hasRecord_ = {};

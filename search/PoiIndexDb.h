@@ -77,6 +77,7 @@ private:
 
     // Reads the rows into the tree, or settles on the statement.
     void ReadRows();
+    void ForgetRows();
     bool ReadTables();
     int SearchTree(int32_t x, int32_t y, int32_t category, int32_t subcategory,
                    const std::string& name, std::vector<int64_t>& ids, int32_t limit);

@@ -256,6 +256,25 @@ TEST(PoiIndexDbNearest, AnswersMatchAScanInOrderTiesByRowOrder) {
     }
 }
 
+TEST(PoiIndexDbNearest, OpeningAnotherFileForgetsTheRowsOfTheFirst) {
+    TempDeviceRoot root;
+    root.MakeDir("\\m");
+    WritePoiIndex("\\m\\small.idf", SmallPoiSet());
+    const std::vector<PoiIndexRecord> lattice = LatticePoiSet();
+    WritePoiIndex("\\m\\lattice.idf", lattice);
+    PoiIndexDb db(kMapId, kLayer);
+    const std::vector<uint32_t> small = {10, 11, 12, 14};
+    for (const char* path : {"\\m\\small.idf", "\\m\\lattice.idf", "\\m\\small.idf"}) {
+        SCOPED_TRACE(path);
+        ASSERT_EQ(db.Open(path), SQLITE_OK);
+        std::vector<int64_t> ids;
+        ASSERT_EQ(db.Search(0, 0, 5, 0, "", ids, 30), SQLITE_OK);
+        EXPECT_EQ(RecordsOf(ids), std::string(path).find("small") != std::string::npos
+                                      ? small
+                                      : ScanNearest(lattice, 0, 0, 5, 0, "", 30));
+    }
+}
+
 // The search's statement with its values written in, run on the file as it
 // stands: what the index answered before it held the rows in memory.
 std::vector<uint32_t> StatementNearest(const TempDeviceRoot& root, const std::string& devicePath,
