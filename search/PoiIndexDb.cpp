@@ -24,6 +24,9 @@ public:
     ~Statement() { sqlite3_finalize(stmt_); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
+    bool Bind(int parameter, int64_t value) {
+        return stmt_ != nullptr && sqlite3_bind_int64(stmt_, parameter, value) == SQLITE_OK;
+    }
     bool Step() {
         rc_ = stmt_ != nullptr ? sqlite3_step(stmt_) : SQLITE_ERROR;
         return rc_ == SQLITE_ROW;
@@ -140,22 +143,22 @@ int PoiIndexDb::Search(int32_t x, int32_t y, int32_t category, int32_t subcatego
 
 void PoiIndexDb::ReadRows() {
     ForgetRows();
-    rows_ = ReadTables() ? Rows::kInTree : Rows::kBySql;
+    rows_ = ReadGroups() ? Rows::kInTree : Rows::kBySql;
     if (rows_ == Rows::kBySql) ForgetRows();
 }
 
 void PoiIndexDb::ForgetRows() {
-    rowids_ = {};
+    groups_ = {};
+    spans_ = {};
     records_ = {};
     hasRecord_ = {};
     nameAt_ = {};
     names_ = {};
-    groups_ = {};
     tree_ = PoiPointTree();
     scratch_ = {};
 }
 
-bool PoiIndexDb::ReadTables() {
+bool PoiIndexDb::ReadGroups() {
     // The statement scans p in rowid order, so equal distances come in that
     // order; an index or view named p, or a column named like the rowid,
     // could make it scan otherwise.
@@ -179,19 +182,44 @@ bool PoiIndexDb::ReadTables() {
     }
     if (!groups.Done()) return false;
 
-    Statement rows(db_, "select rowid,ro,x,y,sn from p order by rowid;");
-    std::vector<PoiPointTree::Point> points;
+    // Every group's bounds begin a span of rowids of its own, so that the
+    // rowid range of a search is a union of whole spans; a span's rows are
+    // read when a search first reaches it, so the first search of a
+    // category reads that category's rows and no more.
+    std::vector<int64_t> starts = {std::numeric_limits<int64_t>::min()};
+    for (const Group& g : groups_) {
+        if (g.hasFirst) starts.push_back(g.firstRowid);
+        if (g.hasLast && g.lastRowid < std::numeric_limits<int64_t>::max()) {
+            starts.push_back(g.lastRowid + 1);
+        }
+    }
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const int64_t last =
+            i + 1 < starts.size() ? starts[i + 1] - 1 : std::numeric_limits<int64_t>::max();
+        spans_.push_back({starts[i], last, false});
+    }
+    return true;
+}
+
+bool PoiIndexDb::ReadSpan(Span& span) {
+    Statement rows(db_,
+                   "select rowid,ro,x,y,sn from p where rowid>=?1 and rowid<=?2 "
+                   "order by rowid;");
+    if (!rows.Bind(1, span.firstRowid) || !rows.Bind(2, span.lastRowid)) return false;
+    std::vector<PoiPointTree::Row> read;
     while (rows.Step()) {
         if (rows.Type(2) != SQLITE_INTEGER || rows.Type(3) != SQLITE_INTEGER ||
-            !FitsInt32(rows.Int(2)) || !FitsInt32(rows.Int(3)) || rowids_.size() >= kNoName) {
+            !FitsInt32(rows.Int(2)) || !FitsInt32(rows.Int(3)) || records_.size() >= kNoName) {
             return false;
         }
         uint32_t ro = 0;
         const bool valid = rows.Type(1) != SQLITE_NULL && ParseRecordNumber(rows.Text(1), ro);
-        rowids_.push_back(rows.Int(0));
+        read.push_back(
+            {rows.Int(0), int32_t(rows.Int(2)), int32_t(rows.Int(3)), uint32_t(records_.size())});
         records_.push_back(ro);
         hasRecord_.push_back(valid);
-        points.push_back({int32_t(rows.Int(2)), int32_t(rows.Int(3))});
         if (rows.Type(4) == SQLITE_NULL) {
             nameAt_.push_back(kNoName);
             continue;
@@ -205,21 +233,8 @@ bool PoiIndexDb::ReadTables() {
         if (names_.size() >= kNoName) return false;
     }
     if (!rows.Done()) return false;
-
-    // Every group's bounds cut a run of its own, so that a category's rowid
-    // range is a union of whole runs.
-    std::vector<uint32_t> cuts;
-    for (const Group& g : groups_) {
-        if (g.hasFirst) {
-            cuts.push_back(uint32_t(std::lower_bound(rowids_.begin(), rowids_.end(), g.firstRowid) -
-                                    rowids_.begin()));
-        }
-        if (g.hasLast) {
-            cuts.push_back(uint32_t(std::upper_bound(rowids_.begin(), rowids_.end(), g.lastRowid) -
-                                    rowids_.begin()));
-        }
-    }
-    tree_ = PoiPointTree(points, std::move(cuts));
+    tree_.AddRun(span.firstRowid, span.lastRowid, read);
+    span.read = true;
     return true;
 }
 
@@ -227,10 +242,9 @@ int PoiIndexDb::SearchTree(int32_t x, int32_t y, int32_t category, int32_t subca
                            const std::string& name, std::vector<int64_t>& ids, int32_t limit) {
     // The rowid range of the statement: from the least first rowid to the
     // greatest last rowid of the groups that match.
-    uint32_t first = 0, last = uint32_t(rowids_.size());
+    int64_t low = std::numeric_limits<int64_t>::min(), high = std::numeric_limits<int64_t>::max();
     if (category != 0 || subcategory != 0) {
         bool hasLow = false, hasHigh = false;
-        int64_t low = 0, high = 0;
         for (const Group& g : groups_) {
             if ((category != 0 && (!g.hasCategory || g.category != category)) ||
                 (subcategory != 0 && (!g.hasSubcategory || g.subcategory != subcategory))) {
@@ -240,23 +254,30 @@ int PoiIndexDb::SearchTree(int32_t x, int32_t y, int32_t category, int32_t subca
             if (g.hasLast && (!hasHigh || g.lastRowid > high)) high = g.lastRowid, hasHigh = true;
         }
         if (!hasLow || !hasHigh) return SQLITE_OK;
-        first = uint32_t(std::lower_bound(rowids_.begin(), rowids_.end(), low) - rowids_.begin());
-        last = uint32_t(std::upper_bound(rowids_.begin(), rowids_.end(), high) - rowids_.begin());
+    }
+    for (Span& span : spans_) {
+        if (span.read || span.lastRowid < low || span.firstRowid > high) continue;
+        if (!ReadSpan(span)) {
+            // Rows the tree cannot mirror: the statement answers from now on.
+            rows_ = Rows::kBySql;
+            ForgetRows();
+            return SearchSql(x, y, category, subcategory, name, ids, limit);
+        }
     }
     // The pattern as the statement's LIKE reads it: up to its first NUL.
     const std::string pattern = "%" + name + "%";
     std::function<bool(uint32_t)> accept;
     if (!name.empty()) {
-        accept = [&](uint32_t position) {
-            return nameAt_[position] != kNoName &&
-                   sqlite3_strlike(pattern.c_str(), names_.c_str() + nameAt_[position], 0) == 0;
+        accept = [&](uint32_t index) {
+            return nameAt_[index] != kNoName &&
+                   sqlite3_strlike(pattern.c_str(), names_.c_str() + nameAt_[index], 0) == 0;
         };
     }
-    tree_.Nearest(x, y, first, last, size_t(limit), accept, scratch_);
+    tree_.Nearest(x, y, low, high, size_t(limit), accept, scratch_);
     for (const PoiPointTree::Hit& hit : scratch_.hits) {
         // A row without a usable record number still took its place.
-        if (!hasRecord_[hit.position]) continue;
-        const uint32_t ro = records_[hit.position];
+        if (!hasRecord_[hit.index]) continue;
+        const uint32_t ro = records_[hit.index];
         ids.push_back(PackMapObjectId(ro & 0xFF, ro >> 8, mapId_, uint32_t(layerIndex_)));
     }
     return SQLITE_OK;
