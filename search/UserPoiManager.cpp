@@ -332,6 +332,13 @@ int UserPoiManager::Export(const std::string& path, bool forMerge) {
         // call each.
         std::string pending;
         int pendingRows = 0;
+        auto writePending = [&] {
+            if (!WriteAll(file, pending)) return false;
+            pending.clear();
+            rows += pendingRows;
+            pendingRows = 0;
+            return true;
+        };
         Stopwatch stopwatch;
         for (size_t i = 0; code == kDone && i < ids.size(); ++i) {
             stopwatch.Start();
@@ -367,14 +374,9 @@ int UserPoiManager::Export(const std::string& path, bool forMerge) {
             }
             pending += poicsv::FormatLine(poi);
             ++pendingRows;
-            if (pending.size() >= kExportChunkBytes) {
-                if (!WriteAll(file, pending)) {
-                    code = kShortWrite;
-                    break;
-                }
-                pending.clear();
-                rows += pendingRows;
-                pendingRows = 0;
+            if (pending.size() >= kExportChunkBytes && !writePending()) {
+                code = kShortWrite;
+                break;
             }
             stopwatch.Stop();
             if (stopwatch.totalMs > kProgressEveryMs) {
@@ -382,13 +384,7 @@ int UserPoiManager::Export(const std::string& path, bool forMerge) {
                 stopwatch.Reset();
             }
         }
-        if (code == kDone) {
-            if (WriteAll(file, pending)) {
-                rows += pendingRows;
-            } else {
-                code = kShortWrite;
-            }
-        }
+        if (code == kDone && !writePending()) code = kShortWrite;
     }
     if (created) platform::CloseFile(file);
     if (forMerge) return code;
