@@ -1,9 +1,11 @@
 // Nearest POIs from a map's "i.idf" of 200,000 POIs (10 categories of
 // 20,000, 4 subcategories each): by category, by a name fragment and by
-// both, through the index's bound statement, against the same statement
-// built as text and run through sqlite3_exec, and against a plain scan of
-// the same rows held in memory. The answers (the distances of the rows
-// found; ties may come in any order) are checked equal before timing; the
+// both, through the index (its point tree, read by the answer check before
+// timing), against the statement the index was designed around, built as
+// text and run through sqlite3_exec, and against a plain scan of
+// the same rows held in memory. The answers are checked equal before
+// timing (the statement's rows in its order; the scan's distances, whose
+// ties may come in any order); the
 // counters "text_ratio" and "scan_ratio" are each peer's time over the
 // index's.
 #include <benchmark/benchmark.h>
@@ -139,9 +141,10 @@ void BM_PoiNearest(benchmark::State& state) {
     Fixture& f = Shared();
     const std::vector<Query>& queries = f.queries[state.range(0)];
     for (const Query& q : queries) {
-        const std::vector<int64_t> mine = DistancesOf(f, q, IndexFind(f, q));
-        if (mine.empty() || mine != DistancesOf(f, q, TextFind(f, q)) ||
-            mine != DistancesOf(f, q, ScanFind(f, q))) {
+        // The statement's rows exactly, in its order; the scan's by distance.
+        const std::vector<uint32_t> found = IndexFind(f, q);
+        const std::vector<int64_t> mine = DistancesOf(f, q, found);
+        if (mine.empty() || found != TextFind(f, q) || mine != DistancesOf(f, q, ScanFind(f, q))) {
             state.SkipWithError("answers differ");
             return;
         }

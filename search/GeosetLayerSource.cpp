@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -10,7 +9,9 @@
 #include "mapdata/Geometry.h"
 #include "mapdata/LayerFileSet.h"
 #include "mapdata/LayerFiles.h"
+#include "mapdata/ObjectBlock.h"
 #include "mapdata/ObjectContainer.h"
+#include "mapdata/PackedGeometry.h"
 #include "mapdata/QueryFilter.h"
 #include "mapdata/VectorMapObject.h"
 #include "search/PoiIndexDb.h"
@@ -102,6 +103,32 @@ PoiIndexLayer::PoiIndexLayer(const std::string& layerNumber, LayerFileSet& layer
 
 PoiIndexLayer::~PoiIndexLayer() = default;
 
+bool PoiIndexLayer::PositionOf(int64_t id, int32_t& x, int32_t& y) {
+    // A POI is a point record, whose point is read where the block holds it
+    // (words 1 and 2, 0 past a short record's end, as its geometry reads
+    // them); any other record goes through its object.
+    if (LayerFiles* files = Files(); files != nullptr) {
+        const BlockReference record = files->FetchObject(id);
+        if (!record) return false;
+        // Objects, and so their records, start on 4-byte boundaries of the block.
+        const int32_t* words =
+            reinterpret_cast<const int32_t*>(ObjectGeometryRecord(record.Data()));
+        if (RecordType(words) == kRecordPoint) {
+            const size_t present = RecordWords(words);
+            x = present > 1 ? words[1] : 0;
+            y = present > 2 ? words[2] : 0;
+            return true;
+        }
+    }
+    std::unique_ptr<MapObject> object(CreateObject(id));
+    if (object == nullptr) return false;
+    std::unique_ptr<Geometry> geometry(object->GetGeometry());
+    if (geometry == nullptr || geometry->PointCount() == 0) return false;
+    x = geometry->X(0);
+    y = geometry->Y(0);
+    return true;
+}
+
 int PoiIndexLayer::FindNear(int32_t x, int32_t y, int32_t, FindNearRequest& request) {
     if (Files() == nullptr) return 0;
     Rect box{x - kSearchReachUnits, y - kSearchReachUnits, x + kSearchReachUnits,
@@ -109,11 +136,10 @@ int PoiIndexLayer::FindNear(int32_t x, int32_t y, int32_t, FindNearRequest& requ
     box.Normalize();
     std::vector<uint32_t> inBox;
     Files()->ContainersInRect(box, inBox);
-    const std::set<uint32_t> wanted(inBox.begin(), inBox.end());
 
     std::vector<int64_t> ids;
     for (const auto& [mapId, db] : databases_) {
-        if (wanted.count(mapId) != 0) {
+        if (std::find(inBox.begin(), inBox.end(), mapId) != inBox.end()) {
             db->Search(x, y, request.category, request.subcategory, request.name, ids,
                        request.limit);
         }
@@ -124,11 +150,9 @@ int PoiIndexLayer::FindNear(int32_t x, int32_t y, int32_t, FindNearRequest& requ
     if (cs == nullptr) cs = &mapUnits;
     std::vector<PoiHit> hits;
     for (int64_t id : ids) {
-        std::unique_ptr<MapObject> object(CreateObject(id));
-        if (object == nullptr) continue;
-        std::unique_ptr<Geometry> geometry(object->GetGeometry());
-        if (geometry == nullptr || geometry->PointCount() == 0) continue;
-        hits.push_back({cs->DistanceUnits(geometry->X(0), geometry->Y(0), x, y), id});
+        int32_t px = 0, py = 0;
+        if (!PositionOf(id, px, py)) continue;
+        hits.push_back({cs->DistanceUnits(px, py, x, y), id});
     }
     std::sort(hits.begin(), hits.end());
     const size_t count = std::min(hits.size(), size_t(std::max(request.limit, 0)));

@@ -77,6 +77,10 @@ public:
     CriticalSection* GetLock() override { return &lock_; }
 
 private:
+    // The first point of an object's geometry; false when the object or its
+    // geometry cannot be made.
+    bool PositionOf(int64_t id, int32_t& x, int32_t& y);
+
     std::map<uint32_t, std::unique_ptr<PoiIndexDb>> databases_;  // by map id
     CriticalSection lock_;
 };

@@ -7,13 +7,22 @@
 // The database is opened read-only (a missing file is never created), with
 // the library's defensive mode on and the schema untrusted, since maps come
 // from a storage card. Every outside value reaches SQLite as a bound
-// parameter; a search never changes the file. One caller at a time: the
-// owning layer's lock serialises use of the connection.
+// parameter; a search never changes the file. Searches are answered from a
+// point tree (search/PoiPointTree.h) into which each search reads the rows
+// of its rowid range that no search read before; a file whose rows the tree
+// cannot mirror exactly (values of other types, a rowid column, indexes that
+// could change the order of equal distances) is searched by the statement
+// instead, with the same answers.
+// One caller at a time: the owning layer's lock serialises use of the
+// connection.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "search/PoiPointTree.h"
 
 struct sqlite3;
 
@@ -59,7 +68,43 @@ public:
                std::vector<int64_t>& ids, int32_t limit);
 
 private:
+    // A row of table pc; NULL values never match and are left out of the
+    // rowid range.
+    struct Group {
+        int64_t category = 0, subcategory = 0, firstRowid = 0, lastRowid = 0;
+        bool hasCategory = false, hasSubcategory = false, hasFirst = false, hasLast = false;
+    };
+    // A range of rowids whose rows the tree holds once read.
+    struct Span {
+        int64_t firstRowid = 0, lastRowid = 0;
+        bool read = false;
+    };
+    enum class Rows { kUnread, kInTree, kBySql };
+
+    // Reads the groups and makes the spans of the tree, or settles on the
+    // statement.
+    void ReadRows();
+    void ForgetRows();
+    bool ReadGroups();
+    // Adds a span's rows to the tree; false for rows it cannot mirror.
+    bool ReadSpan(Span& span);
+    int SearchTree(int32_t x, int32_t y, int32_t category, int32_t subcategory,
+                   const std::string& name, std::vector<int64_t>& ids, int32_t limit);
+    int SearchSql(int32_t x, int32_t y, int32_t category, int32_t subcategory,
+                  const std::string& name, std::vector<int64_t>& ids, int32_t limit);
+
     sqlite3* db_ = nullptr;
+    Rows rows_ = Rows::kUnread;
+    std::vector<Group> groups_;
+    std::vector<Span> spans_;
+    // The rows read, by the tree's index of them: record number (valid or
+    // not) and search name (offset into names_, or kNoName for NULL).
+    std::vector<uint32_t> records_;
+    std::vector<bool> hasRecord_;
+    std::vector<uint32_t> nameAt_;
+    std::string names_;
+    PoiPointTree tree_;
+    PoiPointTree::Scratch scratch_;
     uint32_t mapId_;
     int32_t layerIndex_;
 };

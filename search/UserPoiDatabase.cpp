@@ -312,7 +312,7 @@ int UserPoiDatabase::Recover() {
 
 int UserPoiDatabase::RebuildIndex(const std::vector<LiveRecord>& live) {
     const std::string buildName = name_ + kRebuildSuffix;
-    int code = index_.Open(true, buildName.c_str(), kCacheBytes);
+    int code = index_.Open(true, buildName.c_str(), kBatchCacheBytes);
     if (code != 0) return code;
     index_.SetWriteThrough(false);
     for (const LiveRecord& r : live) {
@@ -621,7 +621,17 @@ int UserPoiDatabase::SetWriteThrough(bool on) {
     writeThrough_ = on;
     const int code = pages_->SetWriteThrough(on);
     if (code != 0) return code;
-    return index_.SetWriteThrough(on);
+    if (on || !index_.IsOpen()) return index_.SetWriteThrough(on);
+    // Write-through off is a batch of inserts (an import): the index then
+    // works in a cache that holds a whole tree of the most POIs a database
+    // takes, since each insert walks from the root to a leaf and a small
+    // cache would read and write the same pages again for every POI. Flushed
+    // and reopened, it is the same index; it keeps the cache until it closes.
+    if (const int flushed = index_.SetWriteThrough(true); flushed != 0) return flushed;
+    if (const int reopened = index_.Open(false, name_.c_str(), kBatchCacheBytes); reopened != 0) {
+        return reopened;
+    }
+    return index_.SetWriteThrough(false);
 }
 
 int UserPoiDatabase::DeleteFiles() {

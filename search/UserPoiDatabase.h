@@ -85,6 +85,7 @@ public:
     static constexpr uint32_t kLengthMask = 0x0FFFFFFFu;
     static constexpr int kPageBytes = 4096;
     static constexpr int kCacheBytes = 32768;
+    static constexpr int kBatchCacheBytes = 1 << 20;  // from write-through off to the close
     static constexpr const char* kExtension = ".usr";
     static constexpr const char* kIndexExtension = ".usr1";
 
@@ -174,7 +175,9 @@ public:
                    const char* prefix, int64_t* ids, int32_t maxCount);
 
     // Write-through of the record file, and when that answers 0 also of the
-    // index: 0 or the page cache's code; -1 when not open.
+    // index; switching it off flushes the index and reopens it with
+    // kBatchCacheBytes of cache, kept until the database closes. 0, the page
+    // cache's code or the index's open code; -1 when not open.
     int SetWriteThrough(bool on);
 
     // When open: closes and deletes both files; the index's result, -1 when

@@ -15,6 +15,7 @@
 namespace {
 
 constexpr uint32_t kProgressEveryMs = 200;
+constexpr size_t kExportChunkBytes = 64 * 1024;
 constexpr const char* kExtensions[] = {UserPoiDatabase::kExtension,
                                        UserPoiDatabase::kIndexExtension};
 
@@ -327,6 +328,17 @@ int UserPoiManager::Export(const std::string& path, bool forMerge) {
             ids.resize(static_cast<size_t>(std::max(listed, 0)));
             record.resize(std::max<uint32_t>(database.LongestRecord(), 1));
         }
+        // Lines go out in chunks: a write per line would cost a system
+        // call each.
+        std::string pending;
+        int pendingRows = 0;
+        auto writePending = [&] {
+            if (!WriteAll(file, pending)) return false;
+            pending.clear();
+            rows += pendingRows;
+            pendingRows = 0;
+            return true;
+        };
         Stopwatch stopwatch;
         for (size_t i = 0; code == kDone && i < ids.size(); ++i) {
             stopwatch.Start();
@@ -360,17 +372,19 @@ int UserPoiManager::Export(const std::string& path, bool forMerge) {
                 code = kFailed;
                 break;
             }
-            if (!WriteAll(file, poicsv::FormatLine(poi))) {
+            pending += poicsv::FormatLine(poi);
+            ++pendingRows;
+            if (pending.size() >= kExportChunkBytes && !writePending()) {
                 code = kShortWrite;
                 break;
             }
-            ++rows;
             stopwatch.Stop();
             if (stopwatch.totalMs > kProgressEveryMs) {
                 Progress(static_cast<int>(i * 100 / ids.size()));
                 stopwatch.Reset();
             }
         }
+        if (code == kDone && !writePending()) code = kShortWrite;
     }
     if (created) platform::CloseFile(file);
     if (forMerge) return code;
