@@ -187,6 +187,9 @@ EncodedGraph EncodeGraph(const GraphInput& in) {
             edge.flags |= e.penalties & 0x38;
             if (e.kind == 1) edge.kind = 1;
         }
+        const size_t k = out.shortcutIds.size();
+        if (k < in.shortcutSpeeds.size() && in.shortcutSpeeds[k] != 0)
+            edge.speed = in.shortcutSpeeds[k];
         const GraphInputEdge& head = in.edges[static_cast<size_t>(chain.front())];
         edge.classCode = head.classCode;
         if (head.oneWay) edge.flags |= kEdgeOneWay;
@@ -337,7 +340,12 @@ EncodedGraph EncodeGraph(const GraphInput& in) {
     out.hierarchyFile = WriteGraphFile(hierarchy, tables);
 
     std::vector<std::vector<ArcFlagMasks>> flagSets = in.flagSets;
-    for (const ExactFlagSet& set : in.exactFlagSets) flagSets.push_back(ComputeExactFlags(in, set));
+    for (size_t i = 0; i < in.flagSets.size(); ++i) out.flagNumbers.push_back(static_cast<int>(i));
+    for (const ExactFlagSet& set : in.exactFlagSets) {
+        flagSets.push_back(ComputeExactFlags(in, set));
+        out.flagNumbers.push_back(set.number >= 0 ? set.number
+                                                  : static_cast<int>(out.flagNumbers.size()));
+    }
     for (const std::vector<ArcFlagMasks>& set : flagSets) {
         std::vector<GraphWriterBlock> flagBlocks;
         if (!overview.firstEdges.empty()) {
@@ -371,7 +379,8 @@ bool SaveEncodedGraph(const std::string& basePath, const EncodedGraph& graph) {
         return false;
     }
     for (size_t i = 0; i < graph.flagFiles.size(); ++i) {
-        if (!save(basePath + ".gf" + std::to_string(i), graph.flagFiles[i])) return false;
+        const int number = i < graph.flagNumbers.size() ? graph.flagNumbers[i] : static_cast<int>(i);
+        if (!save(basePath + ".gf" + std::to_string(number), graph.flagFiles[i])) return false;
     }
     return true;
 }

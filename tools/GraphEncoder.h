@@ -52,13 +52,17 @@ struct GraphInputRestriction {
 
 // A flag set the encoder computes: for every block, an edge direction gets
 // the block's bit when it lies on a shortest path (under `cost`, over the
-// edges the forbidden classes leave, one-way rules kept) into the block.
-// Bit 63 (towards other graphs) is set on every edge, since one graph does
-// not know its neighbours.
+// edges the forbidden classes leave, one-way rules and, with `turnBans`,
+// the restrictions kept) into the block, and every edge of the block gets
+// it both ways. Bit 63 (towards other graphs) is set on every edge, since
+// one graph does not know its neighbours. `number` names the file (".gf<n>");
+// -1 numbers it after the ones before.
 struct ExactFlagSet {
     EdgeCostFunction cost = &TimeCost;
     const void* param = nullptr;
     uint32_t forbiddenClasses = 1;
+    bool turnBans = true;
+    int number = -1;
 };
 
 struct GraphInput {
@@ -69,6 +73,8 @@ struct GraphInput {
     std::vector<GraphInputEdge> edges;
     std::vector<GraphInputRestriction> restrictions;
     std::vector<std::vector<int>> shortcuts;  // chains of edge indexes, each inside one block
+    // Per shortcut, its speed (missing or 0: the slowest edge's).
+    std::vector<uint32_t> shortcutSpeeds;
     // Per flag set, the masks of every edge (missing ones: all bits set).
     std::vector<std::vector<ArcFlagMasks>> flagSets;
     // Flag sets computed by the encoder, written after `flagSets`, with one
@@ -86,6 +92,7 @@ struct EncodedGraph {
     std::vector<uint8_t> graphFile;               // ".g"
     std::vector<uint8_t> hierarchyFile;           // ".m"
     std::vector<std::vector<uint8_t>> flagFiles;  // per flag set
+    std::vector<int> flagNumbers;                 // per flag set, its file's number
 };
 
 // Throws std::invalid_argument for input it cannot encode: an edge index or
@@ -102,6 +109,7 @@ std::vector<int> PartitionGraphNodes(const GraphInput& input);
 // writes them). Throws as EncodeGraph does for a bad partition.
 std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& input, const ExactFlagSet& set);
 
-// Writes the files at `basePath` + ".g", ".m" and ".gf<n>"; false when one
+// Writes the files at `basePath` + ".g", ".m" and ".gf<n>" (n from the flag
+// set's number); false when one
 // cannot be written.
 bool SaveEncodedGraph(const std::string& basePath, const EncodedGraph& graph);

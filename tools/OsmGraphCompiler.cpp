@@ -23,6 +23,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "tools/OsmRoutingAids.h"
+
 namespace {
 
 // A stretch of way longer than this many nodes gets a node of its own in
@@ -620,6 +622,7 @@ bool BuildOsmGraph(const std::string& input, OsmGraph& graph, std::string& error
     graph.summary.badRestrictions = restrictions.bad;
     try {
         builder.AddRestrictions(restrictions.restrictions);
+        AddRoutingAids(graph.input);
         graph.encoded = EncodeGraph(graph.input);
     } catch (const std::exception& e) {
         error = input + ": cannot encode the routing graph: " + OneLine(e.what());
