@@ -118,10 +118,15 @@ void CopyAttributes(B& builder, const osmium::OSMObject& o, osmium::object_id_ty
     builder.set_visible(true);
 }
 
-// Roads a car may use: what joins the tiles must join their car networks.
-bool IsCarRoad(const osmium::TagList& tags) {
+// Two-way roads a car may use: what joins the tiles must join their car
+// networks, and a connected network of two-way roads is one in which every
+// junction reaches every other (one-way streets could strand a border node).
+bool IsTwoWayCarRoad(const osmium::TagList& tags) {
+    const char* oneway = tags["oneway"];
+    if (oneway != nullptr && std::strcmp(oneway, "no") != 0) return false;
+    if (tags.has_tag("junction", "roundabout")) return false;
     static const char* const classes[] = {
-        "motorway",   "motorway_link",  "trunk",         "trunk_link",   "primary",
+        "trunk",         "trunk_link",   "primary",
         "primary_link", "secondary",    "secondary_link", "tertiary",    "tertiary_link",
         "residential", "unclassified",  "living_street", "road"};
     const char* highway = tags["highway"];
@@ -137,7 +142,7 @@ bool IsCarRoad(const osmium::TagList& tags) {
 }
 
 // The ranks of the east-, west-, north- and south-most nodes of the
-// largest connected network of car roads.
+// largest connected network of two-way car roads.
 struct BorderNodes {
     int64_t east = -1, west = -1, north = -1, south = -1;
 };
@@ -151,7 +156,7 @@ BorderNodes FindBorderNodes(const Source& source) {
     };
     std::vector<char> onRoad(source.nodes.size(), 0);
     for (const osmium::Way* way : source.ways) {
-        if (!IsCarRoad(way->tags())) continue;
+        if (!IsTwoWayCarRoad(way->tags())) continue;
         int64_t previous = -1;
         for (const osmium::NodeRef& ref : way->nodes()) {
             const int64_t n = Rank(source.nodeIds, ref.ref());
@@ -405,7 +410,12 @@ bool WriteTiledExtract(const std::string& source, const std::string& target, int
             for (int row = 0; row < tiles; ++row) {
                 for (int column = 0; column < tiles; ++column) {
                     const int tile = row * tiles + column;
-                    if (column + 1 < tiles) join(tile, border.east, tile + 1, border.west, true);
+                    // The southern row's are trunk roads, which pedestrians may
+                    // use: with the north-south trunks they join every tile
+                    // on foot too.
+                    if (column + 1 < tiles) {
+                        join(tile, border.east, tile + 1, border.west, row != 0);
+                    }
                     if (row + 1 < tiles) {
                         join(tile, border.north, tile + tiles, border.south, false);
                     }

@@ -8,10 +8,12 @@
 // eastwards), so that the address search sees distinct towns.
 //
 // Neighbouring tiles are joined at their border roads: the east-most node of
-// the largest connected car network of a tile is joined to the west-most
-// node of that network in the tile east of it by a two-way motorway, and its
-// north-most node to the south-most node in the tile north of it by a
-// two-way trunk road, so the roads of all tiles form one network.
+// the largest connected network of two-way car roads of a tile is joined to
+// the west-most node of that network in the tile east of it by a two-way
+// motorway (a trunk road in the southern row), and its north-most node to
+// the south-most node in the tile north of it by a two-way trunk road, so
+// the roads of all tiles form one network in which every junction reaches
+// every other, by car and on foot.
 //
 // The output is sorted by type then id, as the source must be (way node and
 // member references the source does not hold are dropped).
@@ -27,7 +29,7 @@ struct TiledExtractLink {
     int64_t toNode = 0;    // in tile `toTile`
     int fromTile = 0;      // tile number: row * tiles + column
     int toTile = 0;
-    bool motorway = true;  // east-west motorway, else north-south trunk
+    bool motorway = true;  // else a trunk road
     // Ends in degrees.
     double fromLon = 0, fromLat = 0, toLon = 0, toLat = 0;
 };
