@@ -330,6 +330,7 @@ public:
 
     void AddRestrictions(const std::vector<Restriction>& restrictions) {
         const std::vector<int> blockOf = PartitionGraphNodes(graph_.input);
+        std::vector<GraphInputRestriction> candidates;
         for (const Restriction& r : restrictions) {
             std::vector<int> from = CarEdgesAt(r.from, r.viaNode);
             std::vector<int> to = CarEdgesAt(r.to, r.viaNode);
@@ -372,15 +373,19 @@ public:
                     // two-way edges are turned to start at the junction.
                     StartAt(f, r.viaWay != 0 ? OtherEnd(via, far) : far);
                     StartAt(t, far);
-                    const int block = BlockOf(blockOf, f);
-                    if (BlockOf(blockOf, t) != block ||
-                        (via >= 0 && BlockOf(blockOf, via) != block)) {
-                        ++graph_.summary.crossBlockRestrictions;
-                        continue;
-                    }
-                    graph_.input.restrictions.push_back({f, via, t});
+                    candidates.push_back({f, via, t});
                 }
             }
+        }
+        // Blocks are judged once every edge is turned: a later ban may turn
+        // an edge an earlier one holds into another block.
+        for (const GraphInputRestriction& r : candidates) {
+            const int block = BlockOf(blockOf, r.from);
+            if (BlockOf(blockOf, r.to) != block || (r.via >= 0 && BlockOf(blockOf, r.via) != block)) {
+                ++graph_.summary.crossBlockRestrictions;
+                continue;
+            }
+            graph_.input.restrictions.push_back(r);
         }
         graph_.summary.restrictions = graph_.input.restrictions.size();
     }
