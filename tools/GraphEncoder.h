@@ -69,6 +69,10 @@ struct GraphInput {
     uint32_t graphId = 1;
     uint32_t formatCode = 0x80000;
     int gridCells = 3;  // the default partition: gridCells x gridCells blocks
+    // Instead of the grid (when no node names its block): this many blocks
+    // (1..63) cut by halving, each time the block with the most nodes along
+    // the line, across or down, that the fewest edges cross.
+    int bisectBlocks = 0;
     std::vector<GraphInputNode> nodes;
     std::vector<GraphInputEdge> edges;
     std::vector<GraphInputRestriction> restrictions;
@@ -100,9 +104,9 @@ struct EncodedGraph {
 // restriction or shortcut across blocks, more than 63 blocks.
 EncodedGraph EncodeGraph(const GraphInput& input);
 
-// The block (1..63) of every node: its own, or the grid partition's.
-// Throws std::invalid_argument for a block number outside 1..63 or a grid
-// of more than 63 cells.
+// The block (1..63) of every node: its own, or the grid partition's, or
+// the halving partition's. Throws std::invalid_argument for a block number
+// outside 1..63 or a grid of more than 63 cells.
 std::vector<int> PartitionGraphNodes(const GraphInput& input);
 
 // The masks of every caller edge under an exact flag set (as EncodeGraph

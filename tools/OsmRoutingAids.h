@@ -14,5 +14,11 @@ inline constexpr int kFlagThreads = 3;
 // codes (road class, plus 8 or 16 for one traveller only).
 bool IsMainRoadCode(uint8_t classCode);
 
+// Beyond the size of a town the grid of blocks gives way to the halving
+// partition, whose cuts follow the thin places of the network (a river,
+// the roads between towns), so that fewer junctions lie on block borders
+// and the flags take less time; up to 63 blocks of some hundred edges.
+void ChooseGraphBlocks(GraphInput& input);
+
 // Sets the input's exact flag sets and its shortcuts.
 void AddRoutingAids(GraphInput& input);

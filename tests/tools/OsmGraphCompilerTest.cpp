@@ -49,6 +49,7 @@
 #include "search/GeosetLayerSource.h"
 #include "support/SharedData.h"
 #include "support/TempDeviceRoot.h"
+#include "tests/tools/RouteAidsCheck.h"
 #include "tools/OsmMapCompiler.h"
 #include "tools/RouteReport.h"
 
@@ -959,14 +960,6 @@ TEST_F(MonacoGraphTest, WalksThroughTheOldTownTakeItsStepsAndFootways) {
 }
 
 
-// The value of a report's line "<key> ..."; empty without one.
-std::string ReportValue(const std::string& report, const std::string& key) {
-    const size_t at = ("\n" + report).find("\n" + key + " ");
-    if (at == std::string::npos) return {};
-    const size_t from = at + key.size() + 1;
-    return report.substr(from, report.find('\n', from) - from);
-}
-
 // The compiled map's flag sets and overview shortcuts only speed the search
 // up: between fifty random junctions by time, by distance and on foot the
 // route (cost, edges, length) is the one found without them.
@@ -977,48 +970,24 @@ TEST_F(MonacoGraphTest, ArcFlagsAndTheOverviewLeaveFiftyRoutesAsTheyWere) {
             root_->HostPath(std::string("\\Map\\fra\\d1.") + set)))
             << set;
     }
-    const struct {
-        const char* name;
-        bool distance, foot;
-        int flagSet;
-    } cases[] = {
-        {"fastest by car", false, false, 0},
-        {"shortest by car", true, false, 2},
-        {"on foot", true, true, 9},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::vector<int64_t> junctions = Junctions(!c.foot);
+    for (const route_aids::Profile& profile : route_aids::kProfiles) {
+        SCOPED_TRACE(profile.name);
+        const std::vector<int64_t> junctions = Junctions(!profile.foot);
         std::mt19937 random(109);
         std::uniform_int_distribution<size_t> pick(0, junctions.size() - 1);
-        uint64_t labelledOff = 0, labelledOn = 0;
-        int shortcuts = 0;
-        for (int routes = 0; routes < 50;) {
-            RouteRequest request;
-            request.from = GraphNodeOf(*graph_, junctions[pick(random)]);
-            request.to = GraphNodeOf(*graph_, junctions[pick(random)]);
-            if (request.from == request.to) continue;
-            ++routes;
-            request.distance = c.distance;
-            request.pedestrian = c.foot;
-            const std::string off = DescribeRoute("\\Map", request);
-            request.flagSet = c.flagSet;
-            request.overview = true;
-            const std::string on = DescribeRoute("\\Map", request);
-            SCOPED_TRACE(testing::Message() << "without:\n" << off << "with:\n" << on);
-            for (const char* key : {"status", "cost", "edges", "length"})
-                EXPECT_EQ(ReportValue(on, key), ReportValue(off, key)) << key;
-            labelledOff += std::stoull(ReportValue(off, "labelled"));
-            labelledOn += std::stoull(ReportValue(on, "labelled"));
-            shortcuts += std::atoi(ReportValue(on, "shortcuts").c_str());
+        std::vector<std::pair<uint32_t, uint32_t>> pairs;
+        while (pairs.size() < 50) {
+            const uint32_t from = GraphNodeOf(*graph_, junctions[pick(random)]);
+            const uint32_t to = GraphNodeOf(*graph_, junctions[pick(random)]);
+            if (from != to) pairs.push_back({from, to});
         }
+        const route_aids::Totals totals = route_aids::CompareRoutes("\\Map", profile, pairs);
         // The flags keep the search to the target's side of the map.
-        EXPECT_LT(labelledOn, labelledOff);
+        EXPECT_LT(totals.labelledWith, totals.labelledWithout);
         std::printf("%s: %llu nodes labelled with flags and overview, %llu without; %d "
                     "shortcuts taken\n",
-                    c.name, static_cast<unsigned long long>(labelledOn),
-                    static_cast<unsigned long long>(labelledOff), shortcuts);
+                    profile.name, static_cast<unsigned long long>(totals.labelledWith),
+                    static_cast<unsigned long long>(totals.labelledWithout), totals.shortcuts);
     }
 }
-
 }  // namespace
