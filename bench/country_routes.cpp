@@ -10,8 +10,6 @@
 // answer the same length for every pair; that is checked before timing.
 #include <benchmark/benchmark.h>
 
-#include <boost/graph/adjacency_list.hpp>
-#include <boost/graph/dijkstra_shortest_paths.hpp>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "BoostRoutePeer.h"
 #include "RatioReporter.h"
 #include "mapdata/MapFolderSet.h"
 #include "platform/files.h"
@@ -41,22 +40,7 @@ constexpr const char* kStamp = "country_routes 1";
 constexpr int kFlagSet = 2;  // shortest by car
 constexpr size_t kCornerRoutes = 20, kRandomRoutes = 80;
 
-using Graph = boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS, boost::no_property,
-                                    boost::property<boost::edge_weight_t, uint32_t>>;
-
-struct Found {};
-
-// Stops the Dijkstra when the target is settled.
-class StopAt : public boost::default_dijkstra_visitor {
-public:
-    explicit StopAt(size_t target) : target_(target) {}
-    void examine_vertex(size_t v, const Graph&) const {
-        if (v == target_) throw Found{};
-    }
-
-private:
-    size_t target_;
-};
+using boost_peer::Graph;
 
 // What the Boost side and the pairs need of the graph, kept beside its
 // files: node ids and map positions, and the car edges.
@@ -222,7 +206,7 @@ void Configure(RouteSearch& search, bool aids) {
     search.SetCostFunction(&DistanceCost, nullptr);
     search.SetArcFlags(aids);
     search.SelectFlagSet(aids ? kFlagSet : -1);
-    search.SetLevelTransitions(aids);
+    search.SetLevelTransitions(aids && std::getenv("NO_OVERVIEW") == nullptr);
 }
 
 // The length of our route; UINT32_MAX without one.
@@ -234,17 +218,7 @@ uint32_t Ours(RouteSearch& search, World& w, const std::pair<int, int>& pair) {
 }
 
 uint32_t Peer(World& w, const std::pair<int, int>& pair, std::vector<uint32_t>& distance) {
-    std::fill(distance.begin(), distance.end(), std::numeric_limits<uint32_t>::max());
-    try {
-        boost::dijkstra_shortest_paths(
-            w.boostGraph, size_t(pair.first),
-            boost::distance_map(
-                boost::make_iterator_property_map(distance.begin(),
-                                                  boost::get(boost::vertex_index, w.boostGraph)))
-                .visitor(StopAt(size_t(pair.second))));
-    } catch (const Found&) {
-    }
-    return distance[size_t(pair.second)];
+    return boost_peer::Distance(w.boostGraph, size_t(pair.first), size_t(pair.second), distance);
 }
 
 bool CheckAnswers(benchmark::State& state) {
@@ -313,12 +287,7 @@ void BM_BoostDijkstra(benchmark::State& state) {
         return;
     }
     if (!CheckAnswers(state)) return;
-    World& w = TheWorld();
-    std::vector<uint32_t> distance(boost::num_vertices(w.boostGraph));
-    for (auto _ : state) {
-        for (const auto& pair : w.pairs) benchmark::DoNotOptimize(Peer(w, pair, distance));
-    }
-    state.counters["routes"] = static_cast<double>(w.pairs.size());
+    boost_peer::TimeRoutes(state, TheWorld().boostGraph, TheWorld().pairs);
 }
 BENCHMARK(BM_BoostDijkstra)->Unit(benchmark::kMillisecond)->UseRealTime();
 
