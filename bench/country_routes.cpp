@@ -3,9 +3,10 @@
 // TROVIKA_BENCH_TILES says otherwise), written and compiled into the build
 // folder once. A hundred routes, twenty from corner to corner and eighty
 // between random junctions, by the program's route search from the graph
-// files with arc flags and the overview shortcuts and without them, side by
-// side with Boost Graph's Dijkstra over the same edges in memory (same
-// integer lengths and one-way rules, stopped when the target is settled).
+// files with arc flags and the overview shortcuts, with the flags alone and
+// with neither, side by side with Boost Graph's Dijkstra over the same
+// edges in memory (same integer lengths and one-way rules, stopped when the
+// target is settled).
 // The graph is compiled without its turn bans, so that all three must
 // answer the same length for every pair; that is checked before timing.
 #include <benchmark/benchmark.h>
@@ -36,7 +37,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kStamp = "country_routes 1";
+constexpr const char* kStamp = "country_routes 2";
 constexpr int kFlagSet = 2;  // shortest by car
 constexpr size_t kCornerRoutes = 20, kRandomRoutes = 80;
 
@@ -201,12 +202,12 @@ World& TheWorld() {
     return world;
 }
 
-void Configure(RouteSearch& search, bool aids) {
+void Configure(RouteSearch& search, bool flags, bool overview) {
     search.SetLimit(100000000);
     search.SetCostFunction(&DistanceCost, nullptr);
-    search.SetArcFlags(aids);
-    search.SelectFlagSet(aids ? kFlagSet : -1);
-    search.SetLevelTransitions(aids && std::getenv("NO_OVERVIEW") == nullptr);
+    search.SetArcFlags(flags);
+    search.SelectFlagSet(flags ? kFlagSet : -1);
+    search.SetLevelTransitions(overview);
 }
 
 // The length of our route; UINT32_MAX without one.
@@ -228,8 +229,8 @@ bool CheckAnswers(benchmark::State& state) {
         verdict = w.ready ? 1 : 0;
         if (w.ready) {
             RouteSearch plain(*w.manager), aided(*w.manager);
-            Configure(plain, false);
-            Configure(aided, true);
+            Configure(plain, false, false);
+            Configure(aided, true, true);
             std::vector<uint32_t> distance(boost::num_vertices(w.boostGraph));
             uint64_t metres = 0;
             for (const auto& pair : w.pairs) {
@@ -251,7 +252,7 @@ bool CheckAnswers(benchmark::State& state) {
     return verdict == 1;
 }
 
-void RunOurs(benchmark::State& state, bool aids) {
+void RunOurs(benchmark::State& state, bool flags, bool overview) {
     if (MonacoExtract().empty()) {
         state.SkipWithError("no data/monaco.osm.pbf in the sources");
         return;
@@ -259,7 +260,7 @@ void RunOurs(benchmark::State& state, bool aids) {
     if (!CheckAnswers(state)) return;
     World& w = TheWorld();
     RouteSearch search(*w.manager);
-    Configure(search, aids);
+    Configure(search, flags, overview);
     uint64_t labelled = 0;
     for (auto _ : state) {
         for (const auto& pair : w.pairs) {
@@ -275,10 +276,13 @@ void RunOurs(benchmark::State& state, bool aids) {
         benchmark::Counter::kAvgIterations);
 }
 
-void BM_RouteSearchWithAids(benchmark::State& state) { RunOurs(state, true); }
+void BM_RouteSearchWithAids(benchmark::State& state) { RunOurs(state, true, true); }
 BENCHMARK(BM_RouteSearchWithAids)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_RouteSearchPlain(benchmark::State& state) { RunOurs(state, false); }
+void BM_RouteSearchFlagsOnly(benchmark::State& state) { RunOurs(state, true, false); }
+BENCHMARK(BM_RouteSearchFlagsOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RouteSearchPlain(benchmark::State& state) { RunOurs(state, false, false); }
 BENCHMARK(BM_RouteSearchPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BoostDijkstra(benchmark::State& state) {
@@ -298,6 +302,7 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("BM_RouteSearchWithAids/real_time", "BM_BoostDijkstra/real_time");
+    reporter.PrintRatio("BM_RouteSearchFlagsOnly/real_time", "BM_BoostDijkstra/real_time");
     reporter.PrintRatio("BM_RouteSearchPlain/real_time", "BM_BoostDijkstra/real_time");
     TheWorld().manager.reset();
     benchmark::Shutdown();

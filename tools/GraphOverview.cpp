@@ -102,8 +102,9 @@ OverviewShortcuts FindOverviewShortcuts(const GraphInput& in,
     std::set<uint32_t> tabled;
     std::vector<bool> used(in.edges.size(), false);
     std::vector<int> degree(nodeCount, 0);
+    // A shortcut of one edge would only copy it: it takes part in no run.
     auto take = [&](const std::vector<int>& chain) {
-        if (chain.empty() || out.chains.size() >= limit) return;
+        if (chain.size() < 2 || out.chains.size() >= limit) return;
         const uint32_t speed = HonestShortcutSpeed(in, chain);
         if (speed == 0) return;
         uint64_t length = 0;

@@ -1,7 +1,7 @@
 // The overview level of a routing graph: shortcuts over the main roads,
-// each a run of edges of one class that follow one another through
-// junctions where the main road goes straight on (one way in, one way on,
-// whatever minor roads join there), all inside one block.
+// each a run of two or more edges of one class that follow one another
+// through junctions where the main road goes straight on (one way in, one
+// way on, whatever minor roads join there), all inside one block.
 //
 // A shortcut is never cheaper than the edges it stands for, under the
 // time, distance and blended costs alike (its length is theirs, its speed
