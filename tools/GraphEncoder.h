@@ -53,8 +53,8 @@ struct GraphInputRestriction {
 // A flag set the encoder computes: for every block, an edge direction gets
 // the block's bit when it lies on a shortest path (under `cost`, over the
 // edges the forbidden classes leave, one-way rules and, with `turnBans`,
-// the restrictions kept) into the block, and every edge of the block gets
-// it both ways. Bit 63 (towards other graphs) is set on every edge, since
+// the restrictions kept) into the block, and the block's own edges get it
+// in every direction they may be travelled. Bit 63 (towards other graphs) is set on every edge, since
 // one graph does not know its neighbours. `number` names the file (".gf<n>");
 // -1 numbers it after the ones before.
 struct ExactFlagSet {
