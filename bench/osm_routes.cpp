@@ -8,8 +8,6 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <boost/graph/adjacency_list.hpp>
-#include <boost/graph/dijkstra_shortest_paths.hpp>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -18,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BoostRoutePeer.h"
 #include "RatioReporter.h"
 #include "mapdata/MapFolderSet.h"
 #include "platform/files.h"
@@ -31,22 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Graph = boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS, boost::no_property,
-                                    boost::property<boost::edge_weight_t, uint32_t>>;
-
-struct Found {};
-
-// Stops the Dijkstra when the target is settled.
-class StopAt : public boost::default_dijkstra_visitor {
-public:
-    explicit StopAt(size_t target) : target_(target) {}
-    void examine_vertex(size_t v, const Graph&) const {
-        if (v == target_) throw Found{};
-    }
-
-private:
-    size_t target_;
-};
+using boost_peer::Graph;
 
 struct World {
     bool ready = false;
@@ -116,17 +100,7 @@ uint32_t Ours(RouteSearch& search, World& w, const std::pair<int, int>& pair) {
 }
 
 uint32_t Peer(World& w, const std::pair<int, int>& pair, std::vector<uint32_t>& distance) {
-    std::fill(distance.begin(), distance.end(), std::numeric_limits<uint32_t>::max());
-    try {
-        boost::dijkstra_shortest_paths(
-            w.boostGraph, size_t(pair.first),
-            boost::distance_map(
-                boost::make_iterator_property_map(distance.begin(),
-                                                  boost::get(boost::vertex_index, w.boostGraph)))
-                .visitor(StopAt(size_t(pair.second))));
-    } catch (const Found&) {
-    }
-    return distance[size_t(pair.second)];
+    return boost_peer::Distance(w.boostGraph, size_t(pair.first), size_t(pair.second), distance);
 }
 
 void Configure(RouteSearch& search) {
@@ -180,12 +154,7 @@ void BM_BoostDijkstra(benchmark::State& state) {
         return;
     }
     if (!CheckAnswers(state)) return;
-    World& w = TheWorld();
-    std::vector<uint32_t> distance(boost::num_vertices(w.boostGraph));
-    for (auto _ : state) {
-        for (const auto& pair : w.pairs) benchmark::DoNotOptimize(Peer(w, pair, distance));
-    }
-    state.counters["routes"] = static_cast<double>(w.pairs.size());
+    boost_peer::TimeRoutes(state, TheWorld().boostGraph, TheWorld().pairs);
 }
 BENCHMARK(BM_BoostDijkstra)->Unit(benchmark::kMillisecond)->UseRealTime();
 

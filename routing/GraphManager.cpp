@@ -67,6 +67,8 @@ int GraphManager::Unload() {
     flagSet_ = -1;
     cache_->UnloadAll();
     hierarchy_.clear();
+    std::lock_guard<std::mutex> hold(pointsLock_);
+    points_.clear();
     return 0;
 }
 

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -122,9 +124,15 @@ public:
     }
 
 private:
+    // FindBorderNode and FindNodeAt through the block's point index.
+    uint32_t BorderNodeOf(const BlockView& view, int32_t x, int32_t y);
+    uint32_t NodeAtOf(const BlockView& view, int32_t x, int32_t y);
+
     const MapFolderSet* folders_;
     std::unique_ptr<GraphBlockCache> cache_;
     std::vector<std::unique_ptr<GraphHierarchyFile>> hierarchy_;
     int flagSet_ = -1;
     std::map<uint32_t, std::vector<std::pair<uint32_t, uint8_t>>> merges_;
+    std::mutex pointsLock_;
+    std::unordered_map<uint32_t, BlockPointIndex> points_;  // by block key; cleared on (un)load
 };

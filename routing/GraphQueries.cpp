@@ -131,6 +131,18 @@ std::vector<uint32_t> GraphManager::FindBlocksAtPoint(int32_t x, int32_t y, bool
     return keys;
 }
 
+uint32_t GraphManager::BorderNodeOf(const BlockView& view, int32_t x, int32_t y) {
+    const GraphBlockBytes b = GraphBlockBytes::Of(view);
+    std::lock_guard<std::mutex> hold(pointsLock_);
+    return points_[b.key].BorderNode(b, x, y);
+}
+
+uint32_t GraphManager::NodeAtOf(const BlockView& view, int32_t x, int32_t y) {
+    const GraphBlockBytes b = GraphBlockBytes::Of(view);
+    std::lock_guard<std::mutex> hold(pointsLock_);
+    return points_[b.key].NodeAt(b, x, y);
+}
+
 int GraphManager::GetBorderTwins(uint32_t nodeId, uint32_t (&out)[4]) {
     GraphNode node;
     if (GetNode(nodeId, node) != 0 || (node.flags & (kNodeBorderTwin | kNodeLevelTwin)) == 0) {
@@ -142,7 +154,7 @@ int GraphManager::GetBorderTwins(uint32_t nodeId, uint32_t (&out)[4]) {
         if (key == (nodeId & kGraphKeyMask)) continue;
         BlockView view = cache_->GetBlock(key);
         if (view.Block() == nullptr) continue;
-        const uint32_t twin = FindBorderNode(GraphBlockBytes::Of(view), node.x, node.y);
+        const uint32_t twin = BorderNodeOf(view, node.x, node.y);
         if (twin != 0) out[found++] = twin;
     }
     return found;
@@ -157,7 +169,7 @@ int64_t GraphManager::GetTwinInBlockOf(uint32_t nodeId, uint32_t otherId) {
         if (key == (nodeId & kGraphKeyMask) || key != (otherId & kGraphKeyMask)) continue;
         BlockView view = cache_->GetBlock(key);
         if (view.Block() == nullptr) return kGraphNoBlock;
-        return FindBorderNode(GraphBlockBytes::Of(view), node.x, node.y);
+        return BorderNodeOf(view, node.x, node.y);
     }
     return 0;
 }
@@ -170,20 +182,20 @@ int64_t GraphManager::GetLevelTwin(uint32_t nodeId, int64_t target) {
     BlockView overview = cache_->GetBlock(nodeId & 0x7FC00000);
     if (overview.Block() == nullptr) return 0;
     if (!IsOverviewElement(nodeId)) {
-        return FindNodeAt(GraphBlockBytes::Of(overview), node.x, node.y);
+        return NodeAtOf(overview, node.x, node.y);
     }
     if (target == 0) {
         BlockView detail =
             cache_->GetBlock((nodeId & 0x7FC00000) | uint32_t{node.detailBlock} << 16);
         if (detail.Block() == nullptr) return kGraphNoBlock;
-        return FindBorderNode(GraphBlockBytes::Of(detail), node.x, node.y);
+        return BorderNodeOf(detail, node.x, node.y);
     }
     for (uint32_t key : FindBlocksAtPoint(node.x, node.y, false)) {
         if (key == (nodeId & kGraphKeyMask)) continue;
         if (target != -1 && key != (static_cast<uint32_t>(target) & kGraphKeyMask)) continue;
         BlockView view = cache_->GetBlock(key);
         if (view.Block() == nullptr) return kGraphNoBlock;
-        return FindBorderNode(GraphBlockBytes::Of(view), node.x, node.y);
+        return BorderNodeOf(view, node.x, node.y);
     }
     return 0;
 }

@@ -252,11 +252,63 @@ uint32_t FindBorderNode(const GraphBlockBytes& b, int32_t x, int32_t y) {
     return 0;
 }
 
-uint32_t FindNodeAt(const GraphBlockBytes& b, int32_t x, int32_t y) {
-    if (b.data == nullptr || b.size < kGraphBlockHeaderBytes) return 0;
+namespace {
+
+uint64_t PointKey(int32_t x, int32_t y) {
+    return uint64_t{static_cast<uint32_t>(x)} << 32 | static_cast<uint32_t>(y);
+}
+
+uint64_t NodeCount(const GraphBlockBytes& b) {
     uint64_t count = Word(b, 52);
     if (HasSecondPart(b)) count += Word(b, 72);
-    if (count > 0xFFFF) count = 0xFFFF;
+    return count > 0xFFFF ? 0xFFFF : count;
+}
+
+}  // namespace
+
+uint32_t BlockPointIndex::BorderNode(const GraphBlockBytes& b, int32_t x, int32_t y) {
+    if (b.data == nullptr || b.size < kGraphBlockHeaderBytes) return 0;
+    if (!bordersBuilt_) {
+        bordersBuilt_ = true;
+        const uint32_t count = Word(b, 4);
+        const uint64_t start = Word(b, 8);
+        // Up to the first record outside the block, where the walk stops.
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint64_t at = start + 8 * uint64_t{i};
+            if (!Inside(at, 8, b.size)) break;
+            const uint8_t* p = b.data + at;
+            borders_[PointKey(SignExtend24(Le24(p)), SignExtend24(Le24(p + 3)))].push_back(
+                ReadLe16(p + 6));
+        }
+    }
+    const auto it = borders_.find(
+        PointKey(SignExtend24(static_cast<uint32_t>(x)), SignExtend24(static_cast<uint32_t>(y))));
+    if (it == borders_.end()) return 0;
+    const uint32_t limit = PresentNodes(b);
+    for (uint16_t node : it->second) {
+        if (node <= limit) return node | b.key;
+    }
+    return 0;
+}
+
+uint32_t BlockPointIndex::NodeAt(const GraphBlockBytes& b, int32_t x, int32_t y) {
+    if (b.data == nullptr || b.size < kGraphBlockHeaderBytes) return 0;
+    const uint64_t count = NodeCount(b);
+    if (count != nodesCounted_) {
+        nodesCounted_ = count;
+        nodes_.clear();
+        for (uint32_t n = 1; n <= count; ++n) {
+            GraphNode node;
+            if (ReadNode(b, n, node) == 0) nodes_.emplace(PointKey(node.x, node.y), n);
+        }
+    }
+    const auto it = nodes_.find(PointKey(x, y));
+    return it == nodes_.end() ? 0 : it->second | b.key;
+}
+
+uint32_t FindNodeAt(const GraphBlockBytes& b, int32_t x, int32_t y) {
+    if (b.data == nullptr || b.size < kGraphBlockHeaderBytes) return 0;
+    const uint64_t count = NodeCount(b);
     for (uint32_t n = 1; n <= count; ++n) {
         GraphNode node;
         if (ReadNode(b, n, node) != 0) continue;

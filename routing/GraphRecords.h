@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "routing/ArcFlags.h"
@@ -132,6 +133,23 @@ int ReadNode(const GraphBlockBytes& b, uint32_t element, GraphNode& out);
 uint32_t FindBorderNode(const GraphBlockBytes& b, int32_t x, int32_t y);
 // The node id of the first node at (x, y), or 0.
 uint32_t FindNodeAt(const GraphBlockBytes& b, int32_t x, int32_t y);
+
+// The answers of FindBorderNode and FindNodeAt for one block, from tables
+// built at the first question instead of a walk over every record: the
+// search asks at every junction with a twin, and an overview block holds
+// tens of thousands of nodes. The node table is built again when the
+// block's node count changes (its second part came or went).
+class BlockPointIndex {
+public:
+    uint32_t BorderNode(const GraphBlockBytes& b, int32_t x, int32_t y);
+    uint32_t NodeAt(const GraphBlockBytes& b, int32_t x, int32_t y);
+
+private:
+    bool bordersBuilt_ = false;
+    std::unordered_map<uint64_t, std::vector<uint16_t>> borders_;  // in record order
+    uint64_t nodesCounted_ = UINT64_MAX;
+    std::unordered_map<uint64_t, uint16_t> nodes_;  // the first node at each point
+};
 // Every restriction whose third number is the edge's element number, from
 // the 6-byte list, then the 8-byte list. Cleared first; 0 or -104.
 int ReadRestrictions(const GraphBlockBytes& b, uint32_t element,

@@ -130,6 +130,11 @@ RoadPosition GraphRouteCalculation::SnapWaypoint(const Waypoint& w) {
 }
 
 int GraphRouteCalculation::LegFlagSet(size_t leg) const {
+    // The flags know the plain costs only: an avoided class makes other
+    // edges the cheapest, which the flags may have pruned.
+    if (params_.avoidToll != 0 || params_.avoidUnpaved != 0 || params_.thirdFlag != 0 ||
+        params_.avoidFerry != 0)
+        return -1;
     const Waypoint& a = waypoints_[leg];
     const Waypoint& b = waypoints_[leg + 1];
     if (flagSetBase_ == 2 &&

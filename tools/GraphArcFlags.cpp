@@ -1,11 +1,29 @@
-// Exact arc flags for the graph encoder: one backward Dijkstra per
-// block-boundary node marks every edge direction that is tight for it.
+// Exact arc flags for the graph encoder, with the turn bans kept.
+//
+// The route search keeps one label per node, but a ban makes the way on
+// from a junction depend on the edge it was reached by, so the flags are
+// computed over states "just travelled this direction of this edge" (two
+// per edge), plus one state per (from, via) pair of a ban over a via edge,
+// whose way on leaves out the edges that ban forbids. U-turns along the
+// edge just travelled are never taken, as the search never takes them.
+//
+// A route into block B ends on B's own edges (the edges whose first node
+// lies in B): every direction of them gets B's bit. Before that it reaches
+// a node that B's edges share with other blocks' edges, for the last time
+// by another block's edge, and from there the search moves to the node's
+// twin in B with no edge to remember. So one backward search per such
+// node X runs from "X reached by another block's edge", and every
+// direction that is a cheapest way on from some state (or from a junction
+// with nothing remembered, as at the start) gets B's bit.
 #include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <map>
 #include <queue>
+#include <set>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -15,14 +33,6 @@ namespace {
 
 constexpr uint64_t kUnreached = std::numeric_limits<uint64_t>::max();
 constexpr uint64_t kOtherGraphsBit = uint64_t{1} << 63;
-
-// One usable direction of a caller edge: arc 2i runs from -> to, 2i + 1
-// to -> from.
-struct Arc {
-    int tail = 0;
-    int head = 0;
-    uint32_t cost = 0;
-};
 
 // The edge as the search will decode it: speeds are stored in steps of 5
 // (0 reads as 1), lengths exactly.
@@ -43,91 +53,210 @@ void SetBit(ArcFlagMasks& m, bool backward, int bit) {
     words[bit / 32] |= 1u << (bit % 32);
 }
 
-}  // namespace
+uint64_t PairKey(uint32_t a, uint32_t b) { return uint64_t{a} << 32 | b; }
 
-std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& in, const ExactFlagSet& set) {
-    const std::vector<int> blockOf = PartitionGraphNodes(in);
-    const size_t nodeCount = in.nodes.size();
+// Arc 2i runs along edge i from its first node to its second, 2i + 1 back.
+struct StateGraph {
+    std::vector<int> tail, head;      // per arc
+    std::vector<uint32_t> cost;       // per arc
+    std::vector<bool> usable;         // per arc
+    std::vector<uint32_t> arcOf;      // per state
+    std::vector<uint32_t> succStart;  // per state, into succ
+    std::vector<uint32_t> succ;       // successor states
+    std::vector<uint32_t> predStart;  // per state, into pred
+    std::vector<uint32_t> pred;       // predecessor states
+    std::vector<std::vector<uint32_t>> leaving;  // usable arcs per node
+};
+
+StateGraph BuildStates(const GraphInput& in, const ExactFlagSet& set) {
+    StateGraph g;
     const size_t edgeCount = in.edges.size();
-
-    std::vector<Arc> arcs(2 * edgeCount);
-    std::vector<bool> usable(2 * edgeCount, false);
-    std::vector<std::vector<int>> incoming(nodeCount);
+    const size_t arcCount = 2 * edgeCount;
+    g.tail.resize(arcCount);
+    g.head.resize(arcCount);
+    g.cost.assign(arcCount, 0);
+    g.usable.assign(arcCount, false);
+    g.leaving.resize(in.nodes.size());
     for (size_t i = 0; i < edgeCount; ++i) {
         const GraphInputEdge& e = in.edges[i];
         const uint32_t classMask =
             e.classCode < in.classMasks.size() ? in.classMasks[e.classCode] : 0xFFFFFFFF;
-        if ((classMask & set.forbiddenClasses) != 0) continue;
         for (int dir = 0; dir < 2; ++dir) {
-            if (dir == 1 && e.oneWay && set.forbiddenClasses != 8) continue;
             const size_t a = 2 * i + static_cast<size_t>(dir);
-            arcs[a] = {dir == 0 ? e.from : e.to, dir == 0 ? e.to : e.from,
-                       set.cost(AsDecoded(e, classMask, dir == 1), set.param)};
-            usable[a] = true;
-            incoming[static_cast<size_t>(arcs[a].head)].push_back(static_cast<int>(a));
+            g.tail[a] = dir == 0 ? e.from : e.to;
+            g.head[a] = dir == 0 ? e.to : e.from;
+            if ((classMask & set.forbiddenClasses) != 0) continue;
+            if (dir == 1 && e.oneWay && set.forbiddenClasses != 8) continue;
+            g.cost[a] = set.cost(AsDecoded(e, classMask, dir == 1), set.param);
+            g.usable[a] = true;
+            g.leaving[static_cast<size_t>(g.tail[a])].push_back(static_cast<uint32_t>(a));
         }
     }
 
-    // Every direction leads towards other graphs; directions inside a block
-    // lead into it.
-    std::vector<uint64_t> bits(2 * edgeCount, kOtherGraphsBit);
-    std::vector<int> boundary;
-    std::vector<bool> isBoundary(nodeCount, false);
-    for (size_t a = 0; a < arcs.size(); ++a) {
-        if (!usable[a]) continue;
-        const int tailBlock = blockOf[static_cast<size_t>(arcs[a].tail)];
-        const int headBlock = blockOf[static_cast<size_t>(arcs[a].head)];
-        if (tailBlock == headBlock) {
-            bits[a] |= uint64_t{1} << (headBlock - 1);
-        } else if (!isBoundary[static_cast<size_t>(arcs[a].head)]) {
-            isBoundary[static_cast<size_t>(arcs[a].head)] = true;
-            boundary.push_back(arcs[a].head);
+    // Bans straight from one edge into another, and bans over a via edge
+    // by (from, via) pair.
+    std::unordered_set<uint64_t> direct;
+    std::map<std::pair<int, int>, std::vector<int>> overVia;
+    if (set.turnBans) {
+        for (const GraphInputRestriction& r : in.restrictions) {
+            if (r.via < 0) {
+                direct.insert(PairKey(static_cast<uint32_t>(r.from), static_cast<uint32_t>(r.to)));
+            } else {
+                overVia[{r.from, r.via}].push_back(r.to);
+            }
+        }
+    }
+    // One extra state per (from arc, via arc) that a via ban watches.
+    g.arcOf.resize(arcCount);
+    for (size_t a = 0; a < arcCount; ++a) g.arcOf[a] = static_cast<uint32_t>(a);
+    std::map<std::pair<uint32_t, uint32_t>, uint32_t> watched;  // (from arc, via arc) -> state
+    std::vector<const std::vector<int>*> watchedBans;           // per extra state
+    for (const auto& [key, bans] : overVia) {
+        for (uint32_t f : {2u * key.first, 2u * key.first + 1}) {
+            for (uint32_t v : {2u * key.second, 2u * key.second + 1}) {
+                if (!g.usable[v] || g.head[f] != g.tail[v] || (f ^ 1u) == v) continue;
+                if (watched.emplace(std::pair{f, v}, static_cast<uint32_t>(g.arcOf.size()))
+                        .second) {
+                    g.arcOf.push_back(v);
+                    watchedBans.push_back(&bans);
+                }
+            }
         }
     }
 
-    // Backward searches from the boundary nodes, spread over the threads;
-    // each thread ORs into its own copy.
-    const int threads =
-        std::max(1, std::min<int>(in.flagThreads, static_cast<int>(boundary.size())));
+    const size_t states = g.arcOf.size();
+    g.succStart.assign(states + 1, 0);
+    for (size_t s = 0; s < states; ++s) {
+        const uint32_t a = g.arcOf[s];
+        const std::vector<int>* extra = s >= arcCount ? watchedBans[s - arcCount] : nullptr;
+        for (uint32_t q : g.leaving[static_cast<size_t>(g.head[a])]) {
+            // A direction that may not be travelled is a state only at
+            // the start, where the search may go back along its edge.
+            if (q == (a ^ 1u) && g.usable[a]) continue;
+            if (direct.count(PairKey(a / 2, q / 2)) != 0) continue;
+            if (extra != nullptr &&
+                std::find(extra->begin(), extra->end(), static_cast<int>(q / 2)) != extra->end())
+                continue;
+            const auto w = watched.find({a, q});
+            g.succ.push_back(w != watched.end() ? w->second : q);
+        }
+        g.succStart[s + 1] = static_cast<uint32_t>(g.succ.size());
+    }
+    g.predStart.assign(states + 1, 0);
+    for (uint32_t q : g.succ) ++g.predStart[q + 1];
+    for (size_t s = 0; s < states; ++s) g.predStart[s + 1] += g.predStart[s];
+    g.pred.resize(g.succ.size());
+    std::vector<uint32_t> fill(g.predStart.begin(), g.predStart.end() - 1);
+    for (size_t s = 0; s < states; ++s) {
+        for (uint32_t k = g.succStart[s]; k < g.succStart[s + 1]; ++k)
+            g.pred[fill[g.succ[k]]++] = static_cast<uint32_t>(s);
+    }
+    return g;
+}
+
+// One backward search: a job is a node and the block it leads into.
+struct Job {
+    int node;
+    int block;
+};
+
+}  // namespace
+
+std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& in, const ExactFlagSet& set) {
+    const std::vector<int> blockOf = PartitionGraphNodes(in);
+    const size_t edgeCount = in.edges.size();
+    const StateGraph g = BuildStates(in, set);
+    const size_t arcCount = 2 * edgeCount;
+    const size_t states = g.arcOf.size();
+    auto blockOfArc = [&](uint32_t a) {
+        return blockOf[static_cast<size_t>(in.edges[a / 2].from)];
+    };
+
+    // Every direction leads towards other graphs; a block's own edges lead
+    // into it whichever way they may be travelled.
+    std::vector<uint64_t> bits(arcCount, kOtherGraphsBit);
+    std::vector<std::set<int>> blocksAt(in.nodes.size());
+    for (size_t a = 0; a < arcCount; ++a) {
+        if (!g.usable[a]) continue;
+        const int block = blockOfArc(static_cast<uint32_t>(a));
+        bits[a] |= uint64_t{1} << (block - 1);
+        blocksAt[static_cast<size_t>(g.tail[a])].insert(block);
+        blocksAt[static_cast<size_t>(g.head[a])].insert(block);
+    }
+    std::vector<Job> jobs;
+    for (size_t n = 0; n < blocksAt.size(); ++n) {
+        if (blocksAt[n].size() < 2) continue;
+        for (int block : blocksAt[n]) jobs.push_back({static_cast<int>(n), block});
+    }
+
+    const int threads = std::max(1, std::min<int>(in.flagThreads, static_cast<int>(jobs.size())));
     std::vector<std::vector<uint64_t>> partial(static_cast<size_t>(threads),
-                                               std::vector<uint64_t>(arcs.size(), 0));
+                                               std::vector<uint64_t>(arcCount, 0));
     auto work = [&](int t) {
-        std::vector<uint64_t> dist(nodeCount, kUnreached);
-        std::vector<int> touched;
-        using Entry = std::pair<uint64_t, int>;
+        std::vector<uint64_t> dist(states, kUnreached);
+        std::vector<uint32_t> touched;
+        std::vector<int> nodes;
+        std::vector<bool> nodeSeen(in.nodes.size(), false);
+        using Entry = std::pair<uint64_t, uint32_t>;
         std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
         std::vector<uint64_t>& mine = partial[static_cast<size_t>(t)];
-        for (size_t k = static_cast<size_t>(t); k < boundary.size();
-             k += static_cast<size_t>(threads)) {
-            const int b = boundary[k];
-            const uint64_t bit = uint64_t{1} << (blockOf[static_cast<size_t>(b)] - 1);
-            for (int n : touched) dist[static_cast<size_t>(n)] = kUnreached;
+        for (size_t k = static_cast<size_t>(t); k < jobs.size(); k += static_cast<size_t>(threads)) {
+            const Job job = jobs[k];
+            const uint64_t bit = uint64_t{1} << (job.block - 1);
+            for (uint32_t s : touched) dist[s] = kUnreached;
             touched.clear();
-            dist[static_cast<size_t>(b)] = 0;
-            touched.push_back(b);
-            queue.push({0, b});
+            for (int n : nodes) nodeSeen[static_cast<size_t>(n)] = false;
+            nodes.clear();
+            // Reached by another block's edge: every state of such an arc
+            // into the node.
+            for (uint32_t s = 0; s < states; ++s) {
+                const uint32_t a = g.arcOf[s];
+                if (!g.usable[a] || g.head[a] != job.node || blockOfArc(a) == job.block) continue;
+                dist[s] = 0;
+                touched.push_back(s);
+                queue.push({0, s});
+            }
             while (!queue.empty()) {
-                const auto [d, v] = queue.top();
+                const auto [d, q] = queue.top();
                 queue.pop();
-                if (d != dist[static_cast<size_t>(v)]) continue;
-                for (int a : incoming[static_cast<size_t>(v)]) {
-                    const Arc& arc = arcs[static_cast<size_t>(a)];
-                    const uint64_t via = d + arc.cost;
-                    uint64_t& du = dist[static_cast<size_t>(arc.tail)];
-                    if (du == kUnreached) touched.push_back(arc.tail);
-                    if (via < du) {
-                        du = via;
-                        queue.push({via, arc.tail});
+                if (d != dist[q]) continue;
+                const uint64_t via = d + g.cost[g.arcOf[q]];
+                for (uint32_t k2 = g.predStart[q]; k2 < g.predStart[q + 1]; ++k2) {
+                    const uint32_t p = g.pred[k2];
+                    if (dist[p] == kUnreached) touched.push_back(p);
+                    if (via < dist[p]) {
+                        dist[p] = via;
+                        queue.push({via, p});
                     }
                 }
             }
-            // Every tight direction lies on a shortest path to b.
-            for (int v : touched) {
-                for (int a : incoming[static_cast<size_t>(v)]) {
-                    const Arc& arc = arcs[static_cast<size_t>(a)];
-                    if (dist[static_cast<size_t>(arc.tail)] ==
-                        dist[static_cast<size_t>(v)] + arc.cost)
-                        mine[static_cast<size_t>(a)] |= bit;
+            auto reach = [&](uint32_t q) {
+                return dist[q] == kUnreached ? kUnreached : dist[q] + g.cost[g.arcOf[q]];
+            };
+            // The cheapest ways on from every state that reaches the node.
+            for (uint32_t p : touched) {
+                const uint32_t a = g.arcOf[p];
+                for (uint32_t k2 = g.succStart[p]; k2 < g.succStart[p + 1]; ++k2) {
+                    const uint32_t q = g.succ[k2];
+                    if (reach(q) == dist[p]) mine[g.arcOf[q]] |= bit;
+                }
+                // At the start the edge the search starts on may be taken
+                // back.
+                const uint32_t back = a ^ 1u;
+                if (p < arcCount && g.usable[back] && reach(back) <= dist[p]) mine[back] |= bit;
+                const int tail = g.tail[a];
+                if (g.usable[a] && !nodeSeen[static_cast<size_t>(tail)]) {
+                    nodeSeen[static_cast<size_t>(tail)] = true;
+                    nodes.push_back(tail);
+                }
+            }
+            // And from a junction with nothing remembered.
+            for (int n : nodes) {
+                uint64_t best = kUnreached;
+                for (uint32_t q : g.leaving[static_cast<size_t>(n)]) best = std::min(best, reach(q));
+                if (best == kUnreached) continue;
+                for (uint32_t q : g.leaving[static_cast<size_t>(n)]) {
+                    if (reach(q) == best) mine[q] |= bit;
                 }
             }
         }
@@ -137,7 +266,7 @@ std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& in, const ExactFla
     work(0);
     for (std::thread& t : pool) t.join();
     for (const std::vector<uint64_t>& p : partial) {
-        for (size_t a = 0; a < arcs.size(); ++a) bits[a] |= p[a];
+        for (size_t a = 0; a < arcCount; ++a) bits[a] |= p[a];
     }
 
     std::vector<ArcFlagMasks> masks(edgeCount);

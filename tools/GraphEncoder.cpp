@@ -1,6 +1,7 @@
 #include "tools/GraphEncoder.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <stdexcept>
 
@@ -70,11 +71,97 @@ uint16_t NumberOf(const std::map<int, uint16_t>& numbers, int index, const char*
     return it->second;
 }
 
+// The halving partition (see GraphInput::bisectBlocks).
+std::vector<int> BisectGraphNodes(const GraphInput& in) {
+    const size_t n = in.nodes.size();
+    if (in.bisectBlocks > 63) throw std::invalid_argument("more than 63 blocks");
+    std::vector<std::vector<int>> around(n);
+    for (const GraphInputEdge& e : in.edges) {
+        if (e.from < 0 || e.to < 0 || static_cast<size_t>(e.from) >= n ||
+            static_cast<size_t>(e.to) >= n || e.from == e.to)
+            continue;
+        around[static_cast<size_t>(e.from)].push_back(e.to);
+        around[static_cast<size_t>(e.to)].push_back(e.from);
+    }
+    std::vector<int> blockOf(n, 1);
+    std::vector<std::vector<int>> blocks(1);
+    blocks[0].resize(n);
+    for (size_t i = 0; i < n; ++i) blocks[0][i] = static_cast<int>(i);
+    std::vector<size_t> rank(n, 0);
+    while (static_cast<int>(blocks.size()) < in.bisectBlocks) {
+        const auto largest = static_cast<size_t>(
+            std::max_element(blocks.begin(), blocks.end(),
+                             [](const auto& a, const auto& b) { return a.size() < b.size(); }) -
+            blocks.begin());
+        std::vector<int>& nodes = blocks[largest];
+        if (nodes.size() < 2) break;
+        const int number = static_cast<int>(largest) + 1;
+        // Per axis: the cut between sorted positions i - 1 and i with the
+        // fewest crossing edges, among the middle fifth to four fifths.
+        size_t bestCrossing = SIZE_MAX, bestAt = 0;
+        int bestAxis = -1;
+        for (int axis = 0; axis < 2; ++axis) {
+            auto coord = [&](int v) {
+                return axis == 0 ? in.nodes[static_cast<size_t>(v)].x
+                                 : in.nodes[static_cast<size_t>(v)].y;
+            };
+            std::sort(nodes.begin(), nodes.end(), [&](int a, int b) {
+                return coord(a) != coord(b) ? coord(a) < coord(b) : a < b;
+            });
+            for (size_t i = 0; i < nodes.size(); ++i) rank[static_cast<size_t>(nodes[i])] = i;
+            std::vector<int64_t> change(nodes.size() + 1, 0);
+            for (int v : nodes) {
+                for (int w : around[static_cast<size_t>(v)]) {
+                    if (blockOf[static_cast<size_t>(w)] != number || v > w) continue;
+                    const size_t a = rank[static_cast<size_t>(v)], b = rank[static_cast<size_t>(w)];
+                    ++change[std::min(a, b) + 1];
+                    --change[std::max(a, b) + 1];
+                }
+            }
+            int64_t crossing = 0;
+            const size_t lo = std::max<size_t>(1, nodes.size() / 5);
+            const size_t hi = std::max(lo, nodes.size() - nodes.size() / 5);
+            for (size_t i = 1; i < nodes.size(); ++i) {
+                crossing += change[i];
+                if (i < lo || i > hi || coord(nodes[i - 1]) == coord(nodes[i])) continue;
+                const size_t middle = nodes.size() / 2;
+                const auto offCentre = [middle](size_t at) {
+                    return at > middle ? at - middle : middle - at;
+                };
+                if (static_cast<size_t>(crossing) < bestCrossing ||
+                    (static_cast<size_t>(crossing) == bestCrossing &&
+                     offCentre(i) < offCentre(bestAt))) {
+                    bestCrossing = static_cast<size_t>(crossing);
+                    bestAt = i;
+                    bestAxis = axis;
+                }
+            }
+        }
+        if (bestAxis < 0) break;
+        auto coord = [&](int v) {
+            return bestAxis == 0 ? in.nodes[static_cast<size_t>(v)].x
+                                 : in.nodes[static_cast<size_t>(v)].y;
+        };
+        std::sort(nodes.begin(), nodes.end(), [&](int a, int b) {
+            return coord(a) != coord(b) ? coord(a) < coord(b) : a < b;
+        });
+        std::vector<int> upper(nodes.begin() + static_cast<std::ptrdiff_t>(bestAt), nodes.end());
+        nodes.resize(bestAt);
+        const int added = static_cast<int>(blocks.size()) + 1;
+        for (int v : upper) blockOf[static_cast<size_t>(v)] = added;
+        blocks.push_back(std::move(upper));
+    }
+    return blockOf;
+}
+
 }  // namespace
 
 std::vector<int> PartitionGraphNodes(const GraphInput& in) {
     std::vector<int> blockOf(in.nodes.size(), 0);
     if (in.nodes.empty()) return blockOf;
+    if (in.bisectBlocks > 0 && std::all_of(in.nodes.begin(), in.nodes.end(),
+                                           [](const GraphInputNode& n) { return n.block == 0; }))
+        return BisectGraphNodes(in);
     int64_t x0 = in.nodes[0].x, x1 = x0, y0 = in.nodes[0].y, y1 = y0;
     for (const GraphInputNode& n : in.nodes) {
         x0 = std::min<int64_t>(x0, n.x);
@@ -187,6 +274,9 @@ EncodedGraph EncodeGraph(const GraphInput& in) {
             edge.flags |= e.penalties & 0x38;
             if (e.kind == 1) edge.kind = 1;
         }
+        const size_t k = out.shortcutIds.size();
+        if (k < in.shortcutSpeeds.size() && in.shortcutSpeeds[k] != 0)
+            edge.speed = in.shortcutSpeeds[k];
         const GraphInputEdge& head = in.edges[static_cast<size_t>(chain.front())];
         edge.classCode = head.classCode;
         if (head.oneWay) edge.flags |= kEdgeOneWay;
@@ -337,7 +427,12 @@ EncodedGraph EncodeGraph(const GraphInput& in) {
     out.hierarchyFile = WriteGraphFile(hierarchy, tables);
 
     std::vector<std::vector<ArcFlagMasks>> flagSets = in.flagSets;
-    for (const ExactFlagSet& set : in.exactFlagSets) flagSets.push_back(ComputeExactFlags(in, set));
+    for (size_t i = 0; i < in.flagSets.size(); ++i) out.flagNumbers.push_back(static_cast<int>(i));
+    for (const ExactFlagSet& set : in.exactFlagSets) {
+        flagSets.push_back(ComputeExactFlags(in, set));
+        out.flagNumbers.push_back(set.number >= 0 ? set.number
+                                                  : static_cast<int>(out.flagNumbers.size()));
+    }
     for (const std::vector<ArcFlagMasks>& set : flagSets) {
         std::vector<GraphWriterBlock> flagBlocks;
         if (!overview.firstEdges.empty()) {
@@ -371,7 +466,8 @@ bool SaveEncodedGraph(const std::string& basePath, const EncodedGraph& graph) {
         return false;
     }
     for (size_t i = 0; i < graph.flagFiles.size(); ++i) {
-        if (!save(basePath + ".gf" + std::to_string(i), graph.flagFiles[i])) return false;
+        const int number = i < graph.flagNumbers.size() ? graph.flagNumbers[i] : static_cast<int>(i);
+        if (!save(basePath + ".gf" + std::to_string(number), graph.flagFiles[i])) return false;
     }
     return true;
 }

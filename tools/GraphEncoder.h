@@ -52,23 +52,33 @@ struct GraphInputRestriction {
 
 // A flag set the encoder computes: for every block, an edge direction gets
 // the block's bit when it lies on a shortest path (under `cost`, over the
-// edges the forbidden classes leave, one-way rules kept) into the block.
-// Bit 63 (towards other graphs) is set on every edge, since one graph does
-// not know its neighbours.
+// edges the forbidden classes leave, one-way rules and, with `turnBans`,
+// the restrictions kept) into the block, and the block's own edges get it
+// in every direction they may be travelled. Bit 63 (towards other graphs) is set on every edge, since
+// one graph does not know its neighbours. `number` names the file (".gf<n>");
+// -1 numbers it after the ones before.
 struct ExactFlagSet {
     EdgeCostFunction cost = &TimeCost;
     const void* param = nullptr;
     uint32_t forbiddenClasses = 1;
+    bool turnBans = true;
+    int number = -1;
 };
 
 struct GraphInput {
     uint32_t graphId = 1;
     uint32_t formatCode = 0x80000;
     int gridCells = 3;  // the default partition: gridCells x gridCells blocks
+    // Instead of the grid (when no node names its block): this many blocks
+    // (1..63) cut by halving, each time the block with the most nodes along
+    // the line, across or down, that the fewest edges cross.
+    int bisectBlocks = 0;
     std::vector<GraphInputNode> nodes;
     std::vector<GraphInputEdge> edges;
     std::vector<GraphInputRestriction> restrictions;
     std::vector<std::vector<int>> shortcuts;  // chains of edge indexes, each inside one block
+    // Per shortcut, its speed (missing or 0: the slowest edge's).
+    std::vector<uint32_t> shortcutSpeeds;
     // Per flag set, the masks of every edge (missing ones: all bits set).
     std::vector<std::vector<ArcFlagMasks>> flagSets;
     // Flag sets computed by the encoder, written after `flagSets`, with one
@@ -86,6 +96,7 @@ struct EncodedGraph {
     std::vector<uint8_t> graphFile;               // ".g"
     std::vector<uint8_t> hierarchyFile;           // ".m"
     std::vector<std::vector<uint8_t>> flagFiles;  // per flag set
+    std::vector<int> flagNumbers;                 // per flag set, its file's number
 };
 
 // Throws std::invalid_argument for input it cannot encode: an edge index or
@@ -93,15 +104,16 @@ struct EncodedGraph {
 // restriction or shortcut across blocks, more than 63 blocks.
 EncodedGraph EncodeGraph(const GraphInput& input);
 
-// The block (1..63) of every node: its own, or the grid partition's.
-// Throws std::invalid_argument for a block number outside 1..63 or a grid
-// of more than 63 cells.
+// The block (1..63) of every node: its own, or the grid partition's, or
+// the halving partition's. Throws std::invalid_argument for a block number
+// outside 1..63 or a grid of more than 63 cells.
 std::vector<int> PartitionGraphNodes(const GraphInput& input);
 
 // The masks of every caller edge under an exact flag set (as EncodeGraph
 // writes them). Throws as EncodeGraph does for a bad partition.
 std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& input, const ExactFlagSet& set);
 
-// Writes the files at `basePath` + ".g", ".m" and ".gf<n>"; false when one
+// Writes the files at `basePath` + ".g", ".m" and ".gf<n>" (n from the flag
+// set's number); false when one
 // cannot be written.
 bool SaveEncodedGraph(const std::string& basePath, const EncodedGraph& graph);

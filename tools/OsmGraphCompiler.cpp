@@ -23,6 +23,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "tools/OsmRoutingAids.h"
+
 namespace {
 
 // A stretch of way longer than this many nodes gets a node of its own in
@@ -328,6 +330,7 @@ public:
 
     void AddRestrictions(const std::vector<Restriction>& restrictions) {
         const std::vector<int> blockOf = PartitionGraphNodes(graph_.input);
+        std::vector<GraphInputRestriction> candidates;
         for (const Restriction& r : restrictions) {
             std::vector<int> from = CarEdgesAt(r.from, r.viaNode);
             std::vector<int> to = CarEdgesAt(r.to, r.viaNode);
@@ -370,15 +373,19 @@ public:
                     // two-way edges are turned to start at the junction.
                     StartAt(f, r.viaWay != 0 ? OtherEnd(via, far) : far);
                     StartAt(t, far);
-                    const int block = BlockOf(blockOf, f);
-                    if (BlockOf(blockOf, t) != block ||
-                        (via >= 0 && BlockOf(blockOf, via) != block)) {
-                        ++graph_.summary.crossBlockRestrictions;
-                        continue;
-                    }
-                    graph_.input.restrictions.push_back({f, via, t});
+                    candidates.push_back({f, via, t});
                 }
             }
+        }
+        // Blocks are judged once every edge is turned: a later ban may turn
+        // an edge an earlier one holds into another block.
+        for (const GraphInputRestriction& r : candidates) {
+            const int block = BlockOf(blockOf, r.from);
+            if (BlockOf(blockOf, r.to) != block || (r.via >= 0 && BlockOf(blockOf, r.via) != block)) {
+                ++graph_.summary.crossBlockRestrictions;
+                continue;
+            }
+            graph_.input.restrictions.push_back(r);
         }
         graph_.summary.restrictions = graph_.input.restrictions.size();
     }
@@ -615,11 +622,13 @@ bool BuildOsmGraph(const std::string& input, OsmGraph& graph, std::string& error
     // A grid of blocks of some hundred edges; one block for a small extract.
     const double cells = std::round(std::sqrt(double(graph.input.edges.size()) / kEdgesPerBlock));
     graph.input.gridCells = static_cast<int>(std::clamp(cells, 1.0, double(kMaxGridCells)));
+    ChooseGraphBlocks(graph.input);
     graph.summary.singleNodeWays = roads.singleNode;
     graph.summary.selfLoops = roads.selfLoops;
     graph.summary.badRestrictions = restrictions.bad;
     try {
         builder.AddRestrictions(restrictions.restrictions);
+        AddRoutingAids(graph.input);
         graph.encoded = EncodeGraph(graph.input);
     } catch (const std::exception& e) {
         error = input + ": cannot encode the routing graph: " + OneLine(e.what());

@@ -23,8 +23,8 @@
 // that no route starts or ends where it cannot leave (the road keeps its
 // id; an edge closed to both gets class code 0).
 //
-// No arc-flag files are written: flags computed without the turn bans cut
-// routes that a ban diverts, so searches find every edge's flags set.
+// Arc flags are written for the route profiles' flag sets (AddRoutingAids:
+// 0 fastest and 2 shortest by car, turn bans kept, 9 on foot).
 //
 // Same input, same graph. Single-threaded; no shared state.
 #pragma once

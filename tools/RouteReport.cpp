@@ -1,5 +1,6 @@
 #include "tools/RouteReport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -104,6 +105,7 @@ std::string DescribeRoute(const std::string& mapSetPath, const RouteRequest& req
     search.SetTurnRestrictions(!request.pedestrian);
     search.SetArcFlags(request.flagSet >= 0);
     search.SelectFlagSet(request.flagSet);
+    search.SetLevelTransitions(request.overview);
 
     const auto start = std::chrono::steady_clock::now();
     search.Run(from, to, 0, 0);
@@ -114,6 +116,14 @@ std::string DescribeRoute(const std::string& mapSetPath, const RouteRequest& req
     if (search.Status() == SearchStatus::kFound) {
         Append(out, "cost %u\n", search.BestCost());
         std::vector<uint32_t> path;
+        if (request.overview) {
+            search.ExtractRawPath(path);
+            Append(out, "shortcuts %d\n",
+                   static_cast<int>(std::count_if(path.begin(), path.end(), [](uint32_t id) {
+                       return id != 0 && (id & 0x3F0000) == 0;
+                   })));
+            path.clear();
+        }
         search.ExtractPath(path, false);
         out += "edges";
         // Length and driving time along the edges (walking at 5 km/h).

@@ -23,6 +23,9 @@ struct RouteRequest {
     // are left out.
     bool pedestrian = false;
     int flagSet = -1;       // -1: arc flags off
+    // Between nodes: the search may climb to the overview shortcuts (the
+    // report then counts the shortcuts the route took, "shortcuts <n>").
+    bool overview = false;
 };
 
 // The report for the map set at a device path. Between nodes, lines:

@@ -316,12 +316,13 @@ uint64_t Bits(const ArcFlagMasks& m, bool backward) {
 }  // namespace
 
 TEST(GraphEncoderTest, ExactFlagsMarkTheDirectionsOnShortestPathsIntoEachBlock) {
-    //   3 <--- 0 ---- 1 | 2      0, 1 and 3 in block 1, 2 in block 2;
-    //                            0 -> 3 is one-way.
+    //   3 <--- 0 ---- 1 ---- 2 | ---- 4     0, 1 and 3 in block 1, 2 and 4 in
+    //                                      block 2; 0 -> 3 is one-way. The
+    //                                      edge 1 - 2 starts in block 1.
     GraphInput in;
     in.classMasks = {0x2};
-    in.nodes = {{0, 0, 1}, {100, 0, 1}, {200, 0, 2}, {-100, 0, 1}};
-    in.edges = {{0, 1, 100}, {1, 2, 100}, {0, 3, 100}};
+    in.nodes = {{0, 0, 1}, {100, 0, 1}, {200, 0, 2}, {-100, 0, 1}, {300, 0, 2}};
+    in.edges = {{0, 1, 100}, {1, 2, 100}, {0, 3, 100}, {2, 4, 100}};
     in.edges[2].oneWay = true;
     const std::vector<ArcFlagMasks> masks = ComputeExactFlags(in, {&DistanceCost, nullptr, 1});
     constexpr uint64_t kOther = uint64_t{1} << 63;
@@ -335,10 +336,12 @@ TEST(GraphEncoderTest, ExactFlagsMarkTheDirectionsOnShortestPathsIntoEachBlock) 
         {"0 -> 1: inside block 1, and on the way into block 2", 0, false,
          kOther | kBlock1 | kBlock2},
         {"1 -> 0: inside block 1 only", 0, true, kOther | kBlock1},
-        {"1 -> 2: into block 2", 1, false, kOther | kBlock2},
-        {"2 -> 1: back into block 1", 1, true, kOther | kBlock1},
+        {"1 -> 2: block 1's own edge, into block 2", 1, false, kOther | kBlock1 | kBlock2},
+        {"2 -> 1: block 1's own edge", 1, true, kOther | kBlock1},
         {"0 -> 3: inside block 1, a dead end for block 2", 2, false, kOther | kBlock1},
         {"3 -> 0: against the one-way street", 2, true, kOther},
+        {"2 -> 4: block 2's own edge", 3, false, kOther | kBlock2},
+        {"4 -> 2: block 2's own edge, into block 1", 3, true, kOther | kBlock1 | kBlock2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -348,4 +351,31 @@ TEST(GraphEncoderTest, ExactFlagsMarkTheDirectionsOnShortestPathsIntoEachBlock) 
     in.flagSets = {{}};
     in.exactFlagSets = {{&DistanceCost, nullptr, 1}};
     EXPECT_EQ(EncodeGraph(in).flagFiles.size(), 2u);
+}
+
+TEST(GraphEncoderTest, ExactFlagsFollowTheWayRoundABannedTurn) {
+    //   0 --e0-- 1 --e1-- 2 --e4-- 3      0, 1 and 4 in block 1, 2 and 3 in
+    //            |  \                     block 2. Turning from e0 into e1
+    //            e2  e3                    is banned: from 0 the way into
+    //            v   ^                     block 2 goes round the one-way
+    //            4 --'                     loop 1 -> 4 -> 1 first. 1 -> 2
+    //                                      is one-way, so that nothing turns
+    //                                      round on the loop to get back.
+    GraphInput in;
+    in.classMasks = {0x2};
+    in.nodes = {{0, 0, 1}, {100, 0, 1}, {200, 0, 2}, {300, 0, 2}, {100, -100, 1}};
+    in.edges = {{0, 1, 100}, {1, 2, 100}, {1, 4, 100}, {4, 1, 120}, {2, 3, 100}};
+    in.edges[1].oneWay = in.edges[2].oneWay = in.edges[3].oneWay = true;
+    in.restrictions = {{0, -1, 1}};
+    constexpr uint64_t kBlock2 = 2;
+    for (const bool bans : {true, false}) {
+        SCOPED_TRACE(bans ? "bans kept" : "bans ignored");
+        ExactFlagSet set{&DistanceCost, nullptr, 1};
+        set.turnBans = bans;
+        const std::vector<ArcFlagMasks> masks = ComputeExactFlags(in, set);
+        EXPECT_EQ((Bits(masks[2], false) & kBlock2) != 0, bans) << "1 -> 4";
+        // Whoever stands at 4 goes on by 4 -> 1, with or without the ban.
+        EXPECT_NE(Bits(masks[3], false) & kBlock2, 0u) << "4 -> 1";
+        EXPECT_NE(Bits(masks[1], false) & kBlock2, 0u) << "1 -> 2";
+    }
 }

@@ -636,6 +636,7 @@ TEST(RouteCalculationTest, LegFlagSetsByModeAndDistance) {
         int mode;
         bool longLeg;
         int set;
+        bool avoidToll = false;
     };
     const Case cases[] = {
         {"shortest, near", 1, 0, false, 2},
@@ -643,12 +644,14 @@ TEST(RouteCalculationTest, LegFlagSetsByModeAndDistance) {
         {"blend, beyond 1500 km", 1, 40, true, 0},
         {"fastest", 1, 100, false, 0},
         {"pedestrian", 0, 0, true, 9},
+        {"fastest avoiding tolls: the flags know no penalties", 1, 100, false, -1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CalculationParams p;
         p.vehicle = c.vehicle;
         p.mode = c.mode;
+        p.avoidToll = c.avoidToll ? 1 : 0;
         std::unique_ptr<RouteCalculation> calc =
             Calculation(world, {world.At("A"), c.longLeg ? far : world.At("K")}, p);
         calc->Start();

@@ -23,6 +23,7 @@
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/dijkstra_shortest_paths.hpp>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -48,6 +49,7 @@
 #include "search/GeosetLayerSource.h"
 #include "support/SharedData.h"
 #include "support/TempDeviceRoot.h"
+#include "tests/tools/RouteAidsCheck.h"
 #include "tools/OsmMapCompiler.h"
 #include "tools/RouteReport.h"
 
@@ -957,4 +959,35 @@ TEST_F(MonacoGraphTest, WalksThroughTheOldTownTakeItsStepsAndFootways) {
     EXPECT_GT(onPaths, 0u);
 }
 
+
+// The compiled map's flag sets and overview shortcuts only speed the search
+// up: between fifty random junctions by time, by distance and on foot the
+// route (cost, edges, length) is the one found without them.
+TEST_F(MonacoGraphTest, ArcFlagsAndTheOverviewLeaveFiftyRoutesAsTheyWere) {
+    EXPECT_GT(graph_->input.shortcuts.size(), 20u);
+    for (const char* set : {"gf0", "gf2", "gf9"}) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(
+            root_->HostPath(std::string("\\Map\\fra\\d1.") + set)))
+            << set;
+    }
+    for (const route_aids::Profile& profile : route_aids::kProfiles) {
+        SCOPED_TRACE(profile.name);
+        const std::vector<int64_t> junctions = Junctions(!profile.foot);
+        std::mt19937 random(109);
+        std::uniform_int_distribution<size_t> pick(0, junctions.size() - 1);
+        std::vector<std::pair<uint32_t, uint32_t>> pairs;
+        while (pairs.size() < 50) {
+            const uint32_t from = GraphNodeOf(*graph_, junctions[pick(random)]);
+            const uint32_t to = GraphNodeOf(*graph_, junctions[pick(random)]);
+            if (from != to) pairs.push_back({from, to});
+        }
+        const route_aids::Totals totals = route_aids::CompareRoutes("\\Map", profile, pairs);
+        // The flags keep the search to the target's side of the map.
+        EXPECT_LT(totals.labelledWith, totals.labelledWithout);
+        std::printf("%s: %llu nodes labelled with flags and overview, %llu without; %d "
+                    "shortcuts taken\n",
+                    profile.name, static_cast<unsigned long long>(totals.labelledWith),
+                    static_cast<unsigned long long>(totals.labelledWithout), totals.shortcuts);
+    }
+}
 }  // namespace

@@ -1,12 +1,13 @@
 // trovika_route MAPSET FROM_LON FROM_LAT TO_LON TO_LAT [distance|foot] [FLAG_SET]
-// trovika_route MAPSET FROM_NODE TO_NODE [distance|foot] [FLAG_SET]
+// trovika_route MAPSET FROM_NODE TO_NODE [distance|foot] [FLAG_SET] [overview]
 // Searches the routing graph of the map set in the host folder MAPSET
 // between two node ids (decimal or 0x hexadecimal), or calculates the route
 // between two points as the program does, each point given as a "LON LAT"
 // pair of arguments in degrees (the form taken when four numbers follow
 // MAPSET, or when the first holds a decimal point), by time (by distance with
 // "distance", on foot with "foot"), with the arc-flag set FLAG_SET when
-// given, and prints the cost, the edges, the labelled nodes and the time.
+// given (between nodes also over the overview shortcuts with "overview"),
+// and prints the cost, the edges, the labelled nodes and the time.
 // Exit 0 for a found route, 1 when none is found or the map set has no graph,
 // 2 for a bad argument (text, NaN or an infinity where a number belongs, a
 // point off the earth or far off the map set's graph).
@@ -28,7 +29,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: trovika_route MAPSET FROM_LON FROM_LAT TO_LON TO_LAT [distance|foot] [FLAG_SET]\n"
-    "       trovika_route MAPSET FROM_NODE TO_NODE [distance|foot] [FLAG_SET]\n";
+    "       trovika_route MAPSET FROM_NODE TO_NODE [distance|foot] [FLAG_SET] [overview]\n";
 
 // How far outside its graph's bounds a point may lie, in degrees (about
 // 10 km): the route starts at the nearest node, and a point farther away is
@@ -124,6 +125,8 @@ int main(int argc, char** argv) {
             request.distance = true;
         } else if (std::strcmp(argv[i], "foot") == 0) {
             request.pedestrian = true;
+        } else if (std::strcmp(argv[i], "overview") == 0) {
+            request.overview = true;
         } else {
             int64_t set = 0;
             if (!ReadWholeArgument("FLAG_SET", argv[i], 0, 255, set, error)) {

@@ -11,6 +11,7 @@
 // fuzz-max-len: 65536
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
@@ -52,11 +53,16 @@ void ReadRecords(const GraphBlockBytes& b) {
         ReadEdgeMasks(b, e, edge.masks);
         ReadRestrictions(b, e, restrictions);
     }
+    // The point index answers as the walks do.
+    BlockPointIndex index;
     for (uint32_t n = 0; n <= nodes && n < kMostElements; ++n) {
         GraphNode node;
-        if (ReadNode(b, n, node) == 0) FindBorderNode(b, node.x, node.y);
+        if (ReadNode(b, n, node) != 0) continue;
+        if (index.BorderNode(b, node.x, node.y) != FindBorderNode(b, node.x, node.y) ||
+            index.NodeAt(b, node.x, node.y) != FindNodeAt(b, node.x, node.y))
+            std::abort();
     }
-    FindNodeAt(b, 0, 0);
+    if (index.NodeAt(b, 0, 0) != FindNodeAt(b, 0, 0)) std::abort();
 }
 
 void ReadFlagWords(const std::vector<uint8_t>& block) {

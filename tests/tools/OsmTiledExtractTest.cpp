@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include "tools/OsmTiledExtract.h"
+// libosmium's builders trip a false -Wstringop-overread once inlined (a gcc
+// warning that clang does not know).
+#pragma GCC diagnostic push
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
+#include <osmium/io/any_input.hpp>
+#include <osmium/osm.hpp>
+#pragma GCC diagnostic pop
+
+#include <algorithm>
+#include <sstream>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/SharedData.h"
+#include "support/TempDeviceRoot.h"
+#include "tools/OsmGraphCompiler.h"
+#include "tools/OsmMapCompiler.h"
+#include "tools/RouteReport.h"
+
+namespace {
+
+// The graph node id of an OSM junction node; 0 when it is none.
+uint32_t GraphNodeOf(const OsmGraph& g, int64_t osmNode) {
+    for (size_t i = 0; i < g.edges.size(); ++i) {
+        if (g.edges[i].nodes.front() == osmNode)
+            return g.encoded.nodeIds[static_cast<size_t>(g.input.edges[i].from)];
+        if (g.edges[i].nodes.back() == osmNode)
+            return g.encoded.nodeIds[static_cast<size_t>(g.input.edges[i].to)];
+    }
+    return 0;
+}
+
+// The edge ids of a report's "edges" line; empty without one.
+std::vector<uint32_t> ReportedEdges(const std::string& report) {
+    std::vector<uint32_t> ids;
+    const size_t at = report.find("\nedges");
+    if (at == std::string::npos) return ids;
+    std::stringstream line(report.substr(at + 6, report.find('\n', at + 1) - at - 6));
+    std::string word;
+    while (line >> word)
+        ids.push_back(static_cast<uint32_t>(std::strtoul(word.c_str(), nullptr, 0)));
+    return ids;
+}
+
+// A 2 x 2 country of Monaco copies, written, compiled as "\Map" and its
+// graph built again for the OSM side of each edge (same input, same graph).
+class TiledCountryTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (MonacoExtract().empty()) return;
+        root_ = new TempDeviceRoot;
+        extract_ = root_->HostPath("\\country.osm.pbf");
+        ok_ = WriteTiledExtract(MonacoExtract(), extract_, 2, &summary_, error_);
+        OsmCompileOptions options;
+        options.input = extract_;
+        options.target = root_->HostPath("\\Map");
+        ok_ = ok_ && CompileOsmMap(options, &result_, error_);
+        graph_ = new OsmGraph;
+        ok_ = ok_ && BuildOsmGraph(extract_, *graph_, error_);
+    }
+    static void TearDownTestSuite() {
+        delete graph_;
+        delete root_;
+    }
+    void SetUp() override {
+        if (root_ == nullptr) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+        ASSERT_TRUE(ok_) << error_;
+    }
+
+    // The tile (row * 2 + column) of a longitude and latitude.
+    static int TileOf(double lon, double lat) {
+        const int column = static_cast<int>((lon - summary_.west) / summary_.tileWidth);
+        const int row = static_cast<int>((lat - summary_.south) / summary_.tileHeight);
+        return std::clamp(row, 0, 1) * 2 + std::clamp(column, 0, 1);
+    }
+
+    static TempDeviceRoot* root_;
+    static std::string extract_;
+    static TiledExtractSummary summary_;
+    static OsmCompileResult result_;
+    static OsmGraph* graph_;
+    static bool ok_;
+    static std::string error_;
+};
+TempDeviceRoot* TiledCountryTest::root_ = nullptr;
+std::string TiledCountryTest::extract_;
+TiledExtractSummary TiledCountryTest::summary_;
+OsmCompileResult TiledCountryTest::result_;
+OsmGraph* TiledCountryTest::graph_ = nullptr;
+bool TiledCountryTest::ok_ = false;
+std::string TiledCountryTest::error_;
+
+TEST_F(TiledCountryTest, TilesAreShiftedCopiesWithTheirOwnIdsAndNames) {
+    // Read back: sorted unique ids, four copies of every source object, and
+    // the towns' names carry their tile.
+    std::map<osmium::item_type, size_t> sourceCounts, counts;
+    std::set<std::string> places;
+    osmium::Box sourceBox, box;
+    {
+        osmium::io::Reader reader{MonacoExtract()};
+        while (osmium::memory::Buffer buffer = reader.read()) {
+            for (const osmium::OSMObject& o : buffer.select<osmium::OSMObject>()) {
+                ++sourceCounts[o.type()];
+                if (o.type() == osmium::item_type::node) {
+                    sourceBox.extend(static_cast<const osmium::Node&>(o).location());
+                }
+            }
+        }
+    }
+    osmium::io::Reader reader{extract_};
+    std::map<osmium::item_type, osmium::object_id_type> last;
+    bool sorted = true;
+    while (osmium::memory::Buffer buffer = reader.read()) {
+        for (const osmium::OSMObject& o : buffer.select<osmium::OSMObject>()) {
+            ++counts[o.type()];
+            sorted = sorted && o.id() > last[o.type()];
+            last[o.type()] = o.id();
+            if (o.type() == osmium::item_type::node) {
+                box.extend(static_cast<const osmium::Node&>(o).location());
+                const char* place = o.tags()["place"];
+                const char* name = o.tags()["name"];
+                if (place != nullptr && name != nullptr && std::string(place) == "city") {
+                    places.insert(name);
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(sorted);
+    EXPECT_EQ(counts[osmium::item_type::node], 4 * sourceCounts[osmium::item_type::node]);
+    EXPECT_EQ(counts[osmium::item_type::way], 4 * sourceCounts[osmium::item_type::way] + 4);
+    EXPECT_EQ(counts[osmium::item_type::relation], 4 * sourceCounts[osmium::item_type::relation]);
+    EXPECT_EQ(places, (std::set<std::string>{"Monaco A1", "Monaco A2", "Monaco B1", "Monaco B2"}));
+    // The north-east tile is the source shifted by one tile each way.
+    EXPECT_EQ(box.bottom_left(), sourceBox.bottom_left());
+    EXPECT_NEAR(box.top_right().lon(), sourceBox.top_right().lon() + summary_.tileWidth, 1e-7);
+    EXPECT_NEAR(box.top_right().lat(), sourceBox.top_right().lat() + summary_.tileHeight, 1e-7);
+
+    ASSERT_EQ(summary_.links.size(), 4u);
+    for (const TiledExtractLink& link : summary_.links) {
+        EXPECT_EQ(TileOf(link.fromLon, link.fromLat), link.fromTile);
+        EXPECT_EQ(TileOf(link.toLon, link.toLat), link.toTile);
+        EXPECT_TRUE(link.toTile == link.fromTile + 1 || link.toTile == link.fromTile + 2);
+    }
+}
+
+TEST_F(TiledCountryTest, CarRoutesBetweenTilesCrossTheLinks) {
+    // One network: no tile's roads are closed as an island, and routes
+    // between junctions of different tiles are found over the joining roads.
+    std::set<int64_t> linkWays;
+    for (const TiledExtractLink& link : summary_.links) linkWays.insert(link.way);
+    std::map<uint32_t, const OsmGraphEdge*> edgeOf;
+    std::vector<std::pair<int64_t, int>> junctions;  // OSM node, tile
+    std::map<int64_t, std::pair<double, double>> at;
+    for (size_t i = 0; i < graph_->edges.size(); ++i) {
+        const OsmGraphEdge& e = graph_->edges[i];
+        edgeOf[e.edgeId] = &e;
+        if (linkWays.count(e.wayId) != 0) {
+            EXPECT_TRUE(e.car) << "link way " << e.wayId;
+        }
+        if (!e.car) continue;
+        const GraphInputNode& n = graph_->input.nodes[static_cast<size_t>(graph_->input.edges[i].from)];
+        junctions.push_back({e.nodes.front(), TileOf(n.x / 1e5, n.y / 1e5)});
+    }
+    ASSERT_GT(junctions.size(), 4000u);
+
+    std::mt19937 random(109);
+    std::uniform_int_distribution<size_t> pick(0, junctions.size() - 1);
+    int routes = 0;
+    for (int tries = 0; routes < 12 && tries < 200; ++tries) {
+        const auto [from, fromTile] = junctions[pick(random)];
+        const auto [to, toTile] = junctions[pick(random)];
+        if (fromTile == toTile) continue;
+        ++routes;
+        SCOPED_TRACE(testing::Message() << "from " << from << " (tile " << fromTile << ") to "
+                                        << to << " (tile " << toTile << ")");
+        RouteRequest request;
+        request.from = GraphNodeOf(*graph_, from);
+        request.to = GraphNodeOf(*graph_, to);
+        const std::string report = DescribeRoute("\\Map", request);
+        ASSERT_NE(report.find("status 2\n"), std::string::npos) << report;
+        size_t links = 0;
+        for (uint32_t id : ReportedEdges(report)) links += linkWays.count(edgeOf.at(id)->wayId);
+        // A1 and B2 lie two links apart, the others one.
+        const size_t apart = fromTile + toTile == 3 ? 2 : 1;
+        EXPECT_GE(links, apart);
+    }
+    EXPECT_EQ(routes, 12);
+}
+
+}  // namespace

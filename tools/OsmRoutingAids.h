@@ -1,0 +1,24 @@
+// What the map compiler adds to its routing graph so that long routes stay
+// fast: exact arc flags for the route profiles' flag sets (0 fastest and 2
+// shortest by car, turn bans kept; 9 on foot, where one-way rules and bans
+// do not hold) and overview shortcuts over the motorways, trunk and
+// primary roads.
+#pragma once
+
+#include "tools/GraphEncoder.h"
+
+// Threads the flag searches are spread over.
+inline constexpr int kFlagThreads = 3;
+
+// Road classes 1..3 (motorway, trunk, primary) under the compiler's class
+// codes (road class, plus 8 or 16 for one traveller only).
+bool IsMainRoadCode(uint8_t classCode);
+
+// Beyond the size of a town the grid of blocks gives way to the halving
+// partition, whose cuts follow the thin places of the network (a river,
+// the roads between towns), so that fewer junctions lie on block borders
+// and the flags take less time; up to 63 blocks of some hundred edges.
+void ChooseGraphBlocks(GraphInput& input);
+
+// Sets the input's exact flag sets and its shortcuts.
+void AddRoutingAids(GraphInput& input);

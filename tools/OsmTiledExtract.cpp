@@ -1,0 +1,441 @@
+#include "tools/OsmTiledExtract.h"
+
+// libosmium's builders trip a false -Wstringop-overread of gcc once inlined
+// (clang has no such warning and would warn about the unknown name).
+#pragma GCC diagnostic push
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
+#include <osmium/builder/osm_object_builder.hpp>
+#include <osmium/io/any_input.hpp>
+#include <osmium/io/any_output.hpp>
+#include <osmium/osm.hpp>
+#pragma GCC diagnostic pop
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <numeric>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+namespace {
+
+// The source held whole: it is small (a city), the output is what is large.
+struct Source {
+    std::vector<osmium::memory::Buffer> buffers;
+    std::vector<const osmium::Node*> nodes;
+    std::vector<const osmium::Way*> ways;
+    std::vector<const osmium::Relation*> relations;
+    std::vector<osmium::object_id_type> nodeIds, wayIds, relationIds;  // ascending
+    osmium::Box box;
+    std::string timestamp;
+};
+
+template <typename T>
+void Collect(const std::vector<const T*>& objects, std::vector<osmium::object_id_type>& ids) {
+    ids.reserve(objects.size());
+    for (const T* o : objects) ids.push_back(o->id());
+}
+
+bool ReadSource(const std::string& path, Source& source, std::string& error) {
+    osmium::io::Reader reader{path};
+    source.box = reader.header().box();
+    source.timestamp = reader.header().get("osmosis_replication_timestamp");
+    osmium::Box data;
+    while (osmium::memory::Buffer buffer = reader.read()) {
+        source.buffers.push_back(std::move(buffer));
+    }
+    reader.close();
+    for (const osmium::memory::Buffer& buffer : source.buffers) {
+        for (const osmium::OSMObject& o : buffer.select<osmium::OSMObject>()) {
+            if (o.type() == osmium::item_type::node) {
+                const auto& node = static_cast<const osmium::Node&>(o);
+                if (!node.location().valid()) continue;
+                source.nodes.push_back(&node);
+                data.extend(node.location());
+            } else if (o.type() == osmium::item_type::way) {
+                source.ways.push_back(static_cast<const osmium::Way*>(&o));
+            } else if (o.type() == osmium::item_type::relation) {
+                source.relations.push_back(static_cast<const osmium::Relation*>(&o));
+            }
+        }
+    }
+    Collect(source.nodes, source.nodeIds);
+    Collect(source.ways, source.wayIds);
+    Collect(source.relations, source.relationIds);
+    const auto sorted = [](const std::vector<osmium::object_id_type>& ids) {
+        return std::adjacent_find(ids.begin(), ids.end(), std::greater_equal<>()) == ids.end();
+    };
+    if (!sorted(source.nodeIds) || !sorted(source.wayIds) || !sorted(source.relationIds)) {
+        error = path + ": not sorted by type and id";
+        return false;
+    }
+    if (source.nodes.empty()) {
+        error = path + ": no nodes";
+        return false;
+    }
+    if (!source.box.valid() || source.box.size() <= 0) source.box = data;
+    if (source.box.top_right().x() == source.box.bottom_left().x() ||
+        source.box.top_right().y() == source.box.bottom_left().y()) {
+        error = path + ": the data has no extent";
+        return false;
+    }
+    return true;
+}
+
+// 0-based position of `id` among `ids`, or -1.
+int64_t Rank(const std::vector<osmium::object_id_type>& ids, osmium::object_id_type id) {
+    const auto at = std::lower_bound(ids.begin(), ids.end(), id);
+    return at != ids.end() && *at == id ? at - ids.begin() : -1;
+}
+
+bool IsNameKey(std::string_view key) {
+    return key == "name" || key.starts_with("name:") || key.ends_with("_name") ||
+           key == "addr:street" || key == "addr:city" || key == "addr:place" ||
+           key == "addr:suburb" || key == "is_in";
+}
+
+void CopyTags(osmium::builder::Builder& parent, const osmium::TagList& tags,
+              const std::string& suffix) {
+    osmium::builder::TagListBuilder builder{parent};
+    for (const osmium::Tag& tag : tags) {
+        if (IsNameKey(tag.key())) {
+            builder.add_tag(tag.key(), std::string(tag.value()) + suffix);
+        } else {
+            builder.add_tag(tag.key(), tag.value());
+        }
+    }
+}
+
+template <typename B>
+void CopyAttributes(B& builder, const osmium::OSMObject& o, osmium::object_id_type id) {
+    builder.set_id(id);
+    builder.set_version(o.version());
+    builder.set_timestamp(o.timestamp());
+    builder.set_visible(true);
+}
+
+// Two-way roads a car may use: what joins the tiles must join their car
+// networks, and a connected network of two-way roads is one in which every
+// junction reaches every other (one-way streets could strand a border node).
+bool IsTwoWayCarRoad(const osmium::TagList& tags) {
+    const char* oneway = tags["oneway"];
+    if (oneway != nullptr && std::strcmp(oneway, "no") != 0) return false;
+    if (tags.has_tag("junction", "roundabout")) return false;
+    static const char* const classes[] = {
+        "trunk",         "trunk_link",   "primary",
+        "primary_link", "secondary",    "secondary_link", "tertiary",    "tertiary_link",
+        "residential", "unclassified",  "living_street", "road"};
+    const char* highway = tags["highway"];
+    if (highway == nullptr) return false;
+    const char* access = tags["access"];
+    if (access != nullptr && (std::strcmp(access, "no") == 0 || std::strcmp(access, "private") == 0)) {
+        return false;
+    }
+    for (const char* c : classes) {
+        if (std::strcmp(highway, c) == 0) return true;
+    }
+    return false;
+}
+
+// The ranks of the east-, west-, north- and south-most nodes of the
+// largest connected network of two-way car roads.
+struct BorderNodes {
+    int64_t east = -1, west = -1, north = -1, south = -1;
+};
+
+BorderNodes FindBorderNodes(const Source& source) {
+    std::vector<int64_t> parent(source.nodes.size());
+    std::iota(parent.begin(), parent.end(), 0);
+    const auto root = [&](int64_t n) {
+        while (parent[n] != n) n = parent[n] = parent[parent[n]];
+        return n;
+    };
+    std::vector<char> onRoad(source.nodes.size(), 0);
+    for (const osmium::Way* way : source.ways) {
+        if (!IsTwoWayCarRoad(way->tags())) continue;
+        int64_t previous = -1;
+        for (const osmium::NodeRef& ref : way->nodes()) {
+            const int64_t n = Rank(source.nodeIds, ref.ref());
+            if (n < 0) continue;
+            onRoad[n] = 1;
+            if (previous >= 0) parent[root(previous)] = root(n);
+            previous = n;
+        }
+    }
+    std::vector<int64_t> size(source.nodes.size(), 0);
+    int64_t largest = -1;
+    for (size_t n = 0; n < onRoad.size(); ++n) {
+        if (!onRoad[n]) continue;
+        const int64_t r = root(static_cast<int64_t>(n));
+        if (largest < 0 || ++size[r] > size[largest]) largest = r;
+    }
+    BorderNodes border;
+    if (largest < 0) return border;
+    const auto location = [&](int64_t n) { return source.nodes[n]->location(); };
+    for (size_t i = 0; i < onRoad.size(); ++i) {
+        const auto n = static_cast<int64_t>(i);
+        if (!onRoad[n] || root(n) != largest) continue;
+        if (border.east < 0 || location(n).x() > location(border.east).x()) border.east = n;
+        if (border.west < 0 || location(n).x() < location(border.west).x()) border.west = n;
+        if (border.north < 0 || location(n).y() > location(border.north).y()) border.north = n;
+        if (border.south < 0 || location(n).y() < location(border.south).y()) border.south = n;
+    }
+    return border;
+}
+
+// osmium's fixed-point coordinates per degree.
+constexpr int64_t kPerDegree = 10000000;
+
+// Buffers are handed to the writer once this full.
+constexpr size_t kFlushBytes = 4 << 20;
+
+class TiledWriter {
+public:
+    TiledWriter(const Source& source, int tiles, osmium::io::Writer& writer)
+        : source_(source), tiles_(tiles), writer_(writer) {
+        dx_ = source.box.top_right().x() - source.box.bottom_left().x();
+        dy_ = source.box.top_right().y() - source.box.bottom_left().y();
+        if (!source.timestamp.empty()) timestamp_ = osmium::Timestamp{source.timestamp};
+    }
+
+    osmium::object_id_type NodeId(int tile, int64_t rank) const {
+        return static_cast<osmium::object_id_type>(tile) *
+                   static_cast<int64_t>(source_.nodeIds.size()) + rank + 1;
+    }
+    osmium::object_id_type WayId(int tile, int64_t rank) const {
+        return static_cast<osmium::object_id_type>(tile) *
+                   static_cast<int64_t>(source_.wayIds.size()) + rank + 1;
+    }
+    osmium::object_id_type RelationId(int tile, int64_t rank) const {
+        return static_cast<osmium::object_id_type>(tile) *
+                   static_cast<int64_t>(source_.relationIds.size()) + rank + 1;
+    }
+    osmium::Location Shifted(osmium::Location l, int tile) const {
+        return {l.x() + (tile % tiles_) * dx_, l.y() + (tile / tiles_) * dy_};
+    }
+    static std::string Suffix(int tile, int tiles) {
+        return " " + TileLabel(tile / tiles, tile % tiles);
+    }
+
+    void Nodes(int tile) {
+        const std::string suffix = Suffix(tile, tiles_);
+        for (size_t rank = 0; rank < source_.nodes.size(); ++rank) {
+            const osmium::Node& node = *source_.nodes[rank];
+            {
+                osmium::builder::NodeBuilder builder{buffer_};
+                CopyAttributes(builder, node, NodeId(tile, static_cast<int64_t>(rank)));
+                builder.set_location(Shifted(node.location(), tile));
+                CopyTags(builder, node.tags(), suffix);
+            }
+            Commit();
+        }
+    }
+
+    void Ways(int tile) {
+        const std::string suffix = Suffix(tile, tiles_);
+        for (size_t rank = 0; rank < source_.ways.size(); ++rank) {
+            const osmium::Way& way = *source_.ways[rank];
+            {
+                osmium::builder::WayBuilder builder{buffer_};
+                CopyAttributes(builder, way, WayId(tile, static_cast<int64_t>(rank)));
+                {
+                    osmium::builder::WayNodeListBuilder refs{builder};
+                    for (const osmium::NodeRef& ref : way.nodes()) {
+                        const int64_t n = Rank(source_.nodeIds, ref.ref());
+                        if (n >= 0) refs.add_node_ref(osmium::NodeRef{NodeId(tile, n)});
+                    }
+                }
+                CopyTags(builder, way.tags(), suffix);
+            }
+            Commit();
+        }
+    }
+
+    void Relations(int tile) {
+        const std::string suffix = Suffix(tile, tiles_);
+        for (size_t rank = 0; rank < source_.relations.size(); ++rank) {
+            const osmium::Relation& relation = *source_.relations[rank];
+            {
+                osmium::builder::RelationBuilder builder{buffer_};
+                CopyAttributes(builder, relation, RelationId(tile, static_cast<int64_t>(rank)));
+                {
+                    osmium::builder::RelationMemberListBuilder members{builder};
+                    for (const osmium::RelationMember& m : relation.members()) {
+                        osmium::object_id_type id = 0;
+                        int64_t r = -1;
+                        switch (m.type()) {
+                        case osmium::item_type::node:
+                            r = Rank(source_.nodeIds, m.ref());
+                            if (r >= 0) id = NodeId(tile, r);
+                            break;
+                        case osmium::item_type::way:
+                            r = Rank(source_.wayIds, m.ref());
+                            if (r >= 0) id = WayId(tile, r);
+                            break;
+                        case osmium::item_type::relation:
+                            r = Rank(source_.relationIds, m.ref());
+                            if (r >= 0) id = RelationId(tile, r);
+                            break;
+                        default:
+                            break;
+                        }
+                        if (r >= 0) members.add_member(m.type(), id, m.role());
+                    }
+                }
+                CopyTags(builder, relation.tags(), suffix);
+            }
+            Commit();
+        }
+    }
+
+    void Link(const TiledExtractLink& link) {
+        {
+            osmium::builder::WayBuilder builder{buffer_};
+            builder.set_id(link.way);
+            builder.set_version(1);
+            builder.set_timestamp(timestamp_);
+            builder.set_visible(true);
+            {
+                osmium::builder::WayNodeListBuilder refs{builder};
+                refs.add_node_ref(osmium::NodeRef{link.fromNode});
+                refs.add_node_ref(osmium::NodeRef{link.toNode});
+            }
+            osmium::builder::TagListBuilder tags{builder};
+            tags.add_tag("highway", link.motorway ? "motorway" : "trunk");
+            tags.add_tag("oneway", "no");
+            const std::string ref = std::string(link.motorway ? "A" : "N") +
+                                    std::to_string(link.fromTile / tiles_ + 1);
+            tags.add_tag("ref", ref);
+        }
+        Commit();
+    }
+
+    void Flush() {
+        if (buffer_.committed() > 0) {
+            writer_(std::move(buffer_));
+            buffer_ = osmium::memory::Buffer{kFlushBytes + (1 << 20),
+                                             osmium::memory::Buffer::auto_grow::yes};
+        }
+    }
+
+private:
+    void Commit() {
+        buffer_.commit();
+        if (buffer_.committed() >= kFlushBytes) Flush();
+    }
+
+    const Source& source_;
+    int tiles_;
+    osmium::io::Writer& writer_;
+    int32_t dx_ = 0, dy_ = 0;
+    osmium::Timestamp timestamp_;  // of the joining ways: the source's
+    osmium::memory::Buffer buffer_{kFlushBytes + (1 << 20), osmium::memory::Buffer::auto_grow::yes};
+};
+
+}  // namespace
+
+std::string TileLabel(int row, int column) {
+    return std::string(1, static_cast<char>('A' + row)) + std::to_string(column + 1);
+}
+
+bool WriteTiledExtract(const std::string& source, const std::string& target, int tiles,
+                       TiledExtractSummary* summary, std::string& error) {
+    if (tiles < 1 || tiles > 26) {
+        error = target + ": " + std::to_string(tiles) + " tiles a side, not 1 to 26";
+        return false;
+    }
+    Source in;
+    try {
+        if (!ReadSource(source, in, error)) return false;
+    } catch (const std::exception& e) {
+        error = source + ": " + e.what();
+        return false;
+    }
+    const int64_t dx = in.box.top_right().x() - in.box.bottom_left().x();
+    const int64_t dy = in.box.top_right().y() - in.box.bottom_left().y();
+    if (in.box.bottom_left().x() + dx * tiles > 180LL * kPerDegree ||
+        in.box.bottom_left().y() + dy * tiles > 90LL * kPerDegree) {
+        error = target + ": " + std::to_string(tiles) + " tiles a side go beyond the globe";
+        return false;
+    }
+
+    TiledExtractSummary made;
+    made.tiles = tiles;
+    made.west = in.box.bottom_left().lon();
+    made.south = in.box.bottom_left().lat();
+    made.tileWidth = static_cast<double>(dx) / kPerDegree;
+    made.tileHeight = static_cast<double>(dy) / kPerDegree;
+    const int count = tiles * tiles;
+    made.nodes = in.nodes.size() * static_cast<uint64_t>(count);
+    made.ways = in.ways.size() * static_cast<uint64_t>(count);
+    made.relations = in.relations.size() * static_cast<uint64_t>(count);
+
+    try {
+        osmium::io::Header header;
+        header.set("generator", "trovika_tile_extract");
+        header.set("sorting", "Type_then_ID");
+        if (!in.timestamp.empty()) header.set("osmosis_replication_timestamp", in.timestamp);
+        osmium::Box all = in.box;
+        all.extend(osmium::Location{
+            static_cast<int32_t>(in.box.top_right().x() + dx * (tiles - 1)),
+            static_cast<int32_t>(in.box.top_right().y() + dy * (tiles - 1))});
+        header.add_box(all);
+        osmium::io::Writer writer{target, header, osmium::io::overwrite::allow};
+        TiledWriter out{in, tiles, writer};
+
+        const BorderNodes border = FindBorderNodes(in);
+        if (border.east >= 0) {
+            osmium::object_id_type next = out.WayId(count, 0);
+            const auto join = [&](int from, int64_t fromRank, int to, int64_t toRank,
+                                  bool motorway) {
+                TiledExtractLink link;
+                link.way = next++;
+                link.fromNode = out.NodeId(from, fromRank);
+                link.toNode = out.NodeId(to, toRank);
+                link.fromTile = from;
+                link.toTile = to;
+                link.motorway = motorway;
+                const osmium::Location a = out.Shifted(in.nodes[fromRank]->location(), from);
+                const osmium::Location b = out.Shifted(in.nodes[toRank]->location(), to);
+                link.fromLon = a.lon();
+                link.fromLat = a.lat();
+                link.toLon = b.lon();
+                link.toLat = b.lat();
+                made.links.push_back(link);
+            };
+            for (int row = 0; row < tiles; ++row) {
+                for (int column = 0; column < tiles; ++column) {
+                    const int tile = row * tiles + column;
+                    // The southern row's are trunk roads, which pedestrians may
+                    // use: with the north-south trunks they join every tile
+                    // on foot too.
+                    if (column + 1 < tiles) {
+                        join(tile, border.east, tile + 1, border.west, row != 0);
+                    }
+                    if (row + 1 < tiles) {
+                        join(tile, border.north, tile + tiles, border.south, false);
+                    }
+                }
+            }
+        }
+        made.ways += made.links.size();
+
+        for (int tile = 0; tile < count; ++tile) out.Nodes(tile);
+        for (int tile = 0; tile < count; ++tile) out.Ways(tile);
+        for (const TiledExtractLink& link : made.links) out.Link(link);
+        for (int tile = 0; tile < count; ++tile) out.Relations(tile);
+        out.Flush();
+        writer.close();
+    } catch (const std::exception& e) {
+        error = target + ": " + e.what();
+        std::error_code ec;
+        std::filesystem::remove(target, ec);
+        return false;
+    }
+    if (summary != nullptr) *summary = std::move(made);
+    return true;
+}

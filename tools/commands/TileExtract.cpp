@@ -1,0 +1,38 @@
+// trovika_tile_extract SOURCE TARGET [TILES]: writes TILES x TILES (default
+// 10) copies of the OpenStreetMap extract SOURCE side by side as TARGET,
+// joined by motorways and trunk roads into one road network (see
+// tools/OsmTiledExtract.h): a large extract for measuring the map compiler.
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "tools/CommandArguments.h"
+#include "tools/OsmTiledExtract.h"
+
+int main(int argc, char** argv) {
+    const std::string usage = "usage: trovika_tile_extract SOURCE TARGET [TILES]\n";
+    if (argc < 3 || argc > 4) {
+        return RefuseArguments(
+            argv[0], argc < 3 ? "SOURCE and TARGET are needed" : "too many arguments", usage);
+    }
+    int64_t tiles = 10;
+    std::string error;
+    if (argc == 4 && !ReadWholeArgument("TILES", argv[3], 1, 26, tiles, error)) {
+        return RefuseArguments(argv[0], error, usage);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    TiledExtractSummary summary;
+    if (!WriteTiledExtract(argv[1], argv[2], static_cast<int>(tiles), &summary, error)) {
+        std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
+        return 1;
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%s: %d x %d tiles of %.4f x %.4f degrees, %llu nodes, %llu ways (%zu links), "
+                "%llu relations, %.1f s\n",
+                argv[2], summary.tiles, summary.tiles, summary.tileWidth, summary.tileHeight,
+                static_cast<unsigned long long>(summary.nodes),
+                static_cast<unsigned long long>(summary.ways), summary.links.size(),
+                static_cast<unsigned long long>(summary.relations), seconds);
+    return 0;
+}
