@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/Application.h"
@@ -54,11 +55,15 @@
 #include "mapscreen/StartUpDlg.h"
 #include "mapscreen/SubDialogFactory.h"
 #include "mapscreen/Street.h"
+#include "support/PseudoTerminal.h"
+#include "support/PtyLineWriter.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDeviceRoot.h"
 #include "support/TestPaths.h"
 #include "tests/mapdata/FakeRoute.h"
 #include "search/PoiCategories.h"
 #include "tools/DemoDevice.h"
+#include "tools/NmeaDriveWriter.h"
 #include "tools/OsmPoiClasses.h"
 #include "tools/PoiIconWriter.h"
 #include "tests/app/DemoDeviceRun.h"
@@ -296,6 +301,67 @@ TEST_F(MapScreenStartupTest, TheNavigationPanelAsksTheReceiverForTheFix) {
     Run(program, "[Gps]\r\nGpsUsed=1\r\n");
     ASSERT_NE(fix, nullptr);
     EXPECT_EQ(panelState, receiverState);
+}
+
+// The same panel with a real fix: a receiver on "COM2:" sending a fixed
+// position in Monaco every second. With the user's time setting 0 the panel
+// of the guidance layout shows the arrival clock of the navigation texts,
+// not the time left.
+TEST_F(MapScreenStartupTest, WithAFixTheNavigationPanelShowsTheArrivalClock) {
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.Ok());
+    ScopedEnv com2("TROVIKA_COM2", pty.SlavePath().c_str());
+    int second = 0;
+    PtyLineWriter writer(pty, [&](int) {
+        const int t = 10 * 3600 + second++ % 3600;
+        char time[16];
+        std::snprintf(time, sizeof time, "%02d%02d%02d", t / 3600, t / 60 % 60, t % 60);
+        return NmeaSentence(std::string("GPGGA,") + time +
+                            ",4344.300,N,00725.476,E,1,08,0.9,40.0,M,47.0,M,,") +
+               "\r\n" +
+               NmeaSentence(std::string("GPRMC,") + time +
+                            ",A,4344.300,N,00725.476,E,020.0,090.0,141226,,") +
+               "\r\n";
+    });
+    struct Texts : NaviInfoTexts {
+        NaviPanelTexts PanelTexts() const override {
+            NaviPanelTexts t;
+            t.destinationDistance = "1.2";
+            t.destinationDistanceUnit = "km";
+            t.destinationTime = "03:10";
+            t.destinationTimeUnit = "min";
+            t.destinationArrival = "10:34";
+            return t;
+        }
+    } texts;
+    auto* program = new ScriptedProgram;
+    int32_t fixState = -1;
+    std::string value, unit;
+    program->onMapScreen = [&](MainViewDlg& main) {
+        GpsReceiver* gps = program->GetGpsReceiver();
+        ASSERT_NE(gps, nullptr);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (gps->FixState() != 1 && std::chrono::steady_clock::now() < deadline) {
+            Application::Current()->timers->Dispatch();
+            Pump(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        fixState = gps->FixState();
+        main.SwitchLayout(1);
+        auto* panel = dynamic_cast<NaviPanel*>(main.FindChild("NaviPanel"));
+        ASSERT_NE(panel, nullptr);
+        panel->Update(texts, 20);
+        Pump(2);
+        value = panel->FindChild("Time_Val")->Text();
+        unit = panel->FindChild("Time_Unit")->Text();
+        Frame(*root_, main, "map-screen-arrival-clock");
+    };
+    Run(program,
+        "[Gps]\r\nGpsPort=COM2:\r\nGpsPortSpeed=4800\r\nGpsUsed=1\r\n\r\n"
+        "[Navigation]\r\nShowArivalTime=0\r\n");
+    EXPECT_EQ(fixState, 1);
+    EXPECT_EQ(value, "10:34");
+    EXPECT_EQ(unit, "");
 }
 
 // Watches the program's window for a dialog of type T on top that is
