@@ -10,6 +10,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -23,6 +24,7 @@
 #include "base/SettingsStore.h"
 #include "base/TimerQueue.h"
 #include "dialogs/AVPrefDlg.h"
+#include "graphics/Bitmap.h"
 #include "dialogs/AboutDlg.h"
 #include "dialogs/DevicePrefsDlg.h"
 #include "dialogs/ImagePickerDlg.h"
@@ -305,6 +307,46 @@ TEST_F(OptionsStartupTest, TheBackgroundPickerShowsThePicsFolderAsScaledThumbnai
     EXPECT_NEAR(thumbnail.width * 3, thumbnail.height * 4, 8);
     EXPECT_EQ(left | 0xFF000000u, kRed);
     EXPECT_EQ(right | 0xFF000000u, kBlue);
+}
+
+// The track page's buttons that cannot act yet (no log chosen) look
+// disabled: the frame of Export and Delete, left of their text, is not the
+// colour of the enabled Import beside them.
+TEST_F(OptionsStartupTest, TheTrackPagesUnusableButtonsLookDisabled) {
+    struct Look {
+        bool enabled = true;
+        uint32_t frame = 0;
+    };
+    std::map<std::string, Look> looks;
+    bool ran = false;
+    Run([&](ProgramServices& program, MainViewDlg&) {
+        std::deque<Step> steps;
+        steps.push_back([](Dialog& menu) { TapNamed(menu, "SavedTraceOpt"); });
+        steps.push_back([&](Dialog& page) {
+            Bitmap frame(page.Width(), page.Height());
+            page.PaintTo(frame, {0, 0, page.Width(), page.Height()});
+            for (const char* name : {"ExportTrace", "Delete", "ImportTrace"}) {
+                const UiElement* e = Named(&page, name);
+                if (e == nullptr) continue;
+                const UiPoint at = e->GetAbsolutePos();
+                const size_t pixel = size_t(at.y + e->Height() / 2) * size_t(frame.width) +
+                                     size_t(at.x + 6);
+                looks[name] = {e->IsEnabled(), frame.Pixels()[pixel] & 0xFFFFFFu};
+            }
+            DemoDeviceRun::KeepFrame(page, "options-tracks");
+            page.OnBack();
+        });
+        steps.push_back([](Dialog& menu) { menu.OnBack(); });
+        ran = RunOptions(program, std::move(steps));
+    });
+    EXPECT_TRUE(ran);
+    ASSERT_EQ(looks.size(), 3u);
+    EXPECT_TRUE(looks["ImportTrace"].enabled);
+    for (const char* name : {"ExportTrace", "Delete"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(looks[name].enabled);
+        EXPECT_NE(looks[name].frame, looks["ImportTrace"].frame) << std::hex << looks[name].frame;
+    }
 }
 
 }  // namespace
