@@ -55,6 +55,7 @@
 #include "mapscreen/StartUpDlg.h"
 #include "mapscreen/SubDialogFactory.h"
 #include "mapscreen/Street.h"
+#include "support/NmeaSecond.h"
 #include "support/PseudoTerminal.h"
 #include "support/PtyLineWriter.h"
 #include "support/ScopedEnv.h"
@@ -63,7 +64,6 @@
 #include "tests/mapdata/FakeRoute.h"
 #include "search/PoiCategories.h"
 #include "tools/DemoDevice.h"
-#include "tools/NmeaDriveWriter.h"
 #include "tools/OsmPoiClasses.h"
 #include "tools/PoiIconWriter.h"
 #include "tests/app/DemoDeviceRun.h"
@@ -311,17 +311,10 @@ TEST_F(MapScreenStartupTest, WithAFixTheNavigationPanelShowsTheArrivalClock) {
     PseudoTerminal pty;
     ASSERT_TRUE(pty.Ok());
     ScopedEnv com2("TROVIKA_COM2", pty.SlavePath().c_str());
-    int second = 0;
+    int second = 10 * 3600;
     PtyLineWriter writer(pty, [&](int) {
-        const int t = 10 * 3600 + second++ % 3600;
-        char time[16];
-        std::snprintf(time, sizeof time, "%02d%02d%02d", t / 3600, t / 60 % 60, t % 60);
-        return NmeaSentence(std::string("GPGGA,") + time +
-                            ",4344.300,N,00725.476,E,1,08,0.9,40.0,M,47.0,M,,") +
-               "\r\n" +
-               NmeaSentence(std::string("GPRMC,") + time +
-                            ",A,4344.300,N,00725.476,E,020.0,090.0,141226,,") +
-               "\r\n";
+        return NmeaSecond(second++, ",4344.300,N,00725.476,E,1,08,0.9,40.0,M,47.0,M,,",
+                          ",A,4344.300,N,00725.476,E,020.0,090.0,141226,,");
     });
     struct Texts : NaviInfoTexts {
         NaviPanelTexts PanelTexts() const override {
