@@ -306,7 +306,8 @@ TEST_F(MapScreenStartupTest, TheNavigationPanelAsksTheReceiverForTheFix) {
 // The same panel with a real fix: a receiver on "COM2:" sending a fixed
 // position in Monaco every second. With the user's time setting 0 the panel
 // of the guidance layout shows the arrival clock of the navigation texts,
-// not the time left.
+// not the time left; that layout draws the followed vehicle in the lower
+// third of the map.
 TEST_F(MapScreenStartupTest, WithAFixTheNavigationPanelShowsTheArrivalClock) {
     PseudoTerminal pty;
     ASSERT_TRUE(pty.Ok());
@@ -329,6 +330,7 @@ TEST_F(MapScreenStartupTest, WithAFixTheNavigationPanelShowsTheArrivalClock) {
     } texts;
     auto* program = new ScriptedProgram;
     int32_t fixState = -1;
+    float anchorShift = 0.0f;
     std::string value, unit;
     program->onMapScreen = [&](MainViewDlg& main) {
         GpsReceiver* gps = program->GetGpsReceiver();
@@ -341,6 +343,9 @@ TEST_F(MapScreenStartupTest, WithAFixTheNavigationPanelShowsTheArrivalClock) {
         }
         fixState = gps->FixState();
         main.SwitchLayout(1);
+        // The guidance layout anchors the followed vehicle a third from the
+        // bottom of its map: a sixth of the map's height below the middle.
+        anchorShift = main.GetMapView()->CentreAnchorShift();
         auto* panel = dynamic_cast<NaviPanel*>(main.FindChild("NaviPanel"));
         ASSERT_NE(panel, nullptr);
         panel->Update(texts, 20);
@@ -355,6 +360,7 @@ TEST_F(MapScreenStartupTest, WithAFixTheNavigationPanelShowsTheArrivalClock) {
     EXPECT_EQ(fixState, 1);
     EXPECT_EQ(value, "10:34");
     EXPECT_EQ(unit, "");
+    EXPECT_NEAR(anchorShift, 1.0f / 6, 0.01f);
 }
 
 // Watches the program's window for a dialog of type T on top that is
