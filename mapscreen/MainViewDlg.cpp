@@ -322,6 +322,7 @@ void MainViewDlg::SwitchLayout(int mode) {
         Relayout(true);
         map_->SetRotateButtonsVisible(
             Setting(SettingSection::Map, SettingKey::RotateButtonsVisible) != 2);
+        map_->SetCentreAnchor({map_->Width() / 2, map_->Height() / 2});
         Show(street_, false);
         Show(streetMini_, false);
         Show(arrow_, false);
@@ -337,6 +338,8 @@ void MainViewDlg::SwitchLayout(int mode) {
     Show(naviPanel_, true);
     ShowToolbar(false, false);
     Relayout(true);
+    // Placed after the relayout: the guidance layout's map is shorter.
+    map_->SetCentreAnchor({map_->Width() / 2, map_->Height() - map_->Height() / 3});
     map_->PopMode();
     map_->SetMode(MapView::kModeFollow);
     OnMapViewEvent(MapView::kNotifyMode);

@@ -1,5 +1,7 @@
 #include "mapscreen/MapFollower.h"
 
+#include <algorithm>
+
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
 #include "mapscreen/MapView.h"
@@ -49,7 +51,11 @@ void MapFollower::Update(int32_t x, int32_t y, int32_t course) {
     }
     view_->SetRotation(h);
     view_->SetVehiclePosition(lon, lat, course);
-    if (turning && following_) view_->ShiftCentreVertically(kVehicleShift);
+    // The vehicle goes a quarter lower in a turning view, and at least down
+    // to the view's anchor (a third from the bottom in guidance).
+    float shift = turning && following_ ? kVehicleShift : 0.0f;
+    if (following_) shift = std::max(shift, view_->CentreAnchorShift());
+    if (shift > 0.0f) view_->ShiftCentreVertically(shift);
     view_->UpdateNow();
 }
 

@@ -342,6 +342,16 @@ void MapView::FitBounds(float lon0, float lat0, float lon1, float lat1) {
 
 void MapView::ShiftCentreVertically(float fraction) { renderer_->ShiftCentreVertically(fraction); }
 
+void MapView::SetCentreAnchor(UiPoint at) {
+    centreAnchor_ = at;
+    centreAnchorSet_ = true;
+}
+
+float MapView::CentreAnchorShift() const {
+    if (!centreAnchorSet_ || Height() <= 0) return 0.0f;
+    return static_cast<float>(centreAnchor_.y - Height() / 2) / static_cast<float>(Height());
+}
+
 void MapView::OnPoiVisibility(const PoiVisibilityMap& visibility) {
     renderer_->SetPoiCategoryVisibility(visibility);
 }

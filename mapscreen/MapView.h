@@ -150,6 +150,14 @@ public:
     // that fits its width.
     void FitBounds(float lon0, float lat0, float lon1, float lat1);
     void ShiftCentreVertically(float fraction);
+    // Where the followed vehicle is drawn, in the view's pixels: the map
+    // screen puts it in the middle while browsing and a third from the
+    // bottom in guidance, so that more of the road ahead shows. The middle
+    // until set.
+    void SetCentreAnchor(UiPoint at);
+    // How far below the middle the anchor lies, as a fraction of the view's
+    // height; 0 until set or without a height.
+    float CentreAnchorShift() const;
     // The map manager's POI category visibility, handed to the renderer (the
     // owner registers the view with the manager).
     void OnPoiVisibility(const PoiVisibilityMap& visibility) override;
@@ -367,6 +375,8 @@ private:
     ZoomScaleTable zoomTable_;
     bool north3D_ = false;
     UiPoint anchor_{};
+    UiPoint centreAnchor_{};
+    bool centreAnchorSet_ = false;
     double anchorLon_ = 0.0, anchorLat_ = 0.0;
     int32_t anchorScale_ = 0, anchorRotation_ = 0;
     CommitTimer commit_{*this};

@@ -53,16 +53,20 @@ struct KindLook {
 // Roads by importance: motorways and primaries from the overview on, the
 // residential streets from the district, service roads and footways at the
 // street only; wide enough at the street for their names and one-way
-// arrows. Street names end where the names of places begin.
+// arrows. Street names end where the names of places begin; the many
+// residential and minor streets are named closer in than the main ones, so
+// that in a district view the main streets' names leave the renderer room
+// (it weighs at most two and a half times as many names as it places) for
+// the harbours and parks.
 const KindLook kRoadLooks[] = {
     {1, Shape::kLine, 0x004080E0, {20, 12, 8, 5}, kAlways, 0, 4000},
     {2, Shape::kLine, 0x003090F0, {20, 12, 8, 5}, kAlways, 0, 400},
     {3, Shape::kLine, 0x0040A0F8, {18, 11, 7, 4}, kAlways, 0, 400},
     {4, Shape::kLine, 0x0060C8FC, {18, 10, 6, 3}, 4000, 0, 250},
-    {5, Shape::kLine, 0x0090E0FF, {16, 9, 5, 3}, 2000, 0, 250},
-    {6, Shape::kLine, 0x00FFFFFF, {16, 8, 4, 0}, 600, 0, 250},
-    {7, Shape::kLine, 0x00FFFFFF, {9, 5, 0, 0}, 250, 0, 100},
-    {8, Shape::kLine, 0x007090D0, {2, 1, 0, 0}, 250, 0, 100},
+    {5, Shape::kLine, 0x0090E0FF, {16, 9, 5, 3}, 2000, 0, 200},
+    {6, Shape::kLine, 0x00FFFFFF, {16, 8, 4, 0}, 600, 0, 120},
+    {7, Shape::kLine, 0x00FFFFFF, {9, 5, 0, 0}, 250, 0, 60},
+    {8, Shape::kLine, 0x007090D0, {2, 1, 0, 0}, 250, 0, 60},
 };
 
 // POIs by the importance of their category: sights, transport and health
@@ -79,11 +83,17 @@ const KindLook kPoiLooks[] = {
 constexpr int32_t kPoiNamesTo = 60;
 
 // Place names only, no symbol: the city at every scale, towns and villages
-// around it at the overview, suburbs and quarters from the district out.
+// around it from the district out, suburbs and quarters at the overview.
+// Closer in, the renderer names only ten things besides the streets; the
+// many quarters of a town would take them all from the harbours and parks.
+constexpr int32_t kQuartersNamedFrom = 400;
 const KindLook kPlaceLooks[] = {
-    {1, Shape::kPoint, 0, {}, kAlways, 100, kAlways}, {2, Shape::kPoint, 0, {}, kAlways, 160, 40000},
-    {3, Shape::kPoint, 0, {}, kAlways, 160, 8000},    {4, Shape::kPoint, 0, {}, kAlways, 160, 4000},
-    {5, Shape::kPoint, 0, {}, kAlways, 100, 1000},    {6, Shape::kPoint, 0, {}, kAlways, 100, 1000},
+    {1, Shape::kPoint, 0, {}, kAlways, 100, kAlways},
+    {2, Shape::kPoint, 0, {}, kAlways, 160, 40000},
+    {3, Shape::kPoint, 0, {}, kAlways, 160, 8000},
+    {4, Shape::kPoint, 0, {}, kAlways, kQuartersNamedFrom, 4000},
+    {5, Shape::kPoint, 0, {}, kAlways, kQuartersNamedFrom, 1000},
+    {6, Shape::kPoint, 0, {}, kAlways, kQuartersNamedFrom, 1000},
 };
 
 // Parks, woods, grass, industry, residential and commercial land.

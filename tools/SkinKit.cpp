@@ -276,6 +276,16 @@ void DrawStreetSign(Canvas& canvas, int32_t w, int32_t h, uint32_t rgb, int32_t 
     }
 }
 
+// A recorded drive: a white track winding up a plate of the colour from a
+// start ring at its foot to a dot at its end.
+void DrawTrack(Canvas& canvas, int32_t w, int32_t h, uint32_t rgb, int32_t scale) {
+    canvas.RoundedRect(0, 0, w, h, std::min(w, h) / 4, rgb, scale);
+    ArrowPen pen(canvas, w, h, 0xFFFFFF);
+    pen.Stroke({{0.22, 0.8}, {0.3, 0.55}, {0.55, 0.62}, {0.68, 0.42}, {0.48, 0.3}, {0.7, 0.2}});
+    pen.Ring(0.22, 0.8, 0.1);
+    canvas.Disc(0.72 * w, 0.2 * h, std::min(w, h) * 0.12, 0, 0x202020, 0x202020);
+}
+
 bool ParseIdList(std::string_view word, std::vector<int32_t>& ids) {
     const size_t dash = word.find('-', 1);
     bool ok = true, okLast = true;
@@ -374,7 +384,7 @@ bool ParseKitDrawings(std::string_view text, std::vector<KitDrawing>& out, std::
     static const std::set<std::string_view> kKinds = {
         "background", "frame",   "face",    "arrow-up", "arrow-down", "arrow-left", "arrow-right",
         "icon",       "limit",   "lane",    "shade",    "battery",    "spinner",    "sky",
-        "maneuver",   "clear",   "street",  "needle",   "tape"};
+        "maneuver",   "clear",   "street",  "needle",   "tape",       "track"};
     out.clear();
     const std::vector<std::string_view> lines = Lines(text);
     for (size_t n = 0; n < lines.size(); ++n) {
@@ -473,6 +483,10 @@ std::vector<uint32_t> DrawKitImage(const KitDrawing& drawing, size_t index, int3
     }
     if (kind == "street") {
         DrawStreetSign(canvas, w, h, rgb, scale);
+        return canvas.Take();
+    }
+    if (kind == "track") {
+        DrawTrack(canvas, w, h, rgb, scale);
         return canvas.Take();
     }
     if (kind == "needle") {

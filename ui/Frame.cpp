@@ -65,7 +65,11 @@ void Frame::ComputeBorders() {
 }
 
 UiSize Frame::GetSize() const {
-    UiSize s = content_->GetSize();
+    // An auto-size content answers no natural size of its own; the size it
+    // took round its children is what the borders go round, the right and
+    // bottom ones included.
+    UiSize s = content_->IsAutoSize() ? UiSize{content_->Width(), content_->Height()}
+                                      : content_->GetSize();
     if (inset_) {
         s.width += borders_.left + borders_.right;
         s.height += borders_.top + borders_.bottom;

@@ -84,6 +84,34 @@ int ButtonsHeight(const ImageButton* a, const ImageButton* b) {
     return std::max(a ? a->Height() : 0, b ? b->Height() : 0);
 }
 
+// The space kept between the box's rounded border and its text and
+// buttons: a fortieth of the screen width, at least 4 pixels.
+int BoxMargin(int screenWidth) { return std::max(4, screenWidth / 40); }
+
+// The content panel, laid out round its children placed `margin` in from
+// its left, takes as much room again at its right.
+void KeepRightMargin(Panel* content, int margin) {
+    content->Relayout(true);
+    const UiSize size{content->Width() + margin, content->Height()};
+    content->SetAutoSize(false);
+    content->SetSize(size.width, size.height);
+}
+
+// The buttons on one row at y under the content: button 1 at the content's
+// left margin, button 2 ending at its right margin (beside button 1 when
+// the content is too narrow for both, the content then widened so that the
+// margin stays).
+void PlaceButtons(Panel* content, ImageButton* button1, ImageButton* button2, int y, int margin) {
+    if (button1) button1->SetPos(margin, y);
+    if (!button2) return;
+    int x = content->Width() - margin - button2->Width();
+    if (button1) x = std::max(x, margin + button1->Width() + 4);
+    x = std::max(x, margin);
+    button2->SetPos(x, y);
+    const int right = x + button2->Width() + margin;
+    if (right > content->Width()) content->SetSize(right, content->Height());
+}
+
 // Button 1 ends with 0, button 2 with 1; every notification then runs the
 // close animation.
 void EndByButton(Dialog& dialog, const UiElement* sender) {
@@ -210,35 +238,24 @@ void MessageDlg::OnLayout() {
     if (!textLabel_) return;
     const int w = Width();
     const int h = Height();
+    const int m = BoxMargin(w);
+    icon_->SetPos(m, 0);
+    captionLabel_->SetPos(m + icon_->Width() + 4, 0);
     if (captionLabel_->IsVisible()) {
-        captionLabel_->SetWrapSize(w - icon_->Width() - 20, h - 40);
+        captionLabel_->SetWrapSize(w - icon_->Width() - 20 - 2 * m, h - 40);
     }
-    const UiSize area{w - w * 18 / 100, h - ButtonsHeight(button1_, button2_) - icon_->Height()};
+    const UiSize area{w - w * 18 / 100 - 2 * m,
+                      h - ButtonsHeight(button1_, button2_) - icon_->Height()};
     textSize_ = FitMessageFontSize(area, message_);
     TextStyle style;
     textFont_ = DescFont(kTextFontDesc, textSize_, style);
+    textLabel_->SetPos(m, icon_->Y() + icon_->Height() + 1);
     textLabel_->SetWrapSize(area.width, area.height);
     textLabel_->SetFont(textFont_);
     textLabel_->SetFontDesc(style);
     Shrinkable(content_);
-    content_->Relayout(true);
-
-    const int buttonY = textLabel_->Y() + textLabel_->Height() + 3;
-    if (button1_) button1_->SetPos(textLabel_->X(), buttonY);
-    if (button2_) {
-        int r = textLabel_->X() + textLabel_->Width() - 1;
-        if (captionLabel_->IsVisible()) {
-            r = std::max(r, captionLabel_->X() + captionLabel_->Width() - 1);
-        }
-        int x = 0;
-        if (!button1_) {
-            x = button2_->Width() > r ? 0 : r + 4 - button2_->Width();
-        } else {
-            x = button1_->Width() + button2_->Width() > r ? button1_->Width() + 4
-                                                          : r + 4 - button1_->Width();
-        }
-        button2_->SetPos(x, buttonY);
-    }
+    KeepRightMargin(content_, m);
+    PlaceButtons(content_, button1_, button2_, textLabel_->Y() + textLabel_->Height() + 3, m);
     Shrinkable(frame_->Content());
     frame_->Relayout(true);
     if (viewBox_) viewBox_->Relayout(true);
@@ -338,25 +355,22 @@ void ScrollMessageDlg::OnLayout() {
     const int w = Width();
     const int h = Height();
     const int m = w * 10 / 100;
+    const int margin = BoxMargin(w);
     for (Label* label : {captionLabel_, textLabel_}) {
-        label->SetPos(0, 0);
-        label->SetWrapSize(w - m, h);
+        label->SetPos(margin, 0);
+        label->SetWrapSize(w - m - 2 * margin, h);
         label->Relayout(true);
     }
     const int captionHeight = caption_.empty() ? 0 : captionLabel_->Height();
-    if (!caption_.empty()) textLabel_->SetPos(0, captionHeight + 4);
+    if (!caption_.empty()) textLabel_->SetPos(margin, captionHeight + 4);
     const int bh = ButtonsHeight(button1_, button2_);
+    const int width = textLabel_->Width() + 2 * margin;
     if (textLabel_->Height() > h - bh - captionHeight - 4) {
-        content_->SetSize(textLabel_->Width(), h - bh - m - 4);
+        content_->SetSize(width, h - bh - m - 4);
     } else {
-        content_->SetSize(textLabel_->Width(), textLabel_->Height() + captionHeight + 4);
+        content_->SetSize(width, textLabel_->Height() + captionHeight + 4);
     }
-    const int buttonY = content_->Y() + content_->Height() + 3;
-    if (button1_) button1_->SetPos(textLabel_->X(), buttonY);
-    if (button2_) {
-        const int bw = button1_ ? button1_->Width() : button2_->Width();
-        button2_->SetPos(textLabel_->X() + textLabel_->Width() - 1 - bw, buttonY);
-    }
+    PlaceButtons(content_, button1_, button2_, content_->Y() + content_->Height() + 3, margin);
     Shrinkable(frame_->Content());
     frame_->Relayout(true);
     if (viewBox_) viewBox_->Relayout(true);

@@ -143,6 +143,7 @@ public:
     Label* TextLabel() const { return textLabel_; }
     Label* CaptionLabel() const { return captionLabel_; }
     Panel* Content() const { return content_; }
+    Frame* BoxFrame() const { return frame_; }
     ImageButton* Button1() const { return button1_; }
     ImageButton* Button2() const { return button2_; }
 

@@ -272,6 +272,10 @@ void SplashDlg::ShowFinalPicture() {
 int SplashDlg::OnCreate() {
     label_ = new Label("", "");
     label_->SetTextAlignment(kAlignCenter);
+    // The splash shows before any skin is open, so the skin's default font
+    // would give black text on the pictures' dark sky: white with a dark
+    // halo reads on any picture.
+    label_->SetFontDesc({0xFFFFFF, 0x000000, false, true});
     if (FontCache* cache = FontCache::Current()) {
         FontHandle font;
         cache->GetFont(font, "Arial", 16, false, false, false);

@@ -34,6 +34,7 @@
 #include "platform/clock.h"
 #include "support/FontFiles.h"
 #include "support/KitUi.h"
+#include "support/NmeaSecond.h"
 #include "support/PseudoTerminal.h"
 #include "support/PtyLineWriter.h"
 #include "support/ScopedEnv.h"
@@ -56,15 +57,8 @@ constexpr int kFirstSecond = 12 * 3600 + 35 * 60 + 19;
 // Second `n` of NMEA, kept waiting in the terminal while the writer lives:
 // always the same place, at n seconds after 12:35:19.
 std::string OneSecond(int n) {
-    const int t = (kFirstSecond + n) % 86400;
-    char time[16];
-    std::snprintf(time, sizeof time, "%02d%02d%02d", t / 3600, t / 60 % 60, t % 60);
-    return NmeaSentence(std::string("GPGGA,") + time +
-                        ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,") +
-           "\r\n" +
-           NmeaSentence(std::string("GPRMC,") + time +
-                        ",A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W") +
-           "\r\n";
+    return NmeaSecond(kFirstSecond + n, ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,",
+                      ",A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W");
 }
 
 // Which second of the writer the receiver's last fix comes from.

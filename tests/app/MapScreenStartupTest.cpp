@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/Application.h"
@@ -66,6 +67,10 @@
 #include "mapscreen/StartUpDlg.h"
 #include "mapscreen/SubDialogFactory.h"
 #include "mapscreen/Street.h"
+#include "support/NmeaSecond.h"
+#include "support/PseudoTerminal.h"
+#include "support/PtyLineWriter.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDeviceRoot.h"
 #include "support/TestPaths.h"
 #include "tests/mapdata/FakeRoute.h"
@@ -308,6 +313,66 @@ TEST_F(MapScreenStartupTest, TheNavigationPanelAsksTheReceiverForTheFix) {
     Run(program, "[Gps]\r\nGpsUsed=1\r\n");
     ASSERT_NE(fix, nullptr);
     EXPECT_EQ(panelState, receiverState);
+}
+
+// The same panel with a real fix: a receiver on "COM2:" sending a fixed
+// position in Monaco every second. With the user's time setting 0 the panel
+// of the guidance layout shows the arrival clock of the navigation texts,
+// not the time left; that layout draws the followed vehicle in the lower
+// third of the map.
+TEST_F(MapScreenStartupTest, WithAFixTheNavigationPanelShowsTheArrivalClock) {
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.Ok());
+    ScopedEnv com2("TROVIKA_COM2", pty.SlavePath().c_str());
+    int second = 10 * 3600;
+    PtyLineWriter writer(pty, [&](int) {
+        return NmeaSecond(second++, ",4344.300,N,00725.476,E,1,08,0.9,40.0,M,47.0,M,,",
+                          ",A,4344.300,N,00725.476,E,020.0,090.0,141226,,");
+    });
+    struct Texts : NaviInfoTexts {
+        NaviPanelTexts PanelTexts() const override {
+            NaviPanelTexts t;
+            t.destinationDistance = "1.2";
+            t.destinationDistanceUnit = "km";
+            t.destinationTime = "03:10";
+            t.destinationTimeUnit = "min";
+            t.destinationArrival = "10:34";
+            return t;
+        }
+    } texts;
+    auto* program = new ScriptedProgram;
+    int32_t fixState = -1;
+    float anchorShift = 0.0f;
+    std::string value, unit;
+    program->onMapScreen = [&](MainViewDlg& main) {
+        GpsReceiver* gps = program->GetGpsReceiver();
+        ASSERT_NE(gps, nullptr);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (gps->FixState() != 1 && std::chrono::steady_clock::now() < deadline) {
+            Application::Current()->timers->Dispatch();
+            Pump(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        fixState = gps->FixState();
+        main.SwitchLayout(1);
+        // The guidance layout anchors the followed vehicle a third from the
+        // bottom of its map: a sixth of the map's height below the middle.
+        anchorShift = main.GetMapView()->CentreAnchorShift();
+        auto* panel = dynamic_cast<NaviPanel*>(main.FindChild("NaviPanel"));
+        ASSERT_NE(panel, nullptr);
+        panel->Update(texts, 20);
+        Pump(2);
+        value = panel->FindChild("Time_Val")->Text();
+        unit = panel->FindChild("Time_Unit")->Text();
+        Frame(*root_, main, "map-screen-arrival-clock");
+    };
+    Run(program,
+        "[Gps]\r\nGpsPort=COM2:\r\nGpsPortSpeed=4800\r\nGpsUsed=1\r\n\r\n"
+        "[Navigation]\r\nShowArivalTime=0\r\n");
+    EXPECT_EQ(fixState, 1);
+    EXPECT_EQ(value, "10:34");
+    EXPECT_EQ(unit, "");
+    EXPECT_NEAR(anchorShift, 1.0f / 6, 0.01f);
 }
 
 // Watches the program's window for a dialog of type T on top that is

@@ -6,10 +6,14 @@
 // kept in the build folder (build/app-shots) for a person to look at.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <typeinfo>
 #include <vector>
 
@@ -20,8 +24,10 @@
 #include "base/SettingsStore.h"
 #include "base/TimerQueue.h"
 #include "dialogs/AVPrefDlg.h"
+#include "graphics/Bitmap.h"
 #include "dialogs/AboutDlg.h"
 #include "dialogs/DevicePrefsDlg.h"
+#include "dialogs/ImagePickerDlg.h"
 #include "dialogs/GPSSatInfoDlg.h"
 #include "dialogs/MainOptionsDlg.h"
 #include "dialogs/MapPrefDlg.h"
@@ -38,6 +44,8 @@
 #include "mapscreen/StartUpDlg.h"
 #include "mapscreen/SubDialogFactory.h"
 #include "tests/app/DemoDeviceRun.h"
+#include "tools/ImageFixtureWriters.h"
+#include "ui/ThumbnailGrid.h"
 #include "ui/LabelButton.h"
 #include "ui/PagedDlg.h"
 #include "ui/Panel.h"
@@ -232,6 +240,113 @@ TEST_F(OptionsStartupTest, TheMapScreenFollowsTheMapPage) {
     EXPECT_EQ(labels, MapView::kMaxLabelSize);
     EXPECT_NE(style, styleBefore);
     EXPECT_EQ(style.substr(style.rfind('\\') + 1), "night.sty") << style;
+}
+
+// The screen page's picture button opens the picker over the program's
+// "pics" folder: a photo much larger than a cell is decoded, step by step on
+// the picker's timer, into a thumbnail that fits its cell and keeps the
+// photo's colours (its left half red, its right half blue).
+TEST_F(OptionsStartupTest, TheBackgroundPickerShowsThePicsFolderAsScaledThumbnails) {
+    constexpr int kW = 800, kH = 600;
+    constexpr uint32_t kRed = 0xFF0000FFu, kBlue = 0xFFFF0000u;  // 0xAABBGGRR
+    std::vector<uint32_t> pixels(size_t(kW) * kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) pixels[size_t(y) * kW + x] = x < kW / 2 ? kRed : kBlue;
+    const std::vector<uint8_t> png = EncodeRgbaPng(pixels, kW, kH);
+    const std::string photo = "\\SDMMC\\Trovika\\pics\\harbour.png";
+    root_->WriteFile(photo, std::string(png.begin(), png.end()));
+    bool found = false, decoded = false;
+    UiSize cell{}, thumbnail{};
+    uint32_t left = 0, right = 0;
+    bool ran = false;
+    Run([&](ProgramServices& program, MainViewDlg&) {
+        std::deque<Step> steps;
+        steps.push_back([](Dialog& menu) { TapNamed(menu, "ScreenOpt"); });
+        steps.push_back([](Dialog& page) { TapNamed(page, "BGchoose"); });
+        // The picture's cell in the picker on top, or null.
+        const auto photoCell = [](Dialog& top) -> ThumbnailCell* {
+            auto* picker = dynamic_cast<ImagePickerDlg*>(&top);
+            if (picker == nullptr) return nullptr;
+            for (ThumbnailCell* c : picker->Pictures()->Cells()) {
+                const std::string& path = c->GetPath();
+                if (path.size() >= 11 && path.substr(path.size() - 11) == "harbour.png") return c;
+            }
+            return nullptr;
+        };
+        // Ticks of the picker's loop, in which its timer decodes: up to
+        // 4 s, the later ones idle once the thumbnail is there.
+        for (int tick = 0; tick < 200; ++tick) steps.push_back([](Dialog&) {});
+        steps.push_back([&](Dialog& top) {
+            ThumbnailCell* c = photoCell(top);
+            found = c != nullptr;
+            if (c != nullptr) {
+                decoded = c->HasThumbnail();
+                cell = {c->Width(), c->Height()};
+                if (const Bitmap* b = c->Thumbnail().Get()) {
+                    thumbnail = {b->width, b->FrameHeight()};
+                    const size_t row = size_t(b->FrameHeight() / 2) * size_t(b->width);
+                    left = b->Pixels()[row + size_t(b->width / 4)];
+                    right = b->Pixels()[row + size_t(b->width * 3 / 4)];
+                }
+            }
+            DemoDeviceRun::KeepFrame(top, "options-background-picker");
+            top.OnBack();
+        });
+        steps.push_back([](Dialog& page) { page.OnBack(); });
+        steps.push_back([](Dialog& menu) { menu.OnBack(); });
+        ran = RunOptions(program, std::move(steps));
+    });
+    std::filesystem::remove(root_->HostPath(photo));
+    EXPECT_TRUE(ran);
+    ASSERT_TRUE(found) << "no cell for the photo";
+    ASSERT_TRUE(decoded);
+    EXPECT_GT(thumbnail.width, 0);
+    EXPECT_LE(thumbnail.width, cell.width);
+    EXPECT_LE(thumbnail.height, cell.height);
+    // The photo's aspect ratio, 4:3, within a pixel or two.
+    EXPECT_NEAR(thumbnail.width * 3, thumbnail.height * 4, 8);
+    EXPECT_EQ(left | 0xFF000000u, kRed);
+    EXPECT_EQ(right | 0xFF000000u, kBlue);
+}
+
+// The track page's buttons that cannot act yet (no log chosen) look
+// disabled: the frame of Export and Delete, left of their text, is not the
+// colour of the enabled Import beside them.
+TEST_F(OptionsStartupTest, TheTrackPagesUnusableButtonsLookDisabled) {
+    struct Look {
+        bool enabled = true;
+        uint32_t frame = 0;
+    };
+    std::map<std::string, Look> looks;
+    bool ran = false;
+    Run([&](ProgramServices& program, MainViewDlg&) {
+        std::deque<Step> steps;
+        steps.push_back([](Dialog& menu) { TapNamed(menu, "SavedTraceOpt"); });
+        steps.push_back([&](Dialog& page) {
+            Bitmap frame(page.Width(), page.Height());
+            page.PaintTo(frame, {0, 0, page.Width(), page.Height()});
+            for (const char* name : {"ExportTrace", "Delete", "ImportTrace"}) {
+                const UiElement* e = Named(&page, name);
+                if (e == nullptr) continue;
+                const UiPoint at = e->GetAbsolutePos();
+                const size_t pixel = size_t(at.y + e->Height() / 2) * size_t(frame.width) +
+                                     size_t(at.x + 6);
+                looks[name] = {e->IsEnabled(), frame.Pixels()[pixel] & 0xFFFFFFu};
+            }
+            DemoDeviceRun::KeepFrame(page, "options-tracks");
+            page.OnBack();
+        });
+        steps.push_back([](Dialog& menu) { menu.OnBack(); });
+        ran = RunOptions(program, std::move(steps));
+    });
+    EXPECT_TRUE(ran);
+    ASSERT_EQ(looks.size(), 3u);
+    EXPECT_TRUE(looks["ImportTrace"].enabled);
+    for (const char* name : {"ExportTrace", "Delete"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(looks[name].enabled);
+        EXPECT_NE(looks[name].frame, looks["ImportTrace"].frame) << std::hex << looks[name].frame;
+    }
 }
 
 }  // namespace

@@ -248,6 +248,17 @@ TEST_F(MainViewDlgTest, BothLayoutsKeepEveryControlOnTheScreenSoTheMapNeverScrol
             }
             EXPECT_EQ(view->Box()->Height(), 240);
             EXPECT_FALSE(view->DownButton()->IsVisible());
+            // The scale text at the map's foot is not drawn over the Log
+            // toggle beside it.
+            const UiElement* scale = dlg->GetMapView()->FindChild("Scale");
+            const UiElement* log = dlg->FindChild("TraceInit");
+            ASSERT_NE(scale, nullptr);
+            ASSERT_NE(log, nullptr);
+            const UiPoint s = scale->GetAbsolutePos(), l = log->GetAbsolutePos();
+            const UiRect overlap = UiRect::Intersect({s.x, s.y, scale->Width(), scale->Height()},
+                                                     {l.x, l.y, log->Width(), log->Height()});
+            EXPECT_TRUE(overlap.width <= 0 || overlap.height <= 0)
+                << overlap.x << "," << overlap.y << " " << overlap.width << "x" << overlap.height;
         }
     }});
 }

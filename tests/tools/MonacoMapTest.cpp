@@ -237,6 +237,11 @@ TEST_F(MonacoMapTest, HarbourAndParkNamesAtTheStreet) {
     const Case cases[] = {
         {7.4180, 43.7290, 100, {"Port de Fontvieille", "Roseraie Princesse Grace"}, {}},
         {7.4235, 43.7345, 160, {"Port Hercule de Monaco"}, {}},
+        // In the district views the quarters' names and the minor streets'
+        // leave room for the harbours and the large parks.
+        {7.4246, 43.7384, 200, {"Port Hercule de Monaco"}, {}},
+        {7.4180, 43.7290, 250, {"Port de Fontvieille", "Parc de la Roseraie"}, {}},
+        {7.4235, 43.7345, 300, {"Port Hercule de Monaco", "Parc de la Roseraie"}, {}},
         {7.4180, 43.7290, 2000, {}, {"Port de Fontvieille", "Roseraie Princesse Grace"}},
     };
     for (const Case& c : cases) {

@@ -529,3 +529,38 @@ TEST(SkinKitSources, MalformedLinesAreRefusedWithTheirLineNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+// The track lists' pictures show a drive, not their image numbers: the
+// kit's images of a log, the shown log and the log being recorded carry a
+// white track on plates of three colours, and no dark digits (an icon's
+// number is the only dark ink besides the track's end dot).
+TEST(SkinKitDrawing, TrackLogPicturesShowADriveNotTheirNumber) {
+    std::vector<KitDrawing> drawings;
+    std::string error;
+    ASSERT_TRUE(ParseKitDrawings(KitSourceText("images.txt"), drawings, error)) << error;
+    std::set<uint32_t> plates;
+    for (int32_t id : {696, 697, 143}) {
+        SCOPED_TRACE(id);
+        const KitDrawing* found = nullptr;
+        size_t index = 0;
+        for (const KitDrawing& d : drawings) {
+            for (size_t i = 0; i < d.ids.size(); ++i) {
+                if (d.ids[i] == id) found = &d, index = i;
+            }
+        }
+        ASSERT_NE(found, nullptr);
+        const std::vector<uint32_t> pixels = DrawKitImage(*found, index, 2);
+        const auto white = std::count(pixels.begin(), pixels.end(), 0xFFFFFFFFu);
+        EXPECT_GT(white, 40 * 40 / 12) << "a track across the picture";
+        const auto dark = std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) {
+            return p >> 24 == 255 && (p & 0xFF) < 0x40 && (p >> 8 & 0xFF) < 0x40;
+        });
+        EXPECT_LT(dark, 40 * 40 / 20) << "no number written over it";
+        plates.insert(pixels[size_t(20) * 40 + 36]);
+    }
+    EXPECT_EQ(plates.size(), 3u);
+}
+
+}  // namespace

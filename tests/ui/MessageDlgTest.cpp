@@ -255,6 +255,51 @@ TEST_F(MessageDlgTest, IconCaptionAndButtonsFollowTheTexts) {
     }
 }
 
+// The text and the buttons keep clear of the box's rounded border, and
+// button 2 is placed by its own width: a wider second button neither
+// overlaps button 1 nor hangs over the box's corner. Both kinds of box.
+TEST_F(MessageDlgTest, TextAndButtonsStayInsideTheBoxBorder) {
+    const std::string text = "Calculate the route again without the avoided roads?";
+    const struct {
+        const char* name;
+        std::string b1, b2;
+        bool scroll;
+    } cases[] = {
+        {"equal buttons", "Yes", "No", false},
+        {"wide second button", "OK", "Calculate again later", false},
+        {"second button alone", "", "Cancel", false},
+        {"scrolled text, wide second button", "OK", "Calculate again later", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageDlg plain(text, c.b1, c.b2, "Route", true);
+        ScrollMessageDlg scrolled(text, c.b1, c.b2, "Route", 14);
+        Dialog& box = c.scroll ? static_cast<Dialog&>(scrolled) : plain;
+        ui.Then([&](UiHarness&) {
+            const Frame* frame = c.scroll ? scrolled.BoxFrame() : plain.BoxFrame();
+            const int left = frame->GetAbsolutePos().x + frame->Borders().left + 4;
+            const int right =
+                frame->GetAbsolutePos().x + frame->Width() - frame->Borders().right - 4;
+            const Label* label = c.scroll ? scrolled.TextLabel() : plain.TextLabel();
+            const ImageButton* b1 = c.scroll ? scrolled.Button1() : plain.Button1();
+            const ImageButton* b2 = c.scroll ? scrolled.Button2() : plain.Button2();
+            for (const UiElement* e : {static_cast<const UiElement*>(label),
+                                       static_cast<const UiElement*>(b1),
+                                       static_cast<const UiElement*>(b2)}) {
+                if (!e) continue;
+                SCOPED_TRACE(e->Text());
+                EXPECT_GE(e->GetAbsolutePos().x, left);
+                EXPECT_LE(e->GetAbsolutePos().x + e->Width(), right);
+            }
+            if (b1 && b2) {
+                EXPECT_GE(b2->X(), b1->X() + b1->Width());
+            }
+            box.OnWindowClose();
+        });
+        EXPECT_EQ(ui.Run(box), Dialog::kEndWindowClosed);
+    }
+}
+
 TEST_F(MessageDlgTest, EscapeConfirmEndsWithFourOnEscapeAndOneOnItsButton) {
     {
         EscapeConfirmDlg box;

@@ -16,6 +16,9 @@
 #include "tools/ImageFixtureWriters.h"
 #include "tools/PackArchiveWriter.h"
 #include "ui/Label.h"
+#include "ui/FontCache.h"
+#include "graphics/FontEngine.h"
+#include "support/FontFiles.h"
 #include "ui/SplashDlg.h"
 
 namespace {
@@ -292,6 +295,39 @@ TEST_F(SplashDlgTest, PushShowsTheStillPictureAndTheTextLabelFollowsTheText) {
     EXPECT_TRUE(bare.BackgroundImage().IsEmpty());
     ui.PopDialog(&bare);
     ui.PopDialog(&splash);
+}
+
+}  // namespace
+
+namespace {
+
+// The progress text is drawn before any skin is open; it must still read on
+// the dark sky of the still picture, not come out in the default black.
+TEST_F(SplashDlgTest, TheProgressTextIsLightOnADarkPicture) {
+    constexpr uint32_t kDarkBlue = 0xFF704020u;
+    WritePack(root, "sp.pak", "", {{"PNG320X240", 102, 320, 240, kDarkBlue}});
+    // Fonts as the program has them at this point, and no skin yet.
+    LinkHostFile(root, std::string(kFolder) + "\\Vera.ttf", VeraFile("Vera.ttf"));
+    FontEngine::DeleteInstance();
+    ASSERT_EQ(FontEngine::Instance().ScanFonts(kFolder), 1);
+    FontEngine::Instance().SetPixelSizeMode(true);
+    FontCache fonts;
+    UiHarness ui(320, 240);
+    SplashDlg splash(kFolder, false);
+    Dialog::Push(&splash);
+    splash.SetText("Loading points of interest...");
+    ui.Update();
+    const UiPoint at = splash.TextLabel()->GetAbsolutePos();
+    int light = 0;
+    for (int y = at.y; y < at.y + splash.TextLabel()->Height(); ++y) {
+        for (int x = at.x; x < at.x + splash.TextLabel()->Width(); ++x) {
+            const uint32_t p = ui.Pixel(x, y);
+            if ((p & 0xFF) > 0xC0 && (p >> 8 & 0xFF) > 0xC0 && (p >> 16 & 0xFF) > 0xC0) ++light;
+        }
+    }
+    EXPECT_GT(light, 20);
+    ui.PopDialog(&splash);
+    FontEngine::DeleteInstance();
 }
 
 }  // namespace
