@@ -40,6 +40,7 @@ const char* SplashPackForDate(int year, int month, int day);
 class SplashDlg : public Dialog {
 public:
     static constexpr int32_t kFinalPicture = 102;
+    static constexpr int kDefaultRefreshHz = 60;
 
     // Opens the pack chosen by today's date (UTC) in the program folder
     // and reads its script. largeScreen picks the picture folders of the
@@ -58,9 +59,14 @@ public:
     bool StartAnimation();
     // One step: answers whether the animation goes on.
     bool StepAnimation();
-    // Plays the whole script, keeping the main loop alive between steps,
-    // then shows the final picture of "sp.pak".
+    // Plays the whole script, keeping the main loop alive between steps and
+    // drawing a fade once a frame of the display, then shows the final
+    // picture of "sp.pak".
     void RunAnimation();
+    // The display's frames a second, which paces the fades; the display's
+    // own rate by default, that default for 0 or less.
+    void SetRefreshRate(int hz);
+    int RefreshRate() const { return refreshHz_; }
     // Stops a running animation (back to "sp.pak") and shows the final
     // picture.
     void StopAnimation();
@@ -92,6 +98,7 @@ private:
     uint32_t lastTick_ = 0;
     int32_t elapsed_ = 0;
     bool animating_ = false;
+    int refreshHz_ = kDefaultRefreshHz;
     // The last step held its picture, for holdLeftMs_ more.
     bool holding_ = false;
     uint32_t holdLeftMs_ = 0;
