@@ -223,6 +223,46 @@ bool SplashDlg::StepAnimation() {
 
 void SplashDlg::RunAnimation() {
     animating_ = StartAnimation();
+    PlayRest();
+}
+
+void SplashDlg::PlayAlong() {
+    animating_ = StartAnimation();
+    if (!animating_) {
+        EndAnimation();
+        return;
+    }
+    playedWidth_ = Width();
+    playedHeight_ = Height();
+    timed_ = true;
+    InvalidateSelf();
+    SetTimer(std::max(1, 1000 / refreshHz_), this);
+}
+
+void SplashDlg::OnTimer() {
+    if (!timed_) return;
+    animating_ = StepAnimation();
+    if (!animating_) {
+        StopTimed();
+        InvalidateSelf();
+        EndAnimation();
+    } else if (!holding_) {
+        InvalidateSelf();
+    }
+}
+
+void SplashDlg::FinishAnimation() {
+    if (!timed_) return;
+    StopTimed();
+    PlayRest();
+}
+
+void SplashDlg::StopTimed() {
+    timed_ = false;
+    KillTimer(this);
+}
+
+void SplashDlg::PlayRest() {
     platform::Clock& clock = platform::CurrentClock();
     // A fade is drawn once a frame of the display: faster would blend and
     // draw pictures that never reach the screen. Frames are counted from the
@@ -255,10 +295,22 @@ void SplashDlg::RunAnimation() {
             frames = 0;
         }
     }
+    EndAnimation();
+}
+
+void SplashDlg::EndAnimation() {
     if (packName_ != kMainPack) OpenPack(false);
     ShowFinalPicture();
     next_.Release();
     current_.Release();
+}
+
+void SplashDlg::UpdateBars() {
+    // A relayout of the start-up at the same size leaves an animation that
+    // plays along running; another size ends it.
+    if (timed_ && Width() == playedWidth_ && Height() == playedHeight_) return;
+    if (timed_) StopTimed();
+    StopAnimation();
 }
 
 void SplashDlg::SetRefreshRate(int hz) { refreshHz_ = hz > 0 ? hz : kDefaultRefreshHz; }

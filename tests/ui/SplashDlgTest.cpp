@@ -233,6 +233,51 @@ TEST_F(SplashDlgTest, FadeIsDrawnOnceAFrameOfTheDisplay) {
     }
 }
 
+TEST_F(SplashDlgTest, PlayedAlongTheAnimationGoesOnTheTimerAndFinishesWhenAsked) {
+    WritePack(root, "sp.pak", "1 100 200\r\n2 300 0\r\n",
+              {{"PNG320X240", 1, 320, 240, kRed},
+               {"PNG320X240", 2, 320, 240, kGreen},
+               {"PNG320X240", 102, 320, 240, kWhite}});
+    UiHarness ui(320, 240);
+    SplashDlg splash(kFolder, false);
+    Dialog::Push(&splash);
+    const uint32_t start = clock.TickMs();
+    splash.PlayAlong();
+    // It returns at once: the caller's work goes on with the picture up.
+    EXPECT_EQ(clock.TickMs(), start);
+    EXPECT_TRUE(splash.IsAnimating());
+    EXPECT_TRUE(splash.IsPlayingAlong());
+    EXPECT_EQ(Centre(splash.CurrentPicture()), kRed);
+    // Main-loop passes 10 ms apart, with a relayout at the same size on
+    // the way (the start-up loads its layouts meanwhile).
+    for (int i = 0; i < 35; ++i) {
+        clock.Advance(10);
+        ui.Idle();
+        if (i == 5) splash.UpdateBars();
+    }
+    EXPECT_TRUE(splash.IsPlayingAlong());
+    EXPECT_EQ(splash.StepIndex(), 1) << "the fade into picture 2 is done by 300 ms";
+    EXPECT_TRUE(Near(Centre(splash.CurrentPicture()), kGreen));
+    const int paints = ui.PaintCount(&splash);
+    EXPECT_GE(paints, 10) << "the fade was drawn as it went";
+    // Asked to finish, it plays the rest (picture 2 held to 600 ms) then,
+    // its passes 10 ms apart.
+    for (int i = 0; i < 100; ++i) ui.Then([&](UiHarness&) { clock.Advance(10); });
+    splash.FinishAnimation();
+    EXPECT_FALSE(splash.IsAnimating());
+    EXPECT_FALSE(splash.IsPlayingAlong());
+    EXPECT_GE(clock.TickMs() - start, 600u);
+    EXPECT_LE(clock.TickMs() - start, 620u);
+    EXPECT_EQ(Centre(splash.BackgroundImage()), kWhite);
+    ui.Update();
+    EXPECT_EQ(ui.Pixel(160, 120), kWhite);
+    // A second call has nothing left to do.
+    const size_t steps = ui.PendingSteps();
+    splash.FinishAnimation();
+    EXPECT_EQ(ui.PendingSteps(), steps);
+    ui.PopDialog(&splash);
+}
+
 TEST_F(SplashDlgTest, PicturesComeFromTheSizeOrClassFolderCentredOnBlack) {
     WritePack(root, "sp.pak", "",
               {{"PNG480X234", 102, 480, 234, kGreen},
