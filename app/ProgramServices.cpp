@@ -473,8 +473,15 @@ MemoryProfile ProgramServices::ComputeMemoryProfile() { return MemoryProfile::Co
 bool ProgramServices::WriteProgramPath(const std::string& programPath) {
     RegKey root;
     RegKey key;
-    return root.Open("LMachine") && RegKey::CreatePath(root, "Software\\Velmor\\Trovika", key) &&
-           key.SetString("Application", programPath);
+    if (!root.Open("LMachine") || !RegKey::CreatePath(root, "Software\\Velmor\\Trovika", key)) {
+        return false;
+    }
+    // Every start but the first finds the same path there: writing it again
+    // would rewrite the whole store and wait for the disk before the window
+    // shows.
+    std::string stored;
+    if (key.QueryString("Application", stored) && stored == programPath) return true;
+    return key.SetString("Application", programPath);
 }
 
 bool ProgramServices::PathExists(const std::string& path) { return ::PathExists(path); }
