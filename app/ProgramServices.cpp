@@ -473,8 +473,15 @@ MemoryProfile ProgramServices::ComputeMemoryProfile() { return MemoryProfile::Co
 bool ProgramServices::WriteProgramPath(const std::string& programPath) {
     RegKey root;
     RegKey key;
-    return root.Open("LMachine") && RegKey::CreatePath(root, "Software\\Velmor\\Trovika", key) &&
-           key.SetString("Application", programPath);
+    if (!root.Open("LMachine") || !RegKey::CreatePath(root, "Software\\Velmor\\Trovika", key)) {
+        return false;
+    }
+    // Every start but the first finds the same path there: writing it again
+    // would rewrite the whole store and wait for the disk before the window
+    // shows.
+    std::string stored;
+    if (key.QueryString("Application", stored) && stored == programPath) return true;
+    return key.SetString("Application", programPath);
 }
 
 bool ProgramServices::PathExists(const std::string& path) { return ::PathExists(path); }
@@ -661,7 +668,14 @@ Dialog* ProgramServices::CreateSplash() {
 }
 
 void ProgramServices::PlaySplashAnimation(Dialog* splash) {
-    if (splash != nullptr && splash == splash_) splash_->RunAnimation();
+    // The animation plays on the main loop's passes between the start-up
+    // steps that follow, which need nothing of it; the first thing to show
+    // another screen waits for what is left of it (FinishSplash).
+    if (splash != nullptr && splash == splash_) splash_->PlayAlong();
+}
+
+void ProgramServices::FinishSplash() {
+    if (splash_) splash_->FinishAnimation();
 }
 
 void ProgramServices::SetSplashText(int textId) {
@@ -676,11 +690,13 @@ void ProgramServices::SetSplashText(int textId) {
 
 int ProgramServices::RunMapChooser() {
     if (!maps_ || !settings_) return 1;
+    FinishSplash();
     MapChooserDlg chooser(*maps_, *settings_);
     return chooser.DoModal();
 }
 
 int ProgramServices::RunMainView() {
+    FinishSplash();
     ProgramMainView services(*this);
     MainViewDlg main(services, settings_.get());
     return main.DoModal();
@@ -692,6 +708,7 @@ Dialog* ProgramServices::CreateStorageWaitDialog() {
 
 int ProgramServices::ShowMessage(int text, int button1, int button2, int caption, int option,
                                  bool icon) {
+    FinishSplash();
     return ::ShowMessage(text, button1, button2, nullptr, caption, option, icon);
 }
 
@@ -702,6 +719,7 @@ void ProgramServices::NoteSkippedMessage(int text, int caption) {
 }
 
 void ProgramServices::ShowStartupError(const std::string& text, const std::string& caption) {
+    FinishSplash();
     platform::ShowMessageBox(caption, text);
 }
 

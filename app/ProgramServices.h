@@ -132,6 +132,9 @@ public:
     // it to standard error, so that a run nobody watches says where it is).
     Dialog* CreateSplash() override;
     void PlaySplashAnimation(Dialog* splash) override;
+    // Plays what is left of the splash animation, before another screen
+    // shows; nothing once it is over.
+    void FinishSplash();
     void SetSplashText(int textId) override;
     // The map chooser over the map manager and the settings; 1 (the start-up
     // ends) without either.

@@ -393,18 +393,52 @@ void DoubleImageFaded(int32_t width, int32_t height, const uint32_t* src, uint32
     DoubleAveraged(width, height, src, dst, Half);
 }
 
+namespace {
+
+// The weight of a percentage in 1/65536: 655 a percent, so 100 stops just
+// short of the target; values outside 0..100 (a negative one is a large
+// unsigned value) count as 100.
+inline int32_t PercentWeight(int32_t percent) {
+    return (static_cast<uint32_t>(percent) <= 100 ? percent : 100) * 655;
+}
+
+// One byte of `from` moved towards the same byte of `to` by weight/65536,
+// rounded down. In 32 bits: a * 65536 + (b - a) * weight lies between
+// b * 65536 and a * 65536, so it neither overflows nor goes negative.
+inline uint32_t MoveByte(uint32_t from, uint32_t to, int shift, int32_t weight) {
+    const int32_t a = static_cast<int32_t>((from >> shift) & 0xFF);
+    const int32_t b = static_cast<int32_t>((to >> shift) & 0xFF);
+    return static_cast<uint32_t>((a * 65536 + (b - a) * weight) >> 16) << shift;
+}
+
+inline uint32_t MovePixel(uint32_t from, uint32_t to, int32_t weight) {
+    return MoveByte(from, to, 0, weight) | MoveByte(from, to, 8, weight) |
+           MoveByte(from, to, 16, weight) | MoveByte(from, to, 24, weight);
+}
+
+inline uint32_t MoveIfOpaque(uint32_t from, uint32_t to, int32_t weight) {
+    return (to >> 24) == 0xFF ? MovePixel(from, to, weight) : from;
+}
+
+}  // namespace
+
 uint32_t BlendColourPercent(uint32_t from, uint32_t to, int32_t percent) {
-    // A negative percent is a large unsigned value and counts as 100.
-    const int64_t p = static_cast<uint32_t>(percent) <= 100 ? percent : 100;
-    const int64_t t = p * 655;
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const int64_t f = int64_t{(from >> shift) & 0xFF} << 16;
-        const int64_t g = int64_t{(to >> shift) & 0xFF} << 16;
-        const int64_t v = (f + (((g - f) * t) >> 16)) >> 16;
-        out |= (static_cast<uint32_t>(v) & 0xFF) << shift;
+    return MovePixel(from, to, PercentWeight(percent));
+}
+
+void BlendOpaquePercent(uint32_t* __restrict pixels, const uint32_t* __restrict toward,
+                        size_t count, int32_t percent) {
+    const int32_t weight = PercentWeight(percent);
+    // Blocks of a fixed length, which the compiler turns into vector code
+    // without a scalar remainder of its own; the last few pixels go singly.
+    constexpr size_t kBlock = 16;
+    size_t i = 0;
+    for (; i + kBlock <= count; i += kBlock) {
+        for (size_t k = 0; k < kBlock; ++k) {
+            pixels[i + k] = MoveIfOpaque(pixels[i + k], toward[i + k], weight);
+        }
     }
-    return out;
+    for (; i < count; ++i) pixels[i] = MoveIfOpaque(pixels[i], toward[i], weight);
 }
 
 void FitSize(ImageSize& out, int32_t width, int32_t height, int32_t boxWidth, int32_t boxHeight,

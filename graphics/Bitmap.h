@@ -4,6 +4,7 @@
 // stacked vertically in one bitmap.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/MemBlock.h"
@@ -93,6 +94,10 @@ void DoubleImageFaded(int32_t width, int32_t height, const uint32_t* src, uint32
 // Moves each of the four bytes of from towards to by percent (0..100; other
 // values count as 100), in steps of 655/65536 per percent.
 uint32_t BlendColourPercent(uint32_t from, uint32_t to, int32_t percent);
+// BlendColourPercent of each of `count` pixels towards its counterpart in
+// `toward`, in place, where that counterpart is opaque (alpha 0xFF); the
+// others stay. The two ranges must not overlap.
+void BlendOpaquePercent(uint32_t* pixels, const uint32_t* toward, size_t count, int32_t percent);
 
 struct ImageSize {
     int32_t width = 0;

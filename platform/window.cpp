@@ -150,6 +150,14 @@ bool IsHeadless() {
     return !EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY");
 }
 
+int DisplayRefreshHz() {
+    constexpr int kUsual = 60;
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return kUsual;
+    SDL_DisplayMode mode{};
+    if (SDL_GetCurrentDisplayMode(0, &mode) != 0 || mode.refresh_rate <= 0) return kUsual;
+    return mode.refresh_rate;
+}
+
 // The frames are drawn by the program itself, so they reach the screen
 // through the window's own surface (on X11 a shared-memory image): no
 // renderer, no OpenGL context. Without a display server's surface (Wayland

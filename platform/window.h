@@ -103,6 +103,9 @@ using WindowProc = std::function<intptr_t(uint32_t message, uintptr_t wparam, in
 void GetScreenSize(int& width, int& height);
 // Whether the program runs without a display.
 bool IsHeadless();
+// How many frames a second the display shows: its refresh rate once a
+// window is open on it and it says, else 60.
+int DisplayRefreshHz();
 
 class Window {
 public:

@@ -12,6 +12,7 @@
 #include "graphics/Bitmap.h"
 #include "graphics/ImageDecoders.h"
 #include "platform/clock.h"
+#include "platform/window.h"
 #include "ui/DialogHost.h"
 #include "ui/FontCache.h"
 #include "ui/Label.h"
@@ -90,6 +91,7 @@ SplashDlg::SplashDlg(std::string programFolder, bool largeScreen)
     OpenPack(true);
     SetSkinBackground(false);
     ReadAnimInfo();
+    SetRefreshRate(platform::DisplayRefreshHz());
 }
 
 SplashDlg::~SplashDlg() {
@@ -206,11 +208,7 @@ bool SplashDlg::StepAnimation() {
         const size_t count = std::min(size_t(cur->width) * size_t(cur->FrameHeight()),
                                       size_t(nxt->width) * size_t(nxt->FrameHeight()));
         const int32_t by = static_cast<int32_t>(std::min<uint32_t>(percent, 100));
-        uint32_t* c = cur->Pixels();
-        const uint32_t* n = nxt->Pixels();
-        for (size_t i = 0; i < count; ++i) {
-            if ((n[i] >> 24) == 0xFF) c[i] = BlendColourPercent(c[i], n[i], by);
-        }
+        BlendOpaquePercent(cur->Pixels(), nxt->Pixels(), count, by);
     }
     if (!done) return true;
     elapsed_ = 0;
@@ -225,22 +223,97 @@ bool SplashDlg::StepAnimation() {
 
 void SplashDlg::RunAnimation() {
     animating_ = StartAnimation();
+    PlayRest();
+}
+
+void SplashDlg::PlayAlong() {
+    animating_ = StartAnimation();
+    if (!animating_) {
+        EndAnimation();
+        return;
+    }
+    playedWidth_ = Width();
+    playedHeight_ = Height();
+    timed_ = true;
+    InvalidateSelf();
+    SetTimer(std::max(1, 1000 / refreshHz_), this);
+}
+
+void SplashDlg::OnTimer() {
+    if (!timed_) return;
+    animating_ = StepAnimation();
+    if (!animating_) {
+        StopTimed();
+        InvalidateSelf();
+        EndAnimation();
+    } else if (!holding_) {
+        InvalidateSelf();
+    }
+}
+
+void SplashDlg::FinishAnimation() {
+    if (!timed_) return;
+    StopTimed();
+    PlayRest();
+}
+
+void SplashDlg::StopTimed() {
+    timed_ = false;
+    KillTimer(this);
+}
+
+void SplashDlg::PlayRest() {
+    platform::Clock& clock = platform::CurrentClock();
+    // A fade is drawn once a frame of the display: faster would blend and
+    // draw pictures that never reach the screen. Frames are counted from the
+    // start of each fade, so the pace does not drift with rounding.
+    uint32_t paceStart = clock.TickMs();
+    uint32_t frames = 0;
     while (animating_) {
         if (DialogHost* host = DialogHost::Current()) host->Idle();
         animating_ = StepAnimation();
         // A held picture is on the screen already: drawing it again would
         // only keep the processor busy until the next fade.
         if (animating_ && holding_) {
-            platform::CurrentClock().Sleep(std::min(holdLeftMs_, kHoldPassMs));
-        } else {
-            InvalidateSelf();
+            clock.Sleep(std::min(holdLeftMs_, kHoldPassMs));
+            paceStart = clock.TickMs();
+            frames = 0;
+            continue;
+        }
+        InvalidateSelf();
+        if (!animating_) break;
+        ++frames;
+        const uint32_t due = paceStart + static_cast<uint32_t>(uint64_t{frames} * 1000u /
+                                                                static_cast<uint32_t>(refreshHz_));
+        const int32_t ahead = static_cast<int32_t>(due - clock.TickMs());
+        if (ahead > 0) {
+            clock.Sleep(static_cast<uint32_t>(ahead));
+        } else if (-ahead > 1000 / refreshHz_) {
+            // Fallen behind by more than a frame (a busy machine): the pace
+            // starts again from now rather than catching up in a burst.
+            paceStart = clock.TickMs();
+            frames = 0;
         }
     }
+    EndAnimation();
+}
+
+void SplashDlg::EndAnimation() {
     if (packName_ != kMainPack) OpenPack(false);
     ShowFinalPicture();
     next_.Release();
     current_.Release();
 }
+
+void SplashDlg::UpdateBars() {
+    // A relayout of the start-up at the same size leaves an animation that
+    // plays along running; another size ends it.
+    if (timed_ && Width() == playedWidth_ && Height() == playedHeight_) return;
+    if (timed_) StopTimed();
+    StopAnimation();
+}
+
+void SplashDlg::SetRefreshRate(int hz) { refreshHz_ = hz > 0 ? hz : kDefaultRefreshHz; }
 
 void SplashDlg::StopAnimation() {
     if (animating_) {

@@ -40,6 +40,7 @@ const char* SplashPackForDate(int year, int month, int day);
 class SplashDlg : public Dialog {
 public:
     static constexpr int32_t kFinalPicture = 102;
+    static constexpr int kDefaultRefreshHz = 60;
 
     // Opens the pack chosen by today's date (UTC) in the program folder
     // and reads its script. largeScreen picks the picture folders of the
@@ -58,9 +59,21 @@ public:
     bool StartAnimation();
     // One step: answers whether the animation goes on.
     bool StepAnimation();
-    // Plays the whole script, keeping the main loop alive between steps,
-    // then shows the final picture of "sp.pak".
+    // Plays the whole script, keeping the main loop alive between steps and
+    // drawing a fade once a frame of the display, then shows the final
+    // picture of "sp.pak".
     void RunAnimation();
+    // The display's frames a second, which paces the fades; the display's
+    // own rate by default, that default for 0 or less.
+    void SetRefreshRate(int hz);
+    // Starts the script and lets the main loop play it, a step a frame of
+    // the display on the dialog's timer, while the caller goes on with other
+    // work; FinishAnimation then plays what is left of it at once (nothing
+    // when it is over). Either way it ends as RunAnimation does.
+    void PlayAlong();
+    void FinishAnimation();
+    bool IsPlayingAlong() const { return timed_; }
+    int RefreshRate() const { return refreshHz_; }
     // Stops a running animation (back to "sp.pak") and shows the final
     // picture.
     void StopAnimation();
@@ -69,7 +82,8 @@ public:
     int OnCreate() override;
     void OnTextChanged() override;
     void Paint(Bitmap& target, const UiRect& clip) override;
-    void UpdateBars() override { StopAnimation(); }
+    void UpdateBars() override;
+    void OnTimer() override;
 
     bool IsPackOpen() const { return header_ != nullptr; }
     const std::string& PackName() const { return packName_; }
@@ -81,6 +95,11 @@ public:
 
 private:
     bool OpenNamed(const char* name);
+    // The rest of the script, keeping the main loop alive between steps.
+    void PlayRest();
+    // Back to the main pack and its still picture.
+    void EndAnimation();
+    void StopTimed();
 
     std::string folder_;
     bool largeScreen_;
@@ -92,6 +111,11 @@ private:
     uint32_t lastTick_ = 0;
     int32_t elapsed_ = 0;
     bool animating_ = false;
+    int refreshHz_ = kDefaultRefreshHz;
+    // Played by the timer, at this size.
+    bool timed_ = false;
+    int playedWidth_ = 0;
+    int playedHeight_ = 0;
     // The last step held its picture, for holdLeftMs_ more.
     bool holding_ = false;
     uint32_t holdLeftMs_ = 0;

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "app/ProgramServices.h"
 #include "app/PromoGpsLink.h"
 #include "base/DeviceProfileManager.h"
+#include "base/RegKey.h"
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
 #include "gps/GpsLogger.h"
@@ -20,6 +23,7 @@
 #include "navigation/VoiceGuide.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
+#include "platform/registry.h"
 #include "support/FontFiles.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDeviceRoot.h"
@@ -45,6 +49,26 @@ TEST(ProgramServices, SettingsByNameOverTheStoreAndSavedWhenDeleted) {
     EXPECT_FALSE(s.Exists(Service::SettingsStore));
     EXPECT_NE(root.ReadFile("\\SDMMC\\Trovika\\trovika.opt").find("MapDisplayMode=2\r\n"),
               std::string::npos);
+}
+
+TEST(ProgramServices, TheProgramPathIsWrittenToTheRegistryOnlyWhenItChanged) {
+    TempDeviceRoot root;
+    platform::RestartRegistry();
+    ProgramServices s;
+    const std::string path = "\\SDMMC\\Trovika\\trovika4";
+    struct Step {
+        std::string path;
+        bool written;  // the store file comes back after being removed
+    };
+    for (const Step& step : {Step{path, true}, Step{path, false}, Step{path + "x", true}}) {
+        std::filesystem::remove(root.HostPath("\\registry.ini"));
+        EXPECT_TRUE(s.WriteProgramPath(step.path)) << step.path;
+        EXPECT_EQ(root.Exists("\\registry.ini"), step.written) << step.path;
+        std::string stored;
+        EXPECT_TRUE(RegKey("LMachine\\Software\\Velmor\\Trovika").QueryString("Application", stored));
+        EXPECT_EQ(stored, step.path);
+    }
+    platform::RestartRegistry();
 }
 
 TEST(ProgramServices, TheMapDataSecretsComeFromTheSettingsWhileTheStoreExists) {

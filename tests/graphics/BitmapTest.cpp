@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -281,6 +282,60 @@ TEST(BitmapTest, BlendColourPercent) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(BlendColourPercent(c.from, c.to, c.percent), c.want) << c.percent;
+    }
+}
+
+// The per-pixel form the splash fade used before BlendOpaquePercent, kept as
+// the reference: its result must not move by a bit.
+uint32_t ReferenceBlendPercent(uint32_t from, uint32_t to, int32_t percent) {
+    const int64_t p = static_cast<uint32_t>(percent) <= 100 ? percent : 100;
+    const int64_t t = p * 655;
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int64_t f = int64_t{(from >> shift) & 0xFF} << 16;
+        const int64_t g = int64_t{(to >> shift) & 0xFF} << 16;
+        const int64_t v = (f + (((g - f) * t) >> 16)) >> 16;
+        out |= (static_cast<uint32_t>(v) & 0xFF) << shift;
+    }
+    return out;
+}
+
+TEST(BitmapTest, BlendOpaquePercentMatchesThePerPixelBlendBitForBit) {
+    // Every pair of byte values, in each channel at once (rotated so that
+    // the channels differ), towards opaque targets; then as many again
+    // towards targets that are not opaque, which stay; plus a few pixels
+    // past a whole number of blocks.
+    std::vector<uint32_t> from, to;
+    for (uint32_t a = 0; a < 256; ++a) {
+        for (uint32_t b = 0; b < 256; ++b) {
+            const uint32_t rgbFrom = a | ((255 - a) << 8) | (((a * 7) & 0xFF) << 16);
+            const uint32_t rgbTo = b | (((b * 3) & 0xFF) << 8) | ((255 - b) << 16);
+            from.push_back(rgbFrom | (b << 24));
+            to.push_back(rgbTo | 0xFF000000u);
+            from.push_back(rgbFrom | (a << 24));
+            to.push_back(rgbTo | ((b == 255 ? 254 : b) << 24));
+        }
+    }
+    for (uint32_t extra : {0x12345678u, 0xFF00FF00u, 0x00FFFFFFu}) {
+        from.push_back(extra);
+        to.push_back(~extra | 0xFF000000u);
+    }
+    for (int32_t percent : {0, 1, 13, 37, 50, 64, 99, 100, 101, 250, -1, -100}) {
+        std::vector<uint32_t> got = from;
+        BlendOpaquePercent(got.data(), to.data(), got.size(), percent);
+        size_t wrong = 0;
+        for (size_t i = 0; i < got.size(); ++i) {
+            const uint32_t want =
+                (to[i] >> 24) == 0xFF ? ReferenceBlendPercent(from[i], to[i], percent) : from[i];
+            if (got[i] != want && wrong++ < 3) {
+                ADD_FAILURE() << "percent " << percent << " pixel " << i << std::hex << ": "
+                              << got[i] << " not " << want;
+            }
+            if ((to[i] >> 24) == 0xFF) {
+                EXPECT_EQ(BlendColourPercent(from[i], to[i], percent), want);
+            }
+        }
+        EXPECT_EQ(wrong, 0u) << "percent " << percent;
     }
 }
 

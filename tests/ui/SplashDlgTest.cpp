@@ -145,6 +145,8 @@ TEST_F(SplashDlgTest, ThreeStepScriptFadesAndWaitsAsTimed) {
                {"PNG320X240", 102, 320, 240, kWhite}});
     UiHarness ui(320, 240);
     SplashDlg splash(kFolder, false);
+    // A display of 100 frames a second: the fade's pace never waits.
+    splash.SetRefreshRate(100);
     Dialog::Push(&splash);
     // Each main-loop pass of the animation moves the clock by 10 ms (a held
     // picture sleeps on it too) and notes the picture the step before left
@@ -198,6 +200,84 @@ TEST_F(SplashDlgTest, ThreeStepScriptFadesAndWaitsAsTimed) {
     EXPECT_EQ(Centre(splash.BackgroundImage()), kWhite);
     ui.Update();
     EXPECT_EQ(ui.Pixel(160, 120), kWhite) << "the screen still shows the last picture";
+    ui.PopDialog(&splash);
+}
+
+TEST_F(SplashDlgTest, FadeIsDrawnOnceAFrameOfTheDisplay) {
+    WritePack(root, "sp.pak", "1 0 300\r\n2 0 0\r\n",
+              {{"PNG320X240", 1, 320, 240, kRed},
+               {"PNG320X240", 2, 320, 240, kGreen},
+               {"PNG320X240", 102, 320, 240, kWhite}});
+    struct Case {
+        int hz;
+        int minPaints, maxPaints;
+    };
+    // A main-loop pass costs 1 ms here; unpaced, the fade would be drawn
+    // about 300 times.
+    for (const Case c : {Case{60, 17, 20}, Case{30, 8, 11}, Case{0, 17, 20}}) {
+        UiHarness ui(320, 240);
+        SplashDlg splash(kFolder, false);
+        EXPECT_EQ(splash.RefreshRate(), SplashDlg::kDefaultRefreshHz) << "no display says more";
+        splash.SetRefreshRate(c.hz);
+        Dialog::Push(&splash);
+        const uint32_t start = clock.TickMs();
+        for (int i = 0; i < 1000; ++i) ui.Then([&](UiHarness&) { clock.Advance(1); });
+        const int before = ui.PaintCount(&splash);
+        splash.RunAnimation();
+        const int paints = ui.PaintCount(&splash) - before;
+        EXPECT_GE(paints, c.minPaints) << c.hz;
+        EXPECT_LE(paints, c.maxPaints) << c.hz;
+        // The fade still takes its time, no more.
+        const uint32_t took = clock.TickMs() - start;
+        EXPECT_GE(took, 300u) << c.hz;
+        EXPECT_LE(took, 300u + 1000u / uint32_t(c.hz > 0 ? c.hz : 60) + 2u) << c.hz;
+        EXPECT_EQ(Centre(splash.BackgroundImage()), kWhite);
+        ui.PopDialog(&splash);
+    }
+}
+
+TEST_F(SplashDlgTest, PlayedAlongTheAnimationGoesOnTheTimerAndFinishesWhenAsked) {
+    WritePack(root, "sp.pak", "1 100 200\r\n2 300 0\r\n",
+              {{"PNG320X240", 1, 320, 240, kRed},
+               {"PNG320X240", 2, 320, 240, kGreen},
+               {"PNG320X240", 102, 320, 240, kWhite}});
+    UiHarness ui(320, 240);
+    SplashDlg splash(kFolder, false);
+    Dialog::Push(&splash);
+    const uint32_t start = clock.TickMs();
+    splash.PlayAlong();
+    // It returns at once: the caller's work goes on with the picture up.
+    EXPECT_EQ(clock.TickMs(), start);
+    EXPECT_TRUE(splash.IsAnimating());
+    EXPECT_TRUE(splash.IsPlayingAlong());
+    EXPECT_EQ(Centre(splash.CurrentPicture()), kRed);
+    // Main-loop passes 10 ms apart, with a relayout at the same size on
+    // the way (the start-up loads its layouts meanwhile).
+    for (int i = 0; i < 35; ++i) {
+        clock.Advance(10);
+        ui.Idle();
+        if (i == 5) splash.UpdateBars();
+    }
+    EXPECT_TRUE(splash.IsPlayingAlong());
+    EXPECT_EQ(splash.StepIndex(), 1) << "the fade into picture 2 is done by 300 ms";
+    EXPECT_TRUE(Near(Centre(splash.CurrentPicture()), kGreen));
+    const int paints = ui.PaintCount(&splash);
+    EXPECT_GE(paints, 10) << "the fade was drawn as it went";
+    // Asked to finish, it plays the rest (picture 2 held to 600 ms) then,
+    // its passes 10 ms apart.
+    for (int i = 0; i < 100; ++i) ui.Then([&](UiHarness&) { clock.Advance(10); });
+    splash.FinishAnimation();
+    EXPECT_FALSE(splash.IsAnimating());
+    EXPECT_FALSE(splash.IsPlayingAlong());
+    EXPECT_GE(clock.TickMs() - start, 600u);
+    EXPECT_LE(clock.TickMs() - start, 620u);
+    EXPECT_EQ(Centre(splash.BackgroundImage()), kWhite);
+    ui.Update();
+    EXPECT_EQ(ui.Pixel(160, 120), kWhite);
+    // A second call has nothing left to do.
+    const size_t steps = ui.PendingSteps();
+    splash.FinishAnimation();
+    EXPECT_EQ(ui.PendingSteps(), steps);
     ui.PopDialog(&splash);
 }
 
