@@ -249,25 +249,19 @@ void BM_LinearScan(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_OursBuild(benchmark::State& state) {
+// A new index file of the set per iteration, made by `make`.
+void TimeOurs(benchmark::State& state, void (*make)(RTreeIndex&, const std::vector<Rect>&, int)) {
     const std::vector<Rect>& rects = Rectangles(int(state.range(0)));
     BenchDeviceRoot root;
     for (auto _ : state) {
         auto index = NewIndex();
-        BuildOurs(*index, rects, WholeCache(int(rects.size())));
+        make(*index, rects, WholeCache(int(rects.size())));
     }
     state.SetItemsProcessed(state.iterations() * int64_t(rects.size()));
 }
 
-void BM_OursBulkLoad(benchmark::State& state) {
-    const std::vector<Rect>& rects = Rectangles(int(state.range(0)));
-    BenchDeviceRoot root;
-    for (auto _ : state) {
-        auto index = NewIndex();
-        LoadOurs(*index, rects, WholeCache(int(rects.size())));
-    }
-    state.SetItemsProcessed(state.iterations() * int64_t(rects.size()));
-}
+void BM_OursBuild(benchmark::State& state) { TimeOurs(state, BuildOurs); }
+void BM_OursBulkLoad(benchmark::State& state) { TimeOurs(state, LoadOurs); }
 
 void BM_BoostPack(benchmark::State& state) {
     const std::vector<Rect>& rects = Rectangles(int(state.range(0)));
