@@ -1,10 +1,11 @@
 // The R-tree index file beside boost::geometry::index::rtree (linear split,
 // 20 entries per node, inserted one at a time: the same shape of tree) at
-// 10^4, 10^5 and 10^6 rectangles: window queries and building. Our file is
+// 10^3 to 10^6 rectangles: window queries and building. Our file is
 // searched with a cache that holds all of it, and again with the GPS logs'
-// default cache, which must not be faster. Both trees answer the same
-// queries with the same ids before anything is timed; a linear scan of the
-// rectangles in memory is the floor the index must beat.
+// default cache, which must not be faster. The whole set loaded at once is
+// set beside Boost's packing constructor, building and querying. All trees
+// answer the same queries with the same ids before anything is timed; a
+// linear scan of the rectangles in memory is the floor the index must beat.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -37,7 +38,9 @@ using BoostTree = bgi::rtree<BoostValue, bgi::linear<20>>;
 constexpr int kSpan = 10000000;     // about 10 degrees in millionths
 constexpr int kQuerySide = 100000;  // about 10 km
 constexpr int kQueries = 10000;
-constexpr int kWholeCache = 1 << 26;  // more than the largest file
+// A cache that holds the whole file of n rectangles (pages at least half
+// full).
+int WholeCache(int n) { return 64 * n + (1 << 16); }
 constexpr int kDefaultCache = 0x40000;
 
 const std::vector<Rect>& Rectangles(int n) {
@@ -90,6 +93,22 @@ void BuildOurs(RTreeIndex& index, const std::vector<Rect>& rects, int cacheBytes
     if (index.SetWriteThrough(true) != 0) std::abort();
 }
 
+// The whole set at once, into a new file of its own.
+void LoadOurs(RTreeIndex& index, const std::vector<Rect>& rects, int cacheBytes) {
+    if (index.Open(true, "loaded", cacheBytes) != 0) std::abort();
+    index.SetWriteThrough(false);
+    std::vector<RTreeIndex::Item> items(rects.size());
+    for (size_t i = 0; i < rects.size(); ++i) items[i] = {rects[i], uint32_t(i), 0};
+    if (index.BulkLoad(std::move(items)) != 0) std::abort();
+    if (index.SetWriteThrough(true) != 0) std::abort();
+}
+
+BoostTree PackBoost(const std::vector<Rect>& rects) {
+    std::vector<BoostValue> values;
+    for (size_t i = 0; i < rects.size(); ++i) values.emplace_back(ToBox(rects[i]), uint32_t(i));
+    return BoostTree(values.begin(), values.end());
+}
+
 void BuildBoost(BoostTree& tree, const std::vector<Rect>& rects) {
     for (size_t i = 0; i < rects.size(); ++i) tree.insert(BoostValue(ToBox(rects[i]), uint32_t(i)));
 }
@@ -102,32 +121,44 @@ void Count(int64_t, uint32_t, int32_t, int32_t, int32_t, int32_t, void* user) {
     ++*static_cast<int64_t*>(user);
 }
 
+// The same ids for every query from both trees, or nothing is timed.
+void CheckEqual(RTreeIndex& index, const BoostTree& boost, int n) {
+    for (const Rect& q : Queries()) {
+        std::vector<uint32_t> ours, theirs;
+        if (index.Search(q, 1u, Collect, &ours) != 0) std::abort();
+        for (auto it = boost.qbegin(bgi::intersects(ToBox(q))); it != boost.qend(); ++it) {
+            theirs.push_back(it->second);
+        }
+        std::sort(ours.begin(), ours.end());
+        std::sort(theirs.begin(), theirs.end());
+        if (ours != theirs) {
+            std::fprintf(stderr, "answers differ at %d rectangles\n", n);
+            std::abort();
+        }
+    }
+}
+
 struct Trees {
     BenchDeviceRoot root;
     std::unique_ptr<RTreeIndex> index;
+    std::unique_ptr<RTreeIndex> loaded;
     BoostTree boost;
+    BoostTree packed;
 
-    explicit Trees(int n) : index(NewIndex()) {
+    explicit Trees(int n) : index(NewIndex()), loaded(NewIndex()) {
         const std::vector<Rect>& rects = Rectangles(n);
-        BuildOurs(*index, rects, kWholeCache);
+        BuildOurs(*index, rects, WholeCache(n));
         BuildBoost(boost, rects);
-        // The same ids for every query, or nothing is timed.
-        for (const Rect& q : Queries()) {
-            std::vector<uint32_t> ours, theirs;
-            if (index->Search(q, 1u, Collect, &ours) != 0) std::abort();
-            for (auto it = boost.qbegin(bgi::intersects(ToBox(q))); it != boost.qend(); ++it) {
-                theirs.push_back(it->second);
-            }
-            std::sort(ours.begin(), ours.end());
-            std::sort(theirs.begin(), theirs.end());
-            if (ours != theirs) {
-                std::fprintf(stderr, "answers differ at %d rectangles\n", n);
-                std::abort();
-            }
-        }
+        CheckEqual(*index, boost, n);
+        LoadOurs(*loaded, rects, WholeCache(n));
+        packed = PackBoost(rects);
+        CheckEqual(*loaded, packed, n);
     }
-    // The index file closes before the root goes.
-    ~Trees() { index.reset(); }
+    // The index files close before the root goes.
+    ~Trees() {
+        index.reset();
+        loaded.reset();
+    }
 
     // The same file opened again with the given cache.
     void Reopen(int cacheBytes) {
@@ -160,23 +191,46 @@ void QueryOurs(benchmark::State& state, int cacheBytes) {
     benchmark::DoNotOptimize(found);
     state.SetItemsProcessed(state.iterations() * kQueries);
     state.counters["height"] = t.index->Height();
+    int64_t pages = 0;
+    for (const Rect& q : Queries()) {
+        t.index->Search(q, 1u, Count, &found);
+        pages += t.index->PagesVisited();
+    }
+    state.counters["pages"] = double(pages) / kQueries;
 }
 
-void BM_OursQuery(benchmark::State& state) { QueryOurs(state, kWholeCache); }
-void BM_OursQueryDefaultCache(benchmark::State& state) { QueryOurs(state, kDefaultCache); }
+void BM_OursQuery(benchmark::State& state) { QueryOurs(state, WholeCache(int(state.range(0)))); }
 
-void BM_BoostQuery(benchmark::State& state) {
+void BM_OursLoadedQuery(benchmark::State& state) {
     Trees& t = Shared(int(state.range(0)));
     int64_t found = 0;
     for (auto _ : state) {
+        for (const Rect& q : Queries()) t.loaded->Search(q, 1u, Count, &found);
+    }
+    benchmark::DoNotOptimize(found);
+    state.SetItemsProcessed(state.iterations() * kQueries);
+    state.counters["height"] = t.loaded->Height();
+}
+void BM_OursQueryDefaultCache(benchmark::State& state) { QueryOurs(state, kDefaultCache); }
+
+void QueryBoost(benchmark::State& state, const BoostTree& tree) {
+    int64_t found = 0;
+    for (auto _ : state) {
         for (const Rect& q : Queries()) {
-            for (auto it = t.boost.qbegin(bgi::intersects(ToBox(q))); it != t.boost.qend(); ++it) {
+            for (auto it = tree.qbegin(bgi::intersects(ToBox(q))); it != tree.qend(); ++it) {
                 Count(it->second, 0, 0, 0, 0, 0, &found);
             }
         }
     }
     benchmark::DoNotOptimize(found);
     state.SetItemsProcessed(state.iterations() * kQueries);
+}
+
+void BM_BoostQuery(benchmark::State& state) {
+    QueryBoost(state, Shared(int(state.range(0))).boost);
+}
+void BM_BoostPackedQuery(benchmark::State& state) {
+    QueryBoost(state, Shared(int(state.range(0))).packed);
 }
 
 void BM_LinearScan(benchmark::State& state) {
@@ -195,12 +249,25 @@ void BM_LinearScan(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_OursBuild(benchmark::State& state) {
+// A new index file of the set per iteration, made by `make`.
+void TimeOurs(benchmark::State& state, void (*make)(RTreeIndex&, const std::vector<Rect>&, int)) {
     const std::vector<Rect>& rects = Rectangles(int(state.range(0)));
     BenchDeviceRoot root;
     for (auto _ : state) {
         auto index = NewIndex();
-        BuildOurs(*index, rects, kWholeCache);
+        make(*index, rects, WholeCache(int(rects.size())));
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(rects.size()));
+}
+
+void BM_OursBuild(benchmark::State& state) { TimeOurs(state, BuildOurs); }
+void BM_OursBulkLoad(benchmark::State& state) { TimeOurs(state, LoadOurs); }
+
+void BM_BoostPack(benchmark::State& state) {
+    const std::vector<Rect>& rects = Rectangles(int(state.range(0)));
+    for (auto _ : state) {
+        BoostTree tree = PackBoost(rects);
+        benchmark::DoNotOptimize(tree.size());
     }
     state.SetItemsProcessed(state.iterations() * int64_t(rects.size()));
 }
@@ -215,7 +282,7 @@ void BM_BoostBuild(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * int64_t(rects.size()));
 }
 
-constexpr int kSizes[] = {10000, 100000, 1000000};
+constexpr int kSizes[] = {1000, 10000, 100000, 1000000};
 
 void Sizes(benchmark::internal::Benchmark* b) {
     for (int n : kSizes) b->Arg(n);
@@ -223,11 +290,15 @@ void Sizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_OursQuery)->Apply(Sizes);
+BENCHMARK(BM_OursLoadedQuery)->Apply(Sizes);
+BENCHMARK(BM_BoostPackedQuery)->Apply(Sizes);
 BENCHMARK(BM_OursQueryDefaultCache)->Apply(Sizes);
 BENCHMARK(BM_BoostQuery)->Apply(Sizes);
 BENCHMARK(BM_LinearScan)->Apply(Sizes);
 BENCHMARK(BM_OursBuild)->Apply(Sizes)->Iterations(1);
 BENCHMARK(BM_BoostBuild)->Apply(Sizes)->Iterations(1);
+BENCHMARK(BM_OursBulkLoad)->Apply(Sizes)->Iterations(1);
+BENCHMARK(BM_BoostPack)->Apply(Sizes)->Iterations(1);
 
 }  // namespace
 
@@ -242,6 +313,9 @@ int main(int argc, char** argv) {
         reporter.PrintRatio("BM_OursQueryDefaultCache" + size, "BM_OursQuery" + size);
         reporter.PrintRatio("BM_OursBuild" + size + "/iterations:1",
                             "BM_BoostBuild" + size + "/iterations:1");
+        reporter.PrintRatio("BM_OursLoadedQuery" + size, "BM_BoostPackedQuery" + size);
+        reporter.PrintRatio("BM_OursBulkLoad" + size + "/iterations:1",
+                            "BM_BoostPack" + size + "/iterations:1");
     }
     benchmark::Shutdown();
     return 0;

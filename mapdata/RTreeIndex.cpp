@@ -1,6 +1,7 @@
 #include "mapdata/RTreeIndex.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "base/ByteOrder.h"
@@ -44,6 +45,28 @@ Rect Hull(const Rect& a, const Rect& b) {
 
 int64_t Enlargement(const Rect& base, const Rect& add) {
     return int64_t(uint64_t(Area(Hull(base, add))) - uint64_t(Area(base)));
+}
+
+// Orders entries for packing `capacity` to a page: vertical slices of about
+// sqrt(pages) pages by centre x, each slice by centre y, so that the pages
+// cut from the sequence hold near neighbours.
+template <typename T, typename RectOf>
+void TileOrder(std::vector<T>& all, size_t capacity, RectOf rectOf) {
+    const size_t pages = (all.size() + capacity - 1) / capacity;
+    if (pages <= 1) return;
+    const size_t slices = size_t(std::ceil(std::sqrt(double(pages))));
+    const size_t perSlice = (pages + slices - 1) / slices * capacity;
+    auto byX = [&](const T& a, const T& b) {
+        return int64_t(rectOf(a).x0) + rectOf(a).x1 < int64_t(rectOf(b).x0) + rectOf(b).x1;
+    };
+    auto byY = [&](const T& a, const T& b) {
+        return int64_t(rectOf(a).y0) + rectOf(a).y1 < int64_t(rectOf(b).y0) + rectOf(b).y1;
+    };
+    std::sort(all.begin(), all.end(), byX);
+    for (size_t i = 0; i < all.size(); i += perSlice) {
+        std::sort(all.begin() + ptrdiff_t(i), all.begin() + ptrdiff_t(std::min(all.size(), i + perSlice)),
+                  byY);
+    }
 }
 
 // A base name must stay inside the index's folder.
@@ -147,6 +170,7 @@ int RTreeIndex::Open(bool create, const char* baseName, int cacheBytes) {
 }
 
 int RTreeIndex::OpenPages(const std::string& path, uint32_t pageSize, int cacheBytes) {
+    DropDecoded();
     pages_ = std::make_unique<PagedFile>(int(pageSize), cacheBytes);
     writeThrough_ = true;
     if (pages_->Open(path.c_str(), false) != 0) {
@@ -156,7 +180,18 @@ int RTreeIndex::OpenPages(const std::string& path, uint32_t pageSize, int cacheB
     return 0;
 }
 
-void RTreeIndex::ClosePages() { pages_.reset(); }
+void RTreeIndex::ClosePages() {
+    DropDecoded();
+    pages_.reset();
+}
+
+void RTreeIndex::DropDecoded() {
+    if (++decodedStamp_ == 0) {
+        for (DecodedPage& p : decodedPages_) p.stamp = 0;
+        decodedStamp_ = 1;
+    }
+    decodedEntries_.clear();
+}
 
 int RTreeIndex::CreateNew(const std::string& path, int cacheBytes) {
     header_ = Header{};
@@ -215,6 +250,7 @@ void RTreeIndex::EncodeHeader(uint8_t* bytes) const {
 }
 
 int RTreeIndex::WriteBytes(uint32_t offset, const void* data, int length) {
+    DropDecoded();
     if (writeGate_ && !writeGate_(offset, length)) return 0;
     return pages_->Write(offset, data, length);
 }
@@ -248,15 +284,19 @@ int RTreeIndex::ReadPage(uint32_t offset, Page& page) {
     page.offset = offset;
     page.leaf = (bytes[0] & 3) == kLeafKind;
     page.entries.resize(size_t(count));
-    for (int i = 0; i < count; ++i) {
-        const uint8_t* e = bytes.data() + kPageHeaderBytes + i * kEntryBytes;
-        Entry& entry = page.entries[size_t(i)];
+    DecodeEntries(bytes.data(), count, page.entries.data());
+    return 0;
+}
+
+void RTreeIndex::DecodeEntries(const uint8_t* page, int count, Entry* out) {
+    const uint8_t* e = page + kPageHeaderBytes;
+    for (int i = 0; i < count; ++i, e += kEntryBytes) {
+        Entry& entry = out[i];
         entry.rect = Rect{int32_t(ReadLe32(e)), int32_t(ReadLe32(e + 4)), int32_t(ReadLe32(e + 8)),
                           int32_t(ReadLe32(e + 12))};
         entry.ref = ReadLe32(e + 16);
         entry.kind = ReadLe32(e + 20);
     }
-    return 0;
 }
 
 int RTreeIndex::WritePage(const Page& page) {
@@ -320,6 +360,12 @@ int RTreeIndex::Search(const Rect& query, uint32_t kindMask, SearchCallback call
     }
     const size_t pageCount = pages_->GetSize() / header_.pageSize;
     if (pageStamps_.size() < pageCount) pageStamps_.resize(pageCount, 0u);
+    keepDecoded_ = cacheBytes_ > 0 && pages_->GetSize() <= uint32_t(cacheBytes_);
+    if (keepDecoded_) {
+        if (decodedPages_.size() < pageCount) decodedPages_.resize(pageCount);
+        decodedEntries_.reserve(pageCount * size_t(PageSlots()));
+    }
+    if (searchEntries_.size() < size_t(kMaxDepth)) searchEntries_.resize(size_t(kMaxDepth));
     return SearchPage(header_.rootPage, 0, query, kindMask, callback, user);
 }
 
@@ -334,35 +380,68 @@ bool RTreeIndex::FirstVisit(uint32_t offset) {
     return visited_.insert(offset).second;
 }
 
-int RTreeIndex::SearchPage(uint32_t offset, int depth, const Rect& query, uint32_t kindMask,
-                           SearchCallback callback, void* user) {
-    // A page reached twice is a loop in a damaged file, which would never end.
-    if (depth >= kMaxDepth || !FirstVisit(offset)) return kBadFile;
-    // The entries are tested where they lie in the page image, one image per
-    // depth, so that a search decodes only the entries that meet the query.
+int RTreeIndex::PageEntries(uint32_t offset, int depth, const Entry*& entries, int& count,
+                            bool& leaf) {
+    const uint32_t n = offset / header_.pageSize;
+    const bool keep = keepDecoded_ && offset % header_.pageSize == 0 && n < decodedPages_.size();
+    if (keep && decodedPages_[n].stamp == decodedStamp_) {
+        const DecodedPage& d = decodedPages_[n];
+        entries = decodedEntries_.data() + d.first;
+        count = d.count;
+        leaf = d.leaf;
+        return 0;
+    }
     if (searchBytes_.size() <= size_t(depth)) searchBytes_.resize(size_t(depth) + 1);
     std::vector<uint8_t>& bytes = searchBytes_[size_t(depth)];
     const int size = int(header_.pageSize);
     bytes.resize(size_t(size));
     if (pages_->Read(offset, bytes.data(), size) != size) return kShortPage;
-    const int count = ReadLe16(bytes.data() + 2);
+    count = ReadLe16(bytes.data() + 2);
     if (count > PageSlots()) return kBadCount;
+    leaf = (bytes[0] & 3) == kLeafKind;
+    if (keep) {
+        // Within the reserved capacity: every page is decoded at most once.
+        const size_t first = decodedEntries_.size();
+        decodedEntries_.resize(first + size_t(count));
+        DecodeEntries(bytes.data(), count, decodedEntries_.data() + first);
+        decodedPages_[n] = DecodedPage{decodedStamp_, uint32_t(first), uint16_t(count), leaf};
+        entries = decodedEntries_.data() + first;
+    } else {
+        std::vector<Entry>& scratch = searchEntries_[size_t(depth)];
+        scratch.resize(size_t(count));
+        DecodeEntries(bytes.data(), count, scratch.data());
+        entries = scratch.data();
+    }
+    return 0;
+}
+
+int RTreeIndex::SearchPage(uint32_t offset, int depth, const Rect& query, uint32_t kindMask,
+                           SearchCallback callback, void* user) {
+    // A page reached twice is a loop in a damaged file, which would never end.
+    if (depth >= kMaxDepth || !FirstVisit(offset)) return kBadFile;
+    const Entry* entries = nullptr;
+    int count = 0;
+    bool leaf = false;
+    if (const int code = PageEntries(offset, depth, entries, count, leaf); code != 0) return code;
     ++pagesVisited_;
-    const bool leaf = (bytes[0] & 3) == kLeafKind;
-    const uint8_t* e = bytes.data() + kPageHeaderBytes;
-    for (int i = 0; i < count; ++i, e += kEntryBytes) {
-        const Rect r{int32_t(ReadLe32(e)), int32_t(ReadLe32(e + 4)), int32_t(ReadLe32(e + 8)),
-                     int32_t(ReadLe32(e + 12))};
-        if (!r.Intersects(query)) continue;
-        const uint32_t ref = ReadLe32(e + 16);
-        const uint32_t kind = ReadLe32(e + 20);
-        if (leaf) {
-            if (kind < 32 && (kindMask >> kind & 1u) != 0 && callback != nullptr) {
-                callback(int64_t(int32_t(ref)), kind, r.x0, r.y0, r.x1, r.y1, user);
+    if (leaf) {
+        if (callback == nullptr) return 0;
+        for (int i = 0; i < count; ++i) {
+            const Entry& e = entries[i];
+            if (!e.rect.Intersects(query) || e.kind >= 32 || (kindMask >> e.kind & 1u) == 0) {
+                continue;
             }
-        } else if ((kind & kindMask) != 0) {
-            const int code = SearchPage(ref, depth + 1, query, kindMask, callback, user);
-            if (code != 0) return code;
+            callback(int64_t(int32_t(e.ref)), e.kind, e.rect.x0, e.rect.y0, e.rect.x1, e.rect.y1,
+                     user);
+        }
+        return 0;
+    }
+    for (int i = 0; i < count; ++i) {
+        const Entry& e = entries[i];
+        if (!e.rect.Intersects(query) || (e.kind & kindMask) == 0) continue;
+        if (const int code = SearchPage(e.ref, depth + 1, query, kindMask, callback, user);
+            code != 0) {
+            return code;
         }
     }
     return 0;
@@ -683,9 +762,21 @@ int RTreeIndex::RecoverSplit(uint32_t fileLength, uint32_t committedSize, uint32
     h.leafSlots = uint32_t(leaves.size() * capacity);
     h.innerPages = 0;
     h.innerEntries = 0;
+    h.innerPagesAllocated = otherPages;
     std::vector<Entry> level;
     for (const Page& p : leaves) level.push_back({PageRect(p), p.offset, PageMask(p)});
+    if (const int code = WriteInnerLevels(std::move(level), false, h); code != 0) return code;
+    header_ = h;
+    if (const int code = WriteHeader(); code != 0) return code;
+    const uint8_t zero[kSplitRecordBytes] = {};
+    WriteBytes(kSplitRecordAt, zero, kSplitRecordBytes);
+    return 0;
+}
+
+int RTreeIndex::WriteInnerLevels(std::vector<Entry> level, bool tile, Header& h) {
+    const size_t capacity = size_t(Capacity());
     while (level.size() > 1) {
+        if (tile) TileOrder(level, capacity, [](const Entry& e) -> const Rect& { return e.rect; });
         std::vector<Entry> next;
         for (size_t i = 0; i < level.size(); i += capacity) {
             Page inner;
@@ -694,8 +785,8 @@ int RTreeIndex::RecoverSplit(uint32_t fileLength, uint32_t committedSize, uint32
             inner.entries.assign(level.begin() + ptrdiff_t(i),
                                  level.begin() + ptrdiff_t(std::min(level.size(), i + capacity)));
             if (const int code = WritePage(inner); code != 0) return code;
-            ++otherPages;
             ++h.innerPages;
+            ++h.innerPagesAllocated;
             h.innerEntries += uint32_t(inner.entries.size());
             next.push_back({PageRect(inner), inner.offset, PageMask(inner)});
         }
@@ -703,13 +794,64 @@ int RTreeIndex::RecoverSplit(uint32_t fileLength, uint32_t committedSize, uint32
         ++h.height;
     }
     h.rootPage = level.front().ref;
-    h.innerPagesAllocated = otherPages;
     h.innerSlots = uint32_t(h.innerPages * capacity);
-    header_ = h;
-    if (const int code = WriteHeader(); code != 0) return code;
-    const uint8_t zero[kSplitRecordBytes] = {};
-    WriteBytes(kSplitRecordAt, zero, kSplitRecordBytes);
     return 0;
+}
+
+// --- Loading a whole set --------------------------------------------------------
+
+int RTreeIndex::BulkLoad(std::vector<Item> items) {
+    if (!IsOpen()) return kNotOpen;
+    if (header_.leafEntries != 0 || header_.height != 1) return kNotEmpty;
+    for (Item& item : items) {
+        if (item.kind > 32) return kBadKind;
+        item.rect.Normalize();
+    }
+    if (items.empty()) return 0;
+    const size_t capacity = size_t(Capacity());
+    TileOrder(items, capacity, [](const Item& i) -> const Rect& { return i.rect; });
+
+    // The empty root stays behind as an unused leaf page; the new pages go
+    // after the committed end, as in a split, so that a cut load is finished
+    // on the next open from the leaves written.
+    const uint32_t committed = pages_->GetSize();
+    int code = WriteSplitRecord(committed, header_.rootPage);
+    Header h = header_;
+    h.height = 1;
+    h.leafPages = 0;
+    h.leafEntries = 0;
+    std::vector<Entry> level;
+    Page page;
+    for (size_t i = 0; code == 0 && i < items.size(); i += capacity) {
+        page.offset = pages_->GetSize();
+        page.entries.clear();
+        for (size_t j = i; j < std::min(items.size(), i + capacity); ++j) {
+            page.entries.push_back({items[j].rect, items[j].id, items[j].kind});
+        }
+        code = WritePage(page);
+        ++h.leafPages;
+        ++h.leafPagesAllocated;
+        h.leafEntries += uint32_t(page.entries.size());
+        level.push_back({PageRect(page), page.offset, PageMask(page)});
+    }
+    h.leafSlots = uint32_t(h.leafPages * capacity);
+    if (code == 0) code = WriteInnerLevels(std::move(level), true, h);
+    if (code == 0) {
+        const Header saved = header_;
+        header_ = h;
+        code = WriteHeader();
+        if (code != 0) header_ = saved;
+    }
+    if (code == 0) {
+        const uint8_t zero[kSplitRecordBytes] = {};
+        WriteBytes(kSplitRecordAt, zero, kSplitRecordBytes);
+        return 0;
+    }
+    // Reopening finishes what was written into a usable tree.
+    const std::string baseName = baseName_;
+    ClosePages();
+    Open(false, baseName.c_str(), cacheBytes_);
+    return code;
 }
 
 // --- Removal -----------------------------------------------------------------

@@ -31,6 +31,10 @@
 // This holds when each write reaches the file in order, which is the case
 // in write-through mode (the default); with write-through off the cache may
 // write pages back in any order.
+//
+// Searches. While the whole file fits in the page cache the owner asked for,
+// the pages a search reads stay decoded in memory until the next write, so
+// that later searches test the rectangles in place.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +65,7 @@ public:
     static constexpr int kBadPageOffset = 16;
     static constexpr int kBadMark = 21;
     static constexpr int kNotOpen = 22;
+    static constexpr int kNotEmpty = 23;
 
     static constexpr int kHeaderBytes = 76;
     static constexpr int kEntryBytes = 24;
@@ -104,6 +109,22 @@ public:
     // when there is none.
     int Remove(uint32_t id, const Rect& rect);
     int RemoveAt(uint32_t id, int32_t x, int32_t y);
+
+    // One entry of a whole set loaded at once.
+    struct Item {
+        Rect rect;
+        uint32_t id = 0;
+        uint32_t kind = 0;
+    };
+    // Fills an empty index with a whole set at once: the entries are packed
+    // into full leaves of neighbours (sorted into vertical slices by centre x,
+    // each slice by centre y) and the inner levels are built over them, far
+    // faster than one insertion per entry and with tighter pages. Written
+    // like a split (the record first, the header last), so a cut write
+    // leaves a usable tree of the leaves that were written. 0; kNotOpen;
+    // kNotEmpty when the index holds entries; kBadKind (nothing written) for
+    // a kind above 32; or a write code.
+    int BulkLoad(std::vector<Item> items);
 
     // Forwards to the page cache; 0 or its result, -1 when not open.
     int SetWriteThrough(bool on);
@@ -184,6 +205,16 @@ private:
 
     int SearchPage(uint32_t offset, int depth, const Rect& query, uint32_t kindMask,
                    SearchCallback callback, void* user);
+    // The entries of the page at offset: from the decoded pages when they are
+    // kept, else decoded into the scratch of this depth.
+    int PageEntries(uint32_t offset, int depth, const Entry*& entries, int& count, bool& leaf);
+    // Forgets the decoded pages (every write does).
+    void DropDecoded();
+    // Writes inner levels over `level` (the entries of the leaves) at the end
+    // of the file until one page is left: the root. Counts them in h.
+    // With tile set each level is ordered as the leaves of BulkLoad are.
+    int WriteInnerLevels(std::vector<Entry> level, bool tile, Header& h);
+    static void DecodeEntries(const uint8_t* page, int count, Entry* out);
     // Marks the page at offset as reached by the current search; false when
     // it was reached already.
     bool FirstVisit(uint32_t offset);
@@ -226,6 +257,20 @@ private:
     std::vector<uint32_t> pageStamps_;       // per page: the search that reached it
     uint32_t searchStamp_ = 0;
     std::vector<std::vector<uint8_t>> searchBytes_;  // a page image per depth
+    std::vector<std::vector<Entry>> searchEntries_;  // decoded entries per depth
+    // Decoded pages, by page number: valid while stamped with decodedStamp_;
+    // their entries lie in decodedEntries_, whose capacity is reserved for
+    // the whole file so that a search's pointers stay put.
+    struct DecodedPage {
+        uint32_t stamp = 0;
+        uint32_t first = 0;
+        uint16_t count = 0;
+        bool leaf = false;
+    };
+    std::vector<DecodedPage> decodedPages_;
+    std::vector<Entry> decodedEntries_;
+    uint32_t decodedStamp_ = 1;
+    bool keepDecoded_ = false;  // for the current search
     std::map<uint32_t, Page> staged_;
     uint32_t stagedSize_ = 0;  // logical size including staged new pages
     WriteGate writeGate_;

@@ -1,8 +1,13 @@
 #include "maprender/ViewTransform2D.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "mapdata/CoordinateSystem.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -63,7 +68,57 @@ void ViewTransform2D::WorldToScreen(int32_t x, int32_t y, int32_t& sx, int32_t& 
 
 void ViewTransform2D::WorldToScreenMany(const int32_t* in, int32_t* out, size_t count) const {
     const Projection projection(*this);
-    for (size_t i = 0; i < count; ++i) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    if (batch_.reach > 0 && batch_.centreX == centreX_ && batch_.centreY == centreY_ &&
+        batch_.screenWidth == screenWidth_ && batch_.screenHeight == screenHeight_ &&
+        batch_.numerator == correctionNumerator_) {
+        const Batch& b = batch_;
+        const __m128i centre = _mm_set_epi32(centreY_, centreY_, centreX_, centreX_);
+        const __m128i reach = _mm_set1_epi32(b.reach), lowest = _mm_set1_epi32(-b.reach);
+        const __m128d correction = _mm_set1_pd(b.correction), byCorrection = _mm_set1_pd(b.byCorrection);
+        const __m128d cosine = _mm_set1_pd(b.cosine), sine = _mm_set1_pd(b.sine);
+        const __m128d left = _mm_set1_pd(b.left), width = _mm_set1_pd(b.width);
+        const __m128d byWidth = _mm_set1_pd(b.byWidth);
+        const __m128d top = _mm_set1_pd(b.top), height = _mm_set1_pd(b.height);
+        const __m128d byHeight = _mm_set1_pd(b.byHeight);
+        // floor(t) for a multiple t of 2^-16 below 2^31: t - 1/2 + 2^-17 is
+        // exact and never halfway between integers, so adding 1.5 * 2^52
+        // rounds it to floor(t), and subtracting it again is exact.
+        const __m128d belowHalf = _mm_set1_pd(-0.5 + 1.0 / 131072.0);
+        const __m128d rounder = _mm_set1_pd(6755399441055744.0);
+        auto floor = [&](__m128d t) {
+            return _mm_sub_pd(_mm_add_pd(_mm_add_pd(t, belowHalf), rounder), rounder);
+        };
+        for (; i + 2 <= count; i += 2) {
+            // x0 y0 x1 y1 as x0 x1 y0 y1, less the centre with the wrap of
+            // the 32-bit differences.
+            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i));
+            const __m128i d = _mm_sub_epi32(_mm_shuffle_epi32(p, _MM_SHUFFLE(3, 1, 2, 0)), centre);
+            const __m128i beyond = _mm_or_si128(_mm_cmpgt_epi32(d, reach), _mm_cmplt_epi32(d, lowest));
+            if (_mm_movemask_epi8(beyond) != 0) {
+                for (size_t j = i; j < i + 2; ++j) {
+                    const int32_t x = in[2 * j], y = in[2 * j + 1];
+                    projection.Apply(x, y, out[2 * j], out[2 * j + 1]);
+                }
+                continue;
+            }
+            const __m128d dx = _mm_cvtepi32_pd(d);
+            const __m128d dy = _mm_cvtepi32_pd(
+                _mm_cvttpd_epi32(_mm_mul_pd(_mm_mul_pd(_mm_cvtepi32_pd(_mm_unpackhi_epi64(d, d)),
+                                                       correction),
+                                            byCorrection)));
+            const __m128d rx = floor(_mm_sub_pd(_mm_mul_pd(cosine, dx), _mm_mul_pd(sine, dy)));
+            const __m128d ry = floor(_mm_add_pd(_mm_mul_pd(sine, dx), _mm_mul_pd(cosine, dy)));
+            const __m128i sx =
+                _mm_cvttpd_epi32(_mm_mul_pd(_mm_mul_pd(_mm_add_pd(left, rx), width), byWidth));
+            const __m128i sy =
+                _mm_cvttpd_epi32(_mm_mul_pd(_mm_mul_pd(_mm_sub_pd(top, ry), height), byHeight));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_unpacklo_epi32(sx, sy));
+        }
+    }
+#endif
+    for (; i < count; ++i) {
         const int32_t x = in[2 * i], y = in[2 * i + 1];
         projection.Apply(x, y, out[2 * i], out[2 * i + 1]);
     }
@@ -73,6 +128,60 @@ void ViewTransform2D::PrepareDivisors() {
     byCorrection_.Set(correctionDenominator_);
     byWidth_.Set(int64_t{baseRect_.x1} - baseRect_.x0);
     byHeight_.Set(int64_t{baseRect_.y1} - baseRect_.y0);
+    PrepareBatch();
+}
+
+namespace {
+
+// 1 / d rounded up: for 0 <= n < 2^50 and 1 <= d < 2^50 the product n * r,
+// rounded to nearest, truncates to floor(n / d). (n * r exceeds n / d by
+// less than n / d * 2^-51 <= 1 / (2d), and its rounding by less than
+// (n / d + 1) * 2^-53, together below the 1 / d that separates n / d from
+// the next integer; it is never below n / d, nor below floor(n / d), which
+// is a double.) Truncation toward zero makes the same hold for negative n.
+double ReciprocalUp(double d) { return std::nextafter(1.0 / d, 2.0); }
+
+}  // namespace
+
+// The reach: the largest r such that for |dx|, |dy| <= r every value of the
+// projection stays below the bounds the batch form needs (2^50 for
+// dividends, 2^30 for quotients and shifted sums), with room to spare.
+void ViewTransform2D::PrepareBatch() {
+    batch_ = Batch{};
+    const double den = correctionDenominator_;
+    const double num = std::abs(double(correctionNumerator_));
+    const double w = screenWidth_, h = screenHeight_;
+    const double wd = double(baseRect_.x1) - baseRect_.x0, hd = double(baseRect_.y1) - baseRect_.y0;
+    if (den < 1 || wd < 1 || hd < 1 || w < 1 || h < 1) return;
+    const double left = double(centreX_) - baseRect_.x0, top = double(baseRect_.y1) - centreY_;
+    constexpr double kQuotients = 1073741824.0;  // 2^30
+    constexpr double kDividends = 1125899906842624.0;  // 2^50
+    // Shifted sums: at most |dx| + |dy * num / den| + 1.
+    double sums = kQuotients;
+    sums = std::min(sums, kDividends / w - std::abs(left));
+    sums = std::min(sums, (kQuotients - 2) * wd / w - std::abs(left));
+    sums = std::min(sums, kDividends / h - std::abs(top));
+    sums = std::min(sums, (kQuotients - 2) * hd / h - std::abs(top));
+    double reach = (sums - 4) / (1 + num / den);
+    reach = std::min(reach, (kQuotients - 2) * den / std::max(num, 1.0));
+    reach = std::min(reach, kDividends / std::max(num, 1.0) / 2);
+    if (!(reach >= 1)) return;
+    batch_.reach = int32_t(std::min(reach, kQuotients));
+    batch_.centreX = centreX_;
+    batch_.centreY = centreY_;
+    batch_.screenWidth = screenWidth_;
+    batch_.screenHeight = screenHeight_;
+    batch_.numerator = correctionNumerator_;
+    batch_.correction = double(correctionNumerator_);
+    batch_.byCorrection = ReciprocalUp(den);
+    batch_.cosine = cosine16_ / 65536.0;
+    batch_.sine = sine16_ / 65536.0;
+    batch_.left = left;
+    batch_.width = w;
+    batch_.byWidth = ReciprocalUp(wd);
+    batch_.top = top;
+    batch_.height = h;
+    batch_.byHeight = ReciprocalUp(hd);
 }
 
 bool ViewTransform2D::Unproject(int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t& x,

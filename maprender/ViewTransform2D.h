@@ -10,6 +10,14 @@
 // only change in Update, which prepares them once for all points
 // (InvariantDivisor), with the results of plain division.
 //
+// WorldToScreenMany gives the same results two points at a time in double
+// precision where that is exact: for points within a reach of the centre
+// (set in Update) every product and sum is an integer below 2^53, each
+// division is a product with the divisor's reciprocal rounded up (exact
+// truncation for dividends below 2^50), and no result leaves the 32 bits
+// the integer form would wrap in. Points beyond the reach take the integer
+// form.
+//
 // The scale is the number of metres shown by 48 reference pixels, measured
 // along latitude 52 whatever the centre. The reference size is the screen
 // size, or 0.6 × it on screens of at least 640 × 480 in either orientation, so
@@ -45,8 +53,10 @@ public:
 private:
     struct Projection;
     bool Unproject(int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t& x, int32_t& y) const;
-    // Prepares the divisors below from the base rectangle and the correction.
+    // Prepares the divisors below from the base rectangle and the correction,
+    // and the batch projection.
     void PrepareDivisors();
+    void PrepareBatch();
 
     int32_t sine16_ = 0;
     int32_t cosine16_ = 65536;
@@ -55,4 +65,16 @@ private:
     InvariantDivisor byCorrection_{2};
     InvariantDivisor byWidth_{-1};
     InvariantDivisor byHeight_{-1};
+
+    // The batch projection's values (see WorldToScreenMany); reach 0 when
+    // no point may take it. It holds for the view fields it was made from,
+    // which a setter whose update does not run (no coordinate system yet)
+    // may have changed since.
+    struct Batch {
+        int32_t reach = 0;
+        int32_t centreX = 0, centreY = 0, screenWidth = 0, screenHeight = 0, numerator = 0;
+        double correction = 0, byCorrection = 0, cosine = 0, sine = 0;
+        double left = 0, width = 0, byWidth = 0, top = 0, height = 0, byHeight = 0;
+    };
+    Batch batch_;
 };

@@ -55,6 +55,7 @@ int TrafficSpatialIndex::Open(File* file, uint32_t offset, int area, int classCo
 }
 
 void TrafficSpatialIndex::Reset() {
+    DropDecoded();
     file_ = nullptr;
     offset_ = 0;
     pageSize_ = 0;
@@ -156,6 +157,73 @@ int TrafficSpatialIndex::Walk(Visit& visit, uint32_t offset, int depth) {
     return 0;
 }
 
+void TrafficSpatialIndex::DropDecoded() {
+    nodes_.clear();
+    entries_.clear();
+    decoded_ = false;
+    undecodable_ = false;
+}
+
+bool TrafficSpatialIndex::Decode(uint32_t offset, int depth, uint32_t* path, uint32_t& node) {
+    // The same faults as Walk refuses, and no copy larger than the pages
+    // the offsets can reach (a page shared by many parents is copied each
+    // time it is reached).
+    constexpr size_t kMostEntries = kOffsetLimit / kEntryBytes;
+    if (depth > kMaxDepth) return false;
+    for (int i = 0; i < depth; ++i) {
+        if (path[i] == offset) return false;
+    }
+    path[depth] = offset;
+    int error = 0;
+    uint8_t* page = ReadPage(offset, error);
+    if (page == nullptr) return false;
+    const uint16_t kindWord = ReadLe16(page);
+    const uint32_t count = ReadLe16(page + 2);
+    if (kPageHeaderBytes + uint64_t(count) * kEntryBytes > pageSize_ ||
+        entries_.size() + count > kMostEntries) {
+        ReleasePage(page);
+        return false;
+    }
+    node = uint32_t(nodes_.size());
+    nodes_.push_back(Node{uint32_t(entries_.size()), count, IsLeafKind(kindWord),
+                          (kindWord & 7) == 2});
+    const uint8_t* entry = page + kPageHeaderBytes;
+    for (uint32_t i = 0; i < count; ++i, entry += kEntryBytes) {
+        entries_.push_back(Entry{ReadRect(entry), ReadLe32(entry + 16), ReadLe32(entry + 20)});
+    }
+    ReleasePage(page);
+    if (nodes_[node].leaf) return true;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t child = 0;
+        if (!Decode(entries_[nodes_[node].first + i].reference, depth + 1, path, child)) {
+            return false;
+        }
+        entries_[nodes_[node].first + i].reference = child;
+    }
+    return true;
+}
+
+// As Walk does over the pages, in the same order.
+void TrafficSpatialIndex::SearchDecoded(const Visit& visit, uint32_t node) {
+    ++pagesVisited_;
+    const Node& n = nodes_[node];
+    const Entry* entry = entries_.data() + n.first;
+    if (n.leaf) {
+        for (uint32_t i = 0; i < n.count; ++i, ++entry) {
+            const uint8_t kindNumber = entry->value & 0xFF;
+            const uint32_t test = n.masks ? entry->value : (kindNumber < 32 ? 1u << kindNumber : 0);
+            if ((test & visit.mask) == 0 || (entry->reference & kDeletedBit) != 0) continue;
+            if (!entry->rect.Intersects(visit.query)) continue;
+            visit.callback(entry->rect, entry->reference, entry->value, area_, class_, visit.user);
+        }
+        return;
+    }
+    for (uint32_t i = 0; i < n.count; ++i, ++entry) {
+        if ((entry->value & visit.mask) == 0 || !entry->rect.Intersects(visit.query)) continue;
+        SearchDecoded(visit, entry->reference);
+    }
+}
+
 int TrafficSpatialIndex::Search(const Rect& query, uint32_t kindMask, HitCallback callback,
                                 void* user) {
     pagesVisited_ = 0;
@@ -166,6 +234,19 @@ int TrafficSpatialIndex::Search(const Rect& query, uint32_t kindMask, HitCallbac
     visit.mask = kindMask;
     visit.callback = callback;
     visit.user = user;
+    if (!decoded_ && !undecodable_) {
+        uint32_t root = 0;
+        decoded_ = Decode(root_, 0, visit.path, root);
+        pagesVisited_ = 0;
+        if (!decoded_) {
+            DropDecoded();
+            undecodable_ = true;
+        }
+    }
+    if (decoded_) {
+        SearchDecoded(visit, 0);
+        return 0;
+    }
     const int rc = Walk(visit, root_, 0);
     return visit.error != 0 ? visit.error : rc;
 }
@@ -179,6 +260,7 @@ int TrafficSpatialIndex::MarkDeleted(uint32_t reference, int32_t x, int32_t y, b
     visit.marking = true;
     visit.reference = reference;
     const int rc = Walk(visit, root_, 0);
+    if (visit.found) DropDecoded();
     if (found != nullptr) *found = visit.found;
     return visit.error != 0 ? visit.error : rc;
 }

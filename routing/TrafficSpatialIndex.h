@@ -17,10 +17,17 @@
 // takes a run of ceil(P / slot size) cache slots, so pages above one slot
 // never overrun their memory.
 //
+// The first search decodes the whole tree into memory (it is at most the
+// 4 MiB the offsets can reach), and later searches walk that copy instead of
+// the cached pages; a tree with a page that cannot be read is not copied and
+// is searched through the pages each time, so that every search reports it.
+// Marking an entry deleted drops the copy.
+//
 // Threads: the owner's thread only (the UI thread), like the cache.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "mapdata/Rect.h"
 
@@ -91,6 +98,28 @@ private:
     uint8_t* ReadPage(uint32_t offset, int& error);
     void ReleasePage(const uint8_t* page);
     int Walk(Visit& visit, uint32_t offset, int depth);
+
+    // The decoded tree: nodes in depth-first order, each with its run of
+    // entries; an inner entry's reference is the index of its child node.
+    struct Node {
+        uint32_t first = 0;
+        uint32_t count = 0;
+        bool leaf = false;
+        bool masks = false;  // a leaf whose values are kind masks
+    };
+    struct Entry {
+        Rect rect;
+        uint32_t reference = 0;
+        uint32_t value = 0;
+    };
+    // Decodes the tree below the page at offset; false on any fault.
+    bool Decode(uint32_t offset, int depth, uint32_t* path, uint32_t& node);
+    void SearchDecoded(const Visit& visit, uint32_t node);
+    void DropDecoded();
+    std::vector<Node> nodes_;
+    std::vector<Entry> entries_;
+    bool decoded_ = false;
+    bool undecodable_ = false;
 
     SlotCache& cache_;
     File* file_ = nullptr;

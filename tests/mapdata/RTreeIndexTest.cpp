@@ -774,3 +774,117 @@ TEST_F(RTreeIndexTest, FailedSplitRecoversWhileOpen) {
 }
 
 }  // namespace
+
+// A whole set loaded at once answers as a linear scan does, with a cache that
+// holds the whole file (searches keep the pages decoded) and one that does
+// not, before and after reopening, and stays a working tree for the
+// insertions and removals that follow: each of them is seen by the next
+// search.
+TEST_F(RTreeIndexTest, BulkLoadAnswersAsAScanAndKeepsWorking) {
+    for (const int count : {1, 20, 21, 401, 5000}) {
+        for (const int cache : {kCache, 1 << 24}) {
+            const std::string what =
+                std::to_string(count) + " entries, cache " + std::to_string(cache);
+            std::mt19937 rng{uint32_t(count)};
+            std::uniform_int_distribution<int> kind(0, 32);
+            Hits stored;
+            std::vector<RTreeIndex::Item> items;
+            for (int i = 0; i < count; ++i) {
+                Rect r = RandomRect(rng);
+                if (i % 7 == 0) std::swap(r.x0, r.x1);  // stored normalised
+                const Hit h{int64_t(i) - 3, uint32_t(kind(rng)), r};
+                items.push_back({r, uint32_t(h.id), h.kind});
+                stored.push_back(h);
+                stored.back().rect.Normalize();
+            }
+            auto index = MakeIndex();
+            ASSERT_EQ(index->Open(true, nullptr, cache), 0);
+            ASSERT_EQ(index->BulkLoad(items), 0) << what;
+            EXPECT_EQ(index->LeafEntries(), uint32_t(count)) << what;
+            // Full leaves: no more pages than the entries need.
+            EXPECT_EQ(index->LeafPages(), uint32_t((count + 19) / 20)) << what;
+            EXPECT_EQ(index->BulkLoad(items), RTreeIndex::kNotEmpty) << what;
+
+            std::vector<std::pair<Rect, uint32_t>> queries = {{kWorld, kAllKinds}};
+            for (int i = 0; i < 60; ++i) {
+                queries.push_back({RandomRect(rng, 110000, 30000), uint32_t(rng())});
+            }
+            for (int pass = 0; pass < 2; ++pass) {
+                for (const auto& [q, mask] : queries) {
+                    ASSERT_EQ(Find(*index, q, mask), Scan(stored, q, mask)) << what;
+                }
+            }
+            for (int i = 0; i < 50; ++i) {
+                const Hit h{int64_t(100000 + i), uint32_t(i % 32), RandomRect(rng)};
+                ASSERT_EQ(index->Insert(uint32_t(h.id), h.kind, h.rect), 0) << what;
+                stored.push_back(h);
+                ASSERT_EQ(Find(*index, h.rect), Scan(stored, h.rect)) << what;
+                const Hit gone = stored[size_t(i) * 7 % stored.size()];
+                ASSERT_EQ(index->Remove(uint32_t(gone.id), gone.rect), 0) << what;
+                stored.erase(std::find(stored.begin(), stored.end(), gone));
+                ASSERT_EQ(Find(*index, gone.rect), Scan(stored, gone.rect)) << what;
+            }
+            index->CloseFile();
+            ASSERT_EQ(index->Open(false, nullptr, cache), 0) << what;
+            for (const auto& [q, mask] : queries) {
+                ASSERT_EQ(Find(*index, q, mask), Scan(stored, q, mask)) << what;
+            }
+        }
+    }
+}
+
+TEST_F(RTreeIndexTest, BulkLoadRefusesBadKindsAndNonEmptyIndexes) {
+    auto index = MakeIndex();
+    EXPECT_EQ(index->BulkLoad({}), RTreeIndex::kNotOpen);
+    ASSERT_EQ(index->Open(true, nullptr, kCache), 0);
+    const std::string empty = root_.ReadFile(kFile);
+    EXPECT_EQ(index->BulkLoad({{Rect{0, 0, 1, 1}, 1, 3}, {Rect{2, 2, 3, 3}, 2, 33}}),
+              RTreeIndex::kBadKind);
+    EXPECT_EQ(index->BulkLoad({}), 0);
+    EXPECT_EQ(root_.ReadFile(kFile), empty);
+    ASSERT_EQ(index->Insert(1, 0, Rect{0, 0, 1, 1}), 0);
+    EXPECT_EQ(index->BulkLoad({{Rect{2, 2, 3, 3}, 2, 0}}), RTreeIndex::kNotEmpty);
+    EXPECT_EQ(Find(*index, kWorld), (Hits{{1, 0, Rect{0, 0, 1, 1}}}));
+}
+
+// A load cut at any write leaves a file that opens to a tree of entries of
+// the set (each at most once) and takes insertions again.
+TEST_F(RTreeIndexTest, CutBulkLoadLeavesAFileThatOpens) {
+    std::mt19937 rng(31);
+    Hits all;
+    std::vector<RTreeIndex::Item> items;
+    for (int i = 0; i < 450; ++i) {
+        all.push_back({i, 0, RandomRect(rng)});
+        items.push_back({all.back().rect, uint32_t(i), 0});
+    }
+    std::sort(all.begin(), all.end());
+    auto index = MakeIndex();
+    ASSERT_EQ(index->Open(true, nullptr, kCache), 0);
+    index->CloseFile();
+    const std::string base = root_.ReadFile(kFile);
+    int writes = 0;
+    ASSERT_EQ(index->Open(false, nullptr, kCache), 0);
+    index->SetWriteGateForTest([&](uint32_t, int) { return ++writes > 0; });
+    ASSERT_EQ(index->BulkLoad(items), 0);
+    index->CloseFile();
+    ASSERT_GT(writes, 25);  // record, 23 leaves, 2 inner pages, header, record
+
+    for (int cut = 0; cut < writes; cut += 3) {
+        const std::string what = "cut before write " + std::to_string(cut);
+        root_.WriteFile(kFile, base);
+        {
+            auto cutIndex = MakeIndex();
+            ASSERT_EQ(cutIndex->Open(false, nullptr, kCache), 0) << what;
+            int done = 0;
+            cutIndex->SetWriteGateForTest([&](uint32_t, int) { return done++ < cut; });
+            cutIndex->BulkLoad(items);
+        }
+        auto reopened = MakeIndex();
+        ASSERT_EQ(reopened->Open(false, nullptr, kCache), 0) << what;
+        const Hits now = Find(*reopened, kWorld);
+        EXPECT_TRUE(std::includes(all.begin(), all.end(), now.begin(), now.end())) << what;
+        EXPECT_EQ(std::adjacent_find(now.begin(), now.end()), now.end()) << what;
+        ASSERT_EQ(reopened->Insert(9999, 1, Rect{5, 5, 6, 6}), 0) << what;
+        EXPECT_EQ(Find(*reopened, Rect{5, 5, 6, 6}, 2u).size(), 1u) << what;
+    }
+}

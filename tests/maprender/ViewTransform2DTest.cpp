@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -272,6 +274,69 @@ TEST_F(ViewTransform2DTest, ProjectionMatchesPlainDivisionBitForBit) {
         fresh.WorldToScreen(x, y, sx, sy);
         ReferenceWorldToScreen(fresh, x, y, rx, ry);
         ASSERT_EQ(std::pair(sx, sy), std::pair(rx, ry)) << x << ", " << y;
+    }
+}
+
+// The batch form against single points on a grid of offsets from the centre
+// at every power of two (and one either side) up to the ends of 32 bits, so
+// that pairs of points meet across every bound of its double-precision
+// path: at scales from a few metres to whole continents, rotations, both
+// hemispheres near the poles, and screens down to one pixel; then every
+// count up to five from an odd start, in place, for the points left over.
+TEST_F(ViewTransform2DTest, BatchMatchesSinglePointsAcrossItsBounds) {
+    struct Case {
+        int32_t w, h;
+        double lon, lat;
+        int32_t scale, rotation;
+    };
+    const Case cases[] = {
+        {800, 480, 7.42, 43.73, 2000, 0},      {800, 480, 7.42, 43.73, 2000, 37},
+        {320, 240, -73.9, 40.7, 1, 271},       {480, 640, 139.7, 35.7, 500000, 180},
+        {1024, 600, -0.1, 89.0, 30, 90},       {240, 320, 151.2, -88.5, 20000000, 45},
+        {1, 1, 0.0, 0.0, 1, 0},                {2048, 1536, -179.9, -10.0, 7, 315},
+        {640, 480, 18.6, 54.35, 400000000, 1}, {800, 480, 7.42, 43.73, 3, 0},
+        {800, 480, 7.42, -43.73, 3, 200},
+    };
+    std::vector<int64_t> offsets = {0, INT32_MIN, INT32_MAX};
+    for (int k = 0; k <= 31; ++k) {
+        for (int64_t d : {(int64_t{1} << k) - 1, int64_t{1} << k, (int64_t{1} << k) + 1}) {
+            offsets.push_back(d);
+            offsets.push_back(-d);
+        }
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " scale " << c.scale << " rotation "
+                                        << c.rotation << " at " << c.lat);
+        Place(c.w, c.h, c.lon, c.lat, c.scale, c.rotation);
+        std::vector<int32_t> points, single;
+        for (int64_t ox : offsets) {
+            for (int64_t oy : offsets) {
+                const int32_t x = static_cast<int32_t>(view.CentreX() + ox);
+                const int32_t y = static_cast<int32_t>(view.CentreY() + oy);
+                int32_t sx = 0, sy = 0;
+                view.WorldToScreen(x, y, sx, sy);
+                points.insert(points.end(), {x, y});
+                single.insert(single.end(), {sx, sy});
+            }
+        }
+        std::vector<int32_t> many(points.size());
+        view.WorldToScreenMany(points.data(), many.data(), points.size() / 2);
+        size_t mismatches = 0;
+        for (size_t i = 0; i < many.size(); i += 2) {
+            if (many[i] != single[i] || many[i + 1] != single[i + 1]) {
+                if (mismatches++ < 5) {
+                    ADD_FAILURE() << "point " << points[i] << ", " << points[i + 1] << ": "
+                                  << many[i] << ", " << many[i + 1] << " against " << single[i]
+                                  << ", " << single[i + 1];
+                }
+            }
+        }
+        EXPECT_EQ(mismatches, 0u);
+        for (size_t count = 0; count <= 5; ++count) {
+            std::vector<int32_t> some(points.begin() + 2 * 77, points.begin() + 2 * (77 + count));
+            view.WorldToScreenMany(some.data(), some.data(), count);
+            EXPECT_TRUE(std::equal(some.begin(), some.end(), single.begin() + 2 * 77)) << count;
+        }
     }
 }
 

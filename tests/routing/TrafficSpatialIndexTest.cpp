@@ -218,9 +218,12 @@ TEST(TrafficSpatialIndexTest, DamagedPagesEndOnlyTheirBranch) {
         file.Open("\\idx", File::kModeRead);
         Index index(cache);
         ASSERT_EQ(index.Open(&file, 0, 1, 1), 0);
-        std::vector<uint32_t> hits;
-        EXPECT_EQ(index.Search(Rect{0, 0, 9, 0}, ~0u, Collect, &hits), c.expected);
-        EXPECT_EQ(hits.size(), c.hits);
+        // Every search reports the damage, not only the first.
+        for (int pass = 0; pass < 2; ++pass) {
+            std::vector<uint32_t> hits;
+            EXPECT_EQ(index.Search(Rect{0, 0, 9, 0}, ~0u, Collect, &hits), c.expected);
+            EXPECT_EQ(hits.size(), c.hits);
+        }
     }
 }
 
