@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <initializer_list>
 #include <set>
 #include <stdexcept>
@@ -602,6 +603,8 @@ bool BuildOsmGraph(const std::string& input, OsmGraph& graph, std::string& error
                                   osmium::osm_entity_bits::node | osmium::osm_entity_bits::way};
         osmium::apply(reader, locations, roads);
         reader.close();
+    } catch (const std::bad_alloc&) {
+        throw;  // CompileOsmMap reports it as such
     } catch (const std::exception& e) {
         error = input + ": not readable OpenStreetMap data: " + OneLine(e.what());
         return false;
@@ -626,6 +629,8 @@ bool BuildOsmGraph(const std::string& input, OsmGraph& graph, std::string& error
     try {
         builder.AddRestrictions(restrictions.restrictions);
         graph.encoded = EncodeGraph(graph.input);
+    } catch (const std::bad_alloc&) {
+        throw;  // CompileOsmMap reports it as such
     } catch (const std::exception& e) {
         error = input + ": cannot encode the routing graph: " + OneLine(e.what());
         graph = {};
