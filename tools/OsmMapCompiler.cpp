@@ -16,6 +16,8 @@
 #include <osmium/visitor.hpp>
 #pragma GCC diagnostic pop
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -139,6 +141,25 @@ struct Feature {
     std::string buildingName;                  // b3d only: its landmark is chosen by it
 };
 
+// The peak resident memory of the process so far, MiB.
+long PeakMiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+// Thrown where the compile passes its memory limit; a kind of running out of
+// memory, so that every reader lets it through as it lets bad_alloc.
+class MemoryLimitReached : public std::bad_alloc {
+public:
+    const char* what() const noexcept override { return "memory limit reached"; }
+};
+
+// Throws MemoryLimitReached when the peak so far passes `limitMiB` (0: none).
+void CheckMemory(long limitMiB) {
+    if (limitMiB > 0 && PeakMiB() > limitMiB) throw MemoryLimitReached();
+}
+
 // The features read, kept on disk layer by layer (a temporary file each)
 // rather than in memory: a country's features do not fit in memory
 // together, and the writer takes one layer at a time. What the writer needs
@@ -153,7 +174,11 @@ public:
         }
     }
 
+    // The memory limit (MiB, 0 none) checked as features come.
+    long memoryLimitMiB = 0;
+
     void push_back(Feature&& f) {
+        if (count_ % 4096 == 0) CheckMemory(memoryLimitMiB);
         for (const auto& [column, text] : f.texts) {
             if (!text.empty()) texts_.insert(text);
         }
@@ -878,7 +903,8 @@ struct OsmData {
     GeocoderSource addresses;
 };
 
-bool ReadOsm(const std::string& input, const OsmGraph& graph, OsmData& data, std::string& error) {
+bool ReadOsm(const std::string& input, const OsmGraph& graph, long memoryLimitMiB, OsmData& data,
+             std::string& error) {
     std::error_code ec;
     if (!fs::is_regular_file(input, ec)) {
         error = input + ": cannot open: " +
@@ -889,6 +915,7 @@ bool ReadOsm(const std::string& input, const OsmGraph& graph, OsmData& data, std
     }
     FeatureCollector collector;
     collector.graph = &graph;
+    collector.features.memoryLimitMiB = memoryLimitMiB;
     try {
         const osmium::io::File file{input};
         osmium::area::Assembler::config_type config;
@@ -968,6 +995,7 @@ struct Writer {
     std::string productName;
     OsmCompileResult* result;
     bool listObjects;
+    long memoryLimitMiB;
     const OsmGraph& graph;
     std::string error;
 
@@ -1058,6 +1086,7 @@ struct Writer {
         std::vector<PoiIndexRecord> poiRecords;
         std::vector<Feature> layerFeatures;
         for (int layer = 0; layer < kLayerCount; ++layer) {
+            CheckMemory(memoryLimitMiB);
             if (!data.features.Layer(layer, layerFeatures)) {
                 return Fail("cannot read back the features kept in a temporary file");
             }
@@ -1196,8 +1225,9 @@ bool Compile(const OsmCompileOptions& options, OsmCompileResult* result, std::st
     OsmGraph graph;
     std::string graphError;
     const bool graphBuilt = BuildOsmGraph(options.input, graph, graphError);
+    CheckMemory(options.memoryLimitMiB);
     OsmData data;
-    if (!ReadOsm(options.input, graph, data, error) ||
+    if (!ReadOsm(options.input, graph, options.memoryLimitMiB, data, error) ||
         !ReadOsmAddresses(options.input, options.productName, data.addresses, error)) {
         return false;
     }
@@ -1225,7 +1255,7 @@ bool Compile(const OsmCompileOptions& options, OsmCompileResult* result, std::st
     {
         RootScope scope(parent.string());
         Writer writer{data,  "\\" + temp.filename().string(), options.productName, result,
-                      options.listObjects, graph, {}, {}};
+                      options.listObjects, options.memoryLimitMiB, graph, {}, {}};
         written = writer.Run();
         if (!written) error = options.target + ": cannot write: " + writer.error;
     }
@@ -1255,13 +1285,17 @@ bool Compile(const OsmCompileOptions& options, OsmCompileResult* result, std::st
 bool CompileOsmMap(const OsmCompileOptions& options, OsmCompileResult* result, std::string& error) {
     try {
         return Compile(options, result, error);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::bad_alloc& e) {
         // The target is as it was; a set cut short goes.
         std::error_code ec;
         const fs::path target = fs::absolute(options.target, ec).lexically_normal();
         if (!ec) fs::remove_all(target.parent_path() / ("." + target.filename().string() + ".new"), ec);
         if (result != nullptr) *result = {};
-        error = options.input + ": not enough memory to compile it";
+        error = dynamic_cast<const MemoryLimitReached*>(&e) != nullptr
+                    ? options.input + ": stopped at " + std::to_string(PeakMiB()) +
+                          " MiB, over the memory limit of " +
+                          std::to_string(options.memoryLimitMiB) + " MiB"
+                    : options.input + ": not enough memory to compile it";
         return false;
     }
 }

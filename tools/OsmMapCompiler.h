@@ -63,6 +63,9 @@ struct OsmCompileOptions {
     // Whether the result lists every written object (a country's list takes
     // hundreds of megabytes; its count is given either way).
     bool listObjects = true;
+    // The peak resident memory (MiB) at which the compile stops with an
+    // error, checked between its steps and as features are read; 0: none.
+    long memoryLimitMiB = 0;
 };
 
 // One written object and the OpenStreetMap object it came from.
@@ -99,8 +102,8 @@ const std::vector<std::string>& OsmMapLayerNames();
 // Compiles options.input into options.target. False with one line in
 // `error` naming the file and the reason (unreadable, damaged or not OSM
 // data, an extract without map data, a graph larger than its file format
-// takes, memory running out, a target that cannot be written); the target
-// is then as it was.
+// takes, memory running out or passing options.memoryLimitMiB, a target
+// that cannot be written); the target is then as it was.
 //
 // Memory: the features read are kept in temporary files and written back
 // one layer at a time; what stays in memory is the routing graph, the node

@@ -118,11 +118,13 @@ TEST_F(TiledCountryTest, TilesAreShiftedCopiesWithTheirOwnIdsAndNames) {
     osmium::io::Reader reader{extract_};
     std::map<osmium::item_type, osmium::object_id_type> last;
     bool sorted = true;
+    size_t coastlines = 0;
     while (osmium::memory::Buffer buffer = reader.read()) {
         for (const osmium::OSMObject& o : buffer.select<osmium::OSMObject>()) {
             ++counts[o.type()];
             sorted = sorted && o.id() > last[o.type()];
             last[o.type()] = o.id();
+            coastlines += o.tags().has_tag("natural", "coastline") ? 1 : 0;
             if (o.type() == osmium::item_type::node) {
                 box.extend(static_cast<const osmium::Node&>(o).location());
                 const char* place = o.tags()["place"];
@@ -134,6 +136,8 @@ TEST_F(TiledCountryTest, TilesAreShiftedCopiesWithTheirOwnIdsAndNames) {
         }
     }
     EXPECT_TRUE(sorted);
+    // A copy's sea would lie on its neighbour's land: the country has none.
+    EXPECT_EQ(coastlines, 0u);
     EXPECT_EQ(counts[osmium::item_type::node], 4 * sourceCounts[osmium::item_type::node]);
     EXPECT_EQ(counts[osmium::item_type::way], 4 * sourceCounts[osmium::item_type::way] + 4);
     EXPECT_EQ(counts[osmium::item_type::relation], 4 * sourceCounts[osmium::item_type::relation]);
