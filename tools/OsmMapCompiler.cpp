@@ -74,6 +74,10 @@ constexpr int32_t kTownPlace = 2;
 constexpr double kTownPopulation = 10000;
 constexpr uint32_t kContainerNumber = 1;
 constexpr int32_t kZoomMax = 150000;
+// A map wider than this (map units, about 40 km) is a country's: wide views
+// draw its main roads, towns and water only (OsmMapStyle.h), and its road
+// blocks hold one road class each.
+constexpr int64_t kCountryWidth = 50000;
 // A block holds at most this many points; longer lines are cut into pieces
 // of kMaxLinePoints, and an area beyond kMaxAreaPoints is left out (one
 // block record must stay below 64 KiB).
@@ -1073,6 +1077,8 @@ struct Writer {
         };
 
         const Rect all = data.features.Bounds();
+        const bool country = std::max(int64_t(all.x1) - all.x0, int64_t(all.y1) - all.y0) >
+                             kCountryWidth;
         if (result != nullptr) {
             result->bounds = all;
             result->areasLeftOut = data.areasLeftOut;
@@ -1093,7 +1099,11 @@ struct Writer {
             if (layer == kBuildings) NumberLandmarks(layerFeatures);
             std::vector<Feature*> members;
             for (Feature& f : layerFeatures) members.push_back(&f);
-            auto order = [&all](const Feature* f) {
+            // A country's roads go into blocks of one class each, so that a
+            // wide view, which draws the main roads only, reads their blocks
+            // alone (the block tree keeps the kinds below each entry).
+            const bool byClass = layer == kRoads && country;
+            auto order = [&all, byClass](const Feature* f) {
                 Rect r;
                 Hull(f->geometry, r);
                 const int64_t cx = (int64_t(r.x0) + r.x1) / 2 - all.x0;
@@ -1101,10 +1111,11 @@ struct Writer {
                 const int64_t w = std::max<int64_t>(1, int64_t(all.x1) - all.x0 + 1);
                 const int64_t h = std::max<int64_t>(1, int64_t(all.y1) - all.y0 + 1);
                 return std::make_tuple(
+                    byClass ? f->kind : 0,
                     CellOrder(uint32_t(cx * 65536 / w), uint32_t(cy * 65536 / h)), f->osmType,
                     f->osmId, f->kind);
             };
-            std::vector<std::pair<std::tuple<uint64_t, char, int64_t, int32_t>, Feature*>>
+            std::vector<std::pair<std::tuple<int32_t, uint64_t, char, int64_t, int32_t>, Feature*>>
                 keyed;
             for (Feature* f : members) keyed.push_back({order(f), f});
             std::stable_sort(keyed.begin(), keyed.end(),
@@ -1192,7 +1203,7 @@ struct Writer {
             !SaveEncodedGraph(JoinPath(graphArea, kOsmGraphBaseName), graph.encoded)) {
             return Fail("cannot write the routing graph");
         }
-        return WriteOsmMapStyles(base, kZoomMax, error);
+        return WriteOsmMapStyles(base, kZoomMax, error, country ? kCountryGroundTo : 1000000);
     }
 
 };
