@@ -326,7 +326,7 @@ std::unique_ptr<LayerInfo> LayerOf(OsmMapLayer layer, StyleSets& sets, int32_t g
         for (const KindLook& look : looks)
             AddKind(sets, styles, look, look.kind + keyOffset, depthTest, day, night);
     };
-    // Land use and railways end at `groundTo`.
+    // Land use and railways (and boundaries, below) end at `groundTo`.
     const auto ground = [&](const auto& looks) {
         for (KindLook look : looks) {
             look.drawnTo = std::min(look.drawnTo, groundTo);
@@ -399,7 +399,8 @@ std::unique_ptr<LayerInfo> LayerOf(OsmMapLayer layer, StyleSets& sets, int32_t g
                                     Shape::kLine,
                                     kBoundaryColour,
                                     {width, width, width, width},
-                                    level <= 4 ? kAlways : level <= 8 ? 2000 : 250,
+                                    std::min(level <= 4 ? kAlways : level <= 8 ? 2000 : 250,
+                                             groundTo),
                                     0,
                                     kNever};
                 AddKind(sets, styles, look, level, false, {}, {});
