@@ -32,28 +32,6 @@ const fs::path& Folder() {
     return folder;
 }
 
-// The tiled extract, written when missing; empty when it cannot be.
-const std::string& Country() {
-    static const std::string path = [] {
-        const fs::path file = Folder() / ("monaco-" + std::to_string(kTiles) + "x" +
-                                          std::to_string(kTiles) + ".osm.pbf");
-        std::error_code ec;
-        if (fs::is_regular_file(file, ec)) return file.string();
-        if (MonacoExtract().empty()) return std::string();
-        fs::create_directories(Folder(), ec);
-        std::string error;
-        const auto start = std::chrono::steady_clock::now();
-        if (!WriteTiledExtract(MonacoExtract(), file.string(), kTiles, nullptr, error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return std::string();
-        }
-        std::printf("wrote %s in %.1f s\n", file.c_str(),
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        return file.string();
-    }();
-    return path;
-}
-
 // Runs `work` in a child process; false when it failed. `peakKiB` gets the
 // child's peak resident set.
 template <typename Work>
@@ -67,6 +45,33 @@ bool InChild(Work work, long& peakKiB) {
     if (wait4(child, &status, 0, &usage) != child) return false;
     peakKiB = usage.ru_maxrss;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The tiled extract, written when missing (in a child process: libosmium's
+// thread pool, once started, does not survive the forks of the runs);
+// empty when it cannot be.
+const std::string& Country() {
+    static const std::string path = [] {
+        const fs::path file = Folder() / ("monaco-" + std::to_string(kTiles) + "x" +
+                                          std::to_string(kTiles) + ".osm.pbf");
+        std::error_code ec;
+        if (fs::is_regular_file(file, ec)) return file.string();
+        if (MonacoExtract().empty()) return std::string();
+        fs::create_directories(Folder(), ec);
+        const auto start = std::chrono::steady_clock::now();
+        long peakKiB = 0;
+        const auto write = [&file] {
+            std::string error;
+            const bool ok = WriteTiledExtract(MonacoExtract(), file.string(), kTiles, nullptr, error);
+            if (!ok) std::fprintf(stderr, "%s\n", error.c_str());
+            return ok;
+        };
+        if (!InChild(write, peakKiB)) return std::string();
+        std::printf("wrote %s in %.1f s\n", file.c_str(),
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        return file.string();
+    }();
+    return path;
 }
 
 void Run(benchmark::State& state, bool (*work)()) {
