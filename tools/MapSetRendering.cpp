@@ -1,5 +1,6 @@
 #include "tools/MapSetRendering.h"
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -214,9 +215,20 @@ bool RenderMapSetToPng(const MapSetRenderOptions& options, MapSetRenderResult* r
     MapRenderer& renderer = frame.Renderer();
     MapSetRenderResult out;
     do {
+        const auto start = std::chrono::steady_clock::now();
         out.drawResult = frame.Draw(false);
+        out.lastMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                               start).count();
+        if (out.frames == 0) out.firstMs = out.lastMs;
         ++out.frames;
     } while (out.drawResult < 0 && out.frames < kMaxFrames);
+    if (options.timedFrames > 0) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int32_t i = 0; i < options.timedFrames; ++i) out.drawResult = frame.Draw(true);
+        out.redrawMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                                 start).count() /
+                       options.timedFrames;
+    }
     out.labels = renderer.Placer().Placed().Size();
     out.lon = renderer.GetCentreX();
     out.lat = renderer.GetCentreY();

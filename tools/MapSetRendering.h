@@ -52,6 +52,9 @@ struct MapSetRenderOptions {
     // is drawn: false with one line in its error stops the rendering.
     MapLayerList* overlays = nullptr;
     std::function<bool(MapSetFrame&, std::string&)> prepare;
+    // Frames drawn again (the whole view redrawn, its data in memory) after
+    // the first complete one, timed; the last is written.
+    int32_t timedFrames = 0;
 };
 
 struct MapSetRenderResult {
@@ -61,6 +64,11 @@ struct MapSetRenderResult {
     int32_t frames = 0;
     // Labels drawn in the frame.
     int32_t labels = 0;
+    // Milliseconds of the first call of Draw (the map's blocks read and
+    // decoded) and of the last (the written frame).
+    double firstMs = 0, lastMs = 0;
+    // The mean milliseconds of the frames drawn again; 0 without them.
+    double redrawMs = 0;
     double lon = 0.0, lat = 0.0;
     // The centre given lay off the map (MapSetFrame::CentreOffMap).
     bool centreOffMap = false;

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <initializer_list>
 #include <set>
 #include <stdexcept>
@@ -604,6 +605,8 @@ bool BuildOsmGraph(const std::string& input, OsmGraph& graph, std::string& error
                                   osmium::osm_entity_bits::node | osmium::osm_entity_bits::way};
         osmium::apply(reader, locations, roads);
         reader.close();
+    } catch (const std::bad_alloc&) {
+        throw;  // CompileOsmMap reports it as such
     } catch (const std::exception& e) {
         error = input + ": not readable OpenStreetMap data: " + OneLine(e.what());
         return false;
@@ -630,6 +633,8 @@ bool BuildOsmGraph(const std::string& input, OsmGraph& graph, std::string& error
         builder.AddRestrictions(restrictions.restrictions);
         AddRoutingAids(graph.input);
         graph.encoded = EncodeGraph(graph.input);
+    } catch (const std::bad_alloc&) {
+        throw;  // CompileOsmMap reports it as such
     } catch (const std::exception& e) {
         error = input + ": cannot encode the routing graph: " + OneLine(e.what());
         graph = {};

@@ -16,12 +16,16 @@
 #include <osmium/visitor.hpp>
 #pragma GCC diagnostic pop
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <new>
 #include <filesystem>
 #include <initializer_list>
 #include <limits>
@@ -70,6 +74,10 @@ constexpr int32_t kTownPlace = 2;
 constexpr double kTownPopulation = 10000;
 constexpr uint32_t kContainerNumber = 1;
 constexpr int32_t kZoomMax = 150000;
+// A map wider than this (map units, about 40 km) is a country's: wide views
+// draw its main roads, towns and water only (OsmMapStyle.h), and its road
+// blocks hold one road class each.
+constexpr int64_t kCountryWidth = 50000;
 // A block holds at most this many points; longer lines are cut into pieces
 // of kMaxLinePoints, and an area beyond kMaxAreaPoints is left out (one
 // block record must stay below 64 KiB).
@@ -135,6 +143,168 @@ struct Feature {
     std::map<std::string, uint32_t> numbers;
     std::map<std::string, std::string> texts;  // "id_nazwy" is the name
     std::string buildingName;                  // b3d only: its landmark is chosen by it
+};
+
+// The peak resident memory of the process so far, MiB.
+long PeakMiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+// Thrown where the compile passes its memory limit; a kind of running out of
+// memory, so that every reader lets it through as it lets bad_alloc.
+class MemoryLimitReached : public std::bad_alloc {
+public:
+    const char* what() const noexcept override { return "memory limit reached"; }
+};
+
+// Throws MemoryLimitReached when the peak so far passes `limitMiB` (0: none).
+void CheckMemory(long limitMiB) {
+    if (limitMiB > 0 && PeakMiB() > limitMiB) throw MemoryLimitReached();
+}
+
+// The features read, kept on disk layer by layer (a temporary file each)
+// rather than in memory: a country's features do not fit in memory
+// together, and the writer takes one layer at a time. What the writer needs
+// of all layers at once (every label text, the bounds of everything) is
+// gathered as features come.
+class FeatureStore {
+public:
+    FeatureStore() {
+        for (int layer = 0; layer < kLayerCount; ++layer) {
+            files_[layer].reset(std::tmpfile());
+            if (!files_[layer]) failed_ = true;
+        }
+    }
+
+    // The memory limit (MiB, 0 none) checked as features come.
+    long memoryLimitMiB = 0;
+
+    void push_back(Feature&& f) {
+        if (count_ % 4096 == 0) CheckMemory(memoryLimitMiB);
+        for (const auto& [column, text] : f.texts) {
+            if (!text.empty()) texts_.insert(text);
+        }
+        Hull(f.geometry, bounds_);
+        std::string record;
+        Put(record, f.kind);
+        record.push_back(f.osmType);
+        Put(record, f.osmId);
+        PutGeometry(record, f.geometry);
+        Put(record, static_cast<uint32_t>(f.numbers.size()));
+        for (const auto& [key, value] : f.numbers) {
+            PutText(record, key);
+            Put(record, value);
+        }
+        Put(record, static_cast<uint32_t>(f.texts.size()));
+        for (const auto& [key, value] : f.texts) {
+            PutText(record, key);
+            PutText(record, value);
+        }
+        PutText(record, f.buildingName);
+        const auto size = static_cast<uint32_t>(record.size());
+        std::FILE* file = files_[f.layer].get();
+        if (file == nullptr || std::fwrite(&size, sizeof size, 1, file) != 1 ||
+            std::fwrite(record.data(), 1, record.size(), file) != record.size()) {
+            failed_ = true;
+        }
+        ++counts_[f.layer];
+        ++count_;
+    }
+
+    bool empty() const { return count_ == 0; }
+    // Every non-empty text of the features, in byte order.
+    const std::set<std::string>& Texts() const { return texts_; }
+    // The bounds of every point of the features.
+    const Rect& Bounds() const { return bounds_; }
+
+    // The features of one layer in the order they came; false when the
+    // temporary file could not be written or read back.
+    bool Layer(int layer, std::vector<Feature>& out) {
+        out.clear();
+        std::FILE* file = files_[layer].get();
+        if (failed_ || std::fflush(file) != 0 || std::fseek(file, 0, SEEK_SET) != 0) return false;
+        out.reserve(counts_[layer]);
+        std::string record;
+        for (size_t i = 0; i < counts_[layer]; ++i) {
+            uint32_t size = 0;
+            if (std::fread(&size, sizeof size, 1, file) != 1) return false;
+            record.resize(size);
+            if (std::fread(record.data(), 1, size, file) != size) return false;
+            const char* at = record.data();
+            Feature f;
+            f.layer = layer;
+            Get(at, f.kind);
+            f.osmType = *at++;
+            Get(at, f.osmId);
+            GetGeometry(at, f.geometry);
+            uint32_t n = 0;
+            for (Get(at, n); n > 0; --n) {
+                std::string key = GetText(at);
+                Get(at, f.numbers[std::move(key)]);
+            }
+            for (Get(at, n); n > 0; --n) {
+                std::string key = GetText(at);
+                f.texts[std::move(key)] = GetText(at);
+            }
+            f.buildingName = GetText(at);
+            out.push_back(std::move(f));
+        }
+        return true;
+    }
+
+private:
+    struct Closer {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+
+    template <typename T>
+    static void Put(std::string& out, T value) {
+        out.append(reinterpret_cast<const char*>(&value), sizeof value);
+    }
+    static void PutText(std::string& out, const std::string& text) {
+        Put(out, static_cast<uint32_t>(text.size()));
+        out += text;
+    }
+    static void PutGeometry(std::string& out, const WrittenGeometry& g) {
+        Put(out, g.type);
+        Put(out, static_cast<uint32_t>(g.points.size()));
+        out.append(reinterpret_cast<const char*>(g.points.data()),
+                   g.points.size() * sizeof g.points[0]);
+        Put(out, static_cast<uint32_t>(g.parts.size()));
+        for (const WrittenGeometry& part : g.parts) PutGeometry(out, part);
+    }
+    template <typename T>
+    static void Get(const char*& at, T& value) {
+        std::memcpy(&value, at, sizeof value);
+        at += sizeof value;
+    }
+    static std::string GetText(const char*& at) {
+        uint32_t size = 0;
+        Get(at, size);
+        std::string text(at, size);
+        at += size;
+        return text;
+    }
+    static void GetGeometry(const char*& at, WrittenGeometry& g) {
+        Get(at, g.type);
+        uint32_t n = 0;
+        Get(at, n);
+        g.points.resize(n);
+        std::memcpy(static_cast<void*>(g.points.data()), at, n * sizeof g.points[0]);
+        at += n * sizeof g.points[0];
+        Get(at, n);
+        g.parts.resize(n);
+        for (WrittenGeometry& part : g.parts) GetGeometry(at, part);
+    }
+
+    std::unique_ptr<std::FILE, Closer> files_[kLayerCount];
+    size_t counts_[kLayerCount] = {};
+    size_t count_ = 0;
+    bool failed_ = false;
+    std::set<std::string> texts_;
+    Rect bounds_;
 };
 
 // --- Classification of tags ---------------------------------------------------
@@ -443,7 +613,7 @@ std::vector<std::vector<Points>> SeaPolygons(std::vector<Coastline> ways, const 
 
 class FeatureCollector : public osmium::handler::Handler {
 public:
-    std::vector<Feature> features;
+    FeatureStore features;
     std::vector<Coastline> coastlines;
     std::map<osmium::object_id_type, int32_t> boundaryWays;  // way -> admin level
     Rect nodeBounds;
@@ -727,7 +897,9 @@ std::string TodayUtc() {
 }
 
 struct OsmData {
-    std::vector<Feature> features;
+    FeatureStore features;
+    // Building names shown by a landmark model, with its number.
+    std::map<std::string, int32_t> landmarks;
     size_t areasLeftOut = 0;
     Rect box;  // the extract's bounds
     std::string date;
@@ -735,7 +907,8 @@ struct OsmData {
     GeocoderSource addresses;
 };
 
-bool ReadOsm(const std::string& input, const OsmGraph& graph, OsmData& data, std::string& error) {
+bool ReadOsm(const std::string& input, const OsmGraph& graph, long memoryLimitMiB, OsmData& data,
+             std::string& error) {
     std::error_code ec;
     if (!fs::is_regular_file(input, ec)) {
         error = input + ": cannot open: " +
@@ -746,6 +919,7 @@ bool ReadOsm(const std::string& input, const OsmGraph& graph, OsmData& data, std
     }
     FeatureCollector collector;
     collector.graph = &graph;
+    collector.features.memoryLimitMiB = memoryLimitMiB;
     try {
         const osmium::io::File file{input};
         osmium::area::Assembler::config_type config;
@@ -777,6 +951,8 @@ bool ReadOsm(const std::string& input, const OsmGraph& graph, OsmData& data, std
         }
         const std::string stamp = header.get("osmosis_replication_timestamp");
         if (stamp.size() >= 10) data.date = stamp.substr(0, 10);
+    } catch (const std::bad_alloc&) {
+        throw;  // CompileOsmMap reports it as such
     } catch (const std::exception& e) {
         error = input + ": not readable OpenStreetMap data: " + OneLine(e.what());
         return false;
@@ -818,10 +994,12 @@ uint64_t CellOrder(uint32_t x, uint32_t y) {
 }
 
 struct Writer {
-    const OsmData& data;
+    OsmData& data;
     std::string base;  // device path of the map-set folder
     std::string productName;
     OsmCompileResult* result;
+    bool listObjects;
+    long memoryLimitMiB;
     const OsmGraph& graph;
     std::string error;
 
@@ -833,20 +1011,31 @@ struct Writer {
     // The model file of the landmark numbers given to buildings, when any:
     // model n - 1 stands on the first footprint of landmark number n (a
     // number without a footprint gets an object without parts).
-    bool WriteLandmarkModels() {
-        std::map<uint32_t, const Feature*> first;
-        for (const Feature& f : data.features) {
-            const auto it = f.numbers.find("landmark");
-            if (f.layer == kBuildings && it != f.numbers.end() && it->second > 0) {
-                first.try_emplace(it->second, &f);
+    // The bounds and height (metres) of the first footprint of each
+    // landmark number, gathered while the buildings are written.
+    std::map<uint32_t, std::pair<Rect, int32_t>> landmarkFootprints;
+
+    // Gives the buildings named in `data.landmarks` their number.
+    void NumberLandmarks(std::vector<Feature>& buildings) {
+        for (Feature& f : buildings) {
+            const auto it = f.buildingName.empty() ? data.landmarks.end()
+                                                   : data.landmarks.find(f.buildingName);
+            if (it == data.landmarks.end() || it->second <= 0) continue;
+            const auto number = static_cast<uint32_t>(it->second);
+            f.numbers["landmark"] = number;
+            if (landmarkFootprints.count(number) == 0) {
+                Rect bounds;
+                Hull(f.geometry, bounds);
+                landmarkFootprints[number] = {bounds, static_cast<int32_t>(f.numbers.at("wysokosc"))};
             }
         }
-        if (first.empty()) return true;
-        std::vector<ModelFileObject> objects(first.rbegin()->first);
-        for (const auto& [number, f] : first) {
-            Rect bounds;
-            Hull(f->geometry, bounds);
-            const auto metres = static_cast<int32_t>(f->numbers.at("wysokosc"));
+    }
+
+    bool WriteLandmarkModels() {
+        if (landmarkFootprints.empty()) return true;
+        std::vector<ModelFileObject> objects(landmarkFootprints.rbegin()->first);
+        for (const auto& [number, footprint] : landmarkFootprints) {
+            const auto& [bounds, metres] = footprint;
             objects[number - 1] = MakeLandmarkObject(bounds, MapRenderer::BuildingHeight(metres),
                                                      ClippingTransformer::kStretchFactor);
         }
@@ -856,13 +1045,25 @@ struct Writer {
     }
 
     bool Run() {
-        // Labels: every distinct text once, in byte order.
-        std::set<std::string> texts;
-        for (const Feature& f : data.features) {
-            for (const auto& [column, text] : f.texts) {
-                if (!text.empty()) texts.insert(text);
-            }
+        ProductInfo info;
+        info.fmtVersion = 1;
+        info.typeIsOne = 1;
+        info.codePage = 65001;
+        info.buildings = true;
+        info.countries = {1};
+        info.map = productName + ", " + kOsmAttribution + ", ODbL";
+        info.mapVer = "1.0";
+        info.date = data.date.empty() ? data.compiled : data.date;
+        // The address search first, so that its source is let go before the
+        // layers are read back.
+        if (!WriteOsmSearchFolder(JoinPath(base, kOsmSearchArea), data.addresses,
+                                  WriteProductInfoText(info), error)) {
+            return false;
         }
+        data.addresses = GeocoderSource{};
+
+        // Labels: every distinct text once, in byte order.
+        const std::set<std::string>& texts = data.features.Texts();
         LabelFileWriter labels(kLabelFileKey);
         std::map<std::string, int> labelIndex;
         for (const std::string& t : texts) labelIndex[t] = labels.AddLabel(t);
@@ -875,8 +1076,9 @@ struct Writer {
             return low;
         };
 
-        Rect all;
-        for (const Feature& f : data.features) Hull(f.geometry, all);
+        const Rect all = data.features.Bounds();
+        const bool country = std::max(int64_t(all.x1) - all.x0, int64_t(all.y1) - all.y0) >
+                             kCountryWidth;
         if (result != nullptr) {
             result->bounds = all;
             result->areasLeftOut = data.areasLeftOut;
@@ -888,12 +1090,20 @@ struct Writer {
 
         const std::string area = JoinPath(base, kArea);
         std::vector<PoiIndexRecord> poiRecords;
+        std::vector<Feature> layerFeatures;
         for (int layer = 0; layer < kLayerCount; ++layer) {
-            std::vector<const Feature*> members;
-            for (const Feature& f : data.features) {
-                if (f.layer == layer) members.push_back(&f);
+            CheckMemory(memoryLimitMiB);
+            if (!data.features.Layer(layer, layerFeatures)) {
+                return Fail("cannot read back the features kept in a temporary file");
             }
-            auto order = [&all](const Feature* f) {
+            if (layer == kBuildings) NumberLandmarks(layerFeatures);
+            std::vector<Feature*> members;
+            for (Feature& f : layerFeatures) members.push_back(&f);
+            // A country's roads go into blocks of one class each, so that a
+            // wide view, which draws the main roads only, reads their blocks
+            // alone (the block tree keeps the kinds below each entry).
+            const bool byClass = layer == kRoads && country;
+            auto order = [&all, byClass](const Feature* f) {
                 Rect r;
                 Hull(f->geometry, r);
                 const int64_t cx = (int64_t(r.x0) + r.x1) / 2 - all.x0;
@@ -901,12 +1111,13 @@ struct Writer {
                 const int64_t w = std::max<int64_t>(1, int64_t(all.x1) - all.x0 + 1);
                 const int64_t h = std::max<int64_t>(1, int64_t(all.y1) - all.y0 + 1);
                 return std::make_tuple(
+                    byClass ? f->kind : 0,
                     CellOrder(uint32_t(cx * 65536 / w), uint32_t(cy * 65536 / h)), f->osmType,
                     f->osmId, f->kind);
             };
-            std::vector<std::pair<std::tuple<uint64_t, char, int64_t, int32_t>, const Feature*>>
+            std::vector<std::pair<std::tuple<int32_t, uint64_t, char, int64_t, int32_t>, Feature*>>
                 keyed;
-            for (const Feature* f : members) keyed.push_back({order(f), f});
+            for (Feature* f : members) keyed.push_back({order(f), f});
             std::stable_sort(keyed.begin(), keyed.end(),
                              [](const auto& a, const auto& b) { return a.first < b.first; });
 
@@ -931,7 +1142,8 @@ struct Writer {
                         o.values.push_back(it == f->numbers.end() ? 0 : it->second);
                     }
                 }
-                o.geometry = f->geometry;
+                // The shape is written once: the feature gives it up.
+                o.geometry = std::move(f->geometry);
                 objects.push_back(std::move(o));
             }
             const size_t before = builder.Objects().size();
@@ -942,7 +1154,8 @@ struct Writer {
             for (size_t i = 0; i < keyed.size(); ++i) {
                 const BuiltObject& b = built[before + i];
                 const Feature& f = *keyed[i].second;
-                if (result != nullptr) {
+                if (result != nullptr) ++result->objectCount;
+                if (result != nullptr && listObjects) {
                     const auto name = f.texts.find("id_nazwy");
                     result->objects.push_back(
                         {f.osmType, f.osmId, kOsmMapLayerNames[layer], b.id, b.kind, b.bounds,
@@ -966,27 +1179,16 @@ struct Writer {
         });
         try {
             WritePoiIndex(JoinPath(area, "i.idf"), poiRecords);
+        } catch (const std::bad_alloc&) {
+            throw;  // CompileOsmMap reports it as such
         } catch (const std::exception& e) {
             return Fail(std::string("cannot write the POI index: ") + e.what());
         }
 
         if (!WriteLandmarkModels()) return Fail("cannot write the landmark models");
 
-        ProductInfo info;
-        info.fmtVersion = 1;
-        info.typeIsOne = 1;
-        info.codePage = 65001;
-        info.buildings = true;
-        info.countries = {1};
-        info.map = productName + ", " + kOsmAttribution + ", ODbL";
-        info.mapVer = "1.0";
-        info.date = data.date.empty() ? data.compiled : data.date;
         if (!WriteDeviceText(JoinPath(area, "pr.inf"), WriteProductInfoText(info))) {
             return Fail("cannot write pr.inf");
-        }
-        if (!WriteOsmSearchFolder(JoinPath(base, kOsmSearchArea), data.addresses,
-                                  WriteProductInfoText(info), error)) {
-            return false;
         }
         std::string mapInfo = "[map]\r\nname=" + productName + "\r\ncopyright=" +
                               kOsmAttribution + "\r\nlicence=ODbL 1.0\r\n";
@@ -1001,7 +1203,7 @@ struct Writer {
             !SaveEncodedGraph(JoinPath(graphArea, kOsmGraphBaseName), graph.encoded)) {
             return Fail("cannot write the routing graph");
         }
-        return WriteOsmMapStyles(base, kZoomMax, error);
+        return WriteOsmMapStyles(base, kZoomMax, error, country ? kCountryGroundTo : 1000000);
     }
 
 };
@@ -1013,7 +1215,9 @@ const std::vector<std::string>& OsmMapLayerNames() {
     return names;
 }
 
-bool CompileOsmMap(const OsmCompileOptions& options, OsmCompileResult* result, std::string& error) {
+namespace {
+
+bool Compile(const OsmCompileOptions& options, OsmCompileResult* result, std::string& error) {
     error.clear();
     if (result != nullptr) *result = {};
     std::error_code ec;
@@ -1032,23 +1236,22 @@ bool CompileOsmMap(const OsmCompileOptions& options, OsmCompileResult* result, s
     OsmGraph graph;
     std::string graphError;
     const bool graphBuilt = BuildOsmGraph(options.input, graph, graphError);
+    CheckMemory(options.memoryLimitMiB);
     OsmData data;
-    if (!ReadOsm(options.input, graph, data, error) ||
+    if (!ReadOsm(options.input, graph, options.memoryLimitMiB, data, error) ||
         !ReadOsmAddresses(options.input, options.productName, data.addresses, error)) {
         return false;
     }
     data.compiled = options.compileDate.empty() ? TodayUtc() : options.compileDate;
-    for (Feature& f : data.features) {
-        const auto it = f.buildingName.empty() ? options.landmarks.end()
-                                               : options.landmarks.find(f.buildingName);
-        if (f.layer == kBuildings && it != options.landmarks.end() && it->second > 0) {
-            f.numbers["landmark"] = static_cast<uint32_t>(it->second);
-        }
-    }
+    data.landmarks = options.landmarks;
     if (!graphBuilt) {
         error = graphError;
         return false;
     }
+    // From here on only the encoded graph is written.
+    std::map<int64_t, std::vector<OsmRoadPiece>>().swap(graph.pieces);
+    std::vector<OsmGraphEdge>().swap(graph.edges);
+    graph.input = GraphInput{};
 
     // Beside the target, so that the rename stays on one file system.
     const fs::path temp = parent / ("." + name + ".new");
@@ -1062,8 +1265,8 @@ bool CompileOsmMap(const OsmCompileOptions& options, OsmCompileResult* result, s
     bool written = false;
     {
         RootScope scope(parent.string());
-        Writer writer{data, "\\" + temp.filename().string(), options.productName, result, graph,
-                      {}};
+        Writer writer{data,  "\\" + temp.filename().string(), options.productName, result,
+                      options.listObjects, options.memoryLimitMiB, graph, {}, {}};
         written = writer.Run();
         if (!written) error = options.target + ": cannot write: " + writer.error;
     }
@@ -1086,4 +1289,24 @@ bool CompileOsmMap(const OsmCompileOptions& options, OsmCompileResult* result, s
     if (!written && result != nullptr) *result = {};
     if (written && result != nullptr) result->graph = graph.summary;
     return written;
+}
+
+}  // namespace
+
+bool CompileOsmMap(const OsmCompileOptions& options, OsmCompileResult* result, std::string& error) {
+    try {
+        return Compile(options, result, error);
+    } catch (const std::bad_alloc& e) {
+        // The target is as it was; a set cut short goes.
+        std::error_code ec;
+        const fs::path target = fs::absolute(options.target, ec).lexically_normal();
+        if (!ec) fs::remove_all(target.parent_path() / ("." + target.filename().string() + ".new"), ec);
+        if (result != nullptr) *result = {};
+        error = dynamic_cast<const MemoryLimitReached*>(&e) != nullptr
+                    ? options.input + ": stopped at " + std::to_string(PeakMiB()) +
+                          " MiB, over the memory limit of " +
+                          std::to_string(options.memoryLimitMiB) + " MiB"
+                    : options.input + ": not enough memory to compile it";
+        return false;
+    }
 }

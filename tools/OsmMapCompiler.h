@@ -60,6 +60,12 @@ struct OsmCompileOptions {
     std::map<std::string, int32_t> landmarks{};
     // The compile date recorded in the set (YYYY-MM-DD); empty for today.
     std::string compileDate{};
+    // Whether the result lists every written object (a country's list takes
+    // hundreds of megabytes; its count is given either way).
+    bool listObjects = true;
+    // The peak resident memory (MiB) at which the compile stops with an
+    // error, checked between its steps and as features are read; 0: none.
+    long memoryLimitMiB = 0;
 };
 
 // One written object and the OpenStreetMap object it came from.
@@ -74,7 +80,8 @@ struct CompiledObject {
 };
 
 struct OsmCompileResult {
-    std::vector<CompiledObject> objects;
+    std::vector<CompiledObject> objects;  // when the options ask for them
+    size_t objectCount = 0;
     Rect bounds;  // of every written point
     // Areas left out for having more points than one block takes.
     size_t areasLeftOut = 0;
@@ -94,6 +101,12 @@ const std::vector<std::string>& OsmMapLayerNames();
 
 // Compiles options.input into options.target. False with one line in
 // `error` naming the file and the reason (unreadable, damaged or not OSM
-// data, an extract without map data, a target that cannot be written);
-// the target is then as it was.
+// data, an extract without map data, a graph larger than its file format
+// takes, memory running out or passing options.memoryLimitMiB, a target
+// that cannot be written); the target is then as it was.
+//
+// Memory: the features read are kept in temporary files and written back
+// one layer at a time; what stays in memory is the routing graph, the node
+// locations (libosmium's index, dense or sparse as the ids are), the
+// address search's source and one layer's features.
 bool CompileOsmMap(const OsmCompileOptions& options, OsmCompileResult* result, std::string& error);

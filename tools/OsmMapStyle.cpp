@@ -322,7 +322,7 @@ void AddFixedStyles(StyleSets& sets) {
         AreaStyleOf(NightArea(kDayBuilding), NightArea(Shade(kDayBuilding, 6))));
 }
 
-std::unique_ptr<LayerInfo> LayerOf(OsmMapLayer layer, StyleSets& sets) {
+std::unique_ptr<LayerInfo> LayerOf(OsmMapLayer layer, StyleSets& sets, int32_t groundTo) {
     auto info = std::make_unique<LayerInfo>();
     info->name = kOsmMapLayerNames[layer];
     info->fileName = OsmMapLayerFile(layer);
@@ -335,6 +335,13 @@ std::unique_ptr<LayerInfo> LayerOf(OsmMapLayer layer, StyleSets& sets) {
                           const LabelStyle& day, const LabelStyle& night) {
         for (const KindLook& look : looks)
             AddKind(sets, styles, look, look.kind + keyOffset, depthTest, day, night);
+    };
+    // Land use and railways (and boundaries, below) end at `groundTo`.
+    const auto ground = [&](const auto& looks) {
+        for (KindLook look : looks) {
+            look.drawnTo = std::min(look.drawnTo, groundTo);
+            AddKind(sets, styles, look, look.kind, false, {}, {});
+        }
     };
     switch (layer) {
         case kRoads: {
@@ -363,7 +370,7 @@ std::unique_ptr<LayerInfo> LayerOf(OsmMapLayer layer, StyleSets& sets) {
             }
             break;
         case kLanduse:
-            each(kLanduseLooks, false, 0, {}, {});
+            ground(kLanduseLooks);
             // Area names in italics, in a deep shade of what they name by
             // day and a light one by night.
             for (const KindLook& look : kAreaNameLooks) {
@@ -391,7 +398,7 @@ std::unique_ptr<LayerInfo> LayerOf(OsmMapLayer layer, StyleSets& sets) {
             each(kWaterwayLooks, false, 0, {}, {});
             break;
         case kRailways:
-            each(kRailwayLooks, false, 0, {}, {});
+            ground(kRailwayLooks);
             break;
         case kBoundaries: {
             // Kinds are admin levels: countries and regions at every scale,
@@ -402,7 +409,8 @@ std::unique_ptr<LayerInfo> LayerOf(OsmMapLayer layer, StyleSets& sets) {
                                     Shape::kLine,
                                     kBoundaryColour,
                                     {width, width, width, width},
-                                    level <= 4 ? kAlways : level <= 8 ? 2000 : 250,
+                                    std::min(level <= 4 ? kAlways : level <= 8 ? 2000 : 250,
+                                             groundTo),
                                     0,
                                     kNever};
                 AddKind(sets, styles, look, level, false, {}, {});
@@ -420,11 +428,12 @@ std::unique_ptr<LayerInfo> LayerOf(OsmMapLayer layer, StyleSets& sets) {
 
 }  // namespace
 
-bool WriteOsmMapStyles(const std::string& base, int32_t zoomMax, std::string& error) {
+bool WriteOsmMapStyles(const std::string& base, int32_t zoomMax, std::string& error,
+                       int32_t groundTo) {
     StyleSets styles;
     LayerTable geoset;
     geoset.maxZoom = zoomMax;
-    for (OsmMapLayer layer : kDrawOrder) geoset.Add(LayerOf(layer, styles));
+    for (OsmMapLayer layer : kDrawOrder) geoset.Add(LayerOf(layer, styles, groundTo));
     AddFixedStyles(styles);
     StyleTable day;
     day.name = "Day";

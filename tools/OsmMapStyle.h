@@ -58,7 +58,15 @@ constexpr int32_t OsmQueryScale(int32_t viewScale) { return viewScale * 320 / 48
 // The file name of a layer: "b1" for the first.
 std::string OsmMapLayerFile(int layer);
 
+// The last view scale at which a country's land use, railways and
+// boundaries are drawn: wider views show its main roads, towns and water
+// only. A map of a
+// city is drawn whole at such scales, its ground with it.
+constexpr int32_t kCountryGroundTo = 4000;
+
 // Writes "geoset.map", "day.sty" and "night.sty" into the map-set folder
 // (a device path); false with one line in `error` when a file cannot be
-// written.
-bool WriteOsmMapStyles(const std::string& base, int32_t zoomMax, std::string& error);
+// written. Land use, railways and boundaries are drawn up to the view scale
+// `groundTo` (the default: as their kinds' own scales say).
+bool WriteOsmMapStyles(const std::string& base, int32_t zoomMax, std::string& error,
+                       int32_t groundTo = 1000000);

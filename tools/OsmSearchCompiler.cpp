@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <limits>
 #include <map>
 #include <set>
@@ -453,6 +454,8 @@ bool ReadOsmAddresses(const std::string& input, const std::string& fallbackTown,
                           osmium::apply(buffer, collector);
                       }));
         reader.close();
+    } catch (const std::bad_alloc&) {
+        throw;  // CompileOsmMap reports it as such
     } catch (const std::exception& e) {
         error = input + ": not readable OpenStreetMap data: " + OneLine(e.what());
         return false;
@@ -466,6 +469,8 @@ bool WriteOsmSearchFolder(const std::string& folder, const GeocoderSource& sourc
     GeocoderOutput out;
     try {
         out = WriteGeocoder(source);
+    } catch (const std::bad_alloc&) {
+        throw;  // CompileOsmMap reports it as such
     } catch (const std::exception& e) {
         error = std::string("cannot write the address search: ") + e.what();
         return false;

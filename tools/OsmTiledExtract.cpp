@@ -98,10 +98,17 @@ bool IsNameKey(std::string_view key) {
            key == "addr:suburb" || key == "is_in";
 }
 
+// `coast`: whether natural=coastline is kept. Tiles laid side by side put
+// one copy's sea onto its neighbour's land, so the coasts of the copies are
+// no coasts of the country: the sea would be closed across every tile.
 void CopyTags(osmium::builder::Builder& parent, const osmium::TagList& tags,
-              const std::string& suffix) {
+              const std::string& suffix, bool coast = true) {
     osmium::builder::TagListBuilder builder{parent};
     for (const osmium::Tag& tag : tags) {
+        if (!coast && std::strcmp(tag.key(), "natural") == 0 &&
+            std::strcmp(tag.value(), "coastline") == 0) {
+            continue;
+        }
         if (IsNameKey(tag.key())) {
             builder.add_tag(tag.key(), std::string(tag.value()) + suffix);
         } else {
@@ -249,7 +256,7 @@ public:
                         if (n >= 0) refs.add_node_ref(osmium::NodeRef{NodeId(tile, n)});
                     }
                 }
-                CopyTags(builder, way.tags(), suffix);
+                CopyTags(builder, way.tags(), suffix, tiles_ == 1);
             }
             Commit();
         }

@@ -5,7 +5,9 @@
 // copies' ids never meet (a copy's ids follow the previous copy's, in the
 // source's order) and with every name, street and town name suffixed by the
 // tile's label (" A1" south-west, rows lettered northwards, columns numbered
-// eastwards), so that the address search sees distinct towns.
+// eastwards), so that the address search sees distinct towns. With more
+// than one tile the coastlines lose their tag: a copy's sea would lie on its
+// neighbour's land, so the country has no sea.
 //
 // Neighbouring tiles are joined at their border roads: the east-most node of
 // the largest connected network of two-way car roads of a tile is joined to

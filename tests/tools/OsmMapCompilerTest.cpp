@@ -403,6 +403,7 @@ TEST(OsmMapCompilerTest, BadInputFailsWithOneLineAndLeavesTheOldSetWhole) {
         std::string content;
         bool targetInAFile;  // the target's parent is a file
         const char* reason;  // part of the message
+        long memoryLimitMiB = 0;
     };
     const Case cases[] = {
         {"truncated pbf", "cut.osm.pbf", pbf.substr(0, pbf.size() - 40), false, "cut.osm.pbf"},
@@ -413,6 +414,8 @@ TEST(OsmMapCompilerTest, BadInputFailsWithOneLineAndLeavesTheOldSetWhole) {
          "<?xml version=\"1.0\"?>\n<osm version=\"0.6\" generator=\"hand\">\n</osm>\n", false,
          "no map data"},
         {"unwritable target", "small.osm", SmallOsmExtract(), true, "cannot write"},
+        {"memory limit passed", "small.osm", SmallOsmExtract(), false, "over the memory limit of 1 MiB",
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -428,6 +431,7 @@ TEST(OsmMapCompilerTest, BadInputFailsWithOneLineAndLeavesTheOldSetWhole) {
         OsmCompileOptions options;
         options.input = input.Path();
         options.target = target.string();
+        options.memoryLimitMiB = c.memoryLimitMiB;
         std::string error;
         EXPECT_FALSE(CompileOsmMap(options, nullptr, error));
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;

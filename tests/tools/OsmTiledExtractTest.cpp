@@ -22,33 +22,11 @@
 #include "support/SharedData.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/OsmGraphCompiler.h"
+#include "OsmGraphProbes.h"
 #include "tools/OsmMapCompiler.h"
 #include "tools/RouteReport.h"
 
 namespace {
-
-// The graph node id of an OSM junction node; 0 when it is none.
-uint32_t GraphNodeOf(const OsmGraph& g, int64_t osmNode) {
-    for (size_t i = 0; i < g.edges.size(); ++i) {
-        if (g.edges[i].nodes.front() == osmNode)
-            return g.encoded.nodeIds[static_cast<size_t>(g.input.edges[i].from)];
-        if (g.edges[i].nodes.back() == osmNode)
-            return g.encoded.nodeIds[static_cast<size_t>(g.input.edges[i].to)];
-    }
-    return 0;
-}
-
-// The edge ids of a report's "edges" line; empty without one.
-std::vector<uint32_t> ReportedEdges(const std::string& report) {
-    std::vector<uint32_t> ids;
-    const size_t at = report.find("\nedges");
-    if (at == std::string::npos) return ids;
-    std::stringstream line(report.substr(at + 6, report.find('\n', at + 1) - at - 6));
-    std::string word;
-    while (line >> word)
-        ids.push_back(static_cast<uint32_t>(std::strtoul(word.c_str(), nullptr, 0)));
-    return ids;
-}
 
 // A 2 x 2 country of Monaco copies, written, compiled as "\Map" and its
 // graph built again for the OSM side of each edge (same input, same graph).
@@ -118,11 +96,13 @@ TEST_F(TiledCountryTest, TilesAreShiftedCopiesWithTheirOwnIdsAndNames) {
     osmium::io::Reader reader{extract_};
     std::map<osmium::item_type, osmium::object_id_type> last;
     bool sorted = true;
+    size_t coastlines = 0;
     while (osmium::memory::Buffer buffer = reader.read()) {
         for (const osmium::OSMObject& o : buffer.select<osmium::OSMObject>()) {
             ++counts[o.type()];
             sorted = sorted && o.id() > last[o.type()];
             last[o.type()] = o.id();
+            coastlines += o.tags().has_tag("natural", "coastline") ? 1 : 0;
             if (o.type() == osmium::item_type::node) {
                 box.extend(static_cast<const osmium::Node&>(o).location());
                 const char* place = o.tags()["place"];
@@ -134,6 +114,8 @@ TEST_F(TiledCountryTest, TilesAreShiftedCopiesWithTheirOwnIdsAndNames) {
         }
     }
     EXPECT_TRUE(sorted);
+    // A copy's sea would lie on its neighbour's land: the country has none.
+    EXPECT_EQ(coastlines, 0u);
     EXPECT_EQ(counts[osmium::item_type::node], 4 * sourceCounts[osmium::item_type::node]);
     EXPECT_EQ(counts[osmium::item_type::way], 4 * sourceCounts[osmium::item_type::way] + 4);
     EXPECT_EQ(counts[osmium::item_type::relation], 4 * sourceCounts[osmium::item_type::relation]);

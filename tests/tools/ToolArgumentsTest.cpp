@@ -98,6 +98,7 @@ TEST_F(ToolArgumentsTest, EachBadArgumentIsNamedWithItsReasonAndExitsWithTwo) {
         {"trovika_render_map", root + png + "--centre 7.40", "--centre '7.40': not LON,LAT"},
         {"trovika_render_map", root + png + "--centre 7.40,nan", "not a finite number"},
         {"trovika_render_map", root + png + "--centre 21.01,52.23", "lies off the map"},
+        {"trovika_render_map", root + png + "--redraw 0", "--redraw '0': out of range (1 to"},
         {"trovika_render_map", root + png + "--marker 200,43.7", "out of range (-180 to 180)"},
         {"trovika_render_map", root + png + "--scale", "--scale needs a value"},
         {"trovika_render_map", root + png + "--zoom 3", "unknown argument '--zoom'"},
@@ -113,6 +114,9 @@ TEST_F(ToolArgumentsTest, EachBadArgumentIsNamedWithItsReasonAndExitsWithTwo) {
         {"trovika_poi_near", device + "7.40 43.70 cafe", "CATEGORY 'cafe': not a whole number"},
         {"trovika_graph_info", set + "-1", "FLAG_SET '-1': out of range (0 to 255)"},
         {"trovika_osm_compile", "only-one", "INPUT and TARGET are needed"},
+        {"trovika_osm_compile", "--memory-limit 0 a b", "--memory-limit '0': out of range (1 to"},
+        {"trovika_tile_extract", "only-one", "SOURCE and TARGET are needed"},
+        {"trovika_tile_extract", "a.osm b.osm 27", "TILES '27': out of range (1 to 26)"},
         {"trovika_demo_device", "--osm", "--osm needs an extract's path"},
         {"trovika_demo_device", "--map x y z", "unknown option --map"},
     };

@@ -1,32 +1,57 @@
-// trovika_osm_compile INPUT TARGET [PRODUCT]: compiles the OpenStreetMap
-// extract INPUT (".osm.pbf" or ".osm") into the map-set folder TARGET,
-// replacing what is there only when the whole set was written.
+// trovika_osm_compile [--memory-limit MIB] INPUT TARGET [PRODUCT]: compiles
+// the OpenStreetMap extract INPUT (".osm.pbf" or ".osm") into the map-set
+// folder TARGET, replacing what is there only when the whole set was
+// written; with --memory-limit it stops with an error once its peak memory
+// passes MIB. Prints what was written, the time taken and the peak memory
+// (resident set).
+#include <sys/resource.h>
+
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "tools/CommandArguments.h"
 #include "tools/OsmMapCompiler.h"
 
 int main(int argc, char** argv) {
-    if (argc < 3 || argc > 4) {
-        return RefuseArguments(argv[0],
-                               argc < 3 ? "INPUT and TARGET are needed" : "too many arguments",
-                               "usage: trovika_osm_compile INPUT TARGET [PRODUCT]\n");
-    }
+    const char* kUsage = "usage: trovika_osm_compile [--memory-limit MIB] INPUT TARGET [PRODUCT]\n";
     OsmCompileOptions options;
-    options.input = argv[1];
-    options.target = argv[2];
-    if (argc == 4) options.productName = argv[3];
+    int first = 1;
+    if (argc > 2 && std::strcmp(argv[1], "--memory-limit") == 0) {
+        int64_t limit = 0;
+        std::string error;
+        if (!ReadWholeArgument("--memory-limit", argv[2], 1, 1 << 24, limit, error)) {
+            return RefuseArguments(argv[0], error, kUsage);
+        }
+        options.memoryLimitMiB = static_cast<long>(limit);
+        first = 3;
+    }
+    const int rest = argc - first;
+    if (rest < 2 || rest > 3) {
+        return RefuseArguments(argv[0], rest < 2 ? "INPUT and TARGET are needed" : "too many arguments",
+                               kUsage);
+    }
+    options.input = argv[first];
+    options.target = argv[first + 1];
+    if (rest == 3) options.productName = argv[first + 2];
+    options.listObjects = false;
+    const auto start = std::chrono::steady_clock::now();
     OsmCompileResult result;
     std::string error;
     if (!CompileOsmMap(options, &result, error)) {
         std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
         return 1;
     }
-    std::printf("%zu objects written to %s\n", result.objects.size(), options.target.c_str());
+    std::printf("%zu objects written to %s\n", result.objectCount, options.target.c_str());
     std::printf("%s\n", DescribeOsmGraph(result.graph).c_str());
     if (result.areasLeftOut != 0) {
         std::printf("%zu areas left out: more points than a block takes\n", result.areasLeftOut);
     }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%.1f s, peak memory %ld MiB\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                usage.ru_maxrss / 1024);
     return 0;
 }

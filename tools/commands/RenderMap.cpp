@@ -1,6 +1,7 @@
 // trovika_render_map ROOT OUT.png [--set NAME] [--centre LON,LAT] [--scale N]
 //                    [--rotation DEGREES] [--tilt DEGREES] [--night] [--traffic-demo]
 //                    [--route LON,LAT,LON,LAT] [--marker LON,LAT]... [--track DEVICE_PATH]
+//                    [--redraw N]
 // Opens a map set on the device root ROOT (host folder) as the program does
 // and draws one 640 x 480 frame of it into OUT.png; the view's centre is the
 // middle of the map set unless given; --tilt draws the perspective map with
@@ -9,7 +10,9 @@
 // two points with its end markers and the guidance arrows of its first two
 // turns, markers, and a recorded track (".glog", its index built beside it
 // when missing). Prints the centre, the scale, the renderer's answer, the
-// labels drawn and what was laid over the map.
+// labels drawn, the times of the first and the last frame drawn (with
+// --redraw, the mean time of N more frames of the whole view, drawn again
+// with its data in memory) and what was laid over the map.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -27,7 +30,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: trovika_render_map ROOT OUT.png [--set NAME] [--centre LON,LAT] [--scale N] "
     "[--rotation DEGREES] [--tilt DEGREES] [--night] [--traffic-demo] "
-    "[--route LON,LAT,LON,LAT] [--marker LON,LAT]... [--track DEVICE_PATH]\n";
+    "[--route LON,LAT,LON,LAT] [--marker LON,LAT]... [--track DEVICE_PATH] [--redraw N]\n";
 
 }  // namespace
 
@@ -55,6 +58,12 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--traffic-demo") == 0) {
             traffic = MakeDemoTrafficLayer();
             options.traffic = traffic.get();
+        } else if (std::strcmp(argv[i], "--redraw") == 0 && hasValue) {
+            int64_t frames = 0;
+            if (!ReadWholeArgument("--redraw", argv[++i], 1, 1000, frames, error)) {
+                return RefuseArguments(argv[0], error, kUsage);
+            }
+            options.timedFrames = static_cast<int32_t>(frames);
         } else if (std::strcmp(argv[i], "--set") == 0 && hasValue) {
             options.mapSet = argv[++i];
         } else if (std::strcmp(argv[i], "--track") == 0 && hasValue) {
@@ -84,6 +93,11 @@ int main(int argc, char** argv) {
     }
     std::printf("centre %.5f,%.5f scale %d: answer %d after %d frames, %d labels\n", result.lon,
                 result.lat, options.scale, result.drawResult, result.frames, result.labels);
+    std::printf("frame times: first %.1f ms, last %.1f ms", result.firstMs, result.lastMs);
+    if (options.timedFrames > 0) {
+        std::printf(", %d redrawn %.1f ms each", options.timedFrames, result.redrawMs);
+    }
+    std::printf("\n");
     if (withOverlays) std::printf("overlays: %s\n", scene.Summary().c_str());
     return 0;
 }

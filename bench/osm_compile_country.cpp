@@ -1,0 +1,127 @@
+// Compiling a country-size extract: 10 x 10 tiled copies of Monaco
+// (tools/OsmTiledExtract.h, about 150 MB of PBF, 18 million nodes), made in
+// the build folder when missing. Side by side with `osmium cat` of the same
+// file (Debian osmium-tool), the cost of reading and writing it once. Each
+// run is a child process of its own, so that its peak memory (resident set,
+// reported as the counter peak_MiB) is its own and not the benchmark's.
+// Run alone on a quiet machine: one compile takes minutes and some 2 GB.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "RatioReporter.h"
+#include "tests/support/SharedData.h"
+#include "tools/OsmMapCompiler.h"
+#include "tools/OsmTiledExtract.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kTiles = 10;
+
+const fs::path& Folder() {
+    static const fs::path folder = fs::path(BinaryDir()) / "bench-country";
+    return folder;
+}
+
+// Runs `work` in a child process; false when it failed. `peakKiB` gets the
+// child's peak resident set.
+template <typename Work>
+bool InChild(Work work, long& peakKiB) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) _exit(work() ? 0 : 1);
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child) return false;
+    peakKiB = usage.ru_maxrss;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The tiled extract, written when missing (in a child process: libosmium's
+// thread pool, once started, does not survive the forks of the runs);
+// empty when it cannot be.
+const std::string& Country() {
+    static const std::string path = [] {
+        const fs::path file = Folder() / ("monaco-" + std::to_string(kTiles) + "x" +
+                                          std::to_string(kTiles) + ".osm.pbf");
+        std::error_code ec;
+        if (fs::is_regular_file(file, ec)) return file.string();
+        if (MonacoExtract().empty()) return std::string();
+        fs::create_directories(Folder(), ec);
+        const auto start = std::chrono::steady_clock::now();
+        long peakKiB = 0;
+        const auto write = [&file] {
+            std::string error;
+            const bool ok = WriteTiledExtract(MonacoExtract(), file.string(), kTiles, nullptr, error);
+            if (!ok) std::fprintf(stderr, "%s\n", error.c_str());
+            return ok;
+        };
+        if (!InChild(write, peakKiB)) return std::string();
+        std::printf("wrote %s in %.1f s\n", file.c_str(),
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        return file.string();
+    }();
+    return path;
+}
+
+void Run(benchmark::State& state, bool (*work)()) {
+    if (Country().empty()) {
+        state.SkipWithError("no tiled extract (data/monaco.osm.pbf missing?)");
+        return;
+    }
+    long peakKiB = 0;
+    for (auto _ : state) {
+        if (!InChild(work, peakKiB)) state.SkipWithError("the run failed");
+    }
+    state.counters["peak_MiB"] = static_cast<double>(peakKiB) / 1024;
+}
+
+bool Compile() {
+    OsmCompileOptions options;
+    options.input = Country();
+    options.target = (Folder() / "Country").string();
+    options.listObjects = false;
+    OsmCompileResult result;
+    std::string error;
+    if (!CompileOsmMap(options, &result, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool OsmiumCat() {
+    const std::string command = "osmium cat -O -o '" + (Folder() / "copy.osm.pbf").string() +
+                                "' '" + Country() + "' 2>/dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
+void BM_CompileCountry(benchmark::State& state) { Run(state, &Compile); }
+BENCHMARK(BM_CompileCountry)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+void BM_OsmiumCat(benchmark::State& state) { Run(state, &OsmiumCat); }
+BENCHMARK(BM_OsmiumCat)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio("BM_CompileCountry/iterations:1/real_time",
+                        "BM_OsmiumCat/iterations:1/real_time");
+    std::error_code ec;
+    fs::remove(Folder() / "copy.osm.pbf", ec);
+    benchmark::Shutdown();
+    return 0;
+}
