@@ -4,8 +4,10 @@
 # destination, the start and then a via point through the list's add slot
 # are picked on the map (a tap shows the selection marker, a tap on the
 # marker takes the point), the via point through the location actions'
-# "Via point"; OK calculates the route, and the map screen's route line
-# passes the via point's marker. Screenshots go to SHOT_DIR/via-<what>.png.
+# "Via point". The route list must show the via row, and after OK the map
+# screen must draw a route line (that the line passes the point is checked
+# precisely by tests/app/RouteMenuStartupTest). Screenshots go to
+# SHOT_DIR/via-<what>.png.
 # Exits 77 (skipped) when Xvfb, xdotool, xwininfo, xwd or the Monaco extract
 # is missing.
 #
