@@ -152,18 +152,7 @@ bool Calculate(NavigationController& navigation) {
     return !navigation.Calculating() && navigation.GetRoute() != nullptr;
 }
 
-class RouteMenuStartupTest : public DemoDeviceRun {
-protected:
-    void Run(ScriptedProgram* program, const std::string& userSettings) {
-        root_->WriteFile(kOptions, userSettings);
-        std::unique_ptr<ScriptedProgram> owned(program);
-        Application::Create(nullptr, 0, "", std::move(owned));
-        Application::Current()->Run();
-        EXPECT_TRUE(program->reachedMapScreen) << ::testing::PrintToString(program->messages);
-        EXPECT_TRUE(program->ranScript);
-        Application::Shutdown();
-    }
-};
+class RouteMenuStartupTest : public DemoDeviceRun {};
 
 TEST_F(RouteMenuStartupTest, AViaPointPickedOnTheMapThroughTheAddSlotIsOnTheRoute) {
     if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";

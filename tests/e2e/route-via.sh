@@ -48,30 +48,6 @@ root=$work/root
 start_program "$root"
 answer_until_menu click
 
-# A pen tap: down, a moment, up.
-click() {
-  xdotool mousemove --window "$window" $1 mousedown 1
-  sleep 0.1
-  xdotool mouseup 1
-}
-# Waits until the box ($2..$5) differs from the shot before the action.
-changed_after() {
-  local what=$1 until=$((SECONDS + 30))
-  while :; do
-    sleep 0.3
-    shot "$mode-current"
-    [ "$(look differ "$work/before.xwd" "$work/shot.xwd" "$2" "$3" "$4" "$5")" -ge 5 ] && return 0
-    [ $SECONDS -lt $until ] || fail "$mode: $what"
-  done
-}
-step() {
-  local what=$1 at=$2
-  shift 2
-  shot "$mode-current"
-  cp "$work/shot.xwd" "$work/before.xwd"
-  click "$at"
-  changed_after "$what" "$@"
-}
 # Picks the point on the map the place menu's button $2 opens: a tap shows
 # the marker, a second one on it, after the double-click time and well
 # within the marker's few seconds, takes the point.
