@@ -50,6 +50,9 @@ void MapView::SelBoxTimer::OnTimer() {
     view_.selBox_->SetVisible(false);
     view_.selShown_ = false;
     if (view_.services_.timers != nullptr) view_.services_.timers->Stop(this);
+    // A marker left on the screen until some later redraw looks like one
+    // that can still be tapped, but a tap there only places a new one.
+    view_.Repaint();
 }
 
 int32_t MapView::Setting(int32_t section, int32_t key) const {

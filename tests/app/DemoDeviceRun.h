@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,18 @@ public:
     }
 
 protected:
+    // Runs the program over the script; the settings written before the run
+    // (key=value lines of the user's file) are the user's.
+    void Run(ScriptedProgram* program, const std::string& userSettings = "") {
+        if (!userSettings.empty()) root_->WriteFile(kOptions, userSettings);
+        std::unique_ptr<ScriptedProgram> owned(program);
+        Application::Create(nullptr, 0, "", std::move(owned));
+        Application::Current()->Run();
+        EXPECT_TRUE(program->reachedMapScreen) << ::testing::PrintToString(program->messages);
+        EXPECT_TRUE(program->ranScript);
+        Application::Shutdown();
+    }
+
     ScopedEnv headless_{"TROVIKA_HEADLESS", "1"};
     ScopedEnv screen_{"TROVIKA_SCREEN", "320x240"};
     static inline TempDeviceRoot* root_ = nullptr;

@@ -140,20 +140,7 @@ uint32_t Frame(const TempDeviceRoot& root, Dialog& dialog, const std::string& na
     return frame.Pixels()[size_t(y) * size_t(frame.width) + size_t(x)];
 }
 
-class MapScreenStartupTest : public DemoDeviceRun {
-protected:
-    // Runs the program over the script; the settings written before the run
-    // (key=value lines of the user's file) are the user's.
-    void Run(ScriptedProgram* program, const std::string& userSettings = "") {
-        if (!userSettings.empty()) root_->WriteFile(kOptions, userSettings);
-        std::unique_ptr<ScriptedProgram> owned(program);
-        Application::Create(nullptr, 0, "", std::move(owned));
-        Application::Current()->Run();
-        EXPECT_TRUE(program->reachedMapScreen) << ::testing::PrintToString(program->messages);
-        EXPECT_TRUE(program->ranScript);
-        Application::Shutdown();
-    }
-};
+class MapScreenStartupTest : public DemoDeviceRun {};
 
 TEST_F(MapScreenStartupTest, TheMapViewsControlsAreOnScreenAndWork) {
     auto* program = new ScriptedProgram;

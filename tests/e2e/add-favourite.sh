@@ -42,31 +42,6 @@ click_until 240 468 no "the start menu stayed after BackBack"
 answer_gps_box 15
 shot "$mode-map"
 
-# A pen tap: down, a moment, up.
-click() {
-  xdotool mousemove --window "$window" $1 mousedown 1
-  sleep 0.1
-  xdotool mouseup 1
-}
-# Waits until the box ($2..$5) differs from the shot before the action.
-changed_after() {
-  local what=$1 until=$((SECONDS + 30))
-  while :; do
-    sleep 0.3
-    shot "$mode-current"
-    [ "$(look differ "$work/before.xwd" "$work/shot.xwd" "$2" "$3" "$4" "$5")" -ge 5 ] && return 0
-    [ $SECONDS -lt $until ] || fail "$mode: $what"
-  done
-}
-step() {
-  local what=$1 at=$2
-  shift 2
-  shot "$mode-current"
-  cp "$work/shot.xwd" "$work/before.xwd"
-  click "$at"
-  changed_after "$what" "$@"
-}
-
 # The marker lasts a few seconds (MapPointerDelay): the second tap follows
 # the first at once, after the double-click time.
 click "$map_point"

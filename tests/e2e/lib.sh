@@ -109,6 +109,32 @@ click_until() {
   done
 }
 
+# A pen tap at "x y": down, a moment, up.
+click() {
+  xdotool mousemove --window "$window" $1 mousedown 1
+  sleep 0.1
+  xdotool mouseup 1
+}
+# Waits until the box ($2..$5) of a new shot differs from
+# $work/before.xwd; fails with $1 after 30 s.
+changed_after() {
+  local what=$1 until=$((SECONDS + 30))
+  while :; do
+    sleep 0.3
+    shot "$mode-current"
+    [ "$(look differ "$work/before.xwd" "$work/shot.xwd" "$2" "$3" "$4" "$5")" -ge 5 ] && return 0
+    [ $SECONDS -lt $until ] || fail "$mode: $what"
+  done
+}
+# Taps $2, then waits as changed_after does for $1 and the box $3..$6.
+step() {
+  local what=$1 at=$2
+  shift 2
+  shot "$mode-current"
+  cp "$work/shot.xwd" "$work/before.xwd"
+  click "$at"
+  changed_after "$what" "$@"
+}
 # Starts the program of the device under $1 at 640x480 in the background
 # ($program) with the caller's environment and waits up to 60 s for its
 # window ($window).

@@ -202,6 +202,40 @@ TEST_F(MapViewGesturesTest, MarkerTapTakesTheSelectionOnlyAfter300Ms) {
     }
 }
 
+// The marker's time runs out: it leaves the screen at once, and a tap where
+// it was places a new one instead of taking the old.
+TEST_F(MapViewGesturesTest, AnExpiredMarkerIsRedrawnAwayAndNoLongerTaken) {
+    struct Screen : UiElement {
+        Screen() : UiElement("", 0, "Screen") {}
+        void Invalidate(const UiRect& rect) override { invalidated.push_back(rect); }
+        std::vector<UiRect> invalidated;
+    };
+    // Owns the view while it is its child: handed back before either goes.
+    Screen screen;
+    screen.SetSize(kW, kH);
+    auto* shown = view.release();
+    screen.AddChild(shown);
+    view.reset(shown);
+    Tap(100, 75, 100, 75);
+    Paint();
+    EXPECT_TRUE(view->IsSelectionShown());
+    Elapse(4999);
+    EXPECT_TRUE(view->IsSelectionShown());
+    screen.invalidated.clear();
+    Elapse(2);
+    EXPECT_FALSE(view->IsSelectionShown());
+    EXPECT_FALSE(view->SelBox().IsVisible());
+    EXPECT_FALSE(screen.invalidated.empty()) << "the marker stays drawn";
+    if (!screen.invalidated.empty()) {
+        EXPECT_EQ(screen.invalidated.back().width, kW);
+    }
+    recorder.events.clear();
+    Tap(100, 75, 100, 75);
+    EXPECT_FALSE(recorder.Saw(MapView::kNotifyMode, MapView::kModeSelection));
+    EXPECT_TRUE(view->IsSelectionShown());
+    screen.RemoveChild(shown);
+}
+
 TEST_F(MapViewGesturesTest, ZoomBoxSetsTheScaleFromItsWidth) {
     struct Case {
         const char* name;
