@@ -1,6 +1,7 @@
 #include "mapdata/DescribeMapPosition.h"
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "mapdata/AddressDatabase.h"
@@ -50,16 +51,18 @@ void AppendNames(std::string& text, LabelDatabase* labels, int64_t group) {
     SplitOid(group, low, high);
     std::vector<std::string> names;
     labels->GetLabels(low, high, names);
+    // A road without an address description starts with its first name, not
+    // with a separator.
+    const auto append = [&text](std::string_view part) {
+        if (!text.empty()) text += ", ";
+        text += part;
+    };
     for (const std::string& name : names) {
         if (IsCompositeLabel(name)) {
             LabelPartReader parts(name);
-            while (parts.Next()) {
-                text += ", ";
-                text += parts.Name();
-            }
+            while (parts.Next()) append(parts.Name());
         } else if (!name.empty()) {
-            text += ", ";
-            text += name;
+            append(name);
         }
     }
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "FakeMapLayers.h"
 #include "MapLabels.h"
@@ -60,6 +62,10 @@ protected:
     }
 
     std::string Describe(std::vector<Object> roads, std::vector<Object> areas) {
+        return Describe(std::move(roads), std::move(areas), &address_);
+    }
+    std::string Describe(std::vector<Object> roads, std::vector<Object> areas,
+                         AddressDatabase* mapData) {
         auto* roadLayer = new Layer({"id_nazwy", "mescal_id"});
         for (Object& o : roads) roadLayer->Add(o);
         auto* areaLayer = new Layer({"id_nazwy"});
@@ -70,7 +76,7 @@ protected:
         auto map =
             fake::MakeMap(kWorld, {{"drogi_wszystkie", roadLayer}, {"background1", areaLayer}});
         std::string text = "stale";
-        DescribeMapPosition(text, map.get(), &address_, db_, kX, kY);
+        DescribeMapPosition(text, map.get(), mapData, db_, kX, kY);
         return text;
     }
 
@@ -106,6 +112,15 @@ TEST_F(DescribeMapPositionTest, NearestRoadAndItsNamesWhenClose) {
         {"nothing", {}, {}, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(Describe(c.roads, c.areas), c.expected) << c.what;
+}
+
+// Without an address description the names stand alone, with no separator
+// before the first (a picked point once read ", Boulevard Charles III").
+TEST_F(DescribeMapPositionTest, NamesWithoutADescriptionStartWithTheFirstName) {
+    const int64_t names = labels_.GroupOid(group_);
+    const int64_t composite = labels_.GroupOid(onlyComposite_);
+    EXPECT_EQ(Describe({Road(77, 27, names)}, {}, nullptr), "Main Street, A4, E40, DK7");
+    EXPECT_EQ(Describe({Road(78, -20, composite)}, {}, nullptr), "A4, E40, DK7");
 }
 
 TEST_F(DescribeMapPositionTest, FirstContainingAreaEndsTheSearchEvenWithoutName) {
