@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <map>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #include "base/ByteOrder.h"
 #include "base/File.h"
@@ -13,6 +15,8 @@
 namespace {
 
 constexpr int kEntriesPerHierarchyBlock = 512;
+// Element numbers within a block have 16 bits, 0 meaning none.
+constexpr size_t kMaxBlockElements = 65535;
 
 // One block under construction: caller edges and caller nodes with their
 // element numbers.
@@ -71,8 +75,68 @@ uint16_t NumberOf(const std::map<int, uint16_t>& numbers, int index, const char*
     return it->second;
 }
 
-// The halving partition (see GraphInput::bisectBlocks).
-std::vector<int> BisectGraphNodes(const GraphInput& in) {
+// Where to cut one block of the halving partition: the axis and the
+// position in `nodes` (left sorted along that axis) with the fewest edges
+// inside the block crossing the cut, among positions lo..hi, the one
+// nearest `middle` among equals; axis -1 when no position separates two
+// coordinates.
+struct Cut {
+    int axis = -1;
+    size_t at = 0;
+};
+
+Cut BestCut(const GraphInput& in, const std::vector<std::vector<int>>& around,
+            const std::vector<int>& blockOf, int number, std::vector<int>& nodes, size_t lo,
+            size_t hi, size_t middle, std::vector<size_t>& rank) {
+    size_t bestCrossing = SIZE_MAX;
+    Cut best;
+    auto coordOf = [&in](int axis, int v) {
+        return axis == 0 ? in.nodes[static_cast<size_t>(v)].x : in.nodes[static_cast<size_t>(v)].y;
+    };
+    auto sortAlong = [&](int axis) {
+        std::sort(nodes.begin(), nodes.end(), [&](int a, int b) {
+            return coordOf(axis, a) != coordOf(axis, b) ? coordOf(axis, a) < coordOf(axis, b)
+                                                        : a < b;
+        });
+    };
+    for (int axis = 0; axis < 2; ++axis) {
+        sortAlong(axis);
+        for (size_t i = 0; i < nodes.size(); ++i) rank[static_cast<size_t>(nodes[i])] = i;
+        std::vector<int64_t> change(nodes.size() + 1, 0);
+        for (int v : nodes) {
+            for (int w : around[static_cast<size_t>(v)]) {
+                if (blockOf[static_cast<size_t>(w)] != number || v > w) continue;
+                const size_t a = rank[static_cast<size_t>(v)], b = rank[static_cast<size_t>(w)];
+                ++change[std::min(a, b) + 1];
+                --change[std::max(a, b) + 1];
+            }
+        }
+        int64_t crossing = 0;
+        const auto offCentre = [middle](size_t at) {
+            return at > middle ? at - middle : middle - at;
+        };
+        for (size_t i = 1; i < nodes.size(); ++i) {
+            crossing += change[i];
+            if (i < lo || i > hi || coordOf(axis, nodes[i - 1]) == coordOf(axis, nodes[i]))
+                continue;
+            if (static_cast<size_t>(crossing) < bestCrossing ||
+                (static_cast<size_t>(crossing) == bestCrossing &&
+                 offCentre(i) < offCentre(best.at))) {
+                bestCrossing = static_cast<size_t>(crossing);
+                best = {axis, i};
+            }
+        }
+    }
+    if (best.axis >= 0) sortAlong(best.axis);
+    return best;
+}
+
+// The halving partition (see GraphInput::bisectBlocks). Plain: the block
+// with the most nodes is cut anywhere from a fifth to four fifths along.
+// Balanced: each block is given a number of final blocks and cut at its
+// share (within a twentieth), so that every final block holds about as
+// many nodes as the others.
+std::vector<int> BisectGraphNodes(const GraphInput& in, bool balanced) {
     const size_t n = in.nodes.size();
     if (in.bisectBlocks > 63) throw std::invalid_argument("more than 63 blocks");
     std::vector<std::vector<int>> around(n);
@@ -85,73 +149,71 @@ std::vector<int> BisectGraphNodes(const GraphInput& in) {
     }
     std::vector<int> blockOf(n, 1);
     std::vector<std::vector<int>> blocks(1);
+    std::vector<int> shares{std::max(1, in.bisectBlocks)};
     blocks[0].resize(n);
     for (size_t i = 0; i < n; ++i) blocks[0][i] = static_cast<int>(i);
     std::vector<size_t> rank(n, 0);
     while (static_cast<int>(blocks.size()) < in.bisectBlocks) {
-        const auto largest = static_cast<size_t>(
-            std::max_element(blocks.begin(), blocks.end(),
-                             [](const auto& a, const auto& b) { return a.size() < b.size(); }) -
-            blocks.begin());
-        std::vector<int>& nodes = blocks[largest];
-        if (nodes.size() < 2) break;
-        const int number = static_cast<int>(largest) + 1;
-        // Per axis: the cut between sorted positions i - 1 and i with the
-        // fewest crossing edges, among the middle fifth to four fifths.
-        size_t bestCrossing = SIZE_MAX, bestAt = 0;
-        int bestAxis = -1;
-        for (int axis = 0; axis < 2; ++axis) {
-            auto coord = [&](int v) {
-                return axis == 0 ? in.nodes[static_cast<size_t>(v)].x
-                                 : in.nodes[static_cast<size_t>(v)].y;
-            };
-            std::sort(nodes.begin(), nodes.end(), [&](int a, int b) {
-                return coord(a) != coord(b) ? coord(a) < coord(b) : a < b;
-            });
-            for (size_t i = 0; i < nodes.size(); ++i) rank[static_cast<size_t>(nodes[i])] = i;
-            std::vector<int64_t> change(nodes.size() + 1, 0);
-            for (int v : nodes) {
-                for (int w : around[static_cast<size_t>(v)]) {
-                    if (blockOf[static_cast<size_t>(w)] != number || v > w) continue;
-                    const size_t a = rank[static_cast<size_t>(v)], b = rank[static_cast<size_t>(w)];
-                    ++change[std::min(a, b) + 1];
-                    --change[std::max(a, b) + 1];
-                }
-            }
-            int64_t crossing = 0;
-            const size_t lo = std::max<size_t>(1, nodes.size() / 5);
-            const size_t hi = std::max(lo, nodes.size() - nodes.size() / 5);
-            for (size_t i = 1; i < nodes.size(); ++i) {
-                crossing += change[i];
-                if (i < lo || i > hi || coord(nodes[i - 1]) == coord(nodes[i])) continue;
-                const size_t middle = nodes.size() / 2;
-                const auto offCentre = [middle](size_t at) {
-                    return at > middle ? at - middle : middle - at;
-                };
-                if (static_cast<size_t>(crossing) < bestCrossing ||
-                    (static_cast<size_t>(crossing) == bestCrossing &&
-                     offCentre(i) < offCentre(bestAt))) {
-                    bestCrossing = static_cast<size_t>(crossing);
-                    bestAt = i;
-                    bestAxis = axis;
-                }
-            }
+        size_t chosen = 0;
+        if (balanced) {
+            chosen = static_cast<size_t>(
+                std::max_element(shares.begin(), shares.end()) - shares.begin());
+            if (shares[chosen] < 2) break;
+        } else {
+            chosen = static_cast<size_t>(
+                std::max_element(blocks.begin(), blocks.end(),
+                                 [](const auto& a, const auto& b) { return a.size() < b.size(); }) -
+                blocks.begin());
         }
-        if (bestAxis < 0) break;
-        auto coord = [&](int v) {
-            return bestAxis == 0 ? in.nodes[static_cast<size_t>(v)].x
-                                 : in.nodes[static_cast<size_t>(v)].y;
-        };
-        std::sort(nodes.begin(), nodes.end(), [&](int a, int b) {
-            return coord(a) != coord(b) ? coord(a) < coord(b) : a < b;
-        });
-        std::vector<int> upper(nodes.begin() + static_cast<std::ptrdiff_t>(bestAt), nodes.end());
-        nodes.resize(bestAt);
+        std::vector<int>& nodes = blocks[chosen];
+        if (nodes.size() < 2) break;
+        const int number = static_cast<int>(chosen) + 1;
+        size_t lo = std::max<size_t>(1, nodes.size() / 5);
+        size_t hi = std::max(lo, nodes.size() - nodes.size() / 5);
+        size_t middle = nodes.size() / 2;
+        const int lowerShare = shares[chosen] / 2;
+        if (balanced) {
+            middle = nodes.size() * static_cast<size_t>(lowerShare) /
+                     static_cast<size_t>(shares[chosen]);
+            const size_t slack = nodes.size() / 20;
+            lo = std::max<size_t>(1, middle > slack ? middle - slack : 0);
+            hi = std::max(lo, std::min(nodes.size() - 1, middle + slack));
+        }
+        const Cut cut = BestCut(in, around, blockOf, number, nodes, lo, hi, middle, rank);
+        if (cut.axis < 0) break;
+        std::vector<int> upper(nodes.begin() + static_cast<std::ptrdiff_t>(cut.at), nodes.end());
+        nodes.resize(cut.at);
         const int added = static_cast<int>(blocks.size()) + 1;
         for (int v : upper) blockOf[static_cast<size_t>(v)] = added;
         blocks.push_back(std::move(upper));
+        shares.push_back(shares[chosen] - lowerShare);
+        shares[chosen] = lowerShare;
     }
     return blockOf;
+}
+
+// The largest number of nodes, or of edges, one block of the partition
+// holds: an edge lies in the block of its first node, with its second node
+// there too.
+size_t MostBlockElements(const GraphInput& in, const std::vector<int>& blockOf) {
+    std::vector<std::pair<int, int>> nodesIn;  // (block, node) for each edge end
+    std::map<int, size_t> edges;
+    nodesIn.reserve(2 * in.edges.size());
+    for (const GraphInputEdge& e : in.edges) {
+        const int block = blockOf[static_cast<size_t>(e.from)];
+        ++edges[block];
+        nodesIn.push_back({block, e.from});
+        nodesIn.push_back({block, e.to});
+    }
+    std::sort(nodesIn.begin(), nodesIn.end());
+    nodesIn.erase(std::unique(nodesIn.begin(), nodesIn.end()), nodesIn.end());
+    size_t most = 0;
+    for (size_t i = 0, j = 0; i < nodesIn.size(); i = j) {
+        while (j < nodesIn.size() && nodesIn[j].first == nodesIn[i].first) ++j;
+        most = std::max(most, j - i);
+    }
+    for (const auto& [block, count] : edges) most = std::max(most, count);
+    return most;
 }
 
 }  // namespace
@@ -160,8 +222,19 @@ std::vector<int> PartitionGraphNodes(const GraphInput& in) {
     std::vector<int> blockOf(in.nodes.size(), 0);
     if (in.nodes.empty()) return blockOf;
     if (in.bisectBlocks > 0 && std::all_of(in.nodes.begin(), in.nodes.end(),
-                                           [](const GraphInputNode& n) { return n.block == 0; }))
-        return BisectGraphNodes(in);
+                                           [](const GraphInputNode& n) { return n.block == 0; })) {
+        blockOf = BisectGraphNodes(in, false);
+        if (MostBlockElements(in, blockOf) <= in.blockElements) return blockOf;
+        blockOf = BisectGraphNodes(in, true);
+        const size_t most = MostBlockElements(in, blockOf);
+        if (most > in.blockElements) {
+            throw std::invalid_argument(
+                "one of " + std::to_string(in.bisectBlocks) + " blocks would hold " +
+                std::to_string(most) + " nodes or edges, more than " +
+                std::to_string(in.blockElements) + " (a larger graph than one file takes)");
+        }
+        return blockOf;
+    }
     int64_t x0 = in.nodes[0].x, x1 = x0, y0 = in.nodes[0].y, y1 = y0;
     for (const GraphInputNode& n : in.nodes) {
         x0 = std::min<int64_t>(x0, n.x);
@@ -226,6 +299,9 @@ EncodedGraph EncodeGraph(const GraphInput& in) {
             if (pass == 0) b.firstNodes = static_cast<int>(b.nodeOrder.size());
         }
         b.nodeFlags.assign(b.nodeOrder.size(), 0);
+        if (b.edges.size() > kMaxBlockElements || b.nodeOrder.size() > kMaxBlockElements)
+            throw std::invalid_argument("more than 65535 nodes or edges in block " +
+                                        std::to_string(number));
     }
 
     EncodedGraph out;
@@ -304,6 +380,9 @@ EncodedGraph EncodeGraph(const GraphInput& in) {
         overview.firstEdges.push_back(edge);
         out.shortcutIds.push_back(idOf(0, element));
     }
+    if (overview.firstEdges.size() > kMaxBlockElements ||
+        overview.firstNodes.size() > kMaxBlockElements)
+        throw std::invalid_argument("more than 65535 nodes or edges in the overview");
     for (size_t i = 0; i < overview.firstNodes.size(); ++i) {
         overview.firstNodes[i].edges = overviewEdgesOfNode[i];
         if (overview.firstNodes[i].edges.size() > kGraphMaxNodeEdges) {

@@ -16,6 +16,7 @@
 // layer's "mescal_id" carries.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -73,6 +74,10 @@ struct GraphInput {
     // (1..63) cut by halving, each time the block with the most nodes along
     // the line, across or down, that the fewest edges cross.
     int bisectBlocks = 0;
+    // The most nodes, and the most edges, a block may hold (element numbers
+    // have 16 bits). A halving partition with a block beyond it is cut
+    // again with blocks of even size; beyond that too, the graph is refused.
+    size_t blockElements = 65535;
     std::vector<GraphInputNode> nodes;
     std::vector<GraphInputEdge> edges;
     std::vector<GraphInputRestriction> restrictions;
@@ -101,12 +106,14 @@ struct EncodedGraph {
 
 // Throws std::invalid_argument for input it cannot encode: an edge index or
 // node index out of range, a node with more than 16 edges in a block, a
-// restriction or shortcut across blocks, more than 63 blocks.
+// restriction or shortcut across blocks, more than 63 blocks, a block of
+// more than 65535 nodes or edges.
 EncodedGraph EncodeGraph(const GraphInput& input);
 
 // The block (1..63) of every node: its own, or the grid partition's, or
 // the halving partition's. Throws std::invalid_argument for a block number
-// outside 1..63 or a grid of more than 63 cells.
+// outside 1..63, a grid of more than 63 cells, or a halving partition with
+// a block beyond `blockElements` even when cut evenly.
 std::vector<int> PartitionGraphNodes(const GraphInput& input);
 
 // The masks of every caller edge under an exact flag set (as EncodeGraph

@@ -586,7 +586,8 @@ std::string OneLine(std::string text) {
 
 }  // namespace
 
-bool BuildOsmGraph(const std::string& input, OsmGraph& graph, std::string& error) {
+bool BuildOsmGraph(const std::string& input, OsmGraph& graph, std::string& error,
+                   const GraphBlockLimits& limits) {
     graph = {};
     RestrictionReader restrictions;
     RoadReader roads;
@@ -625,11 +626,11 @@ bool BuildOsmGraph(const std::string& input, OsmGraph& graph, std::string& error
     // A grid of blocks of some hundred edges; one block for a small extract.
     const double cells = std::round(std::sqrt(double(graph.input.edges.size()) / kEdgesPerBlock));
     graph.input.gridCells = static_cast<int>(std::clamp(cells, 1.0, double(kMaxGridCells)));
-    ChooseGraphBlocks(graph.input);
     graph.summary.singleNodeWays = roads.singleNode;
     graph.summary.selfLoops = roads.selfLoops;
     graph.summary.badRestrictions = restrictions.bad;
     try {
+        ChooseGraphBlocks(graph.input, limits);
         builder.AddRestrictions(restrictions.restrictions);
         AddRoutingAids(graph.input);
         graph.encoded = EncodeGraph(graph.input);

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "tools/GraphEncoder.h"
+#include "tools/OsmRoutingAids.h"
 
 // The graph id of the compiled graph; edge ids carry it in their top bits.
 inline constexpr uint32_t kOsmGraphId = 1;
@@ -89,10 +90,12 @@ struct OsmGraph {
     OsmGraphSummary summary;
 };
 
-// Reads the extract at a host path and builds its graph. False with one
-// line in `error` when the file cannot be read or the graph not encoded;
-// `graph` is then empty.
-bool BuildOsmGraph(const std::string& input, OsmGraph& graph, std::string& error);
+// Reads the extract at a host path and builds its graph, its blocks within
+// `limits`. False with one line in `error` when the file cannot be read or
+// the graph not encoded (also when it does not fit the limits); `graph` is
+// then empty.
+bool BuildOsmGraph(const std::string& input, OsmGraph& graph, std::string& error,
+                   const GraphBlockLimits& limits = {});
 
 // The summary as one line for the compiler's report.
 std::string DescribeOsmGraph(const OsmGraphSummary& summary);

@@ -1235,7 +1235,7 @@ bool Compile(const OsmCompileOptions& options, OsmCompileResult* result, std::st
 
     OsmGraph graph;
     std::string graphError;
-    const bool graphBuilt = BuildOsmGraph(options.input, graph, graphError);
+    const bool graphBuilt = BuildOsmGraph(options.input, graph, graphError, options.graphLimits);
     CheckMemory(options.memoryLimitMiB);
     OsmData data;
     if (!ReadOsm(options.input, graph, options.memoryLimitMiB, data, error) ||

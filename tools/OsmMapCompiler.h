@@ -66,6 +66,9 @@ struct OsmCompileOptions {
     // The peak resident memory (MiB) at which the compile stops with an
     // error, checked between its steps and as features are read; 0: none.
     long memoryLimitMiB = 0;
+    // How far the routing graph's blocks may grow (lowered to try a
+    // country's partition on a small extract).
+    GraphBlockLimits graphLimits{};
 };
 
 // One written object and the OpenStreetMap object it came from.

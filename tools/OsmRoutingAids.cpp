@@ -1,6 +1,7 @@
 #include "tools/OsmRoutingAids.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "tools/GraphOverview.h"
 
@@ -8,11 +9,15 @@ bool IsMainRoadCode(uint8_t classCode) {
     return classCode != 0 && (classCode - 1) % 8 + 1 <= 3;
 }
 
-void ChooseGraphBlocks(GraphInput& input) {
+void ChooseGraphBlocks(GraphInput& input, const GraphBlockLimits& limits) {
     constexpr size_t kTownEdges = 12000;
     constexpr size_t kEdgesPerBlock = 600;
     if (input.edges.size() <= kTownEdges) return;
-    input.bisectBlocks = static_cast<int>(std::min<size_t>(63, input.edges.size() / kEdgesPerBlock));
+    input.bisectBlocks = static_cast<int>(std::clamp<size_t>(
+        input.edges.size() / kEdgesPerBlock, 1, static_cast<size_t>(std::clamp(limits.blocks, 1, 63))));
+    input.blockElements = std::min<size_t>(limits.elements, 65535);
+    const std::vector<int> blockOf = PartitionGraphNodes(input);
+    for (size_t i = 0; i < input.nodes.size(); ++i) input.nodes[i].block = blockOf[i];
 }
 
 void AddRoutingAids(GraphInput& input) {

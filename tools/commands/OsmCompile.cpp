@@ -1,9 +1,12 @@
-// trovika_osm_compile [--memory-limit MIB] INPUT TARGET [PRODUCT]: compiles
-// the OpenStreetMap extract INPUT (".osm.pbf" or ".osm") into the map-set
-// folder TARGET, replacing what is there only when the whole set was
-// written; with --memory-limit it stops with an error once its peak memory
-// passes MIB. Prints what was written, the time taken and the peak memory
-// (resident set).
+// trovika_osm_compile [--memory-limit MIB] [--graph-blocks N] [--block-elements N]
+// INPUT TARGET [PRODUCT]: compiles the OpenStreetMap extract INPUT
+// (".osm.pbf" or ".osm") into the map-set folder TARGET, replacing what is
+// there only when the whole set was written; with --memory-limit it stops
+// with an error once its peak memory passes MIB. --graph-blocks and
+// --block-elements lower the routing graph's limits (63 blocks of 65535
+// nodes and edges), so that a small extract is cut as a country is.
+// Prints what was written, the time taken and the peak memory (resident
+// set).
 #include <sys/resource.h>
 
 #include <chrono>
@@ -15,17 +18,30 @@
 #include "tools/OsmMapCompiler.h"
 
 int main(int argc, char** argv) {
-    const char* kUsage = "usage: trovika_osm_compile [--memory-limit MIB] INPUT TARGET [PRODUCT]\n";
+    const char* kUsage =
+        "usage: trovika_osm_compile [--memory-limit MIB] [--graph-blocks N] [--block-elements N] "
+        "INPUT TARGET [PRODUCT]\n";
     OsmCompileOptions options;
     int first = 1;
-    if (argc > 2 && std::strcmp(argv[1], "--memory-limit") == 0) {
-        int64_t limit = 0;
+    while (argc > first + 1 && std::strncmp(argv[first], "--", 2) == 0) {
+        const std::string name = argv[first];
+        int64_t value = 0;
         std::string error;
-        if (!ReadWholeArgument("--memory-limit", argv[2], 1, 1 << 24, limit, error)) {
-            return RefuseArguments(argv[0], error, kUsage);
+        bool read = false;
+        if (name == "--memory-limit") {
+            read = ReadWholeArgument(name, argv[first + 1], 1, 1 << 24, value, error);
+            options.memoryLimitMiB = static_cast<long>(value);
+        } else if (name == "--graph-blocks") {
+            read = ReadWholeArgument(name, argv[first + 1], 1, 63, value, error);
+            options.graphLimits.blocks = static_cast<int>(value);
+        } else if (name == "--block-elements") {
+            read = ReadWholeArgument(name, argv[first + 1], 1, 65535, value, error);
+            options.graphLimits.elements = static_cast<size_t>(value);
+        } else {
+            error = name + ": not an option";
         }
-        options.memoryLimitMiB = static_cast<long>(limit);
-        first = 3;
+        if (!read) return RefuseArguments(argv[0], error, kUsage);
+        first += 2;
     }
     const int rest = argc - first;
     if (rest < 2 || rest > 3) {
