@@ -188,6 +188,14 @@ std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& in, const ExactFla
         if (blocksAt[n].size() < 2) continue;
         for (int block : blocksAt[n]) jobs.push_back({static_cast<int>(n), block});
     }
+    // The states of the usable arcs into each node where a search starts,
+    // so that a search does not look through every state for them.
+    std::vector<std::vector<uint32_t>> statesInto(in.nodes.size());
+    for (uint32_t s = 0; s < states; ++s) {
+        const uint32_t a = g.arcOf[s];
+        if (g.usable[a] && blocksAt[static_cast<size_t>(g.head[a])].size() >= 2)
+            statesInto[static_cast<size_t>(g.head[a])].push_back(s);
+    }
 
     const int threads = std::max(1, std::min<int>(in.flagThreads, static_cast<int>(jobs.size())));
     std::vector<std::vector<uint64_t>> partial(static_cast<size_t>(threads),
@@ -209,9 +217,8 @@ std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& in, const ExactFla
             nodes.clear();
             // Reached by another block's edge: every state of such an arc
             // into the node.
-            for (uint32_t s = 0; s < states; ++s) {
-                const uint32_t a = g.arcOf[s];
-                if (!g.usable[a] || g.head[a] != job.node || blockOfArc(a) == job.block) continue;
+            for (uint32_t s : statesInto[static_cast<size_t>(job.node)]) {
+                if (blockOfArc(g.arcOf[s]) == job.block) continue;
                 dist[s] = 0;
                 touched.push_back(s);
                 queue.push({0, s});

@@ -102,6 +102,17 @@ struct AdminArea {
     std::vector<Ring> rings;
     int64_t size = 0;  // of its bounds, to prefer the smaller of two
     Point first{};
+    Point low{}, high{};  // its bounds
+
+    // Whether p lies in the area; a point off its bounds crosses every
+    // ring an even number of times, so only the bounds are looked at then
+    // (a country holds thousands of areas and every street asks).
+    bool Holds(Point p) const {
+        if (p.first < low.first || p.first > high.first || p.second < low.second ||
+            p.second > high.second)
+            return false;
+        return Inside(rings, p);
+    }
 };
 
 struct PlaceNode {
@@ -225,6 +236,8 @@ public:
             }
         }
         a.size = (int64_t(x1) - x0) * (int64_t(y1) - y0);
+        a.low = {x0, y0};
+        a.high = {x1, y1};
         a.first = {x0 + (x1 - x0) / 2, y0 + (y1 - y0) / 2};
         if (!Inside(a.rings, a.first)) a.first = a.rings[0][0];
         areas.push_back(std::move(a));
@@ -315,7 +328,7 @@ private:
             Town t{a.name, a.first, std::min(a.level, 12), -1, &a};
             // A place node of the same name inside marks where the town is.
             for (const PlaceNode& p : c_.places) {
-                if (p.name == a.name && Inside(a.rings, p.at)) {
+                if (p.name == a.name && a.Holds(p.at)) {
                     t.at = p.at;
                     break;
                 }
@@ -330,7 +343,7 @@ private:
             bool known = false;
             for (const Town& t : towns_) {
                 known =
-                    known || (t.area != nullptr && t.name == p.name && Inside(t.area->rings, p.at));
+                    known || (t.area != nullptr && t.name == p.name && t.area->Holds(p.at));
             }
             if (known) continue;
             towns_.push_back({p.name, p.at, p.kind, AreaHolding(p.at, 99), nullptr});
@@ -344,7 +357,7 @@ private:
         int best = -1;
         for (size_t i = 0; i < towns_.size(); ++i) {
             const AdminArea* a = towns_[i].area;
-            if (a == nullptr || a->level >= below || !Inside(a->rings, p)) continue;
+            if (a == nullptr || a->level >= below || !a->Holds(p)) continue;
             const AdminArea* b = best < 0 ? nullptr : towns_[size_t(best)].area;
             if (b == nullptr || a->level > b->level || (a->level == b->level && a->size < b->size))
                 best = int(i);
