@@ -133,9 +133,10 @@ Cut BestCut(const GraphInput& in, const std::vector<std::vector<int>>& around,
 
 // The halving partition (see GraphInput::bisectBlocks). Plain: the block
 // with the most nodes is cut anywhere from a fifth to four fifths along.
-// Balanced: each block is given a number of final blocks and cut at its
-// share (within a twentieth), so that every final block holds about as
-// many nodes as the others.
+// Balanced: each block is given a number of final blocks and cut where
+// both sides stay within what their shares of blocks may hold (at the
+// thinnest place there, as near their shares as it can), so that no final
+// block passes the element limit.
 std::vector<int> BisectGraphNodes(const GraphInput& in, bool balanced) {
     const size_t n = in.nodes.size();
     if (in.bisectBlocks > 63) throw std::invalid_argument("more than 63 blocks");
@@ -153,6 +154,11 @@ std::vector<int> BisectGraphNodes(const GraphInput& in, bool balanced) {
     blocks[0].resize(n);
     for (size_t i = 0; i < n; ++i) blocks[0][i] = static_cast<int>(i);
     std::vector<size_t> rank(n, 0);
+    // The nodes a block may hold, from the element limit: a block's edges
+    // outnumber its nodes as the graph's do, and a tenth is kept back for
+    // the border twins.
+    const size_t capacity = static_cast<size_t>(
+        double(in.blockElements) * 0.9 * double(n) / double(std::max(n, in.edges.size())));
     while (static_cast<int>(blocks.size()) < in.bisectBlocks) {
         size_t chosen = 0;
         if (balanced) {
@@ -173,11 +179,17 @@ std::vector<int> BisectGraphNodes(const GraphInput& in, bool balanced) {
         size_t middle = nodes.size() / 2;
         const int lowerShare = shares[chosen] / 2;
         if (balanced) {
+            // Each side within what its share of blocks holds, so that the
+            // cut may still follow a thin place where the limit leaves room.
+            const size_t upperShare = static_cast<size_t>(shares[chosen] - lowerShare);
             middle = nodes.size() * static_cast<size_t>(lowerShare) /
                      static_cast<size_t>(shares[chosen]);
-            const size_t slack = nodes.size() / 20;
-            lo = std::max<size_t>(1, middle > slack ? middle - slack : 0);
-            hi = std::max(lo, std::min(nodes.size() - 1, middle + slack));
+            const size_t below = static_cast<size_t>(lowerShare) * capacity;
+            const size_t above = upperShare * capacity;
+            lo = std::max<size_t>({1, nodes.size() > above ? nodes.size() - above : 0,
+                                   std::min(lo, middle)});
+            hi = std::min({nodes.size() - 1, below, std::max(hi, middle)});
+            if (hi < lo) lo = hi = middle;
         }
         const Cut cut = BestCut(in, around, blockOf, number, nodes, lo, hi, middle, rank);
         if (cut.axis < 0) break;

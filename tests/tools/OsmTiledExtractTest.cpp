@@ -17,6 +17,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/SharedData.h"
@@ -24,14 +25,20 @@
 #include "tools/OsmGraphCompiler.h"
 #include "OsmGraphProbes.h"
 #include "tools/OsmMapCompiler.h"
+#include "tools/GraphInfo.h"
 #include "tools/RouteReport.h"
+#include "tests/tools/RouteAidsCheck.h"
 
 namespace {
 
 // A 2 x 2 country of Monaco copies, written, compiled as "\Map" and its
 // graph built again for the OSM side of each edge (same input, same graph).
+// The graph's limits are lowered so that it is cut as a country's is: as
+// few blocks as the format allows, each near the most elements it takes.
 class TiledCountryTest : public testing::Test {
 protected:
+    static constexpr GraphBlockLimits kLimits{6, 4200};
+
     static void SetUpTestSuite() {
         if (MonacoExtract().empty()) return;
         root_ = new TempDeviceRoot;
@@ -40,9 +47,10 @@ protected:
         OsmCompileOptions options;
         options.input = extract_;
         options.target = root_->HostPath("\\Map");
+        options.graphLimits = kLimits;
         ok_ = ok_ && CompileOsmMap(options, &result_, error_);
         graph_ = new OsmGraph;
-        ok_ = ok_ && BuildOsmGraph(extract_, *graph_, error_);
+        ok_ = ok_ && BuildOsmGraph(extract_, *graph_, error_, kLimits);
     }
     static void TearDownTestSuite() {
         delete graph_;
@@ -175,6 +183,63 @@ TEST_F(TiledCountryTest, CarRoutesBetweenTilesCrossTheLinks) {
         EXPECT_GE(links, apart);
     }
     EXPECT_EQ(routes, 12);
+}
+
+TEST_F(TiledCountryTest, TheGraphFillsItsFewBlocksEvenlyWithinTheirLimit) {
+    // Halving the largest block each time would leave two blocks of a
+    // whole tile beside four of half a tile, beyond the limit; cut by the
+    // blocks' shares, each holds about a sixth of the country, and the
+    // compiled set holds those blocks.
+    const GraphInput& in = graph_->input;
+    const std::vector<int> blockOf = PartitionGraphNodes(in);
+    std::map<int, size_t> edges;
+    std::map<int, std::set<int>> nodes;
+    for (const GraphInputEdge& e : in.edges) {
+        const int block = blockOf[static_cast<size_t>(e.from)];
+        ++edges[block];
+        nodes[block].insert({e.from, e.to});
+    }
+    ASSERT_EQ(edges.size(), 6u);
+    for (const auto& [block, count] : edges) {
+        SCOPED_TRACE(block);
+        EXPECT_LE(count, kLimits.elements);
+        EXPECT_LE(nodes[block].size(), kLimits.elements);
+    }
+    const std::string report = DescribeGraphSet("\\Map", 0);
+    for (int block = 1; block <= 6; ++block) {
+        EXPECT_NE(report.find("block " + std::to_string(block) + " "), std::string::npos)
+            << report;
+    }
+    EXPECT_EQ(report.find("block 7 "), std::string::npos) << report;
+
+    // Routes between tiles are the same with the arc flags and the overview.
+    std::vector<std::pair<uint32_t, int>> junctions;
+    for (size_t i = 0; i < graph_->edges.size(); ++i) {
+        if (!graph_->edges[i].car) continue;
+        const GraphInputNode& n = in.nodes[static_cast<size_t>(in.edges[i].from)];
+        junctions.push_back({graph_->encoded.nodeIds[static_cast<size_t>(in.edges[i].from)],
+                             TileOf(n.x / 1e5, n.y / 1e5)});
+    }
+    std::mt19937 random(20);
+    std::uniform_int_distribution<size_t> pick(0, junctions.size() - 1);
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;
+    while (pairs.size() < 12) {
+        const auto [from, fromTile] = junctions[pick(random)];
+        const auto [to, toTile] = junctions[pick(random)];
+        if (fromTile != toTile) pairs.push_back({from, to});
+    }
+    const route_aids::Totals totals =
+        route_aids::CompareRoutes("\\Map", route_aids::kProfiles[0], pairs);
+    for (const std::string& route : totals.reports)
+        EXPECT_EQ(route_aids::ReportValue(route, "status"), "2") << route;
+}
+
+TEST_F(TiledCountryTest, AGraphBeyondItsLimitsIsRefusedWithTheReason) {
+    OsmGraph g;
+    std::string error;
+    EXPECT_FALSE(BuildOsmGraph(extract_, g, error, {2, 1000}));
+    EXPECT_NE(error.find("more than 1000"), std::string::npos) << error;
+    EXPECT_TRUE(g.input.nodes.empty());
 }
 
 }  // namespace

@@ -115,6 +115,8 @@ TEST_F(ToolArgumentsTest, EachBadArgumentIsNamedWithItsReasonAndExitsWithTwo) {
         {"trovika_graph_info", set + "-1", "FLAG_SET '-1': out of range (0 to 255)"},
         {"trovika_osm_compile", "only-one", "INPUT and TARGET are needed"},
         {"trovika_osm_compile", "--memory-limit 0 a b", "--memory-limit '0': out of range (1 to"},
+        {"trovika_osm_compile", "--graph-blocks 64 a b", "--graph-blocks '64': out of range (1 to 63)"},
+        {"trovika_osm_compile", "--blocks 2 a b", "--blocks: not an option"},
         {"trovika_tile_extract", "only-one", "SOURCE and TARGET are needed"},
         {"trovika_tile_extract", "a.osm b.osm 27", "TILES '27': out of range (1 to 26)"},
         {"trovika_demo_device", "--osm", "--osm needs an extract's path"},
