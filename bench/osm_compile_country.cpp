@@ -1,6 +1,7 @@
 // Compiling a country-size extract: 10 x 10 tiled copies of Monaco
-// (tools/OsmTiledExtract.h, about 150 MB of PBF, 18 million nodes), made in
-// the build folder when missing. Side by side with `osmium cat` of the same
+// (tools/OsmTiledExtract.h, about 150 MB of PBF, 18 million nodes; another
+// number of tiles a side when TROVIKA_BENCH_TILES says so, 20 x 20 being
+// 600 MB and 72 million nodes), made in the build folder when missing. Side by side with `osmium cat` of the same
 // file (Debian osmium-tool), the cost of reading and writing it once. Each
 // run is a child process of its own, so that its peak memory (resident set,
 // reported as the counter peak_MiB) is its own and not the benchmark's.
@@ -25,7 +26,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kTiles = 10;
+int Tiles() {
+    const char* v = std::getenv("TROVIKA_BENCH_TILES");
+    const int n = v != nullptr ? std::atoi(v) : 10;
+    return n >= 1 && n <= 26 ? n : 10;
+}
 
 const fs::path& Folder() {
     static const fs::path folder = fs::path(BinaryDir()) / "bench-country";
@@ -52,8 +57,8 @@ bool InChild(Work work, long& peakKiB) {
 // empty when it cannot be.
 const std::string& Country() {
     static const std::string path = [] {
-        const fs::path file = Folder() / ("monaco-" + std::to_string(kTiles) + "x" +
-                                          std::to_string(kTiles) + ".osm.pbf");
+        const fs::path file = Folder() / ("monaco-" + std::to_string(Tiles()) + "x" +
+                                          std::to_string(Tiles()) + ".osm.pbf");
         std::error_code ec;
         if (fs::is_regular_file(file, ec)) return file.string();
         if (MonacoExtract().empty()) return std::string();
@@ -62,7 +67,7 @@ const std::string& Country() {
         long peakKiB = 0;
         const auto write = [&file] {
             std::string error;
-            const bool ok = WriteTiledExtract(MonacoExtract(), file.string(), kTiles, nullptr, error);
+            const bool ok = WriteTiledExtract(MonacoExtract(), file.string(), Tiles(), nullptr, error);
             if (!ok) std::fprintf(stderr, "%s\n", error.c_str());
             return ok;
         };
