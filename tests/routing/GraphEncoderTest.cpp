@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "routing/GraphCodes.h"
@@ -378,4 +381,36 @@ TEST(GraphEncoderTest, ExactFlagsFollowTheWayRoundABannedTurn) {
         EXPECT_NE(Bits(masks[3], false) & kBlock2, 0u) << "4 -> 1";
         EXPECT_NE(Bits(masks[1], false) & kBlock2, 0u) << "1 -> 2";
     }
+}
+
+TEST(GraphEncoderTest, BlocksBeyondWhatTheirNumbersTakeAreRefused) {
+    // Element numbers have 16 bits: a block of 65536 edges (or nodes) would
+    // wrap them and send edges to the wrong nodes, so it is refused.
+    GraphInput path;
+    path.gridCells = 1;
+    for (int i = 0; i <= 65536; ++i) path.nodes.push_back({i, 0, 0});
+    for (int i = 0; i < 65536; ++i) path.edges.push_back({i, i + 1, 10});
+    try {
+        EncodeGraph(path);
+        ADD_FAILURE() << "a block of 65536 edges was encoded";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_NE(std::string(e.what()).find("65535"), std::string::npos) << e.what();
+    }
+
+    // Halving the largest block leaves one of a half beside two quarters of
+    // this line; with room for a little over a third each, the blocks are
+    // cut to their shares instead, and with room for less the graph is
+    // refused.
+    GraphInput line;
+    for (int i = 0; i <= 3000; ++i) line.nodes.push_back({i, 0, 0});
+    for (int i = 0; i < 3000; ++i) line.edges.push_back({i, i + 1, 10});
+    line.bisectBlocks = 3;
+    line.blockElements = 1200;
+    const std::vector<int> blockOf = PartitionGraphNodes(line);
+    std::map<int, int> edges;
+    for (const GraphInputEdge& e : line.edges) ++edges[blockOf[static_cast<size_t>(e.from)]];
+    ASSERT_EQ(edges.size(), 3u);
+    for (const auto& [block, count] : edges) EXPECT_LE(count, 1200) << "block " << block;
+    line.blockElements = 900;
+    EXPECT_THROW(PartitionGraphNodes(line), std::invalid_argument);
 }
