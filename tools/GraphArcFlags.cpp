@@ -20,7 +20,6 @@
 #include <functional>
 #include <limits>
 #include <map>
-#include <queue>
 #include <set>
 #include <thread>
 #include <unordered_set>
@@ -154,6 +153,47 @@ StateGraph BuildStates(const GraphInput& in, const ExactFlagSet& set) {
     return g;
 }
 
+// The search's queue: a radix heap, since the keys it hands out never
+// fall (costs are not negative). A key goes to the bucket of the highest
+// bit in which it differs from the last key taken; taking from an empty
+// bucket 0 spreads the first non-empty bucket out again around its
+// smallest key. Cheaper than a binary heap on the millions of entries of
+// a country's searches, and it finds the same costs.
+class RadixQueue {
+public:
+    using Entry = std::pair<uint64_t, uint32_t>;
+
+    bool empty() const { return size_ == 0; }
+    void push(const Entry& e) {
+        buckets_[BucketOf(e.first)].push_back(e);
+        ++size_;
+    }
+    Entry pop() {
+        if (buckets_[0].empty()) {
+            size_t i = 1;
+            while (buckets_[i].empty()) ++i;
+            std::vector<Entry>& from = buckets_[i];
+            last_ = std::min_element(from.begin(), from.end())->first;
+            for (const Entry& e : from) buckets_[BucketOf(e.first)].push_back(e);
+            from.clear();
+        }
+        const Entry e = buckets_[0].back();
+        buckets_[0].pop_back();
+        --size_;
+        return e;
+    }
+    void reset() { last_ = 0; }
+
+private:
+    size_t BucketOf(uint64_t key) const {
+        return key == last_ ? 0 : 64 - static_cast<size_t>(__builtin_clzll(key ^ last_));
+    }
+
+    std::vector<Entry> buckets_[65];
+    uint64_t last_ = 0;
+    size_t size_ = 0;
+};
+
 // One backward search: a job is a node and the block it leads into.
 struct Job {
     int node;
@@ -205,8 +245,7 @@ std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& in, const ExactFla
         std::vector<uint32_t> touched;
         std::vector<int> nodes;
         std::vector<bool> nodeSeen(in.nodes.size(), false);
-        using Entry = std::pair<uint64_t, uint32_t>;
-        std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
+        RadixQueue queue;
         std::vector<uint64_t>& mine = partial[static_cast<size_t>(t)];
         for (size_t k = static_cast<size_t>(t); k < jobs.size(); k += static_cast<size_t>(threads)) {
             const Job job = jobs[k];
@@ -215,6 +254,7 @@ std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& in, const ExactFla
             touched.clear();
             for (int n : nodes) nodeSeen[static_cast<size_t>(n)] = false;
             nodes.clear();
+            queue.reset();
             // Reached by another block's edge: every state of such an arc
             // into the node.
             for (uint32_t s : statesInto[static_cast<size_t>(job.node)]) {
@@ -224,8 +264,7 @@ std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& in, const ExactFla
                 queue.push({0, s});
             }
             while (!queue.empty()) {
-                const auto [d, q] = queue.top();
-                queue.pop();
+                const auto [d, q] = queue.pop();
                 if (d != dist[q]) continue;
                 const uint64_t via = d + g.cost[g.arcOf[q]];
                 for (uint32_t k2 = g.predStart[q]; k2 < g.predStart[q + 1]; ++k2) {
