@@ -248,9 +248,47 @@ int PagedFile::Write(std::uint32_t offset, const void* data, int length) {
 }
 
 int PagedFile::FlushPages() {
+    // Dirty pages in file order; neighbours go out together in one write,
+    // since a large cache of small pages would otherwise cost a system call
+    // per page.
+    std::vector<int> dirty;
+    for (int i = 0; i < PageCount(); ++i) {
+        if ((pages_[i].number & kDirty) != 0) dirty.push_back(i);
+    }
+    if (dirty.empty()) return 0;
+    std::sort(dirty.begin(), dirty.end(),
+              [&](int a, int b) { return pages_[a].number < pages_[b].number; });
+    const std::size_t runPages = std::max<std::size_t>(1, kFlushRunBytes / pageSize_);
     bool ok = true;
-    for (Page& p : pages_) {
-        if ((p.number & kDirty) != 0 && !WriteBack(p)) ok = false;
+    std::vector<char> run;
+    for (std::size_t i = 0; i < dirty.size();) {
+        std::size_t end = i + 1;
+        const std::uint32_t first = pages_[dirty[i]].number & ~kDirty;
+        while (end < dirty.size() && end - i < runPages &&
+               (pages_[dirty[end]].number & ~kDirty) == first + (end - i)) {
+            ++end;
+        }
+        if (end - i == 1) {
+            ok = WriteBack(pages_[dirty[i]]) && ok;
+            i = end;
+            continue;
+        }
+        // Only the last page of the file is short, and it ends a run.
+        std::size_t bytes = 0;
+        run.resize((end - i) * static_cast<std::size_t>(pageSize_));
+        for (std::size_t j = i; j < end; ++j) {
+            const std::uint32_t k = BytesOfPage(pages_[dirty[j]].number & ~kDirty);
+            std::memcpy(run.data() + bytes, pages_[dirty[j]].buffer, k);
+            bytes += k;
+        }
+        const std::int64_t at = static_cast<std::int64_t>(first) * pageSize_;
+        if (bytes == 0 || file_->WriteAt(at, run.data(), static_cast<int>(bytes)) ==
+                              static_cast<int>(bytes)) {
+            for (std::size_t j = i; j < end; ++j) pages_[dirty[j]].number &= ~kDirty;
+        } else {
+            ok = false;
+        }
+        i = end;
     }
     return ok ? 0 : kIoError;
 }

@@ -4,6 +4,7 @@
 // page takes the same time whatever the size of the cache.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -66,6 +67,8 @@ public:
 private:
     static constexpr std::uint32_t kEmpty = 0x7FFFFFFF;
     static constexpr std::uint32_t kDirty = 0x80000000;
+    // The most bytes of neighbouring dirty pages a flush writes at once.
+    static constexpr std::size_t kFlushRunBytes = 65536;
     struct Page {
         std::uint32_t number = kEmpty;  // page number, kDirty set when modified
         char* buffer = nullptr;
