@@ -68,6 +68,7 @@ bool PagedFile::WriteBack(Page& page) {
     std::uint32_t k = BytesOfPage(n);
     if (k > 0) {
         const std::int64_t at = static_cast<std::int64_t>(n) * pageSize_;
+        unsynced_ = true;
         if (file_->WriteAt(at, page.buffer, static_cast<int>(k)) != static_cast<int>(k))
             return false;
     }
@@ -282,6 +283,7 @@ int PagedFile::FlushPages() {
             bytes += k;
         }
         const std::int64_t at = static_cast<std::int64_t>(first) * pageSize_;
+        unsynced_ = true;
         if (bytes == 0 || file_->WriteAt(at, run.data(), static_cast<int>(bytes)) ==
                               static_cast<int>(bytes)) {
             for (std::size_t j = i; j < end; ++j) pages_[dirty[j]].number &= ~kDirty;
@@ -297,7 +299,13 @@ int PagedFile::Flush() {
     if (!file_->IsOpen()) return kNotOpen;
     if (unusable_) return kUnusable;
     int result = FlushPages();
-    if (file_->Flush() != 1) result = kIoError;
+    // Nothing written since the last flush of the file: it holds it all.
+    if (!unsynced_) return result;
+    if (file_->Flush() != 1) {
+        result = kIoError;
+    } else if (result == 0) {
+        unsynced_ = false;
+    }
     return result;
 }
 
@@ -309,6 +317,7 @@ int PagedFile::SetWriteThrough(bool on) {
 int PagedFile::SetSize(std::uint32_t size) {
     if (!file_->IsOpen()) return kNotOpen;
     if (!unusable_ && FlushPages() != 0) return kIoError;
+    unsynced_ = true;
     if (file_->Truncate(size) != File::kOk) return kUnusable;
     logicalSize_ = size;
     for (Page& p : pages_) p.number = kEmpty;

@@ -46,8 +46,9 @@ public:
     // kIoError the bytes are in the cache and the page stays dirty, so a
     // later Flush tries again. A read-only file refuses with kIoError.
     int Write(std::uint32_t offset, const void* data, int length);
-    // Writes every dirty page and flushes the file: 0, kNotOpen, kUnusable,
-    // or kIoError when a page could not be written (it stays dirty).
+    // Writes every dirty page and flushes the file (unless nothing was
+    // written since its last flush): 0, kNotOpen, kUnusable, or kIoError when
+    // a page could not be written (it stays dirty).
     int Flush();
     // Switching write-through on flushes at once and returns Flush's result;
     // switching it off returns 0.
@@ -114,4 +115,6 @@ private:
     std::uint32_t logicalSize_ = 0;
     bool writeThrough_ = true;
     bool unusable_ = false;
+    // Bytes written or a size set since the file was last flushed.
+    bool unsynced_ = false;
 };
