@@ -461,9 +461,9 @@ int RTreeIndex::StagedPage(uint32_t offset, Page& page) {
         page = it->second;
         return 0;
     }
-    for (const Page& p : descended_) {
-        if (p.offset == offset) {
-            page = p;
+    for (size_t i = 0; i < descendedCount_; ++i) {
+        if (descended_[i].offset == offset) {
+            page = descended_[i];
             return 0;
         }
     }
@@ -492,7 +492,7 @@ int RTreeIndex::Insert(uint32_t id, uint32_t kind, const Rect& rect) {
 
     // Choose the leaf; the inner pages passed are kept for the way back up.
     std::vector<PathStep> path;
-    descended_.clear();
+    descendedCount_ = 0;
     Page page;
     int code = ReadPage(header_.rootPage, page);
     while (code == 0 && !page.leaf) {
@@ -514,7 +514,10 @@ int RTreeIndex::Insert(uint32_t id, uint32_t kind, const Rect& rect) {
             }
         }
         path.push_back({page.offset, best});
-        descended_.push_back(page);
+        // Copied into pages kept from earlier insertions, whose entry
+        // vectors have room already.
+        if (descendedCount_ == descended_.size()) descended_.emplace_back();
+        descended_[descendedCount_++] = page;
         code = ReadPage(page.entries[size_t(best)].ref, page);
     }
 
@@ -536,7 +539,7 @@ int RTreeIndex::Insert(uint32_t id, uint32_t kind, const Rect& rect) {
     if (code == 0) code = CommitInsert(split, committedSize, splitLeaf, reopened);
     if (code != 0 && !reopened) header_ = saved;
     staged_.clear();
-    descended_.clear();
+    descendedCount_ = 0;
     return code;
 }
 
