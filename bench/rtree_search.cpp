@@ -26,6 +26,7 @@
 #include "bench/BenchDeviceRoot.h"
 #include "mapdata/ContainerHeader.h"
 #include "mapdata/RTreeIndex.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -149,7 +150,9 @@ struct Trees {
     BoostTree boost;
     BoostTree packed;
 
-    explicit Trees(int n) : index(NewIndex()), loaded(NewIndex()) {
+    int size;
+
+    explicit Trees(int n) : index(NewIndex()), loaded(NewIndex()), size(n) {
         const std::vector<Rect>& rects = Rectangles(n);
         BuildOurs(*index, rects, WholeCache(n));
         Finish(*index);
@@ -166,9 +169,14 @@ struct Trees {
         loaded.reset();
     }
 
-    // The same file opened again with the given cache.
+    // The same file opened again with the given cache. Each size keeps its
+    // files under a root of its own, and the device root is the one made
+    // last: this size's is set while the file opens.
     void Reopen(int cacheBytes) {
-        if (index->Open(false, nullptr, cacheBytes) != 0) std::abort();
+        const std::string previous = platform::SetDeviceRoot(root.Host());
+        const int opened = index->Open(false, nullptr, cacheBytes);
+        platform::SetDeviceRoot(previous);
+        if (opened != 0 || index->LeafEntries() != uint32_t(size)) std::abort();
     }
 };
 
