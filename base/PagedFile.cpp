@@ -68,6 +68,7 @@ bool PagedFile::WriteBack(Page& page) {
     std::uint32_t k = BytesOfPage(n);
     if (k > 0) {
         const std::int64_t at = static_cast<std::int64_t>(n) * pageSize_;
+        unsynced_ = true;
         if (file_->WriteAt(at, page.buffer, static_cast<int>(k)) != static_cast<int>(k))
             return false;
     }
@@ -248,9 +249,48 @@ int PagedFile::Write(std::uint32_t offset, const void* data, int length) {
 }
 
 int PagedFile::FlushPages() {
+    // Dirty pages in file order; neighbours go out together in one write,
+    // since a large cache of small pages would otherwise cost a system call
+    // per page.
+    std::vector<int> dirty;
+    for (int i = 0; i < PageCount(); ++i) {
+        if ((pages_[i].number & kDirty) != 0) dirty.push_back(i);
+    }
+    if (dirty.empty()) return 0;
+    std::sort(dirty.begin(), dirty.end(),
+              [&](int a, int b) { return pages_[a].number < pages_[b].number; });
+    const std::size_t runPages = std::max<std::size_t>(1, kFlushRunBytes / pageSize_);
     bool ok = true;
-    for (Page& p : pages_) {
-        if ((p.number & kDirty) != 0 && !WriteBack(p)) ok = false;
+    std::vector<char> run;
+    for (std::size_t i = 0; i < dirty.size();) {
+        std::size_t end = i + 1;
+        const std::uint32_t first = pages_[dirty[i]].number & ~kDirty;
+        while (end < dirty.size() && end - i < runPages &&
+               (pages_[dirty[end]].number & ~kDirty) == first + (end - i)) {
+            ++end;
+        }
+        if (end - i == 1) {
+            ok = WriteBack(pages_[dirty[i]]) && ok;
+            i = end;
+            continue;
+        }
+        // Only the last page of the file is short, and it ends a run.
+        std::size_t bytes = 0;
+        run.resize((end - i) * static_cast<std::size_t>(pageSize_));
+        for (std::size_t j = i; j < end; ++j) {
+            const std::uint32_t k = BytesOfPage(pages_[dirty[j]].number & ~kDirty);
+            std::memcpy(run.data() + bytes, pages_[dirty[j]].buffer, k);
+            bytes += k;
+        }
+        const std::int64_t at = static_cast<std::int64_t>(first) * pageSize_;
+        unsynced_ = true;
+        if (bytes == 0 || file_->WriteAt(at, run.data(), static_cast<int>(bytes)) ==
+                              static_cast<int>(bytes)) {
+            for (std::size_t j = i; j < end; ++j) pages_[dirty[j]].number &= ~kDirty;
+        } else {
+            ok = false;
+        }
+        i = end;
     }
     return ok ? 0 : kIoError;
 }
@@ -259,7 +299,13 @@ int PagedFile::Flush() {
     if (!file_->IsOpen()) return kNotOpen;
     if (unusable_) return kUnusable;
     int result = FlushPages();
-    if (file_->Flush() != 1) result = kIoError;
+    // Nothing written since the last flush of the file: it holds it all.
+    if (!unsynced_) return result;
+    if (file_->Flush() != 1) {
+        result = kIoError;
+    } else if (result == 0) {
+        unsynced_ = false;
+    }
     return result;
 }
 
@@ -271,6 +317,7 @@ int PagedFile::SetWriteThrough(bool on) {
 int PagedFile::SetSize(std::uint32_t size) {
     if (!file_->IsOpen()) return kNotOpen;
     if (!unusable_ && FlushPages() != 0) return kIoError;
+    unsynced_ = true;
     if (file_->Truncate(size) != File::kOk) return kUnusable;
     logicalSize_ = size;
     for (Page& p : pages_) p.number = kEmpty;

@@ -4,6 +4,7 @@
 // page takes the same time whatever the size of the cache.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -45,8 +46,9 @@ public:
     // kIoError the bytes are in the cache and the page stays dirty, so a
     // later Flush tries again. A read-only file refuses with kIoError.
     int Write(std::uint32_t offset, const void* data, int length);
-    // Writes every dirty page and flushes the file: 0, kNotOpen, kUnusable,
-    // or kIoError when a page could not be written (it stays dirty).
+    // Writes every dirty page and flushes the file (unless nothing was
+    // written since its last flush): 0, kNotOpen, kUnusable, or kIoError when
+    // a page could not be written (it stays dirty).
     int Flush();
     // Switching write-through on flushes at once and returns Flush's result;
     // switching it off returns 0.
@@ -66,6 +68,8 @@ public:
 private:
     static constexpr std::uint32_t kEmpty = 0x7FFFFFFF;
     static constexpr std::uint32_t kDirty = 0x80000000;
+    // The most bytes of neighbouring dirty pages a flush writes at once.
+    static constexpr std::size_t kFlushRunBytes = 65536;
     struct Page {
         std::uint32_t number = kEmpty;  // page number, kDirty set when modified
         char* buffer = nullptr;
@@ -111,4 +115,6 @@ private:
     std::uint32_t logicalSize_ = 0;
     bool writeThrough_ = true;
     bool unusable_ = false;
+    // Bytes written or a size set since the file was last flushed.
+    bool unsynced_ = false;
 };

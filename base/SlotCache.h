@@ -20,7 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 
 class Allocator;
 
@@ -114,5 +114,5 @@ private:
     char* arena_ = nullptr;
     Descriptor* descriptors_ = nullptr;
     std::uint32_t stampCounter_ = 0;
-    std::map<std::uint64_t, int> keys_;
+    std::unordered_map<std::uint64_t, int> keys_;  // key -> first slot
 };

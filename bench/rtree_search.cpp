@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <boost/geometry/geometries/box.hpp>
 #include <boost/geometry/geometries/point.hpp>
 #include <boost/geometry/index/rtree.hpp>
@@ -25,6 +26,7 @@
 #include "bench/BenchDeviceRoot.h"
 #include "mapdata/ContainerHeader.h"
 #include "mapdata/RTreeIndex.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -82,24 +84,27 @@ std::unique_ptr<RTreeIndex> NewIndex() {
     return index;
 }
 
-// Inserts every rectangle into a new file with write-through off and one
-// flush at the end.
+// Inserts every rectangle into a new file with write-through off; the
+// caller flushes it once at the end (Finish).
 void BuildOurs(RTreeIndex& index, const std::vector<Rect>& rects, int cacheBytes) {
     if (index.Open(true, nullptr, cacheBytes) != 0) std::abort();
     index.SetWriteThrough(false);
     for (size_t i = 0; i < rects.size(); ++i) {
         if (index.Insert(uint32_t(i), 0, rects[i]) != 0) std::abort();
     }
-    if (index.SetWriteThrough(true) != 0) std::abort();
 }
 
-// The whole set at once, into a new file of its own.
+// The whole set at once, into a new file of its own; Finish flushes it.
 void LoadOurs(RTreeIndex& index, const std::vector<Rect>& rects, int cacheBytes) {
     if (index.Open(true, "loaded", cacheBytes) != 0) std::abort();
     index.SetWriteThrough(false);
     std::vector<RTreeIndex::Item> items(rects.size());
     for (size_t i = 0; i < rects.size(); ++i) items[i] = {rects[i], uint32_t(i), 0};
     if (index.BulkLoad(std::move(items)) != 0) std::abort();
+}
+
+// Writes the pages out and flushes the file to the disk: one flush per build.
+void Finish(RTreeIndex& index) {
     if (index.SetWriteThrough(true) != 0) std::abort();
 }
 
@@ -145,12 +150,16 @@ struct Trees {
     BoostTree boost;
     BoostTree packed;
 
-    explicit Trees(int n) : index(NewIndex()), loaded(NewIndex()) {
+    int size;
+
+    explicit Trees(int n) : index(NewIndex()), loaded(NewIndex()), size(n) {
         const std::vector<Rect>& rects = Rectangles(n);
         BuildOurs(*index, rects, WholeCache(n));
+        Finish(*index);
         BuildBoost(boost, rects);
         CheckEqual(*index, boost, n);
         LoadOurs(*loaded, rects, WholeCache(n));
+        Finish(*loaded);
         packed = PackBoost(rects);
         CheckEqual(*loaded, packed, n);
     }
@@ -160,9 +169,14 @@ struct Trees {
         loaded.reset();
     }
 
-    // The same file opened again with the given cache.
+    // The same file opened again with the given cache. Each size keeps its
+    // files under a root of its own, and the device root is the one made
+    // last: this size's is set while the file opens.
     void Reopen(int cacheBytes) {
-        if (index->Open(false, nullptr, cacheBytes) != 0) std::abort();
+        const std::string previous = platform::SetDeviceRoot(root.Host());
+        const int opened = index->Open(false, nullptr, cacheBytes);
+        platform::SetDeviceRoot(previous);
+        if (opened != 0 || index->LeafEntries() != uint32_t(size)) std::abort();
     }
 };
 
@@ -249,15 +263,23 @@ void BM_LinearScan(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-// A new index file of the set per iteration, made by `make`.
+// A new index file of the set per iteration, made by `make` and flushed to
+// the disk. The flush is timed with the rest; its share is the counter
+// flush_ms, which is the disk's more than ours at the small sizes.
 void TimeOurs(benchmark::State& state, void (*make)(RTreeIndex&, const std::vector<Rect>&, int)) {
     const std::vector<Rect>& rects = Rectangles(int(state.range(0)));
     BenchDeviceRoot root;
+    double flushMs = 0;
     for (auto _ : state) {
         auto index = NewIndex();
         make(*index, rects, WholeCache(int(rects.size())));
+        const auto start = std::chrono::steady_clock::now();
+        Finish(*index);
+        flushMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                       .count();
     }
     state.SetItemsProcessed(state.iterations() * int64_t(rects.size()));
+    state.counters["flush_ms"] = flushMs / double(state.iterations());
 }
 
 void BM_OursBuild(benchmark::State& state) { TimeOurs(state, BuildOurs); }

@@ -43,9 +43,13 @@ DecodeResults ObjectDecoderThread::DecodeNow(DecodeRequest request) {
 
 DecodeResults ObjectDecoderThread::TakeResults() {
     DecodeResults taken;
+    // Every object fetched asks first: when nothing was posted the answer
+    // costs one load instead of a wait on the event.
+    if (!resultsPosted_.load(std::memory_order_acquire)) return taken;
     if (!resultsReady_.Wait(0)) return taken;
     ScopedCriticalSection hold(lock_);
     taken.swap(results_);
+    resultsPosted_.store(false, std::memory_order_relaxed);
     resultsReady_.Reset();
     return taken;
 }
@@ -110,6 +114,7 @@ int ObjectDecoderThread::RunLoop() {
             ScopedCriticalSection hold(lock_);
             const bool wasEmpty = results_.empty();
             results_.push_back(request);
+            resultsPosted_.store(true, std::memory_order_release);
             if (wasEmpty) resultsReady_.Set();
         }
     }

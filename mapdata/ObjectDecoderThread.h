@@ -5,6 +5,7 @@
 // the thread; the cache bookkeeping stays on the layer's thread.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -73,6 +74,7 @@ private:
     CriticalSection lock_;
     Event requestsPending_{false};
     Event resultsReady_{false};
+    std::atomic<bool> resultsPosted_{false};  // results_ not empty
     std::deque<DecodeRequest> requests_;
     DecodeResults results_;
 };

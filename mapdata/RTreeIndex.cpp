@@ -199,6 +199,12 @@ int RTreeIndex::CreateNew(const std::string& path, int cacheBytes) {
     header_.rootPage = kNewPageSize;
     header_.fileSize = 2 * kNewPageSize;
     if (const int code = OpenPages(path, kNewPageSize, cacheBytes); code != 0) return code;
+    // An empty index holds nothing a crash could lose, so it is not flushed
+    // here: the first change or the close flushes it with everything else,
+    // and a build from scratch costs one flush at its end. A file a crash
+    // cut short is empty (made anew on the next open) or fails the header
+    // checks, as a damaged index does.
+    writeThrough_ = false;
     int code = pages_->SetSize(kNewPageSize) == 0 ? 0 : kCannotSize;
     if (code == 0) code = WriteHeader();
     if (code == 0) {
@@ -214,6 +220,7 @@ int RTreeIndex::CreateNew(const std::string& path, int cacheBytes) {
         header_.leafSlots = uint32_t(Capacity());
         code = WriteHeader();
     }
+    writeThrough_ = true;
     if (code != 0) ClosePages();
     return code;
 }
@@ -454,6 +461,12 @@ int RTreeIndex::StagedPage(uint32_t offset, Page& page) {
         page = it->second;
         return 0;
     }
+    for (size_t i = 0; i < descendedCount_; ++i) {
+        if (descended_[i].offset == offset) {
+            page = descended_[i];
+            return 0;
+        }
+    }
     return ReadPage(offset, page);
 }
 
@@ -477,8 +490,9 @@ int RTreeIndex::Insert(uint32_t id, uint32_t kind, const Rect& rect) {
     staged_.clear();
     stagedSize_ = pages_->GetSize();
 
-    // Choose the leaf.
+    // Choose the leaf; the inner pages passed are kept for the way back up.
     std::vector<PathStep> path;
+    descendedCount_ = 0;
     Page page;
     int code = ReadPage(header_.rootPage, page);
     while (code == 0 && !page.leaf) {
@@ -500,6 +514,10 @@ int RTreeIndex::Insert(uint32_t id, uint32_t kind, const Rect& rect) {
             }
         }
         path.push_back({page.offset, best});
+        // Copied into pages kept from earlier insertions, whose entry
+        // vectors have room already.
+        if (descendedCount_ == descended_.size()) descended_.emplace_back();
+        descended_[descendedCount_++] = page;
         code = ReadPage(page.entries[size_t(best)].ref, page);
     }
 
@@ -521,6 +539,7 @@ int RTreeIndex::Insert(uint32_t id, uint32_t kind, const Rect& rect) {
     if (code == 0) code = CommitInsert(split, committedSize, splitLeaf, reopened);
     if (code != 0 && !reopened) header_ = saved;
     staged_.clear();
+    descendedCount_ = 0;
     return code;
 }
 
@@ -531,6 +550,9 @@ int RTreeIndex::AdjustTree(const Page& page, std::vector<PathStep>& path) {
         Page parent;
         if (const int code = StagedPage(path[i].offset, parent); code != 0) return code;
         Entry& e = parent.entries.at(size_t(path[i].index));
+        // An ancestor that already holds the child as it is now stays as it
+        // is, and so do the ones above it.
+        if (e.rect == rect && e.kind == mask) break;
         e.rect = rect;
         e.kind = mask;
         Stage(parent);

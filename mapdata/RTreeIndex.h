@@ -272,6 +272,8 @@ private:
     uint32_t decodedStamp_ = 1;
     bool keepDecoded_ = false;  // for the current search
     std::map<uint32_t, Page> staged_;
+    std::vector<Page> descended_;  // the inner pages an insertion passed,
+    size_t descendedCount_ = 0;    // the first descendedCount_ of them
     uint32_t stagedSize_ = 0;  // logical size including staged new pages
     WriteGate writeGate_;
 };

@@ -11,9 +11,11 @@ namespace {
 // distance checks while the tree stays shallow.
 constexpr uint32_t kBucketRows = 12;
 
-bool Before(const PoiPointTree::Hit& a, const PoiPointTree::Hit& b) {
+// A function object rather than a function, so that the heap algorithms
+// take the comparison inline.
+constexpr auto Before = [](const PoiPointTree::Hit& a, const PoiPointTree::Hit& b) {
     return a.distance != b.distance ? a.distance < b.distance : a.rowid < b.rowid;
-}
+};
 
 int64_t Gap(int32_t value, int32_t low, int32_t high) {
     if (value < low) return int64_t(low) - value;

@@ -158,6 +158,7 @@ UserPoiDatabase::UserPoiDatabase()
     : index_("poi", kIndexExtension, kUserPoiIndexMagic, kVersionWord, kIndexExpectedVersion) {}
 
 UserPoiDatabase::~UserPoiDatabase() {
+    if (IsOpen()) IndexDeferred();
     pages_.reset();
     index_.CloseFile();
 }
@@ -184,6 +185,8 @@ int UserPoiDatabase::Open(bool create, std::string_view name) {
     name_ = name;
     pages_.reset();
     writeThrough_ = true;
+    deferIndex_ = false;
+    deferred_.clear();
     index_.CloseFile();
     if (!IsPlainName(name_)) return kCannotOpen;
 
@@ -315,10 +318,10 @@ int UserPoiDatabase::RebuildIndex(const std::vector<LiveRecord>& live) {
     int code = index_.Open(true, buildName.c_str(), kBatchCacheBytes);
     if (code != 0) return code;
     index_.SetWriteThrough(false);
-    for (const LiveRecord& r : live) {
-        code = index_.InsertAt(r.offset, r.kind, r.x, r.y);
-        if (code != 0) break;
-    }
+    std::vector<RTreeIndex::Item> items;
+    items.reserve(live.size());
+    for (const LiveRecord& r : live) items.push_back({Rect{r.x, r.y, r.x, r.y}, r.offset, r.kind});
+    code = index_.BulkLoad(std::move(items));
     if (code == 0) code = index_.SetWriteThrough(true) == 0 ? 0 : RTreeIndex::kShortHeaderWrite;
     const std::string built = index_.GetPath();
     if (code != 0) {
@@ -343,6 +346,7 @@ int UserPoiDatabase::Reopen() {
 int UserPoiDatabase::Close() {
     ++changes_;
     if (!IsOpen()) return 0;
+    IndexDeferred();
     pages_->Flush();
     pages_.reset();
     closed_ = true;
@@ -449,7 +453,12 @@ int UserPoiDatabase::InsertUnits(int32_t x, int32_t y, int32_t category, int32_t
     SetField(kLiveCount, LiveCount() + 1);
     SetField(kAppendedCount, AppendedCount() + 1);
     if (const int code = WriteHeader(); code != 0) return -code;
-    return -index_.InsertAt(offset, KindOfSubcategory(static_cast<uint16_t>(subcategory)), x, y);
+    const uint32_t kind = KindOfSubcategory(static_cast<uint16_t>(subcategory));
+    if (deferIndex_) {
+        deferred_.push_back({Rect{x, y, x, y}, offset, kind});
+        return 0;
+    }
+    return -index_.InsertAt(offset, kind, x, y);
 }
 
 int UserPoiDatabase::Delete(uint32_t offset) {
@@ -459,6 +468,7 @@ int UserPoiDatabase::Delete(uint32_t offset) {
     if (const int code = ReadHead(offset, head); code != 0) return code;
     const uint32_t word = ReadLe32(head);
     if ((word & kDeletedBits) != 0) return 0;
+    if (const int code = IndexDeferred(); code != 0) return -code;
     const int32_t x = static_cast<int32_t>(ReadLe32(head + 11));
     const int32_t y = static_cast<int32_t>(ReadLe32(head + 15));
     // Flag bits written into the middle of a record would damage it: the
@@ -557,6 +567,7 @@ int UserPoiDatabase::Query(const Rect& rect, const QueryFilter* filter,
     if (const int code = Usable(); code != 0) return code;
     const uint32_t mask =
         filter != nullptr ? static_cast<uint32_t>(filter->CategoryBits()) : kAllKinds;
+    if (const int code = IndexDeferred(); code != 0) return code;
     return index_.Search(rect, mask, callback, user);
 }
 
@@ -621,6 +632,9 @@ int UserPoiDatabase::SetWriteThrough(bool on) {
     writeThrough_ = on;
     const int code = pages_->SetWriteThrough(on);
     if (code != 0) return code;
+    if (on) {
+        if (const int loaded = IndexDeferred(); loaded != 0) return loaded;
+    }
     if (on || !index_.IsOpen()) return index_.SetWriteThrough(on);
     // Write-through off is a batch of inserts (an import): the index then
     // works in a cache that holds a whole tree of the most POIs a database
@@ -631,12 +645,23 @@ int UserPoiDatabase::SetWriteThrough(bool on) {
     if (const int reopened = index_.Open(false, name_.c_str(), kBatchCacheBytes); reopened != 0) {
         return reopened;
     }
+    deferIndex_ = index_.LeafEntries() == 0;
     return index_.SetWriteThrough(false);
+}
+
+int UserPoiDatabase::IndexDeferred() {
+    deferIndex_ = false;
+    if (deferred_.empty()) return 0;
+    std::vector<RTreeIndex::Item> items;
+    items.swap(deferred_);
+    return index_.BulkLoad(std::move(items));
 }
 
 int UserPoiDatabase::DeleteFiles() {
     ++changes_;
     if (!IsOpen()) return -1;
+    deferIndex_ = false;
+    deferred_.clear();
     pages_.reset();
     DeletePath(RecordPath());
     return index_.Delete();
@@ -645,6 +670,7 @@ int UserPoiDatabase::DeleteFiles() {
 int UserPoiDatabase::RenameFiles(const char* newName) {
     ++changes_;
     if (!IsOpen() || newName == nullptr || !IsPlainName(newName)) return -1;
+    IndexDeferred();
     pages_.reset();
     if (MoveFileTo(RecordPath(), JoinPath(folder_, std::string(newName) + kExtension)) != 0) {
         return -1;
@@ -655,6 +681,7 @@ int UserPoiDatabase::RenameFiles(const char* newName) {
 int UserPoiDatabase::CopyFiles(const char* newName) {
     if (!IsOpen() || newName == nullptr || !IsPlainName(newName)) return -1;
     // A copy is taken of the files as stored: cached pages go there first.
+    IndexDeferred();
     pages_->Flush();
     if (!writeThrough_) {
         index_.SetWriteThrough(true);

@@ -176,8 +176,10 @@ public:
 
     // Write-through of the record file, and when that answers 0 also of the
     // index; switching it off flushes the index and reopens it with
-    // kBatchCacheBytes of cache, kept until the database closes. 0, the page
-    // cache's code or the index's open code; -1 when not open.
+    // kBatchCacheBytes of cache, kept until the database closes. While it is
+    // off, inserts into an empty index are indexed together when it goes on
+    // again (or the index is first read). 0, the page cache's code or the
+    // index's open or load code; -1 when not open.
     int SetWriteThrough(bool on);
 
     // When open: closes and deletes both files; the index's result, -1 when
@@ -219,6 +221,9 @@ private:
     // count and makes sure the index holds exactly the live records.
     int Recover();
     int RebuildIndex(const std::vector<LiveRecord>& live);
+    // Loads the index entries a batch held back in one go: 0 or the index's
+    // code.
+    int IndexDeferred();
     int Usable() const;
     // Whether a record starts at offset (its point x, y).
     bool IsRecordStart(uint32_t offset, int32_t x, int32_t y);
@@ -235,6 +240,12 @@ private:
     uint32_t currentCapacity_ = 0;
     std::string folder_;
     RTreeIndex index_;
+    // A batch of inserts into an empty index (a fresh import) keeps the
+    // entries here and loads them at once when the batch ends or anything
+    // reads the index; until then the index on disk lacks them, as after a
+    // cut insert, which opening mends.
+    bool deferIndex_ = false;
+    std::vector<RTreeIndex::Item> deferred_;
     const CoordinateSystem* cs_ = nullptr;
     uint8_t header_[kHeaderBytes] = {};
     bool closed_ = false;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -139,6 +140,29 @@ TEST_F(PagedFileTest, WithoutWriteThroughTheLeastRecentlyUsedPageIsWrittenBackFi
     ASSERT_EQ(f.Write(3 * kPage, "CC", 2), 2);
     EXPECT_EQ(f.SetWriteThrough(true), 0);
     EXPECT_EQ(root.ReadFile(path).substr(3 * kPage, 2), "CC");
+}
+
+// A flush writes neighbouring dirty pages together: runs broken by a clean
+// page, runs longer than one write takes, and a short page at the end of a
+// file that grew must all land where they belong.
+TEST_F(PagedFileTest, AFlushOfManyDirtyPagesLeavesTheFileAsWritten) {
+    constexpr int kSmallPage = 512;
+    std::string model = Pattern(100 * kSmallPage);
+    root.WriteFile(path, model);
+    PagedFile f(kSmallPage, 400 * kSmallPage);
+    ASSERT_EQ(f.Open(path, false), 0);
+    f.SetWriteThrough(false);
+    const std::string bytes = Pattern(kSmallPage, 5);
+    for (int n = 0; n < 300; ++n) {
+        if (n == 7 || n == 60) continue;  // left clean
+        const int length = n == 299 ? 100 : kSmallPage;
+        ASSERT_EQ(f.Write(static_cast<std::uint32_t>(n * kSmallPage), bytes.data(), length), length);
+        model.resize(std::max<std::size_t>(model.size(), std::size_t(n) * kSmallPage + length));
+        model.replace(std::size_t(n) * kSmallPage, length, bytes.substr(0, length));
+    }
+    EXPECT_EQ(f.Flush(), 0);
+    EXPECT_EQ(root.ReadFile(path).size(), model.size());
+    EXPECT_EQ(root.ReadFile(path), model);
 }
 
 // Many pages through a small cache: every page is recycled again and again,

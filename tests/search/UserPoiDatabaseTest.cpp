@@ -477,6 +477,10 @@ TEST_F(UserPoiDatabaseTest, WithWriteThroughOffEveryInsertIsSeenAndKept) {
     std::vector<int64_t> ids;
     EXPECT_EQ(layer->SearchNear(0, 0, 5, 0, "caf", ids, 1000), 600);
     ASSERT_EQ(db.SetWriteThrough(true), 0);
+    // The index holds them all as written, not through the mending on open.
+    EXPECT_EQ(db.Index().LeafEntries(), 600u);
+    EXPECT_EQ(QueryIds(*layer, kWorld).size(), 600u);
+    EXPECT_EQ(QueryIds(*layer, Rect{0, 0, 5000, 5000}).size(), 51u);
     layer = Layer();
     ASSERT_TRUE(layer->HasData());
     EXPECT_EQ(ListIds(layer->Database()), expect);
