@@ -37,7 +37,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kStamp = "country_routes 2";
+constexpr const char* kStamp = "country_routes 3";
 constexpr int kFlagSet = 2;  // shortest by car
 constexpr size_t kCornerRoutes = 20, kRandomRoutes = 80;
 
@@ -262,6 +262,7 @@ void RunOurs(benchmark::State& state, bool flags, bool overview) {
     RouteSearch search(*w.manager);
     Configure(search, flags, overview);
     uint64_t labelled = 0;
+    const GraphCacheStatistics before = w.manager->Cache().GetStatistics();
     for (auto _ : state) {
         for (const auto& pair : w.pairs) {
             search.Run(w.net.nodeIds[size_t(pair.first)], w.net.nodeIds[size_t(pair.second)], 0, 0);
@@ -270,7 +271,14 @@ void RunOurs(benchmark::State& state, bool flags, bool overview) {
             search.Clear();
         }
     }
+    const GraphCacheStatistics after = w.manager->Cache().GetStatistics();
     state.counters["routes"] = static_cast<double>(w.pairs.size());
+    // Blocks and flag blocks read from the files again: a map whose blocks
+    // do not fit the cache's budget pays for unpacking them on every route.
+    state.counters["loads"] = benchmark::Counter(
+        static_cast<double>(after.blockLoads - before.blockLoads + after.flagLoads -
+                            before.flagLoads),
+        benchmark::Counter::kAvgIterations);
     state.counters["labelled"] = benchmark::Counter(
         static_cast<double>(labelled) / static_cast<double>(w.pairs.size()),
         benchmark::Counter::kAvgIterations);

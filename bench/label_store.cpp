@@ -1,8 +1,9 @@
-// The route search's label store against std::map on search-like key
-// sequences: node ids (graph, block, element) met in the order a search
-// front spreads over a 300x300 grid of 9 blocks, each node met once from
-// every neighbour (so most insertions find the key present), then finds of
-// the same sequence. Answers are compared first; the ratios are printed.
+// The route search's label table, and the B+tree it replaced, against
+// std::map on search-like key sequences: node ids (graph, block, element)
+// met in the order a search front spreads over a 300x300 grid of 9 blocks,
+// each node met once from every neighbour (so most insertions find the key
+// present), then finds of the same sequence. Answers are compared first;
+// the ratios are printed.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 
 #include "RatioReporter.h"
 #include "routing/BPlusTree.h"
+#include "routing/LabelTable.h"
 
 namespace {
 
@@ -70,6 +72,53 @@ bool SameAnswers() {
     }
     return tree.Size() == plain.size();
 }
+
+bool TableAnswersAsTheMap() {
+    LabelTable table;
+    std::map<int32_t, SearchLabel> plain;
+    const std::vector<int32_t>& keys = Sequence();
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const auto key = static_cast<uint32_t>(keys[i]);
+        if (table.Insert(key, Label(i)).inserted != plain.emplace(keys[i], Label(i)).second) {
+            return false;
+        }
+    }
+    for (const auto& [k, v] : plain) {
+        const SearchLabel* found = table.Find(static_cast<uint32_t>(k));
+        if (found == nullptr || found->cost != v.cost) return false;
+    }
+    return table.Size() == plain.size();
+}
+
+// Kept between runs and cleared, as the search keeps it.
+void TableInsert(benchmark::State& state) {
+    if (!TableAnswersAsTheMap()) state.SkipWithError("the table differs from std::map");
+    const std::vector<int32_t>& keys = Sequence();
+    LabelTable table;
+    for (auto _ : state) {
+        table.Clear();
+        for (size_t i = 0; i < keys.size(); ++i) {
+            table.Insert(static_cast<uint32_t>(keys[i]), Label(i));
+        }
+        benchmark::DoNotOptimize(table.Size());
+    }
+    state.counters["slots"] = static_cast<double>(table.Capacity());
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(keys.size()));
+}
+BENCHMARK(TableInsert);
+
+void TableFind(benchmark::State& state) {
+    const std::vector<int32_t>& keys = Sequence();
+    LabelTable table;
+    for (size_t i = 0; i < keys.size(); ++i) table.Insert(static_cast<uint32_t>(keys[i]), Label(i));
+    for (auto _ : state) {
+        int64_t sum = 0;
+        for (int32_t k : keys) sum += table.Find(static_cast<uint32_t>(k))->cost;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(keys.size()));
+}
+BENCHMARK(TableFind);
 
 void TreeInsert(benchmark::State& state) {
     if (!SameAnswers()) state.SkipWithError("the tree differs from std::map");
@@ -131,6 +180,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("TreeInsert", "MapInsert");
     reporter.PrintRatio("TreeFind", "MapFind");
+    reporter.PrintRatio("TableInsert", "TreeInsert");
+    reporter.PrintRatio("TableFind", "TreeFind");
     benchmark::Shutdown();
     return 0;
 }

@@ -16,6 +16,7 @@ struct SearchLabel {
     int32_t cost = 0;
     uint32_t predecessor = 0;
     uint32_t viaEdge = 0;
+    bool operator==(const SearchLabel&) const = default;
 };
 
 class BPlusTree {

@@ -182,7 +182,7 @@ void RouteSearch::Run(uint32_t start, uint32_t target, uint32_t startEdge, uint3
     ClearFrontier();
     sumsWrapped_ = false;
     queue_.push_back({static_cast<int32_t>(start), 0});
-    labels_.Insert(static_cast<int32_t>(start), {0, kNoPredecessor, startEdge});
+    labels_.Insert(start, {0, kNoPredecessor, startEdge});
     bestCost_ = 0;
 
     for (;;) {
@@ -219,13 +219,11 @@ RouteSearch::Step RouteSearch::DoStep() {
     // A stale entry (its node was labelled cheaper since) could only make
     // labels that are no better than those made when the node was
     // expanded at its label's cost, so it is passed over.
-    const BPlusTree::Position own = labels_.Find(top.node);
-    if (own != labels_.End() && static_cast<uint32_t>(own.Value().cost) < top.cost) {
-        return Step::kGoOn;
-    }
-    const uint32_t back = own != labels_.End() ? own.Value().predecessor : kNoPredecessor;
+    const SearchLabel* own = labels_.Find(n);
+    if (own != nullptr && static_cast<uint32_t>(own->cost) < top.cost) return Step::kGoOn;
+    const uint32_t back = own != nullptr ? own->predecessor : kNoPredecessor;
     ++expansions_;
-    SetCurrent(n, n, top.cost, own != labels_.End() ? own.Value().viaEdge : 0);
+    SetCurrent(n, n, top.cost, own != nullptr ? own->viaEdge : 0);
 
     if (n == target_) {
         bestCost_ = top.cost;
@@ -286,9 +284,9 @@ void RouteSearch::RelaxEdges(int count, uint32_t cost, uint32_t back, uint32_t o
 RouteSearch::Step RouteSearch::ExpandArrival(uint32_t index, uint32_t cost) {
     const KeptArrival a = arrivals_[index];
     if (static_cast<uint32_t>(a.label.cost) < cost) return Step::kGoOn;
-    const BPlusTree::Position own = labels_.Find(static_cast<int32_t>(a.node));
-    if (own != labels_.End() && own.Value().viaEdge == a.label.viaEdge &&
-        static_cast<uint32_t>(own.Value().cost) <= cost) {
+    const SearchLabel* own = labels_.Find(a.node);
+    if (own != nullptr && own->viaEdge == a.label.viaEdge &&
+        static_cast<uint32_t>(own->cost) <= cost) {
         return Step::kGoOn;
     }
     ++expansions_;
@@ -312,9 +310,9 @@ void RouteSearch::AskNeighbours(uint32_t node, uint32_t cost) {
         const uint32_t u = around[i].second;
         bool asked = false;
         for (int k = 0; k < i; ++k) asked = asked || around[k].second == u;
-        const BPlusTree::Position at = labels_.Find(static_cast<int32_t>(u));
-        if (asked || u == 0 || at == labels_.End()) continue;
-        const SearchLabel label = at.Value();
+        const SearchLabel* at = labels_.Find(u);
+        if (asked || u == 0 || at == nullptr) continue;
+        const SearchLabel label = *at;
         // Only labels that left the queue already are final; the others
         // will still relax the junction themselves.
         if (static_cast<uint32_t>(label.cost) >= cost) continue;
@@ -334,9 +332,9 @@ bool RouteSearch::LabelOf(uint32_t key, SearchLabel& out) const {
         out = arrivals_[index].label;
         return true;
     }
-    const BPlusTree::Position at = labels_.Find(static_cast<int32_t>(key));
-    if (at == labels_.End()) return false;
-    out = at.Value();
+    const SearchLabel* at = labels_.Find(key);
+    if (at == nullptr) return false;
+    out = *at;
     return true;
 }
 
@@ -366,8 +364,8 @@ uint32_t RouteSearch::NodeOf(uint32_t key) const {
 // it was entered by that edge; else the run goes on unless the edge leaves
 // the target (found when blocked, refused when not allowed).
 RouteSearch::Step RouteSearch::Arrival(uint32_t node) {
-    const BPlusTree::Position label = labels_.Find(static_cast<int32_t>(node));
-    if (label != labels_.End() && label.Value().viaEdge == arrivalEdge_) return Step::kFound;
+    const SearchLabel* label = labels_.Find(node);
+    if (label != nullptr && label->viaEdge == arrivalEdge_) return Step::kFound;
     const int count = graph_.GetSearchEdges(node, edges_, 1);
     currentEdge_ = arrivalEdge_;
     const GraphEdge* arrival = nullptr;
@@ -416,9 +414,9 @@ bool RouteSearch::TurnAllowed(const GraphEdge& e) {
 
 void RouteSearch::Relax(uint32_t node, uint32_t cost) {
     const SearchLabel label{static_cast<int32_t>(cost), current_, currentEdge_};
-    const BPlusTree::InsertResult at = labels_.Insert(static_cast<int32_t>(node), label);
+    const LabelTable::InsertResult at = labels_.Insert(node, label);
     if (!at.inserted) {
-        SearchLabel& old = at.position.Value();
+        SearchLabel& old = *at.value;
         // Near a junction with a ban another approach is kept, not dropped:
         // the turns it allows may be the only way on.
         // (A move to a twin has no edge: it keeps the approach it came by

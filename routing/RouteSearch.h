@@ -1,6 +1,6 @@
 // The cheapest path between two nodes of the routing graph: a one-frontier,
 // label-setting search from the start that ends when the target leaves the
-// queue. Labels live in a BPlusTree keyed by node id; the queue may hold a
+// queue. Labels live in a LabelTable keyed by node id; the queue may hold a
 // node several times (a stale entry is expanded again and only produces
 // labels that are then discarded). Edges are priced by a cost function and
 // the avoidance penalty table, refused by the vehicle's forbidden classes,
@@ -33,8 +33,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "routing/BPlusTree.h"
 #include "routing/GraphRecords.h"
+#include "routing/LabelTable.h"
 #include "routing/ShortcutExpander.h"
 
 class Callback;
@@ -202,7 +202,7 @@ private:
     uint32_t currentGraph_ = 0;
     uint32_t currentBlock_ = 0;
     bool currentOverview_ = false;
-    BPlusTree labels_;
+    LabelTable labels_;
     std::vector<QueueEntry> queue_;  // a binary heap, kept between runs
     std::vector<KeptArrival> arrivals_;
     std::unordered_map<uint64_t, uint32_t> arrivalIndex_;  // node << 32 | via edge -> number

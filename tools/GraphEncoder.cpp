@@ -1,10 +1,12 @@
 #include "tools/GraphEncoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "base/ByteOrder.h"
@@ -44,22 +46,47 @@ void Extend(Block& b, int32_t x, int32_t y) {
     b.bounds.y1 = std::max(b.bounds.y1, y);
 }
 
-// A flag block where edge e uses combination e - 1, which names its own
-// four words.
+// A flag block where edges with the same four words share a combination,
+// and combinations share words: exact flags repeat a few masks over many
+// edges, so the tables a search reads stay small and in the cache.
+// Combinations are numbered, and words placed, in the order the edges first
+// use them. More distinct words than a 16-bit index reaches is refused.
 std::vector<uint8_t> FlagBlock(const std::vector<ArcFlagMasks>& masks) {
+    using Quad = std::array<uint32_t, 4>;
+    std::map<Quad, uint16_t> combinationOf;
+    std::vector<Quad> combinations;  // word indexes
+    std::unordered_map<uint32_t, uint32_t> wordOf;
+    std::vector<uint32_t> words;
+    std::vector<uint16_t> edgeCombination;
+    for (const ArcFlagMasks& m : masks) {
+        const Quad quad{m.forward[0], m.forward[1], m.backward[0], m.backward[1]};
+        const auto [it, fresh] =
+            combinationOf.emplace(quad, static_cast<uint16_t>(combinations.size()));
+        if (fresh) {
+            Quad indexes{};
+            for (int i = 0; i < 4; ++i) {
+                const auto [w, added] =
+                    wordOf.emplace(quad[i], static_cast<uint32_t>(words.size()));
+                if (added) words.push_back(quad[i]);
+                indexes[i] = w->second;
+            }
+            combinations.push_back(indexes);
+        }
+        edgeCombination.push_back(it->second);
+    }
+    if (words.size() > 0x10000 || combinations.size() > 0x10000)
+        throw std::invalid_argument("more distinct flag words than a flag block indexes");
     const auto n = static_cast<uint32_t>(masks.size());
     const uint32_t combinationsAt = 20 + (2 * n + 3) / 4 * 4;
-    const uint32_t wordsAt = combinationsAt + 8 * n;
+    const auto wordsAt = static_cast<uint32_t>(combinationsAt + 8 * combinations.size());
     std::vector<uint8_t> out;
     for (uint32_t v : {20u, 0u, combinationsAt, 0u, wordsAt}) AppendLe32(out, v);
-    for (uint32_t e = 0; e < n; ++e) AppendLe16(out, static_cast<uint16_t>(e));
+    for (uint16_t c : edgeCombination) AppendLe16(out, c);
     out.resize(combinationsAt, 0);
-    for (uint32_t e = 0; e < 4 * n; ++e) AppendLe16(out, static_cast<uint16_t>(e));
-    for (const ArcFlagMasks& m : masks) {
-        for (uint32_t v : {m.forward[0], m.forward[1], m.backward[0], m.backward[1]}) {
-            AppendLe32(out, v);
-        }
+    for (const Quad& indexes : combinations) {
+        for (uint32_t i : indexes) AppendLe16(out, static_cast<uint16_t>(i));
     }
+    for (uint32_t w : words) AppendLe32(out, w);
     return out;
 }
 

@@ -307,6 +307,55 @@ TEST(GraphEncoderTest, SearchEdgesCarryTheirFlagSetMasks) {
     EXPECT_EQ(e.masks.forward[0], 0x11u);
 }
 
+TEST(GraphEncoderTest, EdgesThatShareMasksReadBackTheirOwnAndTooManyWordsAreRefused) {
+    // A grid in one block whose edges repeat a few masks, with words shared
+    // between different masks: each edge reads back its own four words
+    // from a flag file far smaller than four words per edge.
+    GraphGridOptions grid;
+    grid.side = 40;
+    grid.gridCells = 1;
+    grid.turnBans = 0;
+    grid.shortcuts = 0;
+    GraphInput in = MakeGridGraph(grid);
+    auto pattern = [](uint32_t i) {
+        ArcFlagMasks m;
+        m.forward[0] = i % 7;
+        m.forward[1] = i % 5 << 8;
+        m.backward[0] = i % 5;  // also a forward low word
+        m.backward[1] = 0xFFFFFFFF;
+        return m;
+    };
+    in.flagSets = {std::vector<ArcFlagMasks>(in.edges.size())};
+    for (size_t i = 0; i < in.edges.size(); ++i) in.flagSets[0][i] = pattern(uint32_t(i));
+    const EncodedGraph out = EncodeGraph(in);
+    ASSERT_EQ(out.flagFiles.size(), 1u);
+    EXPECT_LT(out.flagFiles[0].size(), 8 * in.edges.size());
+    GraphWorld world;
+    ASSERT_TRUE(world.Add("1", out));
+    GraphManager& graph = world.Load();
+    ASSERT_EQ(graph.SelectFlagSet(0), 0);
+    for (size_t i = 0; i < in.edges.size(); ++i) {
+        GraphEdge e;
+        ASSERT_EQ(graph.GetSearchEdge(out.edgeIds[i], e), 0);
+        const ArcFlagMasks want = pattern(uint32_t(i));
+        ASSERT_EQ(e.masks.forward[0], want.forward[0]) << i;
+        ASSERT_EQ(e.masks.forward[1], want.forward[1]) << i;
+        ASSERT_EQ(e.masks.backward[0], want.backward[0]) << i;
+        ASSERT_EQ(e.masks.backward[1], want.backward[1]) << i;
+    }
+
+    // 40 x 40 junctions have about 3100 edges; 0x10000 / 4 distinct
+    // words per edge need a bigger block: 130 x 130 has about 33500.
+    grid.side = 130;
+    GraphInput wide = MakeGridGraph(grid);
+    wide.flagSets = {std::vector<ArcFlagMasks>(wide.edges.size())};
+    for (size_t i = 0; i < wide.edges.size(); ++i) {
+        const auto w = static_cast<uint32_t>(4 * i);
+        wide.flagSets[0][i] = ArcFlagMasks{{w, w + 1}, {w + 2, w + 3}};
+    }
+    EXPECT_THROW(EncodeGraph(wide), std::invalid_argument);
+}
+
 namespace {
 
 // The block bits of one direction of an edge's masks (bit b: block b + 1),
