@@ -388,6 +388,7 @@ void MapRenderer::CollectLayers() {
     landmarkModels_ = layerSet_->has3DLandmarks;
     View()->SetCoordinateSystem(layerSet_->GetCoordinateSystem());
     records_.reserve(static_cast<size_t>(layerSet_->LayerCount()));
+    largestLayerCount_ = 0;
     const Rect area = View()->VisibleRect();
     if (View()->ScreenWidth() < 1) return;
     queryScale_ = GetScale() * 320 / 48;
@@ -455,6 +456,7 @@ void MapRenderer::CollectLayer(const Rect& area, int32_t index) {
         MapViewLog->Write("sp_count < 0");
         return;
     }
+    largestLayerCount_ = std::max(largestLayerCount_, n);
     n = std::min(n, kMaxItemsPerLayer);
     record.items.reserve(static_cast<size_t>(n));
 

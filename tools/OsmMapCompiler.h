@@ -66,6 +66,10 @@ struct OsmCompileOptions {
     // The peak resident memory (MiB) at which the compile stops with an
     // error, checked between its steps and as features are read; 0: none.
     long memoryLimitMiB = 0;
+    // The width (map units, 10^-5 degree) beyond which the map is a
+    // country's: its wide views then show main roads, towns and water only,
+    // from simplified layers of their own. About 40 km.
+    int64_t countryWidth = 50000;
 };
 
 // One written object and the OpenStreetMap object it came from.
