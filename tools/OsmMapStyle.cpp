@@ -412,7 +412,10 @@ std::unique_ptr<LayerInfo> LayerOf(OsmMapLayer layer, StyleSets& sets, int32_t g
             break;
         }
         case kPlaces:
-            for (const KindLook& look : kPlaceLooks) {
+            for (KindLook look : kPlaceLooks) {
+                // Names without a symbol: a country's wide views leave out
+                // the kinds they do not name.
+                if (groundTo < kAlways) look.drawnTo = std::max(look.namedTo, groundTo);
                 const int32_t size = look.kind == 1 ? 16 : look.kind <= 4 ? 13 : 11;
                 AddKind(sets, styles, look, look.kind, false, NameStyle(size, look.kind <= 4, false),
                         NameStyle(size, look.kind <= 4, true));
