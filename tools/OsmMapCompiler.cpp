@@ -1121,10 +1121,11 @@ struct Writer {
             if (layer == kBuildings) NumberLandmarks(layerFeatures);
             std::vector<Feature*> members;
             for (Feature& f : layerFeatures) members.push_back(&f);
-            // A country's roads go into blocks of one class each, so that a
-            // wide view, which draws the main roads only, reads their blocks
-            // alone (the block tree keeps the kinds below each entry).
-            const bool byClass = layer == kRoads && country;
+            // A country's roads and places go into blocks of one class each,
+            // so that a wide view, which draws the main roads and names the
+            // towns only, reads their blocks alone (the block tree keeps the
+            // kinds below each entry).
+            const bool byClass = (layer == kRoads || layer == kPlaces) && country;
             auto order = [&all, byClass](const Feature* f) {
                 Rect r;
                 Hull(f->geometry, r);

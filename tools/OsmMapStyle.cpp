@@ -364,6 +364,7 @@ std::unique_ptr<LayerInfo> WideLayerOf(OsmWideLayer layer, StyleSets& sets, int3
             for (int32_t c = 0; c < classes; ++c) {
                 KindLook look = looks[c];
                 look.drawnTo = std::min(look.drawnTo, l.drawnTo);
+                look.namedTo = kNever;  // the copies carry no names
                 AddKind(sets, styles, look, look.kind + offset, depthTest, {}, {}, l.drawnFrom);
             }
         };
