@@ -457,6 +457,12 @@ void MapRenderer::CollectLayer(const Rect& area, int32_t index) {
         return;
     }
     largestLayerCount_ = std::max(largestLayerCount_, n);
+    if (n > kMaxItemsPerLayer) {
+        // The rest of the layer is left out of the frame: a map whose layer
+        // offers so much at this scale lacks a lighter layer for it.
+        MapViewLog->Write("layer " + name + ": " + std::to_string(n) + " objects, the first " +
+                          std::to_string(kMaxItemsPerLayer) + " drawn");
+    }
     n = std::min(n, kMaxItemsPerLayer);
     record.items.reserve(static_cast<size_t>(n));
 
