@@ -4,13 +4,15 @@
 // demo device, drawn as trovika_render_map draws at its centre at the 2 km,
 // 20 km and 100 km scales. "First" opens the set and draws its first frame
 // (the blocks read from the files, the glyphs made; only the frame is
-// timed); "Redrawn" draws the whole view again with its data in memory.
+// timed, its processor time given as cpu_ms); "Redrawn" draws the whole
+// view again with its data in memory.
 // Aim: under 100 ms a frame, first frames included.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -102,6 +104,14 @@ CountryDevice& Device() {
     return device;
 }
 
+// The processor time of the whole process (the frame's threads), which a
+// busy machine changes less than the frame's wall time.
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 MapSetRenderOptions Options(int32_t scale) {
     MapSetRenderOptions options;
     options.root = Device().root.Host();
@@ -115,6 +125,7 @@ void BM_FirstFrame(benchmark::State& state) {
         state.SkipWithError(Device().error.c_str());
         return;
     }
+    double cpu = 0;
     for (auto _ : state) {
         MapSetFrame frame;
         std::string error;
@@ -122,11 +133,14 @@ void BM_FirstFrame(benchmark::State& state) {
             state.SkipWithError(error.c_str());
             return;
         }
+        const double cpuStart = ProcessCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         frame.Draw(false);
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        cpu += ProcessCpuSeconds() - cpuStart;
     }
+    state.counters["cpu_ms"] = 1000 * cpu / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_FirstFrame)
     ->Arg(2000)
