@@ -388,6 +388,7 @@ void MapRenderer::CollectLayers() {
     landmarkModels_ = layerSet_->has3DLandmarks;
     View()->SetCoordinateSystem(layerSet_->GetCoordinateSystem());
     records_.reserve(static_cast<size_t>(layerSet_->LayerCount()));
+    largestLayerCount_ = 0;
     const Rect area = View()->VisibleRect();
     if (View()->ScreenWidth() < 1) return;
     queryScale_ = GetScale() * 320 / 48;
@@ -454,6 +455,13 @@ void MapRenderer::CollectLayer(const Rect& area, int32_t index) {
     if (n < 0) {
         MapViewLog->Write("sp_count < 0");
         return;
+    }
+    largestLayerCount_ = std::max(largestLayerCount_, n);
+    if (n > kMaxItemsPerLayer) {
+        // The rest of the layer is left out of the frame: a map whose layer
+        // offers so much at this scale lacks a lighter layer for it.
+        MapViewLog->Write("layer " + name + ": " + std::to_string(n) + " objects, the first " +
+                          std::to_string(kMaxItemsPerLayer) + " drawn");
     }
     n = std::min(n, kMaxItemsPerLayer);
     record.items.reserve(static_cast<size_t>(n));

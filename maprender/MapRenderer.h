@@ -145,6 +145,9 @@ public:
     double GetCentreY() const;
     int32_t GetScale() const;
     bool IsAsyncLoading() const { return asyncLoading_ == 1; }
+    // The most objects one map layer offered the last frame collected; a
+    // layer's objects beyond kMaxItemsPerLayer are not drawn.
+    int32_t LargestLayerCount() const { return largestLayerCount_; }
     // The mask of the layer name; an absent name is entered with 0xFFFFFFFF.
     uint32_t GetLayerCategoryMask(const std::string& name);
     bool IsDirty() const { return dirty_; }
@@ -290,6 +293,7 @@ private:
     int32_t toleranceX_ = 0, toleranceY_ = 0;
     double referenceLon_ = 0.0, referenceLat_ = 0.0;
     bool partial_ = false;
+    int32_t largestLayerCount_ = 0;
     int32_t asyncLoading_ = 1;
     bool simpleMode_ = false;
     std::unique_ptr<FootprintCollector> footprint_;

@@ -50,6 +50,7 @@
 #include "tools/MapSetBuilder.h"
 #include "tools/ModelFileWriter.h"
 #include "tools/OsmGraphCompiler.h"
+#include "tools/OsmMapCompilerWideViews.h"
 #include "tools/OsmMapStyle.h"
 #include "tools/OsmPoiClasses.h"
 #include "tools/OsmSearchCompiler.h"
@@ -74,10 +75,6 @@ constexpr int32_t kTownPlace = 2;
 constexpr double kTownPopulation = 10000;
 constexpr uint32_t kContainerNumber = 1;
 constexpr int32_t kZoomMax = 150000;
-// A map wider than this (map units, about 40 km) is a country's: wide views
-// draw its main roads, towns and water only (OsmMapStyle.h), and its road
-// blocks hold one road class each.
-constexpr int64_t kCountryWidth = 50000;
 // A block holds at most this many points; longer lines are cut into pieces
 // of kMaxLinePoints, and an area beyond kMaxAreaPoints is left out (one
 // block record must stay below 64 KiB).
@@ -1000,6 +997,10 @@ struct Writer {
     OsmCompileResult* result;
     bool listObjects;
     long memoryLimitMiB;
+    // A map wider than this is a country's: wide views draw its main roads,
+    // towns and water only (OsmMapStyle.h), and its road blocks hold one
+    // road class each.
+    int64_t countryWidth;
     const OsmGraph& graph;
     std::string error;
 
@@ -1044,6 +1045,19 @@ struct Writer {
         return WriteDeviceFile(JoinPath(folder, "b3d.dx"), BuildModelFile(objects));
     }
 
+    // Copies what a country's wide views show of a feature about to be
+    // written: main roads, water areas, rivers and canals.
+    static void CopyForWideViews(int layer, const Feature& f, std::map<int, WideLayerCopies>& wide) {
+        const WrittenGeometry& g = f.geometry;
+        if (layer == kRoads && f.kind <= kWideRoadClasses && g.parts.empty()) {
+            wide[kWideRoads].AddLine(f.kind, g.points);
+        } else if (layer == kWaterways && f.kind <= kWideWaterwayClasses && g.parts.empty()) {
+            wide[kWideWaterways].AddLine(f.kind, g.points);
+        } else if (layer == kWater) {
+            wide[kWideWater].AddArea(f.kind, g);
+        }
+    }
+
     bool Run() {
         ProductInfo info;
         info.fmtVersion = 1;
@@ -1078,7 +1092,7 @@ struct Writer {
 
         const Rect all = data.features.Bounds();
         const bool country = std::max(int64_t(all.x1) - all.x0, int64_t(all.y1) - all.y0) >
-                             kCountryWidth;
+                             countryWidth;
         if (result != nullptr) {
             result->bounds = all;
             result->areasLeftOut = data.areasLeftOut;
@@ -1087,6 +1101,14 @@ struct Writer {
         MapSetBuilder builder(base);
         builder.SetPointsPerBlock(kPointsPerBlock);
         for (int layer = 0; layer < kLayerCount; ++layer) builder.AddLayer(OsmMapLayerFile(layer), layer);
+        // A country's wide views draw simplified copies of its main roads
+        // and water, kept as their layers are written.
+        std::map<int, WideLayerCopies> wide;
+        if (country) {
+            for (int layer = kLayerCount; layer < kAllLayerCount; ++layer) {
+                builder.AddLayer(OsmMapLayerFile(layer), layer);
+            }
+        }
 
         const std::string area = JoinPath(base, kArea);
         std::vector<PoiIndexRecord> poiRecords;
@@ -1099,10 +1121,11 @@ struct Writer {
             if (layer == kBuildings) NumberLandmarks(layerFeatures);
             std::vector<Feature*> members;
             for (Feature& f : layerFeatures) members.push_back(&f);
-            // A country's roads go into blocks of one class each, so that a
-            // wide view, which draws the main roads only, reads their blocks
-            // alone (the block tree keeps the kinds below each entry).
-            const bool byClass = layer == kRoads && country;
+            // A country's roads and places go into blocks of one class each,
+            // so that a wide view, which draws the main roads and names the
+            // towns only, reads their blocks alone (the block tree keeps the
+            // kinds below each entry).
+            const bool byClass = (layer == kRoads || layer == kPlaces) && country;
             auto order = [&all, byClass](const Feature* f) {
                 Rect r;
                 Hull(f->geometry, r);
@@ -1142,6 +1165,7 @@ struct Writer {
                         o.values.push_back(it == f->numbers.end() ? 0 : it->second);
                     }
                 }
+                if (country) CopyForWideViews(layer, *f, wide);
                 // The shape is written once: the feature gives it up.
                 o.geometry = std::move(f->geometry);
                 objects.push_back(std::move(o));
@@ -1169,6 +1193,26 @@ struct Writer {
                                           name == f.texts.end() ? std::string() : name->second});
                 }
             }
+        }
+        for (auto& [layer, copies] : wide) {
+            CheckMemory(memoryLimitMiB);
+            const auto place = [&all](int32_t x, int32_t y) {
+                const int64_t w = std::max<int64_t>(1, int64_t(all.x1) - all.x0 + 1);
+                const int64_t h = std::max<int64_t>(1, int64_t(all.y1) - all.y0 + 1);
+                return CellOrder(uint32_t((int64_t(x) - all.x0) * 65536 / w),
+                                 uint32_t((int64_t(y) - all.y0) * 65536 / h));
+            };
+            const std::vector<WrittenObject> objects =
+                copies.Build(OsmWideLevels(kCountryGroundTo), place);
+            copies = WideLayerCopies{};
+            ObjectContainerOptions& options = builder.ContainerOptions();
+            options.columns = {{"", 5, kColumnGamma, false, {}}};
+            for (uint32_t k = 0; k < 32; ++k) options.kindWords[k] = 1u << (k % 8);
+            if (!builder.WriteArea(kArea, layer, kContainerNumber, objects)) {
+                return Fail(std::string("cannot write the layer ") +
+                            kOsmWideLayerNames[layer - kLayerCount]);
+            }
+            if (result != nullptr) result->objectCount += objects.size();
         }
         if (!builder.WriteLayerConfig()) return Fail("cannot write layer_config.ini");
         if (!WriteDeviceFile(JoinPath(area, "labels.mdf"), labelFile)) {
@@ -1266,7 +1310,8 @@ bool Compile(const OsmCompileOptions& options, OsmCompileResult* result, std::st
     {
         RootScope scope(parent.string());
         Writer writer{data,  "\\" + temp.filename().string(), options.productName, result,
-                      options.listObjects, options.memoryLimitMiB, graph, {}, {}};
+                      options.listObjects, options.memoryLimitMiB, options.countryWidth, graph,
+                      {}, {}};
         written = writer.Run();
         if (!written) error = options.target + ": cannot write: " + writer.error;
     }

@@ -69,6 +69,10 @@ struct OsmCompileOptions {
     // How far the routing graph's blocks may grow (lowered to try a
     // country's partition on a small extract).
     GraphBlockLimits graphLimits{};
+    // The width (map units, 10^-5 degree) beyond which the map is a
+    // country's: its wide views then show main roads, towns and water only,
+    // from simplified layers of their own. About 40 km.
+    int64_t countryWidth = 50000;
 };
 
 // One written object and the OpenStreetMap object it came from.

@@ -13,11 +13,15 @@
 #include "mapdata/StyleTable.h"
 #include "tools/DeviceFile.h"
 #include "tools/GeosetWriter.h"
+#include "tools/OsmMapCompilerWideViews.h"
 #include "tools/StyleFileWriter.h"
 
 const char* const kOsmMapLayerNames[kLayerCount] = {
     "drogi_wszystkie", "poi", "miejscowosci_punkty", "landuse",   "water",
     "b3d",             "waterways", "railways",      "boundaries"};
+
+const char* const kOsmWideLayerNames[kWideLayerCount] = {"water_wide", "waterways_wide",
+                                                        "drogi_glowne"};
 
 std::string OsmMapLayerFile(int layer) { return "b" + IntToString(layer + 1); }
 
@@ -255,11 +259,12 @@ struct LayerStyles {
     }
 };
 
-// The rules of one kind: a line gets one style per band it is drawn in,
-// the others one style for all their scales.
+// The rules of one kind from view scale `drawnFrom`: a line gets one style
+// per band it is drawn in, the others one style for all their scales.
 // Roads have casings and are depth tested; other lines have neither.
 void AddKind(StyleSets& sets, LayerStyles& layer, const KindLook& look, int32_t key,
-             bool depthTest, const LabelStyle& dayLabel, const LabelStyle& nightLabel) {
+             bool depthTest, const LabelStyle& dayLabel, const LabelStyle& nightLabel,
+             int32_t drawnFrom = 0) {
     const bool cased = depthTest;
     const bool tunnel = key >= kTunnelStyleKeys;
     const bool named = look.namedTo != kNever;
@@ -275,12 +280,13 @@ void AddKind(StyleSets& sets, LayerStyles& layer, const KindLook& look, int32_t 
         }
         day.label = dayLabel;
         night.label = nightLabel;
-        const int32_t zoom = layer.Zoom(0, look.drawnTo, look.namedFrom, look.namedTo);
+        const int32_t zoom = layer.Zoom(drawnFrom, look.drawnTo, look.namedFrom, look.namedTo);
         layer.mappings->AddRule(key, zoom, Add(sets, day, night), named, depthTest, true, -1);
         return;
     }
-    int32_t from = 0;
+    int32_t from = drawnFrom;
     for (int b = 0; b < kBands && from <= look.drawnTo; ++b) {
+        if (kBandEnds[b] < from) continue;
         const int32_t to = std::min(kBandEnds[b], look.drawnTo);
         const int32_t width = look.widths[b];
         if (width > 0) {
@@ -322,6 +328,53 @@ void AddFixedStyles(StyleSets& sets) {
         AreaStyleOf(NightArea(kDayBuilding), NightArea(Shade(kDayBuilding, 6))));
 }
 
+// The water areas' rules: filled, without a name.
+void AddWaterRules(StyleSets& sets, LayerStyles& styles, int32_t from, int32_t to,
+                   int32_t keyOffset) {
+    for (const KindLook& look : kWaterLooks) {
+        MapStyle day = AreaStyleOf(look.colour, Shade(look.colour, 6));
+        MapStyle night = AreaStyleOf(kNightSea, kNightSea);
+        const int32_t zoom = styles.Zoom(from, std::min(look.drawnTo, to), 0, kNever);
+        styles.mappings->AddRule(look.kind + keyOffset, zoom, Add(sets, day, night), false, false,
+                                 true, -1);
+    }
+}
+
+std::unique_ptr<LayerInfo> TableEntry(LayerStyles& styles, std::unique_ptr<LayerInfo> info) {
+    info->SetObjectZoomRanges(std::move(styles.objects));
+    info->SetLabelZoomRanges(std::move(styles.labels));
+    info->SetStyleMappings(std::move(styles.mappings));
+    return info;
+}
+
+// A wide layer: each level of copies drawn over its own scales, as the
+// detailed layer draws the classes it copies.
+std::unique_ptr<LayerInfo> WideLayerOf(OsmWideLayer layer, StyleSets& sets, int32_t groundTo) {
+    auto info = std::make_unique<LayerInfo>();
+    info->name = kOsmWideLayerNames[static_cast<int>(layer) - kLayerCount];
+    info->fileName = OsmMapLayerFile(layer);
+    info->labels = false;
+    info->fmVisible = true;
+    LayerStyles styles;
+    const std::vector<OsmWideLevel> levels = OsmWideLevels(groundTo);
+    for (size_t level = 0; level < levels.size(); ++level) {
+        const OsmWideLevel& l = levels[level];
+        const int32_t offset = static_cast<int32_t>(level) * kWideLevelKinds;
+        const auto lines = [&](const KindLook* looks, int32_t classes, bool depthTest) {
+            for (int32_t c = 0; c < classes; ++c) {
+                KindLook look = looks[c];
+                look.drawnTo = std::min(look.drawnTo, l.drawnTo);
+                look.namedTo = kNever;  // the copies carry no names
+                AddKind(sets, styles, look, look.kind + offset, depthTest, {}, {}, l.drawnFrom);
+            }
+        };
+        if (layer == kWideWater) AddWaterRules(sets, styles, l.drawnFrom, l.drawnTo, offset);
+        if (layer == kWideWaterways) lines(kWaterwayLooks, kWideWaterwayClasses, false);
+        if (layer == kWideRoads) lines(kRoadLooks, kWideRoadClasses, true);
+    }
+    return TableEntry(styles, std::move(info));
+}
+
 std::unique_ptr<LayerInfo> LayerOf(OsmMapLayer layer, StyleSets& sets, int32_t groundTo) {
     auto info = std::make_unique<LayerInfo>();
     info->name = kOsmMapLayerNames[layer];
@@ -331,18 +384,15 @@ std::unique_ptr<LayerInfo> LayerOf(OsmMapLayer layer, StyleSets& sets, int32_t g
     info->fmVisible = layer == kRoads || layer == kWater || layer == kLanduse ||
                       layer == kBuildings || layer == kWaterways;
     LayerStyles styles;
+    // Every layer but the places' ends at `groundTo`.
     const auto each = [&](const auto& looks, bool depthTest, int32_t keyOffset,
                           const LabelStyle& day, const LabelStyle& night) {
-        for (const KindLook& look : looks)
-            AddKind(sets, styles, look, look.kind + keyOffset, depthTest, day, night);
-    };
-    // Land use and railways (and boundaries, below) end at `groundTo`.
-    const auto ground = [&](const auto& looks) {
         for (KindLook look : looks) {
             look.drawnTo = std::min(look.drawnTo, groundTo);
-            AddKind(sets, styles, look, look.kind, false, {}, {});
+            AddKind(sets, styles, look, look.kind + keyOffset, depthTest, day, night);
         }
     };
+    const auto ground = [&](const auto& looks) { each(looks, false, 0, {}, {}); };
     switch (layer) {
         case kRoads: {
             // Roads are depth tested: the more important road lies on top
@@ -363,7 +413,10 @@ std::unique_ptr<LayerInfo> LayerOf(OsmMapLayer layer, StyleSets& sets, int32_t g
             break;
         }
         case kPlaces:
-            for (const KindLook& look : kPlaceLooks) {
+            for (KindLook look : kPlaceLooks) {
+                // Names without a symbol: a country's wide views leave out
+                // the kinds they do not name.
+                if (groundTo < kAlways) look.drawnTo = std::max(look.namedTo, groundTo);
                 const int32_t size = look.kind == 1 ? 16 : look.kind <= 4 ? 13 : 11;
                 AddKind(sets, styles, look, look.kind, false, NameStyle(size, look.kind <= 4, false),
                         NameStyle(size, look.kind <= 4, true));
@@ -373,7 +426,8 @@ std::unique_ptr<LayerInfo> LayerOf(OsmMapLayer layer, StyleSets& sets, int32_t g
             ground(kLanduseLooks);
             // Area names in italics, in a deep shade of what they name by
             // day and a light one by night.
-            for (const KindLook& look : kAreaNameLooks) {
+            for (KindLook look : kAreaNameLooks) {
+                look.drawnTo = std::min(look.drawnTo, groundTo);
                 const bool water = look.kind == kWaterNameKind || look.kind == kSmallWaterNameKind;
                 LabelStyle day = NameStyle(11, false, false), night = NameStyle(11, false, true);
                 day.italic = night.italic = true;
@@ -383,13 +437,7 @@ std::unique_ptr<LayerInfo> LayerOf(OsmMapLayer layer, StyleSets& sets, int32_t g
             }
             break;
         case kWater:
-            for (const KindLook& look : kWaterLooks) {
-                MapStyle day = AreaStyleOf(look.colour, Shade(look.colour, 6));
-                MapStyle night = AreaStyleOf(kNightSea, kNightSea);
-                const int32_t zoom = styles.Zoom(0, look.drawnTo, 0, kNever);
-                styles.mappings->AddRule(look.kind, zoom, Add(sets, day, night), false, false,
-                                         true, -1);
-            }
+            AddWaterRules(sets, styles, 0, groundTo, 0);
             break;
         case kBuildings:
             each(kBuildingLooks, false, 0, {}, {});
@@ -420,10 +468,7 @@ std::unique_ptr<LayerInfo> LayerOf(OsmMapLayer layer, StyleSets& sets, int32_t g
         case kLayerCount:
             break;
     }
-    info->SetObjectZoomRanges(std::move(styles.objects));
-    info->SetLabelZoomRanges(std::move(styles.labels));
-    info->SetStyleMappings(std::move(styles.mappings));
-    return info;
+    return TableEntry(styles, std::move(info));
 }
 
 }  // namespace
@@ -433,7 +478,16 @@ bool WriteOsmMapStyles(const std::string& base, int32_t zoomMax, std::string& er
     StyleSets styles;
     LayerTable geoset;
     geoset.maxZoom = zoomMax;
-    for (OsmMapLayer layer : kDrawOrder) geoset.Add(LayerOf(layer, styles, groundTo));
+    // The wide layers over their detailed ones.
+    const bool wide = groundTo < kAlways;
+    for (OsmMapLayer layer : kDrawOrder) {
+        geoset.Add(LayerOf(layer, styles, groundTo));
+        const OsmWideLayer copy = layer == kWater       ? kWideWater
+                                  : layer == kWaterways ? kWideWaterways
+                                  : layer == kRoads     ? kWideRoads
+                                                        : kAllLayerCount;
+        if (wide && copy != kAllLayerCount) geoset.Add(WideLayerOf(copy, styles, groundTo));
+    }
     AddFixedStyles(styles);
     StyleTable day;
     day.name = "Day";

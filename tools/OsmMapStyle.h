@@ -24,6 +24,17 @@ enum OsmMapLayer : int {
 
 extern const char* const kOsmMapLayerNames[kLayerCount];
 
+// The layers of a country's wide views (OsmMapCompilerWideViews.h), after
+// the others: simplified copies of its main roads (kinds 1 to 3), water
+// areas and rivers and canals (kinds 1 and 2), drawn where the detailed
+// layers end.
+enum OsmWideLayer : int { kWideWater = kLayerCount, kWideWaterways, kWideRoads, kAllLayerCount };
+constexpr int kWideLayerCount = static_cast<int>(kAllLayerCount) - static_cast<int>(kLayerCount);
+extern const char* const kOsmWideLayerNames[kWideLayerCount];
+// The road and waterway classes the wide views show.
+constexpr int32_t kWideRoadClasses = 3;
+constexpr int32_t kWideWaterwayClasses = 2;
+
 // Road kinds 1 (motorway) to 8 (footway, path, steps) by importance. A road
 // in a tunnel keeps its class: guidance reads the road layer's kinds as road
 // categories when it weighs the branches of a junction.
@@ -58,15 +69,16 @@ constexpr int32_t OsmQueryScale(int32_t viewScale) { return viewScale * 320 / 48
 // The file name of a layer: "b1" for the first.
 std::string OsmMapLayerFile(int layer);
 
-// The last view scale at which a country's land use, railways and
-// boundaries are drawn: wider views show its main roads, towns and water
-// only. A map of a
-// city is drawn whole at such scales, its ground with it.
-constexpr int32_t kCountryGroundTo = 4000;
+// The last view scale at which a country's detailed layers are drawn:
+// wider views (from the 2 km step) show its main roads, towns and water
+// only, from the wide layers. A map of a city is drawn whole at such scales,
+// its ground with it.
+constexpr int32_t kCountryGroundTo = 1000;
 
 // Writes "geoset.map", "day.sty" and "night.sty" into the map-set folder
 // (a device path); false with one line in `error` when a file cannot be
-// written. Land use, railways and boundaries are drawn up to the view scale
-// `groundTo` (the default: as their kinds' own scales say).
+// written. Below the default, `groundTo` is the last view scale of every
+// layer but the places', and the wide layers are listed and styled for the
+// scales beyond it (the default: the kinds' own scales, no wide layers).
 bool WriteOsmMapStyles(const std::string& base, int32_t zoomMax, std::string& error,
                        int32_t groundTo = 1000000);
