@@ -32,8 +32,9 @@
 #include "ui/ListBox.h"
 #include "ui/MessageDlg.h"
 
-// Logs every call as text: "clear 1", "dest NAME", "from NAME", "via NAME exact",
-// "request SIMULATE", "start" (only when a calculation was requested).
+// Logs every call as text: "clear 1", "dest NAME", "from NAME", "via NAME exact"
+// (also when refused), "request SIMULATE", "start" (only when a calculation
+// was requested).
 class RecordingRoute : public RoutePoints {
 public:
     int ClearRoutePoints(bool resetEnds) override {
@@ -51,7 +52,7 @@ public:
     }
     int AddViaPoint(const Location& place) override {
         log.push_back("via " + place.name + " " + std::to_string(place.GetExact()));
-        return 1;
+        return viaAnswer;
     }
     int32_t NavigationState() const override { return state; }
     int RequestCalculation(bool simulate) override {
@@ -70,6 +71,7 @@ public:
     std::unique_ptr<Location> destination;
     int32_t state = 0;
     bool requested = false;
+    int viaAnswer = 1;  // 0: via points are refused
 };
 
 inline UiElement* FindNamed(UiElement* root, const std::string& name) {
