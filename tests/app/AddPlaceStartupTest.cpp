@@ -28,6 +28,7 @@
 #include "tests/app/DialogScript.h"
 #include "ui/ImageButton.h"
 #include "ui/Label.h"
+#include "ui/LabelButton.h"
 #include "ui/ListBox.h"
 #include "ui/PlaceRows.h"
 #include "ui/RouteListBox.h"

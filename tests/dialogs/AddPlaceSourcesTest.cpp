@@ -23,10 +23,23 @@
 #include "search/UserPoiLayer.h"
 #include "tests/dialogs/KeyboardFixture.h"
 #include "tests/dialogs/PoiFixture.h"
+#include "ui/Panel.h"
 
 namespace {
 
 using Log = std::vector<std::string>;
+using Pages = std::vector<std::vector<std::string>>;
+
+// The names of the shown controls of each page.
+Pages PageNames(PagedDlg& d) {
+    Pages pages;
+    for (int i = 0; i < d.PageCount(); ++i) {
+        pages.emplace_back();
+        for (UiElement* child : d.Page(i)->Children())
+            if (child->IsVisible()) pages.back().push_back(child->Name());
+    }
+    return pages;
+}
 
 // "name x y description" of each favourite a fresh reader of the file
 // finds besides "Work".
@@ -60,6 +73,34 @@ protected:
         Tap("OK");
     }
 };
+
+// With both searches there, each takes its place in page order: for the
+// start the POI search moves to the second page, before the coordinates
+// and the map.
+TEST_F(AddressSourceTest, BothSearchesAreOfferedInPageOrder) {
+    services.pickPoi = [](bool, PoiLocation&) { return 1; };
+    const struct {
+        int purpose;
+        Pages pages;
+    } cases[] = {
+        {AddToRouteDlg::kStart,
+         {{"GPS", "OneHistory", "Address", "FromFav"}, {"Poi", "Coordinates", "FromMap"}}},
+        {AddToRouteDlg::kVia,
+         {{"OneHistory", "Address", "FromFav", "Poi"}, {"FromMap", "Coordinates"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.purpose);
+        AddToRouteDlg menu(services);
+        menu.SetPurpose(c.purpose);
+        Then([&](UiHarness&) { EXPECT_EQ(PageNames(menu), c.pages); });
+        RunToEnd(menu);
+    }
+    AddToFavDlg favourite(services);
+    Then([&](UiHarness&) {
+        EXPECT_EQ(PageNames(favourite), (Pages{{"Address", "Poi", "FromMap"}, {"Coordinates"}}));
+    });
+    RunToEnd(favourite);
+}
 
 TEST_F(AddressSourceTest, AnAddressLandsInTheFavouritesFileUnderItsName) {
     const struct {
