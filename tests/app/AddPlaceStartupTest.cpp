@@ -79,7 +79,10 @@ TEST_F(AddPlaceStartupTest, AnAddressTypedOnTheKeysIsListedAsAFavourite) {
         Script script;
         script.Add(Is<GoToDlg>(), [](Dialog* d) { TapOn(Shown(d, "Favorites")); });
         script.Add(Is<FavMainDlg>(), [](Dialog* d) { TapOn(Shown(d, "Plus")); });
-        script.Add(Is<AddToFavDlg>(), [](Dialog* d) { TapOn(Shown(d, "Address")); });
+        script.Add(Is<AddToFavDlg>(), [](Dialog* d) {
+            KeepFrame(*d, "favourite-sources");
+            TapOn(Shown(d, "Address"));
+        });
         const struct {
             const char* frame;
             const char* keys;
@@ -147,7 +150,10 @@ TEST_F(AddPlaceStartupTest, ARestaurantFoundByThePoiSearchIsTheViaPointOfTheRout
             }
             FAIL() << "no add slot in the route list";
         });
-        script.Add(Is<AddToRouteDlg>(), [](Dialog* d) { TapOn(Shown(d, "Poi")); });
+        script.Add(Is<AddToRouteDlg>(), [](Dialog* d) {
+            KeepFrame(*d, "via-point-sources");
+            TapOn(Shown(d, "Poi"));
+        });
         script.Add(Is<PoiMainDlg>(),
                    [](Dialog* d) { TapOn(static_cast<StdDialog*>(d)->OkButton()); });
         // The list comes up once the search thread has ended.
