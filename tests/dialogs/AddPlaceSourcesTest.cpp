@@ -7,10 +7,8 @@
 // and a destination replacing a route on its way is asked about first.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "dialogs/AddToFavDlg.h"
@@ -23,23 +21,10 @@
 #include "search/UserPoiLayer.h"
 #include "tests/dialogs/KeyboardFixture.h"
 #include "tests/dialogs/PoiFixture.h"
-#include "ui/Panel.h"
 
 namespace {
 
 using Log = std::vector<std::string>;
-using Pages = std::vector<std::vector<std::string>>;
-
-// The names of the shown controls of each page.
-Pages PageNames(PagedDlg& d) {
-    Pages pages;
-    for (int i = 0; i < d.PageCount(); ++i) {
-        pages.emplace_back();
-        for (UiElement* child : d.Page(i)->Children())
-            if (child->IsVisible()) pages.back().push_back(child->Name());
-    }
-    return pages;
-}
 
 // "name x y description" of each favourite a fresh reader of the file
 // finds besides "Work".
@@ -204,16 +189,7 @@ protected:
     // Steps: the POI search from the menu on top, its nearest POI taken.
     void PickNearestPoi() {
         Tap("Poi").Tap("OK");
-        ui.Then([this](UiHarness& h) {
-            auto* search = dynamic_cast<PoiMainDlg*>(h.TopDialog());
-            ASSERT_NE(search, nullptr);
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            while (!search->SearchEnded() && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            ASSERT_TRUE(search->SearchEnded()) << "the search thread did not end";
-            clock.Advance(PoiMainDlg::kPollMs + 10);
-        });
-        ui.Wait(3);
+        AwaitResults();
         TapRow(0, "List1").Tap("OK");
     }
 

@@ -31,6 +31,8 @@
 #include "ui/LayoutLoader.h"
 #include "ui/ListBox.h"
 #include "ui/MessageDlg.h"
+#include "ui/PagedDlg.h"
+#include "ui/Panel.h"
 
 // Logs every call as text: "clear 1", "dest NAME", "from NAME", "via NAME exact"
 // (also when refused), "request SIMULATE", "start" (only when a calculation
@@ -87,6 +89,19 @@ inline UiElement* FindNamed(UiElement* root, const std::string& name) {
 inline std::string TextOf(UiElement* root, const std::string& name) {
     UiElement* e = FindNamed(root, name);
     return e ? e->Text() : std::string("(none)");
+}
+
+using Pages = std::vector<std::vector<std::string>>;
+
+// The names of the shown controls of each page of a paged dialog.
+inline Pages PageNames(PagedDlg& d) {
+    Pages pages;
+    for (int i = 0; i < d.PageCount(); ++i) {
+        pages.emplace_back();
+        for (UiElement* child : d.Page(i)->Children())
+            if (child->IsVisible()) pages.back().push_back(child->Name());
+    }
+    return pages;
 }
 
 inline FavouriteFileRecord FavRecord(std::string name, int32_t x, int32_t y,
