@@ -134,6 +134,19 @@ DestinationServices ProgramSubDialogs::Destinations() {
             view.RemoveMapDisplay(display);
         }
     };
+    // Last: the POI search's own dialogs get everything above.
+    if (services_.GetPoiCategories() != nullptr &&
+        services_.GetPoiCategories()->GetCategoryCount() > 0) {
+        if (!poiRoute_) poiRoute_ = std::make_unique<ProgramPoiRoute>(services_);
+        d.pickPoi = [this, destination = d](bool rename, PoiLocation& chosen) {
+            PoiMainDlg search(MakePoiDialogServices(services_, destination, *poiRoute_));
+            search.SetPickMode(true);
+            search.SetRenameMode(rename);
+            const int code = search.DoModal();
+            if (code == Dialog::kEndOk) chosen.Assign(search.GetChosen());
+            return code;
+        };
+    }
     return d;
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "dialogs/AddFromMapDlg.h"
+#include "dialogs/AddressMainDlg.h"
 #include "dialogs/PositionDlg.h"
 #include "search/FavouritesList.h"
 #include "ui/LabelButton.h"
@@ -26,6 +27,7 @@ int AddToFavDlg::OnCreate() {
     PagedDlg::OnCreate();
     int32_t x = 0, y = 0;
     const bool gps = services_.gpsFix && HasPosition(services_.gpsFix(x, y));
+    const bool addresses = services_.addresses != nullptr && services_.addressSearch != nullptr;
     const struct {
         const char* name;
         int id;
@@ -33,8 +35,8 @@ int AddToFavDlg::OnCreate() {
         bool enabled;
     } buttons[] = {
         {"NewFavGps", kGpsId, bool(services_.gpsFix), gps},
-        {"Address", kAddressId, false, true},
-        {"Poi", kPoiId, false, true},
+        {"Address", kAddressId, addresses, true},
+        {"Poi", kPoiId, bool(services_.pickPoi), true},
         {"FromMap", kFromMapId, true, true},
         {"Coordinates", kCoordinatesId, true, true},
     };
@@ -52,6 +54,12 @@ void AddToFavDlg::OnControlEvent(UiElement* sender, int code) {
     switch (sender->Id()) {
         case kGpsId:
             Finish(FromGps());
+            break;
+        case kAddressId:
+            Finish(FromAddress());
+            break;
+        case kPoiId:
+            Finish(FromPoi());
             break;
         case kFromMapId:
             Finish(FromMap());
@@ -96,6 +104,22 @@ int AddToFavDlg::FromGps() {
     here.name = name;
     location_ = here.Clone();
     return kEndOk;
+}
+
+int AddToFavDlg::FromAddress() {
+    AddressMainDlg address(services_);
+    address.SetReturnMode(false);
+    address.SetAskFavouriteName(true);
+    const int code = address.DoModal();
+    if (code == kEndOk) location_ = address.GetAddress().Clone();
+    return code;
+}
+
+int AddToFavDlg::FromPoi() {
+    PoiLocation chosen;
+    const int code = services_.pickPoi(true, chosen);
+    if (code == kEndOk) location_ = chosen.Clone();
+    return code;
 }
 
 int AddToFavDlg::FromMap() {

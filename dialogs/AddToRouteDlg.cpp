@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "dialogs/AddFromMapDlg.h"
+#include "dialogs/AddressMainDlg.h"
 #include "dialogs/FavMainDlg.h"
 #include "dialogs/PositionDlg.h"
 #include "dialogs/RecentPlacesDlg.h"
@@ -51,6 +52,7 @@ int AddToRouteDlg::OnCreate() {
     // Registered in page order (for the start the map comes last, after the
     // coordinates); the layout decides where the pages break.
     const bool start = purpose_ == kStart;
+    const bool addresses = services_.addresses != nullptr && services_.addressSearch != nullptr;
     const struct {
         const char* name;
         int id;
@@ -58,9 +60,9 @@ int AddToRouteDlg::OnCreate() {
     } buttons[] = {
         {"GPS", kGpsId, start},
         {"OneHistory", kHistoryId, true},
-        {"Address", kAddressId, false},
+        {"Address", kAddressId, addresses},
         {"FromFav", kFavouriteId, services_.favourites != nullptr},
-        {"Poi", kPoiId, false},
+        {"Poi", kPoiId, bool(services_.pickPoi)},
         {"FromMap", kFromMapId, !start},
         {"Coordinates", kCoordinatesId, true},
         {"FromMap", kFromMapId, start},
@@ -79,6 +81,12 @@ void AddToRouteDlg::OnControlEvent(UiElement* sender, int code) {
     switch (sender->Id()) {
         case kGpsId:
             UseGps();
+            break;
+        case kAddressId:
+            Finish(RunAddress());
+            break;
+        case kPoiId:
+            Finish(RunPoi());
             break;
         case kFavouriteId:
             Finish(RunFavourites());
@@ -101,6 +109,13 @@ void AddToRouteDlg::OnControlEvent(UiElement* sender, int code) {
 void AddToRouteDlg::Keep(const Location& place) { location_ = place.Clone(); }
 
 void AddToRouteDlg::Finish(int code) {
+    // The opener sets the destination it is handed: a route on its way is
+    // replaced only when the user agrees.
+    if ((code == kEndOk || code == 2) && purpose_ == kDestination &&
+        !ConfirmNewDestination(services_)) {
+        location_ = std::make_unique<Location>(Location::MakePoint(true));
+        code = kEndBack;
+    }
     if (code == kEndOk || code == 2) {
         SetEndCode(kEndOk);
         Close();
@@ -124,6 +139,27 @@ void AddToRouteDlg::UseGps() {
     }
     Keep(GpsLocation());
     Finish(kEndOk);
+}
+
+int AddToRouteDlg::RunAddress() {
+    AddressMainDlg address(services_);
+    // A via point must be exact; others go in through the location actions.
+    address.SetReturnMode(purpose_ == kVia);
+    const int code = address.DoModal();
+    if (code == kEndOk || code == 2) Keep(address.GetAddress());
+    return code;
+}
+
+int AddToRouteDlg::RunPoi() {
+    PoiLocation chosen;
+    const int code = services_.pickPoi(false, chosen);
+    if (code != kEndOk) return code;
+    // A POI becomes a via point here: the opener adds only exact addresses.
+    // One the route refuses (it says why) leaves the menu open.
+    if (purpose_ == kVia && (services_.route == nullptr || !services_.route->AddViaPoint(chosen)))
+        return kEndBack;
+    Keep(chosen);
+    return kEndOk;
 }
 
 int AddToRouteDlg::RunFavourites() {

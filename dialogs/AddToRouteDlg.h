@@ -1,19 +1,23 @@
 // The menu of place sources for a route point, by purpose: 0 the start,
 // 1 a via point, 2 the destination, 3 a place for another use (a new user
-// POI). The sources are the GPS position (start only), recent places,
-// favourites, a pick on the map and typed coordinates; each opens its own
-// screen, and the place it hands back becomes the result (GetLocation,
-// after end code 0). For a via point the sources open in their via
-// variants (favourites and recent places offer the via actions, an address
-// must be exact), a map pick goes through the location actions itself and
-// a pick on the map in purposes 0 to 2 acts on the route at once, so that
-// the menu then ends with 1 and its opener adds nothing. A via point taken
-// from the favourites, recent places or coordinates is added through their
-// location actions before the menu ends with 0. The pages follow
-// the layout: "AddToRouteDlg_a" (GPS first, the map last) for the start,
-// "AddToRouteDlg" otherwise. The address and POI searches have no screen
-// in the program, so their buttons are not made. End codes: 0 a place was
-// chosen, 1 back or already acted on, 3 back to the map. UI thread only.
+// POI). The sources are the GPS position (start only), recent places, an
+// address (the address entry, when the map set has an address search),
+// favourites, a POI (the POI search, when the program has one), a pick on
+// the map and typed coordinates; each opens its own screen, and the place
+// it hands back becomes the result (GetLocation, after end code 0). For a
+// via point the sources open in their via variants (favourites and recent
+// places offer the via actions, an address must be exact or goes through
+// the location actions), a map pick goes through the location actions
+// itself and a pick on the map in purposes 0 to 2 acts on the route at
+// once, so that the menu then ends with 1 and its opener adds nothing. A
+// via point taken from the favourites, recent places or coordinates is
+// added through their location actions, and a POI is added at once, before
+// the menu ends with 0; a POI the route refuses leaves the menu open. A new
+// destination that would replace a route on its way is asked about first
+// (declining leaves the menu open). The pages follow the layout:
+// "AddToRouteDlg_a" (GPS first, the map last) for the start,
+// "AddToRouteDlg" otherwise. End codes: 0 a place was chosen, 1 back or
+// already acted on, 3 back to the map. UI thread only.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +60,8 @@ public:
 
 private:
     void UseGps();
+    int RunAddress();
+    int RunPoi();
     int RunFavourites();
     int RunFromMap();
     int RunCoordinates();

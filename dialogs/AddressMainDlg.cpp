@@ -554,7 +554,12 @@ void AddressMainDlg::OnOk() {
                 services_.favourites ? services_.favourites->MakeDefaultName() : std::string();
             std::string text = defaultName;
             const int code = services_.enterText ? services_.enterText(text) : kEndOk;
-            if (code == kEndBack) return;
+            // Leaving for the map from the keyboard hands nothing back.
+            if (code == kEndBackToMap || code == kEndWindowClosed) {
+                EndWithCode(code);
+                return;
+            }
+            if (code != kEndOk) return;
             address_.name = text.empty() ? defaultName : text;
         }
         SetEndCode(kEndOk);

@@ -57,18 +57,22 @@ void ControllerRoutePoints::GetRoutePoints(std::vector<Location>& points) const 
         points.push_back(controller_.GetViaPoint(i));
 }
 
+bool ConfirmNewDestination(const DestinationServices& services) {
+    using namespace destination_text;
+    if (services.route == nullptr || !RouteOnScreen(services.route->NavigationState()) ||
+        !Setting(services.settings, SettingSection::Automate, SettingKey::NewDestAlert))
+        return true;
+    return ShowMessage(kNewDestination, kYes, kNo, nullptr, kQuestionCaption, kQuestionSizeHint,
+                       true) == 0;
+}
+
 int NavigateTo(const DestinationServices& services, const Location& place) {
     using namespace destination_text;
     RoutePoints* route = services.route;
     if (route == nullptr) return Dialog::kEndBack;
     // Asked before anything changes: declining keeps the route that is on
     // its way, with its destination and via points.
-    if (RouteOnScreen(route->NavigationState()) &&
-        Setting(services.settings, SettingSection::Automate, SettingKey::NewDestAlert)) {
-        const int answer = ShowMessage(kNewDestination, kYes, kNo, nullptr, kQuestionCaption,
-                                       kQuestionSizeHint, true);
-        if (answer != 0) return Dialog::kEndBack;
-    }
+    if (!ConfirmNewDestination(services)) return Dialog::kEndBack;
     route->ClearRoutePoints(true);
     route->SetDestination(place);
     bool simulate = false;

@@ -112,7 +112,16 @@ struct DestinationServices {
     // Registers (true) or unregisters a display with the remote-control
     // server, whose refresh requests it then receives; empty: no server.
     std::function<void(MapDisplayApi* display, bool add)> remoteDisplays;
+    // The POI search in pick mode (with `rename`, the user may rename the
+    // POI before it is handed back), answering its end code; on 0 `chosen`
+    // holds the POI. Empty: no POI search, and the menus offer none.
+    std::function<int(bool rename, PoiLocation& chosen)> pickPoi;
 };
+
+// Whether the user lets a new destination replace the route on its way:
+// asked (message 23) only while a route is shown, simulated or guided and
+// NewDestAlert is on; true without a question.
+bool ConfirmNewDestination(const DestinationServices& services);
 
 // UI texts and navigator states of the navigate-now sequence.
 namespace destination_text {

@@ -28,6 +28,7 @@
 #include "platform/clock.h"
 #include "support/SharedData.h"
 #include "tests/app/DemoDeviceRun.h"
+#include "tests/app/DialogScript.h"
 #include "ui/ImageButton.h"
 #include "ui/LabelButton.h"
 #include "ui/MessageDlg.h"
@@ -37,83 +38,7 @@
 
 namespace {
 
-// While the pen is down no script step runs.
-bool g_penDown = false;
-
-// A pen tap at a screen point through the top dialog: down, a main-loop
-// step, up.
-void TapAt(int x, int y) {
-    Dialog* top = MainWindow::Main()->TopDialog();
-    ASSERT_NE(top, nullptr);
-    top->DispatchPointerDown(1, x, y);
-    g_penDown = true;
-    DemoDeviceRun::Pump(1);
-    g_penDown = false;
-    top = MainWindow::Main()->TopDialog();
-    top->DispatchPointerUp(1, x, y);
-    DemoDeviceRun::Pump(2);
-}
-
-void TapOn(const UiElement* e) {
-    ASSERT_NE(e, nullptr);
-    const UiPoint at = e->GetAbsolutePos();
-    TapAt(at.x + e->Width() / 2, at.y + e->Height() / 2);
-}
-
-// The shown element of that name anywhere under e.
-UiElement* Shown(UiElement* e, const std::string& name) {
-    if (!e->IsVisible()) return nullptr;
-    if (e->Name() == name) return e;
-    for (UiElement* child : e->Children())
-        if (UiElement* found = Shown(child, name)) return found;
-    return nullptr;
-}
-
-// Steps run in order from the program's loop, each once the top dialog is
-// ready for it; a step may open a modal dialog, which the next steps answer
-// (each step has a timer of its own, so they fire inside the nested loop).
-class Script {
-public:
-    using Ready = std::function<bool(Dialog*)>;
-    using Action = std::function<void(Dialog*)>;
-
-    void Add(Ready ready, Action action) {
-        steps_.push_back(std::make_unique<Step>(*this, steps_.size(), std::move(ready),
-                                                std::move(action)));
-    }
-    void Start() {
-        for (auto& s : steps_) Application::Current()->timers->Start(s.get(), 20);
-    }
-    ~Script() {
-        for (auto& s : steps_) Application::Current()->timers->Stop(s.get());
-    }
-    size_t Done() const { return next_; }
-
-private:
-    struct Step : TimerClient {
-        Step(Script& s, size_t i, Ready r, Action a)
-            : script(s), index(i), ready(std::move(r)), action(std::move(a)) {}
-        void OnTimer() override {
-            if (script.next_ != index || g_penDown) return;
-            Dialog* top = MainWindow::Main()->TopDialog();
-            if (top == nullptr || !top->IsEnabled() || !ready(top)) return;
-            ++script.next_;
-            Application::Current()->timers->Stop(this);
-            action(top);
-        }
-        Script& script;
-        size_t index;
-        Ready ready;
-        Action action;
-    };
-    std::vector<std::unique_ptr<Step>> steps_;
-    size_t next_ = 0;
-};
-
-template <typename T>
-Script::Ready Is() {
-    return [](Dialog* d) { return dynamic_cast<T*>(d) != nullptr; };
-}
+using namespace dialog_script;
 
 Location Point(int32_t x, int32_t y) {
     Location p = Location::MakePoint(true);

@@ -14,7 +14,6 @@
 namespace {
 
 using Log = std::vector<std::string>;
-using Pages = std::vector<std::vector<std::string>>;
 
 class AddToRouteDlgTest : public DestinationTest {
 protected:
@@ -22,15 +21,6 @@ protected:
         MakeFavourites({FavRecord("Work", 7420000, 43730000, "Office"),
                         FavRecord("Beach", 7430000, 43740000)});
         services.describePosition = [](double, double) { return std::string("Quai Antoine 1er"); };
-    }
-    static Pages PageNames(AddToRouteDlg& d) {
-        Pages pages;
-        for (int i = 0; i < d.PageCount(); ++i) {
-            pages.emplace_back();
-            for (UiElement* child : d.Page(i)->Children())
-                if (child->IsVisible()) pages.back().push_back(child->Name());
-        }
-        return pages;
     }
     // Takes the point in the map dialog on top.
     DestinationTest& Pick(double lon, double lat) {

@@ -31,9 +31,12 @@
 #include "ui/LayoutLoader.h"
 #include "ui/ListBox.h"
 #include "ui/MessageDlg.h"
+#include "ui/PagedDlg.h"
+#include "ui/Panel.h"
 
-// Logs every call as text: "clear 1", "dest NAME", "from NAME", "via NAME exact",
-// "request SIMULATE", "start" (only when a calculation was requested).
+// Logs every call as text: "clear 1", "dest NAME", "from NAME", "via NAME exact"
+// (also when refused), "request SIMULATE", "start" (only when a calculation
+// was requested).
 class RecordingRoute : public RoutePoints {
 public:
     int ClearRoutePoints(bool resetEnds) override {
@@ -51,7 +54,7 @@ public:
     }
     int AddViaPoint(const Location& place) override {
         log.push_back("via " + place.name + " " + std::to_string(place.GetExact()));
-        return 1;
+        return viaAnswer;
     }
     int32_t NavigationState() const override { return state; }
     int RequestCalculation(bool simulate) override {
@@ -70,6 +73,7 @@ public:
     std::unique_ptr<Location> destination;
     int32_t state = 0;
     bool requested = false;
+    int viaAnswer = 1;  // 0: via points are refused
 };
 
 inline UiElement* FindNamed(UiElement* root, const std::string& name) {
@@ -85,6 +89,19 @@ inline UiElement* FindNamed(UiElement* root, const std::string& name) {
 inline std::string TextOf(UiElement* root, const std::string& name) {
     UiElement* e = FindNamed(root, name);
     return e ? e->Text() : std::string("(none)");
+}
+
+using Pages = std::vector<std::vector<std::string>>;
+
+// The names of the shown controls of each page of a paged dialog.
+inline Pages PageNames(PagedDlg& d) {
+    Pages pages;
+    for (int i = 0; i < d.PageCount(); ++i) {
+        pages.emplace_back();
+        for (UiElement* child : d.Page(i)->Children())
+            if (child->IsVisible()) pages.back().push_back(child->Name());
+    }
+    return pages;
 }
 
 inline FavouriteFileRecord FavRecord(std::string name, int32_t x, int32_t y,

@@ -66,15 +66,23 @@ public:
     // Steps: wait (a minute at most) for the search thread to end, then let
     // the 300 ms timer see it and the posted message open the list.
     PoiDialogTest& AwaitResults(PoiMainDlg& search) {
-        ui.Then([this, &search](UiHarness&) {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            while (!search.SearchEnded() && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            ASSERT_TRUE(search.SearchEnded()) << "the search thread did not end";
-            clock.Advance(PoiMainDlg::kPollMs + 10);
-        });
+        ui.Then([this, &search](UiHarness&) { AwaitSearch(&search); });
         ui.Wait(3);
         return *this;
+    }
+    // The same for the search dialog on top.
+    PoiDialogTest& AwaitResults() {
+        ui.Then([this](UiHarness& h) { AwaitSearch(dynamic_cast<PoiMainDlg*>(h.TopDialog())); });
+        ui.Wait(3);
+        return *this;
+    }
+    void AwaitSearch(PoiMainDlg* search) {
+        ASSERT_NE(search, nullptr) << "no POI search on top";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!search->SearchEnded() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(search->SearchEnded()) << "the search thread did not end";
+        clock.Advance(PoiMainDlg::kPollMs + 10);
     }
 
     NamedPoiTexts texts;

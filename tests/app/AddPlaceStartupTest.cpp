@@ -1,0 +1,190 @@
+// The address and POI sources of the favourite and route-point menus as the
+// program's own start-up sets them up on the demo device over the Monaco
+// map set compiled from the extract, driven with pen taps: an address typed
+// on the keys becomes a favourite listed in the favourites dialog, and a
+// restaurant found by the POI search becomes the via point the route list
+// shows. Skipped without data/monaco.osm.pbf.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/Location.h"
+#include "dialogs/AddToFavDlg.h"
+#include "dialogs/AddToRouteDlg.h"
+#include "dialogs/AddressMainDlg.h"
+#include "dialogs/FavMainDlg.h"
+#include "dialogs/GoToDlg.h"
+#include "dialogs/KeyboardDlg.h"
+#include "dialogs/MultiPoiDlg.h"
+#include "dialogs/PoiMainDlg.h"
+#include "dialogs/RouteMainDlg.h"
+#include "mapscreen/SubDialogFactory.h"
+#include "navigation/NavigationController.h"
+#include "search/FavouritesList.h"
+#include "support/SharedData.h"
+#include "tests/app/DemoDeviceRun.h"
+#include "tests/app/DialogScript.h"
+#include "ui/ImageButton.h"
+#include "ui/Label.h"
+#include "ui/LabelButton.h"
+#include "ui/ListBox.h"
+#include "ui/PlaceRows.h"
+#include "ui/RouteListBox.h"
+#include "ui/StdDialog.h"
+#include "ui/TypedListRow.h"
+
+namespace {
+
+using namespace dialog_script;
+
+// Every text shown under e, one after another.
+void ShownTexts(UiElement* e, std::vector<std::string>& texts) {
+    if (!e->IsVisible()) return;
+    if (!e->Text().empty()) texts.push_back(e->Text());
+    for (UiElement* child : e->Children()) ShownTexts(child, texts);
+}
+
+bool Contains(const std::vector<std::string>& texts, const std::string& text) {
+    for (const std::string& t : texts)
+        if (t == text) return true;
+    return false;
+}
+
+// Steps: on the keyboard, tap each key of `keys` (a space on the space
+// key), then OK.
+void TypeOnKeys(Script& script, const std::string& keys) {
+    script.Add(Is<KeyboardDlg>(), [keys](Dialog* d) {
+        auto* k = static_cast<KeyboardDlg*>(d);
+        for (char c : keys) {
+            UiElement* key = c == ' ' ? static_cast<UiElement*>(k->SpaceKey())
+                                      : k->Key(k->Mode(), std::string(1, c));
+            ASSERT_NE(key, nullptr) << c;
+            TapOn(key);
+        }
+        TapOn(k->OkButton());
+    });
+}
+
+class AddPlaceStartupTest : public DemoDeviceRun {};
+
+TEST_F(AddPlaceStartupTest, AnAddressTypedOnTheKeysIsListedAsAFavourite) {
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+    auto* program = new ScriptedProgram;
+    std::vector<std::string> listed;
+    std::string description = "(none)";
+    size_t stepsDone = 0, stepsMade = 0;
+    program->onMapScreen = [&](MainViewDlg&) {
+        Script script;
+        script.Add(Is<GoToDlg>(), [](Dialog* d) { TapOn(Shown(d, "Favorites")); });
+        script.Add(Is<FavMainDlg>(), [](Dialog* d) { TapOn(Shown(d, "Plus")); });
+        script.Add(Is<AddToFavDlg>(), [](Dialog* d) {
+            KeepFrame(*d, "favourite-sources");
+            TapOn(Shown(d, "Address"));
+        });
+        const struct {
+            const char* frame;
+            const char* keys;
+        } levels[] = {{"CityFrame", "LA CONDAMINE"},
+                      {"StreetFrame", "BOULEVARD ALBERT"},
+                      {"NumberFrame", "5"}};
+        for (const auto& level : levels) {
+            script.Add(Is<AddressMainDlg>(),
+                       [frame = std::string(level.frame)](Dialog* d) { TapOn(Shown(d, frame)); });
+            TypeOnKeys(script, level.keys);
+        }
+        script.Add(Is<AddressMainDlg>(),
+                   [](Dialog* d) { TapOn(static_cast<StdDialog*>(d)->OkButton()); });
+        // The favourite's name.
+        TypeOnKeys(script, "HOME");
+        script.Add(Is<FavMainDlg>(), [&](Dialog* d) {
+            for (ListRow* row : static_cast<FavMainDlg*>(d)->List()->Rows())
+                listed.push_back(static_cast<FavouriteRow*>(row)->Name()->Text());
+            KeepFrame(*d, "favourite-from-address");
+            TapOn(static_cast<StdDialog*>(d)->BackButton());
+        });
+        script.Add(Is<GoToDlg>(),
+                   [](Dialog* d) { TapOn(static_cast<StdDialog*>(d)->BackButton()); });
+        stepsMade = 13;
+        script.Start();
+        RunSubDialog(program->GetSubDialogs(), SubDialog::GoTo);
+        stepsDone = script.Done();
+        FavouritesList* favourites = program->GetFavourites();
+        ASSERT_NE(favourites, nullptr);
+        for (int i = 0; i < favourites->GetCount(); ++i)
+            if (favourites->GetLocationAt(i).name == "HOME")
+                description = favourites->GetLocationAt(i).description;
+    };
+    Run(program);
+    EXPECT_EQ(stepsDone, stepsMade) << "the script stopped there";
+    EXPECT_TRUE(Contains(listed, "HOME")) << ::testing::PrintToString(listed);
+    EXPECT_EQ(description, "Boulevard Albert 1er 5b , La Condamine");
+}
+
+TEST_F(AddPlaceStartupTest, ARestaurantFoundByThePoiSearchIsTheViaPointOfTheRouteList) {
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+    auto* program = new ScriptedProgram;
+    std::string picked;
+    std::vector<std::string> routeTexts;
+    int viaPoints = -1;
+    std::string viaName;
+    size_t stepsDone = 0;
+    program->onMapScreen = [&](MainViewDlg&) {
+        NavigationController* navigation = program->GetNavigation();
+        ASSERT_NE(navigation, nullptr);
+        Location casino = Location::MakePoint(true), harbour = Location::MakePoint(true);
+        casino.x = 7427700;
+        casino.y = 43739500;
+        harbour.x = 7421300;
+        harbour.y = 43734400;
+        ASSERT_EQ(navigation->SetStart(casino), 1);
+        ASSERT_EQ(navigation->SetDestination(harbour), 1);
+
+        Script script;
+        script.Add(Is<RouteMainDlg>(), [](Dialog* d) {
+            for (UiElement* row : static_cast<RouteMainDlg*>(d)->List()->Rows()) {
+                auto* typed = dynamic_cast<TypedListRow*>(row);
+                if (typed && typed->AddButton() && typed->AddButton()->IsVisible())
+                    return TapOn(typed->AddButton());
+            }
+            FAIL() << "no add slot in the route list";
+        });
+        script.Add(Is<AddToRouteDlg>(), [](Dialog* d) {
+            KeepFrame(*d, "via-point-sources");
+            TapOn(Shown(d, "Poi"));
+        });
+        script.Add(Is<PoiMainDlg>(),
+                   [](Dialog* d) { TapOn(static_cast<StdDialog*>(d)->OkButton()); });
+        // The list comes up once the search thread has ended.
+        script.Add(Is<MultiPoiDlg>(), [&](Dialog* d) {
+            ListBox* rows = static_cast<MultiPoiDlg*>(d)->Rows();
+            ASSERT_FALSE(rows->Rows().empty());
+            picked = static_cast<PoiRow*>(rows->Rows()[0])->Name()->Text();
+            TapOn(rows->Rows()[0]);
+        });
+        script.Add(Is<MultiPoiDlg>(),
+                   [](Dialog* d) { TapOn(static_cast<StdDialog*>(d)->OkButton()); });
+        script.Add(Is<RouteMainDlg>(), [&](Dialog* d) {
+            viaPoints = navigation->ViaPointCount();
+            if (viaPoints > 0) viaName = navigation->GetViaPoint(0).name;
+            ShownTexts(static_cast<RouteMainDlg*>(d)->List(), routeTexts);
+            KeepFrame(*d, "route-menu-poi-via");
+            TapOn(static_cast<StdDialog*>(d)->BackButton());
+        });
+        script.Start();
+        RunSubDialog(program->GetSubDialogs(), SubDialog::RouteMain);
+        stepsDone = script.Done();
+    };
+    // Restaurants around the Casino square, typed as the search centre.
+    Run(program,
+        "[Gps]\r\nGpsUsed=0\r\n[LastPoi]\r\nPoiCategory=1\r\nPoiSearchByGps=2\r\n"
+        "[LastAddress]\r\nLastAddrX=7.4275\r\nLastAddrY=43.7394\r\n");
+    EXPECT_EQ(stepsDone, 6u) << "the script stopped there";
+    ASSERT_FALSE(picked.empty());
+    EXPECT_EQ(viaPoints, 1);
+    EXPECT_EQ(viaName, picked);
+    EXPECT_TRUE(Contains(routeTexts, picked)) << ::testing::PrintToString(routeTexts);
+}
+
+}  // namespace
