@@ -81,6 +81,22 @@ uintptr_t WheelToVirtualKey(int32_t steps, uint32_t direction) {
     return 0;
 }
 
+// SDL's X11 video opens an input method for composed text input, and
+// Xlib's own reads and parses the locale's whole compose table to do so
+// (half a megabyte of text, some 20 ms of processor time at start). The
+// window takes key presses by their keys and never composed text, so the
+// method is opened on an empty table; a table the caller names in
+// XCOMPOSEFILE is still read. The variable is set only while SDL starts,
+// so programs started from here later see the caller's environment.
+bool InitVideoWithoutComposeTable() {
+    constexpr char kComposeFile[] = "XCOMPOSEFILE";
+    const bool named = std::getenv(kComposeFile) != nullptr;
+    if (!named) setenv(kComposeFile, "/dev/null", 1);
+    const bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!named) unsetenv(kComposeFile);
+    return ok;
+}
+
 uintptr_t SdlButtonsToFlags(uint32_t state) {
     uintptr_t f = 0;
     if (state & SDL_BUTTON_LMASK) f |= MK_LBUTTON;
@@ -220,7 +236,7 @@ Window::Window(const std::string& title, bool visible, WindowProc proc)
     // runs in Mesa's software rasteriser and costs seconds at start. The
     // variable SDL_FRAMEBUFFER_ACCELERATION in the environment still decides.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+    if (!InitVideoWithoutComposeTable()) return;
     auto sdl = std::make_unique<Sdl>();
     sdl->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                    width_, height_, visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
