@@ -120,13 +120,16 @@ void MainWindowBase::DispatchTimers() {
 
 void MainWindowBase::SetDoubleBuffer(bool on) {
     doubleBuffer_ = on;
-    if (on) {
-        if (backBuffer_) {
-            animationBuffer_ = NewPicture(backBuffer_->width, backBuffer_->FrameHeight());
-        }
-    } else {
-        animationBuffer_.reset();
+    animationBuffer_.reset();
+}
+
+Bitmap* MainWindowBase::AnimationBuffer() {
+    // Made at the first swap animation: a screen-sized picture whose pages
+    // would otherwise be touched before the first frame.
+    if (!animationBuffer_ && doubleBuffer_ && backBuffer_) {
+        animationBuffer_ = NewPicture(backBuffer_->width, backBuffer_->FrameHeight());
     }
+    return animationBuffer_.get();
 }
 
 void MainWindowBase::InvalidateTop(const UiRect& rect) {
@@ -223,13 +226,14 @@ void MainWindowBase::SnapshotForAnimation(Dialog* oldDialog, int kind) {
 }
 
 void MainWindowBase::RenderToAnimationBuffer(Dialog* newDialog) {
-    if (!animationBuffer_ || !newDialog) return;
-    newDialog->PaintTo(*animationBuffer_,
+    Bitmap* buffer = AnimationBuffer();
+    if (!buffer || !newDialog) return;
+    newDialog->PaintTo(*buffer,
                        {newDialog->X(), newDialog->Y(), newDialog->Width(), newDialog->Height()});
 }
 
 void MainWindowBase::ComposeSwapAnimation(Dialog* newDialog, int kind, float progress) {
-    if (!backBuffer_ || !animationBuffer_ || !newDialog) return;
+    if (!backBuffer_ || !AnimationBuffer() || !newDialog) return;
     float p = std::clamp(progress, 0.0f, 1.0f);
     if (kind < 6 || kind > 9) p = (p + 1.0f) / 2.0f;
     const Bitmap& oldPic = *backBuffer_;
@@ -322,7 +326,7 @@ void MainWindowBase::OnSize(int width, int height) {
     height_ = height;
     LoadLayoutsForSize();
     backBuffer_ = NewPicture(width, height);
-    if (doubleBuffer_) animationBuffer_ = NewPicture(width, height);
+    animationBuffer_.reset();
     Application* app = Application::Current();
     deviceDepth_ = app ? app->Services().ColorDepth() : 32;
     int64_t bytes = 0;

@@ -93,7 +93,9 @@ public:
     int Width() const override { return width_; }
     int Height() const override { return height_; }
     Bitmap* BackBuffer() { return backBuffer_.get(); }
-    Bitmap* AnimationBuffer() { return animationBuffer_.get(); }
+    // The new dialog's picture in a swap animation, made at first use; null
+    // without double buffering.
+    Bitmap* AnimationBuffer();
     // The screen image in the screen's colour depth.
     const uint8_t* DeviceBuffer() const { return static_cast<const uint8_t*>(device_.data); }
     int DeviceDepth() const { return deviceDepth_; }

@@ -29,6 +29,10 @@ struct WaveOutDevice {
     // timing when that buffer was taken back meanwhile.
     uint64_t generation = 0;
 
+    // Opens the SDL device in the background (see WaveOutOpen); joined
+    // before the backend is asked for or closed.
+    std::thread opener;
+
     // Sink.
     std::thread thread;
     bool stopping = false;
@@ -156,6 +160,11 @@ bool OpenSdl(WaveOutDevice* d) {
     return true;
 }
 
+// Waits for a background open to end.
+void Settle(WaveOutDevice* d) {
+    if (d->opener.joinable()) d->opener.join();
+}
+
 }  // namespace
 
 int WaveOutOpen(WaveOutDevice*& out, const WaveFormat& format, WaveOutCallback callback,
@@ -173,8 +182,19 @@ int WaveOutOpen(WaveOutDevice*& out, const WaveFormat& format, WaveOutCallback c
     const char* choice = std::getenv("TROVIKA_AUDIO");
     const bool wantSink = choice != nullptr && std::strcmp(choice, "sink") == 0;
     const bool wantSdl = choice != nullptr && std::strcmp(choice, "sdl") == 0;
-    if (wantSdl || (!wantSink && !RunsHeadless())) {
-        if (!OpenSdl(d.get()) && wantSdl) return kWaveError;
+    if (wantSdl) {
+        if (!OpenSdl(d.get())) return kWaveError;
+    } else if (!wantSink && !RunsHeadless()) {
+        // Starting SDL's audio tries each sound server and driver in turn
+        // (some 10 ms, more without one): done beside the caller, which goes
+        // on meanwhile. Buffers written before the device is open wait in the
+        // queue; without a device the sink plays them.
+        WaveOutDevice* device = d.get();
+        d->opener = std::thread([device] {
+            if (!OpenSdl(device)) device->thread = std::thread(SinkLoop, device);
+        });
+        out = d.release();
+        return kWaveOk;
     }
     if (d->sink) d->thread = std::thread(SinkLoop, d.get());
     out = d.release();
@@ -233,6 +253,7 @@ int WaveOutReset(WaveOutDevice* device) {
 
 int WaveOutClose(WaveOutDevice* device) {
     if (device == nullptr) return kWaveBadDevice;
+    Settle(device);
     WaveOutReset(device);
     if (device->sink) {
         {
@@ -251,8 +272,9 @@ int WaveOutClose(WaveOutDevice* device) {
     return kWaveOk;
 }
 
-const char* WaveOutBackendName(const WaveOutDevice* device) {
+const char* WaveOutBackendName(WaveOutDevice* device) {
     if (device == nullptr) return nullptr;
+    Settle(device);
     return device->sink ? "sink" : "sdl";
 }
 

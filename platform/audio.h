@@ -81,7 +81,7 @@ int WaveOutClose(WaveOutDevice* device);
 
 // For tests: which backend the device runs on ("sdl" or "sink"); null when
 // the device is null.
-const char* WaveOutBackendName(const WaveOutDevice* device);
+const char* WaveOutBackendName(WaveOutDevice* device);
 
 // For tests: the bytes every sink has played since the last call, in order,
 // after the volume; the record is emptied.

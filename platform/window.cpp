@@ -81,6 +81,22 @@ uintptr_t WheelToVirtualKey(int32_t steps, uint32_t direction) {
     return 0;
 }
 
+// SDL's X11 video opens an input method for composed text input, and
+// Xlib's own reads and parses the locale's whole compose table to do so
+// (half a megabyte of text, some 20 ms of processor time at start). The
+// window takes key presses by their keys and never composed text, so the
+// method is opened on an empty table; a table the caller names in
+// XCOMPOSEFILE is still read. The variable is set only while SDL starts,
+// so programs started from here later see the caller's environment.
+bool InitVideoWithoutComposeTable() {
+    constexpr char kComposeFile[] = "XCOMPOSEFILE";
+    const bool named = std::getenv(kComposeFile) != nullptr;
+    if (!named) setenv(kComposeFile, "/dev/null", 1);
+    const bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!named) unsetenv(kComposeFile);
+    return ok;
+}
+
 uintptr_t SdlButtonsToFlags(uint32_t state) {
     uintptr_t f = 0;
     if (state & SDL_BUTTON_LMASK) f |= MK_LBUTTON;
@@ -176,15 +192,19 @@ struct Window::Sdl {
         if (window) SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
-    // Shows `frame` (bytes blue, green, red, alpha; width x height) on the
-    // screen, `rect` of it changed since the last time.
-    void Show(const std::vector<uint8_t>& frame, int width, int height, const WinRect& rect);
+    // Shows `rect` of a width x height image (bytes blue, green, red, alpha;
+    // stride in bytes) on the screen: into the window surface, or the whole
+    // image through the texture.
+    void Show(const uint8_t* pixels, int stride, int width, int height, const WinRect& rect);
+    // The window surface's width x height pixels as bytes blue, green, red,
+    // alpha; empty without a surface.
+    std::vector<uint8_t> ReadSurface(int width, int height) const;
 };
 
-void Window::Sdl::Show(const std::vector<uint8_t>& frame, int width, int height,
+void Window::Sdl::Show(const uint8_t* pixels, int stride, int width, int height,
                        const WinRect& rect) {
     if (!surface) {
-        SDL_UpdateTexture(texture, nullptr, frame.data(), width * 4);
+        SDL_UpdateTexture(texture, nullptr, pixels, stride);
         SDL_RenderCopy(renderer, texture, nullptr, nullptr);
         SDL_RenderPresent(renderer);
         return;
@@ -196,23 +216,41 @@ void Window::Sdl::Show(const std::vector<uint8_t>& frame, int width, int height,
     const WinRect r = Clip(rect, std::min(width, screen->w), std::min(height, screen->h));
     if (r.Empty()) return;
     if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) != 0) return;
-    const uint8_t* from = frame.data() + (size_t(r.y) * width + r.x) * 4;
+    const uint8_t* from = pixels + size_t(r.y) * stride + size_t(r.x) * 4;
     uint8_t* to = static_cast<uint8_t*>(screen->pixels) + size_t(r.y) * screen->pitch +
                   size_t(r.x) * screen->format->BytesPerPixel;
     // The usual X11 surface holds the same bytes, blue first; any other
     // layout is converted.
-    SDL_ConvertPixels(r.width, r.height, SDL_PIXELFORMAT_ARGB8888, from, width * 4,
+    SDL_ConvertPixels(r.width, r.height, SDL_PIXELFORMAT_ARGB8888, from, stride,
                       screen->format->format, to, screen->pitch);
     if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
     const SDL_Rect changed{r.x, r.y, r.width, r.height};
     SDL_UpdateWindowSurfaceRects(window, &changed, 1);
 }
 
+std::vector<uint8_t> Window::Sdl::ReadSurface(int width, int height) const {
+    SDL_Surface* screen = surface ? SDL_GetWindowSurface(window) : nullptr;
+    if (screen == nullptr) return {};
+    std::vector<uint8_t> frame(size_t(width) * height * 4, 0);
+    const int w = std::min(width, screen->w), h = std::min(height, screen->h);
+    if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) != 0) return frame;
+    SDL_ConvertPixels(w, h, screen->format->format, screen->pixels, screen->pitch,
+                      SDL_PIXELFORMAT_ARGB8888, frame.data(), width * 4);
+    if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
+    return frame;
+}
+
 Window::Window(const std::string& title, bool visible, WindowProc proc)
     : title_(title), proc_(std::move(proc)), visible_(visible) {
     GetScreenSize(width_, height_);
-    frame_.assign(size_t(width_) * height_ * 4, 0);
-    if (IsHeadless()) return;
+    if (!IsHeadless()) OpenSdl(title, visible);
+    // The presented frame is kept here unless the window surface keeps it:
+    // another copy of the screen, whose pages would be touched for the first
+    // time before the first frame, is then not needed.
+    if (!sdl_ || !sdl_->surface) frame_.assign(size_t(width_) * height_ * 4, 0);
+}
+
+void Window::OpenSdl(const std::string& title, bool visible) {
     // Interrupts and SIGTERM are the program's own (platform/termination.h).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // SDL would otherwise back the window surface with an OpenGL texture,
@@ -220,7 +258,7 @@ Window::Window(const std::string& title, bool visible, WindowProc proc)
     // runs in Mesa's software rasteriser and costs seconds at start. The
     // variable SDL_FRAMEBUFFER_ACCELERATION in the environment still decides.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+    if (!InitVideoWithoutComposeTable()) return;
     auto sdl = std::make_unique<Sdl>();
     sdl->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                    width_, height_, visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
@@ -294,8 +332,16 @@ void Window::PollSdl() {
                     input_.push_back({WM_ACTIVATE, 0, 0});
                 } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
                            e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                    // The frame is kept: show it again without a repaint.
-                    sdl_->Show(frame_, width_, height_, {0, 0, width_, height_});
+                    // The frame is kept: show it again without a repaint. A
+                    // surface made anew for another size holds none: the
+                    // window procedure paints it all again.
+                    if (!sdl_->surface) {
+                        sdl_->Show(frame_.data(), width_ * 4, width_, height_, {0, 0, width_, height_});
+                    } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                        SDL_UpdateWindowSurface(sdl_->window);
+                    } else {
+                        Invalidate({0, 0, width_, height_});
+                    }
                 }
                 break;
             case SDL_MOUSEMOTION:
@@ -386,12 +432,22 @@ void Window::EndPaint() { painting_ = false; }
 void Window::Present(const uint8_t* pixels, int strideBytes, const WinRect& rect) {
     WinRect r = Clip(rect, width_, height_);
     if (r.Empty() || !pixels) return;
+    if (sdl_ && sdl_->surface) {
+        sdl_->Show(pixels, strideBytes, width_, height_, r);
+        NoteFramePresented();
+        return;
+    }
     for (int y = r.y; y < r.y + r.height; ++y) {
         std::memcpy(&frame_[(size_t(y) * width_ + r.x) * 4],
                     pixels + size_t(y) * strideBytes + size_t(r.x) * 4, size_t(r.width) * 4);
     }
-    if (sdl_) sdl_->Show(frame_, width_, height_, r);
+    if (sdl_) sdl_->Show(frame_.data(), width_ * 4, width_, height_, r);
     NoteFramePresented();
+}
+
+std::vector<uint8_t> Window::Frame() const {
+    if (sdl_ && sdl_->surface) return sdl_->ReadSurface(width_, height_);
+    return frame_;
 }
 
 bool Window::SaveFramePng(const std::string& hostPath) const {
@@ -404,6 +460,7 @@ bool Window::SaveFramePng(const std::string& hostPath) const {
         std::fclose(f);
         return false;
     }
+    const std::vector<uint8_t> frame = Frame();
     std::vector<uint8_t> row(size_t(width_) * 3);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
@@ -415,7 +472,7 @@ bool Window::SaveFramePng(const std::string& hostPath) const {
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < height_; ++y) {
-        const uint8_t* src = &frame_[size_t(y) * width_ * 4];
+        const uint8_t* src = &frame[size_t(y) * width_ * 4];
         for (int x = 0; x < width_; ++x) {
             row[x * 3 + 0] = src[x * 4 + 2];
             row[x * 3 + 1] = src[x * 4 + 1];

@@ -152,7 +152,7 @@ public:
     // green, red, alpha; stride in bytes) to the screen.
     void Present(const uint8_t* pixels, int strideBytes, const WinRect& rect);
     // The screen as last presented: width x height pixels, bytes blue, green, red, alpha.
-    const std::vector<uint8_t>& Frame() const { return frame_; }
+    std::vector<uint8_t> Frame() const;
     // Writes the presented frame as an RGB PNG file (host path).
     bool SaveFramePng(const std::string& hostPath) const;
 
@@ -177,6 +177,8 @@ public:
 private:
     struct Sdl;
     Window(const std::string& title, bool visible, WindowProc proc);
+    // Opens the SDL window; leaves sdl_ empty where it cannot.
+    void OpenSdl(const std::string& title, bool visible);
     void PollSdl();
     void HandleInternal(const Message& m);
 
@@ -193,7 +195,7 @@ private:
     bool captured_ = false;
     int raiseCount_ = 0;
     int foregroundOverride_ = -1;
-    std::vector<uint8_t> frame_;
+    std::vector<uint8_t> frame_;  // empty while the window surface keeps the frame
     std::unique_ptr<Sdl> sdl_;
 };
 

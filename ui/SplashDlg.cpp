@@ -175,8 +175,10 @@ bool SplashDlg::StartAnimation() {
     }
     LoadPicture(current_, steps_[0].picture);
     if (n == 1) return false;
-    LoadPicture(next_, steps_[1].picture);
-    if (current_.IsEmpty() || next_.IsEmpty()) return false;
+    // The picture to fade to is decoded at the first step, once the first
+    // one is on the screen: the first frame waits for one picture only.
+    next_.Release();
+    if (current_.IsEmpty()) return false;
     stepIndex_ = 0;
     elapsed_ = 0;
     lastTick_ = GetTickCountMs();
@@ -185,6 +187,10 @@ bool SplashDlg::StartAnimation() {
 
 bool SplashDlg::StepAnimation() {
     if (!animating_) return false;
+    if (next_.IsEmpty() && size_t(stepIndex_) + 1 < steps_.size()) {
+        LoadPicture(next_, steps_[size_t(stepIndex_) + 1].picture);
+        if (next_.IsEmpty()) return false;
+    }
     const uint32_t now = GetTickCountMs();
     // Held at the largest value rather than wrapping past a long delay.
     elapsed_ =
@@ -299,8 +305,13 @@ void SplashDlg::PlayRest() {
 }
 
 void SplashDlg::EndAnimation() {
+    // A script played to its end in the main pack has the final picture
+    // decoded already, as the last one it faded to.
+    const bool finalAtHand = packName_ == kMainPack && !next_.IsEmpty() && !steps_.empty() &&
+                             size_t(stepIndex_) + 1 == steps_.size() &&
+                             steps_.back().picture == kFinalPicture;
     if (packName_ != kMainPack) OpenPack(false);
-    ShowFinalPicture();
+    ShowFinalPicture(finalAtHand ? &next_ : nullptr);
     next_.Release();
     current_.Release();
 }
@@ -326,7 +337,7 @@ void SplashDlg::StopAnimation() {
     ShowFinalPicture();
 }
 
-void SplashDlg::ShowFinalPicture() {
+void SplashDlg::ShowFinalPicture(BitmapHandle* decoded) {
     // Every relayout of the start-up asks for it again: the picture shown
     // stays while the pack and the size are the same.
     const std::string key =
@@ -336,7 +347,12 @@ void SplashDlg::ShowFinalPicture() {
         InvalidateSelf();
         return;
     }
-    LoadPicture(current_, kFinalPicture);
+    if (decoded != nullptr) {
+        current_.Release();
+        current_ = std::move(*decoded);
+    } else {
+        LoadPicture(current_, kFinalPicture);
+    }
     final_ = current_.Get();
     finalKey_ = key;
     SetBackgroundImage(current_);

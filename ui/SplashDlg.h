@@ -77,7 +77,9 @@ public:
     // Stops a running animation (back to "sp.pak") and shows the final
     // picture.
     void StopAnimation();
-    void ShowFinalPicture();
+    // Shows the final picture of the open pack: `decoded` when given (taken
+    // over), else decoded from the pack.
+    void ShowFinalPicture(BitmapHandle* decoded = nullptr);
 
     int OnCreate() override;
     void OnTextChanged() override;

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/audio.h"
+#include "support/ScopedEnv.h"
+
+namespace {
+
+std::atomic<int> g_done{0};
+
+void CountDone(platform::WaveOutDevice*, uint32_t message, void*, uintptr_t, uintptr_t) {
+    if (message == platform::kWaveOutDone) ++g_done;
+}
+
+// Without a backend named, a program with a display opens SDL's audio beside
+// its caller: the open answers at once, buffers written meanwhile are played
+// once the device is there, and without a device the sink plays them.
+TEST(WaveOut, ADisplaysDeviceOpensInTheBackgroundAndPlaysWhatWasWrittenMeanwhile) {
+    struct Case {
+        const char* driver;
+        const char* backend;
+    };
+    const Case cases[] = {{"dummy", "sdl"}, {"no-such-driver", "sink"}};
+    ScopedEnv choice("TROVIKA_AUDIO", nullptr);
+    ScopedEnv headless("TROVIKA_HEADLESS", "0");
+    ScopedEnv display("DISPLAY", ":trovika-test");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.driver);
+        ScopedEnv driver("SDL_AUDIODRIVER", c.driver);
+        platform::TakeSinkPlayedBytes();
+        g_done = 0;
+        platform::WaveOutDevice* device = nullptr;
+        ASSERT_EQ(platform::WaveOutOpen(device, platform::WaveFormat{}, CountDone, nullptr),
+                  platform::kWaveOk);
+        std::vector<uint8_t> bytes(441, 200);
+        platform::WaveHeader header{bytes.data(), uint32_t(bytes.size()), 0};
+        ASSERT_EQ(platform::WaveOutPrepareHeader(device, &header), platform::kWaveOk);
+        ASSERT_EQ(platform::WaveOutWrite(device, &header), platform::kWaveOk);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (g_done == 0 && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(g_done, 1);
+        EXPECT_EQ(std::string(platform::WaveOutBackendName(device)), c.backend);
+        EXPECT_EQ(platform::TakeSinkPlayedBytes().size(),
+                  std::string(c.backend) == "sink" ? bytes.size() : 0u);
+        EXPECT_EQ(platform::WaveOutClose(device), platform::kWaveOk);
+    }
+}
+
+}  // namespace
