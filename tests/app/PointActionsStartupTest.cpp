@@ -1,14 +1,15 @@
-// A traffic warning on the map screen as the program's own start-up sets it
-// up on the demo device (the kit skin, the Monaco map set compiled from the
-// extract): a simulated drive across Monaco with an accident the user
-// entered on a road of its route ahead. The warning's row on the map screen
-// opens the map-point pop-up on that event; deleting the event there takes
-// the warning off the screen. The frames are kept in build/app-shots.
+// Actions on points and places as the program's own start-up sets them up on
+// the demo device (the kit skin, the Monaco map set compiled from the
+// extract): a traffic warning on the map screen during a simulated drive,
+// held presses on the map, and a favourite renamed through the program's
+// keyboard. The frames are kept in build/app-shots.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -20,6 +21,9 @@
 #include "base/DateTime.h"
 #include "base/Location.h"
 #include "base/TimerQueue.h"
+#include "dialogs/FavMainDlg.h"
+#include "dialogs/GoToDlg.h"
+#include "dialogs/KeyboardDlg.h"
 #include "dialogs/MapPointActionDlg.h"
 #include "mapdata/MapObject.h"
 #include "mapdata/MapPicker.h"
@@ -28,12 +32,15 @@
 #include "mapscreen/MainViewDlg.h"
 #include "mapscreen/MapView.h"
 #include "mapscreen/PoiList.h"
+#include "mapscreen/SubDialogFactory.h"
 #include "navigation/NavigationController.h"
 #include "routing/TrafficFiles.h"
 #include "routing/TrafficInfoManager.h"
 #include "routing/UserTrafficStore.h"
+#include "search/FavouritesList.h"
 #include "support/SharedData.h"
 #include "tests/app/DemoDeviceRun.h"
+#include "ui/Label.h"
 #include "ui/ListBox.h"
 #include "ui/MessageDlg.h"
 
@@ -106,9 +113,13 @@ void Tap(Dialog& dialog, const UiElement* e) {
     MainWindow::Main()->Idle();
 }
 
-class TrafficWarningStartupTest : public DemoDeviceRun {};
+class PointActionsStartupTest : public DemoDeviceRun {};
 
-TEST_F(TrafficWarningStartupTest, ATappedWarningOpensItsEventAndDeletingItClearsTheWarning) {
+// A simulated drive across Monaco with an accident the user entered on a
+// road of its route ahead: the warning's row on the map screen opens the
+// map-point pop-up on that event; deleting the event there takes the
+// warning off the screen.
+TEST_F(PointActionsStartupTest, ATappedWarningOpensItsEventAndDeletingItClearsTheWarning) {
     if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
     auto* program = new ScriptedProgram;
     const TrafficObjectId id = TrafficObjectId::User(UserTrafficStore::kFirstSlot);
@@ -223,7 +234,7 @@ TEST_F(TrafficWarningStartupTest, ATappedWarningOpensItsEventAndDeletingItClears
 
 // A press held a second on the map places the selection marker as a tap
 // does; a held press on the marker opens the point's pop-up.
-TEST_F(TrafficWarningStartupTest, HeldPressesOnTheMapOpenThePointsPopup) {
+TEST_F(PointActionsStartupTest, HeldPressesOnTheMapOpenThePointsPopup) {
     auto* program = new ScriptedProgram;
     bool marker = false, opened = false;
     program->onMapScreen = [&](MainViewDlg& main) {
@@ -250,6 +261,58 @@ TEST_F(TrafficWarningStartupTest, HeldPressesOnTheMapOpenThePointsPopup) {
     Run(program);
     EXPECT_TRUE(marker);
     EXPECT_TRUE(opened);
+}
+
+// The favourites list of the go-to menu: a row held for the list's long
+// press opens the program's keyboard on the favourite's name, and the name
+// typed there is the favourite's name in the favourites file.
+TEST_F(PointActionsStartupTest, AFavouriteIsRenamedThroughTheProgramsKeyboard) {
+    auto* program = new ScriptedProgram;
+    std::string offered;
+    bool held = false;
+    program->onMapScreen = [&](MainViewDlg&) {
+        std::unique_ptr<Dialog> menu = program->GetSubDialogs()->Make(SubDialog::GoTo);
+        auto* goTo = dynamic_cast<GoToDlg*>(menu.get());
+        ASSERT_NE(goTo, nullptr);
+        const DestinationServices& services = goTo->Services();
+        ASSERT_NE(services.favourites, nullptr);
+        Location casino = Location::MakePoint(true);
+        casino.x = 7427700;
+        casino.y = 43739500;
+        casino.name = "Casino";
+        ASSERT_EQ(services.favourites->AddLocation(casino), 1);
+        WhenOnTop<KeyboardDlg> keyboard([](KeyboardDlg& k) { return k.IsEnabled(); },
+                                        [&](KeyboardDlg& k) {
+                                            offered = k.ValueLabel()->Text();
+                                            k.ValueLabel()->SetText("OPERA");
+                                            k.OnOk();
+                                        });
+        FavMainDlg list(services);
+        WhenOnTop<FavMainDlg> hold([](FavMainDlg& d) { return d.IsEnabled(); },
+                                   [&](FavMainDlg& d) {
+                                       ASSERT_FALSE(d.List()->Rows().empty());
+                                       const UiElement* row = d.List()->Rows()[0];
+                                       const UiPoint at = row->GetAbsolutePos();
+                                       const int x = at.x + row->Width() / 2;
+                                       const int y = at.y + row->Height() / 2;
+                                       d.DispatchPointerDown(1, x, y);
+                                       held = RunLoopFor(5, [&] { return keyboard.done; });
+                                       d.DispatchPointerUp(1, x, y);
+                                       RunLoopFor(0.5, [] { return false; });
+                                       KeepFrame(d, "favourite-renamed");
+                                       d.SetEndCode(Dialog::kEndBack);
+                                       d.Close();
+                                   });
+        list.DoModal();
+    };
+    Run(program);
+    EXPECT_TRUE(held) << "no keyboard after holding the row";
+    EXPECT_EQ(offered, "Casino");
+    std::ifstream file(root_->HostPath("\\SDMMC\\Trovika\\fav"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
+    EXPECT_NE(bytes.find("OPERA"), std::string::npos);
+    EXPECT_EQ(bytes.find("Casino"), std::string::npos);
 }
 
 }  // namespace
