@@ -4,7 +4,7 @@
 // "GoTo" navigates to it and "ShowOnMap" shows it (both only with the
 // destination buttons, as the go-to menu opens it), "Minus" deletes it
 // (held: deletes every favourite), "Plus" adds one and a long press on a
-// row renames it. Every use of a favourite records it in the location
+// row renames it (an emptied name keeps the old one). Every use of a favourite records it in the location
 // history and writes the history file. End codes: 0 a favourite was handed
 // back, 1 back, 2 the route dialog is wanted, 3 back to the map.
 //

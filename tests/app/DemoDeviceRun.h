@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Application.h"
@@ -66,6 +67,31 @@ public:
         if (onMapScreen) onMapScreen(*main);
         main->OnWindowClose();
     }
+};
+
+// Watches the program's window for a dialog of type T on top that is ready
+// and hands it to `act` once; `act` ends it as the user would. A dialog
+// takes no pen while it animates open.
+template <typename T>
+class WhenOnTop : public TimerClient {
+public:
+    WhenOnTop(std::function<bool(T&)> ready, std::function<void(T&)> act)
+        : ready_(std::move(ready)), act_(std::move(act)) {
+        Application::Current()->timers->Start(this, 20);
+    }
+    ~WhenOnTop() override { Application::Current()->timers->Stop(this); }
+    void OnTimer() override {
+        auto* top = dynamic_cast<T*>(MainWindow::Main()->TopDialog());
+        if (top == nullptr || !ready_(*top)) return;
+        Application::Current()->timers->Stop(this);
+        done = true;
+        act_(*top);
+    }
+    bool done = false;
+
+private:
+    std::function<bool(T&)> ready_;
+    std::function<void(T&)> act_;
 };
 
 class DemoDeviceRun : public ::testing::Test {

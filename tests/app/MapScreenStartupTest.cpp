@@ -366,27 +366,14 @@ TEST_F(MapScreenStartupTest, WithAFixTheNavigationPanelShowsTheArrivalClock) {
 // ready: `check` runs once on it, then it ends with Back. The check may open
 // a dialog over it (another watcher answers that one).
 template <typename T>
-class CloseWhenOnTop : public TimerClient {
+class CloseWhenOnTop : public WhenOnTop<T> {
 public:
     CloseWhenOnTop(std::function<bool(T&)> ready, std::function<void(T&)> check)
-        : ready_(std::move(ready)), check_(std::move(check)) {
-        Application::Current()->timers->Start(this, 20);
-    }
-    ~CloseWhenOnTop() override { Application::Current()->timers->Stop(this); }
-    void OnTimer() override {
-        auto* top = dynamic_cast<T*>(MainWindow::Main()->TopDialog());
-        if (top == nullptr || !ready_(*top)) return;
-        Application::Current()->timers->Stop(this);
-        check_(*top);
-        top->SetEndCode(Dialog::kEndBack);
-        top->Close();
-        done = true;
-    }
-    bool done = false;
-
-private:
-    std::function<bool(T&)> ready_;
-    std::function<void(T&)> check_;
+        : WhenOnTop<T>(std::move(ready), [check = std::move(check)](T& top) {
+              check(top);
+              top.SetEndCode(Dialog::kEndBack);
+              top.Close();
+          }) {}
 };
 
 // With a route across Monaco on the compiled map and an accident the user

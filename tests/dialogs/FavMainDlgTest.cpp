@@ -165,6 +165,37 @@ TEST_F(FavMainDlgTest, HoldingMinusDeletesEveryFavouriteAfterAsking) {
               (std::vector<std::string>{"Delete every favourite?", "Delete every favourite?"}));
 }
 
+// What the text entry ends with: an emptied name keeps the old one, Back
+// leaves the list open with the row's buttons, "back to the map" ends the
+// list; none of them renames.
+TEST_F(FavMainDlgTest, ARenameThatEndsWithoutANewNameKeepsTheName) {
+    struct Case {
+        int code;
+        const char* text;
+        int listEnd;
+    } cases[] = {{0, "", 4}, {1, "Port", 4}, {3, "Port", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        ScriptTextEntry();
+        typed = {{c.code, c.text}};
+        entered.clear();
+        FavMainDlg dialog(services);
+        dialog.ShowDestinationButtons(true);
+        TapRow(1);
+        HoldRow(1);
+        ui.Then([&](UiHarness&) {
+            if (c.code != 1) return;
+            EXPECT_EQ(Names(dialog), (std::vector<std::string>{"1 Beach", "2 Harbour", "3 Work"}));
+            ExpectRowButtons(dialog, true);
+        });
+        EXPECT_EQ(RunToEnd(dialog), c.listEnd);
+        EXPECT_EQ(entered, std::vector<std::string>{"Harbour"});
+        FavouritesList reread(kFolder, false, nullptr);
+        EXPECT_GE(reread.FindByName("Harbour"), 0);
+        EXPECT_LT(reread.FindByName("Port"), 0);
+    }
+}
+
 TEST_F(FavMainDlgTest, HoldingARowRenamesItsFavourite) {
     ScriptTextEntry();
     typed = {{0, "Port Hercule"}};

@@ -4,8 +4,11 @@
 # picked (a tap shows the selection marker, a tap on the marker opens the
 # point's pop-up), its "Add" menu keeps it as a favourite under a name typed
 # on the keyboard, and the destination menu's favourites list it. After the
-# program has ended with 0, its favourites file must hold the name.
-# Screenshots go to SHOT_DIR/fav-<what>.png. Exits 77 (skipped) when Xvfb,
+# program has ended with 0, its favourites file must hold the name. With
+# TROVIKA_E2E_HOLD set (seconds) both presses on the map are held that
+# long, as a user who presses and waits does: the map takes a held press
+# as a tap, so the same steps follow. Screenshots go to SHOT_DIR/fav-<what>.png
+# (favhold-<what>.png for held presses). Exits 77 (skipped) when Xvfb,
 # xdotool, xwininfo, xwd or the Monaco extract is missing.
 #
 # Usage: tests/e2e/add-favourite.sh BUILD_DIR [SHOT_DIR]
@@ -28,7 +31,8 @@ name=QUAYSIDE
 e2e_need Xvfb xdotool xwininfo xwd python3
 e2e_need_osm
 e2e_begin
-mode=fav
+hold=${TROVIKA_E2E_HOLD:-}
+mode=fav${hold:+hold}
 mkdir -p "$shots"
 rm -f "$shots/$mode"-*.png
 
@@ -42,14 +46,25 @@ click_until 240 468 no "the start menu stayed after BackBack"
 answer_gps_box 15
 shot "$mode-map"
 
-# The marker lasts a few seconds (MapPointerDelay): the second tap follows
-# the first at once, after the double-click time.
-click "$map_point"
+# A press on the map: a tap, or held for $hold seconds.
+press_map() {
+  if [ -z "$hold" ]; then
+    click "$map_point"
+    return
+  fi
+  xdotool mousemove --window "$window" $map_point mousedown 1
+  sleep "$hold"
+  xdotool mouseup 1
+}
+# The marker lasts MapPointerDelay (5 s) from the first release: the second
+# press follows at once, after the double-click time, with only a raw frame
+# between them (making a PNG takes seconds on a busy machine).
+press_map
 sleep 0.5
-shot "$mode-current"
-cp "$work/shot.xwd" "$work/before.xwd"
-click "$map_point"
-changed_after "no pop-up after the tap on the marker" 0 0 640 480
+xwd -id "$window" -silent >"$work/before.xwd"
+press_map
+changed_after "no pop-up after the press on the marker" 0 0 640 480
+python3 "$here/xwd2png.py" "$work/before.xwd" "$shots/$mode-marker.png"
 shot "$mode-popup"
 step "no add menu" "$add_button" 96 38 544 440
 shot "$mode-add-menu"

@@ -1,0 +1,293 @@
+// Actions on points and places as the program's own start-up sets them up on
+// the demo device (the kit skin, the Monaco map set compiled from the
+// extract): a traffic warning on the map screen during a simulated drive,
+// held presses on the map, and a favourite renamed through the program's
+// keyboard. The frames are kept in build/app-shots.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "app/Application.h"
+#include "app/MainWindow.h"
+#include "base/DateTime.h"
+#include "base/Location.h"
+#include "base/TimerQueue.h"
+#include "dialogs/FavMainDlg.h"
+#include "dialogs/GoToDlg.h"
+#include "dialogs/KeyboardDlg.h"
+#include "dialogs/MapPointActionDlg.h"
+#include "mapdata/MapObject.h"
+#include "mapdata/MapPicker.h"
+#include "mapdata/Route.h"
+#include "maprender/TrafficJamLayer.h"
+#include "mapscreen/MainViewDlg.h"
+#include "mapscreen/MapView.h"
+#include "mapscreen/PoiList.h"
+#include "mapscreen/SubDialogFactory.h"
+#include "navigation/NavigationController.h"
+#include "routing/TrafficFiles.h"
+#include "routing/TrafficInfoManager.h"
+#include "routing/UserTrafficStore.h"
+#include "search/FavouritesList.h"
+#include "support/SharedData.h"
+#include "tests/app/DemoDeviceRun.h"
+#include "ui/Label.h"
+#include "ui/ListBox.h"
+#include "ui/MessageDlg.h"
+
+namespace {
+
+// The program's loop for `seconds` of real time (the simulated drive runs on
+// its timers), or until `until` answers true; answers whether it did.
+bool RunLoopFor(double seconds, const std::function<bool()>& until) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(int64_t(seconds * 1000));
+    while (std::chrono::steady_clock::now() < deadline) {
+        Application::Current()->timers->Dispatch();
+        MainWindow::Main()->Idle();
+        if (until()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return until();
+}
+
+// The rows of the map screen's warning column that are shown.
+std::vector<UiElement*> ShownRows(const PoiList& list) {
+    std::vector<UiElement*> shown;
+    for (UiElement* row : list.Children()) {
+        if (row->IsVisible() && row->Id() >= PoiList::kFirstRowId) shown.push_back(row);
+    }
+    return shown;
+}
+
+// The element of the id under `root`, searched depth first; null when none.
+UiElement* FindById(UiElement* root, int id) {
+    for (UiElement* child : root->Children()) {
+        if (child->Id() == id) return child;
+        if (UiElement* found = FindById(child, id)) return found;
+    }
+    return nullptr;
+}
+
+// A pen tap in the middle of the element, through the dialog.
+void Tap(Dialog& dialog, const UiElement* e) {
+    const UiPoint at = e->GetAbsolutePos();
+    const int x = at.x + e->Width() / 2, y = at.y + e->Height() / 2;
+    dialog.DispatchPointerDown(1, x, y);
+    MainWindow::Main()->Idle();
+    dialog.DispatchPointerUp(1, x, y);
+    MainWindow::Main()->Idle();
+}
+
+class PointActionsStartupTest : public DemoDeviceRun {};
+
+// A simulated drive across Monaco with an accident the user entered on a
+// road of its route ahead: the warning's row on the map screen opens the
+// map-point pop-up on that event; deleting the event there takes the
+// warning off the screen.
+TEST_F(PointActionsStartupTest, ATappedWarningOpensItsEventAndDeletingItClearsTheWarning) {
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+    auto* program = new ScriptedProgram;
+    const TrafficObjectId id = TrafficObjectId::User(UserTrafficStore::kFirstSlot);
+    const int64_t key = int64_t(uint64_t(id.lo) | uint64_t(id.hi) << 32);
+    bool warned = false, opened = false, asked = false, cleared = false, stillGone = false;
+    bool eventBefore = false, eventAfter = true, deleteShown = false;
+    int mode = -1;
+    std::vector<int64_t> shownEvents;
+    std::vector<ListEntry> details;
+    program->onMapScreen = [&](MainViewDlg& main) {
+        NavigationController* navigation = program->GetNavigation();
+        TrafficInfoManager* traffic = program->GetTraffic();
+        auto* warnings = dynamic_cast<PoiList*>(main.FindChild("PoiList"));
+        ASSERT_NE(navigation, nullptr);
+        ASSERT_NE(traffic, nullptr);
+        ASSERT_NE(warnings, nullptr);
+        // From the Casino square to Fontvieille, simulated.
+        Location casino = Location::MakePoint(true);
+        casino.x = 7427700;
+        casino.y = 43739500;
+        Location fontvieille = Location::MakePoint(true);
+        fontvieille.x = 7416000;
+        fontvieille.y = 43731000;
+        ASSERT_EQ(navigation->SetStart(casino), 1);
+        ASSERT_EQ(navigation->SetDestination(fontvieille), 1);
+        ASSERT_EQ(navigation->CalculateRoute(true), 1);
+        ASSERT_TRUE(RunLoopFor(30, [&] { return !navigation->Calculating(); }));
+        Route* route = navigation->GetRoute();
+        ASSERT_NE(route, nullptr);
+        // An accident on the first road of the route some 400 m ahead.
+        const RouteLeg* leg = route->PartAt(0)->LegAt(0);
+        const RouteSegment* road = nullptr;
+        double along = 0;
+        for (int32_t i = 0; i < leg->GetSegmentCount(); ++i) {
+            road = leg->GetSegment(i);
+            if (along >= 400) break;
+            along += road->GetLength();
+        }
+        ASSERT_NE(road, nullptr);
+        UserEventFields accident;
+        accident.x = (road->GetFirstX() + road->GetSecondX()) / 2;
+        accident.y = (road->GetFirstY() + road->GetSecondY()) / 2;
+        accident.roadId = uint32_t(road->GetEdgeId());
+        const DateTime now = DateTime::Now();
+        accident.start = {now.year - 1, 1, 1, 0};
+        accident.end = {now.year + 1, 12, 31, 24};
+        accident.type = 9;        // the accident category
+        accident.category = 152;  // its symbol
+        accident.description = 11467;
+        ASSERT_TRUE(traffic->AddUserEvent(accident));
+        const auto stored = [&] {
+            return std::unique_ptr<MapObject>(traffic->Layer()->CreateObject(key)) != nullptr;
+        };
+        eventBefore = stored();
+
+        warned = RunLoopFor(60, [&] { return !ShownRows(*warnings).empty(); });
+        if (!warned) return;
+        KeepFrame(main, "traffic-warning");
+
+        // The question before the deletion: its first button deletes.
+        WhenOnTop<MessageDlg> question([](MessageDlg& box) { return box.IsEnabled(); },
+                                       [&](MessageDlg& box) {
+                                           asked = true;
+                                           box.SetEndCode(0);
+                                           box.Close();
+                                       });
+        WhenOnTop<MapPointActionDlg> popup(
+            // Ready once its opening animation is over and it takes the pen.
+            [](MapPointActionDlg& d) { return d.IsEnabled() && d.DetailList() != nullptr; },
+            [&](MapPointActionDlg& d) {
+                mode = d.mode;
+                for (const MapInfoRecord& r : d.Records()) {
+                    if (r.category == kInfoTraffic) shownEvents.push_back(r.id);
+                }
+                details = d.DetailList()->Entries();
+                KeepFrame(d, "traffic-warning-popup");
+                UiElement* remove = FindById(&d, MapPointActionDlg::kDeleteEventId);
+                deleteShown = remove != nullptr && remove->IsVisible();
+                if (remove != nullptr) Tap(d, remove);
+            });
+        // The tap runs the pop-up's loop; a row of another warning opens
+        // nothing.
+        for (UiElement* row : ShownRows(*warnings)) {
+            Tap(main, row);
+            if (popup.done) break;
+        }
+        opened = popup.done;
+        cleared = ShownRows(*warnings).empty();
+        eventAfter = stored();
+        // The warner's next rounds do not bring the warning back.
+        stillGone = !RunLoopFor(8, [&] { return !ShownRows(*warnings).empty(); });
+        KeepFrame(main, "traffic-warning-cleared");
+    };
+    Run(program,
+        "[Map]\r\nMapWarnTrafficEvents=1\r\n\r\n[Gps]\r\nGpsUsed=0\r\n\r\n"
+        "[Automate]\r\nNewDestAlert=0\r\n");
+    EXPECT_TRUE(eventBefore);
+    ASSERT_TRUE(warned) << "no warning on the map screen";
+    ASSERT_TRUE(opened) << "no pop-up after the tap on the warning";
+    EXPECT_EQ(mode, MapPointActionDlg::kModeWarning);
+    // The pop-up shows the warned event, whose key has a high word.
+    EXPECT_NE(id.hi, 0u);
+    EXPECT_EQ(shownEvents, std::vector<int64_t>{key});
+    ASSERT_FALSE(details.empty());
+    EXPECT_EQ(details[0][0], "Accident");
+    EXPECT_TRUE(deleteShown);
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(eventAfter) << "the event is still stored";
+    EXPECT_TRUE(cleared) << "the warning stayed on the map screen";
+    EXPECT_TRUE(stillGone) << "the warning came back";
+}
+
+// A press held a second on the map places the selection marker as a tap
+// does; a held press on the marker opens the point's pop-up.
+TEST_F(PointActionsStartupTest, HeldPressesOnTheMapOpenThePointsPopup) {
+    auto* program = new ScriptedProgram;
+    bool marker = false, opened = false;
+    program->onMapScreen = [&](MainViewDlg& main) {
+        MapView* map = main.GetMapView();
+        ASSERT_NE(map, nullptr);
+        const UiPoint at = map->GetAbsolutePos();
+        const int x = at.x + map->Width() * 2 / 3, y = at.y + map->Height() / 2;
+        auto hold = [&] {
+            main.DispatchPointerDown(1, x, y);
+            RunLoopFor(1.0, [] { return false; });
+            main.DispatchPointerUp(1, x, y);
+        };
+        hold();
+        RunLoopFor(0.5, [] { return false; });
+        marker = map->IsSelectionShown();
+        WhenOnTop<MapPointActionDlg> popup([](MapPointActionDlg& d) { return d.IsEnabled(); },
+                                           [](MapPointActionDlg& d) {
+                                               d.SetEndCode(Dialog::kEndBack);
+                                               d.Close();
+                                           });
+        hold();
+        opened = popup.done;
+    };
+    Run(program);
+    EXPECT_TRUE(marker);
+    EXPECT_TRUE(opened);
+}
+
+// The favourites list of the go-to menu: a row held for the list's long
+// press opens the program's keyboard on the favourite's name, and the name
+// typed there is the favourite's name in the favourites file.
+TEST_F(PointActionsStartupTest, AFavouriteIsRenamedThroughTheProgramsKeyboard) {
+    auto* program = new ScriptedProgram;
+    std::string offered;
+    bool held = false;
+    program->onMapScreen = [&](MainViewDlg&) {
+        std::unique_ptr<Dialog> menu = program->GetSubDialogs()->Make(SubDialog::GoTo);
+        auto* goTo = dynamic_cast<GoToDlg*>(menu.get());
+        ASSERT_NE(goTo, nullptr);
+        const DestinationServices& services = goTo->Services();
+        ASSERT_NE(services.favourites, nullptr);
+        Location casino = Location::MakePoint(true);
+        casino.x = 7427700;
+        casino.y = 43739500;
+        casino.name = "Casino";
+        ASSERT_EQ(services.favourites->AddLocation(casino), 1);
+        WhenOnTop<KeyboardDlg> keyboard([](KeyboardDlg& k) { return k.IsEnabled(); },
+                                        [&](KeyboardDlg& k) {
+                                            offered = k.ValueLabel()->Text();
+                                            k.ValueLabel()->SetText("OPERA");
+                                            k.OnOk();
+                                        });
+        FavMainDlg list(services);
+        WhenOnTop<FavMainDlg> hold([](FavMainDlg& d) { return d.IsEnabled(); },
+                                   [&](FavMainDlg& d) {
+                                       ASSERT_FALSE(d.List()->Rows().empty());
+                                       const UiElement* row = d.List()->Rows()[0];
+                                       const UiPoint at = row->GetAbsolutePos();
+                                       const int x = at.x + row->Width() / 2;
+                                       const int y = at.y + row->Height() / 2;
+                                       d.DispatchPointerDown(1, x, y);
+                                       held = RunLoopFor(5, [&] { return keyboard.done; });
+                                       d.DispatchPointerUp(1, x, y);
+                                       RunLoopFor(0.5, [] { return false; });
+                                       KeepFrame(d, "favourite-renamed");
+                                       d.SetEndCode(Dialog::kEndBack);
+                                       d.Close();
+                                   });
+        list.DoModal();
+    };
+    Run(program);
+    EXPECT_TRUE(held) << "no keyboard after holding the row";
+    EXPECT_EQ(offered, "Casino");
+    std::ifstream file(root_->HostPath("\\SDMMC\\Trovika\\fav"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
+    EXPECT_NE(bytes.find("OPERA"), std::string::npos);
+    EXPECT_EQ(bytes.find("Casino"), std::string::npos);
+}
+
+}  // namespace
