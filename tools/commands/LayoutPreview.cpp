@@ -20,7 +20,7 @@
 // (OUT_FOLDER/rows-route-320x240.png, rows-objects-320x240.png). Last the
 // start menu, the manoeuvre page in guidance and the speed-camera pop-up
 // (OUT_FOLDER/menu-<dialog>-<w>x<h>.png), and the destination menu, the
-// favourites, the recent places and a place's actions
+// favourites, the recent places, a place's actions and the address entry
 // (OUT_FOLDER/destination-<name>-<w>x<h>.png), and the keyboard: typing
 // over a search with only the continuing keys enabled and a key held, the
 // alphabetical and digit panels, the second language, the coordinate
@@ -49,6 +49,8 @@
 #include "dialogs/FavMainDlg.h"
 #include "dialogs/FileListBox.h"
 #include "dialogs/AVPrefDlg.h"
+#include "dialogs/AddressMainDlg.h"
+#include "dialogs/CalendarDlg.h"
 #include "dialogs/GPSConfigDlg.h"
 #include "dialogs/GPSInfoDlg.h"
 #include "dialogs/GPSSatInfoDlg.h"
@@ -1312,6 +1314,10 @@ bool DrawDestinationPages(const std::filesystem::path& out, const char* folder, 
     auto actions = std::make_unique<LocationActionDlg>(services);
     actions->SetLocation(quay, false);
     dialogs.emplace_back("actions", std::move(actions));
+    // The address entry as the go-to menu opens it, the recent address shown.
+    auto entry = std::make_unique<AddressMainDlg>(services);
+    entry->ShowDestinationButtons(true);
+    dialogs.emplace_back("address", std::move(entry));
     bool ok = true;
     for (auto& [name, dialog] : dialogs) {
         if (!ok) break;
@@ -1662,8 +1668,9 @@ bool DrawKeyboardPages(const std::filesystem::path& out, int width, int height,
 namespace {
 
 // The GPS information pages after a fix in Monaco on a summer day, the GPS
-// configuration's two pages, the audio page and its speed range, at the
-// size: gps-info-N-, gps-config-N-, sound- and sound-range-WxH.png.
+// configuration's two pages, the audio page and its speed range, and the
+// day picker, at the size: gps-info-N-, gps-config-N-, sound-, sound-range-
+// and calendar-WxH.png.
 bool DrawGpsAndSoundPages(const std::filesystem::path& out, int width, int height,
                           std::string& error) {
     if (SkinManager* skin = SkinManager::Current()) {
@@ -1753,6 +1760,14 @@ bool DrawGpsAndSoundPages(const std::filesystem::path& out, int width, int heigh
     if (ok) {
         VolumeInterpolationSettingsDlg range(settings);
         draw(range, "sound-range", 1, {});
+    }
+    if (ok) {
+        // The day picker as a traffic event's start opens it, in a month
+        // that spans six weeks.
+        CalendarDlg calendar;
+        calendar.SetDate(14, 8, 2026);
+        // The bars' update builds a new day grid: a layout fills it again.
+        draw(calendar, "calendar", 1, [&] { calendar.Relayout(true); });
     }
     receiver.Close();
     platform::SetSerialOpener({});
