@@ -49,6 +49,11 @@
 #include "dialogs/FavMainDlg.h"
 #include "dialogs/FileListBox.h"
 #include "dialogs/AVPrefDlg.h"
+#include "dialogs/AboutDlg.h"
+#include "dialogs/MapPrefDlg.h"
+#include "dialogs/NaviPrefDlg.h"
+#include "dialogs/RegionalOptionsDlg.h"
+#include "dialogs/TrafficEventDlg.h"
 #include "dialogs/AddressMainDlg.h"
 #include "dialogs/CalendarDlg.h"
 #include "dialogs/GPSConfigDlg.h"
@@ -104,6 +109,7 @@
 #include "navigation/NavigationController.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "routing/TrafficInfoManager.h"
 #include "search/FavouritesList.h"
 #include "search/LocationHistory.h"
 #include "tools/GpsLogWriter.h"
@@ -1668,9 +1674,11 @@ bool DrawKeyboardPages(const std::filesystem::path& out, int width, int height,
 namespace {
 
 // The GPS information pages after a fix in Monaco on a summer day, the GPS
-// configuration's two pages, the audio page and its speed range, and the
-// day picker, at the size: gps-info-N-, gps-config-N-, sound-, sound-range-
-// and calendar-WxH.png.
+// configuration's two pages, the audio page and its speed range, the
+// navigation, map and regional options, the about pages, a new traffic
+// event and the day picker, at the size: gps-info-N-, gps-config-N-, sound-,
+// sound-range-, navigation-N-, map-options-N-, regional-N-, about-N-,
+// traffic-event- and calendar-WxH.png.
 bool DrawGpsAndSoundPages(const std::filesystem::path& out, int width, int height,
                           std::string& error) {
     if (SkinManager* skin = SkinManager::Current()) {
@@ -1728,6 +1736,8 @@ bool DrawGpsAndSoundPages(const std::filesystem::path& out, int width, int heigh
         dialog.UpdateBars();
         if (then) then();
         auto* paged = dynamic_cast<PagedDlg*>(&dialog);
+        // 0 pages: every page the dialog has.
+        if (pages == 0) pages = paged != nullptr ? paged->PageCount() : 1;
         for (int page = 0; page < pages && ok; ++page) {
             if (paged != nullptr) paged->SelectPage(page);
             Bitmap picture(width, height);
@@ -1760,6 +1770,36 @@ bool DrawGpsAndSoundPages(const std::filesystem::path& out, int width, int heigh
     if (ok) {
         VolumeInterpolationSettingsDlg range(settings);
         draw(range, "sound-range", 1, {});
+    }
+    if (ok) {
+        NaviPrefDlg navigation(settings, {});
+        draw(navigation, "navigation", 0, {});
+    }
+    if (ok) {
+        MapPrefDlg map(settings, MapPrefSources{{"day.sty", "night.sty"}, true, true, {}});
+        draw(map, "map-options", 0, {});
+    }
+    if (ok) {
+        RegionalOptionsDlg regional(RegionalServices{});
+        draw(regional, "regional", 0, {});
+    }
+    if (ok) {
+        AboutInfo info;
+        info.programVersion = "1.0.0.1";
+        info.mapVersion = "2026.12";
+        info.buildDate = "14 Dec 2026";
+        info.buildTime = "07:00";
+        AboutDlg about(std::move(info));
+        draw(about, "about", 0, {});
+    }
+    if (ok) {
+        // A new traffic event as the add menu opens it on a road.
+        TrafficManagerSetup setup;
+        setup.settings = &settings;
+        setup.addinsFolder = "\\addins";
+        TrafficInfoManager traffic(setup);
+        TrafficEventDlg event(traffic);
+        draw(event, "traffic-event", 0, {});
     }
     if (ok) {
         // The day picker as a traffic event's start opens it, in a month
