@@ -1,10 +1,12 @@
 // The day picker over the kit skin in the headless window: the weekday the
 // grid starts on for months before, at and after 1 January 2012, leap years
 // by the Gregorian rule, month steps that keep the day within the month,
-// choosing a day by its cell, and the end codes an opener reads.
+// choosing a day by its cell, the end codes an opener reads, and a
+// six-week month whose last row stays above the bottom bar.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "dialogs/CalendarDlg.h"
 #include "platform/clock.h"
@@ -161,6 +163,28 @@ TEST_F(CalendarDlgTest, AnotherScreenSizeBuildsTheGridAgainInsideTheScreen) {
         EXPECT_LE(last->GetAbsolutePos().y + last->Height(), 320 - 24);
         EXPECT_EQ(VisibleCells(d), 30);
         EXPECT_FALSE(d.Cell(CalendarFirstWeekday(6, 2026) - 2 + 5)->IsEnabled());
+        (void)h;
+    });
+    ui.RunThenClose(d);
+}
+
+TEST_F(CalendarDlgTest, ASixWeekMonthEndsAboveTheBottomBarAtBothLandscapeSizes) {
+    CalendarDlg d;
+    d.SetDate(14, 8, 2026);  // a Saturday first: the 31st falls in the sixth week
+    ui.Then([&](UiHarness& h) {
+        for (const auto& [width, height] : {std::pair{320, 240}, std::pair{640, 480}}) {
+            SCOPED_TRACE(width);
+            kit.Skin().SetScreenSize(width, height);
+            LoadLayouts(&kit.Skin(), width, height, true);
+            d.SetSize(width, height);
+            d.BindLayout();
+            ASSERT_NE(d.DayGrid(), nullptr);
+            const LabelButton* last = d.Cell(41);
+            ASSERT_NE(last, nullptr);
+            const int barTop = d.BackButton()->GetAbsolutePos().y;
+            EXPECT_LE(last->GetAbsolutePos().y + last->Height(), barTop);
+            EXPECT_TRUE(d.Cell(CalendarFirstWeekday(8, 2026) - 1 + 30)->IsVisible());
+        }
         (void)h;
     });
     ui.RunThenClose(d);

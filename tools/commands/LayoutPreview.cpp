@@ -20,7 +20,7 @@
 // (OUT_FOLDER/rows-route-320x240.png, rows-objects-320x240.png). Last the
 // start menu, the manoeuvre page in guidance and the speed-camera pop-up
 // (OUT_FOLDER/menu-<dialog>-<w>x<h>.png), and the destination menu, the
-// favourites, the recent places and a place's actions
+// favourites, the recent places, a place's actions and the address entry
 // (OUT_FOLDER/destination-<name>-<w>x<h>.png), and the keyboard: typing
 // over a search with only the continuing keys enabled and a key held, the
 // alphabetical and digit panels, the second language, the coordinate
@@ -49,6 +49,13 @@
 #include "dialogs/FavMainDlg.h"
 #include "dialogs/FileListBox.h"
 #include "dialogs/AVPrefDlg.h"
+#include "dialogs/AboutDlg.h"
+#include "dialogs/MapPrefDlg.h"
+#include "dialogs/NaviPrefDlg.h"
+#include "dialogs/RegionalOptionsDlg.h"
+#include "dialogs/TrafficEventDlg.h"
+#include "dialogs/AddressMainDlg.h"
+#include "dialogs/CalendarDlg.h"
 #include "dialogs/GPSConfigDlg.h"
 #include "dialogs/GPSInfoDlg.h"
 #include "dialogs/GPSSatInfoDlg.h"
@@ -102,6 +109,7 @@
 #include "navigation/NavigationController.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "routing/TrafficInfoManager.h"
 #include "search/FavouritesList.h"
 #include "search/LocationHistory.h"
 #include "tools/GpsLogWriter.h"
@@ -1312,6 +1320,10 @@ bool DrawDestinationPages(const std::filesystem::path& out, const char* folder, 
     auto actions = std::make_unique<LocationActionDlg>(services);
     actions->SetLocation(quay, false);
     dialogs.emplace_back("actions", std::move(actions));
+    // The address entry as the go-to menu opens it, the recent address shown.
+    auto entry = std::make_unique<AddressMainDlg>(services);
+    entry->ShowDestinationButtons(true);
+    dialogs.emplace_back("address", std::move(entry));
     bool ok = true;
     for (auto& [name, dialog] : dialogs) {
         if (!ok) break;
@@ -1662,8 +1674,11 @@ bool DrawKeyboardPages(const std::filesystem::path& out, int width, int height,
 namespace {
 
 // The GPS information pages after a fix in Monaco on a summer day, the GPS
-// configuration's two pages, the audio page and its speed range, at the
-// size: gps-info-N-, gps-config-N-, sound- and sound-range-WxH.png.
+// configuration's two pages, the audio page and its speed range, the
+// navigation, map and regional options, the about pages, a new traffic
+// event and the day picker, at the size: gps-info-N-, gps-config-N-, sound-,
+// sound-range-, navigation-N-, map-options-N-, regional-N-, about-N-,
+// traffic-event- and calendar-WxH.png.
 bool DrawGpsAndSoundPages(const std::filesystem::path& out, int width, int height,
                           std::string& error) {
     if (SkinManager* skin = SkinManager::Current()) {
@@ -1721,6 +1736,8 @@ bool DrawGpsAndSoundPages(const std::filesystem::path& out, int width, int heigh
         dialog.UpdateBars();
         if (then) then();
         auto* paged = dynamic_cast<PagedDlg*>(&dialog);
+        // 0 pages: every page the dialog has.
+        if (pages == 0) pages = paged != nullptr ? paged->PageCount() : 1;
         for (int page = 0; page < pages && ok; ++page) {
             if (paged != nullptr) paged->SelectPage(page);
             Bitmap picture(width, height);
@@ -1753,6 +1770,44 @@ bool DrawGpsAndSoundPages(const std::filesystem::path& out, int width, int heigh
     if (ok) {
         VolumeInterpolationSettingsDlg range(settings);
         draw(range, "sound-range", 1, {});
+    }
+    if (ok) {
+        NaviPrefDlg navigation(settings, {});
+        draw(navigation, "navigation", 0, {});
+    }
+    if (ok) {
+        MapPrefDlg map(settings, MapPrefSources{{"day.sty", "night.sty"}, true, true, {}});
+        draw(map, "map-options", 0, {});
+    }
+    if (ok) {
+        RegionalOptionsDlg regional(RegionalServices{});
+        draw(regional, "regional", 0, {});
+    }
+    if (ok) {
+        AboutInfo info;
+        info.programVersion = "1.0.0.1";
+        info.mapVersion = "2026.12";
+        info.buildDate = "14 Dec 2026";
+        info.buildTime = "07:00";
+        AboutDlg about(std::move(info));
+        draw(about, "about", 0, {});
+    }
+    if (ok) {
+        // A new traffic event as the add menu opens it on a road.
+        TrafficManagerSetup setup;
+        setup.settings = &settings;
+        setup.addinsFolder = "\\addins";
+        TrafficInfoManager traffic(setup);
+        TrafficEventDlg event(traffic);
+        draw(event, "traffic-event", 0, {});
+    }
+    if (ok) {
+        // The day picker as a traffic event's start opens it, in a month
+        // that spans six weeks.
+        CalendarDlg calendar;
+        calendar.SetDate(14, 8, 2026);
+        // The bars' update builds a new day grid: a layout fills it again.
+        draw(calendar, "calendar", 1, [&] { calendar.Relayout(true); });
     }
     receiver.Close();
     platform::SetSerialOpener({});
