@@ -1,0 +1,237 @@
+// The map screen in guidance as the program's own start-up sets it up on the
+// demo device over the Monaco map compiled from the extract: a receiver on
+// "COM2:" stands at the Casino square, the program's navigation calculates a
+// route from there to the harbour, and the receiver then drives along the
+// route's roads. What a person sees of the drive is checked in the map's
+// pixels. Skipped when data/monaco.osm.pbf is not in the sources.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "app/Application.h"
+#include "gps/GpsReceiver.h"
+#include "graphics/Bitmap.h"
+#include "mapdata/Route.h"
+#include "mapscreen/MainViewDlg.h"
+#include "mapscreen/MapView.h"
+#include "mapscreen/VehicleMarker.h"
+#include "navigation/NavigationController.h"
+#include "support/NmeaSecond.h"
+#include "support/PseudoTerminal.h"
+#include "support/PtyLineWriter.h"
+#include "support/ScopedEnv.h"
+#include "support/SharedData.h"
+#include "tests/app/DemoDeviceRun.h"
+#include "tests/app/RouteLine.h"
+#include "tools/NmeaDriveWriter.h"
+
+namespace {
+
+using Line = std::vector<std::pair<double, double>>;
+
+// A receiver on a pseudo-terminal that stands at a point until it is given a
+// line to drive, then moves one point of the line (about 10 m) a second and
+// only as far as the test lets it.
+class DrivingReceiver {
+public:
+    explicit DrivingReceiver(std::pair<double, double> at)
+        : line_{at}, writer_(pty_, [this](int) { return NextSecond(); }) {}
+    bool Ok() const { return pty_.Ok(); }
+    std::string Port() const { return pty_.SlavePath(); }
+    // The line in degrees, split into steps of about 10 m; driving starts at
+    // its first point.
+    void Drive(const Line& line) {
+        Line steps;
+        for (size_t i = 0; i + 1 < line.size(); ++i) {
+            const double dx = (line[i + 1].first - line[i].first) * std::cos(43.73 * M_PI / 180);
+            const double dy = line[i + 1].second - line[i].second;
+            const double d = std::hypot(dx, dy);
+            for (double t = 0; t < d; t += 0.00009) {
+                steps.emplace_back(line[i].first + (line[i + 1].first - line[i].first) * t / d,
+                                   line[i].second + dy * t / d);
+            }
+        }
+        std::lock_guard<std::mutex> hold(lock_);
+        line_ = std::move(steps);
+        next_ = 0;
+        allowed_ = 0;
+    }
+    // Lets the receiver move on by n points.
+    void Allow(int n) { allowed_ += n; }
+    // Points of the line sent so far.
+    int Sent() const { return sent_; }
+    // The point sent last.
+    std::pair<double, double> LastSent() {
+        std::lock_guard<std::mutex> hold(lock_);
+        return line_[size_t(sent_)];
+    }
+
+private:
+    std::string NextSecond() {
+        std::lock_guard<std::mutex> hold(lock_);
+        const size_t at = std::min(next_, line_.size() - 1);
+        if (int(next_) < allowed_ && next_ + 1 < line_.size()) ++next_;
+        sent_ = int(at);
+        const auto [lon, lat] = line_[at];
+        const auto [toLon, toLat] = line_[std::min(at + 1, line_.size() - 1)];
+        const double dx = (toLon - lon) * std::cos(lat * M_PI / 180);
+        const int course = (int(std::lround(std::atan2(dx, toLat - lat) * 180 / M_PI)) + 360) % 360;
+        const std::string where =
+            NmeaDegreesMinutes(lat, true) + "," + NmeaDegreesMinutes(lon, false);
+        char rmc[96];
+        std::snprintf(rmc, sizeof rmc, ",020.0,%03d.0,141226,,", course);
+        return NmeaSecond(second_++, "," + where + ",1,08,0.9,40.0,M,47.0,M,,",
+                          ",A," + where + rmc);
+    }
+
+    PseudoTerminal pty_;
+    std::mutex lock_;
+    Line line_;
+    size_t next_ = 0;
+    std::atomic<int> allowed_{0};
+    std::atomic<int> sent_{0};
+    int second_ = 10 * 3600;
+    PtyLineWriter writer_;
+};
+
+// Runs the program's loop and timers until done() or the seconds pass.
+template <typename Done>
+bool PumpUntil(Done done, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        Application::Current()->timers->Dispatch();
+        MainWindow::Main()->Idle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// The box around the pixels that two pictures a and again of one scene
+// show alike and b shows otherwise (what differs between the two drawings
+// of the one scene is not b's doing); width 0 when there are none.
+UiRect Differing(const Bitmap& a, const Bitmap& again, const Bitmap& b) {
+    int x0 = a.width, y0 = a.height, x1 = -1, y1 = -1;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            const size_t i = size_t(y) * size_t(a.width) + size_t(x);
+            const uint32_t p = a.Pixels()[i] & 0xFFFFFFu;
+            if (p != (again.Pixels()[i] & 0xFFFFFFu) || p == (b.Pixels()[i] & 0xFFFFFFu)) continue;
+            x0 = std::min(x0, x);
+            y0 = std::min(y0, y);
+            x1 = std::max(x1, x);
+            y1 = std::max(y1, y);
+        }
+    }
+    if (x1 < 0) return {0, 0, 0, 0};
+    return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+// Each screen size in a run of its own.
+class GuidanceViewStartupTest : public DemoDeviceRun,
+                                public ::testing::WithParamInterface<const char*> {};
+
+// Driving the route, the map follows the vehicle with it drawn a third from
+// the bottom, so that more of the road ahead shows: the pixels where the
+// vehicle is drawn (those that change when the marker alone is moved away)
+// lie in the lower part of the map, around two thirds down and across the
+// middle, at both screen sizes.
+TEST_P(GuidanceViewStartupTest, DrivingARouteDrawsTheVehicleInTheLowerThirdOfTheMap) {
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+    const char* screen = GetParam();
+    const std::pair<double, double> casino{7.42770, 43.73950};
+    DrivingReceiver receiver(casino);
+    ASSERT_TRUE(receiver.Ok());
+    ScopedEnv com2("TROVIKA_COM2", receiver.Port().c_str());
+    ScopedEnv size("TROVIKA_SCREEN", screen);
+    auto* program = new ScriptedProgram;
+    int32_t state = -1;
+    int layout = -1;
+    bool following = false;
+    UiRect map{0, 0, 0, 0};
+    UiRect vehicle{0, 0, 0, 0};
+    program->onMapScreen = [&](MainViewDlg& main) {
+        GpsReceiver* gps = program->GetGpsReceiver();
+        NavigationController* navigation = program->GetNavigation();
+        ASSERT_NE(gps, nullptr);
+        ASSERT_NE(navigation, nullptr);
+        ASSERT_TRUE(PumpUntil([&] { return gps->FixState() == 1; }, 30));
+        // The route from where the receiver stands, as the route menu
+        // asks for it.
+        Location harbour = Location::MakePoint(true);
+        harbour.x = 7421300;
+        harbour.y = 43734400;
+        ASSERT_EQ(navigation->SetDestination(harbour), 1);
+        ASSERT_EQ(navigation->CalculateRoute(false), 1);
+        ASSERT_TRUE(PumpUntil([&] { return !navigation->Calculating(); }, 60));
+        Route* route = navigation->GetRoute();
+        ASSERT_NE(route, nullptr);
+        const Line line = RouteLineDegrees(*route, *navigation->GetRoadInfo());
+        ASSERT_GE(line.size(), 2u);
+        receiver.Drive(line);
+        // Some 150 m along the route.
+        receiver.Allow(15);
+        ASSERT_TRUE(PumpUntil([&] { return receiver.Sent() >= 15; }, 60));
+        MapView* view = main.GetMapView();
+        VehicleMarker& marker = view->GetVehicleMarker();
+        double lon = 0, lat = 0;
+        int32_t heading = 0;
+        // The vehicle where the receiver is (within some 20 m).
+        const auto there = receiver.LastSent();
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                marker.GetPosition(lon, lat, heading);
+                return std::abs(lon - there.first) < 0.0003 && std::abs(lat - there.second) < 0.0002;
+            },
+            30))
+            << lon << "," << lat << " is not " << there.first << "," << there.second;
+        state = navigation->State();
+        layout = main.LayoutMode();
+        following = view->IsFollowingVehicle();
+        map = view->Rect();
+
+        // The map with the vehicle, with the marker alone moved a long way
+        // off, and with the vehicle again: what differs is the vehicle.
+        Bitmap with(view->Width(), view->Height());
+        Bitmap without(view->Width(), view->Height());
+        Bitmap again(view->Width(), view->Height());
+        view->MarkDirty();
+        view->RenderToImage(with);
+        marker.SetPosition(lon + 0.5, lat + 0.5, heading);
+        view->MarkDirty();
+        view->RenderToImage(without);
+        marker.SetPosition(lon, lat, heading);
+        view->MarkDirty();
+        view->RenderToImage(again);
+        vehicle = Differing(with, again, without);
+        DemoDeviceRun::KeepFrame(main, std::string("guidance-vehicle-") + screen);
+    };
+    Run(program,
+        "[Gps]\r\nGpsPort=COM2:\r\nGpsPortSpeed=4800\r\nGpsUsed=1\r\n");
+    EXPECT_EQ(state, 8) << "guided along the route";
+    EXPECT_EQ(layout, 1) << "the guidance layout";
+    EXPECT_TRUE(following);
+    ASSERT_GT(map.height, 0);
+    ASSERT_GT(vehicle.width, 0) << "the vehicle is drawn";
+    EXPECT_LT(vehicle.width, map.width / 3) << "only the vehicle moved";
+    const int cx = vehicle.x + vehicle.width / 2;
+    const int cy = vehicle.y + vehicle.height / 2;
+    EXPECT_NEAR(cx, map.width / 2, map.width / 10);
+    EXPECT_NEAR(cy, map.height - map.height / 3, map.height / 10);
+    EXPECT_GT(cy, map.height * 3 / 5) << "well below the middle";
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreenSizes, GuidanceViewStartupTest,
+                         ::testing::Values("320x240", "640x480"),
+                         [](const auto& info) { return std::string(info.param); });
+
+}  // namespace
