@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,6 +25,7 @@
 #include "mapdata/Route.h"
 #include "mapscreen/MainViewDlg.h"
 #include "mapscreen/MapView.h"
+#include "mapscreen/Street.h"
 #include "mapscreen/VehicleMarker.h"
 #include "navigation/NavigationController.h"
 #include "support/NmeaSecond.h"
@@ -136,8 +139,65 @@ UiRect Differing(const Bitmap& a, const Bitmap& again, const Bitmap& b) {
     return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
+// The program's start-up with a receiver on "COM2:" standing at `from`; on
+// the map screen the program's navigation calculates the route from there to
+// `to`, the receiver drives `steps` points (about 10 m each) along it, and
+// once the vehicle is where the receiver is, `look` runs on the map screen.
+class GuidedDrive : public DemoDeviceRun {
+protected:
+    void Drive(std::pair<double, double> from, std::pair<double, double> to, int steps,
+               const std::function<void(MainViewDlg&, NavigationController&)>& look) {
+        DrivingReceiver receiver(from);
+        ASSERT_TRUE(receiver.Ok());
+        ScopedEnv com2("TROVIKA_COM2", receiver.Port().c_str());
+        auto* program = new ScriptedProgram;
+        bool looked = false;
+        program->onMapScreen = [&](MainViewDlg& main) {
+            GpsReceiver* gps = program->GetGpsReceiver();
+            NavigationController* navigation = program->GetNavigation();
+            ASSERT_NE(gps, nullptr);
+            ASSERT_NE(navigation, nullptr);
+            ASSERT_TRUE(PumpUntil([&] { return gps->FixState() == 1; }, 30));
+            // The route from where the receiver stands, as the route menu
+            // asks for it.
+            Location destination = Location::MakePoint(true);
+            destination.x = int32_t(std::lround(to.first * 1e6));
+            destination.y = int32_t(std::lround(to.second * 1e6));
+            ASSERT_EQ(navigation->SetDestination(destination), 1);
+            ASSERT_EQ(navigation->CalculateRoute(false), 1);
+            ASSERT_TRUE(PumpUntil([&] { return !navigation->Calculating(); }, 60));
+            Route* route = navigation->GetRoute();
+            ASSERT_NE(route, nullptr);
+            const Line line = RouteLineDegrees(*route, *navigation->GetRoadInfo());
+            ASSERT_GE(line.size(), 2u);
+            receiver.Drive(line);
+            receiver.Allow(steps);
+            ASSERT_TRUE(PumpUntil([&] { return receiver.Sent() >= steps; }, 60));
+            // The vehicle where the receiver is (within some 20 m).
+            VehicleMarker& marker = main.GetMapView()->GetVehicleMarker();
+            double lon = 0, lat = 0;
+            int32_t heading = 0;
+            const auto there = receiver.LastSent();
+            EXPECT_TRUE(PumpUntil(
+                [&] {
+                    marker.GetPosition(lon, lat, heading);
+                    return std::abs(lon - there.first) < 0.0003 &&
+                           std::abs(lat - there.second) < 0.0002;
+                },
+                30))
+                << lon << "," << lat << " is not " << there.first << "," << there.second;
+            EXPECT_EQ(navigation->State(), 8) << "guided along the route";
+            EXPECT_EQ(main.LayoutMode(), 1) << "the guidance layout";
+            look(main, *navigation);
+            looked = true;
+        };
+        Run(program, "[Gps]\r\nGpsPort=COM2:\r\nGpsPortSpeed=4800\r\nGpsUsed=1\r\n");
+        EXPECT_TRUE(looked);
+    }
+};
+
 // Each screen size in a run of its own.
-class GuidanceViewStartupTest : public DemoDeviceRun,
+class GuidanceViewStartupTest : public GuidedDrive,
                                 public ::testing::WithParamInterface<const char*> {};
 
 // Driving the route, the map follows the vehicle with it drawn a third from
@@ -148,59 +208,21 @@ class GuidanceViewStartupTest : public DemoDeviceRun,
 TEST_P(GuidanceViewStartupTest, DrivingARouteDrawsTheVehicleInTheLowerThirdOfTheMap) {
     if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
     const char* screen = GetParam();
-    const std::pair<double, double> casino{7.42770, 43.73950};
-    DrivingReceiver receiver(casino);
-    ASSERT_TRUE(receiver.Ok());
-    ScopedEnv com2("TROVIKA_COM2", receiver.Port().c_str());
     ScopedEnv size("TROVIKA_SCREEN", screen);
-    auto* program = new ScriptedProgram;
-    int32_t state = -1;
-    int layout = -1;
     bool following = false;
     UiRect map{0, 0, 0, 0};
     UiRect vehicle{0, 0, 0, 0};
-    program->onMapScreen = [&](MainViewDlg& main) {
-        GpsReceiver* gps = program->GetGpsReceiver();
-        NavigationController* navigation = program->GetNavigation();
-        ASSERT_NE(gps, nullptr);
-        ASSERT_NE(navigation, nullptr);
-        ASSERT_TRUE(PumpUntil([&] { return gps->FixState() == 1; }, 30));
-        // The route from where the receiver stands, as the route menu
-        // asks for it.
-        Location harbour = Location::MakePoint(true);
-        harbour.x = 7421300;
-        harbour.y = 43734400;
-        ASSERT_EQ(navigation->SetDestination(harbour), 1);
-        ASSERT_EQ(navigation->CalculateRoute(false), 1);
-        ASSERT_TRUE(PumpUntil([&] { return !navigation->Calculating(); }, 60));
-        Route* route = navigation->GetRoute();
-        ASSERT_NE(route, nullptr);
-        const Line line = RouteLineDegrees(*route, *navigation->GetRoadInfo());
-        ASSERT_GE(line.size(), 2u);
-        receiver.Drive(line);
-        // Some 150 m along the route.
-        receiver.Allow(15);
-        ASSERT_TRUE(PumpUntil([&] { return receiver.Sent() >= 15; }, 60));
+    // From the Casino square towards the harbour's western quay, some 150 m.
+    Drive({7.42770, 43.73950}, {7.42130, 43.73440}, 15, [&](MainViewDlg& main, NavigationController&) {
         MapView* view = main.GetMapView();
+        following = view->IsFollowingVehicle();
+        map = view->Rect();
+        // The map with the vehicle, with the marker alone moved a long way
+        // off, and with the vehicle again: what differs is the vehicle.
         VehicleMarker& marker = view->GetVehicleMarker();
         double lon = 0, lat = 0;
         int32_t heading = 0;
-        // The vehicle where the receiver is (within some 20 m).
-        const auto there = receiver.LastSent();
-        EXPECT_TRUE(PumpUntil(
-            [&] {
-                marker.GetPosition(lon, lat, heading);
-                return std::abs(lon - there.first) < 0.0003 && std::abs(lat - there.second) < 0.0002;
-            },
-            30))
-            << lon << "," << lat << " is not " << there.first << "," << there.second;
-        state = navigation->State();
-        layout = main.LayoutMode();
-        following = view->IsFollowingVehicle();
-        map = view->Rect();
-
-        // The map with the vehicle, with the marker alone moved a long way
-        // off, and with the vehicle again: what differs is the vehicle.
+        marker.GetPosition(lon, lat, heading);
         Bitmap with(view->Width(), view->Height());
         Bitmap without(view->Width(), view->Height());
         Bitmap again(view->Width(), view->Height());
@@ -213,12 +235,8 @@ TEST_P(GuidanceViewStartupTest, DrivingARouteDrawsTheVehicleInTheLowerThirdOfThe
         view->MarkDirty();
         view->RenderToImage(again);
         vehicle = Differing(with, again, without);
-        DemoDeviceRun::KeepFrame(main, std::string("guidance-vehicle-") + screen);
-    };
-    Run(program,
-        "[Gps]\r\nGpsPort=COM2:\r\nGpsPortSpeed=4800\r\nGpsUsed=1\r\n");
-    EXPECT_EQ(state, 8) << "guided along the route";
-    EXPECT_EQ(layout, 1) << "the guidance layout";
+        KeepFrame(main, std::string("guidance-vehicle-") + screen);
+    });
     EXPECT_TRUE(following);
     ASSERT_GT(map.height, 0);
     ASSERT_GT(vehicle.width, 0) << "the vehicle is drawn";
@@ -228,6 +246,41 @@ TEST_P(GuidanceViewStartupTest, DrivingARouteDrawsTheVehicleInTheLowerThirdOfThe
     EXPECT_NEAR(cx, map.width / 2, map.width / 10);
     EXPECT_NEAR(cy, map.height - map.height / 3, map.height / 10);
     EXPECT_GT(cy, map.height * 3 / 5) << "well below the middle";
+}
+
+// On the Moyenne Corniche (numbered D 6007 in the extract) the street line of
+// the guidance layout names the road's number and draws its shield: the
+// pixels of the line change when the number alone is taken away.
+TEST_F(GuidedDrive, OnANumberedRoadTheStreetLineDrawsItsShield) {
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+    std::string numbers;
+    bool shown = false;
+    UiRect shield{0, 0, 0, 0};
+    Drive({7.41620, 43.74185}, {7.42625, 43.74667}, 20, [&](MainViewDlg& main, NavigationController&) {
+        auto* street = dynamic_cast<Street*>(main.FindChild("Street"));
+        ASSERT_NE(street, nullptr);
+        shown = street->IsVisible();
+        numbers = street->RoadNumbers();
+        // The screen where the street line is.
+        const UiPoint at = street->GetAbsolutePos();
+        const UiRect line{at.x, at.y, street->Width(), street->Height()};
+        const auto paint = [&] {
+            auto b = std::make_unique<Bitmap>(main.Width(), main.Height());
+            std::fill(b->Pixels(), b->Pixels() + size_t(b->width) * size_t(b->height), 0xFF000000u);
+            main.PaintTo(*b, line);
+            return b;
+        };
+        const auto with = paint();
+        street->SetRoadNumbers("");
+        const auto without = paint();
+        street->SetRoadNumbers(numbers);
+        const auto again = paint();
+        shield = Differing(*with, *again, *without);
+        KeepFrame(main, "guidance-street-shield");
+    });
+    EXPECT_TRUE(shown);
+    EXPECT_NE(numbers.find("6007"), std::string::npos) << numbers;
+    EXPECT_GT(shield.width, 8) << "no shield drawn";
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenSizes, GuidanceViewStartupTest,
