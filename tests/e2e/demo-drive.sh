@@ -18,6 +18,8 @@
 # - the perspective shots show the sky at the top and the buildings standing
 #   (their walls in the shades the 3D map gives them), the flat ones neither,
 # - the text of the manoeuvre box changes at least three times,
+# - a tap on the navigation panel's time, once the guidance shows, changes
+#   it from the time left to the arrival clock,
 # - the speed-limit sign shows once the car is on a road with a limit, after
 #   roads without one (the Monaco extract carries no "turn:lanes" for the
 #   lane assistant to show),
