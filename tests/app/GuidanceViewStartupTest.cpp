@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,6 +25,7 @@
 #include "mapdata/Route.h"
 #include "mapscreen/MainViewDlg.h"
 #include "mapscreen/MapView.h"
+#include "mapscreen/Street.h"
 #include "mapscreen/VehicleMarker.h"
 #include "navigation/NavigationController.h"
 #include "support/NmeaSecond.h"
@@ -244,6 +246,41 @@ TEST_P(GuidanceViewStartupTest, DrivingARouteDrawsTheVehicleInTheLowerThirdOfThe
     EXPECT_NEAR(cx, map.width / 2, map.width / 10);
     EXPECT_NEAR(cy, map.height - map.height / 3, map.height / 10);
     EXPECT_GT(cy, map.height * 3 / 5) << "well below the middle";
+}
+
+// On the Moyenne Corniche (numbered D 6007 in the extract) the street line of
+// the guidance layout names the road's number and draws its shield: the
+// pixels of the line change when the number alone is taken away.
+TEST_F(GuidedDrive, OnANumberedRoadTheStreetLineDrawsItsShield) {
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+    std::string numbers;
+    bool shown = false;
+    UiRect shield{0, 0, 0, 0};
+    Drive({7.41620, 43.74185}, {7.42625, 43.74667}, 20, [&](MainViewDlg& main, NavigationController&) {
+        auto* street = dynamic_cast<Street*>(main.FindChild("Street"));
+        ASSERT_NE(street, nullptr);
+        shown = street->IsVisible();
+        numbers = street->RoadNumbers();
+        // The screen where the street line is.
+        const UiPoint at = street->GetAbsolutePos();
+        const UiRect line{at.x, at.y, street->Width(), street->Height()};
+        const auto paint = [&] {
+            auto b = std::make_unique<Bitmap>(main.Width(), main.Height());
+            std::fill(b->Pixels(), b->Pixels() + size_t(b->width) * size_t(b->height), 0xFF000000u);
+            main.PaintTo(*b, line);
+            return b;
+        };
+        const auto with = paint();
+        street->SetRoadNumbers("");
+        const auto without = paint();
+        street->SetRoadNumbers(numbers);
+        const auto again = paint();
+        shield = Differing(*with, *again, *without);
+        KeepFrame(main, "guidance-street-shield");
+    });
+    EXPECT_TRUE(shown);
+    EXPECT_NE(numbers.find("6007"), std::string::npos) << numbers;
+    EXPECT_GT(shield.width, 8) << "no shield drawn";
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenSizes, GuidanceViewStartupTest,
