@@ -278,6 +278,8 @@ MainViewRoad ProgramMainView::Road() {
         const CurrentRoadInfo& road = gps->CurrentRoad();
         r.street = road.streetName;
         r.area = road.areaName;
+        // The road's composite label holds its numbers, drawn as shields.
+        r.numbers = road.secondStreetName;
         r.idLow = uint32_t(road.roadIdLow);
         r.idHigh = uint32_t(road.roadIdHigh);
         r.kilometrePost = road.kilometrePost;

@@ -72,6 +72,7 @@ ManeuverPageRoad GuidancePageFeed::CurrentRoad() const {
     ManeuverPageRoad out;
     out.streetName = road.streetName;
     out.areaName = road.areaName;
+    out.roadNumbers = road.secondStreetName;
     out.roadIdLow = uint32_t(road.roadIdLow);
     out.roadIdHigh = uint32_t(road.roadIdHigh);
     out.kilometrePost = road.kilometrePost;

@@ -171,7 +171,9 @@ void DiagramView::OnLayout() {
     ButtonById(kZoomInId)->SetPos(W - w, h);
     ButtonById(kZoomOutId)->SetPos(W - w, H - h);
     ButtonById(kScrollBackId)->SetPos(0, H - h);
-    ButtonById(kScrollForwardId)->SetPos(W - 2 * w, H - h);
+    // A quarter of a button apart, so that the forward arrow and zoom-out
+    // read as two buttons and a finger meant for one does not press both.
+    ButtonById(kScrollForwardId)->SetPos(W - 2 * w - w / 4, H - h);
 
     axes_.plot->Resize(std::max(W - w - 50, 0), std::max(H - h - 30, 0));
     painter_->canvas.SetTarget(axes_.plot.get());

@@ -79,6 +79,10 @@ void Street::ApplyLayout(const LayoutNode* node) {
     const auto* frame = dynamic_cast<const LayoutFrameButtonNode*>(node);
     if (frame != nullptr && node->kind == LayoutNode::kFrameButton && frame->values[5] != -1)
         SetLayoutFont(frame->values[5]);
+    // A LABEL line's font sizes the shields too: without it they are drawn
+    // at no size at all.
+    if (node != nullptr && node->kind == LayoutNode::kLabel && node->extra != -1)
+        SetLayoutFont(node->extra);
     SetTextAlignment(kLeftMiddle);
 }
 

@@ -374,11 +374,23 @@ bool WriteMapSetStamp(const std::string& path, uint32_t versionWord, bool damage
 
 bool WritePanelStyleFile(const std::string& folder) {
     std::vector<std::pair<int32_t, PartStyle>> panels(2);
+    // Road numbers read as plates: dark text on a light box with a dark
+    // rim; the second style is a white diamond on blue.
+    for (auto& [id, panel] : panels) panel.SetFont("Bitstream Vera Sans");
     panels[0].first = 1;
     panels[0].second.kind = PartStyle::kRectangle;
     panels[0].second.fontSize = 9;
+    panels[0].second.boxColour = 0x40D0F8;
+    panels[0].second.boxBorderColour = 0x202020;
+    panels[0].second.fontColour = 0x202020;
     panels[1].first = 2;
     panels[1].second.kind = PartStyle::kDiamond;
+    panels[1].second.boxColour = 0xA04010;
+    panels[1].second.boxBorderColour = 0xFFFFFF;
+    panels[1].second.fontColour = 0xFFFFFF;
+    // The current-road display picks the group by the road's id, whose high
+    // word is 1 for the roads of the demo maps: the same plates again.
+    for (size_t i = 0; i < 2; ++i) panels.push_back({panels[i].first + 100, panels[i].second});
     return WriteDeviceText(JoinPath(folder, "mm.rn"), WritePanelStyleText(panels));
 }
 

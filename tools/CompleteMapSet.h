@@ -62,7 +62,8 @@ inline constexpr const char* kCompleteMapSetNightStyles = "night.sty";
 bool WriteCompleteMapSet(const CompleteMapSetOptions& options,
                          std::vector<BuiltObject>* objects = nullptr);
 
-// Writes "mm.rn", the panel styles of the program folder, into `folder`.
+// Writes "mm.rn", the panel styles of the program folder, into `folder`:
+// road-number plates of the codes 1 and 2 in the style groups 0 and 1.
 bool WritePanelStyleFile(const std::string& folder);
 
 // Writes a 32-byte container header with this version word at `path` (the

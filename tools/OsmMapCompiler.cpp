@@ -53,6 +53,7 @@
 #include "tools/OsmMapCompilerWideViews.h"
 #include "tools/OsmMapStyle.h"
 #include "tools/OsmPoiClasses.h"
+#include "tools/OsmRoadNumbers.h"
 #include "tools/OsmSearchCompiler.h"
 #include "tools/PoiIndexWriter.h"
 #include "tools/ProductInfoWriter.h"
@@ -183,6 +184,7 @@ public:
         for (const auto& [column, text] : f.texts) {
             if (!text.empty()) texts_.insert(text);
         }
+        roadNumbers_.Add(f.texts);
         Hull(f.geometry, bounds_);
         std::string record;
         Put(record, f.kind);
@@ -213,6 +215,7 @@ public:
     bool empty() const { return count_ == 0; }
     // Every non-empty text of the features, in byte order.
     const std::set<std::string>& Texts() const { return texts_; }
+    RoadNumberGroups& RoadNumbers() { return roadNumbers_; }
     // The bounds of every point of the features.
     const Rect& Bounds() const { return bounds_; }
 
@@ -301,6 +304,7 @@ private:
     size_t count_ = 0;
     bool failed_ = false;
     std::set<std::string> texts_;
+    RoadNumberGroups roadNumbers_;
     Rect bounds_;
 };
 
@@ -682,6 +686,7 @@ public:
             f.numbers["kmh_zgodnie"] = speed;
             f.numbers["kmh_przeciwnie"] = oneWay ? 0 : speed;
             if (f.texts["id_nazwy"].empty()) f.texts["id_nazwy"] = LabelText(tags["ref"]);
+            f.texts[kRoadNumbersText] = RoadNumberLabel(tags["ref"]);
             // One road object per graph edge, carrying the edge's id.
             const auto pieces = graph->pieces.find(way.id());
             for (size_t i = 0; pieces != graph->pieces.end() && i < pieces->second.size(); ++i) {
@@ -1081,12 +1086,15 @@ struct Writer {
         LabelFileWriter labels(kLabelFileKey);
         std::map<std::string, int> labelIndex;
         for (const std::string& t : texts) labelIndex[t] = labels.AddLabel(t);
+        data.features.RoadNumbers().AddTo(labels, labelIndex);
         const std::vector<uint8_t> labelFile = labels.Build();
-        auto oid = [&](const std::string& text) -> uint32_t {
-            if (text.empty()) return 0;
+        auto oid = [&](const Feature& f, const std::string& column) -> uint32_t {
+            const auto it = f.texts.find(column);
+            if (it == f.texts.end() || it->second.empty()) return 0;
+            uint32_t offset = labels.LabelOffset(labelIndex.at(it->second));
+            data.features.RoadNumbers().Offset(labels, f.texts, column, offset);
             uint32_t low = 0, high = 0;
-            LabelDatabase::MakeOid(kLabelFileKey, labels.LabelOffset(labelIndex.at(text)), low,
-                                   high);
+            LabelDatabase::MakeOid(kLabelFileKey, offset, low, high);
             return low;
         };
 
@@ -1158,8 +1166,7 @@ struct Writer {
                 o.values.push_back(static_cast<uint32_t>(f->kind));
                 for (const Column& c : ColumnsOf(layer)) {
                     if (c.text) {
-                        const auto it = f->texts.find(c.name);
-                        o.values.push_back(it == f->texts.end() ? 0 : oid(it->second));
+                        o.values.push_back(oid(*f, c.name));
                     } else {
                         const auto it = f->numbers.find(c.name);
                         o.values.push_back(it == f->numbers.end() ? 0 : it->second);

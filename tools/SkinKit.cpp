@@ -276,6 +276,60 @@ void DrawStreetSign(Canvas& canvas, int32_t w, int32_t h, uint32_t rgb, int32_t 
     }
 }
 
+// A small picture named by its text on a round plate of the colour: "town"
+// (two houses), "road" (a road running away), "place" (a map pin), "phone"
+// (a handset), "poi" (a flag), "photo" (a framed hill under a sun) and
+// "nophoto" (the same, struck through). Another name draws the plate only.
+void DrawSymbol(Canvas& canvas, const std::string& name, int32_t w, int32_t h, uint32_t rgb,
+                int32_t scale) {
+    canvas.Disc(w / 2.0, h / 2.0, std::min(w, h) / 2.0, scale, Shade(rgb, 50), rgb);
+    const uint32_t ink = IsLight(rgb) ? 0x202020 : 0xFFFFFF;
+    const double u = std::min(w, h) / 16.0;  // a pixel of the 16-pixel drawing
+    const auto box = [&](double x0, double y0, double x1, double y1, uint32_t colour) {
+        canvas.Fill(static_cast<int32_t>(x0 * u), static_cast<int32_t>(y0 * u),
+                    static_cast<int32_t>(x1 * u), static_cast<int32_t>(y1 * u), Pixel(colour));
+    };
+    const auto triangle = [&](double ax, double ay, double bx, double by, double cx, double cy,
+                              uint32_t colour) {
+        const double p[3][2] = {{ax * u, ay * u}, {bx * u, by * u}, {cx * u, cy * u}};
+        canvas.Triangle(p, colour);
+    };
+    if (name == "town") {
+        box(3, 8, 8, 13, ink);
+        triangle(2.5, 8, 5.5, 4.5, 8.5, 8, ink);
+        box(8, 6, 13, 13, ink);
+        triangle(7.5, 6, 10.5, 2.5, 13.5, 6, ink);
+        box(4.5, 10, 6, 13, rgb);
+        box(9.5, 8, 11.5, 10, rgb);
+    } else if (name == "road") {
+        triangle(2, 14, 7, 2, 9, 2, 0x505050);
+        triangle(2, 14, 9, 2, 14, 14, 0x505050);
+        for (double y = 3; y < 13; y += 3) box(7.6, y, 8.4, y + 1.6, 0xFFFFFF);
+    } else if (name == "place") {
+        canvas.Disc(8 * u, 6 * u, 4 * u, u, Shade(0xD04040, 50), 0xD04040);
+        triangle(4.6, 8, 11.4, 8, 8, 14.5, 0xD04040);
+        canvas.Disc(8 * u, 6 * u, 1.6 * u, 0, 0xFFFFFF, 0xFFFFFF);
+    } else if (name == "phone") {
+        box(4, 3, 7, 13, ink);
+        box(4, 3, 10, 5.5, ink);
+        box(4, 10.5, 10, 13, ink);
+    } else if (name == "poi") {
+        box(5, 3, 6.5, 14, ink);
+        triangle(6.5, 3, 12.5, 5.5, 6.5, 8, 0xF0B040);
+    } else if (name == "photo" || name == "nophoto") {
+        box(2, 4, 14, 12, 0xFFFFFF);
+        box(3, 5, 13, 11, 0x80B0E0);
+        triangle(3, 11, 7, 6.5, 11, 11, 0x408040);
+        canvas.Disc(11 * u, 7 * u, 1.4 * u, 0, 0xF0B040, 0xF0B040);
+        if (name == "nophoto") {
+            for (double t = 0; t <= 1; t += 0.02) {
+                const double x = 2.5 + 11 * t, y = 12.5 - 9 * t;
+                box(x - 0.6, y - 0.6, x + 0.6, y + 0.6, 0xD04040);
+            }
+        }
+    }
+}
+
 // A recorded drive: a white track winding up a plate of the colour from a
 // start ring at its foot to a dot at its end.
 void DrawTrack(Canvas& canvas, int32_t w, int32_t h, uint32_t rgb, int32_t scale) {
@@ -382,9 +436,9 @@ std::string KitLayoutText(const KitLayout& layout) {
 
 bool ParseKitDrawings(std::string_view text, std::vector<KitDrawing>& out, std::string& error) {
     static const std::set<std::string_view> kKinds = {
-        "background", "frame",   "face",    "arrow-up", "arrow-down", "arrow-left", "arrow-right",
-        "icon",       "limit",   "lane",    "shade",    "battery",    "spinner",    "sky",
-        "maneuver",   "clear",   "street",  "needle",   "tape",       "track"};
+        "background", "frame", "face",   "arrow-up", "arrow-down", "arrow-left", "arrow-right",
+        "icon",       "limit", "lane",   "shade",    "battery",    "spinner",    "sky",
+        "maneuver",   "clear", "street", "needle",   "tape",       "track",      "symbol"};
     out.clear();
     const std::vector<std::string_view> lines = Lines(text);
     for (size_t n = 0; n < lines.size(); ++n) {
@@ -438,8 +492,8 @@ std::vector<uint32_t> DrawKitImage(const KitDrawing& drawing, size_t index, int3
     const uint32_t rgb = drawing.colour;
     const auto own = drawing.labels.find(drawing.ids.at(index));
     const std::string label = own != drawing.labels.end() ? own->second
-                              : drawing.kind == "icon"   ? std::to_string(drawing.ids[index])
-                                                         : std::string();
+                              : drawing.kind == "icon"    ? std::to_string(drawing.ids[index])
+                                                          : std::string();
     const uint32_t ink = IsLight(rgb) ? 0x202020 : 0xFFFFFF;
     Canvas canvas(w, h);
     const std::string& kind = drawing.kind;
@@ -487,6 +541,10 @@ std::vector<uint32_t> DrawKitImage(const KitDrawing& drawing, size_t index, int3
     }
     if (kind == "track") {
         DrawTrack(canvas, w, h, rgb, scale);
+        return canvas.Take();
+    }
+    if (kind == "symbol") {
+        DrawSymbol(canvas, label, w, h, rgb, scale);
         return canvas.Take();
     }
     if (kind == "needle") {

@@ -30,6 +30,7 @@
 #include "routing/GraphRouter.h"
 #include "search/GeosetLayerSource.h"
 #include "support/SharedData.h"
+#include "tests/app/RouteLine.h"
 #include "support/TempDeviceRoot.h"
 #include "support/UiHarness.h"
 #include "tests/gps/SilentPort.h"
@@ -139,32 +140,8 @@ TEST_F(NavigationMonacoTest, AnNmeaDriveAcrossTownMeetsItsManoeuvresAndArrives) 
     EXPECT_GT(length, 500);
 
     // The route's road shapes in degrees, then one RMC every 10 m or so.
-    std::vector<std::pair<double, double>> line;
-    const RoutePart* part = route->PartAt(0);
-    for (int32_t l = 0; l < part->LegCount(); ++l) {
-        const RouteLeg* leg = part->LegAt(l);
-        for (int32_t i = 0; i < leg->GetSegmentCount(); ++i) {
-            const RouteSegment* s = leg->GetSegment(i);
-            if (const Geometry* g = s->GetGeometry()) {
-                for (int32_t k = 0; k < g->PointCount(); ++k) {
-                    line.emplace_back(g->X(k) / 100000.0, g->Y(k) / 100000.0);
-                }
-            } else {
-                // The road's own shape, in travel direction.
-                Rect box{s->GetFirstX(), s->GetFirstY(), s->GetSecondX(), s->GetSecondY()};
-                box.Normalize();
-                const RoadAttributes* road = nav_->GetRoadInfo()->Get(s->GetEdgeId(), box);
-                ASSERT_NE(road, nullptr);
-                ASSERT_NE(road->shape, nullptr);
-                const Geometry& shape = *road->shape;
-                const bool along = shape.X(0) == s->GetFirstX() && shape.Y(0) == s->GetFirstY();
-                for (int32_t k = 0; k < shape.PointCount(); ++k) {
-                    const int32_t j = along ? k : shape.PointCount() - 1 - k;
-                    line.emplace_back(shape.X(j) / 100000.0, shape.Y(j) / 100000.0);
-                }
-            }
-        }
-    }
+    const std::vector<std::pair<double, double>> line =
+        RouteLineDegrees(*route, *nav_->GetRoadInfo());
     ASSERT_GE(line.size(), 2u);
     std::vector<std::string> sentences;
     const double step = 0.00009;  // degrees of latitude, about 10 m

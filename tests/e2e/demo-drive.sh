@@ -18,6 +18,8 @@
 # - the perspective shots show the sky at the top and the buildings standing
 #   (their walls in the shades the 3D map gives them), the flat ones neither,
 # - the text of the manoeuvre box changes at least three times,
+# - a tap on the navigation panel's time, once the guidance shows, changes
+#   it from the time left to the arrival clock,
 # - the speed-limit sign shows once the car is on a road with a limit, after
 #   roads without one (the Monaco extract carries no "turn:lanes" for the
 #   lane assistant to show),
@@ -79,6 +81,8 @@ box_face="160 100"       # inside the manoeuvre box during guidance
 box_colour=4D739D
 panel_face="540 440"     # the navigation panel's button during guidance
 panel_colour=496C94
+time_field="390 425"     # the panel's time: a tap switches it to the arrival clock
+time_unit="330 452 450 476"  # the panel's time unit ("min"; none beside a clock)
 sign_ring="503 143"      # on the red ring of the speed-limit sign
 sign_red=D02020
 # shellcheck source=lib.sh
@@ -269,6 +273,7 @@ kill -USR1 "$feeder"
 set_off=$SECONDS
 n=0
 flat_shots=""
+clock_tapped=""
 answered=no
 ended=""
 deadline=$((SECONDS + 120))
@@ -289,6 +294,14 @@ while :; do
   if [ $answered = yes ]; then
     n=$((n + 1))
     cp "$work/shot.xwd" "$work/drive-$(printf '%03d' $n).xwd"
+    # Once the guidance shows, the driver taps the panel's time to see when
+    # the car will arrive instead of how long it takes.
+    # shellcheck disable=SC2086
+    if [ -z "$clock_tapped" ] && near "$(fast_pixel "$work/shot.xwd" $panel_face)" $panel_colour &&
+      near "$(fast_pixel "$work/shot.xwd" $box_face)" $box_colour; then
+      tap $time_field
+      clock_tapped=$n
+    fi
     # A program slower than the feeder still sees the detour when the time
     # has come: the view waits for its recalculation a few seconds more.
     if [ -z "$flat_shots" ] && [ $((SECONDS - set_off)) -ge "$view_at" ] &&
@@ -404,6 +417,32 @@ if any(s < 90 for s, _ in looks["3D"]):
 if sum(w for _, w in looks["3D"]) < 3 * len(looks["3D"]):
     sys.exit("too few building walls in the 3D view")
 EOF
+# The arrival clock: the shot before the tap on the panel's time shows the
+# time left with its unit, the last flat shot of the guidance the clock,
+# with no unit beside it (white text on the panel's blue).
+[ -n "$clock_tapped" ] && [ "$clock_tapped" -lt "$flat_shots" ] ||
+  fail "the guidance showed too late to tap the panel's time"
+# shellcheck disable=SC2086
+python3 - "$here" "$time_unit" "$(drive_shot $clock_tapped)" "$(drive_shot $flat_shots)" <<'EOF' ||
+import sys
+
+sys.path.insert(0, sys.argv[1])
+from xwdlook import crop, read  # noqa: E402
+
+box = tuple(map(int, sys.argv[2].split()))
+
+
+def white(path):
+    rows = crop(read(path), *box)
+    return sum(1 for row in rows for i in range(0, len(row), 3) if min(row[i:i + 3]) >= 0xE0)
+
+
+before, after = white(sys.argv[3]), white(sys.argv[4])
+print("drive: white pixels of the time unit: %d before the tap, %d after" % (before, after))
+if before < 10 or after > 0:
+    sys.exit(1)
+EOF
+  fail "the panel's time did not change to the arrival clock"
 # The manoeuvre box's text: the number of times it changed.
 # shellcheck disable=SC2086
 changes=$(look changes $panel_text 0 "$work"/drive-*.xwd)

@@ -253,7 +253,7 @@ TEST_F(MapManagerTest, OpeningRegistersLayersAreasStylesAndTellsTheListeners) {
     EXPECT_EQ(log_.files.blockBudget, 123456);
     EXPECT_TRUE(manager->StyleSetLoaded());
     EXPECT_EQ(manager->GetStyleSet().name, "Day");
-    EXPECT_EQ(manager->GetPanelStyles().Count(), 2);
+    EXPECT_EQ(manager->GetPanelStyles().Count(), 4);
     EXPECT_EQ(manager->GetMaxScale(), demo.zoomMax);
     EXPECT_NE(manager->GetMapData(), nullptr);
     EXPECT_EQ(manager->GetLabelDatabase()->FileCount(), 2);

@@ -253,3 +253,40 @@ TEST_F(DiagramViewTest, TicksStepByWholeValuesUpTheValueAxis) {
 }
 
 }  // namespace
+
+// The four buttons over the kit's faces at both screen sizes: each inside the
+// view, and no two touching (the forward arrow once sat flush against
+// zoom-out, reading as one double button at 640x480).
+TEST(DiagramViewButtonsTest, TheButtonsStandApartInsideTheViewAtBothSizes) {
+    const int ids[] = {DiagramView::kZoomInId, DiagramView::kZoomOutId, DiagramView::kScrollBackId,
+                       DiagramView::kScrollForwardId};
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        KitUi kit{320 * scale, 240 * scale};
+        DiagramView view("", 51, "VelocityDiagram");
+        for (int i = 0; i < 300; ++i) view.AddValue(i % 50, "t");
+        view.SetRect({0, 0, 270 * scale, 200 * scale});
+        view.SetVisible(true);
+        view.Relayout(false);
+        std::vector<UiRect> rects;
+        for (const int id : ids) {
+            const UiElement* b = view.ButtonById(id);
+            const UiRect r = b->Rect();
+            EXPECT_EQ(r.width, 20 * scale) << "the kit's face at this size, button " << id;
+            EXPECT_GE(r.x, 0);
+            EXPECT_GE(r.y, 0);
+            EXPECT_LE(r.x + r.width, view.Width()) << "button " << id;
+            EXPECT_LE(r.y + r.height, view.Height()) << "button " << id;
+            rects.push_back(r);
+        }
+        for (size_t i = 0; i < rects.size(); ++i) {
+            for (size_t j = i + 1; j < rects.size(); ++j) {
+                const UiRect& a = rects[i];
+                const UiRect& b = rects[j];
+                const bool apart = a.x + a.width < b.x || b.x + b.width < a.x ||
+                                   a.y + a.height < b.y || b.y + b.height < a.y;
+                EXPECT_TRUE(apart) << "buttons " << ids[i] << " and " << ids[j] << " touch";
+            }
+        }
+    }
+}

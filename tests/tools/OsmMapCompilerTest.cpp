@@ -45,6 +45,7 @@
 #include "support/TempDeviceRoot.h"
 #include "tools/CompleteMapSet.h"
 #include "tools/OsmMapStyle.h"
+#include "tools/OsmRoadNumbers.h"
 #include "tools/OsmSampleExtract.h"
 
 namespace fs = std::filesystem;
@@ -150,6 +151,19 @@ public:
                 static_cast<uint32_t>(oid), static_cast<uint32_t>(oid >> 32), text) != 0)
             return "(no label file)";
         return text;
+    }
+
+    // Every label of the object's name group, as the current-road display
+    // reads them.
+    std::vector<std::string> Labels(const std::string& layer, int64_t id) {
+        std::unique_ptr<MapObject> object(Object(layer, id));
+        std::vector<std::string> texts;
+        if (object == nullptr) return texts;
+        const auto oid = static_cast<uint64_t>(
+            object->GetAttribute(Layer(layer)->GetSchema()->FindColumn("id_nazwy")));
+        manager_->GetLabelDatabase()->GetLabels(static_cast<uint32_t>(oid),
+                                                static_cast<uint32_t>(oid >> 32), texts);
+        return texts;
     }
 
     std::vector<std::pair<int32_t, int32_t>> Points(const std::string& layer, int64_t id) {
@@ -548,6 +562,7 @@ struct OsmCounts : osmium::handler::Handler {
     struct Road {
         double x0 = 1e12, y0 = 1e12, x1 = -1e12, y1 = -1e12;
         std::string name;
+        std::string ref;
     };
     std::map<int64_t, Road> roads;
     std::set<int64_t> tunnels;  // roads tagged tunnel=yes
@@ -573,6 +588,7 @@ struct OsmCounts : osmium::handler::Handler {
             const char* name = w.tags()["name"];
             if (name == nullptr) name = w.tags()["ref"];
             if (name != nullptr) r.name = name;
+            if (const char* ref = w.tags()["ref"]) r.ref = ref;
             if (w.tags().has_tag("tunnel", "yes")) tunnels.insert(w.id());
         }
         if (IsPoi(w.tags()) && w.is_closed() && w.nodes().size() >= 4 &&
@@ -637,6 +653,52 @@ TEST_F(MonacoTest, EveryRoadIsAnObjectWithItsBoundsAndName) {
         }
     }
     EXPECT_GT(named, 300u);
+}
+
+// A numbered road's name group holds its name, which the map draws, and
+// its numbers as a composite label, which the street line draws as shields.
+TEST_F(MonacoTest, NumberedRoadsCarryTheirNumbersBesideTheirName) {
+    ASSERT_TRUE(device_->Ready()) << device_->Error();
+    size_t numbered = 0;
+    bool corniche = false;
+    for (const CompiledObject& o : device_->Result().objects) {
+        if (o.layer != "drogi_wszystkie") continue;
+        const OsmCounts::Road& road = counts_->roads.at(o.osmId);
+        SCOPED_TRACE(o.osmId);
+        const std::vector<std::string> labels = device_->Labels("drogi_wszystkie", o.id);
+        if (road.ref.empty()) {
+            EXPECT_LE(labels.size(), 1u);
+            continue;
+        }
+        ++numbered;
+        corniche = corniche || road.ref == "D 6007";
+        ASSERT_EQ(labels.size(), 2u);
+        EXPECT_EQ(labels[0], road.name);
+        EXPECT_EQ(labels[1], RoadNumberLabel(road.ref.c_str()));
+        EXPECT_EQ(device_->Label("drogi_wszystkie", o.id), road.name);
+    }
+    EXPECT_GT(numbered, 20u);
+    EXPECT_TRUE(corniche) << "the Moyenne Corniche has no number";
+}
+
+TEST(OsmRoadNumbersTest, ARefBecomesACompositeLabel) {
+    const std::pair<const char*, const char*> cases[] = {
+        {nullptr, ""},
+        {"", ""},
+        {" ; ", ""},
+        {"D 6007", "~1_D 6007"},
+        {"A 8;E 80", "~1_A 8*1_E 80"},
+        {" A 8 ;; E 80 ", "~1_A 8*1_E 80"},
+        {"1;2;3;4", "~1_1*1_2*1_3"},
+        {"M_7*~1", "~1_M 7  1"},
+    };
+    for (const auto& [ref, label] : cases) {
+        EXPECT_EQ(RoadNumberLabel(ref), label) << (ref ? ref : "(none)");
+    }
+    // A label holds 255 bytes: a number that does not fit is dropped.
+    const std::string both = std::string(200, 'A') + ";" + std::string(60, 'B');
+    EXPECT_EQ(RoadNumberLabel(both.c_str()), "~1_" + std::string(200, 'A'));
+    EXPECT_EQ(RoadNumberLabel(std::string(300, 'A').c_str()), "");
 }
 
 // Guidance reads the road layer's kinds as road categories when it weighs a

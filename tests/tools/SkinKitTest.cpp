@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -15,6 +18,8 @@
 #include "graphics/FontDesc.h"
 #include "graphics/ImageDecoders.h"
 #include "support/TempDeviceRoot.h"
+#include "support/TestPaths.h"
+#include "tools/ImageFixtureWriters.h"
 #include "tools/SkinKit.h"
 #include "ui/LayoutLoader.h"
 #include "ui/LayoutNode.h"
@@ -52,7 +57,8 @@ const std::vector<int32_t> kImageIds = Ids({{114, 114},
                                             {874, 875},
                                             {906, 917},
                                             {5000, 5015}});
-const std::vector<int32_t> kFontIds = {2000, 2001, 2010, 2018, 2021, 2022, 2023, 2026, 2027, 2029};
+const std::vector<int32_t> kFontIds = {2000, 2001, 2010, 2013, 2018, 2021,
+                                       2022, 2023, 2026, 2027, 2029};
 const std::vector<int32_t> kTextIds =
     Ids({{1, 3},        {7, 7},       {12, 14},     {17, 17},     {24, 25},     {28, 28},
          {37, 37},      {76, 76},     {78, 78},     {81, 81},     {96, 97},     {172, 172},
@@ -458,6 +464,49 @@ TEST(SkinKitDrawing, ManeuverArrowsAreDrawnAndLeftMirrorsRight) {
     EXPECT_EQ(pictures[1], mirrored(pictures[2])) << "left and right";
     EXPECT_EQ(pictures[3], mirrored(pictures[4])) << "keep left and keep right";
     EXPECT_NE(pictures[7], pictures[8]) << "the exits differ";
+}
+
+// Every named symbol is a picture of its own on the plate, and the kit's
+// row and thumbnail icons are symbols rather than their numbers. The
+// pictures are kept side by side as build/kit-shots/symbols.png.
+TEST(SkinKitDrawing, SymbolsAreDistinctPicturesOnTheirPlate) {
+    std::vector<KitDrawing> drawings;
+    std::string error;
+    ASSERT_TRUE(ParseKitDrawings("symbol 16 16 E8ECF0 1=town 2=road 3=place 4=phone 5=poi "
+                                 "6=photo 7=nophoto 8=",
+                                 drawings, error))
+        << error;
+    const KitDrawing symbols = drawings.at(0);
+    const std::vector<uint32_t> plate = DrawKitImage(symbols, symbols.ids.size() - 1, 2);
+    std::set<std::vector<uint32_t>> pictures;
+    std::vector<uint32_t> strip(size_t(32 * 32) * symbols.ids.size());
+    for (size_t i = 0; i < symbols.ids.size(); ++i) {
+        const std::vector<uint32_t> picture = DrawKitImage(symbols, i, 2);
+        ASSERT_EQ(picture.size(), size_t(32 * 32));
+        if (i + 1 < symbols.ids.size()) {
+            EXPECT_NE(picture, plate) << symbols.labels.at(symbols.ids[i]);
+        }
+        pictures.insert(picture);
+        for (size_t y = 0; y < 32; ++y)
+            std::copy_n(&picture[y * 32], 32, &strip[y * 32 * symbols.ids.size() + i * 32]);
+    }
+    EXPECT_EQ(pictures.size(), symbols.ids.size());
+
+    ASSERT_TRUE(ParseKitDrawings(KitSourceText("images.txt"), drawings, error)) << error;
+    std::set<int32_t> drawn;
+    for (const KitDrawing& d : drawings) {
+        if (d.kind == "symbol") drawn.insert(d.ids.begin(), d.ids.end());
+    }
+    for (const int32_t id : {121, 122, 341, 379, 382, 383, 384}) {
+        EXPECT_TRUE(drawn.contains(id)) << id;
+    }
+
+    const std::filesystem::path shots = std::filesystem::path(BinaryDir()) / "kit-shots";
+    std::filesystem::create_directories(shots);
+    const std::vector<uint8_t> png =
+        EncodeRgbaPng(strip, int32_t(32 * symbols.ids.size()), 32, "kit symbols");
+    std::ofstream(shots / "symbols.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
 }
 
 // The plain arrows point the way their kind names: the tip's column (or

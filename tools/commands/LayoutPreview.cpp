@@ -1220,16 +1220,7 @@ bool DrawMapPointPages(const std::filesystem::path& out, int width, int height,
         dialog.SetPoint({7.42, 43.73, 7.43, 43.74}, 7.4246, 43.7384);
         dialog.SetSize(width, height);
         dialog.OnCreate();
-        const std::pair<const char*, const char*> texts[] = {
-            {"Frame/BackBack", "X"},         {"Frame/ToolBar/End", "Go"},
-            {"Frame/ToolBar/Via", "Via"},    {"Frame/ToolBar/Via_Near", "Near"},
-            {"Frame/AddEvent", "Add"},       {"Frame/Edit", "Edit"},
-            {"Frame/Delete", "Delete"},      {"Frame/EditEvent", "Edit"},
-            {"Frame/DeleteEvent", "Delete"}, {"Frame/LogOff", "Hide log"},
-            {"Frame/HistVel", "Speed"},      {"Frame/HistHeight", "Altitude"},
-            {"Frame/LogInfo", "Summary"},
-        };
-        for (const auto& [path, text] : texts) SetTextAt(dialog, path, text);
+        // The captions are the kit's own.
         dialog.BindLayout();
         if (row >= 0) {
             dialog.InfoList()->SelectRow(row);

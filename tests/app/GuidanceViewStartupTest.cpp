@@ -1,0 +1,290 @@
+// The map screen in guidance as the program's own start-up sets it up on the
+// demo device over the Monaco map compiled from the extract: a receiver on
+// "COM2:" stands at the Casino square, the program's navigation calculates a
+// route from there to the harbour, and the receiver then drives along the
+// route's roads. What a person sees of the drive is checked in the map's
+// pixels. Skipped when data/monaco.osm.pbf is not in the sources.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "app/Application.h"
+#include "gps/GpsReceiver.h"
+#include "graphics/Bitmap.h"
+#include "mapdata/Route.h"
+#include "mapscreen/MainViewDlg.h"
+#include "mapscreen/MapView.h"
+#include "mapscreen/Street.h"
+#include "mapscreen/VehicleMarker.h"
+#include "navigation/NavigationController.h"
+#include "support/NmeaSecond.h"
+#include "support/PseudoTerminal.h"
+#include "support/PtyLineWriter.h"
+#include "support/ScopedEnv.h"
+#include "support/SharedData.h"
+#include "tests/app/DemoDeviceRun.h"
+#include "tests/app/RouteLine.h"
+#include "tools/NmeaDriveWriter.h"
+
+namespace {
+
+using Line = std::vector<std::pair<double, double>>;
+
+// A receiver on a pseudo-terminal that stands at a point until it is given a
+// line to drive, then moves one point of the line (about 10 m) a second and
+// only as far as the test lets it.
+class DrivingReceiver {
+public:
+    explicit DrivingReceiver(std::pair<double, double> at)
+        : line_{at}, writer_(pty_, [this](int) { return NextSecond(); }) {}
+    bool Ok() const { return pty_.Ok(); }
+    std::string Port() const { return pty_.SlavePath(); }
+    // The line in degrees, split into steps of about 10 m; driving starts at
+    // its first point.
+    void Drive(const Line& line) {
+        Line steps;
+        for (size_t i = 0; i + 1 < line.size(); ++i) {
+            const double dx = (line[i + 1].first - line[i].first) * std::cos(43.73 * M_PI / 180);
+            const double dy = line[i + 1].second - line[i].second;
+            const double d = std::hypot(dx, dy);
+            for (double t = 0; t < d; t += 0.00009) {
+                steps.emplace_back(line[i].first + (line[i + 1].first - line[i].first) * t / d,
+                                   line[i].second + dy * t / d);
+            }
+        }
+        std::lock_guard<std::mutex> hold(lock_);
+        line_ = std::move(steps);
+        next_ = 0;
+        allowed_ = 0;
+    }
+    // Lets the receiver move on by n points.
+    void Allow(int n) { allowed_ += n; }
+    // Points of the line sent so far.
+    int Sent() const { return sent_; }
+    // The point sent last.
+    std::pair<double, double> LastSent() {
+        std::lock_guard<std::mutex> hold(lock_);
+        return line_[size_t(sent_)];
+    }
+
+private:
+    std::string NextSecond() {
+        std::lock_guard<std::mutex> hold(lock_);
+        const size_t at = std::min(next_, line_.size() - 1);
+        if (int(next_) < allowed_ && next_ + 1 < line_.size()) ++next_;
+        sent_ = int(at);
+        const auto [lon, lat] = line_[at];
+        const auto [toLon, toLat] = line_[std::min(at + 1, line_.size() - 1)];
+        const double dx = (toLon - lon) * std::cos(lat * M_PI / 180);
+        const int course = (int(std::lround(std::atan2(dx, toLat - lat) * 180 / M_PI)) + 360) % 360;
+        const std::string where =
+            NmeaDegreesMinutes(lat, true) + "," + NmeaDegreesMinutes(lon, false);
+        char rmc[96];
+        std::snprintf(rmc, sizeof rmc, ",020.0,%03d.0,141226,,", course);
+        return NmeaSecond(second_++, "," + where + ",1,08,0.9,40.0,M,47.0,M,,",
+                          ",A," + where + rmc);
+    }
+
+    PseudoTerminal pty_;
+    std::mutex lock_;
+    Line line_;
+    size_t next_ = 0;
+    std::atomic<int> allowed_{0};
+    std::atomic<int> sent_{0};
+    int second_ = 10 * 3600;
+    PtyLineWriter writer_;
+};
+
+// Runs the program's loop and timers until done() or the seconds pass.
+template <typename Done>
+bool PumpUntil(Done done, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        Application::Current()->timers->Dispatch();
+        MainWindow::Main()->Idle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// The box around the pixels that two pictures a and again of one scene
+// show alike and b shows otherwise (what differs between the two drawings
+// of the one scene is not b's doing); width 0 when there are none.
+UiRect Differing(const Bitmap& a, const Bitmap& again, const Bitmap& b) {
+    int x0 = a.width, y0 = a.height, x1 = -1, y1 = -1;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            const size_t i = size_t(y) * size_t(a.width) + size_t(x);
+            const uint32_t p = a.Pixels()[i] & 0xFFFFFFu;
+            if (p != (again.Pixels()[i] & 0xFFFFFFu) || p == (b.Pixels()[i] & 0xFFFFFFu)) continue;
+            x0 = std::min(x0, x);
+            y0 = std::min(y0, y);
+            x1 = std::max(x1, x);
+            y1 = std::max(y1, y);
+        }
+    }
+    if (x1 < 0) return {0, 0, 0, 0};
+    return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+// The program's start-up with a receiver on "COM2:" standing at `from`; on
+// the map screen the program's navigation calculates the route from there to
+// `to`, the receiver drives `steps` points (about 10 m each) along it, and
+// once the vehicle is where the receiver is, `look` runs on the map screen.
+class GuidedDrive : public DemoDeviceRun {
+protected:
+    void Drive(std::pair<double, double> from, std::pair<double, double> to, int steps,
+               const std::function<void(MainViewDlg&, NavigationController&)>& look) {
+        DrivingReceiver receiver(from);
+        ASSERT_TRUE(receiver.Ok());
+        ScopedEnv com2("TROVIKA_COM2", receiver.Port().c_str());
+        auto* program = new ScriptedProgram;
+        bool looked = false;
+        program->onMapScreen = [&](MainViewDlg& main) {
+            GpsReceiver* gps = program->GetGpsReceiver();
+            NavigationController* navigation = program->GetNavigation();
+            ASSERT_NE(gps, nullptr);
+            ASSERT_NE(navigation, nullptr);
+            ASSERT_TRUE(PumpUntil([&] { return gps->FixState() == 1; }, 30));
+            // The route from where the receiver stands, as the route menu
+            // asks for it.
+            Location destination = Location::MakePoint(true);
+            destination.x = int32_t(std::lround(to.first * 1e6));
+            destination.y = int32_t(std::lround(to.second * 1e6));
+            ASSERT_EQ(navigation->SetDestination(destination), 1);
+            ASSERT_EQ(navigation->CalculateRoute(false), 1);
+            ASSERT_TRUE(PumpUntil([&] { return !navigation->Calculating(); }, 60));
+            Route* route = navigation->GetRoute();
+            ASSERT_NE(route, nullptr);
+            const Line line = RouteLineDegrees(*route, *navigation->GetRoadInfo());
+            ASSERT_GE(line.size(), 2u);
+            receiver.Drive(line);
+            receiver.Allow(steps);
+            ASSERT_TRUE(PumpUntil([&] { return receiver.Sent() >= steps; }, 60));
+            // The vehicle where the receiver is (within some 20 m).
+            VehicleMarker& marker = main.GetMapView()->GetVehicleMarker();
+            double lon = 0, lat = 0;
+            int32_t heading = 0;
+            const auto there = receiver.LastSent();
+            EXPECT_TRUE(PumpUntil(
+                [&] {
+                    marker.GetPosition(lon, lat, heading);
+                    return std::abs(lon - there.first) < 0.0003 &&
+                           std::abs(lat - there.second) < 0.0002;
+                },
+                30))
+                << lon << "," << lat << " is not " << there.first << "," << there.second;
+            EXPECT_EQ(navigation->State(), 8) << "guided along the route";
+            EXPECT_EQ(main.LayoutMode(), 1) << "the guidance layout";
+            look(main, *navigation);
+            looked = true;
+        };
+        Run(program, "[Gps]\r\nGpsPort=COM2:\r\nGpsPortSpeed=4800\r\nGpsUsed=1\r\n");
+        EXPECT_TRUE(looked);
+    }
+};
+
+// Each screen size in a run of its own.
+class GuidanceViewStartupTest : public GuidedDrive,
+                                public ::testing::WithParamInterface<const char*> {};
+
+// Driving the route, the map follows the vehicle with it drawn a third from
+// the bottom, so that more of the road ahead shows: the pixels where the
+// vehicle is drawn (those that change when the marker alone is moved away)
+// lie in the lower part of the map, around two thirds down and across the
+// middle, at both screen sizes.
+TEST_P(GuidanceViewStartupTest, DrivingARouteDrawsTheVehicleInTheLowerThirdOfTheMap) {
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+    const char* screen = GetParam();
+    ScopedEnv size("TROVIKA_SCREEN", screen);
+    bool following = false;
+    UiRect map{0, 0, 0, 0};
+    UiRect vehicle{0, 0, 0, 0};
+    // From the Casino square towards the harbour's western quay, some 150 m.
+    Drive({7.42770, 43.73950}, {7.42130, 43.73440}, 15, [&](MainViewDlg& main, NavigationController&) {
+        MapView* view = main.GetMapView();
+        following = view->IsFollowingVehicle();
+        map = view->Rect();
+        // The map with the vehicle, with the marker alone moved a long way
+        // off, and with the vehicle again: what differs is the vehicle.
+        VehicleMarker& marker = view->GetVehicleMarker();
+        double lon = 0, lat = 0;
+        int32_t heading = 0;
+        marker.GetPosition(lon, lat, heading);
+        Bitmap with(view->Width(), view->Height());
+        Bitmap without(view->Width(), view->Height());
+        Bitmap again(view->Width(), view->Height());
+        view->MarkDirty();
+        view->RenderToImage(with);
+        marker.SetPosition(lon + 0.5, lat + 0.5, heading);
+        view->MarkDirty();
+        view->RenderToImage(without);
+        marker.SetPosition(lon, lat, heading);
+        view->MarkDirty();
+        view->RenderToImage(again);
+        vehicle = Differing(with, again, without);
+        KeepFrame(main, std::string("guidance-vehicle-") + screen);
+    });
+    EXPECT_TRUE(following);
+    ASSERT_GT(map.height, 0);
+    ASSERT_GT(vehicle.width, 0) << "the vehicle is drawn";
+    EXPECT_LT(vehicle.width, map.width / 3) << "only the vehicle moved";
+    const int cx = vehicle.x + vehicle.width / 2;
+    const int cy = vehicle.y + vehicle.height / 2;
+    EXPECT_NEAR(cx, map.width / 2, map.width / 10);
+    EXPECT_NEAR(cy, map.height - map.height / 3, map.height / 10);
+    EXPECT_GT(cy, map.height * 3 / 5) << "well below the middle";
+}
+
+// On the Moyenne Corniche (numbered D 6007 in the extract) the street line of
+// the guidance layout names the road's number and draws its shield: the
+// pixels of the line change when the number alone is taken away.
+TEST_F(GuidedDrive, OnANumberedRoadTheStreetLineDrawsItsShield) {
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+    std::string numbers;
+    bool shown = false;
+    UiRect shield{0, 0, 0, 0};
+    Drive({7.41620, 43.74185}, {7.42625, 43.74667}, 20, [&](MainViewDlg& main, NavigationController&) {
+        auto* street = dynamic_cast<Street*>(main.FindChild("Street"));
+        ASSERT_NE(street, nullptr);
+        shown = street->IsVisible();
+        numbers = street->RoadNumbers();
+        // The screen where the street line is.
+        const UiPoint at = street->GetAbsolutePos();
+        const UiRect line{at.x, at.y, street->Width(), street->Height()};
+        const auto paint = [&] {
+            auto b = std::make_unique<Bitmap>(main.Width(), main.Height());
+            std::fill(b->Pixels(), b->Pixels() + size_t(b->width) * size_t(b->height), 0xFF000000u);
+            main.PaintTo(*b, line);
+            return b;
+        };
+        const auto with = paint();
+        street->SetRoadNumbers("");
+        const auto without = paint();
+        street->SetRoadNumbers(numbers);
+        const auto again = paint();
+        shield = Differing(*with, *again, *without);
+        KeepFrame(main, "guidance-street-shield");
+    });
+    EXPECT_TRUE(shown);
+    EXPECT_NE(numbers.find("6007"), std::string::npos) << numbers;
+    EXPECT_GT(shield.width, 8) << "no shield drawn";
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreenSizes, GuidanceViewStartupTest,
+                         ::testing::Values("320x240", "640x480"),
+                         [](const auto& info) { return std::string(info.param); });
+
+}  // namespace
