@@ -78,3 +78,11 @@ void LogChannel::FlushPending() {
 void LogChannel::AddOutput(LogOutput* output) {
     if (output != nullptr) outputs_.insert(output);
 }
+
+void LogChannel::Reset(int threshold, int flags) {
+    outputs_.clear();
+    pendingText_.clear();
+    threshold_ = threshold;
+    defaultLevel_ = kLogDebug;
+    prefixFlags_ = flags;
+}

@@ -57,6 +57,9 @@ public:
 
     // A second add of the same output has no effect. Not owned.
     void AddOutput(LogOutput* output);
+    // Back to a fresh channel of the given threshold and prefixes: no
+    // outputs, no collected text, lines at the debug level.
+    void Reset(int threshold, int flags);
 
     // The line WriteAtLevel builds at the time `when`.
     std::string FormatLine(int level, const std::string& text, const DateTime& when) const;

@@ -7,17 +7,33 @@ namespace {
 
 std::mutex g_instanceMutex;
 LogManager* g_instance = nullptr;
+// The channels of a shut-down manager, waiting for the next one.
+std::map<std::string, LogChannel*>* g_keptChannels = nullptr;
 
 }  // namespace
 
 LogManager& LogManager::Instance() {
     std::lock_guard<std::mutex> guard(g_instanceMutex);
-    if (g_instance == nullptr) g_instance = new LogManager();
+    if (g_instance == nullptr) {
+        g_instance = new LogManager();
+        if (g_keptChannels != nullptr) {
+            g_instance->channels_ = std::move(*g_keptChannels);
+            delete g_keptChannels;
+            g_keptChannels = nullptr;
+        }
+    }
     return *g_instance;
 }
 
 void LogManager::Shutdown() {
     std::lock_guard<std::mutex> guard(g_instanceMutex);
+    if (g_instance == nullptr) return;
+    // The channels go before the outputs they write to are deleted.
+    g_keptChannels = new std::map<std::string, LogChannel*>(std::move(g_instance->channels_));
+    g_instance->channels_.clear();
+    for (auto& [name, channel] : *g_keptChannels) {
+        channel->Reset(g_instance->defaultThreshold_, g_instance->defaultFlags_);
+    }
     delete g_instance;
     g_instance = nullptr;
 }

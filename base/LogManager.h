@@ -21,8 +21,10 @@ public:
 
     // Created on the first call, also from static initialisers.
     static LogManager& Instance();
-    // Deletes the manager with its channels and outputs (outputs are not
-    // flushed). Channel pointers held elsewhere dangle afterwards.
+    // Deletes the manager with its outputs (not flushed) and rules. Its
+    // channels live on, reset to a new channel's state, and the next manager
+    // hands them out again: code keeps channel pointers in statics for the
+    // life of the process, also across a shutdown and a new start.
     static void Shutdown();
 
     LogChannel* GetChannel(const std::string& name);

@@ -235,8 +235,7 @@ TEST_F(MapScreenStartupTest, BackToTheMapKeepsTheMapScreenOpen) {
 
 // The program's own settings reach the toolkit: the start menu shows the
 // skin's screen background (dark blue where no control lies), and DlgSwap
-// tells whether dialogs animate. (One run of the program per test: the
-// program's log channels do not outlive its run.)
+// tells whether dialogs animate.
 void CheckStartMenu(const TempDeviceRoot& root, ScriptedProgram& program, const std::string& name,
                     bool& animations, uint32_t& background) {
     program.onStartMenu = [&root, &animations, &background, name](StartUpDlg& menu) {

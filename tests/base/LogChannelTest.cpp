@@ -191,4 +191,37 @@ TEST(LogManagerTest, OutputsReachOnlyChannelsCreatedAfterThem) {
     EXPECT_EXIT(scenario(), testing::ExitedWithCode(0), "");
 }
 
+// Code keeps channel pointers in statics for the life of the process: after a
+// shutdown the same channel comes back from the next manager, fresh, and
+// reaches the outputs registered after it was handed out again.
+TEST(LogManagerTest, ChannelsHeldAcrossAShutdownStayUsable) {
+    auto scenario = [] {
+        LogManager::Shutdown();
+        LogChannel* held = LogManager::Instance().GetChannel("HELD");
+        held->SetThreshold(kLogError);
+        held->AppendText("left over");
+        auto* first = new RecordingOutput;
+        LogManager::Instance().RegisterOutput("mem", first);
+        LogManager::Shutdown();  // deletes `first`
+
+        bool ok = held->GetThreshold() == kLogDebug && held->GetFlags() == 7;
+        held->AppendText("after").AppendInt(2);  // writes into no deleted output
+        held->FlushPending();
+        auto* second = new RecordingOutput;
+        LogManager& manager = LogManager::Instance();
+        ok = ok && manager.RegisterOutput("mem", second);
+        ok = ok && manager.GetChannel("HELD") == held;
+        held->SetFlags(kLogPrefixName);
+        held->Write("again");
+        ok = ok && second->lines.empty();  // an output reaches only later channels
+        LogChannel* late = manager.GetChannel("LATE2");
+        late->SetFlags(0);
+        late->Write("late");
+        ok = ok && second->lines == std::vector<std::string>{"late"};
+        LogManager::Shutdown();
+        std::exit(ok ? 0 : 1);
+    };
+    EXPECT_EXIT(scenario(), testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
