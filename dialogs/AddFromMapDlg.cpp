@@ -111,6 +111,9 @@ int AddFromMapDlg::ActByPurpose() {
             point_.SetExact(false);
             return RunLocationActions(services_, point_, false);
         case kDestination:
+            // A route on its way is replaced only when the user agrees; a
+            // refusal leaves the map open for another point or Back.
+            if (!ConfirmNewDestination(services_)) return kEndBack;
             if (services_.route) services_.route->SetDestination(point_);
             return kEndOk;
         case kStart:

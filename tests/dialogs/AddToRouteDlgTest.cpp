@@ -8,6 +8,7 @@
 
 #include "dialogs/AddFromMapDlg.h"
 #include "dialogs/AddToRouteDlg.h"
+#include "gps/NaviListener.h"
 #include "tests/dialogs/DestinationFixture.h"
 #include "ui/Panel.h"
 
@@ -62,26 +63,40 @@ TEST_F(AddToRouteDlgTest, OnlyTheStartOffersTheGpsFirstAndPicksOnTheMapLast) {
 
 TEST_F(AddToRouteDlgTest, APointPickedOnTheMapActsByPurpose) {
     // 7.4246, 43.7384 in millionths, named by the map.
+    // Over a guided route the destination is replaced only when the user
+    // agrees; refused, the map stays open and Back leaves both dialogs.
     const struct {
+        const char* name;
         int purpose;
+        int32_t state;  // the navigator's state
+        int answer;     // to the question, 0 for none
         int endCode;
         Log route;
         bool handedBack;
     } cases[] = {
-        {AddToRouteDlg::kStart, 1, {"from Quai Antoine 1er"}, false},
-        {AddToRouteDlg::kDestination, 1, {"dest Quai Antoine 1er"}, false},
-        {AddToRouteDlg::kOther, 0, {}, true},
+        {"start", AddToRouteDlg::kStart, 0, 0, 1, {"from Quai Antoine 1er"}, false},
+        {"destination", AddToRouteDlg::kDestination, 0, 0, 1, {"dest Quai Antoine 1er"}, false},
+        {"destination over a guided route, replaced", AddToRouteDlg::kDestination,
+         kNaviGuidanceWithGps, 1, 1, {"dest Quai Antoine 1er"}, false},
+        {"destination over a guided route, kept", AddToRouteDlg::kDestination,
+         kNaviGuidanceWithGps, 2, 1, {}, false},
+        {"other use", AddToRouteDlg::kOther, 0, 0, 0, {}, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.purpose);
+        SCOPED_TRACE(c.name);
         route.log.clear();
+        route.state = c.state;
+        boxes.clear();
         history = LocationHistory();
         AddToRouteDlg dialog(services);
         dialog.SetPurpose(c.purpose);
         Tap("PageNext").Tap("FromMap");
         Pick(7.4246, 43.7384);
+        if (c.answer != 0) Answer(c.answer);
+        if (c.answer == 2) Tap("Back").Tap("Back");
         EXPECT_EQ(RunToEnd(dialog), c.endCode);
         EXPECT_EQ(route.log, c.route);
+        EXPECT_EQ(boxes.size(), c.answer != 0 ? 1u : 0u);
         ASSERT_EQ(history.Entries().size(), 1u);
         EXPECT_EQ(history.Entries()[0].x, 7424600);
         EXPECT_EQ(history.Entries()[0].y, 43738400);
