@@ -23,6 +23,7 @@
 #include "mapscreen/SubDialogFactory.h"
 #include "navigation/NavigationController.h"
 #include "search/FavouritesList.h"
+#include "support/MonacoPlaces.h"
 #include "support/SharedData.h"
 #include "tests/app/DemoDeviceRun.h"
 #include "tests/app/DialogScript.h"
@@ -133,13 +134,8 @@ TEST_F(AddPlaceStartupTest, ARestaurantFoundByThePoiSearchIsTheViaPointOfTheRout
     program->onMapScreen = [&](MainViewDlg&) {
         NavigationController* navigation = program->GetNavigation();
         ASSERT_NE(navigation, nullptr);
-        Location casino = Location::MakePoint(true), harbour = Location::MakePoint(true);
-        casino.x = 7427700;
-        casino.y = 43739500;
-        harbour.x = 7421300;
-        harbour.y = 43734400;
-        ASSERT_EQ(navigation->SetStart(casino), 1);
-        ASSERT_EQ(navigation->SetDestination(harbour), 1);
+        ASSERT_EQ(navigation->SetStart(MapPointAt(kCasinoSquare)), 1);
+        ASSERT_EQ(navigation->SetDestination(MapPointAt(kHarbourQuay)), 1);
 
         Script script;
         script.Add(Is<RouteMainDlg>(), [](Dialog* d) {

@@ -67,6 +67,7 @@
 #include "mapscreen/StartUpDlg.h"
 #include "mapscreen/SubDialogFactory.h"
 #include "mapscreen/Street.h"
+#include "support/MonacoPlaces.h"
 #include "support/NmeaSecond.h"
 #include "support/PseudoTerminal.h"
 #include "support/PtyLineWriter.h"
@@ -389,14 +390,8 @@ TEST_F(MapScreenStartupTest, TheTrafficListShowsTheEventOnTheRoute) {
         ASSERT_NE(navigation, nullptr);
         ASSERT_NE(traffic, nullptr);
         // From the Casino square to the harbour's western quay.
-        Location casino = Location::MakePoint(true);
-        casino.x = 7427700;
-        casino.y = 43739500;
-        Location harbour = Location::MakePoint(true);
-        harbour.x = 7421300;
-        harbour.y = 43734400;
-        ASSERT_EQ(navigation->SetStart(casino), 1);
-        ASSERT_EQ(navigation->SetDestination(harbour), 1);
+        ASSERT_EQ(navigation->SetStart(MapPointAt(kCasinoSquare)), 1);
+        ASSERT_EQ(navigation->SetDestination(MapPointAt(kHarbourQuay)), 1);
         ASSERT_EQ(navigation->CalculateRoute(false), 1);
         for (int i = 0; i < 1500 && navigation->Calculating(); ++i) Pump(1);
         Route* route = navigation->GetRoute();

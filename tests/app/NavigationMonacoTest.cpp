@@ -29,6 +29,7 @@
 #include "platform/serial.h"
 #include "routing/GraphRouter.h"
 #include "search/GeosetLayerSource.h"
+#include "support/MonacoPlaces.h"
 #include "support/SharedData.h"
 #include "tests/app/RouteLine.h"
 #include "support/TempDeviceRoot.h"
@@ -125,12 +126,9 @@ std::string NavigationMonacoTest::error_;
 
 TEST_F(NavigationMonacoTest, AnNmeaDriveAcrossTownMeetsItsManoeuvresAndArrives) {
     // From the Casino square to the harbour's western quay.
-    env_.longitude = 7427700;
-    env_.latitude = 43739500;
-    Location harbour = Location::MakePoint(true);
-    harbour.x = 7421300;
-    harbour.y = 43734400;
-    ASSERT_EQ(nav_->SetDestination(harbour), 1);
+    env_.longitude = kCasinoSquare.x;
+    env_.latitude = kCasinoSquare.y;
+    ASSERT_EQ(nav_->SetDestination(MapPointAt(kHarbourQuay)), 1);
     ASSERT_EQ(nav_->CalculateRoute(false), 1);
     ASSERT_TRUE(Collect());
     ASSERT_EQ(listener_.Take(), Events({1, 5, 8})) << "result " << nav_->ResultCode();
@@ -400,13 +398,10 @@ TEST_F(NavigationMonacoTest, TheDemoDriveAsNmeaThroughTheReceiverHearsEachPrompt
 // page recalculates at once, and the walk, free of one-way streets and
 // open to footways and steps, is shorter than the drive.
 TEST_F(NavigationMonacoTest, ChangingTheVehicleToPedestrianRecalculatesTheRunningRouteOnFoot) {
-    env_.longitude = 7427700;  // the Casino square
-    env_.latitude = 43739500;
-    Location harbour = Location::MakePoint(true);
-    harbour.x = 7421300;
-    harbour.y = 43734400;
+    env_.longitude = kCasinoSquare.x;
+    env_.latitude = kCasinoSquare.y;
     settings_->SetInt(SettingSection::Route, SettingKey::RouteVehicle, 0);
-    ASSERT_EQ(nav_->SetDestination(harbour), 1);
+    ASSERT_EQ(nav_->SetDestination(MapPointAt(kHarbourQuay)), 1);
     ASSERT_EQ(nav_->CalculateRoute(false), 1);
     ASSERT_TRUE(Collect());
     ASSERT_NE(nav_->GetRoute(), nullptr);

@@ -38,6 +38,7 @@
 #include "routing/TrafficInfoManager.h"
 #include "routing/UserTrafficStore.h"
 #include "search/FavouritesList.h"
+#include "support/MonacoPlaces.h"
 #include "support/SharedData.h"
 #include "tests/app/DemoDeviceRun.h"
 #include "ui/Label.h"
@@ -112,14 +113,8 @@ TEST_F(PointActionsStartupTest, ATappedWarningOpensItsEventAndDeletingItClearsTh
         ASSERT_NE(traffic, nullptr);
         ASSERT_NE(warnings, nullptr);
         // From the Casino square to Fontvieille, simulated.
-        Location casino = Location::MakePoint(true);
-        casino.x = 7427700;
-        casino.y = 43739500;
-        Location fontvieille = Location::MakePoint(true);
-        fontvieille.x = 7416000;
-        fontvieille.y = 43731000;
-        ASSERT_EQ(navigation->SetStart(casino), 1);
-        ASSERT_EQ(navigation->SetDestination(fontvieille), 1);
+        ASSERT_EQ(navigation->SetStart(MapPointAt(kCasinoSquare)), 1);
+        ASSERT_EQ(navigation->SetDestination(MapPointAt(kFontvieille)), 1);
         ASSERT_EQ(navigation->CalculateRoute(true), 1);
         ASSERT_TRUE(RunLoopFor(30, [&] { return !navigation->Calculating(); }));
         Route* route = navigation->GetRoute();
@@ -251,9 +246,7 @@ TEST_F(PointActionsStartupTest, AFavouriteIsRenamedThroughTheProgramsKeyboard) {
         ASSERT_NE(goTo, nullptr);
         const DestinationServices& services = goTo->Services();
         ASSERT_NE(services.favourites, nullptr);
-        Location casino = Location::MakePoint(true);
-        casino.x = 7427700;
-        casino.y = 43739500;
+        Location casino = MapPointAt(kCasinoSquare);
         casino.name = "Casino";
         ASSERT_EQ(services.favourites->AddLocation(casino), 1);
         WhenOnTop<KeyboardDlg> keyboard([](KeyboardDlg& k) { return k.IsEnabled(); },

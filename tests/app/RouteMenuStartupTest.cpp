@@ -26,6 +26,7 @@
 #include "mapscreen/SubDialogFactory.h"
 #include "navigation/NavigationController.h"
 #include "platform/clock.h"
+#include "support/MonacoPlaces.h"
 #include "support/SharedData.h"
 #include "tests/app/DemoDeviceRun.h"
 #include "tests/app/DialogScript.h"
@@ -39,13 +40,6 @@
 namespace {
 
 using namespace dialog_script;
-
-Location Point(int32_t x, int32_t y) {
-    Location p = Location::MakePoint(true);
-    p.x = x;
-    p.y = y;
-    return p;
-}
 
 // Metres from (x, y) (millionths of a degree) to the nearest of the route's
 // segments (whose ends are in hundred-thousandths).
@@ -91,9 +85,9 @@ TEST_F(RouteMenuStartupTest, AViaPointPickedOnTheMapThroughTheAddSlotIsOnTheRout
         ASSERT_NE(navigation, nullptr);
         // A road point west of the harbour, off the way from the Casino
         // square to the harbour's quay: a point of the route to Fontvieille.
-        const Location casino = Point(7427700, 43739500), harbour = Point(7421300, 43734400);
+        const Location casino = MapPointAt(kCasinoSquare), harbour = MapPointAt(kHarbourQuay);
         ASSERT_EQ(navigation->SetStart(casino), 1);
-        ASSERT_EQ(navigation->SetDestination(Point(7416000, 43729000)), 1);
+        ASSERT_EQ(navigation->SetDestination(MapPointAt(7416000, 43729000)), 1);
         ASSERT_EQ(navigation->CalculateRoute(false), 1);
         ASSERT_TRUE(Calculate(*navigation));
         const RouteLeg* leg = navigation->GetRoute()->PartAt(0)->LegAt(0);
