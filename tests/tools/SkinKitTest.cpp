@@ -498,7 +498,8 @@ TEST(SkinKitDrawing, LimitFiguresStandLargeInsideTheWhiteFace) {
 }
 
 // Every named symbol is a picture of its own on the plate, and the kit's
-// row and thumbnail icons are symbols rather than their numbers. The
+// row and thumbnail icons are symbols rather than their numbers; no icon of
+// the kit shows its number. The
 // pictures are kept side by side as build/kit-shots/symbols.png, the large
 // ones above the small.
 TEST(SkinKitDrawing, SymbolsAreDistinctPicturesOnTheirPlate) {
@@ -537,6 +538,9 @@ TEST(SkinKitDrawing, SymbolsAreDistinctPicturesOnTheirPlate) {
     std::set<int32_t> drawn;
     for (const KitDrawing& d : drawings) {
         if (d.kind == "symbol") drawn.insert(d.ids.begin(), d.ids.end());
+        // An icon without a text of its own would show its image number.
+        if (d.kind != "icon") continue;
+        for (const int32_t id : d.ids) EXPECT_TRUE(d.labels.contains(id)) << "icon " << id;
     }
     for (const int32_t id :
          {121, 122, 127, 149, 150, 151, 152, 153, 154, 192, 341, 379, 380, 382, 383, 384, 386}) {
