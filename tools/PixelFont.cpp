@@ -41,20 +41,26 @@ int32_t PixelTextWidth(std::string_view text, int32_t scale) {
 
 void DrawPixelText(std::vector<uint32_t>& pixels, int32_t width, int32_t height, int32_t x,
                    int32_t y, std::string_view text, int32_t scale, uint32_t colour) {
+    DrawPixelText(pixels, width, height, x, y, text, scale, scale, colour);
+}
+
+void DrawPixelText(std::vector<uint32_t>& pixels, int32_t width, int32_t height, int32_t x,
+                   int32_t y, std::string_view text, int32_t scaleX, int32_t scaleY,
+                   uint32_t colour) {
     for (char c : text) {
         if (const Glyph* glyph = FindGlyph(c)) {
-            for (int32_t row = 0; row < 5 * scale; ++row) {
+            for (int32_t row = 0; row < 5 * scaleY; ++row) {
                 const int32_t py = y + row;
                 if (py < 0 || py >= height) continue;
-                for (int32_t column = 0; column < 3 * scale; ++column) {
+                for (int32_t column = 0; column < 3 * scaleX; ++column) {
                     const int32_t px = x + column;
                     if (px < 0 || px >= width) continue;
-                    if ((glyph->rows[row / scale] >> (2 - column / scale)) & 1) {
+                    if ((glyph->rows[row / scaleY] >> (2 - column / scaleX)) & 1) {
                         pixels[static_cast<size_t>(py) * width + px] = colour;
                     }
                 }
             }
         }
-        x += 4 * scale;
+        x += 4 * scaleX;
     }
 }

@@ -16,3 +16,9 @@ inline int32_t PixelTextHeight(int32_t scale) { return 5 * scale; }
 // pixels (0xAABBGGRR); whatever falls outside is clipped.
 void DrawPixelText(std::vector<uint32_t>& pixels, int32_t width, int32_t height, int32_t x,
                    int32_t y, std::string_view text, int32_t scale, uint32_t colour);
+// The same with glyph pixels scaleX wide and scaleY high (narrow, tall
+// figures where the width is short); its width is PixelTextWidth(text,
+// scaleX).
+void DrawPixelText(std::vector<uint32_t>& pixels, int32_t width, int32_t height, int32_t x,
+                   int32_t y, std::string_view text, int32_t scaleX, int32_t scaleY,
+                   uint32_t colour);

@@ -11,6 +11,7 @@
 #include "tools/ImageFixtureWriters.h"
 #include "tools/OsmPoiClasses.h"
 #include "tools/PixelFont.h"
+#include "tools/SkinKitShapes.h"
 
 namespace {
 
@@ -62,6 +63,27 @@ std::vector<uint32_t> DrawDisc(int32_t n, uint32_t fill, char initial) {
 
 std::vector<uint32_t> DrawPoiIcon(int32_t category, char initial) {
     return DrawDisc(kPoiIconSize, PoiIconColour(category), initial);
+}
+
+std::vector<uint32_t> DrawPlaceIcon(int32_t icon) {
+    constexpr int32_t n = kPoiIconSize;
+    constexpr uint32_t kAmber = 0xFF40B0F0u, kBlue = 0xFFC07030u;
+    const double u = n / 16.0;  // a pixel of the 16-pixel drawing
+    if (icon == kFavouriteIcon) {
+        std::vector<uint32_t> pixels = DrawDisc(n, kAmber, 0);
+        FillPolygon(pixels, n, n, StarCorners(8 * u, 8.5 * u, 5 * u, 2 * u), kLetter);
+        return pixels;
+    }
+    if (icon == kAddressIcon) {
+        std::vector<uint32_t> pixels = DrawDisc(n, kBlue, 0);
+        FillPolygon(pixels, n, n, {{3.5 * u, 8 * u}, {8 * u, 3.5 * u}, {12.5 * u, 8 * u}}, kLetter);
+        FillPolygon(pixels, n, n,
+                    {{5 * u, 8 * u}, {11 * u, 8 * u}, {11 * u, 12 * u}, {5 * u, 12 * u}}, kLetter);
+        FillPolygon(pixels, n, n,
+                    {{7 * u, 9.5 * u}, {9 * u, 9.5 * u}, {9 * u, 12 * u}, {7 * u, 12 * u}}, kBlue);
+        return pixels;
+    }
+    return DrawDisc(n, kGrey, 0);
 }
 
 uint32_t RouteMarkerColour(int32_t symbol) {
@@ -141,6 +163,12 @@ bool WritePoiIcons(const std::string& deviceFolder) {
     // The catch-all kind of each category: the disc alone.
     for (int32_t category = 1; category <= 10; ++category) {
         if (!write(100 * category, category, 0)) return false;
+    }
+    for (const int32_t icon : {kFavouriteIcon, kAddressIcon}) {
+        if (!WriteDeviceFile(JoinPath(deviceFolder, "poi_" + IntToString(icon) + ".png"),
+                             EncodeRgbaPng(DrawPlaceIcon(icon), kPoiIconSize, kPoiIconSize))) {
+            return false;
+        }
     }
     return true;
 }

@@ -22,8 +22,16 @@ std::vector<uint32_t> DrawPoiIcon(int32_t category, char initial);
 // The disc's colour of a category (alpha 255).
 uint32_t PoiIconColour(int32_t category);
 
-// Writes the icon of every subcategory of the compiler's catalogue into the
-// device folder (made when missing); false when a file cannot be written.
+// The icons of the places a person keeps, which the rows of remembered
+// places and the favourites on the map ask for by number: a favourite
+// (192, a white star on amber) and an address (195, a white house on
+// blue), on the same rimmed disc; other numbers give the grey disc alone.
+constexpr int32_t kFavouriteIcon = 192, kAddressIcon = 195;
+std::vector<uint32_t> DrawPlaceIcon(int32_t icon);
+
+// Writes the icon of every subcategory of the compiler's catalogue and the
+// place icons into the device folder (made when missing); false when a file
+// cannot be written.
 bool WritePoiIcons(const std::string& deviceFolder);
 
 // The symbols the map view draws besides POIs: the route's start, via

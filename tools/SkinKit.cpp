@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <set>
+#include <utility>
 
 #include "base/File.h"
 #include "base/NumberText.h"
 #include "tools/ImageFixtureWriters.h"
 #include "tools/PackArchiveWriter.h"
 #include "tools/PixelFont.h"
+#include "tools/SkinKitShapes.h"
 #include "tools/TextPackageWriter.h"
 
 namespace {
@@ -129,6 +131,15 @@ public:
     void Label(const std::string& text, int32_t cx, int32_t cy, int32_t scale, uint32_t rgb) {
         DrawPixelText(pixels_, width_, height_, cx - PixelTextWidth(text, scale) / 2,
                       cy - PixelTextHeight(scale) / 2, text, scale, Pixel(rgb));
+    }
+    void Polygon(const ShapeCorners& corners, uint32_t rgb) {
+        FillPolygon(pixels_, width_, height_, corners, Pixel(rgb));
+    }
+    // The text centred on (cx, cy) in glyph pixels sx wide and sy high.
+    void Figures(const std::string& text, int32_t cx, int32_t cy, int32_t sx, int32_t sy,
+                 uint32_t rgb) {
+        DrawPixelText(pixels_, width_, height_, cx - PixelTextWidth(text, sx) / 2,
+                      cy - PixelTextHeight(sy) / 2, text, sx, sy, Pixel(rgb));
     }
     std::vector<uint32_t> Take() { return std::move(pixels_); }
 
@@ -278,8 +289,12 @@ void DrawStreetSign(Canvas& canvas, int32_t w, int32_t h, uint32_t rgb, int32_t 
 
 // A small picture named by its text on a round plate of the colour: "town"
 // (two houses), "road" (a road running away), "place" (a map pin), "phone"
-// (a handset), "poi" (a flag), "photo" (a framed hill under a sun) and
-// "nophoto" (the same, struck through). Another name draws the plate only.
+// (a handset), "poi" (a flag), "photo" (a framed hill under a sun),
+// "nophoto" (the same, struck through), "web" (a globe), "logpoint" (cross
+// hairs on a recorded point), "date" (a calendar sheet), "time" (a clock),
+// "speed" (a speedometer), "altitude" (mountains), "course" (a heading
+// arrow), "area" (a green patch), "map" (a folded map with a pin) and
+// "favourite" (a star). Another name draws the plate only.
 void DrawSymbol(Canvas& canvas, const std::string& name, int32_t w, int32_t h, uint32_t rgb,
                 int32_t scale) {
     canvas.Disc(w / 2.0, h / 2.0, std::min(w, h) / 2.0, scale, Shade(rgb, 50), rgb);
@@ -291,8 +306,32 @@ void DrawSymbol(Canvas& canvas, const std::string& name, int32_t w, int32_t h, u
     };
     const auto triangle = [&](double ax, double ay, double bx, double by, double cx, double cy,
                               uint32_t colour) {
-        const double p[3][2] = {{ax * u, ay * u}, {bx * u, by * u}, {cx * u, cy * u}};
+        double p[3][2] = {{ax * u, ay * u}, {bx * u, by * u}, {cx * u, cy * u}};
+        // The fill wants its corners clockwise on the screen.
+        if ((bx - ax) * (cy - ay) - (by - ay) * (cx - ax) < 0) std::swap(p[1], p[2]);
         canvas.Triangle(p, colour);
+    };
+    // A polygon filled without a rim, its corners in drawing pixels.
+    const auto polygon = [&](ShapeCorners corners, uint32_t colour) {
+        for (auto& [x, y] : corners) {
+            x *= u;
+            y *= u;
+        }
+        canvas.Polygon(corners, colour);
+    };
+    const auto disc = [&](double cx, double cy, double r, double ring, uint32_t ringColour,
+                          uint32_t fill) {
+        canvas.Disc(cx * u, cy * u, r * u, ring * u, ringColour, fill);
+    };
+    // A stroke of the width from (x0, y0) to (x1, y1).
+    const auto line = [&](double x0, double y0, double x1, double y1, double width,
+                          uint32_t colour) {
+        const int steps = std::max(1, static_cast<int>(std::hypot(x1 - x0, y1 - y0) * 4));
+        for (int i = 0; i <= steps; ++i) {
+            const double t = static_cast<double>(i) / steps;
+            const double x = x0 + (x1 - x0) * t, y = y0 + (y1 - y0) * t;
+            box(x - width / 2, y - width / 2, x + width / 2, y + width / 2, colour);
+        }
     };
     if (name == "town") {
         box(3, 8, 8, 13, ink);
@@ -306,9 +345,9 @@ void DrawSymbol(Canvas& canvas, const std::string& name, int32_t w, int32_t h, u
         triangle(2, 14, 9, 2, 14, 14, 0x505050);
         for (double y = 3; y < 13; y += 3) box(7.6, y, 8.4, y + 1.6, 0xFFFFFF);
     } else if (name == "place") {
-        canvas.Disc(8 * u, 6 * u, 4 * u, u, Shade(0xD04040, 50), 0xD04040);
+        disc(8, 6, 4, 1, Shade(0xD04040, 50), 0xD04040);
         triangle(4.6, 8, 11.4, 8, 8, 14.5, 0xD04040);
-        canvas.Disc(8 * u, 6 * u, 1.6 * u, 0, 0xFFFFFF, 0xFFFFFF);
+        disc(8, 6, 1.6, 0, 0xFFFFFF, 0xFFFFFF);
     } else if (name == "phone") {
         box(4, 3, 7, 13, ink);
         box(4, 3, 10, 5.5, ink);
@@ -320,13 +359,73 @@ void DrawSymbol(Canvas& canvas, const std::string& name, int32_t w, int32_t h, u
         box(2, 4, 14, 12, 0xFFFFFF);
         box(3, 5, 13, 11, 0x80B0E0);
         triangle(3, 11, 7, 6.5, 11, 11, 0x408040);
-        canvas.Disc(11 * u, 7 * u, 1.4 * u, 0, 0xF0B040, 0xF0B040);
-        if (name == "nophoto") {
-            for (double t = 0; t <= 1; t += 0.02) {
-                const double x = 2.5 + 11 * t, y = 12.5 - 9 * t;
-                box(x - 0.6, y - 0.6, x + 0.6, y + 0.6, 0xD04040);
-            }
+        disc(11, 7, 1.4, 0, 0xF0B040, 0xF0B040);
+        if (name == "nophoto") line(2.5, 12.5, 13.5, 3.5, 1.2, 0xD04040);
+    } else if (name == "web") {
+        disc(8, 8, 6, 1, ink, 0x80B0E0);
+        // The meridian as an ellipse half as wide as the globe, the equator
+        // and the axis as lines.
+        for (double a = 0; a < 6.3; a += 0.05)
+            box(8 + 2.6 * std::cos(a) - 0.5, 8 + 5.5 * std::sin(a) - 0.5,
+                8 + 2.6 * std::cos(a) + 0.5, 8 + 5.5 * std::sin(a) + 0.5, ink);
+        line(2.5, 8, 13.5, 8, 1, ink);
+        line(8, 2.5, 8, 13.5, 1, ink);
+    } else if (name == "logpoint") {
+        disc(8, 8, 4.5, 1, ink, rgb);
+        line(1.5, 8, 5, 8, 1, ink);
+        line(11, 8, 14.5, 8, 1, ink);
+        line(8, 1.5, 8, 5, 1, ink);
+        line(8, 11, 8, 14.5, 1, ink);
+        disc(8, 8, 1.8, 0, 0xD04040, 0xD04040);
+    } else if (name == "date") {
+        box(3, 4, 13, 13, ink);
+        box(4, 7, 12, 12, 0xFFFFFF);
+        box(4, 5, 12, 7, 0xD04040);
+        box(5, 2.5, 6.5, 5, ink);
+        box(9.5, 2.5, 11, 5, ink);
+        for (double y = 8; y < 11.5; y += 2)
+            for (double x = 5; x < 11.5; x += 2.5) box(x, y, x + 1.5, y + 1, ink);
+    } else if (name == "time") {
+        disc(8, 8, 6, 1, ink, 0xFFFFFF);
+        line(8, 8, 8, 3.8, 1.2, ink);
+        line(8, 8, 11, 9.8, 1.2, ink);
+        disc(8, 8, 1, 0, 0xD04040, 0xD04040);
+    } else if (name == "speed") {
+        disc(8, 9, 6, 1, ink, 0xFFFFFF);
+        box(3, 12, 13, 15.2, rgb);
+        for (const auto& [x, y] :
+             {std::pair{4.0, 9.0}, {5.3, 5.3}, {8.0, 4.0}, {10.7, 5.3}, {12.0, 9.0}})
+            box(x - 0.5, y - 0.5, x + 0.5, y + 0.5, ink);
+        line(8, 9.5, 11.2, 5.6, 1.3, 0xD04040);
+        disc(8, 9.5, 1.4, 0, ink, ink);
+    } else if (name == "altitude") {
+        triangle(1.8, 12.5, 6, 6, 10.2, 12.5, 0x708090);
+        triangle(5.5, 12.5, 10, 3, 14.5, 12.5, 0x506070);
+        triangle(8.6, 6, 10, 3, 11.4, 6, 0xFFFFFF);
+        box(2, 12.5, 14.2, 13.5, 0x408040);
+    } else if (name == "course") {
+        disc(8, 8, 6, 1, ink, rgb);
+        triangle(8, 3, 8, 10, 4.5, 12, 0xD04040);
+        triangle(8, 3, 11.5, 12, 8, 10, Shade(0xD04040, 70));
+    } else if (name == "area") {
+        const ShapeCorners patch = {{2.5, 6}, {6, 3}, {11, 3.5}, {13.5, 8}, {11, 13}, {4, 12}};
+        polygon(patch, 0x408040);
+        ShapeCorners inner = patch;
+        for (auto& [x, y] : inner) {
+            x = 8 + (x - 8) * 0.75;
+            y = 8 + (y - 8) * 0.75;
         }
+        polygon(inner, 0x80C080);
+    } else if (name == "map") {
+        box(2, 3.5, 14, 12.5, ink);
+        box(3, 4.5, 6, 11.5, 0xF0E0A0);
+        box(6, 4.5, 10, 11.5, 0xD8E8C8);
+        box(10, 4.5, 13, 11.5, 0xF0E0A0);
+        line(3, 10, 13, 6, 1, 0x808080);
+        disc(8.5, 7, 1.6, 0, 0xD04040, 0xD04040);
+    } else if (name == "favourite") {
+        polygon(StarCorners(8, 8.6, 6, 2.5), Shade(0xF0B040, 60));
+        polygon(StarCorners(8, 8.6, 4.8, 2), 0xF0B040);
     }
 }
 
@@ -596,10 +695,25 @@ std::vector<uint32_t> DrawKitImage(const KitDrawing& drawing, size_t index, int3
     } else if (kind == "limit") {
         // A speed-limit sign shows its limit, which the program reads from
         // the image number: 30 for the first and 10 more for each next one.
+        // The figures stand as high as fits inside the white face with half
+        // a pixel of the scale to spare, their glyph pixels never wider than
+        // high nor narrower than half that: three figures stand lower than
+        // two where the face is small.
         const std::string limit = std::to_string(30 + 10 * index);
-        canvas.Disc(w / 2.0, h / 2.0, std::min(w, h) / 2.0, std::min(w, h) / 8.0, rgb, 0xFFFFFF);
-        canvas.Label(limit, w / 2, h / 2, limit.size() > 2 && scale > 1 ? scale - 1 : scale,
-                     0x202020);
+        const double ring = std::min(w, h) / 8.0, face = std::min(w, h) / 2.0 - ring;
+        canvas.Disc(w / 2.0, h / 2.0, std::min(w, h) / 2.0, ring, rgb, 0xFFFFFF);
+        const auto fits = [&](int32_t sx, int32_t sy) {
+            return std::hypot(PixelTextWidth(limit, sx) / 2.0 - 0.5,
+                              PixelTextHeight(sy) / 2.0 - 0.5) <= face - 0.5 * scale;
+        };
+        int32_t high = std::max(1, static_cast<int32_t>(std::lround(face / 4))), wide = high;
+        for (;;) {
+            wide = high;
+            while (wide > 1 && !fits(wide, high)) --wide;
+            if (high == 1 || (2 * wide >= high && fits(wide, high))) break;
+            --high;
+        }
+        canvas.Figures(limit, w / 2, h / 2, wide, high, 0x202020);
         return canvas.Take();
     } else if (kind == "battery") {
         // The charge levels from the lowest to full, then the charging

@@ -750,9 +750,9 @@ TEST_F(MapScreenStartupTest, ListRowsShowTheCataloguesPoiIcons) {
         }
     };
     Run(program);
-    // The demo device ships pictures for every POI kind it compiles, and for
-    // neither the favourite (192) nor the address (195) badge.
-    EXPECT_EQ(seen, (std::vector<std::string>{"4:picture", "4:default", "3:default", "1:default"}));
+    // The demo device ships pictures for every POI kind it compiles and for
+    // the favourite (192) and address (195) badges.
+    EXPECT_EQ(seen, (std::vector<std::string>{"4:picture", "4:default", "3:picture", "1:picture"}));
     EXPECT_EQ(PoiIconSource::Current(), nullptr);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "graphics/Surface.h"
 #include "support/TempDeviceRoot.h"
@@ -66,6 +67,33 @@ TEST(PoiIconWriterTest, TheRouteMarkersAndTrafficEventsHaveSymbols) {
         EXPECT_EQ(p[(s - 6) * s + 7], 0xFFFFFFFFu);       // the face beside the "!"
     }
     EXPECT_EQ(cache.Load(kTrafficSymbolBase + kTrafficSymbolCount), nullptr);
+}
+
+// The favourite and address badges are found by their numbers among the
+// POI icons: rimmed discs of colours of their own with a white mark in the
+// middle, the star's point or the house's roof above it.
+TEST(PoiIconWriterTest, TheFavouriteAndAddressBadgesHavePicturesOfTheirOwn) {
+    TempDeviceRoot root;
+    ASSERT_TRUE(WritePoiIcons("\\SDMMC\\Trovika\\poi"));
+    IconImageCache cache("\\SDMMC\\Trovika\\poi", "", "", true);
+    const int32_t n = kPoiIconSize;
+    std::set<uint32_t> discs;
+    for (const int32_t icon : {kFavouriteIcon, kAddressIcon}) {
+        SCOPED_TRACE(icon);
+        const Surface* picture = cache.Load(icon);
+        ASSERT_NE(picture, nullptr);
+        ASSERT_EQ(picture->width, n);
+        const uint32_t* p = picture->Pixels();
+        EXPECT_EQ(p[0] >> 24, 0u);
+        EXPECT_EQ(p[n / 2 * n + 1], 0xFFFFFFFFu);  // the rim
+        EXPECT_EQ(p[n / 2 * n + n / 2], 0xFFFFFFFFu) << "the mark's middle";
+        EXPECT_EQ(p[5 * n + n / 2], 0xFFFFFFFFu) << "the point or roof";
+        EXPECT_NE(p[4 * n + 3], 0xFFFFFFFFu) << "beside it, the disc";
+        discs.insert(p[4 * n + 3]);
+        EXPECT_EQ(std::vector<uint32_t>(p, p + n * n), DrawPlaceIcon(icon));
+    }
+    EXPECT_EQ(discs.size(), 2u);
+    EXPECT_NE(DrawPlaceIcon(kFavouriteIcon), DrawPlaceIcon(kAddressIcon));
 }
 
 TEST(PoiIconWriterTest, CategoriesHaveColoursOfTheirOwn) {

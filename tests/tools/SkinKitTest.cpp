@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -57,8 +58,8 @@ const std::vector<int32_t> kImageIds = Ids({{114, 114},
                                             {874, 875},
                                             {906, 917},
                                             {5000, 5015}});
-const std::vector<int32_t> kFontIds = {2000, 2001, 2010, 2013, 2018, 2021,
-                                       2022, 2023, 2026, 2027, 2029};
+const std::vector<int32_t> kFontIds = {2000, 2001, 2008, 2010, 2013, 2018,
+                                       2021, 2022, 2023, 2026, 2027, 2029};
 const std::vector<int32_t> kTextIds =
     Ids({{1, 3},        {7, 7},       {12, 14},     {17, 17},     {24, 25},     {28, 28},
          {37, 37},      {76, 76},     {78, 78},     {81, 81},     {96, 97},     {172, 172},
@@ -466,45 +467,90 @@ TEST(SkinKitDrawing, ManeuverArrowsAreDrawnAndLeftMirrorsRight) {
     EXPECT_NE(pictures[7], pictures[8]) << "the exits differ";
 }
 
+// A limit sign's figures stand at least 30 % of the sign high and span 40 %
+// of it at both sizes, two figures or three, and keep clear of the red
+// ring: every dark pixel lies inside the white face.
+TEST(SkinKitDrawing, LimitFiguresStandLargeInsideTheWhiteFace) {
+    const KitDrawing limit{"limit", 32, 32, 0xD02020, Ids({{906, 917}}), {}};
+    for (const int32_t scale : {1, 2}) {
+        for (const size_t index : {size_t(0), size_t(6), size_t(11)}) {  // 30, 90, 140
+            SCOPED_TRACE(std::to_string(30 + 10 * index) + " at scale " + std::to_string(scale));
+            const int32_t side = 32 * scale;
+            const std::vector<uint32_t> sign = DrawKitImage(limit, index, scale);
+            ASSERT_EQ(sign.size(), size_t(side * side));
+            const double face = side / 2.0 - side / 8.0;
+            int32_t top = side, bottom = -1, left = side, right = -1;
+            for (int32_t y = 0; y < side; ++y) {
+                for (int32_t x = 0; x < side; ++x) {
+                    if ((sign[size_t(y * side + x)] & 0xFFFFFF) != 0x202020) continue;
+                    EXPECT_LE(std::hypot(x + 0.5 - side / 2.0, y + 0.5 - side / 2.0), face)
+                        << x << "," << y;
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+            EXPECT_GE(10 * (bottom - top + 1), 3 * side) << "high";
+            EXPECT_GE(5 * (right - left + 1), 2 * side) << "wide";
+        }
+    }
+}
+
 // Every named symbol is a picture of its own on the plate, and the kit's
-// row and thumbnail icons are symbols rather than their numbers. The
-// pictures are kept side by side as build/kit-shots/symbols.png.
+// row and thumbnail icons are symbols rather than their numbers; no icon of
+// the kit shows its number. The
+// pictures are kept side by side as build/kit-shots/symbols.png, the large
+// ones above the small.
 TEST(SkinKitDrawing, SymbolsAreDistinctPicturesOnTheirPlate) {
     std::vector<KitDrawing> drawings;
     std::string error;
     ASSERT_TRUE(ParseKitDrawings("symbol 16 16 E8ECF0 1=town 2=road 3=place 4=phone 5=poi "
-                                 "6=photo 7=nophoto 8=",
+                                 "6=photo 7=nophoto 9=web 10=logpoint 11=date 12=time "
+                                 "13=speed 14=altitude 15=course 16=area 17=map "
+                                 "18=favourite 8=",
                                  drawings, error))
         << error;
     const KitDrawing symbols = drawings.at(0);
-    const std::vector<uint32_t> plate = DrawKitImage(symbols, symbols.ids.size() - 1, 2);
-    std::set<std::vector<uint32_t>> pictures;
-    std::vector<uint32_t> strip(size_t(32 * 32) * symbols.ids.size());
-    for (size_t i = 0; i < symbols.ids.size(); ++i) {
-        const std::vector<uint32_t> picture = DrawKitImage(symbols, i, 2);
-        ASSERT_EQ(picture.size(), size_t(32 * 32));
-        if (i + 1 < symbols.ids.size()) {
-            EXPECT_NE(picture, plate) << symbols.labels.at(symbols.ids[i]);
+    // Both sizes: at the small one a picture has only 16 pixels a side.
+    // The strip holds the large pictures above the small ones.
+    const size_t stride = 32 * symbols.ids.size();
+    std::vector<uint32_t> strip(stride * 48);
+    for (const int32_t scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        const size_t side = size_t(16 * scale), top = scale == 2 ? 0 : 32;
+        const std::vector<uint32_t> plate = DrawKitImage(symbols, symbols.ids.size() - 1, scale);
+        std::set<std::vector<uint32_t>> pictures;
+        for (size_t i = 0; i < symbols.ids.size(); ++i) {
+            const std::vector<uint32_t> picture = DrawKitImage(symbols, i, scale);
+            ASSERT_EQ(picture.size(), side * side);
+            if (i + 1 < symbols.ids.size()) {
+                EXPECT_NE(picture, plate) << symbols.labels.at(symbols.ids[i]);
+            }
+            pictures.insert(picture);
+            for (size_t y = 0; y < side; ++y)
+                std::copy_n(&picture[y * side], side, &strip[(top + y) * stride + i * 32]);
         }
-        pictures.insert(picture);
-        for (size_t y = 0; y < 32; ++y)
-            std::copy_n(&picture[y * 32], 32, &strip[y * 32 * symbols.ids.size() + i * 32]);
+        EXPECT_EQ(pictures.size(), symbols.ids.size());
     }
-    EXPECT_EQ(pictures.size(), symbols.ids.size());
 
     ASSERT_TRUE(ParseKitDrawings(KitSourceText("images.txt"), drawings, error)) << error;
     std::set<int32_t> drawn;
     for (const KitDrawing& d : drawings) {
         if (d.kind == "symbol") drawn.insert(d.ids.begin(), d.ids.end());
+        // An icon without a text of its own would show its image number.
+        if (d.kind != "icon") continue;
+        for (const int32_t id : d.ids) EXPECT_TRUE(d.labels.contains(id)) << "icon " << id;
     }
-    for (const int32_t id : {121, 122, 341, 379, 382, 383, 384}) {
+    for (const int32_t id :
+         {121, 122, 127, 149, 150, 151, 152, 153, 154, 192, 341, 379, 380, 382, 383, 384, 386}) {
         EXPECT_TRUE(drawn.contains(id)) << id;
     }
 
     const std::filesystem::path shots = std::filesystem::path(BinaryDir()) / "kit-shots";
     std::filesystem::create_directories(shots);
     const std::vector<uint8_t> png =
-        EncodeRgbaPng(strip, int32_t(32 * symbols.ids.size()), 32, "kit symbols");
+        EncodeRgbaPng(strip, int32_t(stride), 48, "kit symbols");
     std::ofstream(shots / "symbols.png", std::ios::binary)
         .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
 }
