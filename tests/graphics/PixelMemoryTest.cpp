@@ -17,7 +17,7 @@ TEST(PixelMemoryTest, PictureSizedBuffersStartOnALargePage) {
         int32_t width, height;
         bool large;
     } cases[] = {{640, 480, true}, {800, 480, true}, {2000, 2000, true},
-                 {511, 512, false}, {16, 16, false}};
+                 {256, 512, true}, {255, 512, false}, {16, 16, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
         Surface surface(c.width, c.height);
