@@ -1,7 +1,8 @@
 // Frames over a country: the map set compiled from 10 x 10 tiled copies of
 // Monaco (the one bench_osm_compile_country leaves in the build folder,
-// made here in a child process when missing: minutes and some 2 GB) on the
-// demo device, drawn as trovika_render_map draws at its centre at the 2 km,
+// made here in a child process when missing: minutes and some 2 GB; or,
+// when TROVIKA_COUNTRY_SET names the host folder of one compiled already,
+// that one, only read) on the demo device, drawn as trovika_render_map draws at its centre at the 2 km,
 // 20 km and 100 km scales. "First" opens the set and draws its first frame
 // (the blocks read from the files, the glyphs made; only the frame is
 // timed, its processor time given as cpu_ms); "Redrawn" draws the whole
@@ -12,8 +13,9 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -46,9 +48,14 @@ bool InChild(Work work) {
 // The compiled country in the build folder, made when missing; empty when
 // it cannot be.
 std::string CountrySet() {
+    std::error_code ec;
+    if (const char* given = std::getenv("TROVIKA_COUNTRY_SET"); given != nullptr && *given) {
+        if (fs::is_regular_file(fs::path(given) / "geoset.map", ec)) return given;
+        std::fprintf(stderr, "TROVIKA_COUNTRY_SET: %s holds no compiled map set\n", given);
+        return {};
+    }
     const fs::path folder = fs::path(BinaryDir()) / "bench-country";
     const fs::path set = folder / "Country";
-    std::error_code ec;
     if (fs::is_regular_file(set / "geoset.map", ec)) return set.string();
     if (MonacoExtract().empty()) return {};
     fs::create_directories(folder, ec);
@@ -77,7 +84,7 @@ std::string CountrySet() {
 }
 
 // The demo device with the country as its map set "Country" (its files
-// linked, not copied).
+// linked where they can be, else copied).
 struct CountryDevice {
     BenchDeviceRoot root;
     std::string error;
@@ -92,8 +99,14 @@ struct CountryDevice {
         options.program = "/bin/true";
         if (!LayOutDemoDevice(options, error)) return false;
         std::error_code ec;
-        fs::copy(set, fs::path(root.Host()) / "SDMMC" / "Trovika" / "Country",
-                 fs::copy_options::recursive | fs::copy_options::create_hard_links, ec);
+        const fs::path target = fs::path(root.Host()) / "SDMMC" / "Trovika" / "Country";
+        fs::copy(set, target, fs::copy_options::recursive | fs::copy_options::create_hard_links,
+                 ec);
+        // A set on another file system is copied.
+        if (ec) {
+            fs::remove_all(target, ec);
+            fs::copy(set, target, fs::copy_options::recursive, ec);
+        }
         if (ec) error = "cannot link the country's files: " + ec.message();
         return !ec;
     }();

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <limits>
 
-#include "base/AllocatorForSize.h"
 #include "base/NullAllocator.h"
+#include "graphics/PixelMemory.h"
 
 static_assert(std::endian::native == std::endian::little,
               "pixels are read as little-endian 0xAABBGGRR values");
@@ -98,7 +98,7 @@ bool AllocatePixels(MemBlock& block, int32_t width, int32_t height) {
         return false;
     }
     const int64_t bytes = int64_t{width} * height * 4;
-    return block.Allocate(AllocatorForSize(static_cast<size_t>(bytes)),
+    return block.Allocate(AllocatorForPixels(static_cast<size_t>(bytes)),
                           static_cast<int32_t>(bytes));
 }
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <vector>
 
-#include "base/AllocatorForSize.h"
 #include "graphics/Drawer.h"
 #include "graphics/Drawer2D.h"
 #include "graphics/Drawer2DDepth.h"
 #include "graphics/DrawerAA.h"
 #include "graphics/DrawerAADepth.h"
 #include "graphics/ImageView.h"
+#include "graphics/PixelMemory.h"
 #include "graphics/PointList.h"
 #include "graphics/Rasterizer3D.h"
 #include "graphics/RowPointers.h"
@@ -117,7 +117,7 @@ bool Canvas::SetTarget(Surface* surface) {
     depthPixels_.Release();
     const int64_t bytes = int64_t{std::max(target_->width, 0)} * std::max(target_->height, 0) * 4;
     if (bytes > 0 && bytes <= INT32_MAX) {
-        depthPixels_.Allocate(AllocatorForSize(static_cast<size_t>(bytes)),
+        depthPixels_.Allocate(AllocatorForPixels(static_cast<size_t>(bytes)),
                               static_cast<int32_t>(bytes));
     }
     depthTarget_.pixels = static_cast<uint32_t*>(depthPixels_.data);

@@ -4,10 +4,10 @@
 #include <bit>
 #include <cstring>
 
-#include "base/AllocatorForSize.h"
 #include "graphics/FillStyle.h"
 #include "graphics/FixedMath.h"
 #include "graphics/Pen.h"
+#include "graphics/PixelMemory.h"
 #include "graphics/PointList.h"
 
 std::array<uint32_t, 8> StripeColours = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
@@ -53,7 +53,7 @@ void DrawerAADepth::AttachSurface(RasterTarget* target) {
     stampPixels_.Release();
     const int64_t bytes = int64_t{width_} * height_ * 2;
     if (pixels_ != nullptr && bytes > 0 && bytes <= INT32_MAX &&
-        stampPixels_.Allocate(AllocatorForSize(static_cast<size_t>(bytes)),
+        stampPixels_.Allocate(AllocatorForPixels(static_cast<size_t>(bytes)),
                               static_cast<int32_t>(bytes))) {
         std::memset(stampPixels_.data, 0, static_cast<size_t>(bytes));
         stamps_.pixels = static_cast<uint32_t*>(stampPixels_.data);

@@ -36,9 +36,20 @@ int32_t StyleOf(int32_t handle) { return (handle >> kStyleShift) & 3; }
 
 // FreeType reads the font file through these: the file stays ours, so the
 // close callback does nothing and the faces of one collection can share it.
+// A mapped font is copied from memory, costing no system call (read glyph
+// by glyph from the file, a frame's labels took thousands of seeks and
+// reads); one that cannot be mapped is read from the file.
 unsigned long ReadStream(FT_Stream stream, unsigned long offset, unsigned char* buffer,
                          unsigned long count) {
     File* file = static_cast<File*>(stream->descriptor.pointer);
+    if (const uint8_t* bytes = file->MappedBytes()) {
+        const size_t size = file->MappedSize();
+        if (count == 0) return offset <= size ? 0 : 1;
+        if (offset >= size) return 0;
+        const size_t n = std::min<size_t>(count, size - offset);
+        std::memcpy(buffer, bytes + offset, n);
+        return n;
+    }
     const int seek = file->Seek(static_cast<int64_t>(offset), 0);
     if (count == 0) return static_cast<unsigned long>(seek);
     if (seek != File::kOk) return 0;

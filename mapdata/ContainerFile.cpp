@@ -3,14 +3,59 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <map>
+#include <mutex>
+
+#include "platform/files.h"
+
+struct ContainerFile::Shared {
+    platform::FileHandle handle = platform::kNoFile;
+    uint64_t size = 0;
+    ~Shared() { platform::CloseFile(handle); }
+};
+
+namespace {
+
+// The open handles by device root and path, each alive while a reader
+// holds it.
+struct SharedHandles {
+    std::mutex lock;
+    std::map<std::string, std::weak_ptr<ContainerFile::Shared>, std::less<>> byPath;
+};
+
+SharedHandles& Handles() {
+    static SharedHandles handles;
+    return handles;
+}
+
+}  // namespace
 
 bool ContainerFile::Open(const std::string& path) {
     Close();
-    if (file_.Open(path, File::kModeRead) != File::kOk) {
-        file_.Close();
-        return false;
+    // The device root is part of the key: one device path names another
+    // host file once the root changed (tools and tests change it).
+    std::string key = platform::GetDeviceRoot();
+    key += '\0';
+    key += path;
+    SharedHandles& handles = Handles();
+    std::lock_guard<std::mutex> guard(handles.lock);
+    auto found = handles.byPath.find(key);
+    if (found != handles.byPath.end()) shared_ = found->second.lock();
+    if (shared_ == nullptr) {
+        auto opened = std::make_shared<Shared>();
+        if (platform::OpenFile(path, platform::OpenDisposition::kReadExisting, opened->handle) !=
+            0) {
+            return false;
+        }
+        const int64_t size = platform::FileSize(opened->handle);
+        opened->size = static_cast<uint64_t>(std::clamp<int64_t>(size, 0, UINT32_MAX));
+        // Paths whose readers all closed go when a new one comes.
+        std::erase_if(handles.byPath, [](const auto& entry) { return entry.second.expired(); });
+        handles.byPath[key] = opened;
+        shared_ = std::move(opened);
     }
-    size_ = file_.GetSize();
+    size_ = shared_->size;
+    position_ = 0;
     return true;
 }
 
@@ -23,23 +68,29 @@ void ContainerFile::OpenMemory(const uint8_t* bytes, size_t size) {
 }
 
 void ContainerFile::Close() {
-    file_.Close();
+    // The last reader of a path closes its handle; an Open meanwhile finds
+    // the entry expired and opens the file again.
+    shared_.reset();
     memory_ = nullptr;
     position_ = 0;
     size_ = 0;
 }
 
+size_t ContainerFile::SharedHandleCount() {
+    SharedHandles& handles = Handles();
+    std::lock_guard<std::mutex> guard(handles.lock);
+    return static_cast<size_t>(std::count_if(handles.byPath.begin(), handles.byPath.end(),
+                                             [](const auto& e) { return !e.second.expired(); }));
+}
+
 bool ContainerFile::Seek(uint64_t offset) {
     if (!IsOpen() || offset > size_) return false;
-    if (memory_ != nullptr) {
-        position_ = offset;
-        return true;
-    }
-    return file_.Seek(static_cast<int64_t>(offset), 0) == File::kOk;
+    position_ = offset;
+    return true;
 }
 
 size_t ContainerFile::Read(void* buffer, size_t n) {
-    if (n == 0) return 0;
+    if (n == 0 || !IsOpen()) return 0;
     if (memory_ != nullptr) {
         const size_t got = static_cast<size_t>(std::min<uint64_t>(n, size_ - position_));
         std::memcpy(buffer, memory_ + position_, got);
@@ -49,10 +100,13 @@ size_t ContainerFile::Read(void* buffer, size_t n) {
     size_t total = 0;
     auto* out = static_cast<uint8_t*>(buffer);
     while (total < n) {
-        const int chunk = static_cast<int>(std::min<size_t>(n - total, INT_MAX));
-        const int got = file_.Read(out + total, chunk);
+        const size_t chunk = std::min<size_t>(n - total, INT_MAX);
+        int error = 0;
+        const int64_t got = platform::ReadFileAt(shared_->handle, static_cast<int64_t>(position_),
+                                                 out + total, chunk, error);
         if (got <= 0) break;
         total += static_cast<size_t>(got);
+        position_ += static_cast<uint64_t>(got);
     }
     return total;
 }

@@ -1,12 +1,18 @@
 // Read-only access to a map container file by offset: what the container
 // readers need of a file, nothing more.
+//
+// Readers of one path share one open handle for as long as any of them is
+// open (each keeps its own position and reads at it in one system call), so
+// that a reader opened for a single block costs no path lookup and no
+// system open while the container holds the file: a frame opens hundreds.
+// Readers on several threads may share a handle. Map files are replaced
+// whole only while no reader has them open.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-
-#include "base/File.h"
 
 class ContainerFile {
 public:
@@ -22,7 +28,7 @@ public:
     // reader (tests and the fuzz targets use it).
     void OpenMemory(const uint8_t* bytes, size_t size);
     void Close();
-    bool IsOpen() const { return file_.IsOpen() || memory_ != nullptr; }
+    bool IsOpen() const { return shared_ != nullptr || memory_ != nullptr; }
 
     // Bytes in the file when it was opened.
     uint64_t Size() const { return size_; }
@@ -33,9 +39,15 @@ public:
     // Reads up to n bytes at the current position; the count read.
     size_t Read(void* buffer, size_t n);
 
+    // Host handles open for readers now (tests).
+    static size_t SharedHandleCount();
+
+    // One open host file and its size (opaque).
+    struct Shared;
+
 private:
-    File file_;
+    std::shared_ptr<Shared> shared_;
     const uint8_t* memory_ = nullptr;
-    uint64_t position_ = 0;  // memory images only
+    uint64_t position_ = 0;
     uint64_t size_ = 0;
 };

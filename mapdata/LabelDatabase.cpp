@@ -68,10 +68,7 @@ int LabelFile::ReadAvailable(uint32_t offset, void* buffer, int count) {
         uint32_t start = offset - offset % kWindowBytes;
         if (end > static_cast<uint64_t>(start) + kWindowBytes) start = offset;
         window_.resize(std::max<size_t>(kWindowBytes, static_cast<size_t>(count)));
-        int got = 0;
-        if (file_.Seek(start, 0) == File::kOk) {
-            got = file_.Read(window_.data(), static_cast<int>(window_.size()));
-        }
+        const int got = file_.ReadAt(start, window_.data(), static_cast<int>(window_.size()));
         window_.resize(static_cast<size_t>(std::max(got, 0)));
         windowStart_ = start;
     }

@@ -71,6 +71,15 @@ void VmDecommit(void* address, std::size_t bytes) {
     mprotect(address, bytes, PROT_NONE);
 }
 
+void VmAdviseHugePages(void* address, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    if (address != nullptr && bytes != 0) madvise(address, bytes, MADV_HUGEPAGE);
+#else
+    (void)address;
+    (void)bytes;
+#endif
+}
+
 void VmFailNextCommits(int count) { g_failingCommits.store(count > 0 ? count : 0); }
 
 std::optional<std::uint64_t> ParseMemInfoAvailable(std::string_view text) {

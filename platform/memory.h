@@ -25,6 +25,14 @@ bool VmCommit(void* address, std::size_t bytes);
 // zero-filled pages.
 void VmDecommit(void* address, std::size_t bytes);
 
+// Size and alignment of the host's large pages for ordinary memory.
+inline constexpr std::size_t kVmHugePageBytes = std::size_t{2} << 20;
+// Asks the system to back [address, address + bytes) with large pages where
+// it can (committed memory aligned to kVmHugePageBytes): one fault then
+// brings in 2 MiB instead of one small page. A hint only; ignored where the
+// system has none.
+void VmAdviseHugePages(void* address, std::size_t bytes);
+
 // Test hook: the next `count` calls of VmCommit fail without touching the
 // mapping. Thread-safe.
 void VmFailNextCommits(int count);

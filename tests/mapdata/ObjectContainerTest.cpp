@@ -744,18 +744,24 @@ TEST(ObjectContainerTest, ContainerAndTreeTogetherAnswerRectangles) {
     }
 }
 
-TEST(ObjectContainerTest, DecodingNeedsTheFileStillThere) {
+TEST(ObjectContainerTest, DecodingReadsTheFileTheContainerHoldsOpen) {
     TempDeviceRoot root;
     ObjectContainerWriter writer(HandMadeOptions());
     writer.AddBlock(HandMadeObjects());
     ASSERT_TRUE(WriteDeviceFile("\\roads.ldf", writer.Finish()));
-    ObjectContainer c;
-    ASSERT_EQ(c.Open("\\roads.ldf"), 0);
-    std::remove(root.HostPath("\\roads.ldf").c_str());
-    // The container's own reader stays open; each decode opens the path anew.
-    EXPECT_EQ(c.GetBlockSize(1), 124);
     Bytes out(124);
-    EXPECT_EQ(c.DecodeBlock(1, out.data(), out.size()), kObjectContainerDecodeOpenFailed);
+    {
+        ObjectContainer c;
+        ASSERT_EQ(c.Open("\\roads.ldf"), 0);
+        std::remove(root.HostPath("\\roads.ldf").c_str());
+        // A decode shares the container's open file instead of opening the
+        // path anew, so it reads the file the container was opened on.
+        EXPECT_EQ(c.GetBlockSize(1), 124);
+        EXPECT_EQ(c.DecodeBlock(1, out.data(), out.size()), 0);
+    }
+    // Once the container is gone, nothing holds the file.
+    ObjectContainer again;
+    EXPECT_NE(again.Open("\\roads.ldf"), 0);
 }
 
 TEST(ObjectContainerTest, AContainerWithoutBlocksOpensEmpty) {
