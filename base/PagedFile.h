@@ -77,9 +77,10 @@ private:
         int next = -1;
     };
 
-    // The cache page holding page n, loaded when needed and moved to the
-    // head of the recency list; -1 with *error set when it cannot be had.
-    int Fetch(std::uint32_t n, int* error);
+    // The cache page holding page n, loaded when needed (unless the caller
+    // overwrites it whole) and moved to the head of the recency list; -1
+    // with *error set when it cannot be had.
+    int Fetch(std::uint32_t n, int* error, bool whole = false);
     bool Load(Page& page);
     bool WriteBack(Page& page);
     // Bytes of page n inside the logical size.
