@@ -47,26 +47,49 @@ int64_t Enlargement(const Rect& base, const Rect& add) {
     return int64_t(uint64_t(Area(Hull(base, add))) - uint64_t(Area(base)));
 }
 
+// Arranges [first, last) in runs of `run` elements (the last one may be
+// shorter), every element of a run ordered by `less` before those of the
+// runs after it; within a run the order is left as it falls. Less work
+// than a full sort, since a page does not care how its entries lie.
+template <typename It, typename Less>
+void PartitionRuns(It first, It last, size_t run, Less less) {
+    while (size_t(last - first) > run) {
+        const size_t runs = (size_t(last - first) + run - 1) / run;
+        const It middle = first + ptrdiff_t(runs / 2 * run);
+        std::nth_element(first, middle, last, less);
+        PartitionRuns(first, middle, run, less);
+        first = middle;
+    }
+}
+
 // Orders entries for packing `capacity` to a page: vertical slices of about
 // sqrt(pages) pages by centre x, each slice by centre y, so that the pages
-// cut from the sequence hold near neighbours.
+// cut from the sequence hold near neighbours. The centres are computed once.
 template <typename T, typename RectOf>
 void TileOrder(std::vector<T>& all, size_t capacity, RectOf rectOf) {
     const size_t pages = (all.size() + capacity - 1) / capacity;
     if (pages <= 1) return;
     const size_t slices = size_t(std::ceil(std::sqrt(double(pages))));
     const size_t perSlice = (pages + slices - 1) / slices * capacity;
-    auto byX = [&](const T& a, const T& b) {
-        return int64_t(rectOf(a).x0) + rectOf(a).x1 < int64_t(rectOf(b).x0) + rectOf(b).x1;
+    struct Keyed {
+        int64_t x;
+        int64_t y;
+        T value;
     };
-    auto byY = [&](const T& a, const T& b) {
-        return int64_t(rectOf(a).y0) + rectOf(a).y1 < int64_t(rectOf(b).y0) + rectOf(b).y1;
-    };
-    std::sort(all.begin(), all.end(), byX);
-    for (size_t i = 0; i < all.size(); i += perSlice) {
-        std::sort(all.begin() + ptrdiff_t(i), all.begin() + ptrdiff_t(std::min(all.size(), i + perSlice)),
-                  byY);
+    std::vector<Keyed> keyed;
+    keyed.reserve(all.size());
+    for (const T& v : all) {
+        const Rect& r = rectOf(v);
+        keyed.push_back({int64_t(r.x0) + r.x1, int64_t(r.y0) + r.y1, v});
     }
+    PartitionRuns(keyed.begin(), keyed.end(), perSlice,
+                  [](const Keyed& a, const Keyed& b) { return a.x < b.x; });
+    for (size_t i = 0; i < keyed.size(); i += perSlice) {
+        PartitionRuns(keyed.begin() + ptrdiff_t(i),
+                      keyed.begin() + ptrdiff_t(std::min(keyed.size(), i + perSlice)), capacity,
+                      [](const Keyed& a, const Keyed& b) { return a.y < b.y; });
+    }
+    for (size_t i = 0; i < keyed.size(); ++i) all[i] = keyed[i].value;
 }
 
 // A base name must stay inside the index's folder.
@@ -909,7 +932,9 @@ int RTreeIndex::BulkLoad(std::vector<Item> items) {
     h.leafPages = 0;
     h.leafEntries = 0;
     std::vector<Entry> level;
+    level.reserve((items.size() + capacity - 1) / capacity);
     Page page;
+    page.entries.reserve(capacity);
     for (size_t i = 0; code == 0 && i < items.size(); i += capacity) {
         page.offset = pages_->GetSize();
         page.entries.clear();
