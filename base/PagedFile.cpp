@@ -46,6 +46,15 @@ int PagedFile::Open(const char* path, bool readOnly) {
     return 0;
 }
 
+int PagedFile::Open(std::unique_ptr<File> file, bool readOnly) {
+    if (file == nullptr || !file->IsOpen()) return kNotOpen;
+    if (file_->IsOpen()) return 0;
+    file_ = std::move(file);
+    readOnly_ = readOnly;
+    logicalSize_ = file_->GetSize();
+    return 0;
+}
+
 std::uint32_t PagedFile::BytesOfPage(std::uint32_t n) const {
     const std::uint32_t lastPage = logicalSize_ / pageSize_;
     if (n < lastPage) return pageSize_;

@@ -34,6 +34,9 @@ public:
     // the logical size becomes the file's size. 0, also when already open;
     // kNotOpen for a null path or a failed open.
     int Open(const char* path, bool readOnly);
+    // The same on a file already open (read-write unless readOnly), which
+    // saves opening it again.
+    int Open(std::unique_ptr<File> file, bool readOnly);
 
     // Copies length bytes from offset; the length, or a negative result.
     // offset + length must not pass the logical size, and length must not

@@ -299,6 +299,20 @@ void BM_OursBuildSynced(benchmark::State& state) { TimeOurs(state, BuildOurs, tr
 void BM_OursBulkLoad(benchmark::State& state) { TimeOurs(state, LoadOurs, false); }
 void BM_OursBulkLoadSynced(benchmark::State& state) { TimeOurs(state, LoadOurs, true); }
 
+// What every build of ours costs before its first entry: a new, empty index
+// file made and opened, with the page cache of the size of that build.
+void BM_OursNewFile(benchmark::State& state) {
+    BenchDeviceRoot root;
+    for (auto _ : state) {
+        auto index = NewIndex();
+        if (index->Open(true, nullptr, WholeCache(int(state.range(0)))) != 0) std::abort();
+        index->SetWriteThrough(false);
+        state.PauseTiming();
+        index->Delete();
+        state.ResumeTiming();
+    }
+}
+
 void BM_BoostPack(benchmark::State& state) {
     const std::vector<Rect>& rects = Rectangles(int(state.range(0)));
     for (auto _ : state) {
@@ -344,7 +358,8 @@ void RegisterBuilds() {
     const std::pair<const char*, void (*)(benchmark::State&)> builds[] = {
         {"BM_OursBuild", BM_OursBuild},         {"BM_OursBuildSynced", BM_OursBuildSynced},
         {"BM_BoostBuild", BM_BoostBuild},       {"BM_OursBulkLoad", BM_OursBulkLoad},
-        {"BM_OursBulkLoadSynced", BM_OursBulkLoadSynced}, {"BM_BoostPack", BM_BoostPack}};
+        {"BM_OursBulkLoadSynced", BM_OursBulkLoadSynced}, {"BM_BoostPack", BM_BoostPack},
+        {"BM_OursNewFile", BM_OursNewFile}};
     for (const auto& [name, function] : builds) {
         for (int n : kSizes) {
             benchmark::RegisterBenchmark(name, function)

@@ -64,32 +64,29 @@ void PartitionRuns(It first, It last, size_t run, Less less) {
 
 // Orders entries for packing `capacity` to a page: vertical slices of about
 // sqrt(pages) pages by centre x, each slice by centre y, so that the pages
-// cut from the sequence hold near neighbours. The centres are computed once.
+// cut from the sequence hold near neighbours. In place: a copy with the
+// centres computed beforehand costs more in fresh memory than the two
+// additions a comparison takes.
 template <typename T, typename RectOf>
 void TileOrder(std::vector<T>& all, size_t capacity, RectOf rectOf) {
     const size_t pages = (all.size() + capacity - 1) / capacity;
     if (pages <= 1) return;
     const size_t slices = size_t(std::ceil(std::sqrt(double(pages))));
     const size_t perSlice = (pages + slices - 1) / slices * capacity;
-    struct Keyed {
-        int64_t x;
-        int64_t y;
-        T value;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(all.size());
-    for (const T& v : all) {
-        const Rect& r = rectOf(v);
-        keyed.push_back({int64_t(r.x0) + r.x1, int64_t(r.y0) + r.y1, v});
+    PartitionRuns(all.begin(), all.end(), perSlice, [&](const T& a, const T& b) {
+        const Rect& ra = rectOf(a);
+        const Rect& rb = rectOf(b);
+        return int64_t(ra.x0) + ra.x1 < int64_t(rb.x0) + rb.x1;
+    });
+    for (size_t i = 0; i < all.size(); i += perSlice) {
+        PartitionRuns(all.begin() + ptrdiff_t(i),
+                      all.begin() + ptrdiff_t(std::min(all.size(), i + perSlice)), capacity,
+                      [&](const T& a, const T& b) {
+                          const Rect& ra = rectOf(a);
+                          const Rect& rb = rectOf(b);
+                          return int64_t(ra.y0) + ra.y1 < int64_t(rb.y0) + rb.y1;
+                      });
     }
-    PartitionRuns(keyed.begin(), keyed.end(), perSlice,
-                  [](const Keyed& a, const Keyed& b) { return a.x < b.x; });
-    for (size_t i = 0; i < keyed.size(); i += perSlice) {
-        PartitionRuns(keyed.begin() + ptrdiff_t(i),
-                      keyed.begin() + ptrdiff_t(std::min(keyed.size(), i + perSlice)), capacity,
-                      [](const Keyed& a, const Keyed& b) { return a.y < b.y; });
-    }
-    for (size_t i = 0; i < keyed.size(); ++i) all[i] = keyed[i].value;
 }
 
 // A base name must stay inside the index's folder.
@@ -134,19 +131,17 @@ int RTreeIndex::Open(bool create, const char* baseName, int cacheBytes) {
     path_ = JoinPath(folder_, baseName_ + extension_);
     cacheBytes_ = cacheBytes;
 
-    File file;
-    if (file.Open(path_, create ? File::kModeCreateAlways : File::kModeReadWrite) != File::kOk) {
+    auto file = std::make_unique<File>();
+    if (file->Open(path_, create ? File::kModeCreateAlways : File::kModeReadWrite) != File::kOk) {
         return kCannotOpen;
     }
-    const uint32_t length = file.GetSize();
-    if (length == 0) {
-        file.Close();
-        return CreateNew(path_, cacheBytes);
-    }
+    const uint32_t length = file->GetSize();
+    // A new index is written through the file just opened.
+    if (length == 0) return CreateNew(std::move(file), cacheBytes);
     uint8_t bytes[kHeaderBytes + kSplitRecordBytes] = {};
     const int wanted = int(std::min<uint32_t>(length, sizeof bytes));
-    const int got = file.Read(bytes, wanted);
-    file.Close();
+    const int got = file->Read(bytes, wanted);
+    file.reset();
     if (got < kHeaderBytes) return kShortPage;
 
     HeaderFormat format = RTreeIndexHeader(magic_);
@@ -192,12 +187,15 @@ int RTreeIndex::Open(bool create, const char* baseName, int cacheBytes) {
     return 0;
 }
 
-int RTreeIndex::OpenPages(const std::string& path, uint32_t pageSize, int cacheBytes) {
+int RTreeIndex::OpenPages(const std::string& path, uint32_t pageSize, int cacheBytes,
+                          std::unique_ptr<File> file) {
     DropDecoded();
     pages_ = std::make_unique<PagedFile>(int(pageSize), cacheBytes);
     writeThrough_ = true;
     headerDirty_ = false;
-    if (pages_->Open(path.c_str(), false) != 0) {
+    const int opened =
+        file != nullptr ? pages_->Open(std::move(file), false) : pages_->Open(path.c_str(), false);
+    if (opened != 0) {
         pages_.reset();
         return kCannotOpen;
     }
@@ -218,12 +216,14 @@ void RTreeIndex::DropDecoded() {
     decodedEntries_.clear();
 }
 
-int RTreeIndex::CreateNew(const std::string& path, int cacheBytes) {
+int RTreeIndex::CreateNew(std::unique_ptr<File> file, int cacheBytes) {
     header_ = Header{};
     header_.pageSize = kNewPageSize;
     header_.rootPage = kNewPageSize;
     header_.fileSize = 2 * kNewPageSize;
-    if (const int code = OpenPages(path, kNewPageSize, cacheBytes); code != 0) return code;
+    if (const int code = OpenPages(path_, kNewPageSize, cacheBytes, std::move(file)); code != 0) {
+        return code;
+    }
     // An empty index holds nothing a crash could lose, so it is not flushed
     // here: the first change or the close flushes it with everything else,
     // and a build from scratch costs one flush at its end. A file a crash

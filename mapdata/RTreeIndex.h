@@ -47,6 +47,7 @@
 
 #include "mapdata/Rect.h"
 
+class File;
 class PagedFile;
 
 class RTreeIndex {
@@ -188,8 +189,10 @@ private:
         int index;
     };
 
-    int CreateNew(const std::string& path, int cacheBytes);
-    int OpenPages(const std::string& path, uint32_t pageSize, int cacheBytes);
+    int CreateNew(std::unique_ptr<File> file, int cacheBytes);
+    // Opens the page cache on the file at path, or on `file` when given.
+    int OpenPages(const std::string& path, uint32_t pageSize, int cacheBytes,
+                  std::unique_ptr<File> file = nullptr);
     void ClosePages();
 
     int Capacity() const;
