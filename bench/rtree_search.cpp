@@ -6,6 +6,9 @@
 // set beside Boost's packing constructor, building and querying. All trees
 // answer the same queries with the same ids before anything is timed; a
 // linear scan of the rectangles in memory is the floor the index must beat.
+// Our builds are timed twice: until the index answers (its pages in its
+// cache), and until it is flushed to the disk (Synced); a new empty file is
+// timed alone, the part of every build that Boost has no counterpart for.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

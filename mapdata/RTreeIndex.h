@@ -30,7 +30,8 @@
 //   entries that the old, unsplit leaf still holds.
 // This holds when each write reaches the file in order, which is the case
 // in write-through mode (the default); with write-through off the cache may
-// write pages back in any order.
+// write pages back in any order, and the header is written once, when
+// write-through comes back on or the file closes.
 //
 // Searches. While the whole file fits in the page cache the owner asked for,
 // the pages a search reads stay decoded in memory until the next write, so
@@ -127,6 +128,7 @@ public:
     int BulkLoad(std::vector<Item> items);
 
     // Forwards to the page cache; 0 or its result, -1 when not open.
+    // Switching it on first writes the header held back while it was off.
     int SetWriteThrough(bool on);
 
     // Closes and deletes the file: 0 or the device's error, -1 when not open.
