@@ -46,6 +46,15 @@ int PagedFile::Open(const char* path, bool readOnly) {
     return 0;
 }
 
+int PagedFile::Open(std::unique_ptr<File> file, bool readOnly) {
+    if (file == nullptr || !file->IsOpen()) return kNotOpen;
+    if (file_->IsOpen()) return 0;
+    file_ = std::move(file);
+    readOnly_ = readOnly;
+    logicalSize_ = file_->GetSize();
+    return 0;
+}
+
 std::uint32_t PagedFile::BytesOfPage(std::uint32_t n) const {
     const std::uint32_t lastPage = logicalSize_ / pageSize_;
     if (n < lastPage) return pageSize_;
@@ -136,7 +145,7 @@ void PagedFile::PushFront(int i) {
     if (tail_ < 0) tail_ = i;
 }
 
-int PagedFile::Fetch(std::uint32_t n, int* error) {
+int PagedFile::Fetch(std::uint32_t n, int* error, bool whole) {
     if (const int i = Find(n); i >= 0) {
         if (i != head_) {
             Unlink(i);
@@ -164,7 +173,8 @@ int PagedFile::Fetch(std::uint32_t n, int* error) {
     PushFront(i);
     pages_[i].number = n;
     Enter(i);
-    if (!Load(pages_[i])) {
+    // A page about to be overwritten whole need not be read first.
+    if (!whole && !Load(pages_[i])) {
         // Not kept as page n: the next access tries the file again.
         Remove(i);
         pages_[i].number = kEmpty;
@@ -226,7 +236,7 @@ int PagedFile::Write(std::uint32_t offset, const void* data, int length) {
     // Both pages are fetched while the size is still the old one: the bytes
     // about to be appended are not in the file yet and must not be loaded.
     int error = 0;
-    int a = Fetch(first, &error);
+    int a = Fetch(first, &error, inPage == 0 && length == pageSize_);
     if (a < 0) return error;
     int b = -1;
     if (crosses) {

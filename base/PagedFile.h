@@ -34,6 +34,9 @@ public:
     // the logical size becomes the file's size. 0, also when already open;
     // kNotOpen for a null path or a failed open.
     int Open(const char* path, bool readOnly);
+    // The same on a file already open (read-write unless readOnly), which
+    // saves opening it again.
+    int Open(std::unique_ptr<File> file, bool readOnly);
 
     // Copies length bytes from offset; the length, or a negative result.
     // offset + length must not pass the logical size, and length must not
@@ -77,9 +80,10 @@ private:
         int next = -1;
     };
 
-    // The cache page holding page n, loaded when needed and moved to the
-    // head of the recency list; -1 with *error set when it cannot be had.
-    int Fetch(std::uint32_t n, int* error);
+    // The cache page holding page n, loaded when needed (unless the caller
+    // overwrites it whole) and moved to the head of the recency list; -1
+    // with *error set when it cannot be had.
+    int Fetch(std::uint32_t n, int* error, bool whole = false);
     bool Load(Page& page);
     bool WriteBack(Page& page);
     // Bytes of page n inside the logical size.

@@ -6,6 +6,9 @@
 // set beside Boost's packing constructor, building and querying. All trees
 // answer the same queries with the same ids before anything is timed; a
 // linear scan of the rectangles in memory is the floor the index must beat.
+// Our builds are timed twice: until the index answers (its pages in its
+// cache), and until it is flushed to the disk (Synced); a new empty file is
+// timed alone, the part of every build that Boost has no counterpart for.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -263,27 +266,55 @@ void BM_LinearScan(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-// A new index file of the set per iteration, made by `make` and flushed to
-// the disk. The flush is timed with the rest; its share is the counter
-// flush_ms, which is the disk's more than ours at the small sizes.
-void TimeOurs(benchmark::State& state, void (*make)(RTreeIndex&, const std::vector<Rect>&, int)) {
+// A new index file of the set per iteration, made by `make`. A build ends
+// with the index open and answering, its pages in its cache as Boost's tree
+// is in memory; writing them to the disk is left to the owner's flush or
+// close. The Synced runs time that too: the pages written, the file flushed
+// to the disk and closed. The flush's share is the counter flush_ms, which
+// is the disk's more than ours at the small sizes.
+void TimeOurs(benchmark::State& state, void (*make)(RTreeIndex&, const std::vector<Rect>&, int),
+              bool synced) {
     const std::vector<Rect>& rects = Rectangles(int(state.range(0)));
     BenchDeviceRoot root;
     double flushMs = 0;
     for (auto _ : state) {
         auto index = NewIndex();
         make(*index, rects, WholeCache(int(rects.size())));
-        const auto start = std::chrono::steady_clock::now();
-        Finish(*index);
-        flushMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                       .count();
+        if (synced) {
+            const auto start = std::chrono::steady_clock::now();
+            Finish(*index);
+            flushMs += std::chrono::duration<double, std::milli>(
+                           std::chrono::steady_clock::now() - start)
+                           .count();
+        }
+        // Each build makes a new file, as the owners' builds do: replacing
+        // the file of the build before would wait for the disk to take it.
+        state.PauseTiming();
+        index->Delete();
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * int64_t(rects.size()));
-    state.counters["flush_ms"] = flushMs / double(state.iterations());
+    if (synced) state.counters["flush_ms"] = flushMs / double(state.iterations());
 }
 
-void BM_OursBuild(benchmark::State& state) { TimeOurs(state, BuildOurs); }
-void BM_OursBulkLoad(benchmark::State& state) { TimeOurs(state, LoadOurs); }
+void BM_OursBuild(benchmark::State& state) { TimeOurs(state, BuildOurs, false); }
+void BM_OursBuildSynced(benchmark::State& state) { TimeOurs(state, BuildOurs, true); }
+void BM_OursBulkLoad(benchmark::State& state) { TimeOurs(state, LoadOurs, false); }
+void BM_OursBulkLoadSynced(benchmark::State& state) { TimeOurs(state, LoadOurs, true); }
+
+// What every build of ours costs before its first entry: a new, empty index
+// file made and opened, with the page cache of the size of that build.
+void BM_OursNewFile(benchmark::State& state) {
+    BenchDeviceRoot root;
+    for (auto _ : state) {
+        auto index = NewIndex();
+        if (index->Open(true, nullptr, WholeCache(int(state.range(0)))) != 0) std::abort();
+        index->SetWriteThrough(false);
+        state.PauseTiming();
+        index->Delete();
+        state.ResumeTiming();
+    }
+}
 
 void BM_BoostPack(benchmark::State& state) {
     const std::vector<Rect>& rects = Rectangles(int(state.range(0)));
@@ -317,14 +348,35 @@ BENCHMARK(BM_BoostPackedQuery)->Apply(Sizes);
 BENCHMARK(BM_OursQueryDefaultCache)->Apply(Sizes);
 BENCHMARK(BM_BoostQuery)->Apply(Sizes);
 BENCHMARK(BM_LinearScan)->Apply(Sizes);
-BENCHMARK(BM_OursBuild)->Apply(Sizes)->Iterations(1);
-BENCHMARK(BM_BoostBuild)->Apply(Sizes)->Iterations(1);
-BENCHMARK(BM_OursBulkLoad)->Apply(Sizes)->Iterations(1);
-BENCHMARK(BM_BoostPack)->Apply(Sizes)->Iterations(1);
+// Builds are repeated at the small sizes, where one takes well under a
+// millisecond.
+int BuildIterations(int n) { return std::max(1, 100000 / n); }
+
+std::string BuildName(const char* name, int n) {
+    return std::string(name) + "/" + std::to_string(n) + "/iterations:" +
+           std::to_string(BuildIterations(n));
+}
+
+void RegisterBuilds() {
+    const std::pair<const char*, void (*)(benchmark::State&)> builds[] = {
+        {"BM_OursBuild", BM_OursBuild},         {"BM_OursBuildSynced", BM_OursBuildSynced},
+        {"BM_BoostBuild", BM_BoostBuild},       {"BM_OursBulkLoad", BM_OursBulkLoad},
+        {"BM_OursBulkLoadSynced", BM_OursBulkLoadSynced}, {"BM_BoostPack", BM_BoostPack},
+        {"BM_OursNewFile", BM_OursNewFile}};
+    for (const auto& [name, function] : builds) {
+        for (int n : kSizes) {
+            benchmark::RegisterBenchmark(name, function)
+                ->Arg(n)
+                ->Iterations(BuildIterations(n))
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    RegisterBuilds();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -333,11 +385,11 @@ int main(int argc, char** argv) {
         const std::string size = "/" + std::to_string(n);
         reporter.PrintRatio("BM_OursQuery" + size, "BM_BoostQuery" + size);
         reporter.PrintRatio("BM_OursQueryDefaultCache" + size, "BM_OursQuery" + size);
-        reporter.PrintRatio("BM_OursBuild" + size + "/iterations:1",
-                            "BM_BoostBuild" + size + "/iterations:1");
+        reporter.PrintRatio(BuildName("BM_OursBuild", n), BuildName("BM_BoostBuild", n));
+        reporter.PrintRatio(BuildName("BM_OursBuildSynced", n), BuildName("BM_BoostBuild", n));
         reporter.PrintRatio("BM_OursLoadedQuery" + size, "BM_BoostPackedQuery" + size);
-        reporter.PrintRatio("BM_OursBulkLoad" + size + "/iterations:1",
-                            "BM_BoostPack" + size + "/iterations:1");
+        reporter.PrintRatio(BuildName("BM_OursBulkLoad", n), BuildName("BM_BoostPack", n));
+        reporter.PrintRatio(BuildName("BM_OursBulkLoadSynced", n), BuildName("BM_BoostPack", n));
     }
     benchmark::Shutdown();
     return 0;

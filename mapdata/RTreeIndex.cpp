@@ -47,25 +47,45 @@ int64_t Enlargement(const Rect& base, const Rect& add) {
     return int64_t(uint64_t(Area(Hull(base, add))) - uint64_t(Area(base)));
 }
 
+// Arranges [first, last) in runs of `run` elements (the last one may be
+// shorter), every element of a run ordered by `less` before those of the
+// runs after it; within a run the order is left as it falls. Less work
+// than a full sort, since a page does not care how its entries lie.
+template <typename It, typename Less>
+void PartitionRuns(It first, It last, size_t run, Less less) {
+    while (size_t(last - first) > run) {
+        const size_t runs = (size_t(last - first) + run - 1) / run;
+        const It middle = first + ptrdiff_t(runs / 2 * run);
+        std::nth_element(first, middle, last, less);
+        PartitionRuns(first, middle, run, less);
+        first = middle;
+    }
+}
+
 // Orders entries for packing `capacity` to a page: vertical slices of about
 // sqrt(pages) pages by centre x, each slice by centre y, so that the pages
-// cut from the sequence hold near neighbours.
+// cut from the sequence hold near neighbours. In place: a copy with the
+// centres computed beforehand costs more in fresh memory than the two
+// additions a comparison takes.
 template <typename T, typename RectOf>
 void TileOrder(std::vector<T>& all, size_t capacity, RectOf rectOf) {
     const size_t pages = (all.size() + capacity - 1) / capacity;
     if (pages <= 1) return;
     const size_t slices = size_t(std::ceil(std::sqrt(double(pages))));
     const size_t perSlice = (pages + slices - 1) / slices * capacity;
-    auto byX = [&](const T& a, const T& b) {
-        return int64_t(rectOf(a).x0) + rectOf(a).x1 < int64_t(rectOf(b).x0) + rectOf(b).x1;
-    };
-    auto byY = [&](const T& a, const T& b) {
-        return int64_t(rectOf(a).y0) + rectOf(a).y1 < int64_t(rectOf(b).y0) + rectOf(b).y1;
-    };
-    std::sort(all.begin(), all.end(), byX);
+    PartitionRuns(all.begin(), all.end(), perSlice, [&](const T& a, const T& b) {
+        const Rect& ra = rectOf(a);
+        const Rect& rb = rectOf(b);
+        return int64_t(ra.x0) + ra.x1 < int64_t(rb.x0) + rb.x1;
+    });
     for (size_t i = 0; i < all.size(); i += perSlice) {
-        std::sort(all.begin() + ptrdiff_t(i), all.begin() + ptrdiff_t(std::min(all.size(), i + perSlice)),
-                  byY);
+        PartitionRuns(all.begin() + ptrdiff_t(i),
+                      all.begin() + ptrdiff_t(std::min(all.size(), i + perSlice)), capacity,
+                      [&](const T& a, const T& b) {
+                          const Rect& ra = rectOf(a);
+                          const Rect& rb = rectOf(b);
+                          return int64_t(ra.y0) + ra.y1 < int64_t(rb.y0) + rb.y1;
+                      });
     }
 }
 
@@ -111,19 +131,17 @@ int RTreeIndex::Open(bool create, const char* baseName, int cacheBytes) {
     path_ = JoinPath(folder_, baseName_ + extension_);
     cacheBytes_ = cacheBytes;
 
-    File file;
-    if (file.Open(path_, create ? File::kModeCreateAlways : File::kModeReadWrite) != File::kOk) {
+    auto file = std::make_unique<File>();
+    if (file->Open(path_, create ? File::kModeCreateAlways : File::kModeReadWrite) != File::kOk) {
         return kCannotOpen;
     }
-    const uint32_t length = file.GetSize();
-    if (length == 0) {
-        file.Close();
-        return CreateNew(path_, cacheBytes);
-    }
+    const uint32_t length = file->GetSize();
+    // A new index is written through the file just opened.
+    if (length == 0) return CreateNew(std::move(file), cacheBytes);
     uint8_t bytes[kHeaderBytes + kSplitRecordBytes] = {};
     const int wanted = int(std::min<uint32_t>(length, sizeof bytes));
-    const int got = file.Read(bytes, wanted);
-    file.Close();
+    const int got = file->Read(bytes, wanted);
+    file.reset();
     if (got < kHeaderBytes) return kShortPage;
 
     HeaderFormat format = RTreeIndexHeader(magic_);
@@ -169,11 +187,15 @@ int RTreeIndex::Open(bool create, const char* baseName, int cacheBytes) {
     return 0;
 }
 
-int RTreeIndex::OpenPages(const std::string& path, uint32_t pageSize, int cacheBytes) {
+int RTreeIndex::OpenPages(const std::string& path, uint32_t pageSize, int cacheBytes,
+                          std::unique_ptr<File> file) {
     DropDecoded();
     pages_ = std::make_unique<PagedFile>(int(pageSize), cacheBytes);
     writeThrough_ = true;
-    if (pages_->Open(path.c_str(), false) != 0) {
+    headerDirty_ = false;
+    const int opened =
+        file != nullptr ? pages_->Open(std::move(file), false) : pages_->Open(path.c_str(), false);
+    if (opened != 0) {
         pages_.reset();
         return kCannotOpen;
     }
@@ -181,6 +203,7 @@ int RTreeIndex::OpenPages(const std::string& path, uint32_t pageSize, int cacheB
 }
 
 void RTreeIndex::ClosePages() {
+    headerDirty_ = false;
     DropDecoded();
     pages_.reset();
 }
@@ -193,19 +216,26 @@ void RTreeIndex::DropDecoded() {
     decodedEntries_.clear();
 }
 
-int RTreeIndex::CreateNew(const std::string& path, int cacheBytes) {
+int RTreeIndex::CreateNew(std::unique_ptr<File> file, int cacheBytes) {
     header_ = Header{};
     header_.pageSize = kNewPageSize;
     header_.rootPage = kNewPageSize;
     header_.fileSize = 2 * kNewPageSize;
-    if (const int code = OpenPages(path, kNewPageSize, cacheBytes); code != 0) return code;
+    if (const int code = OpenPages(path_, kNewPageSize, cacheBytes, std::move(file)); code != 0) {
+        return code;
+    }
     // An empty index holds nothing a crash could lose, so it is not flushed
     // here: the first change or the close flushes it with everything else,
     // and a build from scratch costs one flush at its end. A file a crash
     // cut short is empty (made anew on the next open) or fails the header
     // checks, as a damaged index does.
     writeThrough_ = false;
-    int code = pages_->SetSize(kNewPageSize) == 0 ? 0 : kCannotSize;
+    // The file is empty: page 0 is written whole, which sizes it without
+    // reading it back into the cache.
+    writeBytes_.assign(kNewPageSize, 0);
+    int code = WriteBytes(0, writeBytes_.data(), int(kNewPageSize)) == int(kNewPageSize)
+                   ? 0
+                   : kCannotSize;
     if (code == 0) code = WriteHeader();
     if (code == 0) {
         Page root;
@@ -220,13 +250,15 @@ int RTreeIndex::CreateNew(const std::string& path, int cacheBytes) {
         header_.leafSlots = uint32_t(Capacity());
         code = WriteHeader();
     }
+    if (code == 0) code = StoreHeader();
     writeThrough_ = true;
     if (code != 0) ClosePages();
     return code;
 }
 
 int RTreeIndex::CloseFile() {
-    staged_.clear();
+    stagedCount_ = 0;
+    if (IsOpen() && headerDirty_) StoreHeader();
     ClosePages();
     return 0;
 }
@@ -264,9 +296,21 @@ int RTreeIndex::WriteBytes(uint32_t offset, const void* data, int length) {
 
 int RTreeIndex::WriteHeader() {
     header_.fileSize = pages_->GetSize();
+    // With write-through off nothing reaches the file in order anyway: the
+    // header is written once, when write-through comes back on or the file
+    // closes, rather than encoded and summed for every change.
+    if (!writeThrough_) {
+        headerDirty_ = true;
+        return 0;
+    }
+    return StoreHeader();
+}
+
+int RTreeIndex::StoreHeader() {
     uint8_t bytes[kHeaderBytes];
     EncodeHeader(bytes);
     if (WriteBytes(0, bytes, kHeaderBytes) != kHeaderBytes) return kShortHeaderWrite;
+    headerDirty_ = false;
     if (writeThrough_) pages_->Flush();
     return 0;
 }
@@ -456,18 +500,39 @@ int RTreeIndex::SearchPage(uint32_t offset, int depth, const Rect& query, uint32
 
 // --- Insertion ---------------------------------------------------------------
 
-int RTreeIndex::StagedPage(uint32_t offset, Page& page) {
-    if (auto it = staged_.find(offset); it != staged_.end()) {
-        page = it->second;
-        return 0;
+RTreeIndex::Page* RTreeIndex::FindStaged(uint32_t offset) {
+    for (size_t i = 0; i < stagedCount_; ++i) {
+        if (staged_[i].offset == offset) return &staged_[i];
     }
+    return nullptr;
+}
+
+RTreeIndex::Page& RTreeIndex::NewStaged(uint32_t offset, bool leaf) {
+    // Within the capacity reserved by Insert, so staged pages stay put.
+    if (stagedCount_ == staged_.size()) staged_.emplace_back();
+    Page& page = staged_[stagedCount_++];
+    page.offset = offset;
+    page.leaf = leaf;
+    page.entries.clear();
+    return page;
+}
+
+int RTreeIndex::StagedPage(uint32_t offset, Page*& page) {
+    if ((page = FindStaged(offset)) != nullptr) return 0;
     for (size_t i = 0; i < descendedCount_; ++i) {
         if (descended_[i].offset == offset) {
-            page = descended_[i];
+            page = &NewStaged(offset, descended_[i].leaf);
+            page->entries = descended_[i].entries;
             return 0;
         }
     }
-    return ReadPage(offset, page);
+    page = &NewStaged(offset, true);
+    if (const int code = ReadPage(offset, *page); code != 0) {
+        --stagedCount_;
+        page = nullptr;
+        return code;
+    }
+    return 0;
 }
 
 uint32_t RTreeIndex::NewPageOffset() {
@@ -487,24 +552,34 @@ int RTreeIndex::Insert(uint32_t id, uint32_t kind, const Rect& rect) {
     r.Normalize();
 
     const Header saved = header_;
-    staged_.clear();
+    // Two pages a level and a new root at the most: the staged pages never
+    // move while an insertion holds them.
+    if (staged_.size() < kMaxStaged) staged_.resize(kMaxStaged);
+    stagedCount_ = 0;
     stagedSize_ = pages_->GetSize();
 
-    // Choose the leaf; the inner pages passed are kept for the way back up.
-    std::vector<PathStep> path;
+    // Choose the leaf; the inner pages passed are kept for the way back up,
+    // in pages kept from earlier insertions, whose entry vectors have room
+    // already.
+    std::vector<PathStep>& path = insertPath_;
+    path.clear();
     descendedCount_ = 0;
-    Page page;
-    int code = ReadPage(header_.rootPage, page);
-    while (code == 0 && !page.leaf) {
-        if (page.entries.empty() || path.size() >= size_t(kMaxDepth)) {
+    auto slot = [this]() -> Page& {
+        if (descendedCount_ == descended_.size()) descended_.emplace_back();
+        return descended_[descendedCount_];
+    };
+    Page* page = &slot();
+    int code = ReadPage(header_.rootPage, *page);
+    while (code == 0 && !page->leaf) {
+        if (page->entries.empty() || path.size() >= size_t(kMaxDepth)) {
             code = kBadFile;
             break;
         }
         int best = 0;
         int64_t bestGrowth = 0;
         int64_t bestArea = 0;
-        for (size_t i = 0; i < page.entries.size(); ++i) {
-            const Rect& er = page.entries[i].rect;
+        for (size_t i = 0; i < page->entries.size(); ++i) {
+            const Rect& er = page->entries[i].rect;
             const int64_t area = Area(Hull(er, r));
             const int64_t growth = int64_t(uint64_t(area) - uint64_t(Area(er)));
             if (i == 0 || growth < bestGrowth || (growth == bestGrowth && area < bestArea)) {
@@ -513,32 +588,32 @@ int RTreeIndex::Insert(uint32_t id, uint32_t kind, const Rect& rect) {
                 bestArea = area;
             }
         }
-        path.push_back({page.offset, best});
-        // Copied into pages kept from earlier insertions, whose entry
-        // vectors have room already.
-        if (descendedCount_ == descended_.size()) descended_.emplace_back();
-        descended_[descendedCount_++] = page;
-        code = ReadPage(page.entries[size_t(best)].ref, page);
+        path.push_back({page->offset, best});
+        const uint32_t child = page->entries[size_t(best)].ref;
+        ++descendedCount_;
+        page = &slot();
+        code = ReadPage(child, *page);
     }
 
     const Entry entry{r, id, kind};
     bool split = false;
     const uint32_t committedSize = stagedSize_;
-    const uint32_t splitLeaf = page.offset;
+    const uint32_t splitLeaf = page->offset;
     if (code == 0) {
-        if (page.entries.size() < size_t(Capacity())) {
-            page.entries.push_back(entry);
-            Stage(page);
-            code = AdjustTree(page, path);
+        Page& leaf = NewStaged(page->offset, true);
+        leaf.entries = page->entries;
+        if (leaf.entries.size() < size_t(Capacity())) {
+            leaf.entries.push_back(entry);
+            code = AdjustTree(leaf, path);
         } else {
             split = true;
-            code = Split(page, entry, path);
+            code = Split(leaf, entry, path);
         }
     }
     bool reopened = false;
-    if (code == 0) code = CommitInsert(split, committedSize, splitLeaf, reopened);
+    if (code == 0) code = CommitInsert(split, committedSize, splitLeaf, saved, reopened);
     if (code != 0 && !reopened) header_ = saved;
-    staged_.clear();
+    stagedCount_ = 0;
     descendedCount_ = 0;
     return code;
 }
@@ -547,17 +622,22 @@ int RTreeIndex::AdjustTree(const Page& page, std::vector<PathStep>& path) {
     Rect rect = PageRect(page);
     uint32_t mask = PageMask(page);
     for (size_t i = path.size(); i-- > 0;) {
-        Page parent;
-        if (const int code = StagedPage(path[i].offset, parent); code != 0) return code;
-        Entry& e = parent.entries.at(size_t(path[i].index));
+        Page* parent = FindStaged(path[i].offset);
+        const bool fresh = parent == nullptr;
+        if (fresh) {
+            if (const int code = StagedPage(path[i].offset, parent); code != 0) return code;
+        }
+        Entry& e = parent->entries.at(size_t(path[i].index));
         // An ancestor that already holds the child as it is now stays as it
-        // is, and so do the ones above it.
-        if (e.rect == rect && e.kind == mask) break;
+        // is (unwritten), and so do the ones above it.
+        if (e.rect == rect && e.kind == mask) {
+            if (fresh) --stagedCount_;
+            break;
+        }
         e.rect = rect;
         e.kind = mask;
-        Stage(parent);
-        rect = PageRect(parent);
-        mask = PageMask(parent);
+        rect = PageRect(*parent);
+        mask = PageMask(*parent);
     }
     if (page.leaf) {
         ++header_.leafEntries;
@@ -569,14 +649,11 @@ int RTreeIndex::AdjustTree(const Page& page, std::vector<PathStep>& path) {
 
 int RTreeIndex::Split(Page& page, const Entry& extra, std::vector<PathStep>& path) {
     const uint32_t capacity = uint32_t(Capacity());
-    Page sibling;
-    sibling.offset = NewPageOffset();
-    sibling.leaf = page.leaf;
-    std::vector<Entry> all = page.entries;
+    Page& sibling = NewStaged(NewPageOffset(), page.leaf);
+    std::vector<Entry>& all = splitEntries_;
+    all.assign(page.entries.begin(), page.entries.end());
     all.push_back(extra);
     Distribute(all, page, sibling);
-    Stage(page);
-    Stage(sibling);
     if (page.leaf) {
         ++header_.leafEntries;
         header_.leafSlots += capacity;
@@ -592,11 +669,9 @@ int RTreeIndex::Split(Page& page, const Entry& extra, std::vector<PathStep>& pat
     const Entry first{PageRect(page), page.offset, PageMask(page)};
     const Entry second{PageRect(sibling), sibling.offset, PageMask(sibling)};
     if (path.empty()) {
-        Page root;
-        root.offset = NewPageOffset();
-        root.leaf = false;
-        root.entries = {first, second};
-        Stage(root);
+        Page& root = NewStaged(NewPageOffset(), false);
+        root.entries.push_back(first);
+        root.entries.push_back(second);
         ++header_.height;
         header_.innerEntries += 2;
         header_.innerSlots += capacity;
@@ -607,15 +682,14 @@ int RTreeIndex::Split(Page& page, const Entry& extra, std::vector<PathStep>& pat
     }
     const PathStep step = path.back();
     path.pop_back();
-    Page parent;
+    Page* parent = nullptr;
     if (const int code = StagedPage(step.offset, parent); code != 0) return code;
-    parent.entries.at(size_t(step.index)) = first;
-    if (parent.entries.size() < capacity) {
-        parent.entries.push_back(second);
-        Stage(parent);
-        return AdjustTree(parent, path);
+    parent->entries.at(size_t(step.index)) = first;
+    if (parent->entries.size() < capacity) {
+        parent->entries.push_back(second);
+        return AdjustTree(*parent, path);
     }
-    return Split(parent, second, path);
+    return Split(*parent, second, path);
 }
 
 void RTreeIndex::Distribute(std::vector<Entry>& all, Page& first, Page& second) const {
@@ -649,8 +723,8 @@ void RTreeIndex::Distribute(std::vector<Entry>& all, Page& first, Page& second) 
         seeds.highLow = seeds.highLow + 1 < count ? seeds.highLow + 1 : 0;
     }
 
-    first.entries = {all[seeds.lowHigh]};
-    second.entries = {all[seeds.highLow]};
+    first.entries.assign(1, all[seeds.lowHigh]);
+    second.entries.assign(1, all[seeds.highLow]);
     Rect firstRect = all[seeds.lowHigh].rect;
     Rect secondRect = all[seeds.highLow].rect;
     const int half = Capacity() / 2;
@@ -681,15 +755,22 @@ void RTreeIndex::Distribute(std::vector<Entry>& all, Page& first, Page& second) 
 }
 
 int RTreeIndex::CommitInsert(bool split, uint32_t committedSize, uint32_t splitLeaf,
-                             bool& reopened) {
+                             const Header& before, bool& reopened) {
+    const auto staged = staged_.begin();
+    const auto stagedEnd = staged + ptrdiff_t(stagedCount_);
+    std::sort(staged, stagedEnd, [](const Page& a, const Page& b) { return a.offset < b.offset; });
     if (!split) {
         // Ancestors first: until the leaf is written they are at most a
         // little larger than needed, which searches tolerate.
-        for (const auto& [offset, page] : staged_) {
-            if (offset == splitLeaf) continue;
-            if (const int code = WritePage(page); code != 0) return code;
+        const Page* leaf = nullptr;
+        for (auto it = staged; it != stagedEnd; ++it) {
+            if (it->offset == splitLeaf) {
+                leaf = &*it;
+                continue;
+            }
+            if (const int code = WritePage(*it); code != 0) return code;
         }
-        if (const int code = WritePage(staged_.at(splitLeaf)); code != 0) return code;
+        if (const int code = WritePage(*leaf); code != 0) return code;
         return WriteHeader();
     }
 
@@ -697,13 +778,10 @@ int RTreeIndex::CommitInsert(bool split, uint32_t committedSize, uint32_t splitL
     int code = 0;
     // New pages at the end (in ascending order, each at the current end),
     // then the existing ones, then the header.
-    for (auto it = staged_.lower_bound(committedSize); code == 0 && it != staged_.end(); ++it) {
-        code = WritePage(it->second);
-    }
-    for (auto it = staged_.begin(); code == 0 && it != staged_.end() && it->first < committedSize;
-         ++it) {
-        code = WritePage(it->second);
-    }
+    const auto added = std::find_if(staged, stagedEnd,
+                                    [&](const Page& p) { return p.offset >= committedSize; });
+    for (auto it = added; code == 0 && it != stagedEnd; ++it) code = WritePage(*it);
+    for (auto it = staged; code == 0 && it != added; ++it) code = WritePage(*it);
     if (code == 0) code = WriteHeader();
     if (code == 0) {
         const uint8_t zero[kSplitRecordBytes] = {};
@@ -715,12 +793,23 @@ int RTreeIndex::CommitInsert(bool split, uint32_t committedSize, uint32_t splitL
     // Pages were written without their header: reopening recovers the file
     // now, so that further calls work on a consistent tree. The index stays
     // closed when that fails too.
-    const std::string baseName = baseName_;
-    staged_.clear();
-    ClosePages();
-    Open(false, baseName.c_str(), cacheBytes_);
+    stagedCount_ = 0;
+    Reopen(before);
     reopened = true;
     return code;
+}
+
+void RTreeIndex::Reopen(const Header& before) {
+    // A header held back by write-through off goes out first, as it was
+    // before the failed change, so that the file on disk is the one a crash
+    // at this point would have left.
+    if (headerDirty_) {
+        header_ = before;
+        StoreHeader();
+    }
+    const std::string baseName = baseName_;
+    ClosePages();
+    Open(false, baseName.c_str(), cacheBytes_);
 }
 
 // --- Recovery ----------------------------------------------------------------
@@ -843,7 +932,9 @@ int RTreeIndex::BulkLoad(std::vector<Item> items) {
     h.leafPages = 0;
     h.leafEntries = 0;
     std::vector<Entry> level;
+    level.reserve((items.size() + capacity - 1) / capacity);
     Page page;
+    page.entries.reserve(capacity);
     for (size_t i = 0; code == 0 && i < items.size(); i += capacity) {
         page.offset = pages_->GetSize();
         page.entries.clear();
@@ -870,9 +961,7 @@ int RTreeIndex::BulkLoad(std::vector<Item> items) {
         return 0;
     }
     // Reopening finishes what was written into a usable tree.
-    const std::string baseName = baseName_;
-    ClosePages();
-    Open(false, baseName.c_str(), cacheBytes_);
+    Reopen(header_);
     return code;
 }
 
@@ -917,6 +1006,11 @@ int RTreeIndex::Remove(uint32_t id, const Rect& rect) {
 
 int RTreeIndex::SetWriteThrough(bool on) {
     if (!IsOpen()) return -1;
+    // The header held back goes into the cache first, to be flushed with
+    // the pages it counts.
+    if (on && headerDirty_) {
+        if (const int code = StoreHeader(); code != 0) return code;
+    }
     writeThrough_ = on;
     return pages_->SetWriteThrough(on);
 }

@@ -30,7 +30,8 @@
 //   entries that the old, unsplit leaf still holds.
 // This holds when each write reaches the file in order, which is the case
 // in write-through mode (the default); with write-through off the cache may
-// write pages back in any order.
+// write pages back in any order, and the header is written once, when
+// write-through comes back on or the file closes.
 //
 // Searches. While the whole file fits in the page cache the owner asked for,
 // the pages a search reads stay decoded in memory until the next write, so
@@ -39,7 +40,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,6 +48,7 @@
 
 #include "mapdata/Rect.h"
 
+class File;
 class PagedFile;
 
 class RTreeIndex {
@@ -127,6 +128,7 @@ public:
     int BulkLoad(std::vector<Item> items);
 
     // Forwards to the page cache; 0 or its result, -1 when not open.
+    // Switching it on first writes the header held back while it was off.
     int SetWriteThrough(bool on);
 
     // Closes and deletes the file: 0 or the device's error, -1 when not open.
@@ -189,8 +191,10 @@ private:
         int index;
     };
 
-    int CreateNew(const std::string& path, int cacheBytes);
-    int OpenPages(const std::string& path, uint32_t pageSize, int cacheBytes);
+    int CreateNew(std::unique_ptr<File> file, int cacheBytes);
+    // Opens the page cache on the file at path, or on `file` when given.
+    int OpenPages(const std::string& path, uint32_t pageSize, int cacheBytes,
+                  std::unique_ptr<File> file = nullptr);
     void ClosePages();
 
     int Capacity() const;
@@ -198,7 +202,10 @@ private:
     int ReadPage(uint32_t offset, Page& page);
     int WritePage(const Page& page);
     int WriteBytes(uint32_t offset, const void* data, int length);
+    // Writes the header, or with write-through off marks it to be written
+    // when write-through comes back on or the file closes.
     int WriteHeader();
+    int StoreHeader();
     int WriteSplitRecord(uint32_t committedSize, uint32_t splitLeaf);
     void EncodeHeader(uint8_t* bytes) const;
     static void DecodeHeader(const uint8_t* bytes, Header& header);
@@ -219,16 +226,23 @@ private:
     // it was reached already.
     bool FirstVisit(uint32_t offset);
 
-    // Insertion works on page images held in staged_ until Commit writes them.
-    int StagedPage(uint32_t offset, Page& page);
-    void Stage(const Page& page) { staged_[page.offset] = page; }
+    // Insertion works on page images held in staged_ until Commit writes
+    // them. StagedPage stages the page at offset (from the pages passed on
+    // the way down, else the file) unless it is staged already.
+    Page* FindStaged(uint32_t offset);
+    Page& NewStaged(uint32_t offset, bool leaf);
+    int StagedPage(uint32_t offset, Page*& page);
     uint32_t NewPageOffset();
     int AdjustTree(const Page& page, std::vector<PathStep>& path);
     int Split(Page& page, const Entry& extra, std::vector<PathStep>& path);
     void Distribute(std::vector<Entry>& all, Page& first, Page& second) const;
     // Writes the staged pages in a crash-safe order, then the header. When a
     // split fails half-way the file is reopened (and so recovered).
-    int CommitInsert(bool split, uint32_t committedSize, uint32_t splitLeaf, bool& reopened);
+    int CommitInsert(bool split, uint32_t committedSize, uint32_t splitLeaf, const Header& before,
+                     bool& reopened);
+    // After a failed change: closes and opens the file again, which
+    // recovers a cut split. `before` is the header before the change.
+    void Reopen(const Header& before);
 
     // Finishes a split that a cut write left behind (see the file comment).
     int RecoverSplit(uint32_t fileLength, uint32_t committedSize, uint32_t splitLeaf);
@@ -271,7 +285,15 @@ private:
     std::vector<Entry> decodedEntries_;
     uint32_t decodedStamp_ = 1;
     bool keepDecoded_ = false;  // for the current search
-    std::map<uint32_t, Page> staged_;
+    // Staged pages: the first stagedCount_; the vector and the entries of
+    // its pages are reused by every insertion. Room for two pages a level of
+    // the deepest tree read (64 levels) and a new root.
+    static constexpr size_t kMaxStaged = 2 * 64 + 4;
+    std::vector<Page> staged_;
+    size_t stagedCount_ = 0;
+    std::vector<PathStep> insertPath_;
+    std::vector<Entry> splitEntries_;  // a full page and the entry splitting it
+    bool headerDirty_ = false;          // header_ not yet written (write-through off)
     std::vector<Page> descended_;  // the inner pages an insertion passed,
     size_t descendedCount_ = 0;    // the first descendedCount_ of them
     uint32_t stagedSize_ = 0;  // logical size including staged new pages

@@ -773,6 +773,89 @@ TEST_F(RTreeIndexTest, FailedSplitRecoversWhileOpen) {
     EXPECT_EQ(Find(*index, kWorld), Scan(stored, kWorld));
 }
 
+// The same with write-through off, after earlier splits of the batch: the
+// header they hold back is written as it was before the failed insertion,
+// so that the split is recovered from a file whose counters match.
+TEST_F(RTreeIndexTest, FailedSplitWithWriteThroughOffRecoversWhileOpen) {
+    auto index = MakeIndex();
+    ASSERT_EQ(index->Open(true, nullptr, kCache), 0);
+    ASSERT_EQ(index->SetWriteThrough(false), 0);
+    Hits stored;
+    uint32_t id = 0;
+    for (; id < 60; ++id) {
+        stored.push_back({id, 0, Rect{int32_t(id), 0, int32_t(id), 0}});
+        ASSERT_EQ(index->Insert(id, 0, stored.back().rect), 0);
+    }
+    // The first insertion that appends a page fails at that page.
+    uint32_t end = 0;
+    index->SetWriteGateForTest([&](uint32_t offset, int) { return offset < end; });
+    int code = 0;
+    for (; code == 0 && id < 200; ++id) {
+        end = index->FileSize();
+        stored.push_back({id, 0, Rect{int32_t(id), 0, int32_t(id), 0}});
+        code = index->Insert(id, 0, stored.back().rect);
+    }
+    ASSERT_NE(code, 0);
+    index->SetWriteGateForTest(nullptr);
+    ASSERT_TRUE(index->IsOpen());
+    const Hits now = Find(*index, kWorld);
+    stored.pop_back();
+    EXPECT_TRUE(now == Scan(stored, kWorld) || now.size() == stored.size() + 1);
+    stored = now;
+    for (uint32_t i = 1000; i < 1100; ++i) {
+        stored.push_back({i, 0, Rect{int32_t(i), 0, int32_t(i), 0}});
+        ASSERT_EQ(index->Insert(i, 0, stored.back().rect), 0);
+    }
+    index->CloseFile();
+    ASSERT_EQ(index->Open(false, nullptr, kCache), 0);
+    EXPECT_EQ(Find(*index, kWorld), Scan(stored, kWorld));
+}
+
+// With write-through off a batch of changes writes the header once, when
+// write-through comes back on or the file closes, and the file then opens
+// with every entry counted.
+TEST_F(RTreeIndexTest, WriteThroughOffWritesTheHeaderOnceAtTheEnd) {
+    struct Ending {
+        const char* what;
+        std::function<void(RTreeIndex&)> end;
+    } endings[] = {
+        {"write-through on", [](RTreeIndex& i) { EXPECT_EQ(i.SetWriteThrough(true), 0); }},
+        {"close", [](RTreeIndex& i) { i.CloseFile(); }},
+    };
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.what);
+        std::mt19937 rng(5);
+        auto index = MakeIndex();
+        ASSERT_EQ(index->Open(true, nullptr, kCache), 0);
+        ASSERT_EQ(index->SetWriteThrough(false), 0);
+        int headerWrites = 0;
+        index->SetWriteGateForTest([&](uint32_t offset, int length) {
+            if (offset == 0 && length == RTreeIndex::kHeaderBytes) ++headerWrites;
+            return true;
+        });
+        Hits stored;
+        for (int i = 0; i < 400; ++i) {
+            stored.push_back({i, uint32_t(i % 5), RandomRect(rng)});
+            ASSERT_EQ(index->Insert(uint32_t(i), stored.back().kind, stored.back().rect), 0);
+            if (i % 3 == 0) {
+                ASSERT_EQ(index->Remove(uint32_t(stored[0].id), stored[0].rect), 0);
+                stored.erase(stored.begin());
+            }
+        }
+        EXPECT_EQ(headerWrites, 0);
+        EXPECT_GT(index->Height(), 1u);
+        const uint32_t fileSize = index->FileSize();
+        ending.end(*index);
+        EXPECT_EQ(headerWrites, 1);
+
+        auto reopened = MakeIndex();
+        ASSERT_EQ(reopened->Open(false, nullptr, kCache), 0);
+        EXPECT_EQ(reopened->LeafEntries(), uint32_t(stored.size()));
+        EXPECT_EQ(reopened->FileSize(), fileSize);
+        EXPECT_EQ(Find(*reopened, kWorld), Scan(stored, kWorld));
+    }
+}
+
 }  // namespace
 
 // A whole set loaded at once answers as a linear scan does, with a cache that
