@@ -97,6 +97,10 @@ public:
     // The node's twin on the other level; target 0 (the overview node's own
     // detail block), -1 (any detailed block) or an id naming the block.
     int64_t GetLevelTwin(uint32_t nodeId, int64_t target);
+    // Every arc-flag bit that some overview edge of the graph carries under
+    // the selected flags: 0 without an overview; all bits without flags or
+    // while blockades are avoided (their merges may add bits).
+    uint64_t OverviewFlags(uint32_t graphId);
     // Keys of the blocks holding the point: overview blocks or detailed ones.
     std::vector<uint32_t> FindBlocksAtPoint(int32_t x, int32_t y, bool overview) const;
     int SetDetailBlocks(const uint32_t* keys, int count);
