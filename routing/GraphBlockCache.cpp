@@ -433,10 +433,14 @@ int GraphBlockCache::LoadedBlockCount() const {
 
 void GraphBlockCache::Unpin(uint32_t key, const uint8_t* block) {
     // A viewed block is never evicted, so its entry is still there.
-    const auto it = blocks_.find(key);
-    if (it == blocks_.end() || it->second.pins == 0) return;
-    --it->second.pins;
-    if (it->second.block == block) return;
+    std::pair<const uint32_t, BlockEntry>* at = last_;
+    if (at == nullptr || at->first != key) {
+        const auto it = blocks_.find(key);
+        at = it != blocks_.end() ? &*it : nullptr;
+    }
+    if (at == nullptr || at->second.pins == 0) return;
+    --at->second.pins;
+    if (at->second.block == block) return;
     const auto retired = retired_.find(block);
     if (retired != retired_.end() && --retired->second.pins == 0) {
         retired->second.pool->Free(block);

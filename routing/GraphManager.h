@@ -90,6 +90,9 @@ public:
     // written when the answer is an error).
     int GetSearchEdges(uint32_t nodeId, GraphEdge (&out)[kGraphMaxNodeEdges], int orient,
                        GraphNode* node = nullptr);
+    // Asks the processor for the node's record when its block is in the
+    // cache (never loads one), ahead of GetSearchEdges.
+    void PrefetchNode(uint32_t nodeId);
     // The same junction in up to four other blocks, in graph and block order.
     int GetBorderTwins(uint32_t nodeId, uint32_t (&out)[4]);
     // The node's twin in the block of `otherId`: id, 0, -108 or a read error.

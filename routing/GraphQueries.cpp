@@ -176,6 +176,11 @@ int64_t GraphManager::GetTwinInBlockOf(uint32_t nodeId, uint32_t otherId) {
     return 0;
 }
 
+void GraphManager::PrefetchNode(uint32_t nodeId) {
+    BlockView view = cache_->GetLoadedBlock(nodeId);
+    if (view.Block() != nullptr) ::PrefetchNode(GraphBlockBytes::Of(view), nodeId & 0xFFFF);
+}
+
 uint64_t GraphManager::OverviewFlags(uint32_t graphId) {
     ScopedCriticalSection hold(cache_->Lock());
     BlockView overview = cache_->GetBlock((graphId & 0x1FF) << 22);

@@ -223,6 +223,12 @@ void PrefetchEdges(const GraphBlockBytes& b, const GraphNode& node) {
     }
 }
 
+void PrefetchNode(const GraphBlockBytes& b, uint32_t element) {
+    uint64_t at = 0;
+    int edges = 0;
+    if (LocateNode(b, element, at, edges) == 0) __builtin_prefetch(b.data + at);
+}
+
 int ReadNode(const GraphBlockBytes& b, uint32_t element, GraphNode& out) {
     uint64_t at = 0;
     int edges = 0;

@@ -221,6 +221,13 @@ RouteSearch::Step RouteSearch::DoStep() {
     std::pop_heap(queue_.begin(), queue_.end(), PopsLater{});
     const QueueEntry top = queue_.back();
     queue_.pop_back();
+    // The next entry is most often the next node expanded: its label and
+    // record are fetched while this one is expanded.
+    if (!queue_.empty() && !IsArrivalKey(static_cast<uint32_t>(queue_.front().node))) {
+        const auto next = static_cast<uint32_t>(queue_.front().node);
+        labels_.Prefetch(next);
+        graph_.PrefetchNode(next);
+    }
     const auto n = static_cast<uint32_t>(top.node);
     if (IsArrivalKey(n)) return ExpandArrival(n & ~kArrivalKey, top.cost);
     // A stale entry (its node was labelled cheaper since) could only make
