@@ -37,7 +37,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kStamp = "country_routes 3";
+constexpr const char* kStamp = "country_routes 4";
 constexpr int kFlagSet = 2;  // shortest by car
 constexpr size_t kCornerRoutes = 20, kRandomRoutes = 80;
 

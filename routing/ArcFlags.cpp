@@ -32,6 +32,26 @@ bool ReadEdgeFlags(const uint8_t* flagBlock, size_t size, uint32_t edge, ArcFlag
     return true;
 }
 
+uint64_t AnyEdgeFlags(const uint8_t* flagBlock, size_t size) {
+    constexpr uint64_t kAll = ~uint64_t{0};
+    if (flagBlock == nullptr || !Inside(0, 20, size)) return kAll;
+    const uint32_t combinationsAt = ReadLe32(flagBlock + 8);
+    const uint32_t wordsAt = ReadLe32(flagBlock + 16);
+    if (wordsAt < combinationsAt || !Inside(combinationsAt, wordsAt - combinationsAt, size))
+        return kAll;
+    uint64_t any = 0;
+    for (uint64_t c = combinationsAt; c + 8 <= wordsAt; c += 8) {
+        uint32_t words[4];
+        for (int i = 0; i < 4; ++i) {
+            const uint64_t at = wordsAt + 4 * uint64_t{ReadLe16(flagBlock + c + 2 * i)};
+            if (!Inside(at, 4, size)) return kAll;
+            words[i] = ReadLe32(flagBlock + at);
+        }
+        any |= uint64_t{words[1]} << 32 | words[0] | uint64_t{words[3]} << 32 | words[2];
+    }
+    return any;
+}
+
 void MergeMasks(const ArcFlagMasks& from, uint8_t selector, ArcFlagMasks& into) {
     for (int i = 0; i < 2; ++i) {
         if (selector & kMergeForwardIntoForward) into.forward[i] |= from.forward[i];

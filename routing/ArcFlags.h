@@ -27,5 +27,9 @@ inline constexpr uint8_t kMergeForwardIntoBackward = 8;
 // False when any table entry it needs lies outside the block.
 bool ReadEdgeFlags(const uint8_t* flagBlock, size_t size, uint32_t edge, ArcFlagMasks& out);
 
+// Every bit that some edge of the flag block has in either direction (the
+// OR of all its combinations); all bits when its tables are not whole.
+uint64_t AnyEdgeFlags(const uint8_t* flagBlock, size_t size);
+
 // ORs the masks of `from` into `into` as the selector says.
 void MergeMasks(const ArcFlagMasks& from, uint8_t selector, ArcFlagMasks& into);

@@ -130,6 +130,7 @@ void GraphBlockCache::UnloadAll() {
     full_.FreeAll();
     firstPart_.FreeAll();
     blocks_.clear();
+    last_ = nullptr;
     for (ClosureTable& table : closures_) {
         for (auto& [id, closure] : table) closure.applied = false;
     }
@@ -145,26 +146,31 @@ BlockView GraphBlockCache::GetBlock(uint32_t id) {
     BlockView view;
     view.key_ = id & kKeyMask;
     ++accessCounter_;
-    auto it = blocks_.find(view.key_);
-    if (it == blocks_.end()) {
+    // A search asks for the same block many times in a row.
+    std::pair<const uint32_t, BlockEntry>* at = last_;
+    if (at == nullptr || at->first != view.key_) {
+        const auto it = blocks_.find(view.key_);
+        at = it != blocks_.end() ? &*it : nullptr;
+    }
+    if (at == nullptr) {
         const uint32_t mode = IsFullDetail(view.key_) ? kFullDetailBit : 0;
         view.code_ = mode != 0 ? LoadFull(view.key_) : LoadFirstPart(view.key_);
         if (view.code_ != 0) return view;
-        it = blocks_.find(view.key_);
-        it->second.tick = NowMs();
-        SetStateBits(it->second.block, mode);
+        at = &*blocks_.find(view.key_);
+        at->second.tick = NowMs();
+        SetStateBits(at->second.block, mode);
     } else {
-        const uint32_t state = StateWord(it->second.block);
+        const uint32_t state = StateWord(at->second.block);
         if ((state & kFullDetailBit) != 0 && (state & kSecondPartBit) == 0) {
             view.code_ = LoadSecondPart(view.key_);
             if (view.code_ != 0) return view;
-            it->second.tick = NowMs();
+            at->second.tick = NowMs();
         } else if (accessCounter_ >= kTickRefreshCalls) {
-            it->second.tick = NowMs();
+            at->second.tick = NowMs();
             accessCounter_ = 0;
         }
     }
-    BlockEntry& entry = it->second;
+    BlockEntry& entry = at->second;
     if (!flagFiles_.empty() && entry.flags == nullptr) LoadFlags(view.key_);
     view.cache_ = this;
     view.block_ = entry.block;
@@ -173,6 +179,7 @@ BlockView GraphBlockCache::GetBlock(uint32_t id) {
     view.flagBytes_ = entry.flagBytes;
     view.variant_ = entry.variant;
     ++entry.pins;
+    last_ = at;
     return view;
 }
 
@@ -365,6 +372,7 @@ size_t GraphBlockCache::EvictOldest(std::vector<std::pair<uint32_t, uint32_t>>& 
         --stats_.flagBlocksCached;
         ++stats_.flagEvictions;
     }
+    if (last_ == &*it) last_ = nullptr;
     blocks_.erase(it);
     ForgetClosures(key);
     UpdateMemoryUsed();
@@ -425,10 +433,14 @@ int GraphBlockCache::LoadedBlockCount() const {
 
 void GraphBlockCache::Unpin(uint32_t key, const uint8_t* block) {
     // A viewed block is never evicted, so its entry is still there.
-    const auto it = blocks_.find(key);
-    if (it == blocks_.end() || it->second.pins == 0) return;
-    --it->second.pins;
-    if (it->second.block == block) return;
+    std::pair<const uint32_t, BlockEntry>* at = last_;
+    if (at == nullptr || at->first != key) {
+        const auto it = blocks_.find(key);
+        at = it != blocks_.end() ? &*it : nullptr;
+    }
+    if (at == nullptr || at->second.pins == 0) return;
+    --at->second.pins;
+    if (at->second.block == block) return;
     const auto retired = retired_.find(block);
     if (retired != retired_.end() && --retired->second.pins == 0) {
         retired->second.pool->Free(block);

@@ -237,6 +237,9 @@ private:
     GraphFiles graphFiles_;
     FlagFiles flagFiles_;
     std::unordered_map<uint32_t, BlockEntry> blocks_;
+    // The entry GetBlock answered last, null once it left the cache (the
+    // map's entries stay where they are while it grows).
+    std::pair<const uint32_t, BlockEntry>* last_ = nullptr;
     SlotPool full_;
     SlotPool firstPart_;
     SlotPool flagPool_;

@@ -90,6 +90,9 @@ public:
     // written when the answer is an error).
     int GetSearchEdges(uint32_t nodeId, GraphEdge (&out)[kGraphMaxNodeEdges], int orient,
                        GraphNode* node = nullptr);
+    // Asks the processor for the node's record when its block is in the
+    // cache (never loads one), ahead of GetSearchEdges.
+    void PrefetchNode(uint32_t nodeId);
     // The same junction in up to four other blocks, in graph and block order.
     int GetBorderTwins(uint32_t nodeId, uint32_t (&out)[4]);
     // The node's twin in the block of `otherId`: id, 0, -108 or a read error.
@@ -97,6 +100,10 @@ public:
     // The node's twin on the other level; target 0 (the overview node's own
     // detail block), -1 (any detailed block) or an id naming the block.
     int64_t GetLevelTwin(uint32_t nodeId, int64_t target);
+    // Every arc-flag bit that some overview edge of the graph carries under
+    // the selected flags: 0 without an overview; all bits without flags or
+    // while blockades are avoided (their merges may add bits).
+    uint64_t OverviewFlags(uint32_t graphId);
     // Keys of the blocks holding the point: overview blocks or detailed ones.
     std::vector<uint32_t> FindBlocksAtPoint(int32_t x, int32_t y, bool overview) const;
     int SetDetailBlocks(const uint32_t* keys, int count);

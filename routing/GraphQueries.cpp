@@ -2,6 +2,7 @@
 // on demand, and twins of a junction found through the blocks at its point.
 #include <utility>
 
+#include "routing/ArcFlags.h"
 #include "routing/GraphCodes.h"
 #include "routing/GraphManager.h"
 
@@ -97,6 +98,7 @@ int GraphManager::GetSearchEdges(uint32_t nodeId, GraphEdge (&out)[kGraphMaxNode
     GraphNode& node = nodeOut != nullptr ? *nodeOut : own;
     int result = ReadNode(b, nodeId & 0xFFFF, node);
     if (result != 0) return result;
+    PrefetchEdges(b, node);
     for (int i = 0; i < node.edgeCount; ++i) {
         const uint32_t id = node.edges[i];
         GraphEdge& e = out[i];
@@ -172,6 +174,19 @@ int64_t GraphManager::GetTwinInBlockOf(uint32_t nodeId, uint32_t otherId) {
         return BorderNodeOf(view, node.x, node.y);
     }
     return 0;
+}
+
+void GraphManager::PrefetchNode(uint32_t nodeId) {
+    BlockView view = cache_->GetLoadedBlock(nodeId);
+    if (view.Block() != nullptr) ::PrefetchNode(GraphBlockBytes::Of(view), nodeId & 0xFFFF);
+}
+
+uint64_t GraphManager::OverviewFlags(uint32_t graphId) {
+    ScopedCriticalSection hold(cache_->Lock());
+    BlockView overview = cache_->GetBlock((graphId & 0x1FF) << 22);
+    if (overview.Block() == nullptr) return 0;
+    if (overview.Flags() == nullptr || cache_->GetAvoidBlockades()) return ~uint64_t{0};
+    return AnyEdgeFlags(overview.Flags(), overview.FlagBytes());
 }
 
 int64_t GraphManager::GetLevelTwin(uint32_t nodeId, int64_t target) {

@@ -210,6 +210,25 @@ int ReadEdgeMasks(const GraphBlockBytes& b, uint32_t element, ArcFlagMasks& out)
     return ReadEdgeFlags(b.flags, b.flagSize, element, out) ? 0 : kGraphDamaged;
 }
 
+void PrefetchEdges(const GraphBlockBytes& b, const GraphNode& node) {
+    const uint64_t combinationsAt =
+        b.flags != nullptr && b.flagSize >= 20 ? ReadLe32(b.flags) : uint64_t{0};
+    for (int i = 0; i < node.edgeCount; ++i) {
+        const uint32_t id = node.edges[i];
+        if ((id & kGraphKeyMask) != b.key) continue;
+        uint64_t at = 0;
+        if (LocateEdge(b, id & 0xFFFF, at) == 0) __builtin_prefetch(b.data + at);
+        const uint64_t flagAt = combinationsAt + 2 * uint64_t{(id & 0xFFFF) - 1};
+        if (combinationsAt != 0 && flagAt < b.flagSize) __builtin_prefetch(b.flags + flagAt);
+    }
+}
+
+void PrefetchNode(const GraphBlockBytes& b, uint32_t element) {
+    uint64_t at = 0;
+    int edges = 0;
+    if (LocateNode(b, element, at, edges) == 0) __builtin_prefetch(b.data + at);
+}
+
 int ReadNode(const GraphBlockBytes& b, uint32_t element, GraphNode& out) {
     uint64_t at = 0;
     int edges = 0;

@@ -129,6 +129,12 @@ int WriteEdgeRaw(uint8_t* block, const GraphBlockBytes& b, uint32_t element,
 // the flag block's tables do not hold the edge.
 int ReadEdgeMasks(const GraphBlockBytes& b, uint32_t element, ArcFlagMasks& out);
 int ReadNode(const GraphBlockBytes& b, uint32_t element, GraphNode& out);
+// Asks the processor for the records and flag entries of the node's edges
+// in the block, so that their cache misses overlap before they are decoded
+// one by one. Reads nothing itself; ids outside the block are left alone.
+void PrefetchEdges(const GraphBlockBytes& b, const GraphNode& node);
+// The same for the record of node `element`.
+void PrefetchNode(const GraphBlockBytes& b, uint32_t element);
 // The node id of the border record at (x, y) whose node is present, or 0.
 uint32_t FindBorderNode(const GraphBlockBytes& b, int32_t x, int32_t y);
 // The node id of the first node at (x, y), or 0.

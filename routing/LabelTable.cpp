@@ -7,7 +7,7 @@ LabelTable::LabelTable() { Allocate(kReserveSlots); }
 void LabelTable::Allocate(size_t slots) {
     slots_.assign(slots, Slot{0, 0, {}});
     mask_ = slots - 1;
-    shift_ = 32 - std::countr_zero(slots);
+    shift_ = 32 - std::countr_zero(slots) + kGroupBits;
     run_ = 1;
     size_ = 0;
 }

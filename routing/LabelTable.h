@@ -40,6 +40,8 @@ public:
         }
     }
     const SearchLabel* Find(uint32_t key) const { return const_cast<LabelTable*>(this)->Find(key); }
+    // Asks the processor for the key's home slot ahead of a Find or Insert.
+    void Prefetch(uint32_t key) const { __builtin_prefetch(&slots_[Home(key)]); }
     // Inserts when absent; a present key keeps its value and answers it with
     // inserted = false.
     InsertResult Insert(uint32_t key, const SearchLabel& value);
@@ -58,9 +60,16 @@ private:
     static constexpr size_t kReserveSlots = size_t{1} << 16;
 
     size_t Home(uint32_t key) const {
-        // Fibonacci hashing: consecutive ids of a block spread over the array.
-        return static_cast<size_t>((key * 0x9E3779B9u) >> shift_) & mask_;
+        // Fibonacci hashing of groups of four ids, which keep their order
+        // inside the group: a road's junctions have consecutive ids in their
+        // block and a search labels them one after another, so neighbours
+        // share cache lines while the groups spread over the array.
+        const uint32_t group = key >> kGroupBits;
+        return static_cast<size_t>((group * 0x9E3779B9u) >> shift_ << kGroupBits |
+                                   (key & ((1u << kGroupBits) - 1))) &
+               mask_;
     }
+    static constexpr int kGroupBits = 2;
     void Allocate(size_t slots);
     void Grow();
 

@@ -178,6 +178,13 @@ void RouteSearch::Run(uint32_t start, uint32_t target, uint32_t startEdge, uint3
     arrivalEdge_ = arrivalEdge;
     targetGraphBit_ = targetGraph_ < 64 ? uint64_t{1} << targetGraph_ : 0;
     targetBlockBit_ = targetBlock_ >= 1 ? uint64_t{1} << (targetBlock_ - 1) : 0;
+    // With flags, an overview edge leads on only with the target graph's
+    // bit. When none of the target graph's has it, a climb there only comes
+    // down again at the same junction, which the detailed level reaches at
+    // the same cost anyway: such climbs are left out, so that a graph whose
+    // shortcuts serve only routes from other graphs costs nothing more.
+    climbInTargetGraph_ = !arcFlags_ || IsOverviewId(target) ||
+                          (graph_.OverviewFlags(targetGraph_) & targetGraphBit_) != 0;
 
     ClearFrontier();
     sumsWrapped_ = false;
@@ -214,6 +221,13 @@ RouteSearch::Step RouteSearch::DoStep() {
     std::pop_heap(queue_.begin(), queue_.end(), PopsLater{});
     const QueueEntry top = queue_.back();
     queue_.pop_back();
+    // The next entry is most often the next node expanded: its label and
+    // record are fetched while this one is expanded.
+    if (!queue_.empty() && !IsArrivalKey(static_cast<uint32_t>(queue_.front().node))) {
+        const auto next = static_cast<uint32_t>(queue_.front().node);
+        labels_.Prefetch(next);
+        graph_.PrefetchNode(next);
+    }
     const auto n = static_cast<uint32_t>(top.node);
     if (IsArrivalKey(n)) return ExpandArrival(n & ~kArrivalKey, top.cost);
     // A stale entry (its node was labelled cheaper since) could only make
@@ -259,6 +273,13 @@ void RouteSearch::SetCurrent(uint32_t key, uint32_t node, uint32_t cost, uint32_
 }
 
 void RouteSearch::RelaxEdges(int count, uint32_t cost, uint32_t back, uint32_t only) {
+    // The edges that lead on are picked first and their far nodes' labels
+    // asked for, so that the label store's cache misses overlap; the
+    // relaxations follow in the edges' order. (No relaxation here changes
+    // what the checks read: the labels they read cost no more than `cost`.)
+    int next[kGraphMaxNodeEdges];
+    uint32_t sums[kGraphMaxNodeEdges];
+    int n = 0;
     for (int i = 0; i < count; ++i) {
         const GraphEdge& e = edges_[i];
         if (only != 0 && e.second != only) continue;
@@ -274,7 +295,13 @@ void RouteSearch::RelaxEdges(int count, uint32_t cost, uint32_t back, uint32_t o
             (banNodes_.empty() || banNodes_.count(back) == 0)) {
             continue;
         }
-        Relax(e.second, sum);
+        labels_.Prefetch(e.second);
+        next[n] = i;
+        sums[n++] = sum;
+    }
+    for (int k = 0; k < n; ++k) {
+        currentEdge_ = edges_[next[k]].id;
+        Relax(edges_[next[k]].second, sums[k]);
     }
 }
 
@@ -479,7 +506,8 @@ void RouteSearch::Transitions(const GraphNode& node) {
         }
         return;
     }
-    if (levelTransitions_ && ((node.flags & kNodeLevelTwin) != 0 || !sameGraph)) {
+    if (levelTransitions_ &&
+        (!sameGraph || (climbInTargetGraph_ && (node.flags & kNodeLevelTwin) != 0))) {
         const int64_t twin = graph_.GetLevelTwin(currentNode_, 0);
         if (twin > 0) Relax(static_cast<uint32_t>(twin), currentCost_);
     }

@@ -224,4 +224,5 @@ private:
     uint32_t startBlock_ = 0;
     uint64_t targetGraphBit_ = 0;
     uint64_t targetBlockBit_ = 0;
+    bool climbInTargetGraph_ = true;  // detailed nodes of the target graph go up
 };

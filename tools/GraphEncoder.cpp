@@ -551,14 +551,28 @@ EncodedGraph EncodeGraph(const GraphInput& in) {
         out.flagNumbers.push_back(set.number >= 0 ? set.number
                                                   : static_cast<int>(out.flagNumbers.size()));
     }
-    for (const std::vector<ArcFlagMasks>& set : flagSets) {
+    // A shortcut is never cheaper than the edges it stands for, and exact
+    // flags already lead along those edges to every block of its own graph.
+    // In a graph alone in its set a shortcut therefore leads nowhere a route
+    // needs it, and a search leaves the overview alone instead of spreading
+    // over it unpruned. (With other graphs beside it, a route from one of
+    // them comes down into the target's block over this graph's overview.)
+    ArcFlagMasks shortcutMasks = AllSet();
+    if (in.onlyGraph && in.graphId < 64) {
+        const uint32_t word = in.graphId / 32, bit = 1u << (in.graphId % 32);
+        shortcutMasks.forward[word] &= ~bit;
+        shortcutMasks.backward[word] &= ~bit;
+    }
+    for (size_t s = 0; s < flagSets.size(); ++s) {
+        const std::vector<ArcFlagMasks>& set = flagSets[s];
+        const bool exact = s >= in.flagSets.size();
         std::vector<GraphWriterBlock> flagBlocks;
         if (!overview.firstEdges.empty()) {
-            flagBlocks.push_back(
-                {0,
-                 FlagBlock(std::vector<ArcFlagMasks>(overview.firstEdges.size(), AllSet())),
-                 {},
-                 {}});
+            flagBlocks.push_back({0,
+                                  FlagBlock(std::vector<ArcFlagMasks>(
+                                      overview.firstEdges.size(), exact ? shortcutMasks : AllSet())),
+                                  {},
+                                  {}});
         }
         for (const auto& [number, b] : blocks) {
             std::vector<ArcFlagMasks> masks;

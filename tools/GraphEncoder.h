@@ -90,6 +90,11 @@ struct GraphInput {
     // backward search per block-boundary node spread over `flagThreads`.
     std::vector<ExactFlagSet> exactFlagSets;
     int flagThreads = 1;
+    // No other graph shares the map set, so no route comes into this graph
+    // over the overview: under exact flags its shortcuts get no bit of their
+    // own graph, since the detailed edges they stand for already lead
+    // everywhere in it at no higher cost.
+    bool onlyGraph = false;
     // Class-mask word of each class code (missing ones: all bits set).
     std::vector<uint32_t> classMasks;
 };

@@ -27,6 +27,7 @@ void AddRoutingAids(GraphInput& input) {
         {&DistanceCost, nullptr, 8, false, 9},
     };
     input.flagThreads = kFlagThreads;
+    input.onlyGraph = true;
     OverviewShortcuts shortcuts = FindOverviewShortcuts(
         input, [](const GraphInputEdge& e) { return IsMainRoadCode(e.classCode); });
     input.shortcuts = std::move(shortcuts.chains);

@@ -32,5 +32,6 @@ struct GraphBlockLimits {
 // is made once. Throws std::invalid_argument when the graph does not fit.
 void ChooseGraphBlocks(GraphInput& input, const GraphBlockLimits& limits = {});
 
-// Sets the input's exact flag sets and its shortcuts.
+// Sets the input's exact flag sets and its shortcuts, for a graph that is
+// the only one of its map set (as the map compiler writes it).
 void AddRoutingAids(GraphInput& input);

@@ -13,6 +13,7 @@
 #include "tests/routing/AsciiGraph.h"
 #include "tests/routing/GraphWorld.h"
 #include "tests/routing/SearchOracle.h"
+#include "tools/GraphGrid.h"
 
 namespace {
 
@@ -145,6 +146,56 @@ TEST(RouteSearchTest, CostsEqualAPlainDijkstraWithAndWithoutArcFlags) {
         // The flags prune: fewer nodes labelled for the same costs.
         EXPECT_LT(labelled["time with exact flags"], labelled["time"]);
         EXPECT_LT(labelled["distance with exact flags"], labelled["distance"]);
+    }
+}
+
+TEST(RouteSearchTest, AGraphAloneInItsSetIsSearchedNoWiderWithTheOverview) {
+    // The grid's shortcuts under exact flags by distance. A graph beside
+    // others keeps its shortcuts for routes that come from them, and a
+    // search with level transitions climbs; alone in its set it gives them
+    // no bit of its own graph, and the search labels exactly what it labels
+    // without the overview. The routes are the same in every case.
+    for (const bool alone : {false, true}) {
+        SCOPED_TRACE(alone ? "alone" : "beside others");
+        GraphInput in = MakeGridGraph(GraphGridOptions{});
+        ASSERT_FALSE(in.shortcuts.empty());
+        in.classMasks.assign(32, 2);  // no class the car profile refuses
+        in.exactFlagSets = {{&DistanceCost, nullptr, 1}};
+        in.onlyGraph = alone;
+        SearchWorld world(in, EncodeGraph(in));
+        world.Apply({Cost::kDistance});
+        ASSERT_EQ(world.Search().SelectFlagSet(0), 1);
+        EXPECT_EQ((world.Graph().OverviewFlags(in.graphId) >> in.graphId & 1) != 0, !alone);
+        std::mt19937 rng(7);
+        uint64_t labelledWith = 0, labelledWithout = 0;
+        for (int k = 0; k < 30; ++k) {
+            const int s = int(rng() % in.nodes.size()), t = int(rng() % in.nodes.size());
+            SCOPED_TRACE(testing::Message() << s << " -> " << t);
+            std::vector<uint32_t> paths[2];
+            uint32_t costs[2] = {};
+            SearchStatus status[2] = {};
+            for (const bool levels : {false, true}) {
+                ASSERT_EQ(world.Search().SetLevelTransitions(levels), 1);
+                world.Search().Run(world.Node(s), world.Node(t), 0, 0);
+                status[levels] = world.Search().Status();
+                costs[levels] = world.Search().BestCost();
+                (levels ? labelledWith : labelledWithout) += world.Search().LabelledNodes();
+                if (status[levels] == SearchStatus::kFound) {
+                    EXPECT_EQ(world.Search().ExtractPath(paths[levels], false), 0);
+                }
+                world.Search().Clear();
+            }
+            EXPECT_EQ(status[1], status[0]);
+            EXPECT_EQ(costs[1], costs[0]);
+            if (alone) {
+                EXPECT_EQ(paths[1], paths[0]);
+            }
+        }
+        if (alone) {
+            EXPECT_EQ(labelledWith, labelledWithout);
+        } else {
+            EXPECT_GT(labelledWith, labelledWithout);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <set>
@@ -118,7 +119,25 @@ TEST_F(TiledRoutingTest, RoutesBetweenTilesCrossTheLinksAndTheAidsChangeNone) {
         }
         EXPECT_LT(totals.labelledWith * 2, totals.labelledWithout);
         if (!profile.foot) {
-            EXPECT_GT(totals.shortcuts, 0) << "the search climbs to the overview";
+            // The graph is alone in its map set: under its flags no shortcut
+            // leads anywhere its own edges do not, so the search stays off
+            // the overview. Without flags it climbs, takes shortcuts, and
+            // the routes stay the same.
+            EXPECT_EQ(totals.shortcuts, 0) << "the flags keep the search off the overview";
+            int taken = 0;
+            for (size_t k = 0; k < 10; ++k) {
+                RouteRequest request;
+                request.from = pairs[k].first;
+                request.to = pairs[k].second;
+                request.distance = profile.distance;
+                request.overview = true;
+                const std::string climbed = DescribeRoute("\\Map", request);
+                EXPECT_EQ(route_aids::ReportValue(climbed, "edges"),
+                          route_aids::ReportValue(totals.reports[k], "edges"))
+                    << climbed;
+                taken += std::atoi(route_aids::ReportValue(climbed, "shortcuts").c_str());
+            }
+            EXPECT_GT(taken, 0) << "without flags the search climbs to the overview";
         }
         std::printf("%s: %llu nodes labelled with flags and overview, %llu without; %d "
                     "shortcuts taken\n",

@@ -68,6 +68,7 @@ void ReadRecords(const GraphBlockBytes& b) {
 void ReadFlagWords(const std::vector<uint8_t>& block) {
     ArcFlagMasks masks;
     for (uint32_t e = 0; e < 64; ++e) ReadEdgeFlags(block.data(), block.size(), e, masks);
+    AnyEdgeFlags(block.data(), block.size());
 }
 
 void ExpandShortcuts(const std::string& path) {
