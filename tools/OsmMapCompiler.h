@@ -44,6 +44,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -73,6 +74,10 @@ struct OsmCompileOptions {
     // country's: its wide views then show main roads, towns and water only,
     // from simplified layers of their own. About 40 km.
     int64_t countryWidth = 50000;
+    // Hears the name of each step of the compile as it ends (reading the
+    // graph, the features, the addresses, writing each layer), so that a
+    // caller can follow its time and memory.
+    std::function<void(const std::string&)> onStep{};
 };
 
 // One written object and the OpenStreetMap object it came from.
