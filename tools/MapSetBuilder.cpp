@@ -71,9 +71,10 @@ bool MapSetBuilder::WriteArea(const std::string& folder, int layer, uint32_t con
                 }
             }
         }
+        const auto last = pending.begin() + static_cast<long>(end);
         const std::vector<WrittenObject> chunk(std::make_move_iterator(pending.begin()),
-                                               std::make_move_iterator(pending.begin() + static_cast<long>(end)));
-        pending.erase(pending.begin(), pending.begin() + static_cast<long>(end));
+                                               std::make_move_iterator(last));
+        pending.erase(pending.begin(), last);
         const uint32_t block = writer.AddBlock(chunk);
         if (block == 0) return false;
         leaves.push_back({writer.BlockBounds(block), block, writer.BlockTypeMask(block), 0});

@@ -260,8 +260,8 @@ public:
         for (const RoadWay& w : ways) {
             if (!w.car && !w.foot) continue;
             uses.insert(uses.end(), w.nodes.begin(), w.nodes.end());
-            uses.insert(uses.end(), {w.nodes.front(), w.nodes.front(), w.nodes.back(),
-                                     w.nodes.back()});
+            const int64_t first = w.nodes.front(), last = w.nodes.back();
+            uses.insert(uses.end(), {first, first, last, last});
         }
         std::sort(uses.begin(), uses.end());
         std::vector<int64_t> junctions;
