@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <random>
 
 #include "base/NumberText.h"
@@ -23,6 +24,23 @@ int MapSetBuilder::AddLayer(const std::string& fileName, int32_t layerId) {
 
 bool MapSetBuilder::WriteArea(const std::string& folder, int layer, uint32_t containerNumber,
                               const std::vector<WrittenObject>& objects) {
+    size_t at = 0;
+    std::vector<BuiltObject> built;
+    const bool written = WriteArea(
+        folder, layer, containerNumber,
+        [&](WrittenObject& o) {
+            if (at == objects.size()) return false;
+            o = objects[at++];
+            return true;
+        },
+        [&built](const BuiltObject& o) { built.push_back(o); });
+    if (written) objects_.insert(objects_.end(), built.begin(), built.end());
+    return written;
+}
+
+bool MapSetBuilder::WriteArea(const std::string& folder, int layer, uint32_t containerNumber,
+                              const std::function<bool(WrittenObject&)>& next,
+                              const std::function<void(const BuiltObject&)>& built) {
     if (layer < 0 || static_cast<size_t>(layer) >= layers_.size()) return false;
     if (objectsPerBlock_ == 0 || objectsPerBlock_ > 256) return false;
     const Layer& l = layers_[static_cast<size_t>(layer)];
@@ -30,21 +48,33 @@ bool MapSetBuilder::WriteArea(const std::string& folder, int layer, uint32_t con
     options.fileIndex = containerNumber;
     ObjectContainerWriter writer(options);
     std::vector<TreeLeafEntry> leaves;
-    std::vector<BuiltObject> built;
-    for (size_t first = 0, end = 0; first < objects.size(); first = end) {
-        end = std::min(objects.size(), first + objectsPerBlock_);
+    // At most one block's worth of objects waits here, so that the points
+    // limit can look ahead as far as a block reaches.
+    std::vector<WrittenObject> pending;
+    bool more = true;
+    const auto fill = [&] {
+        while (more && pending.size() < objectsPerBlock_) {
+            WrittenObject o;
+            more = next(o);
+            if (more) pending.push_back(std::move(o));
+        }
+    };
+    for (fill(); !pending.empty(); fill()) {
+        size_t end = pending.size();
         if (pointsPerBlock_ != 0) {
-            size_t points = PointCount(objects[first].geometry);
-            for (size_t i = first + 1; i < end; ++i) {
-                points += PointCount(objects[i].geometry);
+            size_t points = PointCount(pending[0].geometry);
+            for (size_t i = 1; i < end; ++i) {
+                points += PointCount(pending[i].geometry);
                 if (points > pointsPerBlock_) {
                     end = i;
                     break;
                 }
             }
         }
-        const std::vector<WrittenObject> chunk(objects.begin() + static_cast<long>(first),
-                                               objects.begin() + static_cast<long>(end));
+        const auto last = pending.begin() + static_cast<long>(end);
+        const std::vector<WrittenObject> chunk(std::make_move_iterator(pending.begin()),
+                                               std::make_move_iterator(last));
+        pending.erase(pending.begin(), last);
         const uint32_t block = writer.AddBlock(chunk);
         if (block == 0) return false;
         leaves.push_back({writer.BlockBounds(block), block, writer.BlockTypeMask(block), 0});
@@ -56,14 +86,12 @@ bool MapSetBuilder::WriteArea(const std::string& folder, int layer, uint32_t con
             Hull(chunk[j].geometry, o.bounds);
             o.folder = folder;
             o.layer = layer;
-            built.push_back(o);
+            built(o);
         }
     }
     const std::string path = JoinPath(JoinPath(base_, folder), l.fileName + ".ldf");
     if (!WriteDeviceFile(path, writer.Finish())) return false;
-    if (!WriteDeviceFile(path + "1", WriteTreeContainer(leaves, treeOptions_))) return false;
-    objects_.insert(objects_.end(), built.begin(), built.end());
-    return true;
+    return WriteDeviceFile(path + "1", WriteTreeContainer(leaves, treeOptions_));
 }
 
 bool MapSetBuilder::WriteText(const std::string& name, const std::string& text) const {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,12 @@ public:
     // cannot be written or the objects do not fit the blocks.
     bool WriteArea(const std::string& folder, int layer, uint32_t containerNumber,
                    const std::vector<WrittenObject>& objects);
+    // The same for a layer too large to hold whole: `next` gives the objects
+    // in order (false once there are no more) and `built` hears of each
+    // object once its block is made; they are not kept in Objects().
+    bool WriteArea(const std::string& folder, int layer, uint32_t containerNumber,
+                   const std::function<bool(WrittenObject&)>& next,
+                   const std::function<void(const BuiltObject&)>& built);
     // Writes "layer_config.ini" from the layer list.
     bool WriteLayerConfig() const;
     bool WriteCountries(const std::vector<std::string>& codes) const;

@@ -253,13 +253,27 @@ public:
     void AddWays(const std::vector<RoadWay>& ways) {
         // A node is a junction where routable ways meet, where one passes it
         // twice and at the ends of every routable way.
-        std::map<int64_t, int> uses;
+        // Every use of a node once, each end twice more, sorted: a node used
+        // twice is a junction. A sorted list takes a sixth of what a map of
+        // counts takes over a country's road nodes.
+        std::vector<int64_t> uses;
         for (const RoadWay& w : ways) {
             if (!w.car && !w.foot) continue;
-            for (int64_t n : w.nodes) ++uses[n];
-            uses[w.nodes.front()] += 2;
-            uses[w.nodes.back()] += 2;
+            uses.insert(uses.end(), w.nodes.begin(), w.nodes.end());
+            const int64_t first = w.nodes.front(), last = w.nodes.back();
+            uses.insert(uses.end(), {first, first, last, last});
         }
+        std::sort(uses.begin(), uses.end());
+        std::vector<int64_t> junctions;
+        for (size_t i = 1; i < uses.size(); ++i) {
+            if (uses[i] == uses[i - 1] && (junctions.empty() || junctions.back() != uses[i])) {
+                junctions.push_back(uses[i]);
+            }
+        }
+        std::vector<int64_t>().swap(uses);
+        const auto junction = [&junctions](int64_t node) {
+            return std::binary_search(junctions.begin(), junctions.end(), node);
+        };
         for (const RoadWay& w : ways) {
             if (!w.car && !w.foot) {
                 if (w.roadClass != 0)
@@ -268,13 +282,21 @@ public:
             }
             size_t start = 0;
             for (size_t i = 1; i < w.nodes.size(); ++i) {
-                if (uses[w.nodes[i]] >= 2 || i + 1 == w.nodes.size() ||
+                if (junction(w.nodes[i]) || i + 1 == w.nodes.size() ||
                     i - start + 1 >= kMaxPieceNodes) {
                     AddStretch(w, start, i);
                     start = i;
                 }
             }
         }
+        // Nodes are numbered once: their lookup is not needed again.
+        std::map<int64_t, int>().swap(nodeIndex_);
+    }
+
+    // Lets the lookups by way and node go once the turn bans are placed.
+    void ForgetWays() {
+        std::map<int64_t, std::vector<int>>().swap(wayEdges_);
+        std::map<int64_t, std::vector<int>>().swap(carEdgesAtNode_);
     }
 
     // Takes cars off the edges outside the largest part of the car network
@@ -622,6 +644,7 @@ bool BuildOsmGraph(const std::string& input, OsmGraph& graph, std::string& error
     }
     Builder builder(graph);
     builder.AddWays(roads.ways);
+    std::vector<RoadWay>().swap(roads.ways);
     builder.MarkIslands();
     // A grid of blocks of some hundred edges; one block for a small extract.
     const double cells = std::round(std::sqrt(double(graph.input.edges.size()) / kEdgesPerBlock));
@@ -632,6 +655,7 @@ bool BuildOsmGraph(const std::string& input, OsmGraph& graph, std::string& error
     try {
         ChooseGraphBlocks(graph.input, limits);
         builder.AddRestrictions(restrictions.restrictions);
+        builder.ForgetWays();
         AddRoutingAids(graph.input);
         graph.encoded = EncodeGraph(graph.input);
     } catch (const std::bad_alloc&) {

@@ -27,6 +27,7 @@
 #include <exception>
 #include <new>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <map>
@@ -219,38 +220,35 @@ public:
     // The bounds of every point of the features.
     const Rect& Bounds() const { return bounds_; }
 
-    // The features of one layer in the order they came; false when the
-    // temporary file could not be written or read back.
-    bool Layer(int layer, std::vector<Feature>& out) {
-        out.clear();
+    // Calls visit(feature, position) for each feature of one layer in the
+    // order they came; the position finds it again through At. False when
+    // the temporary file could not be written or read back.
+    template <typename Visit>
+    bool Scan(int layer, Visit&& visit) {
         std::FILE* file = files_[layer].get();
         if (failed_ || std::fflush(file) != 0 || std::fseek(file, 0, SEEK_SET) != 0) return false;
-        out.reserve(counts_[layer]);
         std::string record;
+        uint64_t position = 0;
         for (size_t i = 0; i < counts_[layer]; ++i) {
-            uint32_t size = 0;
-            if (std::fread(&size, sizeof size, 1, file) != 1) return false;
-            record.resize(size);
-            if (std::fread(record.data(), 1, size, file) != size) return false;
-            const char* at = record.data();
             Feature f;
-            f.layer = layer;
-            Get(at, f.kind);
-            f.osmType = *at++;
-            Get(at, f.osmId);
-            GetGeometry(at, f.geometry);
-            uint32_t n = 0;
-            for (Get(at, n); n > 0; --n) {
-                std::string key = GetText(at);
-                Get(at, f.numbers[std::move(key)]);
-            }
-            for (Get(at, n); n > 0; --n) {
-                std::string key = GetText(at);
-                f.texts[std::move(key)] = GetText(at);
-            }
-            f.buildingName = GetText(at);
-            out.push_back(std::move(f));
+            const uint64_t at = position;
+            if (!ReadRecord(file, record)) return false;
+            position += sizeof(uint32_t) + record.size();
+            Decode(record, layer, f);
+            visit(f, at);
         }
+        return true;
+    }
+
+    // The feature of `layer` at a position Scan gave.
+    bool At(int layer, uint64_t position, Feature& f) {
+        std::FILE* file = files_[layer].get();
+        if (failed_ || fseeko(file, static_cast<off_t>(position), SEEK_SET) != 0 ||
+            !ReadRecord(file, buffer_)) {
+            return false;
+        }
+        f = Feature{};
+        Decode(buffer_, layer, f);
         return true;
     }
 
@@ -274,6 +272,30 @@ private:
                    g.points.size() * sizeof g.points[0]);
         Put(out, static_cast<uint32_t>(g.parts.size()));
         for (const WrittenGeometry& part : g.parts) PutGeometry(out, part);
+    }
+    static bool ReadRecord(std::FILE* file, std::string& record) {
+        uint32_t size = 0;
+        if (std::fread(&size, sizeof size, 1, file) != 1) return false;
+        record.resize(size);
+        return std::fread(record.data(), 1, size, file) == size;
+    }
+    static void Decode(const std::string& record, int layer, Feature& f) {
+        const char* at = record.data();
+        f.layer = layer;
+        Get(at, f.kind);
+        f.osmType = *at++;
+        Get(at, f.osmId);
+        GetGeometry(at, f.geometry);
+        uint32_t n = 0;
+        for (Get(at, n); n > 0; --n) {
+            std::string key = GetText(at);
+            Get(at, f.numbers[std::move(key)]);
+        }
+        for (Get(at, n); n > 0; --n) {
+            std::string key = GetText(at);
+            f.texts[std::move(key)] = GetText(at);
+        }
+        f.buildingName = GetText(at);
     }
     template <typename T>
     static void Get(const char*& at, T& value) {
@@ -303,6 +325,7 @@ private:
     size_t counts_[kLayerCount] = {};
     size_t count_ = 0;
     bool failed_ = false;
+    std::string buffer_;
     std::set<std::string> texts_;
     RoadNumberGroups roadNumbers_;
     Rect bounds_;
@@ -1007,7 +1030,12 @@ struct Writer {
     // road class each.
     int64_t countryWidth;
     const OsmGraph& graph;
+    const std::function<void(const std::string&)>& onStep;
     std::string error;
+
+    void Step(const std::string& what) const {
+        if (onStep) onStep(what);
+    }
 
     bool Fail(const std::string& what) {
         error = what;
@@ -1021,19 +1049,18 @@ struct Writer {
     // landmark number, gathered while the buildings are written.
     std::map<uint32_t, std::pair<Rect, int32_t>> landmarkFootprints;
 
-    // Gives the buildings named in `data.landmarks` their number.
-    void NumberLandmarks(std::vector<Feature>& buildings) {
-        for (Feature& f : buildings) {
-            const auto it = f.buildingName.empty() ? data.landmarks.end()
-                                                   : data.landmarks.find(f.buildingName);
-            if (it == data.landmarks.end() || it->second <= 0) continue;
-            const auto number = static_cast<uint32_t>(it->second);
-            f.numbers["landmark"] = number;
-            if (landmarkFootprints.count(number) == 0) {
-                Rect bounds;
-                Hull(f.geometry, bounds);
-                landmarkFootprints[number] = {bounds, static_cast<int32_t>(f.numbers.at("wysokosc"))};
-            }
+    // Gives a building named in `data.landmarks` its number; the first
+    // footprint of each number is kept for its model.
+    void NumberLandmark(Feature& f) {
+        const auto it =
+            f.buildingName.empty() ? data.landmarks.end() : data.landmarks.find(f.buildingName);
+        if (it == data.landmarks.end() || it->second <= 0) return;
+        const auto number = static_cast<uint32_t>(it->second);
+        f.numbers["landmark"] = number;
+        if (landmarkFootprints.count(number) == 0) {
+            Rect bounds;
+            Hull(f.geometry, bounds);
+            landmarkFootprints[number] = {bounds, static_cast<int32_t>(f.numbers.at("wysokosc"))};
         }
     }
 
@@ -1080,6 +1107,7 @@ struct Writer {
             return false;
         }
         data.addresses = GeocoderSource{};
+        Step("address search written");
 
         // Labels: every distinct text once, in byte order.
         const std::set<std::string>& texts = data.features.Texts();
@@ -1120,37 +1148,47 @@ struct Writer {
 
         const std::string area = JoinPath(base, kArea);
         std::vector<PoiIndexRecord> poiRecords;
-        std::vector<Feature> layerFeatures;
+        // A layer is sorted by its features' keys and positions in the
+        // temporary file, then read back a feature at a time as its blocks
+        // are written, so that what stays in memory is a key per feature.
+        using Key = std::tuple<int32_t, uint64_t, char, int64_t, int32_t>;
+        std::vector<std::pair<Key, uint64_t>> keyed;
+        // What the result and the POI index need of each written object.
+        struct Written {
+            char osmType;
+            int64_t osmId;
+            std::string name;
+            int32_t category;
+            int32_t subcategory;
+        };
+        std::vector<Written> written;
         for (int layer = 0; layer < kLayerCount; ++layer) {
             CheckMemory(memoryLimitMiB);
-            if (!data.features.Layer(layer, layerFeatures)) {
-                return Fail("cannot read back the features kept in a temporary file");
-            }
-            if (layer == kBuildings) NumberLandmarks(layerFeatures);
-            std::vector<Feature*> members;
-            for (Feature& f : layerFeatures) members.push_back(&f);
             // A country's roads and places go into blocks of one class each,
             // so that a wide view, which draws the main roads and names the
             // towns only, reads their blocks alone (the block tree keeps the
             // kinds below each entry).
             const bool byClass = (layer == kRoads || layer == kPlaces) && country;
-            auto order = [&all, byClass](const Feature* f) {
+            auto order = [&all, byClass](const Feature& f) {
                 Rect r;
-                Hull(f->geometry, r);
+                Hull(f.geometry, r);
                 const int64_t cx = (int64_t(r.x0) + r.x1) / 2 - all.x0;
                 const int64_t cy = (int64_t(r.y0) + r.y1) / 2 - all.y0;
                 const int64_t w = std::max<int64_t>(1, int64_t(all.x1) - all.x0 + 1);
                 const int64_t h = std::max<int64_t>(1, int64_t(all.y1) - all.y0 + 1);
-                return std::make_tuple(
-                    byClass ? f->kind : 0,
-                    CellOrder(uint32_t(cx * 65536 / w), uint32_t(cy * 65536 / h)), f->osmType,
-                    f->osmId, f->kind);
+                return Key(byClass ? f.kind : 0,
+                           CellOrder(uint32_t(cx * 65536 / w), uint32_t(cy * 65536 / h)),
+                           f.osmType, f.osmId, f.kind);
             };
-            std::vector<std::pair<std::tuple<int32_t, uint64_t, char, int64_t, int32_t>, Feature*>>
-                keyed;
-            for (Feature* f : members) keyed.push_back({order(f), f});
-            std::stable_sort(keyed.begin(), keyed.end(),
-                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            keyed.clear();
+            const bool scanned = data.features.Scan(layer, [&](Feature& f, uint64_t position) {
+                if (layer == kBuildings) NumberLandmark(f);
+                keyed.push_back({order(f), position});
+            });
+            if (!scanned) return Fail("cannot read back the features kept in a temporary file");
+            // Positions grow in the order the features came, which breaks
+            // ties as that order does.
+            std::sort(keyed.begin(), keyed.end());
 
             ObjectContainerOptions& options = builder.ContainerOptions();
             options.columns = {{"", 5, kColumnGamma, false, {}}};
@@ -1160,47 +1198,63 @@ struct Writer {
                 // Every road is a road to the picker; other kinds keep a bit each.
                 options.kindWords[k] = layer == kRoads ? 32u : 1u << (k % 8);
             }
-            std::vector<WrittenObject> objects;
-            for (const auto& [key, f] : keyed) {
-                WrittenObject o;
-                o.values.push_back(static_cast<uint32_t>(f->kind));
+            const bool keep = layer == kPois || (result != nullptr && listObjects);
+            written.clear();
+            size_t next = 0;
+            bool unread = false;
+            const auto produce = [&](WrittenObject& o) {
+                if (next == keyed.size()) return false;
+                Feature f;
+                if (!data.features.At(layer, keyed[next++].second, f)) {
+                    unread = true;
+                    return false;
+                }
+                if (layer == kBuildings) NumberLandmark(f);
+                o.values.push_back(static_cast<uint32_t>(f.kind));
                 for (const Column& c : ColumnsOf(layer)) {
                     if (c.text) {
-                        o.values.push_back(oid(*f, c.name));
+                        o.values.push_back(oid(f, c.name));
                     } else {
-                        const auto it = f->numbers.find(c.name);
-                        o.values.push_back(it == f->numbers.end() ? 0 : it->second);
+                        const auto it = f.numbers.find(c.name);
+                        o.values.push_back(it == f.numbers.end() ? 0 : it->second);
                     }
                 }
-                if (country) CopyForWideViews(layer, *f, wide);
-                // The shape is written once: the feature gives it up.
-                o.geometry = std::move(f->geometry);
-                objects.push_back(std::move(o));
-            }
-            const size_t before = builder.Objects().size();
-            if (!builder.WriteArea(kArea, layer, kContainerNumber, objects)) {
-                return Fail(std::string("cannot write the layer ") + kOsmMapLayerNames[layer]);
-            }
-            const std::vector<BuiltObject>& built = builder.Objects();
-            for (size_t i = 0; i < keyed.size(); ++i) {
-                const BuiltObject& b = built[before + i];
-                const Feature& f = *keyed[i].second;
-                if (result != nullptr) ++result->objectCount;
-                if (result != nullptr && listObjects) {
+                if (country) CopyForWideViews(layer, f, wide);
+                o.geometry = std::move(f.geometry);
+                if (keep) {
                     const auto name = f.texts.find("id_nazwy");
-                    result->objects.push_back(
-                        {f.osmType, f.osmId, kOsmMapLayerNames[layer], b.id, b.kind, b.bounds,
-                         name == f.texts.end() ? std::string() : name->second});
+                    const auto number = [&f](const char* column) {
+                        const auto it = f.numbers.find(column);
+                        return it == f.numbers.end() ? 0 : static_cast<int32_t>(it->second);
+                    };
+                    written.push_back({f.osmType, f.osmId,
+                                       name == f.texts.end() ? std::string() : name->second,
+                                       number("id_kategorii_POI"), number("id_podkategorii_POI")});
+                }
+                return true;
+            };
+            size_t built = 0;
+            const auto note = [&](const BuiltObject& b) {
+                const size_t i = built++;
+                if (result != nullptr) ++result->objectCount;
+                if (!keep) return;
+                const Written& w = written[i];
+                if (result != nullptr && listObjects) {
+                    result->objects.push_back({w.osmType, w.osmId, kOsmMapLayerNames[layer], b.id,
+                                               b.kind, b.bounds, w.name});
                 }
                 if (layer == kPois) {
-                    const auto name = f.texts.find("id_nazwy");
                     poiRecords.push_back({static_cast<uint32_t>(b.id), b.bounds.x0, b.bounds.y0,
-                                          static_cast<int32_t>(f.numbers.at("id_kategorii_POI")),
-                                          static_cast<int32_t>(f.numbers.at("id_podkategorii_POI")),
-                                          name == f.texts.end() ? std::string() : name->second});
+                                          w.category, w.subcategory, w.name});
                 }
+            };
+            if (!builder.WriteArea(kArea, layer, kContainerNumber, produce, note) || unread) {
+                if (unread) return Fail("cannot read back the features kept in a temporary file");
+                return Fail(std::string("cannot write the layer ") + kOsmMapLayerNames[layer]);
             }
+            Step(std::string("layer ") + kOsmMapLayerNames[layer] + " written");
         }
+        std::vector<std::pair<Key, uint64_t>>().swap(keyed);
         for (auto& [layer, copies] : wide) {
             CheckMemory(memoryLimitMiB);
             const auto place = [&all](int32_t x, int32_t y) {
@@ -1221,6 +1275,7 @@ struct Writer {
             }
             if (result != nullptr) result->objectCount += objects.size();
         }
+        if (!wide.empty()) Step("wide views written");
         if (!builder.WriteLayerConfig()) return Fail("cannot write layer_config.ini");
         if (!WriteDeviceFile(JoinPath(area, "labels.mdf"), labelFile)) {
             return Fail("cannot write labels.mdf");
@@ -1287,12 +1342,16 @@ bool Compile(const OsmCompileOptions& options, OsmCompileResult* result, std::st
     OsmGraph graph;
     std::string graphError;
     const bool graphBuilt = BuildOsmGraph(options.input, graph, graphError, options.graphLimits);
+    if (options.onStep) options.onStep("routing graph built");
     CheckMemory(options.memoryLimitMiB);
+    // The features need the graph's road pieces only; its input and edge
+    // list go before the extract is read again.
+    std::vector<OsmGraphEdge>().swap(graph.edges);
+    graph.input = GraphInput{};
     OsmData data;
-    if (!ReadOsm(options.input, graph, options.memoryLimitMiB, data, error) ||
-        !ReadOsmAddresses(options.input, options.productName, data.addresses, error)) {
-        return false;
-    }
+    if (!ReadOsm(options.input, graph, options.memoryLimitMiB, data, error)) return false;
+    if (options.onStep) options.onStep("map features read");
+    if (!ReadOsmAddresses(options.input, options.productName, data.addresses, error)) return false;
     data.compiled = options.compileDate.empty() ? TodayUtc() : options.compileDate;
     data.landmarks = options.landmarks;
     if (!graphBuilt) {
@@ -1301,8 +1360,7 @@ bool Compile(const OsmCompileOptions& options, OsmCompileResult* result, std::st
     }
     // From here on only the encoded graph is written.
     std::map<int64_t, std::vector<OsmRoadPiece>>().swap(graph.pieces);
-    std::vector<OsmGraphEdge>().swap(graph.edges);
-    graph.input = GraphInput{};
+    if (options.onStep) options.onStep("addresses read");
 
     // Beside the target, so that the rename stays on one file system.
     const fs::path temp = parent / ("." + name + ".new");
@@ -1318,7 +1376,7 @@ bool Compile(const OsmCompileOptions& options, OsmCompileResult* result, std::st
         RootScope scope(parent.string());
         Writer writer{data,  "\\" + temp.filename().string(), options.productName, result,
                       options.listObjects, options.memoryLimitMiB, options.countryWidth, graph,
-                      {}, {}};
+                      options.onStep, {}, {}};
         written = writer.Run();
         if (!written) error = options.target + ": cannot write: " + writer.error;
     }

@@ -44,6 +44,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -73,6 +74,10 @@ struct OsmCompileOptions {
     // country's: its wide views then show main roads, towns and water only,
     // from simplified layers of their own. About 40 km.
     int64_t countryWidth = 50000;
+    // Hears the name of each step of the compile as it ends (reading the
+    // graph, the features, the addresses, writing each layer), so that a
+    // caller can follow its time and memory.
+    std::function<void(const std::string&)> onStep{};
 };
 
 // One written object and the OpenStreetMap object it came from.
@@ -112,8 +117,10 @@ const std::vector<std::string>& OsmMapLayerNames();
 // takes, memory running out or passing options.memoryLimitMiB, a target
 // that cannot be written); the target is then as it was.
 //
-// Memory: the features read are kept in temporary files and written back
-// one layer at a time; what stays in memory is the routing graph, the node
+// Memory: the features read are kept in temporary files, a file per layer,
+// and written back a block at a time in the order of their keys; what stays
+// in memory is the routing graph's road pieces and encoded files, the node
 // locations (libosmium's index, dense or sparse as the ids are), the
-// address search's source and one layer's features.
+// address search's source, every label text once and a key per feature of
+// the layer being written.
 bool CompileOsmMap(const OsmCompileOptions& options, OsmCompileResult* result, std::string& error);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,53 @@ TEST(MapSetBuilderTest, BlocksKeepToThePointBudget) {
         std::vector<int64_t> blocks;
         for (const BuiltObject& o : builder.Objects()) blocks.push_back(o.id >> 8 & 0xFFFFFF);
         EXPECT_EQ(blocks, c.blocks);
+    }
+}
+
+// A layer given an object at a time is written as the same layer given
+// whole, and the builder never holds more than a block's worth of objects
+// it has not reported built.
+TEST(MapSetBuilderTest, WritesALayerGivenAnObjectAtATime) {
+    std::vector<WrittenObject> objects;
+    for (int32_t i = 0; i < 700; ++i) {
+        WrittenObject o;
+        o.values = {uint32_t(1 + i % 5), uint32_t(i)};
+        o.geometry.type = 2;
+        for (int32_t p = 0; p < 1 + i % 9; ++p) o.geometry.points.push_back({i * 10 + p, i % 37});
+        objects.push_back(std::move(o));
+    }
+    TempDeviceRoot root;
+    MapSetBuilder whole("\\Trovika\\whole");
+    MapSetBuilder streamed("\\Trovika\\streamed");
+    for (MapSetBuilder* b : {&whole, &streamed}) {
+        b->AddLayer("b1", 0);
+        b->SetObjectsPerBlock(16);
+        b->SetPointsPerBlock(40);
+    }
+    ASSERT_TRUE(whole.WriteArea("pol", 0, 1, objects));
+    size_t given = 0;
+    size_t mostAhead = 0;
+    std::vector<BuiltObject> built;
+    ASSERT_TRUE(streamed.WriteArea(
+        "pol", 0, 1,
+        [&](WrittenObject& o) {
+            if (given == objects.size()) return false;
+            o = objects[given++];
+            mostAhead = std::max(mostAhead, given - built.size());
+            return true;
+        },
+        [&built](const BuiltObject& o) { built.push_back(o); }));
+    EXPECT_TRUE(streamed.Objects().empty());
+    EXPECT_LE(mostAhead, 16u);
+    ASSERT_EQ(built.size(), whole.Objects().size());
+    for (size_t i = 0; i < built.size(); ++i) {
+        EXPECT_EQ(built[i].id, whole.Objects()[i].id);
+        EXPECT_EQ(built[i].bounds, whole.Objects()[i].bounds);
+    }
+    for (const char* file : {"\\pol\\b1.ldf", "\\pol\\b1.ldf1"}) {
+        EXPECT_EQ(root.ReadFile(std::string("\\Trovika\\streamed") + file),
+                  root.ReadFile(std::string("\\Trovika\\whole") + file))
+            << file;
     }
 }
 

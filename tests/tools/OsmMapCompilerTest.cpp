@@ -397,8 +397,18 @@ TEST(OsmMapCompilerTest, TheSameInputGivesTheSameBytes) {
     std::string error;
     options.target = (osm.Folder() / "first").string();
     ASSERT_TRUE(CompileOsmMap(options, nullptr, error)) << error;
+    // A caller following the steps hears each once, in order, and changes
+    // nothing written.
+    std::vector<std::string> steps;
+    options.onStep = [&steps](const std::string& step) { steps.push_back(step); };
     options.target = (osm.Folder() / "second").string();
     ASSERT_TRUE(CompileOsmMap(options, nullptr, error)) << error;
+    std::vector<std::string> expected = {"routing graph built", "map features read",
+                                         "addresses read", "address search written"};
+    for (const std::string& layer : OsmMapLayerNames()) {
+        expected.push_back("layer " + layer + " written");
+    }
+    EXPECT_EQ(steps, expected);
     const auto first = Snapshot(osm.Folder() / "first");
     EXPECT_GT(first.size(), 20u);
     EXPECT_EQ(first, Snapshot(osm.Folder() / "second"));

@@ -1,30 +1,65 @@
 // trovika_osm_compile [--memory-limit MIB] [--graph-blocks N] [--block-elements N]
-// INPUT TARGET [PRODUCT]: compiles the OpenStreetMap extract INPUT
+// [--steps] INPUT TARGET [PRODUCT]: compiles the OpenStreetMap extract INPUT
 // (".osm.pbf" or ".osm") into the map-set folder TARGET, replacing what is
 // there only when the whole set was written; with --memory-limit it stops
 // with an error once its peak memory passes MIB. --graph-blocks and
 // --block-elements lower the routing graph's limits (63 blocks of 65535
 // nodes and edges), so that a small extract is cut as a country is.
 // Prints what was written, the time taken and the peak memory (resident
-// set).
+// set); with --steps also the time, resident and peak memory at the end of
+// each step, to stderr.
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "tools/CommandArguments.h"
 #include "tools/OsmMapCompiler.h"
 
+namespace {
+
+// The resident set of the process now, MiB (0 where /proc does not say).
+long ResidentMiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6) / 1024;
+    }
+    return 0;
+}
+
+long PeakMiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     const char* kUsage =
         "usage: trovika_osm_compile [--memory-limit MIB] [--graph-blocks N] [--block-elements N] "
-        "INPUT TARGET [PRODUCT]\n";
+        "[--steps] INPUT TARGET [PRODUCT]\n";
     OsmCompileOptions options;
+    const auto start = std::chrono::steady_clock::now();
+    const auto seconds = [&start] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
     int first = 1;
     while (argc > first + 1 && std::strncmp(argv[first], "--", 2) == 0) {
         const std::string name = argv[first];
+        if (name == "--steps") {
+            options.onStep = [&seconds](const std::string& step) {
+                std::fprintf(stderr, "%s: %.1f s, resident %ld MiB, peak %ld MiB\n", step.c_str(),
+                             seconds(), ResidentMiB(), PeakMiB());
+            };
+            ++first;
+            continue;
+        }
         int64_t value = 0;
         std::string error;
         bool read = false;
@@ -52,7 +87,6 @@ int main(int argc, char** argv) {
     options.target = argv[first + 1];
     if (rest == 3) options.productName = argv[first + 2];
     options.listObjects = false;
-    const auto start = std::chrono::steady_clock::now();
     OsmCompileResult result;
     std::string error;
     if (!CompileOsmMap(options, &result, error)) {
@@ -64,10 +98,6 @@ int main(int argc, char** argv) {
     if (result.areasLeftOut != 0) {
         std::printf("%zu areas left out: more points than a block takes\n", result.areasLeftOut);
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("%.1f s, peak memory %ld MiB\n",
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-                usage.ru_maxrss / 1024);
+    std::printf("%.1f s, peak memory %ld MiB\n", seconds(), PeakMiB());
     return 0;
 }
