@@ -22,7 +22,6 @@
 #include "BenchDeviceRoot.h"
 #include "base/CriticalSection.h"
 #include "mapdata/CoordinateSystem.h"
-#include "mapdata/Geometry.h"
 #include "mapdata/LabelDatabase.h"
 #include "mapdata/MapFolderSet.h"
 #include "mapdata/MapObject.h"
@@ -205,7 +204,9 @@ void BM_TypeLongestStreets(benchmark::State& state) {
 }
 BENCHMARK(BM_TypeLongestStreets)->Unit(benchmark::kMicrosecond);
 
-// Distances in metres of the 20 nearest POIs of the category.
+// Distances in metres of the 20 nearest POIs of the category, as the layer
+// measured them; each answer's object is made and its point read, as a list
+// of the answers does.
 std::vector<int32_t> LayerNearest(Fixture& f, std::pair<int32_t, int32_t> at) {
     FindNearRequest request;
     request.category = kCategory;
@@ -213,12 +214,10 @@ std::vector<int32_t> LayerNearest(Fixture& f, std::pair<int32_t, int32_t> at) {
     ScopedCriticalSection hold(f.poi->GetLock());
     f.poi->FindNear(at.first, at.second, 0, request);
     std::vector<int32_t> metres;
-    for (int64_t id : request.ids) {
-        std::unique_ptr<MapObject> object(f.poi->CreateObject(id));
-        std::unique_ptr<Geometry> g(object ? object->GetGeometry() : nullptr);
-        if (g != nullptr && g->PointCount() > 0) {
-            metres.push_back(f.units.DistanceUnits(g->X(0), g->Y(0), at.first, at.second));
-        }
+    for (size_t i = 0; i < request.ids.size() && i < request.metres.size(); ++i) {
+        std::unique_ptr<MapObject> object(f.poi->CreateObject(request.ids[i]));
+        int32_t x = 0, y = 0;
+        if (object != nullptr && object->GetFirstPoint(x, y)) metres.push_back(request.metres[i]);
     }
     return metres;
 }

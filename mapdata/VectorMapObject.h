@@ -11,6 +11,12 @@
 
 class AttributeLayout;
 
+// The point of a map object (its first byte in a decoded block) whose record
+// is a point record, read where the block holds it (words 1 and 2, 0 past a
+// short record's end, as its geometry reads them); false for any other
+// record.
+bool ReadPointRecord(const uint8_t* object, int32_t& x, int32_t& y);
+
 class VectorMapObject : public MapObject {
 public:
     // object: a reference whose data is the object's first byte (one more
@@ -30,6 +36,9 @@ public:
     // A new geometry over a copy of the object's record, or null (see
     // CreateGeometryFromRecord).
     Geometry* GetGeometry() override;
+    // A point record's point is read in place; other records go through
+    // their geometry.
+    bool GetFirstPoint(int32_t& x, int32_t& y) override;
 
 private:
     BufferAllocator* allocator_;
