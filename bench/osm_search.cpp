@@ -214,6 +214,7 @@ std::vector<int32_t> LayerNearest(Fixture& f, std::pair<int32_t, int32_t> at) {
     ScopedCriticalSection hold(f.poi->GetLock());
     f.poi->FindNear(at.first, at.second, 0, request);
     std::vector<int32_t> metres;
+    metres.reserve(request.ids.size());
     for (size_t i = 0; i < request.ids.size() && i < request.metres.size(); ++i) {
         std::unique_ptr<MapObject> object(f.poi->CreateObject(request.ids[i]));
         int32_t x = 0, y = 0;

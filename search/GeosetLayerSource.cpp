@@ -144,6 +144,8 @@ int PoiIndexLayer::FindNear(int32_t x, int32_t y, int32_t, FindNearRequest& requ
     }
     std::sort(hits.begin(), hits.end());
     const size_t count = std::min(hits.size(), size_t(std::max(request.limit, 0)));
+    request.ids.reserve(request.ids.size() + count);
+    request.metres.reserve(request.metres.size() + count);
     for (size_t i = 0; i < count; ++i) {
         request.ids.push_back(hits[i].id);
         request.metres.push_back(hits[i].metres);
