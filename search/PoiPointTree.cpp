@@ -129,10 +129,20 @@ void PoiPointTree::Nearest(int32_t x, int32_t y, int64_t lowRowid, int64_t highR
             return;
         }
         if (kept.size() > limit) {
-            std::nth_element(kept.begin(), kept.begin() + long(limit), kept.end(), Before);
-            kept.resize(limit);
+            // The distance of the last row kept, selected among bare
+            // distances; the rows up to it (ties included) are then few.
+            std::vector<int64_t>& distances = scratch.distances;
+            distances.clear();
+            for (const Hit& hit : kept) distances.push_back(hit.distance);
+            std::nth_element(distances.begin(), distances.begin() + long(limit - 1),
+                             distances.end());
+            const int64_t last = distances[limit - 1];
+            kept.erase(std::remove_if(kept.begin(), kept.end(),
+                                      [last](const Hit& hit) { return hit.distance > last; }),
+                       kept.end());
         }
         std::sort(kept.begin(), kept.end(), Before);
+        if (kept.size() > limit) kept.resize(limit);
         return;
     }
     for (const Run& run : runs_) {

@@ -42,6 +42,7 @@ public:
     struct Scratch {
         std::vector<std::pair<int64_t, int32_t>> open;  // least bound, node
         std::vector<Hit> hits;                          // the answer
+        std::vector<int64_t> distances;                 // of a plain pass
     };
 
     // The at most `limit` rows of rowids lowRowid to highRowid nearest
