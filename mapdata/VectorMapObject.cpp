@@ -1,5 +1,7 @@
 #include "mapdata/VectorMapObject.h"
 
+#include <utility>
+
 #include "mapdata/AttributeLayout.h"
 #include "mapdata/ObjectBlock.h"
 #include "mapdata/PackedGeometry.h"
@@ -14,9 +16,9 @@ bool ReadPointRecord(const uint8_t* object, int32_t& x, int32_t& y) {
     return true;
 }
 
-VectorMapObject::VectorMapObject(const AttributeLayout* layout, const BlockReference& object,
+VectorMapObject::VectorMapObject(const AttributeLayout* layout, BlockReference object,
                                  BufferAllocator* allocator, uint32_t layerId)
-    : allocator_(allocator), object_(object), layout_(layout), layerId_(layerId) {}
+    : allocator_(allocator), object_(std::move(object)), layout_(layout), layerId_(layerId) {}
 
 int32_t VectorMapObject::GetIntAttribute(int32_t column) const {
     if (!object_ || layout_ == nullptr) return 0;

@@ -19,10 +19,11 @@ bool ReadPointRecord(const uint8_t* object, int32_t& x, int32_t& y);
 
 class VectorMapObject : public MapObject {
 public:
-    // object: a reference whose data is the object's first byte (one more
-    // reference is taken on its run); layout: where the container's columns
-    // lie; allocator: where geometry copies go (the heap when null).
-    VectorMapObject(const AttributeLayout* layout, const BlockReference& object,
+    // object: a reference whose data is the object's first byte (kept: a
+    // reference handed over costs no second hold on its run); layout: where
+    // the container's columns lie; allocator: where geometry copies go (the
+    // heap when null).
+    VectorMapObject(const AttributeLayout* layout, BlockReference object,
                     BufferAllocator* allocator, uint32_t layerId);
 
     // The column's bits; 0 for a column the container does not have.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mapdata/CoordinateSystem.h"
@@ -72,11 +73,11 @@ int GeosetLayerSource::Query(const Rect* area, ObjectCollector* collector, Query
 MapObject* GeosetLayerSource::CreateObject(int64_t id) {
     LayerFiles* files = Files();
     if (files == nullptr) return nullptr;
-    const BlockReference record = files->FetchObject(id);
+    BlockReference record = files->FetchObject(id);
     if (!record) return nullptr;
     const uint32_t idHigh = uint32_t(uint64_t(id) >> 32);
-    return new VectorMapObject(files->AttributeLayoutFor(idHigh), record, ObjectAllocator(),
-                               uint32_t(layerIndex_));
+    return new VectorMapObject(files->AttributeLayoutFor(idHigh), std::move(record),
+                               ObjectAllocator(), uint32_t(layerIndex_));
 }
 
 int32_t GeosetLayerSource::KindsForCategories(int32_t categoryMask) {
@@ -135,12 +136,13 @@ int PoiIndexLayer::FindNear(int32_t x, int32_t y, int32_t, FindNearRequest& requ
     const UnitCoordinateSystem mapUnits(100000);
     const CoordinateSystem* cs = GetCoordinateSystem();
     if (cs == nullptr) cs = &mapUnits;
+    const DistancesTo toPoint(*cs, x, y);
     std::vector<PoiHit>& hits = hits_;
     hits.clear();
     for (int64_t id : ids) {
         int32_t px = 0, py = 0;
         if (!PositionOf(id, px, py)) continue;
-        hits.push_back({cs->DistanceUnits(px, py, x, y), id});
+        hits.push_back({toPoint.From(px, py), id});
     }
     std::sort(hits.begin(), hits.end());
     const size_t count = std::min(hits.size(), size_t(std::max(request.limit, 0)));
