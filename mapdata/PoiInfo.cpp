@@ -1,6 +1,5 @@
 #include "mapdata/PoiInfo.h"
 
-
 #include "mapdata/AttributeSchema.h"
 #include "mapdata/CoordinateSystem.h"
 #include "mapdata/LabelDatabase.h"

@@ -120,8 +120,8 @@ void PoiPointTree::Nearest(int32_t x, int32_t y, int64_t lowRowid, int64_t highR
             for (uint32_t i = root.begin; i < root.end; ++i) {
                 const Row& r = rows_[i];
                 if (r.rowid < lowRowid || r.rowid > highRowid) continue;
-                kept.push_back({std::abs(int64_t(r.x) - x) + std::abs(int64_t(r.y) - y), r.rowid,
-                                r.index});
+                kept.push_back(
+                    {std::abs(int64_t(r.x) - x) + std::abs(int64_t(r.y) - y), r.rowid, r.index});
             }
         }
         if (accept) {

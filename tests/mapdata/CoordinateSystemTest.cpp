@@ -96,9 +96,9 @@ TEST(CoordinateSystemTest, DistancesToAPointAreDistanceUnitsExactly) {
     const std::pair<int32_t, int32_t> fixed[] = {
         {742000, 4373000}, {-17999999, 0}, {0, 9000000}, {0, -9000000}, {1, 1}};
     const std::pair<int32_t, int32_t> points[] = {
-        {742001, 4373000},  {742000, 4373013}, {17999999, 0}, {-17999999, -100},
-        {18000000, 0},      {0, -9000000},     {-17258000, -4373000},
-        {0, 0},             {INT32_MAX, INT32_MIN}};
+        {742001, 4373000},     {742000, 4373013}, {17999999, 0},         {-17999999, -100},
+        {18000000, 0},         {0, -9000000},     {-17258000, -4373000}, {0, 0},
+        {INT32_MAX, INT32_MIN}};
     for (const auto& [x1, y1] : fixed) {
         const DistancesTo to(cs, x1, y1);
         for (const auto& [x, y] : points) {
