@@ -8,6 +8,12 @@
 SlotCache::SlotCache(std::size_t arenaBytes, std::size_t slotSize)
     : allocator_(AllocatorRegistry::Instance().GetAllocator("lc:mmap-grow,2")),
       slotSize_(slotSize == 0 ? 1 : slotSize) {
+    // Addresses become slots on every reference taken or let go: a shift
+    // where the size allows one, since a division costs tens of cycles.
+    if ((slotSize_ & (slotSize_ - 1)) == 0) {
+        slotShift_ = 0;
+        while ((std::size_t{1} << slotShift_) < slotSize_) ++slotShift_;
+    }
     std::size_t count = (arenaBytes + slotSize_ - 1) / slotSize_;
     if (count == 0 || count > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
         allocator_ == nullptr)
@@ -32,7 +38,7 @@ SlotCache::~SlotCache() {
     }
 }
 
-void SlotCache::Clear(int i) { descriptors_[i] = Descriptor{0, 0, kFree, 0, -1}; }
+void SlotCache::Clear(int i) { descriptors_[i] = Descriptor{0, 0, kFree, 0, -1, -1}; }
 
 int SlotCache::RunLength(int i) const {
     int j = i + 1;
@@ -41,13 +47,19 @@ int SlotCache::RunLength(int i) const {
 }
 
 int SlotCache::RunStart(int i) const {
-    while (i > 0 && StateOf(i) == kContinuation) --i;
-    return StateOf(i) == kFree || StateOf(i) == kContinuation ? -1 : i;
+    // A continuation names its run's first slot, so that references on a
+    // block of many slots do not walk back over them.
+    if (StateOf(i) == kContinuation) i = descriptors_[i].runStart;
+    return i < 0 || StateOf(i) == kFree || StateOf(i) == kContinuation ? -1 : i;
 }
 
 int SlotCache::Find(std::uint64_t key) const {
+    // Readers mostly ask for the block they asked for last (objects of one
+    // area lie in one block).
+    if (lastFound_.valid && lastFound_.key == key) return lastFound_.slot;
     auto it = keys_.find(key);
-    return it == keys_.end() ? -1 : it->second;
+    lastFound_ = {key, it == keys_.end() ? -1 : it->second, true};
+    return lastFound_.slot;
 }
 
 int SlotCache::FreeRun(int first, bool includingReserved) {
@@ -64,7 +76,10 @@ int SlotCache::FreeRun(int first, bool includingReserved) {
     // Another run may have been reserved under the same key while this one
     // was mapped; its entry is not this run's to remove.
     auto it = keys_.find(key);
-    if (it != keys_.end() && it->second == first) keys_.erase(it);
+    if (it != keys_.end() && it->second == first) {
+        keys_.erase(it);
+        lastFound_.valid = false;
+    }
     return length;
 }
 
@@ -143,8 +158,9 @@ void* SlotCache::Allocate(std::uint32_t keyLow, std::uint32_t keyHigh, std::size
 
     for (int i = result; i < result + n; ++i)
         descriptors_[i] =
-            Descriptor{keyLow, keyHigh, i == result ? kReserved : kContinuation, 0, -1};
+            Descriptor{keyLow, keyHigh, i == result ? kReserved : kContinuation, 0, -1, result};
     keys_.emplace((static_cast<std::uint64_t>(keyHigh) << 32) | keyLow, result);
+    lastFound_.valid = false;
     Stamp(result);
     return Address(result);
 }
@@ -239,6 +255,7 @@ std::uint32_t SlotCache::GetStamp(int slot) const {
 int SlotCache::SlotIndexOf(const void* address) const {
     auto p = static_cast<const char*>(address);
     if (arena_ == nullptr || p < arena_) return -1;
-    std::size_t i = static_cast<std::size_t>(p - arena_) / slotSize_;
+    const auto offset = static_cast<std::size_t>(p - arena_);
+    const std::size_t i = slotShift_ >= 0 ? offset >> slotShift_ : offset / slotSize_;
     return i < static_cast<std::size_t>(slotCount_) ? static_cast<int>(i) : -1;
 }

@@ -84,6 +84,7 @@ private:
         std::uint32_t stateAndRefs;  // bits 0-2 state, 3-26 references
         std::uint32_t stamp;
         std::int32_t userValue;
+        std::int32_t runStart;  // the run's first slot, on its continuations
     };
     static constexpr std::uint32_t kStateMask = 7;
     static constexpr std::uint32_t kRefShift = 3;
@@ -110,9 +111,17 @@ private:
 
     Allocator* allocator_;
     std::size_t slotSize_;
+    int slotShift_ = -1;  // log2 of a slot size that is a power of 2
     int slotCount_ = 0;
     char* arena_ = nullptr;
     Descriptor* descriptors_ = nullptr;
     std::uint32_t stampCounter_ = 0;
     std::unordered_map<std::uint64_t, int> keys_;  // key -> first slot
+    // The last answer of Find, until keys_ changes.
+    struct LastFound {
+        std::uint64_t key = 0;
+        int slot = -1;
+        bool valid = false;
+    };
+    mutable LastFound lastFound_;
 };

@@ -3,9 +3,10 @@
 // against a plain scan of the word keys of the same town's streets; and the
 // 20 nearest POIs of a category around 50 POIs through the POI index layer,
 // against a scan of the same rows held in memory (ordered as the layer
-// orders them: 20 by map units, then by metres). The answers (street ids;
-// the POIs' distances) are checked equal before timing; the counter "ratio"
-// is the peer's time over ours.
+// orders them: 20 by map units, then by metres), and once more with both
+// making the object of each answer, as a list of them does. The answers
+// (street ids; the POIs' distances) are checked equal before timing; the
+// counter "ratio" is the peer's time over ours.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -22,7 +23,6 @@
 #include "BenchDeviceRoot.h"
 #include "base/CriticalSection.h"
 #include "mapdata/CoordinateSystem.h"
-#include "mapdata/Geometry.h"
 #include "mapdata/LabelDatabase.h"
 #include "mapdata/MapFolderSet.h"
 #include "mapdata/MapObject.h"
@@ -61,6 +61,7 @@ struct Fixture {
     std::unique_ptr<MapLayer> poi;
     std::vector<Row> rows;
     std::vector<std::pair<int32_t, int32_t>> points;
+    uint64_t poiIdHigh = 0;  // the map and layer bits of the POIs' object ids
     UnitCoordinateSystem units{100000};
 
     Fixture() {
@@ -82,6 +83,13 @@ struct Fixture {
         for (const Row& r : rows) {
             if (int(points.size()) < kPoiPoints && r.ro % 7 == 0) points.push_back({r.x, r.y});
         }
+        if (points.empty()) return;
+        FindNearRequest request;
+        request.category = kCategory;
+        request.limit = 1;
+        poi->FindNear(points[0].first, points[0].second, 0, request);
+        if (request.ids.empty()) return;
+        poiIdHigh = uint64_t(request.ids[0]) >> 32 << 32;
         ready = typed.size() == kLongest && points.size() == kPoiPoints;
     }
 
@@ -205,25 +213,30 @@ void BM_TypeLongestStreets(benchmark::State& state) {
 }
 BENCHMARK(BM_TypeLongestStreets)->Unit(benchmark::kMicrosecond);
 
-// Distances in metres of the 20 nearest POIs of the category.
-std::vector<int32_t> LayerNearest(Fixture& f, std::pair<int32_t, int32_t> at) {
+// Distances in metres of the 20 nearest POIs of the category, as the layer
+// measured them. With `objects`, each answer's object is made and its point
+// read, as a list of the answers does (answers whose object cannot be made
+// are left out).
+std::vector<int32_t> LayerNearest(Fixture& f, std::pair<int32_t, int32_t> at, bool objects) {
     FindNearRequest request;
     request.category = kCategory;
     request.limit = kNearest;
     ScopedCriticalSection hold(f.poi->GetLock());
     f.poi->FindNear(at.first, at.second, 0, request);
+    if (!objects) return request.metres;
     std::vector<int32_t> metres;
-    for (int64_t id : request.ids) {
-        std::unique_ptr<MapObject> object(f.poi->CreateObject(id));
-        std::unique_ptr<Geometry> g(object ? object->GetGeometry() : nullptr);
-        if (g != nullptr && g->PointCount() > 0) {
-            metres.push_back(f.units.DistanceUnits(g->X(0), g->Y(0), at.first, at.second));
-        }
+    metres.reserve(request.ids.size());
+    for (size_t i = 0; i < request.ids.size() && i < request.metres.size(); ++i) {
+        std::unique_ptr<MapObject> object(f.poi->CreateObject(request.ids[i]));
+        int32_t x = 0, y = 0;
+        if (object != nullptr && object->GetFirstPoint(x, y)) metres.push_back(request.metres[i]);
     }
     return metres;
 }
 
-std::vector<int32_t> PeerNearest(Fixture& f, std::pair<int32_t, int32_t> at) {
+// The same from the rows in memory; with `objects`, each answer's object is
+// made from the layer and its point read as the layer's answers are.
+std::vector<int32_t> PeerNearest(Fixture& f, std::pair<int32_t, int32_t> at, bool objects) {
     std::vector<std::pair<int64_t, const Row*>> byUnits;
     for (const Row& r : f.rows) {
         if (r.c == kCategory) {
@@ -235,7 +248,14 @@ std::vector<int32_t> PeerNearest(Fixture& f, std::pair<int32_t, int32_t> at) {
     std::partial_sort(byUnits.begin(), byUnits.begin() + long(n), byUnits.end(),
                       [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<int32_t> metres;
+    ScopedCriticalSection hold(objects ? f.poi->GetLock() : nullptr);
     for (size_t i = 0; i < n; ++i) {
+        if (objects) {
+            std::unique_ptr<MapObject> object(
+                f.poi->CreateObject(int64_t(f.poiIdHigh | byUnits[i].second->ro)));
+            int32_t x = 0, y = 0;
+            if (object == nullptr || !object->GetFirstPoint(x, y)) continue;
+        }
         metres.push_back(
             f.units.DistanceUnits(byUnits[i].second->x, byUnits[i].second->y, at.first, at.second));
     }
@@ -243,31 +263,38 @@ std::vector<int32_t> PeerNearest(Fixture& f, std::pair<int32_t, int32_t> at) {
     return metres;
 }
 
-void BM_NearestOfACategory(benchmark::State& state) {
+// The layer against the scan; with `objects` both make the objects of their
+// answers, which the scan's rows otherwise spare it.
+void Nearest(benchmark::State& state, bool objects) {
     Fixture& f = Shared();
     if (!f.ready) {
         state.SkipWithError("no data/monaco.osm.pbf in the sources");
         return;
     }
     for (const auto& at : f.points) {
-        if (LayerNearest(f, at) != PeerNearest(f, at)) {
+        if (LayerNearest(f, at, objects) != PeerNearest(f, at, objects)) {
             state.SkipWithError("the layer's answer differs from the scan's");
             return;
         }
     }
     auto mine = [&] {
         size_t n = 0;
-        for (const auto& at : f.points) n += LayerNearest(f, at).size();
+        for (const auto& at : f.points) n += LayerNearest(f, at, objects).size();
         return n;
     };
     auto peer = [&] {
         size_t n = 0;
-        for (const auto& at : f.points) n += PeerNearest(f, at).size();
+        for (const auto& at : f.points) n += PeerNearest(f, at, objects).size();
         return n;
     };
     for (auto _ : state) benchmark::DoNotOptimize(mine());
     state.counters["ratio"] = Seconds(peer) / Seconds(mine);
 }
+
+void BM_NearestOfACategory(benchmark::State& state) { Nearest(state, false); }
 BENCHMARK(BM_NearestOfACategory)->Unit(benchmark::kMicrosecond);
+
+void BM_NearestOfACategoryWithObjects(benchmark::State& state) { Nearest(state, true); }
+BENCHMARK(BM_NearestOfACategoryWithObjects)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -18,6 +18,13 @@ double CoordinateSystem::DistanceDegrees(double x0, double y0, double x1, double
     return HaversineDistance(x0, y0, x1, y1);
 }
 
+DistancesTo::DistancesTo(const CoordinateSystem& cs, int32_t x1, int32_t y1)
+    : cs_(cs), to_(cs.ToDegrees(x1), cs.ToDegrees(y1)) {}
+
+int32_t DistancesTo::From(int32_t x, int32_t y) const {
+    return TruncateToInt32(to_.From(cs_.ToDegrees(x), cs_.ToDegrees(y)));
+}
+
 Rect UnitCoordinateSystem::GetBounds() const {
     const int32_t s = unitsPerDegree_;
     Rect r{-180 * s, -90 * s, 180 * s, 90 * s};

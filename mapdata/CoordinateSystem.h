@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "mapdata/Geodesic.h"
 #include "mapdata/Rect.h"
 
 class MapLayer;
@@ -27,6 +28,19 @@ public:
     // The POI layers a source brings along; null when it has none.
     virtual MapLayer* CreateLayer(const std::string& fileName) = 0;
     virtual MapLayer* CreateNamedLayer(const std::string& fileName) = 0;
+};
+
+// Metres from many points to one fixed point (units of a coordinate system),
+// each as DistanceUnits(x, y, x1, y1) of the base class gives it to the last
+// bit, with the fixed point's part worked out once. The system outlives it.
+class DistancesTo {
+public:
+    DistancesTo(const CoordinateSystem& cs, int32_t x1, int32_t y1);
+    int32_t From(int32_t x, int32_t y) const;
+
+private:
+    const CoordinateSystem& cs_;
+    HaversineTo to_;
 };
 
 // Plain coordinate system with a fixed number of units per degree (100000 for

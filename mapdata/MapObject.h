@@ -24,6 +24,11 @@ public:
     // The object's shape, owned by the caller from then on; each source says
     // whether it hands over a copy or its own geometry (once).
     virtual Geometry* GetGeometry() = 0;
+    // The first point of the object's shape into x, y; false when it has
+    // none. Takes the shape through GetGeometry (so a source that hands over
+    // its own geometry has handed it over) unless the object can read the
+    // point without making one.
+    virtual bool GetFirstPoint(int32_t& x, int32_t& y);
 
 protected:
     explicit MapObject(BufferAllocator* owner = nullptr) : OwnedObject(owner) {}

@@ -21,6 +21,9 @@ struct FindNearRequest {
     std::string name;          // empty: any
     std::vector<int64_t> ids;  // the object ids found, nearest first
     int32_t limit = 0;
+    // Sources that measure their answers append, beside each id, its
+    // distance in metres from the point; others leave it alone.
+    std::vector<int32_t> metres;
 };
 
 // Anything the map renderer draws comes out of a source: a query hands each

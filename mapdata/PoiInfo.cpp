@@ -1,10 +1,7 @@
 #include "mapdata/PoiInfo.h"
 
-#include <memory>
-
 #include "mapdata/AttributeSchema.h"
 #include "mapdata/CoordinateSystem.h"
-#include "mapdata/Geometry.h"
 #include "mapdata/LabelDatabase.h"
 #include "mapdata/MapObject.h"
 #include "mapdata/MapObjectSource.h"
@@ -47,11 +44,11 @@ const MapPoiColumns& ColumnsOf(MapObjectSource& layer) {
 PoiInfo::PoiInfo(MapObject& object, int32_t refX, int32_t refY, const CoordinateSystem& cs,
                  int32_t low, int32_t high)
     : idLow(low), idHigh(high) {
-    std::unique_ptr<Geometry> g(object.GetGeometry());
-    if (g != nullptr && g->PointCount() > 0) {
-        longitude = cs.ToDegrees(g->X(0));
-        latitude = cs.ToDegrees(g->Y(0));
-        distance = cs.DistanceUnits(g->X(0), g->Y(0), refX, refY);
+    int32_t x = 0, y = 0;
+    if (object.GetFirstPoint(x, y)) {
+        longitude = cs.ToDegrees(x);
+        latitude = cs.ToDegrees(y);
+        distance = cs.DistanceUnits(x, y, refX, refY);
     }
 }
 

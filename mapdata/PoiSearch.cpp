@@ -94,7 +94,7 @@ int PoiSearch::SearchNear(double x, double y, int32_t category, int32_t subcateg
         EnsureLayerAllocator(mapPois);
         const int32_t px = cs.ToUnits(x);
         const int32_t py = cs.ToUnits(y);
-        FindNearRequest request{category, subcategory, name, {}, limit};
+        FindNearRequest request{category, subcategory, name, {}, limit, {}};
         const int r = mapPois->FindNear(px, py, 0, request);
         if (r < 0) return r;
         for (int64_t id : request.ids) {
@@ -114,7 +114,7 @@ int PoiSearch::SearchNear(double x, double y, int32_t category, int32_t subcateg
         EnsureLayerAllocator(userPoiLayer_);
         const int32_t px = cs.ToUnits(x);
         const int32_t py = cs.ToUnits(y);
-        FindNearRequest request{category, subcategory, name, {}, limit};
+        FindNearRequest request{category, subcategory, name, {}, limit, {}};
         // The user POI layer answers by name prefix through its own search;
         // other sources through FindNear.
         if (auto* finder = dynamic_cast<UserPoiFinder*>(userPoiLayer_)) {

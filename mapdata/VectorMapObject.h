@@ -11,12 +11,19 @@
 
 class AttributeLayout;
 
+// The point of a map object (its first byte in a decoded block) whose record
+// is a point record, read where the block holds it (words 1 and 2, 0 past a
+// short record's end, as its geometry reads them); false for any other
+// record.
+bool ReadPointRecord(const uint8_t* object, int32_t& x, int32_t& y);
+
 class VectorMapObject : public MapObject {
 public:
-    // object: a reference whose data is the object's first byte (one more
-    // reference is taken on its run); layout: where the container's columns
-    // lie; allocator: where geometry copies go (the heap when null).
-    VectorMapObject(const AttributeLayout* layout, const BlockReference& object,
+    // object: a reference whose data is the object's first byte (kept: a
+    // reference handed over costs no second hold on its run); layout: where
+    // the container's columns lie; allocator: where geometry copies go (the
+    // heap when null).
+    VectorMapObject(const AttributeLayout* layout, BlockReference object,
                     BufferAllocator* allocator, uint32_t layerId);
 
     // The column's bits; 0 for a column the container does not have.
@@ -30,6 +37,9 @@ public:
     // A new geometry over a copy of the object's record, or null (see
     // CreateGeometryFromRecord).
     Geometry* GetGeometry() override;
+    // A point record's point is read in place; other records go through
+    // their geometry.
+    bool GetFirstPoint(int32_t& x, int32_t& y) override;
 
 private:
     BufferAllocator* allocator_;

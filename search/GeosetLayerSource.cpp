@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mapdata/CoordinateSystem.h"
@@ -72,11 +73,11 @@ int GeosetLayerSource::Query(const Rect* area, ObjectCollector* collector, Query
 MapObject* GeosetLayerSource::CreateObject(int64_t id) {
     LayerFiles* files = Files();
     if (files == nullptr) return nullptr;
-    const BlockReference record = files->FetchObject(id);
+    BlockReference record = files->FetchObject(id);
     if (!record) return nullptr;
     const uint32_t idHigh = uint32_t(uint64_t(id) >> 32);
-    return new VectorMapObject(files->AttributeLayoutFor(idHigh), record, ObjectAllocator(),
-                               uint32_t(layerIndex_));
+    return new VectorMapObject(files->AttributeLayoutFor(idHigh), std::move(record),
+                               ObjectAllocator(), uint32_t(layerIndex_));
 }
 
 int32_t GeosetLayerSource::KindsForCategories(int32_t categoryMask) {
@@ -104,29 +105,15 @@ PoiIndexLayer::PoiIndexLayer(const std::string& layerNumber, LayerFileSet& layer
 PoiIndexLayer::~PoiIndexLayer() = default;
 
 bool PoiIndexLayer::PositionOf(int64_t id, int32_t& x, int32_t& y) {
-    // A POI is a point record, whose point is read where the block holds it
-    // (words 1 and 2, 0 past a short record's end, as its geometry reads
-    // them); any other record goes through its object.
+    // A POI is a point record, read where the block holds it; any other
+    // record goes through its object.
     if (LayerFiles* files = Files(); files != nullptr) {
         const BlockReference record = files->FetchObject(id);
         if (!record) return false;
-        // Objects, and so their records, start on 4-byte boundaries of the block.
-        const int32_t* words =
-            reinterpret_cast<const int32_t*>(ObjectGeometryRecord(record.Data()));
-        if (RecordType(words) == kRecordPoint) {
-            const size_t present = RecordWords(words);
-            x = present > 1 ? words[1] : 0;
-            y = present > 2 ? words[2] : 0;
-            return true;
-        }
+        if (ReadPointRecord(record.Data(), x, y)) return true;
     }
     std::unique_ptr<MapObject> object(CreateObject(id));
-    if (object == nullptr) return false;
-    std::unique_ptr<Geometry> geometry(object->GetGeometry());
-    if (geometry == nullptr || geometry->PointCount() == 0) return false;
-    x = geometry->X(0);
-    y = geometry->Y(0);
-    return true;
+    return object != nullptr && object->GetFirstPoint(x, y);
 }
 
 int PoiIndexLayer::FindNear(int32_t x, int32_t y, int32_t, FindNearRequest& request) {
@@ -134,10 +121,11 @@ int PoiIndexLayer::FindNear(int32_t x, int32_t y, int32_t, FindNearRequest& requ
     Rect box{x - kSearchReachUnits, y - kSearchReachUnits, x + kSearchReachUnits,
              y + kSearchReachUnits};
     box.Normalize();
-    std::vector<uint32_t> inBox;
+    std::vector<uint32_t>& inBox = inBox_;
     Files()->ContainersInRect(box, inBox);
 
-    std::vector<int64_t> ids;
+    std::vector<int64_t>& ids = ids_;
+    ids.clear();
     for (const auto& [mapId, db] : databases_) {
         if (std::find(inBox.begin(), inBox.end(), mapId) != inBox.end()) {
             db->Search(x, y, request.category, request.subcategory, request.name, ids,
@@ -148,15 +136,22 @@ int PoiIndexLayer::FindNear(int32_t x, int32_t y, int32_t, FindNearRequest& requ
     const UnitCoordinateSystem mapUnits(100000);
     const CoordinateSystem* cs = GetCoordinateSystem();
     if (cs == nullptr) cs = &mapUnits;
-    std::vector<PoiHit> hits;
+    const DistancesTo toPoint(*cs, x, y);
+    std::vector<PoiHit>& hits = hits_;
+    hits.clear();
     for (int64_t id : ids) {
         int32_t px = 0, py = 0;
         if (!PositionOf(id, px, py)) continue;
-        hits.push_back({cs->DistanceUnits(px, py, x, y), id});
+        hits.push_back({toPoint.From(px, py), id});
     }
     std::sort(hits.begin(), hits.end());
     const size_t count = std::min(hits.size(), size_t(std::max(request.limit, 0)));
-    for (size_t i = 0; i < count; ++i) request.ids.push_back(hits[i].id);
+    request.ids.reserve(request.ids.size() + count);
+    request.metres.reserve(request.metres.size() + count);
+    for (size_t i = 0; i < count; ++i) {
+        request.ids.push_back(hits[i].id);
+        request.metres.push_back(hits[i].metres);
+    }
     return int(count);
 }
 

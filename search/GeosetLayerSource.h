@@ -13,15 +13,16 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/CriticalSection.h"
 #include "mapdata/AttributeSchema.h"
 #include "mapdata/MapLayer.h"
 #include "mapdata/MapSetFiles.h"
+#include "search/PoiIndexDb.h"
 
 class LayerFileSet;
 class LayerFiles;
-class PoiIndexDb;
 
 class GeosetLayerSource : public MapLayer {
 public:
@@ -69,8 +70,9 @@ public:
 
     // Appends to request.ids at most request.limit ids of POIs near (x, y)
     // (map units) matching the request, nearest first by metres (ties by
-    // id); only the maps whose bounds meet the box of 2 degrees each way
-    // around the point are asked, each for its `limit` nearest. Ids whose
+    // id), and to request.metres their distances; only the maps whose
+    // bounds meet the box of 2 degrees each way around the point are asked,
+    // each for its `limit` nearest. Ids whose
     // object cannot be made are dropped. The number appended; 0 when the
     // criteria are refused. Takes no lock: callers hold GetLock.
     int FindNear(int32_t x, int32_t y, int32_t reserved, FindNearRequest& request) override;
@@ -83,6 +85,11 @@ private:
 
     std::map<uint32_t, std::unique_ptr<PoiIndexDb>> databases_;  // by map id
     CriticalSection lock_;
+    // Working lists of FindNear, kept so that a search allocates nothing
+    // once the largest has run.
+    std::vector<uint32_t> inBox_;
+    std::vector<int64_t> ids_;
+    std::vector<PoiHit> hits_;
 };
 
 // The program's layer files: the layers named "poi" answer POI searches,

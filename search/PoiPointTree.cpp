@@ -11,6 +11,11 @@ namespace {
 // distance checks while the tree stays shallow.
 constexpr uint32_t kBucketRows = 12;
 
+// Up to this many rows in the runs a search meets are read one after another
+// rather than through the trees: a plain pass over a few hundred rows costs
+// less than opening nodes best first.
+constexpr size_t kScanRows = 512;
+
 // A function object rather than a function, so that the heap algorithms
 // take the comparison inline.
 constexpr auto Before = [](const PoiPointTree::Hit& a, const PoiPointTree::Hit& b) {
@@ -73,12 +78,78 @@ void PoiPointTree::Nearest(int32_t x, int32_t y, int64_t lowRowid, int64_t highR
         open.push_back({d, node});
         std::push_heap(open.begin(), open.end(), later);
     };
+    auto full = [&] { return kept.size() >= limit; };
+    // Keeps the rows from begin to end that are in the rowid range and
+    // nearer than the worst kept.
+    auto consider = [&](uint32_t begin, uint32_t end) {
+        for (uint32_t i = begin; i < end; ++i) {
+            const Row& r = rows_[i];
+            if (r.rowid < lowRowid || r.rowid > highRowid) continue;
+            const Hit hit{std::abs(int64_t(r.x) - x) + std::abs(int64_t(r.y) - y), r.rowid,
+                          r.index};
+            if (full() && !Before(hit, kept.front())) continue;
+            if (accept && !accept(r.index)) continue;
+            kept.push_back(hit);
+            std::push_heap(kept.begin(), kept.end(), Before);
+            if (kept.size() > limit) {
+                std::pop_heap(kept.begin(), kept.end(), Before);
+                kept.pop_back();
+            }
+        }
+    };
+    auto meets = [&](const Run& run) {
+        return run.root >= 0 && run.firstRowid <= highRowid && run.lastRowid >= lowRowid;
+    };
+    size_t rowsMet = 0;
     for (const Run& run : runs_) {
-        if (run.root >= 0 && run.firstRowid <= highRowid && run.lastRowid >= lowRowid) {
+        if (meets(run)) {
+            rowsMet += nodes_[size_t(run.root)].end - nodes_[size_t(run.root)].begin;
+        }
+    }
+    if (rowsMet <= kScanRows) {
+        // Hits order by distance and then rowid, unique across runs, so the
+        // rows kept do not depend on the order they are read in. Without a
+        // filter every row is a hit, and the nearest are selected at once.
+        for (const Run& run : runs_) {
+            if (!meets(run)) continue;
+            const Node& root = nodes_[size_t(run.root)];
+            if (accept) {
+                consider(root.begin, root.end);
+                continue;
+            }
+            for (uint32_t i = root.begin; i < root.end; ++i) {
+                const Row& r = rows_[i];
+                if (r.rowid < lowRowid || r.rowid > highRowid) continue;
+                kept.push_back(
+                    {std::abs(int64_t(r.x) - x) + std::abs(int64_t(r.y) - y), r.rowid, r.index});
+            }
+        }
+        if (accept) {
+            std::sort_heap(kept.begin(), kept.end(), Before);
+            return;
+        }
+        if (kept.size() > limit) {
+            // The distance of the last row kept, selected among bare
+            // distances; the rows up to it (ties included) are then few.
+            std::vector<int64_t>& distances = scratch.distances;
+            distances.clear();
+            for (const Hit& hit : kept) distances.push_back(hit.distance);
+            std::nth_element(distances.begin(), distances.begin() + long(limit - 1),
+                             distances.end());
+            const int64_t last = distances[limit - 1];
+            kept.erase(std::remove_if(kept.begin(), kept.end(),
+                                      [last](const Hit& hit) { return hit.distance > last; }),
+                       kept.end());
+        }
+        std::sort(kept.begin(), kept.end(), Before);
+        if (kept.size() > limit) kept.resize(limit);
+        return;
+    }
+    for (const Run& run : runs_) {
+        if (meets(run)) {
             push(bound(run.root), run.root);
         }
     }
-    auto full = [&] { return kept.size() >= limit; };
     while (!open.empty()) {
         std::pop_heap(open.begin(), open.end(), later);
         const auto [distance, index] = open.back();
@@ -93,20 +164,7 @@ void PoiPointTree::Nearest(int32_t x, int32_t y, int64_t lowRowid, int64_t highR
             }
             continue;
         }
-        for (uint32_t i = node.begin; i < node.end; ++i) {
-            const Row& r = rows_[i];
-            if (r.rowid < lowRowid || r.rowid > highRowid) continue;
-            const Hit hit{std::abs(int64_t(r.x) - x) + std::abs(int64_t(r.y) - y), r.rowid,
-                          r.index};
-            if (full() && !Before(hit, kept.front())) continue;
-            if (accept && !accept(r.index)) continue;
-            kept.push_back(hit);
-            std::push_heap(kept.begin(), kept.end(), Before);
-            if (kept.size() > limit) {
-                std::pop_heap(kept.begin(), kept.end(), Before);
-                kept.pop_back();
-            }
-        }
+        consider(node.begin, node.end);
     }
     std::sort_heap(kept.begin(), kept.end(), Before);
 }

@@ -4,7 +4,8 @@
 // search walks the nodes of the runs that meet its rowid range best first,
 // by the least Manhattan distance from the point to a node's box, and stops
 // once the worst of the N kept is nearer than every node not yet opened;
-// equal distances go by rowid. A filter on the rows (a name pattern) is asked
+// equal distances go by rowid. A search whose runs hold few rows reads them
+// one after another instead. A filter on the rows (a name pattern) is asked
 // only of rows near enough to be kept.
 //
 // Not locked: the owner serialises adding runs and searching.
@@ -41,6 +42,7 @@ public:
     struct Scratch {
         std::vector<std::pair<int64_t, int32_t>> open;  // least bound, node
         std::vector<Hit> hits;                          // the answer
+        std::vector<int64_t> distances;                 // of a plain pass
     };
 
     // The at most `limit` rows of rowids lowRowid to highRowid nearest

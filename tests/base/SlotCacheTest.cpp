@@ -158,4 +158,29 @@ TEST(SlotCacheTest, ASecondRunUnderOneKeyLeavesTheFirstFindable) {
     EXPECT_TRUE(cache.IsInUse(first));
 }
 
+// Slot sizes that are powers of 2 and others: an address anywhere in a run
+// finds its slot and holds the whole run, after other runs came and went.
+TEST(SlotCacheTest, AnyAddressOfARunHoldsItWhateverTheSlotSize) {
+    for (std::size_t size : {std::size_t{1}, std::size_t{100}, std::size_t{512}}) {
+        SCOPED_TRACE(size);
+        SlotCache cache(8 * size, size);
+        ASSERT_EQ(Put(cache, 1, 2 * size), 0);
+        const int run = Put(cache, 2, 3 * size + 1);  // four slots
+        ASSERT_EQ(run, 2);
+        const char* p = static_cast<const char*>(cache.SlotData(run));
+        for (std::size_t offset : {std::size_t{0}, size - 1, size, 4 * size - 1}) {
+            EXPECT_EQ(cache.SlotIndexOf(p + offset), run + int(offset / size));
+            ASSERT_TRUE(cache.AddRef(p + offset));
+        }
+        EXPECT_EQ(cache.GetRefCount(run), 4);
+        EXPECT_EQ(cache.SlotIndexOf(p + 6 * size), -1);  // past the arena
+        EXPECT_EQ(cache.Free(0), 2);
+        EXPECT_EQ(Put(cache, 3, size), 0);
+        ASSERT_TRUE(cache.Release(p + 4 * size - 1));
+        EXPECT_EQ(cache.GetRefCount(run), 3);
+        EXPECT_EQ(cache.Find(2), run);
+        EXPECT_EQ(cache.Find(1), -1);
+    }
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "mapdata/CoordinateSystem.h"
 
@@ -84,6 +86,26 @@ TEST(CoordinateSystemTest, TruncationOutsideTheIntegerRangeIsDefined) {
     EXPECT_EQ(TruncateToInt32(2147483648.0), kMin);
     EXPECT_EQ(TruncateToInt32(std::numeric_limits<double>::quiet_NaN()), kMin);
     EXPECT_EQ(UnitCoordinateSystem(1000000).ToUnits(1e10), kMin);
+}
+
+// Distances to one fixed point agree with DistanceUnits to the last metre
+// everywhere: near the point, across the date line, at the poles, at the
+// antipodes, and for units outside the globe.
+TEST(CoordinateSystemTest, DistancesToAPointAreDistanceUnitsExactly) {
+    const UnitCoordinateSystem cs(100000);
+    const std::pair<int32_t, int32_t> fixed[] = {
+        {742000, 4373000}, {-17999999, 0}, {0, 9000000}, {0, -9000000}, {1, 1}};
+    const std::pair<int32_t, int32_t> points[] = {
+        {742001, 4373000},     {742000, 4373013}, {17999999, 0},         {-17999999, -100},
+        {18000000, 0},         {0, -9000000},     {-17258000, -4373000}, {0, 0},
+        {INT32_MAX, INT32_MIN}};
+    for (const auto& [x1, y1] : fixed) {
+        const DistancesTo to(cs, x1, y1);
+        for (const auto& [x, y] : points) {
+            SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+            EXPECT_EQ(to.From(x, y), cs.DistanceUnits(x, y, x1, y1));
+        }
+    }
 }
 
 }  // namespace

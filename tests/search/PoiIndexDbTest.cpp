@@ -236,6 +236,7 @@ TEST(PoiIndexDbNearest, AnswersMatchAScanInOrderTiesByRowOrder) {
         {"name alone, any case", 0, 0, "lOka"},
         {"name across syllables", 0, 0, "AM"},
         {"category and name", 5, 0, "neka"},
+        {"category, subcategory and name", 3, 2, "ka"},
         {"name nobody has", 1, 0, "zz"},
     };
     // Points on the lattice, between its lines, on its corner and far outside.

@@ -125,6 +125,16 @@ TEST(PoiIndexLayerTest, NearestPoisOfBothCountriesByMetresCutToTheLimit) {
         std::vector<std::string> names;
         for (int64_t id : request.ids) names.push_back(m.NameOf(layer, id));
         EXPECT_EQ(names, c.found);
+        // Beside each id, the metres from the point to the object's point.
+        const UnitCoordinateSystem units(100000);
+        std::vector<int32_t> metres;
+        for (int64_t id : request.ids) {
+            std::unique_ptr<MapObject> object(layer.CreateObject(id));
+            int32_t x = 0, y = 0;
+            ASSERT_TRUE(object != nullptr && object->GetFirstPoint(x, y));
+            metres.push_back(units.DistanceUnits(x, y, 100000, 50000));
+        }
+        EXPECT_EQ(request.metres, metres);
     }
 }
 
@@ -194,6 +204,17 @@ TEST(PoiIndexLayerTest, DataLayerServesTheBuildersObjects) {
     std::unique_ptr<Geometry> geometry(object->GetGeometry());
     ASSERT_NE(geometry, nullptr);
     EXPECT_GT(geometry->PointCount(), 0);
+    // Points, lines and areas alike: the first point read without a
+    // geometry is the geometry's.
+    for (int64_t id : expected) {
+        std::unique_ptr<MapObject> a(layer.CreateObject(id)), b(layer.CreateObject(id));
+        ASSERT_TRUE(a != nullptr && b != nullptr);
+        int32_t x = 0, y = 0;
+        EXPECT_TRUE(a->GetFirstPoint(x, y));
+        std::unique_ptr<Geometry> g(b->GetGeometry());
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(std::make_pair(x, y), std::make_pair(g->X(0), g->Y(0)));
+    }
     EXPECT_EQ(layer.CreateObject(int64_t{0x7FFF00}), nullptr);
 
     GeosetLayerSource outside("7", *m.set);

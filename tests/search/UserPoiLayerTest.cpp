@@ -199,7 +199,7 @@ TEST_F(UserPoiLayerTest, PoiSearchFindsUserPoisByPrefixBesideMapPoisNearestFirst
     for (const auto& r : search.Results()) got.emplace_back(r->Id(), r->IsUserPoi());
     EXPECT_EQ(got, (std::vector<std::pair<int64_t, bool>>{{77, true}, {7, false}, {110, true}}));
     // The user layer's own search is SearchNear; FindNear answers nothing.
-    FindNearRequest request{4, 0, "", {}, 10};
+    FindNearRequest request{4, 0, "", {}, 10, {}};
     EXPECT_EQ(users.FindNear(kPx, kPy, 0, request), 0);
     EXPECT_TRUE(request.ids.empty());
 }
