@@ -506,6 +506,12 @@ void MapRenderer::CollectLayer(const Rect& area, int32_t index) {
                                ? mappings->FindStyle(item.kind, queryScale_,
                                                      static_cast<int32_t>((id >> 32) & 0x3F))
                                : -1;
+        } else if (mappings != nullptr) {
+            // POIs are drawn by their icons; the rule that names them (kind
+            // 0) gives their names a style, so that a map set can set the
+            // name apart from the icon and readable on its ground.
+            item.styleId =
+                mappings->FindStyle(0, queryScale_, static_cast<int32_t>((id >> 32) & 0x3F));
         }
         if (trafficOnItems) {
             TrafficSegmentTable table;

@@ -14,6 +14,7 @@
 #include "tools/DeviceFile.h"
 #include "tools/GeosetWriter.h"
 #include "tools/OsmMapCompilerWideViews.h"
+#include "tools/PoiIconWriter.h"
 #include "tools/StyleFileWriter.h"
 
 const char* const kOsmMapLayerNames[kLayerCount] = {
@@ -408,8 +409,20 @@ std::unique_ptr<LayerInfo> LayerOf(OsmMapLayer layer, StyleSets& sets, int32_t g
             each(kPoiLooks, false, 0, {}, {});
             // The renderer draws POIs by their icons and asks whether to
             // name them with kind 0, whatever their own kind.
+            // Their names stand under the icon, with the halo of the other
+            // names, so that neither hides the other and the text stays
+            // readable on the night ground.
+            MapStyle day, night;
+            day.geometry.line.penWidth = night.geometry.line.penWidth = 0;
+            day.geometry.border.penWidth = night.geometry.border.penWidth = 0;
+            day.label = NameStyle(10, false, false);
+            night.label = NameStyle(10, false, true);
+            for (LabelStyle* label : {&day.label, &night.label}) {
+                label->verticalAnchor = 2;
+                label->verticalOffset = -(kPoiIconSize / 2 + 2);
+            }
             const int32_t zoom = styles.Zoom(0, kPoiNamesTo, 0, kPoiNamesTo);
-            styles.mappings->AddRule(0, zoom, 0, true, false, true, -1);
+            styles.mappings->AddRule(0, zoom, Add(sets, day, night), true, false, true, -1);
             break;
         }
         case kPlaces:
