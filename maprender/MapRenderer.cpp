@@ -723,6 +723,7 @@ void MapRenderer::AddLabelRequest(const MapDrawItem& item, const LayerDrawRecord
 
 void MapRenderer::DrawLabels() {
     if (!LabelsOn()) return;
+    MarkPoiIcons();
     placer_->Update(labelPlacementFlag_);
     LabelRenderer& renderer = *context_->labelRenderer;
     renderer.BeginFrame();
@@ -813,6 +814,25 @@ void MapRenderer::DrawObject(const MapDrawItem& item, const LayerDrawRecord& rec
     }
 }
 
+int32_t MapRenderer::PoiIconId(const MapDrawItem& item, int32_t x, int32_t y) {
+    MapObjectSource* poiLayer = layerSet_->GetLayer(kPoiLayer);
+    const int32_t sub = item.object->GetIntAttribute(Column(poiLayer, "id_podkategorii_POI"));
+    const int32_t brand = item.object->GetIntAttribute(Column(poiLayer, "id_brand"));
+    const int32_t brand2 = item.object->GetIntAttribute(Column(poiLayer, "id_brand2"));
+    if (brand2 > 0) {
+        double lon = 0.0, lat = 0.0;
+        View()->ScreenToDegrees(x, y, lon, lat);
+        if (HaversineDistance(referenceLon_, referenceLat_, lon, lat) <= kBrandReachMetres) {
+            return sub * 1000 + brand2;
+        }
+    }
+    const Canvas& canvas = *context_->canvas;
+    if (canvas.GetIconSource() != nullptr && canvas.GetIcon(sub * 1000 + brand) == nullptr) {
+        return sub * 1000 + 1;
+    }
+    return sub * 1000 + brand;
+}
+
 void MapRenderer::DrawPoi(const MapDrawItem& item) {
     const Geometry& screen = *item.screenGeometry;
     if (screen.PointCount() == 0) return;
@@ -820,26 +840,29 @@ void MapRenderer::DrawPoi(const MapDrawItem& item) {
     Rect rect;
     View()->GetScreenRect(rect);
     if (y < rect.y0) return;
-    MapObjectSource* poiLayer = layerSet_->GetLayer(kPoiLayer);
-    const int32_t sub = item.object->GetIntAttribute(Column(poiLayer, "id_podkategorii_POI"));
-    const int32_t brand = item.object->GetIntAttribute(Column(poiLayer, "id_brand"));
-    const int32_t brand2 = item.object->GetIntAttribute(Column(poiLayer, "id_brand2"));
-    Canvas& canvas = *context_->canvas;
     GeometryStyle style;
-    if (brand2 > 0) {
-        double lon = 0.0, lat = 0.0;
-        View()->ScreenToDegrees(x, y, lon, lat);
-        if (HaversineDistance(referenceLon_, referenceLat_, lon, lat) <= kBrandReachMetres) {
-            style.pointBitmapId = sub * 1000 + brand2;
-            canvas.DrawGeometry(screen, style, 0, 0, nullptr);
-            return;
-        }
+    style.pointBitmapId = PoiIconId(item, x, y);
+    context_->canvas->DrawGeometry(screen, style, 0, 0, nullptr);
+}
+
+void MapRenderer::MarkPoiIcons() {
+    const LayerDrawRecord* pois = nullptr;
+    for (const LayerDrawRecord& record : records_) {
+        if (record.poiLayer) pois = &record;
     }
-    style.pointBitmapId = sub * 1000 + brand;
-    if (canvas.GetIconSource() != nullptr && canvas.GetIcon(style.pointBitmapId) == nullptr) {
-        style.pointBitmapId = sub * 1000 + 1;
+    placer_->ClearObstacles(pois != nullptr ? pois->info : nullptr);
+    if (pois == nullptr || layerSet_ == nullptr) return;
+    Rect rect;
+    View()->GetScreenRect(rect);
+    for (const MapDrawItem& item : pois->items) {
+        if (item.screenGeometry == nullptr || item.screenGeometry->PointCount() == 0) continue;
+        const int32_t x = item.screenGeometry->X(0), y = item.screenGeometry->Y(0);
+        if (y < rect.y0) continue;
+        const Surface* icon = context_->canvas->GetIcon(PoiIconId(item, x, y));
+        if (icon == nullptr) continue;
+        const int32_t left = x - icon->width / 2, top = y - icon->height / 2;
+        placer_->AddObstacle(Rect{left, top, left + icon->width - 1, top + icon->height - 1});
     }
-    canvas.DrawGeometry(screen, style, 0, 0, nullptr);
 }
 
 void MapRenderer::DrawOverlayLayers(int32_t pass) {

@@ -249,6 +249,11 @@ private:
     void AddLabelRequest(const MapDrawItem& item, const LayerDrawRecord& record);
     void DrawObject(const MapDrawItem& item, const LayerDrawRecord& record, bool arrowPass);
     void DrawPoi(const MapDrawItem& item);
+    // The icon a POI is drawn with at screen point (x, y).
+    int32_t PoiIconId(const MapDrawItem& item, int32_t x, int32_t y);
+    // Tells the placer where the POIs' icons will stand: drawn over the
+    // labels, they would hide the POIs' names.
+    void MarkPoiIcons();
     void FreeDrawItem(MapDrawItem& item);
     void FreeDrawItems();
     void CopyOut(Surface& target) const;

@@ -419,7 +419,7 @@ std::unique_ptr<LayerInfo> LayerOf(OsmMapLayer layer, StyleSets& sets, int32_t g
             night.label = NameStyle(10, false, true);
             for (LabelStyle* label : {&day.label, &night.label}) {
                 label->verticalAnchor = 2;
-                label->verticalOffset = -(kPoiIconSize / 2 + 2);
+                label->verticalOffset = -(kPoiIconSize / 2 + 3);
             }
             const int32_t zoom = styles.Zoom(0, kPoiNamesTo, 0, kPoiNamesTo);
             styles.mappings->AddRule(0, zoom, Add(sets, day, night), true, false, true, -1);

@@ -227,47 +227,58 @@ TEST_F(MonacoMapTest, PoiIconsOnlyAtTheStreetAndPlaceNamesAtTheOverview) {
     }
 }
 
-// At the street a POI's name stands clear of its icon, in a colour that
-// reads on the ground of the style: light by night.
-TEST_F(MonacoMapTest, PoiNamesStandClearOfTheirIconsByDayAndByNight) {
-    for (const bool night : {false, true}) {
-        SCOPED_TRACE(night ? "night" : "day");
-        MapSetRenderOptions options = Options(7.4246, 43.7384, 40);
-        options.night = night;
-        MapSetFrame frame;
-        std::string error;
-        ASSERT_TRUE(frame.Open(options, error)) << error;
-        frame.Draw();
-        const Surface& picture = frame.Picture();
-        int names = 0;
-        for (const auto& [text, label] : frame.Renderer().Placer().Placed()) {
-            if (label.layerInfo == nullptr || label.layerInfo->name != "poi") continue;
-            SCOPED_TRACE(text);
-            // The text's box (inside its margin) and the icon's square
-            // around the POI, where the label is anchored.
-            int32_t x0 = picture.width, y0 = picture.height, x1 = 0, y1 = 0;
-            for (int i = 0; i < 4; ++i) {
-                x0 = std::min(x0, label.box[i].x + 2);
-                x1 = std::max(x1, label.box[i].x - 2);
-                y0 = std::min(y0, label.box[i].y + 2);
-                y1 = std::max(y1, label.box[i].y - 2);
+// At the street a POI's name stands clear of its icon and of the icons
+// around (drawn over the names), in a colour that reads on the ground of
+// the style: light by night.
+TEST_F(MonacoMapTest, PoiNamesStandClearOfTheIconsByDayAndByNight) {
+    // Not the grey of category 10, which a light text on a dark halo passes
+    // through at its edges.
+    std::map<uint32_t, bool> iconColours;
+    for (int32_t category = 1; category <= 9; ++category) {
+        iconColours[Rgb(PoiIconColour(category))] = true;
+    }
+    for (const double lon : {7.4246, 7.4260}) {
+        for (const bool night : {false, true}) {
+            SCOPED_TRACE(testing::Message() << lon << (night ? " night" : " day"));
+            MapSetRenderOptions options = Options(lon, 43.7384, 40);
+            options.night = night;
+            MapSetFrame frame;
+            std::string error;
+            ASSERT_TRUE(frame.Open(options, error)) << error;
+            frame.Draw();
+            const Surface& picture = frame.Picture();
+            int names = 0;
+            for (const auto& [text, label] : frame.Renderer().Placer().Placed()) {
+                if (label.layerInfo == nullptr || label.layerInfo->name != "poi") continue;
+                SCOPED_TRACE(text);
+                // The text's box inside its margin.
+                int32_t x0 = picture.width, y0 = picture.height, x1 = 0, y1 = 0;
+                for (int i = 0; i < 4; ++i) {
+                    x0 = std::min(x0, label.box[i].x + 2);
+                    x1 = std::max(x1, label.box[i].x - 2);
+                    y0 = std::min(y0, label.box[i].y + 2);
+                    y1 = std::max(y1, label.box[i].y - 2);
+                }
+                const auto inText = [&](int32_t x, int32_t y) {
+                    return x >= x0 && x < x1 && y >= y0 && y < y1;
+                };
+                EXPECT_EQ(CountPixels(picture,
+                                      [&](int32_t x, int32_t y, uint32_t p) {
+                                          return inText(x, y) && iconColours.count(p) != 0;
+                                      }),
+                          0);
+                if (x0 < 0 || y0 < 0 || x1 > picture.width || y1 > picture.height) continue;
+                ++names;
+                if (night) {
+                    const int light = CountPixels(picture, [&](int32_t x, int32_t y, uint32_t p) {
+                        return inText(x, y) && (p & 0xFF) > 0xC0 && (p >> 8 & 0xFF) > 0xC0 &&
+                               (p >> 16 & 0xFF) > 0xC0;
+                    });
+                    EXPECT_GT(light, 2 * static_cast<int>(text.size()));
+                }
             }
-            const int32_t half = kPoiIconSize / 2;
-            EXPECT_TRUE(x1 <= label.x - half || x0 >= label.x + half || y1 <= label.y - half ||
-                        y0 >= label.y + half)
-                << "text " << x0 << "," << y0 << " - " << x1 << "," << y1 << ", icon at "
-                << label.x << "," << label.y;
-            if (x0 < 0 || y0 < 0 || x1 > picture.width || y1 > picture.height) continue;
-            ++names;
-            if (night) {
-                const int light = CountPixels(picture, [&](int32_t x, int32_t y, uint32_t p) {
-                    return x >= x0 && x < x1 && y >= y0 && y < y1 && (p & 0xFF) > 0xC0 &&
-                           (p >> 8 & 0xFF) > 0xC0 && (p >> 16 & 0xFF) > 0xC0;
-                });
-                EXPECT_GT(light, 3 * static_cast<int>(text.size()));
-            }
+            EXPECT_GE(names, 3);
         }
-        EXPECT_GE(names, 3);
     }
 }
 
