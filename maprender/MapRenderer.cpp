@@ -291,6 +291,7 @@ int32_t MapRenderer::Draw(Surface& target) {
                 canvas.SetAntialiasMode(GetScale() < kFarScale);
                 DrawLayers(false, true);
                 if (overlayLayers_ != nullptr) DrawOverlayLayers(1);
+                MarkPoiIcons();
                 DrawLabels();
             }
             for (MapOverlay* overlay : overlays_) overlay->DrawOnMapImage();
@@ -723,7 +724,6 @@ void MapRenderer::AddLabelRequest(const MapDrawItem& item, const LayerDrawRecord
 
 void MapRenderer::DrawLabels() {
     if (!LabelsOn()) return;
-    MarkPoiIcons();
     placer_->Update(labelPlacementFlag_);
     LabelRenderer& renderer = *context_->labelRenderer;
     renderer.BeginFrame();
@@ -835,7 +835,7 @@ int32_t MapRenderer::PoiIconId(const MapDrawItem& item, int32_t x, int32_t y) {
 
 void MapRenderer::DrawPoi(const MapDrawItem& item) {
     const Geometry& screen = *item.screenGeometry;
-    if (screen.PointCount() == 0) return;
+    if (screen.PointCount() == 0 || (item.flags & MapDrawItem::kIconHidden) != 0) return;
     const int32_t x = screen.X(0), y = screen.Y(0);
     Rect rect;
     View()->GetScreenRect(rect);
@@ -846,22 +846,34 @@ void MapRenderer::DrawPoi(const MapDrawItem& item) {
 }
 
 void MapRenderer::MarkPoiIcons() {
-    const LayerDrawRecord* pois = nullptr;
-    for (const LayerDrawRecord& record : records_) {
+    LayerDrawRecord* pois = nullptr;
+    for (LayerDrawRecord& record : records_) {
         if (record.poiLayer) pois = &record;
     }
     placer_->ClearObstacles(pois != nullptr ? pois->info : nullptr);
     if (pois == nullptr || layerSet_ == nullptr) return;
     Rect rect;
     View()->GetScreenRect(rect);
-    for (const MapDrawItem& item : pois->items) {
+    const int32_t top =
+        context_->transformer->IsClipping() ? std::max(rect.y0, View()->ScreenHeight() / 3) : rect.y0;
+    std::vector<Rect> drawn;
+    for (MapDrawItem& item : pois->items) {
         if (item.screenGeometry == nullptr || item.screenGeometry->PointCount() == 0) continue;
         const int32_t x = item.screenGeometry->X(0), y = item.screenGeometry->Y(0);
-        if (y < rect.y0) continue;
         const Surface* icon = context_->canvas->GetIcon(PoiIconId(item, x, y));
         if (icon == nullptr) continue;
-        const int32_t left = x - icon->width / 2, top = y - icon->height / 2;
-        placer_->AddObstacle(Rect{left, top, left + icon->width - 1, top + icon->height - 1});
+        const int32_t left = x - icon->width / 2, up = y - icon->height / 2;
+        const Rect box{left, up, left + icon->width - 1, up + icon->height - 1};
+        const bool covers = std::any_of(drawn.begin(), drawn.end(), [&](const Rect& d) {
+            return std::abs(d.x0 - box.x0) * 2 < icon->width &&
+                   std::abs(d.y0 - box.y0) * 2 < icon->height;
+        });
+        if (y < top || covers) {
+            item.flags |= MapDrawItem::kIconHidden;
+            continue;
+        }
+        drawn.push_back(box);
+        placer_->AddObstacle(box);
     }
 }
 

@@ -349,6 +349,38 @@ TEST_F(MonacoMapTest, ATunnelIsDrawnPalerThanTheRoadsOfItsClassAbove) {
     }
 }
 
+// In the perspective view the far third of the screen shows a whole
+// district in a few rows: its POIs' icons would pile up there, so they stand
+// in the nearer two thirds only, at both screen sizes.
+TEST_F(MonacoMapTest, TheTiltedMapShowsNoIconsInItsFarThird) {
+    std::map<uint32_t, bool> iconColours;
+    for (int32_t category = 1; category <= 10; ++category) {
+        iconColours[Rgb(PoiIconColour(category))] = true;
+    }
+    for (const auto& [width, height] : {std::pair{640, 480}, std::pair{320, 240}}) {
+        SCOPED_TRACE(width);
+        MapSetRenderOptions options = Options(7.4246, 43.7384, 100);
+        options.tilt = 30;
+        options.width = width;
+        options.height = height;
+        MapSetFrame frame;
+        std::string error;
+        ASSERT_TRUE(frame.Open(options, error)) << error;
+        frame.Draw();
+        const int32_t far = height / 3 - kPoiIconSize / 2;
+        EXPECT_EQ(CountPixels(frame.Picture(),
+                              [&](int32_t, int32_t y, uint32_t p) {
+                                  return y < far && iconColours.count(p) != 0;
+                              }),
+                  0);
+        EXPECT_GT(CountPixels(frame.Picture(),
+                              [&](int32_t, int32_t, uint32_t p) {
+                                  return iconColours.count(p) != 0;
+                              }),
+                  width / 2);
+    }
+}
+
 TEST_F(MonacoMapTest, LabelsOfTheTiltedMapStayOnTheirRoadsFromFrameToFrame) {
     MapSetRenderOptions options = Options(7.4246, 43.7384, 200);
     options.tilt = 50;
