@@ -28,7 +28,9 @@ std::string OsmMapLayerFile(int layer) { return "b" + IntToString(layer + 1); }
 
 namespace {
 
-// Drawing order of the geoset: areas under lines under points.
+// Drawing order, bottom first: areas under lines under points. The geoset
+// lists its layers the other way round, for the renderer draws the last
+// layer first and leaves the first on top.
 const OsmMapLayer kDrawOrder[kLayerCount] = {kLanduse,   kWater, kWaterways, kRailways, kBoundaries,
                                              kBuildings, kRoads, kPlaces,    kPois};
 
@@ -491,15 +493,15 @@ bool WriteOsmMapStyles(const std::string& base, int32_t zoomMax, std::string& er
     StyleSets styles;
     LayerTable geoset;
     geoset.maxZoom = zoomMax;
-    // The wide layers over their detailed ones.
+    // Top first; the wide layers over their detailed ones.
     const bool wide = groundTo < kAlways;
-    for (OsmMapLayer layer : kDrawOrder) {
-        geoset.Add(LayerOf(layer, styles, groundTo));
-        const OsmWideLayer copy = layer == kWater       ? kWideWater
-                                  : layer == kWaterways ? kWideWaterways
-                                  : layer == kRoads     ? kWideRoads
-                                                        : kAllLayerCount;
+    for (auto layer = std::rbegin(kDrawOrder); layer != std::rend(kDrawOrder); ++layer) {
+        const OsmWideLayer copy = *layer == kWater       ? kWideWater
+                                  : *layer == kWaterways ? kWideWaterways
+                                  : *layer == kRoads     ? kWideRoads
+                                                         : kAllLayerCount;
         if (wide && copy != kAllLayerCount) geoset.Add(WideLayerOf(copy, styles, groundTo));
+        geoset.Add(LayerOf(*layer, styles, groundTo));
     }
     AddFixedStyles(styles);
     StyleTable day;

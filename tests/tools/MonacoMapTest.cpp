@@ -282,6 +282,38 @@ TEST_F(MonacoMapTest, PoiNamesStandClearOfTheIconsByDayAndByNight) {
     }
 }
 
+// The railway runs under Sainte-Devote in a tunnel: its pale lines lie
+// under the roads and buildings above, never across a road's fill.
+TEST_F(MonacoMapTest, TheRailwayTunnelStaysUnderTheRoadsAbove) {
+    constexpr uint32_t kRailTunnel = 0x00C4C4C4;
+    const auto road = [](uint32_t p) {
+        const uint32_t r = p & 0xFF, g = p >> 8 & 0xFF, b = p >> 16 & 0xFF;
+        return r > 0xE0 && g >= 0x90 && g <= 0xE0 && b < 0x80;
+    };
+    MapSetFrame frame;
+    std::string error;
+    ASSERT_TRUE(frame.Open(Options(7.4190, 43.7375, 40), error)) << error;
+    frame.Draw();
+    const Surface& picture = frame.Picture();
+    const auto at = [&](int32_t x, int32_t y) {
+        return Rgb(picture.Pixels()[y * picture.width + x]);
+    };
+    EXPECT_GT(CountPixels(picture, [](int32_t, int32_t, uint32_t p) { return p == kRailTunnel; }),
+              50);
+    // A tunnel pixel with road fill on three sides lies on the road.
+    EXPECT_EQ(CountPixels(picture,
+                          [&](int32_t x, int32_t y, uint32_t p) {
+                              if (p != kRailTunnel || x < 3 || y < 3 || x >= picture.width - 3 ||
+                                  y >= picture.height - 3) {
+                                  return false;
+                              }
+                              return road(at(x + 3, y)) + road(at(x - 3, y)) +
+                                         road(at(x, y + 3)) + road(at(x, y - 3)) >=
+                                     3;
+                          }),
+              0);
+}
+
 // Harbours and parks carry their names inside them at the street; past
 // their scales the names give way.
 TEST_F(MonacoMapTest, HarbourAndParkNamesAtTheStreet) {
