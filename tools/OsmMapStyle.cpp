@@ -28,11 +28,13 @@ std::string OsmMapLayerFile(int layer) { return "b" + IntToString(layer + 1); }
 
 namespace {
 
-// Drawing order, bottom first: areas under lines under points. The geoset
-// lists its layers the other way round, for the renderer draws the last
-// layer first and leaves the first on top.
-const OsmMapLayer kDrawOrder[kLayerCount] = {kLanduse,   kWater, kWaterways, kRailways, kBoundaries,
-                                             kBuildings, kRoads, kPlaces,    kPois};
+// Drawing order, bottom first: areas under lines under points, but the
+// buildings over the roads, whose footways and passages through courtyards
+// would otherwise cover the old town's blocks. The geoset lists its layers
+// the other way round, for the renderer draws the last layer first and
+// leaves the first on top.
+const OsmMapLayer kDrawOrder[kLayerCount] = {kLanduse, kWater,     kWaterways, kRailways, kBoundaries,
+                                             kRoads,   kBuildings, kPlaces,    kPois};
 
 constexpr int32_t kAlways = 1000000;  // a view scale beyond any the map is shown at
 constexpr int32_t kNever = 0;         // as the last scale of a name: never named
