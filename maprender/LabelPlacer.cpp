@@ -1,5 +1,7 @@
 #include "maprender/LabelPlacer.h"
 
+#include <algorithm>
+
 #include "graphics/FixedMath.h"
 #include "maprender/GeometryTransformer.h"
 #include "maprender/LabelQueue.h"
@@ -126,7 +128,12 @@ void LabelPlacer::Update(bool strict) {
     grid_.Clear();
     removed_.clear();
     for (auto& [text, label] : placed_) {
-        const bool fits = grid_.TestAndMark(label, mode, false);
+        bool fits = grid_.TestAndMark(label, mode, false);
+        if (fits && HitsObstacle(label)) {
+            grid_.UndoLast();
+            removed_.push_back(text);
+            continue;
+        }
         if (mode == LabelGrid::Mode::kStrict) {
             // A strict fill that failed has already taken its cells back.
             if (!fits) removed_.push_back(text);
@@ -154,6 +161,10 @@ void LabelPlacer::Place(LabelCandidate& candidate) {
     for (bool found = cursor_.Next(candidate, false); found;
          found = cursor_.Next(candidate, true)) {
         if (!grid_.TestAndMark(candidate, LabelGrid::Mode::kStrict, true)) continue;
+        if (HitsObstacle(candidate)) {
+            grid_.UndoLast();
+            continue;
+        }
         const LabelSegment& world = cursor_.Current().world;
         candidate.worldX0 = world.x0;
         candidate.worldX1 = world.x1;
@@ -165,4 +176,21 @@ void LabelPlacer::Place(LabelCandidate& candidate) {
         placed_.Insert(candidate);
         return;
     }
+}
+
+bool LabelPlacer::HitsObstacle(const LabelCandidate& candidate) const {
+    if (candidate.layerInfo == nullptr || candidate.layerInfo != avoiding_) return false;
+    int32_t x0 = candidate.box[0].x, x1 = x0, y0 = candidate.box[0].y, y1 = y0;
+    for (int i = 1; i < 4; ++i) {
+        x0 = std::min(x0, candidate.box[i].x);
+        x1 = std::max(x1, candidate.box[i].x);
+        y0 = std::min(y0, candidate.box[i].y);
+        y1 = std::max(y1, candidate.box[i].y);
+    }
+    // Inside the 2-pixel margin.
+    x0 += 2, y0 += 2, x1 -= 2, y1 -= 2;
+    for (const Rect& r : obstacles_) {
+        if (x0 <= r.x1 && r.x0 <= x1 && y0 <= r.y1 && r.y0 <= y1) return true;
+    }
+    return false;
 }

@@ -20,6 +20,8 @@
 #include "maprender/LabelCandidate.h"
 #include "maprender/LabelGrid.h"
 
+class LayerInfo;
+
 class GeometryTransformer;
 class LabelQueue;
 class ViewTransform;
@@ -132,6 +134,14 @@ public:
     void OnFrameStart();
     // Drops every placed label.
     void Reset() { placed_.Clear(); }
+    // Screen boxes (edges included) that the labels of one layer keep clear
+    // of in the next passes: what is drawn over the labels, such as the
+    // POIs' icons over the POIs' names. Other layers' labels do not look.
+    void ClearObstacles(const LayerInfo* avoiding) {
+        obstacles_.clear();
+        avoiding_ = avoiding;
+    }
+    void AddObstacle(const Rect& box) { obstacles_.push_back(box); }
     // The placement pass: re-test the placed labels, then fill from the
     // queue (strict, grown by a pixel) until the set is full or the queue
     // ends. Strict when asked or after a zoom-out.
@@ -143,6 +153,9 @@ public:
 
 private:
     void Place(LabelCandidate& candidate);
+    // Whether the candidate's text (its box inside the margin) covers an
+    // obstacle it keeps clear of.
+    bool HitsObstacle(const LabelCandidate& candidate) const;
 
     int32_t screenWidth_ = 0, screenHeight_ = 0;
     int32_t scale_ = 0;
@@ -155,4 +168,6 @@ private:
     LabelReprojector reprojector_{placed_};
     const ViewTransform* view_;
     std::vector<std::string> removed_;  // kept between passes to spare the heap
+    std::vector<Rect> obstacles_;
+    const LayerInfo* avoiding_ = nullptr;
 };

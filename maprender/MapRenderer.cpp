@@ -291,6 +291,7 @@ int32_t MapRenderer::Draw(Surface& target) {
                 canvas.SetAntialiasMode(GetScale() < kFarScale);
                 DrawLayers(false, true);
                 if (overlayLayers_ != nullptr) DrawOverlayLayers(1);
+                MarkPoiIcons();
                 DrawLabels();
             }
             for (MapOverlay* overlay : overlays_) overlay->DrawOnMapImage();
@@ -506,6 +507,12 @@ void MapRenderer::CollectLayer(const Rect& area, int32_t index) {
                                ? mappings->FindStyle(item.kind, queryScale_,
                                                      static_cast<int32_t>((id >> 32) & 0x3F))
                                : -1;
+        } else if (mappings != nullptr) {
+            // POIs are drawn by their icons; the rule that names them (kind
+            // 0) gives their names a style, so that a map set can set the
+            // name apart from the icon and readable on its ground.
+            item.styleId =
+                mappings->FindStyle(0, queryScale_, static_cast<int32_t>((id >> 32) & 0x3F));
         }
         if (trafficOnItems) {
             TrafficSegmentTable table;
@@ -807,33 +814,67 @@ void MapRenderer::DrawObject(const MapDrawItem& item, const LayerDrawRecord& rec
     }
 }
 
-void MapRenderer::DrawPoi(const MapDrawItem& item) {
-    const Geometry& screen = *item.screenGeometry;
-    if (screen.PointCount() == 0) return;
-    const int32_t x = screen.X(0), y = screen.Y(0);
-    Rect rect;
-    View()->GetScreenRect(rect);
-    if (y < rect.y0) return;
+int32_t MapRenderer::PoiIconId(const MapDrawItem& item, int32_t x, int32_t y) {
     MapObjectSource* poiLayer = layerSet_->GetLayer(kPoiLayer);
     const int32_t sub = item.object->GetIntAttribute(Column(poiLayer, "id_podkategorii_POI"));
     const int32_t brand = item.object->GetIntAttribute(Column(poiLayer, "id_brand"));
     const int32_t brand2 = item.object->GetIntAttribute(Column(poiLayer, "id_brand2"));
-    Canvas& canvas = *context_->canvas;
-    GeometryStyle style;
     if (brand2 > 0) {
         double lon = 0.0, lat = 0.0;
         View()->ScreenToDegrees(x, y, lon, lat);
         if (HaversineDistance(referenceLon_, referenceLat_, lon, lat) <= kBrandReachMetres) {
-            style.pointBitmapId = sub * 1000 + brand2;
-            canvas.DrawGeometry(screen, style, 0, 0, nullptr);
-            return;
+            return sub * 1000 + brand2;
         }
     }
-    style.pointBitmapId = sub * 1000 + brand;
-    if (canvas.GetIconSource() != nullptr && canvas.GetIcon(style.pointBitmapId) == nullptr) {
-        style.pointBitmapId = sub * 1000 + 1;
+    const Canvas& canvas = *context_->canvas;
+    if (canvas.GetIconSource() != nullptr && canvas.GetIcon(sub * 1000 + brand) == nullptr) {
+        return sub * 1000 + 1;
     }
-    canvas.DrawGeometry(screen, style, 0, 0, nullptr);
+    return sub * 1000 + brand;
+}
+
+void MapRenderer::DrawPoi(const MapDrawItem& item) {
+    const Geometry& screen = *item.screenGeometry;
+    if (screen.PointCount() == 0 || (item.flags & MapDrawItem::kIconHidden) != 0) return;
+    const int32_t x = screen.X(0), y = screen.Y(0);
+    Rect rect;
+    View()->GetScreenRect(rect);
+    if (y < rect.y0) return;
+    GeometryStyle style;
+    style.pointBitmapId = PoiIconId(item, x, y);
+    context_->canvas->DrawGeometry(screen, style, 0, 0, nullptr);
+}
+
+void MapRenderer::MarkPoiIcons() {
+    LayerDrawRecord* pois = nullptr;
+    for (LayerDrawRecord& record : records_) {
+        if (record.poiLayer) pois = &record;
+    }
+    placer_->ClearObstacles(pois != nullptr ? pois->info : nullptr);
+    if (pois == nullptr || layerSet_ == nullptr) return;
+    Rect rect;
+    View()->GetScreenRect(rect);
+    const int32_t top =
+        context_->transformer->IsClipping() ? std::max(rect.y0, View()->ScreenHeight() / 3) : rect.y0;
+    std::vector<Rect> drawn;
+    for (MapDrawItem& item : pois->items) {
+        if (item.screenGeometry == nullptr || item.screenGeometry->PointCount() == 0) continue;
+        const int32_t x = item.screenGeometry->X(0), y = item.screenGeometry->Y(0);
+        const Surface* icon = context_->canvas->GetIcon(PoiIconId(item, x, y));
+        if (icon == nullptr) continue;
+        const int32_t left = x - icon->width / 2, up = y - icon->height / 2;
+        const Rect box{left, up, left + icon->width - 1, up + icon->height - 1};
+        const bool covers = std::any_of(drawn.begin(), drawn.end(), [&](const Rect& d) {
+            return std::abs(d.x0 - box.x0) * 2 < icon->width &&
+                   std::abs(d.y0 - box.y0) * 2 < icon->height;
+        });
+        if (y < top || covers) {
+            item.flags |= MapDrawItem::kIconHidden;
+            continue;
+        }
+        drawn.push_back(box);
+        placer_->AddObstacle(box);
+    }
 }
 
 void MapRenderer::DrawOverlayLayers(int32_t pass) {

@@ -91,6 +91,10 @@ struct MapDrawItem {
         kDrawnWhole = 2,     // ... drawn whole all the same
         kHasTraffic = 4,     // the road has traffic segments
         kTrafficMarked = 8,  // the traffic source marks the road (style 16's colour)
+        // A POI whose icon is left out: it would cover most of an icon drawn
+        // before it, or stand in the far third of the perspective view,
+        // where the icons of a whole district pile up.
+        kIconHidden = 16,
     };
     MapObject* object = nullptr;         // owned
     Geometry* geometry = nullptr;        // map units, owned
@@ -249,6 +253,12 @@ private:
     void AddLabelRequest(const MapDrawItem& item, const LayerDrawRecord& record);
     void DrawObject(const MapDrawItem& item, const LayerDrawRecord& record, bool arrowPass);
     void DrawPoi(const MapDrawItem& item);
+    // The icon a POI is drawn with at screen point (x, y).
+    int32_t PoiIconId(const MapDrawItem& item, int32_t x, int32_t y);
+    // Chooses the POIs whose icons are drawn (kIconHidden on the others)
+    // and tells the placer where they will stand: drawn over the labels,
+    // they would hide the POIs' names.
+    void MarkPoiIcons();
     void FreeDrawItem(MapDrawItem& item);
     void FreeDrawItems();
     void CopyOut(Surface& target) const;

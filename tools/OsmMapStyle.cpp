@@ -14,6 +14,7 @@
 #include "tools/DeviceFile.h"
 #include "tools/GeosetWriter.h"
 #include "tools/OsmMapCompilerWideViews.h"
+#include "tools/PoiIconWriter.h"
 #include "tools/StyleFileWriter.h"
 
 const char* const kOsmMapLayerNames[kLayerCount] = {
@@ -27,9 +28,13 @@ std::string OsmMapLayerFile(int layer) { return "b" + IntToString(layer + 1); }
 
 namespace {
 
-// Drawing order of the geoset: areas under lines under points.
-const OsmMapLayer kDrawOrder[kLayerCount] = {kLanduse,   kWater, kWaterways, kRailways, kBoundaries,
-                                             kBuildings, kRoads, kPlaces,    kPois};
+// Drawing order, bottom first: areas under lines under points, but the
+// buildings over the roads, whose footways and passages through courtyards
+// would otherwise cover the old town's blocks. The geoset lists its layers
+// the other way round, for the renderer draws the last layer first and
+// leaves the first on top.
+const OsmMapLayer kDrawOrder[kLayerCount] = {kLanduse, kWater,     kWaterways, kRailways, kBoundaries,
+                                             kRoads,   kBuildings, kPlaces,    kPois};
 
 constexpr int32_t kAlways = 1000000;  // a view scale beyond any the map is shown at
 constexpr int32_t kNever = 0;         // as the last scale of a name: never named
@@ -408,8 +413,20 @@ std::unique_ptr<LayerInfo> LayerOf(OsmMapLayer layer, StyleSets& sets, int32_t g
             each(kPoiLooks, false, 0, {}, {});
             // The renderer draws POIs by their icons and asks whether to
             // name them with kind 0, whatever their own kind.
+            // Their names stand under the icon, with the halo of the other
+            // names, so that neither hides the other and the text stays
+            // readable on the night ground.
+            MapStyle day, night;
+            day.geometry.line.penWidth = night.geometry.line.penWidth = 0;
+            day.geometry.border.penWidth = night.geometry.border.penWidth = 0;
+            day.label = NameStyle(10, false, false);
+            night.label = NameStyle(10, false, true);
+            for (LabelStyle* label : {&day.label, &night.label}) {
+                label->verticalAnchor = 2;
+                label->verticalOffset = -(kPoiIconSize / 2 + 3);
+            }
             const int32_t zoom = styles.Zoom(0, kPoiNamesTo, 0, kPoiNamesTo);
-            styles.mappings->AddRule(0, zoom, 0, true, false, true, -1);
+            styles.mappings->AddRule(0, zoom, Add(sets, day, night), true, false, true, -1);
             break;
         }
         case kPlaces:
@@ -478,15 +495,15 @@ bool WriteOsmMapStyles(const std::string& base, int32_t zoomMax, std::string& er
     StyleSets styles;
     LayerTable geoset;
     geoset.maxZoom = zoomMax;
-    // The wide layers over their detailed ones.
+    // Top first; the wide layers over their detailed ones.
     const bool wide = groundTo < kAlways;
-    for (OsmMapLayer layer : kDrawOrder) {
-        geoset.Add(LayerOf(layer, styles, groundTo));
-        const OsmWideLayer copy = layer == kWater       ? kWideWater
-                                  : layer == kWaterways ? kWideWaterways
-                                  : layer == kRoads     ? kWideRoads
-                                                        : kAllLayerCount;
+    for (auto layer = std::rbegin(kDrawOrder); layer != std::rend(kDrawOrder); ++layer) {
+        const OsmWideLayer copy = *layer == kWater       ? kWideWater
+                                  : *layer == kWaterways ? kWideWaterways
+                                  : *layer == kRoads     ? kWideRoads
+                                                         : kAllLayerCount;
         if (wide && copy != kAllLayerCount) geoset.Add(WideLayerOf(copy, styles, groundTo));
+        geoset.Add(LayerOf(*layer, styles, groundTo));
     }
     AddFixedStyles(styles);
     StyleTable day;

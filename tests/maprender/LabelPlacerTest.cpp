@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "mapdata/Geometry.h"
+#include "mapdata/LayerInfo.h"
 #include "mapdata/LabelStyle.h"
 #include "maprender/LabelPlacer.h"
 #include "maprender/LabelQueue.h"
@@ -36,12 +38,13 @@ protected:
     }
     // A queued object labelled text whose segment runs from (x0, y) to (x1, y).
     void Queue(const std::string& text, int32_t x0, int32_t x1, int32_t y, int32_t layer = 1,
-               int64_t id = 1) {
+               int64_t id = 1, const LayerInfo* info = nullptr) {
         geometries_.push_back(std::make_unique<SegmentGeometry>(x0, y, x1, y));
         LabelRequest r;
         r.text = text;
         r.layer = reinterpret_cast<const MapLayer*>(static_cast<uintptr_t>(layer));
         r.objectId = id;
+        r.layerInfo = info;
         r.style = &style_;
         r.geometry = geometries_.back().get();
         r.world = {x0, y, x1, y};
@@ -217,6 +220,30 @@ TEST_F(LabelPlacerTest, OneLabelPerTextThoughTheSecondKeepsItsCellsForThePass) {
     EXPECT_EQ(Frame(), (std::vector<std::string>{"Main St"}));
     EXPECT_EQ(placer_.Placed().begin()->second.worldCentreX, 60);
     EXPECT_TRUE(placer_.Grid().IsTaken(220 / 4, 150 / 4));
+}
+
+// Icons drawn over the labels: the names of their layer keep clear of them
+// (going to a later anchor, or leaving when the map brings an icon onto
+// them); another layer's names do not look at them.
+TEST_F(LabelPlacerTest, TheAvoidingLayersNamesKeepClearOfTheObstacles) {
+    LayerInfo pois, roads;
+    placer_.ClearObstacles(&pois);
+    placer_.AddObstacle(Rect{92, 42, 107, 57});
+    placer_.AddObstacle(Rect{200, 50, 215, 65});
+    Queue("Cafe", 80, 120, 50, 1, 1, &pois);  // on the first icon
+    Queue("Cafe", 80, 120, 100, 1, 2, &pois);
+    Queue("Main St", 190, 230, 66, 2, 3, &roads);  // through the second
+    // The edge of a box: the 2-pixel margin may touch an icon, the text not.
+    Queue("Bar", 196, 236, 44, 3, 4, &pois);
+    EXPECT_EQ(Frame(true), (std::vector<std::string>{"Bar", "Cafe", "Main St"}));
+    EXPECT_EQ(placer_.Placed().begin()->second.worldCentreY, 44);
+    EXPECT_EQ(std::next(placer_.Placed().begin())->second.worldCentreY, 100);
+
+    placer_.AddObstacle(Rect{210, 40, 225, 55});  // another icon comes onto "Bar"
+    EXPECT_EQ(Frame(), (std::vector<std::string>{"Cafe", "Main St"}));
+    placer_.ClearObstacles(nullptr);
+    Queue("Bar", 196, 236, 44, 3, 4, &pois);
+    EXPECT_EQ(Frame(), (std::vector<std::string>{"Bar", "Cafe", "Main St"}));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "graphics/Surface.h"
+#include "mapdata/LayerInfo.h"
 #include "maprender/LabelPlacer.h"
 #include "maprender/MapRenderer.h"
 #include "maprender/TrafficJamLayer.h"
@@ -226,6 +227,93 @@ TEST_F(MonacoMapTest, PoiIconsOnlyAtTheStreetAndPlaceNamesAtTheOverview) {
     }
 }
 
+// At the street a POI's name stands clear of its icon and of the icons
+// around (drawn over the names), in a colour that reads on the ground of
+// the style: light by night.
+TEST_F(MonacoMapTest, PoiNamesStandClearOfTheIconsByDayAndByNight) {
+    // Not the grey of category 10, which a light text on a dark halo passes
+    // through at its edges.
+    std::map<uint32_t, bool> iconColours;
+    for (int32_t category = 1; category <= 9; ++category) {
+        iconColours[Rgb(PoiIconColour(category))] = true;
+    }
+    for (const double lon : {7.4246, 7.4260}) {
+        for (const bool night : {false, true}) {
+            SCOPED_TRACE(testing::Message() << lon << (night ? " night" : " day"));
+            MapSetRenderOptions options = Options(lon, 43.7384, 40);
+            options.night = night;
+            MapSetFrame frame;
+            std::string error;
+            ASSERT_TRUE(frame.Open(options, error)) << error;
+            frame.Draw();
+            const Surface& picture = frame.Picture();
+            int names = 0;
+            for (const auto& [text, label] : frame.Renderer().Placer().Placed()) {
+                if (label.layerInfo == nullptr || label.layerInfo->name != "poi") continue;
+                SCOPED_TRACE(text);
+                // The text's box inside its margin.
+                int32_t x0 = picture.width, y0 = picture.height, x1 = 0, y1 = 0;
+                for (int i = 0; i < 4; ++i) {
+                    x0 = std::min(x0, label.box[i].x + 2);
+                    x1 = std::max(x1, label.box[i].x - 2);
+                    y0 = std::min(y0, label.box[i].y + 2);
+                    y1 = std::max(y1, label.box[i].y - 2);
+                }
+                const auto inText = [&](int32_t x, int32_t y) {
+                    return x >= x0 && x < x1 && y >= y0 && y < y1;
+                };
+                EXPECT_EQ(CountPixels(picture,
+                                      [&](int32_t x, int32_t y, uint32_t p) {
+                                          return inText(x, y) && iconColours.count(p) != 0;
+                                      }),
+                          0);
+                if (x0 < 0 || y0 < 0 || x1 > picture.width || y1 > picture.height) continue;
+                ++names;
+                if (night) {
+                    const int light = CountPixels(picture, [&](int32_t x, int32_t y, uint32_t p) {
+                        return inText(x, y) && (p & 0xFF) > 0xC0 && (p >> 8 & 0xFF) > 0xC0 &&
+                               (p >> 16 & 0xFF) > 0xC0;
+                    });
+                    EXPECT_GT(light, 2 * static_cast<int>(text.size()));
+                }
+            }
+            EXPECT_GE(names, 3);
+        }
+    }
+}
+
+// The railway runs under Sainte-Devote in a tunnel: its pale lines lie
+// under the roads and buildings above, never across a road's fill.
+TEST_F(MonacoMapTest, TheRailwayTunnelStaysUnderTheRoadsAbove) {
+    constexpr uint32_t kRailTunnel = 0x00C4C4C4;
+    const auto road = [](uint32_t p) {
+        const uint32_t r = p & 0xFF, g = p >> 8 & 0xFF, b = p >> 16 & 0xFF;
+        return r > 0xE0 && g >= 0x90 && g <= 0xE0 && b < 0x80;
+    };
+    MapSetFrame frame;
+    std::string error;
+    ASSERT_TRUE(frame.Open(Options(7.4190, 43.7375, 40), error)) << error;
+    frame.Draw();
+    const Surface& picture = frame.Picture();
+    const auto at = [&](int32_t x, int32_t y) {
+        return Rgb(picture.Pixels()[y * picture.width + x]);
+    };
+    EXPECT_GT(CountPixels(picture, [](int32_t, int32_t, uint32_t p) { return p == kRailTunnel; }),
+              50);
+    // A tunnel pixel with road fill on three sides lies on the road.
+    EXPECT_EQ(CountPixels(picture,
+                          [&](int32_t x, int32_t y, uint32_t p) {
+                              if (p != kRailTunnel || x < 3 || y < 3 || x >= picture.width - 3 ||
+                                  y >= picture.height - 3) {
+                                  return false;
+                              }
+                              return road(at(x + 3, y)) + road(at(x - 3, y)) +
+                                         road(at(x, y + 3)) + road(at(x, y - 3)) >=
+                                     3;
+                          }),
+              0);
+}
+
 // Harbours and parks carry their names inside them at the street; past
 // their scales the names give way.
 TEST_F(MonacoMapTest, HarbourAndParkNamesAtTheStreet) {
@@ -290,6 +378,38 @@ TEST_F(MonacoMapTest, ATunnelIsDrawnPalerThanTheRoadsOfItsClassAbove) {
         // The primaries of the surface keep their colour.
         EXPECT_GT(CountPixels(picture, [](int32_t, int32_t, uint32_t q) { return q == kPrimary; }),
                   100);
+    }
+}
+
+// In the perspective view the far third of the screen shows a whole
+// district in a few rows: its POIs' icons would pile up there, so they stand
+// in the nearer two thirds only, at both screen sizes.
+TEST_F(MonacoMapTest, TheTiltedMapShowsNoIconsInItsFarThird) {
+    std::map<uint32_t, bool> iconColours;
+    for (int32_t category = 1; category <= 10; ++category) {
+        iconColours[Rgb(PoiIconColour(category))] = true;
+    }
+    for (const auto& [width, height] : {std::pair{640, 480}, std::pair{320, 240}}) {
+        SCOPED_TRACE(width);
+        MapSetRenderOptions options = Options(7.4246, 43.7384, 100);
+        options.tilt = 30;
+        options.width = width;
+        options.height = height;
+        MapSetFrame frame;
+        std::string error;
+        ASSERT_TRUE(frame.Open(options, error)) << error;
+        frame.Draw();
+        const int32_t far = height / 3 - kPoiIconSize / 2;
+        EXPECT_EQ(CountPixels(frame.Picture(),
+                              [&](int32_t, int32_t y, uint32_t p) {
+                                  return y < far && iconColours.count(p) != 0;
+                              }),
+                  0);
+        EXPECT_GT(CountPixels(frame.Picture(),
+                              [&](int32_t, int32_t, uint32_t p) {
+                                  return iconColours.count(p) != 0;
+                              }),
+                  width / 2);
     }
 }
 

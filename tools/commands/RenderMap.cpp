@@ -1,9 +1,9 @@
 // trovika_render_map ROOT OUT.png [--set NAME] [--centre LON,LAT] [--scale N]
 //                    [--rotation DEGREES] [--tilt DEGREES] [--night] [--traffic-demo]
 //                    [--route LON,LAT,LON,LAT] [--marker LON,LAT]... [--track DEVICE_PATH]
-//                    [--redraw N]
+//                    [--redraw N] [--size WIDTH,HEIGHT]
 // Opens a map set on the device root ROOT (host folder) as the program does
-// and draws one 640 x 480 frame of it into OUT.png; the view's centre is the
+// and draws one frame of it (640 x 480 unless --size says) into OUT.png; the view's centre is the
 // middle of the map set unless given; --tilt draws the perspective map with
 // its 3D buildings and landmark models. --traffic-demo shows made-up traffic
 // on the roads (scales up to 1000). Over the map: a route calculated between
@@ -30,7 +30,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: trovika_render_map ROOT OUT.png [--set NAME] [--centre LON,LAT] [--scale N] "
     "[--rotation DEGREES] [--tilt DEGREES] [--night] [--traffic-demo] "
-    "[--route LON,LAT,LON,LAT] [--marker LON,LAT]... [--track DEVICE_PATH] [--redraw N]\n";
+    "[--route LON,LAT,LON,LAT] [--marker LON,LAT]... [--track DEVICE_PATH] [--redraw N] "
+    "[--size WIDTH,HEIGHT]\n";
 
 }  // namespace
 
@@ -64,6 +65,16 @@ int main(int argc, char** argv) {
                 return RefuseArguments(argv[0], error, kUsage);
             }
             options.timedFrames = static_cast<int32_t>(frames);
+        } else if (std::strcmp(argv[i], "--size") == 0 && hasValue) {
+            int width = 0, height = 0;
+            char end = 0;
+            if (std::sscanf(argv[++i], "%d,%d%c", &width, &height, &end) != 2 || width < 16 ||
+                height < 16 || width > 4096 || height > 4096) {
+                return RefuseArguments(argv[0], "--size: WIDTH,HEIGHT of 16 to 4096 pixels each",
+                                       kUsage);
+            }
+            options.width = width;
+            options.height = height;
         } else if (std::strcmp(argv[i], "--set") == 0 && hasValue) {
             options.mapSet = argv[++i];
         } else if (std::strcmp(argv[i], "--track") == 0 && hasValue) {
