@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "base/SettingsObserver.h"
@@ -216,28 +215,5 @@ TEST_F(FavMainDlgTest, EveryButtonOfTheGoToVariantShowsItsWholeTextAtBothLandsca
     services.showOnMap = [](const Location&) { return 1; };
     FavMainDlg dialog(services);
     dialog.ShowDestinationButtons(true);
-    ui.Then([&](UiHarness&) {
-        for (const auto& [width, height] : {std::pair{320, 240}, std::pair{640, 480}}) {
-            SCOPED_TRACE(width);
-            kit.Skin().SetScreenSize(width, height);
-            LoadLayouts(&kit.Skin(), width, height, true);
-            dialog.SetSize(width, height);
-            dialog.BindLayout();
-            for (const char* name : {"Back", "Minus", "Plus", "GoTo", "ShowOnMap", "OK"}) {
-                SCOPED_TRACE(name);
-                const auto* button = dynamic_cast<LabelButton*>(FindNamed(&dialog, name));
-                ASSERT_NE(button, nullptr);
-                ASSERT_TRUE(button->IsVisible());
-                const Label* text = button->TextLabel();
-                ASSERT_FALSE(text->Text().empty());
-                // The text's own width on one line, not the one cut to the
-                // button.
-                Label probe(text->Text(), "");
-                probe.SetFont(text->GetFont());
-                EXPECT_LE(probe.GetSize().width, button->Width())
-                    << '"' << text->Text() << "\" in a button " << button->Width() << " wide";
-            }
-        }
-    });
-    ui.RunThenClose(dialog);
+    ExpectWholeButtonTexts(dialog, {"Back", "Minus", "Plus", "GoTo", "ShowOnMap", "OK"});
 }
