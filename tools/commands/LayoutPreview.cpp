@@ -713,7 +713,8 @@ bool DrawWidgetPages(const std::filesystem::path& out, const std::filesystem::pa
             if (ok) ok = DrawSettingsPages(out, kFolder, w, h, error);
         }
         if (ok) ok = DrawChartPages(out, error);
-        if (ok) ok = DrawSatellitePage(out, 320, 240, error);
+        for (const auto& [w, h] : {std::pair{320, 240}, std::pair{640, 480}})
+            if (ok) ok = DrawSatellitePage(out, w, h, error);
     }
     FontEngine::DeleteInstance();
     platform::SetDeviceRoot(before);
@@ -1376,6 +1377,8 @@ bool DrawSatellitePage(const std::filesystem::path& out, int width, int height,
     platform::ScopedClock scoped(clock);
     PreviewSatellites table;
     GPSSatInfoDlg dialog(table, {});
+    // As the options menu opens it: with its way to the GPS configuration.
+    dialog.SetConfigPage([] { return std::unique_ptr<Dialog>(); }, [] { return true; });
     dialog.SetSize(width, height);
     dialog.OnCreate();
     dialog.BindLayout();
