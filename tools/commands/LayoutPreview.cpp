@@ -1267,6 +1267,19 @@ bool DrawMapPointPages(const std::filesystem::path& out, int width, int height,
 
 namespace {
 
+// An address on the harbour's quay into the history, as the address entry
+// records it.
+void AddQuayAddress(LocationHistory& history) {
+    LocationHistoryEntry address;
+    address.kind = kHistoryAddress;
+    address.x = 7424600;
+    address.y = 43738400;
+    address.address.cityName = "Monaco";
+    address.address.streetName = "Quai Albert 1er";
+    address.address.houseNumber = "4";
+    history.Add(address);
+}
+
 // The destination menu, the favourites and the recent places in their go-to
 // variants and the actions for an address, filled with places around the
 // harbour, each bound to the kit layout and painted at the size.
@@ -1305,14 +1318,7 @@ bool DrawDestinationPages(const std::filesystem::path& out, const char* folder, 
     casino.poiRefs[2] = 341;
     history.Add(casino);
     history.AddPlace(kHistoryFavourite, 7425000, 43735000, "Harbour");
-    LocationHistoryEntry address;
-    address.kind = kHistoryAddress;
-    address.x = 7424600;
-    address.y = 43738400;
-    address.address.cityName = "Monaco";
-    address.address.streetName = "Quai Albert 1er";
-    address.address.houseNumber = "4";
-    history.Add(address);
+    AddQuayAddress(history);
     DestinationServices services;
     services.favourites = &favourites;
     services.history = &history;
@@ -1912,14 +1918,7 @@ bool DrawSettingsPages(const std::filesystem::path& out, const char* folder, int
     settings.SetInt(SettingSection::LastPoi, SettingKey::PoiSubcategory, 102);
     settings.SetInt(SettingSection::LastPoi, SettingKey::PoiSearchByGps, 0);
     LocationHistory history;
-    LocationHistoryEntry address;
-    address.kind = kHistoryAddress;
-    address.x = 7424600;
-    address.y = 43738400;
-    address.address.cityName = "Monaco";
-    address.address.streetName = "Quai Albert 1er";
-    address.address.houseNumber = "4";
-    history.Add(address);
+    AddQuayAddress(history);
     DestinationServices destination;
     destination.settings = &settings;
     destination.history = &history;
