@@ -350,6 +350,10 @@ void RouteMainDlg::OnPostedMessage(int code) {
 
 void RouteMainDlg::PickPlace(int purpose) {
     SuspendRedraw();
+    // Copied: setting a destination replaces the controller's object.
+    const Location& before = navigation_.GetDestination();
+    const int32_t beforeX = before.x, beforeY = before.y;
+    const std::string beforeName = before.name;
     std::unique_ptr<Location> place;
     const int code = links_.pickPlace(purpose, place);
     if (code == kEndBackToMap) {
@@ -377,6 +381,13 @@ void RouteMainDlg::PickPlace(int purpose) {
         // of other kinds were added by the chooser itself.
         if (place->kind == kLocationAddress && place->GetExact()) navigation_.AddViaPoint(*place);
     }
+    // A source replaces the destination of a route on its way only when the
+    // user agrees: leaving the menu must not ask the same again.
+    const Location& after = navigation_.GetDestination();
+    if (purpose == kPurposeDestination && RouteInUse(navigation_) &&
+        (after.x != beforeX || after.y != beforeY || after.name != beforeName)) {
+        newDestinationAgreed_ = true;
+    }
     Rebuild();
     ResumeRedraw();
 }
@@ -396,7 +407,8 @@ void RouteMainDlg::OnOk() { CalculateAndEnd(); }
 
 void RouteMainDlg::Leave(int plainEnd) {
     if (RouteInUse(navigation_) && navigation_.PointsChanged()) {
-        const bool ask = settings_.GetInt(SettingSection::Automate, SettingKey::NewDestAlert) != 0;
+        const bool ask = !newDestinationAgreed_ &&
+                         settings_.GetInt(SettingSection::Automate, SettingKey::NewDestAlert) != 0;
         if (ask && ShowMessage(kRecalculateText, kYesText, kNoText, nullptr, kRecalculateCaption, 0,
                                true) == 1) {
             navigation_.StopNavigation(true, true);

@@ -9,7 +9,9 @@
 // a destination is set or a route file was loaded. Back and BackBack leave
 // a shown or followed route whose points were changed neither silently nor
 // stale: with NewDestAlert on the user is asked whether to calculate it
-// again or to stop the navigation, else it is calculated at once. The
+// again or to stop the navigation, else it is calculated at once; once the
+// user has agreed to a new destination here, it is calculated without
+// asking the same again. The
 // dialog keeps no copy of the route: every point lives in the controller.
 // While open it is a map display of the remote-control server whose Refresh
 // rebuilds the list. UI thread only.
@@ -190,6 +192,9 @@ private:
     bool registered_ = false;
     std::unique_ptr<Points> points_;
     bool destinationSet_ = false;
+    // The user agreed, where the place was chosen, that a new destination
+    // replaces the one of the route on its way.
+    bool newDestinationAgreed_ = false;
     RouteListBox* list_ = nullptr;
     LabelButton* minus_ = nullptr;
     LabelButton* up_ = nullptr;

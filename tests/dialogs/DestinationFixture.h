@@ -225,6 +225,34 @@ public:
         UiElement* e = FindNamed(&d, name);
         return e != nullptr && e->IsVisible() && e->IsEnabled();
     }
+    // Runs the dialog and checks, at 320x240 and at 640x480 over the kit's
+    // layouts, that each named button is shown with its whole text on one
+    // line: no text wider than its button.
+    void ExpectWholeButtonTexts(Dialog& dialog, const std::vector<std::string>& names) {
+        ui.Then([&](UiHarness&) {
+            for (const auto& [width, height] : {std::pair{320, 240}, std::pair{640, 480}}) {
+                SCOPED_TRACE(width);
+                kit.Skin().SetScreenSize(width, height);
+                LoadLayouts(&kit.Skin(), width, height, true);
+                dialog.SetSize(width, height);
+                dialog.BindLayout();
+                for (const std::string& name : names) {
+                    SCOPED_TRACE(name);
+                    const auto* button = dynamic_cast<LabelButton*>(FindNamed(&dialog, name));
+                    ASSERT_NE(button, nullptr);
+                    ASSERT_TRUE(button->IsVisible());
+                    const Label* text = button->TextLabel();
+                    ASSERT_FALSE(text->Text().empty());
+                    // The text's own width, not the one cut to the button.
+                    Label probe(text->Text(), "");
+                    probe.SetFont(text->GetFont());
+                    EXPECT_LE(probe.GetSize().width, button->Width())
+                        << '"' << text->Text() << "\" in a button " << button->Width() << " wide";
+                }
+            }
+        });
+        ui.RunThenClose(dialog);
+    }
 
     platform::ManualClock clock{1000};
     platform::ScopedClock scoped{clock};

@@ -208,3 +208,12 @@ TEST_F(FavMainDlgTest, HoldingARowRenamesItsFavourite) {
     EXPECT_EQ(RunToEnd(dialog), 4);
     EXPECT_GE(favourites->FindByName("Port Hercule"), 0);
 }
+
+// The go-to menu's variant has six buttons side by side on its bottom bar;
+// none may cut its text at either landscape size ("Show on map" was cut).
+TEST_F(FavMainDlgTest, EveryButtonOfTheGoToVariantShowsItsWholeTextAtBothLandscapeSizes) {
+    services.showOnMap = [](const Location&) { return 1; };
+    FavMainDlg dialog(services);
+    dialog.ShowDestinationButtons(true);
+    ExpectWholeButtonTexts(dialog, {"Back", "Minus", "Plus", "GoTo", "ShowOnMap", "OK"});
+}

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/SettingsStore.h"
@@ -21,6 +22,7 @@
 #include "support/UiHarness.h"
 #include "tests/gps/NmeaTestSentences.h"
 #include "ui/Label.h"
+#include "ui/LabelButton.h"
 #include "ui/LayoutLoader.h"
 #include "ui/Panel.h"
 
@@ -130,6 +132,41 @@ TEST_F(GPSSatInfoDlgTest, BothViewsSitSideBySideOnOnePageAndTheConfigurationButt
         EXPECT_FALSE(config->IsVisible());
         sky->ReadSatellites();
         EXPECT_TRUE(sky->SlotLabel(7)->IsVisible());
+    });
+    EXPECT_EQ(Dialog::kEndWindowClosed, Run(d));
+}
+
+// As the options menu opens it, with its way to the configuration: a title,
+// and the button with its caption on the bottom bar, clear of both views, at
+// both landscape sizes (it had neither text and lay over the bars).
+TEST_F(GPSSatInfoDlgTest, TheTitleAndTheConfigurationButtonShowTheirTextsClearOfTheViews) {
+    FakeSatellites source;
+    GPSSatInfoDlg d(source, {});
+    d.SetConfigPage([] { return std::unique_ptr<Dialog>(); }, [] { return true; });
+    ui.Then([&](UiHarness&) {
+        for (const auto& [width, height] : {std::pair{320, 240}, std::pair{640, 480}}) {
+            SCOPED_TRACE(width);
+            kit.Skin().SetScreenSize(width, height);
+            LoadLayouts(&kit.Skin(), width, height, true);
+            d.SetSize(width, height);
+            d.BindLayout();
+            ASSERT_NE(d.Title(), nullptr);
+            EXPECT_FALSE(d.Title()->Text().empty());
+            const auto* config = dynamic_cast<LabelButton*>(UiHarness::Find(d.Page(0), "GPSConfig"));
+            ASSERT_NE(config, nullptr);
+            ASSERT_TRUE(config->IsVisible());
+            EXPECT_FALSE(config->TextLabel()->Text().empty());
+            const UiPoint c = config->GetAbsolutePos();
+            EXPECT_LE(c.y + config->Height(), height);
+            for (const UiElement* view : {static_cast<UiElement*>(d.SignalView()),
+                                          static_cast<UiElement*>(d.PositionView())}) {
+                SCOPED_TRACE(view->Name());
+                const UiPoint v = view->GetAbsolutePos();
+                EXPECT_TRUE(c.y >= v.y + view->Height() || c.x >= v.x + view->Width() ||
+                            c.x + config->Width() <= v.x)
+                    << "the button overlaps the view";
+            }
+        }
     });
     EXPECT_EQ(Dialog::kEndWindowClosed, Run(d));
 }

@@ -239,3 +239,12 @@ TEST_F(RecentPlacesDlgTest, ClearHistDeletesTheChosenEntryOrHeldEverything) {
                                                "Clear the whole list of recent places?",
                                                "Clear the whole list of recent places?"}));
 }
+
+// The go-to menu's variant: five buttons on the bottom bar, none cut ("Show
+// on map" was) at either landscape size.
+TEST_F(RecentPlacesDlgTest, EveryButtonOfTheGoToVariantShowsItsWholeTextAtBothLandscapeSizes) {
+    services.showOnMap = [](const Location&) { return 1; };
+    RecentPlacesDlg dialog(services);
+    dialog.SetGoToVariant(true);
+    ExpectWholeButtonTexts(dialog, {"Back", "ClearHist", "GoTo", "ShowOnMap", "OK"});
+}

@@ -26,7 +26,10 @@
 // alphabetical and digit panels, the second language, the coordinate
 // entry, the list of matches, the country list and the language choice
 // (OUT_FOLDER/keyboard-<name>-<w>x<h>.png), and the position entry in its
-// three notations (keyboard-position<n>-<w>x<h>.png).
+// three notations (keyboard-position<n>-<w>x<h>.png), and the POI search,
+// the settings pages of POIs, screen and traffic, the map chooser, the
+// search's centre and the traffic events along a route
+// (poi-search-<n>-<w>x<h>.png and the like).
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,6 +57,22 @@
 #include "dialogs/NaviPrefDlg.h"
 #include "dialogs/RegionalOptionsDlg.h"
 #include "dialogs/TrafficEventDlg.h"
+#include "dialogs/TrafficEventListDlg.h"
+#include "dialogs/TrafficInfoDlg.h"
+#include "dialogs/DevicePrefsDlg.h"
+#include "dialogs/MapChooserDlg.h"
+#include "dialogs/PoiMainDlg.h"
+#include "dialogs/PoiPrefsDlg.h"
+#include "dialogs/SearchAroundDlg.h"
+#include "dialogs/SkinTexts.h"
+#include "mapdata/MapManager.h"
+#include "search/PoiCategories.h"
+#include "tests/mapscreen/FakeMainViewServices.h"
+#include "tools/CompleteMapSet.h"
+#include "tools/OsmPoiClasses.h"
+#include "tools/PoiCategoryWriter.h"
+#include "tools/PoiIconWriter.h"
+#include "ui/PoiIconSource.h"
 #include "dialogs/AddressMainDlg.h"
 #include "dialogs/CalendarDlg.h"
 #include "dialogs/GPSConfigDlg.h"
@@ -141,7 +160,7 @@ namespace {
 
 constexpr uint32_t kDepthColours[] = {0xFF40C0FF, 0xFF40FF40, 0xFFFF60FF, 0xFF40FFFF};
 
-struct Canvas {
+struct OutlineCanvas {
     std::vector<uint32_t>& pixels;
     int32_t width, height, scale;
 
@@ -153,7 +172,8 @@ struct Canvas {
 // The group's children outlined at their screen places (the group's origin
 // at x, y), each with its name, in a colour of its depth; then their own
 // children over them.
-void DrawGroup(const LayoutGroupNode& group, int32_t x, int32_t y, int32_t depth, Canvas& canvas) {
+void DrawGroup(const LayoutGroupNode& group, int32_t x, int32_t y, int32_t depth,
+               OutlineCanvas& canvas) {
     for (const auto& [name, child] : group.Children()) {
         const int32_t left = x + child->x;
         const int32_t top = y + child->y;
@@ -586,6 +606,8 @@ bool DrawGpsAndSoundPages(const std::filesystem::path& out, int width, int heigh
                           std::string& error);
 bool DrawRoutePreferencePages(const std::filesystem::path& out, const char* folder, int width,
                               int height, std::string& error);
+bool DrawSettingsPages(const std::filesystem::path& out, const char* folder, int width,
+                       int height, std::string& error);
 
 // Writes the kit and links the fonts into a scratch device root, draws the
 // page at both sizes; false with a message when something is missing.
@@ -688,9 +710,11 @@ bool DrawWidgetPages(const std::filesystem::path& out, const std::filesystem::pa
             if (ok) ok = DrawKeyboardPages(out, w, h, error);
             if (ok) ok = DrawGpsAndSoundPages(out, w, h, error);
             if (ok) ok = DrawRoutePreferencePages(out, kFolder, w, h, error);
+            if (ok) ok = DrawSettingsPages(out, kFolder, w, h, error);
         }
         if (ok) ok = DrawChartPages(out, error);
-        if (ok) ok = DrawSatellitePage(out, 320, 240, error);
+        for (const auto& [w, h] : {std::pair{320, 240}, std::pair{640, 480}})
+            if (ok) ok = DrawSatellitePage(out, w, h, error);
     }
     FontEngine::DeleteInstance();
     platform::SetDeviceRoot(before);
@@ -865,7 +889,7 @@ int main(int argc, char** argv) {
             screen.height = size.height;
             if (screen.ids.empty()) screen.ids = {0};
             std::vector<uint32_t> pixels = DrawKitImage(screen, 0, 1);
-            Canvas canvas{pixels, size.width, size.height, size.scale};
+            OutlineCanvas canvas{pixels, size.width, size.height, size.scale};
             DrawGroup(*tree, 0, 0, 0, canvas);
             const std::vector<uint8_t> png = EncodeRgbaPng(pixels, size.width, size.height);
             const std::filesystem::path file =
@@ -1243,6 +1267,19 @@ bool DrawMapPointPages(const std::filesystem::path& out, int width, int height,
 
 namespace {
 
+// An address on the harbour's quay into the history, as the address entry
+// records it.
+void AddQuayAddress(LocationHistory& history) {
+    LocationHistoryEntry address;
+    address.kind = kHistoryAddress;
+    address.x = 7424600;
+    address.y = 43738400;
+    address.address.cityName = "Monaco";
+    address.address.streetName = "Quai Albert 1er";
+    address.address.houseNumber = "4";
+    history.Add(address);
+}
+
 // The destination menu, the favourites and the recent places in their go-to
 // variants and the actions for an address, filled with places around the
 // harbour, each bound to the kit layout and painted at the size.
@@ -1281,18 +1318,12 @@ bool DrawDestinationPages(const std::filesystem::path& out, const char* folder, 
     casino.poiRefs[2] = 341;
     history.Add(casino);
     history.AddPlace(kHistoryFavourite, 7425000, 43735000, "Harbour");
-    LocationHistoryEntry address;
-    address.kind = kHistoryAddress;
-    address.x = 7424600;
-    address.y = 43738400;
-    address.address.cityName = "Monaco";
-    address.address.streetName = "Quai Albert 1er";
-    address.address.houseNumber = "4";
-    history.Add(address);
+    AddQuayAddress(history);
     DestinationServices services;
     services.favourites = &favourites;
     services.history = &history;
     services.enterText = [](std::string&) { return 1; };
+    services.showOnMap = [](const Location&) { return 1; };
 
     AddressLocation quay;
     quay.x = 7424600;
@@ -1352,6 +1383,8 @@ bool DrawSatellitePage(const std::filesystem::path& out, int width, int height,
     platform::ScopedClock scoped(clock);
     PreviewSatellites table;
     GPSSatInfoDlg dialog(table, {});
+    // As the options menu opens it: with its way to the GPS configuration.
+    dialog.SetConfigPage([] { return std::unique_ptr<Dialog>(); }, [] { return true; });
     dialog.SetSize(width, height);
     dialog.OnCreate();
     dialog.BindLayout();
@@ -1802,6 +1835,172 @@ bool DrawGpsAndSoundPages(const std::filesystem::path& out, int width, int heigh
     }
     receiver.Close();
     platform::SetSerialOpener({});
+    FreeLayouts();
+    return ok;
+}
+
+}  // namespace
+
+namespace {
+
+// The POI catalogue's names as the program shows them: the skin's texts.
+class SkinPoiNames : public PoiTextSource {
+public:
+    std::string GetText(int32_t id) const override { return SkinText(id); }
+};
+
+// Every page of the dialog, created and bound at the size, into
+// out/<name>-<page>-WxH.png (a dialog without pages: out/<name>-WxH.png);
+// `then` feeds what the page shows after the layout.
+bool PaintDialogPages(Dialog& dialog, const std::filesystem::path& out, const std::string& name,
+                      int width, int height, const std::function<void()>& then,
+                      std::string& error) {
+    dialog.SetSize(width, height);
+    dialog.OnCreate();
+    if (auto* bars = dynamic_cast<StdDialog*>(&dialog); bars && bars->BackButton())
+        bars->BackButton()->SetText("Back");
+    dialog.BindLayout();
+    dialog.Relayout(true);
+    dialog.UpdateBars();
+    if (then) then();
+    auto* paged = dynamic_cast<PagedDlg*>(&dialog);
+    const int pages = paged != nullptr ? paged->PageCount() : 1;
+    const std::string size = std::to_string(width) + "x" + std::to_string(height) + ".png";
+    bool ok = true;
+    for (int page = 0; page < pages && ok; ++page) {
+        if (paged != nullptr) paged->SelectPage(page);
+        Bitmap picture(width, height);
+        dialog.PaintTo(picture, {0, 0, width, height});
+        const std::string file =
+            name + (paged != nullptr ? "-" + std::to_string(page + 1) : "") + "-" + size;
+        ok = WritePng(picture, out / file);
+        if (!ok) error = "cannot write " + file;
+    }
+    dialog.OnClose();
+    return ok;
+}
+
+// The route the search-around page offers to search along.
+class PreviewMapScreen : public FakeMainViewServices {
+public:
+    PreviewMapScreen() {
+        fix = {7424600, 43738400, 36, 90, 1, true, false};
+        state = 6;
+        route = {{7.4277, 43.7395}, {7.4246, 43.7384}, {7.4160, 43.7290}};
+    }
+};
+
+// The POI search and its settings over the demo device's catalogue and
+// icons, the choice of the search's centre along a shown route, the screen
+// settings, the map chooser over two map sets, the traffic events along the
+// route and the traffic settings of a map with online traffic, at the size:
+// poi-search-N-, poi-options-N-, search-around-N-, screen-options-N-,
+// map-chooser-, traffic-list- and traffic-options-N-WxH.png.
+bool DrawSettingsPages(const std::filesystem::path& out, const char* folder, int width,
+                       int height, std::string& error) {
+    SkinManager* skin = SkinManager::Current();
+    if (skin) {
+        skin->SetScreenSize(width, height);
+        LoadLayouts(skin, width, height, true);
+    }
+    SettingsStore settings{"\\preview.opt", "\\preview-default.opt"};
+    const std::string poiFolder = JoinPath(folder, "poi");
+    WritePoiDefinitions(JoinPath(folder, "poi_VIZ.def"), OsmPoiDefinitions());
+    bool ok = WritePoiIcons(poiFolder);
+    if (!ok) error = "cannot write the POI icons";
+    SkinPoiNames names;
+    PoiCategories catalogue(JoinPath(folder, "poi_VIZ.txt"), names);
+    catalogue.SetIconFolders(poiFolder, "", "", width >= 640);
+    catalogue.SetIconSkin(skin);
+    PoiIconSource::SetCurrent(&catalogue);
+    // Cafes around the newest address of the history.
+    settings.SetInt(SettingSection::LastPoi, SettingKey::PoiCategory, 1);
+    settings.SetInt(SettingSection::LastPoi, SettingKey::PoiSubcategory, 102);
+    settings.SetInt(SettingSection::LastPoi, SettingKey::PoiSearchByGps, 0);
+    LocationHistory history;
+    AddQuayAddress(history);
+    DestinationServices destination;
+    destination.settings = &settings;
+    destination.history = &history;
+    destination.enterText = [](std::string&) { return 1; };
+    if (ok) {
+        PoiDialogServices poi;
+        poi.destination = destination;
+        poi.categories = &catalogue;
+        poi.enterPoiName = [](std::string&) { return 1; };
+        poi.chooseCentre = [](int32_t&, int32_t&, int32_t&) { return 1; };
+        PoiMainDlg search(poi);
+        ok = PaintDialogPages(search, out, "poi-search", width, height, {}, error);
+    }
+    if (ok) {
+        PoiPrefsServices prefs;
+        prefs.categories = &catalogue;
+        prefs.settings = &settings;
+        PoiPrefsDlg options(prefs);
+        ok = PaintDialogPages(options, out, "poi-options", width, height, {}, error);
+    }
+    if (ok) {
+        PreviewMapScreen map;
+        SearchAroundDlg around(destination, map);
+        ok = PaintDialogPages(around, out, "search-around", width, height, {}, error);
+    }
+    if (ok) {
+        DevicePrefsServices device;
+        device.settings = &settings;
+        device.animationsAllowed = true;
+        device.programFolder = folder;
+        device.screenWidth = width;
+        device.screenHeight = height;
+        DevicePrefsDlg screen(device);
+        ok = PaintDialogPages(screen, out, "screen-options", width, height, {}, error);
+    }
+    if (ok) {
+        for (const char* set : {"Monaco", "Riviera"}) {
+            CompleteMapSetOptions options;
+            options.folder = JoinPath("\\SDMMC\\Trovika", set);
+            options.objectsPerArea = 1;
+            ok = ok && WriteCompleteMapSet(options);
+        }
+        if (!ok) error = "cannot write the map sets";
+        settings.SetString(SettingSection::Map, SettingKey::MapLastUsed, "Riviera");
+        MapManager maps(settings);
+        MapChooserDlg chooser(maps, settings);
+        if (ok) ok = PaintDialogPages(chooser, out, "map-chooser", width, height, {}, error);
+    }
+    if (ok) {
+        // The events the route's search found, as its last step lists them.
+        PartStyleTable styles;
+        styles.Add(1, ShieldStyle(0x008000, 0xFFFFFF, 0xFFFFFF));
+        SetRowRoadSignStyles(&styles);
+        TrafficEventListDlg list(nullptr);
+        ok = PaintDialogPages(list, out, "traffic-list", width, height, [&list] {
+            const ListEntry events[] = {
+                {"Accident", "400 m", "9999151", "", "Boulevard Albert 1er", "Monaco", "0"},
+                {"Road works", "1.2 km", "9999201", "~1_D 6007", "Moyenne Corniche",
+                 "Beausoleil", "0"},
+                {"Road closed", "3.5 km", "9999011", "", "Avenue de Fontvieille", "Monaco",
+                 "0"}};
+            for (const ListEntry& e : events) list.List()->AddRow(e);
+            list.List()->Relayout(true);
+            list.List()->SelectRow(0);
+            list.OnControlEvent(list.List(), 14);
+        }, error);
+        SetRowRoadSignStyles(nullptr);
+    }
+    if (ok) {
+        TrafficManagerSetup setup;
+        setup.settings = &settings;
+        setup.addinsFolder = "\\addins";
+        TrafficInfoManager traffic(setup);
+        TrafficInfoServices services;
+        services.settings = &settings;
+        services.traffic = &traffic;
+        // A map whose routing graph has online traffic: the switches work.
+        services.graphMapId = 0x00080102;
+        TrafficInfoDlg options(services);
+        ok = PaintDialogPages(options, out, "traffic-options", width, height, {}, error);
+    }
+    PoiIconSource::SetCurrent(nullptr);
     FreeLayouts();
     return ok;
 }
