@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <utility>
 
@@ -67,7 +68,8 @@ std::vector<uint32_t> DrawPoiIcon(int32_t category, char initial) {
 
 std::vector<uint32_t> DrawPlaceIcon(int32_t icon) {
     constexpr int32_t n = kPoiIconSize;
-    constexpr uint32_t kAmber = 0xFF40B0F0u, kBlue = 0xFFC07030u;
+    constexpr uint32_t kAmber = 0xFF40B0F0u, kBlue = 0xFFC07030u, kGreen = 0xFF3C9C3Cu,
+                       kRose = 0xFF6048D8u;
     const double u = n / 16.0;  // a pixel of the 16-pixel drawing
     if (icon == kFavouriteIcon) {
         std::vector<uint32_t> pixels = DrawDisc(n, kAmber, 0);
@@ -81,6 +83,29 @@ std::vector<uint32_t> DrawPlaceIcon(int32_t icon) {
                     {{5 * u, 8 * u}, {11 * u, 8 * u}, {11 * u, 12 * u}, {5 * u, 12 * u}}, kLetter);
         FillPolygon(pixels, n, n,
                     {{7 * u, 9.5 * u}, {9 * u, 9.5 * u}, {9 * u, 12 * u}, {7 * u, 12 * u}}, kBlue);
+        return pixels;
+    }
+    if (icon == kFlagIcon) {
+        std::vector<uint32_t> pixels = DrawDisc(n, kGreen, 0);
+        FillPolygon(pixels, n, n,
+                    {{4.5 * u, 3 * u}, {6 * u, 3 * u}, {6 * u, 13 * u}, {4.5 * u, 13 * u}}, kLetter);
+        FillPolygon(pixels, n, n,
+                    {{6 * u, 3.5 * u}, {12.5 * u, 3.5 * u}, {9.5 * u, 6.25 * u},
+                     {12.5 * u, 9 * u}, {6 * u, 9 * u}},
+                    kLetter);
+        return pixels;
+    }
+    if (icon == kHeartIcon) {
+        std::vector<uint32_t> pixels = DrawDisc(n, kRose, 0);
+        // The usual heart curve, its dip a little above the middle.
+        ShapeCorners heart;
+        for (int32_t k = 0; k < 48; ++k) {
+            const double t = k * 2 * std::numbers::pi / 48, s = std::sin(t);
+            const double rise = 13 * std::cos(t) - 5 * std::cos(2 * t) - 2 * std::cos(3 * t) -
+                                std::cos(4 * t);
+            heart.push_back({8 * u + 0.28 * u * 16 * s * s * s, 7.5 * u - 0.28 * u * rise});
+        }
+        FillPolygon(pixels, n, n, heart, kLetter);
         return pixels;
     }
     return DrawDisc(n, kGrey, 0);
@@ -164,7 +189,7 @@ bool WritePoiIcons(const std::string& deviceFolder) {
     for (int32_t category = 1; category <= 10; ++category) {
         if (!write(100 * category, category, 0)) return false;
     }
-    for (const int32_t icon : {kFavouriteIcon, kAddressIcon}) {
+    for (const int32_t icon : {kFavouriteIcon, kFlagIcon, kHeartIcon, kAddressIcon}) {
         if (!WriteDeviceFile(JoinPath(deviceFolder, "poi_" + IntToString(icon) + ".png"),
                              EncodeRgbaPng(DrawPlaceIcon(icon), kPoiIconSize, kPoiIconSize))) {
             return false;

@@ -23,10 +23,11 @@ std::vector<uint32_t> DrawPoiIcon(int32_t category, char initial);
 uint32_t PoiIconColour(int32_t category);
 
 // The icons of the places a person keeps, which the rows of remembered
-// places and the favourites on the map ask for by number: a favourite
-// (192, a white star on amber) and an address (195, a white house on
+// places and the favourites on the map ask for by number: a favourite of
+// icon kind 1 (192, a white star on amber), 2 (193, a white flag on green)
+// or 3 (194, a white heart on rose) and an address (195, a white house on
 // blue), on the same rimmed disc; other numbers give the grey disc alone.
-constexpr int32_t kFavouriteIcon = 192, kAddressIcon = 195;
+constexpr int32_t kFavouriteIcon = 192, kFlagIcon = 193, kHeartIcon = 194, kAddressIcon = 195;
 std::vector<uint32_t> DrawPlaceIcon(int32_t icon);
 
 // Writes the icon of every subcategory of the compiler's catalogue and the

@@ -293,8 +293,9 @@ void DrawStreetSign(Canvas& canvas, int32_t w, int32_t h, uint32_t rgb, int32_t 
 // "nophoto" (the same, struck through), "web" (a globe), "logpoint" (cross
 // hairs on a recorded point), "date" (a calendar sheet), "time" (a clock),
 // "speed" (a speedometer), "altitude" (mountains), "course" (a heading
-// arrow), "area" (a green patch), "map" (a folded map with a pin) and
-// "favourite" (a star). Another name draws the plate only.
+// arrow), "area" (a green patch), "map" (a folded map with a pin),
+// "favourite" (a star) and "label" (a name tag). Another name draws the
+// plate only.
 void DrawSymbol(Canvas& canvas, const std::string& name, int32_t w, int32_t h, uint32_t rgb,
                 int32_t scale) {
     canvas.Disc(w / 2.0, h / 2.0, std::min(w, h) / 2.0, scale, Shade(rgb, 50), rgb);
@@ -426,6 +427,12 @@ void DrawSymbol(Canvas& canvas, const std::string& name, int32_t w, int32_t h, u
     } else if (name == "favourite") {
         polygon(StarCorners(8, 8.6, 6, 2.5), Shade(0xF0B040, 60));
         polygon(StarCorners(8, 8.6, 4.8, 2), 0xF0B040);
+    } else if (name == "label") {
+        polygon({{2, 4.5}, {10, 4.5}, {14.5, 8}, {10, 11.5}, {2, 11.5}}, Shade(0xF0E0A0, 60));
+        polygon({{2.8, 5.3}, {9.7, 5.3}, {13.3, 8}, {9.7, 10.7}, {2.8, 10.7}}, 0xF0E0A0);
+        disc(11, 8, 1, 0, rgb, rgb);
+        box(4, 6.6, 9, 7.6, 0x505050);
+        box(4, 8.6, 8, 9.6, 0x505050);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "base/SettingsStore.h"
 #include "base/TimerQueue.h"
 #include "dialogs/GPSSatInfoDlg.h"
+#include "graphics/Bitmap.h"
 #include "gps/GpsReceiver.h"
 #include "gps/GpsSourceManager.h"
 #include "mapscreen/SatellitePositionView.h"
@@ -169,6 +170,43 @@ TEST_F(GPSSatInfoDlgTest, TheTitleAndTheConfigurationButtonShowTheirTextsClearOf
         }
     });
     EXPECT_EQ(Dialog::kEndWindowClosed, Run(d));
+}
+
+// Twelve satellites fill every row: each row's number must stay inside its
+// row and clear of the bars, on the small and the large screen.
+TEST_F(GPSSatInfoDlgTest, EveryRowsNumberStaysInItsRowBesideTheBars) {
+    FakeSatellites source;
+    for (int32_t i = 1; i <= SatelliteSignalView::kRows; ++i) {
+        source.slots[i] = {i, 30 + i, 5 * i, 20 * i, static_cast<uint8_t>(i % 2)};
+    }
+    for (const UiSize size : {UiSize{320, 240}, UiSize{640, 480}}) {
+        SCOPED_TRACE(size.width);
+        kit.Skin().SetScreenSize(size.width, size.height);
+        LoadLayouts(&kit.Skin(), size.width, size.height, true);
+        GPSSatInfoDlg d(source, {});
+        d.SetSize(size.width, size.height);
+        d.OnCreate();
+        d.BindLayout();
+        d.Relayout(true);
+        clock.Advance(1001);
+        SatelliteSignalView* bars = d.SignalView();
+        bars->ReadSatellites();
+        Bitmap picture(size.width, size.height);
+        d.PaintTo(picture, {0, 0, size.width, size.height});
+        for (int32_t k = 0; k < SatelliteSignalView::kRows; ++k) {
+            SCOPED_TRACE(k);
+            const Label* number = bars->RowLabel(k);
+            ASSERT_FALSE(number->Text().empty());
+            EXPECT_LE(number->Rect().x + number->MeasuredWidth(), bars->Width() / 4)
+                << "clear of the bars";
+            const int32_t next = k + 1 < SatelliteSignalView::kRows
+                                     ? bars->RowLabel(k + 1)->Rect().y
+                                     : bars->Height();
+            EXPECT_LE(number->Rect().y + number->MeasuredHeight(), next) << "inside its row";
+        }
+        d.OnClose();
+        FreeLayouts();
+    }
 }
 
 // The real receiver, handed GSV sentences as its reading thread would.

@@ -221,11 +221,11 @@ TEST_F(StreetTest, TheLayoutFontSetsTheMarkerFontAndShieldSize) {
     node.height = 30;
     node.orientation = 226;
     node.values[4] = 4;  // right: replaced by left and middle
-    node.values[5] = 2029;
+    node.values[5] = 2026;
     Street other;
     other.ApplyLayout(&node);
-    EXPECT_EQ(other.PiquetLabel()->SkinFontId(), 2029);
-    EXPECT_EQ(other.ShieldFontSize(), 20);
+    EXPECT_EQ(other.PiquetLabel()->SkinFontId(), 2026);
+    EXPECT_EQ(other.ShieldFontSize(), 16);
     EXPECT_EQ(other.TextLabel()->TextAlignment(), 1 | 16);
     other.SetText("Quai");
     const UiSize text = other.TextLabel()->GetSize();

@@ -69,16 +69,18 @@ TEST(PoiIconWriterTest, TheRouteMarkersAndTrafficEventsHaveSymbols) {
     EXPECT_EQ(cache.Load(kTrafficSymbolBase + kTrafficSymbolCount), nullptr);
 }
 
-// The favourite and address badges are found by their numbers among the
-// POI icons: rimmed discs of colours of their own with a white mark in the
-// middle, the star's point or the house's roof above it.
+// The favourite badges of the three icon kinds and the address badge are
+// found by their numbers among the POI icons: rimmed discs of colours of
+// their own with a white mark in the middle and above it (the star's point,
+// the flag's cloth, the heart's lobes, the house's roof).
 TEST(PoiIconWriterTest, TheFavouriteAndAddressBadgesHavePicturesOfTheirOwn) {
     TempDeviceRoot root;
     ASSERT_TRUE(WritePoiIcons("\\SDMMC\\Trovika\\poi"));
     IconImageCache cache("\\SDMMC\\Trovika\\poi", "", "", true);
     const int32_t n = kPoiIconSize;
     std::set<uint32_t> discs;
-    for (const int32_t icon : {kFavouriteIcon, kAddressIcon}) {
+    const int32_t icons[] = {kFavouriteIcon, kFlagIcon, kHeartIcon, kAddressIcon};
+    for (const int32_t icon : icons) {
         SCOPED_TRACE(icon);
         const Surface* picture = cache.Load(icon);
         ASSERT_NE(picture, nullptr);
@@ -92,8 +94,10 @@ TEST(PoiIconWriterTest, TheFavouriteAndAddressBadgesHavePicturesOfTheirOwn) {
         discs.insert(p[4 * n + 3]);
         EXPECT_EQ(std::vector<uint32_t>(p, p + n * n), DrawPlaceIcon(icon));
     }
-    EXPECT_EQ(discs.size(), 2u);
-    EXPECT_NE(DrawPlaceIcon(kFavouriteIcon), DrawPlaceIcon(kAddressIcon));
+    EXPECT_EQ(discs.size(), std::size(icons));
+    std::set<std::vector<uint32_t>> pictures;
+    for (const int32_t icon : icons) pictures.insert(DrawPlaceIcon(icon));
+    EXPECT_EQ(pictures.size(), std::size(icons));
 }
 
 TEST(PoiIconWriterTest, CategoriesHaveColoursOfTheirOwn) {

@@ -508,7 +508,7 @@ TEST(SkinKitDrawing, SymbolsAreDistinctPicturesOnTheirPlate) {
     ASSERT_TRUE(ParseKitDrawings("symbol 16 16 E8ECF0 1=town 2=road 3=place 4=phone 5=poi "
                                  "6=photo 7=nophoto 9=web 10=logpoint 11=date 12=time "
                                  "13=speed 14=altitude 15=course 16=area 17=map "
-                                 "18=favourite 8=",
+                                 "18=favourite 19=label 8=",
                                  drawings, error))
         << error;
     const KitDrawing symbols = drawings.at(0);
@@ -543,7 +543,8 @@ TEST(SkinKitDrawing, SymbolsAreDistinctPicturesOnTheirPlate) {
         for (const int32_t id : d.ids) EXPECT_TRUE(d.labels.contains(id)) << "icon " << id;
     }
     for (const int32_t id :
-         {121, 122, 127, 149, 150, 151, 152, 153, 154, 192, 341, 379, 380, 382, 383, 384, 386}) {
+         {121, 122, 127, 149, 150, 151, 152, 153, 154, 155, 156, 157, 158, 159, 192, 341, 379,
+          380, 382, 383, 384, 386}) {
         EXPECT_TRUE(drawn.contains(id)) << id;
     }
 
