@@ -23,6 +23,8 @@
 #include "graphics/ImageWriters.h"
 #include "mapscreen/MainViewDlg.h"
 #include "mapscreen/StartUpDlg.h"
+#include "navigation/NavigationController.h"
+#include "platform/clock.h"
 #include "support/ScopedEnv.h"
 #include "support/SharedData.h"
 #include "support/TempDeviceRoot.h"
@@ -119,6 +121,13 @@ public:
     // Main-loop steps, as the window's loop runs them between two inputs.
     static void Pump(int steps) {
         for (int i = 0; i < steps; ++i) MainWindow::Main()->Idle();
+    }
+    // Runs the main loop until the route calculation ends (at most a
+    // minute); true when it ended with a route.
+    static bool RouteCalculated(NavigationController& navigation) {
+        const uint32_t start = GetTickCountMs();
+        while (navigation.Calculating() && GetTickCountMs() - start < 60000) Pump(1);
+        return !navigation.Calculating() && navigation.GetRoute() != nullptr;
     }
     // The dialog as it is on the screen now, kept as build/app-shots/NAME.png
     // for a person to look at.

@@ -18,6 +18,7 @@
 #include "mapscreen/SubDialogFactory.h"
 #include "navigation/NavigationController.h"
 #include "platform/clock.h"
+#include "support/MonacoPlaces.h"
 #include "support/SharedData.h"
 #include "tests/app/DemoDeviceRun.h"
 #include "tests/app/DialogScript.h"
@@ -32,19 +33,6 @@
 namespace {
 
 using namespace dialog_script;
-
-Location Point(int32_t x, int32_t y) {
-    Location p = Location::MakePoint(true);
-    p.x = x;
-    p.y = y;
-    return p;
-}
-
-bool CalculationEnds(NavigationController& navigation) {
-    const uint32_t start = GetTickCountMs();
-    while (navigation.Calculating() && GetTickCountMs() - start < 60000) DemoDeviceRun::Pump(1);
-    return !navigation.Calculating() && navigation.GetRoute() != nullptr;
-}
 
 class RouteMenuQuestionStartupTest : public DemoDeviceRun {};
 
@@ -61,10 +49,10 @@ TEST_F(RouteMenuQuestionStartupTest, ReplacingTheDestinationOfAShownRouteAsksOnc
         NavigationController* navigation = program->GetNavigation();
         ASSERT_NE(navigation, nullptr);
         // A route from the Casino square to the harbour, shown on the map.
-        ASSERT_EQ(navigation->SetStart(Point(7427700, 43739500)), 1);
-        ASSERT_EQ(navigation->SetDestination(Point(7421300, 43734400)), 1);
+        ASSERT_EQ(navigation->SetStart(MapPointAt(kCasinoSquare)), 1);
+        ASSERT_EQ(navigation->SetDestination(MapPointAt(kHarbourQuay)), 1);
         ASSERT_EQ(navigation->CalculateRoute(false), 1);
-        ASSERT_TRUE(CalculationEnds(*navigation));
+        ASSERT_TRUE(RouteCalculated(*navigation));
         stateBefore = navigation->State();
         replaceText = SkinManager::Current()->GetText(23);
         simulateText = SkinManager::Current()->GetText(623);
@@ -115,7 +103,7 @@ TEST_F(RouteMenuQuestionStartupTest, ReplacingTheDestinationOfAShownRouteAsksOnc
         script.Start();
         RunSubDialog(program->GetSubDialogs(), SubDialog::RouteMain);
         stepsDone = script.Done();
-        recalculated = CalculationEnds(*navigation);
+        recalculated = RouteCalculated(*navigation);
     };
     // No receiver in use; the typed position is in Fontvieille.
     Run(program,

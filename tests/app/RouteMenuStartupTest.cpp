@@ -65,12 +65,6 @@ double NearestOnRoute(const Route& route, int32_t x, int32_t y) {
     return best;
 }
 
-bool Calculate(NavigationController& navigation) {
-    const uint32_t start = GetTickCountMs();
-    while (navigation.Calculating() && GetTickCountMs() - start < 60000) DemoDeviceRun::Pump(1);
-    return !navigation.Calculating() && navigation.GetRoute() != nullptr;
-}
-
 class RouteMenuStartupTest : public DemoDeviceRun {};
 
 TEST_F(RouteMenuStartupTest, AViaPointPickedOnTheMapThroughTheAddSlotIsOnTheRoute) {
@@ -89,14 +83,14 @@ TEST_F(RouteMenuStartupTest, AViaPointPickedOnTheMapThroughTheAddSlotIsOnTheRout
         ASSERT_EQ(navigation->SetStart(casino), 1);
         ASSERT_EQ(navigation->SetDestination(MapPointAt(7416000, 43729000)), 1);
         ASSERT_EQ(navigation->CalculateRoute(false), 1);
-        ASSERT_TRUE(Calculate(*navigation));
+        ASSERT_TRUE(RouteCalculated(*navigation));
         const RouteLeg* leg = navigation->GetRoute()->PartAt(0)->LegAt(0);
         const RouteSegment* far = leg->GetSegment(leg->GetSegmentCount() * 3 / 4);
         viaX = far->GetFirstX() * 10;
         viaY = far->GetFirstY() * 10;
         ASSERT_EQ(navigation->SetDestination(harbour), 1);
         ASSERT_EQ(navigation->CalculateRoute(false), 1);
-        ASSERT_TRUE(Calculate(*navigation));
+        ASSERT_TRUE(RouteCalculated(*navigation));
         metresWithoutVia = NearestOnRoute(*navigation->GetRoute(), viaX, viaY);
         ASSERT_EQ(navigation->ClearRoutePoints(false), 1);
         ASSERT_EQ(navigation->SetStart(casino), 1);
@@ -167,8 +161,8 @@ TEST_F(RouteMenuStartupTest, AViaPointPickedOnTheMapThroughTheAddSlotIsOnTheRout
         script.Start();
         RunSubDialog(program->GetSubDialogs(), SubDialog::RouteMain);
         stepsDone = script.Done();
-        ASSERT_TRUE(Calculate(*navigation));
-        ASSERT_TRUE(Calculate(*navigation));
+        ASSERT_TRUE(RouteCalculated(*navigation));
+        ASSERT_TRUE(RouteCalculated(*navigation));
         metresFromVia = NearestOnRoute(*navigation->GetRoute(), viaX, viaY);
     };
     // Without a receiver in use the route starts at the start point.
