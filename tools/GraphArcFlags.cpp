@@ -16,7 +16,9 @@
 // direction that is a cheapest way on from some state (or from a junction
 // with nothing remembered, as at the start) gets B's bit.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <map>
@@ -194,6 +196,22 @@ private:
     size_t size_ = 0;
 };
 
+// Threads for the flag searches when the input leaves it open: the
+// machine's cores, capped (each thread keeps a label and a flag word per
+// state and per arc, so a country's graph costs some hundred MiB a thread),
+// unless TROVIKA_COMPILE_THREADS names a number.
+int FlagThreadsFor(int asked) {
+    if (asked > 0) return asked;
+    constexpr int kMostThreads = 8;
+    if (const char* env = std::getenv("TROVIKA_COMPILE_THREADS")) {
+        char* end = nullptr;
+        const long n = std::strtol(env, &end, 10);
+        if (end != env && *end == '\0' && n > 0) return static_cast<int>(std::min<long>(n, 64));
+    }
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(static_cast<int>(cores), 1, kMostThreads);
+}
+
 // One backward search: a job is a node and the block it leads into.
 struct Job {
     int node;
@@ -237,7 +255,14 @@ std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& in, const ExactFla
             statesInto[static_cast<size_t>(g.head[a])].push_back(s);
     }
 
-    const int threads = std::max(1, std::min<int>(in.flagThreads, static_cast<int>(jobs.size())));
+    // The searches differ much in size (a node on a motorway between blocks
+    // reaches far more than one in a lane), so a thread takes the next job
+    // when it is done rather than a fixed share. Each writes its own flag
+    // words, ORed together at the end, so the flags do not depend on who
+    // ran which search.
+    const int threads =
+        std::max(1, std::min<int>(FlagThreadsFor(in.flagThreads), static_cast<int>(jobs.size())));
+    std::atomic<size_t> nextJob{0};
     std::vector<std::vector<uint64_t>> partial(static_cast<size_t>(threads),
                                                std::vector<uint64_t>(arcCount, 0));
     auto work = [&](int t) {
@@ -247,7 +272,8 @@ std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& in, const ExactFla
         std::vector<bool> nodeSeen(in.nodes.size(), false);
         RadixQueue queue;
         std::vector<uint64_t>& mine = partial[static_cast<size_t>(t)];
-        for (size_t k = static_cast<size_t>(t); k < jobs.size(); k += static_cast<size_t>(threads)) {
+        for (size_t k = nextJob.fetch_add(1, std::memory_order_relaxed); k < jobs.size();
+             k = nextJob.fetch_add(1, std::memory_order_relaxed)) {
             const Job job = jobs[k];
             const uint64_t bit = uint64_t{1} << (job.block - 1);
             for (uint32_t s : touched) dist[s] = kUnreached;
