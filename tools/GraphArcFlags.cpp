@@ -257,25 +257,28 @@ std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& in, const ExactFla
 
     // The searches differ much in size (a node on a motorway between blocks
     // reaches far more than one in a lane), so a thread takes the next job
-    // when it is done rather than a fixed share. Each writes its own flag
-    // words, ORed together at the end, so the flags do not depend on who
-    // ran which search.
+    // when it is done rather than a fixed share. The bits are ORed into the
+    // shared words (only where missing, which after the first searches of a
+    // block is nearly everywhere not), so the flags do not depend on who ran
+    // which search, and no thread keeps a copy of them.
     const int threads =
         std::max(1, std::min<int>(FlagThreadsFor(in.flagThreads), static_cast<int>(jobs.size())));
     std::atomic<size_t> nextJob{0};
-    std::vector<std::vector<uint64_t>> partial(static_cast<size_t>(threads),
-                                               std::vector<uint64_t>(arcCount, 0));
-    auto work = [&](int t) {
+    auto work = [&] {
         std::vector<uint64_t> dist(states, kUnreached);
         std::vector<uint32_t> touched;
         std::vector<int> nodes;
         std::vector<bool> nodeSeen(in.nodes.size(), false);
         RadixQueue queue;
-        std::vector<uint64_t>& mine = partial[static_cast<size_t>(t)];
         for (size_t k = nextJob.fetch_add(1, std::memory_order_relaxed); k < jobs.size();
              k = nextJob.fetch_add(1, std::memory_order_relaxed)) {
             const Job job = jobs[k];
             const uint64_t bit = uint64_t{1} << (job.block - 1);
+            auto mark = [&bits, bit](uint32_t a) {
+                std::atomic_ref<uint64_t> word(bits[a]);
+                if ((word.load(std::memory_order_relaxed) & bit) == 0)
+                    word.fetch_or(bit, std::memory_order_relaxed);
+            };
             for (uint32_t s : touched) dist[s] = kUnreached;
             touched.clear();
             for (int n : nodes) nodeSeen[static_cast<size_t>(n)] = false;
@@ -310,12 +313,12 @@ std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& in, const ExactFla
                 const uint32_t a = g.arcOf[p];
                 for (uint32_t k2 = g.succStart[p]; k2 < g.succStart[p + 1]; ++k2) {
                     const uint32_t q = g.succ[k2];
-                    if (reach(q) == dist[p]) mine[g.arcOf[q]] |= bit;
+                    if (reach(q) == dist[p]) mark(g.arcOf[q]);
                 }
                 // At the start the edge the search starts on may be taken
                 // back.
                 const uint32_t back = a ^ 1u;
-                if (p < arcCount && g.usable[back] && reach(back) <= dist[p]) mine[back] |= bit;
+                if (p < arcCount && g.usable[back] && reach(back) <= dist[p]) mark(back);
                 const int tail = g.tail[a];
                 if (g.usable[a] && !nodeSeen[static_cast<size_t>(tail)]) {
                     nodeSeen[static_cast<size_t>(tail)] = true;
@@ -328,18 +331,15 @@ std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& in, const ExactFla
                 for (uint32_t q : g.leaving[static_cast<size_t>(n)]) best = std::min(best, reach(q));
                 if (best == kUnreached) continue;
                 for (uint32_t q : g.leaving[static_cast<size_t>(n)]) {
-                    if (reach(q) == best) mine[q] |= bit;
+                    if (reach(q) == best) mark(q);
                 }
             }
         }
     };
     std::vector<std::thread> pool;
-    for (int t = 1; t < threads; ++t) pool.emplace_back(work, t);
-    work(0);
+    for (int t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
     for (std::thread& t : pool) t.join();
-    for (const std::vector<uint64_t>& p : partial) {
-        for (size_t a = 0; a < arcCount; ++a) bits[a] |= p[a];
-    }
 
     std::vector<ArcFlagMasks> masks(edgeCount);
     for (size_t i = 0; i < edgeCount; ++i) {
