@@ -16,7 +16,9 @@
 // direction that is a cheapest way on from some state (or from a junction
 // with nothing remembered, as at the start) gets B's bit.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <map>
@@ -194,6 +196,22 @@ private:
     size_t size_ = 0;
 };
 
+// Threads for the flag searches when the input leaves it open: the
+// machine's cores, capped (each thread keeps a label and a flag word per
+// state and per arc, so a country's graph costs some hundred MiB a thread),
+// unless TROVIKA_COMPILE_THREADS names a number.
+int FlagThreadsFor(int asked) {
+    if (asked > 0) return asked;
+    constexpr int kMostThreads = 8;
+    if (const char* env = std::getenv("TROVIKA_COMPILE_THREADS")) {
+        char* end = nullptr;
+        const long n = std::strtol(env, &end, 10);
+        if (end != env && *end == '\0' && n > 0) return static_cast<int>(std::min<long>(n, 64));
+    }
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(static_cast<int>(cores), 1, kMostThreads);
+}
+
 // One backward search: a job is a node and the block it leads into.
 struct Job {
     int node;
@@ -237,19 +255,30 @@ std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& in, const ExactFla
             statesInto[static_cast<size_t>(g.head[a])].push_back(s);
     }
 
-    const int threads = std::max(1, std::min<int>(in.flagThreads, static_cast<int>(jobs.size())));
-    std::vector<std::vector<uint64_t>> partial(static_cast<size_t>(threads),
-                                               std::vector<uint64_t>(arcCount, 0));
-    auto work = [&](int t) {
+    // The searches differ much in size (a node on a motorway between blocks
+    // reaches far more than one in a lane), so a thread takes the next job
+    // when it is done rather than a fixed share. The bits are ORed into the
+    // shared words (only where missing, which after the first searches of a
+    // block is nearly everywhere not), so the flags do not depend on who ran
+    // which search, and no thread keeps a copy of them.
+    const int threads =
+        std::max(1, std::min<int>(FlagThreadsFor(in.flagThreads), static_cast<int>(jobs.size())));
+    std::atomic<size_t> nextJob{0};
+    auto work = [&] {
         std::vector<uint64_t> dist(states, kUnreached);
         std::vector<uint32_t> touched;
         std::vector<int> nodes;
         std::vector<bool> nodeSeen(in.nodes.size(), false);
         RadixQueue queue;
-        std::vector<uint64_t>& mine = partial[static_cast<size_t>(t)];
-        for (size_t k = static_cast<size_t>(t); k < jobs.size(); k += static_cast<size_t>(threads)) {
+        for (size_t k = nextJob.fetch_add(1, std::memory_order_relaxed); k < jobs.size();
+             k = nextJob.fetch_add(1, std::memory_order_relaxed)) {
             const Job job = jobs[k];
             const uint64_t bit = uint64_t{1} << (job.block - 1);
+            auto mark = [&bits, bit](uint32_t a) {
+                std::atomic_ref<uint64_t> word(bits[a]);
+                if ((word.load(std::memory_order_relaxed) & bit) == 0)
+                    word.fetch_or(bit, std::memory_order_relaxed);
+            };
             for (uint32_t s : touched) dist[s] = kUnreached;
             touched.clear();
             for (int n : nodes) nodeSeen[static_cast<size_t>(n)] = false;
@@ -284,12 +313,12 @@ std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& in, const ExactFla
                 const uint32_t a = g.arcOf[p];
                 for (uint32_t k2 = g.succStart[p]; k2 < g.succStart[p + 1]; ++k2) {
                     const uint32_t q = g.succ[k2];
-                    if (reach(q) == dist[p]) mine[g.arcOf[q]] |= bit;
+                    if (reach(q) == dist[p]) mark(g.arcOf[q]);
                 }
                 // At the start the edge the search starts on may be taken
                 // back.
                 const uint32_t back = a ^ 1u;
-                if (p < arcCount && g.usable[back] && reach(back) <= dist[p]) mine[back] |= bit;
+                if (p < arcCount && g.usable[back] && reach(back) <= dist[p]) mark(back);
                 const int tail = g.tail[a];
                 if (g.usable[a] && !nodeSeen[static_cast<size_t>(tail)]) {
                     nodeSeen[static_cast<size_t>(tail)] = true;
@@ -302,18 +331,15 @@ std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& in, const ExactFla
                 for (uint32_t q : g.leaving[static_cast<size_t>(n)]) best = std::min(best, reach(q));
                 if (best == kUnreached) continue;
                 for (uint32_t q : g.leaving[static_cast<size_t>(n)]) {
-                    if (reach(q) == best) mine[q] |= bit;
+                    if (reach(q) == best) mark(q);
                 }
             }
         }
     };
     std::vector<std::thread> pool;
-    for (int t = 1; t < threads; ++t) pool.emplace_back(work, t);
-    work(0);
+    for (int t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
     for (std::thread& t : pool) t.join();
-    for (const std::vector<uint64_t>& p : partial) {
-        for (size_t a = 0; a < arcCount; ++a) bits[a] |= p[a];
-    }
 
     std::vector<ArcFlagMasks> masks(edgeCount);
     for (size_t i = 0; i < edgeCount; ++i) {

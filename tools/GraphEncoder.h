@@ -87,7 +87,8 @@ struct GraphInput {
     // Per flag set, the masks of every edge (missing ones: all bits set).
     std::vector<std::vector<ArcFlagMasks>> flagSets;
     // Flag sets computed by the encoder, written after `flagSets`, with one
-    // backward search per block-boundary node spread over `flagThreads`.
+    // backward search per block-boundary node spread over `flagThreads`
+    // (0: the machine's cores, capped, or TROVIKA_COMPILE_THREADS).
     std::vector<ExactFlagSet> exactFlagSets;
     int flagThreads = 1;
     // No other graph shares the map set, so no route comes into this graph

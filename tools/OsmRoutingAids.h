@@ -9,8 +9,9 @@
 
 #include "tools/GraphEncoder.h"
 
-// Threads the flag searches are spread over.
-inline constexpr int kFlagThreads = 3;
+// Threads the flag searches are spread over: the machine's cores, capped,
+// unless TROVIKA_COMPILE_THREADS says how many.
+inline constexpr int kFlagThreads = 0;
 
 // Road classes 1..3 (motorway, trunk, primary) under the compiler's class
 // codes (road class, plus 8 or 16 for one traveller only).

@@ -968,4 +968,37 @@ TEST_F(MonacoGraphTest, ArcFlagsAndTheOverviewLeaveFiftyRoutesAsTheyWere) {
                     static_cast<unsigned long long>(totals.labelledWithout), totals.shortcuts);
     }
 }
+
+TEST_F(MonacoGraphTest, FlagsAreTheSameOnOneThreadAndOnSeveral) {
+    // Every word of every edge's masks, in edge order.
+    const auto words = [](const std::vector<ArcFlagMasks>& masks) {
+        std::vector<uint32_t> all;
+        for (const ArcFlagMasks& m : masks) {
+            all.insert(all.end(), {m.forward[0], m.forward[1], m.backward[0], m.backward[1]});
+        }
+        return all;
+    };
+    GraphInput in = graph_->input;
+    ASSERT_EQ(in.exactFlagSets.size(), 3u);
+    ASSERT_FALSE(in.restrictions.empty());
+    const char* const saved = std::getenv("TROVIKA_COMPILE_THREADS");
+    const std::string savedValue = saved != nullptr ? saved : "";
+    for (const ExactFlagSet& set : in.exactFlagSets) {
+        SCOPED_TRACE(testing::Message() << "flag set " << set.number);
+        in.flagThreads = 1;
+        const std::vector<uint32_t> one = words(ComputeExactFlags(in, set));
+        // The directions lead into different blocks, so the flags say something.
+        ASSERT_GT(std::set<uint32_t>(one.begin(), one.end()).size(), 9u);
+        in.flagThreads = 5;
+        EXPECT_EQ(words(ComputeExactFlags(in, set)), one);
+        in.flagThreads = 0;
+        setenv("TROVIKA_COMPILE_THREADS", "3", 1);
+        EXPECT_EQ(words(ComputeExactFlags(in, set)), one);
+    }
+    if (saved != nullptr) {
+        setenv("TROVIKA_COMPILE_THREADS", savedValue.c_str(), 1);
+    } else {
+        unsetenv("TROVIKA_COMPILE_THREADS");
+    }
+}
 }  // namespace
