@@ -22,6 +22,7 @@ void LabelQueue::Add(const LabelRequest& request) {
         LabelCandidate& c = *slot->second;
         c.anchors.insert(anchor);
         c.priority = request.priority;
+        c.queueOrder = queued_++;
         c.text = request.text;
         c.layerInfo = request.layerInfo;
         c.layer = request.layer;
@@ -49,6 +50,7 @@ void LabelQueue::Add(const LabelRequest& request) {
 void LabelQueue::Clear() {
     groups_.clear();
     byText_.clear();
+    queued_ = 0;
     valid_ = false;
 }
 

@@ -1,9 +1,11 @@
 // The label requests of one frame, merged and ordered for the placer.
 // Requests with the same text from the same layer become one candidate with
 // an anchor per object; candidates are grouped by layer and, within a
-// group, ordered by priority (lower first), then by address. Groups are
-// visited in the order of their layer objects' addresses (the whole pointer
-// value), so the order between layers is fixed while the layers live.
+// group, ordered by priority (lower first), then by the order their texts
+// were first asked for, so that the same requests place the same labels in
+// every run. Groups are visited in the order of their layer objects'
+// addresses (the whole pointer value), so the order between layers is fixed
+// while the layers live.
 //
 // The queue owns its candidates: pointers from Next stay valid until Clear.
 // Emptied at the start of every frame. UI thread only.
@@ -44,7 +46,7 @@ private:
     struct ByPriority {
         bool operator()(const LabelCandidate* a, const LabelCandidate* b) const {
             if (a->priority != b->priority) return a->priority < b->priority;
-            return std::less<const LabelCandidate*>()(a, b);
+            return a->queueOrder < b->queueOrder;
         }
     };
     using Group = std::set<LabelCandidate*, ByPriority>;
@@ -52,6 +54,7 @@ private:
 
     std::map<uintptr_t, Group> groups_;
     std::map<TextKey, std::unique_ptr<LabelCandidate>> byText_;
+    uint32_t queued_ = 0;
     bool valid_ = false;
     std::map<uintptr_t, Group>::iterator group_;
     Group::iterator member_;

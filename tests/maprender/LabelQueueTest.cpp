@@ -69,6 +69,25 @@ TEST(LabelQueueTest, ALowerPriorityMovesTheCandidateForwardInItsGroup) {
     EXPECT_EQ(Order(queue), (std::vector<std::string>{"Alpha/1", "Beta/3"}));
 }
 
+// Names of one priority come out in the order they were first asked for,
+// whatever addresses their candidates got: frames after the first reuse the
+// memory the last one freed, and the same view must place the same names in
+// every run.
+TEST(LabelQueueTest, NamesOfOnePriorityKeepTheOrderTheyWereAskedFor) {
+    const SegmentGeometry g(0, 0, 50, 0);
+    const std::vector<std::string> names = {"Quai", "Rue", "Port", "Parc", "Place", "Avenue"};
+    std::vector<std::string> expected;
+    for (const std::string& n : names) expected.push_back(n + "/4");
+    LabelQueue queue;
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        queue.Clear();
+        int64_t id = 1;
+        for (const std::string& n : names) queue.Add(Request(n, Layer(0x1000), 4, id++, g));
+        EXPECT_EQ(Order(queue), expected);
+    }
+}
+
 TEST(LabelQueueTest, LayersWhoseAddressesShareTheLow32BitsStayApart) {
     if (sizeof(uintptr_t) < 8) GTEST_SKIP() << "needs 64-bit addresses";
     const auto low = Layer(static_cast<uintptr_t>(0x100000010ull));
