@@ -128,4 +128,21 @@ Script::Ready Is() {
     return [](Dialog* d) { return dynamic_cast<T*>(d) != nullptr; };
 }
 
+// Two steps: turns the paged dialog T to its next page, then acts once the
+// page has slid in (half a second).
+template <typename T>
+void OnNextPage(Script& script, Script::Action action) {
+    auto turned = std::make_shared<uint32_t>(0);
+    script.Add(Is<T>(), [turned](Dialog* d) {
+        *turned = GetTickCountMs();
+        TapOn(d->FindChild("PageNext"));
+    });
+    script.Add(
+        [turned](Dialog* d) {
+            return dynamic_cast<T*>(d) != nullptr && *turned != 0 &&
+                   GetTickCountMs() - *turned > 500;
+        },
+        std::move(action));
+}
+
 }  // namespace dialog_script

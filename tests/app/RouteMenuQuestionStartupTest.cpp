@@ -76,18 +76,8 @@ TEST_F(RouteMenuQuestionStartupTest, ReplacingTheDestinationOfAShownRouteAsksOnc
             }
             FAIL() << "no destination row in the route list";
         });
-        // The typed coordinates are on the second page, once it has slid in.
-        uint32_t paged = 0;
-        script.Add(Is<AddToRouteDlg>(), [&](Dialog* d) {
-            paged = GetTickCountMs();
-            TapOn(d->FindChild("PageNext"));
-        });
-        script.Add(
-            [&](Dialog* d) {
-                return dynamic_cast<AddToRouteDlg*>(d) && paged != 0 &&
-                       GetTickCountMs() - paged > 500;
-            },
-            [](Dialog* d) { TapOn(Shown(d, "Coordinates")); });
+        // The typed coordinates are on the second page.
+        OnNextPage<AddToRouteDlg>(script, [](Dialog* d) { TapOn(Shown(d, "Coordinates")); });
         script.Add(Is<PositionDlg>(),
                    [](Dialog* d) { TapOn(static_cast<StdDialog*>(d)->OkButton()); });
         // "A route is on the way. Navigate to the new destination instead?"

@@ -108,23 +108,14 @@ TEST_F(RouteMenuStartupTest, AViaPointPickedOnTheMapThroughTheAddSlotIsOnTheRout
             ASSERT_NE(slot, nullptr) << "no add slot in the route list";
             TapOn(slot->AddButton());
         });
-        // The map is on the second page, once it has slid in.
-        uint32_t paged = 0;
-        script.Add(Is<AddToRouteDlg>(), [&](Dialog* d) {
-            paged = GetTickCountMs();
-            TapOn(d->FindChild("PageNext"));
+        // The map is on the second page.
+        OnNextPage<AddToRouteDlg>(script, [](Dialog* d) {
+            auto* menu = static_cast<AddToRouteDlg*>(d);
+            ASSERT_EQ(menu->CurrentPage(), 1);
+            for (UiElement* child : menu->Page(1)->Children())
+                if (child->Name() == "FromMap") return TapOn(child);
+            FAIL() << "no FromMap on the second page";
         });
-        script.Add(
-            [&](Dialog* d) {
-                return dynamic_cast<AddToRouteDlg*>(d) && paged != 0 && GetTickCountMs() - paged > 500;
-            },
-            [](Dialog* d) {
-                auto* menu = static_cast<AddToRouteDlg*>(d);
-                ASSERT_EQ(menu->CurrentPage(), 1);
-                for (UiElement* child : menu->Page(1)->Children())
-                    if (child->Name() == "FromMap") return TapOn(child);
-                FAIL() << "no FromMap on the second page";
-            });
         // The first tap shows the marker where the road point is.
         script.Add(Is<AddFromMapDlg>(), [&](Dialog* d) {
             MapView* view = static_cast<AddFromMapDlg*>(d)->View();
