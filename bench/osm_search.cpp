@@ -6,7 +6,8 @@
 // orders them: 20 by map units, then by metres), and once more with both
 // making the object of each answer, as a list of them does. The answers
 // (street ids; the POIs' distances) are checked equal before timing; the
-// counter "ratio" is the peer's time over ours.
+// counter "ratio" is the peer's time over ours (for the POIs, both timed in
+// every iteration, whose time is theirs together; "us_per_point" is ours).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -287,8 +288,16 @@ void Nearest(benchmark::State& state, bool objects) {
         for (const auto& at : f.points) n += PeerNearest(f, at, objects).size();
         return n;
     };
-    for (auto _ : state) benchmark::DoNotOptimize(mine());
-    state.counters["ratio"] = Seconds(peer) / Seconds(mine);
+    // Both run in every iteration, one after the other, so that the ratio
+    // sees the same machine load on each side.
+    double mineSeconds = 0, peerSeconds = 0;
+    for (auto _ : state) {
+        mineSeconds += Seconds(mine);
+        peerSeconds += Seconds(peer);
+    }
+    state.counters["ratio"] = peerSeconds / mineSeconds;
+    state.counters["us_per_point"] =
+        mineSeconds * 1e6 / double(state.iterations() * int64_t(f.points.size()));
 }
 
 void BM_NearestOfACategory(benchmark::State& state) { Nearest(state, false); }

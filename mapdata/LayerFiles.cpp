@@ -250,19 +250,23 @@ int LayerFiles::Enumerate(const Rect& rect, uint32_t mask, ObjectCollector& coll
 }
 
 BlockReference LayerFiles::FetchObject(uint32_t idLow, uint32_t idHigh) {
+    return BlockReference(blockCache_, PeekObject(idLow, idHigh));
+}
+
+const uint8_t* LayerFiles::PeekObject(uint32_t idLow, uint32_t idHigh) {
     const uint64_t id = uint64_t{idHigh} << 32 | idLow;
     const uint64_t key = id >> 8;
     const uint32_t j = idLow & 0xFF;
     auto it = containers_.find(idHigh & kContainerNumberMask);
-    if (it == containers_.end()) return {};
+    if (it == containers_.end()) return nullptr;
     if (decoder_ != nullptr) Apply(decoder_->TakeResults());
     int slot = -1;
-    if (Prepare(key, it->second, false, slot) != BlockState::kReady) return {};
+    if (Prepare(key, it->second, false, slot) != BlockState::kReady) return nullptr;
     const uint8_t* block = static_cast<const uint8_t*>(blockCache_->SlotData(slot));
     const ObjectBlockView view(block, it->second.objects->GroupSize());
-    if (j >= view.ObjectCount()) return {};
+    if (j >= view.ObjectCount()) return nullptr;
     const uint8_t* entry = block + blockCache_->GetUserValue(slot) + 2 * size_t{j};
-    return BlockReference(blockCache_, entry + ReadLe16(entry));
+    return entry + ReadLe16(entry);
 }
 
 const AttributeLayout* LayerFiles::AttributeLayoutFor(uint32_t idHigh) const {

@@ -74,6 +74,14 @@ public:
     BlockReference FetchObject(int64_t id) {
         return FetchObject(static_cast<uint32_t>(id), static_cast<uint32_t>(id >> 32));
     }
+    // The same record without a hold on its block, for a read made at once:
+    // valid only until the block cache is next used. Null when the block
+    // cannot be had. Spares a caller that only looks at a record the
+    // counting of a reference.
+    const uint8_t* PeekObject(uint32_t idLow, uint32_t idHigh);
+    const uint8_t* PeekObject(int64_t id) {
+        return PeekObject(static_cast<uint32_t>(id), static_cast<uint32_t>(id >> 32));
+    }
 
     // The layout of the container numbered in bits 0-5 of idHigh, or null.
     const AttributeLayout* AttributeLayoutFor(uint32_t idHigh) const;

@@ -108,9 +108,9 @@ bool PoiIndexLayer::PositionOf(int64_t id, int32_t& x, int32_t& y) {
     // A POI is a point record, read where the block holds it; any other
     // record goes through its object.
     if (LayerFiles* files = Files(); files != nullptr) {
-        const BlockReference record = files->FetchObject(id);
-        if (!record) return false;
-        if (ReadPointRecord(record.Data(), x, y)) return true;
+        const uint8_t* record = files->PeekObject(id);
+        if (record == nullptr) return false;
+        if (ReadPointRecord(record, x, y)) return true;
     }
     std::unique_ptr<MapObject> object(CreateObject(id));
     return object != nullptr && object->GetFirstPoint(x, y);
