@@ -244,8 +244,14 @@ TEST(LayerFilesTest, FetchObjectDecodesAtOnce) {
     ASSERT_GE(slot, 0);
     EXPECT_EQ(m.set->BlockCache()->GetRefCount(slot), 1);
 
+    // A peek finds the same record and takes no hold of its own.
+    EXPECT_EQ(layer.PeekObject(p.id), queued.Data());
+    EXPECT_EQ(m.set->BlockCache()->GetRefCount(slot), 1);
+
     EXPECT_FALSE(layer.FetchObject(int64_t{5} << 32 | 0x100));  // no container 5
     EXPECT_FALSE(layer.FetchObject(o.id | 0xFF));               // no object 255 in the block
+    EXPECT_EQ(layer.PeekObject(int64_t{5} << 32 | 0x100), nullptr);
+    EXPECT_EQ(layer.PeekObject(o.id | 0xFF), nullptr);
     EXPECT_EQ(CurrentBlockCache(), m.set->BlockCache());
 }
 
