@@ -99,6 +99,7 @@ struct LabelCandidate {
     int32_t worldCentreX = -1, worldCentreY = -1;
     int32_t priority = 0;  // lowest of the merged requests
     uint32_t queueOrder = 0;  // of its first request among the frame's queued texts
+    uint32_t cellOrder = 0;   // of its first request among its screen cell's (LabelQueue)
     LabelPoint box[7];     // p0..p4 the closed text box, then centre and text origin
     LabelPoint quad[5];    // collision quadrilateral, closed
     int32_t angle = 0;     // tenths of a degree, counter-clockwise, 0..900 or 2700..3599

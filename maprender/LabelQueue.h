@@ -5,7 +5,8 @@
 // were first asked for, so that the same requests place the same labels in
 // every run. Groups are visited in the order of their layer objects'
 // addresses (the whole pointer value), so the order between layers is fixed
-// while the layers live.
+// while the layers live. A view over many places may spread the candidates
+// over the screen (SetSpread).
 //
 // The queue owns its candidates: pointers from Next stay valid until Clear.
 // Emptied at the start of every frame. UI thread only.
@@ -35,6 +36,17 @@ public:
     void Add(const LabelRequest& request);
     // Deletes every candidate.
     void Clear();
+    // Spreads the texts over the screen of `width` x `height` pixels, cut
+    // into kSpreadCells x kSpreadCells cells by the middle of a text's first
+    // anchor: within a priority a candidate comes after those that were
+    // first in their cells, so that a limited number of labels lies all over
+    // the screen, not where the map's objects happen to be read first. Once
+    // the queue holds `room` texts, a new one is taken only while its cell
+    // holds fewer than `perCell` or when it comes before them all in
+    // priority (the caller bounds the whole). Off with a width of 0 (the
+    // default); Clear keeps it.
+    void SetSpread(int32_t width, int32_t height, int32_t room, int32_t perCell);
+    static constexpr int32_t kSpreadCells = 4;
     int32_t Count() const { return static_cast<int32_t>(byText_.size()); }
 
     // Iteration over all candidates, group by group, each group in priority
@@ -46,6 +58,7 @@ private:
     struct ByPriority {
         bool operator()(const LabelCandidate* a, const LabelCandidate* b) const {
             if (a->priority != b->priority) return a->priority < b->priority;
+            if (a->cellOrder != b->cellOrder) return a->cellOrder < b->cellOrder;
             return a->queueOrder < b->queueOrder;
         }
     };
@@ -55,6 +68,9 @@ private:
     std::map<uintptr_t, Group> groups_;
     std::map<TextKey, std::unique_ptr<LabelCandidate>> byText_;
     uint32_t queued_ = 0;
+    int32_t spreadWidth_ = 0, spreadHeight_ = 0, room_ = 0, perCell_ = 0;
+    uint32_t cellCounts_[kSpreadCells * kSpreadCells] = {};
+    int32_t cellWorst_[kSpreadCells * kSpreadCells] = {};  // highest priority number taken
     bool valid_ = false;
     std::map<uintptr_t, Group>::iterator group_;
     Group::iterator member_;

@@ -46,6 +46,10 @@ static_assert(MapRenderer::kMaxItemsPerLayer *
                   (1u << kItemArenaLog2),
               "a layer's draw items must fit one item arena block");
 
+// From this scale out (a country's wide views) a frame's names are spread
+// over the screen (LabelQueue::SetSpread).
+constexpr int32_t kSpreadLabelsScale = 2000;
+
 constexpr const char* kPoiLayer = "poi";
 constexpr const char* kAllRoadsLayer = "drogi_wszystkie";
 constexpr const char* kDistrictRoadsLayer = "drogi_powiatowe";
@@ -263,6 +267,14 @@ int32_t MapRenderer::Draw(Surface& target) {
     closeLabels_ = 0;
     if (!simpleMode_) {
         queue_->Clear();
+        // A view over many towns (a country's) has more names than the
+        // renderer weighs, and reads them part by part: each part of the
+        // screen gets its share, up to twice as many names weighed.
+        constexpr int32_t cells = LabelQueue::kSpreadCells * LabelQueue::kSpreadCells;
+        spreadLabels_ = GetScale() >= kSpreadLabelsScale;
+        const int32_t weighed = 5 * maxPlacedLabels_ / 2;
+        queue_->SetSpread(spreadLabels_ ? View()->ScreenWidth() : 0, View()->ScreenHeight(),
+                          weighed - placer_->Placed().Size(), (weighed + cells - 1) / cells);
         placer_->OnFrameStart();
     }
     for (MapOverlay* overlay : overlays_) overlay->OnFrameStart();
@@ -642,7 +654,7 @@ bool MapRenderer::IsLabelCandidate(const MapDrawItem& item, const LayerDrawRecor
     const int32_t category = static_cast<int32_t>((item.objectId >> 32) & 0x3F);
     if (!record.info->IsLabelVisible(queryScale_, item.kind, category)) return false;
     if (static_cast<double>(placer_->Placed().Size() + queue_->Count()) >=
-        2.5 * static_cast<double>(maxPlacedLabels_)) {
+        (spreadLabels_ ? 5.0 : 2.5) * static_cast<double>(maxPlacedLabels_)) {
         return false;
     }
     if (simpleMode_) return false;

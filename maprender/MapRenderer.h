@@ -298,6 +298,7 @@ private:
     std::unique_ptr<LabelQueue> queue_;
     std::unique_ptr<LabelPlacer> placer_;
     int32_t maxPlacedLabels_;
+    bool spreadLabels_ = false;  // this frame's names spread over the screen
     std::map<int32_t, bool> poiVisibility_;
     int32_t queryScale_ = 0;
     int32_t toleranceX_ = 0, toleranceY_ = 0;

@@ -15,8 +15,10 @@
 #include "graphics/ImageWriters.h"
 #include "graphics/ModelSet.h"
 #include "graphics/Surface.h"
+#include "mapdata/LayerFiles.h"
 #include "mapdata/MapLayerSet.h"
 #include "mapdata/MapManager.h"
+#include "mapdata/MapSetFiles.h"
 #include "maprender/ClippingTransformer.h"
 #include "maprender/GeometryTransformer.h"
 #include "maprender/LabelPlacer.h"
@@ -62,6 +64,23 @@ private:
     std::string root_;
     std::string program_;
 };
+
+constexpr double kUnitsPerDegree = 100000;
+
+// The middle of the map set's first layer (the roads of a compiled set, the
+// streets of the demo town), where the demo device starts the program; the
+// middle of `bounds` when the set has no layer with data.
+void DataMiddle(MapManager& manager, const RectD& bounds, double& lon, double& lat) {
+    lon = (bounds.x0 + bounds.x1) / 2;
+    lat = (bounds.y0 + bounds.y1) / 2;
+    auto* files = dynamic_cast<MapSetLayerFiles*>(manager.GetMapSetFiles());
+    if (files == nullptr || files->GetLayerFileSet().LayerCount() == 0) return;
+    Rect data{0, 0, -1, -1};
+    files->GetLayerFileSet().LayerAt(0)->GetBounds(data);
+    if (data.x0 > data.x1 || data.y0 > data.y1) return;
+    lon = (static_cast<double>(data.x0) + data.x1) / 2 / kUnitsPerDegree;
+    lat = (static_cast<double>(data.y0) + data.y1) / 2 / kUnitsPerDegree;
+}
 
 std::string HostPathOf(const std::string& root, const std::string& devicePath) {
     std::string path = root;
@@ -168,8 +187,12 @@ bool MapSetFrame::Open(const MapSetRenderOptions& options, std::string& error) {
 
     p.view.SetWorldBounds(layers.WorldBounds());
     renderer.SetScreenSize(options.width, options.height);
-    // The map's centre as the program keeps it in its settings, else the
-    // middle of the map set.
+    // Without a centre given, the device's own map (none named) is seen
+    // where the program keeps its centre in its settings, and a set named is
+    // seen at the middle of its data: the settings hold the program's last
+    // place on whatever map it showed, which a country may hold in a corner
+    // tile (the demo town's place is the south-west tile of a country of
+    // Monaco copies). The middle too when the kept centre lies off the set.
     const RectD& bounds = layers.WorldBounds();
     double lon = p.settings.GetDouble(SettingSection::MapState, SettingKey::MapCenterX);
     double lat = p.settings.GetDouble(SettingSection::MapState, SettingKey::MapCenterY);
@@ -187,9 +210,9 @@ bool MapSetFrame::Open(const MapSetRenderOptions& options, std::string& error) {
             centreOffMap_ = true;
             return false;
         }
-    } else if (lon < bounds.x0 || lon > bounds.x1 || lat < bounds.y0 || lat > bounds.y1) {
-        lon = (bounds.x0 + bounds.x1) / 2;
-        lat = (bounds.y0 + bounds.y1) / 2;
+    } else if (!options.mapSet.empty() || lon < bounds.x0 || lon > bounds.x1 || lat < bounds.y0 ||
+               lat > bounds.y1) {
+        DataMiddle(manager, bounds, lon, lat);
     }
     renderer.SetCentreAndScale(lon, lat, options.scale);
     p.view.SetRotation(options.rotation);

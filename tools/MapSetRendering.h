@@ -32,8 +32,10 @@ struct MapSetRenderOptions {
     std::string mapSet;
     // Host path of the PNG to write.
     std::string output;
-    // The view: centre in degrees (the middle of the map set's bounds unless
-    // given), scale (at least 1), rotation in whole degrees.
+    // The view: centre in degrees (unless given: for the first set, none
+    // named, the map's centre kept in the program folder's settings when it
+    // lies on the set; else the middle of the set's first layer, its roads),
+    // scale (at least 1), rotation in whole degrees.
     bool hasCentre = false;
     double lon = 0.0, lat = 0.0;
     int32_t scale = 200;

@@ -352,8 +352,15 @@ std::unique_ptr<LayerInfo> TableEntry(LayerStyles& styles, std::unique_ptr<Layer
     return info;
 }
 
+// The main roads' widths at each level of the wide views, by class
+// (motorway, trunk, primary): thinner the farther out, so that a country's
+// roads leave its land, water and town names to be seen; the primary roads
+// end at the last level.
+constexpr int32_t kWideRoadWidths[][kWideRoadClasses] = {
+    {5, 5, 4}, {4, 4, 3}, {3, 3, 2}, {2, 2, 1}, {2, 1, 0}};
+
 // A wide layer: each level of copies drawn over its own scales, as the
-// detailed layer draws the classes it copies.
+// detailed layer draws the classes it copies (the roads thinner).
 std::unique_ptr<LayerInfo> WideLayerOf(OsmWideLayer layer, StyleSets& sets, int32_t groundTo) {
     auto info = std::make_unique<LayerInfo>();
     info->name = kOsmWideLayerNames[static_cast<int>(layer) - kLayerCount];
@@ -369,6 +376,10 @@ std::unique_ptr<LayerInfo> WideLayerOf(OsmWideLayer layer, StyleSets& sets, int3
             for (int32_t c = 0; c < classes; ++c) {
                 KindLook look = looks[c];
                 look.drawnTo = std::min(look.drawnTo, l.drawnTo);
+                if (layer == kWideRoads) {
+                    const size_t row = std::min(level, std::size(kWideRoadWidths) - 1);
+                    look.widths[kBands - 1] = kWideRoadWidths[row][c];
+                }
                 look.namedTo = kNever;  // the copies carry no names
                 AddKind(sets, styles, look, look.kind + offset, depthTest, {}, {}, l.drawnFrom);
             }

@@ -16,7 +16,9 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <numeric>
+#include <set>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -194,6 +196,94 @@ BorderNodes FindBorderNodes(const Source& source) {
     return border;
 }
 
+// The source's coast: one open chain of coastline ways (land on their
+// left, as OpenStreetMap draws them) that leaves the source's box at both
+// ends, and the closed coastline ways of its islands. A copy's sea is the
+// area between the chain and its tile's edges, walked clockwise from the
+// chain's end to its start; it becomes a water area of its own, the chain's
+// ways its outline, since a coastline closed along the whole country's box
+// would flood every tile but the edge ones.
+struct Coast {
+    std::vector<int64_t> chain;    // ranks of the chain's ways, start to end
+    std::vector<int64_t> islands;  // ranks of the closed coastline ways
+    int64_t start = -1, end = -1;  // ranks of the chain's first and last nodes
+    // The corners of the source's box passed clockwise from the end to the
+    // start: the tile edges that close the sea.
+    std::vector<osmium::Location> corners;
+};
+
+// Position on the box's outline, walked clockwise from its north-west
+// corner; the point is taken to the nearest side.
+int64_t OutlinePosition(const osmium::Box& box, osmium::Location l) {
+    const int64_t x0 = box.bottom_left().x(), y0 = box.bottom_left().y();
+    const int64_t x1 = box.top_right().x(), y1 = box.top_right().y();
+    const int64_t x = std::clamp<int64_t>(l.x(), x0, x1), y = std::clamp<int64_t>(l.y(), y0, y1);
+    const int64_t north = y1 - y, east = x1 - x, south = y - y0, west = x - x0;
+    const int64_t nearest = std::min({north, east, south, west});
+    if (nearest == north) return west;
+    if (nearest == east) return (x1 - x0) + north;
+    if (nearest == south) return (x1 - x0) + (y1 - y0) + east;
+    return 2 * (x1 - x0) + (y1 - y0) + south;
+}
+
+// Empty (no chain) when the source has no coastline, or more than one open
+// chain of it, or a chain that does not join end to end.
+Coast FindCoast(const Source& source) {
+    Coast coast;
+    std::map<osmium::object_id_type, int64_t> byFirst;  // first node id -> way rank
+    std::set<osmium::object_id_type> lasts;
+    for (size_t rank = 0; rank < source.ways.size(); ++rank) {
+        const osmium::Way& way = *source.ways[rank];
+        if (!way.tags().has_tag("natural", "coastline") || way.nodes().size() < 2) continue;
+        if (way.is_closed()) {
+            coast.islands.push_back(static_cast<int64_t>(rank));
+        } else if (!byFirst.emplace(way.nodes().front().ref(), rank).second) {
+            return {};
+        } else {
+            lasts.insert(way.nodes().back().ref());
+        }
+    }
+    osmium::object_id_type first = 0;
+    int starts = 0;
+    for (const auto& [node, rank] : byFirst) {
+        if (lasts.count(node) == 0) {
+            first = node;
+            ++starts;
+        }
+    }
+    if (starts != 1) return {};
+    osmium::object_id_type at = first;
+    for (auto it = byFirst.find(at); it != byFirst.end(); it = byFirst.find(at)) {
+        if (coast.chain.size() == byFirst.size()) return {};  // a loop besides the chain
+        coast.chain.push_back(it->second);
+        at = source.ways[it->second]->nodes().back().ref();
+    }
+    coast.start = Rank(source.nodeIds, first);
+    coast.end = Rank(source.nodeIds, at);
+    if (coast.chain.size() != byFirst.size() || coast.start < 0 || coast.end < 0) return {};
+
+    const osmium::Box& box = source.box;
+    const osmium::Location corners[4] = {{box.bottom_left().x(), box.top_right().y()},
+                                         box.top_right(),
+                                         {box.top_right().x(), box.bottom_left().y()},
+                                         box.bottom_left()};
+    const int64_t width = box.top_right().x() - box.bottom_left().x();
+    const int64_t height = box.top_right().y() - box.bottom_left().y();
+    const int64_t outline = 2 * (width + height);
+    const int64_t cornerAt[4] = {0, width, width + height, 2 * width + height};
+    const int64_t from = OutlinePosition(box, source.nodes[coast.end]->location());
+    const int64_t to = OutlinePosition(box, source.nodes[coast.start]->location());
+    const int64_t length = ((to - from) % outline + outline) % outline;
+    std::vector<std::pair<int64_t, int>> passed;
+    for (int c = 0; c < 4; ++c) {
+        const int64_t d = ((cornerAt[c] - from) % outline + outline) % outline;
+        if (d > 0 && d < length) passed.push_back({d, c});
+    }
+    std::sort(passed.begin(), passed.end());
+    for (const auto& [d, c] : passed) coast.corners.push_back(corners[c]);
+    return coast;
+}
+
 // osmium's fixed-point coordinates per degree.
 constexpr int64_t kPerDegree = 10000000;
 
@@ -302,10 +392,7 @@ public:
     void Link(const TiledExtractLink& link) {
         {
             osmium::builder::WayBuilder builder{buffer_};
-            builder.set_id(link.way);
-            builder.set_version(1);
-            builder.set_timestamp(timestamp_);
-            builder.set_visible(true);
+            Stamp(builder, link.way);
             {
                 osmium::builder::WayNodeListBuilder refs{builder};
                 refs.add_node_ref(osmium::NodeRef{link.fromNode});
@@ -321,6 +408,59 @@ public:
         Commit();
     }
 
+    // A copy's sea (FindCoast): the nodes at its tile's corners, numbered
+    // from `firstNode`; the way along its tile's edges from the chain's end
+    // to its start, `way`; the water area of the chain and that way, with the
+    // islands cut out, `relation`.
+    void SeaCorners(int tile, const Coast& coast, osmium::object_id_type firstNode) {
+        for (size_t i = 0; i < coast.corners.size(); ++i) {
+            {
+                osmium::builder::NodeBuilder builder{buffer_};
+                Stamp(builder, firstNode + static_cast<osmium::object_id_type>(i));
+                builder.set_location(Shifted(coast.corners[i], tile));
+            }
+            Commit();
+        }
+    }
+
+    void SeaEdge(int tile, const Coast& coast, osmium::object_id_type firstNode,
+                 osmium::object_id_type way) {
+        {
+            osmium::builder::WayBuilder builder{buffer_};
+            Stamp(builder, way);
+            osmium::builder::WayNodeListBuilder refs{builder};
+            refs.add_node_ref(osmium::NodeRef{NodeId(tile, coast.end)});
+            for (size_t i = 0; i < coast.corners.size(); ++i) {
+                refs.add_node_ref(
+                    osmium::NodeRef{firstNode + static_cast<osmium::object_id_type>(i)});
+            }
+            refs.add_node_ref(osmium::NodeRef{NodeId(tile, coast.start)});
+        }
+        Commit();
+    }
+
+    void SeaArea(int tile, const Coast& coast, osmium::object_id_type edge,
+                 osmium::object_id_type relation) {
+        {
+            osmium::builder::RelationBuilder builder{buffer_};
+            Stamp(builder, relation);
+            {
+                osmium::builder::RelationMemberListBuilder members{builder};
+                for (int64_t rank : coast.chain) {
+                    members.add_member(osmium::item_type::way, WayId(tile, rank), "outer");
+                }
+                members.add_member(osmium::item_type::way, edge, "outer");
+                for (int64_t rank : coast.islands) {
+                    members.add_member(osmium::item_type::way, WayId(tile, rank), "inner");
+                }
+            }
+            osmium::builder::TagListBuilder tags{builder};
+            tags.add_tag("type", "multipolygon");
+            tags.add_tag("natural", "water");
+        }
+        Commit();
+    }
+
     void Flush() {
         if (buffer_.committed() > 0) {
             writer_(std::move(buffer_));
@@ -330,6 +470,15 @@ public:
     }
 
 private:
+    // An object of the country's own, not of a copy: the source's time.
+    template <typename B>
+    void Stamp(B& builder, osmium::object_id_type id) const {
+        builder.set_id(id);
+        builder.set_version(1);
+        builder.set_timestamp(timestamp_);
+        builder.set_visible(true);
+    }
+
     void Commit() {
         buffer_.commit();
         if (buffer_.committed() >= kFlushBytes) Flush();
@@ -339,7 +488,7 @@ private:
     int tiles_;
     osmium::io::Writer& writer_;
     int32_t dx_ = 0, dy_ = 0;
-    osmium::Timestamp timestamp_;  // of the joining ways: the source's
+    osmium::Timestamp timestamp_;  // of the joining ways and the seas: the source's
     osmium::memory::Buffer buffer_{kFlushBytes + (1 << 20), osmium::memory::Buffer::auto_grow::yes};
 };
 
@@ -431,10 +580,33 @@ bool WriteTiledExtract(const std::string& source, const std::string& target, int
         }
         made.ways += made.links.size();
 
+        // One copy keeps its coastline as it is; more get a sea each.
+        const Coast coast = tiles > 1 ? FindCoast(in) : Coast{};
+        const bool seas = !coast.chain.empty();
+        const auto corners = static_cast<osmium::object_id_type>(coast.corners.size());
+        const osmium::object_id_type firstCorner = out.NodeId(count, 0);
+        const osmium::object_id_type firstEdge =
+            out.WayId(count, 0) + static_cast<osmium::object_id_type>(made.links.size());
+        if (seas) {
+            made.seas = static_cast<uint64_t>(count);
+            made.nodes += coast.corners.size() * static_cast<uint64_t>(count);
+            made.ways += static_cast<uint64_t>(count);
+            made.relations += static_cast<uint64_t>(count);
+        }
+
         for (int tile = 0; tile < count; ++tile) out.Nodes(tile);
+        for (int tile = 0; tile < count && seas; ++tile) {
+            out.SeaCorners(tile, coast, firstCorner + tile * corners);
+        }
         for (int tile = 0; tile < count; ++tile) out.Ways(tile);
         for (const TiledExtractLink& link : made.links) out.Link(link);
+        for (int tile = 0; tile < count && seas; ++tile) {
+            out.SeaEdge(tile, coast, firstCorner + tile * corners, firstEdge + tile);
+        }
         for (int tile = 0; tile < count; ++tile) out.Relations(tile);
+        for (int tile = 0; tile < count && seas; ++tile) {
+            out.SeaArea(tile, coast, firstEdge + tile, out.RelationId(count, tile));
+        }
         out.Flush();
         writer.close();
     } catch (const std::exception& e) {

@@ -6,8 +6,12 @@
 // source's order) and with every name, street and town name suffixed by the
 // tile's label (" A1" south-west, rows lettered northwards, columns numbered
 // eastwards), so that the address search sees distinct towns. With more
-// than one tile the coastlines lose their tag: a copy's sea would lie on its
-// neighbour's land, so the country has no sea.
+// than one tile the coastlines lose their tag (closed along the whole
+// country's edges, a copy's sea would flood its neighbours' land): where the
+// source's coast is one chain of coastline ways crossing its box, each copy
+// gets its sea as a water area (a multipolygon of natural=water) outlined by
+// the chain's ways and a way along its tile's edges, its islands cut out;
+// other coasts leave the country without sea.
 //
 // Neighbouring tiles are joined at their border roads: the east-most node of
 // the largest connected network of two-way car roads of a tile is joined to
@@ -40,7 +44,8 @@ struct TiledExtractSummary {
     int tiles = 0;  // per side
     // The south-west corner of tile A1 and a tile's size, in degrees.
     double west = 0, south = 0, tileWidth = 0, tileHeight = 0;
-    uint64_t nodes = 0, ways = 0, relations = 0;  // written, links included
+    uint64_t nodes = 0, ways = 0, relations = 0;  // written, links and seas included
+    uint64_t seas = 0;                            // the copies' water areas of the sea
     std::vector<TiledExtractLink> links;
 };
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -236,6 +239,65 @@ TEST(LabelCandidateTest, CompositeQuadsCoverThreeTimesTheTextAndGrowByOnePixel) 
     EXPECT_EQ(c.quad[0], (LabelPoint{before.x - 1, before.y - 1}));
     EXPECT_EQ(c.quad[2].x - c.quad[0].x, 3 * 30 + 6);
     EXPECT_EQ(c.quad[4], c.quad[0]);
+}
+
+}  // namespace
+
+namespace {
+
+// Towns on an 8 x 8 grid over a 400 x 400 screen, asked for row by row from
+// the top, as a country's blocks are read. Spread with room for 20 texts
+// and 3 a cell: the top rows fill the room, every cell of the 4 x 4 still
+// gets its share, the first candidates of a priority come one from each
+// cell, and a city finds room in a full cell.
+TEST(LabelQueueTest, SpreadCandidatesTakeTurnsOverTheScreensCells) {
+    std::vector<std::unique_ptr<PointGeometry>> points;
+    for (int row = 0; row < 8; ++row) {
+        for (int column = 0; column < 8; ++column) {
+            points.push_back(std::make_unique<PointGeometry>(25 + 50 * column, 25 + 50 * row));
+        }
+    }
+    const PointGeometry cityPoint(30, 30);
+    const auto cellOf = [](const LabelCandidate& c) {
+        const LabelSegment& s = c.anchors.begin()->screen;
+        return (s.x0 / 100) * 4 + s.y0 / 100;
+    };
+    struct Case {
+        const char* name;
+        int32_t width;  // 0: not spread
+        size_t queued;
+        size_t firstCells;  // distinct cells among the first 16 towns
+    };
+    // Spread: the two top rows of towns fill 16 of the room of 20 (4 in
+    // each top cell), the next 4 towns fill it; then each other cell takes
+    // up to its share of 3: 4 x 4 + 12 x 3 towns, and the city.
+    for (const Case& c :
+         {Case{"as asked", 0, 65, 4}, Case{"spread", 400, 4 * 4 + 12 * 3 + 1, 16}}) {
+        SCOPED_TRACE(c.name);
+        LabelQueue queue;
+        queue.SetSpread(c.width, 400, 20, 3);
+        queue.Clear();
+        for (size_t i = 0; i < points.size(); ++i) {
+            queue.Add(Request("Town " + std::to_string(i), Layer(0x1000), 4,
+                              static_cast<int64_t>(i + 1), *points[i]));
+        }
+        queue.Add(Request("City", Layer(0x1000), 1, 100, cityPoint));
+        EXPECT_EQ(static_cast<size_t>(queue.Count()), c.queued);
+        queue.Begin();
+        const LabelCandidate* first = queue.Next();
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->text, "City");
+        std::set<int> cells;
+        std::map<int, int> perCell;
+        for (int i = 0; i < 16; ++i) cells.insert(cellOf(*queue.Next()));
+        EXPECT_EQ(cells.size(), c.firstCells);
+        queue.Begin();
+        while (const LabelCandidate* t = queue.Next()) ++perCell[cellOf(*t)];
+        for (const auto& [cell, count] : perCell) {
+            const int towns = c.width == 0 || cell % 4 == 0 ? 4 : 3;
+            EXPECT_EQ(count, towns + (cell == 0 ? 1 : 0)) << "cell " << cell;
+        }
+    }
 }
 
 }  // namespace

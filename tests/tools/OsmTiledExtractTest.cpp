@@ -104,14 +104,22 @@ TEST_F(TiledCountryTest, TilesAreShiftedCopiesWithTheirOwnIdsAndNames) {
     osmium::io::Reader reader{extract_};
     std::map<osmium::item_type, osmium::object_id_type> last;
     bool sorted = true;
-    size_t coastlines = 0;
+    size_t coastlines = 0, seas = 0;
+    const auto copiedNodes =
+        static_cast<osmium::object_id_type>(4 * sourceCounts[osmium::item_type::node]);
+    const auto copiedRelations =
+        static_cast<osmium::object_id_type>(4 * sourceCounts[osmium::item_type::relation]);
     while (osmium::memory::Buffer buffer = reader.read()) {
         for (const osmium::OSMObject& o : buffer.select<osmium::OSMObject>()) {
             ++counts[o.type()];
             sorted = sorted && o.id() > last[o.type()];
             last[o.type()] = o.id();
             coastlines += o.tags().has_tag("natural", "coastline") ? 1 : 0;
-            if (o.type() == osmium::item_type::node) {
+            if (o.type() == osmium::item_type::relation && o.id() > copiedRelations) {
+                seas += o.tags().has_tag("natural", "water") ? 1 : 0;
+            }
+            // The copies' nodes; the seas' corners lie on the tiles' edges.
+            if (o.type() == osmium::item_type::node && o.id() <= copiedNodes) {
                 box.extend(static_cast<const osmium::Node&>(o).location());
                 const char* place = o.tags()["place"];
                 const char* name = o.tags()["name"];
@@ -122,11 +130,19 @@ TEST_F(TiledCountryTest, TilesAreShiftedCopiesWithTheirOwnIdsAndNames) {
         }
     }
     EXPECT_TRUE(sorted);
-    // A copy's sea would lie on its neighbour's land: the country has none.
+    // A copy's coastline closed along the country's edges would flood its
+    // neighbours' land: each copy has its sea as a water area instead, closed
+    // by a way along its tile's south and east edges (two corners).
     EXPECT_EQ(coastlines, 0u);
-    EXPECT_EQ(counts[osmium::item_type::node], 4 * sourceCounts[osmium::item_type::node]);
-    EXPECT_EQ(counts[osmium::item_type::way], 4 * sourceCounts[osmium::item_type::way] + 4);
-    EXPECT_EQ(counts[osmium::item_type::relation], 4 * sourceCounts[osmium::item_type::relation]);
+    EXPECT_EQ(seas, 4u);
+    EXPECT_EQ(summary_.seas, 4u);
+    EXPECT_EQ(counts[osmium::item_type::node], 4 * sourceCounts[osmium::item_type::node] + 4 * 2);
+    EXPECT_EQ(counts[osmium::item_type::way], 4 * sourceCounts[osmium::item_type::way] + 4 + 4);
+    EXPECT_EQ(counts[osmium::item_type::relation],
+              4 * sourceCounts[osmium::item_type::relation] + 4);
+    EXPECT_EQ(counts[osmium::item_type::node], summary_.nodes);
+    EXPECT_EQ(counts[osmium::item_type::way], summary_.ways);
+    EXPECT_EQ(counts[osmium::item_type::relation], summary_.relations);
     EXPECT_EQ(places, (std::set<std::string>{"Monaco A1", "Monaco A2", "Monaco B1", "Monaco B2"}));
     // The north-east tile is the source shifted by one tile each way.
     EXPECT_EQ(box.bottom_left(), sourceBox.bottom_left());

@@ -22,6 +22,7 @@ namespace {
 // Colours as the picture holds them (0x00BBGGRR).
 constexpr uint32_t kMotorway = 0x004080E0, kTrunk = 0x003090F0, kPrimary = 0x0040A0F8;
 constexpr uint32_t kResidential = 0x0090E0FF, kPark = 0x00C0E4C8, kForest = 0x00A8D8B0;
+constexpr uint32_t kWater = 0x00E8C8A0;
 
 class TiledCountryMapTest : public testing::Test {
 protected:
@@ -109,6 +110,66 @@ TEST_F(TiledCountryMapTest, WideViewsDrawTheMainRoadsOfEveryTileFromFewObjects) 
             EXPECT_LE(frame.Renderer().LargestLayerCount(), MapRenderer::kMaxItemsPerLayer / 25);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TiledCountryMapTest, EveryTileShowsItsSeaOffItsCoastInTheDetailedAndTheWideViews) {
+    // Out at sea off Fontvieille, and inland on the hill above Monaco-Ville,
+    // in the source's degrees; the country's south-west tile is the source.
+    struct Place {
+        const char* name;
+        double lon, lat;
+        bool sea;
+    };
+    const Place places[] = {{"off Fontvieille", 7.4400, 43.7230, true},
+                            {"off Cap d'Ail", 7.3800, 43.7150, true},
+                            {"above Monaco-Ville", 7.4150, 43.7450, false}};
+    // The detailed map and the wide views from their first scale out, while
+    // a tile's sea is many pixels across.
+    for (const int32_t scale : {500, 2000, 5000}) {
+        for (const Place& place : places) {
+            for (int tile = 0; tile < 4; ++tile) {
+                SCOPED_TRACE(testing::Message()
+                             << place.name << " in tile " << tile << " at " << scale);
+                MapSetRenderOptions options = Options(scale);
+                options.lon = place.lon + (tile % 2) * summary_.tileWidth;
+                options.lat = place.lat + (tile / 2) * summary_.tileHeight;
+                MapSetFrame frame;
+                std::string error;
+                ASSERT_TRUE(frame.Open(options, error)) << error;
+                ASSERT_EQ(frame.Draw(), 0);
+                // Most of the 5 x 5 pixels around the centre: a thin road or
+                // line may cross it.
+                const Surface& picture = frame.Picture();
+                int water = 0;
+                for (int32_t y = picture.height / 2 - 2; y <= picture.height / 2 + 2; ++y) {
+                    for (int32_t x = picture.width / 2 - 2; x <= picture.width / 2 + 2; ++x) {
+                        water += (picture.Pixels()[y * picture.width + x] & 0x00FFFFFF) == kWater;
+                    }
+                }
+                EXPECT_EQ(water > 12, place.sea) << water << " of 25 pixels of water";
+            }
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TiledCountryMapTest, ACountryDrawnWithoutACentreIsSeenAtItsMiddle) {
+    // The demo device keeps the program's place in Monaco, which the
+    // country holds in its south-west tile; the country is seen whole.
+    MapSetRenderOptions options = Options(20000);
+    options.hasCentre = false;
+    MapSetFrame frame;
+    std::string error;
+    ASSERT_TRUE(frame.Open(options, error)) << error;
+    EXPECT_NEAR(frame.Renderer().GetCentreX(), summary_.west + summary_.tileWidth, 0.005);
+    EXPECT_NEAR(frame.Renderer().GetCentreY(), summary_.south + summary_.tileHeight, 0.005);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 //                    [--route LON,LAT,LON,LAT] [--marker LON,LAT]... [--track DEVICE_PATH]
 //                    [--redraw N] [--size WIDTH,HEIGHT]
 // Opens a map set on the device root ROOT (host folder) as the program does
-// and draws one frame of it (640 x 480 unless --size says) into OUT.png; the view's centre is the
-// middle of the map set unless given; --tilt draws the perspective map with
+// and draws one frame of it (640 x 480 unless --size says) into OUT.png; the view's centre,
+// unless given, is the middle of the roads of the set named by --set, or
+// without it where the program keeps its map's centre in the device's
+// settings (the middle when that lies off the set); --tilt draws the perspective map with
 // its 3D buildings and landmark models. --traffic-demo shows made-up traffic
 // on the roads (scales up to 1000). Over the map: a route calculated between
 // two points with its end markers and the guidance arrows of its first two

@@ -28,11 +28,13 @@ int main(int argc, char** argv) {
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%s: %d x %d tiles of %.4f x %.4f degrees, %llu nodes, %llu ways (%zu links), "
-                "%llu relations, %.1f s\n",
-                argv[2], summary.tiles, summary.tiles, summary.tileWidth, summary.tileHeight,
-                static_cast<unsigned long long>(summary.nodes),
-                static_cast<unsigned long long>(summary.ways), summary.links.size(),
-                static_cast<unsigned long long>(summary.relations), seconds);
+    std::printf(
+        "%s: %d x %d tiles of %.4f x %.4f degrees, %llu nodes, %llu ways (%zu links), "
+        "%llu relations (%llu seas), %.1f s\n",
+        argv[2], summary.tiles, summary.tiles, summary.tileWidth, summary.tileHeight,
+        static_cast<unsigned long long>(summary.nodes),
+        static_cast<unsigned long long>(summary.ways), summary.links.size(),
+        static_cast<unsigned long long>(summary.relations),
+        static_cast<unsigned long long>(summary.seas), seconds);
     return 0;
 }
