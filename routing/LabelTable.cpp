@@ -54,7 +54,7 @@ void LabelTable::Grow() {
 }
 
 void LabelTable::Clear() {
-    if (Capacity() > kReserveSlots) {
+    if (Capacity() > kKeptSlots) {
         Allocate(kReserveSlots);
         return;
     }

@@ -12,7 +12,9 @@
 // Entries are found, inserted when absent and updated in place through the
 // pointer an insertion or a find answers; they are never erased one by one.
 // Clear empties only the slots the run wrote. The array is kept between runs
-// and shrunk back to its reserve after a run that grew it past that.
+// up to four times its reserve, which a long route's labels fit (so that it
+// is not given back and grown again on each such route), and shrunk back to
+// its reserve after a run that grew it further.
 //
 // Pointers stay valid until the next insertion (growing moves entries).
 //
@@ -67,6 +69,7 @@ private:
         Slot slots[4];
     };
     static constexpr size_t kReserveSlots = size_t{1} << 16;
+    static constexpr size_t kKeptSlots = kReserveSlots << 2;
     static constexpr int kGroupBits = 2;  // four ids a line
 
     size_t Home(uint32_t key) const {
