@@ -105,7 +105,8 @@ GraphHierarchyFile* GraphManager::FindAreaFile(uint32_t id) const {
 
 uint64_t GraphManager::NodeCapacity() const {
     uint64_t capacity = 0;
-    for (const auto& [id, file] : cache_->Graphs()) capacity += uint64_t{0xFFFF} * file->BlockCount();
+    for (const auto& [id, file] : cache_->Graphs())
+        capacity += uint64_t{0xFFFF} * file->BlockCount();
     return capacity;
 }
 

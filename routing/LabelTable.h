@@ -88,7 +88,7 @@ private:
     InsertResult Place(uint32_t key, const SearchLabel& value);
 
     std::vector<Line> lines_;
-    Slot* slots_ = nullptr;  // lines_ seen as one array of slots
+    Slot* slots_ = nullptr;          // lines_ seen as one array of slots
     std::vector<uint32_t> written_;  // the slots this run filled
     size_t mask_ = 0;
     int shift_ = 0;

@@ -85,4 +85,3 @@ TEST(LabelTableTest, IdZeroIsKeptLikeAnyOtherKey) {
 }
 
 }  // namespace
-
