@@ -187,12 +187,17 @@ BlockView GraphBlockCache::GetLoadedBlock(uint32_t key) {
     ScopedCriticalSection hold(lock_);
     BlockView view;
     view.key_ = key & kKeyMask;
-    const auto it = blocks_.find(view.key_);
-    if (it == blocks_.end()) {
-        view.code_ = kGraphNoBlock;
-        return view;
+    // Most often the block GetBlock answered last (a search's next node).
+    std::pair<const uint32_t, BlockEntry>* at = last_;
+    if (at == nullptr || at->first != view.key_) {
+        const auto it = blocks_.find(view.key_);
+        if (it == blocks_.end()) {
+            view.code_ = kGraphNoBlock;
+            return view;
+        }
+        at = &*it;
     }
-    BlockEntry& entry = it->second;
+    BlockEntry& entry = at->second;
     view.cache_ = this;
     view.block_ = entry.block;
     view.blockBytes_ = entry.blockBytes;

@@ -103,6 +103,13 @@ GraphHierarchyFile* GraphManager::FindAreaFile(uint32_t id) const {
     return nullptr;
 }
 
+uint64_t GraphManager::NodeCapacity() const {
+    uint64_t capacity = 0;
+    for (const auto& [id, file] : cache_->Graphs())
+        capacity += uint64_t{0xFFFF} * file->BlockCount();
+    return capacity;
+}
+
 uint32_t GraphManager::GetFormatCode() const {
     const auto& graphs = cache_->Graphs();
     return graphs.empty() ? 0 : graphs.begin()->second->FormatCode();

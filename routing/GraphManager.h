@@ -109,6 +109,9 @@ public:
     int SetDetailBlocks(const uint32_t* keys, int count);
     int ClearDetailBlocks();
     int HasGraph() const { return static_cast<int>(cache_->Graphs().size()); }
+    // The most nodes the loaded graphs can hold (0xFFFF a block, overview
+    // blocks included), known from their indexes: no search labels more.
+    uint64_t NodeCapacity() const;
 
     // Edge closures, kept by the cache (see GraphBlockCache.h).
     struct ClosureChange {

@@ -40,8 +40,9 @@ int LocateEdge(const GraphBlockBytes& b, uint32_t element, uint64_t& at) {
     return Inside(at, 8, b.size) ? 0 : kGraphDamaged;
 }
 
-// The offset of node record `element` and its edge count, or an error.
-int LocateNode(const GraphBlockBytes& b, uint32_t element, uint64_t& at, int& edges) {
+// The offset of node record `element` (its first eight bytes inside the
+// block), or an error. The record itself is not read.
+int NodeRecordAt(const GraphBlockBytes& b, uint32_t element, uint64_t& at) {
     if (element == 0 || element > 0xFFFF) return kGraphBadElement;
     if (b.data == nullptr || b.size < kGraphBlockHeaderBytes) return kGraphDamaged;
     const uint32_t n1n = Word(b, 52);
@@ -59,7 +60,13 @@ int LocateNode(const GraphBlockBytes& b, uint32_t element, uint64_t& at, int& ed
     const uint32_t base = Le24(b.data + group);
     const uint8_t delta = b.data[group + 3 + (local - 1) % 13];
     at = Word(b, baseAt) + 2 * (uint64_t{base} + delta);
-    if (!Inside(at, 8, b.size)) return kGraphDamaged;
+    return Inside(at, 8, b.size) ? 0 : kGraphDamaged;
+}
+
+// The offset of node record `element` and its edge count, or an error.
+int LocateNode(const GraphBlockBytes& b, uint32_t element, uint64_t& at, int& edges) {
+    const int located = NodeRecordAt(b, element, at);
+    if (located != 0) return located;
     edges = (b.data[at] & 0xF) + 1;
     return Inside(at, 8 + 2 * uint64_t(edges), b.size) ? 0 : kGraphDamaged;
 }
@@ -224,9 +231,10 @@ void PrefetchEdges(const GraphBlockBytes& b, const GraphNode& node) {
 }
 
 void PrefetchNode(const GraphBlockBytes& b, uint32_t element) {
+    // Only the address: reading the record's edge count here would wait
+    // for the very line the prefetch is meant to bring.
     uint64_t at = 0;
-    int edges = 0;
-    if (LocateNode(b, element, at, edges) == 0) __builtin_prefetch(b.data + at);
+    if (NodeRecordAt(b, element, at) == 0) __builtin_prefetch(b.data + at);
 }
 
 int ReadNode(const GraphBlockBytes& b, uint32_t element, GraphNode& out) {

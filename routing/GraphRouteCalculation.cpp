@@ -39,6 +39,11 @@ int32_t DegreesToSnapUnits(double degrees) {
     return static_cast<int32_t>(degrees * 100000.0 + 0.5);
 }
 
+uint32_t CalculationNodeLimit(uint32_t nodeLimit, uint64_t graphCapacity) {
+    if (nodeLimit == 0) return 0;
+    return static_cast<uint32_t>(std::clamp<uint64_t>(graphCapacity, nodeLimit, UINT32_MAX));
+}
+
 int32_t AdaptiveDistance(int32_t metres) {
     if (metres >= 1000) return std::min(metres / 2, 20000);
     return std::max(metres / 6, 20);
@@ -104,7 +109,7 @@ void GraphRouteCalculation::Finish(int code) {
 }
 
 const RouteProfile* GraphRouteCalculation::ApplyProfile() {
-    search_.SetLimit(params_.nodeLimit);
+    search_.SetLimit(CalculationNodeLimit(params_.nodeLimit, graph_.NodeCapacity()));
     const RouteProfile* row = FindRouteProfile(params_);
     if (row == nullptr) return nullptr;
     search_.SetCostFunction(row->cost, row->cost == &BlendedCost ? &params_.mode : nullptr);

@@ -3,11 +3,18 @@
 // with one hashed probe, mostly within one cache line, where an ordered tree
 // walks a node per level; the search never needs the labels in order.
 //
+// A slot is 16 bytes, the key beside its label, and four slots fill one
+// aligned cache line: ids that differ only in their two lowest bits share a
+// line, so that the consecutive junctions of a road cost one miss.
+// Key 0, which no node has, marks an empty slot (a label for it is kept
+// aside).
+//
 // Entries are found, inserted when absent and updated in place through the
 // pointer an insertion or a find answers; they are never erased one by one.
-// Clear is constant time: each slot carries the number of the run that wrote
-// it, and a slot of an older run counts as empty. The array is kept between
-// runs and shrunk back to its reserve after a run that grew it past that.
+// Clear empties only the slots the run wrote. The array is kept between runs
+// up to four times its reserve, which a long route's labels fit (so that it
+// is not given back and grown again on each such route), and shrunk back to
+// its reserve after a run that grew it further.
 //
 // Pointers stay valid until the next insertion (growing moves entries).
 //
@@ -33,10 +40,11 @@ public:
 
     // The key's label, or null.
     SearchLabel* Find(uint32_t key) {
+        if (key == 0) return hasZero_ ? &zero_ : nullptr;
         for (size_t i = Home(key);; i = (i + 1) & mask_) {
             Slot& s = slots_[i];
-            if (s.run != run_) return nullptr;
             if (s.key == key) return &s.value;
+            if (s.key == 0) return nullptr;
         }
     }
     const SearchLabel* Find(uint32_t key) const { return const_cast<LabelTable*>(this)->Find(key); }
@@ -49,33 +57,42 @@ public:
     void Clear();
 
     uint32_t Size() const { return size_; }
-    size_t Capacity() const { return slots_.size(); }
+    size_t Capacity() const { return mask_ + 1; }
 
 private:
     struct Slot {
-        uint32_t key;
-        uint32_t run;  // the run that wrote it; another run's slot is empty
+        uint32_t key;  // 0: empty
         SearchLabel value;
     };
+    static_assert(sizeof(Slot) == 16);
+    struct alignas(64) Line {
+        Slot slots[4];
+    };
     static constexpr size_t kReserveSlots = size_t{1} << 16;
+    static constexpr size_t kKeptSlots = kReserveSlots << 2;
+    static constexpr int kGroupBits = 2;  // four ids a line
 
     size_t Home(uint32_t key) const {
         // Fibonacci hashing of groups of four ids, which keep their order
-        // inside the group: a road's junctions have consecutive ids in their
-        // block and a search labels them one after another, so neighbours
-        // share cache lines while the groups spread over the array.
+        // inside the group (and its line): a road's junctions have
+        // consecutive ids in their block and a search labels them one after
+        // another, so neighbours share cache lines while the groups spread
+        // over the array.
         const uint32_t group = key >> kGroupBits;
         return static_cast<size_t>((group * 0x9E3779B9u) >> shift_ << kGroupBits |
                                    (key & ((1u << kGroupBits) - 1))) &
                mask_;
     }
-    static constexpr int kGroupBits = 2;
     void Allocate(size_t slots);
     void Grow();
+    InsertResult Place(uint32_t key, const SearchLabel& value);
 
-    std::vector<Slot> slots_;
+    std::vector<Line> lines_;
+    Slot* slots_ = nullptr;          // lines_ seen as one array of slots
+    std::vector<uint32_t> written_;  // the slots this run filled
     size_t mask_ = 0;
     int shift_ = 0;
-    uint32_t run_ = 1;
     uint32_t size_ = 0;
+    bool hasZero_ = false;
+    SearchLabel zero_{};
 };

@@ -80,6 +80,14 @@ int32_t DegreesToSnapUnits(double degrees);
 // and at least 20.
 int32_t AdaptiveDistance(int32_t metres);
 
+// The node limit a calculation's searches run under. The parameters' limit
+// guards the memory of one search, but a map set larger than it was sized
+// for (one graph over a whole country, whose flags narrow a search only to
+// regions of tens of thousands of nodes) must still give every route it
+// holds: the limit is raised to the nodes the graphs can hold, which no
+// search labels more of. 0 stays 0 (every run refused).
+uint32_t CalculationNodeLimit(uint32_t nodeLimit, uint64_t graphCapacity);
+
 // Result codes of a finished calculation.
 enum RouteResultCode : int {
     kRouteCancelled = 1,

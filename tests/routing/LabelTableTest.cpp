@@ -67,4 +67,21 @@ TEST(LabelTableTest, EachRunMatchesAMapAndForgetsTheRunBefore) {
     }
 }
 
+TEST(LabelTableTest, IdZeroIsKeptLikeAnyOtherKey) {
+    // 0 is no node's id, but an unreadable edge may name it: its label must
+    // neither read as an empty slot nor outlive the run.
+    LabelTable table;
+    for (int run = 0; run < 2; ++run) {
+        EXPECT_EQ(table.Find(0), nullptr);
+        EXPECT_TRUE(table.Insert(4, {1, 2, 3}).inserted);
+        EXPECT_TRUE(table.Insert(0, {7, 8, 9}).inserted);
+        EXPECT_FALSE(table.Insert(0, {1, 1, 1}).inserted);
+        EXPECT_EQ(table.Size(), 2u);
+        ASSERT_NE(table.Find(0), nullptr);
+        EXPECT_EQ(*table.Find(0), (SearchLabel{7, 8, 9}));
+        EXPECT_EQ(*table.Find(4), (SearchLabel{1, 2, 3}));
+        table.Clear();
+    }
+}
+
 }  // namespace

@@ -903,6 +903,15 @@ TEST_F(MonacoGraphTest, TheRouteCommandGivesTheProgramsRouteBetweenPoints) {
         EXPECT_NE(report.find("\nlength " + std::to_string(route->GetLength()) + " m\n"),
                   std::string::npos)
             << report;
+        if (k >= 10) continue;
+        // A node limit below what any route needs is raised to what the
+        // map set holds: the same route, not a failure.
+        params.nodeLimit = 1;
+        const std::unique_ptr<RouteCalculation> limited =
+            router.CreateCalculation(ends, params, nullptr);
+        if (limited->Start() == 1) limited->Wait();
+        ASSERT_EQ(limited->GetResultCode(), kRouteFound);
+        EXPECT_EQ(limited->TakeResult()->GetLength(), route->GetLength());
     }
     // One pair (its start near the extract's south-west corner) fails in
     // the program's own calculation too; the command reports that failure.

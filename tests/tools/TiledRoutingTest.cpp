@@ -14,6 +14,10 @@
 #include <utility>
 #include <vector>
 
+#include "mapdata/MapFolderSet.h"
+#include "routing/GraphManager.h"
+#include "routing/RouteCalculation.h"
+#include "routing/RouteSearch.h"
 #include "support/SharedData.h"
 #include "support/TempDeviceRoot.h"
 #include "tests/tools/RouteAidsCheck.h"
@@ -144,6 +148,62 @@ TEST_F(TiledRoutingTest, RoutesBetweenTilesCrossTheLinksAndTheAidsChangeNone) {
                     profile.name, static_cast<unsigned long long>(totals.labelledWith),
                     static_cast<unsigned long long>(totals.labelledWithout), totals.shortcuts);
     }
+}
+
+TEST_F(TiledRoutingTest, TheCalculationsLimitGrowsWithTheMapSetAndStillStopsASearch) {
+    // A route from one corner tile to the other without flags (as when
+    // tolls are avoided) labels most of the country. Under a limit sized
+    // for a smaller map it fails with the limit's error; the calculation's
+    // limit, raised to what the graph can hold, finds it at the same cost.
+    MapFolderSet folders;
+    folders.Scan("\\Map");
+    GraphManager graph(&folders, 0);
+    ASSERT_EQ(graph.LoadGraphs(), 0);
+    ASSERT_GE(graph.NodeCapacity(), graph_->input.nodes.size());
+    uint32_t from = 0, to = 0;
+    for (size_t i = 0; i < graph_->edges.size(); ++i) {
+        if (!graph_->edges[i].car) continue;
+        const auto node = static_cast<size_t>(graph_->input.edges[i].from);
+        const int tile = TileOf(graph_->input.nodes[node]);
+        if (tile == 0 && from == 0) from = graph_->encoded.nodeIds[node];
+        if (tile == 3) to = graph_->encoded.nodeIds[node];
+    }
+    ASSERT_NE(from, 0u);
+    ASSERT_NE(to, 0u);
+    RouteSearch search(graph);
+    search.SetArcFlags(false);
+    search.SetLimit(UINT32_MAX);
+    search.Run(from, to, 0, 0);
+    ASSERT_EQ(search.Status(), SearchStatus::kFound);
+    const uint32_t cost = search.BestCost(), needed = search.LabelledNodes();
+    search.Clear();
+    ASSERT_GT(needed, 1000u);
+
+    const uint64_t capacity = graph.NodeCapacity();
+    const struct {
+        uint32_t limit;
+        SearchStatus status;
+        SearchFailure failure;
+    } cases[] = {
+        {needed - 1, SearchStatus::kFailed, SearchFailure::kLimitExceeded},
+        {needed, SearchStatus::kFound, SearchFailure::kNone},
+        {CalculationNodeLimit(needed - 1, capacity), SearchStatus::kFound, SearchFailure::kNone},
+        {CalculationNodeLimit(1000, capacity), SearchStatus::kFound, SearchFailure::kNone},
+        {CalculationNodeLimit(0, capacity), SearchStatus::kFailed, SearchFailure::kZeroLimit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "limit " << c.limit << ", " << needed << " needed");
+        search.SetLimit(c.limit);
+        search.Run(from, to, 0, 0);
+        EXPECT_EQ(search.Status(), c.status);
+        EXPECT_EQ(search.Failure(), c.failure);
+        if (c.status == SearchStatus::kFound) {
+            EXPECT_EQ(search.BestCost(), cost);
+        }
+        search.Clear();
+    }
+    // A limit above what the graph holds is kept.
+    EXPECT_EQ(CalculationNodeLimit(UINT32_MAX, capacity), UINT32_MAX);
 }
 
 }  // namespace
