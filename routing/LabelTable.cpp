@@ -6,7 +6,6 @@ LabelTable::LabelTable() { Allocate(kReserveSlots); }
 
 void LabelTable::Allocate(size_t slots) {
     lines_.assign(slots / 4, Line{});
-    slots_ = lines_.front().slots;
     mask_ = slots - 1;
     shift_ = 32 - std::countr_zero(slots) + kGroupBits;
     written_.clear();
@@ -29,7 +28,7 @@ LabelTable::InsertResult LabelTable::Insert(uint32_t key, const SearchLabel& val
 
 LabelTable::InsertResult LabelTable::Place(uint32_t key, const SearchLabel& value) {
     for (size_t i = Home(key);; i = (i + 1) & mask_) {
-        Slot& s = slots_[i];
+        Slot& s = SlotAt(i);
         if (s.key == key) return {&s.value, false};
         if (s.key == 0) {
             s = Slot{key, value};
@@ -58,7 +57,7 @@ void LabelTable::Clear() {
         Allocate(kReserveSlots);
         return;
     }
-    for (uint32_t i : written_) slots_[i].key = 0;
+    for (uint32_t i : written_) SlotAt(i).key = 0;
     written_.clear();
     size_ = 0;
     hasZero_ = false;

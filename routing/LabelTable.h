@@ -42,14 +42,14 @@ public:
     SearchLabel* Find(uint32_t key) {
         if (key == 0) return hasZero_ ? &zero_ : nullptr;
         for (size_t i = Home(key);; i = (i + 1) & mask_) {
-            Slot& s = slots_[i];
+            Slot& s = SlotAt(i);
             if (s.key == key) return &s.value;
             if (s.key == 0) return nullptr;
         }
     }
     const SearchLabel* Find(uint32_t key) const { return const_cast<LabelTable*>(this)->Find(key); }
     // Asks the processor for the key's home slot ahead of a Find or Insert.
-    void Prefetch(uint32_t key) const { __builtin_prefetch(&slots_[Home(key)]); }
+    void Prefetch(uint32_t key) const { __builtin_prefetch(&lines_[Home(key) >> kGroupBits]); }
     // Inserts when absent; a present key keeps its value and answers it with
     // inserted = false.
     InsertResult Insert(uint32_t key, const SearchLabel& value);
@@ -83,12 +83,12 @@ private:
                                    (key & ((1u << kGroupBits) - 1))) &
                mask_;
     }
+    Slot& SlotAt(size_t i) { return lines_[i >> kGroupBits].slots[i & 3]; }
     void Allocate(size_t slots);
     void Grow();
     InsertResult Place(uint32_t key, const SearchLabel& value);
 
     std::vector<Line> lines_;
-    Slot* slots_ = nullptr;          // lines_ seen as one array of slots
     std::vector<uint32_t> written_;  // the slots this run filled
     size_t mask_ = 0;
     int shift_ = 0;
