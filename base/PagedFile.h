@@ -23,7 +23,8 @@ public:
     static constexpr int kIoError = -5;  // a page could not be read or written
 
     // ceil(cacheBytes / pageSize) pages, all empty; write-through on. The page
-    // memory comes from the allocator "mmap-grow,2".
+    // memory comes from the allocator "mmap-grow,2", or is the memory of a
+    // cache closed before, which a small cache keeps for the next one.
     PagedFile(int pageSize, int cacheBytes);
     // Flushes (errors can no longer be reported), frees the pages, closes.
     ~PagedFile();
@@ -104,6 +105,7 @@ private:
     int pageSize_;
     Allocator* allocator_ = nullptr;
     char* memory_ = nullptr;
+    std::size_t memoryBytes_ = 0;  // of the block, which may be larger than the pages
     std::vector<Page> pages_;
     // A slot of the hash table: the page number beside the cache page that
     // holds it, so that a probe reads one place; slot -1 when free.
