@@ -1,6 +1,7 @@
 #include "mapdata/RTreeIndex.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -19,6 +20,9 @@ constexpr uint8_t kInnerKind = 2;
 constexpr uint32_t kMaxPageOffset = 0x80000000u;
 // Deeper than any tree a 32-bit file can hold; a page chain beyond it loops.
 constexpr int kMaxDepth = 64;
+// On a little-endian host an entry in memory holds the bytes it has in a
+// page, so pages are decoded and encoded by copying (see Entry).
+constexpr bool kEntriesAsStored = std::endian::native == std::endian::little;
 
 // The split record after the header: tag, file length before the split,
 // offset of the leaf being split.
@@ -340,6 +344,10 @@ int RTreeIndex::ReadPage(uint32_t offset, Page& page) {
 }
 
 void RTreeIndex::DecodeEntries(const uint8_t* page, int count, Entry* out) {
+    if constexpr (kEntriesAsStored) {
+        std::memcpy(static_cast<void*>(out), page + kPageHeaderBytes, size_t(count) * kEntryBytes);
+        return;
+    }
     const uint8_t* e = page + kPageHeaderBytes;
     for (int i = 0; i < count; ++i, e += kEntryBytes) {
         Entry& entry = out[i];
@@ -358,17 +366,23 @@ int RTreeIndex::WritePage(const Page& page) {
     }
     const int size = int(header_.pageSize);
     std::vector<uint8_t>& bytes = writeBytes_;
-    bytes.assign(size_t(size), 0);
+    bytes.resize(size_t(size));
     bytes[0] = page.leaf ? kLeafKind : kInnerKind;
+    bytes[1] = 0;
     StoreLe16(bytes.data() + 2, uint16_t(page.entries.size()));
     StoreLe32(bytes.data() + 4, page.offset);
     const Entry vacant{};
     // The slots up to the capacity are written even when vacant, the spare
     // one only when in use, so pages of this index keep their bytes.
-    const int slots = std::max(Capacity(), int(page.entries.size()));
-    for (int i = 0; i < slots; ++i) {
-        const Entry& entry = size_t(i) < page.entries.size() ? page.entries[size_t(i)] : vacant;
-        uint8_t* e = bytes.data() + kPageHeaderBytes + i * kEntryBytes;
+    const int used = int(page.entries.size());
+    const int slots = std::max(Capacity(), used);
+    uint8_t* e = bytes.data() + kPageHeaderBytes;
+    if constexpr (kEntriesAsStored) {
+        std::memcpy(e, static_cast<const void*>(page.entries.data()), size_t(used) * kEntryBytes);
+        e += used * kEntryBytes;
+    }
+    for (int i = kEntriesAsStored ? used : 0; i < slots; ++i, e += kEntryBytes) {
+        const Entry& entry = i < used ? page.entries[size_t(i)] : vacant;
         StoreLe32(e, uint32_t(entry.rect.x0));
         StoreLe32(e + 4, uint32_t(entry.rect.y0));
         StoreLe32(e + 8, uint32_t(entry.rect.x1));
@@ -376,6 +390,7 @@ int RTreeIndex::WritePage(const Page& page) {
         StoreLe32(e + 16, entry.ref);
         StoreLe32(e + 20, entry.kind);
     }
+    std::memset(e, 0, size_t(bytes.data() + size - e));
     return WriteBytes(page.offset, bytes.data(), size) == size ? 0 : kShortPage;
 }
 

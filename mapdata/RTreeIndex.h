@@ -38,6 +38,7 @@
 // that later searches test the rectangles in place.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -175,12 +176,15 @@ private:
         uint32_t innerEntries = 0;
         uint32_t innerSlots = 0;
     };
+    // Laid out as an entry of a page (24 bytes, in the same order).
     struct Entry {
         Rect rect;
         uint32_t ref = 0;   // record id (leaf) or child page offset (inner)
         uint32_t kind = 0;  // kind (leaf) or mask of kinds below (inner)
         friend bool operator==(const Entry&, const Entry&) = default;
     };
+    static_assert(sizeof(Entry) == kEntryBytes && offsetof(Entry, rect) == 0 &&
+                  offsetof(Entry, ref) == 16 && offsetof(Entry, kind) == 20);
     struct Page {
         uint32_t offset = 0;
         bool leaf = true;
