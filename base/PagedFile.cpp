@@ -385,9 +385,9 @@ int PagedFile::Flush() {
     return result;
 }
 
-int PagedFile::SetWriteThrough(bool on) {
+int PagedFile::SetWriteThrough(bool on, bool flush) {
     writeThrough_ = on;
-    return on ? Flush() : 0;
+    return on && flush ? Flush() : 0;
 }
 
 int PagedFile::SetSize(std::uint32_t size) {

@@ -54,9 +54,10 @@ public:
     // written since its last flush): 0, kNotOpen, kUnusable, or kIoError when
     // a page could not be written (it stays dirty).
     int Flush();
-    // Switching write-through on flushes at once and returns Flush's result;
-    // switching it off returns 0.
-    int SetWriteThrough(bool on);
+    // Switching write-through on flushes at once and returns Flush's result,
+    // unless `flush` is false: pages dirty then are written at their next
+    // change, a flush or the close. Switching it off returns 0.
+    int SetWriteThrough(bool on, bool flush = true);
     // Cuts or extends the file to size, which becomes the logical size.
     // Dirty pages are written first and every cached page is dropped, so no
     // stale bytes survive beyond the old end. 0; kNotOpen; kIoError when

@@ -194,6 +194,7 @@ int RTreeIndex::Open(bool create, const char* baseName, int cacheBytes) {
 int RTreeIndex::OpenPages(const std::string& path, uint32_t pageSize, int cacheBytes,
                           std::unique_ptr<File> file) {
     DropDecoded();
+    ForgetKept();
     pages_ = std::make_unique<PagedFile>(int(pageSize), cacheBytes);
     writeThrough_ = true;
     headerDirty_ = false;
@@ -209,6 +210,7 @@ int RTreeIndex::OpenPages(const std::string& path, uint32_t pageSize, int cacheB
 void RTreeIndex::ClosePages() {
     headerDirty_ = false;
     DropDecoded();
+    ForgetKept();
     pages_.reset();
 }
 
@@ -228,12 +230,14 @@ int RTreeIndex::CreateNew(std::unique_ptr<File> file, int cacheBytes) {
     if (const int code = OpenPages(path_, kNewPageSize, cacheBytes, std::move(file)); code != 0) {
         return code;
     }
-    // An empty index holds nothing a crash could lose, so it is not flushed
-    // here: the first change or the close flushes it with everything else,
-    // and a build from scratch costs one flush at its end. A file a crash
-    // cut short is empty (made anew on the next open) or fails the header
-    // checks, as a damaged index does.
+    // An empty index holds nothing a crash could lose, so it is not even
+    // written here: its pages stay in the cache, dirty, and go out with the
+    // first change, the first flush or the close, and a build from scratch
+    // costs one flush at its end. A file a crash cut short is empty (made
+    // anew on the next open) or fails the header checks, as a damaged index
+    // does.
     writeThrough_ = false;
+    pages_->SetWriteThrough(false);
     // The file is empty: page 0 is written whole, which sizes it without
     // reading it back into the cache.
     writeBytes_.assign(kNewPageSize, 0);
@@ -256,6 +260,7 @@ int RTreeIndex::CreateNew(std::unique_ptr<File> file, int cacheBytes) {
     }
     if (code == 0) code = StoreHeader();
     writeThrough_ = true;
+    pages_->SetWriteThrough(true, false);
     if (code != 0) ClosePages();
     return code;
 }
@@ -391,7 +396,69 @@ int RTreeIndex::WritePage(const Page& page) {
         StoreLe32(e + 20, entry.kind);
     }
     std::memset(e, 0, size_t(bytes.data() + size - e));
-    return WriteBytes(page.offset, bytes.data(), size) == size ? 0 : kShortPage;
+    const bool written = WriteBytes(page.offset, bytes.data(), size) == size;
+    Keep(page, written);
+    return written ? 0 : kShortPage;
+}
+
+// --- Decoded pages kept between insertions ---------------------------------------
+
+bool RTreeIndex::KeepsPages() const {
+    return cacheBytes_ > 0 && pages_->GetSize() <= uint32_t(cacheBytes_);
+}
+
+void RTreeIndex::ForgetKept() {
+    if (++keptStamp_ == 0) {
+        for (KeptPage& k : kept_) k.stamp = 0;
+        keptStamp_ = 1;
+    }
+}
+
+void RTreeIndex::PrepareKept() {
+    if (!KeepsPages()) {
+        // Past the cache the decoded copies would outgrow it; those kept
+        // would no longer be brought up to date.
+        if (!kept_.empty()) {
+            ForgetKept();
+            kept_.clear();
+        }
+        return;
+    }
+    // Room for every page an insertion can add, so that pages kept do not
+    // move while the insertion holds them.
+    const size_t wanted = pages_->GetSize() / header_.pageSize + kMaxStaged;
+    if (kept_.size() < wanted) kept_.resize(std::max(wanted, 2 * kept_.size()));
+}
+
+int RTreeIndex::KeptOrRead(uint32_t offset, Page& scratch, const Page*& out) {
+    const uint32_t n = offset / header_.pageSize;
+    if (offset % header_.pageSize != 0 || n >= kept_.size()) {
+        out = &scratch;
+        return ReadPage(offset, scratch);
+    }
+    KeptPage& k = kept_[n];
+    out = &k.page;
+    if (k.stamp == keptStamp_) return 0;
+    if (const int code = ReadPage(offset, k.page); code != 0) return code;
+    k.stamp = keptStamp_;
+    return 0;
+}
+
+void RTreeIndex::Keep(const Page& page, bool written) {
+    const uint32_t n = page.offset / header_.pageSize;
+    if (n >= kept_.size()) return;
+    KeptPage& k = kept_[n];
+    if (!written || !KeepsPages()) {
+        // What reached the cache is not known: the next use reads it.
+        k.stamp = 0;
+        return;
+    }
+    if (&k.page != &page) {
+        k.page.offset = page.offset;
+        k.page.leaf = page.leaf;
+        k.page.entries.assign(page.entries.begin(), page.entries.end());
+    }
+    k.stamp = keptStamp_;
 }
 
 Rect RTreeIndex::PageRect(const Page& page) {
@@ -535,9 +602,9 @@ RTreeIndex::Page& RTreeIndex::NewStaged(uint32_t offset, bool leaf) {
 int RTreeIndex::StagedPage(uint32_t offset, Page*& page) {
     if ((page = FindStaged(offset)) != nullptr) return 0;
     for (size_t i = 0; i < descendedCount_; ++i) {
-        if (descended_[i].offset == offset) {
-            page = &NewStaged(offset, descended_[i].leaf);
-            page->entries = descended_[i].entries;
+        if (descended_[i]->offset == offset) {
+            page = &NewStaged(offset, descended_[i]->leaf);
+            page->entries = descended_[i]->entries;
             return 0;
         }
     }
@@ -573,18 +640,25 @@ int RTreeIndex::Insert(uint32_t id, uint32_t kind, const Rect& rect) {
     stagedCount_ = 0;
     stagedSize_ = pages_->GetSize();
 
-    // Choose the leaf; the inner pages passed are kept for the way back up,
-    // in pages kept from earlier insertions, whose entry vectors have room
+    // Choose the leaf; the inner pages passed are kept for the way back up:
+    // the decoded pages kept between insertions, or pages decoded into
+    // scratch kept from earlier insertions, whose entry vectors have room
     // already.
     std::vector<PathStep>& path = insertPath_;
     path.clear();
     descendedCount_ = 0;
-    auto slot = [this]() -> Page& {
-        if (descendedCount_ == descended_.size()) descended_.emplace_back();
-        return descended_[descendedCount_];
+    PrepareKept();
+    auto read = [this](uint32_t offset, const Page*& out) {
+        if (descendedCount_ == descended_.size()) {
+            descended_.push_back(nullptr);
+            descentScratch_.emplace_back();
+        }
+        const int result = KeptOrRead(offset, descentScratch_[descendedCount_], out);
+        descended_[descendedCount_] = out;
+        return result;
     };
-    Page* page = &slot();
-    int code = ReadPage(header_.rootPage, *page);
+    const Page* page = nullptr;
+    int code = read(header_.rootPage, page);
     while (code == 0 && !page->leaf) {
         if (page->entries.empty() || path.size() >= size_t(kMaxDepth)) {
             code = kBadFile;
@@ -606,8 +680,7 @@ int RTreeIndex::Insert(uint32_t id, uint32_t kind, const Rect& rect) {
         path.push_back({page->offset, best});
         const uint32_t child = page->entries[size_t(best)].ref;
         ++descendedCount_;
-        page = &slot();
-        code = ReadPage(child, *page);
+        code = read(child, page);
     }
 
     const Entry entry{r, id, kind};

@@ -221,6 +221,17 @@ private:
     int PageEntries(uint32_t offset, int depth, const Entry*& entries, int& count, bool& leaf);
     // Forgets the decoded pages (every write does).
     void DropDecoded();
+    // The decoded pages kept for insertions (see kept_).
+    bool KeepsPages() const;
+    void ForgetKept();
+    // Makes room for the pages of the file and one insertion's new pages.
+    void PrepareKept();
+    // The kept page at offset, read into it when not valid; pages off the
+    // grid or not kept are read into scratch.
+    int KeptOrRead(uint32_t offset, Page& scratch, const Page*& out);
+    // Brings the kept page up to date with one just written, or forgets it
+    // when the write failed.
+    void Keep(const Page& page, bool written);
     // Writes inner levels over `level` (the entries of the leaves) at the end
     // of the file until one page is left: the root. Counts them in h.
     // With tile set each level is ordered as the leaves of BulkLoad are.
@@ -298,8 +309,19 @@ private:
     std::vector<PathStep> insertPath_;
     std::vector<Entry> splitEntries_;  // a full page and the entry splitting it
     bool headerDirty_ = false;          // header_ not yet written (write-through off)
-    std::vector<Page> descended_;  // the inner pages an insertion passed,
-    size_t descendedCount_ = 0;    // the first descendedCount_ of them
+    std::vector<const Page*> descended_;  // the inner pages an insertion passed,
+    size_t descendedCount_ = 0;           // the first descendedCount_ of them
+    std::vector<Page> descentScratch_;    // where they are decoded when not kept
+    // Decoded pages kept between insertions, by page number, valid while
+    // stamped with keptStamp_: while the file fits in the cache asked for,
+    // an insertion reads the pages on its way down from here, and every
+    // page written (by any change) is brought up to date.
+    struct KeptPage {
+        uint32_t stamp = 0;
+        Page page;
+    };
+    std::vector<KeptPage> kept_;
+    uint32_t keptStamp_ = 1;
     uint32_t stagedSize_ = 0;  // logical size including staged new pages
     WriteGate writeGate_;
 };

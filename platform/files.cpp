@@ -153,22 +153,32 @@ int FromErrno(int err, const std::string& host) {
 
 // Looks a name up in a host folder ignoring ASCII case; the first match in
 // byte order wins so that the choice is stable.
-// *listed tells whether the folder could be read at all.
+// *listed tells whether the folder could be read at all. The entries are
+// read straight into a buffer on the stack: a missing name is the usual
+// case when a file is made, and a directory stream would cost a stat and a
+// heap buffer besides.
 bool FindIgnoringCase(const std::string& folder, std::string_view name, std::string& found,
                       bool* listed = nullptr) {
-    DIR* dir = opendir(folder.c_str());
-    if (listed != nullptr) *listed = dir != nullptr;
-    if (dir == nullptr) return false;
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed != nullptr) *listed = fd >= 0;
+    if (fd < 0) return false;
     bool any = false;
-    while (dirent* e = readdir(dir)) {
-        std::string_view entry(e->d_name);
-        if (entry == "." || entry == "..") continue;
-        if (EqualsIgnoringAsciiCase(entry, name) && (!any || entry < found)) {
-            found.assign(entry);
-            any = true;
+    alignas(dirent64) char buffer[8192];
+    for (;;) {
+        const ssize_t n = getdents64(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+            at += e->d_reclen;
+            std::string_view entry(e->d_name);
+            if (entry == "." || entry == "..") continue;
+            if (EqualsIgnoringAsciiCase(entry, name) && (!any || entry < found)) {
+                found.assign(entry);
+                any = true;
+            }
         }
     }
-    closedir(dir);
+    close(fd);
     return any;
 }
 
@@ -436,10 +446,13 @@ int OpenFile(std::string_view devicePath, OpenDisposition disposition, FileHandl
         fd = open(host.c_str(), flags, 0666);
     }
     if (fd < 0) return FromErrno(errno, host);
+    // Folders are not files on the device. Only a read-only open reaches
+    // one; the others fail on it with EISDIR.
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (disposition == OpenDisposition::kReadExisting &&
+        (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
         close(fd);
-        return kErrorAccessDenied;  // folders are not files on the device
+        return kErrorAccessDenied;
     }
     out = fd;
     return 0;
