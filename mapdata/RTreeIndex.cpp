@@ -363,7 +363,7 @@ void RTreeIndex::DecodeEntries(const uint8_t* page, int count, Entry* out) {
     }
 }
 
-int RTreeIndex::WritePage(const Page& page) {
+int RTreeIndex::WritePage(const Page& page, Page* spent) {
     // An offset off the page grid comes from a damaged child entry; writing
     // there would overwrite parts of two pages, or the header.
     if (page.offset == 0 || page.offset >= kMaxPageOffset || page.offset % header_.pageSize != 0) {
@@ -397,7 +397,7 @@ int RTreeIndex::WritePage(const Page& page) {
     }
     std::memset(e, 0, size_t(bytes.data() + size - e));
     const bool written = WriteBytes(page.offset, bytes.data(), size) == size;
-    Keep(page, written);
+    Keep(page, written, spent);
     return written ? 0 : kShortPage;
 }
 
@@ -444,7 +444,7 @@ int RTreeIndex::KeptOrRead(uint32_t offset, Page& scratch, const Page*& out) {
     return 0;
 }
 
-void RTreeIndex::Keep(const Page& page, bool written) {
+void RTreeIndex::Keep(const Page& page, bool written, Page* spent) {
     const uint32_t n = page.offset / header_.pageSize;
     if (n >= kept_.size()) return;
     KeptPage& k = kept_[n];
@@ -456,27 +456,26 @@ void RTreeIndex::Keep(const Page& page, bool written) {
     if (&k.page != &page) {
         k.page.offset = page.offset;
         k.page.leaf = page.leaf;
-        k.page.entries.assign(page.entries.begin(), page.entries.end());
+        if (spent != nullptr) {
+            k.page.entries.swap(spent->entries);
+        } else {
+            k.page.entries.assign(page.entries.begin(), page.entries.end());
+        }
     }
     k.stamp = keptStamp_;
 }
 
-Rect RTreeIndex::PageRect(const Page& page) {
-    Rect r;
-    for (const Entry& e : page.entries) r = Hull(r, e.rect);
-    return r;
-}
-
-uint32_t RTreeIndex::PageMask(const Page& page) {
-    uint32_t mask = 0;
-    for (const Entry& e : page.entries) {
+RTreeIndex::Entry RTreeIndex::ParentEntry(const Page& page) {
+    Entry e{Rect{}, page.offset, 0};
+    for (const Entry& child : page.entries) {
+        e.rect = Hull(e.rect, child.rect);
         if (!page.leaf) {
-            mask |= e.kind;
-        } else if (e.kind < 32) {
-            mask |= 1u << e.kind;
+            e.kind |= child.kind;
+        } else if (child.kind < 32) {
+            e.kind |= 1u << child.kind;
         }
     }
-    return mask;
+    return e;
 }
 
 // --- Search ------------------------------------------------------------------
@@ -707,8 +706,7 @@ int RTreeIndex::Insert(uint32_t id, uint32_t kind, const Rect& rect) {
 }
 
 int RTreeIndex::AdjustTree(const Page& page, std::vector<PathStep>& path) {
-    Rect rect = PageRect(page);
-    uint32_t mask = PageMask(page);
+    Entry child = ParentEntry(page);
     for (size_t i = path.size(); i-- > 0;) {
         Page* parent = FindStaged(path[i].offset);
         const bool fresh = parent == nullptr;
@@ -718,14 +716,13 @@ int RTreeIndex::AdjustTree(const Page& page, std::vector<PathStep>& path) {
         Entry& e = parent->entries.at(size_t(path[i].index));
         // An ancestor that already holds the child as it is now stays as it
         // is (unwritten), and so do the ones above it.
-        if (e.rect == rect && e.kind == mask) {
+        if (e.rect == child.rect && e.kind == child.kind) {
             if (fresh) --stagedCount_;
             break;
         }
-        e.rect = rect;
-        e.kind = mask;
-        rect = PageRect(*parent);
-        mask = PageMask(*parent);
+        e.rect = child.rect;
+        e.kind = child.kind;
+        child = ParentEntry(*parent);
     }
     if (page.leaf) {
         ++header_.leafEntries;
@@ -754,8 +751,8 @@ int RTreeIndex::Split(Page& page, const Entry& extra, std::vector<PathStep>& pat
         ++header_.innerPagesAllocated;
     }
 
-    const Entry first{PageRect(page), page.offset, PageMask(page)};
-    const Entry second{PageRect(sibling), sibling.offset, PageMask(sibling)};
+    const Entry first = ParentEntry(page);
+    const Entry second = ParentEntry(sibling);
     if (path.empty()) {
         Page& root = NewStaged(NewPageOffset(), false);
         root.entries.push_back(first);
@@ -850,15 +847,15 @@ int RTreeIndex::CommitInsert(bool split, uint32_t committedSize, uint32_t splitL
     if (!split) {
         // Ancestors first: until the leaf is written they are at most a
         // little larger than needed, which searches tolerate.
-        const Page* leaf = nullptr;
+        Page* leaf = nullptr;
         for (auto it = staged; it != stagedEnd; ++it) {
             if (it->offset == splitLeaf) {
                 leaf = &*it;
                 continue;
             }
-            if (const int code = WritePage(*it); code != 0) return code;
+            if (const int code = WritePage(*it, &*it); code != 0) return code;
         }
-        if (const int code = WritePage(*leaf); code != 0) return code;
+        if (const int code = WritePage(*leaf, leaf); code != 0) return code;
         return WriteHeader();
     }
 
@@ -868,8 +865,8 @@ int RTreeIndex::CommitInsert(bool split, uint32_t committedSize, uint32_t splitL
     // then the existing ones, then the header.
     const auto added = std::find_if(staged, stagedEnd,
                                     [&](const Page& p) { return p.offset >= committedSize; });
-    for (auto it = added; code == 0 && it != stagedEnd; ++it) code = WritePage(*it);
-    for (auto it = staged; code == 0 && it != added; ++it) code = WritePage(*it);
+    for (auto it = added; code == 0 && it != stagedEnd; ++it) code = WritePage(*it, &*it);
+    for (auto it = staged; code == 0 && it != added; ++it) code = WritePage(*it, &*it);
     if (code == 0) code = WriteHeader();
     if (code == 0) {
         const uint8_t zero[kSplitRecordBytes] = {};
@@ -963,7 +960,7 @@ int RTreeIndex::RecoverSplit(uint32_t fileLength, uint32_t committedSize, uint32
     h.innerEntries = 0;
     h.innerPagesAllocated = otherPages;
     std::vector<Entry> level;
-    for (const Page& p : leaves) level.push_back({PageRect(p), p.offset, PageMask(p)});
+    for (const Page& p : leaves) level.push_back(ParentEntry(p));
     if (const int code = WriteInnerLevels(std::move(level), false, h); code != 0) return code;
     header_ = h;
     if (const int code = WriteHeader(); code != 0) return code;
@@ -987,7 +984,7 @@ int RTreeIndex::WriteInnerLevels(std::vector<Entry> level, bool tile, Header& h)
             ++h.innerPages;
             ++h.innerPagesAllocated;
             h.innerEntries += uint32_t(inner.entries.size());
-            next.push_back({PageRect(inner), inner.offset, PageMask(inner)});
+            next.push_back(ParentEntry(inner));
         }
         level = std::move(next);
         ++h.height;
@@ -1033,7 +1030,7 @@ int RTreeIndex::BulkLoad(std::vector<Item> items) {
         ++h.leafPages;
         ++h.leafPagesAllocated;
         h.leafEntries += uint32_t(page.entries.size());
-        level.push_back({PageRect(page), page.offset, PageMask(page)});
+        level.push_back(ParentEntry(page));
     }
     h.leafSlots = uint32_t(h.leafPages * capacity);
     if (code == 0) code = WriteInnerLevels(std::move(level), true, h);

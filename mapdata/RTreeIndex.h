@@ -204,7 +204,9 @@ private:
     int Capacity() const;
     int PageSlots() const;
     int ReadPage(uint32_t offset, Page& page);
-    int WritePage(const Page& page);
+    // `spent` may be the page itself when nothing needs it after the write:
+    // its entries then move to the kept page instead of being copied.
+    int WritePage(const Page& page, Page* spent = nullptr);
     int WriteBytes(uint32_t offset, const void* data, int length);
     // Writes the header, or with write-through off marks it to be written
     // when write-through comes back on or the file closes.
@@ -231,7 +233,7 @@ private:
     int KeptOrRead(uint32_t offset, Page& scratch, const Page*& out);
     // Brings the kept page up to date with one just written, or forgets it
     // when the write failed.
-    void Keep(const Page& page, bool written);
+    void Keep(const Page& page, bool written, Page* spent);
     // Writes inner levels over `level` (the entries of the leaves) at the end
     // of the file until one page is left: the root. Counts them in h.
     // With tile set each level is ordered as the leaves of BulkLoad are.
@@ -262,8 +264,9 @@ private:
     // Finishes a split that a cut write left behind (see the file comment).
     int RecoverSplit(uint32_t fileLength, uint32_t committedSize, uint32_t splitLeaf);
 
-    static Rect PageRect(const Page& page);
-    static uint32_t PageMask(const Page& page);
+    // The entry that stands for the page in its parent: the hull of its
+    // entries and the mask of their kinds.
+    static Entry ParentEntry(const Page& page);
 
     std::string defaultBaseName_;
     std::string extension_;
