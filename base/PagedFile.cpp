@@ -94,7 +94,11 @@ PagedFile::PagedFile(int pageSize, int cacheBytes)
 }
 
 PagedFile::~PagedFile() {
-    Flush();
+    if (syncOnClose_) {
+        Flush();
+    } else if (file_->IsOpen() && !unusable_) {
+        FlushPages();
+    }
     if (memory_ != nullptr) SparePages::Instance().Give(allocator_, memory_, memoryBytes_);
     file_->Close();
 }

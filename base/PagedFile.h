@@ -65,6 +65,11 @@ public:
     // be resized.
     int SetSize(std::uint32_t size);
 
+    // For a file about to be deleted: the close writes the dirty pages back
+    // (the file stays whole should the deletion fail) but does not wait for
+    // the disk to take them.
+    void SetSyncOnClose(bool on) { syncOnClose_ = on; }
+
     bool IsOpen() const;
     std::uint32_t GetSize() const { return logicalSize_; }
     int PageCount() const { return static_cast<int>(pages_.size()); }
@@ -121,6 +126,7 @@ private:
     int handedOut_ = 0;
     std::uint32_t logicalSize_ = 0;
     bool writeThrough_ = true;
+    bool syncOnClose_ = true;
     bool unusable_ = false;
     // Bytes written or a size set since the file was last flushed.
     bool unsynced_ = false;

@@ -1102,6 +1102,9 @@ int RTreeIndex::SetWriteThrough(bool on) {
 
 int RTreeIndex::Delete() {
     if (!IsOpen()) return -1;
+    // Flushing a file to the disk just before it goes would only wait for
+    // the disk.
+    pages_->SetSyncOnClose(false);
     CloseFile();
     return DeletePath(path_);
 }
