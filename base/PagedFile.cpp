@@ -2,17 +2,83 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "base/AllocatorRegistry.h"
 #include "base/File.h"
+
+namespace {
+
+// Page memory of closed caches, kept for the next cache of about the same
+// size. Fresh memory costs a reservation, a fault at the first touch of
+// every page and a release at the close, which for a small file is more
+// than all its reads and writes, and owners open and close their files
+// often. A few blocks are kept, none larger than kMaxBlockBytes.
+class SparePages {
+public:
+    static SparePages& Instance() {
+        // Never destroyed: caches may still close during static destruction.
+        static SparePages* spare = new SparePages;
+        return *spare;
+    }
+
+    // A kept block of at least `bytes` (and at most twice that, so that a
+    // small cache does not hold a large block), with its size; null when
+    // none fits.
+    char* Take(Allocator* allocator, std::size_t bytes, std::size_t& blockBytes) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        auto best = blocks_.end();
+        for (auto it = blocks_.begin(); it != blocks_.end(); ++it) {
+            if (it->allocator != allocator || it->bytes < bytes || it->bytes / 2 > bytes) continue;
+            if (best == blocks_.end() || it->bytes < best->bytes) best = it;
+        }
+        if (best == blocks_.end()) return nullptr;
+        char* memory = best->memory;
+        blockBytes = best->bytes;
+        blocks_.erase(best);
+        return memory;
+    }
+
+    // Keeps the block for a later cache, or frees it when it is too large;
+    // the oldest block kept goes when there are too many.
+    void Give(Allocator* allocator, char* memory, std::size_t bytes) {
+        Block evicted{allocator, memory, bytes};
+        if (bytes <= kMaxBlockBytes) {
+            std::lock_guard<std::mutex> guard(mutex_);
+            blocks_.push_back(evicted);
+            if (blocks_.size() <= kMaxBlocks) return;
+            evicted = blocks_.front();
+            blocks_.erase(blocks_.begin());
+        }
+        evicted.allocator->Free(evicted.memory);
+    }
+
+private:
+    static constexpr std::size_t kMaxBlocks = 4;
+    static constexpr std::size_t kMaxBlockBytes = std::size_t{1} << 20;
+    struct Block {
+        Allocator* allocator;
+        char* memory;
+        std::size_t bytes;
+    };
+    std::mutex mutex_;
+    std::vector<Block> blocks_;
+};
+
+}  // namespace
 
 PagedFile::PagedFile(int pageSize, int cacheBytes)
     : file_(std::make_unique<File>()), pageSize_(pageSize > 0 ? pageSize : 1) {
     int count = cacheBytes > 0 ? (cacheBytes + pageSize_ - 1) / pageSize_ : 0;
     allocator_ = AllocatorRegistry::Instance().GetAllocator("mmap-grow,2");
     std::size_t bytes = static_cast<std::size_t>(count) * static_cast<std::size_t>(pageSize_);
-    if (count > 0 && allocator_ != nullptr)
-        memory_ = static_cast<char*>(allocator_->Allocate(bytes));
+    if (count > 0 && allocator_ != nullptr) {
+        memory_ = SparePages::Instance().Take(allocator_, bytes, memoryBytes_);
+        if (memory_ == nullptr) {
+            memory_ = static_cast<char*>(allocator_->Allocate(bytes));
+            memoryBytes_ = bytes;
+        }
+    }
     if (memory_ == nullptr) {
         unusable_ = true;
         return;
@@ -28,8 +94,12 @@ PagedFile::PagedFile(int pageSize, int cacheBytes)
 }
 
 PagedFile::~PagedFile() {
-    Flush();
-    if (memory_ != nullptr) allocator_->Free(memory_);
+    if (syncOnClose_) {
+        Flush();
+    } else if (file_->IsOpen() && !unusable_) {
+        FlushPages();
+    }
+    if (memory_ != nullptr) SparePages::Instance().Give(allocator_, memory_, memoryBytes_);
     file_->Close();
 }
 
@@ -319,9 +389,9 @@ int PagedFile::Flush() {
     return result;
 }
 
-int PagedFile::SetWriteThrough(bool on) {
+int PagedFile::SetWriteThrough(bool on, bool flush) {
     writeThrough_ = on;
-    return on ? Flush() : 0;
+    return on && flush ? Flush() : 0;
 }
 
 int PagedFile::SetSize(std::uint32_t size) {

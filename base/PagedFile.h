@@ -23,7 +23,8 @@ public:
     static constexpr int kIoError = -5;  // a page could not be read or written
 
     // ceil(cacheBytes / pageSize) pages, all empty; write-through on. The page
-    // memory comes from the allocator "mmap-grow,2".
+    // memory comes from the allocator "mmap-grow,2", or is the memory of a
+    // cache closed before, which a small cache keeps for the next one.
     PagedFile(int pageSize, int cacheBytes);
     // Flushes (errors can no longer be reported), frees the pages, closes.
     ~PagedFile();
@@ -53,15 +54,21 @@ public:
     // written since its last flush): 0, kNotOpen, kUnusable, or kIoError when
     // a page could not be written (it stays dirty).
     int Flush();
-    // Switching write-through on flushes at once and returns Flush's result;
-    // switching it off returns 0.
-    int SetWriteThrough(bool on);
+    // Switching write-through on flushes at once and returns Flush's result,
+    // unless `flush` is false: pages dirty then are written at their next
+    // change, a flush or the close. Switching it off returns 0.
+    int SetWriteThrough(bool on, bool flush = true);
     // Cuts or extends the file to size, which becomes the logical size.
     // Dirty pages are written first and every cached page is dropped, so no
     // stale bytes survive beyond the old end. 0; kNotOpen; kIoError when
     // dirty pages could not be written; kUnusable when the file could not
     // be resized.
     int SetSize(std::uint32_t size);
+
+    // For a file about to be deleted: the close writes the dirty pages back
+    // (the file stays whole should the deletion fail) but does not wait for
+    // the disk to take them.
+    void SetSyncOnClose(bool on) { syncOnClose_ = on; }
 
     bool IsOpen() const;
     std::uint32_t GetSize() const { return logicalSize_; }
@@ -104,6 +111,7 @@ private:
     int pageSize_;
     Allocator* allocator_ = nullptr;
     char* memory_ = nullptr;
+    std::size_t memoryBytes_ = 0;  // of the block, which may be larger than the pages
     std::vector<Page> pages_;
     // A slot of the hash table: the page number beside the cache page that
     // holds it, so that a probe reads one place; slot -1 when free.
@@ -118,6 +126,7 @@ private:
     int handedOut_ = 0;
     std::uint32_t logicalSize_ = 0;
     bool writeThrough_ = true;
+    bool syncOnClose_ = true;
     bool unusable_ = false;
     // Bytes written or a size set since the file was last flushed.
     bool unsynced_ = false;

@@ -1,6 +1,7 @@
 #include "mapdata/RTreeIndex.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -19,6 +20,9 @@ constexpr uint8_t kInnerKind = 2;
 constexpr uint32_t kMaxPageOffset = 0x80000000u;
 // Deeper than any tree a 32-bit file can hold; a page chain beyond it loops.
 constexpr int kMaxDepth = 64;
+// On a little-endian host an entry in memory holds the bytes it has in a
+// page, so pages are decoded and encoded by copying (see Entry).
+constexpr bool kEntriesAsStored = std::endian::native == std::endian::little;
 
 // The split record after the header: tag, file length before the split,
 // offset of the leaf being split.
@@ -190,6 +194,7 @@ int RTreeIndex::Open(bool create, const char* baseName, int cacheBytes) {
 int RTreeIndex::OpenPages(const std::string& path, uint32_t pageSize, int cacheBytes,
                           std::unique_ptr<File> file) {
     DropDecoded();
+    ForgetKept();
     pages_ = std::make_unique<PagedFile>(int(pageSize), cacheBytes);
     writeThrough_ = true;
     headerDirty_ = false;
@@ -205,6 +210,7 @@ int RTreeIndex::OpenPages(const std::string& path, uint32_t pageSize, int cacheB
 void RTreeIndex::ClosePages() {
     headerDirty_ = false;
     DropDecoded();
+    ForgetKept();
     pages_.reset();
 }
 
@@ -224,12 +230,14 @@ int RTreeIndex::CreateNew(std::unique_ptr<File> file, int cacheBytes) {
     if (const int code = OpenPages(path_, kNewPageSize, cacheBytes, std::move(file)); code != 0) {
         return code;
     }
-    // An empty index holds nothing a crash could lose, so it is not flushed
-    // here: the first change or the close flushes it with everything else,
-    // and a build from scratch costs one flush at its end. A file a crash
-    // cut short is empty (made anew on the next open) or fails the header
-    // checks, as a damaged index does.
+    // An empty index holds nothing a crash could lose, so it is not even
+    // written here: its pages stay in the cache, dirty, and go out with the
+    // first change, the first flush or the close, and a build from scratch
+    // costs one flush at its end. A file a crash cut short is empty (made
+    // anew on the next open) or fails the header checks, as a damaged index
+    // does.
     writeThrough_ = false;
+    pages_->SetWriteThrough(false);
     // The file is empty: page 0 is written whole, which sizes it without
     // reading it back into the cache.
     writeBytes_.assign(kNewPageSize, 0);
@@ -252,6 +260,7 @@ int RTreeIndex::CreateNew(std::unique_ptr<File> file, int cacheBytes) {
     }
     if (code == 0) code = StoreHeader();
     writeThrough_ = true;
+    pages_->SetWriteThrough(true, false);
     if (code != 0) ClosePages();
     return code;
 }
@@ -340,6 +349,10 @@ int RTreeIndex::ReadPage(uint32_t offset, Page& page) {
 }
 
 void RTreeIndex::DecodeEntries(const uint8_t* page, int count, Entry* out) {
+    if constexpr (kEntriesAsStored) {
+        std::memcpy(static_cast<void*>(out), page + kPageHeaderBytes, size_t(count) * kEntryBytes);
+        return;
+    }
     const uint8_t* e = page + kPageHeaderBytes;
     for (int i = 0; i < count; ++i, e += kEntryBytes) {
         Entry& entry = out[i];
@@ -350,7 +363,7 @@ void RTreeIndex::DecodeEntries(const uint8_t* page, int count, Entry* out) {
     }
 }
 
-int RTreeIndex::WritePage(const Page& page) {
+int RTreeIndex::WritePage(const Page& page, Page* spent) {
     // An offset off the page grid comes from a damaged child entry; writing
     // there would overwrite parts of two pages, or the header.
     if (page.offset == 0 || page.offset >= kMaxPageOffset || page.offset % header_.pageSize != 0) {
@@ -358,17 +371,23 @@ int RTreeIndex::WritePage(const Page& page) {
     }
     const int size = int(header_.pageSize);
     std::vector<uint8_t>& bytes = writeBytes_;
-    bytes.assign(size_t(size), 0);
+    bytes.resize(size_t(size));
     bytes[0] = page.leaf ? kLeafKind : kInnerKind;
+    bytes[1] = 0;
     StoreLe16(bytes.data() + 2, uint16_t(page.entries.size()));
     StoreLe32(bytes.data() + 4, page.offset);
     const Entry vacant{};
     // The slots up to the capacity are written even when vacant, the spare
     // one only when in use, so pages of this index keep their bytes.
-    const int slots = std::max(Capacity(), int(page.entries.size()));
-    for (int i = 0; i < slots; ++i) {
-        const Entry& entry = size_t(i) < page.entries.size() ? page.entries[size_t(i)] : vacant;
-        uint8_t* e = bytes.data() + kPageHeaderBytes + i * kEntryBytes;
+    const int used = int(page.entries.size());
+    const int slots = std::max(Capacity(), used);
+    uint8_t* e = bytes.data() + kPageHeaderBytes;
+    if constexpr (kEntriesAsStored) {
+        std::memcpy(e, static_cast<const void*>(page.entries.data()), size_t(used) * kEntryBytes);
+        e += used * kEntryBytes;
+    }
+    for (int i = kEntriesAsStored ? used : 0; i < slots; ++i, e += kEntryBytes) {
+        const Entry& entry = i < used ? page.entries[size_t(i)] : vacant;
         StoreLe32(e, uint32_t(entry.rect.x0));
         StoreLe32(e + 4, uint32_t(entry.rect.y0));
         StoreLe32(e + 8, uint32_t(entry.rect.x1));
@@ -376,25 +395,87 @@ int RTreeIndex::WritePage(const Page& page) {
         StoreLe32(e + 16, entry.ref);
         StoreLe32(e + 20, entry.kind);
     }
-    return WriteBytes(page.offset, bytes.data(), size) == size ? 0 : kShortPage;
+    std::memset(e, 0, size_t(bytes.data() + size - e));
+    const bool written = WriteBytes(page.offset, bytes.data(), size) == size;
+    Keep(page, written, spent);
+    return written ? 0 : kShortPage;
 }
 
-Rect RTreeIndex::PageRect(const Page& page) {
-    Rect r;
-    for (const Entry& e : page.entries) r = Hull(r, e.rect);
-    return r;
+// --- Decoded pages kept between insertions ---------------------------------------
+
+bool RTreeIndex::KeepsPages() const {
+    return cacheBytes_ > 0 && pages_->GetSize() <= uint32_t(cacheBytes_);
 }
 
-uint32_t RTreeIndex::PageMask(const Page& page) {
-    uint32_t mask = 0;
-    for (const Entry& e : page.entries) {
-        if (!page.leaf) {
-            mask |= e.kind;
-        } else if (e.kind < 32) {
-            mask |= 1u << e.kind;
+void RTreeIndex::ForgetKept() {
+    if (++keptStamp_ == 0) {
+        for (KeptPage& k : kept_) k.stamp = 0;
+        keptStamp_ = 1;
+    }
+}
+
+void RTreeIndex::PrepareKept() {
+    if (!KeepsPages()) {
+        // Past the cache the decoded copies would outgrow it; those kept
+        // would no longer be brought up to date.
+        if (!kept_.empty()) {
+            ForgetKept();
+            kept_.clear();
+        }
+        return;
+    }
+    // Room for every page an insertion can add, so that pages kept do not
+    // move while the insertion holds them.
+    const size_t wanted = pages_->GetSize() / header_.pageSize + kMaxStaged;
+    if (kept_.size() < wanted) kept_.resize(std::max(wanted, 2 * kept_.size()));
+}
+
+int RTreeIndex::KeptOrRead(uint32_t offset, Page& scratch, const Page*& out) {
+    const uint32_t n = offset / header_.pageSize;
+    if (offset % header_.pageSize != 0 || n >= kept_.size()) {
+        out = &scratch;
+        return ReadPage(offset, scratch);
+    }
+    KeptPage& k = kept_[n];
+    out = &k.page;
+    if (k.stamp == keptStamp_) return 0;
+    if (const int code = ReadPage(offset, k.page); code != 0) return code;
+    k.stamp = keptStamp_;
+    return 0;
+}
+
+void RTreeIndex::Keep(const Page& page, bool written, Page* spent) {
+    const uint32_t n = page.offset / header_.pageSize;
+    if (n >= kept_.size()) return;
+    KeptPage& k = kept_[n];
+    if (!written || !KeepsPages()) {
+        // What reached the cache is not known: the next use reads it.
+        k.stamp = 0;
+        return;
+    }
+    if (&k.page != &page) {
+        k.page.offset = page.offset;
+        k.page.leaf = page.leaf;
+        if (spent != nullptr) {
+            k.page.entries.swap(spent->entries);
+        } else {
+            k.page.entries.assign(page.entries.begin(), page.entries.end());
         }
     }
-    return mask;
+    k.stamp = keptStamp_;
+}
+
+RTreeIndex::Entry RTreeIndex::ParentEntry(const Page& page) {
+    Entry e{Rect{}, page.offset, 0};
+    for (const Entry& child : page.entries) {
+        e.rect = Hull(e.rect, child.rect);
+        if (!page.leaf) {
+            e.kind |= child.kind;
+        } else if (child.kind < 32) {
+            e.kind |= 1u << child.kind;
+        }
+    }
+    return e;
 }
 
 // --- Search ------------------------------------------------------------------
@@ -520,9 +601,9 @@ RTreeIndex::Page& RTreeIndex::NewStaged(uint32_t offset, bool leaf) {
 int RTreeIndex::StagedPage(uint32_t offset, Page*& page) {
     if ((page = FindStaged(offset)) != nullptr) return 0;
     for (size_t i = 0; i < descendedCount_; ++i) {
-        if (descended_[i].offset == offset) {
-            page = &NewStaged(offset, descended_[i].leaf);
-            page->entries = descended_[i].entries;
+        if (descended_[i]->offset == offset) {
+            page = &NewStaged(offset, descended_[i]->leaf);
+            page->entries = descended_[i]->entries;
             return 0;
         }
     }
@@ -558,18 +639,25 @@ int RTreeIndex::Insert(uint32_t id, uint32_t kind, const Rect& rect) {
     stagedCount_ = 0;
     stagedSize_ = pages_->GetSize();
 
-    // Choose the leaf; the inner pages passed are kept for the way back up,
-    // in pages kept from earlier insertions, whose entry vectors have room
+    // Choose the leaf; the inner pages passed are kept for the way back up:
+    // the decoded pages kept between insertions, or pages decoded into
+    // scratch kept from earlier insertions, whose entry vectors have room
     // already.
     std::vector<PathStep>& path = insertPath_;
     path.clear();
     descendedCount_ = 0;
-    auto slot = [this]() -> Page& {
-        if (descendedCount_ == descended_.size()) descended_.emplace_back();
-        return descended_[descendedCount_];
+    PrepareKept();
+    auto read = [this](uint32_t offset, const Page*& out) {
+        if (descendedCount_ == descended_.size()) {
+            descended_.push_back(nullptr);
+            descentScratch_.emplace_back();
+        }
+        const int result = KeptOrRead(offset, descentScratch_[descendedCount_], out);
+        descended_[descendedCount_] = out;
+        return result;
     };
-    Page* page = &slot();
-    int code = ReadPage(header_.rootPage, *page);
+    const Page* page = nullptr;
+    int code = read(header_.rootPage, page);
     while (code == 0 && !page->leaf) {
         if (page->entries.empty() || path.size() >= size_t(kMaxDepth)) {
             code = kBadFile;
@@ -591,8 +679,7 @@ int RTreeIndex::Insert(uint32_t id, uint32_t kind, const Rect& rect) {
         path.push_back({page->offset, best});
         const uint32_t child = page->entries[size_t(best)].ref;
         ++descendedCount_;
-        page = &slot();
-        code = ReadPage(child, *page);
+        code = read(child, page);
     }
 
     const Entry entry{r, id, kind};
@@ -619,8 +706,7 @@ int RTreeIndex::Insert(uint32_t id, uint32_t kind, const Rect& rect) {
 }
 
 int RTreeIndex::AdjustTree(const Page& page, std::vector<PathStep>& path) {
-    Rect rect = PageRect(page);
-    uint32_t mask = PageMask(page);
+    Entry child = ParentEntry(page);
     for (size_t i = path.size(); i-- > 0;) {
         Page* parent = FindStaged(path[i].offset);
         const bool fresh = parent == nullptr;
@@ -630,14 +716,13 @@ int RTreeIndex::AdjustTree(const Page& page, std::vector<PathStep>& path) {
         Entry& e = parent->entries.at(size_t(path[i].index));
         // An ancestor that already holds the child as it is now stays as it
         // is (unwritten), and so do the ones above it.
-        if (e.rect == rect && e.kind == mask) {
+        if (e.rect == child.rect && e.kind == child.kind) {
             if (fresh) --stagedCount_;
             break;
         }
-        e.rect = rect;
-        e.kind = mask;
-        rect = PageRect(*parent);
-        mask = PageMask(*parent);
+        e.rect = child.rect;
+        e.kind = child.kind;
+        child = ParentEntry(*parent);
     }
     if (page.leaf) {
         ++header_.leafEntries;
@@ -666,8 +751,8 @@ int RTreeIndex::Split(Page& page, const Entry& extra, std::vector<PathStep>& pat
         ++header_.innerPagesAllocated;
     }
 
-    const Entry first{PageRect(page), page.offset, PageMask(page)};
-    const Entry second{PageRect(sibling), sibling.offset, PageMask(sibling)};
+    const Entry first = ParentEntry(page);
+    const Entry second = ParentEntry(sibling);
     if (path.empty()) {
         Page& root = NewStaged(NewPageOffset(), false);
         root.entries.push_back(first);
@@ -762,15 +847,15 @@ int RTreeIndex::CommitInsert(bool split, uint32_t committedSize, uint32_t splitL
     if (!split) {
         // Ancestors first: until the leaf is written they are at most a
         // little larger than needed, which searches tolerate.
-        const Page* leaf = nullptr;
+        Page* leaf = nullptr;
         for (auto it = staged; it != stagedEnd; ++it) {
             if (it->offset == splitLeaf) {
                 leaf = &*it;
                 continue;
             }
-            if (const int code = WritePage(*it); code != 0) return code;
+            if (const int code = WritePage(*it, &*it); code != 0) return code;
         }
-        if (const int code = WritePage(*leaf); code != 0) return code;
+        if (const int code = WritePage(*leaf, leaf); code != 0) return code;
         return WriteHeader();
     }
 
@@ -780,8 +865,8 @@ int RTreeIndex::CommitInsert(bool split, uint32_t committedSize, uint32_t splitL
     // then the existing ones, then the header.
     const auto added = std::find_if(staged, stagedEnd,
                                     [&](const Page& p) { return p.offset >= committedSize; });
-    for (auto it = added; code == 0 && it != stagedEnd; ++it) code = WritePage(*it);
-    for (auto it = staged; code == 0 && it != added; ++it) code = WritePage(*it);
+    for (auto it = added; code == 0 && it != stagedEnd; ++it) code = WritePage(*it, &*it);
+    for (auto it = staged; code == 0 && it != added; ++it) code = WritePage(*it, &*it);
     if (code == 0) code = WriteHeader();
     if (code == 0) {
         const uint8_t zero[kSplitRecordBytes] = {};
@@ -875,7 +960,7 @@ int RTreeIndex::RecoverSplit(uint32_t fileLength, uint32_t committedSize, uint32
     h.innerEntries = 0;
     h.innerPagesAllocated = otherPages;
     std::vector<Entry> level;
-    for (const Page& p : leaves) level.push_back({PageRect(p), p.offset, PageMask(p)});
+    for (const Page& p : leaves) level.push_back(ParentEntry(p));
     if (const int code = WriteInnerLevels(std::move(level), false, h); code != 0) return code;
     header_ = h;
     if (const int code = WriteHeader(); code != 0) return code;
@@ -899,7 +984,7 @@ int RTreeIndex::WriteInnerLevels(std::vector<Entry> level, bool tile, Header& h)
             ++h.innerPages;
             ++h.innerPagesAllocated;
             h.innerEntries += uint32_t(inner.entries.size());
-            next.push_back({PageRect(inner), inner.offset, PageMask(inner)});
+            next.push_back(ParentEntry(inner));
         }
         level = std::move(next);
         ++h.height;
@@ -945,7 +1030,7 @@ int RTreeIndex::BulkLoad(std::vector<Item> items) {
         ++h.leafPages;
         ++h.leafPagesAllocated;
         h.leafEntries += uint32_t(page.entries.size());
-        level.push_back({PageRect(page), page.offset, PageMask(page)});
+        level.push_back(ParentEntry(page));
     }
     h.leafSlots = uint32_t(h.leafPages * capacity);
     if (code == 0) code = WriteInnerLevels(std::move(level), true, h);
@@ -1017,6 +1102,9 @@ int RTreeIndex::SetWriteThrough(bool on) {
 
 int RTreeIndex::Delete() {
     if (!IsOpen()) return -1;
+    // Flushing a file to the disk just before it goes would only wait for
+    // the disk.
+    pages_->SetSyncOnClose(false);
     CloseFile();
     return DeletePath(path_);
 }

@@ -38,6 +38,7 @@
 // that later searches test the rectangles in place.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -175,12 +176,15 @@ private:
         uint32_t innerEntries = 0;
         uint32_t innerSlots = 0;
     };
+    // Laid out as an entry of a page (24 bytes, in the same order).
     struct Entry {
         Rect rect;
         uint32_t ref = 0;   // record id (leaf) or child page offset (inner)
         uint32_t kind = 0;  // kind (leaf) or mask of kinds below (inner)
         friend bool operator==(const Entry&, const Entry&) = default;
     };
+    static_assert(sizeof(Entry) == kEntryBytes && offsetof(Entry, rect) == 0 &&
+                  offsetof(Entry, ref) == 16 && offsetof(Entry, kind) == 20);
     struct Page {
         uint32_t offset = 0;
         bool leaf = true;
@@ -200,7 +204,9 @@ private:
     int Capacity() const;
     int PageSlots() const;
     int ReadPage(uint32_t offset, Page& page);
-    int WritePage(const Page& page);
+    // `spent` may be the page itself when nothing needs it after the write:
+    // its entries then move to the kept page instead of being copied.
+    int WritePage(const Page& page, Page* spent = nullptr);
     int WriteBytes(uint32_t offset, const void* data, int length);
     // Writes the header, or with write-through off marks it to be written
     // when write-through comes back on or the file closes.
@@ -217,6 +223,17 @@ private:
     int PageEntries(uint32_t offset, int depth, const Entry*& entries, int& count, bool& leaf);
     // Forgets the decoded pages (every write does).
     void DropDecoded();
+    // The decoded pages kept for insertions (see kept_).
+    bool KeepsPages() const;
+    void ForgetKept();
+    // Makes room for the pages of the file and one insertion's new pages.
+    void PrepareKept();
+    // The kept page at offset, read into it when not valid; pages off the
+    // grid or not kept are read into scratch.
+    int KeptOrRead(uint32_t offset, Page& scratch, const Page*& out);
+    // Brings the kept page up to date with one just written, or forgets it
+    // when the write failed.
+    void Keep(const Page& page, bool written, Page* spent);
     // Writes inner levels over `level` (the entries of the leaves) at the end
     // of the file until one page is left: the root. Counts them in h.
     // With tile set each level is ordered as the leaves of BulkLoad are.
@@ -247,8 +264,9 @@ private:
     // Finishes a split that a cut write left behind (see the file comment).
     int RecoverSplit(uint32_t fileLength, uint32_t committedSize, uint32_t splitLeaf);
 
-    static Rect PageRect(const Page& page);
-    static uint32_t PageMask(const Page& page);
+    // The entry that stands for the page in its parent: the hull of its
+    // entries and the mask of their kinds.
+    static Entry ParentEntry(const Page& page);
 
     std::string defaultBaseName_;
     std::string extension_;
@@ -294,8 +312,19 @@ private:
     std::vector<PathStep> insertPath_;
     std::vector<Entry> splitEntries_;  // a full page and the entry splitting it
     bool headerDirty_ = false;          // header_ not yet written (write-through off)
-    std::vector<Page> descended_;  // the inner pages an insertion passed,
-    size_t descendedCount_ = 0;    // the first descendedCount_ of them
+    std::vector<const Page*> descended_;  // the inner pages an insertion passed,
+    size_t descendedCount_ = 0;           // the first descendedCount_ of them
+    std::vector<Page> descentScratch_;    // where they are decoded when not kept
+    // Decoded pages kept between insertions, by page number, valid while
+    // stamped with keptStamp_: while the file fits in the cache asked for,
+    // an insertion reads the pages on its way down from here, and every
+    // page written (by any change) is brought up to date.
+    struct KeptPage {
+        uint32_t stamp = 0;
+        Page page;
+    };
+    std::vector<KeptPage> kept_;
+    uint32_t keptStamp_ = 1;
     uint32_t stagedSize_ = 0;  // logical size including staged new pages
     WriteGate writeGate_;
 };

@@ -153,19 +153,32 @@ int FromErrno(int err, const std::string& host) {
 
 // Looks a name up in a host folder ignoring ASCII case; the first match in
 // byte order wins so that the choice is stable.
-bool FindIgnoringCase(const std::string& folder, std::string_view name, std::string& found) {
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) return false;
+// *listed tells whether the folder could be read at all. The entries are
+// read straight into a buffer on the stack: a missing name is the usual
+// case when a file is made, and a directory stream would cost a stat and a
+// heap buffer besides.
+bool FindIgnoringCase(const std::string& folder, std::string_view name, std::string& found,
+                      bool* listed = nullptr) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed != nullptr) *listed = fd >= 0;
+    if (fd < 0) return false;
     bool any = false;
-    while (dirent* e = readdir(dir)) {
-        std::string_view entry(e->d_name);
-        if (entry == "." || entry == "..") continue;
-        if (EqualsIgnoringAsciiCase(entry, name) && (!any || entry < found)) {
-            found.assign(entry);
-            any = true;
+    alignas(dirent64) char buffer[8192];
+    for (;;) {
+        const ssize_t n = getdents64(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+            at += e->d_reclen;
+            std::string_view entry(e->d_name);
+            if (entry == "." || entry == "..") continue;
+            if (EqualsIgnoringAsciiCase(entry, name) && (!any || entry < found)) {
+                found.assign(entry);
+                any = true;
+            }
         }
     }
-    closedir(dir);
+    close(fd);
     return any;
 }
 
@@ -255,32 +268,52 @@ int Confine(const std::string& host, Reach reach) {
     return kErrorAccessDenied;
 }
 
+// Maps a device path below the root. The parts are looked up one by one
+// anyway (for the case-insensitive fallback); when none of them is a
+// symbolic link the host path lies beneath the root as written, and the
+// costly walk of Confine (a stat and a readlink for every folder of the
+// host path, the root's own included) is skipped. *linkFree tells the caller
+// so, who then opens with O_NOFOLLOW: a link put in the last part's place
+// meanwhile is refused rather than followed.
 int Resolve(std::string_view devicePath, std::string& host, size_t* depth,
-            Reach reach = Reach::kFollow) {
+            Reach reach = Reach::kFollow, bool* linkFree = nullptr) {
     if (devicePath.empty()) return kErrorPathNotFound;
     if (Utf16Units(devicePath) > kMaxPathUnits) return kErrorPathNotFound;
     std::vector<std::string_view> parts;
     if (!SplitDevicePath(devicePath, parts)) return kErrorPathNotFound;
     std::string current = GetDeviceRoot();
     bool lookUp = true;
+    bool sawLink = false;
     for (std::string_view part : parts) {
         std::string candidate = current + "/" + std::string(part);
         struct stat st;
-        if (lookUp && lstat(candidate.c_str(), &st) != 0) {
-            std::string found;
-            if (errno == ENOENT && FindIgnoringCase(current, part, found)) {
-                candidate = current + "/" + found;
+        if (lookUp) {
+            if (lstat(candidate.c_str(), &st) == 0) {
+                sawLink = sawLink || S_ISLNK(st.st_mode);
             } else {
-                lookUp = false;  // nothing further down exists either
+                const int err = errno;
+                std::string found;
+                bool listed = false;
+                if (err == ENOENT && FindIgnoringCase(current, part, found, &listed)) {
+                    candidate = current + "/" + found;
+                    sawLink = sawLink || lstat(candidate.c_str(), &st) != 0 || S_ISLNK(st.st_mode);
+                } else {
+                    // Nothing further down exists either. Where the part
+                    // could not be looked at, or its folder not listed, the
+                    // full check decides.
+                    sawLink = sawLink || err != ENOENT || !listed;
+                    lookUp = false;
+                }
             }
         }
         current = std::move(candidate);
     }
-    if (!parts.empty()) {
+    if (!parts.empty() && sawLink) {
         if (int err = Confine(current, reach)) return err;
     }
     host = std::move(current);
     if (depth != nullptr) *depth = parts.size();
+    if (linkFree != nullptr) *linkFree = !sawLink && !parts.empty();
     return 0;
 }
 
@@ -384,8 +417,9 @@ int OpenFile(std::string_view devicePath, OpenDisposition disposition, FileHandl
     std::string host;
     const Reach reach =
         disposition == OpenDisposition::kReadExisting ? Reach::kFollowReadOnly : Reach::kFollow;
-    if (int err = Resolve(devicePath, host, nullptr, reach)) return err;
-    int flags = O_CLOEXEC;
+    bool linkFree = false;
+    if (int err = Resolve(devicePath, host, nullptr, reach, &linkFree)) return err;
+    int flags = O_CLOEXEC | (linkFree ? O_NOFOLLOW : 0);
     switch (disposition) {
         case OpenDisposition::kReadExisting:
             flags |= O_RDONLY;
@@ -404,11 +438,21 @@ int OpenFile(std::string_view devicePath, OpenDisposition disposition, FileHandl
             break;
     }
     int fd = open(host.c_str(), flags, 0666);
+    if (fd < 0 && errno == ELOOP && linkFree) {
+        // A link took the last part's place after the look-up: resolve
+        // again, this time through the full check.
+        if (int err = Resolve(devicePath, host, nullptr, reach, &linkFree)) return err;
+        if (!linkFree) flags &= ~O_NOFOLLOW;
+        fd = open(host.c_str(), flags, 0666);
+    }
     if (fd < 0) return FromErrno(errno, host);
+    // Folders are not files on the device. Only a read-only open reaches
+    // one; the others fail on it with EISDIR.
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (disposition == OpenDisposition::kReadExisting &&
+        (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
         close(fd);
-        return kErrorAccessDenied;  // folders are not files on the device
+        return kErrorAccessDenied;
     }
     out = fd;
     return 0;

@@ -217,6 +217,36 @@ TEST_F(PagedFileTest, SetSizeCutsAndExtendsWithoutStaleBytes) {
     EXPECT_EQ(std::string(out + 2, 198), std::string(198, '\0'));
 }
 
+// A cache may get the memory of one closed before it: what it reads is its
+// own file's bytes, never what the other cache held there.
+TEST_F(PagedFileTest, ACacheOpenedAfterAnotherClosedSeesOnlyItsOwnFile) {
+    const std::string old = Pattern(3 * kPage, 1);
+    root.WriteFile("\\old.bin", old);
+    {
+        PagedFile f(kPage, 3 * kPage);
+        ASSERT_EQ(f.Open("\\old.bin", true), 0);
+        std::vector<char> all(kPage);
+        for (int p = 0; p < 3; ++p) ASSERT_EQ(f.Read(p * kPage, all.data(), kPage), kPage);
+    }
+    PagedFile f(kPage, 3 * kPage);
+    ASSERT_EQ(f.Open(path, false), 0);
+    f.SetWriteThrough(false);
+    ASSERT_EQ(f.Write(0, "new", 3), 3);  // a page appended from nothing
+    ASSERT_EQ(f.SetSize(2 * kPage + 10), 0);
+    ASSERT_EQ(f.Write(kPage + 5, "x", 1), 1);  // a page loaded from the file
+    std::string model(2 * kPage + 10, '\0');
+    model.replace(0, 3, "new");
+    model[kPage + 5] = 'x';
+    std::vector<char> out(kPage);
+    for (std::uint32_t at = 0; at < model.size(); at += kPage) {
+        const int n = static_cast<int>(std::min<std::size_t>(kPage, model.size() - at));
+        ASSERT_EQ(f.Read(at, out.data(), n), n);
+        EXPECT_EQ(std::string(out.data(), n), model.substr(at, n)) << at;
+    }
+    ASSERT_EQ(f.Flush(), 0);
+    EXPECT_EQ(root.ReadFile(path), model);
+}
+
 TEST_F(PagedFileTest, APageThatCannotBeLoadedIsReportedAndTriedAgain) {
     const std::string content = Pattern(2 * kPage);
     root.WriteFile(path, content);

@@ -91,6 +91,9 @@ protected:
 TEST_F(RTreeIndexTest, NewIndexIsAHeaderPageAndAnEmptyLeafRoot) {
     auto index = MakeIndex();
     ASSERT_EQ(index->Open(false, nullptr, kCache), 0);
+    // Nothing is written before the first change or the close: a crash now
+    // leaves an empty file, which opens as a new index.
+    EXPECT_EQ(root_.ReadFile(kFile), "");
     index->CloseFile();
 
     const std::string b = root_.ReadFile(kFile);
@@ -343,10 +346,10 @@ TEST_F(RTreeIndexTest, ClosedIndexRefusesWork) {
 
 // Random inserts and removes against a list of the same rectangles, then the
 // same questions after reopening the file.
-TEST_F(RTreeIndexTest, RandomWorkMatchesALinearScanAndSurvivesReopening) {
+void RandomWorkMatchesALinearScan(int cache) {
     std::mt19937 rng(16);
     auto index = MakeIndex();
-    ASSERT_EQ(index->Open(true, nullptr, kCache), 0);
+    ASSERT_EQ(index->Open(true, nullptr, cache), 0);
     // Pages stay in the cache until they are recycled or the file closes.
     ASSERT_EQ(index->SetWriteThrough(false), 0);
     Hits stored;
@@ -382,6 +385,15 @@ TEST_F(RTreeIndexTest, RandomWorkMatchesALinearScanAndSurvivesReopening) {
         ASSERT_EQ(Find(*reopened, q, mask), Scan(stored, q, mask));
     }
     EXPECT_EQ(Find(*reopened, kWorld), Scan(stored, kWorld));
+}
+
+// With a cache that holds the whole file, and with one that it outgrows
+// early (insertions then stop keeping their decoded pages).
+TEST_F(RTreeIndexTest, RandomWorkMatchesALinearScanAndSurvivesReopening) {
+    for (const int cache : {kCache, 1 << 20}) {
+        SCOPED_TRACE(cache);
+        RandomWorkMatchesALinearScan(cache);
+    }
 }
 
 // Every check of the header, each on a copy of a valid file with one field

@@ -124,6 +124,7 @@ TEST(FilesTest, LinksLeadingOutsideTheRootAreNotFollowed) {
     fs::create_symlink(out / "file.txt", sd / "outfile");
     fs::create_symlink(out / "new.txt", sd / "dangling");
     fs::create_directory_symlink(sd / "real", sd / "inside");
+    fs::create_directory_symlink("../..", sd / "up");  // relative, to the root's parent
 
     using platform::OpenDisposition;
     auto open = [](const char* path, OpenDisposition d) {
@@ -146,6 +147,13 @@ TEST(FilesTest, LinksLeadingOutsideTheRootAreNotFollowed) {
          [&] { return open("\\SDMMC\\outfile", OpenDisposition::kOpenExisting); }, 5},
         {"read a linked file",
          [&] { return open("\\SDMMC\\outfile", OpenDisposition::kReadExisting); }, 5},
+        {"a linked file named in another case",
+         [&] { return open("\\sdmmc\\OUTFILE", OpenDisposition::kOpenExisting); }, 5},
+        {"create through a relative link upwards",
+         [&] { return open("\\SDMMC\\up\\trovika-escape.txt", OpenDisposition::kCreateAlways); },
+         5},
+        {"create beside the root through a relative link",
+         [&] { return open("\\SDMMC\\Up\\trovika-escape2.txt", OpenDisposition::kCreateNew); }, 5},
         {"make a folder", [] { return platform::CreateDirectory("\\SDMMC\\out\\d"); }, 5},
         {"remove a folder", [] { return platform::RemoveDirectory("\\SDMMC\\out\\sub"); }, 5},
         {"delete a file", [] { return platform::DeleteFile("\\SDMMC\\out\\file.txt"); }, 5},
@@ -176,6 +184,9 @@ TEST(FilesTest, LinksLeadingOutsideTheRootAreNotFollowed) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"file.txt", "sub"}));
     EXPECT_EQ(root.ReadFile("\\SDMMC\\real\\y.txt"), "");
+    const fs::path beside = fs::path(root.HostRoot()).parent_path();
+    EXPECT_FALSE(fs::exists(beside / "trovika-escape.txt"));
+    EXPECT_FALSE(fs::exists(beside / "trovika-escape2.txt"));
     std::ifstream kept(out / "file.txt");
     std::string text;
     kept >> text;
