@@ -36,6 +36,7 @@
 #include "ui/ListBox.h"
 #include "ui/PagedDlg.h"
 #include "ui/StdDialog.h"
+#include "ui/TextRows.h"
 
 namespace {
 
@@ -100,7 +101,8 @@ TEST_P(DialogTourStartupTest, AnAddressTypedOnTheKeysIsShownOnTheMap) {
     auto* program = new ScriptedProgram;
     size_t stepsDone = 0, stepsMade = 0;
     size_t streets = 0;
-    std::string townList, numberPlace;
+    std::string townList, numberPlace, numberRowPlace;
+    int lineGap = -1;
     program->onMapScreen = [&](MainViewDlg&) {
         Script script;
         script.Add(Is<GoToDlg>(), [&](Dialog* d) {
@@ -145,8 +147,20 @@ TEST_P(DialogTourStartupTest, AnAddressTypedOnTheKeysIsShownOnTheMap) {
         script.Add(Is<KeyboardDlg>(), [&](Dialog* d) {
             Look(*d, "keyboard-number");
             numberPlace = static_cast<KeyboardDlg*>(d)->DescriptionLabel()->Text();
-            TapOn(static_cast<KeyboardDlg*>(d)->OkButton());
+            TapOn(static_cast<KeyboardDlg*>(d)->ListButton());
         });
+        script.Add(Is<MultiGeoResultsDlg>(), [&](Dialog* d) {
+            Look(*d, "keyboard-number-list");
+            const auto& rows = static_cast<MultiGeoResultsDlg*>(d)->List()->Rows();
+            ASSERT_FALSE(rows.empty());
+            auto* row = static_cast<GeoResultRow*>(rows[0]);
+            numberRowPlace = row->Details()->Text();
+            // From the bottom of the name's letters to the top of the place's.
+            lineGap = row->Details()->Y() - (row->Title()->Y() + row->Title()->GetSize().height);
+            TapOn(static_cast<StdDialog*>(d)->BackButton());
+        });
+        script.Add(Is<KeyboardDlg>(),
+                   [](Dialog* d) { TapOn(static_cast<KeyboardDlg*>(d)->OkButton()); });
         script.Add(Is<AddressMainDlg>(), [&](Dialog* d) {
             Look(*d, "address-whole");
             TapOn(Shown(d, "ShowOnMap"));
@@ -168,7 +182,7 @@ TEST_P(DialogTourStartupTest, AnAddressTypedOnTheKeysIsShownOnTheMap) {
                    [](Dialog* d) { TapOn(static_cast<StdDialog*>(d)->BackButton()); });
         script.Add(Is<GoToDlg>(),
                    [](Dialog* d) { TapOn(static_cast<StdDialog*>(d)->BackButton()); });
-        stepsMade = 39;
+        stepsMade = 41;
         script.Start();
         RunSubDialog(program->GetSubDialogs(), SubDialog::GoTo);
         stepsDone = script.Done();
@@ -178,6 +192,8 @@ TEST_P(DialogTourStartupTest, AnAddressTypedOnTheKeysIsShownOnTheMap) {
     EXPECT_GT(streets, 1u);
     EXPECT_EQ(townList, "1 match");
     EXPECT_EQ(numberPlace, "La Condamine, Monaco");
+    EXPECT_EQ(numberRowPlace, "La Condamine, Monaco");
+    EXPECT_GE(lineGap, 2) << "the place's line touches the name's";
 }
 
 TEST_P(DialogTourStartupTest, ThePoiSearchListsPlacesNearTheTypedCentre) {
