@@ -635,7 +635,7 @@ void AddressMainDlg::Refresh() {
     const bool chosen = address_.citySubId > 0;
     city_->SetEnabled(address_.countryIndex >= 0);
     city_->SetText(chosen ? address_.cityName : UiText(kChooseCityText));
-    region_->SetText(chosen ? address_.regionText : std::string());
+    region_->SetText(chosen ? ContextText(address_.regionText) : std::string());
     street_->SetEnabled(cityHasStreets_);
     street_->SetText(address_.streetSubId > 0 ? address_.streetName
                      : cityHasStreets_        ? UiText(kStreetPromptText)

@@ -28,9 +28,19 @@ ListRow* GeoResultListBox::CreateRow(const std::string&, int id) {
 
 std::string ResultPlaceText(const SearchResult& result) {
     if (result.type == kResultTown && !result.municipality.empty()) {
-        return result.municipality + ", " + result.context;
+        return result.municipality + ", " + ContextText(result.context);
     }
-    return result.context;
+    return ContextText(result.context);
+}
+
+std::string ContextText(const std::string& context) {
+    std::string shown;
+    shown.reserve(context.size() + 8);
+    for (size_t i = 0; i < context.size(); ++i) {
+        shown += context[i];
+        if (context[i] == ',' && i + 1 < context.size() && context[i + 1] != ' ') shown += ' ';
+    }
+    return shown;
 }
 
 int GeoListDlg::OnCreate() {
@@ -89,7 +99,9 @@ void MultiCountryDlg::Choose(int row) {
 ListBox* MultiGeoResultsDlg::MakeList() { return new GeoResultListBox(kListId, "List"); }
 
 void MultiGeoResultsDlg::Fill() {
-    SetTitle(FillFirstArgument(SkinText(kTitleText), std::to_string(results_.size())));
+    SetTitle(results_.size() == 1
+                 ? SkinText(kOneResultTitleText)
+                 : FillFirstArgument(SkinText(kTitleText), std::to_string(results_.size())));
     list_->Clear();
     chosenRow_ = -1;
     for (size_t i = 0; i < results_.size(); ++i) {

@@ -31,6 +31,10 @@ public:
 // The place text of a result's row: its context, or for a town with a
 // municipality "municipality, context".
 std::string ResultPlaceText(const SearchResult& result);
+// A result's context as a person reads it: the address data joins the
+// names of the areas around a place with bare commas ("La
+// Condamine,Monaco"); shown, each comma is followed by a space.
+std::string ContextText(const std::string& context);
 
 // The frame both list screens share: the list and OK enabled only while a
 // row is current.
@@ -89,8 +93,10 @@ private:
 
 class MultiGeoResultsDlg : public GeoListDlg {
 public:
-    // The title: this text with its first "%s" replaced by the count.
+    // The title: this text with its first "%s" replaced by the count, or
+    // for a single result the text that says so.
     static constexpr int32_t kTitleText = 1514;
+    static constexpr int32_t kOneResultTitleText = 31211;
 
     MultiGeoResultsDlg() : GeoListDlg("MultiGeoResultsDlg") {}
     // Set by the opener before the loop.

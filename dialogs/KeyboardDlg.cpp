@@ -435,7 +435,7 @@ void KeyboardDlg::RefreshFromSearch() {
     const std::string typed = controller_->Text();
     currentResult_ = controller_->GetCurrentResult();
     const std::string& name = currentResult_.name;
-    description_->SetText(currentResult_.context);
+    description_->SetText(ContextText(currentResult_.context));
     if (!completionMode_) {
         entered_->SetText(typed);
         SetValue(name);

@@ -82,7 +82,9 @@ void GeoResultRow::OnLayout() {
     number_->SetSize(2 * h0, h0);
     title_->SetPos(number_->X() + 2 * h0 + 4, top);
     title_->SetSize(w - title_->X() - 4, title.height);
-    details_->SetPos(4, number_->Y() + title.height);
+    // A quarter line between the two, so that the place's capitals do not
+    // touch the name's descenders.
+    details_->SetPos(4, number_->Y() + title.height + std::max<int32_t>(2, title.height / 4));
     details_->SetSize(w - details_->X() - 4, details.height);
 }
 

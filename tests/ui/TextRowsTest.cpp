@@ -2,6 +2,7 @@
 // column metrics, the recent places' kind icons, and short entries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,7 +46,8 @@ TEST_F(TextRowsTest, GeocoderRowsOfAListShareTheFirstRowsLineHeights) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row->Id());
         EXPECT_EQ(row->Title()->Height(), oneLine);
-        EXPECT_EQ(row->Details()->Y(), row->Number()->Y() + oneLine);
+        // A quarter line apart.
+        EXPECT_EQ(row->Details()->Y(), row->Number()->Y() + oneLine + std::max(2, oneLine / 4));
     }
 
     // A list whose first row has no title still measures one line.

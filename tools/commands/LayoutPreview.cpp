@@ -602,6 +602,13 @@ Bitmap* DrawRouteMenu(int width, int height);
 bool DrawTrackPages(const std::filesystem::path& out, const char* folder, int width, int height,
                     std::string& error);
 bool DrawKeyboardPages(const std::filesystem::path& out, int width, int height, std::string& error);
+// The first `pages` pages of the dialog (0: every page), created and bound
+// at the size, into out/<name>-<page>-WxH.png (a dialog without pages:
+// out/<name>-WxH.png); `then` feeds what the page shows after the layout.
+// The Back button reads "Back", as the kit's text says.
+bool PaintDialogPages(Dialog& dialog, const std::filesystem::path& out, const std::string& name,
+                      int width, int height, int pages, const std::function<void()>& then,
+                      std::string& error);
 bool DrawGpsAndSoundPages(const std::filesystem::path& out, int width, int height,
                           std::string& error);
 bool DrawRoutePreferencePages(const std::filesystem::path& out, const char* folder, int width,
@@ -1750,28 +1757,11 @@ bool DrawGpsAndSoundPages(const std::filesystem::path& out, int width, int heigh
     VoiceGuide voice(settings, nullptr);
     const std::string size = std::to_string(width) + "x" + std::to_string(height) + ".png";
     bool ok = true;
-    // After the layout, `then` feeds what the page should show.
+    // After the layout, `then` feeds what the page should show; 0 pages:
+    // every page the dialog has.
     auto draw = [&](Dialog& dialog, const std::string& name, int pages,
                     const std::function<void()>& then) {
-        dialog.SetSize(width, height);
-        dialog.OnCreate();
-        dialog.BindLayout();
-        dialog.Relayout(true);
-        dialog.UpdateBars();
-        if (then) then();
-        auto* paged = dynamic_cast<PagedDlg*>(&dialog);
-        // 0 pages: every page the dialog has.
-        if (pages == 0) pages = paged != nullptr ? paged->PageCount() : 1;
-        for (int page = 0; page < pages && ok; ++page) {
-            if (paged != nullptr) paged->SelectPage(page);
-            Bitmap picture(width, height);
-            dialog.PaintTo(picture, {0, 0, width, height});
-            const std::string file =
-                name + (paged != nullptr ? "-" + std::to_string(page + 1) : "") + "-" + size;
-            ok = WritePng(picture, out / file);
-            if (!ok) error = "cannot write " + file;
-        }
-        dialog.OnClose();
+        if (ok) ok = PaintDialogPages(dialog, out, name, width, height, pages, then, error);
     };
     {
         GPSInfoDlg info(receiver, trip, settings);
@@ -1849,11 +1839,8 @@ public:
     std::string GetText(int32_t id) const override { return SkinText(id); }
 };
 
-// Every page of the dialog, created and bound at the size, into
-// out/<name>-<page>-WxH.png (a dialog without pages: out/<name>-WxH.png);
-// `then` feeds what the page shows after the layout.
 bool PaintDialogPages(Dialog& dialog, const std::filesystem::path& out, const std::string& name,
-                      int width, int height, const std::function<void()>& then,
+                      int width, int height, int pages, const std::function<void()>& then,
                       std::string& error) {
     dialog.SetSize(width, height);
     dialog.OnCreate();
@@ -1864,7 +1851,7 @@ bool PaintDialogPages(Dialog& dialog, const std::filesystem::path& out, const st
     dialog.UpdateBars();
     if (then) then();
     auto* paged = dynamic_cast<PagedDlg*>(&dialog);
-    const int pages = paged != nullptr ? paged->PageCount() : 1;
+    if (pages == 0) pages = paged != nullptr ? paged->PageCount() : 1;
     const std::string size = std::to_string(width) + "x" + std::to_string(height) + ".png";
     bool ok = true;
     for (int page = 0; page < pages && ok; ++page) {
@@ -1930,19 +1917,19 @@ bool DrawSettingsPages(const std::filesystem::path& out, const char* folder, int
         poi.enterPoiName = [](std::string&) { return 1; };
         poi.chooseCentre = [](int32_t&, int32_t&, int32_t&) { return 1; };
         PoiMainDlg search(poi);
-        ok = PaintDialogPages(search, out, "poi-search", width, height, {}, error);
+        ok = PaintDialogPages(search, out, "poi-search", width, height, 0, {}, error);
     }
     if (ok) {
         PoiPrefsServices prefs;
         prefs.categories = &catalogue;
         prefs.settings = &settings;
         PoiPrefsDlg options(prefs);
-        ok = PaintDialogPages(options, out, "poi-options", width, height, {}, error);
+        ok = PaintDialogPages(options, out, "poi-options", width, height, 0, {}, error);
     }
     if (ok) {
         PreviewMapScreen map;
         SearchAroundDlg around(destination, map);
-        ok = PaintDialogPages(around, out, "search-around", width, height, {}, error);
+        ok = PaintDialogPages(around, out, "search-around", width, height, 0, {}, error);
     }
     if (ok) {
         DevicePrefsServices device;
@@ -1952,7 +1939,7 @@ bool DrawSettingsPages(const std::filesystem::path& out, const char* folder, int
         device.screenWidth = width;
         device.screenHeight = height;
         DevicePrefsDlg screen(device);
-        ok = PaintDialogPages(screen, out, "screen-options", width, height, {}, error);
+        ok = PaintDialogPages(screen, out, "screen-options", width, height, 0, {}, error);
     }
     if (ok) {
         for (const char* set : {"Monaco", "Riviera"}) {
@@ -1965,7 +1952,7 @@ bool DrawSettingsPages(const std::filesystem::path& out, const char* folder, int
         settings.SetString(SettingSection::Map, SettingKey::MapLastUsed, "Riviera");
         MapManager maps(settings);
         MapChooserDlg chooser(maps, settings);
-        if (ok) ok = PaintDialogPages(chooser, out, "map-chooser", width, height, {}, error);
+        if (ok) ok = PaintDialogPages(chooser, out, "map-chooser", width, height, 0, {}, error);
     }
     if (ok) {
         // The events the route's search found, as its last step lists them.
@@ -1973,7 +1960,7 @@ bool DrawSettingsPages(const std::filesystem::path& out, const char* folder, int
         styles.Add(1, ShieldStyle(0x008000, 0xFFFFFF, 0xFFFFFF));
         SetRowRoadSignStyles(&styles);
         TrafficEventListDlg list(nullptr);
-        ok = PaintDialogPages(list, out, "traffic-list", width, height, [&list] {
+        ok = PaintDialogPages(list, out, "traffic-list", width, height, 0, [&list] {
             const ListEntry events[] = {
                 {"Accident", "400 m", "9999151", "", "Boulevard Albert 1er", "Monaco", "0"},
                 {"Road works", "1.2 km", "9999201", "~1_D 6007", "Moyenne Corniche",
@@ -1998,7 +1985,7 @@ bool DrawSettingsPages(const std::filesystem::path& out, const char* folder, int
         // A map whose routing graph has online traffic: the switches work.
         services.graphMapId = 0x00080102;
         TrafficInfoDlg options(services);
-        ok = PaintDialogPages(options, out, "traffic-options", width, height, {}, error);
+        ok = PaintDialogPages(options, out, "traffic-options", width, height, 0, {}, error);
     }
     PoiIconSource::SetCurrent(nullptr);
     FreeLayouts();

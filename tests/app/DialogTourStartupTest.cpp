@@ -1,0 +1,270 @@
+// The destination dialogs a person walks through, as the program's own
+// start-up sets them up on the demo device over the Monaco map set compiled
+// from the extract, at both screen sizes: an address typed level by level on
+// the keys (with the keyboard's list of matches) and shown on the map, the
+// POI search and its list, the recent places and the favourites. Every page
+// is kept as build/app-shots/tour-<size>-<page>.png for a person to look at;
+// the checks are what a person would notice first: a page that does not come
+// up, an empty list where Monaco has results. Skipped without
+// data/monaco.osm.pbf.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dialogs/AddressMainDlg.h"
+#include "dialogs/FavMainDlg.h"
+#include "dialogs/GeoResultLists.h"
+#include "dialogs/GoToDlg.h"
+#include "dialogs/KeyboardDlg.h"
+#include "dialogs/MultiPoiDlg.h"
+#include "dialogs/PoiMainDlg.h"
+#include "dialogs/RecentPlacesDlg.h"
+#include "dialogs/ShowOnMapDlg.h"
+#include "mapscreen/SubDialogFactory.h"
+#include "platform/clock.h"
+#include "support/ScopedEnv.h"
+#include "support/SharedData.h"
+#include "tests/app/DemoDeviceRun.h"
+#include "tests/app/DialogScript.h"
+#include "ui/ImageButton.h"
+#include "ui/Label.h"
+#include "ui/LabelButton.h"
+#include "ui/MessageDlg.h"
+#include "ui/ListBox.h"
+#include "ui/PagedDlg.h"
+#include "ui/StdDialog.h"
+#include "ui/TextRows.h"
+
+namespace {
+
+using namespace dialog_script;
+
+// The shown texts under e wider than their label, so that a person reads
+// only part of them.
+void CutCaptions(UiElement* e, const std::string& page, std::vector<std::string>& cut) {
+    if (!e->IsVisible()) return;
+    if (auto* label = dynamic_cast<Label*>(e); label && !label->Text().empty()) {
+        const UiSize text = label->GetSize();
+        if (text.width > label->Width())
+            cut.push_back(page + ": " + label->Text());
+    }
+    for (UiElement* child : e->Children()) CutCaptions(child, page, cut);
+}
+
+class DialogTourStartupTest : public DemoDeviceRun,
+                              public ::testing::WithParamInterface<const char*> {
+protected:
+    std::string Shot(const std::string& page) const {
+        return std::string("tour-") + GetParam() + "-" + page;
+    }
+    // The dialog as it is, kept and looked over.
+    void Look(Dialog& d, const std::string& page) {
+        KeepFrame(d, Shot(page));
+        CutCaptions(&d, page, cut_);
+    }
+    // Every page of a paged dialog, or the dialog as it is.
+    void KeepPages(Dialog& d, const std::string& page) {
+        auto* paged = dynamic_cast<PagedDlg*>(&d);
+        if (paged == nullptr || paged->PageCount() < 2) return Look(d, page);
+        const int shown = paged->CurrentPage();
+        for (int p = 0; p < paged->PageCount(); ++p) {
+            paged->SelectPage(p);
+            Look(d, page + "-" + std::to_string(p + 1));
+        }
+        paged->SelectPage(shown);
+    }
+    void TearDown() override { EXPECT_TRUE(cut_.empty()) << ::testing::PrintToString(cut_); }
+
+    std::vector<std::string> cut_;
+};
+
+// Steps: a tap on each key of `keys` on the keyboard (a space on the space
+// key), a step each, so that a later step never runs between two keys.
+void TapKeys(Script& script, const std::string& keys) {
+    for (char c : keys) {
+        script.Add(Is<KeyboardDlg>(), [c](Dialog* d) {
+            auto* k = static_cast<KeyboardDlg*>(d);
+            UiElement* key = c == ' ' ? static_cast<UiElement*>(k->SpaceKey())
+                                      : k->Key(k->Mode(), std::string(1, c));
+            ASSERT_NE(key, nullptr) << c;
+            TapOn(key);
+        });
+    }
+}
+
+TEST_P(DialogTourStartupTest, AnAddressTypedOnTheKeysIsShownOnTheMap) {
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+    ScopedEnv size("TROVIKA_SCREEN", GetParam());
+    auto* program = new ScriptedProgram;
+    size_t stepsDone = 0, stepsMade = 0;
+    size_t streets = 0;
+    std::string townList, numberPlace, numberRowPlace;
+    int lineGap = -1;
+    program->onMapScreen = [&](MainViewDlg&) {
+        Script script;
+        script.Add(Is<GoToDlg>(), [&](Dialog* d) {
+            KeepPages(*d, "goto");
+            TapOn(Shown(d, "Address"));
+        });
+        script.Add(Is<AddressMainDlg>(), [&](Dialog* d) {
+            Look(*d, "address-empty");
+            TapOn(Shown(d, "CityFrame"));
+        });
+        TapKeys(script, "LA COND");
+        script.Add(Is<KeyboardDlg>(), [&](Dialog* d) {
+            Look(*d, "keyboard-town");
+            TapOn(static_cast<KeyboardDlg*>(d)->ListButton());
+        });
+        script.Add(Is<MultiGeoResultsDlg>(), [&](Dialog* d) {
+            Look(*d, "keyboard-town-list");
+            townList = static_cast<MultiGeoResultsDlg*>(d)->Title()->Text();
+            TapOn(static_cast<StdDialog*>(d)->BackButton());
+        });
+        script.Add(Is<KeyboardDlg>(),
+                   [](Dialog* d) { TapOn(static_cast<KeyboardDlg*>(d)->OkButton()); });
+        script.Add(Is<AddressMainDlg>(), [](Dialog* d) { TapOn(Shown(d, "StreetFrame")); });
+        TapKeys(script, "BOULEVARD ");
+        script.Add(Is<KeyboardDlg>(), [&](Dialog* d) {
+            Look(*d, "keyboard-street");
+            TapOn(static_cast<KeyboardDlg*>(d)->ListButton());
+        });
+        script.Add(Is<MultiGeoResultsDlg>(), [&](Dialog* d) {
+            streets = static_cast<MultiGeoResultsDlg*>(d)->List()->Rows().size();
+            Look(*d, "keyboard-street-list");
+            TapOn(static_cast<StdDialog*>(d)->BackButton());
+        });
+        TapKeys(script, "ALBERT");
+        script.Add(Is<KeyboardDlg>(),
+                   [](Dialog* d) { TapOn(static_cast<KeyboardDlg*>(d)->OkButton()); });
+        script.Add(Is<AddressMainDlg>(), [&](Dialog* d) {
+            Look(*d, "address-street");
+            TapOn(Shown(d, "NumberFrame"));
+        });
+        TapKeys(script, "5");
+        script.Add(Is<KeyboardDlg>(), [&](Dialog* d) {
+            Look(*d, "keyboard-number");
+            numberPlace = static_cast<KeyboardDlg*>(d)->DescriptionLabel()->Text();
+            TapOn(static_cast<KeyboardDlg*>(d)->ListButton());
+        });
+        script.Add(Is<MultiGeoResultsDlg>(), [&](Dialog* d) {
+            Look(*d, "keyboard-number-list");
+            const auto& rows = static_cast<MultiGeoResultsDlg*>(d)->List()->Rows();
+            ASSERT_FALSE(rows.empty());
+            auto* row = static_cast<GeoResultRow*>(rows[0]);
+            numberRowPlace = row->Details()->Text();
+            // From the bottom of the name's letters to the top of the place's.
+            lineGap = row->Details()->Y() - (row->Title()->Y() + row->Title()->GetSize().height);
+            TapOn(static_cast<StdDialog*>(d)->BackButton());
+        });
+        script.Add(Is<KeyboardDlg>(),
+                   [](Dialog* d) { TapOn(static_cast<KeyboardDlg*>(d)->OkButton()); });
+        script.Add(Is<AddressMainDlg>(), [&](Dialog* d) {
+            Look(*d, "address-whole");
+            TapOn(Shown(d, "ShowOnMap"));
+        });
+        // The map's objects are decoded on a thread of their own: a second
+        // for them to come.
+        auto opened = std::make_shared<uint32_t>(0);
+        script.Add(
+            [opened](Dialog* d) {
+                if (dynamic_cast<ShowOnMapDlg*>(d) == nullptr) return false;
+                if (*opened == 0) *opened = GetTickCountMs();
+                return GetTickCountMs() - *opened > 1000;
+            },
+            [&](Dialog* d) {
+            Look(*d, "address-on-map");
+            TapOn(static_cast<StdDialog*>(d)->BackButton());
+        });
+        script.Add(Is<AddressMainDlg>(),
+                   [](Dialog* d) { TapOn(static_cast<StdDialog*>(d)->BackButton()); });
+        script.Add(Is<GoToDlg>(),
+                   [](Dialog* d) { TapOn(static_cast<StdDialog*>(d)->BackButton()); });
+        stepsMade = 41;
+        script.Start();
+        RunSubDialog(program->GetSubDialogs(), SubDialog::GoTo);
+        stepsDone = script.Done();
+    };
+    Run(program);
+    EXPECT_EQ(stepsDone, stepsMade) << "the script stopped there";
+    EXPECT_GT(streets, 1u);
+    EXPECT_EQ(townList, "1 match");
+    EXPECT_EQ(numberPlace, "La Condamine, Monaco");
+    EXPECT_EQ(numberRowPlace, "La Condamine, Monaco");
+    EXPECT_GE(lineGap, 2) << "the place's line touches the name's";
+}
+
+TEST_P(DialogTourStartupTest, ThePoiSearchListsPlacesNearTheTypedCentre) {
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+    ScopedEnv size("TROVIKA_SCREEN", GetParam());
+    auto* program = new ScriptedProgram;
+    size_t stepsDone = 0, found = 0;
+    int nothingFound = 0, searchesAgain = 0;
+    program->onMapScreen = [&](MainViewDlg&) {
+        Script script;
+        script.Add(Is<GoToDlg>(), [](Dialog* d) { TapOn(Shown(d, "Poi")); });
+        script.Add(Is<PoiMainDlg>(), [&](Dialog* d) {
+            KeepPages(*d, "poi-search");
+            TapOn(static_cast<StdDialog*>(d)->OkButton());
+        });
+        // The first search after the start sometimes finds nothing around a
+        // centre where Monaco has many cafes: such an answer is counted, and
+        // the search asked again, as a person would.
+        script.Add(
+            [&](Dialog* d) {
+                if (auto* box = dynamic_cast<MessageDlg*>(d)) {
+                    ++nothingFound;
+                    TapOn(box->Button1());
+                } else if (dynamic_cast<PoiMainDlg*>(d) && nothingFound > searchesAgain) {
+                    ++searchesAgain;
+                    TapOn(static_cast<StdDialog*>(d)->OkButton());
+                }
+                return dynamic_cast<MultiPoiDlg*>(d) != nullptr;
+            },
+            [&](Dialog* d) {
+            found = static_cast<MultiPoiDlg*>(d)->Rows()->Rows().size();
+            Look(*d, "poi-list");
+            TapOn(static_cast<StdDialog*>(d)->BackButton());
+        });
+        script.Add(Is<PoiMainDlg>(), [](Dialog* d) { TapOn(Shown(d, "name")); });
+        TapKeys(script, "BAR");
+        script.Add(Is<KeyboardDlg>(), [&](Dialog* d) {
+            Look(*d, "poi-name");
+            TapOn(static_cast<KeyboardDlg*>(d)->OkButton());
+        });
+        script.Add(Is<PoiMainDlg>(), [&](Dialog* d) {
+            KeepPages(*d, "poi-search-named");
+            TapOn(static_cast<StdDialog*>(d)->BackButton());
+        });
+        script.Add(Is<GoToDlg>(), [](Dialog* d) { TapOn(Shown(d, "OneHistory")); });
+        script.Add(Is<RecentPlacesDlg>(), [&](Dialog* d) {
+            Look(*d, "recent");
+            TapOn(static_cast<StdDialog*>(d)->BackButton());
+        });
+        script.Add(Is<GoToDlg>(), [](Dialog* d) { TapOn(Shown(d, "Favorites")); });
+        script.Add(Is<FavMainDlg>(), [&](Dialog* d) {
+            Look(*d, "favourites");
+            d->OnBack();
+        });
+        script.Add(Is<GoToDlg>(),
+                   [](Dialog* d) { TapOn(static_cast<StdDialog*>(d)->BackButton()); });
+        script.Start();
+        RunSubDialog(program->GetSubDialogs(), SubDialog::GoTo);
+        stepsDone = script.Done();
+    };
+    // Restaurants around the Casino square, typed as the search centre.
+    Run(program,
+        "[Gps]\r\nGpsUsed=0\r\n[LastPoi]\r\nPoiCategory=1\r\nPoiSearchByGps=2\r\n"
+        "[LastAddress]\r\nLastAddrX=7.4275\r\nLastAddrY=43.7394\r\n");
+    EXPECT_EQ(stepsDone, 14u) << "the script stopped there";
+    EXPECT_GT(found, 5u);
+    EXPECT_LE(nothingFound, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreenSizes, DialogTourStartupTest,
+                         ::testing::Values("320x240", "640x480"),
+                         [](const auto& info) { return std::string(info.param); });
+
+}  // namespace
