@@ -54,6 +54,7 @@ constexpr const char* kRouteLayer = "navi_layer";
 constexpr const char* kUserPoiLayer = "user_poi_layer";
 constexpr const char* kTrafficJamLayer = "traffic_jam_layer";
 constexpr const char* kTrackLayer = "logs";
+constexpr int32_t kBridgeSubtype = 2;
 
 bool IsRoadLayerName(const std::string& name) { return name.compare(0, 2, "dr") == 0; }
 
@@ -499,9 +500,10 @@ void MapRenderer::CollectLayer(const Rect& area, int32_t index) {
         item.objectId = id;
         if (!poi) {
             int32_t key = footprint_->KindAt(j);
-            if (tunnelLooks && object->GetIntAttribute(Column(layer, "podtyp")) == kTunnelSubtype) {
-                key += kTunnelStyleKeys;
-            }
+            const int32_t subtype =
+                name == kAllRoadsLayer ? object->GetIntAttribute(Column(layer, "podtyp")) : 0;
+            if (tunnelLooks && subtype == kTunnelSubtype) key += kTunnelStyleKeys;
+            if (subtype == kBridgeSubtype) item.flags |= MapDrawItem::kBridge;
             item.kind = static_cast<int8_t>(key);
             item.styleId = mappings != nullptr
                                ? mappings->FindStyle(item.kind, queryScale_,
@@ -741,6 +743,15 @@ void MapRenderer::DrawLayers(bool poiPass, bool roadsOnly) {
     }
     if (layerSet_ == nullptr) return;
     View()->SetCoordinateSystem(layerSet_->GetCoordinateSystem());
+    // Bridges wait for the buildings when those are drawn over the roads.
+    bool deferBridges = false;
+    if (!poiPass && !roadsOnly) {
+        bool roads = false;
+        for (auto record = records_.rbegin(); record != records_.rend(); ++record) {
+            roads = roads || NameOf(record->info) == kAllRoadsLayer;
+            deferBridges = deferBridges || (roads && NameOf(record->info) == kBuildingsLayer);
+        }
+    }
     for (auto record = records_.rbegin(); record != records_.rend(); ++record) {
         if (record->poiLayer != poiPass) continue;
         if (roadsOnly && !IsRoadLayerName(NameOf(record->info))) continue;
@@ -758,7 +769,26 @@ void MapRenderer::DrawLayers(bool poiPass, bool roadsOnly) {
                 }
             }
             first = false;
+            if (deferBridges && (item.flags & MapDrawItem::kBridge) != 0) continue;
             DrawObject(item, *record, roadsOnly);
+        }
+        if (deferBridges && NameOf(record->info) == kBuildingsLayer) DrawBridges();
+    }
+}
+
+void MapRenderer::DrawBridges() {
+    Canvas& canvas = *context_->canvas;
+    for (const LayerDrawRecord& record : records_) {
+        if (NameOf(record.info) != kAllRoadsLayer) continue;
+        const StyleMappingTable* mappings =
+            record.info != nullptr ? record.info->StyleMappings() : nullptr;
+        for (const MapDrawItem& item : record.items) {
+            if ((item.flags & MapDrawItem::kBridge) == 0) continue;
+            auto rules = mappings != nullptr ? mappings->rules.find(item.kind)
+                                             : StyleRuleMap::const_iterator();
+            canvas.SetDepthTestMode(mappings != nullptr && rules != mappings->rules.end() &&
+                                    !rules->second.empty() && rules->second.begin()->flagB);
+            DrawObject(item, record, false);
         }
     }
 }

@@ -95,6 +95,9 @@ struct MapDrawItem {
         // before it, or stand in the far third of the perspective view,
         // where the icons of a whole district pile up.
         kIconHidden = 16,
+        // A road on a bridge: drawn again over the buildings, whose
+        // footprints (a station, a car park) may lie beneath it.
+        kBridge = 32,
     };
     MapObject* object = nullptr;         // owned
     Geometry* geometry = nullptr;        // map units, owned
@@ -252,6 +255,8 @@ private:
     bool IsLabelCandidate(const MapDrawItem& item, const LayerDrawRecord& record) const;
     void AddLabelRequest(const MapDrawItem& item, const LayerDrawRecord& record);
     void DrawObject(const MapDrawItem& item, const LayerDrawRecord& record, bool arrowPass);
+    // The bridges of the road layer again, over the buildings just drawn.
+    void DrawBridges();
     void DrawPoi(const MapDrawItem& item);
     // The icon a POI is drawn with at screen point (x, y).
     int32_t PoiIconId(const MapDrawItem& item, int32_t x, int32_t y);

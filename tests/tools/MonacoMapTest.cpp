@@ -314,6 +314,38 @@ TEST_F(MonacoMapTest, TheRailwayTunnelStaysUnderTheRoadsAbove) {
               0);
 }
 
+// The Pont Sainte-Devote carries the road over the station's footprint:
+// the bridge is drawn over the building, on the large and the small screen.
+TEST_F(MonacoMapTest, ABridgeStaysVisibleOverTheBuildingBeneathIt) {
+    constexpr double kBridgeLon = 7.41923, kBridgeLat = 43.73817;
+    const auto roadFill = [](uint32_t p) {
+        const uint32_t r = p & 0xFF, g = p >> 8 & 0xFF, b = p >> 16 & 0xFF;
+        return r > 0xE0 && g >= 0x90 && g <= 0xE0 && b < 0x80;
+    };
+    for (const auto& [width, height] : {std::pair{640, 480}, std::pair{320, 240}}) {
+        SCOPED_TRACE(width);
+        MapSetRenderOptions options = Options(kBridgeLon, kBridgeLat, 20);
+        options.width = width;
+        options.height = height;
+        MapSetFrame frame;
+        std::string error;
+        ASSERT_TRUE(frame.Open(options, error)) << error;
+        frame.Draw();
+        const Surface& picture = frame.Picture();
+        // The window lies inside the station's footprint.
+        int road = 0, building = 0;
+        for (int32_t y = height / 2 - 12; y <= height / 2 + 12; ++y) {
+            for (int32_t x = width / 2 - 12; x <= width / 2 + 12; ++x) {
+                const uint32_t p = Rgb(picture.Pixels()[y * width + x]);
+                road += roadFill(p);
+                building += p == uint32_t(kDayBuilding);
+            }
+        }
+        EXPECT_GT(road, 100);
+        EXPECT_GT(building, 50);
+    }
+}
+
 // Harbours and parks carry their names inside them at the street; past
 // their scales the names give way.
 TEST_F(MonacoMapTest, HarbourAndParkNamesAtTheStreet) {
