@@ -292,12 +292,15 @@ int32_t MapRenderer::Draw(Surface& target) {
                 canvas.SetAntialiasMode(GetScale() < kFarScale);
                 DrawLayers(false, true);
                 if (overlayLayers_ != nullptr) DrawOverlayLayers(1);
-                MarkPoiIcons();
-                DrawLabels();
             }
             for (MapOverlay* overlay : overlays_) overlay->DrawOnMapImage();
             if (!simpleMode_) {
+                // The buildings and models of the perspective view stand
+                // beneath the names, as the flat buildings do: a name is
+                // never cut where a building rises in front of its road.
                 DrawModels3D();
+                MarkPoiIcons();
+                DrawLabels();
                 DrawLayers(true, false);
                 if (overlayLayers_ != nullptr) DrawOverlayLayers(2);
                 if (textCache_ != nullptr) textCache_->Sweep();

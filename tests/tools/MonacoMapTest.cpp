@@ -445,6 +445,55 @@ TEST_F(MonacoMapTest, TheTiltedMapShowsNoIconsInItsFarThird) {
     }
 }
 
+// The perspective view's buildings rise in front of the roads: the names
+// stand over them, as over the flat buildings, and are never cut. Each
+// quarter of a name's box along its text keeps some of its dark letters.
+TEST_F(MonacoMapTest, NamesOfTheTiltedMapStandWholeOverItsBuildings) {
+    for (const auto& [width, height] : {std::pair{640, 480}, std::pair{320, 240}}) {
+        SCOPED_TRACE(width);
+        MapSetRenderOptions options = Options(7.4246, 43.7384, 100);
+        options.tilt = 45;
+        options.width = width;
+        options.height = height;
+        MapSetFrame frame;
+        std::string error;
+        ASSERT_TRUE(frame.Open(options, error)) << error;
+        frame.Draw();
+        const Surface& picture = frame.Picture();
+        const auto dark = [&](double x, double y) {
+            const int32_t u = static_cast<int32_t>(x), v = static_cast<int32_t>(y);
+            if (u < 0 || v < 0 || u >= width || v >= height) return false;
+            const uint32_t p = Rgb(picture.Pixels()[v * width + u]);
+            return (p & 0xFF) + (p >> 8 & 0xFF) + (p >> 16 & 0xFF) < 240;
+        };
+        int names = 0;
+        for (const auto& [text, label] : frame.Renderer().Placer().Placed()) {
+            const LabelPoint* b = label.box;
+            const bool inside = std::all_of(b, b + 4, [&](const LabelPoint& p) {
+                return p.x >= 0 && p.y >= 0 && p.x < width && p.y < height;
+            });
+            if (label.composite || label.textWidth < 40 || !inside) continue;
+            ++names;
+            for (int quarter = 0; quarter < 4; ++quarter) {
+                bool letters = false;
+                for (int i = 0; i <= 8 && !letters; ++i) {
+                    const double t = (quarter + i / 8.0) / 4.0;
+                    const double topX = b[0].x + t * (b[1].x - b[0].x);
+                    const double topY = b[0].y + t * (b[1].y - b[0].y);
+                    const double bottomX = b[3].x + t * (b[2].x - b[3].x);
+                    const double bottomY = b[3].y + t * (b[2].y - b[3].y);
+                    for (int j = 2; j <= 8 && !letters; ++j) {
+                        letters = dark(topX + j / 10.0 * (bottomX - topX),
+                                       topY + j / 10.0 * (bottomY - topY));
+                    }
+                }
+                EXPECT_TRUE(letters) << text << ", quarter " << quarter;
+            }
+        }
+        EXPECT_GE(names, 3);
+    }
+}
+
 TEST_F(MonacoMapTest, LabelsOfTheTiltedMapStayOnTheirRoadsFromFrameToFrame) {
     MapSetRenderOptions options = Options(7.4246, 43.7384, 200);
     options.tilt = 50;
