@@ -494,6 +494,25 @@ TEST_F(MonacoMapTest, NamesOfTheTiltedMapStandWholeOverItsBuildings) {
     }
 }
 
+// The landmark models (the casino's block on its square) are painted for
+// daylight: by night they are dimmed with the other buildings instead of
+// keeping their light walls among the dark ones.
+TEST_F(MonacoMapTest, LandmarkModelsAreDimmedByNight) {
+    MapSetRenderOptions options = Options(7.4283, 43.7393, 60);
+    options.tilt = 45;
+    options.night = true;
+    MapSetFrame frame;
+    std::string error;
+    ASSERT_TRUE(frame.Open(options, error)) << error;
+    frame.Draw();
+    const Surface& picture = frame.Picture();
+    // Light pixels: the names and icons only, not a block of walls.
+    const int light = CountPixels(picture, [](int32_t, int32_t, uint32_t p) {
+        return (p & 0xFF) > 0xC0 && (p >> 8 & 0xFF) > 0xB0 && (p >> 16 & 0xFF) > 0xA0;
+    });
+    EXPECT_LT(light, picture.width * picture.height / 30);
+}
+
 TEST_F(MonacoMapTest, LabelsOfTheTiltedMapStayOnTheirRoadsFromFrameToFrame) {
     MapSetRenderOptions options = Options(7.4246, 43.7384, 200);
     options.tilt = 50;
