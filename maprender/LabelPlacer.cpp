@@ -1,6 +1,7 @@
 #include "maprender/LabelPlacer.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "graphics/FixedMath.h"
 #include "maprender/GeometryTransformer.h"
@@ -158,24 +159,35 @@ void LabelPlacer::Update(bool strict) {
 }
 
 void LabelPlacer::Place(LabelCandidate& candidate) {
-    for (bool found = cursor_.Next(candidate, false); found;
-         found = cursor_.Next(candidate, true)) {
-        if (!grid_.TestAndMark(candidate, LabelGrid::Mode::kStrict, true)) continue;
-        if (HitsObstacle(candidate)) {
-            grid_.UndoLast();
-            continue;
+    const bool keepsClear = candidate.layerInfo != nullptr && candidate.layerInfo == avoiding_;
+    // A first round looks for a place clear of the obstacles; a name of
+    // another layer then takes the first place that fits.
+    const int rounds = keepsClear || obstacles_.empty() ? 1 : 2;
+    for (int round = 0; round < rounds; ++round) {
+        for (bool found = cursor_.Next(candidate, false); found;
+             found = cursor_.Next(candidate, true)) {
+            if (!grid_.TestAndMark(candidate, LabelGrid::Mode::kStrict, true)) continue;
+            if (keepsClear ? HitsObstacle(candidate) : round == 0 && MeetsObstacle(candidate)) {
+                grid_.UndoLast();
+                continue;
+            }
+            const LabelSegment& world = cursor_.Current().world;
+            candidate.worldX0 = world.x0;
+            candidate.worldX1 = world.x1;
+            candidate.worldY0 = world.y0;
+            candidate.worldY1 = world.y1;
+            candidate.worldCentreX = (world.x0 + world.x1) >> 1;
+            candidate.worldCentreY = (world.y0 + world.y1) >> 1;
+            candidate.anchors.clear();
+            placed_.Insert(candidate);
+            return;
         }
-        const LabelSegment& world = cursor_.Current().world;
-        candidate.worldX0 = world.x0;
-        candidate.worldX1 = world.x1;
-        candidate.worldY0 = world.y0;
-        candidate.worldY1 = world.y1;
-        candidate.worldCentreX = (world.x0 + world.x1) >> 1;
-        candidate.worldCentreY = (world.y0 + world.y1) >> 1;
-        candidate.anchors.clear();
-        placed_.Insert(candidate);
-        return;
     }
+}
+
+bool LabelPlacer::MeetsObstacle(const LabelCandidate& candidate) const {
+    return std::any_of(obstacles_.begin(), obstacles_.end(),
+                       [&](const Rect& r) { return LabelBoxMeets(candidate, r); });
 }
 
 bool LabelPlacer::HitsObstacle(const LabelCandidate& candidate) const {
@@ -193,4 +205,27 @@ bool LabelPlacer::HitsObstacle(const LabelCandidate& candidate) const {
         if (x0 <= r.x1 && r.x0 <= x1 && y0 <= r.y1 && r.y0 <= y1) return true;
     }
     return false;
+}
+
+bool LabelBoxMeets(const LabelCandidate& label, const Rect& r) {
+    const LabelPoint* box = label.box;
+    const LabelPoint corners[4] = {{r.x0, r.y0}, {r.x1, r.y0}, {r.x1, r.y1}, {r.x0, r.y1}};
+    // Two convex shapes meet unless an axis of one of them separates them.
+    const auto separates = [&](int64_t ax, int64_t ay) {
+        int64_t lo1 = INT64_MAX, hi1 = INT64_MIN, lo2 = INT64_MAX, hi2 = INT64_MIN;
+        for (int i = 0; i < 4; ++i) {
+            const int64_t a = ax * box[i].x + ay * box[i].y;
+            const int64_t b = ax * corners[i].x + ay * corners[i].y;
+            lo1 = std::min(lo1, a), hi1 = std::max(hi1, a);
+            lo2 = std::min(lo2, b), hi2 = std::max(hi2, b);
+        }
+        return hi1 < lo2 || hi2 < lo1;
+    };
+    if (separates(1, 0) || separates(0, 1)) return false;
+    for (int i = 0; i < 2; ++i) {
+        if (separates(-(int64_t{box[i + 1].y} - box[i].y), int64_t{box[i + 1].x} - box[i].x)) {
+            return false;
+        }
+    }
+    return true;
 }

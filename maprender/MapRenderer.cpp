@@ -730,6 +730,17 @@ void MapRenderer::AddLabelRequest(const MapDrawItem& item, const LayerDrawRecord
 void MapRenderer::DrawLabels() {
     if (!LabelsOn()) return;
     placer_->Update(labelPlacementFlag_);
+    // An icon gives way to a street's or a park's name that found no place
+    // clear of the icons: the name is worth more than one of many symbols.
+    for (const auto& [item, box] : iconBoxes_) {
+        for (const auto& [text, label] : placer_->Placed()) {
+            if (label.layerInfo != placer_->Avoiding() && LabelBoxMeets(label, box)) {
+                item->flags |= MapDrawItem::kIconHidden;
+                break;
+            }
+        }
+    }
+    iconBoxes_.clear();
     LabelRenderer& renderer = *context_->labelRenderer;
     renderer.BeginFrame();
     for (const auto& [text, label] : placer_->Placed()) renderer.DrawLabel(label);
@@ -884,6 +895,7 @@ void MapRenderer::MarkPoiIcons() {
         if (record.poiLayer) pois = &record;
     }
     placer_->ClearObstacles(pois != nullptr ? pois->info : nullptr);
+    iconBoxes_.clear();
     if (pois == nullptr || layerSet_ == nullptr) return;
     Rect rect;
     View()->GetScreenRect(rect);
@@ -907,6 +919,7 @@ void MapRenderer::MarkPoiIcons() {
         }
         drawn.push_back(box);
         placer_->AddObstacle(box);
+        iconBoxes_.emplace_back(&item, box);
     }
 }
 

@@ -28,6 +28,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mapdata/CoordinateSystem.h"
@@ -280,6 +281,9 @@ private:
                         QueryFilter& filter);
 
     RecordVector records_;
+    // The frame's drawn POI icons and their screen boxes, from MarkPoiIcons
+    // until the labels are placed.
+    std::vector<std::pair<MapDrawItem*, Rect>> iconBoxes_;
     std::map<std::string, uint32_t> layerCategoryMasks_;
     std::array<std::vector<Geometry*>, kArrowGroups> arrowGroups_;
     int32_t arrowGroupCount_ = 0;

@@ -282,6 +282,65 @@ TEST_F(MonacoMapTest, PoiNamesStandClearOfTheIconsByDayAndByNight) {
     }
 }
 
+// Street and park names keep clear of the POI icons too: a name takes a
+// place along its street away from the icons where one fits, else the
+// icons under it give way; the main streets keep their names.
+TEST_F(MonacoMapTest, StreetAndParkNamesStandClearOfTheIcons) {
+    struct Case {
+        double lon, lat;
+        int32_t scale, width, height;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {7.4265, 43.7395, 100, 640, 480,
+         {"Boulevard Princesse Charlotte", "Boulevard des Moulins", "Boulevard Louis II"}},
+        {7.4265, 43.7395, 100, 320, 240, {"Square Beaumarchais", "Boulevard des Moulins"}},
+        {7.4235, 43.7400, 100, 320, 240, {"Boulevard de Suisse", "Avenue Princesse Alice"}},
+        {7.4238, 43.7393, 100, 320, 240, {"Avenue de Roqueville", "Boulevard Louis II"}},
+        {7.4246, 43.7384, 60, 640, 480, {"Boulevard du Larvotto", "Avenue de la Costa"}},
+        {7.4246, 43.7384, 160, 640, 480, {"Boulevard Albert 1er", "Boulevard Louis II"}},
+        {7.4246, 43.7384, 160, 320, 240, {"Boulevard de Suisse"}},
+    };
+    std::map<uint32_t, bool> iconColours;
+    for (int32_t category = 1; category <= 9; ++category) {
+        iconColours[Rgb(PoiIconColour(category))] = true;
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lon << " " << c.scale << " " << c.width);
+        MapSetRenderOptions options = Options(c.lon, c.lat, c.scale);
+        options.width = c.width;
+        options.height = c.height;
+        MapSetFrame frame;
+        std::string error;
+        ASSERT_TRUE(frame.Open(options, error)) << error;
+        frame.Draw();
+        const Surface& picture = frame.Picture();
+        const PlacedLabelSet& placed = frame.Renderer().Placer().Placed();
+        for (const auto& [text, label] : placed) {
+            if (label.layerInfo == nullptr || label.layerInfo->name == "poi") continue;
+            const LabelPoint* b = label.box;
+            // Inside the box: on the inner side of each of its four edges.
+            const auto inBox = [&](int32_t x, int32_t y) {
+                for (int i = 0; i < 4; ++i) {
+                    const int64_t cross = int64_t{b[i + 1].x - b[i].x} * (y - b[i].y) -
+                                          int64_t{b[i + 1].y - b[i].y} * (x - b[i].x);
+                    const int64_t inner = int64_t{b[i + 1].x - b[i].x} * (b[(i + 2) % 4].y - b[i].y) -
+                                          int64_t{b[i + 1].y - b[i].y} * (b[(i + 2) % 4].x - b[i].x);
+                    if ((cross < 0) != (inner < 0) && cross != 0) return false;
+                }
+                return true;
+            };
+            EXPECT_EQ(CountPixels(picture,
+                                  [&](int32_t x, int32_t y, uint32_t p) {
+                                      return iconColours.count(p) != 0 && inBox(x, y);
+                                  }),
+                      0)
+                << text;
+        }
+        for (const std::string& name : c.shown) EXPECT_TRUE(placed.Contains(name)) << name;
+    }
+}
+
 // The railway runs under Sainte-Devote in a tunnel: its pale lines lie
 // under the roads and buildings above, never across a road's fill.
 TEST_F(MonacoMapTest, TheRailwayTunnelStaysUnderTheRoadsAbove) {
