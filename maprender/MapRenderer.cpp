@@ -54,6 +54,7 @@ constexpr const char* kRouteLayer = "navi_layer";
 constexpr const char* kUserPoiLayer = "user_poi_layer";
 constexpr const char* kTrafficJamLayer = "traffic_jam_layer";
 constexpr const char* kTrackLayer = "logs";
+constexpr const char* kPlacesLayer = "miejscowosci_punkty";
 constexpr int32_t kBridgeSubtype = 2;
 
 bool IsRoadLayerName(const std::string& name) { return name.compare(0, 2, "dr") == 0; }
@@ -277,6 +278,7 @@ int32_t MapRenderer::Draw(Surface& target) {
             for (MapOverlay* overlay : overlays_) overlay->OnRedrawStart();
             CollectLayers();
             PrepareObjects();
+            KeepPlaceNamesClear();
             static const StyleTable kNoStyles;
             const StyleTable& styles = styles_ != nullptr ? *styles_ : kNoStyles;
             canvas.Clear(static_cast<uint32_t>(styles.backColour));
@@ -889,6 +891,21 @@ void MapRenderer::DrawPoi(const MapDrawItem& item) {
     context_->canvas->DrawGeometry(screen, style, 0, 0, nullptr);
 }
 
+void MapRenderer::KeepPlaceNamesClear() {
+    const LayerInfo* places = nullptr;
+    for (const LayerDrawRecord& record : records_) {
+        if (NameOf(record.info) == kPlacesLayer) places = record.info;
+    }
+    placer_->ClearKeepOut(places);
+    if (places == nullptr || !hasVehicle_) return;
+    // The vehicle's marker is about a thirteenth of the screen's width
+    // across, at least 24 pixels.
+    int32_t x = 0, y = 0;
+    View()->DegreesToScreen(vehicleLon_, vehicleLat_, x, y);
+    const int32_t half = std::max(View()->ScreenWidth() / 26, 12);
+    placer_->AddKeepOut(SegmentBand({x, y - half}, {x, y + half}, 2 * half));
+}
+
 void MapRenderer::MarkPoiIcons() {
     LayerDrawRecord* pois = nullptr;
     for (LayerDrawRecord& record : records_) {
@@ -996,6 +1013,9 @@ void MapRenderer::DrawOverlayLayers(int32_t pass) {
             t.TransformOwned(geometry);
             if (route) View()->SetOption(savedOption);
             Geometry* result = t.OwnedResult();
+            if (result != nullptr && route && pass == 1) {
+                KeepPlaceNamesOff(*result, std::max({style.line.penWidth, style.border.penWidth, 4}));
+            }
             if (result != nullptr) {
                 if (userPoi || name == kTrafficJamLayer)
                     style.pointBitmapId = object->GetIntAttribute(2);
@@ -1007,4 +1027,17 @@ void MapRenderer::DrawOverlayLayers(int32_t pass) {
     }
     t.SetStyleFlag(GeometryTransformer::kShapes, 0);
     t.SetStretchY(false);
+}
+
+void MapRenderer::KeepPlaceNamesOff(const Geometry& line, int32_t width) {
+    if (line.PartCount() != 0) {
+        for (int32_t p = 0; p < line.PartCount(); ++p) {
+            if (line.PartAt(p) != nullptr) KeepPlaceNamesOff(*line.PartAt(p), width);
+        }
+        return;
+    }
+    for (int32_t i = 1; i < line.PointCount(); ++i) {
+        placer_->AddKeepOut(
+            SegmentBand({line.X(i - 1), line.Y(i - 1)}, {line.X(i), line.Y(i)}, width));
+    }
 }

@@ -185,6 +185,12 @@ public:
     // Drops the placed labels and the label texts (after a change of label size).
     void ResetLabels();
     void SetReferencePosition(double lon, double lat);
+    // Where the vehicle marker stands, which the place names keep clear of.
+    void SetVehiclePosition(double lon, double lat) {
+        vehicleLon_ = lon;
+        vehicleLat_ = lat;
+        hasVehicle_ = true;
+    }
     // A label with exactly this text is not requested.
     void SetHiddenLabelText(const std::string& text) { hiddenLabelText_ = text; }
     // Clearing simple mode marks dirty.
@@ -258,6 +264,11 @@ private:
     void DrawObject(const MapDrawItem& item, const LayerDrawRecord& record, bool arrowPass);
     // The bridges of the road layer again, over the buildings just drawn.
     void DrawBridges();
+    // The place names keep clear of the vehicle and of the route's line, which they would hide: the frame's keep-out
+    // shapes start with the vehicle's box, and the route's pass adds the
+    // bands of its screen line.
+    void KeepPlaceNamesClear();
+    void KeepPlaceNamesOff(const Geometry& line, int32_t width);
     void DrawPoi(const MapDrawItem& item);
     // The icon a POI is drawn with at screen point (x, y).
     int32_t PoiIconId(const MapDrawItem& item, int32_t x, int32_t y);
@@ -311,6 +322,8 @@ private:
     int32_t queryScale_ = 0;
     int32_t toleranceX_ = 0, toleranceY_ = 0;
     double referenceLon_ = 0.0, referenceLat_ = 0.0;
+    double vehicleLon_ = 0.0, vehicleLat_ = 0.0;
+    bool hasVehicle_ = false;
     bool partial_ = false;
     int32_t largestLayerCount_ = 0;
     int32_t asyncLoading_ = 1;
