@@ -194,9 +194,8 @@ bool LabelPlacer::MeetsObstacle(const LabelCandidate& candidate) const {
 
 bool LabelPlacer::KeptOut(const LabelCandidate& candidate) const {
     if (candidate.layerInfo == nullptr || candidate.layerInfo != keeping_) return false;
-    return std::any_of(keepOut_.begin(), keepOut_.end(), [&](const KeepOutShape& shape) {
-        return LabelBoxMeets(candidate, shape);
-    });
+    return std::any_of(keepOut_.begin(), keepOut_.end(),
+                       [&](const KeepOutShape& shape) { return LabelBoxMeets(candidate, shape); });
 }
 
 bool LabelPlacer::HitsObstacle(const LabelCandidate& candidate) const {
@@ -217,8 +216,8 @@ bool LabelPlacer::HitsObstacle(const LabelCandidate& candidate) const {
 }
 
 bool LabelBoxMeets(const LabelCandidate& label, const Rect& r) {
-    return LabelBoxMeets(label, KeepOutShape{{{r.x0, r.y0}, {r.x1, r.y0}, {r.x1, r.y1}, {r.x0, r.y1}},
-                                             4});
+    return LabelBoxMeets(label,
+                         KeepOutShape{{{r.x0, r.y0}, {r.x1, r.y0}, {r.x1, r.y1}, {r.x0, r.y1}}, 4});
 }
 
 bool LabelBoxMeets(const LabelCandidate& label, const KeepOutShape& shape) {
@@ -261,6 +260,7 @@ KeepOutShape SegmentBand(LabelPoint a, LabelPoint b, int32_t width) {
     // Half the width across the segment, rounded up.
     const auto nx = static_cast<int32_t>(std::ceil(-dy / length * width / 2.0));
     const auto ny = static_cast<int32_t>(std::ceil(dx / length * width / 2.0));
-    return {{{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}},
-            4};
+    return {
+        {{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}},
+        4};
 }

@@ -1014,7 +1014,8 @@ void MapRenderer::DrawOverlayLayers(int32_t pass) {
             if (route) View()->SetOption(savedOption);
             Geometry* result = t.OwnedResult();
             if (result != nullptr && route && pass == 1) {
-                KeepPlaceNamesOff(*result, std::max({style.line.penWidth, style.border.penWidth, 4}));
+                KeepPlaceNamesOff(*result,
+                                  std::max({style.line.penWidth, style.border.penWidth, 4}));
             }
             if (result != nullptr) {
                 if (userPoi || name == kTrafficJamLayer)

@@ -264,9 +264,9 @@ private:
     void DrawObject(const MapDrawItem& item, const LayerDrawRecord& record, bool arrowPass);
     // The bridges of the road layer again, over the buildings just drawn.
     void DrawBridges();
-    // The place names keep clear of the vehicle and of the route's line, which they would hide: the frame's keep-out
-    // shapes start with the vehicle's box, and the route's pass adds the
-    // bands of its screen line.
+    // The place names keep clear of the vehicle and of the route's line,
+    // which they would hide: the frame's keep-out shapes start with the
+    // vehicle's box, and the route's pass adds the bands of its screen line.
     void KeepPlaceNamesClear();
     void KeepPlaceNamesOff(const Geometry& line, int32_t width);
     void DrawPoi(const MapDrawItem& item);

@@ -82,6 +82,15 @@ protected:
         options.scale = scale;
         return options;
     }
+    // ... on a screen of that size, tilted by that many degrees.
+    static MapSetRenderOptions Options(double lon, double lat, int32_t scale, int32_t width,
+                                       int32_t height, int32_t tilt = 0) {
+        MapSetRenderOptions options = Options(lon, lat, scale);
+        options.width = width;
+        options.height = height;
+        options.tilt = tilt;
+        return options;
+    }
 
     static TempDeviceRoot* root_;
     static std::string* error_;
@@ -179,9 +188,7 @@ TEST_F(MonacoMapTest, PlaceNamesKeepClearOfTheVehicleAndTheRoute) {
     for (const auto& [width, height] : {std::pair{640, 480}, std::pair{320, 240}}) {
         SCOPED_TRACE(width);
         MapOverlayScene scene;
-        MapSetRenderOptions options = Options(kMonteCarloLon, kMonteCarloLat, 400);
-        options.width = width;
-        options.height = height;
+        MapSetRenderOptions options = Options(kMonteCarloLon, kMonteCarloLat, 400, width, height);
         options.overlays = scene.Layers();
         MapOverlaySceneOptions route;
         route.hasRoute = true;
@@ -348,7 +355,11 @@ TEST_F(MonacoMapTest, StreetAndParkNamesStandClearOfTheIcons) {
         std::vector<std::string> shown;
     };
     const Case cases[] = {
-        {7.4265, 43.7395, 100, 640, 480,
+        {7.4265,
+         43.7395,
+         100,
+         640,
+         480,
          {"Boulevard Princesse Charlotte", "Boulevard des Moulins", "Boulevard Louis II"}},
         {7.4265, 43.7395, 100, 320, 240, {}},
         {7.4235, 43.7400, 100, 320, 240, {}},
@@ -363,9 +374,7 @@ TEST_F(MonacoMapTest, StreetAndParkNamesStandClearOfTheIcons) {
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.lon << " " << c.scale << " " << c.width);
-        MapSetRenderOptions options = Options(c.lon, c.lat, c.scale);
-        options.width = c.width;
-        options.height = c.height;
+        MapSetRenderOptions options = Options(c.lon, c.lat, c.scale, c.width, c.height);
         MapSetFrame frame;
         std::string error;
         ASSERT_TRUE(frame.Open(options, error)) << error;
@@ -380,8 +389,9 @@ TEST_F(MonacoMapTest, StreetAndParkNamesStandClearOfTheIcons) {
                 for (int i = 0; i < 4; ++i) {
                     const int64_t cross = int64_t{b[i + 1].x - b[i].x} * (y - b[i].y) -
                                           int64_t{b[i + 1].y - b[i].y} * (x - b[i].x);
-                    const int64_t inner = int64_t{b[i + 1].x - b[i].x} * (b[(i + 2) % 4].y - b[i].y) -
-                                          int64_t{b[i + 1].y - b[i].y} * (b[(i + 2) % 4].x - b[i].x);
+                    const int64_t inner =
+                        int64_t{b[i + 1].x - b[i].x} * (b[(i + 2) % 4].y - b[i].y) -
+                        int64_t{b[i + 1].y - b[i].y} * (b[(i + 2) % 4].x - b[i].x);
                     if ((cross < 0) != (inner < 0) && cross != 0) return false;
                 }
                 return true;
@@ -439,9 +449,7 @@ TEST_F(MonacoMapTest, ABridgeStaysVisibleOverTheBuildingBeneathIt) {
     };
     for (const auto& [width, height] : {std::pair{640, 480}, std::pair{320, 240}}) {
         SCOPED_TRACE(width);
-        MapSetRenderOptions options = Options(kBridgeLon, kBridgeLat, 20);
-        options.width = width;
-        options.height = height;
+        MapSetRenderOptions options = Options(kBridgeLon, kBridgeLat, 20, width, height);
         MapSetFrame frame;
         std::string error;
         ASSERT_TRUE(frame.Open(options, error)) << error;
@@ -538,10 +546,7 @@ TEST_F(MonacoMapTest, TheTiltedMapShowsNoIconsInItsFarThird) {
     }
     for (const auto& [width, height] : {std::pair{640, 480}, std::pair{320, 240}}) {
         SCOPED_TRACE(width);
-        MapSetRenderOptions options = Options(7.4246, 43.7384, 100);
-        options.tilt = 30;
-        options.width = width;
-        options.height = height;
+        MapSetRenderOptions options = Options(7.4246, 43.7384, 100, width, height, 30);
         MapSetFrame frame;
         std::string error;
         ASSERT_TRUE(frame.Open(options, error)) << error;
@@ -566,10 +571,7 @@ TEST_F(MonacoMapTest, TheTiltedMapShowsNoIconsInItsFarThird) {
 TEST_F(MonacoMapTest, NamesOfTheTiltedMapStandWholeOverItsBuildings) {
     for (const auto& [width, height] : {std::pair{640, 480}, std::pair{320, 240}}) {
         SCOPED_TRACE(width);
-        MapSetRenderOptions options = Options(7.4246, 43.7384, 100);
-        options.tilt = 45;
-        options.width = width;
-        options.height = height;
+        MapSetRenderOptions options = Options(7.4246, 43.7384, 100, width, height, 45);
         MapSetFrame frame;
         std::string error;
         ASSERT_TRUE(frame.Open(options, error)) << error;
