@@ -1,6 +1,8 @@
 #include "maprender/LabelPlacer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 #include "graphics/FixedMath.h"
 #include "maprender/GeometryTransformer.h"
@@ -129,7 +131,7 @@ void LabelPlacer::Update(bool strict) {
     removed_.clear();
     for (auto& [text, label] : placed_) {
         bool fits = grid_.TestAndMark(label, mode, false);
-        if (fits && HitsObstacle(label)) {
+        if (fits && (HitsObstacle(label) || KeptOut(label))) {
             grid_.UndoLast();
             removed_.push_back(text);
             continue;
@@ -158,24 +160,42 @@ void LabelPlacer::Update(bool strict) {
 }
 
 void LabelPlacer::Place(LabelCandidate& candidate) {
-    for (bool found = cursor_.Next(candidate, false); found;
-         found = cursor_.Next(candidate, true)) {
-        if (!grid_.TestAndMark(candidate, LabelGrid::Mode::kStrict, true)) continue;
-        if (HitsObstacle(candidate)) {
-            grid_.UndoLast();
-            continue;
+    const bool keepsClear = candidate.layerInfo != nullptr && candidate.layerInfo == avoiding_;
+    // A first round looks for a place clear of the obstacles; a name of
+    // another layer then takes the first place that fits.
+    const int rounds = keepsClear || obstacles_.empty() ? 1 : 2;
+    for (int round = 0; round < rounds; ++round) {
+        for (bool found = cursor_.Next(candidate, false); found;
+             found = cursor_.Next(candidate, true)) {
+            if (!grid_.TestAndMark(candidate, LabelGrid::Mode::kStrict, true)) continue;
+            if (KeptOut(candidate) ||
+                (keepsClear ? HitsObstacle(candidate) : round == 0 && MeetsObstacle(candidate))) {
+                grid_.UndoLast();
+                continue;
+            }
+            const LabelSegment& world = cursor_.Current().world;
+            candidate.worldX0 = world.x0;
+            candidate.worldX1 = world.x1;
+            candidate.worldY0 = world.y0;
+            candidate.worldY1 = world.y1;
+            candidate.worldCentreX = (world.x0 + world.x1) >> 1;
+            candidate.worldCentreY = (world.y0 + world.y1) >> 1;
+            candidate.anchors.clear();
+            placed_.Insert(candidate);
+            return;
         }
-        const LabelSegment& world = cursor_.Current().world;
-        candidate.worldX0 = world.x0;
-        candidate.worldX1 = world.x1;
-        candidate.worldY0 = world.y0;
-        candidate.worldY1 = world.y1;
-        candidate.worldCentreX = (world.x0 + world.x1) >> 1;
-        candidate.worldCentreY = (world.y0 + world.y1) >> 1;
-        candidate.anchors.clear();
-        placed_.Insert(candidate);
-        return;
     }
+}
+
+bool LabelPlacer::MeetsObstacle(const LabelCandidate& candidate) const {
+    return std::any_of(obstacles_.begin(), obstacles_.end(),
+                       [&](const Rect& r) { return LabelBoxMeets(candidate, r); });
+}
+
+bool LabelPlacer::KeptOut(const LabelCandidate& candidate) const {
+    if (candidate.layerInfo == nullptr || candidate.layerInfo != keeping_) return false;
+    return std::any_of(keepOut_.begin(), keepOut_.end(),
+                       [&](const KeepOutShape& shape) { return LabelBoxMeets(candidate, shape); });
 }
 
 bool LabelPlacer::HitsObstacle(const LabelCandidate& candidate) const {
@@ -193,4 +213,54 @@ bool LabelPlacer::HitsObstacle(const LabelCandidate& candidate) const {
         if (x0 <= r.x1 && r.x0 <= x1 && y0 <= r.y1 && r.y0 <= y1) return true;
     }
     return false;
+}
+
+bool LabelBoxMeets(const LabelCandidate& label, const Rect& r) {
+    return LabelBoxMeets(label,
+                         KeepOutShape{{{r.x0, r.y0}, {r.x1, r.y0}, {r.x1, r.y1}, {r.x0, r.y1}}, 4});
+}
+
+bool LabelBoxMeets(const LabelCandidate& label, const KeepOutShape& shape) {
+    const LabelPoint* box = label.box;
+    const LabelPoint* corners = shape.corners;
+    const int n = std::clamp(shape.count, 1, 4);
+    // Two convex shapes meet unless an axis of one of them separates them.
+    const auto separates = [&](int64_t ax, int64_t ay) {
+        int64_t lo1 = INT64_MAX, hi1 = INT64_MIN, lo2 = INT64_MAX, hi2 = INT64_MIN;
+        for (int i = 0; i < 4; ++i) {
+            const int64_t a = ax * box[i].x + ay * box[i].y;
+            lo1 = std::min(lo1, a), hi1 = std::max(hi1, a);
+        }
+        for (int i = 0; i < n; ++i) {
+            const int64_t b = ax * corners[i].x + ay * corners[i].y;
+            lo2 = std::min(lo2, b), hi2 = std::max(hi2, b);
+        }
+        return hi1 < lo2 || hi2 < lo1;
+    };
+    const auto edgeSeparates = [&](LabelPoint p, LabelPoint q) {
+        return separates(-(int64_t{q.y} - p.y), int64_t{q.x} - p.x);
+    };
+    for (int i = 0; i < 2; ++i) {
+        if (edgeSeparates(box[i], box[i + 1])) return false;
+    }
+    for (int i = 0; i < n; ++i) {
+        if (edgeSeparates(corners[i], corners[(i + 1) % n])) return false;
+    }
+    return !separates(1, 0) && !separates(0, 1);
+}
+
+KeepOutShape SegmentBand(LabelPoint a, LabelPoint b, int32_t width) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double length = std::sqrt(dx * dx + dy * dy);
+    if (length < 1.0) {
+        const int32_t h = std::max(width / 2, 1);
+        return {{{a.x - h, a.y - h}, {a.x + h, a.y - h}, {a.x + h, a.y + h}, {a.x - h, a.y + h}},
+                4};
+    }
+    // Half the width across the segment, rounded up.
+    const auto nx = static_cast<int32_t>(std::ceil(-dy / length * width / 2.0));
+    const auto ny = static_cast<int32_t>(std::ceil(dx / length * width / 2.0));
+    return {
+        {{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}},
+        4};
 }

@@ -103,6 +103,20 @@ private:
     int32_t topLimit_ = 0;
 };
 
+// Whether a label's box (p0..p3 with its margin, turned by any angle) and a
+// screen rectangle (edges included) share a point.
+bool LabelBoxMeets(const LabelCandidate& label, const Rect& r);
+
+// A convex screen shape of up to four corners, in order round it.
+struct KeepOutShape {
+    LabelPoint corners[4];
+    int count = 0;
+};
+// ... and a convex shape.
+bool LabelBoxMeets(const LabelCandidate& label, const KeepOutShape& shape);
+// The band `width` pixels wide along a segment.
+KeepOutShape SegmentBand(LabelPoint a, LabelPoint b, int32_t width);
+
 class LabelPlacer {
 public:
     // Scales at or beyond this show so much map that labels placed at
@@ -136,12 +150,23 @@ public:
     void Reset() { placed_.Clear(); }
     // Screen boxes (edges included) that the labels of one layer keep clear
     // of in the next passes: what is drawn over the labels, such as the
-    // POIs' icons over the POIs' names. Other layers' labels do not look.
+    // POIs' icons over the POIs' names. Other layers' new labels take a
+    // place clear of them where one fits, else the first place that fits:
+    // there the obstacle gives way to the name (see LabelBoxMeets).
     void ClearObstacles(const LayerInfo* avoiding) {
         obstacles_.clear();
         avoiding_ = avoiding;
     }
     void AddObstacle(const Rect& box) { obstacles_.push_back(box); }
+    const LayerInfo* Avoiding() const { return avoiding_; }
+    // Shapes that the names of one layer never cover, where they would hide
+    // what matters more than a name: the vehicle and the route under the
+    // place names. Placed names of the layer that come to cover one leave.
+    void ClearKeepOut(const LayerInfo* keeping) {
+        keepOut_.clear();
+        keeping_ = keeping;
+    }
+    void AddKeepOut(const KeepOutShape& shape) { keepOut_.push_back(shape); }
     // The placement pass: re-test the placed labels, then fill from the
     // queue (strict, grown by a pixel) until the set is full or the queue
     // ends. Strict when asked or after a zoom-out.
@@ -156,6 +181,10 @@ private:
     // Whether the candidate's text (its box inside the margin) covers an
     // obstacle it keeps clear of.
     bool HitsObstacle(const LabelCandidate& candidate) const;
+    // Whether the candidate's box meets any obstacle.
+    bool MeetsObstacle(const LabelCandidate& candidate) const;
+    // Whether the candidate is of the layer kept out and meets a shape.
+    bool KeptOut(const LabelCandidate& candidate) const;
 
     int32_t screenWidth_ = 0, screenHeight_ = 0;
     int32_t scale_ = 0;
@@ -170,4 +199,6 @@ private:
     std::vector<std::string> removed_;  // kept between passes to spare the heap
     std::vector<Rect> obstacles_;
     const LayerInfo* avoiding_ = nullptr;
+    std::vector<KeepOutShape> keepOut_;
+    const LayerInfo* keeping_ = nullptr;
 };

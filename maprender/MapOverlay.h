@@ -26,7 +26,8 @@ public:
     virtual ~MapOverlay() = default;
     // Every call of MapRenderer::Draw, before anything is drawn.
     virtual void OnFrameStart() = 0;
-    // During a redraw: after the labels, before the 3D content and the POIs.
+    // During a redraw: after the roads and the route, before the 3D content,
+    // the labels and the POIs.
     virtual void DrawOnMapImage() = 0;
     // At the start and at the end of a redraw.
     virtual void OnRedrawStart() = 0;

@@ -58,6 +58,8 @@ constexpr const char* kRouteLayer = "navi_layer";
 constexpr const char* kUserPoiLayer = "user_poi_layer";
 constexpr const char* kTrafficJamLayer = "traffic_jam_layer";
 constexpr const char* kTrackLayer = "logs";
+constexpr const char* kPlacesLayer = "miejscowosci_punkty";
+constexpr int32_t kBridgeSubtype = 2;
 
 bool IsRoadLayerName(const std::string& name) { return name.compare(0, 2, "dr") == 0; }
 
@@ -288,6 +290,7 @@ int32_t MapRenderer::Draw(Surface& target) {
             for (MapOverlay* overlay : overlays_) overlay->OnRedrawStart();
             CollectLayers();
             PrepareObjects();
+            KeepPlaceNamesClear();
             static const StyleTable kNoStyles;
             const StyleTable& styles = styles_ != nullptr ? *styles_ : kNoStyles;
             canvas.Clear(static_cast<uint32_t>(styles.backColour));
@@ -303,12 +306,15 @@ int32_t MapRenderer::Draw(Surface& target) {
                 canvas.SetAntialiasMode(GetScale() < kFarScale);
                 DrawLayers(false, true);
                 if (overlayLayers_ != nullptr) DrawOverlayLayers(1);
-                MarkPoiIcons();
-                DrawLabels();
             }
             for (MapOverlay* overlay : overlays_) overlay->DrawOnMapImage();
             if (!simpleMode_) {
+                // The buildings and models of the perspective view stand
+                // beneath the names, as the flat buildings do: a name is
+                // never cut where a building rises in front of its road.
                 DrawModels3D();
+                MarkPoiIcons();
+                DrawLabels();
                 DrawLayers(true, false);
                 if (overlayLayers_ != nullptr) DrawOverlayLayers(2);
                 if (textCache_ != nullptr) textCache_->Sweep();
@@ -511,9 +517,10 @@ void MapRenderer::CollectLayer(const Rect& area, int32_t index) {
         item.objectId = id;
         if (!poi) {
             int32_t key = footprint_->KindAt(j);
-            if (tunnelLooks && object->GetIntAttribute(Column(layer, "podtyp")) == kTunnelSubtype) {
-                key += kTunnelStyleKeys;
-            }
+            const int32_t subtype =
+                name == kAllRoadsLayer ? object->GetIntAttribute(Column(layer, "podtyp")) : 0;
+            if (tunnelLooks && subtype == kTunnelSubtype) key += kTunnelStyleKeys;
+            if (subtype == kBridgeSubtype) item.flags |= MapDrawItem::kBridge;
             item.kind = static_cast<int8_t>(key);
             item.styleId = mappings != nullptr
                                ? mappings->FindStyle(item.kind, queryScale_,
@@ -737,6 +744,17 @@ void MapRenderer::AddLabelRequest(const MapDrawItem& item, const LayerDrawRecord
 void MapRenderer::DrawLabels() {
     if (!LabelsOn()) return;
     placer_->Update(labelPlacementFlag_);
+    // An icon gives way to a street's or a park's name that found no place
+    // clear of the icons: the name is worth more than one of many symbols.
+    for (const auto& [item, box] : iconBoxes_) {
+        for (const auto& [text, label] : placer_->Placed()) {
+            if (label.layerInfo != placer_->Avoiding() && LabelBoxMeets(label, box)) {
+                item->flags |= MapDrawItem::kIconHidden;
+                break;
+            }
+        }
+    }
+    iconBoxes_.clear();
     LabelRenderer& renderer = *context_->labelRenderer;
     renderer.BeginFrame();
     for (const auto& [text, label] : placer_->Placed()) renderer.DrawLabel(label);
@@ -753,6 +771,15 @@ void MapRenderer::DrawLayers(bool poiPass, bool roadsOnly) {
     }
     if (layerSet_ == nullptr) return;
     View()->SetCoordinateSystem(layerSet_->GetCoordinateSystem());
+    // Bridges wait for the buildings when those are drawn over the roads.
+    bool deferBridges = false;
+    if (!poiPass && !roadsOnly) {
+        bool roads = false;
+        for (auto record = records_.rbegin(); record != records_.rend(); ++record) {
+            roads = roads || NameOf(record->info) == kAllRoadsLayer;
+            deferBridges = deferBridges || (roads && NameOf(record->info) == kBuildingsLayer);
+        }
+    }
     for (auto record = records_.rbegin(); record != records_.rend(); ++record) {
         if (record->poiLayer != poiPass) continue;
         if (roadsOnly && !IsRoadLayerName(NameOf(record->info))) continue;
@@ -770,7 +797,26 @@ void MapRenderer::DrawLayers(bool poiPass, bool roadsOnly) {
                 }
             }
             first = false;
+            if (deferBridges && (item.flags & MapDrawItem::kBridge) != 0) continue;
             DrawObject(item, *record, roadsOnly);
+        }
+        if (deferBridges && NameOf(record->info) == kBuildingsLayer) DrawBridges();
+    }
+}
+
+void MapRenderer::DrawBridges() {
+    Canvas& canvas = *context_->canvas;
+    for (const LayerDrawRecord& record : records_) {
+        if (NameOf(record.info) != kAllRoadsLayer) continue;
+        const StyleMappingTable* mappings =
+            record.info != nullptr ? record.info->StyleMappings() : nullptr;
+        for (const MapDrawItem& item : record.items) {
+            if ((item.flags & MapDrawItem::kBridge) == 0) continue;
+            auto rules = mappings != nullptr ? mappings->rules.find(item.kind)
+                                             : StyleRuleMap::const_iterator();
+            canvas.SetDepthTestMode(mappings != nullptr && rules != mappings->rules.end() &&
+                                    !rules->second.empty() && rules->second.begin()->flagB);
+            DrawObject(item, record, false);
         }
     }
 }
@@ -857,12 +903,28 @@ void MapRenderer::DrawPoi(const MapDrawItem& item) {
     context_->canvas->DrawGeometry(screen, style, 0, 0, nullptr);
 }
 
+void MapRenderer::KeepPlaceNamesClear() {
+    const LayerInfo* places = nullptr;
+    for (const LayerDrawRecord& record : records_) {
+        if (NameOf(record.info) == kPlacesLayer) places = record.info;
+    }
+    placer_->ClearKeepOut(places);
+    if (places == nullptr || !hasVehicle_) return;
+    // The vehicle's marker is about a thirteenth of the screen's width
+    // across, at least 24 pixels.
+    int32_t x = 0, y = 0;
+    View()->DegreesToScreen(vehicleLon_, vehicleLat_, x, y);
+    const int32_t half = std::max(View()->ScreenWidth() / 26, 12);
+    placer_->AddKeepOut(SegmentBand({x, y - half}, {x, y + half}, 2 * half));
+}
+
 void MapRenderer::MarkPoiIcons() {
     LayerDrawRecord* pois = nullptr;
     for (LayerDrawRecord& record : records_) {
         if (record.poiLayer) pois = &record;
     }
     placer_->ClearObstacles(pois != nullptr ? pois->info : nullptr);
+    iconBoxes_.clear();
     if (pois == nullptr || layerSet_ == nullptr) return;
     Rect rect;
     View()->GetScreenRect(rect);
@@ -886,6 +948,7 @@ void MapRenderer::MarkPoiIcons() {
         }
         drawn.push_back(box);
         placer_->AddObstacle(box);
+        iconBoxes_.emplace_back(&item, box);
     }
 }
 
@@ -962,6 +1025,10 @@ void MapRenderer::DrawOverlayLayers(int32_t pass) {
             t.TransformOwned(geometry);
             if (route) View()->SetOption(savedOption);
             Geometry* result = t.OwnedResult();
+            if (result != nullptr && route && pass == 1) {
+                KeepPlaceNamesOff(*result,
+                                  std::max({style.line.penWidth, style.border.penWidth, 4}));
+            }
             if (result != nullptr) {
                 if (userPoi || name == kTrafficJamLayer)
                     style.pointBitmapId = object->GetIntAttribute(2);
@@ -973,4 +1040,17 @@ void MapRenderer::DrawOverlayLayers(int32_t pass) {
     }
     t.SetStyleFlag(GeometryTransformer::kShapes, 0);
     t.SetStretchY(false);
+}
+
+void MapRenderer::KeepPlaceNamesOff(const Geometry& line, int32_t width) {
+    if (line.PartCount() != 0) {
+        for (int32_t p = 0; p < line.PartCount(); ++p) {
+            if (line.PartAt(p) != nullptr) KeepPlaceNamesOff(*line.PartAt(p), width);
+        }
+        return;
+    }
+    for (int32_t i = 1; i < line.PointCount(); ++i) {
+        placer_->AddKeepOut(
+            SegmentBand({line.X(i - 1), line.Y(i - 1)}, {line.X(i), line.Y(i)}, width));
+    }
 }

@@ -28,6 +28,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mapdata/CoordinateSystem.h"
@@ -95,6 +96,9 @@ struct MapDrawItem {
         // before it, or stand in the far third of the perspective view,
         // where the icons of a whole district pile up.
         kIconHidden = 16,
+        // A road on a bridge: drawn again over the buildings, whose
+        // footprints (a station, a car park) may lie beneath it.
+        kBridge = 32,
     };
     MapObject* object = nullptr;         // owned
     Geometry* geometry = nullptr;        // map units, owned
@@ -181,6 +185,12 @@ public:
     // Drops the placed labels and the label texts (after a change of label size).
     void ResetLabels();
     void SetReferencePosition(double lon, double lat);
+    // Where the vehicle marker stands, which the place names keep clear of.
+    void SetVehiclePosition(double lon, double lat) {
+        vehicleLon_ = lon;
+        vehicleLat_ = lat;
+        hasVehicle_ = true;
+    }
     // A label with exactly this text is not requested.
     void SetHiddenLabelText(const std::string& text) { hiddenLabelText_ = text; }
     // Clearing simple mode marks dirty.
@@ -252,6 +262,13 @@ private:
     bool IsLabelCandidate(const MapDrawItem& item, const LayerDrawRecord& record) const;
     void AddLabelRequest(const MapDrawItem& item, const LayerDrawRecord& record);
     void DrawObject(const MapDrawItem& item, const LayerDrawRecord& record, bool arrowPass);
+    // The bridges of the road layer again, over the buildings just drawn.
+    void DrawBridges();
+    // The place names keep clear of the vehicle and of the route's line,
+    // which they would hide: the frame's keep-out shapes start with the
+    // vehicle's box, and the route's pass adds the bands of its screen line.
+    void KeepPlaceNamesClear();
+    void KeepPlaceNamesOff(const Geometry& line, int32_t width);
     void DrawPoi(const MapDrawItem& item);
     // The icon a POI is drawn with at screen point (x, y).
     int32_t PoiIconId(const MapDrawItem& item, int32_t x, int32_t y);
@@ -275,6 +292,9 @@ private:
                         QueryFilter& filter);
 
     RecordVector records_;
+    // The frame's drawn POI icons and their screen boxes, from MarkPoiIcons
+    // until the labels are placed.
+    std::vector<std::pair<MapDrawItem*, Rect>> iconBoxes_;
     std::map<std::string, uint32_t> layerCategoryMasks_;
     std::array<std::vector<Geometry*>, kArrowGroups> arrowGroups_;
     int32_t arrowGroupCount_ = 0;
@@ -303,6 +323,8 @@ private:
     int32_t queryScale_ = 0;
     int32_t toleranceX_ = 0, toleranceY_ = 0;
     double referenceLon_ = 0.0, referenceLat_ = 0.0;
+    double vehicleLon_ = 0.0, vehicleLat_ = 0.0;
+    bool hasVehicle_ = false;
     bool partial_ = false;
     int32_t largestLayerCount_ = 0;
     int32_t asyncLoading_ = 1;

@@ -40,6 +40,22 @@ constexpr int32_t kHiddenLandmark = -1;
 // so that they stand on the footprints the clipping transformer drew.
 constexpr float kStretch = 1.5f;
 
+// The landmark models are painted for daylight; the extruded buildings'
+// colour of the current style tells the light. A style whose buildings are
+// darker than a daylit building (the night styles) dims the models by the
+// same share, so that they do not glow among the night's buildings: the
+// grey (0x00BBGGRR) their texels are multiplied by, or 0 for daylight.
+constexpr int32_t kDaylitBuilding = 176;  // brightness, 0..255
+
+uint32_t ModelDimming(uint32_t buildingColour) {
+    const uint32_t r = buildingColour & 0xFF, g = buildingColour >> 8 & 0xFF,
+                   b = buildingColour >> 16 & 0xFF;
+    const int32_t brightness = static_cast<int32_t>((299 * r + 587 * g + 114 * b) / 1000);
+    if (brightness >= kDaylitBuilding) return 0;
+    const auto grey = static_cast<uint32_t>(brightness * 255 / kDaylitBuilding);
+    return grey | grey << 8 | grey << 16;
+}
+
 int32_t CategoryOf(int64_t id) { return static_cast<int32_t>((id >> 32) & 0x3F); }
 
 bool IsArea(const Geometry& g) {
@@ -279,8 +295,18 @@ void MapRenderer::DrawModels3D() {
     Rasterizer3D& rasteriser = canvas.Rasterizer3D();
     rasteriser.SetDepthRange(
         1.0f, view3d != nullptr ? static_cast<float>(view3d->FarDistance()) : 1500.0f);
+    static const StyleTable kNoStyles;
+    const StyleTable& styles = styles_ != nullptr ? *styles_ : kNoStyles;
+    const uint32_t dimming =
+        styles.Count() >= kBuildingStyle
+            ? ModelDimming(static_cast<uint32_t>(styles.GetStyle(kBuildingStyle).regionColour))
+            : 0;
+    state.useFixedColour = dimming != 0;
+    state.fixedColour = dimming;
     RenderModelSet(state);
 
+    // The extruded buildings keep their own colours.
+    state.useFixedColour = false;
     state.cullInScreenSpace = true;
     state.fillMode = static_cast<int32_t>(FillMode::kAffine);
     state.zScaleOn = true;

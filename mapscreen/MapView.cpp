@@ -362,6 +362,7 @@ void MapView::SetHiddenLabelText(const std::string& text) { renderer_->SetHidden
 
 void MapView::SetVehiclePosition(double lon, double lat, int32_t heading) {
     vehicle_->SetPosition(lon, lat, heading);
+    renderer_->SetVehiclePosition(lon, lat);
 }
 
 void MapView::SetFixColours(bool hasFix) {

@@ -246,4 +246,26 @@ TEST_F(LabelPlacerTest, TheAvoidingLayersNamesKeepClearOfTheObstacles) {
     EXPECT_EQ(Frame(), (std::vector<std::string>{"Bar", "Cafe", "Main St"}));
 }
 
+// Another layer's names (streets under the POI icons) take the first place
+// clear of the obstacles, else the first that fits, where the icon is to
+// give way to them.
+TEST_F(LabelPlacerTest, OtherLayersNamesPreferAPlaceClearOfTheObstacles) {
+    LayerInfo pois, roads;
+    placer_.ClearObstacles(&pois);
+    const Rect icon{92, 42, 107, 57};
+    placer_.AddObstacle(icon);
+    Queue("High St", 80, 120, 50, 2, 1, &roads);  // through the icon
+    Queue("High St", 80, 120, 100, 2, 2, &roads);
+    Queue("Low St", 200, 240, 52, 2, 3, &roads);  // only through another
+    placer_.AddObstacle(Rect{212, 44, 227, 59});
+    EXPECT_EQ(Frame(true), (std::vector<std::string>{"High St", "Low St"}));
+    const LabelCandidate& high = placer_.Placed().begin()->second;
+    const LabelCandidate& low = std::next(placer_.Placed().begin())->second;
+    EXPECT_EQ(high.worldCentreY, 100);
+    EXPECT_EQ(low.worldCentreY, 52);
+    EXPECT_FALSE(LabelBoxMeets(high, icon));
+    EXPECT_TRUE(LabelBoxMeets(low, Rect{212, 44, 227, 59}));
+    EXPECT_FALSE(LabelBoxMeets(low, Rect{245, 44, 260, 59}));
+}
+
 }  // namespace

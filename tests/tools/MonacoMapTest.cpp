@@ -82,6 +82,15 @@ protected:
         options.scale = scale;
         return options;
     }
+    // ... on a screen of that size, tilted by that many degrees.
+    static MapSetRenderOptions Options(double lon, double lat, int32_t scale, int32_t width,
+                                       int32_t height, int32_t tilt = 0) {
+        MapSetRenderOptions options = Options(lon, lat, scale);
+        options.width = width;
+        options.height = height;
+        options.tilt = tilt;
+        return options;
+    }
 
     static TempDeviceRoot* root_;
     static std::string* error_;
@@ -168,6 +177,59 @@ TEST_F(MonacoMapTest, ARouteAlongBoulevardAlbert1erStaysWholeUnderItsOneWayArrow
         EXPECT_GT(CountPixels(picture, [&](int32_t, int32_t, uint32_t p) { return p == colour; }),
                   100)
             << symbol;
+    }
+}
+
+// While guiding, the place names keep clear of the vehicle and of the
+// route's line: "Monte-Carlo" stands where the car drives through the
+// quarter.
+TEST_F(MonacoMapTest, PlaceNamesKeepClearOfTheVehicleAndTheRoute) {
+    constexpr double kMonteCarloLon = 7.426559, kMonteCarloLat = 43.740296;
+    for (const auto& [width, height] : {std::pair{640, 480}, std::pair{320, 240}}) {
+        SCOPED_TRACE(width);
+        MapOverlayScene scene;
+        MapSetRenderOptions options = Options(kMonteCarloLon, kMonteCarloLat, 400, width, height);
+        options.overlays = scene.Layers();
+        MapOverlaySceneOptions route;
+        route.hasRoute = true;
+        route.fromLon = 7.4262;
+        route.fromLat = 43.7415;
+        route.toLon = 7.4268;
+        route.toLat = 43.7385;
+        MapSetFrame frame;
+        std::string error;
+        ASSERT_TRUE(frame.Open(options, error)) << error;
+        ASSERT_TRUE(scene.Build(route, frame, error)) << error;
+        frame.Renderer().SetVehiclePosition(kMonteCarloLon, kMonteCarloLat);
+        frame.Draw();
+        const Surface& picture = frame.Picture();
+        int32_t carX = 0, carY = 0;
+        frame.Renderer().GetViewHolder()->View()->DegreesToScreen(kMonteCarloLon, kMonteCarloLat,
+                                                                  carX, carY);
+        const Rect car{carX - 12, carY - 12, carX + 12, carY + 12};
+        int places = 0;
+        for (const auto& [text, label] : frame.Renderer().Placer().Placed()) {
+            if (label.layerInfo == nullptr || label.layerInfo->name != "miejscowosci_punkty") {
+                continue;
+            }
+            ++places;
+            EXPECT_FALSE(LabelBoxMeets(label, car)) << text;
+            int32_t x0 = width, y0 = height, x1 = 0, y1 = 0;
+            for (int i = 0; i < 4; ++i) {
+                x0 = std::min(x0, label.box[i].x), x1 = std::max(x1, label.box[i].x);
+                y0 = std::min(y0, label.box[i].y), y1 = std::max(y1, label.box[i].y);
+            }
+            EXPECT_EQ(CountPixels(picture,
+                                  [&](int32_t x, int32_t y, uint32_t p) {
+                                      return x >= x0 && x <= x1 && y >= y0 && y <= y1 &&
+                                             p == kRoute;
+                                  }),
+                      0)
+                << text;
+        }
+        EXPECT_GT(places, 0);
+        EXPECT_GT(CountPixels(picture, [](int32_t, int32_t, uint32_t p) { return p == kRoute; }),
+                  width / 40);
     }
 }
 
@@ -282,6 +344,69 @@ TEST_F(MonacoMapTest, PoiNamesStandClearOfTheIconsByDayAndByNight) {
     }
 }
 
+// Street and park names keep clear of the POI icons too: a name takes a
+// place along its street away from the icons where one fits, else the
+// icons under it give way; the main streets keep their names (the small
+// screen's few names vary with the order the map's blocks arrive in).
+TEST_F(MonacoMapTest, StreetAndParkNamesStandClearOfTheIcons) {
+    struct Case {
+        double lon, lat;
+        int32_t scale, width, height;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {7.4265,
+         43.7395,
+         100,
+         640,
+         480,
+         {"Boulevard Princesse Charlotte", "Boulevard des Moulins", "Boulevard Louis II"}},
+        {7.4265, 43.7395, 100, 320, 240, {}},
+        {7.4235, 43.7400, 100, 320, 240, {}},
+        {7.4238, 43.7393, 100, 320, 240, {}},
+        {7.4246, 43.7384, 60, 640, 480, {"Boulevard du Larvotto", "Avenue de la Costa"}},
+        {7.4246, 43.7384, 160, 640, 480, {"Boulevard Albert 1er", "Boulevard Louis II"}},
+        {7.4246, 43.7384, 160, 320, 240, {}},
+    };
+    std::map<uint32_t, bool> iconColours;
+    for (int32_t category = 1; category <= 9; ++category) {
+        iconColours[Rgb(PoiIconColour(category))] = true;
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lon << " " << c.scale << " " << c.width);
+        MapSetRenderOptions options = Options(c.lon, c.lat, c.scale, c.width, c.height);
+        MapSetFrame frame;
+        std::string error;
+        ASSERT_TRUE(frame.Open(options, error)) << error;
+        frame.Draw();
+        const Surface& picture = frame.Picture();
+        const PlacedLabelSet& placed = frame.Renderer().Placer().Placed();
+        for (const auto& [text, label] : placed) {
+            if (label.layerInfo == nullptr || label.layerInfo->name == "poi") continue;
+            const LabelPoint* b = label.box;
+            // Inside the box: on the inner side of each of its four edges.
+            const auto inBox = [&](int32_t x, int32_t y) {
+                for (int i = 0; i < 4; ++i) {
+                    const int64_t cross = int64_t{b[i + 1].x - b[i].x} * (y - b[i].y) -
+                                          int64_t{b[i + 1].y - b[i].y} * (x - b[i].x);
+                    const int64_t inner =
+                        int64_t{b[i + 1].x - b[i].x} * (b[(i + 2) % 4].y - b[i].y) -
+                        int64_t{b[i + 1].y - b[i].y} * (b[(i + 2) % 4].x - b[i].x);
+                    if ((cross < 0) != (inner < 0) && cross != 0) return false;
+                }
+                return true;
+            };
+            EXPECT_EQ(CountPixels(picture,
+                                  [&](int32_t x, int32_t y, uint32_t p) {
+                                      return iconColours.count(p) != 0 && inBox(x, y);
+                                  }),
+                      0)
+                << text;
+        }
+        for (const std::string& name : c.shown) EXPECT_TRUE(placed.Contains(name)) << name;
+    }
+}
+
 // The railway runs under Sainte-Devote in a tunnel: its pale lines lie
 // under the roads and buildings above, never across a road's fill.
 TEST_F(MonacoMapTest, TheRailwayTunnelStaysUnderTheRoadsAbove) {
@@ -312,6 +437,36 @@ TEST_F(MonacoMapTest, TheRailwayTunnelStaysUnderTheRoadsAbove) {
                                      3;
                           }),
               0);
+}
+
+// The Pont Sainte-Devote carries the road over the station's footprint:
+// the bridge is drawn over the building, on the large and the small screen.
+TEST_F(MonacoMapTest, ABridgeStaysVisibleOverTheBuildingBeneathIt) {
+    constexpr double kBridgeLon = 7.41923, kBridgeLat = 43.73817;
+    const auto roadFill = [](uint32_t p) {
+        const uint32_t r = p & 0xFF, g = p >> 8 & 0xFF, b = p >> 16 & 0xFF;
+        return r > 0xE0 && g >= 0x90 && g <= 0xE0 && b < 0x80;
+    };
+    for (const auto& [width, height] : {std::pair{640, 480}, std::pair{320, 240}}) {
+        SCOPED_TRACE(width);
+        MapSetRenderOptions options = Options(kBridgeLon, kBridgeLat, 20, width, height);
+        MapSetFrame frame;
+        std::string error;
+        ASSERT_TRUE(frame.Open(options, error)) << error;
+        frame.Draw();
+        const Surface& picture = frame.Picture();
+        // The window lies inside the station's footprint.
+        int road = 0, building = 0;
+        for (int32_t y = height / 2 - 12; y <= height / 2 + 12; ++y) {
+            for (int32_t x = width / 2 - 12; x <= width / 2 + 12; ++x) {
+                const uint32_t p = Rgb(picture.Pixels()[y * width + x]);
+                road += roadFill(p);
+                building += p == uint32_t(kDayBuilding);
+            }
+        }
+        EXPECT_GT(road, 100);
+        EXPECT_GT(building, 50);
+    }
 }
 
 // Harbours and parks carry their names inside them at the street; past
@@ -391,10 +546,7 @@ TEST_F(MonacoMapTest, TheTiltedMapShowsNoIconsInItsFarThird) {
     }
     for (const auto& [width, height] : {std::pair{640, 480}, std::pair{320, 240}}) {
         SCOPED_TRACE(width);
-        MapSetRenderOptions options = Options(7.4246, 43.7384, 100);
-        options.tilt = 30;
-        options.width = width;
-        options.height = height;
+        MapSetRenderOptions options = Options(7.4246, 43.7384, 100, width, height, 30);
         MapSetFrame frame;
         std::string error;
         ASSERT_TRUE(frame.Open(options, error)) << error;
@@ -411,6 +563,71 @@ TEST_F(MonacoMapTest, TheTiltedMapShowsNoIconsInItsFarThird) {
                               }),
                   width / 2);
     }
+}
+
+// The perspective view's buildings rise in front of the roads: the names
+// stand over them, as over the flat buildings, and are never cut. Each
+// quarter of a name's box along its text keeps some of its dark letters.
+TEST_F(MonacoMapTest, NamesOfTheTiltedMapStandWholeOverItsBuildings) {
+    for (const auto& [width, height] : {std::pair{640, 480}, std::pair{320, 240}}) {
+        SCOPED_TRACE(width);
+        MapSetRenderOptions options = Options(7.4246, 43.7384, 100, width, height, 45);
+        MapSetFrame frame;
+        std::string error;
+        ASSERT_TRUE(frame.Open(options, error)) << error;
+        frame.Draw();
+        const Surface& picture = frame.Picture();
+        const auto dark = [&](double x, double y) {
+            const int32_t u = static_cast<int32_t>(x), v = static_cast<int32_t>(y);
+            if (u < 0 || v < 0 || u >= width || v >= height) return false;
+            const uint32_t p = Rgb(picture.Pixels()[v * width + u]);
+            return (p & 0xFF) + (p >> 8 & 0xFF) + (p >> 16 & 0xFF) < 240;
+        };
+        int names = 0;
+        for (const auto& [text, label] : frame.Renderer().Placer().Placed()) {
+            const LabelPoint* b = label.box;
+            const bool inside = std::all_of(b, b + 4, [&](const LabelPoint& p) {
+                return p.x >= 0 && p.y >= 0 && p.x < width && p.y < height;
+            });
+            if (label.composite || label.textWidth < 40 || !inside) continue;
+            ++names;
+            for (int quarter = 0; quarter < 4; ++quarter) {
+                bool letters = false;
+                for (int i = 0; i <= 8 && !letters; ++i) {
+                    const double t = (quarter + i / 8.0) / 4.0;
+                    const double topX = b[0].x + t * (b[1].x - b[0].x);
+                    const double topY = b[0].y + t * (b[1].y - b[0].y);
+                    const double bottomX = b[3].x + t * (b[2].x - b[3].x);
+                    const double bottomY = b[3].y + t * (b[2].y - b[3].y);
+                    for (int j = 2; j <= 8 && !letters; ++j) {
+                        letters = dark(topX + j / 10.0 * (bottomX - topX),
+                                       topY + j / 10.0 * (bottomY - topY));
+                    }
+                }
+                EXPECT_TRUE(letters) << text << ", quarter " << quarter;
+            }
+        }
+        EXPECT_GE(names, 3);
+    }
+}
+
+// The landmark models (the casino's block on its square) are painted for
+// daylight: by night they are dimmed with the other buildings instead of
+// keeping their light walls among the dark ones.
+TEST_F(MonacoMapTest, LandmarkModelsAreDimmedByNight) {
+    MapSetRenderOptions options = Options(7.4283, 43.7393, 60);
+    options.tilt = 45;
+    options.night = true;
+    MapSetFrame frame;
+    std::string error;
+    ASSERT_TRUE(frame.Open(options, error)) << error;
+    frame.Draw();
+    const Surface& picture = frame.Picture();
+    // Light pixels: the names and icons only, not a block of walls.
+    const int light = CountPixels(picture, [](int32_t, int32_t, uint32_t p) {
+        return (p & 0xFF) > 0xC0 && (p >> 8 & 0xFF) > 0xB0 && (p >> 16 & 0xFF) > 0xA0;
+    });
+    EXPECT_LT(light, picture.width * picture.height / 30);
 }
 
 TEST_F(MonacoMapTest, LabelsOfTheTiltedMapStayOnTheirRoadsFromFrameToFrame) {
