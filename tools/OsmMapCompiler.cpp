@@ -932,8 +932,9 @@ struct OsmData {
     GeocoderSource addresses;
 };
 
+// The features and, from the same reads, the addresses.
 bool ReadOsm(const std::string& input, const OsmGraph& graph, long memoryLimitMiB, OsmData& data,
-             std::string& error) {
+             OsmAddressReader& addresses, std::string& error) {
     std::error_code ec;
     if (!fs::is_regular_file(input, ec)) {
         error = input + ": cannot open: " +
@@ -949,12 +950,17 @@ bool ReadOsm(const std::string& input, const OsmGraph& graph, long memoryLimitMi
         const osmium::io::File file{input};
         osmium::area::Assembler::config_type config;
         osmium::area::MultipolygonManager<osmium::area::Assembler> areas{config};
-        osmium::relations::read_relations(file, areas);
+        // One read of the relations for the areas, the boundaries and the
+        // address search; one read of the rest for the features and the
+        // addresses: each read of a country's extract costs tens of seconds.
+        OsmAddressReader::ObjectPass addressObjects{addresses};
         {
             BoundaryRelations boundaries(collector);
+            OsmAddressReader::RelationPass addressRelations{addresses};
             osmium::io::Reader relations{file, osmium::osm_entity_bits::relation};
-            osmium::apply(relations, boundaries);
+            osmium::apply(relations, areas, boundaries, addressRelations);
             relations.close();
+            areas.prepare_for_lookup();
         }
 
         using Index =
@@ -964,9 +970,9 @@ bool ReadOsm(const std::string& input, const OsmGraph& graph, long memoryLimitMi
         locations.ignore_errors();
         osmium::io::Reader reader{file};
         const osmium::io::Header header = reader.header();
-        osmium::apply(reader, locations, collector,
-                      areas.handler([&collector](osmium::memory::Buffer&& buffer) {
-                          osmium::apply(buffer, collector);
+        osmium::apply(reader, locations, collector, addressObjects,
+                      areas.handler([&collector, &addressObjects](osmium::memory::Buffer&& buffer) {
+                          osmium::apply(buffer, collector, addressObjects);
                       }));
         reader.close();
         const osmium::Box box = header.box();
@@ -1349,9 +1355,14 @@ bool Compile(const OsmCompileOptions& options, OsmCompileResult* result, std::st
     std::vector<OsmGraphEdge>().swap(graph.edges);
     graph.input = GraphInput{};
     OsmData data;
-    if (!ReadOsm(options.input, graph, options.memoryLimitMiB, data, error)) return false;
-    if (options.onStep) options.onStep("map features read");
-    if (!ReadOsmAddresses(options.input, options.productName, data.addresses, error)) return false;
+    {
+        OsmAddressReader addresses;
+        if (!ReadOsm(options.input, graph, options.memoryLimitMiB, data, addresses, error)) {
+            return false;
+        }
+        if (options.onStep) options.onStep("map features read");
+        data.addresses = addresses.Finish(options.productName);
+    }
     data.compiled = options.compileDate.empty() ? TodayUtc() : options.compileDate;
     data.landmarks = options.landmarks;
     if (!graphBuilt) {

@@ -442,29 +442,49 @@ std::string OneLine(std::string text) {
 
 }  // namespace
 
+struct OsmAddressReader::State {
+    AssociatedStreets associated;
+    AddressCollector collector{associated};
+};
+
+OsmAddressReader::OsmAddressReader() : state_(std::make_unique<State>()) {}
+OsmAddressReader::~OsmAddressReader() = default;
+
+void OsmAddressReader::Relation(const osmium::Relation& relation) {
+    state_->associated.relation(relation);
+}
+void OsmAddressReader::Node(const osmium::Node& node) { state_->collector.node(node); }
+void OsmAddressReader::Way(const osmium::Way& way) { state_->collector.way(way); }
+void OsmAddressReader::Area(const osmium::Area& area) { state_->collector.area(area); }
+
+GeocoderSource OsmAddressReader::Finish(const std::string& fallbackTown) {
+    return Assembler(state_->collector, state_->associated, fallbackTown).Build();
+}
+
 bool ReadOsmAddresses(const std::string& input, const std::string& fallbackTown,
                       GeocoderSource& source, std::string& error) {
-    AssociatedStreets associated;
-    AddressCollector collector(associated);
+    OsmAddressReader addresses;
     try {
         const osmium::io::File file{input};
         osmium::area::Assembler::config_type config;
         osmium::area::MultipolygonManager<osmium::area::Assembler> areas{config};
-        osmium::relations::read_relations(file, areas);
         {
-            osmium::io::Reader relations{file, osmium::osm_entity_bits::relation};
-            osmium::apply(relations, associated);
-            relations.close();
+            OsmAddressReader::RelationPass relations{addresses};
+            osmium::io::Reader reader{file, osmium::osm_entity_bits::relation};
+            osmium::apply(reader, areas, relations);
+            reader.close();
+            areas.prepare_for_lookup();
         }
         using Index =
             osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
         Index index;
         osmium::handler::NodeLocationsForWays<Index> locations{index};
         locations.ignore_errors();
+        OsmAddressReader::ObjectPass objects{addresses};
         osmium::io::Reader reader{file};
-        osmium::apply(reader, locations, collector,
-                      areas.handler([&collector](osmium::memory::Buffer&& buffer) {
-                          osmium::apply(buffer, collector);
+        osmium::apply(reader, locations, objects,
+                      areas.handler([&objects](osmium::memory::Buffer&& buffer) {
+                          osmium::apply(buffer, objects);
                       }));
         reader.close();
     } catch (const std::bad_alloc&) {
@@ -473,7 +493,7 @@ bool ReadOsmAddresses(const std::string& input, const std::string& fallbackTown,
         error = input + ": not readable OpenStreetMap data: " + OneLine(e.what());
         return false;
     }
-    source = Assembler(collector, associated, fallbackTown).Build();
+    source = addresses.Finish(fallbackTown);
     return true;
 }
 

@@ -14,7 +14,10 @@
 // made at the house. Same input, same output. Single-threaded use only.
 #pragma once
 
+#include <osmium/handler.hpp>
+
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "tools/GeocoderWriter.h"
@@ -34,6 +37,49 @@ struct OsmAddressSummary {
     size_t towns = 0;
     size_t streets = 0;
     size_t houses = 0;
+};
+
+// The addresses taken from a read of the extract that may serve other
+// readers too (the map compiler reads its features in the same pass): the
+// relations first, through RelationPass, then the nodes, ways and assembled
+// areas in the order of the file, through ObjectPass; then Finish.
+class OsmAddressReader {
+public:
+    OsmAddressReader();
+    ~OsmAddressReader();
+    OsmAddressReader(const OsmAddressReader&) = delete;
+    OsmAddressReader& operator=(const OsmAddressReader&) = delete;
+
+    class RelationPass : public osmium::handler::Handler {
+    public:
+        explicit RelationPass(OsmAddressReader& reader) : reader_(reader) {}
+        void relation(const osmium::Relation& relation) { reader_.Relation(relation); }
+
+    private:
+        OsmAddressReader& reader_;
+    };
+    class ObjectPass : public osmium::handler::Handler {
+    public:
+        explicit ObjectPass(OsmAddressReader& reader) : reader_(reader) {}
+        void node(const osmium::Node& node) { reader_.Node(node); }
+        void way(const osmium::Way& way) { reader_.Way(way); }
+        void area(const osmium::Area& area) { reader_.Area(area); }
+
+    private:
+        OsmAddressReader& reader_;
+    };
+
+    void Relation(const osmium::Relation& relation);
+    void Node(const osmium::Node& node);
+    void Way(const osmium::Way& way);
+    void Area(const osmium::Area& area);
+    // The geocoder source of one area; a town named `fallbackTown` when the
+    // extract has neither areas nor places.
+    GeocoderSource Finish(const std::string& fallbackTown);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 // Reads the extract at `input` into a geocoder source of one area. A town
