@@ -13,6 +13,7 @@
 #include <osmium/index/map/flex_mem.hpp>
 #include <osmium/io/any_input.hpp>
 #include <osmium/relations/relations_manager.hpp>
+#include <osmium/tags/tags_filter.hpp>
 #include <osmium/visitor.hpp>
 #pragma GCC diagnostic pop
 
@@ -999,7 +1000,15 @@ bool ReadOsm(const std::string& input, const OsmGraph& graph, long memoryLimitMi
     try {
         const osmium::io::File file{input};
         osmium::area::Assembler::config_type config;
-        osmium::area::MultipolygonManager<osmium::area::Assembler> areas{config};
+        // Only areas with a key that the features or the address search
+        // look at are assembled: a country has hundreds of thousands of
+        // closed ways (roundabouts, fences, platforms) that come to nothing.
+        osmium::TagsFilter wanted{false};
+        for (const char* key : {"building", "landuse", "natural", "waterway", "leisure", "amenity",
+                                "shop", "tourism", "boundary"}) {
+            wanted.add_rule(true, osmium::TagMatcher{key});
+        }
+        osmium::area::MultipolygonManager<osmium::area::Assembler> areas{config, wanted};
         // One read of the relations for the areas, the boundaries and the
         // address search; one read of the rest for the features and the
         // addresses: each read of a country's extract costs tens of seconds.
