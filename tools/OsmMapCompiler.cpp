@@ -194,7 +194,8 @@ public:
         }
         roadNumbers_.Add(f.texts);
         Hull(f.geometry, bounds_);
-        std::string record;
+        std::string& record = record_;  // its room is kept from feature to feature
+        record.clear();
         Put(record, f.kind);
         record.push_back(f.osmType);
         Put(record, f.osmId);
@@ -374,6 +375,7 @@ private:
     size_t count_ = 0;
     bool failed_ = false;
     std::string buffer_;
+    std::string record_;
     std::unique_ptr<const char, Unmapper> mapped_;
     int mappedLayer_ = -1;
     size_t mappedRead_ = 0;
@@ -461,6 +463,7 @@ std::string LabelText(const char* text) {
 template <class NodeRefs>
 Points PointsOf(const NodeRefs& refs) {
     Points points;
+    points.reserve(refs.size());
     for (const osmium::NodeRef& r : refs) {
         if (!r.location().valid()) continue;
         const std::pair<int32_t, int32_t> p{Units(r.location().x()), Units(r.location().y())};
