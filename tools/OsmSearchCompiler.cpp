@@ -6,14 +6,11 @@
 #if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wstringop-overread"
 #endif
-#include <osmium/area/assembler.hpp>
-#include <osmium/area/multipolygon_manager.hpp>
 #include <osmium/handler.hpp>
-#include <osmium/handler/node_locations_for_ways.hpp>
-#include <osmium/index/map/flex_mem.hpp>
-#include <osmium/io/any_input.hpp>
-#include <osmium/relations/relations_manager.hpp>
-#include <osmium/visitor.hpp>
+#include <osmium/osm/area.hpp>
+#include <osmium/osm/node.hpp>
+#include <osmium/osm/relation.hpp>
+#include <osmium/osm/way.hpp>
 #pragma GCC diagnostic pop
 
 #include <algorithm>
@@ -434,12 +431,6 @@ private:
     std::map<std::pair<char, int64_t>, std::string> pendingName_;
 };
 
-std::string OneLine(std::string text) {
-    std::replace(text.begin(), text.end(), '\n', ' ');
-    std::replace(text.begin(), text.end(), '\r', ' ');
-    return text;
-}
-
 }  // namespace
 
 struct OsmAddressReader::State {
@@ -459,42 +450,6 @@ void OsmAddressReader::Area(const osmium::Area& area) { state_->collector.area(a
 
 GeocoderSource OsmAddressReader::Finish(const std::string& fallbackTown) {
     return Assembler(state_->collector, state_->associated, fallbackTown).Build();
-}
-
-bool ReadOsmAddresses(const std::string& input, const std::string& fallbackTown,
-                      GeocoderSource& source, std::string& error) {
-    OsmAddressReader addresses;
-    try {
-        const osmium::io::File file{input};
-        osmium::area::Assembler::config_type config;
-        osmium::area::MultipolygonManager<osmium::area::Assembler> areas{config};
-        {
-            OsmAddressReader::RelationPass relations{addresses};
-            osmium::io::Reader reader{file, osmium::osm_entity_bits::relation};
-            osmium::apply(reader, areas, relations);
-            reader.close();
-            areas.prepare_for_lookup();
-        }
-        using Index =
-            osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
-        Index index;
-        osmium::handler::NodeLocationsForWays<Index> locations{index};
-        locations.ignore_errors();
-        OsmAddressReader::ObjectPass objects{addresses};
-        osmium::io::Reader reader{file};
-        osmium::apply(reader, locations, objects,
-                      areas.handler([&objects](osmium::memory::Buffer&& buffer) {
-                          osmium::apply(buffer, objects);
-                      }));
-        reader.close();
-    } catch (const std::bad_alloc&) {
-        throw;  // CompileOsmMap reports it as such
-    } catch (const std::exception& e) {
-        error = input + ": not readable OpenStreetMap data: " + OneLine(e.what());
-        return false;
-    }
-    source = addresses.Finish(fallbackTown);
-    return true;
 }
 
 bool WriteOsmSearchFolder(const std::string& folder, const GeocoderSource& source,

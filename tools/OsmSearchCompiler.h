@@ -39,10 +39,12 @@ struct OsmAddressSummary {
     size_t houses = 0;
 };
 
-// The addresses taken from a read of the extract that may serve other
-// readers too (the map compiler reads its features in the same pass): the
+// Collects the towns, streets and house numbers of an extract through
+// handlers that a caller puts beside its own in its reads of the extract
+// (the map compiler reads it once for the features and the addresses): the
 // relations first, through RelationPass, then the nodes, ways and assembled
-// areas in the order of the file, through ObjectPass; then Finish.
+// areas in the order of the file, through ObjectPass; then Finish. Areas
+// are needed of boundary=administrative only.
 class OsmAddressReader {
 public:
     OsmAddressReader();
@@ -81,12 +83,6 @@ private:
     struct State;
     std::unique_ptr<State> state_;
 };
-
-// Reads the extract at `input` into a geocoder source of one area. A town
-// is always there: an extract without areas and places gets one town named
-// `fallbackTown`. False with one line in `error` for unreadable data.
-bool ReadOsmAddresses(const std::string& input, const std::string& fallbackTown,
-                      GeocoderSource& source, std::string& error);
 
 // Writes "d.geo", "i.geo", "labels.mdf" and the product information text as
 // "pr.inf" into the device folder (made when missing). False with the
