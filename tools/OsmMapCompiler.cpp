@@ -13,9 +13,11 @@
 #include <osmium/index/map/flex_mem.hpp>
 #include <osmium/io/any_input.hpp>
 #include <osmium/relations/relations_manager.hpp>
+#include <osmium/tags/tags_filter.hpp>
 #include <osmium/visitor.hpp>
 #pragma GCC diagnostic pop
 
+#include <sys/mman.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -168,6 +170,11 @@ void CheckMemory(long limitMiB) {
 // together, and the writer takes one layer at a time. What the writer needs
 // of all layers at once (every label text, the bounds of everything) is
 // gathered as features come.
+struct Unmapper {
+    size_t size = 0;
+    void operator()(const char* data) const { munmap(const_cast<char*>(data), size); }
+};
+
 class FeatureStore {
 public:
     FeatureStore() {
@@ -187,7 +194,8 @@ public:
         }
         roadNumbers_.Add(f.texts);
         Hull(f.geometry, bounds_);
-        std::string record;
+        std::string& record = record_;  // its room is kept from feature to feature
+        record.clear();
         Put(record, f.kind);
         record.push_back(f.osmType);
         Put(record, f.osmId);
@@ -234,21 +242,46 @@ public:
             const uint64_t at = position;
             if (!ReadRecord(file, record)) return false;
             position += sizeof(uint32_t) + record.size();
-            Decode(record, layer, f);
+            Decode(record.data(), layer, f);
             visit(f, at);
         }
         return true;
     }
 
-    // The feature of `layer` at a position Scan gave.
+    size_t Count(int layer) const { return counts_[layer]; }
+
+    // The feature of `layer` at a position Scan gave. Read in key order the
+    // features jump about the file, and a seek and a read for each cost more
+    // than the rest of writing it, so the layer's file is mapped for these
+    // reads (read through the stream where it cannot be).
     bool At(int layer, uint64_t position, Feature& f) {
-        std::FILE* file = files_[layer].get();
-        if (failed_ || fseeko(file, static_cast<off_t>(position), SEEK_SET) != 0 ||
-            !ReadRecord(file, buffer_)) {
-            return false;
+        if (failed_) return false;
+        const char* record = nullptr;
+        if (Map(layer)) {
+            uint32_t size = 0;
+            const size_t whole = mapped_.get_deleter().size;
+            if (position > whole || whole - position < sizeof size) return false;
+            std::memcpy(&size, mapped_.get() + position, sizeof size);
+            if (whole - position - sizeof size < size) return false;
+            record = mapped_.get() + position + sizeof size;
+            // The pages read stay in the process's resident set while they
+            // are mapped: let them go now and then, so that a country's
+            // layer file is not counted whole.
+            mappedRead_ += sizeof size + size;
+            if (mappedRead_ > kMappedReadBetweenReleases) {
+                madvise(const_cast<char*>(mapped_.get()), whole, MADV_DONTNEED);
+                mappedRead_ = 0;
+            }
+        } else {
+            std::FILE* file = files_[layer].get();
+            if (fseeko(file, static_cast<off_t>(position), SEEK_SET) != 0 ||
+                !ReadRecord(file, buffer_)) {
+                return false;
+            }
+            record = buffer_.data();
         }
         f = Feature{};
-        Decode(buffer_, layer, f);
+        Decode(record, layer, f);
         return true;
     }
 
@@ -256,6 +289,23 @@ private:
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
+    static constexpr size_t kMappedReadBetweenReleases = size_t(64) << 20;
+
+    // Whether the file of `layer` is mapped (the last layer mapped is let go).
+    bool Map(int layer) {
+        if (mappedLayer_ == layer) return mapped_ != nullptr;
+        mapped_.reset();
+        mappedLayer_ = layer;
+        mappedRead_ = 0;
+        std::FILE* file = files_[layer].get();
+        if (std::fflush(file) != 0 || std::fseek(file, 0, SEEK_END) != 0) return false;
+        const off_t size = ftello(file);
+        if (size <= 0) return false;
+        void* data = mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE, fileno(file), 0);
+        if (data == MAP_FAILED) return false;
+        mapped_ = {static_cast<const char*>(data), Unmapper{size_t(size)}};
+        return true;
+    }
 
     template <typename T>
     static void Put(std::string& out, T value) {
@@ -279,8 +329,7 @@ private:
         record.resize(size);
         return std::fread(record.data(), 1, size, file) == size;
     }
-    static void Decode(const std::string& record, int layer, Feature& f) {
-        const char* at = record.data();
+    static void Decode(const char* at, int layer, Feature& f) {
         f.layer = layer;
         Get(at, f.kind);
         f.osmType = *at++;
@@ -326,6 +375,10 @@ private:
     size_t count_ = 0;
     bool failed_ = false;
     std::string buffer_;
+    std::string record_;
+    std::unique_ptr<const char, Unmapper> mapped_;
+    int mappedLayer_ = -1;
+    size_t mappedRead_ = 0;
     std::set<std::string> texts_;
     RoadNumberGroups roadNumbers_;
     Rect bounds_;
@@ -410,6 +463,7 @@ std::string LabelText(const char* text) {
 template <class NodeRefs>
 Points PointsOf(const NodeRefs& refs) {
     Points points;
+    points.reserve(refs.size());
     for (const osmium::NodeRef& r : refs) {
         if (!r.location().valid()) continue;
         const std::pair<int32_t, int32_t> p{Units(r.location().x()), Units(r.location().y())};
@@ -932,8 +986,9 @@ struct OsmData {
     GeocoderSource addresses;
 };
 
+// The features and, from the same reads, the addresses.
 bool ReadOsm(const std::string& input, const OsmGraph& graph, long memoryLimitMiB, OsmData& data,
-             std::string& error) {
+             OsmAddressReader& addresses, std::string& error) {
     std::error_code ec;
     if (!fs::is_regular_file(input, ec)) {
         error = input + ": cannot open: " +
@@ -948,13 +1003,26 @@ bool ReadOsm(const std::string& input, const OsmGraph& graph, long memoryLimitMi
     try {
         const osmium::io::File file{input};
         osmium::area::Assembler::config_type config;
-        osmium::area::MultipolygonManager<osmium::area::Assembler> areas{config};
-        osmium::relations::read_relations(file, areas);
+        // Only areas with a key that the features or the address search
+        // look at are assembled: a country has hundreds of thousands of
+        // closed ways (roundabouts, fences, platforms) that come to nothing.
+        osmium::TagsFilter wanted{false};
+        for (const char* key : {"building", "landuse", "natural", "waterway", "leisure", "amenity",
+                                "shop", "tourism", "boundary"}) {
+            wanted.add_rule(true, osmium::TagMatcher{key});
+        }
+        osmium::area::MultipolygonManager<osmium::area::Assembler> areas{config, wanted};
+        // One read of the relations for the areas, the boundaries and the
+        // address search; one read of the rest for the features and the
+        // addresses: each read of a country's extract costs tens of seconds.
+        OsmAddressReader::ObjectPass addressObjects{addresses};
         {
             BoundaryRelations boundaries(collector);
+            OsmAddressReader::RelationPass addressRelations{addresses};
             osmium::io::Reader relations{file, osmium::osm_entity_bits::relation};
-            osmium::apply(relations, boundaries);
+            osmium::apply(relations, areas, boundaries, addressRelations);
             relations.close();
+            areas.prepare_for_lookup();
         }
 
         using Index =
@@ -964,9 +1032,9 @@ bool ReadOsm(const std::string& input, const OsmGraph& graph, long memoryLimitMi
         locations.ignore_errors();
         osmium::io::Reader reader{file};
         const osmium::io::Header header = reader.header();
-        osmium::apply(reader, locations, collector,
-                      areas.handler([&collector](osmium::memory::Buffer&& buffer) {
-                          osmium::apply(buffer, collector);
+        osmium::apply(reader, locations, collector, addressObjects,
+                      areas.handler([&collector, &addressObjects](osmium::memory::Buffer&& buffer) {
+                          osmium::apply(buffer, collector, addressObjects);
                       }));
         reader.close();
         const osmium::Box box = header.box();
@@ -1181,6 +1249,7 @@ struct Writer {
                            f.osmType, f.osmId, f.kind);
             };
             keyed.clear();
+            keyed.reserve(data.features.Count(layer));
             const bool scanned = data.features.Scan(layer, [&](Feature& f, uint64_t position) {
                 if (layer == kBuildings) NumberLandmark(f);
                 keyed.push_back({order(f), position});
@@ -1349,9 +1418,14 @@ bool Compile(const OsmCompileOptions& options, OsmCompileResult* result, std::st
     std::vector<OsmGraphEdge>().swap(graph.edges);
     graph.input = GraphInput{};
     OsmData data;
-    if (!ReadOsm(options.input, graph, options.memoryLimitMiB, data, error)) return false;
-    if (options.onStep) options.onStep("map features read");
-    if (!ReadOsmAddresses(options.input, options.productName, data.addresses, error)) return false;
+    {
+        OsmAddressReader addresses;
+        if (!ReadOsm(options.input, graph, options.memoryLimitMiB, data, addresses, error)) {
+            return false;
+        }
+        if (options.onStep) options.onStep("map features read");
+        data.addresses = addresses.Finish(options.productName);
+    }
     data.compiled = options.compileDate.empty() ? TodayUtc() : options.compileDate;
     data.landmarks = options.landmarks;
     if (!graphBuilt) {

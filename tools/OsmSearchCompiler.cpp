@@ -6,14 +6,11 @@
 #if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wstringop-overread"
 #endif
-#include <osmium/area/assembler.hpp>
-#include <osmium/area/multipolygon_manager.hpp>
 #include <osmium/handler.hpp>
-#include <osmium/handler/node_locations_for_ways.hpp>
-#include <osmium/index/map/flex_mem.hpp>
-#include <osmium/io/any_input.hpp>
-#include <osmium/relations/relations_manager.hpp>
-#include <osmium/visitor.hpp>
+#include <osmium/osm/area.hpp>
+#include <osmium/osm/node.hpp>
+#include <osmium/osm/relation.hpp>
+#include <osmium/osm/way.hpp>
 #pragma GCC diagnostic pop
 
 #include <algorithm>
@@ -434,47 +431,25 @@ private:
     std::map<std::pair<char, int64_t>, std::string> pendingName_;
 };
 
-std::string OneLine(std::string text) {
-    std::replace(text.begin(), text.end(), '\n', ' ');
-    std::replace(text.begin(), text.end(), '\r', ' ');
-    return text;
-}
-
 }  // namespace
 
-bool ReadOsmAddresses(const std::string& input, const std::string& fallbackTown,
-                      GeocoderSource& source, std::string& error) {
+struct OsmAddressReader::State {
     AssociatedStreets associated;
-    AddressCollector collector(associated);
-    try {
-        const osmium::io::File file{input};
-        osmium::area::Assembler::config_type config;
-        osmium::area::MultipolygonManager<osmium::area::Assembler> areas{config};
-        osmium::relations::read_relations(file, areas);
-        {
-            osmium::io::Reader relations{file, osmium::osm_entity_bits::relation};
-            osmium::apply(relations, associated);
-            relations.close();
-        }
-        using Index =
-            osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
-        Index index;
-        osmium::handler::NodeLocationsForWays<Index> locations{index};
-        locations.ignore_errors();
-        osmium::io::Reader reader{file};
-        osmium::apply(reader, locations, collector,
-                      areas.handler([&collector](osmium::memory::Buffer&& buffer) {
-                          osmium::apply(buffer, collector);
-                      }));
-        reader.close();
-    } catch (const std::bad_alloc&) {
-        throw;  // CompileOsmMap reports it as such
-    } catch (const std::exception& e) {
-        error = input + ": not readable OpenStreetMap data: " + OneLine(e.what());
-        return false;
-    }
-    source = Assembler(collector, associated, fallbackTown).Build();
-    return true;
+    AddressCollector collector{associated};
+};
+
+OsmAddressReader::OsmAddressReader() : state_(std::make_unique<State>()) {}
+OsmAddressReader::~OsmAddressReader() = default;
+
+void OsmAddressReader::Relation(const osmium::Relation& relation) {
+    state_->associated.relation(relation);
+}
+void OsmAddressReader::Node(const osmium::Node& node) { state_->collector.node(node); }
+void OsmAddressReader::Way(const osmium::Way& way) { state_->collector.way(way); }
+void OsmAddressReader::Area(const osmium::Area& area) { state_->collector.area(area); }
+
+GeocoderSource OsmAddressReader::Finish(const std::string& fallbackTown) {
+    return Assembler(state_->collector, state_->associated, fallbackTown).Build();
 }
 
 bool WriteOsmSearchFolder(const std::string& folder, const GeocoderSource& source,

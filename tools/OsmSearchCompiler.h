@@ -14,7 +14,10 @@
 // made at the house. Same input, same output. Single-threaded use only.
 #pragma once
 
+#include <osmium/handler.hpp>
+
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "tools/GeocoderWriter.h"
@@ -36,11 +39,50 @@ struct OsmAddressSummary {
     size_t houses = 0;
 };
 
-// Reads the extract at `input` into a geocoder source of one area. A town
-// is always there: an extract without areas and places gets one town named
-// `fallbackTown`. False with one line in `error` for unreadable data.
-bool ReadOsmAddresses(const std::string& input, const std::string& fallbackTown,
-                      GeocoderSource& source, std::string& error);
+// Collects the towns, streets and house numbers of an extract through
+// handlers that a caller puts beside its own in its reads of the extract
+// (the map compiler reads it once for the features and the addresses): the
+// relations first, through RelationPass, then the nodes, ways and assembled
+// areas in the order of the file, through ObjectPass; then Finish. Areas
+// are needed of boundary=administrative only.
+class OsmAddressReader {
+public:
+    OsmAddressReader();
+    ~OsmAddressReader();
+    OsmAddressReader(const OsmAddressReader&) = delete;
+    OsmAddressReader& operator=(const OsmAddressReader&) = delete;
+
+    class RelationPass : public osmium::handler::Handler {
+    public:
+        explicit RelationPass(OsmAddressReader& reader) : reader_(reader) {}
+        void relation(const osmium::Relation& relation) { reader_.Relation(relation); }
+
+    private:
+        OsmAddressReader& reader_;
+    };
+    class ObjectPass : public osmium::handler::Handler {
+    public:
+        explicit ObjectPass(OsmAddressReader& reader) : reader_(reader) {}
+        void node(const osmium::Node& node) { reader_.Node(node); }
+        void way(const osmium::Way& way) { reader_.Way(way); }
+        void area(const osmium::Area& area) { reader_.Area(area); }
+
+    private:
+        OsmAddressReader& reader_;
+    };
+
+    void Relation(const osmium::Relation& relation);
+    void Node(const osmium::Node& node);
+    void Way(const osmium::Way& way);
+    void Area(const osmium::Area& area);
+    // The geocoder source of one area; a town named `fallbackTown` when the
+    // extract has neither areas nor places.
+    GeocoderSource Finish(const std::string& fallbackTown);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // Writes "d.geo", "i.geo", "labels.mdf" and the product information text as
 // "pr.inf" into the device folder (made when missing). False with the

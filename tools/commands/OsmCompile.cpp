@@ -6,8 +6,8 @@
 // --block-elements lower the routing graph's limits (63 blocks of 65535
 // nodes and edges), so that a small extract is cut as a country is.
 // Prints what was written, the time taken and the peak memory (resident
-// set); with --steps also the time, resident and peak memory at the end of
-// each step, to stderr.
+// set); with --steps also the time, the processor time of all its threads,
+// resident and peak memory at the end of each step, to stderr.
 #include <sys/resource.h>
 
 #include <chrono>
@@ -32,6 +32,15 @@ long ResidentMiB() {
     return 0;
 }
 
+// The processor time of every thread of the process so far, seconds: what a
+// step cost, also on a machine busy with other work.
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 long PeakMiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -54,8 +63,8 @@ int main(int argc, char** argv) {
         const std::string name = argv[first];
         if (name == "--steps") {
             options.onStep = [&seconds](const std::string& step) {
-                std::fprintf(stderr, "%s: %.1f s, resident %ld MiB, peak %ld MiB\n", step.c_str(),
-                             seconds(), ResidentMiB(), PeakMiB());
+                std::fprintf(stderr, "%s: %.1f s (processor %.1f s), resident %ld MiB, peak %ld MiB\n",
+                             step.c_str(), seconds(), CpuSeconds(), ResidentMiB(), PeakMiB());
             };
             ++first;
             continue;
