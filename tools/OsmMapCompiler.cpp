@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <exception>
@@ -180,7 +181,7 @@ public:
     FeatureStore() {
         for (int layer = 0; layer < kLayerCount; ++layer) {
             files_[layer].reset(std::tmpfile());
-            if (!files_[layer]) failed_ = true;
+            if (!files_[layer]) Failed("cannot make a temporary file for the features");
         }
     }
 
@@ -215,7 +216,7 @@ public:
         std::FILE* file = files_[f.layer].get();
         if (file == nullptr || std::fwrite(&size, sizeof size, 1, file) != 1 ||
             std::fwrite(record.data(), 1, record.size(), file) != record.size()) {
-            failed_ = true;
+            Failed("cannot write the features to a temporary file");
         }
         ++counts_[f.layer];
         ++count_;
@@ -234,7 +235,12 @@ public:
     template <typename Visit>
     bool Scan(int layer, Visit&& visit) {
         std::FILE* file = files_[layer].get();
-        if (failed_ || std::fflush(file) != 0 || std::fseek(file, 0, SEEK_SET) != 0) return false;
+        if (failed_) return false;
+        if (std::fflush(file) != 0) {
+            Failed("cannot write the features to a temporary file");
+            return false;
+        }
+        if (std::fseek(file, 0, SEEK_SET) != 0) return false;
         std::string record;
         uint64_t position = 0;
         for (size_t i = 0; i < counts_[layer]; ++i) {
@@ -249,6 +255,12 @@ public:
     }
 
     size_t Count(int layer) const { return counts_[layer]; }
+
+    // Why Scan or At failed: a full disk shows as a failed write, which
+    // would otherwise only surface later as a failed read.
+    std::string Error() const {
+        return failed_ ? error_ : "cannot read back the features kept in a temporary file";
+    }
 
     // The feature of `layer` at a position Scan gave. Read in key order the
     // features jump about the file, and a seek and a read for each cost more
@@ -290,6 +302,11 @@ private:
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
     static constexpr size_t kMappedReadBetweenReleases = size_t(64) << 20;
+
+    void Failed(const char* what) {
+        if (!failed_) error_ = std::string(what) + ": " + std::strerror(errno);
+        failed_ = true;
+    }
 
     // Whether the file of `layer` is mapped (the last layer mapped is let go).
     bool Map(int layer) {
@@ -374,6 +391,7 @@ private:
     size_t counts_[kLayerCount] = {};
     size_t count_ = 0;
     bool failed_ = false;
+    std::string error_;  // the first failure, with the system's reason
     std::string buffer_;
     std::string record_;
     std::unique_ptr<const char, Unmapper> mapped_;
@@ -1254,7 +1272,7 @@ struct Writer {
                 if (layer == kBuildings) NumberLandmark(f);
                 keyed.push_back({order(f), position});
             });
-            if (!scanned) return Fail("cannot read back the features kept in a temporary file");
+            if (!scanned) return Fail(data.features.Error());
             // Positions grow in the order the features came, which breaks
             // ties as that order does.
             std::sort(keyed.begin(), keyed.end());
@@ -1318,7 +1336,7 @@ struct Writer {
                 }
             };
             if (!builder.WriteArea(kArea, layer, kContainerNumber, produce, note) || unread) {
-                if (unread) return Fail("cannot read back the features kept in a temporary file");
+                if (unread) return Fail(data.features.Error());
                 return Fail(std::string("cannot write the layer ") + kOsmMapLayerNames[layer]);
             }
             Step(std::string("layer ") + kOsmMapLayerNames[layer] + " written");

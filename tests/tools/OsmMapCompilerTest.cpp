@@ -14,7 +14,10 @@
 #include <osmium/visitor.hpp>
 #pragma GCC diagnostic pop
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -465,6 +468,31 @@ TEST(OsmMapCompilerTest, BadInputFailsWithOneLineAndLeavesTheOldSetWhole) {
     std::string error;
     EXPECT_FALSE(CompileOsmMap({"/nonexistent/none.osm.pbf", "/tmp/none"}, nullptr, error));
     EXPECT_NE(error.find("/nonexistent/none.osm.pbf"), std::string::npos) << error;
+}
+
+// A disk that fills while the features are kept aside is named as such, not
+// as a failure to read them back later.
+TEST(OsmMapCompilerTest, AFullDiskIsReportedAsAFailedWrite) {
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+    FixtureFile marker("marker.txt", "");
+    OsmCompileOptions options;
+    options.input = MonacoExtract();
+    options.target = (marker.Folder() / "Monaco").string();
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit small = before;
+    small.rlim_cur = 200 * 1024;  // the features of Monaco need more
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string error;
+    const bool compiled = CompileOsmMap(options, nullptr, error);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(compiled);
+    EXPECT_NE(error.find("cannot write the features to a temporary file: File too large"),
+              std::string::npos)
+        << error;
+    EXPECT_FALSE(fs::exists(options.target));
 }
 
 // Whether (x, y) lies in the sea: an even-odd test over all rings of every
