@@ -35,17 +35,27 @@ uint32_t PoiIconColour(int32_t category) {
 
 namespace {
 
-// A disc of side n in the fill colour with a white rim and the letter, when
-// one is given, in the middle.
+// Writes text in the pixel font at an even scale, its left edge at x (the
+// middle when x is negative) and its top at y, both rounded down to even
+// pixels so that each glyph pixel stays whole when the picture is halved.
+void DrawEvenText(std::vector<uint32_t>& pixels, int32_t n, int32_t x, int32_t y,
+                  const std::string& text, int32_t scale, uint32_t colour) {
+    if (x < 0) x = (n - PixelTextWidth(text, scale)) / 2;
+    DrawPixelText(pixels, n, n, x & ~1, y & ~1, text, scale, colour);
+}
+
+// A disc of side n in the fill colour with a white rim an eighth of its
+// side wide and the letter, when one is given, in the middle.
 std::vector<uint32_t> DrawDisc(int32_t n, uint32_t fill, char initial) {
     std::vector<uint32_t> pixels(static_cast<size_t>(n * n), 0);
+    const int32_t inner = n - n / 4;
     // Distances measured from the middle between the centre pixels, doubled
     // to stay in integers.
     for (int32_t y = 0; y < n; ++y) {
         for (int32_t x = 0; x < n; ++x) {
             const int32_t dx = 2 * x + 1 - n, dy = 2 * y + 1 - n;
             const int32_t d2 = dx * dx + dy * dy;
-            if (d2 <= (n - 4) * (n - 4)) {
+            if (d2 <= inner * inner) {
                 pixels[static_cast<size_t>(y * n + x)] = fill;
             } else if (d2 <= n * n) {
                 pixels[static_cast<size_t>(y * n + x)] = kRim;
@@ -53,9 +63,10 @@ std::vector<uint32_t> DrawDisc(int32_t n, uint32_t fill, char initial) {
         }
     }
     if (initial != 0) {
-        const std::string text(1, initial);
-        const int32_t w = PixelTextWidth(text, 2), h = PixelTextHeight(2);
-        DrawPixelText(pixels, n, n, (n - w) / 2, (n - h) / 2, text, 2, kLetter);
+        // Ten pixels high at 32, five on the small screen.
+        const int32_t scale = std::max(2, n / 16 * 2);
+        DrawEvenText(pixels, n, -1, (n - PixelTextHeight(scale)) / 2, std::string(1, initial),
+                     scale, kLetter);
     }
     return pixels;
 }
@@ -143,11 +154,11 @@ std::vector<uint32_t> DrawTrafficSymbol() {
             const double base = bottom - py;
             const double inside = std::min(side, base);
             if (inside < 0) continue;
-            pixels[static_cast<size_t>(y * n + x)] = inside < 2.5 ? kRed : kWhite;
+            pixels[static_cast<size_t>(y * n + x)] = inside < n / 7.2 ? kRed : kWhite;
         }
     }
-    const int32_t w = PixelTextWidth("!", 1), h = PixelTextHeight(1);
-    DrawPixelText(pixels, n, n, (n - w) / 2, n - h - 3, "!", 1, kInk);
+    const int32_t scale = 2 * (n / 36);
+    DrawEvenText(pixels, n, -1, n - PixelTextHeight(scale) - n / 6, "!", scale, kInk);
     return pixels;
 }
 
