@@ -331,6 +331,21 @@ TEST_F(SkinKitTest, TheGuidanceArrowsFillTheirPlaceOnTheMapAndManoeuvreScreens) 
                 }
             }
             EXPECT_GE((bottom - top + 1) * 3, side * 2) << "rows " << top << " to " << bottom;
+            if (place.box) continue;
+            // The manoeuvre page's arrow takes most of its column: between
+            // the street line and the distance under it, as wide as the
+            // left half.
+            const LayoutNode* street = group->FindChild("Street");
+            const LayoutNode* distance = group->FindChild("ToTurnVal");
+            ASSERT_NE(street, nullptr);
+            ASSERT_NE(distance, nullptr);
+            const int32_t free = std::min(distance->y - (street->y + street->height),
+                                          layout.width / 2);
+            EXPECT_GE(side * 5, free * 4) << "an arrow of " << side << " in " << free;
+            EXPECT_GE(button->x, 0);
+            EXPECT_LE(button->x + width, layout.width / 2);
+            EXPECT_GE(button->y, street->y + street->height);
+            EXPECT_LE(button->y + height, distance->y);
         }
     }
     FreeLayouts();

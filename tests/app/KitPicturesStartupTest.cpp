@@ -1,0 +1,166 @@
+// The kit's pictures as a person sees them in the program its own start-up
+// sets up on the demo device, at both screen sizes: the POI badges of the
+// map and of the POI search's list, the map's symbols, and the manoeuvre
+// page's arrow. The frames are kept in build/app-shots for a person to look
+// at. Skipped where a step needs the Monaco extract and it is absent.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "app/ProgramServices.h"
+#include "base/Location.h"
+#include "dialogs/GoToDlg.h"
+#include "dialogs/MultiPoiDlg.h"
+#include "dialogs/PoiMainDlg.h"
+#include "graphics/Surface.h"
+#include "mapscreen/MainViewDlg.h"
+#include "mapscreen/ManouverDlg.h"
+#include "mapscreen/SubDialogFactory.h"
+#include "navigation/NavigationController.h"
+#include "support/MonacoPlaces.h"
+#include "support/ScopedEnv.h"
+#include "support/SharedData.h"
+#include "tests/app/DemoDeviceRun.h"
+#include "tests/app/DialogScript.h"
+#include "tools/OsmPoiClasses.h"
+#include "tools/PoiIconWriter.h"
+#include "ui/IconImageCache.h"
+#include "ui/ImageButton.h"
+#include "ui/LabelButton.h"
+#include "ui/ListBox.h"
+#include "ui/PlaceRows.h"
+#include "ui/PoiIconSource.h"
+#include "ui/StdDialog.h"
+
+namespace {
+
+using namespace dialog_script;
+
+// Each screen size in a run of its own; the small screen's pictures are
+// the large one's halved.
+class KitPicturesStartupTest : public DemoDeviceRun,
+                               public ::testing::WithParamInterface<const char*> {
+protected:
+    int32_t Unit() const { return std::string(GetParam()) == "640x480" ? 2 : 1; }
+};
+
+// The badges a person tells POIs apart by are 16 pixels on the small screen
+// (32 on the large), on the map and in the rows, and so are the map's route
+// markers and traffic signs at their sizes; a POI search around the Casino
+// lists rows whose icons are the catalogue's pictures at that size.
+TEST_P(KitPicturesStartupTest, PoiBadgesAndMapSymbolsShowAtTheirSizeOnBothScreens) {
+    ScopedEnv size("TROVIKA_SCREEN", GetParam());
+    const int32_t u = Unit();
+    auto* program = new ScriptedProgram;
+    const struct {
+        int32_t id;
+        int32_t side;  // on the small screen
+    } symbols[] = {{PoiIconNumber(OsmPoiClasses().front().subcategory), 16},
+                   {kFavouriteIcon, 16},
+                   {kAddressIcon, 16},
+                   {kRouteStartSymbol, 22},
+                   {kRouteEndSymbol, 22},
+                   {kTrafficSymbolBase, 18}};
+    size_t listed = 0, rowIcons = 0;
+    program->onMapScreen = [&](MainViewDlg&) {
+        for (const auto& s : symbols) {
+            SCOPED_TRACE(s.id);
+            const Surface* onMap = program->GetMapIcons()->Load(s.id);
+            ASSERT_NE(onMap, nullptr);
+            EXPECT_EQ(onMap->width, s.side * u);
+            EXPECT_EQ(onMap->height, s.side * u);
+            if (s.side != 16) continue;
+            BitmapHandle inRow;
+            GetPoiIcon(inRow, s.id);
+            ASSERT_FALSE(inRow.IsEmpty());
+            EXPECT_EQ(inRow.Get()->width, s.side * u);
+        }
+        if (MonacoExtract().empty()) return;
+        Script script;
+        script.Add(Is<GoToDlg>(), [](Dialog* d) { TapOn(Shown(d, "Poi")); });
+        script.Add(Is<PoiMainDlg>(),
+                   [](Dialog* d) { TapOn(static_cast<StdDialog*>(d)->OkButton()); });
+        script.Add(Is<MultiPoiDlg>(), [&](Dialog* d) {
+            for (UiElement* row : static_cast<MultiPoiDlg*>(d)->Rows()->Rows()) {
+                auto* poi = dynamic_cast<PoiRow*>(row);
+                if (poi == nullptr || !poi->IsVisible()) continue;
+                ++listed;
+                const BitmapHandle& icon = poi->Icon()->GetImage();
+                if (!icon.IsEmpty() && icon.Get()->width == 16 * u) ++rowIcons;
+            }
+            KeepFrame(*d, std::string("kit-poi-list-") + GetParam());
+            TapOn(static_cast<StdDialog*>(d)->BackButton());
+        });
+        script.Add(Is<PoiMainDlg>(),
+                   [](Dialog* d) { TapOn(static_cast<StdDialog*>(d)->BackButton()); });
+        script.Add(Is<GoToDlg>(), [](Dialog* d) { TapOn(d->FindChild("Back")); });
+        script.Start();
+        RunSubDialog(program->GetSubDialogs(), SubDialog::GoTo);
+        EXPECT_EQ(script.Done(), 5u) << "the script stopped there";
+    };
+    // Restaurants around the Casino square, typed as the search centre.
+    Run(program,
+        "[Gps]\r\nGpsUsed=0\r\n[LastPoi]\r\nPoiCategory=1\r\nPoiSearchByGps=2\r\n"
+        "[LastAddress]\r\nLastAddrX=7.4275\r\nLastAddrY=43.7394\r\n");
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+    EXPECT_GT(listed, 0u);
+    EXPECT_EQ(rowIcons, listed) << "every row shows its badge at the screen's size";
+}
+
+// In a simulated drive from the Casino to the harbour the manoeuvre page
+// shows the arrow of the next turn filling the page's arrow place: the
+// picture as large as the place, the arrow itself over most of its height.
+TEST_P(KitPicturesStartupTest, TheManoeuvrePagesArrowFillsItsPlace) {
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+    ScopedEnv size("TROVIKA_SCREEN", GetParam());
+    auto* program = new ScriptedProgram;
+    int32_t side = 0, placeWidth = 0, placeHeight = 0, drawnRows = 0;
+    program->onMapScreen = [&](MainViewDlg&) {
+        NavigationController* navigation = program->GetNavigation();
+        ASSERT_NE(navigation, nullptr);
+        ASSERT_EQ(navigation->SetStart(MapPointAt(kCasinoSquare)), 1);
+        ASSERT_EQ(navigation->SetDestination(MapPointAt(kHarbourQuay)), 1);
+        ASSERT_EQ(navigation->CalculateRoute(true), 1);
+        ASSERT_TRUE(RouteCalculated(*navigation));
+        ManouverDlg page(program->GetSettingsStore(), program->GetManeuverPageSource(),
+                         program->GetSubDialogs());
+        WhenOnTop<ManouverDlg> look(
+            [](ManouverDlg& d) {
+                auto* arrow = static_cast<ImageButton*>(d.FindChild("Manouver"));
+                return d.IsEnabled() && arrow != nullptr && !arrow->GetIcon().IsEmpty();
+            },
+            [&](ManouverDlg& d) {
+                auto* arrow = static_cast<ImageButton*>(d.FindChild("Manouver"));
+                const Bitmap& picture = *arrow->GetIcon().Get();
+                side = picture.width;
+                placeWidth = arrow->Width();
+                placeHeight = arrow->Height();
+                for (int32_t y = 0; y < picture.FrameHeight(); ++y) {
+                    for (int32_t x = 0; x < picture.width; ++x) {
+                        if (picture.Pixels()[size_t(y) * picture.width + x] >> 24 != 0) {
+                            ++drawnRows;
+                            break;
+                        }
+                    }
+                }
+                KeepFrame(d, std::string("kit-manoeuvre-page-") + GetParam());
+                d.SetEndCode(0);
+                d.Close();
+            });
+        page.DoModal();
+        EXPECT_TRUE(look.done) << "the page never showed an arrow";
+    };
+    Run(program, "[Gps]\r\nGpsUsed=0\r\n");
+    const int32_t u = Unit();
+    EXPECT_EQ(side, 120 * u);
+    EXPECT_EQ(placeWidth, side);
+    EXPECT_EQ(placeHeight, side);
+    EXPECT_GE(drawnRows * 3, side * 2) << "the arrow stands over most of its picture";
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreenSizes, KitPicturesStartupTest,
+                         ::testing::Values("320x240", "640x480"),
+                         [](const auto& info) { return std::string(info.param); });
+
+}  // namespace
