@@ -6,15 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "app/ProgramServices.h"
 #include "base/Location.h"
 #include "dialogs/GoToDlg.h"
+#include "graphics/Bitmap.h"
 #include "dialogs/MultiPoiDlg.h"
 #include "dialogs/PoiMainDlg.h"
 #include "graphics/Surface.h"
 #include "mapscreen/MainViewDlg.h"
+#include "mapscreen/MapView.h"
 #include "mapscreen/ManouverDlg.h"
 #include "mapscreen/SubDialogFactory.h"
 #include "navigation/NavigationController.h"
@@ -62,8 +65,27 @@ TEST_P(KitPicturesStartupTest, PoiBadgesAndMapSymbolsShowAtTheirSizeOnBothScreen
                    {kRouteStartSymbol, 22},
                    {kRouteEndSymbol, 22},
                    {kTrafficSymbolBase, 18}};
-    size_t listed = 0, rowIcons = 0;
-    program->onMapScreen = [&](MainViewDlg&) {
+    size_t listed = 0, rowIcons = 0, badgePixels = 0;
+    std::set<uint32_t> badgeColours;
+    for (int32_t category = 1; category <= 10; ++category) {
+        badgeColours.insert(PoiIconColour(category));
+    }
+    program->onMapScreen = [&](MainViewDlg& main) {
+        // The Casino's square and gardens, where POIs stand close together:
+        // their badges show in the colours of their categories.
+        MapView* view = main.GetMapView();
+        view->SetCentreAndScale(7.4275, 43.7394, 100);
+        Bitmap frame(view->Width(), view->Height());
+        for (int tries = 0; tries < 20 && badgePixels < 200; ++tries) {
+            view->MarkDirty();
+            view->RenderToImage(frame);
+            badgePixels = 0;
+            for (size_t i = 0; i < size_t(frame.width) * size_t(frame.height); ++i) {
+                if (badgeColours.count(frame.Pixels()[i] | 0xFF000000u) != 0) ++badgePixels;
+            }
+            Pump(2);
+        }
+        KeepFrame(main, std::string("kit-map-pois-") + GetParam());
         for (const auto& s : symbols) {
             SCOPED_TRACE(s.id);
             const Surface* onMap = program->GetMapIcons()->Load(s.id);
@@ -104,6 +126,7 @@ TEST_P(KitPicturesStartupTest, PoiBadgesAndMapSymbolsShowAtTheirSizeOnBothScreen
         "[Gps]\r\nGpsUsed=0\r\n[LastPoi]\r\nPoiCategory=1\r\nPoiSearchByGps=2\r\n"
         "[LastAddress]\r\nLastAddrX=7.4275\r\nLastAddrY=43.7394\r\n");
     if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+    EXPECT_GE(badgePixels, 200u) << "the map shows POI badges";
     EXPECT_GT(listed, 0u);
     EXPECT_EQ(rowIcons, listed) << "every row shows its badge at the screen's size";
 }
