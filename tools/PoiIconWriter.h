@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Side of every icon in pixels (16 as a small screen shows it).
@@ -19,10 +20,19 @@ constexpr int32_t kPoiIconSize = 32;
 // The icon number of a subcategory's own icon (subcategory x 1000 + 1).
 inline int32_t PoiIconNumber(int32_t subcategory) { return subcategory * 1000 + 1; }
 
+struct OsmPoiClass;
+
+// The letters on a subcategory's badge: its initial, or where two kinds of
+// one category would share it, two letters telling them apart ("FC" for a
+// food court beside "F" for fast food) or another letter of its name ("A"
+// for a holiday apartment beside "H" for a hotel).
+std::string PoiIconMark(const OsmPoiClass& kind);
+
 // The kPoiIconSize x kPoiIconSize pixels (0xAABBGGRR, rows top first) of a
-// category's icon with the initial letter (none when 0); outside the disc
-// the pixels are transparent. Categories outside 1 .. 10 are drawn grey.
-std::vector<uint32_t> DrawPoiIcon(int32_t category, char initial);
+// category's icon with the mark of one or two letters (none when empty);
+// outside the disc the pixels are transparent. Categories outside 1 .. 10
+// are drawn grey.
+std::vector<uint32_t> DrawPoiIcon(int32_t category, std::string_view mark);
 // The disc's colour of a category (alpha 255).
 uint32_t PoiIconColour(int32_t category);
 

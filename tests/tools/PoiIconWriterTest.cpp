@@ -58,6 +58,14 @@ TEST(PoiIconWriterTest, TheCacheDecodesAnIconInTheCategorysColourForEverySubcate
             EXPECT_GE(white, 7 * u * u) << "the letter";
             EXPECT_EQ(smeared, 0) << "the letter's edges";
         }
+        // No two kinds show one picture, the kinds of one category
+        // (fast food and a food court, a doctor and a dentist) included.
+        std::set<std::vector<uint32_t>> pictures;
+        for (int32_t sub : subcategories) {
+            const Surface* icon = cache.Load(PoiIconNumber(sub));
+            pictures.insert(std::vector<uint32_t>(icon->Pixels(), icon->Pixels() + n * n));
+        }
+        EXPECT_EQ(pictures.size(), subcategories.size());
     }
     EXPECT_EQ(IconImageCache("\\SDMMC\\Trovika\\poi", "", "", false).Load(PoiIconNumber(101) - 1),
               nullptr);  // brand 0 has no file

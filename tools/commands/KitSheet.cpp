@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
         for (const OsmPoiClass& c : OsmPoiClasses()) {
             pictures.push_back(AsShown({IntToString(PoiIconNumber(c.subcategory)), kPoiIconSize,
                                         kPoiIconSize,
-                                        DrawPoiIcon(c.category, c.name ? c.name[0] : 0)},
+                                        DrawPoiIcon(c.category, PoiIconMark(c))},
                                        large));
         }
         for (const int32_t icon : {kFavouriteIcon, kFlagIcon, kHeartIcon, kAddressIcon}) {
