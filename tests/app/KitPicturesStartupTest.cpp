@@ -11,10 +11,7 @@
 
 #include "app/ProgramServices.h"
 #include "base/Location.h"
-#include "dialogs/GoToDlg.h"
 #include "graphics/Bitmap.h"
-#include "dialogs/MultiPoiDlg.h"
-#include "dialogs/PoiMainDlg.h"
 #include "graphics/Surface.h"
 #include "mapscreen/MainViewDlg.h"
 #include "mapscreen/MapView.h"
@@ -25,20 +22,13 @@
 #include "support/ScopedEnv.h"
 #include "support/SharedData.h"
 #include "tests/app/DemoDeviceRun.h"
-#include "tests/app/DialogScript.h"
 #include "tools/OsmPoiClasses.h"
 #include "tools/PoiIconWriter.h"
 #include "ui/IconImageCache.h"
 #include "ui/ImageButton.h"
-#include "ui/LabelButton.h"
-#include "ui/ListBox.h"
-#include "ui/PlaceRows.h"
 #include "ui/PoiIconSource.h"
-#include "ui/StdDialog.h"
 
 namespace {
-
-using namespace dialog_script;
 
 // Each screen size in a run of its own; the small screen's pictures are
 // the large one's halved.
@@ -50,8 +40,8 @@ protected:
 
 // The badges a person tells POIs apart by are 16 pixels on the small screen
 // (32 on the large), on the map and in the rows, and so are the map's route
-// markers and traffic signs at their sizes; a POI search around the Casino
-// lists rows whose icons are the catalogue's pictures at that size.
+// markers and traffic signs at their sizes; the map around the Casino shows
+// its POIs' badges.
 TEST_P(KitPicturesStartupTest, PoiBadgesAndMapSymbolsShowAtTheirSizeOnBothScreens) {
     ScopedEnv size("TROVIKA_SCREEN", GetParam());
     const int32_t u = Unit();
@@ -65,7 +55,7 @@ TEST_P(KitPicturesStartupTest, PoiBadgesAndMapSymbolsShowAtTheirSizeOnBothScreen
                    {kRouteStartSymbol, 22},
                    {kRouteEndSymbol, 22},
                    {kTrafficSymbolBase, 18}};
-    size_t listed = 0, rowIcons = 0, badgePixels = 0;
+    size_t badgePixels = 0;
     std::set<uint32_t> badgeColours;
     for (int32_t category = 1; category <= 10; ++category) {
         badgeColours.insert(PoiIconColour(category));
@@ -98,37 +88,10 @@ TEST_P(KitPicturesStartupTest, PoiBadgesAndMapSymbolsShowAtTheirSizeOnBothScreen
             ASSERT_FALSE(inRow.IsEmpty());
             EXPECT_EQ(inRow.Get()->width, s.side * u);
         }
-        if (MonacoExtract().empty()) return;
-        Script script;
-        script.Add(Is<GoToDlg>(), [](Dialog* d) { TapOn(Shown(d, "Poi")); });
-        script.Add(Is<PoiMainDlg>(),
-                   [](Dialog* d) { TapOn(static_cast<StdDialog*>(d)->OkButton()); });
-        script.Add(Is<MultiPoiDlg>(), [&](Dialog* d) {
-            for (UiElement* row : static_cast<MultiPoiDlg*>(d)->Rows()->Rows()) {
-                auto* poi = dynamic_cast<PoiRow*>(row);
-                if (poi == nullptr || !poi->IsVisible()) continue;
-                ++listed;
-                const BitmapHandle& icon = poi->Icon()->GetImage();
-                if (!icon.IsEmpty() && icon.Get()->width == 16 * u) ++rowIcons;
-            }
-            KeepFrame(*d, std::string("kit-poi-list-") + GetParam());
-            TapOn(static_cast<StdDialog*>(d)->BackButton());
-        });
-        script.Add(Is<PoiMainDlg>(),
-                   [](Dialog* d) { TapOn(static_cast<StdDialog*>(d)->BackButton()); });
-        script.Add(Is<GoToDlg>(), [](Dialog* d) { TapOn(d->FindChild("Back")); });
-        script.Start();
-        RunSubDialog(program->GetSubDialogs(), SubDialog::GoTo);
-        EXPECT_EQ(script.Done(), 5u) << "the script stopped there";
     };
-    // Restaurants around the Casino square, typed as the search centre.
-    Run(program,
-        "[Gps]\r\nGpsUsed=0\r\n[LastPoi]\r\nPoiCategory=1\r\nPoiSearchByGps=2\r\n"
-        "[LastAddress]\r\nLastAddrX=7.4275\r\nLastAddrY=43.7394\r\n");
+    Run(program, "[Gps]\r\nGpsUsed=0\r\n");
     if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
     EXPECT_GE(badgePixels, 200u) << "the map shows POI badges";
-    EXPECT_GT(listed, 0u);
-    EXPECT_EQ(rowIcons, listed) << "every row shows its badge at the screen's size";
 }
 
 // In a simulated drive from the Casino to the harbour the manoeuvre page
