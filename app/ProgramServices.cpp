@@ -874,6 +874,18 @@ public:
     void SetFavouritesShowOnMap(bool show) override {
         if (FavouritesList* favourites = program_.GetFavourites()) favourites->SetVisible(show);
     }
+    // The map shows a POI only when its subcategory is in this map as
+    // shown: every subcategory of the catalogue that is shown or warned.
+    bool HasPoiCategories() override { return program_.GetPoiCategories() != nullptr; }
+    PoiVisibilityMap GetPoiVisibility() override {
+        PoiVisibilityMap shown;
+        const PoiCategories* categories = program_.GetPoiCategories();
+        for (int i = 0; categories != nullptr && i < categories->GetSubcategoryCount(); ++i) {
+            const PoiSubcategory* s = categories->GetSubcategoryAt(i);
+            shown[s->subcategoryId] = s->visibility > 0;
+        }
+        return shown;
+    }
     int32_t GpsDayNightState() override {
         const GpsReceiver* gps = program_.GetGpsReceiver();
         return gps != nullptr ? gps->DayNightState() : 2;

@@ -170,11 +170,11 @@ bool MapSetFrame::Open(const MapSetRenderOptions& options, std::string& error) {
     p.labelRenderer->SetTarget(p.picture);
     p.context = {canvas_ != nullptr ? canvas_ : &p.ownCanvas, p.labelRenderer.get(), &p.transformer,
                  &p.picture};
-    // The POI icons of the program folder, at their own size, for a canvas
-    // that has none yet.
-    p.icons = std::make_unique<IconImageCache>(JoinPath(options.programFolder, "poi"),
-                                               JoinPath(options.programFolder, "textures"),
-                                               JoinPath(options.programFolder, "rn"), true);
+    // The POI icons of the program folder, for a canvas that has none yet:
+    // halved on a small screen, as the program shows them.
+    p.icons = std::make_unique<IconImageCache>(
+        JoinPath(options.programFolder, "poi"), JoinPath(options.programFolder, "textures"),
+        JoinPath(options.programFolder, "rn"), options.width > 639 || options.height > 639);
     Canvas& canvas = *p.context.canvas;
     if (canvas.GetIconSource() == nullptr) canvas.SetIconSource(p.icons.get());
     p.renderer = std::make_unique<MapRenderer>(&p.context, &layers, options.overlays,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
 #include <string>
 #include <utility>
@@ -35,35 +36,70 @@ uint32_t PoiIconColour(int32_t category) {
 
 namespace {
 
-// A disc of side n in the fill colour with a white rim and the letter, when
-// one is given, in the middle.
-std::vector<uint32_t> DrawDisc(int32_t n, uint32_t fill, char initial) {
+// Writes text in the pixel font at an even scale, its left edge at x (the
+// middle when x is negative) and its top at y, both rounded down to even
+// pixels so that each glyph pixel stays whole when the picture is halved.
+void DrawEvenText(std::vector<uint32_t>& pixels, int32_t n, int32_t x, int32_t y,
+                  const std::string& text, int32_t scale, uint32_t colour) {
+    if (x < 0) x = (n - PixelTextWidth(text, scale)) / 2;
+    DrawPixelText(pixels, n, n, x & ~1, y & ~1, text, scale, colour);
+}
+
+// A disc of side n in the fill colour with a white rim an eighth of its
+// side wide and the mark, when one is given, in the middle: one letter
+// twenty pixels high at 32, or two narrow letters as high side by side.
+std::vector<uint32_t> DrawDisc(int32_t n, uint32_t fill, std::string_view mark) {
     std::vector<uint32_t> pixels(static_cast<size_t>(n * n), 0);
+    const int32_t inner = n - n / 4;
     // Distances measured from the middle between the centre pixels, doubled
     // to stay in integers.
     for (int32_t y = 0; y < n; ++y) {
         for (int32_t x = 0; x < n; ++x) {
             const int32_t dx = 2 * x + 1 - n, dy = 2 * y + 1 - n;
             const int32_t d2 = dx * dx + dy * dy;
-            if (d2 <= (n - 4) * (n - 4)) {
+            if (d2 <= inner * inner) {
                 pixels[static_cast<size_t>(y * n + x)] = fill;
             } else if (d2 <= n * n) {
                 pixels[static_cast<size_t>(y * n + x)] = kRim;
             }
         }
     }
-    if (initial != 0) {
-        const std::string text(1, initial);
-        const int32_t w = PixelTextWidth(text, 2), h = PixelTextHeight(2);
-        DrawPixelText(pixels, n, n, (n - w) / 2, (n - h) / 2, text, 2, kLetter);
+    // Glyph pixels of whole even sizes: twenty pixels high at 32, ten on
+    // the small screen.
+    const int32_t scale = std::max(2, n / 16 * 2);
+    const int32_t y = (n - PixelTextHeight(scale)) / 2;
+    if (mark.size() == 1) {
+        DrawEvenText(pixels, n, -1, y, std::string(mark), scale, kLetter);
+    } else if (!mark.empty()) {
+        const int32_t narrow = scale / 2 + (scale / 2) % 2;
+        const int32_t x = (n - PixelTextWidth(mark, narrow)) / 2;
+        DrawPixelText(pixels, n, n, x & ~1, y & ~1, mark, narrow, scale, kLetter);
     }
     return pixels;
 }
 
 }  // namespace
 
-std::vector<uint32_t> DrawPoiIcon(int32_t category, char initial) {
-    return DrawDisc(kPoiIconSize, PoiIconColour(category), initial);
+std::string PoiIconMark(const OsmPoiClass& kind) {
+    // The kinds whose initial another kind of their category has, by tag
+    // value (which is unique within a category).
+    static const std::map<std::string_view, const char*> kMarks = {
+        {"food_court", "FC"},       {"clothes", "CL"},          {"hostel", "HS"},
+        {"apartment", "A"},         {"motel", "MO"},            {"museum", "MU"},
+        {"artwork", "AR"},          {"car_rental", "CR"},       {"bicycle_rental", "BR"},
+        {"ferry_terminal", "FT"},   {"charging_station", "EV"}, {"parking_entrance", "PE"},
+        {"motorcycle_parking", "MP"}, {"bicycle_parking", "BP"}, {"dentist", "DE"},
+        {"bureau_de_change", "BC"}, {"pitch", "PI"},            {"playground", "PG"},
+        {"marina", "MA"},           {"post_office", "PO"},      {"courthouse", "CT"},
+        {"place_of_worship", "W"},  {"theatre", "TH"},          {"cinema", "CI"},
+        {"casino", "CA"},
+    };
+    if (const auto it = kMarks.find(kind.value); it != kMarks.end()) return it->second;
+    return kind.name != nullptr && kind.name[0] != 0 ? std::string(1, kind.name[0]) : "";
+}
+
+std::vector<uint32_t> DrawPoiIcon(int32_t category, std::string_view mark) {
+    return DrawDisc(kPoiIconSize, PoiIconColour(category), mark);
 }
 
 std::vector<uint32_t> DrawPlaceIcon(int32_t icon) {
@@ -72,12 +108,12 @@ std::vector<uint32_t> DrawPlaceIcon(int32_t icon) {
                        kRose = 0xFF6048D8u;
     const double u = n / 16.0;  // a pixel of the 16-pixel drawing
     if (icon == kFavouriteIcon) {
-        std::vector<uint32_t> pixels = DrawDisc(n, kAmber, 0);
+        std::vector<uint32_t> pixels = DrawDisc(n, kAmber, "");
         FillPolygon(pixels, n, n, StarCorners(8 * u, 8.5 * u, 5 * u, 2 * u), kLetter);
         return pixels;
     }
     if (icon == kAddressIcon) {
-        std::vector<uint32_t> pixels = DrawDisc(n, kBlue, 0);
+        std::vector<uint32_t> pixels = DrawDisc(n, kBlue, "");
         FillPolygon(pixels, n, n, {{3.5 * u, 8 * u}, {8 * u, 3.5 * u}, {12.5 * u, 8 * u}}, kLetter);
         FillPolygon(pixels, n, n,
                     {{5 * u, 8 * u}, {11 * u, 8 * u}, {11 * u, 12 * u}, {5 * u, 12 * u}}, kLetter);
@@ -86,7 +122,7 @@ std::vector<uint32_t> DrawPlaceIcon(int32_t icon) {
         return pixels;
     }
     if (icon == kFlagIcon) {
-        std::vector<uint32_t> pixels = DrawDisc(n, kGreen, 0);
+        std::vector<uint32_t> pixels = DrawDisc(n, kGreen, "");
         FillPolygon(pixels, n, n,
                     {{4.5 * u, 3 * u}, {6 * u, 3 * u}, {6 * u, 13 * u}, {4.5 * u, 13 * u}}, kLetter);
         FillPolygon(pixels, n, n,
@@ -96,7 +132,7 @@ std::vector<uint32_t> DrawPlaceIcon(int32_t icon) {
         return pixels;
     }
     if (icon == kHeartIcon) {
-        std::vector<uint32_t> pixels = DrawDisc(n, kRose, 0);
+        std::vector<uint32_t> pixels = DrawDisc(n, kRose, "");
         // The usual heart curve, its dip a little above the middle.
         ShapeCorners heart;
         for (int32_t k = 0; k < 48; ++k) {
@@ -108,7 +144,7 @@ std::vector<uint32_t> DrawPlaceIcon(int32_t icon) {
         FillPolygon(pixels, n, n, heart, kLetter);
         return pixels;
     }
-    return DrawDisc(n, kGrey, 0);
+    return DrawDisc(n, kGrey, "");
 }
 
 uint32_t RouteMarkerColour(int32_t symbol) {
@@ -143,11 +179,11 @@ std::vector<uint32_t> DrawTrafficSymbol() {
             const double base = bottom - py;
             const double inside = std::min(side, base);
             if (inside < 0) continue;
-            pixels[static_cast<size_t>(y * n + x)] = inside < 2.5 ? kRed : kWhite;
+            pixels[static_cast<size_t>(y * n + x)] = inside < n / 7.2 ? kRed : kWhite;
         }
     }
-    const int32_t w = PixelTextWidth("!", 1), h = PixelTextHeight(1);
-    DrawPixelText(pixels, n, n, (n - w) / 2, n - h - 3, "!", 1, kInk);
+    const int32_t scale = 2 * (n / 36);
+    DrawEvenText(pixels, n, -1, n - PixelTextHeight(scale) - n / 6, "!", scale, kInk);
     return pixels;
 }
 
@@ -158,7 +194,7 @@ bool WriteMapSymbols(const std::string& deviceFolder) {
     for (const auto& [symbol, letter] : markers) {
         if (!WriteDeviceFile(JoinPath(deviceFolder, "route_" + IntToString(symbol) + ".png"),
                              EncodeRgbaPng(DrawDisc(kRouteMarkerSize, RouteMarkerColour(symbol),
-                                                    letter),
+                                                    std::string(1, letter)),
                                            kRouteMarkerSize, kRouteMarkerSize))) {
             return false;
         }
@@ -176,18 +212,18 @@ bool WriteMapSymbols(const std::string& deviceFolder) {
 
 bool WritePoiIcons(const std::string& deviceFolder) {
     if (!MakeDeviceFolders(deviceFolder)) return false;
-    const auto write = [&](int32_t subcategory, int32_t category, char initial) {
+    const auto write = [&](int32_t subcategory, int32_t category, const std::string& mark) {
         const std::string name = "poi_" + IntToString(PoiIconNumber(subcategory)) + ".png";
         return WriteDeviceFile(
             JoinPath(deviceFolder, name),
-            EncodeRgbaPng(DrawPoiIcon(category, initial), kPoiIconSize, kPoiIconSize));
+            EncodeRgbaPng(DrawPoiIcon(category, mark), kPoiIconSize, kPoiIconSize));
     };
     for (const OsmPoiClass& c : OsmPoiClasses()) {
-        if (!write(c.subcategory, c.category, c.name != nullptr ? c.name[0] : 0)) return false;
+        if (!write(c.subcategory, c.category, PoiIconMark(c))) return false;
     }
     // The catch-all kind of each category: the disc alone.
     for (int32_t category = 1; category <= 10; ++category) {
-        if (!write(100 * category, category, 0)) return false;
+        if (!write(100 * category, category, "")) return false;
     }
     for (const int32_t icon : {kFavouriteIcon, kFlagIcon, kHeartIcon, kAddressIcon}) {
         if (!WriteDeviceFile(JoinPath(deviceFolder, "poi_" + IntToString(icon) + ".png"),

@@ -2,23 +2,37 @@
 // compiler gives, drawn by code (a disc in the category's colour with a
 // white rim and the subcategory's initial), written as PNG files named
 // "poi_<id>.png" where id is subcategory x 1000 + 1, the number the map
-// renderer asks for as a subcategory's own icon. Any thread.
+// renderer asks for as a subcategory's own icon. Like every picture of the
+// program's icon folders they are drawn for the large screens: the icon
+// cache halves them on a small screen, so every size here is even and every
+// letter lies on even pixels at an even scale, and halving keeps it sharp.
+// Any thread.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
-// Side of every icon in pixels.
-constexpr int32_t kPoiIconSize = 16;
+// Side of every icon in pixels (16 as a small screen shows it).
+constexpr int32_t kPoiIconSize = 32;
 
 // The icon number of a subcategory's own icon (subcategory x 1000 + 1).
 inline int32_t PoiIconNumber(int32_t subcategory) { return subcategory * 1000 + 1; }
 
+struct OsmPoiClass;
+
+// The letters on a subcategory's badge: its initial, or where two kinds of
+// one category would share it, two letters telling them apart ("FC" for a
+// food court beside "F" for fast food) or another letter of its name ("A"
+// for a holiday apartment beside "H" for a hotel).
+std::string PoiIconMark(const OsmPoiClass& kind);
+
 // The kPoiIconSize x kPoiIconSize pixels (0xAABBGGRR, rows top first) of a
-// category's icon with the initial letter (none when 0); outside the disc
-// the pixels are transparent. Categories outside 1 .. 10 are drawn grey.
-std::vector<uint32_t> DrawPoiIcon(int32_t category, char initial);
+// category's icon with the mark of one or two letters (none when empty);
+// outside the disc the pixels are transparent. Categories outside 1 .. 10
+// are drawn grey.
+std::vector<uint32_t> DrawPoiIcon(int32_t category, std::string_view mark);
 // The disc's colour of a category (alpha 255).
 uint32_t PoiIconColour(int32_t category);
 
@@ -39,12 +53,13 @@ bool WritePoiIcons(const std::string& deviceFolder);
 // points and end (icons 188, 189 and 190: discs of kRouteMarkerSize in
 // green, blue and red with a white rim and "S", "V" or "E"), and the traffic
 // events (icon kTrafficSymbolBase + n for each event category n below
-// kTrafficSymbolCount: a red-rimmed warning triangle with "!").
-constexpr int32_t kRouteMarkerSize = 22;
+// kTrafficSymbolCount: a red-rimmed warning triangle with "!"). Their sizes
+// are the large screens' too (22 and 18 pixels on a small one).
+constexpr int32_t kRouteMarkerSize = 44;
 constexpr int32_t kRouteStartSymbol = 188, kRouteViaSymbol = 189, kRouteEndSymbol = 190;
 constexpr int32_t kTrafficSymbolBase = 9999000;
 constexpr int32_t kTrafficSymbolCount = 32;
-constexpr int32_t kTrafficSymbolSize = 18;
+constexpr int32_t kTrafficSymbolSize = 36;
 // The disc colour of a route marker symbol (alpha 255); grey for others.
 uint32_t RouteMarkerColour(int32_t symbol);
 std::vector<uint32_t> DrawTrafficSymbol();

@@ -238,17 +238,19 @@ void DrawManeuver(Canvas& canvas, const std::string& shape, int32_t w, int32_t h
     } else if (shape.rfind("exit", 0) == 0 || shape == "roundabout") {
         // Driving round anticlockwise from the entry at the foot: the first
         // exit leaves to the right, the second straight on, the third left.
-        pen.Ring(0.5, 0.45, 0.16);
-        pen.Stroke({{0.5, 0.92}, {0.5, 0.68}});
+        // The ring sits in the middle so that the exits' heads (a fifth of
+        // the picture long) end inside it on every side.
+        pen.Ring(0.5, 0.5, 0.15);
+        pen.Stroke({{0.5, 0.9}, {0.5, 0.72}});
         if (shape == "roundabout") {
-            pen.Head(0.5, 0.68, 0, -1);
+            pen.Head(0.5, 0.72, 0, -1);
         } else {
             const int exit = std::clamp(shape.back() - '0', 1, 4);
             const double angle = (exit == 4 ? 225.0 : (exit - 1) * 90.0) * 3.14159265358979 / 180;
             const double dx = std::cos(angle), dy = -std::sin(angle);
-            const double r0 = 0.22, r1 = 0.3;
-            pen.Stroke({{0.5 + dx * r0, 0.45 + dy * r0}, {0.5 + dx * r1, 0.45 + dy * r1}});
-            pen.Head(0.5 + dx * r1, 0.45 + dy * r1, dx, dy);
+            const double r0 = 0.21, r1 = 0.27;
+            pen.Stroke({{0.5 + dx * r0, 0.5 + dy * r0}, {0.5 + dx * r1, 0.5 + dy * r1}});
+            pen.Head(0.5 + dx * r1, 0.5 + dy * r1, dx, dy);
         }
     } else if (shape == "flag") {
         pen.Stroke({{0.32, 0.9}, {0.32, 0.15}});

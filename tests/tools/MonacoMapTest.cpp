@@ -151,14 +151,26 @@ TEST_F(MonacoMapTest, ARouteAlongBoulevardAlbert1erStaysWholeUnderItsOneWayArrow
     const int32_t left = std::min(x0, x1) - 40, right = std::max(x0, x1) + 40;
     // Most rows between the ends hold route pixels near the boulevard: the
     // second pass adds arrows and does not paint the road over the route
-    // (only its arrows, the names of crossing streets and the markers lie
-    // over it).
+    // (only its arrows, the names of crossing streets, the markers and the
+    // POI badges lie over it). The rows from the end markers' edges on (the
+    // frame is the large screen's, its markers drawn whole); a row without
+    // the route where a POI badge stands beside the boulevard is the
+    // badge's.
+    const int32_t marker = kRouteMarkerSize / 2 + 1;
+    std::map<uint32_t, bool> badges;
+    for (int32_t category = 1; category <= 10; ++category) {
+        badges[Rgb(PoiIconColour(category))] = true;
+    }
     int rows = 0, seen = 0;
-    for (int32_t y = y1 + 12; y <= y0 - 12; ++y, ++rows) {
-        bool found = false;
+    for (int32_t y = y1 + marker; y <= y0 - marker; ++y) {
+        bool found = false, badge = false;
         for (int32_t x = std::max(left, 0); x < std::min(right, picture.width) && !found; ++x) {
-            found = Rgb(picture.Pixels()[y * picture.width + x]) == kRoute;
+            const uint32_t p = Rgb(picture.Pixels()[y * picture.width + x]);
+            found = p == kRoute;
+            badge = badge || badges.count(p) != 0;
         }
+        if (!found && badge) continue;
+        ++rows;
         if (found) ++seen;
     }
     // Which crossing names are placed varies a little with the order the

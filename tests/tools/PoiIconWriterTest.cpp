@@ -13,60 +13,100 @@
 
 namespace {
 
+// The sides the icon cache hands the pictures out at: as drawn on a large
+// screen, halved on a small one, where the 16-pixel badges of a row and of
+// the map must not shrink to 8.
+struct Screen {
+    bool large;
+    int32_t poiSide;
+};
+constexpr Screen kScreens[] = {{true, 32}, {false, 16}};
+
 // Every subcategory the compiler gives, the catch-all ones included, has an
 // icon the program's icon cache finds under its number and decodes: a disc
-// of its category's colour on a transparent ground.
+// of its category's colour on a transparent ground, with its letter whole
+// (pure white, not smeared grey) at both screen sizes.
 TEST(PoiIconWriterTest, TheCacheDecodesAnIconInTheCategorysColourForEverySubcategory) {
     TempDeviceRoot root;
     ASSERT_TRUE(WritePoiIcons("\\SDMMC\\Trovika\\poi"));
-    IconImageCache cache("\\SDMMC\\Trovika\\poi", "", "", true);
     std::set<int32_t> subcategories;
     for (const OsmPoiClass& c : OsmPoiClasses()) subcategories.insert(c.subcategory);
     for (int32_t category = 1; category <= 10; ++category) subcategories.insert(100 * category);
-    for (int32_t sub : subcategories) {
-        SCOPED_TRACE(sub);
-        const Surface* icon = cache.Load(PoiIconNumber(sub));
-        ASSERT_NE(icon, nullptr);
-        ASSERT_EQ(icon->width, kPoiIconSize);
-        ASSERT_EQ(icon->height, kPoiIconSize);
-        const uint32_t* pixels = icon->Pixels();
-        EXPECT_EQ(pixels[0] >> 24, 0u);  // the corner lies outside the disc
-        // Left of the letter, inside the disc.
-        EXPECT_EQ(pixels[8 * kPoiIconSize + 3], PoiIconColour(sub / 100));
+    for (const Screen& screen : kScreens) {
+        SCOPED_TRACE(screen.large);
+        IconImageCache cache("\\SDMMC\\Trovika\\poi", "", "", screen.large);
+        const int32_t n = screen.poiSide, u = n / 16;
+        for (int32_t sub : subcategories) {
+            SCOPED_TRACE(sub);
+            const Surface* icon = cache.Load(PoiIconNumber(sub));
+            ASSERT_NE(icon, nullptr);
+            ASSERT_EQ(icon->width, n);
+            ASSERT_EQ(icon->height, n);
+            const uint32_t* pixels = icon->Pixels();
+            EXPECT_EQ(pixels[0] >> 24, 0u);  // the corner lies outside the disc
+            // Left of the letter, inside the disc.
+            EXPECT_EQ(pixels[8 * u * n + 3 * u], PoiIconColour(sub / 100));
+            if (sub % 100 == 0) continue;  // the disc alone
+            int32_t white = 0, smeared = 0;
+            for (int32_t y = 4 * u; y < 12 * u; ++y) {
+                for (int32_t x = 4 * u; x < 12 * u; ++x) {
+                    const uint32_t p = pixels[y * n + x];
+                    if (p == 0xFFFFFFFFu) ++white;
+                    else if (p != PoiIconColour(sub / 100)) ++smeared;
+                }
+            }
+            EXPECT_GE(white, 7 * u * u) << "the letter";
+            EXPECT_EQ(smeared, 0) << "the letter's edges";
+        }
+        // No two kinds show one picture, the kinds of one category
+        // (fast food and a food court, a doctor and a dentist) included.
+        std::set<std::vector<uint32_t>> pictures;
+        for (int32_t sub : subcategories) {
+            const Surface* icon = cache.Load(PoiIconNumber(sub));
+            pictures.insert(std::vector<uint32_t>(icon->Pixels(), icon->Pixels() + n * n));
+        }
+        EXPECT_EQ(pictures.size(), subcategories.size());
     }
-    EXPECT_EQ(cache.Load(PoiIconNumber(101) - 1), nullptr);  // brand 0 has no file
+    EXPECT_EQ(IconImageCache("\\SDMMC\\Trovika\\poi", "", "", false).Load(PoiIconNumber(101) - 1),
+              nullptr);  // brand 0 has no file
 }
 
 // The map view's own symbols are found by the numbers it draws them with:
 // the route markers in colours of their own, every traffic event category
-// as a warning sign (a white face inside a red rim).
+// as a warning sign (a white face inside a red rim), at the small screen's
+// sizes there too (22 and 18 pixels).
 TEST(PoiIconWriterTest, TheRouteMarkersAndTrafficEventsHaveSymbols) {
     TempDeviceRoot root;
     ASSERT_TRUE(WriteMapSymbols("\\SDMMC\\Trovika\\poi"));
-    IconImageCache cache("\\SDMMC\\Trovika\\poi", "", "", true);
-    std::set<uint32_t> markerColours;
-    for (int32_t symbol : {kRouteStartSymbol, kRouteViaSymbol, kRouteEndSymbol}) {
-        SCOPED_TRACE(symbol);
-        const Surface* icon = cache.Load(symbol);
-        ASSERT_NE(icon, nullptr);
-        ASSERT_EQ(icon->width, kRouteMarkerSize);
-        EXPECT_EQ(icon->Pixels()[0] >> 24, 0u);
-        EXPECT_EQ(icon->Pixels()[11 * kRouteMarkerSize + 4], RouteMarkerColour(symbol));
-        markerColours.insert(RouteMarkerColour(symbol));
+    for (const Screen& screen : kScreens) {
+        SCOPED_TRACE(screen.large);
+        IconImageCache cache("\\SDMMC\\Trovika\\poi", "", "", screen.large);
+        const int32_t u = screen.large ? 2 : 1;
+        std::set<uint32_t> markerColours;
+        for (int32_t symbol : {kRouteStartSymbol, kRouteViaSymbol, kRouteEndSymbol}) {
+            SCOPED_TRACE(symbol);
+            const Surface* icon = cache.Load(symbol);
+            ASSERT_NE(icon, nullptr);
+            const int32_t s = 22 * u;
+            ASSERT_EQ(icon->width, s);
+            EXPECT_EQ(icon->Pixels()[0] >> 24, 0u);
+            EXPECT_EQ(icon->Pixels()[11 * u * s + 4 * u], RouteMarkerColour(symbol));
+            markerColours.insert(RouteMarkerColour(symbol));
+        }
+        EXPECT_EQ(markerColours.size(), 3u);
+        for (int32_t n : {0, 1, kTrafficSymbolCount - 1}) {
+            SCOPED_TRACE(n);
+            const Surface* icon = cache.Load(kTrafficSymbolBase + n);
+            ASSERT_NE(icon, nullptr);
+            const int32_t s = 18 * u;
+            ASSERT_EQ(icon->width, s);
+            const uint32_t* p = icon->Pixels();
+            EXPECT_EQ(p[0] >> 24, 0u);                             // beside the apex
+            EXPECT_EQ(p[(s - 1) * s + s / 2], 0xFF2828C8u);        // the base's rim
+            EXPECT_EQ(p[12 * u * s + 7 * u], 0xFFFFFFFFu);         // the face beside the "!"
+        }
+        EXPECT_EQ(cache.Load(kTrafficSymbolBase + kTrafficSymbolCount), nullptr);
     }
-    EXPECT_EQ(markerColours.size(), 3u);
-    for (int32_t n : {0, 1, kTrafficSymbolCount - 1}) {
-        SCOPED_TRACE(n);
-        const Surface* icon = cache.Load(kTrafficSymbolBase + n);
-        ASSERT_NE(icon, nullptr);
-        const int32_t s = kTrafficSymbolSize;
-        ASSERT_EQ(icon->width, s);
-        const uint32_t* p = icon->Pixels();
-        EXPECT_EQ(p[0] >> 24, 0u);                        // beside the apex
-        EXPECT_EQ(p[(s - 1) * s + s / 2], 0xFF2828C8u);   // the base's rim
-        EXPECT_EQ(p[(s - 6) * s + 7], 0xFFFFFFFFu);       // the face beside the "!"
-    }
-    EXPECT_EQ(cache.Load(kTrafficSymbolBase + kTrafficSymbolCount), nullptr);
 }
 
 // The favourite badges of the three icon kinds and the address badge are
@@ -87,11 +127,14 @@ TEST(PoiIconWriterTest, TheFavouriteAndAddressBadgesHavePicturesOfTheirOwn) {
         ASSERT_EQ(picture->width, n);
         const uint32_t* p = picture->Pixels();
         EXPECT_EQ(p[0] >> 24, 0u);
+        const int32_t u = n / 16;
         EXPECT_EQ(p[n / 2 * n + 1], 0xFFFFFFFFu);  // the rim
         EXPECT_EQ(p[n / 2 * n + n / 2], 0xFFFFFFFFu) << "the mark's middle";
-        EXPECT_EQ(p[5 * n + n / 2], 0xFFFFFFFFu) << "the point or roof";
-        EXPECT_NE(p[4 * n + 3], 0xFFFFFFFFu) << "beside it, the disc";
-        discs.insert(p[4 * n + 3]);
+        const uint32_t* top = p + 5 * u * n + n / 2;
+        EXPECT_TRUE(top[-u] == 0xFFFFFFFFu || top[0] == 0xFFFFFFFFu || top[u] == 0xFFFFFFFFu)
+            << "the point or roof";
+        EXPECT_NE(p[8 * u * n + 3 * u], 0xFFFFFFFFu) << "beside it, the disc";
+        discs.insert(p[8 * u * n + 3 * u]);
         EXPECT_EQ(std::vector<uint32_t>(p, p + n * n), DrawPlaceIcon(icon));
     }
     EXPECT_EQ(discs.size(), std::size(icons));

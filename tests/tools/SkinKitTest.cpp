@@ -331,6 +331,21 @@ TEST_F(SkinKitTest, TheGuidanceArrowsFillTheirPlaceOnTheMapAndManoeuvreScreens) 
                 }
             }
             EXPECT_GE((bottom - top + 1) * 3, side * 2) << "rows " << top << " to " << bottom;
+            if (place.box) continue;
+            // The manoeuvre page's arrow takes most of its column: between
+            // the street line and the distance under it, as wide as the
+            // left half.
+            const LayoutNode* street = group->FindChild("Street");
+            const LayoutNode* distance = group->FindChild("ToTurnVal");
+            ASSERT_NE(street, nullptr);
+            ASSERT_NE(distance, nullptr);
+            const int32_t free = std::min(distance->y - (street->y + street->height),
+                                          layout.width / 2);
+            EXPECT_GE(side * 5, free * 4) << "an arrow of " << side << " in " << free;
+            EXPECT_GE(button->x, 0);
+            EXPECT_LE(button->x + width, layout.width / 2);
+            EXPECT_GE(button->y, street->y + street->height);
+            EXPECT_LE(button->y + height, distance->y);
         }
     }
     FreeLayouts();
@@ -439,22 +454,38 @@ TEST(SkinKitDrawing, BatteryLevelsFillInOrderAndLimitSignsDiffer) {
     EXPECT_EQ(signs.size(), limit.ids.size());
 }
 
-// Every guidance arrow draws something, and the left-hand arrows are the
-// right-hand ones seen in a mirror, so a swapped name shows.
+// Every guidance arrow draws something whole, its head not cut by the
+// picture's edge (the outermost pixels stay clear at both sizes), and the
+// left-hand arrows are the right-hand ones seen in a mirror, so a swapped
+// name shows.
 TEST(SkinKitDrawing, ManeuverArrowsAreDrawnAndLeftMirrorsRight) {
     std::vector<KitDrawing> drawings;
     std::string error;
     ASSERT_TRUE(ParseKitDrawings("maneuver 48 48 FFFFFF 1=straight 2=left 3=right 4=keepleft "
-                                 "5=keepright 6=uturn 7=roundabout 8=exit1 9=exit3 10=flag 11=via",
+                                 "5=keepright 6=uturn 7=roundabout 8=exit1 9=exit3 10=flag 11=via "
+                                 "12=exit2 13=exit4 14=back",
                                  drawings, error))
         << error;
     const KitDrawing& arrows = drawings.at(0);
     std::vector<std::vector<uint32_t>> pictures;
     for (size_t i = 0; i < arrows.ids.size(); ++i) {
+        SCOPED_TRACE(arrows.labels.at(arrows.ids[i]));
         pictures.push_back(DrawKitImage(arrows, i, 2));
         const auto opaque = std::count_if(pictures.back().begin(), pictures.back().end(),
                                           [](uint32_t p) { return p >> 24 != 0; });
-        EXPECT_GT(opaque, 96 * 96 / 20) << arrows.labels.at(arrows.ids[i]);
+        EXPECT_GT(opaque, 96 * 96 / 20);
+        for (const int32_t scale : {1, 2}) {
+            const int32_t n = 48 * scale;
+            const std::vector<uint32_t> p = scale == 2 ? pictures.back() : DrawKitImage(arrows, i, 1);
+            int32_t onEdge = 0;
+            for (int32_t k = 0; k < n; ++k) {
+                for (const size_t at : {size_t(k), size_t((n - 1) * n + k), size_t(k * n),
+                                        size_t(k * n + n - 1)}) {
+                    if (p[at] >> 24 != 0) ++onEdge;
+                }
+            }
+            EXPECT_EQ(onEdge, 0) << "at scale " << scale;
+        }
     }
     auto mirrored = [](const std::vector<uint32_t>& p) {
         std::vector<uint32_t> m(p.size());

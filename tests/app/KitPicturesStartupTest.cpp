@@ -1,0 +1,152 @@
+// The kit's pictures as a person sees them in the program its own start-up
+// sets up on the demo device, at both screen sizes: the POI badges of the
+// map and of the POI search's list, the map's symbols, and the manoeuvre
+// page's arrow. The frames are kept in build/app-shots for a person to look
+// at. Skipped where a step needs the Monaco extract and it is absent.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "app/ProgramServices.h"
+#include "base/Location.h"
+#include "graphics/Bitmap.h"
+#include "graphics/Surface.h"
+#include "mapscreen/MainViewDlg.h"
+#include "mapscreen/MapView.h"
+#include "mapscreen/ManouverDlg.h"
+#include "mapscreen/SubDialogFactory.h"
+#include "navigation/NavigationController.h"
+#include "support/MonacoPlaces.h"
+#include "support/ScopedEnv.h"
+#include "support/SharedData.h"
+#include "tests/app/DemoDeviceRun.h"
+#include "tools/OsmPoiClasses.h"
+#include "tools/PoiIconWriter.h"
+#include "ui/IconImageCache.h"
+#include "ui/ImageButton.h"
+#include "ui/PoiIconSource.h"
+
+namespace {
+
+// Each screen size in a run of its own; the small screen's pictures are
+// the large one's halved.
+class KitPicturesStartupTest : public DemoDeviceRun,
+                               public ::testing::WithParamInterface<const char*> {
+protected:
+    int32_t Unit() const { return std::string(GetParam()) == "640x480" ? 2 : 1; }
+};
+
+// The badges a person tells POIs apart by are 16 pixels on the small screen
+// (32 on the large), on the map and in the rows, and so are the map's route
+// markers and traffic signs at their sizes; the map around the Casino shows
+// its POIs' badges.
+TEST_P(KitPicturesStartupTest, PoiBadgesAndMapSymbolsShowAtTheirSizeOnBothScreens) {
+    ScopedEnv size("TROVIKA_SCREEN", GetParam());
+    const int32_t u = Unit();
+    auto* program = new ScriptedProgram;
+    const struct {
+        int32_t id;
+        int32_t side;  // on the small screen
+    } symbols[] = {{PoiIconNumber(OsmPoiClasses().front().subcategory), 16},
+                   {kFavouriteIcon, 16},
+                   {kAddressIcon, 16},
+                   {kRouteStartSymbol, 22},
+                   {kRouteEndSymbol, 22},
+                   {kTrafficSymbolBase, 18}};
+    size_t badgePixels = 0;
+    std::set<uint32_t> badgeColours;
+    for (int32_t category = 1; category <= 10; ++category) {
+        badgeColours.insert(PoiIconColour(category));
+    }
+    program->onMapScreen = [&](MainViewDlg& main) {
+        // The Casino's square and gardens, where POIs stand close together:
+        // their badges show in the colours of their categories.
+        MapView* view = main.GetMapView();
+        view->SetCentreAndScale(7.4275, 43.7394, 100);
+        Bitmap frame(view->Width(), view->Height());
+        for (int tries = 0; tries < 20 && badgePixels < 200; ++tries) {
+            view->MarkDirty();
+            view->RenderToImage(frame);
+            badgePixels = 0;
+            for (size_t i = 0; i < size_t(frame.width) * size_t(frame.height); ++i) {
+                if (badgeColours.count(frame.Pixels()[i] | 0xFF000000u) != 0) ++badgePixels;
+            }
+            Pump(2);
+        }
+        KeepFrame(main, std::string("kit-map-pois-") + GetParam());
+        for (const auto& s : symbols) {
+            SCOPED_TRACE(s.id);
+            const Surface* onMap = program->GetMapIcons()->Load(s.id);
+            ASSERT_NE(onMap, nullptr);
+            EXPECT_EQ(onMap->width, s.side * u);
+            EXPECT_EQ(onMap->height, s.side * u);
+            if (s.side != 16) continue;
+            BitmapHandle inRow;
+            GetPoiIcon(inRow, s.id);
+            ASSERT_FALSE(inRow.IsEmpty());
+            EXPECT_EQ(inRow.Get()->width, s.side * u);
+        }
+    };
+    Run(program, "[Gps]\r\nGpsUsed=0\r\n");
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+    EXPECT_GE(badgePixels, 200u) << "the map shows POI badges";
+}
+
+// In a simulated drive from the Casino to the harbour the manoeuvre page
+// shows the arrow of the next turn filling the page's arrow place: the
+// picture as large as the place, the arrow itself over most of its height.
+TEST_P(KitPicturesStartupTest, TheManoeuvrePagesArrowFillsItsPlace) {
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+    ScopedEnv size("TROVIKA_SCREEN", GetParam());
+    auto* program = new ScriptedProgram;
+    int32_t side = 0, placeWidth = 0, placeHeight = 0, drawnRows = 0;
+    program->onMapScreen = [&](MainViewDlg&) {
+        NavigationController* navigation = program->GetNavigation();
+        ASSERT_NE(navigation, nullptr);
+        ASSERT_EQ(navigation->SetStart(MapPointAt(kCasinoSquare)), 1);
+        ASSERT_EQ(navigation->SetDestination(MapPointAt(kHarbourQuay)), 1);
+        ASSERT_EQ(navigation->CalculateRoute(true), 1);
+        ASSERT_TRUE(RouteCalculated(*navigation));
+        ManouverDlg page(program->GetSettingsStore(), program->GetManeuverPageSource(),
+                         program->GetSubDialogs());
+        WhenOnTop<ManouverDlg> look(
+            [](ManouverDlg& d) {
+                auto* arrow = static_cast<ImageButton*>(d.FindChild("Manouver"));
+                return d.IsEnabled() && arrow != nullptr && !arrow->GetIcon().IsEmpty();
+            },
+            [&](ManouverDlg& d) {
+                auto* arrow = static_cast<ImageButton*>(d.FindChild("Manouver"));
+                const Bitmap& picture = *arrow->GetIcon().Get();
+                side = picture.width;
+                placeWidth = arrow->Width();
+                placeHeight = arrow->Height();
+                for (int32_t y = 0; y < picture.FrameHeight(); ++y) {
+                    for (int32_t x = 0; x < picture.width; ++x) {
+                        if (picture.Pixels()[size_t(y) * picture.width + x] >> 24 != 0) {
+                            ++drawnRows;
+                            break;
+                        }
+                    }
+                }
+                KeepFrame(d, std::string("kit-manoeuvre-page-") + GetParam());
+                d.SetEndCode(0);
+                d.Close();
+            });
+        page.DoModal();
+        EXPECT_TRUE(look.done) << "the page never showed an arrow";
+    };
+    Run(program, "[Gps]\r\nGpsUsed=0\r\n");
+    const int32_t u = Unit();
+    EXPECT_EQ(side, 120 * u);
+    EXPECT_EQ(placeWidth, side);
+    EXPECT_EQ(placeHeight, side);
+    EXPECT_GE(drawnRows * 3, side * 2) << "the arrow stands over most of its picture";
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreenSizes, KitPicturesStartupTest,
+                         ::testing::Values("320x240", "640x480"),
+                         [](const auto& info) { return std::string(info.param); });
+
+}  // namespace
