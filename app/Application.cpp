@@ -443,6 +443,7 @@ void Application::OnStorageChange(bool removed) {
         }
         const int state = s.NavigationState();
         if (state == 7 || state == 8) s.MarkGraphDirty();
+        storageSuspended = true;
         s.SuspendUserPois();
         s.SuspendMaps();
         s.SuspendRoadLookAhead();
@@ -456,6 +457,13 @@ void Application::OnStorageChange(bool removed) {
         }
         return;
     }
+    // The monitor reports the card present after every change in its root
+    // folder (a settings file saved, a log written). Resuming then would
+    // reopen every map file under a search running on its own thread, and
+    // reload the graph under the route: only a card that went away is taken
+    // up again.
+    if (!storageSuspended) return;
+    storageSuspended = false;
     s.ResumeMaps();
     s.ResumeUserPois();
     s.ReloadGraph();

@@ -113,6 +113,8 @@ public:
     uint8_t* reminderFlag = nullptr;
     MainWindow* mainWindow = nullptr;
     Dialog* storageWaitDialog = nullptr;
+    // Whether a removal of the maps' card suspended the services.
+    bool storageSuspended = false;
     TimerQueue* timers = nullptr;
     MemoryProfile memoryProfile;
     uint8_t mainDialogRunning = 0;

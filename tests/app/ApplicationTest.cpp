@@ -373,7 +373,8 @@ TEST_F(ApplicationTest, StorageCardOfTheMapsLeavingAndComingBack) {
         app->mainWindow->PostMsg(kMsgStorageChange, 0, 0);
         app->OnStorageChange(true);
         seen = Steps();
-        // An insertion with nothing suspended runs its actions again.
+        // An insertion with nothing suspended (any change in the card's root
+        // folder reports one) leaves the services as they are.
         log.clear();
         app->OnStorageChange(false);
         seen.push_back("--");
@@ -391,7 +392,6 @@ TEST_F(ApplicationTest, StorageCardOfTheMapsLeavingAndComingBack) {
     expected.insert(expected.end(), resume.begin(), resume.end());
     expected.push_back("StorageWaitDialog deleted");
     expected.push_back("--");
-    expected.insert(expected.end(), resume.begin(), resume.end());
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(app->storageWaitDialog, nullptr);
 }

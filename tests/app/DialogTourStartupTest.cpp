@@ -209,9 +209,9 @@ TEST_P(DialogTourStartupTest, ThePoiSearchListsPlacesNearTheTypedCentre) {
             KeepPages(*d, "poi-search");
             TapOn(static_cast<StdDialog*>(d)->OkButton());
         });
-        // The first search after the start sometimes finds nothing around a
-        // centre where Monaco has many cafes: such an answer is counted, and
-        // the search asked again, as a person would.
+        // Nothing found around a centre where Monaco has many cafes is
+        // counted (and the search asked again, as a person would): it came
+        // when the map files were reopened under the running search.
         script.Add(
             [&](Dialog* d) {
                 if (auto* box = dynamic_cast<MessageDlg*>(d)) {
@@ -260,7 +260,7 @@ TEST_P(DialogTourStartupTest, ThePoiSearchListsPlacesNearTheTypedCentre) {
         "[LastAddress]\r\nLastAddrX=7.4275\r\nLastAddrY=43.7394\r\n");
     EXPECT_EQ(stepsDone, 14u) << "the script stopped there";
     EXPECT_GT(found, 5u);
-    EXPECT_LE(nothingFound, 1);
+    EXPECT_EQ(nothingFound, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenSizes, DialogTourStartupTest,

@@ -136,6 +136,7 @@ TEST_F(MainWindowTest, AnElementGoingAwayTakesItsPendingMessagesWithIt) {
 
 TEST_F(MainWindowTest, StorageMessageReachesTheApplication) {
     s->a.mapSetFolder = "\\SDCard\\Trovika\\eu";
+    app->storageSuspended = true;  // as a removal leaves it
     w->PostMsg(kMsgStorageChange, 0, 0);
     w->Idle();
     EXPECT_EQ(log, (Log{"ResumeMaps", "ResumeUserPois", "ReloadGraph", "ResumeRoadLookAhead",
