@@ -155,6 +155,8 @@ uint32_t RouteMarkerColour(int32_t symbol) {
             return 0xFFC07020u;
         case kRouteEndSymbol:
             return 0xFF3030C8u;
+        case kShownPlaceSymbol:
+            return 0xFF282828u;
         default:
             return kGrey;
     }
@@ -198,6 +200,20 @@ bool WriteMapSymbols(const std::string& deviceFolder) {
                                            kRouteMarkerSize, kRouteMarkerSize))) {
             return false;
         }
+    }
+    std::vector<uint32_t> place =
+        DrawDisc(kRouteMarkerSize, RouteMarkerColour(kShownPlaceSymbol), "");
+    constexpr int32_t n = kRouteMarkerSize, dot = n / 7;
+    for (int32_t y = 0; y < n; ++y) {
+        for (int32_t x = 0; x < n; ++x) {
+            const int32_t dx = 2 * x + 1 - n, dy = 2 * y + 1 - n;
+            if (dx * dx + dy * dy <= 4 * dot * dot) place[static_cast<size_t>(y * n + x)] = 0xFFFFFFFFu;
+        }
+    }
+    if (!WriteDeviceFile(
+            JoinPath(deviceFolder, "place_" + IntToString(kShownPlaceSymbol) + ".png"),
+            EncodeRgbaPng(place, kRouteMarkerSize, kRouteMarkerSize))) {
+        return false;
     }
     const std::vector<uint32_t> warning = DrawTrafficSymbol();
     for (int32_t n = 0; n < kTrafficSymbolCount; ++n) {

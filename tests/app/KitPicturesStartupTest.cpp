@@ -54,6 +54,7 @@ TEST_P(KitPicturesStartupTest, PoiBadgesAndMapSymbolsShowAtTheirSizeOnBothScreen
                    {kAddressIcon, 16},
                    {kRouteStartSymbol, 22},
                    {kRouteEndSymbol, 22},
+                   {kShownPlaceSymbol, 22},
                    {kTrafficSymbolBase, 18}};
     size_t badgePixels = 0;
     std::set<uint32_t> badgeColours;

@@ -83,7 +83,8 @@ TEST(PoiIconWriterTest, TheRouteMarkersAndTrafficEventsHaveSymbols) {
         IconImageCache cache("\\SDMMC\\Trovika\\poi", "", "", screen.large);
         const int32_t u = screen.large ? 2 : 1;
         std::set<uint32_t> markerColours;
-        for (int32_t symbol : {kRouteStartSymbol, kRouteViaSymbol, kRouteEndSymbol}) {
+        for (int32_t symbol :
+             {kRouteStartSymbol, kRouteViaSymbol, kRouteEndSymbol, kShownPlaceSymbol}) {
             SCOPED_TRACE(symbol);
             const Surface* icon = cache.Load(symbol);
             ASSERT_NE(icon, nullptr);
@@ -93,7 +94,9 @@ TEST(PoiIconWriterTest, TheRouteMarkersAndTrafficEventsHaveSymbols) {
             EXPECT_EQ(icon->Pixels()[11 * u * s + 4 * u], RouteMarkerColour(symbol));
             markerColours.insert(RouteMarkerColour(symbol));
         }
-        EXPECT_EQ(markerColours.size(), 3u);
+        EXPECT_EQ(markerColours.size(), 4u);
+        // The shown place's white dot in its middle.
+        EXPECT_EQ(cache.Load(kShownPlaceSymbol)->Pixels()[11 * u * 22 * u + 11 * u], 0xFFFFFFFFu);
         for (int32_t n : {0, 1, kTrafficSymbolCount - 1}) {
             SCOPED_TRACE(n);
             const Surface* icon = cache.Load(kTrafficSymbolBase + n);
