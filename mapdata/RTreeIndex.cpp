@@ -335,6 +335,13 @@ int RTreeIndex::WriteSplitRecord(uint32_t committedSize, uint32_t splitLeaf) {
 }
 
 int RTreeIndex::ReadPage(uint32_t offset, Page& page) {
+    // A kept page changed since its last write is newer than the cache.
+    const uint32_t n = offset / header_.pageSize;
+    if (n < kept_.size() && kept_[n].dirty && kept_[n].stamp == keptStamp_ &&
+        offset % header_.pageSize == 0) {
+        if (&page != &kept_[n].page) page = kept_[n].page;
+        return 0;
+    }
     const int size = int(header_.pageSize);
     std::vector<uint8_t>& bytes = pageBytes_;
     bytes.resize(size_t(size));
@@ -369,19 +376,42 @@ int RTreeIndex::WritePage(const Page& page, Page* spent) {
     if (page.offset == 0 || page.offset >= kMaxPageOffset || page.offset % header_.pageSize != 0) {
         return kBadPageOffset;
     }
+    const uint32_t n = page.offset / header_.pageSize;
+    // With write-through off the cache writes pages back in any order
+    // anyway: an existing page kept decoded is changed there alone, and
+    // encoded once however often a batch changes it. New pages go to the
+    // cache at once, since they grow the file.
+    if (!writeThrough_ && n < kept_.size() && page.offset < pages_->GetSize() && KeepsPages()) {
+        KeptPage& k = kept_[n];
+        if (!k.dirty) {
+            k.dirty = true;
+            dirtyKept_.push_back(n);
+        }
+        DropDecoded();
+        Keep(page, true, spent);
+        return 0;
+    }
     const int size = int(header_.pageSize);
-    std::vector<uint8_t>& bytes = writeBytes_;
-    bytes.resize(size_t(size));
+    writeBytes_.resize(size_t(size));
+    EncodePage(page, writeBytes_.data());
+    const bool written = WriteBytes(page.offset, writeBytes_.data(), size) == size;
+    if (n < kept_.size()) kept_[n].dirty = false;
+    Keep(page, written, spent);
+    return written ? 0 : kShortPage;
+}
+
+void RTreeIndex::EncodePage(const Page& page, uint8_t* bytes) const {
+    const int size = int(header_.pageSize);
     bytes[0] = page.leaf ? kLeafKind : kInnerKind;
     bytes[1] = 0;
-    StoreLe16(bytes.data() + 2, uint16_t(page.entries.size()));
-    StoreLe32(bytes.data() + 4, page.offset);
+    StoreLe16(bytes + 2, uint16_t(page.entries.size()));
+    StoreLe32(bytes + 4, page.offset);
     const Entry vacant{};
     // The slots up to the capacity are written even when vacant, the spare
     // one only when in use, so pages of this index keep their bytes.
     const int used = int(page.entries.size());
     const int slots = std::max(Capacity(), used);
-    uint8_t* e = bytes.data() + kPageHeaderBytes;
+    uint8_t* e = bytes + kPageHeaderBytes;
     if constexpr (kEntriesAsStored) {
         std::memcpy(e, static_cast<const void*>(page.entries.data()), size_t(used) * kEntryBytes);
         e += used * kEntryBytes;
@@ -395,10 +425,23 @@ int RTreeIndex::WritePage(const Page& page, Page* spent) {
         StoreLe32(e + 16, entry.ref);
         StoreLe32(e + 20, entry.kind);
     }
-    std::memset(e, 0, size_t(bytes.data() + size - e));
-    const bool written = WriteBytes(page.offset, bytes.data(), size) == size;
-    Keep(page, written, spent);
-    return written ? 0 : kShortPage;
+    std::memset(e, 0, size_t(bytes + size - e));
+}
+
+int RTreeIndex::SyncKept() {
+    int code = 0;
+    const int size = int(header_.pageSize);
+    writeBytes_.resize(size_t(size));
+    for (const uint32_t n : dirtyKept_) {
+        KeptPage& k = kept_[n];
+        if (!k.dirty) continue;
+        k.dirty = false;
+        if (k.stamp != keptStamp_) continue;
+        EncodePage(k.page, writeBytes_.data());
+        if (WriteBytes(k.page.offset, writeBytes_.data(), size) != size) code = kShortPage;
+    }
+    dirtyKept_.clear();
+    return code;
 }
 
 // --- Decoded pages kept between insertions ---------------------------------------
@@ -408,6 +451,10 @@ bool RTreeIndex::KeepsPages() const {
 }
 
 void RTreeIndex::ForgetKept() {
+    if (!dirtyKept_.empty()) {
+        if (pages_ != nullptr) SyncKept();
+        dirtyKept_.clear();
+    }
     if (++keptStamp_ == 0) {
         for (KeptPage& k : kept_) k.stamp = 0;
         keptStamp_ = 1;
@@ -483,6 +530,9 @@ RTreeIndex::Entry RTreeIndex::ParentEntry(const Page& page) {
 int RTreeIndex::Search(const Rect& query, uint32_t kindMask, SearchCallback callback, void* user) {
     pagesVisited_ = 0;
     if (!IsOpen()) return kNotOpen;
+    if (!dirtyKept_.empty()) {
+        if (const int code = SyncKept(); code != 0) return code;
+    }
     if (!visited_.empty()) visited_.clear();
     // A fresh stamp marks the pages this search reaches; on wrap the marks
     // of earlier searches are cleared.
@@ -1093,6 +1143,9 @@ int RTreeIndex::SetWriteThrough(bool on) {
     if (!IsOpen()) return -1;
     // The header held back goes into the cache first, to be flushed with
     // the pages it counts.
+    if (on) {
+        if (const int code = SyncKept(); code != 0) return code;
+    }
     if (on && headerDirty_) {
         if (const int code = StoreHeader(); code != 0) return code;
     }
@@ -1123,5 +1176,6 @@ int RTreeIndex::Rename(const char* newBaseName) {
 
 int RTreeIndex::CopyTo(const char* newBaseName) {
     if (!IsOpen() || !IsPlainName(newBaseName)) return -1;
+    SyncKept();
     return CopyFileTo(path_, JoinPath(folder_, std::string(newBaseName) + extension_));
 }

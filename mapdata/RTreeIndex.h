@@ -205,8 +205,16 @@ private:
     int PageSlots() const;
     int ReadPage(uint32_t offset, Page& page);
     // `spent` may be the page itself when nothing needs it after the write:
-    // its entries then move to the kept page instead of being copied.
+    // its entries then move to the kept page instead of being copied. With
+    // write-through off an existing page that is kept decoded is only
+    // brought up to date there; it is encoded into the cache by SyncKept.
     int WritePage(const Page& page, Page* spent = nullptr);
+    // The page image of `page` in bytes (pageSize long).
+    void EncodePage(const Page& page, uint8_t* bytes) const;
+    // Encodes the kept pages changed since their last write into the cache:
+    // before anything reads the cache's bytes, the kept pages are forgotten,
+    // write-through comes back on or the file closes. 0 or kShortPage.
+    int SyncKept();
     int WriteBytes(uint32_t offset, const void* data, int length);
     // Writes the header, or with write-through off marks it to be written
     // when write-through comes back on or the file closes.
@@ -321,9 +329,11 @@ private:
     // page written (by any change) is brought up to date.
     struct KeptPage {
         uint32_t stamp = 0;
+        bool dirty = false;  // newer than the cache's bytes (see SyncKept)
         Page page;
     };
     std::vector<KeptPage> kept_;
+    std::vector<uint32_t> dirtyKept_;  // page numbers of the dirty kept pages
     uint32_t keptStamp_ = 1;
     uint32_t stagedSize_ = 0;  // logical size including staged new pages
     WriteGate writeGate_;

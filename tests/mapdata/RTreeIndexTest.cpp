@@ -868,6 +868,56 @@ TEST_F(RTreeIndexTest, WriteThroughOffWritesTheHeaderOnceAtTheEnd) {
     }
 }
 
+// A batch with write-through off leaves on the disk, once flushed, the same
+// bytes as the same changes written through one by one, however its pages
+// were kept: searches and removals between insertions, a cache that holds
+// the whole file and one that the file outgrows in the middle.
+TEST_F(RTreeIndexTest, ABatchWithWriteThroughOffLeavesTheBytesOfOneWrittenThrough) {
+    struct Case {
+        const char* what;
+        int cache;
+        std::function<void(RTreeIndex&)> end;
+    } cases[] = {
+        {"whole file cached, closed", 1 << 20, [](RTreeIndex& i) { i.CloseFile(); }},
+        {"whole file cached, write-through on", 1 << 20,
+         [](RTreeIndex& i) {
+             EXPECT_EQ(i.SetWriteThrough(true), 0);
+             i.CloseFile();
+         }},
+        {"file outgrows the cache", 8192, [](RTreeIndex& i) { i.CloseFile(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string files[2];
+        for (const bool through : {true, false}) {
+            std::mt19937 rng(12);
+            auto index = MakeIndex();
+            ASSERT_EQ(index->Open(true, nullptr, c.cache), 0);
+            ASSERT_EQ(index->SetWriteThrough(through), 0);
+            Hits stored;
+            for (int step = 0; step < 600; ++step) {
+                if (!stored.empty() && step % 4 == 3) {
+                    const size_t at = rng() % stored.size();
+                    ASSERT_EQ(index->Remove(uint32_t(stored[at].id), stored[at].rect), 0);
+                    stored.erase(stored.begin() + ptrdiff_t(at));
+                } else {
+                    stored.push_back({step, uint32_t(step % 3), RandomRect(rng)});
+                    ASSERT_EQ(index->Insert(uint32_t(step), stored.back().kind, stored.back().rect),
+                              0);
+                }
+                if (step % 50 == 0) {
+                    const Rect q = RandomRect(rng, 100000, 50000);
+                    ASSERT_EQ(Find(*index, q), Scan(stored, q)) << "step " << step;
+                }
+            }
+            c.end(*index);
+            files[through ? 0 : 1] = root_.ReadFile(kFile);
+        }
+        EXPECT_GT(files[0].size(), size_t(8192));
+        EXPECT_TRUE(files[0] == files[1]);
+    }
+}
+
 }  // namespace
 
 // A whole set loaded at once answers as a linear scan does, with a cache that
