@@ -51,6 +51,34 @@ int64_t Enlargement(const Rect& base, const Rect& add) {
     return int64_t(uint64_t(Area(Hull(base, add))) - uint64_t(Area(base)));
 }
 
+// The entry whose rectangle grows least to take in r (normalised), the
+// smaller hull on a tie, the first of equals: Enlargement and Area of every
+// entry, in one loop without branches. An empty rectangle's hull with r is
+// r, as Hull has it.
+template <typename E>
+int LeastEnlarged(const E* entries, size_t count, const Rect& r) {
+    const uint64_t rArea = uint64_t(Area(r));
+    int best = 0;
+    int64_t bestGrowth = 0;
+    int64_t bestArea = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const Rect& er = entries[i].rect;
+        const bool empty = er.x0 > er.x1 || er.y0 > er.y1;
+        const int64_t w = int64_t(std::max(er.x1, r.x1)) - std::min(er.x0, r.x0);
+        const int64_t h = int64_t(std::max(er.y1, r.y1)) - std::min(er.y0, r.y0);
+        const uint64_t hullArea = empty ? rArea : uint64_t(w) * uint64_t(h);
+        const uint64_t ownArea = uint64_t(int64_t(er.x1) - er.x0) * uint64_t(int64_t(er.y1) - er.y0);
+        const int64_t area = int64_t(hullArea);
+        const int64_t growth = int64_t(hullArea - ownArea);
+        if (i == 0 || growth < bestGrowth || (growth == bestGrowth && area < bestArea)) {
+            best = int(i);
+            bestGrowth = growth;
+            bestArea = area;
+        }
+    }
+    return best;
+}
+
 // Arranges [first, last) in runs of `run` elements (the last one may be
 // shorter), every element of a run ordered by `less` before those of the
 // runs after it; within a run the order is left as it falls. Less work
@@ -382,11 +410,7 @@ int RTreeIndex::WritePage(const Page& page, Page* spent) {
     // encoded once however often a batch changes it. New pages go to the
     // cache at once, since they grow the file.
     if (!writeThrough_ && n < kept_.size() && page.offset < pages_->GetSize() && KeepsPages()) {
-        KeptPage& k = kept_[n];
-        if (!k.dirty) {
-            k.dirty = true;
-            dirtyKept_.push_back(n);
-        }
+        MarkDirty(n);
         DropDecoded();
         Keep(page, true, spent);
         return 0;
@@ -426,6 +450,13 @@ void RTreeIndex::EncodePage(const Page& page, uint8_t* bytes) const {
         StoreLe32(e + 20, entry.kind);
     }
     std::memset(e, 0, size_t(bytes + size - e));
+}
+
+void RTreeIndex::MarkDirty(uint32_t n) {
+    KeptPage& k = kept_[n];
+    if (k.dirty) return;
+    k.dirty = true;
+    dirtyKept_.push_back(n);
 }
 
 int RTreeIndex::SyncKept() {
@@ -514,14 +545,34 @@ void RTreeIndex::Keep(const Page& page, bool written, Page* spent) {
 
 RTreeIndex::Entry RTreeIndex::ParentEntry(const Page& page) {
     Entry e{Rect{}, page.offset, 0};
-    for (const Entry& child : page.entries) {
-        e.rect = Hull(e.rect, child.rect);
+    const Entry* children = page.entries.data();
+    const size_t count = page.entries.size();
+    if (count == 0) return e;
+    // One pass of minima and maxima without branches; a child that is empty
+    // (only a page emptied by removals, or a damaged one, stands for one)
+    // is left out of the hull, which the slower loop below does.
+    Rect hull = children[0].rect;
+    uint32_t mask = 0;
+    bool anyEmpty = false;
+    for (size_t i = 0; i < count; ++i) {
+        const Entry& child = children[i];
+        hull.x0 = std::min(hull.x0, child.rect.x0);
+        hull.y0 = std::min(hull.y0, child.rect.y0);
+        hull.x1 = std::max(hull.x1, child.rect.x1);
+        hull.y1 = std::max(hull.y1, child.rect.y1);
+        anyEmpty |= child.rect.x0 > child.rect.x1 || child.rect.y0 > child.rect.y1;
         if (!page.leaf) {
-            e.kind |= child.kind;
+            mask |= child.kind;
         } else if (child.kind < 32) {
-            e.kind |= 1u << child.kind;
+            mask |= 1u << child.kind;
         }
     }
+    e.kind = mask;
+    if (!anyEmpty) {
+        e.rect = hull;
+        return e;
+    }
+    for (size_t i = 0; i < count; ++i) e.rect = Hull(e.rect, children[i].rect);
     return e;
 }
 
@@ -697,13 +748,15 @@ int RTreeIndex::Insert(uint32_t id, uint32_t kind, const Rect& rect) {
     path.clear();
     descendedCount_ = 0;
     PrepareKept();
-    auto read = [this](uint32_t offset, const Page*& out) {
+    bool allKept = true;
+    auto read = [this, &allKept](uint32_t offset, const Page*& out) {
         if (descendedCount_ == descended_.size()) {
             descended_.push_back(nullptr);
             descentScratch_.emplace_back();
         }
         const int result = KeptOrRead(offset, descentScratch_[descendedCount_], out);
         descended_[descendedCount_] = out;
+        allKept = allKept && out != &descentScratch_[descendedCount_];
         return result;
     };
     const Page* page = nullptr;
@@ -713,19 +766,7 @@ int RTreeIndex::Insert(uint32_t id, uint32_t kind, const Rect& rect) {
             code = kBadFile;
             break;
         }
-        int best = 0;
-        int64_t bestGrowth = 0;
-        int64_t bestArea = 0;
-        for (size_t i = 0; i < page->entries.size(); ++i) {
-            const Rect& er = page->entries[i].rect;
-            const int64_t area = Area(Hull(er, r));
-            const int64_t growth = int64_t(uint64_t(area) - uint64_t(Area(er)));
-            if (i == 0 || growth < bestGrowth || (growth == bestGrowth && area < bestArea)) {
-                best = int(i);
-                bestGrowth = growth;
-                bestArea = area;
-            }
-        }
+        const int best = LeastEnlarged(page->entries.data(), page->entries.size(), r);
         path.push_back({page->offset, best});
         const uint32_t child = page->entries[size_t(best)].ref;
         ++descendedCount_;
@@ -733,6 +774,14 @@ int RTreeIndex::Insert(uint32_t id, uint32_t kind, const Rect& rect) {
     }
 
     const Entry entry{r, id, kind};
+    // With write-through off nothing reaches the cache before SyncKept, so
+    // there is no order of writes to keep: an insertion that splits nothing
+    // changes the kept pages where they are.
+    if (code == 0 && !writeThrough_ && allKept && page->entries.size() < size_t(Capacity())) {
+        InsertInPlace(entry, page->offset, path);
+        descendedCount_ = 0;
+        return 0;
+    }
     bool split = false;
     const uint32_t committedSize = stagedSize_;
     const uint32_t splitLeaf = page->offset;
@@ -753,6 +802,29 @@ int RTreeIndex::Insert(uint32_t id, uint32_t kind, const Rect& rect) {
     stagedCount_ = 0;
     descendedCount_ = 0;
     return code;
+}
+
+void RTreeIndex::InsertInPlace(const Entry& entry, uint32_t leafOffset,
+                               const std::vector<PathStep>& path) {
+    const uint32_t pageSize = header_.pageSize;
+    Page* page = &kept_[leafOffset / pageSize].page;
+    page->entries.push_back(entry);
+    MarkDirty(leafOffset / pageSize);
+    // As AdjustTree: up to the first ancestor that holds its child as it is.
+    for (size_t i = path.size(); i-- > 0;) {
+        const Entry child = ParentEntry(*page);
+        const uint32_t n = path[i].offset / pageSize;
+        Page& parent = kept_[n].page;
+        Entry& e = parent.entries[size_t(path[i].index)];
+        if (e.rect == child.rect && e.kind == child.kind) break;
+        e.rect = child.rect;
+        e.kind = child.kind;
+        MarkDirty(n);
+        page = &parent;
+    }
+    ++header_.leafEntries;
+    DropDecoded();
+    WriteHeader();
 }
 
 int RTreeIndex::AdjustTree(const Page& page, std::vector<PathStep>& path) {

@@ -215,6 +215,8 @@ private:
     // before anything reads the cache's bytes, the kept pages are forgotten,
     // write-through comes back on or the file closes. 0 or kShortPage.
     int SyncKept();
+    // Marks kept page n as newer than the cache.
+    void MarkDirty(uint32_t n);
     int WriteBytes(uint32_t offset, const void* data, int length);
     // Writes the header, or with write-through off marks it to be written
     // when write-through comes back on or the file closes.
@@ -258,6 +260,9 @@ private:
     Page& NewStaged(uint32_t offset, bool leaf);
     int StagedPage(uint32_t offset, Page*& page);
     uint32_t NewPageOffset();
+    // An insertion into the kept leaf at leafOffset that has room, its
+    // ancestors (all kept, along path) brought up to date in place.
+    void InsertInPlace(const Entry& entry, uint32_t leafOffset, const std::vector<PathStep>& path);
     int AdjustTree(const Page& page, std::vector<PathStep>& path);
     int Split(Page& page, const Entry& extra, std::vector<PathStep>& path);
     void Distribute(std::vector<Entry>& all, Page& first, Page& second) const;
