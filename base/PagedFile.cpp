@@ -6,6 +6,7 @@
 
 #include "base/AllocatorRegistry.h"
 #include "base/File.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -77,6 +78,10 @@ PagedFile::PagedFile(int pageSize, int cacheBytes)
         if (memory_ == nullptr) {
             memory_ = static_cast<char*>(allocator_->Allocate(bytes));
             memoryBytes_ = bytes;
+            // A large cache fills with a fault per large page rather than
+            // one per small page: a new index of a hundred thousand entries
+            // spent a sixth of its build faulting its cache in.
+            if (memory_ != nullptr && bytes >= kVmHugePageBytes) VmAdviseHugePages(memory_, bytes);
         }
     }
     if (memory_ == nullptr) {
