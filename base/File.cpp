@@ -46,8 +46,11 @@ int File::Open(const std::string& name, int mode, uint32_t /*attributes*/) {
         status_ = platform::SeekFile(handle_, 0, 2) < 0 ? kSeekFailed : kOk;
         return status_;
     }
-    int64_t size = platform::FileSize(handle_);
-    cachedSize_ = size < 0 ? 0 : static_cast<uint32_t>(size);
+    // A file made anew or cut to nothing is empty: no need to ask.
+    if (mode != kModeCreateAlways) {
+        const int64_t size = platform::FileSize(handle_);
+        cachedSize_ = size < 0 ? 0 : static_cast<uint32_t>(size);
+    }
     status_ = kOk;
     return status_;
 }

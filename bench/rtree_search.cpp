@@ -349,12 +349,17 @@ BENCHMARK(BM_OursQueryDefaultCache)->Apply(Sizes);
 BENCHMARK(BM_BoostQuery)->Apply(Sizes);
 BENCHMARK(BM_LinearScan)->Apply(Sizes);
 // Builds are repeated at the small sizes, where one takes well under a
-// millisecond.
+// millisecond. Every build row is then run several times and its ratios are
+// taken between medians: one build of 10^5 or 10^6 entries is a single
+// timing of a second or less, which the load of a shared machine moves by
+// half or more, and the median of five or three sets the rows' drift aside.
 int BuildIterations(int n) { return std::max(1, 100000 / n); }
+int BuildRepetitions(int n) { return n >= 1000000 ? 3 : 5; }
 
 std::string BuildName(const char* name, int n) {
     return std::string(name) + "/" + std::to_string(n) + "/iterations:" +
-           std::to_string(BuildIterations(n));
+           std::to_string(BuildIterations(n)) + "/repeats:" + std::to_string(BuildRepetitions(n)) +
+           "_median";
 }
 
 void RegisterBuilds() {
@@ -368,6 +373,8 @@ void RegisterBuilds() {
             benchmark::RegisterBenchmark(name, function)
                 ->Arg(n)
                 ->Iterations(BuildIterations(n))
+                ->Repetitions(BuildRepetitions(n))
+                ->ReportAggregatesOnly(true)
                 ->Unit(benchmark::kMillisecond);
         }
     }
