@@ -519,6 +519,7 @@ int RTreeIndex::KeptOrRead(uint32_t offset, Page& scratch, const Page*& out) {
     if (k.stamp == keptStamp_) return 0;
     if (const int code = ReadPage(offset, k.page); code != 0) return code;
     k.stamp = keptStamp_;
+    k.hullKnown = false;
     return 0;
 }
 
@@ -541,6 +542,7 @@ void RTreeIndex::Keep(const Page& page, bool written, Page* spent) {
         }
     }
     k.stamp = keptStamp_;
+    k.hullKnown = false;
 }
 
 RTreeIndex::Entry RTreeIndex::ParentEntry(const Page& page) {
@@ -807,12 +809,21 @@ int RTreeIndex::Insert(uint32_t id, uint32_t kind, const Rect& rect) {
 void RTreeIndex::InsertInPlace(const Entry& entry, uint32_t leafOffset,
                                const std::vector<PathStep>& path) {
     const uint32_t pageSize = header_.pageSize;
-    Page* page = &kept_[leafOffset / pageSize].page;
-    page->entries.push_back(entry);
+    KeptPage* const k = &kept_[leafOffset / pageSize];
+    k->page.entries.push_back(entry);
     MarkDirty(leafOffset / pageSize);
+    // The leaf's entry in its parent: its hull known from an earlier
+    // insertion grows by the new rectangle alone.
+    if (k->hullKnown) {
+        k->hull.rect = Hull(k->hull.rect, entry.rect);
+        if (entry.kind < 32) k->hull.kind |= 1u << entry.kind;
+    } else {
+        k->hull = ParentEntry(k->page);
+        k->hullKnown = true;
+    }
     // As AdjustTree: up to the first ancestor that holds its child as it is.
+    Entry child = k->hull;
     for (size_t i = path.size(); i-- > 0;) {
-        const Entry child = ParentEntry(*page);
         const uint32_t n = path[i].offset / pageSize;
         Page& parent = kept_[n].page;
         Entry& e = parent.entries[size_t(path[i].index)];
@@ -820,7 +831,8 @@ void RTreeIndex::InsertInPlace(const Entry& entry, uint32_t leafOffset,
         e.rect = child.rect;
         e.kind = child.kind;
         MarkDirty(n);
-        page = &parent;
+        kept_[n].hullKnown = false;
+        child = ParentEntry(parent);
     }
     ++header_.leafEntries;
     DropDecoded();

@@ -335,6 +335,9 @@ private:
     struct KeptPage {
         uint32_t stamp = 0;
         bool dirty = false;  // newer than the cache's bytes (see SyncKept)
+        bool hullKnown = false;  // hull is ParentEntry(page), kept for a leaf
+                                 // that insertions in place grow
+        Entry hull;
         Page page;
     };
     std::vector<KeptPage> kept_;
