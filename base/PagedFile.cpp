@@ -80,7 +80,7 @@ PagedFile::PagedFile(int pageSize, int cacheBytes)
             memoryBytes_ = bytes;
             // A large cache fills with a fault per large page rather than
             // one per small page: a new index of a hundred thousand entries
-            // spent a sixth of its build faulting its cache in.
+            // spent about a third of its build faulting its cache in.
             if (memory_ != nullptr && bytes >= kVmHugePageBytes) VmAdviseHugePages(memory_, bytes);
         }
     }

@@ -24,7 +24,8 @@ public:
 
     // ceil(cacheBytes / pageSize) pages, all empty; write-through on. The page
     // memory comes from the allocator "mmap-grow,2", or is the memory of a
-    // cache closed before, which a small cache keeps for the next one.
+    // cache closed before, which a small cache keeps for the next one; a
+    // cache of a large page (2 MiB) or more asks for large pages.
     PagedFile(int pageSize, int cacheBytes);
     // Flushes (errors can no longer be reported), frees the pages, closes.
     ~PagedFile();

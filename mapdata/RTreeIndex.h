@@ -31,7 +31,11 @@
 // This holds when each write reaches the file in order, which is the case
 // in write-through mode (the default); with write-through off the cache may
 // write pages back in any order, and the header is written once, when
-// write-through comes back on or the file closes.
+// write-through comes back on or the file closes. Insertions then change
+// the pages kept decoded (see below) where they lie, and a changed page is
+// encoded into the cache once: before a search, when the kept pages are
+// forgotten, when write-through comes back on or when the file closes. The
+// file flushed holds the bytes the same batch written through leaves.
 //
 // Searches. While the whole file fits in the page cache the owner asked for,
 // the pages a search reads stay decoded in memory until the next write, so
