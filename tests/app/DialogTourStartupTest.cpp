@@ -23,8 +23,12 @@
 #include "dialogs/PoiMainDlg.h"
 #include "dialogs/RecentPlacesDlg.h"
 #include "dialogs/ShowOnMapDlg.h"
+#include "mapscreen/MainViewDlg.h"
+#include "mapscreen/ManouverDlg.h"
 #include "mapscreen/SubDialogFactory.h"
+#include "navigation/NavigationController.h"
 #include "platform/clock.h"
+#include "support/MonacoPlaces.h"
 #include "support/ScopedEnv.h"
 #include "support/SharedData.h"
 #include "tests/app/DemoDeviceRun.h"
@@ -261,6 +265,54 @@ TEST_P(DialogTourStartupTest, ThePoiSearchListsPlacesNearTheTypedCentre) {
     EXPECT_EQ(stepsDone, 14u) << "the script stopped there";
     EXPECT_GT(found, 5u);
     EXPECT_EQ(nothingFound, 0);
+}
+
+// A simulated drive from the Casino to an address on the harbour, its
+// manoeuvre page opened with a tap on the map screen's arrow: besides the
+// distance to the turn, the page names the destination and the via point
+// above their times and distances.
+TEST_P(DialogTourStartupTest, TheManoeuvrePageNamesItsFieldsInASimulatedDrive) {
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+    ScopedEnv size("TROVIKA_SCREEN", GetParam());
+    auto* program = new ScriptedProgram;
+    std::vector<std::string> shown;
+    bool arrowShown = false;
+    program->onMapScreen = [&](MainViewDlg& main) {
+        NavigationController* navigation = program->GetNavigation();
+        ASSERT_NE(navigation, nullptr);
+        ASSERT_EQ(navigation->SetStart(MapPointAt(kCasinoSquare)), 1);
+        ASSERT_EQ(navigation->SetDestination(MapPointAt(kHarbourQuay)), 1);
+        ASSERT_EQ(navigation->CalculateRoute(true), 1);
+        ASSERT_TRUE(RouteCalculated(*navigation));
+        UiElement* arrow = nullptr;
+        for (int i = 0; i < 500 && arrow == nullptr; ++i) {
+            Pump(1);
+            arrow = Shown(&main, "ArrowBtn");
+        }
+        arrowShown = arrow != nullptr;
+        if (!arrowShown) return;
+        WhenOnTop<ManouverDlg> look(
+            [](ManouverDlg& d) { return d.IsEnabled() && !d.FindChild("ToDestinationDist")->Text().empty(); },
+            [&](ManouverDlg& d) {
+                for (const char* name : {"ToDestination", "ToDestinationVal", "ToDestinationDist",
+                                         "ToVia", "ToViaVal", "ToViaDist", "ToTurnVal"}) {
+                    shown.push_back(d.FindChild(name)->Text());
+                }
+                Look(d, "manoeuvre");
+                TapOn(d.FindChild("Back"));
+            });
+        TapOn(arrow);
+        EXPECT_TRUE(look.done) << "the arrow's tap opened no manoeuvre page with texts";
+    };
+    Run(program, "[Gps]\r\nGpsUsed=0\r\n[Navigation]\r\nManouverPanelOnArrowClick=1\r\n");
+    ASSERT_TRUE(arrowShown) << "the map screen never showed the manoeuvre arrow";
+    ASSERT_EQ(shown.size(), 7u);
+    EXPECT_EQ(shown[0], "Destination");
+    EXPECT_EQ(shown[3], "Via");
+    for (size_t i : {1, 2, 4, 5, 6}) {
+        EXPECT_GT(shown[i].size(), 2u) << i << ": " << shown[i];
+        EXPECT_NE(shown[i].find_first_of("0123456789"), std::string::npos) << shown[i];
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenSizes, DialogTourStartupTest,
