@@ -100,6 +100,17 @@ void Label::Measure() const {
         measuredHeight_ += grow;
     }
     blockWidth_ = measuredWidth_;
+    lineBoxHeight_ = measuredHeight_;
+    if (measuredHeight_ > 0) {
+        // A text of one line without descenders is placed as one with them;
+        // texts of several lines keep their own height.
+        const int32_t grow = style_.halo ? 2 : style_.shadow ? 1 : 0;
+        const int32_t line =
+            MeasureTextBlock(FontEngine::Instance(), "Mg", ReferenceOf(font_), TextLayout{})
+                .height +
+            grow;
+        if (measuredHeight_ < line) lineBoxHeight_ = line;
+    }
     measured_ = true;
 }
 
@@ -173,7 +184,8 @@ void Label::Paint(Bitmap& target, const UiRect& clip) {
     } else if (textAlignment_ & kAlignBottom) {
         y = height_ - h;
     } else if (textAlignment_ & kAlignMiddle) {
-        const int32_t d = height_ - h;
+        // The text's top where the font's line box would be centred.
+        const int32_t d = height_ - lineBoxHeight_;
         y = d >= 0 ? d / 2 : -((-d + 1) / 2);  // towards minus infinity
     }
     const UiPoint abs = GetAbsolutePos();

@@ -101,6 +101,10 @@ private:
     mutable int32_t measuredHeight_ = 1;
     // The measured width before an end-anchored rendering cut it to the box.
     mutable int32_t blockWidth_ = 1;
+    // The height of a one-line text of the font that reaches below the
+    // baseline, so that middle-aligned captions of one font share their
+    // baseline whether or not their own letters have descenders.
+    mutable int32_t lineBoxHeight_ = 1;
     TextStyle requested_;
     int32_t selectionStart_ = 0;
     int32_t selectionEnd_ = 0;

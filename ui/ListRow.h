@@ -31,6 +31,12 @@ using ColumnMetrics = std::vector<std::pair<int32_t, int32_t>>;
 class ListRow : public Frame {
 public:
     static constexpr int kPenDown = 1;
+    // The skin's fonts for texts on the light row pictures of the dialogs'
+    // lists: dark and without the shadow that the light captions of the
+    // dark bars and buttons carry, which on a light row leaves the letters
+    // white and only their shadow readable, a doubled outline.
+    static constexpr int32_t kLightRowFont = 2000;
+    static constexpr int32_t kLightRowLargeFont = 2013;
 
     // Empty name; not selected, tap point (0, 0), every selected piece the
     // frame's placeholder.

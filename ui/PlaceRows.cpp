@@ -1,11 +1,14 @@
 #include "ui/PlaceRows.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/NumberText.h"
+#include "graphics/Bitmap.h"
 #include "ui/Button.h"
 #include "ui/ImageButton.h"
 #include "ui/Label.h"
+#include "ui/Panel.h"
 #include "ui/PoiIconSource.h"
 
 namespace {
@@ -63,6 +66,11 @@ bool LabelledPlaceRow::ShowTwoTexts(const ListEntry& entry) {
     return true;
 }
 
+void LabelledPlaceRow::ShowInFont(int32_t font) {
+    label_->SetFontId(font);
+    name_->SetFontId(font);
+}
+
 void LabelledPlaceRow::ShowTexts(const std::string& label, const std::string& name) {
     label_->SetText(label);
     name_->SetText(name);
@@ -79,7 +87,8 @@ PoiRow::PoiRow(std::string text, int id, bool locked, int32_t type)
       holder_(new ImageButton("", -1, "")),
       icon_(new ImageButton("", -1, "")) {
     name_->SetText("   ");
-    icon_->SetAlignment(kLeftTop);
+    // In the middle of the holder's picture, whatever their sizes.
+    icon_->SetAlignment(UiElement::kAlignCenter | UiElement::kAlignMiddle);
     icon_->SetAutoSize(true);
     icon_->SetVisible(true);
     const bool actionShown = type == kNoMarker;
@@ -110,6 +119,12 @@ std::string PoiRow::DistanceText(int32_t metres) {
     return text;
 }
 
+void PoiRow::ShowInFonts(int32_t font, int32_t distanceFont) {
+    label_->SetFontId(font);
+    name_->SetFontId(font);
+    distance_->SetFontId(distanceFont);
+}
+
 void PoiRow::ShowPictures(BitmapHandle& icon) {
     SkinPicture(action_, kActionImage);
     SkinPicture(holder_, kHolderImage);
@@ -126,6 +141,7 @@ void PoiRow::SetData(const ListEntry& entry) {
         ClearPicture(holder_);
         return;
     }
+    ShowInFonts(kLightRowFont, kLightRowLargeFont);
     label_->SetText(entry[0]);
     name_->SetText(entry[1]);
     // Text 2 is not shown; an entry of three texts has no icon id.
@@ -145,6 +161,7 @@ void PoiRow::SetLocation(const Location& location, const std::string& label) {
         ClearPicture(holder_);
         return;
     }
+    ShowInFonts(kFont, kDistanceFont);
     label_->SetText(label);
     name_->SetText(location.name);
     BitmapHandle icon;
@@ -171,13 +188,19 @@ void PoiRow::OnLayout() {
     const int32_t e = labelSize.height;
     const int32_t f = action_->GetSize().width;
     const int32_t g = f / 4 + f / 2 + f;
-    const UiSize iconSize = icon_->GetSize();
-    int32_t y = top;
-    if (h - Borders().top - Borders().bottom < iconSize.height) y = h / 2 - iconSize.height / 2;
-    action_->SetRect({w - g, y, g, g});
-    holder_->SetRect({w - g, y, g, g});
-    icon_->SetPos(0, y);
-    distance_->SetRect({w - w / 4 - g - f / 4, top, w / 4, h});
+    // The children sit in the frame's content, between the side borders:
+    // measured from the row's full width the icon's box would reach under
+    // the right border and be cut.
+    const int32_t cw = Content() ? Content()->Width() : w;
+    const int32_t y = std::max(0, (h - g) / 2);
+    action_->SetRect({cw - g, y, g, g});
+    // The holder's picture at its own size in the middle of the touch
+    // area; the icon is aligned in the middle of the picture.
+    const Bitmap* box = holder_->GetImage().Get();
+    const UiSize boxSize = box ? UiSize{box->width, box->FrameHeight()} : UiSize{g, g};
+    holder_->SetRect({cw - g + (g - boxSize.width) / 2, y + (g - boxSize.height) / 2,
+                      boxSize.width, boxSize.height});
+    distance_->SetRect({cw - cw / 4 - g - f / 4, top, cw / 4, h});
     name_->SetRect({2 * e, top, distance_->X() - 2 * e, h});
 }
 
@@ -238,11 +261,13 @@ FavouriteRow::FavouriteRow(std::string text, int id, bool locked, int32_t type)
 
 void FavouriteRow::SetData(const ListEntry& entry) {
     hasLocation_ = false;
+    ShowInFont(kLightRowFont);
     if (!ShowTwoTexts(entry)) ShowTexts("", "");
 }
 
 void FavouriteRow::SetLocation(const Location& location, const std::string& label) {
     hasLocation_ = true;
+    ShowInFont(kFont);
     if (location.IsEmpty()) {
         ShowTexts("", "");
     } else {

@@ -34,6 +34,9 @@ protected:
     // whether there were.
     bool ShowTwoTexts(const ListEntry& entry);
     void ShowTexts(const std::string& label, const std::string& name);
+    // Both labels in the font: the dialogs' lists (SetData) show their
+    // texts on light rows, the route list (SetLocation) on its own.
+    void ShowInFont(int32_t font);
 
     Label* label_;  // owned as a child
     Label* name_;   // owned as a child
@@ -75,6 +78,9 @@ public:
 
 private:
     void ShowPictures(BitmapHandle& icon);
+    // The light rows of the POI list (SetData) take dark fonts, the route
+    // list's rows (SetLocation) the row's own.
+    void ShowInFonts(int32_t font, int32_t distanceFont);
 
     bool dataMode_ = false;
     Label* label_;

@@ -36,13 +36,27 @@ ScrollBar::ScrollBar(std::string text, int id, std::string name)
     up_ = MakeBarButton(new ImageButton("", kUpId, ""), this);
     down_ = MakeBarButton(new ImageButton("", kDownId, ""), this);
     thumb_ = static_cast<ScrollThumb*>(MakeBarButton(new ScrollThumb("", kThumbId, ""), this));
+    ShowThumbWhenScrolling();
 }
 
 ScrollBar::~ScrollBar() { track_.Release(); }
 
+void ScrollBar::SetMin(int32_t min) {
+    min_ = min;
+    ShowThumbWhenScrolling();
+}
+
 void ScrollBar::SetMax(int32_t max) {
     max_ = max;
     if (value_ > max_) value_ = max_;
+    ShowThumbWhenScrolling();
+}
+
+void ScrollBar::ShowThumbWhenScrolling() {
+    const bool shown = min_ != max_;
+    if (thumb_->IsVisible() == shown) return;
+    thumb_->SetVisible(shown);
+    if (visible_) InvalidateSelf();
 }
 
 void ScrollBar::SetValue(int32_t value) {

@@ -1,7 +1,9 @@
 #pragma once
 // The vertical scroll bar of the list boxes: an up arrow (id 1) at the top,
 // a down arrow (id 2) at the bottom and a draggable thumb (id 3) between
-// them over a repeated track image. It holds an integer value in a range
+// them over a repeated track image; with nothing to scroll (min = max, the
+// list fits or is empty) the thumb is hidden and only the empty track
+// shows. It holds an integer value in a range
 // whose maximum may lie below its minimum (a reversed bar, value min at the
 // bottom). An arrow click steps the value once, holding it steps once per
 // repeat click; dragging the thumb sets the value in proportion. It tells
@@ -47,7 +49,7 @@ public:
     ScrollBar(std::string text, int id, std::string name);
     ~ScrollBar() override;
 
-    void SetMin(int32_t min) { min_ = min; }
+    void SetMin(int32_t min);
     // A value above the new maximum is lowered to it (no repaint, no
     // notification).
     void SetMax(int32_t max);
@@ -90,6 +92,7 @@ private:
                        BitmapHandle& disabled);
     void UpdateMinSize();
     void PlaceThumb();
+    void ShowThumbWhenScrolling();
     int32_t FreeSpace() const;
 
     BitmapHandle track_;

@@ -92,8 +92,8 @@ void GeoResultRow::OnLayout() {
 
 RecentPlaceRow::RecentPlaceRow(std::string text, int id, bool locked)
     : ListRow(std::move(text), id, locked),
-      second_(MakeLabel(2001, true, false)),
-      title_(MakeLabel(2010, true, false)),
+      second_(MakeLabel(kLightRowFont, true, false)),
+      title_(MakeLabel(kLightRowLargeFont, true, false)),
       badge_(new ImageButton("", kBadgeId, "")),
       icon_(new ImageButton("", -1, "")) {
     BitmapHandle badge;
@@ -142,20 +142,29 @@ void RecentPlaceRow::SetData(const ListEntry& entry) {
     const bool found = !picture.IsEmpty();
     icon_->SetImage(picture);
     badge_->SetVisible(found);
-    const UiSize icon = icon_->GetSize();
-    if (UiElement* parent = icon_->Parent()) {
-        icon_->SetPos(parent->Width() - icon.width - 2, parent->Height() / 2 - icon.height / 2);
-    } else {
-        icon_->SetPos(badge_->X() + (badge_->Width() - icon.width) / 2,
-                      std::max(0, badge_->Y() + (badge_->Height() - icon.height) / 2));
-    }
+    PlaceIcon();
     title_->SetPos(1, 0);
     title_->SetSize(icon_->X() - 10, title_->Height());
     second_->SetPos(1, title_->Height());
 }
 
+void RecentPlaceRow::PlaceIcon() {
+    // The badge at the right edge, in the middle of the row's height, and
+    // the icon in the middle of the badge, so that it reads as the icon's
+    // box rather than an empty one beside it.
+    const UiSize badge = badge_->GetSize();
+    if (UiElement* parent = badge_->Parent()) {
+        badge_->SetPos(parent->Width() - badge.width - 2,
+                       std::max(0, parent->Height() / 2 - badge.height / 2));
+    }
+    const UiSize icon = icon_->GetSize();
+    icon_->SetPos(badge_->X() + (badge.width - icon.width) / 2,
+                  std::max(0, badge_->Y() + (badge.height - icon.height) / 2));
+}
+
 void RecentPlaceRow::OnLayout() {
     const int32_t top = ContentTop();
+    PlaceIcon();
     title_->SetPos(0, top);
     second_->SetPos(0, top + title_->Height());
 }

@@ -21,7 +21,8 @@ class Label;
 class GeoResultRow : public ListRow {
 public:
     static constexpr int32_t kTitleFont = 2000;
-    static constexpr int32_t kDetailsFont = 2001;
+    // Dark like the title: the rows are light.
+    static constexpr int32_t kDetailsFont = kLightRowFont;
 
     // The labels and the row itself start detached.
     GeoResultRow(std::string text, int id, bool locked);
@@ -60,6 +61,8 @@ public:
     ImageButton* Icon() const { return icon_; }
 
 private:
+    void PlaceIcon();
+
     Label* second_;
     Label* title_;
     ImageButton* badge_;

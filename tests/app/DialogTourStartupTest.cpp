@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,12 +20,17 @@
 #include "dialogs/GeoResultLists.h"
 #include "dialogs/GoToDlg.h"
 #include "dialogs/KeyboardDlg.h"
+#include "dialogs/MainOptionsDlg.h"
 #include "dialogs/MultiPoiDlg.h"
 #include "dialogs/PoiMainDlg.h"
 #include "dialogs/RecentPlacesDlg.h"
 #include "dialogs/ShowOnMapDlg.h"
+#include "mapscreen/MainViewDlg.h"
+#include "mapscreen/ManouverDlg.h"
 #include "mapscreen/SubDialogFactory.h"
+#include "navigation/NavigationController.h"
 #include "platform/clock.h"
+#include "support/MonacoPlaces.h"
 #include "support/ScopedEnv.h"
 #include "support/SharedData.h"
 #include "tests/app/DemoDeviceRun.h"
@@ -261,6 +267,212 @@ TEST_P(DialogTourStartupTest, ThePoiSearchListsPlacesNearTheTypedCentre) {
     EXPECT_EQ(stepsDone, 14u) << "the script stopped there";
     EXPECT_GT(found, 5u);
     EXPECT_EQ(nothingFound, 0);
+}
+
+// A simulated drive from the Casino to an address on the harbour, its
+// manoeuvre page opened with a tap on the map screen's arrow: besides the
+// distance to the turn, the page names the destination and the via point
+// above their times and distances.
+TEST_P(DialogTourStartupTest, TheManoeuvrePageNamesItsFieldsInASimulatedDrive) {
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+    ScopedEnv size("TROVIKA_SCREEN", GetParam());
+    auto* program = new ScriptedProgram;
+    std::vector<std::string> shown;
+    bool arrowShown = false;
+    program->onMapScreen = [&](MainViewDlg& main) {
+        NavigationController* navigation = program->GetNavigation();
+        ASSERT_NE(navigation, nullptr);
+        ASSERT_EQ(navigation->SetStart(MapPointAt(kCasinoSquare)), 1);
+        ASSERT_EQ(navigation->SetDestination(MapPointAt(kHarbourQuay)), 1);
+        ASSERT_EQ(navigation->CalculateRoute(true), 1);
+        ASSERT_TRUE(RouteCalculated(*navigation));
+        UiElement* arrow = nullptr;
+        for (int i = 0; i < 500 && arrow == nullptr; ++i) {
+            Pump(1);
+            arrow = Shown(&main, "ArrowBtn");
+        }
+        arrowShown = arrow != nullptr;
+        if (!arrowShown) return;
+        WhenOnTop<ManouverDlg> look(
+            [](ManouverDlg& d) { return d.IsEnabled() && !d.FindChild("ToDestinationDist")->Text().empty(); },
+            [&](ManouverDlg& d) {
+                for (const char* name : {"ToDestination", "ToDestinationVal", "ToDestinationDist",
+                                         "ToVia", "ToViaVal", "ToViaDist", "ToTurnVal"}) {
+                    shown.push_back(d.FindChild(name)->Text());
+                }
+                Look(d, "manoeuvre");
+                TapOn(d.FindChild("Back"));
+            });
+        TapOn(arrow);
+        EXPECT_TRUE(look.done) << "the arrow's tap opened no manoeuvre page with texts";
+    };
+    Run(program, "[Gps]\r\nGpsUsed=0\r\n[Navigation]\r\nManouverPanelOnArrowClick=1\r\n");
+    ASSERT_TRUE(arrowShown) << "the map screen never showed the manoeuvre arrow";
+    ASSERT_EQ(shown.size(), 7u);
+    EXPECT_EQ(shown[0], "Destination");
+    EXPECT_EQ(shown[3], "Via");
+    for (size_t i : {1, 2, 4, 5, 6}) {
+        EXPECT_GT(shown[i].size(), 2u) << i << ": " << shown[i];
+        EXPECT_NE(shown[i].find_first_of("0123456789"), std::string::npos) << shown[i];
+    }
+}
+
+// The pages that hold settings: the options menu's button, the button of
+// the page it opens that leads on to the settings (none: that page holds
+// them), the settings page's layout and the choice that the restart test
+// changes (none: the first of several states).
+struct SettingsPage {
+    const char* button;
+    const char* via;
+    const char* layout;
+    const char* choice;
+};
+const SettingsPage kSettingsPages[] = {
+    {"VoiceOpt", nullptr, "AVPrefDlg", nullptr},
+    {"NaviPrefOpt", nullptr, "NaviPrefDlg", nullptr},
+    {"MapOpt", nullptr, "MapPrefDlg", nullptr},
+    {"ScreenOpt", nullptr, "DevicePrefsDlg", nullptr},
+    {"AutomationOpt", nullptr, "OptAutomationDlg", nullptr},
+    {"PoiOpt", nullptr, "PoiPrefsDlg", nullptr},
+    {"RegionalOpt", nullptr, "RegionalOptionsDlg", nullptr},
+    {"GPSOpt", nullptr, "GPSSatInfoDlg", nullptr},
+    // The port is left alone: choosing one opens it.
+    {"GPSOpt", "GPSConfig", "GPSConfigDlg", "UseGPS"},
+};
+
+Script::Ready IsLayout(const std::string& layout) {
+    return [layout](Dialog* d) { return d->GetLayoutName() == layout; };
+}
+
+// Steps: from the options menu a tap on the page's button (its menu page
+// chosen first) and on to the settings page, then `onPage` there, which
+// ends it, and back to the menu.
+void OnSettingsPage(Script& script, const SettingsPage& page, Script::Action onPage) {
+    const std::string button = page.button;
+    script.Add(Is<MainOptionsDlg>(), [button](Dialog* d) {
+        auto* menu = static_cast<PagedDlg*>(d);
+        for (int p = 0; p < menu->PageCount(); ++p) {
+            menu->SelectPage(p);
+            if (Shown(d, button) != nullptr) break;
+        }
+        TapOn(Shown(d, button));
+    });
+    if (page.via == nullptr) {
+        script.Add(IsLayout(page.layout), std::move(onPage));
+        return;
+    }
+    const std::string via = page.via;
+    script.Add([](Dialog* d) { return dynamic_cast<MainOptionsDlg*>(d) == nullptr; },
+               [via](Dialog* d) { TapOn(Shown(d, via)); });
+    script.Add(IsLayout(page.layout), std::move(onPage));
+    // Once the settings page has gone (not while it is still closing).
+    const std::string layout = page.layout;
+    script.Add(
+        [layout](Dialog* d) {
+            return dynamic_cast<MainOptionsDlg*>(d) == nullptr && d->GetLayoutName() != layout;
+        },
+        [](Dialog* d) { d->OnBack(); });
+}
+
+// The first shown, enabled choice of several states (or the one named) on
+// the page's pages, its page selected.
+LabelButton* FirstChoice(UiElement* e, const char* name) {
+    if (!e->IsVisible()) return nullptr;
+    if (auto* b = dynamic_cast<LabelButton*>(e);
+        b && b->IsEnabled() && b->StateCount() > 1 && (name == nullptr || b->Name() == name))
+        return b;
+    for (UiElement* child : e->Children())
+        if (LabelButton* found = FirstChoice(child, name)) return found;
+    return nullptr;
+}
+LabelButton* FirstChoiceOnPages(Dialog* d, const char* name) {
+    auto* paged = dynamic_cast<PagedDlg*>(d);
+    const int pages = paged ? paged->PageCount() : 1;
+    for (int p = 0; p < pages; ++p) {
+        if (paged) paged->SelectPage(p);
+        if (LabelButton* b = FirstChoice(d, name)) return b;
+    }
+    return nullptr;
+}
+
+// Every settings page of the options menu, each of its pages kept as
+// tour-<size>-settings-<layout>-<page>.png and looked over for cut texts.
+TEST_P(DialogTourStartupTest, EverySettingsPageShowsItsTextsWhole) {
+    ScopedEnv size("TROVIKA_SCREEN", GetParam());
+    auto* program = new ScriptedProgram;
+    std::vector<std::string> shown, expected;
+    size_t stepsDone = 0, stepsMade = 1;
+    program->onMapScreen = [&](MainViewDlg&) {
+        Script script;
+        for (const SettingsPage& page : kSettingsPages) {
+            expected.push_back(page.layout);
+            stepsMade += page.via ? 4 : 2;
+            OnSettingsPage(script, page, [&](Dialog* d) {
+                shown.push_back(d->GetLayoutName());
+                KeepPages(*d, "settings-" + d->GetLayoutName());
+                d->OnBack();
+            });
+        }
+        script.Add(Is<MainOptionsDlg>(), [](Dialog* d) { d->OnBack(); });
+        script.Start();
+        RunSubDialog(program->GetSubDialogs(), SubDialog::MainOptions);
+        stepsDone = script.Done();
+    };
+    Run(program, "[Gps]\r\nGpsUsed=0\r\n");
+    EXPECT_EQ(stepsDone, stepsMade) << "the script stopped there";
+    EXPECT_EQ(shown, expected);
+}
+
+// One choice changed on each settings page through the dialogs survives a
+// restart: the program started again over the same device shows the
+// choice on the page.
+TEST_P(DialogTourStartupTest, SettingsChosenOnThePagesSurviveARestart) {
+    ScopedEnv size("TROVIKA_SCREEN", GetParam());
+    struct Choice {
+        std::string before, after, again;
+    };
+    std::vector<Choice> choices(std::size(kSettingsPages));
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "first start" : "second start");
+        auto* program = new ScriptedProgram;
+        program->onMapScreen = [&, run](MainViewDlg&) {
+            Script script;
+            for (size_t i = 0; i < std::size(kSettingsPages); ++i) {
+                Choice& c = choices[i];
+                const char* name = kSettingsPages[i].choice;
+                OnSettingsPage(script, kSettingsPages[i], [&c, name, run](Dialog* d) {
+                    LabelButton* b = FirstChoiceOnPages(d, name);
+                    if (b != nullptr && run == 1) {
+                        c.again = b->Name() + "=" + b->GetStateText();
+                    } else if (b != nullptr) {
+                        c.before = b->Name() + "=" + b->GetStateText();
+                        TapOn(b);
+                        c.after = b->Name() + "=" + b->GetStateText();
+                    }
+                    d->OnBack();
+                });
+            }
+            script.Add(Is<MainOptionsDlg>(), [](Dialog* d) { d->OnBack(); });
+            script.Start();
+            RunSubDialog(program->GetSubDialogs(), SubDialog::MainOptions);
+        };
+        Run(program, run == 0 ? "[Gps]\r\nGpsUsed=0\r\n" : "");
+    }
+    std::vector<std::string> changed;
+    for (size_t i = 0; i < choices.size(); ++i) {
+        const Choice& c = choices[i];
+        SCOPED_TRACE(kSettingsPages[i].layout);
+        if (c.before.empty()) continue;  // a page without a choice of several states
+        changed.push_back(kSettingsPages[i].layout);
+        EXPECT_NE(c.after, c.before) << "the tap changed nothing";
+        EXPECT_EQ(c.again, c.after) << "before the restart " << c.before;
+    }
+    // The language page has one language to offer, the POI page's settings
+    // are lists of their own and the satellites' page shows, the settings
+    // being on the GPS configuration it leads to.
+    EXPECT_EQ(changed, (std::vector<std::string>{"AVPrefDlg", "NaviPrefDlg", "MapPrefDlg",
+                                                 "DevicePrefsDlg", "OptAutomationDlg",
+                                                 "GPSConfigDlg"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenSizes, DialogTourStartupTest,

@@ -123,11 +123,17 @@ TEST_F(LabelTest, AlignmentMovesTheBlockAndANarrowCentredLabelStartsAtItsLeft) {
     EXPECT_EQ(cut.left, at0.left + 10);
     EXPECT_EQ(cut.right, 59);
 
-    // Middle-aligned in a label lower than the block: y rounds down below 0.
+    // Middle alignment centres the font's line, its descenders included,
+    // which this text lacks.
+    std::unique_ptr<Label> mg(Make("Mg", {0, 0, 120, 40}));
+    const int line = std::max(block.height, mg->GetSize().height);
+    ASSERT_GT(line, block.height);
+
+    // Middle-aligned in a label lower than the line: y rounds down below 0.
     std::unique_ptr<Label> low(Make(text, {0, 20, 120, 4}));
     low->SetTextAlignment(Label::kAlignMiddle);
     Paint(*low);
-    const int dy = (4 - block.height - 1) / 2;  // negative and odd-safe: floor
+    const int dy = (4 - line - 1) / 2;  // negative and odd-safe: floor
     ASSERT_LT(dy, 0);
     EXPECT_EQ(canvas.InkOf().top, at0.top + 20 + dy);
 
@@ -140,7 +146,7 @@ TEST_F(LabelTest, AlignmentMovesTheBlockAndANarrowCentredLabelStartsAtItsLeft) {
         {"right bottom", Label::kAlignRight | Label::kAlignBottom, 120 - block.width,
          40 - block.height},
         {"centre middle", Label::kAlignCenter | Label::kAlignMiddle, (120 - block.width) / 2,
-         (40 - block.height) / 2},
+         (40 - line) / 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,6 +156,20 @@ TEST_F(LabelTest, AlignmentMovesTheBlockAndANarrowCentredLabelStartsAtItsLeft) {
         EXPECT_EQ(ink.left, at0.left + c.dx);
         EXPECT_EQ(ink.top, at0.top + c.dy);
     }
+}
+
+// The captions of a bottom bar, middle-aligned in boxes of one height: the
+// tops of their capitals (and so their baselines) are on one line whether
+// or not a caption has letters below the baseline.
+TEST_F(LabelTest, MiddleAlignedCaptionsShareTheirBaseline) {
+    std::vector<int> tops;
+    for (const char* caption : {"Back", "Map", "OK", "Lang", "Bg"}) {
+        std::unique_ptr<Label> label(Make(caption, {0, 8, 120, 24}));
+        label->SetTextAlignment(Label::kAlignCenter | Label::kAlignMiddle);
+        Paint(*label);
+        tops.push_back(canvas.InkOf().top);
+    }
+    EXPECT_EQ(tops, std::vector<int>(tops.size(), tops[0]));
 }
 
 TEST_F(LabelTest, ShadowAndHaloGrowTheBlockAndDrawTheirCopies) {

@@ -3,10 +3,13 @@
 // and where the layouts put the name.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "base/Location.h"
+#include "graphics/Bitmap.h"
+#include "graphics/BitmapHandle.h"
 #include "support/FakePoiIcons.h"
 #include "support/KitUi.h"
 #include "support/UiHarness.h"
@@ -91,6 +94,41 @@ TEST_F(PlaceRowsTest, PoiEntriesShowNameIconAndDistanceWithoutReadingPastTheirEn
         EXPECT_EQ(icons.Name(row.Icon()->GetImage()), c.icon);
         EXPECT_EQ(row.Distance()->Text(), c.distance);
     }
+}
+
+// On the light rows of the POI list: the icon in the middle of its box, the
+// box whole inside the row between its side borders, and the texts in the
+// kit's dark fonts without a shadow; the route list's rows (SetLocation)
+// keep the row's own fonts.
+TEST_F(PlaceRowsTest, APoiListRowCentresItsIconInItsBoxAndWritesDark) {
+    PoiRow row("", 2, false, 4);
+    NinePieceImages pieces;
+    for (BitmapHandle& piece : pieces) piece = BitmapHandle(new Bitmap(8, 8), true);
+    row.SetImages(pieces);
+    row.SetRect({0, 0, 300, 46});
+    row.SetData({"1", "Bakery", "x", "3001", "250"});
+    row.OnLayout();
+    const UiRect box = row.Holder()->Rect();
+    const UiRect icon = row.Icon()->Rect();
+    ASSERT_GT(icon.width, 0);
+    ASSERT_LT(row.Content()->Width(), 300);
+    EXPECT_GE(box.x, 0);
+    EXPECT_LE(box.x + box.width, row.Content()->Width());
+    EXPECT_GE(box.y, 0);
+    EXPECT_LE(box.y + box.height, row.Height());
+    EXPECT_LE(std::abs(box.width - icon.width - 2 * icon.x), 1);
+    EXPECT_LE(std::abs(box.height - icon.height - 2 * icon.y), 1);
+    for (Label* text : {row.LabelText(), row.Name(), row.Distance()}) {
+        EXPECT_FALSE(text->GetFontDesc().shadow) << text->Text();
+    }
+    PoiLocation place;
+    place.x = place.y = 1;
+    place.name = "Bakery";
+    place.subcategory = 3;
+    place.brand = 1;
+    row.SetLocation(place, "1.");
+    EXPECT_EQ(row.Name()->SkinFontId(), PoiRow::kFont);
+    EXPECT_EQ(row.Distance()->SkinFontId(), PoiRow::kDistanceFont);
 }
 
 TEST_F(PlaceRowsTest, OnlyAnUntypedPoiRowShowsItsActionButtonWhichReports18) {
@@ -198,7 +236,8 @@ TEST_F(PlaceRowsTest, AFavouriteWidensItsLabelColumnWhileShowingAPlace) {
     home.name = "Home";
     row.SetLocation(home, "1");
     row.OnLayout();
-    EXPECT_EQ(row.Name()->X(), 3 * c);
+    // A place is shown in the route list's font, its label's height its own.
+    EXPECT_EQ(row.Name()->X(), 3 * row.LabelText()->GetSize().height);
     row.SetData({"1", "Home"});
     row.OnLayout();
     EXPECT_EQ(row.Name()->X(), 2 * c);

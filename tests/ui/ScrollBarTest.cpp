@@ -54,18 +54,21 @@ protected:
     UiHarness ui{60, 240};
 };
 
+// With nothing to scroll (an empty list or one that fits) the thumb is
+// hidden and only the empty track shows between the arrows.
 TEST_F(ScrollBarTest, TheThumbSitsAtTheValuesShareOfTheFreeTravel) {
     const struct {
         const char* name;
         int32_t min, max, value;
         int thumbY;
+        bool shown;
     } cases[] = {
-        {"0..12 at 6: 20 + 6 x 120 / 12", 0, 12, 6, 80},
-        {"at the maximum", 0, 12, 12, 140},
-        {"min = max: right below the up arrow", 0, 0, 0, 20},
-        {"reversed, value 0 at the bottom", 10, 0, 0, 140},
-        {"reversed, value 10 at the top", 10, 0, 10, 20},
-        {"a value above the maximum is lowered to it", 0, 4, 9, 140},
+        {"0..12 at 6: 20 + 6 x 120 / 12", 0, 12, 6, 80, true},
+        {"at the maximum", 0, 12, 12, 140, true},
+        {"min = max: right below the up arrow, hidden", 0, 0, 0, 20, false},
+        {"reversed, value 0 at the bottom", 10, 0, 0, 140, true},
+        {"reversed, value 10 at the top", 10, 0, 10, 20, true},
+        {"a value above the maximum is lowered to it", 0, 4, 9, 140, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,7 +76,15 @@ TEST_F(ScrollBarTest, TheThumbSitsAtTheValuesShareOfTheFreeTravel) {
         ScrollBar* bar = MakeBar(d, c.min, c.max, c.value);
         EXPECT_EQ(bar->Thumb()->Y(), c.thumbY);
         EXPECT_EQ(bar->DownButton()->Y(), 180);
+        EXPECT_EQ(bar->Thumb()->IsVisible(), c.shown);
     }
+    // A list that grows past its page and is then cleared again.
+    Dialog d("d");
+    ScrollBar* bar = MakeBar(d, 0, 0, 0);
+    bar->SetMax(3);
+    EXPECT_TRUE(bar->Thumb()->IsVisible());
+    bar->SetMax(0);
+    EXPECT_FALSE(bar->Thumb()->IsVisible());
 }
 
 TEST_F(ScrollBarTest, ArrowsStepOncePerClickAndThumbDragsSetTheValue) {
