@@ -210,10 +210,11 @@ bool WriteMapSymbols(const std::string& deviceFolder) {
             if (dx * dx + dy * dy <= 4 * dot * dot) place[static_cast<size_t>(y * n + x)] = 0xFFFFFFFFu;
         }
     }
-    if (!WriteDeviceFile(
-            JoinPath(deviceFolder, "place_" + IntToString(kShownPlaceSymbol) + ".png"),
-            EncodeRgbaPng(place, kRouteMarkerSize, kRouteMarkerSize))) {
-        return false;
+    for (const int32_t symbol : {kShownPlaceSymbol, kShownPoiSymbol}) {
+        if (!WriteDeviceFile(JoinPath(deviceFolder, "place_" + IntToString(symbol) + ".png"),
+                             EncodeRgbaPng(place, kRouteMarkerSize, kRouteMarkerSize))) {
+            return false;
+        }
     }
     const std::vector<uint32_t> warning = DrawTrafficSymbol();
     for (int32_t n = 0; n < kTrafficSymbolCount; ++n) {

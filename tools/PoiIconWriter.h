@@ -57,9 +57,11 @@ bool WritePoiIcons(const std::string& deviceFolder);
 // are the large screens' too (22 and 18 pixels on a small one).
 constexpr int32_t kRouteMarkerSize = 44;
 constexpr int32_t kRouteStartSymbol = 188, kRouteViaSymbol = 189, kRouteEndSymbol = 190;
-// The place a dialog shows on the map (an address, a coordinate): a black
-// disc of kRouteMarkerSize with a white rim and a white dot in its middle.
+// The place a dialog shows on the map (an address, a coordinate; a POI is
+// kShownPoiSymbol, the same picture): a black disc of kRouteMarkerSize with
+// a white rim and a white dot in its middle.
 constexpr int32_t kShownPlaceSymbol = 191;
+constexpr int32_t kShownPoiSymbol = 193;
 constexpr int32_t kTrafficSymbolBase = 9999000;
 constexpr int32_t kTrafficSymbolCount = 32;
 constexpr int32_t kTrafficSymbolSize = 36;

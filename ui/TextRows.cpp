@@ -186,11 +186,21 @@ void CountryRow::SetData(const ListEntry& entry) {
     const bool full = entry.size() > 1;
     code_->SetText(full ? entry[0] : "");
     name_->SetText(full ? entry[1] : "");
+    // The code's width follows its text.
+    OnLayout();
 }
 
 void CountryRow::OnLayout() {
-    const int32_t h = code_->Height();
+    // The code label does not size itself: without a size of its own the
+    // row's number would not be drawn at all. It gets the size of its text,
+    // and the name moves right when a long number ("10.") needs more room
+    // than the line height leaves it.
+    const UiSize code = code_->GetSize();
+    const int32_t h = std::max(code_->Height(), code.height);
+    const int32_t codeWidth = code.width;
     code_->SetPos(4, 0);
-    name_->SetPos(h, 0);
-    name_->SetSize(width_ - 2 * h, height_);
+    code_->SetSize(codeWidth, h);
+    const int32_t nameX = std::max(h, 4 + codeWidth + h / 4);
+    name_->SetPos(nameX, 0);
+    name_->SetSize(std::max(0, width_ - nameX - h), height_);
 }

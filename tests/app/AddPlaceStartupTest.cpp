@@ -53,21 +53,6 @@ bool Contains(const std::vector<std::string>& texts, const std::string& text) {
     return false;
 }
 
-// Steps: on the keyboard, tap each key of `keys` (a space on the space
-// key), then OK.
-void TypeOnKeys(Script& script, const std::string& keys) {
-    script.Add(Is<KeyboardDlg>(), [keys](Dialog* d) {
-        auto* k = static_cast<KeyboardDlg*>(d);
-        for (char c : keys) {
-            UiElement* key = c == ' ' ? static_cast<UiElement*>(k->SpaceKey())
-                                      : k->Key(k->Mode(), std::string(1, c));
-            ASSERT_NE(key, nullptr) << c;
-            TapOn(key);
-        }
-        TapOn(k->OkButton());
-    });
-}
-
 class AddPlaceStartupTest : public DemoDeviceRun {};
 
 TEST_F(AddPlaceStartupTest, AnAddressTypedOnTheKeysIsListedAsAFavourite) {
@@ -121,6 +106,36 @@ TEST_F(AddPlaceStartupTest, AnAddressTypedOnTheKeysIsListedAsAFavourite) {
     EXPECT_EQ(stepsDone, stepsMade) << "the script stopped there";
     EXPECT_TRUE(Contains(listed, "HOME")) << ::testing::PrintToString(listed);
     EXPECT_EQ(description, "Boulevard Albert 1er 5b , La Condamine");
+}
+
+// A word typed in one step is whole when the next step looks at the keys:
+// every tap pumps the program's loop, and the next step must not run
+// between two of them.
+TEST_F(AddPlaceStartupTest, AWordTypedInOneStepIsWholeForTheNextStep) {
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+    auto* program = new ScriptedProgram;
+    std::string typed;
+    size_t stepsDone = 0;
+    program->onMapScreen = [&](MainViewDlg&) {
+        Script script;
+        script.Add(Is<GoToDlg>(), [](Dialog* d) { TapOn(Shown(d, "Address")); });
+        script.Add(Is<AddressMainDlg>(), [](Dialog* d) { TapOn(Shown(d, "CityFrame")); });
+        TypeOnKeys(script, "LA COND", false);
+        script.Add(Is<KeyboardDlg>(), [&](Dialog* d) {
+            typed = static_cast<KeyboardDlg*>(d)->EnteredLabel()->Text();
+            TapOn(static_cast<KeyboardDlg*>(d)->OkButton());
+        });
+        script.Add(Is<AddressMainDlg>(),
+                   [](Dialog* d) { TapOn(static_cast<StdDialog*>(d)->BackButton()); });
+        script.Add(Is<GoToDlg>(),
+                   [](Dialog* d) { TapOn(static_cast<StdDialog*>(d)->BackButton()); });
+        script.Start();
+        RunSubDialog(program->GetSubDialogs(), SubDialog::GoTo);
+        stepsDone = script.Done();
+    };
+    Run(program);
+    EXPECT_EQ(stepsDone, 6u) << "the script stopped there";
+    EXPECT_EQ(typed, "LA COND");
 }
 
 TEST_F(AddPlaceStartupTest, ARestaurantFoundByThePoiSearchIsTheViaPointOfTheRouteList) {

@@ -1,7 +1,8 @@
 // Pen taps and a script of steps for tests that drive the program's own
 // dialogs from its main loop: each step waits until the dialog on top is
-// ready for it, and a step that opens a modal dialog leaves the next steps
-// running inside that dialog's loop.
+// ready for it and the taps of the step before have all landed, and a step
+// that opens a modal dialog leaves the next steps running inside that
+// dialog's loop.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,9 +17,12 @@
 #include "app/Application.h"
 #include "app/MainWindow.h"
 #include "base/TimerQueue.h"
+#include "dialogs/KeyboardDlg.h"
 #include "platform/clock.h"
 #include "tests/app/DemoDeviceRun.h"
 #include "ui/Dialog.h"
+#include "ui/Label.h"
+#include "ui/LabelButton.h"
 
 namespace dialog_script {
 
@@ -54,12 +58,45 @@ inline UiElement* Shown(UiElement* e, const std::string& name) {
     return nullptr;
 }
 
+// The element of that name anywhere under e, shown or not.
+inline UiElement* Named(UiElement* e, const std::string& name) {
+    if (e->Name() == name) return e;
+    for (UiElement* child : e->Children())
+        if (UiElement* found = Named(child, name)) return found;
+    return nullptr;
+}
+
+// The shown texts under e wider than their label, so that a person reads
+// only part of them, each as "page: text".
+inline void CutTexts(UiElement* e, const std::string& page, std::vector<std::string>& cut) {
+    if (!e->IsVisible()) return;
+    if (auto* label = dynamic_cast<Label*>(e); label && !label->Text().empty()) {
+        const UiSize text = label->GetSize();
+        if (text.width > label->Width()) cut.push_back(page + ": " + label->Text());
+    }
+    for (UiElement* child : e->Children()) CutTexts(child, page, cut);
+}
+
+// Every shown text under e, joined by blanks.
+inline std::string ShownText(UiElement* e) {
+    if (!e->IsVisible()) return {};
+    std::string all = e->Text();
+    for (UiElement* child : e->Children()) {
+        const std::string more = ShownText(child);
+        if (!more.empty()) all += (all.empty() ? "" : " ") + more;
+    }
+    return all;
+}
+
 // Steps run in order from the program's loop, each once the top dialog is
 // ready for it (enabled and not sliding in or out); a step may open a modal
 // dialog, which the next steps answer (each step has a timer of its own, so
-// they fire inside the nested loop). A step that waits a minute fails the
-// test, and the dialogs on top are then closed one after another, so that
-// the program's loops end.
+// they fire inside the nested loop). Every tap pumps the loop, so a step
+// with several taps would let the next step's timer fire between two of
+// them: no step runs while the dialog on top is one that a step is still
+// acting on, only once that step has returned or a dialog it opened is on
+// top. A step that waits a minute fails the test, and the dialogs on top
+// are then closed one after another, so that the program's loops end.
 class Script {
 public:
     using Ready = std::function<bool(Dialog*)>;
@@ -88,13 +125,15 @@ private:
         void OnTimer() override {
             if (script.next_ != index || g_penDown || script.abandoned_) return;
             Dialog* top = MainWindow::Main()->TopDialog();
-            if (top == nullptr || !top->IsEnabled() || top->SwapAnimationKind() != 0 ||
-                !ready(top))
+            if (top == nullptr || script.ActingOn(top) || !top->IsEnabled() ||
+                top->SwapAnimationKind() != 0 || !ready(top))
                 return;
             ++script.next_;
             script.lastStep_ = GetTickCountMs();
             Application::Current()->timers->Stop(this);
+            script.acting_.push_back(top);
             action(top);
+            script.acting_.pop_back();
         }
         Script& script;
         size_t index;
@@ -116,7 +155,15 @@ private:
         }
         Script& script;
     };
+    bool ActingOn(const Dialog* d) const {
+        for (const Dialog* a : acting_)
+            if (a == d) return true;
+        return false;
+    }
+
     std::vector<std::unique_ptr<Step>> steps_;
+    // The dialogs of the steps whose actions are running, outermost first.
+    std::vector<const Dialog*> acting_;
     Watchdog watchdog_{*this};
     size_t next_ = 0;
     uint32_t lastStep_ = 0;
@@ -126,6 +173,21 @@ private:
 template <typename T>
 Script::Ready Is() {
     return [](Dialog* d) { return dynamic_cast<T*>(d) != nullptr; };
+}
+
+// One step: on the keyboard, a tap on each key of `keys` (a space on the
+// space key), then on OK when `ok` is set.
+inline void TypeOnKeys(Script& script, const std::string& keys, bool ok = true) {
+    script.Add(Is<KeyboardDlg>(), [keys, ok](Dialog* d) {
+        auto* k = static_cast<KeyboardDlg*>(d);
+        for (char c : keys) {
+            UiElement* key = c == ' ' ? static_cast<UiElement*>(k->SpaceKey())
+                                      : k->Key(k->Mode(), std::string(1, c));
+            ASSERT_NE(key, nullptr) << c;
+            TapOn(key);
+        }
+        if (ok) TapOn(k->OkButton());
+    });
 }
 
 // Two steps: turns the paged dialog T to its next page, then acts once the
