@@ -34,6 +34,8 @@ namespace {
 
 constexpr uint64_t kUnreached = std::numeric_limits<uint64_t>::max();
 constexpr uint64_t kOtherGraphsBit = uint64_t{1} << 63;
+constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+constexpr uint32_t kSeveral = kNone - 1;
 
 // The edge as the search will decode it: speeds are stored in steps of 5
 // (0 reads as 1), lengths exactly.
@@ -60,13 +62,15 @@ uint64_t PairKey(uint32_t a, uint32_t b) { return uint64_t{a} << 32 | b; }
 struct StateGraph {
     std::vector<int> tail, head;      // per arc
     std::vector<uint32_t> cost;       // per arc
-    std::vector<bool> usable;         // per arc
+    std::vector<uint8_t> usable;      // per arc
     std::vector<uint32_t> arcOf;      // per state
+    std::vector<uint32_t> stateCost;  // per state, its arc's cost
     std::vector<uint32_t> succStart;  // per state, into succ
     std::vector<uint32_t> succ;       // successor states
     std::vector<uint32_t> predStart;  // per state, into pred
     std::vector<uint32_t> pred;       // predecessor states
-    std::vector<std::vector<uint32_t>> leaving;  // usable arcs per node
+    std::vector<uint32_t> leavingStart;  // per node, into leaving
+    std::vector<uint32_t> leaving;       // usable arcs, by their first node
 };
 
 StateGraph BuildStates(const GraphInput& in, const ExactFlagSet& set) {
@@ -76,8 +80,7 @@ StateGraph BuildStates(const GraphInput& in, const ExactFlagSet& set) {
     g.tail.resize(arcCount);
     g.head.resize(arcCount);
     g.cost.assign(arcCount, 0);
-    g.usable.assign(arcCount, false);
-    g.leaving.resize(in.nodes.size());
+    g.usable.assign(arcCount, 0);
     for (size_t i = 0; i < edgeCount; ++i) {
         const GraphInputEdge& e = in.edges[i];
         const uint32_t classMask =
@@ -89,8 +92,19 @@ StateGraph BuildStates(const GraphInput& in, const ExactFlagSet& set) {
             if ((classMask & set.forbiddenClasses) != 0) continue;
             if (dir == 1 && e.oneWay && set.forbiddenClasses != 8) continue;
             g.cost[a] = set.cost(AsDecoded(e, classMask, dir == 1), set.param);
-            g.usable[a] = true;
-            g.leaving[static_cast<size_t>(g.tail[a])].push_back(static_cast<uint32_t>(a));
+            g.usable[a] = 1;
+        }
+    }
+    g.leavingStart.assign(in.nodes.size() + 1, 0);
+    for (size_t a = 0; a < arcCount; ++a) {
+        if (g.usable[a]) ++g.leavingStart[static_cast<size_t>(g.tail[a]) + 1];
+    }
+    for (size_t n = 0; n < in.nodes.size(); ++n) g.leavingStart[n + 1] += g.leavingStart[n];
+    g.leaving.resize(g.leavingStart.back());
+    {
+        std::vector<uint32_t> fill(g.leavingStart.begin(), g.leavingStart.end() - 1);
+        for (size_t a = 0; a < arcCount; ++a) {
+            if (g.usable[a]) g.leaving[fill[static_cast<size_t>(g.tail[a])]++] = static_cast<uint32_t>(a);
         }
     }
 
@@ -130,7 +144,9 @@ StateGraph BuildStates(const GraphInput& in, const ExactFlagSet& set) {
     for (size_t s = 0; s < states; ++s) {
         const uint32_t a = g.arcOf[s];
         const std::vector<int>* extra = s >= arcCount ? watchedBans[s - arcCount] : nullptr;
-        for (uint32_t q : g.leaving[static_cast<size_t>(g.head[a])]) {
+        const auto head = static_cast<size_t>(g.head[a]);
+        for (uint32_t k = g.leavingStart[head]; k < g.leavingStart[head + 1]; ++k) {
+            const uint32_t q = g.leaving[k];
             // A direction that may not be travelled is a state only at
             // the start, where the search may go back along its edge.
             if (q == (a ^ 1u) && g.usable[a]) continue;
@@ -143,6 +159,8 @@ StateGraph BuildStates(const GraphInput& in, const ExactFlagSet& set) {
         }
         g.succStart[s + 1] = static_cast<uint32_t>(g.succ.size());
     }
+    g.stateCost.resize(states);
+    for (size_t s = 0; s < states; ++s) g.stateCost[s] = g.cost[g.arcOf[s]];
     g.predStart.assign(states + 1, 0);
     for (uint32_t q : g.succ) ++g.predStart[q + 1];
     for (size_t s = 0; s < states; ++s) g.predStart[s + 1] += g.predStart[s];
@@ -266,9 +284,15 @@ std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& in, const ExactFla
     std::atomic<size_t> nextJob{0};
     auto work = [&] {
         std::vector<uint64_t> dist(states, kUnreached);
+        // Per state, the one way on that reaches the node at its cost, or
+        // kNone, or kSeveral when more than one does (looked for again).
+        std::vector<uint32_t> wayOn(states, kNone);
+        // Per node, the cheapest of its leaving directions, found as each
+        // is settled, and that direction (kSeveral as above).
+        std::vector<uint64_t> nodeBest(in.nodes.size(), kUnreached);
+        std::vector<uint32_t> nodeWay(in.nodes.size(), kNone);
         std::vector<uint32_t> touched;
-        std::vector<int> nodes;
-        std::vector<bool> nodeSeen(in.nodes.size(), false);
+        std::vector<uint32_t> nodes;
         RadixQueue queue;
         for (size_t k = nextJob.fetch_add(1, std::memory_order_relaxed); k < jobs.size();
              k = nextJob.fetch_add(1, std::memory_order_relaxed)) {
@@ -279,9 +303,15 @@ std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& in, const ExactFla
                 if ((word.load(std::memory_order_relaxed) & bit) == 0)
                     word.fetch_or(bit, std::memory_order_relaxed);
             };
-            for (uint32_t s : touched) dist[s] = kUnreached;
+            for (uint32_t s : touched) {
+                dist[s] = kUnreached;
+                wayOn[s] = kNone;
+            }
             touched.clear();
-            for (int n : nodes) nodeSeen[static_cast<size_t>(n)] = false;
+            for (uint32_t n : nodes) {
+                nodeBest[n] = kUnreached;
+                nodeWay[n] = kNone;
+            }
             nodes.clear();
             queue.reset();
             // Reached by another block's edge: every state of such an arc
@@ -292,46 +322,65 @@ std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& in, const ExactFla
                 touched.push_back(s);
                 queue.push({0, s});
             }
+            // Every state is settled once, at its final cost, and offers
+            // that cost plus its own to each state before it: so a state's
+            // ways on that reach the node at its final cost are exactly the
+            // offers equal to it, whatever the order of settling.
             while (!queue.empty()) {
                 const auto [d, q] = queue.pop();
                 if (d != dist[q]) continue;
-                const uint64_t via = d + g.cost[g.arcOf[q]];
+                const uint64_t via = d + g.stateCost[q];
+                if (q < arcCount && g.usable[q]) {
+                    const auto n = static_cast<uint32_t>(g.tail[q]);
+                    if (nodeBest[n] == kUnreached) nodes.push_back(n);
+                    if (via < nodeBest[n]) {
+                        nodeBest[n] = via;
+                        nodeWay[n] = q;
+                    } else if (via == nodeBest[n]) {
+                        nodeWay[n] = kSeveral;
+                    }
+                }
                 for (uint32_t k2 = g.predStart[q]; k2 < g.predStart[q + 1]; ++k2) {
                     const uint32_t p = g.pred[k2];
-                    if (dist[p] == kUnreached) touched.push_back(p);
-                    if (via < dist[p]) {
+                    const uint64_t dp = dist[p];
+                    if (via < dp) {
+                        if (dp == kUnreached) touched.push_back(p);
                         dist[p] = via;
+                        wayOn[p] = q;
                         queue.push({via, p});
+                    } else if (via == dp) {
+                        wayOn[p] = wayOn[p] == kNone ? q : kSeveral;
                     }
                 }
             }
             auto reach = [&](uint32_t q) {
-                return dist[q] == kUnreached ? kUnreached : dist[q] + g.cost[g.arcOf[q]];
+                return dist[q] == kUnreached ? kUnreached : dist[q] + g.stateCost[q];
             };
             // The cheapest ways on from every state that reaches the node.
             for (uint32_t p : touched) {
                 const uint32_t a = g.arcOf[p];
-                for (uint32_t k2 = g.succStart[p]; k2 < g.succStart[p + 1]; ++k2) {
-                    const uint32_t q = g.succ[k2];
-                    if (reach(q) == dist[p]) mark(g.arcOf[q]);
+                const uint32_t way = wayOn[p];
+                if (way == kSeveral) {
+                    for (uint32_t k2 = g.succStart[p]; k2 < g.succStart[p + 1]; ++k2) {
+                        const uint32_t q = g.succ[k2];
+                        if (reach(q) == dist[p]) mark(g.arcOf[q]);
+                    }
+                } else if (way != kNone) {
+                    mark(g.arcOf[way]);
                 }
                 // At the start the edge the search starts on may be taken
                 // back.
                 const uint32_t back = a ^ 1u;
                 if (p < arcCount && g.usable[back] && reach(back) <= dist[p]) mark(back);
-                const int tail = g.tail[a];
-                if (g.usable[a] && !nodeSeen[static_cast<size_t>(tail)]) {
-                    nodeSeen[static_cast<size_t>(tail)] = true;
-                    nodes.push_back(tail);
-                }
             }
             // And from a junction with nothing remembered.
-            for (int n : nodes) {
-                uint64_t best = kUnreached;
-                for (uint32_t q : g.leaving[static_cast<size_t>(n)]) best = std::min(best, reach(q));
-                if (best == kUnreached) continue;
-                for (uint32_t q : g.leaving[static_cast<size_t>(n)]) {
-                    if (reach(q) == best) mark(q);
+            for (uint32_t n : nodes) {
+                if (nodeWay[n] != kSeveral) {
+                    mark(nodeWay[n]);
+                    continue;
+                }
+                for (uint32_t k2 = g.leavingStart[n]; k2 < g.leavingStart[n + 1]; ++k2) {
+                    if (reach(g.leaving[k2]) == nodeBest[n]) mark(g.leaving[k2]);
                 }
             }
         }
