@@ -32,7 +32,6 @@
 
 namespace {
 
-constexpr uint64_t kUnreached = std::numeric_limits<uint64_t>::max();
 constexpr uint64_t kOtherGraphsBit = uint64_t{1} << 63;
 constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
 constexpr uint32_t kSeveral = kNone - 1;
@@ -179,9 +178,10 @@ StateGraph BuildStates(const GraphInput& in, const ExactFlagSet& set) {
 // bucket 0 spreads the first non-empty bucket out again around its
 // smallest key. Cheaper than a binary heap on the millions of entries of
 // a country's searches, and it finds the same costs.
+template <typename Key>
 class RadixQueue {
 public:
-    using Entry = std::pair<uint64_t, uint32_t>;
+    using Entry = std::pair<Key, uint32_t>;
 
     bool empty() const { return size_ == 0; }
     void push(const Entry& e) {
@@ -205,12 +205,12 @@ public:
     void reset() { last_ = 0; }
 
 private:
-    size_t BucketOf(uint64_t key) const {
-        return key == last_ ? 0 : 64 - static_cast<size_t>(__builtin_clzll(key ^ last_));
+    size_t BucketOf(Key key) const {
+        return key == last_ ? 0 : 64 - static_cast<size_t>(__builtin_clzll(uint64_t{key ^ last_}));
     }
 
     std::vector<Entry> buckets_[65];
-    uint64_t last_ = 0;
+    Key last_ = 0;
     size_t size_ = 0;
 };
 
@@ -282,18 +282,24 @@ std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& in, const ExactFla
     const int threads =
         std::max(1, std::min<int>(FlagThreadsFor(in.flagThreads), static_cast<int>(jobs.size())));
     std::atomic<size_t> nextJob{0};
-    auto work = [&] {
-        std::vector<uint64_t> dist(states, kUnreached);
+    // Costs are summed in 32 bits where no way can reach past them (a way
+    // travels each state once at most): half the memory the searches go
+    // through at random.
+    uint64_t allCosts = 0;
+    for (uint32_t c : g.stateCost) allCosts += c;
+    auto work = [&]<typename Cost>(Cost) {
+        constexpr Cost kUnreached = std::numeric_limits<Cost>::max();
+        std::vector<Cost> dist(states, kUnreached);
         // Per state, the one way on that reaches the node at its cost, or
         // kNone, or kSeveral when more than one does (looked for again).
         std::vector<uint32_t> wayOn(states, kNone);
         // Per node, the cheapest of its leaving directions, found as each
         // is settled, and that direction (kSeveral as above).
-        std::vector<uint64_t> nodeBest(in.nodes.size(), kUnreached);
+        std::vector<Cost> nodeBest(in.nodes.size(), kUnreached);
         std::vector<uint32_t> nodeWay(in.nodes.size(), kNone);
         std::vector<uint32_t> touched;
         std::vector<uint32_t> nodes;
-        RadixQueue queue;
+        RadixQueue<Cost> queue;
         for (size_t k = nextJob.fetch_add(1, std::memory_order_relaxed); k < jobs.size();
              k = nextJob.fetch_add(1, std::memory_order_relaxed)) {
             const Job job = jobs[k];
@@ -329,7 +335,7 @@ std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& in, const ExactFla
             while (!queue.empty()) {
                 const auto [d, q] = queue.pop();
                 if (d != dist[q]) continue;
-                const uint64_t via = d + g.stateCost[q];
+                const Cost via = d + g.stateCost[q];
                 if (q < arcCount && g.usable[q]) {
                     const auto n = static_cast<uint32_t>(g.tail[q]);
                     if (nodeBest[n] == kUnreached) nodes.push_back(n);
@@ -342,7 +348,7 @@ std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& in, const ExactFla
                 }
                 for (uint32_t k2 = g.predStart[q]; k2 < g.predStart[q + 1]; ++k2) {
                     const uint32_t p = g.pred[k2];
-                    const uint64_t dp = dist[p];
+                    const Cost dp = dist[p];
                     if (via < dp) {
                         if (dp == kUnreached) touched.push_back(p);
                         dist[p] = via;
@@ -353,7 +359,7 @@ std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& in, const ExactFla
                     }
                 }
             }
-            auto reach = [&](uint32_t q) {
+            auto reach = [&](uint32_t q) -> Cost {
                 return dist[q] == kUnreached ? kUnreached : dist[q] + g.stateCost[q];
             };
             // The cheapest ways on from every state that reaches the node.
@@ -385,9 +391,16 @@ std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& in, const ExactFla
             }
         }
     };
+    auto search = [&] {
+        if (allCosts < std::numeric_limits<uint32_t>::max()) {
+            work(uint32_t{});
+        } else {
+            work(uint64_t{});
+        }
+    };
     std::vector<std::thread> pool;
-    for (int t = 1; t < threads; ++t) pool.emplace_back(work);
-    work();
+    for (int t = 1; t < threads; ++t) pool.emplace_back(search);
+    search();
     for (std::thread& t : pool) t.join();
 
     std::vector<ArcFlagMasks> masks(edgeCount);

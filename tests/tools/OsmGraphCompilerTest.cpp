@@ -23,6 +23,7 @@
 
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/dijkstra_shortest_paths.hpp>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -1009,5 +1010,39 @@ TEST_F(MonacoGraphTest, FlagsAreTheSameOnOneThreadAndOnSeveral) {
     } else {
         unsetenv("TROVIKA_COMPILE_THREADS");
     }
+}
+
+TEST_F(MonacoGraphTest, FlagsAreTheSameWhenTheCostsNeedSixtyFourBitSums) {
+    // Under a cost of plain length, lengths scaled by one factor keep every
+    // cheapest way and every tie; scaled so that a long way costs more than
+    // 32 bits hold, the searches sum in 64 bits instead.
+    const auto words = [](const std::vector<ArcFlagMasks>& masks) {
+        std::vector<uint32_t> all;
+        for (const ArcFlagMasks& m : masks) {
+            all.insert(all.end(), {m.forward[0], m.forward[1], m.backward[0], m.backward[1]});
+        }
+        return all;
+    };
+    GraphInput in = graph_->input;
+    in.flagThreads = 2;
+    uint32_t longest = 0;
+    uint64_t total = 0;
+    for (const GraphInputEdge& e : in.edges) {
+        longest = std::max(longest, e.length);
+        total += e.length;
+    }
+    ASSERT_GT(longest, 0u);
+    const uint32_t factor = std::numeric_limits<uint32_t>::max() / longest;
+    ASSERT_GT(total * factor, uint64_t{1} << 33);
+    GraphInput scaled = in;
+    for (GraphInputEdge& e : scaled.edges) e.length *= factor;
+    int compared = 0;
+    for (const ExactFlagSet& set : in.exactFlagSets) {
+        if (set.cost != &DistanceCost) continue;
+        SCOPED_TRACE(testing::Message() << "flag set " << set.number);
+        EXPECT_EQ(words(ComputeExactFlags(scaled, set)), words(ComputeExactFlags(in, set)));
+        ++compared;
+    }
+    EXPECT_EQ(compared, 2);
 }
 }  // namespace
