@@ -289,10 +289,14 @@ std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& in, const ExactFla
     for (uint32_t c : g.stateCost) allCosts += c;
     auto work = [&]<typename Cost>(Cost) {
         constexpr Cost kUnreached = std::numeric_limits<Cost>::max();
-        std::vector<Cost> dist(states, kUnreached);
-        // Per state, the one way on that reaches the node at its cost, or
-        // kNone, or kSeveral when more than one does (looked for again).
-        std::vector<uint32_t> wayOn(states, kNone);
+        // Per state, its cost to the node and the one way on that reaches
+        // the node at that cost, or kNone, or kSeveral when more than one
+        // does (looked for again); side by side, as a search reads both.
+        struct Label {
+            Cost dist;
+            uint32_t wayOn;
+        };
+        std::vector<Label> label(states, Label{kUnreached, kNone});
         // Per node, the cheapest of its leaving directions, found as each
         // is settled, and that direction (kSeveral as above).
         std::vector<Cost> nodeBest(in.nodes.size(), kUnreached);
@@ -310,8 +314,7 @@ std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& in, const ExactFla
                     word.fetch_or(bit, std::memory_order_relaxed);
             };
             for (uint32_t s : touched) {
-                dist[s] = kUnreached;
-                wayOn[s] = kNone;
+                label[s] = {kUnreached, kNone};
             }
             touched.clear();
             for (uint32_t n : nodes) {
@@ -324,7 +327,7 @@ std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& in, const ExactFla
             // into the node.
             for (uint32_t s : statesInto[static_cast<size_t>(job.node)]) {
                 if (blockOfArc(g.arcOf[s]) == job.block) continue;
-                dist[s] = 0;
+                label[s].dist = 0;
                 touched.push_back(s);
                 queue.push({0, s});
             }
@@ -334,7 +337,7 @@ std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& in, const ExactFla
             // offers equal to it, whatever the order of settling.
             while (!queue.empty()) {
                 const auto [d, q] = queue.pop();
-                if (d != dist[q]) continue;
+                if (d != label[q].dist) continue;
                 const Cost via = d + g.stateCost[q];
                 if (q < arcCount && g.usable[q]) {
                     const auto n = static_cast<uint32_t>(g.tail[q]);
@@ -348,28 +351,29 @@ std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& in, const ExactFla
                 }
                 for (uint32_t k2 = g.predStart[q]; k2 < g.predStart[q + 1]; ++k2) {
                     const uint32_t p = g.pred[k2];
-                    const Cost dp = dist[p];
-                    if (via < dp) {
-                        if (dp == kUnreached) touched.push_back(p);
-                        dist[p] = via;
-                        wayOn[p] = q;
+                    Label& l = label[p];
+                    if (via < l.dist) {
+                        if (l.dist == kUnreached) touched.push_back(p);
+                        l = {via, q};
                         queue.push({via, p});
-                    } else if (via == dp) {
-                        wayOn[p] = wayOn[p] == kNone ? q : kSeveral;
+                    } else if (via == l.dist) {
+                        l.wayOn = l.wayOn == kNone ? q : kSeveral;
                     }
                 }
             }
             auto reach = [&](uint32_t q) -> Cost {
-                return dist[q] == kUnreached ? kUnreached : dist[q] + g.stateCost[q];
+                const Cost d = label[q].dist;
+                return d == kUnreached ? kUnreached : d + g.stateCost[q];
             };
             // The cheapest ways on from every state that reaches the node.
             for (uint32_t p : touched) {
                 const uint32_t a = g.arcOf[p];
-                const uint32_t way = wayOn[p];
+                const uint32_t way = label[p].wayOn;
+                const Cost dist = label[p].dist;
                 if (way == kSeveral) {
                     for (uint32_t k2 = g.succStart[p]; k2 < g.succStart[p + 1]; ++k2) {
                         const uint32_t q = g.succ[k2];
-                        if (reach(q) == dist[p]) mark(g.arcOf[q]);
+                        if (reach(q) == dist) mark(g.arcOf[q]);
                     }
                 } else if (way != kNone) {
                     mark(g.arcOf[way]);
@@ -377,7 +381,7 @@ std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& in, const ExactFla
                 // At the start the edge the search starts on may be taken
                 // back.
                 const uint32_t back = a ^ 1u;
-                if (p < arcCount && g.usable[back] && reach(back) <= dist[p]) mark(back);
+                if (p < arcCount && g.usable[back] && reach(back) <= dist) mark(back);
             }
             // And from a junction with nothing remembered.
             for (uint32_t n : nodes) {
