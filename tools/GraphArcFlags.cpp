@@ -103,7 +103,8 @@ StateGraph BuildStates(const GraphInput& in, const ExactFlagSet& set) {
     {
         std::vector<uint32_t> fill(g.leavingStart.begin(), g.leavingStart.end() - 1);
         for (size_t a = 0; a < arcCount; ++a) {
-            if (g.usable[a]) g.leaving[fill[static_cast<size_t>(g.tail[a])]++] = static_cast<uint32_t>(a);
+            if (!g.usable[a]) continue;
+            g.leaving[fill[static_cast<size_t>(g.tail[a])]++] = static_cast<uint32_t>(a);
         }
     }
 
@@ -206,7 +207,8 @@ public:
 
 private:
     size_t BucketOf(Key key) const {
-        return key == last_ ? 0 : 64 - static_cast<size_t>(__builtin_clzll(uint64_t{key ^ last_}));
+        if (key == last_) return 0;
+        return 64 - static_cast<size_t>(__builtin_clzll(uint64_t{key ^ last_}));
     }
 
     std::vector<Entry> buckets_[65];

@@ -1443,7 +1443,7 @@ bool Compile(const OsmCompileOptions& options, OsmCompileResult* result, std::st
     std::exception_ptr flagFailure;
     std::jthread flags;
     if (graphBuilt) {
-        flags = std::jthread([&graph, &flagged, &flagsEncoded, &flagFailure, &graphError, &options] {
+        flags = std::jthread([&] {
             try {
                 flagsEncoded =
                     EncodeOsmGraphFlags(options.input, graph.input, flagged, graphError);
