@@ -32,8 +32,9 @@
 
 namespace {
 
-constexpr uint64_t kUnreached = std::numeric_limits<uint64_t>::max();
 constexpr uint64_t kOtherGraphsBit = uint64_t{1} << 63;
+constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+constexpr uint32_t kSeveral = kNone - 1;
 
 // The edge as the search will decode it: speeds are stored in steps of 5
 // (0 reads as 1), lengths exactly.
@@ -60,13 +61,15 @@ uint64_t PairKey(uint32_t a, uint32_t b) { return uint64_t{a} << 32 | b; }
 struct StateGraph {
     std::vector<int> tail, head;      // per arc
     std::vector<uint32_t> cost;       // per arc
-    std::vector<bool> usable;         // per arc
+    std::vector<uint8_t> usable;      // per arc
     std::vector<uint32_t> arcOf;      // per state
+    std::vector<uint32_t> stateCost;  // per state, its arc's cost
     std::vector<uint32_t> succStart;  // per state, into succ
     std::vector<uint32_t> succ;       // successor states
     std::vector<uint32_t> predStart;  // per state, into pred
     std::vector<uint32_t> pred;       // predecessor states
-    std::vector<std::vector<uint32_t>> leaving;  // usable arcs per node
+    std::vector<uint32_t> leavingStart;  // per node, into leaving
+    std::vector<uint32_t> leaving;       // usable arcs, by their first node
 };
 
 StateGraph BuildStates(const GraphInput& in, const ExactFlagSet& set) {
@@ -76,8 +79,7 @@ StateGraph BuildStates(const GraphInput& in, const ExactFlagSet& set) {
     g.tail.resize(arcCount);
     g.head.resize(arcCount);
     g.cost.assign(arcCount, 0);
-    g.usable.assign(arcCount, false);
-    g.leaving.resize(in.nodes.size());
+    g.usable.assign(arcCount, 0);
     for (size_t i = 0; i < edgeCount; ++i) {
         const GraphInputEdge& e = in.edges[i];
         const uint32_t classMask =
@@ -89,8 +91,20 @@ StateGraph BuildStates(const GraphInput& in, const ExactFlagSet& set) {
             if ((classMask & set.forbiddenClasses) != 0) continue;
             if (dir == 1 && e.oneWay && set.forbiddenClasses != 8) continue;
             g.cost[a] = set.cost(AsDecoded(e, classMask, dir == 1), set.param);
-            g.usable[a] = true;
-            g.leaving[static_cast<size_t>(g.tail[a])].push_back(static_cast<uint32_t>(a));
+            g.usable[a] = 1;
+        }
+    }
+    g.leavingStart.assign(in.nodes.size() + 1, 0);
+    for (size_t a = 0; a < arcCount; ++a) {
+        if (g.usable[a]) ++g.leavingStart[static_cast<size_t>(g.tail[a]) + 1];
+    }
+    for (size_t n = 0; n < in.nodes.size(); ++n) g.leavingStart[n + 1] += g.leavingStart[n];
+    g.leaving.resize(g.leavingStart.back());
+    {
+        std::vector<uint32_t> fill(g.leavingStart.begin(), g.leavingStart.end() - 1);
+        for (size_t a = 0; a < arcCount; ++a) {
+            if (!g.usable[a]) continue;
+            g.leaving[fill[static_cast<size_t>(g.tail[a])]++] = static_cast<uint32_t>(a);
         }
     }
 
@@ -130,7 +144,9 @@ StateGraph BuildStates(const GraphInput& in, const ExactFlagSet& set) {
     for (size_t s = 0; s < states; ++s) {
         const uint32_t a = g.arcOf[s];
         const std::vector<int>* extra = s >= arcCount ? watchedBans[s - arcCount] : nullptr;
-        for (uint32_t q : g.leaving[static_cast<size_t>(g.head[a])]) {
+        const auto head = static_cast<size_t>(g.head[a]);
+        for (uint32_t k = g.leavingStart[head]; k < g.leavingStart[head + 1]; ++k) {
+            const uint32_t q = g.leaving[k];
             // A direction that may not be travelled is a state only at
             // the start, where the search may go back along its edge.
             if (q == (a ^ 1u) && g.usable[a]) continue;
@@ -143,6 +159,8 @@ StateGraph BuildStates(const GraphInput& in, const ExactFlagSet& set) {
         }
         g.succStart[s + 1] = static_cast<uint32_t>(g.succ.size());
     }
+    g.stateCost.resize(states);
+    for (size_t s = 0; s < states; ++s) g.stateCost[s] = g.cost[g.arcOf[s]];
     g.predStart.assign(states + 1, 0);
     for (uint32_t q : g.succ) ++g.predStart[q + 1];
     for (size_t s = 0; s < states; ++s) g.predStart[s + 1] += g.predStart[s];
@@ -161,9 +179,10 @@ StateGraph BuildStates(const GraphInput& in, const ExactFlagSet& set) {
 // bucket 0 spreads the first non-empty bucket out again around its
 // smallest key. Cheaper than a binary heap on the millions of entries of
 // a country's searches, and it finds the same costs.
+template <typename Key>
 class RadixQueue {
 public:
-    using Entry = std::pair<uint64_t, uint32_t>;
+    using Entry = std::pair<Key, uint32_t>;
 
     bool empty() const { return size_ == 0; }
     void push(const Entry& e) {
@@ -187,12 +206,13 @@ public:
     void reset() { last_ = 0; }
 
 private:
-    size_t BucketOf(uint64_t key) const {
-        return key == last_ ? 0 : 64 - static_cast<size_t>(__builtin_clzll(key ^ last_));
+    size_t BucketOf(Key key) const {
+        if (key == last_) return 0;
+        return 64 - static_cast<size_t>(__builtin_clzll(uint64_t{key ^ last_}));
     }
 
     std::vector<Entry> buckets_[65];
-    uint64_t last_ = 0;
+    Key last_ = 0;
     size_t size_ = 0;
 };
 
@@ -264,12 +284,28 @@ std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& in, const ExactFla
     const int threads =
         std::max(1, std::min<int>(FlagThreadsFor(in.flagThreads), static_cast<int>(jobs.size())));
     std::atomic<size_t> nextJob{0};
-    auto work = [&] {
-        std::vector<uint64_t> dist(states, kUnreached);
+    // Costs are summed in 32 bits where no way can reach past them (a way
+    // travels each state once at most): half the memory the searches go
+    // through at random.
+    uint64_t allCosts = 0;
+    for (uint32_t c : g.stateCost) allCosts += c;
+    auto work = [&]<typename Cost>(Cost) {
+        constexpr Cost kUnreached = std::numeric_limits<Cost>::max();
+        // Per state, its cost to the node and the one way on that reaches
+        // the node at that cost, or kNone, or kSeveral when more than one
+        // does (looked for again); side by side, as a search reads both.
+        struct Label {
+            Cost dist;
+            uint32_t wayOn;
+        };
+        std::vector<Label> label(states, Label{kUnreached, kNone});
+        // Per node, the cheapest of its leaving directions, found as each
+        // is settled, and that direction (kSeveral as above).
+        std::vector<Cost> nodeBest(in.nodes.size(), kUnreached);
+        std::vector<uint32_t> nodeWay(in.nodes.size(), kNone);
         std::vector<uint32_t> touched;
-        std::vector<int> nodes;
-        std::vector<bool> nodeSeen(in.nodes.size(), false);
-        RadixQueue queue;
+        std::vector<uint32_t> nodes;
+        RadixQueue<Cost> queue;
         for (size_t k = nextJob.fetch_add(1, std::memory_order_relaxed); k < jobs.size();
              k = nextJob.fetch_add(1, std::memory_order_relaxed)) {
             const Job job = jobs[k];
@@ -279,66 +315,98 @@ std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& in, const ExactFla
                 if ((word.load(std::memory_order_relaxed) & bit) == 0)
                     word.fetch_or(bit, std::memory_order_relaxed);
             };
-            for (uint32_t s : touched) dist[s] = kUnreached;
+            for (uint32_t s : touched) {
+                label[s] = {kUnreached, kNone};
+            }
             touched.clear();
-            for (int n : nodes) nodeSeen[static_cast<size_t>(n)] = false;
+            for (uint32_t n : nodes) {
+                nodeBest[n] = kUnreached;
+                nodeWay[n] = kNone;
+            }
             nodes.clear();
             queue.reset();
             // Reached by another block's edge: every state of such an arc
             // into the node.
             for (uint32_t s : statesInto[static_cast<size_t>(job.node)]) {
                 if (blockOfArc(g.arcOf[s]) == job.block) continue;
-                dist[s] = 0;
+                label[s].dist = 0;
                 touched.push_back(s);
                 queue.push({0, s});
             }
+            // Every state is settled once, at its final cost, and offers
+            // that cost plus its own to each state before it: so a state's
+            // ways on that reach the node at its final cost are exactly the
+            // offers equal to it, whatever the order of settling.
             while (!queue.empty()) {
                 const auto [d, q] = queue.pop();
-                if (d != dist[q]) continue;
-                const uint64_t via = d + g.cost[g.arcOf[q]];
+                if (d != label[q].dist) continue;
+                const Cost via = d + g.stateCost[q];
+                if (q < arcCount && g.usable[q]) {
+                    const auto n = static_cast<uint32_t>(g.tail[q]);
+                    if (nodeBest[n] == kUnreached) nodes.push_back(n);
+                    if (via < nodeBest[n]) {
+                        nodeBest[n] = via;
+                        nodeWay[n] = q;
+                    } else if (via == nodeBest[n]) {
+                        nodeWay[n] = kSeveral;
+                    }
+                }
                 for (uint32_t k2 = g.predStart[q]; k2 < g.predStart[q + 1]; ++k2) {
                     const uint32_t p = g.pred[k2];
-                    if (dist[p] == kUnreached) touched.push_back(p);
-                    if (via < dist[p]) {
-                        dist[p] = via;
+                    Label& l = label[p];
+                    if (via < l.dist) {
+                        if (l.dist == kUnreached) touched.push_back(p);
+                        l = {via, q};
                         queue.push({via, p});
+                    } else if (via == l.dist) {
+                        l.wayOn = l.wayOn == kNone ? q : kSeveral;
                     }
                 }
             }
-            auto reach = [&](uint32_t q) {
-                return dist[q] == kUnreached ? kUnreached : dist[q] + g.cost[g.arcOf[q]];
+            auto reach = [&](uint32_t q) -> Cost {
+                const Cost d = label[q].dist;
+                return d == kUnreached ? kUnreached : d + g.stateCost[q];
             };
             // The cheapest ways on from every state that reaches the node.
             for (uint32_t p : touched) {
                 const uint32_t a = g.arcOf[p];
-                for (uint32_t k2 = g.succStart[p]; k2 < g.succStart[p + 1]; ++k2) {
-                    const uint32_t q = g.succ[k2];
-                    if (reach(q) == dist[p]) mark(g.arcOf[q]);
+                const uint32_t way = label[p].wayOn;
+                const Cost dist = label[p].dist;
+                if (way == kSeveral) {
+                    for (uint32_t k2 = g.succStart[p]; k2 < g.succStart[p + 1]; ++k2) {
+                        const uint32_t q = g.succ[k2];
+                        if (reach(q) == dist) mark(g.arcOf[q]);
+                    }
+                } else if (way != kNone) {
+                    mark(g.arcOf[way]);
                 }
                 // At the start the edge the search starts on may be taken
                 // back.
                 const uint32_t back = a ^ 1u;
-                if (p < arcCount && g.usable[back] && reach(back) <= dist[p]) mark(back);
-                const int tail = g.tail[a];
-                if (g.usable[a] && !nodeSeen[static_cast<size_t>(tail)]) {
-                    nodeSeen[static_cast<size_t>(tail)] = true;
-                    nodes.push_back(tail);
-                }
+                if (p < arcCount && g.usable[back] && reach(back) <= dist) mark(back);
             }
             // And from a junction with nothing remembered.
-            for (int n : nodes) {
-                uint64_t best = kUnreached;
-                for (uint32_t q : g.leaving[static_cast<size_t>(n)]) best = std::min(best, reach(q));
-                if (best == kUnreached) continue;
-                for (uint32_t q : g.leaving[static_cast<size_t>(n)]) {
-                    if (reach(q) == best) mark(q);
+            for (uint32_t n : nodes) {
+                if (nodeWay[n] != kSeveral) {
+                    mark(nodeWay[n]);
+                    continue;
+                }
+                for (uint32_t k2 = g.leavingStart[n]; k2 < g.leavingStart[n + 1]; ++k2) {
+                    if (reach(g.leaving[k2]) == nodeBest[n]) mark(g.leaving[k2]);
                 }
             }
         }
     };
+    auto search = [&] {
+        if (allCosts < std::numeric_limits<uint32_t>::max()) {
+            work(uint32_t{});
+        } else {
+            work(uint64_t{});
+        }
+    };
     std::vector<std::thread> pool;
-    for (int t = 1; t < threads; ++t) pool.emplace_back(work);
-    work();
+    for (int t = 1; t < threads; ++t) pool.emplace_back(search);
+    search();
     for (std::thread& t : pool) t.join();
 
     std::vector<ArcFlagMasks> masks(edgeCount);

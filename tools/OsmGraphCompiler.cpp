@@ -610,6 +610,14 @@ std::string OneLine(std::string text) {
 
 bool BuildOsmGraph(const std::string& input, OsmGraph& graph, std::string& error,
                    const GraphBlockLimits& limits) {
+    if (!BuildOsmGraphWithoutFlags(input, graph, error, limits)) return false;
+    if (EncodeOsmGraphFlags(input, graph.input, graph.encoded, error)) return true;
+    graph = {};
+    return false;
+}
+
+bool BuildOsmGraphWithoutFlags(const std::string& input, OsmGraph& graph, std::string& error,
+                               const GraphBlockLimits& limits) {
     graph = {};
     RestrictionReader restrictions;
     RoadReader roads;
@@ -657,7 +665,12 @@ bool BuildOsmGraph(const std::string& input, OsmGraph& graph, std::string& error
         builder.AddRestrictions(restrictions.restrictions);
         builder.ForgetWays();
         AddRoutingAids(graph.input);
+        // The ids and the layout do not depend on the flags, which are
+        // encoded again with them later.
+        std::vector<ExactFlagSet> flagSets = std::move(graph.input.exactFlagSets);
+        graph.input.exactFlagSets.clear();
         graph.encoded = EncodeGraph(graph.input);
+        graph.input.exactFlagSets = std::move(flagSets);
     } catch (const std::bad_alloc&) {
         throw;  // CompileOsmMap reports it as such
     } catch (const std::exception& e) {
@@ -668,6 +681,20 @@ bool BuildOsmGraph(const std::string& input, OsmGraph& graph, std::string& error
     builder.NameEdges();
     graph.summary.nodes = graph.input.nodes.size();
     graph.summary.edges = graph.input.edges.size();
+    return true;
+}
+
+bool EncodeOsmGraphFlags(const std::string& input, const GraphInput& graph, EncodedGraph& encoded,
+                         std::string& error) {
+    if (graph.exactFlagSets.empty()) return true;
+    try {
+        encoded = EncodeGraph(graph);
+    } catch (const std::bad_alloc&) {
+        throw;  // CompileOsmMap reports it as such
+    } catch (const std::exception& e) {
+        error = input + ": cannot encode the routing graph: " + OneLine(e.what());
+        return false;
+    }
     return true;
 }
 

@@ -97,5 +97,17 @@ struct OsmGraph {
 bool BuildOsmGraph(const std::string& input, OsmGraph& graph, std::string& error,
                    const GraphBlockLimits& limits = {});
 
+// BuildOsmGraph in two steps, so that a caller may read on while the arc
+// flags, which take the longest, are computed: the first leaves them out
+// of `graph.encoded` (its graph, overview, ids and the edges' names are
+// there) and keeps what they need in `graph.input`; the second encodes
+// `graph` again with them into `encoded`, the same ids and bytes that
+// BuildOsmGraph writes. Each false with one line in `error` as above
+// (`input` naming the extract); on a failure of the first `graph` is empty.
+bool BuildOsmGraphWithoutFlags(const std::string& input, OsmGraph& graph, std::string& error,
+                               const GraphBlockLimits& limits = {});
+bool EncodeOsmGraphFlags(const std::string& input, const GraphInput& graph, EncodedGraph& encoded,
+                         std::string& error);
+
 // The summary as one line for the compiler's report.
 std::string DescribeOsmGraph(const OsmGraphSummary& summary);

@@ -37,6 +37,7 @@
 #include <memory>
 #include <set>
 #include <system_error>
+#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -1428,13 +1429,30 @@ bool Compile(const OsmCompileOptions& options, OsmCompileResult* result, std::st
 
     OsmGraph graph;
     std::string graphError;
-    const bool graphBuilt = BuildOsmGraph(options.input, graph, graphError, options.graphLimits);
+    const bool graphBuilt =
+        BuildOsmGraphWithoutFlags(options.input, graph, graphError, options.graphLimits);
     if (options.onStep) options.onStep("routing graph built");
     CheckMemory(options.memoryLimitMiB);
-    // The features need the graph's road pieces only; its input and edge
-    // list go before the extract is read again.
+    // The features need the graph's road pieces only; its edge list goes
+    // before the extract is read again. The arc flags, the longest part of
+    // the graph, are computed from its input meanwhile on threads of their
+    // own, and the input goes with them.
     std::vector<OsmGraphEdge>().swap(graph.edges);
-    graph.input = GraphInput{};
+    EncodedGraph flagged;
+    bool flagsEncoded = false;
+    std::exception_ptr flagFailure;
+    std::jthread flags;
+    if (graphBuilt) {
+        flags = std::jthread([&] {
+            try {
+                flagsEncoded =
+                    EncodeOsmGraphFlags(options.input, graph.input, flagged, graphError);
+            } catch (...) {
+                flagFailure = std::current_exception();
+            }
+            graph.input = GraphInput{};
+        });
+    }
     OsmData data;
     {
         OsmAddressReader addresses;
@@ -1453,6 +1471,15 @@ bool Compile(const OsmCompileOptions& options, OsmCompileResult* result, std::st
     // From here on only the encoded graph is written.
     std::map<int64_t, std::vector<OsmRoadPiece>>().swap(graph.pieces);
     if (options.onStep) options.onStep("addresses read");
+    flags.join();
+    if (flagFailure) std::rethrow_exception(flagFailure);
+    if (!flagsEncoded) {
+        error = graphError;
+        return false;
+    }
+    graph.encoded = std::move(flagged);
+    if (options.onStep) options.onStep("arc flags computed");
+    CheckMemory(options.memoryLimitMiB);
 
     // Beside the target, so that the rename stays on one file system.
     const fs::path temp = parent / ("." + name + ".new");

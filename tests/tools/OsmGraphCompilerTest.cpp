@@ -23,6 +23,7 @@
 
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/dijkstra_shortest_paths.hpp>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -978,15 +979,16 @@ TEST_F(MonacoGraphTest, ArcFlagsAndTheOverviewLeaveFiftyRoutesAsTheyWere) {
     }
 }
 
+// Every word of every edge's masks, in edge order.
+std::vector<uint32_t> FlagWords(const std::vector<ArcFlagMasks>& masks) {
+    std::vector<uint32_t> all;
+    for (const ArcFlagMasks& m : masks) {
+        all.insert(all.end(), {m.forward[0], m.forward[1], m.backward[0], m.backward[1]});
+    }
+    return all;
+}
+
 TEST_F(MonacoGraphTest, FlagsAreTheSameOnOneThreadAndOnSeveral) {
-    // Every word of every edge's masks, in edge order.
-    const auto words = [](const std::vector<ArcFlagMasks>& masks) {
-        std::vector<uint32_t> all;
-        for (const ArcFlagMasks& m : masks) {
-            all.insert(all.end(), {m.forward[0], m.forward[1], m.backward[0], m.backward[1]});
-        }
-        return all;
-    };
     GraphInput in = graph_->input;
     ASSERT_EQ(in.exactFlagSets.size(), 3u);
     ASSERT_FALSE(in.restrictions.empty());
@@ -995,19 +997,47 @@ TEST_F(MonacoGraphTest, FlagsAreTheSameOnOneThreadAndOnSeveral) {
     for (const ExactFlagSet& set : in.exactFlagSets) {
         SCOPED_TRACE(testing::Message() << "flag set " << set.number);
         in.flagThreads = 1;
-        const std::vector<uint32_t> one = words(ComputeExactFlags(in, set));
+        const std::vector<uint32_t> one = FlagWords(ComputeExactFlags(in, set));
         // The directions lead into different blocks, so the flags say something.
         ASSERT_GT(std::set<uint32_t>(one.begin(), one.end()).size(), 9u);
         in.flagThreads = 5;
-        EXPECT_EQ(words(ComputeExactFlags(in, set)), one);
+        EXPECT_EQ(FlagWords(ComputeExactFlags(in, set)), one);
         in.flagThreads = 0;
         setenv("TROVIKA_COMPILE_THREADS", "3", 1);
-        EXPECT_EQ(words(ComputeExactFlags(in, set)), one);
+        EXPECT_EQ(FlagWords(ComputeExactFlags(in, set)), one);
     }
     if (saved != nullptr) {
         setenv("TROVIKA_COMPILE_THREADS", savedValue.c_str(), 1);
     } else {
         unsetenv("TROVIKA_COMPILE_THREADS");
     }
+}
+
+TEST_F(MonacoGraphTest, FlagsAreTheSameWhenTheCostsNeedSixtyFourBitSums) {
+    // Under a cost of plain length, lengths scaled by one factor keep every
+    // cheapest way and every tie; scaled so that a long way costs more than
+    // 32 bits hold, the searches sum in 64 bits instead.
+    GraphInput in = graph_->input;
+    in.flagThreads = 2;
+    uint32_t longest = 0;
+    uint64_t total = 0;
+    for (const GraphInputEdge& e : in.edges) {
+        longest = std::max(longest, e.length);
+        total += e.length;
+    }
+    ASSERT_GT(longest, 0u);
+    const uint32_t factor = std::numeric_limits<uint32_t>::max() / longest;
+    ASSERT_GT(total * factor, uint64_t{1} << 33);
+    GraphInput scaled = in;
+    for (GraphInputEdge& e : scaled.edges) e.length *= factor;
+    int compared = 0;
+    for (const ExactFlagSet& set : in.exactFlagSets) {
+        if (set.cost != &DistanceCost) continue;
+        SCOPED_TRACE(testing::Message() << "flag set " << set.number);
+        EXPECT_EQ(FlagWords(ComputeExactFlags(scaled, set)),
+                  FlagWords(ComputeExactFlags(in, set)));
+        ++compared;
+    }
+    EXPECT_EQ(compared, 2);
 }
 }  // namespace

@@ -407,7 +407,8 @@ TEST(OsmMapCompilerTest, TheSameInputGivesTheSameBytes) {
     options.target = (osm.Folder() / "second").string();
     ASSERT_TRUE(CompileOsmMap(options, nullptr, error)) << error;
     std::vector<std::string> expected = {"routing graph built", "map features read",
-                                         "addresses read", "address search written"};
+                                         "addresses read", "arc flags computed",
+                                         "address search written"};
     for (const std::string& layer : OsmMapLayerNames()) {
         expected.push_back("layer " + layer + " written");
     }
