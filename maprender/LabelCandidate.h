@@ -39,6 +39,9 @@ struct LabelRequest {
     std::string text;  // UTF-8; composite labels start with '~'
     const LayerInfo* layerInfo = nullptr;
     const MapLayer* layer = nullptr;  // the queue's group key
+    // The layer's place among the map's layers: groups are visited in this
+    // order, then by layer address.
+    int32_t layerOrder = 0;
     const CoordinateSystem* coordinateSystem = nullptr;
     int32_t priority = 0;  // the object's kind; lower values are placed first
     bool composite = false;

@@ -20,6 +20,7 @@ void LabelQueue::Add(const LabelRequest& request) {
     valid_ = false;
     const uintptr_t layerKey = reinterpret_cast<uintptr_t>(request.layer);
     const TextKey key(request.text, layerKey);
+    const GroupKey groupKey(request.layerOrder, layerKey);
     uint32_t* cell = nullptr;
     if (spreadWidth_ > 0 && byText_.count(key) == 0) {
         const auto at = [](int32_t middle, int32_t size) {
@@ -55,7 +56,7 @@ void LabelQueue::Add(const LabelRequest& request) {
         c.styleGroup = request.styleGroup;
         c.labelId = request.labelId;
         c.iconSource = request.iconSource;
-        groups_[layerKey].insert(&c);
+        groups_[groupKey].insert(&c);
         return;
     }
     LabelCandidate* c = slot->second.get();
@@ -63,7 +64,7 @@ void LabelQueue::Add(const LabelRequest& request) {
     if (request.priority < c->priority) {
         // The group is ordered by priority: take the candidate out before
         // its key changes.
-        Group& group = groups_[layerKey];
+        Group& group = groups_[groupKey];
         group.erase(c);
         c->priority = request.priority;
         group.insert(c);

@@ -269,6 +269,10 @@ int32_t MapRenderer::Draw(Surface& target) {
     closeLabels_ = 0;
     if (!simpleMode_) {
         queue_->Clear();
+        if (provisionalLabels_ && dirty_) {
+            placer_->Reset();
+            provisionalLabels_ = false;
+        }
         // A view over many towns (a country's) has more names than the
         // renderer weighs, and reads them part by part: each part of the
         // screen gets its share, up to twice as many names weighed.
@@ -320,6 +324,7 @@ int32_t MapRenderer::Draw(Surface& target) {
                 if (textCache_ != nullptr) textCache_->Sweep();
             }
             for (MapOverlay* overlay : overlays_) overlay->OnRedrawEnd();
+            provisionalLabels_ = !simpleMode_ && (partial_ || notReady_);
             if (notReady_) simpleMode_ = false;
             dirty_ = notReady_;
         } catch (const std::length_error&) {
@@ -694,6 +699,7 @@ void MapRenderer::AddLabelRequest(const MapDrawItem& item, const LayerDrawRecord
     request.text = entry.text;
     request.layerInfo = record.info;
     request.layer = static_cast<const MapLayer*>(static_cast<const void*>(record.layer));
+    request.layerOrder = record.layerIndex;
     request.coordinateSystem = layerSet_->GetCoordinateSystem();
     request.priority = item.kind;
     request.labelId = labelId;

@@ -326,6 +326,9 @@ private:
     double vehicleLon_ = 0.0, vehicleLat_ = 0.0;
     bool hasVehicle_ = false;
     bool partial_ = false;
+    // The last frame's names were placed while blocks were still loading:
+    // which blocks had come decided them, so the next frame places afresh.
+    bool provisionalLabels_ = false;
     int32_t largestLayerCount_ = 0;
     int32_t asyncLoading_ = 1;
     bool simpleMode_ = false;
