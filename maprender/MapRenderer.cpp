@@ -58,7 +58,6 @@ constexpr const char* kRouteLayer = "navi_layer";
 constexpr const char* kUserPoiLayer = "user_poi_layer";
 constexpr const char* kTrafficJamLayer = "traffic_jam_layer";
 constexpr const char* kTrackLayer = "logs";
-constexpr const char* kPlacesLayer = "miejscowosci_punkty";
 constexpr int32_t kBridgeSubtype = 2;
 
 bool IsRoadLayerName(const std::string& name) { return name.compare(0, 2, "dr") == 0; }
@@ -294,7 +293,7 @@ int32_t MapRenderer::Draw(Surface& target) {
             for (MapOverlay* overlay : overlays_) overlay->OnRedrawStart();
             CollectLayers();
             PrepareObjects();
-            KeepPlaceNamesClear();
+            KeepNamesClear();
             static const StyleTable kNoStyles;
             const StyleTable& styles = styles_ != nullptr ? *styles_ : kNoStyles;
             canvas.Clear(static_cast<uint32_t>(styles.backColour));
@@ -909,13 +908,16 @@ void MapRenderer::DrawPoi(const MapDrawItem& item) {
     context_->canvas->DrawGeometry(screen, style, 0, 0, nullptr);
 }
 
-void MapRenderer::KeepPlaceNamesClear() {
-    const LayerInfo* places = nullptr;
+void MapRenderer::KeepNamesClear() {
+    placer_->ClearKeepOut();
     for (const LayerDrawRecord& record : records_) {
-        if (NameOf(record.info) == kPlacesLayer) places = record.info;
+        // A POI's name stands under its icon, away from the roads.
+        if (record.info == nullptr || !record.info->labels || record.poiLayer) continue;
+        placer_->KeepOut(record.info, IsRoadLayerName(record.info->name)
+                                          ? LabelPlacer::KeepOutRule::kBesideRoute
+                                          : LabelPlacer::KeepOutRule::kAll);
     }
-    placer_->ClearKeepOut(places);
-    if (places == nullptr || !hasVehicle_) return;
+    if (!hasVehicle_) return;
     // The vehicle's marker is about a thirteenth of the screen's width
     // across, at least 24 pixels.
     int32_t x = 0, y = 0;
@@ -1032,7 +1034,7 @@ void MapRenderer::DrawOverlayLayers(int32_t pass) {
             if (route) View()->SetOption(savedOption);
             Geometry* result = t.OwnedResult();
             if (result != nullptr && route && pass == 1) {
-                KeepPlaceNamesOff(*result,
+                KeepNamesOffRoute(*result,
                                   std::max({style.line.penWidth, style.border.penWidth, 4}));
             }
             if (result != nullptr) {
@@ -1048,15 +1050,17 @@ void MapRenderer::DrawOverlayLayers(int32_t pass) {
     t.SetStretchY(false);
 }
 
-void MapRenderer::KeepPlaceNamesOff(const Geometry& line, int32_t width) {
+void MapRenderer::KeepNamesOffRoute(const Geometry& line, int32_t width) {
     if (line.PartCount() != 0) {
         for (int32_t p = 0; p < line.PartCount(); ++p) {
-            if (line.PartAt(p) != nullptr) KeepPlaceNamesOff(*line.PartAt(p), width);
+            if (line.PartAt(p) != nullptr) KeepNamesOffRoute(*line.PartAt(p), width);
         }
         return;
     }
     for (int32_t i = 1; i < line.PointCount(); ++i) {
-        placer_->AddKeepOut(
-            SegmentBand({line.X(i - 1), line.Y(i - 1)}, {line.X(i), line.Y(i)}, width));
+        KeepOutShape band =
+            SegmentBand({line.X(i - 1), line.Y(i - 1)}, {line.X(i), line.Y(i)}, width);
+        band.route = true;
+        placer_->AddKeepOut(band);
     }
 }

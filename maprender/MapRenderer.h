@@ -264,11 +264,13 @@ private:
     void DrawObject(const MapDrawItem& item, const LayerDrawRecord& record, bool arrowPass);
     // The bridges of the road layer again, over the buildings just drawn.
     void DrawBridges();
-    // The place names keep clear of the vehicle and of the route's line,
-    // which they would hide: the frame's keep-out shapes start with the
-    // vehicle's box, and the route's pass adds the bands of its screen line.
-    void KeepPlaceNamesClear();
-    void KeepPlaceNamesOff(const Geometry& line, int32_t width);
+    // The names keep clear of the vehicle and of the route's line, which
+    // they would hide: place, area and water names of both, street names of
+    // the vehicle and of the route where it does not follow their street.
+    // The frame's keep-out shapes start with the vehicle's box, and the
+    // route's pass adds the bands of its screen line.
+    void KeepNamesClear();
+    void KeepNamesOffRoute(const Geometry& line, int32_t width);
     void DrawPoi(const MapDrawItem& item);
     // The icon a POI is drawn with at screen point (x, y).
     int32_t PoiIconId(const MapDrawItem& item, int32_t x, int32_t y);
