@@ -92,7 +92,7 @@ void LabelCandidate::ComputeBox() {
     } else if (!composite) {
         for (LabelPoint& p : box) {
             p.x += s.horizontalOffset;
-            p.y -= s.verticalOffset;
+            p.y += belowIcon > 0 ? belowIcon : -s.verticalOffset;
         }
     }
     for (LabelPoint& p : box) {

@@ -56,12 +56,17 @@ struct LabelRequest {
     // Advance width, ascent and (non-positive) descent in pixels; composite
     // labels: the widest part and the summed part heights.
     int32_t textWidth = 0, textHeight = 0, textDescent = 0;
+    // A name that stands under its object's icon: how far it moves down
+    // from the object's point (instead of the style's vertical offset),
+    // from the icon's size as drawn; 0 keeps the style's offset.
+    int32_t belowIcon = 0;
 };
 
 struct LabelAnchor {
     int64_t objectId = -1;
     int32_t priority = -1;
     int32_t textWidth = 0, textHeight = 0, textDescent = 0;
+    int32_t belowIcon = 0;
     const LabelStyle* style = nullptr;
     LabelSegment screen;
     LabelSegment world;
@@ -89,6 +94,7 @@ struct LabelCandidate {
     IconSource* iconSource = nullptr;
     // Of the anchor applied last.
     int32_t textWidth = 0, textHeight = 0, textDescent = 0;
+    int32_t belowIcon = 0;
     const LabelStyle* style = nullptr;
     const PartStyleTable* partStyles = nullptr;
     bool composite = false;

@@ -36,6 +36,7 @@ bool LabelAnchorCursor::Apply(LabelCandidate& candidate, const LabelAnchor& anch
     candidate.textWidth = anchor.textWidth;
     candidate.textHeight = anchor.textHeight;
     candidate.textDescent = anchor.textDescent;
+    candidate.belowIcon = anchor.belowIcon;
     ends_[0] = {anchor.screen.x0, anchor.screen.y0};
     ends_[1] = {anchor.screen.x1, anchor.screen.y1};
     const int64_t dx = int64_t{ends_[1].x} - ends_[0].x, dy = int64_t{ends_[1].y} - ends_[0].y;

@@ -14,6 +14,7 @@ void LabelQueue::Add(const LabelRequest& request) {
     anchor.textWidth = request.textWidth;
     anchor.textHeight = request.textHeight;
     anchor.textDescent = request.textDescent;
+    anchor.belowIcon = request.belowIcon;
     anchor.style = request.style;
     anchor.world = request.world;
 

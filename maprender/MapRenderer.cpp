@@ -51,6 +51,8 @@ static_assert(MapRenderer::kMaxItemsPerLayer *
 constexpr int32_t kSpreadLabelsScale = 2000;
 
 constexpr const char* kPoiLayer = "poi";
+// Pixels between a POI's icon and its name beneath.
+constexpr int32_t kPoiNameGap = 3;
 constexpr const char* kAllRoadsLayer = "drogi_wszystkie";
 constexpr const char* kDistrictRoadsLayer = "drogi_powiatowe";
 constexpr const char* kBuildingsLayer = "b3d";
@@ -709,6 +711,13 @@ void MapRenderer::AddLabelRequest(const MapDrawItem& item, const LayerDrawRecord
     request.textWidth = entry.width;
     request.textHeight = entry.height;
     request.textDescent = entry.descent;
+    if (record.poiLayer && request.geometry->PointCount() > 0) {
+        // Under the icon as drawn (a small screen halves the pictures),
+        // with a gap of a few pixels.
+        const int32_t x = request.geometry->X(0), y = request.geometry->Y(0);
+        const Surface* icon = context_->canvas->GetIcon(PoiIconId(item, x, y));
+        if (icon != nullptr) request.belowIcon = (icon->height + 1) / 2 + kPoiNameGap;
+    }
 
     if (IsCompositeLabel(entry.text)) {
         const uint32_t low = static_cast<uint32_t>(labelId);

@@ -432,6 +432,30 @@ TEST_F(MonacoMapTest, PoiNamesStandClearOfTheIconsByDayAndByNight) {
     }
 }
 
+// A POI's name stands just under its badge as the screen draws it: 32
+// pixels on the large screen, 16 on the small one.
+TEST_F(MonacoMapTest, PoiNamesStandJustUnderTheirBadgesOnBothScreens) {
+    for (const auto& [width, height] : {std::pair{640, 480}, std::pair{320, 240}}) {
+        SCOPED_TRACE(width);
+        const int32_t half = width == 640 ? kPoiIconSize / 2 : kPoiIconSize / 4;
+        MapSetFrame frame;
+        std::string error;
+        ASSERT_TRUE(frame.Open(Options(7.4246, 43.7384, 40, width, height), error)) << error;
+        frame.Draw();
+        int names = 0;
+        for (const auto& [text, label] : frame.Renderer().Placer().Placed()) {
+            if (label.layerInfo == nullptr || label.layerInfo->name != "poi") continue;
+            ++names;
+            // The text's top (inside the box's margin) below the badge's
+            // bottom edge, by a small gap.
+            const int32_t top = std::min({label.box[0].y, label.box[1].y}) + 2;
+            EXPECT_GE(top - label.y, half + 1) << text;
+            EXPECT_LE(top - label.y, half + 5) << text;
+        }
+        EXPECT_GE(names, 3);
+    }
+}
+
 // Street and park names keep clear of the POI icons too: a name takes a
 // place along its street away from the icons where one fits, else the
 // icons under it give way; the main streets keep their names (the small
