@@ -30,6 +30,7 @@ const LabelStyle& DefaultStyle() {
 
 bool operator<(const LabelAnchor& a, const LabelAnchor& b) {
     if (a.priority != b.priority) return a.priority < b.priority;
+    if (a.part != b.part) return a.part < b.part;
     return static_cast<uint64_t>(a.objectId) < static_cast<uint64_t>(b.objectId);
 }
 

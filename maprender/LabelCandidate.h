@@ -50,6 +50,9 @@ struct LabelRequest {
     const PartStyleTable* partStyles = nullptr;
     const LabelStyle* style = nullptr;
     int64_t objectId = 0;
+    // Which place on the object: 0 its middle segment, 1 its longest
+    // straight stretch on the screen, tried where no middle segment fits.
+    int32_t part = 0;
     const Geometry* geometry = nullptr;  // in screen pixels
     IconSource* iconSource = nullptr;
     LabelSegment world;  // map units, for re-projection
@@ -64,6 +67,7 @@ struct LabelRequest {
 
 struct LabelAnchor {
     int64_t objectId = -1;
+    int32_t part = 0;
     int32_t priority = -1;
     int32_t textWidth = 0, textHeight = 0, textDescent = 0;
     int32_t belowIcon = 0;
@@ -72,7 +76,9 @@ struct LabelAnchor {
     LabelSegment world;
 };
 
-// Priority ascending (signed), then object id ascending as unsigned.
+// Priority ascending (signed), then the place on the object (every middle
+// segment before any longest stretch), then object id ascending as
+// unsigned.
 bool operator<(const LabelAnchor& a, const LabelAnchor& b);
 
 // The screen segment a request's geometry offers: from point (n - 1) / 2 to

@@ -10,6 +10,7 @@ void LabelQueue::Add(const LabelRequest& request) {
     LabelAnchor anchor;
     if (!LabelSegmentOf(*request.geometry, anchor.screen)) return;
     anchor.objectId = request.objectId;
+    anchor.part = request.part;
     anchor.priority = request.priority;
     anchor.textWidth = request.textWidth;
     anchor.textHeight = request.textHeight;

@@ -1,6 +1,7 @@
 #include "maprender/MapRenderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -51,6 +52,8 @@ static_assert(MapRenderer::kMaxItemsPerLayer *
 constexpr int32_t kSpreadLabelsScale = 2000;
 
 constexpr const char* kPoiLayer = "poi";
+// The points of a named line searched for its straightest stretch.
+constexpr int32_t kMostStretchPoints = 64;
 // Pixels between a POI's icon and its name beneath.
 constexpr int32_t kPoiNameGap = 3;
 constexpr const char* kAllRoadsLayer = "drogi_wszystkie";
@@ -753,6 +756,53 @@ void MapRenderer::AddLabelRequest(const MapDrawItem& item, const LayerDrawRecord
     }
     queue_->Add(request);
     ++labelCount_;
+    if (!request.composite && !t.IsClipping()) AddLongestStretch(request);
+}
+
+void MapRenderer::AddLongestStretch(LabelRequest& request) {
+    // A long name on a winding street: its middle segment is often too
+    // short or too steep where the street bends, so the longest stretch of
+    // the line on the screen that stays within a few pixels of the straight
+    // chord between its ends is offered after it, the name along the chord.
+    const Geometry& line = *request.geometry;
+    const int32_t n = std::min(line.PointCount(), kMostStretchPoints);
+    if (n < 3 || line.PartCount() != 0) return;
+    Rect screen;
+    View()->GetScreenRect(screen);
+    const double slack = std::max(2.0, request.textHeight / 3.0);
+    int32_t first = -1, last = -1;
+    double bestLength = 0;
+    for (int32_t i = 0; i + 1 < n; ++i) {
+        for (int32_t j = i + 1; j < n; ++j) {
+            const double dx = line.X(j) - line.X(i), dy = line.Y(j) - line.Y(i);
+            const double length = std::hypot(dx, dy);
+            if (length <= bestLength) continue;
+            const double mx = (line.X(i) + line.X(j)) / 2.0, my = (line.Y(i) + line.Y(j)) / 2.0;
+            if (mx < screen.x0 || mx > screen.x1 || my < screen.y0 || my > screen.y1) continue;
+            bool straight = true;
+            for (int32_t k = i + 1; k < j && straight; ++k) {
+                const double across =
+                    std::abs(dx * (line.Y(k) - line.Y(i)) - dy * (line.X(k) - line.X(i))) / length;
+                straight = across <= slack;
+            }
+            if (!straight) break;  // the line bends: look no farther from i
+            first = i, last = j, bestLength = length;
+        }
+    }
+    // The middle segment is offered already.
+    if (first < 0 || (last == first + 1 && first == (line.PointCount() - 1) / 2)) return;
+    const int32_t x0 = line.X(first), y0 = line.Y(first);
+    const int32_t x1 = line.X(last), y1 = line.Y(last);
+    LabelSegment world;
+    if (!View()->ScreenToWorld(x0, y0, world.x0, world.y0) ||
+        !View()->ScreenToWorld(x1, y1, world.x1, world.y1)) {
+        return;
+    }
+    const SegmentGeometry stretch(x0, y0, x1, y1);
+    request.geometry = &stretch;
+    request.world = world;
+    request.part = 1;
+    queue_->Add(request);
 }
 
 void MapRenderer::DrawLabels() {

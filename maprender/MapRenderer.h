@@ -52,6 +52,7 @@ class ObjectCollector;
 class PartStyleTable;
 class QueryFilter;
 struct RenderState3D;
+struct LabelRequest;
 class StyleTable;
 class Surface;
 class TrafficSource;
@@ -270,6 +271,9 @@ private:
     // The frame's keep-out shapes start with the vehicle's box, and the
     // route's pass adds the bands of its screen line.
     void KeepNamesClear();
+    // Offers a named line's longest segment on the screen as a second place
+    // for its name (the flat view).
+    void AddLongestStretch(LabelRequest& request);
     void KeepNamesOffRoute(const Geometry& line, int32_t width);
     void DrawPoi(const MapDrawItem& item);
     // The icon a POI is drawn with at screen point (x, y).

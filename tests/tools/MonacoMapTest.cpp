@@ -476,6 +476,9 @@ TEST_F(MonacoMapTest, StreetAndParkNamesStandClearOfTheIcons) {
         {7.4265, 43.7395, 100, 320, 240, {}},
         {7.4235, 43.7400, 100, 320, 240, {}},
         {7.4238, 43.7393, 100, 320, 240, {}},
+        // Along the straight stretch of its winding street on the small
+        // screen, longer than any one segment of it.
+        {7.4230, 43.7385, 100, 320, 240, {"Boulevard Princesse Charlotte"}},
         {7.4246, 43.7384, 60, 640, 480, {"Boulevard du Larvotto", "Avenue de la Costa"}},
         {7.4246, 43.7384, 160, 640, 480, {"Boulevard Albert 1er", "Boulevard Louis II"}},
         {7.4246, 43.7384, 160, 320, 240, {}},
