@@ -30,6 +30,7 @@ const LabelStyle& DefaultStyle() {
 
 bool operator<(const LabelAnchor& a, const LabelAnchor& b) {
     if (a.priority != b.priority) return a.priority < b.priority;
+    if (a.part != b.part) return a.part < b.part;
     return static_cast<uint64_t>(a.objectId) < static_cast<uint64_t>(b.objectId);
 }
 
@@ -92,7 +93,7 @@ void LabelCandidate::ComputeBox() {
     } else if (!composite) {
         for (LabelPoint& p : box) {
             p.x += s.horizontalOffset;
-            p.y -= s.verticalOffset;
+            p.y += belowIcon > 0 ? belowIcon : -s.verticalOffset;
         }
     }
     for (LabelPoint& p : box) {

@@ -39,6 +39,9 @@ struct LabelRequest {
     std::string text;  // UTF-8; composite labels start with '~'
     const LayerInfo* layerInfo = nullptr;
     const MapLayer* layer = nullptr;  // the queue's group key
+    // The layer's place among the map's layers: groups are visited in this
+    // order, then by layer address.
+    int32_t layerOrder = 0;
     const CoordinateSystem* coordinateSystem = nullptr;
     int32_t priority = 0;  // the object's kind; lower values are placed first
     bool composite = false;
@@ -47,24 +50,35 @@ struct LabelRequest {
     const PartStyleTable* partStyles = nullptr;
     const LabelStyle* style = nullptr;
     int64_t objectId = 0;
+    // Which place on the object: 0 its middle segment, 1 its longest
+    // straight stretch on the screen, tried where no middle segment fits.
+    int32_t part = 0;
     const Geometry* geometry = nullptr;  // in screen pixels
     IconSource* iconSource = nullptr;
     LabelSegment world;  // map units, for re-projection
     // Advance width, ascent and (non-positive) descent in pixels; composite
     // labels: the widest part and the summed part heights.
     int32_t textWidth = 0, textHeight = 0, textDescent = 0;
+    // A name that stands under its object's icon: how far it moves down
+    // from the object's point (instead of the style's vertical offset),
+    // from the icon's size as drawn; 0 keeps the style's offset.
+    int32_t belowIcon = 0;
 };
 
 struct LabelAnchor {
     int64_t objectId = -1;
+    int32_t part = 0;
     int32_t priority = -1;
     int32_t textWidth = 0, textHeight = 0, textDescent = 0;
+    int32_t belowIcon = 0;
     const LabelStyle* style = nullptr;
     LabelSegment screen;
     LabelSegment world;
 };
 
-// Priority ascending (signed), then object id ascending as unsigned.
+// Priority ascending (signed), then the place on the object (every middle
+// segment before any longest stretch), then object id ascending as
+// unsigned.
 bool operator<(const LabelAnchor& a, const LabelAnchor& b);
 
 // The screen segment a request's geometry offers: from point (n - 1) / 2 to
@@ -86,6 +100,7 @@ struct LabelCandidate {
     IconSource* iconSource = nullptr;
     // Of the anchor applied last.
     int32_t textWidth = 0, textHeight = 0, textDescent = 0;
+    int32_t belowIcon = 0;
     const LabelStyle* style = nullptr;
     const PartStyleTable* partStyles = nullptr;
     bool composite = false;

@@ -36,6 +36,7 @@ bool LabelAnchorCursor::Apply(LabelCandidate& candidate, const LabelAnchor& anch
     candidate.textWidth = anchor.textWidth;
     candidate.textHeight = anchor.textHeight;
     candidate.textDescent = anchor.textDescent;
+    candidate.belowIcon = anchor.belowIcon;
     ends_[0] = {anchor.screen.x0, anchor.screen.y0};
     ends_[1] = {anchor.screen.x1, anchor.screen.y1};
     const int64_t dx = int64_t{ends_[1].x} - ends_[0].x, dy = int64_t{ends_[1].y} - ends_[0].y;
@@ -193,9 +194,14 @@ bool LabelPlacer::MeetsObstacle(const LabelCandidate& candidate) const {
 }
 
 bool LabelPlacer::KeptOut(const LabelCandidate& candidate) const {
-    if (candidate.layerInfo == nullptr || candidate.layerInfo != keeping_) return false;
-    return std::any_of(keepOut_.begin(), keepOut_.end(),
-                       [&](const KeepOutShape& shape) { return LabelBoxMeets(candidate, shape); });
+    if (candidate.layerInfo == nullptr) return false;
+    const auto rule = keeping_.find(candidate.layerInfo);
+    if (rule == keeping_.end()) return false;
+    const bool besideRoute = rule->second == KeepOutRule::kBesideRoute;
+    return std::any_of(keepOut_.begin(), keepOut_.end(), [&](const KeepOutShape& shape) {
+        if (besideRoute && shape.route && LabelAlongRoute(candidate, shape)) return false;
+        return LabelBoxMeets(candidate, shape);
+    });
 }
 
 bool LabelPlacer::HitsObstacle(const LabelCandidate& candidate) const {
@@ -262,5 +268,23 @@ KeepOutShape SegmentBand(LabelPoint a, LabelPoint b, int32_t width) {
     const auto ny = static_cast<int32_t>(std::ceil(dx / length * width / 2.0));
     return {
         {{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}},
-        4};
+        4,
+        false,
+        a,
+        b,
+        width};
+}
+
+bool LabelAlongRoute(const LabelCandidate& label, const KeepOutShape& piece) {
+    const double px = piece.to.x - piece.from.x, py = piece.to.y - piece.from.y;
+    const double tx = label.box[1].x - label.box[0].x, ty = label.box[1].y - label.box[0].y;
+    const double pieceLength = std::hypot(px, py), textLength = std::hypot(tx, ty);
+    if (pieceLength < 1.0 || textLength < 1.0) return false;
+    // Within 30 degrees either way: |sin| of the angle between them.
+    if (std::abs(px * ty - py * tx) > 0.5 * pieceLength * textLength) return false;
+    // The text's middle, across the piece's line.
+    const LabelPoint& middle = label.box[LabelCandidate::kBoxCentre];
+    const double across =
+        std::abs(px * (middle.y - piece.from.y) - py * (middle.x - piece.from.x)) / pieceLength;
+    return across <= std::max(piece.width, 8);
 }

@@ -107,15 +107,22 @@ private:
 // screen rectangle (edges included) share a point.
 bool LabelBoxMeets(const LabelCandidate& label, const Rect& r);
 
-// A convex screen shape of up to four corners, in order round it.
+// A convex screen shape of up to four corners, in order round it. A band
+// along a piece of the route keeps that piece (from, to) and its width.
 struct KeepOutShape {
     LabelPoint corners[4];
     int count = 0;
+    bool route = false;
+    LabelPoint from = {}, to = {};
+    int32_t width = 0;
 };
 // ... and a convex shape.
 bool LabelBoxMeets(const LabelCandidate& label, const KeepOutShape& shape);
 // The band `width` pixels wide along a segment.
 KeepOutShape SegmentBand(LabelPoint a, LabelPoint b, int32_t width);
+// Whether a label lies along a piece of the route: turned within 30 degrees
+// of it with its middle on the band.
+bool LabelAlongRoute(const LabelCandidate& label, const KeepOutShape& piece);
 
 class LabelPlacer {
 public:
@@ -159,13 +166,18 @@ public:
     }
     void AddObstacle(const Rect& box) { obstacles_.push_back(box); }
     const LayerInfo* Avoiding() const { return avoiding_; }
-    // Shapes that the names of one layer never cover, where they would hide
-    // what matters more than a name: the vehicle and the route under the
-    // place names. Placed names of the layer that come to cover one leave.
-    void ClearKeepOut(const LayerInfo* keeping) {
+    // Shapes that names never cover, where they would hide what matters
+    // more than a name: the vehicle and the route. The names of a layer
+    // kept out keep clear of every shape (place and area names), or of the
+    // route's pieces only where they do not lie along them (a street's name
+    // lies on the street the route follows). Placed names that come to
+    // cover one leave.
+    enum class KeepOutRule { kAll, kBesideRoute };
+    void ClearKeepOut() {
         keepOut_.clear();
-        keeping_ = keeping;
+        keeping_.clear();
     }
+    void KeepOut(const LayerInfo* layer, KeepOutRule rule) { keeping_[layer] = rule; }
     void AddKeepOut(const KeepOutShape& shape) { keepOut_.push_back(shape); }
     // The placement pass: re-test the placed labels, then fill from the
     // queue (strict, grown by a pixel) until the set is full or the queue
@@ -183,7 +195,8 @@ private:
     bool HitsObstacle(const LabelCandidate& candidate) const;
     // Whether the candidate's box meets any obstacle.
     bool MeetsObstacle(const LabelCandidate& candidate) const;
-    // Whether the candidate is of the layer kept out and meets a shape.
+    // Whether the candidate is of a layer kept out and meets a shape its
+    // rule keeps it from.
     bool KeptOut(const LabelCandidate& candidate) const;
 
     int32_t screenWidth_ = 0, screenHeight_ = 0;
@@ -200,5 +213,5 @@ private:
     std::vector<Rect> obstacles_;
     const LayerInfo* avoiding_ = nullptr;
     std::vector<KeepOutShape> keepOut_;
-    const LayerInfo* keeping_ = nullptr;
+    std::map<const LayerInfo*, KeepOutRule> keeping_;
 };

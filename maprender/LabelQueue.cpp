@@ -10,16 +10,19 @@ void LabelQueue::Add(const LabelRequest& request) {
     LabelAnchor anchor;
     if (!LabelSegmentOf(*request.geometry, anchor.screen)) return;
     anchor.objectId = request.objectId;
+    anchor.part = request.part;
     anchor.priority = request.priority;
     anchor.textWidth = request.textWidth;
     anchor.textHeight = request.textHeight;
     anchor.textDescent = request.textDescent;
+    anchor.belowIcon = request.belowIcon;
     anchor.style = request.style;
     anchor.world = request.world;
 
     valid_ = false;
     const uintptr_t layerKey = reinterpret_cast<uintptr_t>(request.layer);
     const TextKey key(request.text, layerKey);
+    const GroupKey groupKey(request.layerOrder, layerKey);
     uint32_t* cell = nullptr;
     if (spreadWidth_ > 0 && byText_.count(key) == 0) {
         const auto at = [](int32_t middle, int32_t size) {
@@ -55,7 +58,7 @@ void LabelQueue::Add(const LabelRequest& request) {
         c.styleGroup = request.styleGroup;
         c.labelId = request.labelId;
         c.iconSource = request.iconSource;
-        groups_[layerKey].insert(&c);
+        groups_[groupKey].insert(&c);
         return;
     }
     LabelCandidate* c = slot->second.get();
@@ -63,7 +66,7 @@ void LabelQueue::Add(const LabelRequest& request) {
     if (request.priority < c->priority) {
         // The group is ordered by priority: take the candidate out before
         // its key changes.
-        Group& group = groups_[layerKey];
+        Group& group = groups_[groupKey];
         group.erase(c);
         c->priority = request.priority;
         group.insert(c);

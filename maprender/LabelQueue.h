@@ -3,9 +3,10 @@
 // an anchor per object; candidates are grouped by layer and, within a
 // group, ordered by priority (lower first), then by the order their texts
 // were first asked for, so that the same requests place the same labels in
-// every run. Groups are visited in the order of their layer objects'
-// addresses (the whole pointer value), so the order between layers is fixed
-// while the layers live. A view over many places may spread the candidates
+// every run. Groups are visited in the order of their layers among the
+// map's layers (LabelRequest::layerOrder), then of their layer objects'
+// addresses: where the layers happen to lie in memory never decides which
+// layer's names come first. A view over many places may spread the candidates
 // over the screen (SetSpread).
 //
 // The queue owns its candidates: pointers from Next stay valid until Clear.
@@ -64,14 +65,15 @@ private:
     };
     using Group = std::set<LabelCandidate*, ByPriority>;
     using TextKey = std::pair<std::string, uintptr_t>;
+    using GroupKey = std::pair<int32_t, uintptr_t>;
 
-    std::map<uintptr_t, Group> groups_;
+    std::map<GroupKey, Group> groups_;
     std::map<TextKey, std::unique_ptr<LabelCandidate>> byText_;
     uint32_t queued_ = 0;
     int32_t spreadWidth_ = 0, spreadHeight_ = 0, room_ = 0, perCell_ = 0;
     uint32_t cellCounts_[kSpreadCells * kSpreadCells] = {};
     int32_t cellWorst_[kSpreadCells * kSpreadCells] = {};  // highest priority number taken
     bool valid_ = false;
-    std::map<uintptr_t, Group>::iterator group_;
+    std::map<GroupKey, Group>::iterator group_;
     Group::iterator member_;
 };

@@ -1,6 +1,7 @@
 #include "maprender/MapRenderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -51,6 +52,10 @@ static_assert(MapRenderer::kMaxItemsPerLayer *
 constexpr int32_t kSpreadLabelsScale = 2000;
 
 constexpr const char* kPoiLayer = "poi";
+// The points of a named line searched for its straightest stretch.
+constexpr int32_t kMostStretchPoints = 64;
+// Pixels between a POI's icon and its name beneath.
+constexpr int32_t kPoiNameGap = 3;
 constexpr const char* kAllRoadsLayer = "drogi_wszystkie";
 constexpr const char* kDistrictRoadsLayer = "drogi_powiatowe";
 constexpr const char* kBuildingsLayer = "b3d";
@@ -58,7 +63,6 @@ constexpr const char* kRouteLayer = "navi_layer";
 constexpr const char* kUserPoiLayer = "user_poi_layer";
 constexpr const char* kTrafficJamLayer = "traffic_jam_layer";
 constexpr const char* kTrackLayer = "logs";
-constexpr const char* kPlacesLayer = "miejscowosci_punkty";
 constexpr int32_t kBridgeSubtype = 2;
 
 bool IsRoadLayerName(const std::string& name) { return name.compare(0, 2, "dr") == 0; }
@@ -269,6 +273,10 @@ int32_t MapRenderer::Draw(Surface& target) {
     closeLabels_ = 0;
     if (!simpleMode_) {
         queue_->Clear();
+        if (provisionalLabels_ && dirty_) {
+            placer_->Reset();
+            provisionalLabels_ = false;
+        }
         // A view over many towns (a country's) has more names than the
         // renderer weighs, and reads them part by part: each part of the
         // screen gets its share, up to twice as many names weighed.
@@ -290,7 +298,7 @@ int32_t MapRenderer::Draw(Surface& target) {
             for (MapOverlay* overlay : overlays_) overlay->OnRedrawStart();
             CollectLayers();
             PrepareObjects();
-            KeepPlaceNamesClear();
+            KeepNamesClear();
             static const StyleTable kNoStyles;
             const StyleTable& styles = styles_ != nullptr ? *styles_ : kNoStyles;
             canvas.Clear(static_cast<uint32_t>(styles.backColour));
@@ -320,6 +328,7 @@ int32_t MapRenderer::Draw(Surface& target) {
                 if (textCache_ != nullptr) textCache_->Sweep();
             }
             for (MapOverlay* overlay : overlays_) overlay->OnRedrawEnd();
+            provisionalLabels_ = !simpleMode_ && (partial_ || notReady_);
             if (notReady_) simpleMode_ = false;
             dirty_ = notReady_;
         } catch (const std::length_error&) {
@@ -694,6 +703,7 @@ void MapRenderer::AddLabelRequest(const MapDrawItem& item, const LayerDrawRecord
     request.text = entry.text;
     request.layerInfo = record.info;
     request.layer = static_cast<const MapLayer*>(static_cast<const void*>(record.layer));
+    request.layerOrder = record.layerIndex;
     request.coordinateSystem = layerSet_->GetCoordinateSystem();
     request.priority = item.kind;
     request.labelId = labelId;
@@ -704,6 +714,13 @@ void MapRenderer::AddLabelRequest(const MapDrawItem& item, const LayerDrawRecord
     request.textWidth = entry.width;
     request.textHeight = entry.height;
     request.textDescent = entry.descent;
+    if (record.poiLayer && request.geometry->PointCount() > 0) {
+        // Under the icon as drawn (a small screen halves the pictures),
+        // with a gap of a few pixels.
+        const int32_t x = request.geometry->X(0), y = request.geometry->Y(0);
+        const Surface* icon = context_->canvas->GetIcon(PoiIconId(item, x, y));
+        if (icon != nullptr) request.belowIcon = (icon->height + 1) / 2 + kPoiNameGap;
+    }
 
     if (IsCompositeLabel(entry.text)) {
         const uint32_t low = static_cast<uint32_t>(labelId);
@@ -739,6 +756,53 @@ void MapRenderer::AddLabelRequest(const MapDrawItem& item, const LayerDrawRecord
     }
     queue_->Add(request);
     ++labelCount_;
+    if (!request.composite && !t.IsClipping()) AddLongestStretch(request);
+}
+
+void MapRenderer::AddLongestStretch(LabelRequest& request) {
+    // A long name on a winding street: its middle segment is often too
+    // short or too steep where the street bends, so the longest stretch of
+    // the line on the screen that stays within a few pixels of the straight
+    // chord between its ends is offered after it, the name along the chord.
+    const Geometry& line = *request.geometry;
+    const int32_t n = std::min(line.PointCount(), kMostStretchPoints);
+    if (n < 3 || line.PartCount() != 0) return;
+    Rect screen;
+    View()->GetScreenRect(screen);
+    const double slack = std::max(2.0, request.textHeight / 3.0);
+    int32_t first = -1, last = -1;
+    double bestLength = 0;
+    for (int32_t i = 0; i + 1 < n; ++i) {
+        for (int32_t j = i + 1; j < n; ++j) {
+            const double dx = line.X(j) - line.X(i), dy = line.Y(j) - line.Y(i);
+            const double length = std::hypot(dx, dy);
+            if (length <= bestLength) continue;
+            const double mx = (line.X(i) + line.X(j)) / 2.0, my = (line.Y(i) + line.Y(j)) / 2.0;
+            if (mx < screen.x0 || mx > screen.x1 || my < screen.y0 || my > screen.y1) continue;
+            bool straight = true;
+            for (int32_t k = i + 1; k < j && straight; ++k) {
+                const double across =
+                    std::abs(dx * (line.Y(k) - line.Y(i)) - dy * (line.X(k) - line.X(i))) / length;
+                straight = across <= slack;
+            }
+            if (!straight) break;  // the line bends: look no farther from i
+            first = i, last = j, bestLength = length;
+        }
+    }
+    // The middle segment is offered already.
+    if (first < 0 || (last == first + 1 && first == (line.PointCount() - 1) / 2)) return;
+    const int32_t x0 = line.X(first), y0 = line.Y(first);
+    const int32_t x1 = line.X(last), y1 = line.Y(last);
+    LabelSegment world;
+    if (!View()->ScreenToWorld(x0, y0, world.x0, world.y0) ||
+        !View()->ScreenToWorld(x1, y1, world.x1, world.y1)) {
+        return;
+    }
+    const SegmentGeometry stretch(x0, y0, x1, y1);
+    request.geometry = &stretch;
+    request.world = world;
+    request.part = 1;
+    queue_->Add(request);
 }
 
 void MapRenderer::DrawLabels() {
@@ -903,13 +967,16 @@ void MapRenderer::DrawPoi(const MapDrawItem& item) {
     context_->canvas->DrawGeometry(screen, style, 0, 0, nullptr);
 }
 
-void MapRenderer::KeepPlaceNamesClear() {
-    const LayerInfo* places = nullptr;
+void MapRenderer::KeepNamesClear() {
+    placer_->ClearKeepOut();
     for (const LayerDrawRecord& record : records_) {
-        if (NameOf(record.info) == kPlacesLayer) places = record.info;
+        // A POI's name stands under its icon, away from the roads.
+        if (record.info == nullptr || !record.info->labels || record.poiLayer) continue;
+        placer_->KeepOut(record.info, IsRoadLayerName(record.info->name)
+                                          ? LabelPlacer::KeepOutRule::kBesideRoute
+                                          : LabelPlacer::KeepOutRule::kAll);
     }
-    placer_->ClearKeepOut(places);
-    if (places == nullptr || !hasVehicle_) return;
+    if (!hasVehicle_) return;
     // The vehicle's marker is about a thirteenth of the screen's width
     // across, at least 24 pixels.
     int32_t x = 0, y = 0;
@@ -1026,7 +1093,7 @@ void MapRenderer::DrawOverlayLayers(int32_t pass) {
             if (route) View()->SetOption(savedOption);
             Geometry* result = t.OwnedResult();
             if (result != nullptr && route && pass == 1) {
-                KeepPlaceNamesOff(*result,
+                KeepNamesOffRoute(*result,
                                   std::max({style.line.penWidth, style.border.penWidth, 4}));
             }
             if (result != nullptr) {
@@ -1042,15 +1109,17 @@ void MapRenderer::DrawOverlayLayers(int32_t pass) {
     t.SetStretchY(false);
 }
 
-void MapRenderer::KeepPlaceNamesOff(const Geometry& line, int32_t width) {
+void MapRenderer::KeepNamesOffRoute(const Geometry& line, int32_t width) {
     if (line.PartCount() != 0) {
         for (int32_t p = 0; p < line.PartCount(); ++p) {
-            if (line.PartAt(p) != nullptr) KeepPlaceNamesOff(*line.PartAt(p), width);
+            if (line.PartAt(p) != nullptr) KeepNamesOffRoute(*line.PartAt(p), width);
         }
         return;
     }
     for (int32_t i = 1; i < line.PointCount(); ++i) {
-        placer_->AddKeepOut(
-            SegmentBand({line.X(i - 1), line.Y(i - 1)}, {line.X(i), line.Y(i)}, width));
+        KeepOutShape band =
+            SegmentBand({line.X(i - 1), line.Y(i - 1)}, {line.X(i), line.Y(i)}, width);
+        band.route = true;
+        placer_->AddKeepOut(band);
     }
 }

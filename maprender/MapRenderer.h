@@ -52,6 +52,7 @@ class ObjectCollector;
 class PartStyleTable;
 class QueryFilter;
 struct RenderState3D;
+struct LabelRequest;
 class StyleTable;
 class Surface;
 class TrafficSource;
@@ -264,11 +265,16 @@ private:
     void DrawObject(const MapDrawItem& item, const LayerDrawRecord& record, bool arrowPass);
     // The bridges of the road layer again, over the buildings just drawn.
     void DrawBridges();
-    // The place names keep clear of the vehicle and of the route's line,
-    // which they would hide: the frame's keep-out shapes start with the
-    // vehicle's box, and the route's pass adds the bands of its screen line.
-    void KeepPlaceNamesClear();
-    void KeepPlaceNamesOff(const Geometry& line, int32_t width);
+    // The names keep clear of the vehicle and of the route's line, which
+    // they would hide: place, area and water names of both, street names of
+    // the vehicle and of the route where it does not follow their street.
+    // The frame's keep-out shapes start with the vehicle's box, and the
+    // route's pass adds the bands of its screen line.
+    void KeepNamesClear();
+    // Offers a named line's longest segment on the screen as a second place
+    // for its name (the flat view).
+    void AddLongestStretch(LabelRequest& request);
+    void KeepNamesOffRoute(const Geometry& line, int32_t width);
     void DrawPoi(const MapDrawItem& item);
     // The icon a POI is drawn with at screen point (x, y).
     int32_t PoiIconId(const MapDrawItem& item, int32_t x, int32_t y);
@@ -326,6 +332,9 @@ private:
     double vehicleLon_ = 0.0, vehicleLat_ = 0.0;
     bool hasVehicle_ = false;
     bool partial_ = false;
+    // The last frame's names were placed while blocks were still loading:
+    // which blocks had come decided them, so the next frame places afresh.
+    bool provisionalLabels_ = false;
     int32_t largestLayerCount_ = 0;
     int32_t asyncLoading_ = 1;
     bool simpleMode_ = false;

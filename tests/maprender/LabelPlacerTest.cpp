@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mapdata/Geometry.h"
@@ -266,6 +267,38 @@ TEST_F(LabelPlacerTest, OtherLayersNamesPreferAPlaceClearOfTheObstacles) {
     EXPECT_FALSE(LabelBoxMeets(high, icon));
     EXPECT_TRUE(LabelBoxMeets(low, Rect{212, 44, 227, 59}));
     EXPECT_FALSE(LabelBoxMeets(low, Rect{245, 44, 260, 59}));
+}
+
+// Street names may lie along the route (the route follows their street),
+// never across it nor over the vehicle; an area's name keeps clear of both.
+TEST_F(LabelPlacerTest, StreetNamesLieAlongTheRouteAndAreaNamesKeepClearOfIt) {
+    LayerInfo roads, parks;
+    placer_.ClearKeepOut();
+    placer_.KeepOut(&roads, LabelPlacer::KeepOutRule::kBesideRoute);
+    placer_.KeepOut(&parks, LabelPlacer::KeepOutRule::kAll);
+    for (const auto& [a, b] : {std::pair<LabelPoint, LabelPoint>{{40, 50}, {250, 50}},
+                               std::pair<LabelPoint, LabelPoint>{{280, 0}, {280, 239}}}) {
+        KeepOutShape band = SegmentBand(a, b, 6);
+        band.route = true;
+        placer_.AddKeepOut(band);
+    }
+    placer_.AddKeepOut(SegmentBand({150, 138}, {150, 162}, 24));  // the vehicle
+    Queue("Along St", 80, 120, 52, 1, 1, &roads);
+    Queue("Park", 160, 200, 50, 2, 2, &parks);
+    Queue("Park", 160, 200, 100, 2, 3, &parks);
+    Queue("Across St", 260, 300, 120, 1, 4, &roads);
+    Queue("Car St", 130, 170, 150, 1, 5, &roads);
+    Queue("Car St", 130, 170, 200, 1, 6, &roads);
+    EXPECT_EQ(Frame(true), (std::vector<std::string>{"Along St", "Car St", "Park"}));
+    for (const auto& [text, label] : placer_.Placed()) {
+        EXPECT_EQ(label.worldCentreY, text == "Along St" ? 52 : text == "Park" ? 100 : 200)
+            << text;
+    }
+    // The route comes onto the names placed: the area's name leaves.
+    KeepOutShape band = SegmentBand({40, 100}, {250, 100}, 6);
+    band.route = true;
+    placer_.AddKeepOut(band);
+    EXPECT_EQ(Frame(), (std::vector<std::string>{"Along St", "Car St"}));
 }
 
 }  // namespace

@@ -429,7 +429,7 @@ TEST_F(MapRendererTest, SimpleModeDrawsThePlainLayersAndEveryOverlayLayerOnce) {
     pois->Add(poi);
     overlays = std::make_unique<MapLayerList>();
     auto* route = new OverlayLayer();
-    route->line = At({0, 0, 60, 40});
+    route->line = At({0, 20, 60, 20});  // along the road, whose name may lie on it
     route->style.line.colour = 0x00ABCDEF;
     route->style.line.penWidth = 6;
     route->style.regionColour = 0x00ABCDEF;  // the flat view draws the route as a band

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -245,6 +246,81 @@ TEST_F(MonacoMapTest, PlaceNamesKeepClearOfTheVehicleAndTheRoute) {
     }
 }
 
+// The street and park names keep clear of the vehicle too, and of the
+// route where it does not follow them: a street's name may lie along the
+// route, never across it (the route's pixels under the text run from its
+// top to its bottom within a short stretch of it); an area's name never
+// covers the route.
+TEST_F(MonacoMapTest, StreetAndParkNamesKeepClearOfTheVehicleAndCrossNoRoute) {
+    struct Case {
+        double lon, lat;
+        int32_t scale, width, height;
+    };
+    const Case cases[] = {
+        {7.426559, 43.740296, 100, 320, 240}, {7.426559, 43.740296, 100, 640, 480},
+        {7.426559, 43.740296, 160, 320, 240}, {7.426559, 43.740296, 160, 640, 480},
+        {7.4268, 43.7392, 100, 640, 480},     {7.4262, 43.7410, 100, 320, 240},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lon << "," << c.lat << " " << c.scale << " "
+                                        << c.width);
+        MapOverlayScene scene;
+        MapSetRenderOptions options = Options(c.lon, c.lat, c.scale, c.width, c.height);
+        options.overlays = scene.Layers();
+        MapOverlaySceneOptions route;
+        route.hasRoute = true;
+        route.fromLon = 7.4262;
+        route.fromLat = 43.7415;
+        route.toLon = 7.4268;
+        route.toLat = 43.7385;
+        MapSetFrame frame;
+        std::string error;
+        ASSERT_TRUE(frame.Open(options, error)) << error;
+        ASSERT_TRUE(scene.Build(route, frame, error)) << error;
+        frame.Renderer().SetVehiclePosition(c.lon, c.lat);
+        frame.Draw();
+        const Surface& picture = frame.Picture();
+        int32_t carX = 0, carY = 0;
+        frame.Renderer().GetViewHolder()->View()->DegreesToScreen(c.lon, c.lat, carX, carY);
+        const Rect car{carX - 12, carY - 12, carX + 12, carY + 12};
+        int names = 0;
+        for (const auto& [text, label] : frame.Renderer().Placer().Placed()) {
+            if (label.layerInfo == nullptr || label.layerInfo->name == "poi") continue;
+            SCOPED_TRACE(text);
+            ++names;
+            EXPECT_FALSE(LabelBoxMeets(label, car));
+            // The route's pixels inside the text's box, measured along the
+            // text and across it.
+            const LabelPoint* b = label.box;
+            const double ax = b[1].x - b[0].x, ay = b[1].y - b[0].y;
+            const double length = std::hypot(ax, ay);
+            const double dx = b[3].x - b[0].x, dy = b[3].y - b[0].y;
+            const double height = std::hypot(dx, dy);
+            double top = height, bottom = 0, n = 0, sa = 0, sc = 0, saa = 0, scc = 0, sac = 0;
+            CountPixels(picture, [&](int32_t x, int32_t y, uint32_t p) {
+                const double along = ((x - b[0].x) * ax + (y - b[0].y) * ay) / length;
+                const double across = ((x - b[0].x) * dx + (y - b[0].y) * dy) / height;
+                if (p == kRoute && along > 2 && along < length - 2 && across > 2 &&
+                    across < height - 2) {
+                    top = std::min(top, across), bottom = std::max(bottom, across);
+                    n += 1, sa += along, sc += across;
+                    saa += along * along, scc += across * across, sac += along * across;
+                }
+                return false;
+            });
+            if (n == 0) continue;
+            EXPECT_EQ(label.layerInfo->name.rfind("drogi", 0), 0u)
+                << "an area's name covers the route";
+            // The main direction of the route's pixels, from the text's.
+            const double va = saa / n - (sa / n) * (sa / n), vc = scc / n - (sc / n) * (sc / n);
+            const double cov = sac / n - (sa / n) * (sc / n);
+            const double turn = std::abs(0.5 * std::atan2(2 * cov, va - vc)) * 180 / M_PI;
+            EXPECT_FALSE(bottom - top >= height - 7 && turn > 45) << "crosses the route";
+        }
+        EXPECT_GE(names, 4);
+    }
+}
+
 TEST_F(MonacoMapTest, TheTrafficDemoStripesAndMarksRoads) {
     MapSetRenderOptions options = Options(7.4246, 43.7384, 200);
     std::unique_ptr<TrafficJamLayer> traffic = MakeDemoTrafficLayer();
@@ -356,6 +432,30 @@ TEST_F(MonacoMapTest, PoiNamesStandClearOfTheIconsByDayAndByNight) {
     }
 }
 
+// A POI's name stands just under its badge as the screen draws it: 32
+// pixels on the large screen, 16 on the small one.
+TEST_F(MonacoMapTest, PoiNamesStandJustUnderTheirBadgesOnBothScreens) {
+    for (const auto& [width, height] : {std::pair{640, 480}, std::pair{320, 240}}) {
+        SCOPED_TRACE(width);
+        const int32_t half = width == 640 ? kPoiIconSize / 2 : kPoiIconSize / 4;
+        MapSetFrame frame;
+        std::string error;
+        ASSERT_TRUE(frame.Open(Options(7.4246, 43.7384, 40, width, height), error)) << error;
+        frame.Draw();
+        int names = 0;
+        for (const auto& [text, label] : frame.Renderer().Placer().Placed()) {
+            if (label.layerInfo == nullptr || label.layerInfo->name != "poi") continue;
+            ++names;
+            // The text's top (inside the box's margin) below the badge's
+            // bottom edge, by a small gap.
+            const int32_t top = std::min({label.box[0].y, label.box[1].y}) + 2;
+            EXPECT_GE(top - label.y, half + 1) << text;
+            EXPECT_LE(top - label.y, half + 5) << text;
+        }
+        EXPECT_GE(names, 3);
+    }
+}
+
 // Street and park names keep clear of the POI icons too: a name takes a
 // place along its street away from the icons where one fits, else the
 // icons under it give way; the main streets keep their names (the small
@@ -376,6 +476,9 @@ TEST_F(MonacoMapTest, StreetAndParkNamesStandClearOfTheIcons) {
         {7.4265, 43.7395, 100, 320, 240, {}},
         {7.4235, 43.7400, 100, 320, 240, {}},
         {7.4238, 43.7393, 100, 320, 240, {}},
+        // Along the straight stretch of its winding street on the small
+        // screen, longer than any one segment of it.
+        {7.4230, 43.7385, 100, 320, 240, {"Boulevard Princesse Charlotte"}},
         {7.4246, 43.7384, 60, 640, 480, {"Boulevard du Larvotto", "Avenue de la Costa"}},
         {7.4246, 43.7384, 160, 640, 480, {"Boulevard Albert 1er", "Boulevard Louis II"}},
         {7.4246, 43.7384, 160, 320, 240, {}},

@@ -1,0 +1,144 @@
+// The Monaco map as the map screen's map view shows it: loaded in the
+// background as the program loads it, redrawn while its blocks arrive,
+// panned and brought back.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <set>
+#include <utility>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/SettingsStore.h"
+#include "base/TimerQueue.h"
+#include "base/Path.h"
+#include "graphics/Bitmap.h"
+#include "graphics/FontEngine.h"
+#include "mapdata/MapManager.h"
+#include "maprender/LabelPlacer.h"
+#include "maprender/MapRenderer.h"
+#include "mapscreen/MapView.h"
+#include "support/SharedData.h"
+#include "support/TempDeviceRoot.h"
+#include "tools/DemoDevice.h"
+#include "tools/MapSetRendering.h"
+
+namespace {
+
+class MonacoMapViewTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (MonacoExtract().empty()) return;
+        root_ = new TempDeviceRoot;
+        DemoDeviceOptions device;
+        device.root = root_->HostRoot();
+        device.program = "/bin/true";
+        device.osmExtract = MonacoExtract();
+        error_ = new std::string;
+        laidOut_ = LayOutDemoDevice(device, *error_);
+    }
+    static void TearDownTestSuite() {
+        delete root_;
+        delete error_;
+        root_ = nullptr;
+    }
+    void SetUp() override {
+        if (root_ == nullptr) GTEST_SKIP() << "no shared/data/monaco.osm.pbf above the sources";
+        ASSERT_TRUE(laidOut_) << *error_;
+    }
+
+    static TempDeviceRoot* root_;
+    static std::string* error_;
+    static bool laidOut_;
+};
+TempDeviceRoot* MonacoMapViewTest::root_ = nullptr;
+std::string* MonacoMapViewTest::error_ = nullptr;
+bool MonacoMapViewTest::laidOut_ = false;
+
+// The names and the picture of one view of the map.
+struct Shown {
+    std::set<std::string> names;
+    std::vector<uint32_t> pixels;
+};
+
+// Paints as the map screen paints, again after each repaint the view asks
+// for while its layers load, until a frame is whole.
+Shown PaintWhole(MapView& view, TimerQueue& timers, int32_t width, int32_t height) {
+    Bitmap target(width, height);
+    view.MarkDirty();
+    view.Paint(target, {0, 0, width, height});
+    for (int i = 0; i < 400 && (view.IsRepaintPending() || view.Renderer().IsDirty()); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        timers.Dispatch();
+        if (view.Renderer().IsDirty()) view.Paint(target, {0, 0, width, height});
+    }
+    EXPECT_FALSE(view.IsRepaintPending() || view.Renderer().IsDirty());
+    Shown shown;
+    for (const auto& [text, label] : view.Renderer().Placer().Placed()) shown.names.insert(text);
+    shown.pixels.assign(target.Pixels(), target.Pixels() + width * height);
+    return shown;
+}
+
+// The blocks arrive from the decoder in the background, in an order of its
+// own: the names of a view (Square Beaumarchais, Boulevard de Suisse, ...)
+// and so its picture are the same every time the map is opened on it, and
+// after the map went to another quarter and came back.
+TEST_F(MonacoMapViewTest, OneViewShowsTheSameNamesEveryTime) {
+    struct Case {
+        int32_t width, height;
+        bool tilted;
+    };
+    for (const Case& c : {Case{320, 240, false}, Case{640, 480, false}, Case{320, 240, true}}) {
+        SCOPED_TRACE(testing::Message() << c.width << (c.tilted ? " 3D" : " 2D"));
+        constexpr double kLon = 7.4265, kLat = 43.7395;
+        constexpr int32_t kScale = 100;
+        std::vector<Shown> seen;
+        for (int run = 0; run < 3; ++run) {
+            MapSetRenderOptions options;
+            options.root = root_->HostRoot();
+            options.hasCentre = true;
+            options.lon = kLon;
+            options.lat = kLat;
+            options.width = c.width;
+            options.height = c.height;
+            MapSetFrame frame;
+            std::string error;
+            ASSERT_TRUE(frame.Open(options, error)) << error;
+            const std::string program = options.programFolder;
+            SettingsStore settings(JoinPath(program, "trovika.opt"),
+                                   JoinPath(program, "default.opt"));
+            FontEngine fonts(true);
+            fonts.ScanFonts(program + "\\");
+            fonts.SetPixelSizeMode(true);
+            TimerQueue timers;
+            MapViewServices services;
+            services.timers = &timers;
+            services.manager = &frame.Manager();
+            services.settings = &settings;
+            services.fonts = &fonts;
+            services.programFolder = program;
+            MapView view("", MapView::kViewId, frame.Manager().GetMapLayerSet(), "MapView", false,
+                         false, services);
+            view.SetVisible(true);
+            view.OnResize({c.width, c.height});
+            view.SetCentreAndScale(kLon, kLat, kScale);
+            if (c.tilted) view.Set3D(true);
+            seen.push_back(PaintWhole(view, timers, c.width, c.height));
+            // Far enough that none of the view's names stays on the screen.
+            view.SetCentreAndScale(kLon + 0.03, kLat, kScale);
+            PaintWhole(view, timers, c.width, c.height);
+            view.SetCentreAndScale(kLon, kLat, kScale);
+            seen.push_back(PaintWhole(view, timers, c.width, c.height));
+        }
+        ASSERT_GE(seen[0].names.size(), 8u);
+        for (size_t i = 1; i < seen.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(seen[i].names, seen[0].names);
+            EXPECT_TRUE(seen[i].pixels == seen[0].pixels);
+        }
+    }
+}
+
+}  // namespace
