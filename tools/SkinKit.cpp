@@ -489,11 +489,11 @@ void DrawAttributePlate(Canvas& canvas, const std::string& label, int32_t w, int
     }
     const double u = std::min(w, h) / 16.0;  // a pixel of the 16-pixel drawing
     ArrowPen pen(canvas, w, h, 0xFFFFFF);
-    pen.Stroke({{0.27, 0.42}, {0.43, 0.58}, {0.73, 0.25}});
+    pen.Stroke({{0.27, 0.36}, {0.43, 0.52}, {0.73, 0.2}});
     const int32_t pips = std::clamp(label[0] - '0', 1, 4);
     for (int32_t i = 0; i < pips; ++i) {
         const double cx = w / 2.0 + (i - (pips - 1) / 2.0) * 3 * u;
-        canvas.Disc(cx, 12 * u, u, 0, 0xFFFFFF, 0xFFFFFF);
+        canvas.Disc(cx, 12.5 * u, u, 0, 0xFFFFFF, 0xFFFFFF);
     }
 }
 
