@@ -41,7 +41,8 @@ protected:
 };
 
 // The badges a person tells POIs apart by are 16 pixels on the small screen
-// (32 on the large), on the map and in the rows, and so are the map's route
+// (32 on the large), on the map and in the rows, each with a white mark (a
+// catch-all kind's too), and so are the map's route
 // markers and traffic signs at their sizes; the map around the Casino shows
 // its POIs' badges.
 TEST_P(KitPicturesStartupTest, PoiBadgesAndMapSymbolsShowAtTheirSizeOnBothScreens) {
@@ -52,6 +53,7 @@ TEST_P(KitPicturesStartupTest, PoiBadgesAndMapSymbolsShowAtTheirSizeOnBothScreen
         int32_t id;
         int32_t side;  // on the small screen
     } symbols[] = {{PoiIconNumber(OsmPoiClasses().front().subcategory), 16},
+                   {PoiIconNumber(100 * OsmPoiClasses().front().category), 16},
                    {kFavouriteIcon, 16},
                    {kAddressIcon, 16},
                    {kRouteStartSymbol, 22},
@@ -86,6 +88,13 @@ TEST_P(KitPicturesStartupTest, PoiBadgesAndMapSymbolsShowAtTheirSizeOnBothScreen
             EXPECT_EQ(onMap->width, s.side * u);
             EXPECT_EQ(onMap->height, s.side * u);
             if (s.side != 16) continue;
+            // A white mark in the middle: no badge is a bare disc.
+            int32_t white = 0;
+            for (int32_t y = 4 * u; y < 12 * u; ++y) {
+                for (int32_t x = 4 * u; x < 12 * u; ++x)
+                    white += onMap->Pixels()[size_t(y) * onMap->width + x] == 0xFFFFFFFFu;
+            }
+            EXPECT_GE(white, 4 * u * u);
             BitmapHandle inRow;
             GetPoiIcon(inRow, s.id);
             ASSERT_FALSE(inRow.IsEmpty());
