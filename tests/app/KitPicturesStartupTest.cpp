@@ -42,9 +42,8 @@ protected:
 
 // The badges a person tells POIs apart by are 16 pixels on the small screen
 // (32 on the large), on the map and in the rows, each with a white mark (a
-// catch-all kind's too), and so are the map's route
-// markers and traffic signs at their sizes; the map around the Casino shows
-// its POIs' badges.
+// catch-all kind's too), and so are the map's route markers and traffic
+// signs at their sizes; the map around the Casino shows its POIs' badges.
 TEST_P(KitPicturesStartupTest, PoiBadgesAndMapSymbolsShowAtTheirSizeOnBothScreens) {
     ScopedEnv size("TROVIKA_SCREEN", GetParam());
     const int32_t u = Unit();
