@@ -723,11 +723,20 @@ TEST(SkinKitDrawing, AttributePlatesDifferAndTheirFiguresCountUp) {
         std::set<std::vector<uint32_t>> figures;
         for (const int32_t id : {2534, 2535, 2544, 2558, 2560, 2579, 2581, 2600}) {
             const std::vector<uint32_t> f = picture(id, scale);
-            ASSERT_EQ(f.size(), size_t(24 * 16 * scale * scale)) << id;
-            // No ink on the edges: the figures are whole.
-            for (int32_t x = 0; x < 24 * scale; ++x) {
+            const int32_t fside = 24 * scale;
+            ASSERT_EQ(f.size(), size_t(fside * fside)) << id;
+            // No ink on the edges: the figures are whole; and they stand
+            // over most of the picture's height.
+            int32_t inkRows = 0;
+            for (int32_t y = 0; y < fside; ++y) {
+                bool ink = false;
+                for (int32_t x = 0; x < fside; ++x) ink = ink || f[size_t(y * fside + x)] >> 24;
+                inkRows += ink;
+            }
+            EXPECT_GE(inkRows * 4, fside * 3) << id;
+            for (int32_t x = 0; x < fside; ++x) {
                 EXPECT_EQ(f[size_t(x)] >> 24, 0u) << id;
-                EXPECT_EQ(f[size_t(16 * scale - 1) * 24 * scale + x] >> 24, 0u) << id;
+                EXPECT_EQ(f[size_t(fside - 1) * fside + x] >> 24, 0u) << id;
             }
             figures.insert(f);
         }
