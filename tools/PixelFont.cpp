@@ -4,10 +4,13 @@
 
 namespace {
 
-// Five rows of three bits, the left pixel in the high bit.
+// Five rows of `width` bits, the left pixel in the high bit. Most glyphs
+// are three pixels wide; M and W take five and N four, so that their
+// strokes do not close up into an H at the small screen's size.
 struct Glyph {
     char c;
     std::array<uint8_t, 5> rows;
+    int32_t width = 3;
 };
 
 constexpr Glyph kGlyphs[] = {
@@ -16,10 +19,10 @@ constexpr Glyph kGlyphs[] = {
     {'8', {7, 5, 7, 5, 7}}, {'9', {7, 5, 7, 1, 7}}, {'A', {2, 5, 7, 5, 5}}, {'B', {6, 5, 6, 5, 6}},
     {'C', {3, 4, 4, 4, 3}}, {'D', {6, 5, 5, 5, 6}}, {'E', {7, 4, 6, 4, 7}}, {'F', {7, 4, 6, 4, 4}},
     {'G', {3, 4, 5, 5, 3}}, {'H', {5, 5, 7, 5, 5}}, {'I', {7, 2, 2, 2, 7}}, {'J', {1, 1, 1, 5, 2}},
-    {'K', {5, 5, 6, 5, 5}}, {'L', {4, 4, 4, 4, 7}}, {'M', {5, 7, 7, 5, 5}}, {'N', {6, 5, 5, 5, 5}},
+    {'K', {5, 6, 4, 6, 5}}, {'L', {4, 4, 4, 4, 7}}, {'M', {17, 27, 21, 17, 17}, 5}, {'N', {9, 13, 11, 9, 9}, 4},
     {'O', {2, 5, 5, 5, 2}}, {'P', {6, 5, 6, 4, 4}}, {'Q', {2, 5, 5, 6, 3}}, {'R', {6, 5, 6, 5, 5}},
     {'S', {3, 4, 2, 1, 6}}, {'T', {7, 2, 2, 2, 2}}, {'U', {5, 5, 5, 5, 7}}, {'V', {5, 5, 5, 5, 2}},
-    {'W', {5, 5, 7, 7, 5}}, {'X', {5, 5, 2, 5, 5}}, {'Y', {5, 5, 2, 2, 2}}, {'Z', {7, 1, 2, 4, 7}},
+    {'W', {17, 17, 21, 21, 10}, 5}, {'X', {5, 5, 2, 5, 5}}, {'Y', {5, 5, 2, 2, 2}}, {'Z', {7, 1, 2, 4, 7}},
     {'_', {0, 0, 0, 0, 7}}, {'-', {0, 0, 7, 0, 0}}, {'.', {0, 0, 0, 0, 2}}, {'/', {1, 1, 2, 4, 4}},
     {'?', {6, 1, 2, 0, 2}}, {'+', {0, 2, 7, 2, 0}}, {'!', {2, 2, 2, 0, 2}},
 };
@@ -34,9 +37,21 @@ const Glyph* FindGlyph(char c) {
 
 }  // namespace
 
+namespace {
+
+// The pixels a character advances: its glyph's width and a pixel apart.
+int32_t Advance(char c) {
+    const Glyph* glyph = FindGlyph(c);
+    return (glyph != nullptr ? glyph->width : 3) + 1;
+}
+
+}  // namespace
+
 int32_t PixelTextWidth(std::string_view text, int32_t scale) {
     if (text.empty()) return 0;
-    return static_cast<int32_t>(text.size() * 4 - 1) * scale;
+    int32_t width = -1;
+    for (char c : text) width += Advance(c);
+    return width * scale;
 }
 
 void DrawPixelText(std::vector<uint32_t>& pixels, int32_t width, int32_t height, int32_t x,
@@ -52,15 +67,15 @@ void DrawPixelText(std::vector<uint32_t>& pixels, int32_t width, int32_t height,
             for (int32_t row = 0; row < 5 * scaleY; ++row) {
                 const int32_t py = y + row;
                 if (py < 0 || py >= height) continue;
-                for (int32_t column = 0; column < 3 * scaleX; ++column) {
+                for (int32_t column = 0; column < glyph->width * scaleX; ++column) {
                     const int32_t px = x + column;
                     if (px < 0 || px >= width) continue;
-                    if ((glyph->rows[row / scaleY] >> (2 - column / scaleX)) & 1) {
+                    if ((glyph->rows[row / scaleY] >> (glyph->width - 1 - column / scaleX)) & 1) {
                         pixels[static_cast<size_t>(py) * width + px] = colour;
                     }
                 }
             }
         }
-        x += 4 * scaleX;
+        x += Advance(c) * scaleX;
     }
 }

@@ -1,7 +1,8 @@
-// A tiny pixel font for the kit's drawings and previews: glyphs of 3 x 5
-// pixels (digits, letters without case, "_", "-", ".", "/", "?", "+" and "!"), one pixel
-// apart, each pixel drawn as a scale x scale square. Characters without a
-// glyph are drawn as a blank. Pure functions; any thread.
+// A tiny pixel font for the kit's drawings and previews: glyphs 5 pixels
+// high and 3 wide (digits, letters without case, "_", "-", ".", "/", "?",
+// "+" and "!"; M and W 5 wide, N 4), one pixel apart, each pixel drawn as a
+// scale x scale square. Characters without a glyph are drawn as a blank 3
+// wide. Pure functions; any thread.
 #pragma once
 
 #include <cstdint>

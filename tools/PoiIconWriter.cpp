@@ -47,7 +47,8 @@ void DrawEvenText(std::vector<uint32_t>& pixels, int32_t n, int32_t x, int32_t y
 
 // A disc of side n in the fill colour with a white rim an eighth of its
 // side wide and the mark, when one is given, in the middle: one letter
-// twenty pixels high at 32, or two narrow letters as high side by side.
+// twenty pixels high at 32, or a wide one (M, W) or two letters as high
+// and narrow side by side, or the three dots of kPoiOtherMark.
 std::vector<uint32_t> DrawDisc(int32_t n, uint32_t fill, std::string_view mark) {
     std::vector<uint32_t> pixels(static_cast<size_t>(n * n), 0);
     const int32_t inner = n - n / 4;
@@ -68,12 +69,25 @@ std::vector<uint32_t> DrawDisc(int32_t n, uint32_t fill, std::string_view mark) 
     // the small screen.
     const int32_t scale = std::max(2, n / 16 * 2);
     const int32_t y = (n - PixelTextHeight(scale)) / 2;
-    if (mark.size() == 1) {
+    if (mark == kPoiOtherMark) {
+        // Three dots across the middle: whole even squares an eighth of the
+        // side, as far apart.
+        const int32_t dot = std::max(2, n / 8) & ~1, top = (n / 2 - dot / 2) & ~1;
+        for (int32_t i = -1; i <= 1; ++i) {
+            const int32_t left = (n / 2 - dot / 2 + i * 2 * dot) & ~1;
+            for (int32_t py = top; py < top + dot; ++py) {
+                for (int32_t px = left; px < left + dot; ++px)
+                    pixels[static_cast<size_t>(py * n + px)] = kLetter;
+            }
+        }
+    } else if (mark.size() == 1 && PixelTextWidth(mark, scale) <= n / 2) {
         DrawEvenText(pixels, n, -1, y, std::string(mark), scale, kLetter);
     } else if (!mark.empty()) {
         const int32_t narrow = scale / 2 + (scale / 2) % 2;
+        // An odd margin goes to the even pixel on the right, leaving the
+        // disc's colour on the left of the widest marks ("MO", "MU").
         const int32_t x = (n - PixelTextWidth(mark, narrow)) / 2;
-        DrawPixelText(pixels, n, n, x & ~1, y & ~1, mark, narrow, scale, kLetter);
+        DrawPixelText(pixels, n, n, (x + 1) & ~1, y & ~1, mark, narrow, scale, kLetter);
     }
     return pixels;
 }
@@ -238,9 +252,10 @@ bool WritePoiIcons(const std::string& deviceFolder) {
     for (const OsmPoiClass& c : OsmPoiClasses()) {
         if (!write(c.subcategory, c.category, PoiIconMark(c))) return false;
     }
-    // The catch-all kind of each category: the disc alone.
+    // The catch-all kind of each category: the disc with the dots of
+    // "others".
     for (int32_t category = 1; category <= 10; ++category) {
-        if (!write(100 * category, category, "")) return false;
+        if (!write(100 * category, category, std::string(kPoiOtherMark))) return false;
     }
     for (const int32_t icon : {kFavouriteIcon, kFlagIcon, kHeartIcon, kAddressIcon}) {
         if (!WriteDeviceFile(JoinPath(deviceFolder, "poi_" + IntToString(icon) + ".png"),

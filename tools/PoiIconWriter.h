@@ -28,8 +28,13 @@ struct OsmPoiClass;
 // for a holiday apartment beside "H" for a hotel).
 std::string PoiIconMark(const OsmPoiClass& kind);
 
+// The mark of a category's catch-all kind (the POIs of no kind of their
+// own): three white dots in a row.
+constexpr std::string_view kPoiOtherMark = "...";
+
 // The kPoiIconSize x kPoiIconSize pixels (0xAABBGGRR, rows top first) of a
-// category's icon with the mark of one or two letters (none when empty);
+// category's icon with the mark of one or two letters or kPoiOtherMark
+// (none when empty);
 // outside the disc the pixels are transparent. Categories outside 1 .. 10
 // are drawn grey.
 std::vector<uint32_t> DrawPoiIcon(int32_t category, std::string_view mark);

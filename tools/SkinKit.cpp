@@ -448,6 +448,55 @@ void DrawTrack(Canvas& canvas, int32_t w, int32_t h, uint32_t rgb, int32_t scale
     canvas.Disc(0.72 * w, 0.2 * h, std::min(w, h) * 0.12, 0, 0x202020, 0x202020);
 }
 
+// The glyph pixel sizes (wide, high) that make the text as high as fits in
+// w x h with a pixel of the scale to spare on each side, its glyph pixels
+// never wider than high nor narrower than half that.
+std::pair<int32_t, int32_t> FittingFigures(const std::string& text, int32_t w, int32_t h,
+                                           int32_t scale) {
+    const auto fits = [&](int32_t sx, int32_t sy) {
+        return PixelTextWidth(text, sx) <= w - 2 * scale && PixelTextHeight(sy) <= h - 2 * scale;
+    };
+    for (int32_t high = std::max(1, (h - 2 * scale) / 5); high > 1; --high) {
+        for (int32_t wide = high; 2 * wide >= high; --wide) {
+            if (fits(wide, high)) return {wide, high};
+        }
+    }
+    return {1, 1};
+}
+
+// An attribute plate of a map object's row: a square sign with rounded
+// corners. A plate that carries a value's figures or sign (label empty) has
+// a white face inside a rim of the colour, so that the plates of different
+// attributes differ by their rim; a plate that stands for a switched-on
+// attribute alone (label "1" to "4") is filled with the colour and shows a
+// white tick over as many white dots as its label says.
+void DrawAttributePlate(Canvas& canvas, const std::string& label, int32_t w, int32_t h,
+                        uint32_t rgb, int32_t scale) {
+    const int32_t radius = std::min(w, h) / 5, rim = std::max(scale, std::min(w, h) / 10);
+    canvas.RoundedRect(0, 0, w, h, radius, rgb, scale);
+    if (label.empty()) {
+        for (int32_t y = rim; y < h - rim; ++y) {
+            for (int32_t x = rim; x < w - rim; ++x) {
+                // The face keeps the plate's rounding, a rim's width inside.
+                const double px = x + 0.5, py = y + 0.5, r = std::max(1, radius - rim);
+                const double dx = std::max(0.0, r - std::min(px - rim, w - rim - px));
+                const double dy = std::max(0.0, r - std::min(py - rim, h - rim - py));
+                if (dx > 0 && dy > 0 && std::hypot(dx, dy) > r) continue;
+                canvas.Put(x, y, Pixel(0xFFFFFF));
+            }
+        }
+        return;
+    }
+    const double u = std::min(w, h) / 16.0;  // a pixel of the 16-pixel drawing
+    ArrowPen pen(canvas, w, h, 0xFFFFFF);
+    pen.Stroke({{0.27, 0.36}, {0.43, 0.52}, {0.73, 0.2}});
+    const int32_t pips = std::clamp(label[0] - '0', 1, 4);
+    for (int32_t i = 0; i < pips; ++i) {
+        const double cx = w / 2.0 + (i - (pips - 1) / 2.0) * 3 * u;
+        canvas.Disc(cx, 12.5 * u, u, 0, 0xFFFFFF, 0xFFFFFF);
+    }
+}
+
 bool ParseIdList(std::string_view word, std::vector<int32_t>& ids) {
     const size_t dash = word.find('-', 1);
     bool ok = true, okLast = true;
@@ -546,7 +595,8 @@ bool ParseKitDrawings(std::string_view text, std::vector<KitDrawing>& out, std::
     static const std::set<std::string_view> kKinds = {
         "background", "frame", "face",   "arrow-up", "arrow-down", "arrow-left", "arrow-right",
         "icon",       "limit", "lane",   "shade",    "battery",    "spinner",    "sky",
-        "maneuver",   "clear", "street", "needle",   "tape",       "track",      "symbol"};
+        "maneuver",   "clear", "street", "needle",   "tape",       "track",      "symbol",
+        "plate",      "figures"};
     out.clear();
     const std::vector<std::string_view> lines = Lines(text);
     for (size_t n = 0; n < lines.size(); ++n) {
@@ -653,6 +703,18 @@ std::vector<uint32_t> DrawKitImage(const KitDrawing& drawing, size_t index, int3
     }
     if (kind == "symbol") {
         DrawSymbol(canvas, label, w, h, rgb, scale);
+        return canvas.Take();
+    }
+    if (kind == "plate") {
+        DrawAttributePlate(canvas, label, w, h, rgb, scale);
+        return canvas.Take();
+    }
+    if (kind == "figures") {
+        // The value the image stands for, 1 for the first id and one more
+        // for each next one, as large as the picture holds.
+        const std::string value = std::to_string(index + 1);
+        const auto [wide, high] = FittingFigures(value, w, h, scale);
+        canvas.Figures(value, w / 2, h / 2, wide, high, rgb);
         return canvas.Take();
     }
     if (kind == "needle") {

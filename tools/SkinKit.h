@@ -48,9 +48,12 @@ std::string KitLayoutText(const KitLayout& layout);
 // charging), "spinner" (a hand going once round over the ids), "sky" (a band
 // lighter towards its foot), "maneuver" (a guidance arrow named by the id's
 // text), "clear" (nothing drawn: a face that only gives a button its size),
-// "street" (a road narrowing to the horizon on a plate)), its size at
-// scale 1, its colour 0xRRGGBB and the ids drawn so (a frame's nine pieces
-// in order), with the text written on an id where one is given ("id=text").
+// "street" (a road narrowing to the horizon on a plate), "plate" (an
+// attribute's sign: a white face in a rim, or with label "1" to "4" a tick
+// over as many dots), "figures" (the numbers 1, 2, ... over the ids)), its
+// size at scale 1, its colour 0xRRGGBB and the ids drawn so (a frame's nine
+// pieces in order), with the text written on an id where one is given
+// ("id=text").
 struct KitDrawing {
     std::string kind;
     int32_t width = 0;

@@ -24,8 +24,9 @@ constexpr Screen kScreens[] = {{true, 32}, {false, 16}};
 
 // Every subcategory the compiler gives, the catch-all ones included, has an
 // icon the program's icon cache finds under its number and decodes: a disc
-// of its category's colour on a transparent ground, with its letter whole
-// (pure white, not smeared grey) at both screen sizes.
+// of its category's colour on a transparent ground, with its mark whole
+// (pure white, not smeared grey) at both screen sizes: a letter or two, or
+// for a catch-all kind three dots in a row; no kind shows a bare disc.
 TEST(PoiIconWriterTest, TheCacheDecodesAnIconInTheCategorysColourForEverySubcategory) {
     TempDeviceRoot root;
     ASSERT_TRUE(WritePoiIcons("\\SDMMC\\Trovika\\poi"));
@@ -44,15 +45,26 @@ TEST(PoiIconWriterTest, TheCacheDecodesAnIconInTheCategorysColourForEverySubcate
             ASSERT_EQ(icon->height, n);
             const uint32_t* pixels = icon->Pixels();
             EXPECT_EQ(pixels[0] >> 24, 0u);  // the corner lies outside the disc
+            const uint32_t colour = PoiIconColour(sub / 100);
+            if (sub % 100 == 0) {
+                // Dots at the middle and a dot's width either side, the disc
+                // between them and above them.
+                for (const int32_t x : {3 * u, 8 * u, 12 * u}) {
+                    EXPECT_EQ(pixels[8 * u * n + x], 0xFFFFFFFFu) << "a dot at " << x;
+                    EXPECT_EQ(pixels[8 * u * n + x + (x < 8 * u ? 2 : -2) * u], colour)
+                        << "beside the dot at " << x;
+                }
+                EXPECT_EQ(pixels[4 * u * n + 8 * u], colour);
+                continue;
+            }
             // Left of the letter, inside the disc.
-            EXPECT_EQ(pixels[8 * u * n + 3 * u], PoiIconColour(sub / 100));
-            if (sub % 100 == 0) continue;  // the disc alone
+            EXPECT_EQ(pixels[8 * u * n + 3 * u], colour);
             int32_t white = 0, smeared = 0;
             for (int32_t y = 4 * u; y < 12 * u; ++y) {
                 for (int32_t x = 4 * u; x < 12 * u; ++x) {
                     const uint32_t p = pixels[y * n + x];
                     if (p == 0xFFFFFFFFu) ++white;
-                    else if (p != PoiIconColour(sub / 100)) ++smeared;
+                    else if (p != colour) ++smeared;
                 }
             }
             EXPECT_GE(white, 7 * u * u) << "the letter";

@@ -21,6 +21,7 @@
 #include "support/TempDeviceRoot.h"
 #include "support/TestPaths.h"
 #include "tools/ImageFixtureWriters.h"
+#include "tools/PixelFont.h"
 #include "tools/SkinKit.h"
 #include "ui/LayoutLoader.h"
 #include "ui/LayoutNode.h"
@@ -688,6 +689,84 @@ TEST(SkinKitDrawing, TrackLogPicturesShowADriveNotTheirNumber) {
         plates.insert(pixels[size_t(20) * 40 + 36]);
     }
     EXPECT_EQ(plates.size(), 3u);
+}
+
+// The attribute plates of a map object's row differ from each other at both
+// sizes: the plates under a value have a white face (where the value goes)
+// in rims of their own colours, the others a tick over one to four dots;
+// the figures count up from 1 in id order and stand whole in their picture.
+TEST(SkinKitDrawing, AttributePlatesDifferAndTheirFiguresCountUp) {
+    std::vector<KitDrawing> drawings;
+    std::string error;
+    ASSERT_TRUE(ParseKitDrawings(KitSourceText("images.txt"), drawings, error)) << error;
+    const auto picture = [&](int32_t id, int32_t scale) -> std::vector<uint32_t> {
+        for (const KitDrawing& d : drawings) {
+            for (size_t i = 0; i < d.ids.size(); ++i) {
+                if (d.ids[i] == id) return DrawKitImage(d, i, scale);
+            }
+        }
+        ADD_FAILURE() << "no image " << id;
+        return {};
+    };
+    for (const int32_t scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        const int32_t side = 32 * scale;
+        std::set<std::vector<uint32_t>> plates;
+        for (const int32_t id : {2601, 2602, 2603, 2604, 2605, 2606, 2707, 2708}) {
+            const std::vector<uint32_t> plate = picture(id, scale);
+            ASSERT_EQ(plate.size(), size_t(side * side)) << id;
+            const bool valueFace = id <= 2604;
+            EXPECT_EQ(plate[size_t(side / 2) * side + side / 4] == 0xFFFFFFFFu, valueFace) << id;
+            plates.insert(plate);
+        }
+        EXPECT_EQ(plates.size(), 8u);
+        std::set<std::vector<uint32_t>> figures;
+        for (const int32_t id : {2534, 2535, 2544, 2558, 2560, 2579, 2581, 2600}) {
+            const std::vector<uint32_t> f = picture(id, scale);
+            const int32_t fside = 24 * scale;
+            ASSERT_EQ(f.size(), size_t(fside * fside)) << id;
+            // No ink on the edges: the figures are whole; and they stand
+            // over most of the picture's height.
+            int32_t inkRows = 0;
+            for (int32_t y = 0; y < fside; ++y) {
+                bool ink = false;
+                for (int32_t x = 0; x < fside; ++x) ink = ink || f[size_t(y * fside + x)] >> 24;
+                inkRows += ink;
+            }
+            EXPECT_GE(inkRows * 4, fside * 3) << id;
+            for (int32_t x = 0; x < fside; ++x) {
+                EXPECT_EQ(f[size_t(x)] >> 24, 0u) << id;
+                EXPECT_EQ(f[size_t(fside - 1) * fside + x] >> 24, 0u) << id;
+            }
+            figures.insert(f);
+        }
+        // 2534, 2560 and 2581 all show "1", 2579 and 2600 "20".
+        EXPECT_EQ(figures.size(), 5u);
+        EXPECT_EQ(picture(2534, scale), picture(2560, scale));
+        EXPECT_EQ(picture(2579, scale), picture(2600, scale));
+    }
+}
+
+// The pixel font's letters that a small screen showed alike (M, W and K as
+// H, N as a lower-case n): each pair differs in at least three glyph
+// pixels, drawn at the kit's smallest scale.
+TEST(SkinKitDrawing, ThePixelFontsWideLettersReadApart) {
+    const auto glyph = [](char c) {
+        std::vector<uint32_t> pixels(8 * 5, 0);
+        DrawPixelText(pixels, 8, 5, 0, 0, std::string(1, c), 1, 1);
+        return pixels;
+    };
+    const std::string letters = "HMNWK";
+    for (size_t i = 0; i < letters.size(); ++i) {
+        for (size_t j = i + 1; j < letters.size(); ++j) {
+            const std::vector<uint32_t> a = glyph(letters[i]), b = glyph(letters[j]);
+            int32_t differ = 0;
+            for (size_t k = 0; k < a.size(); ++k) differ += a[k] != b[k];
+            EXPECT_GE(differ, 3) << letters[i] << " and " << letters[j];
+        }
+    }
+    EXPECT_EQ(PixelTextWidth("MW", 1), 11);
+    EXPECT_EQ(PixelTextWidth("HN", 2), 16);
 }
 
 }  // namespace

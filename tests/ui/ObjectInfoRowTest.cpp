@@ -77,18 +77,18 @@ TEST_F(ObjectInfoRowTest, AttributeIconsFollowTheirValuesAndFlowIntoLines) {
     EXPECT_EQ(icons.Name(row.AttributeButtons()[5]->GetImage()), "skin 2708")
         << "text 11, the last one read";
 
-    // Kit backgrounds are 24 wide: with the 5-pixel gaps, 29 per button. A
-    // 100-wide row with the 1-pixel placeholder borders has 98 for a line:
-    // three buttons (a fourth would end at 111), so six take two lines of
+    // Kit plates are 32 wide: with the 5-pixel gaps, 37 per button. A
+    // 130-wide row with the 1-pixel placeholder borders has 128 for a line:
+    // three buttons (a fourth would end at 143), so six take two lines of
     // the first height, from the content top 1.
-    row.SetRect({0, 0, 100, 30});
+    row.SetRect({0, 0, 130, 30});
     row.OnLayout();
     std::vector<int> xs, ys;
     for (ImageButton* b : row.AttributeButtons()) {
         xs.push_back(b->X());
         ys.push_back(b->Y());
     }
-    EXPECT_EQ(xs, (std::vector<int>{0, 29, 58, 0, 29, 58}));
+    EXPECT_EQ(xs, (std::vector<int>{0, 37, 74, 0, 37, 74}));
     EXPECT_EQ(ys, (std::vector<int>{1, 1, 1, 31, 31, 31}));
     EXPECT_EQ(row.Height(), 60);
     row.OnLayout();

@@ -136,6 +136,11 @@ int main(int argc, char** argv) {
                                         DrawPoiIcon(c.category, PoiIconMark(c))},
                                        large));
         }
+        for (int32_t category = 1; category <= 10; ++category) {
+            pictures.push_back(AsShown({IntToString(PoiIconNumber(100 * category)), kPoiIconSize,
+                                        kPoiIconSize, DrawPoiIcon(category, kPoiOtherMark)},
+                                       large));
+        }
         for (const int32_t icon : {kFavouriteIcon, kFlagIcon, kHeartIcon, kAddressIcon}) {
             pictures.push_back(AsShown(
                 {IntToString(icon), kPoiIconSize, kPoiIconSize, DrawPlaceIcon(icon)}, large));
