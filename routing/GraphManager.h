@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "routing/ArcFlags.h"
+#include "routing/DecodedBlockCache.h"
 #include "routing/GraphBlockCache.h"
 #include "routing/GraphFile.h"
 #include "routing/GraphRecords.h"
@@ -87,7 +88,9 @@ public:
     // node, 0: towards it. The edge count, or the first error.
     int GetNodeEdges(uint32_t nodeId, GraphEdge (&out)[kGraphMaxNodeEdges], int orient);
     // The search form; the node's record goes to `node` when given (partly
-    // written when the answer is an error).
+    // written when the answer is an error). Answered from the block's
+    // decoded copy while blockades are not avoided (their merged masks are
+    // read anew each time).
     int GetSearchEdges(uint32_t nodeId, GraphEdge (&out)[kGraphMaxNodeEdges], int orient,
                        GraphNode* node = nullptr);
     // Asks the processor for the node's record when its block is in the
@@ -129,6 +132,8 @@ public:
     void ApplyClosures(const std::vector<ClosureChange>& changes);
 
     GraphBlockCache& Cache() { return *cache_; }
+    // Bytes of the blocks kept decoded for the search.
+    size_t DecodedMemory() const;
     const std::vector<std::unique_ptr<GraphHierarchyFile>>& HierarchyFiles() const {
         return hierarchy_;
     }
@@ -137,6 +142,9 @@ private:
     // FindBorderNode and FindNodeAt through the block's point index.
     uint32_t BorderNodeOf(const BlockView& view, int32_t x, int32_t y);
     uint32_t NodeAtOf(const BlockView& view, int32_t x, int32_t y);
+    // The block's decoded copy, decoded again when the block changed; null
+    // when the block is not available. Under the cache's lock.
+    const DecodedBlockCache::Block* Decoded(uint32_t key);
 
     const MapFolderSet* folders_;
     std::unique_ptr<GraphBlockCache> cache_;
@@ -145,4 +153,5 @@ private:
     std::map<uint32_t, std::vector<std::pair<uint32_t, uint8_t>>> merges_;
     std::mutex pointsLock_;
     std::unordered_map<uint32_t, BlockPointIndex> points_;  // by block key; cleared on (un)load
+    DecodedBlockCache decoded_;  // under the cache's lock
 };
