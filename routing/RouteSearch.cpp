@@ -30,6 +30,47 @@ struct PopsLater {
     }
 };
 
+// The queue is a four-ary heap in a vector: half the levels of a binary
+// heap to sift through, and the children of an entry side by side. The
+// order is total, so it pops the same entries in the same order as any
+// other heap.
+template <typename Entry>
+void QueuePush(std::vector<Entry>& heap, const Entry& e) {
+    size_t i = heap.size();
+    heap.push_back(e);
+    while (i > 0) {
+        const size_t parent = (i - 1) / 4;
+        if (!PopsLater{}(heap[parent], e)) break;
+        heap[i] = heap[parent];
+        i = parent;
+    }
+    heap[i] = e;
+}
+
+template <typename Entry>
+Entry QueuePop(std::vector<Entry>& heap) {
+    const Entry top = heap.front();
+    const Entry last = heap.back();
+    heap.pop_back();
+    const size_t n = heap.size();
+    if (n == 0) return top;
+    size_t i = 0;
+    for (;;) {
+        const size_t child = 4 * i + 1;
+        if (child >= n) break;
+        size_t first = child;
+        const size_t end = std::min(child + 4, n);
+        for (size_t k = child + 1; k < end; ++k) {
+            if (PopsLater{}(heap[first], heap[k])) first = k;
+        }
+        if (!PopsLater{}(last, heap[first])) break;
+        heap[i] = heap[first];
+        i = first;
+    }
+    heap[i] = last;
+    return top;
+}
+
 uint32_t SpeedOf(const GraphEdge& e) { return e.speed == 0 ? 1 : e.speed; }
 
 }  // namespace
@@ -218,9 +259,7 @@ void RouteSearch::Run(uint32_t start, uint32_t target, uint32_t startEdge, uint3
 
 RouteSearch::Step RouteSearch::DoStep() {
     if (queue_.empty()) return Step::kExhausted;
-    std::pop_heap(queue_.begin(), queue_.end(), PopsLater{});
-    const QueueEntry top = queue_.back();
-    queue_.pop_back();
+    const QueueEntry top = QueuePop(queue_);
     // The next entry is most often the next node expanded: its label and
     // record are fetched while this one is expanded.
     if (!queue_.empty() && !IsArrivalKey(static_cast<uint32_t>(queue_.front().node))) {
@@ -463,8 +502,7 @@ void RouteSearch::Relax(uint32_t node, uint32_t cost) {
         old = label;
     }
     if (!banNodes_.empty()) MarkNearBan(node);
-    queue_.push_back({static_cast<int32_t>(node), cost});
-    std::push_heap(queue_.begin(), queue_.end(), PopsLater{});
+    QueuePush(queue_, QueueEntry{static_cast<int32_t>(node), cost});
 }
 
 void RouteSearch::KeepArrival(uint32_t node, const SearchLabel& label) {
@@ -483,9 +521,8 @@ void RouteSearch::KeepArrival(uint32_t node, const SearchLabel& label) {
         arrivals_[it->second].label = label;
         arrivals_[it->second].loopEdges = loopEdges;
     }
-    queue_.push_back({static_cast<int32_t>(kArrivalKey | it->second),
-                      static_cast<uint32_t>(label.cost)});
-    std::push_heap(queue_.begin(), queue_.end(), PopsLater{});
+    QueuePush(queue_, QueueEntry{static_cast<int32_t>(kArrivalKey | it->second),
+                                 static_cast<uint32_t>(label.cost)});
 }
 
 // Zero-cost moves from a connector node: to its twins in other blocks

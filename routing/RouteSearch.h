@@ -203,7 +203,7 @@ private:
     uint32_t currentBlock_ = 0;
     bool currentOverview_ = false;
     LabelTable labels_;
-    std::vector<QueueEntry> queue_;  // a binary heap, kept between runs
+    std::vector<QueueEntry> queue_;  // a four-ary heap, kept between runs
     std::vector<KeptArrival> arrivals_;
     std::unordered_map<uint64_t, uint32_t> arrivalIndex_;  // node << 32 | via edge -> number
     std::unordered_set<uint32_t> banNodes_;  // junctions where a turn was refused
