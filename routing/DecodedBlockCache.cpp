@@ -25,7 +25,7 @@ size_t DecodedBlockCache::Block::Bytes() const {
 }
 
 int DecodedBlockCache::Block::Copy(uint32_t nodeId, GraphEdge (&out)[kGraphMaxNodeEdges],
-                                   GraphNode* node) const {
+                                   GraphNode* node, uint32_t* farRuns) const {
     const uint32_t element = nodeId & 0xFFFF;
     if (element >= at.size() || at[element] == 0) return -1;
     const Unit* run = &units[at[element]];
@@ -52,15 +52,18 @@ int DecodedBlockCache::Block::Copy(uint32_t nodeId, GraphEdge (&out)[kGraphMaxNo
         e.kind = a.kind;
         e.masks = masks[a.masks];
         e.id = a.id;
+        if (farRuns != nullptr) farRuns[i] = a.farRun;
     }
     return count;
 }
 
-void DecodedBlockCache::Block::Prefetch(uint32_t element) const {
+void DecodedBlockCache::Block::Prefetch(uint32_t element, uint32_t run) const {
     if (element >= at.size()) return;
-    const char* run = reinterpret_cast<const char*>(&units[at[element]]);
-    __builtin_prefetch(run);
-    __builtin_prefetch(run + 64);
+    __builtin_prefetch(&at[element]);
+    if (run == 0 || run >= units.size()) return;
+    const char* units = reinterpret_cast<const char*>(&this->units[run]);
+    __builtin_prefetch(units);
+    __builtin_prefetch(units + 64);
 }
 
 DecodedBlockCache::Block* DecodedBlockCache::Decode(const GraphBlockBytes& b, uint64_t version,
@@ -117,8 +120,19 @@ DecodedBlockCache::Block* DecodedBlockCache::Decode(const GraphBlockBytes& b, ui
                        static_cast<uint16_t>(e.flags),
                        static_cast<uint16_t>(e.speed),
                        static_cast<uint8_t>(e.kind),
-                       maskOf[i]};
+                       maskOf[i],
+                       0};
             block->units.push_back(arc);
+        }
+    }
+    // Where each edge's far node's run starts, now that all are placed.
+    for (uint32_t element = 1; element <= count; ++element) {
+        if (block->at[element] == 0) continue;
+        Unit* run = &block->units[block->at[element]];
+        for (int i = 1; i <= run->head.count; ++i) {
+            const uint32_t far = run[i].arc.second;
+            const uint32_t e = far & 0xFFFF;
+            if ((far & kGraphKeyMask) == b.key && e <= count) run[i].arc.farRun = block->at[e];
         }
     }
     block->units.shrink_to_fit();

@@ -47,6 +47,7 @@ public:
         uint16_t speed;
         uint8_t kind;
         uint16_t masks;
+        uint32_t farRun;  // where the run of `second` starts; 0: not in this block
     };
     union Unit {
         Head head;
@@ -66,11 +67,15 @@ public:
 
         size_t Bytes() const;
         // The node's record and its edges leading away from it, as
-        // GraphManager::GetSearchEdges answers them for orient 1; -1 when
-        // the node was not decoded.
-        int Copy(uint32_t nodeId, GraphEdge (&out)[kGraphMaxNodeEdges], GraphNode* node) const;
-        // Asks the processor for the run Copy reads.
-        void Prefetch(uint32_t element) const;
+        // GraphManager::GetSearchEdges answers them for orient 1, and where
+        // the far nodes' runs start when `farRuns` is given; -1 when the
+        // node was not decoded.
+        int Copy(uint32_t nodeId, GraphEdge (&out)[kGraphMaxNodeEdges], GraphNode* node,
+                 uint32_t* farRuns) const;
+        // Asks the processor for what Copy reads: the node's index entry,
+        // and the run when its start (as Copy gave it, maybe from an older
+        // copy) is given. Reads nothing, so that it never waits.
+        void Prefetch(uint32_t element, uint32_t run) const;
     };
 
     explicit DecodedBlockCache(size_t budget = kDefaultBudget) : budget_(budget) {}

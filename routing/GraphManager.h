@@ -90,12 +90,15 @@ public:
     // The search form; the node's record goes to `node` when given (partly
     // written when the answer is an error). Answered from the block's
     // decoded copy while blockades are not avoided (their merged masks are
-    // read anew each time).
+    // read anew each time); then `farRuns`, when given, gets for each edge
+    // where its far node's record lies in that copy (0 when unknown), for
+    // PrefetchNode.
     int GetSearchEdges(uint32_t nodeId, GraphEdge (&out)[kGraphMaxNodeEdges], int orient,
-                       GraphNode* node = nullptr);
+                       GraphNode* node = nullptr, uint32_t* farRuns = nullptr);
     // Asks the processor for the node's record when its block is in the
-    // cache (never loads one), ahead of GetSearchEdges.
-    void PrefetchNode(uint32_t nodeId);
+    // cache (never loads one), ahead of GetSearchEdges; `run` is the far
+    // run GetSearchEdges gave for an edge to it, or 0.
+    void PrefetchNode(uint32_t nodeId, uint32_t run = 0);
     // The same junction in up to four other blocks, in graph and block order.
     int GetBorderTwins(uint32_t nodeId, uint32_t (&out)[4]);
     // The node's twin in the block of `otherId`: id, 0, -108 or a read error.
@@ -153,5 +156,5 @@ private:
     std::map<uint32_t, std::vector<std::pair<uint32_t, uint8_t>>> merges_;
     std::mutex pointsLock_;
     std::unordered_map<uint32_t, BlockPointIndex> points_;  // by block key; cleared on (un)load
-    DecodedBlockCache decoded_;  // under the cache's lock
+    DecodedBlockCache decoded_;                             // under the cache's lock
 };

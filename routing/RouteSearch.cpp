@@ -229,7 +229,7 @@ void RouteSearch::Run(uint32_t start, uint32_t target, uint32_t startEdge, uint3
 
     ClearFrontier();
     sumsWrapped_ = false;
-    queue_.push_back({static_cast<int32_t>(start), 0});
+    queue_.push_back({static_cast<int32_t>(start), 0, 0});
     labels_.Insert(start, {0, kNoPredecessor, startEdge});
     bestCost_ = 0;
 
@@ -265,7 +265,7 @@ RouteSearch::Step RouteSearch::DoStep() {
     if (!queue_.empty() && !IsArrivalKey(static_cast<uint32_t>(queue_.front().node))) {
         const auto next = static_cast<uint32_t>(queue_.front().node);
         labels_.Prefetch(next);
-        graph_.PrefetchNode(next);
+        graph_.PrefetchNode(next, queue_.front().run);
     }
     const auto n = static_cast<uint32_t>(top.node);
     if (IsArrivalKey(n)) return ExpandArrival(n & ~kArrivalKey, top.cost);
@@ -285,7 +285,7 @@ RouteSearch::Step RouteSearch::DoStep() {
 
     // An unreadable node, an unreadable edge or a node without edges ends
     // the search.
-    const int count = graph_.GetSearchEdges(n, edges_, 1, &node_);
+    const int count = graph_.GetSearchEdges(n, edges_, 1, &node_, farRuns_);
     if (count <= 0) return Step::kExhausted;
     currentBlock_ = currentOverview_ ? node_.detailBlock : BlockOf(n);
     turnRefused_ = false;
@@ -340,7 +340,7 @@ void RouteSearch::RelaxEdges(int count, uint32_t cost, uint32_t back, uint32_t o
     }
     for (int k = 0; k < n; ++k) {
         currentEdge_ = edges_[next[k]].id;
-        Relax(edges_[next[k]].second, sums[k]);
+        Relax(edges_[next[k]].second, sums[k], farRuns_[next[k]]);
     }
 }
 
@@ -358,7 +358,7 @@ RouteSearch::Step RouteSearch::ExpandArrival(uint32_t index, uint32_t cost) {
     ++expansions_;
     SetCurrent(kArrivalKey | index, a.node, cost, a.label.viaEdge);
     currentLoopEdges_ = banNodes_.count(a.node) != 0 ? kLoopEdges : a.loopEdges;
-    const int count = graph_.GetSearchEdges(a.node, edges_, 1, &node_);
+    const int count = graph_.GetSearchEdges(a.node, edges_, 1, &node_, farRuns_);
     if (count <= 0) return Step::kGoOn;
     currentBlock_ = currentOverview_ ? node_.detailBlock : BlockOf(a.node);
     RelaxEdges(count, cost, a.label.predecessor, 0);
@@ -384,7 +384,7 @@ void RouteSearch::AskNeighbours(uint32_t node, uint32_t cost) {
         if (static_cast<uint32_t>(label.cost) >= cost) continue;
         SetCurrent(u, u, static_cast<uint32_t>(label.cost), label.viaEdge);
         currentLoopEdges_ = LoopEdgesOf(u);
-        const int n = graph_.GetSearchEdges(u, edges_, 1, &node_);
+        const int n = graph_.GetSearchEdges(u, edges_, 1, &node_, farRuns_);
         if (n <= 0) continue;
         currentBlock_ = currentOverview_ ? node_.detailBlock : BlockOf(u);
         RelaxEdges(n, currentCost_, label.predecessor, node);
@@ -478,7 +478,7 @@ bool RouteSearch::TurnAllowed(const GraphEdge& e) {
     return true;
 }
 
-void RouteSearch::Relax(uint32_t node, uint32_t cost) {
+void RouteSearch::Relax(uint32_t node, uint32_t cost, uint32_t run) {
     const SearchLabel label{static_cast<int32_t>(cost), current_, currentEdge_};
     const LabelTable::InsertResult at = labels_.Insert(node, label);
     if (!at.inserted) {
@@ -502,7 +502,7 @@ void RouteSearch::Relax(uint32_t node, uint32_t cost) {
         old = label;
     }
     if (!banNodes_.empty()) MarkNearBan(node);
-    QueuePush(queue_, QueueEntry{static_cast<int32_t>(node), cost});
+    QueuePush(queue_, QueueEntry{static_cast<int32_t>(node), cost, run});
 }
 
 void RouteSearch::KeepArrival(uint32_t node, const SearchLabel& label) {
@@ -522,7 +522,7 @@ void RouteSearch::KeepArrival(uint32_t node, const SearchLabel& label) {
         arrivals_[it->second].loopEdges = loopEdges;
     }
     QueuePush(queue_, QueueEntry{static_cast<int32_t>(kArrivalKey | it->second),
-                                 static_cast<uint32_t>(label.cost)});
+                                 static_cast<uint32_t>(label.cost), 0});
 }
 
 // Zero-cost moves from a connector node: to its twins in other blocks
