@@ -279,6 +279,9 @@ void RunOurs(benchmark::State& state, bool flags, bool overview) {
         static_cast<double>(after.blockLoads - before.blockLoads + after.flagLoads -
                             before.flagLoads),
         benchmark::Counter::kAvgIterations);
+    // The blocks the search keeps decoded across routes.
+    state.counters["decodedMiB"] =
+        static_cast<double>(w.manager->DecodedMemory()) / (1024.0 * 1024.0);
     state.counters["labelled"] = benchmark::Counter(
         static_cast<double>(labelled) / static_cast<double>(w.pairs.size()),
         benchmark::Counter::kAvgIterations);

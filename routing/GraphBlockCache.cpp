@@ -44,6 +44,7 @@ BlockView& BlockView::operator=(BlockView&& other) noexcept {
         key_ = other.key_;
         variant_ = other.variant_;
         code_ = other.code_;
+        version_ = other.version_;
     }
     return *this;
 }
@@ -70,6 +71,7 @@ GraphBlockCache::~GraphBlockCache() {
 int GraphBlockCache::SetGraphFiles(GraphFiles& files) {
     ScopedCriticalSection hold(lock_);
     graphFiles_.swap(files);
+    ++changes_;
     uint64_t count = 0, fullKiB = 0, firstKiB = 0;
     size_t maxFull = 0, maxFirst = 0;
     for (const auto& [id, file] : graphFiles_) {
@@ -95,6 +97,7 @@ int GraphBlockCache::SetGraphFiles(GraphFiles& files) {
 int GraphBlockCache::SetFlagFiles(FlagFiles& files) {
     ScopedCriticalSection hold(lock_);
     flagFiles_.swap(files);
+    ++changes_;
     const size_t half = budget_ / 2;
     uint64_t count = 0, kib = 0;
     size_t maxSize = 0;
@@ -118,6 +121,7 @@ void GraphBlockCache::UnloadFlags() {
     for (auto& [key, entry] : blocks_) {
         entry.flags = nullptr;
         entry.flagBytes = 0;
+        Changed(entry);
     }
     stats_.flagBlocksCached = 0;
     UpdateMemoryUsed();
@@ -131,6 +135,7 @@ void GraphBlockCache::UnloadAll() {
     firstPart_.FreeAll();
     blocks_.clear();
     last_ = nullptr;
+    ++changes_;
     for (ClosureTable& table : closures_) {
         for (auto& [id, closure] : table) closure.applied = false;
     }
@@ -159,6 +164,7 @@ BlockView GraphBlockCache::GetBlock(uint32_t id) {
         at = &*blocks_.find(view.key_);
         at->second.tick = NowMs();
         SetStateBits(at->second.block, mode);
+        Changed(at->second);
     } else {
         const uint32_t state = StateWord(at->second.block);
         if ((state & kFullDetailBit) != 0 && (state & kSecondPartBit) == 0) {
@@ -178,6 +184,7 @@ BlockView GraphBlockCache::GetBlock(uint32_t id) {
     view.flags_ = entry.flags;
     view.flagBytes_ = entry.flagBytes;
     view.variant_ = entry.variant;
+    view.version_ = entry.version;
     ++entry.pins;
     last_ = at;
     return view;
@@ -204,6 +211,7 @@ BlockView GraphBlockCache::GetLoadedBlock(uint32_t key) {
     view.flags_ = entry.flags;
     view.flagBytes_ = entry.flagBytes;
     view.variant_ = entry.variant;
+    view.version_ = entry.version;
     ++entry.pins;
     return view;
 }
@@ -262,6 +270,7 @@ int GraphBlockCache::LoadBlock(uint32_t key, bool full) {
     entry.formatCode = file->FormatCode();
     entry.variant = file->FormatCode() < 0x80000 ? 1 : 0;
     entry.tick = NowMs();
+    Changed(entry);
     blocks_[key] = entry;
     ReapplyClosures(key);
     return 0;
@@ -297,6 +306,7 @@ int GraphBlockCache::LoadSecondPart(uint32_t key) {
     entry.block = slot;
     entry.blockBytes = e.unpackedTotal;
     SetStateBits(slot, kSecondPartBit);
+    Changed(entry);
     // The same block, so it is not counted as cached once more.
     ++stats_.blockLoads;
     UpdateMemoryUsed();
@@ -325,6 +335,7 @@ int GraphBlockCache::LoadFlags(uint32_t key) {
     ++stats_.flagLoads;
     it->second.flags = slot;
     it->second.flagBytes = n;
+    Changed(it->second);
     return 0;
 }
 
@@ -379,6 +390,7 @@ size_t GraphBlockCache::EvictOldest(std::vector<std::pair<uint32_t, uint32_t>>& 
     }
     if (last_ == &*it) last_ = nullptr;
     blocks_.erase(it);
+    ++changes_;
     ForgetClosures(key);
     UpdateMemoryUsed();
     return before - static_cast<size_t>(stats_.memoryUsed);
@@ -407,9 +419,13 @@ int GraphBlockCache::SetFullDetailBlocks(const uint32_t* keys, int count) {
             const bool wanted =
                 std::find(fullDetail_.begin(), fullDetail_.end(), key) != fullDetail_.end();
             StoreLe32(entry.block, state | (wanted ? kFullDetailBit : 0));
+            Changed(entry);
         }
     } else {
-        for (auto& [key, entry] : blocks_) SetStateBits(entry.block, kFullDetailBit);
+        for (auto& [key, entry] : blocks_) {
+            SetStateBits(entry.block, kFullDetailBit);
+            Changed(entry);
+        }
     }
     return 0;
 }
@@ -470,6 +486,7 @@ int GraphBlockCache::ApplyClosure(uint32_t edgeId, EdgeClosure& closure) {
     const uint8_t saved = raw.classCode;
     raw.classCode = 0;
     const int written = WriteEdgeRaw(view.Block(), b, edgeId & 0xFFFF, raw);
+    Changed(edgeId);
     if (written != 0) return written;
     closure.savedCode = saved;
     closure.applied = true;
@@ -485,7 +502,14 @@ int GraphBlockCache::UndoClosure(uint32_t edgeId, const EdgeClosure& closure) {
     const int read = ReadEdgeRaw(b, edgeId & 0xFFFF, raw);
     if (read != 0) return read;
     raw.classCode = closure.savedCode;
-    return WriteEdgeRaw(view.Block(), b, edgeId & 0xFFFF, raw);
+    const int written = WriteEdgeRaw(view.Block(), b, edgeId & 0xFFFF, raw);
+    Changed(edgeId);
+    return written;
+}
+
+void GraphBlockCache::Changed(uint32_t key) {
+    const auto it = blocks_.find(key & kKeyMask);
+    if (it != blocks_.end()) Changed(it->second);
 }
 
 int GraphBlockCache::BlockEdge(uint32_t edgeId, int kind) {

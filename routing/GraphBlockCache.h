@@ -65,6 +65,9 @@ public:
     int Variant() const { return variant_; }
     // 0, or the code of the load that failed (-108, -202, -203).
     int Code() const { return code_; }
+    // Changes with anything a decoder reads of the block: its bytes, parts,
+    // state bits and flag block (see GraphBlockCache::Changes).
+    uint64_t Version() const { return version_; }
 
 private:
     friend class GraphBlockCache;
@@ -76,6 +79,7 @@ private:
     uint32_t key_ = 0;
     int variant_ = 0;
     int code_ = 0;
+    uint64_t version_ = 0;
 };
 
 // The cache's counters, in this order.
@@ -179,6 +183,12 @@ public:
     bool GetAvoidBlockades() const { return avoidBlockades_; }
     // The lock every operation takes; readers of block records hold it.
     CriticalSection& Lock() const { return lock_; }
+    // Counts every change to what the blocks in memory decode to (a load,
+    // a completion, a flag block attached or dropped, state bits, a closure
+    // written, an eviction); a block's version is the count at its last
+    // change. Copies decoded from a block stay good while its version does,
+    // and need not be checked again while the count is unchanged.
+    uint64_t Changes() const { return changes_; }
 
     size_t Budget() const { return budget_; }
     // The graph file of a graph id, null when there is none.
@@ -201,6 +211,7 @@ private:
         int variant = 0;
         uint32_t formatCode = 0;
         uint32_t tick = 0;
+        uint64_t version = 0;
         int pins = 0;  // views of this block, including views of a retired first part
     };
     struct RetiredSlot {
@@ -231,6 +242,8 @@ private:
     std::vector<std::pair<uint32_t, uint32_t>> EvictionHeap(uint32_t except) const;
     void Unpin(uint32_t key, const uint8_t* block);
     void UpdateMemoryUsed();
+    void Changed(BlockEntry& entry) { entry.version = ++changes_; }
+    void Changed(uint32_t key);
 
     mutable CriticalSection lock_;
     size_t budget_;
@@ -246,6 +259,7 @@ private:
     GraphCacheStatistics stats_;
     std::vector<uint32_t> fullDetail_;
     uint32_t accessCounter_ = 0;
+    uint64_t changes_ = 0;
     bool avoidBlockades_ = false;
     ClosureTable closures_[2];  // kind 0 blocked, kind 1 blockade
     // First-part slots of blocks completed while viewed, freed when their

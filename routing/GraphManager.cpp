@@ -67,6 +67,10 @@ int GraphManager::Unload() {
     flagSet_ = -1;
     cache_->UnloadAll();
     hierarchy_.clear();
+    {
+        ScopedCriticalSection decoding(cache_->Lock());
+        decoded_.Clear();
+    }
     std::lock_guard<std::mutex> hold(pointsLock_);
     points_.clear();
     return 0;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "routing/ArcFlags.h"
+#include "routing/DecodedBlockCache.h"
 #include "routing/GraphBlockCache.h"
 #include "routing/GraphFile.h"
 #include "routing/GraphRecords.h"
@@ -87,12 +88,17 @@ public:
     // node, 0: towards it. The edge count, or the first error.
     int GetNodeEdges(uint32_t nodeId, GraphEdge (&out)[kGraphMaxNodeEdges], int orient);
     // The search form; the node's record goes to `node` when given (partly
-    // written when the answer is an error).
+    // written when the answer is an error). Answered from the block's
+    // decoded copy while blockades are not avoided (their merged masks are
+    // read anew each time); then `farRuns`, when given, gets for each edge
+    // where its far node's record lies in that copy (0 when unknown), for
+    // PrefetchNode.
     int GetSearchEdges(uint32_t nodeId, GraphEdge (&out)[kGraphMaxNodeEdges], int orient,
-                       GraphNode* node = nullptr);
+                       GraphNode* node = nullptr, uint32_t* farRuns = nullptr);
     // Asks the processor for the node's record when its block is in the
-    // cache (never loads one), ahead of GetSearchEdges.
-    void PrefetchNode(uint32_t nodeId);
+    // cache (never loads one), ahead of GetSearchEdges; `run` is the far
+    // run GetSearchEdges gave for an edge to it, or 0.
+    void PrefetchNode(uint32_t nodeId, uint32_t run = 0);
     // The same junction in up to four other blocks, in graph and block order.
     int GetBorderTwins(uint32_t nodeId, uint32_t (&out)[4]);
     // The node's twin in the block of `otherId`: id, 0, -108 or a read error.
@@ -129,6 +135,8 @@ public:
     void ApplyClosures(const std::vector<ClosureChange>& changes);
 
     GraphBlockCache& Cache() { return *cache_; }
+    // Bytes of the blocks kept decoded for the search.
+    size_t DecodedMemory() const;
     const std::vector<std::unique_ptr<GraphHierarchyFile>>& HierarchyFiles() const {
         return hierarchy_;
     }
@@ -137,6 +145,9 @@ private:
     // FindBorderNode and FindNodeAt through the block's point index.
     uint32_t BorderNodeOf(const BlockView& view, int32_t x, int32_t y);
     uint32_t NodeAtOf(const BlockView& view, int32_t x, int32_t y);
+    // The block's decoded copy, decoded again when the block changed; null
+    // when the block is not available. Under the cache's lock.
+    const DecodedBlockCache::Block* Decoded(uint32_t key);
 
     const MapFolderSet* folders_;
     std::unique_ptr<GraphBlockCache> cache_;
@@ -145,4 +156,5 @@ private:
     std::map<uint32_t, std::vector<std::pair<uint32_t, uint8_t>>> merges_;
     std::mutex pointsLock_;
     std::unordered_map<uint32_t, BlockPointIndex> points_;  // by block key; cleared on (un)load
+    DecodedBlockCache decoded_;                             // under the cache's lock
 };

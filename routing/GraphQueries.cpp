@@ -1,5 +1,6 @@
 // The graph queries of GraphManager: records of the cached blocks decoded
 // on demand, and twins of a junction found through the blocks at its point.
+#include <algorithm>
 #include <utility>
 
 #include "routing/ArcFlags.h"
@@ -85,10 +86,17 @@ int GraphManager::GetNodeEdges(uint32_t nodeId, GraphEdge (&out)[kGraphMaxNodeEd
 }
 
 int GraphManager::GetSearchEdges(uint32_t nodeId, GraphEdge (&out)[kGraphMaxNodeEdges], int orient,
-                                 GraphNode* nodeOut) {
-    // The search asks this once per node it expands: the node and the edges
-    // in its own block are decoded from one view under one hold of the lock.
+                                 GraphNode* nodeOut, uint32_t* farRuns) {
+    // The search asks this once per node it expands: the block's decoded
+    // copy answers, or the node and the edges in its own block are decoded
+    // from one view under one hold of the lock.
     ScopedCriticalSection hold(cache_->Lock());
+    if (orient == 1 && !cache_->GetAvoidBlockades()) {
+        const DecodedBlockCache::Block* decoded = Decoded(nodeId & kGraphKeyMask);
+        const int count = decoded != nullptr ? decoded->Copy(nodeId, out, nodeOut, farRuns) : -1;
+        if (count >= 0) return count;
+    }
+    if (farRuns != nullptr) std::fill(farRuns, farRuns + kGraphMaxNodeEdges, 0u);
     BlockView view = cache_->GetBlock(nodeId);
     if (view.Block() == nullptr) return kGraphNoBlock;
     const GraphBlockBytes b = GraphBlockBytes::Of(view);
@@ -176,7 +184,32 @@ int64_t GraphManager::GetTwinInBlockOf(uint32_t nodeId, uint32_t otherId) {
     return 0;
 }
 
-void GraphManager::PrefetchNode(uint32_t nodeId) {
+const DecodedBlockCache::Block* GraphManager::Decoded(uint32_t key) {
+    DecodedBlockCache::Block* decoded = decoded_.Find(key);
+    if (decoded != nullptr && decoded->checkedAt == cache_->Changes()) return decoded;
+    BlockView view = cache_->GetBlock(key);
+    if (view.Block() == nullptr) return nullptr;
+    if (decoded != nullptr && decoded->version == view.Version()) {
+        decoded->checkedAt = cache_->Changes();
+        return decoded;
+    }
+    return decoded_.Decode(GraphBlockBytes::Of(view), view.Version(), cache_->Changes());
+}
+
+size_t GraphManager::DecodedMemory() const {
+    ScopedCriticalSection hold(cache_->Lock());
+    return decoded_.MemoryUsed();
+}
+
+void GraphManager::PrefetchNode(uint32_t nodeId, uint32_t run) {
+    {
+        ScopedCriticalSection hold(cache_->Lock());
+        const DecodedBlockCache::Block* decoded = decoded_.Find(nodeId & kGraphKeyMask);
+        if (decoded != nullptr) {
+            decoded->Prefetch(nodeId & 0xFFFF, run);
+            return;
+        }
+    }
     BlockView view = cache_->GetLoadedBlock(nodeId);
     if (view.Block() != nullptr) ::PrefetchNode(GraphBlockBytes::Of(view), nodeId & 0xFFFF);
 }

@@ -30,6 +30,47 @@ struct PopsLater {
     }
 };
 
+// The queue is a four-ary heap in a vector: half the levels of a binary
+// heap to sift through, and the children of an entry side by side. The
+// order is total, so it pops the same entries in the same order as any
+// other heap.
+template <typename Entry>
+void QueuePush(std::vector<Entry>& heap, const Entry& e) {
+    size_t i = heap.size();
+    heap.push_back(e);
+    while (i > 0) {
+        const size_t parent = (i - 1) / 4;
+        if (!PopsLater{}(heap[parent], e)) break;
+        heap[i] = heap[parent];
+        i = parent;
+    }
+    heap[i] = e;
+}
+
+template <typename Entry>
+Entry QueuePop(std::vector<Entry>& heap) {
+    const Entry top = heap.front();
+    const Entry last = heap.back();
+    heap.pop_back();
+    const size_t n = heap.size();
+    if (n == 0) return top;
+    size_t i = 0;
+    for (;;) {
+        const size_t child = 4 * i + 1;
+        if (child >= n) break;
+        size_t first = child;
+        const size_t end = std::min(child + 4, n);
+        for (size_t k = child + 1; k < end; ++k) {
+            if (PopsLater{}(heap[first], heap[k])) first = k;
+        }
+        if (!PopsLater{}(last, heap[first])) break;
+        heap[i] = heap[first];
+        i = first;
+    }
+    heap[i] = last;
+    return top;
+}
+
 uint32_t SpeedOf(const GraphEdge& e) { return e.speed == 0 ? 1 : e.speed; }
 
 }  // namespace
@@ -188,7 +229,7 @@ void RouteSearch::Run(uint32_t start, uint32_t target, uint32_t startEdge, uint3
 
     ClearFrontier();
     sumsWrapped_ = false;
-    queue_.push_back({static_cast<int32_t>(start), 0});
+    queue_.push_back({static_cast<int32_t>(start), 0, 0});
     labels_.Insert(start, {0, kNoPredecessor, startEdge});
     bestCost_ = 0;
 
@@ -218,15 +259,13 @@ void RouteSearch::Run(uint32_t start, uint32_t target, uint32_t startEdge, uint3
 
 RouteSearch::Step RouteSearch::DoStep() {
     if (queue_.empty()) return Step::kExhausted;
-    std::pop_heap(queue_.begin(), queue_.end(), PopsLater{});
-    const QueueEntry top = queue_.back();
-    queue_.pop_back();
+    const QueueEntry top = QueuePop(queue_);
     // The next entry is most often the next node expanded: its label and
     // record are fetched while this one is expanded.
     if (!queue_.empty() && !IsArrivalKey(static_cast<uint32_t>(queue_.front().node))) {
         const auto next = static_cast<uint32_t>(queue_.front().node);
         labels_.Prefetch(next);
-        graph_.PrefetchNode(next);
+        graph_.PrefetchNode(next, queue_.front().run);
     }
     const auto n = static_cast<uint32_t>(top.node);
     if (IsArrivalKey(n)) return ExpandArrival(n & ~kArrivalKey, top.cost);
@@ -246,7 +285,7 @@ RouteSearch::Step RouteSearch::DoStep() {
 
     // An unreadable node, an unreadable edge or a node without edges ends
     // the search.
-    const int count = graph_.GetSearchEdges(n, edges_, 1, &node_);
+    const int count = graph_.GetSearchEdges(n, edges_, 1, &node_, farRuns_);
     if (count <= 0) return Step::kExhausted;
     currentBlock_ = currentOverview_ ? node_.detailBlock : BlockOf(n);
     turnRefused_ = false;
@@ -301,7 +340,7 @@ void RouteSearch::RelaxEdges(int count, uint32_t cost, uint32_t back, uint32_t o
     }
     for (int k = 0; k < n; ++k) {
         currentEdge_ = edges_[next[k]].id;
-        Relax(edges_[next[k]].second, sums[k]);
+        Relax(edges_[next[k]].second, sums[k], farRuns_[next[k]]);
     }
 }
 
@@ -319,7 +358,7 @@ RouteSearch::Step RouteSearch::ExpandArrival(uint32_t index, uint32_t cost) {
     ++expansions_;
     SetCurrent(kArrivalKey | index, a.node, cost, a.label.viaEdge);
     currentLoopEdges_ = banNodes_.count(a.node) != 0 ? kLoopEdges : a.loopEdges;
-    const int count = graph_.GetSearchEdges(a.node, edges_, 1, &node_);
+    const int count = graph_.GetSearchEdges(a.node, edges_, 1, &node_, farRuns_);
     if (count <= 0) return Step::kGoOn;
     currentBlock_ = currentOverview_ ? node_.detailBlock : BlockOf(a.node);
     RelaxEdges(count, cost, a.label.predecessor, 0);
@@ -345,7 +384,7 @@ void RouteSearch::AskNeighbours(uint32_t node, uint32_t cost) {
         if (static_cast<uint32_t>(label.cost) >= cost) continue;
         SetCurrent(u, u, static_cast<uint32_t>(label.cost), label.viaEdge);
         currentLoopEdges_ = LoopEdgesOf(u);
-        const int n = graph_.GetSearchEdges(u, edges_, 1, &node_);
+        const int n = graph_.GetSearchEdges(u, edges_, 1, &node_, farRuns_);
         if (n <= 0) continue;
         currentBlock_ = currentOverview_ ? node_.detailBlock : BlockOf(u);
         RelaxEdges(n, currentCost_, label.predecessor, node);
@@ -439,7 +478,7 @@ bool RouteSearch::TurnAllowed(const GraphEdge& e) {
     return true;
 }
 
-void RouteSearch::Relax(uint32_t node, uint32_t cost) {
+void RouteSearch::Relax(uint32_t node, uint32_t cost, uint32_t run) {
     const SearchLabel label{static_cast<int32_t>(cost), current_, currentEdge_};
     const LabelTable::InsertResult at = labels_.Insert(node, label);
     if (!at.inserted) {
@@ -463,8 +502,7 @@ void RouteSearch::Relax(uint32_t node, uint32_t cost) {
         old = label;
     }
     if (!banNodes_.empty()) MarkNearBan(node);
-    queue_.push_back({static_cast<int32_t>(node), cost});
-    std::push_heap(queue_.begin(), queue_.end(), PopsLater{});
+    QueuePush(queue_, QueueEntry{static_cast<int32_t>(node), cost, run});
 }
 
 void RouteSearch::KeepArrival(uint32_t node, const SearchLabel& label) {
@@ -483,9 +521,8 @@ void RouteSearch::KeepArrival(uint32_t node, const SearchLabel& label) {
         arrivals_[it->second].label = label;
         arrivals_[it->second].loopEdges = loopEdges;
     }
-    queue_.push_back({static_cast<int32_t>(kArrivalKey | it->second),
-                      static_cast<uint32_t>(label.cost)});
-    std::push_heap(queue_.begin(), queue_.end(), PopsLater{});
+    QueuePush(queue_, QueueEntry{static_cast<int32_t>(kArrivalKey | it->second),
+                                 static_cast<uint32_t>(label.cost), 0});
 }
 
 // Zero-cost moves from a connector node: to its twins in other blocks

@@ -134,6 +134,7 @@ private:
     struct QueueEntry {
         int32_t node;
         uint32_t cost;
+        uint32_t run;  // where the node's record lies, as the graph gave it; 0: unknown
     };
     // An approach of a junction with a ban other than its label's.
     struct KeptArrival {
@@ -150,7 +151,7 @@ private:
     Step Arrival(uint32_t node);
     bool AccessAllowed(const GraphEdge& edge);
     bool TurnAllowed(const GraphEdge& edge);
-    void Relax(uint32_t node, uint32_t cost);
+    void Relax(uint32_t node, uint32_t cost, uint32_t run = 0);
     void KeepArrival(uint32_t node, const SearchLabel& label);
     void MarkNearBan(uint32_t node);
     uint8_t LoopEdgesOf(uint32_t node) const;
@@ -203,11 +204,11 @@ private:
     uint32_t currentBlock_ = 0;
     bool currentOverview_ = false;
     LabelTable labels_;
-    std::vector<QueueEntry> queue_;  // a binary heap, kept between runs
+    std::vector<QueueEntry> queue_;  // a four-ary heap, kept between runs
     std::vector<KeptArrival> arrivals_;
     std::unordered_map<uint64_t, uint32_t> arrivalIndex_;  // node << 32 | via edge -> number
-    std::unordered_set<uint32_t> banNodes_;  // junctions where a turn was refused
-    std::unordered_map<uint32_t, uint8_t> nearBan_;  // node labels that keep arrivals
+    std::unordered_set<uint32_t> banNodes_;                // junctions where a turn was refused
+    std::unordered_map<uint32_t, uint8_t> nearBan_;        // node labels that keep arrivals
     uint64_t expansions_ = 0;
     // A cost sum of this run went past 2^32, so that a label may cost less
     // than the one it was made from.
@@ -217,6 +218,7 @@ private:
     // so that no expansion pays for clearing them first.
     GraphNode node_;
     GraphEdge edges_[kGraphMaxNodeEdges];
+    uint32_t farRuns_[kGraphMaxNodeEdges] = {};
 
     uint32_t targetGraph_ = 0;
     uint32_t targetBlock_ = 0;

@@ -3,7 +3,10 @@
 // reader on another thread never sees a half-written record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
+#include <string>
 #include <thread>
 
 #include "routing/GraphCodes.h"
@@ -111,6 +114,88 @@ TEST_F(GraphClosuresTest, ClosuresSurviveTheBlockLeavingMemory) {
     EXPECT_EQ(Mask('B', 'C'), 0u);  // re-applied on load, saved code intact
     EXPECT_EQ(Graph().UnblockEdge(map_.Edge('B', 'C'), 0), 0);
     EXPECT_EQ(Mask('B', 'C'), 1u << 4);
+}
+
+uint64_t Mask64(const uint32_t (&words)[2]) { return uint64_t{words[1]} << 32 | words[0]; }
+
+// The search form of a node's edges (from the block's decoded copy once
+// it was asked for) against the node's record and its edges read one by
+// one, leading away from the node. The count, or -1 when the node does not
+// read.
+int ExpectSearchEdgesAsRecords(GraphManager& graph, uint32_t node) {
+    GraphEdge edges[kGraphMaxNodeEdges];
+    GraphNode searched;
+    const int count = graph.GetSearchEdges(node, edges, 1, &searched);
+    GraphNode record;
+    if (graph.GetNode(node, record) != 0) {
+        EXPECT_LT(count, 0);
+        return -1;
+    }
+    EXPECT_EQ(count, record.edgeCount);
+    EXPECT_EQ(searched.flags, record.flags);
+    EXPECT_EQ(searched.x, record.x);
+    EXPECT_EQ(searched.y, record.y);
+    EXPECT_EQ(searched.detailBlock, record.detailBlock);
+    for (int i = 0; i < count && i < record.edgeCount; ++i) {
+        SCOPED_TRACE(i);
+        GraphEdge e;
+        EXPECT_EQ(graph.GetSearchEdge(record.edges[i], e), 0);
+        e.id = record.edges[i];
+        if (e.first != node) e.ReverseWithMasks();
+        const GraphEdge& got = edges[i];
+        EXPECT_EQ(searched.edges[i], e.id);
+        EXPECT_EQ(got.id, e.id);
+        EXPECT_EQ(got.flags, e.flags);
+        EXPECT_EQ(got.classMask, e.classMask);
+        EXPECT_EQ(got.first, e.first);
+        EXPECT_EQ(got.second, e.second);
+        EXPECT_EQ(got.length, e.length);
+        EXPECT_EQ(got.speed, e.speed);
+        EXPECT_EQ(got.kind, e.kind);
+        EXPECT_EQ(Mask64(got.masks.forward), Mask64(e.masks.forward));
+        EXPECT_EQ(Mask64(got.masks.backward), Mask64(e.masks.backward));
+    }
+    return count;
+}
+
+TEST_F(GraphClosuresTest, TheSearchFormFollowsClosuresAndDetailAfterItWasDecoded) {
+    const uint32_t ab = map_.Edge('A', 'B');
+    const uint32_t b = map_.Node('B');
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        int edgesOfB;
+        uint32_t maskOfAB;
+    };
+    const Step steps[] = {
+        {"as loaded", [] {}, 3, 1u << 3},
+        {"A-B closed", [&] { Graph().BlockEdge(ab, 0); }, 3, 0},
+        {"first parts only", [&] { Graph().ClearDetailBlocks(); }, 2, 0},
+        {"A-B open again", [&] { Graph().UnblockEdge(ab, 0); }, 2, 1u << 3},
+        {"full detail again", [&] { Graph().SetDetailBlocks(nullptr, 0); }, 3, 1u << 3},
+        {"blockade avoided",
+         [&] {
+             Graph().ApplyClosures({{ab, false}});
+             Graph().SetAvoidBlockades(true);
+         },
+         3, 0},
+        {"blockade no longer avoided", [&] { Graph().SetAvoidBlockades(false); }, 3, 1u << 3},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        for (char c : std::string("ABCD")) {
+            SCOPED_TRACE(c);
+            ExpectSearchEdgesAsRecords(Graph(), map_.Node(c));
+        }
+        GraphEdge edges[kGraphMaxNodeEdges];
+        const int count = Graph().GetSearchEdges(b, edges, 1);
+        ASSERT_EQ(count, step.edgesOfB);
+        const GraphEdge* toA =
+            std::find_if(edges, edges + count, [ab](const GraphEdge& e) { return e.id == ab; });
+        ASSERT_NE(toA, edges + count);
+        EXPECT_EQ(toA->classMask, step.maskOfAB);
+    }
 }
 
 TEST(GraphClosuresEvictionTest, EvictedBlocksAreClosedAgainWhenReloaded) {
