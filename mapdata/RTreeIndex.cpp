@@ -350,7 +350,11 @@ int RTreeIndex::ReadPage(uint32_t offset, Page& page) {
 
 void RTreeIndex::DecodeEntries(const uint8_t* page, int count, Entry* out) {
     if constexpr (kEntriesAsStored) {
-        std::memcpy(static_cast<void*>(out), page + kPageHeaderBytes, size_t(count) * kEntryBytes);
+        // An empty page's entries may be a null pointer, which memcpy must not get.
+        if (count > 0) {
+            std::memcpy(static_cast<void*>(out), page + kPageHeaderBytes,
+                        size_t(count) * kEntryBytes);
+        }
         return;
     }
     const uint8_t* e = page + kPageHeaderBytes;
@@ -383,7 +387,10 @@ int RTreeIndex::WritePage(const Page& page, Page* spent) {
     const int slots = std::max(Capacity(), used);
     uint8_t* e = bytes.data() + kPageHeaderBytes;
     if constexpr (kEntriesAsStored) {
-        std::memcpy(e, static_cast<const void*>(page.entries.data()), size_t(used) * kEntryBytes);
+        if (used > 0) {
+            std::memcpy(e, static_cast<const void*>(page.entries.data()),
+                        size_t(used) * kEntryBytes);
+        }
         e += used * kEntryBytes;
     }
     for (int i = kEntriesAsStored ? used : 0; i < slots; ++i, e += kEntryBytes) {
