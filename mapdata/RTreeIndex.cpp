@@ -385,7 +385,11 @@ int RTreeIndex::ReadPage(uint32_t offset, Page& page) {
 
 void RTreeIndex::DecodeEntries(const uint8_t* page, int count, Entry* out) {
     if constexpr (kEntriesAsStored) {
-        std::memcpy(static_cast<void*>(out), page + kPageHeaderBytes, size_t(count) * kEntryBytes);
+        // An empty page's entries may be a null pointer, which memcpy must not get.
+        if (count > 0) {
+            std::memcpy(static_cast<void*>(out), page + kPageHeaderBytes,
+                        size_t(count) * kEntryBytes);
+        }
         return;
     }
     const uint8_t* e = page + kPageHeaderBytes;
@@ -437,7 +441,10 @@ void RTreeIndex::EncodePage(const Page& page, uint8_t* bytes) const {
     const int slots = std::max(Capacity(), used);
     uint8_t* e = bytes + kPageHeaderBytes;
     if constexpr (kEntriesAsStored) {
-        std::memcpy(e, static_cast<const void*>(page.entries.data()), size_t(used) * kEntryBytes);
+        if (used > 0) {
+            std::memcpy(e, static_cast<const void*>(page.entries.data()),
+                        size_t(used) * kEntryBytes);
+        }
         e += used * kEntryBytes;
     }
     for (int i = kEntriesAsStored ? used : 0; i < slots; ++i, e += kEntryBytes) {

@@ -381,7 +381,8 @@ private:
         uint32_t n = 0;
         Get(at, n);
         g.points.resize(n);
-        std::memcpy(static_cast<void*>(g.points.data()), at, n * sizeof g.points[0]);
+        // An empty vector's data() may be null, which memcpy must not get.
+        if (n > 0) std::memcpy(static_cast<void*>(g.points.data()), at, n * sizeof g.points[0]);
         at += n * sizeof g.points[0];
         Get(at, n);
         g.parts.resize(n);

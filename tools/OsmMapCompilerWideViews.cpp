@@ -157,12 +157,14 @@ std::vector<WrittenObject> WideLayerCopies::Build(
                              [](const auto& a, const auto& b) { return a.first < b.first; });
             WrittenGeometry packed{66, {}, {}};
             size_t points = 0;
+            // A copy: clang 14 cannot capture a structured binding.
+            const int32_t packedKind = kind + offset;
             const auto flush = [&] {
                 if (packed.parts.empty()) return;
                 if (packed.parts.size() == 1) {
-                    add(kind + offset, std::move(packed.parts.front()));
+                    add(packedKind, std::move(packed.parts.front()));
                 } else {
-                    add(kind + offset, std::move(packed));
+                    add(packedKind, std::move(packed));
                 }
                 packed = WrittenGeometry{66, {}, {}};
                 points = 0;
