@@ -139,18 +139,26 @@ DecodedBlockCache::Block* DecodedBlockCache::Decode(const GraphBlockBytes& b, ui
     block->masks.shrink_to_fit();
     const size_t bytes = block->Bytes();
     if (bytes > budget_) return nullptr;
-    while (used_ + bytes > budget_ && !blocks_.empty()) {
-        auto oldest = blocks_.begin();
-        for (auto it = blocks_.begin(); it != blocks_.end(); ++it) {
-            if (it->second->used < oldest->second->used) oldest = it;
-        }
-        Forget(oldest->first);
-    }
+    while (used_ + bytes > budget_ && !blocks_.empty()) ForgetOldest();
     used_ += bytes;
     block->used = ++clock_;
     last_ = block.get();
     blocks_[b.key] = std::move(block);
     return last_;
+}
+
+void DecodedBlockCache::ForgetOldest() {
+    auto oldest = blocks_.begin();
+    for (auto it = blocks_.begin(); it != blocks_.end(); ++it) {
+        if (it->second->used < oldest->second->used) oldest = it;
+    }
+    Forget(oldest->first);
+}
+
+size_t DecodedBlockCache::Release(size_t wanted) {
+    const size_t before = used_;
+    while (before - used_ < wanted && !blocks_.empty()) ForgetOldest();
+    return before - used_;
 }
 
 void DecodedBlockCache::Forget(uint32_t key) {

@@ -93,11 +93,15 @@ public:
     // beyond the budget. Null when the block alone exceeds the budget.
     Block* Decode(const GraphBlockBytes& b, uint64_t version, uint64_t changes);
     void Clear();
+    // Drops the least recently used blocks until `wanted` bytes are freed
+    // or none is left; the bytes freed.
+    size_t Release(size_t wanted);
     size_t MemoryUsed() const { return used_; }
     size_t BlockCount() const { return blocks_.size(); }
 
 private:
     void Forget(uint32_t key);
+    void ForgetOldest();
 
     size_t budget_;
     size_t used_ = 0;

@@ -26,9 +26,14 @@ std::vector<std::string> ListNames(const std::string& folder, const std::string&
 }  // namespace
 
 GraphManager::GraphManager(const MapFolderSet* folders, int64_t budget)
-    : folders_(folders), cache_(std::make_unique<GraphBlockCache>(budget)) {}
+    : folders_(folders), cache_(std::make_unique<GraphBlockCache>(budget)) {
+    LowMemoryRegistry::Instance().Register(&decodedRelease_);
+}
 
-GraphManager::~GraphManager() { Unload(); }
+GraphManager::~GraphManager() {
+    LowMemoryRegistry::Instance().Unregister(&decodedRelease_);
+    Unload();
+}
 
 int GraphManager::LoadGraphs() {
     Unload();

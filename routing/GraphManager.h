@@ -137,6 +137,10 @@ public:
     GraphBlockCache& Cache() { return *cache_; }
     // Bytes of the blocks kept decoded for the search.
     size_t DecodedMemory() const;
+    // Gives decoded blocks back, the least recently used first, unless a
+    // search is reading one at this moment (then nothing); the bytes
+    // freed. The low-memory registry asks this when an allocation fails.
+    size_t ReleaseDecoded(size_t wanted);
     const std::vector<std::unique_ptr<GraphHierarchyFile>>& HierarchyFiles() const {
         return hierarchy_;
     }
@@ -157,4 +161,13 @@ private:
     std::mutex pointsLock_;
     std::unordered_map<uint32_t, BlockPointIndex> points_;  // by block key; cleared on (un)load
     DecodedBlockCache decoded_;                             // under the cache's lock
+    // Set while a decoded block is in use under the lock: an allocation
+    // there (loading a block, decoding another) that runs short of memory
+    // must not free the block being read.
+    bool readingDecoded_ = false;
+    struct DecodedRelease : LowMemoryClient {
+        explicit DecodedRelease(GraphManager& owner) : owner(owner) {}
+        size_t Release(size_t wanted) override { return owner.ReleaseDecoded(wanted); }
+        GraphManager& owner;
+    } decodedRelease_{*this};
 };

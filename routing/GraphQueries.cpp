@@ -92,8 +92,10 @@ int GraphManager::GetSearchEdges(uint32_t nodeId, GraphEdge (&out)[kGraphMaxNode
     // from one view under one hold of the lock.
     ScopedCriticalSection hold(cache_->Lock());
     if (orient == 1 && !cache_->GetAvoidBlockades()) {
+        readingDecoded_ = true;
         const DecodedBlockCache::Block* decoded = Decoded(nodeId & kGraphKeyMask);
         const int count = decoded != nullptr ? decoded->Copy(nodeId, out, nodeOut, farRuns) : -1;
+        readingDecoded_ = false;
         if (count >= 0) return count;
     }
     if (farRuns != nullptr) std::fill(farRuns, farRuns + kGraphMaxNodeEdges, 0u);
@@ -199,6 +201,11 @@ const DecodedBlockCache::Block* GraphManager::Decoded(uint32_t key) {
 size_t GraphManager::DecodedMemory() const {
     ScopedCriticalSection hold(cache_->Lock());
     return decoded_.MemoryUsed();
+}
+
+size_t GraphManager::ReleaseDecoded(size_t wanted) {
+    ScopedCriticalSection hold(cache_->Lock());
+    return readingDecoded_ ? 0 : decoded_.Release(wanted);
 }
 
 void GraphManager::PrefetchNode(uint32_t nodeId, uint32_t run) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "base/LowMemoryRegistry.h"
 #include "routing/GraphCodes.h"
 #include "routing/GraphManager.h"
 #include "tests/routing/AsciiGraph.h"
@@ -173,6 +174,13 @@ TEST_F(GraphClosuresTest, TheSearchFormFollowsClosuresAndDetailAfterItWasDecoded
         {"first parts only", [&] { Graph().ClearDetailBlocks(); }, 2, 0},
         {"A-B open again", [&] { Graph().UnblockEdge(ab, 0); }, 2, 1u << 3},
         {"full detail again", [&] { Graph().SetDetailBlocks(nullptr, 0); }, 3, 1u << 3},
+        {"memory ran short",
+         [&] {
+             ASSERT_GT(Graph().DecodedMemory(), 0u);
+             LowMemoryRegistry::Instance().Release(size_t{1} << 40, nullptr);
+             EXPECT_EQ(Graph().DecodedMemory(), 0u);
+         },
+         3, 1u << 3},
         {"blockade avoided",
          [&] {
              Graph().ApplyClosures({{ab, false}});
