@@ -196,9 +196,10 @@ bool LabelPlacer::MeetsObstacle(const LabelCandidate& candidate) const {
 bool LabelPlacer::KeptOut(const LabelCandidate& candidate) const {
     if (candidate.layerInfo == nullptr) return false;
     const auto rule = keeping_.find(candidate.layerInfo);
-    if (rule == keeping_.end()) return false;
-    const bool besideRoute = rule->second == KeepOutRule::kBesideRoute;
+    const bool kept = rule != keeping_.end();
+    const bool besideRoute = kept && rule->second == KeepOutRule::kBesideRoute;
     return std::any_of(keepOut_.begin(), keepOut_.end(), [&](const KeepOutShape& shape) {
+        if (!kept && !shape.everyLayer) return false;
         if (besideRoute && shape.route && LabelAlongRoute(candidate, shape)) return false;
         return LabelBoxMeets(candidate, shape);
     });

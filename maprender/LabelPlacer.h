@@ -109,12 +109,16 @@ bool LabelBoxMeets(const LabelCandidate& label, const Rect& r);
 
 // A convex screen shape of up to four corners, in order round it. A band
 // along a piece of the route keeps that piece (from, to) and its width.
+// Every name keeps clear of a shape for every layer (text written over the
+// map, which a name would run through), not only those of the layers kept
+// out.
 struct KeepOutShape {
     LabelPoint corners[4];
     int count = 0;
     bool route = false;
     LabelPoint from = {}, to = {};
     int32_t width = 0;
+    bool everyLayer = false;
 };
 // ... and a convex shape.
 bool LabelBoxMeets(const LabelCandidate& label, const KeepOutShape& shape);

@@ -976,6 +976,12 @@ void MapRenderer::KeepNamesClear() {
                                           ? LabelPlacer::KeepOutRule::kBesideRoute
                                           : LabelPlacer::KeepOutRule::kAll);
     }
+    if (noticeBox_.x0 <= noticeBox_.x1) {
+        const Rect& r = noticeBox_;
+        KeepOutShape notice{{{r.x0, r.y0}, {r.x1, r.y0}, {r.x1, r.y1}, {r.x0, r.y1}}, 4};
+        notice.everyLayer = true;
+        placer_->AddKeepOut(notice);
+    }
     if (!hasVehicle_) return;
     // The vehicle's marker is about a thirteenth of the screen's width
     // across, at least 24 pixels.

@@ -192,6 +192,10 @@ public:
         vehicleLat_ = lat;
         hasVehicle_ = true;
     }
+    // The screen box of the attribution written over the map's foot, which
+    // the names keep clear of as they do of the vehicle; an empty box
+    // (x1 < x0) for none.
+    void SetNoticeBox(const Rect& box) { noticeBox_ = box; }
     // A label with exactly this text is not requested.
     void SetHiddenLabelText(const std::string& text) { hiddenLabelText_ = text; }
     // Clearing simple mode marks dirty.
@@ -320,6 +324,7 @@ private:
     bool labelPlacementFlag_ = true;
     bool roadLayer_ = false;
     std::string hiddenLabelText_;
+    Rect noticeBox_{0, 0, -1, -1};
     int32_t closeLabels_ = 0;
     std::unique_ptr<LabelQueue> queue_;
     std::unique_ptr<LabelPlacer> placer_;

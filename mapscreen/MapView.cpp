@@ -690,7 +690,10 @@ void MapView::OnResize(UiSize size) {
     if (size.width > 0 && size.height > 0) renderer_->SetScreenSize(size.width, size.height + 1);
     if (copyright_ != nullptr) {
         const UiSize text = copyright_->GetSize();
-        copyright_->SetPos((size.width - text.width) / 2, size.height - text.height - 2);
+        const int32_t x = (size.width - text.width) / 2, y = size.height - text.height - 2;
+        copyright_->SetPos(x, y);
+        // Names under it would be written through one another.
+        renderer_->SetNoticeBox({x, y, x + text.width - 1, y + text.height - 1});
     }
 }
 

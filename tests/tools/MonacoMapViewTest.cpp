@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <utility>
 #include <string>
@@ -24,6 +25,7 @@
 #include "support/TempDeviceRoot.h"
 #include "tools/DemoDevice.h"
 #include "tools/MapSetRendering.h"
+#include "ui/Label.h"
 
 namespace {
 
@@ -81,6 +83,45 @@ Shown PaintWhole(MapView& view, TimerQueue& timers, int32_t width, int32_t heigh
     return shown;
 }
 
+// The map view as the map screen makes it over the demo device's map set,
+// with the services it needs, at the screen's size.
+struct ProgramMapView {
+    ProgramMapView(const std::string& root, int32_t width, int32_t height)
+        : options(Options(root, width, height)),
+          settings(JoinPath(options.programFolder, "trovika.opt"),
+                   JoinPath(options.programFolder, "default.opt")) {
+        std::string error;
+        EXPECT_TRUE(frame.Open(options, error)) << error;
+        fonts.ScanFonts(options.programFolder + "\\");
+        fonts.SetPixelSizeMode(true);
+        MapViewServices services;
+        services.timers = &timers;
+        services.manager = &frame.Manager();
+        services.settings = &settings;
+        services.fonts = &fonts;
+        services.programFolder = options.programFolder;
+        view = std::make_unique<MapView>("", MapView::kViewId, frame.Manager().GetMapLayerSet(),
+                                         "MapView", false, false, services);
+        view->SetVisible(true);
+        view->OnResize({width, height});
+    }
+    static MapSetRenderOptions Options(const std::string& root, int32_t width, int32_t height) {
+        MapSetRenderOptions options;
+        options.root = root;
+        options.width = width;
+        options.height = height;
+        return options;
+    }
+    MapView& View() { return *view; }
+
+    MapSetRenderOptions options;
+    MapSetFrame frame;
+    SettingsStore settings;
+    FontEngine fonts{true};
+    TimerQueue timers;
+    std::unique_ptr<MapView> view;
+};
+
 // The blocks arrive from the decoder in the background, in an order of its
 // own: the names of a view (Square Beaumarchais, Boulevard de Suisse, ...)
 // and so its picture are the same every time the map is opened on it, and
@@ -96,33 +137,9 @@ TEST_F(MonacoMapViewTest, OneViewShowsTheSameNamesEveryTime) {
         constexpr int32_t kScale = 100;
         std::vector<Shown> seen;
         for (int run = 0; run < 3; ++run) {
-            MapSetRenderOptions options;
-            options.root = root_->HostRoot();
-            options.hasCentre = true;
-            options.lon = kLon;
-            options.lat = kLat;
-            options.width = c.width;
-            options.height = c.height;
-            MapSetFrame frame;
-            std::string error;
-            ASSERT_TRUE(frame.Open(options, error)) << error;
-            const std::string program = options.programFolder;
-            SettingsStore settings(JoinPath(program, "trovika.opt"),
-                                   JoinPath(program, "default.opt"));
-            FontEngine fonts(true);
-            fonts.ScanFonts(program + "\\");
-            fonts.SetPixelSizeMode(true);
-            TimerQueue timers;
-            MapViewServices services;
-            services.timers = &timers;
-            services.manager = &frame.Manager();
-            services.settings = &settings;
-            services.fonts = &fonts;
-            services.programFolder = program;
-            MapView view("", MapView::kViewId, frame.Manager().GetMapLayerSet(), "MapView", false,
-                         false, services);
-            view.SetVisible(true);
-            view.OnResize({c.width, c.height});
+            ProgramMapView program(root_->HostRoot(), c.width, c.height);
+            MapView& view = program.View();
+            TimerQueue& timers = program.timers;
             view.SetCentreAndScale(kLon, kLat, kScale);
             if (c.tilted) view.Set3D(true);
             seen.push_back(PaintWhole(view, timers, c.width, c.height));
@@ -138,6 +155,37 @@ TEST_F(MonacoMapViewTest, OneViewShowsTheSameNamesEveryTime) {
             EXPECT_EQ(seen[i].names, seen[0].names);
             EXPECT_TRUE(seen[i].pixels == seen[0].pixels);
         }
+    }
+}
+
+// The attribution written over the map's foot stays readable: no name is
+// placed under it, where the two texts would run through one another.
+TEST_F(MonacoMapViewTest, NoNameIsWrittenUnderTheAttribution) {
+    struct View {
+        double lon, lat;
+        int32_t scale;
+    };
+    const View views[] = {{7.4265, 43.7395, 100}, {7.4230, 43.7360, 100}, {7.4200, 43.7330, 160},
+                          {7.4180, 43.7290, 60}};
+    for (const auto& [width, height] : {std::pair{320, 240}, std::pair{640, 480}}) {
+        ProgramMapView program(root_->HostRoot(), width, height);
+        MapView& view = program.View();
+        const Label* notice = view.CopyrightNotice();
+        ASSERT_NE(notice, nullptr);
+        const UiSize size = notice->GetSize();
+        const Rect box{notice->X(), notice->Y(), notice->X() + size.width - 1,
+                       notice->Y() + size.height - 1};
+        size_t names = 0;
+        for (const View& v : views) {
+            SCOPED_TRACE(testing::Message() << width << " at " << v.lon << " " << v.lat);
+            view.SetCentreAndScale(v.lon, v.lat, v.scale);
+            PaintWhole(view, program.timers, width, height);
+            for (const auto& [text, label] : view.Renderer().Placer().Placed()) {
+                EXPECT_FALSE(LabelBoxMeets(label, box)) << text;
+                ++names;
+            }
+        }
+        EXPECT_GE(names, 20u);
     }
 }
 
