@@ -48,18 +48,6 @@ namespace {
 
 using namespace dialog_script;
 
-// The shown texts under e wider than their label, so that a person reads
-// only part of them.
-void CutCaptions(UiElement* e, const std::string& page, std::vector<std::string>& cut) {
-    if (!e->IsVisible()) return;
-    if (auto* label = dynamic_cast<Label*>(e); label && !label->Text().empty()) {
-        const UiSize text = label->GetSize();
-        if (text.width > label->Width())
-            cut.push_back(page + ": " + label->Text());
-    }
-    for (UiElement* child : e->Children()) CutCaptions(child, page, cut);
-}
-
 class DialogTourStartupTest : public DemoDeviceRun,
                               public ::testing::WithParamInterface<const char*> {
 protected:
@@ -69,7 +57,7 @@ protected:
     // The dialog as it is, kept and looked over.
     void Look(Dialog& d, const std::string& page) {
         KeepFrame(d, Shot(page));
-        CutCaptions(&d, page, cut_);
+        CutTexts(&d, page, cut_);
     }
     // Every page of a paged dialog, or the dialog as it is.
     void KeepPages(Dialog& d, const std::string& page) {
@@ -86,20 +74,6 @@ protected:
 
     std::vector<std::string> cut_;
 };
-
-// Steps: a tap on each key of `keys` on the keyboard (a space on the space
-// key), a step each, so that a later step never runs between two keys.
-void TapKeys(Script& script, const std::string& keys) {
-    for (char c : keys) {
-        script.Add(Is<KeyboardDlg>(), [c](Dialog* d) {
-            auto* k = static_cast<KeyboardDlg*>(d);
-            UiElement* key = c == ' ' ? static_cast<UiElement*>(k->SpaceKey())
-                                      : k->Key(k->Mode(), std::string(1, c));
-            ASSERT_NE(key, nullptr) << c;
-            TapOn(key);
-        });
-    }
-}
 
 TEST_P(DialogTourStartupTest, AnAddressTypedOnTheKeysIsShownOnTheMap) {
     if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
@@ -119,7 +93,7 @@ TEST_P(DialogTourStartupTest, AnAddressTypedOnTheKeysIsShownOnTheMap) {
             Look(*d, "address-empty");
             TapOn(Shown(d, "CityFrame"));
         });
-        TapKeys(script, "LA COND");
+        TypeOnKeys(script, "LA COND", false);
         script.Add(Is<KeyboardDlg>(), [&](Dialog* d) {
             Look(*d, "keyboard-town");
             TapOn(static_cast<KeyboardDlg*>(d)->ListButton());
@@ -132,7 +106,7 @@ TEST_P(DialogTourStartupTest, AnAddressTypedOnTheKeysIsShownOnTheMap) {
         script.Add(Is<KeyboardDlg>(),
                    [](Dialog* d) { TapOn(static_cast<KeyboardDlg*>(d)->OkButton()); });
         script.Add(Is<AddressMainDlg>(), [](Dialog* d) { TapOn(Shown(d, "StreetFrame")); });
-        TapKeys(script, "BOULEVARD ");
+        TypeOnKeys(script, "BOULEVARD ", false);
         script.Add(Is<KeyboardDlg>(), [&](Dialog* d) {
             Look(*d, "keyboard-street");
             TapOn(static_cast<KeyboardDlg*>(d)->ListButton());
@@ -142,14 +116,14 @@ TEST_P(DialogTourStartupTest, AnAddressTypedOnTheKeysIsShownOnTheMap) {
             Look(*d, "keyboard-street-list");
             TapOn(static_cast<StdDialog*>(d)->BackButton());
         });
-        TapKeys(script, "ALBERT");
+        TypeOnKeys(script, "ALBERT", false);
         script.Add(Is<KeyboardDlg>(),
                    [](Dialog* d) { TapOn(static_cast<KeyboardDlg*>(d)->OkButton()); });
         script.Add(Is<AddressMainDlg>(), [&](Dialog* d) {
             Look(*d, "address-street");
             TapOn(Shown(d, "NumberFrame"));
         });
-        TapKeys(script, "5");
+        TypeOnKeys(script, "5", false);
         script.Add(Is<KeyboardDlg>(), [&](Dialog* d) {
             Look(*d, "keyboard-number");
             numberPlace = static_cast<KeyboardDlg*>(d)->DescriptionLabel()->Text();
@@ -188,7 +162,7 @@ TEST_P(DialogTourStartupTest, AnAddressTypedOnTheKeysIsShownOnTheMap) {
                    [](Dialog* d) { TapOn(static_cast<StdDialog*>(d)->BackButton()); });
         script.Add(Is<GoToDlg>(),
                    [](Dialog* d) { TapOn(static_cast<StdDialog*>(d)->BackButton()); });
-        stepsMade = 41;
+        stepsMade = 21;
         script.Start();
         RunSubDialog(program->GetSubDialogs(), SubDialog::GoTo);
         stepsDone = script.Done();
@@ -235,7 +209,7 @@ TEST_P(DialogTourStartupTest, ThePoiSearchListsPlacesNearTheTypedCentre) {
             TapOn(static_cast<StdDialog*>(d)->BackButton());
         });
         script.Add(Is<PoiMainDlg>(), [](Dialog* d) { TapOn(Shown(d, "name")); });
-        TapKeys(script, "BAR");
+        TypeOnKeys(script, "BAR", false);
         script.Add(Is<KeyboardDlg>(), [&](Dialog* d) {
             Look(*d, "poi-name");
             TapOn(static_cast<KeyboardDlg*>(d)->OkButton());
@@ -264,7 +238,7 @@ TEST_P(DialogTourStartupTest, ThePoiSearchListsPlacesNearTheTypedCentre) {
     Run(program,
         "[Gps]\r\nGpsUsed=0\r\n[LastPoi]\r\nPoiCategory=1\r\nPoiSearchByGps=2\r\n"
         "[LastAddress]\r\nLastAddrX=7.4275\r\nLastAddrY=43.7394\r\n");
-    EXPECT_EQ(stepsDone, 14u) << "the script stopped there";
+    EXPECT_EQ(stepsDone, 12u) << "the script stopped there";
     EXPECT_GT(found, 5u);
     EXPECT_EQ(nothingFound, 0);
 }
