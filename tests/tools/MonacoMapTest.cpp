@@ -21,6 +21,7 @@
 #include "maprender/TrafficJamLayer.h"
 #include "maprender/ViewTransform.h"
 #include "support/SharedData.h"
+#include "tests/tools/MonacoDeviceSuite.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/DemoDevice.h"
 #include "tools/DemoTraffic.h"
@@ -52,28 +53,8 @@ int CountPixels(const Surface& s, const std::function<bool(int32_t, int32_t, uin
     return n;
 }
 
-class MonacoMapTest : public testing::Test {
+class MonacoMapTest : public MonacoDeviceSuite<MonacoMapTest> {
 protected:
-    static void SetUpTestSuite() {
-        if (MonacoExtract().empty()) return;
-        root_ = new TempDeviceRoot;
-        DemoDeviceOptions device;
-        device.root = root_->HostRoot();
-        device.program = "/bin/true";
-        device.osmExtract = MonacoExtract();
-        error_ = new std::string;
-        laidOut_ = LayOutDemoDevice(device, *error_);
-    }
-    static void TearDownTestSuite() {
-        delete root_;
-        delete error_;
-        root_ = nullptr;
-    }
-    void SetUp() override {
-        if (root_ == nullptr) GTEST_SKIP() << "no shared/data/monaco.osm.pbf above the sources";
-        ASSERT_TRUE(laidOut_) << *error_;
-    }
-
     static MapSetRenderOptions Options(double lon, double lat, int32_t scale) {
         MapSetRenderOptions options;
         options.root = root_->HostRoot();
@@ -92,14 +73,7 @@ protected:
         options.tilt = tilt;
         return options;
     }
-
-    static TempDeviceRoot* root_;
-    static std::string* error_;
-    static bool laidOut_;
 };
-TempDeviceRoot* MonacoMapTest::root_ = nullptr;
-std::string* MonacoMapTest::error_ = nullptr;
-bool MonacoMapTest::laidOut_ = false;
 
 TEST_F(MonacoMapTest, WhileTheMapMovesItsRoadsAndGroundAreStillDrawn) {
     struct Case {

@@ -22,6 +22,7 @@
 #include "maprender/MapRenderer.h"
 #include "mapscreen/MapView.h"
 #include "support/SharedData.h"
+#include "tests/tools/MonacoDeviceSuite.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/DemoDevice.h"
 #include "tools/MapSetRendering.h"
@@ -29,35 +30,7 @@
 
 namespace {
 
-class MonacoMapViewTest : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        if (MonacoExtract().empty()) return;
-        root_ = new TempDeviceRoot;
-        DemoDeviceOptions device;
-        device.root = root_->HostRoot();
-        device.program = "/bin/true";
-        device.osmExtract = MonacoExtract();
-        error_ = new std::string;
-        laidOut_ = LayOutDemoDevice(device, *error_);
-    }
-    static void TearDownTestSuite() {
-        delete root_;
-        delete error_;
-        root_ = nullptr;
-    }
-    void SetUp() override {
-        if (root_ == nullptr) GTEST_SKIP() << "no shared/data/monaco.osm.pbf above the sources";
-        ASSERT_TRUE(laidOut_) << *error_;
-    }
-
-    static TempDeviceRoot* root_;
-    static std::string* error_;
-    static bool laidOut_;
-};
-TempDeviceRoot* MonacoMapViewTest::root_ = nullptr;
-std::string* MonacoMapViewTest::error_ = nullptr;
-bool MonacoMapViewTest::laidOut_ = false;
+class MonacoMapViewTest : public MonacoDeviceSuite<MonacoMapViewTest> {};
 
 // The names and the picture of one view of the map.
 struct Shown {
