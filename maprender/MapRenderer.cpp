@@ -983,11 +983,12 @@ void MapRenderer::KeepNamesClear() {
         placer_->AddKeepOut(notice);
     }
     if (!hasVehicle_) return;
-    // The vehicle's marker is about a thirteenth of the screen's width
-    // across, at least 24 pixels.
+    // The car drawn at the street scales is about a tenth of the screen's
+    // width long (59 pixels at 640 across), whichever way it heads: the box
+    // round it is an eleventh across, at least 28 pixels.
     int32_t x = 0, y = 0;
     View()->DegreesToScreen(vehicleLon_, vehicleLat_, x, y);
-    const int32_t half = std::max(View()->ScreenWidth() / 26, 12);
+    const int32_t half = std::max(View()->ScreenWidth() / 22, 14);
     placer_->AddKeepOut(SegmentBand({x, y - half}, {x, y + half}, 2 * half));
 }
 

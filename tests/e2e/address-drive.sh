@@ -120,10 +120,11 @@ await $empty_place "$before" not "Go to did not open the destination menu"
 keep goto
 # shellcheck disable=SC2086
 tap_still $address_button
-# The address entry's number frame lies where the menu's POI button was.
-poi_place="480 350"
+# The address entry's town frame spans the gap between the menu's top
+# buttons.
+town_place="320 200"
 # shellcheck disable=SC2086
-await $poi_place "$(look pixel "$work/shot.xwd" $poi_place)" not "no address entry"
+await $town_place "$(look pixel "$work/shot.xwd" $town_place)" not "no address entry"
 keep address
 # shellcheck disable=SC2086
 enter $city_frame "LA CON" town

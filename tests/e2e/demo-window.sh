@@ -19,7 +19,7 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 shots=${2:-$build/e2e-shots}
 here=$(cd "$(dirname "$0")" && pwd)
-map_button=486B93     # the map screen's "Menu" face at (66, 45)
+map_button=486B93     # the map screen's "Menu" face at (24, 45), left of its caption
 map_bar=45678D        # its tool bar's buttons at (24, 128), left of their text
 # shellcheck source=lib.sh
 . "$here/lib.sh"
@@ -38,7 +38,7 @@ settings="$work/root/SDMMC/Trovika/trovika.opt"
 # the menu's white.
 map_probes() {
   local at
-  at=$(look pixel "$work/shot.xwd" 66 45)
+  at=$(look pixel "$work/shot.xwd" 24 45)
   [ "$at" = "$map_button" ] || fail "$mode: no Menu button on the map ($at)"
   at=$(look pixel "$work/shot.xwd" 24 128)
   [ "$at" = "$map_bar" ] || fail "$mode: no tool bar on the map ($at)"

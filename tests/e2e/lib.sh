@@ -197,14 +197,14 @@ answer_gps_box() {
   local at until=$((SECONDS + ${1:-10}))
   while shot "$mode-current"; do
     at=""
-    if [ "$(look pixel "$work/shot.xwd" 66 45)" = "$veiled_button" ]; then
+    if [ "$(look pixel "$work/shot.xwd" 24 45)" = "$veiled_button" ]; then
       at=$(look button "$work/shot.xwd" "$button_colour" 100)
     fi
     if [ -n "$at" ]; then
       cp "$shots/$mode-current.png" "$shots/$mode-gps_box.png"
       xdotool mousemove --window "$window" ${at% *} ${at#* } click 1
       local gone=$((SECONDS + 30))
-      while shot "$mode-current" && [ "$(look pixel "$work/shot.xwd" 66 45)" = "$veiled_button" ]; do
+      while shot "$mode-current" && [ "$(look pixel "$work/shot.xwd" 24 45)" = "$veiled_button" ]; do
         [ $SECONDS -lt $gone ] || fail "$mode: the GPS box stayed after its answer"
         sleep 0.2
       done

@@ -18,7 +18,7 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 shots=${2:-$build/e2e-shots}
 here=$(cd "$(dirname "$0")" && pwd)
-map_button=486B93     # the map screen's "Menu" face at (66, 45)
+map_button=486B93     # the map screen's "Menu" face at (24, 45), left of its caption
 chooser_map=4D739D    # the chooser's map button face at (100, 170)
 chooser_ok=46688E     # its OK button at (600, 456)
 night_ground=282830   # the night style's background
@@ -95,10 +95,10 @@ snap map_page_styles
 xdotool mousemove --window "$window" 240 456 click 1
 until=$((SECONDS + 30))
 while shot "$mode-current"; do
-  at=$(look pixel "$work/shot.xwd" 66 45)
+  at=$(look pixel "$work/shot.xwd" 24 45)
   [ "$at" = "$map_button" ] || [ "$at" = "$veiled_button" ] && break
   kill -0 "$program" 2>/dev/null || fail "the program ended on the way to the map"
-  [ $SECONDS -lt $until ] || fail "the map screen did not show (at (66, 45): $at)"
+  [ $SECONDS -lt $until ] || fail "the map screen did not show (at (24, 45): $at)"
   sleep 0.2
 done
 answer_gps_box

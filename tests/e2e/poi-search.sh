@@ -16,7 +16,7 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 shots=${2:-$build/e2e-shots}
 here=$(cd "$(dirname "$0")" && pwd)
-map_button=486B93  # the map screen's "Menu" face at (66, 45)
+map_button=486B93  # the map screen's "Menu" face at (24, 45), left of its caption
 # shellcheck source=lib.sh
 . "$here/lib.sh"
 
@@ -76,7 +76,7 @@ while :; do
     xdotool mousemove --window "$window" ${at% *} ${at#* } click 1
     continue
   fi
-  [ "$(look pixel "$work/shot.xwd" 66 45)" = "$map_button" ] && break
+  [ "$(look pixel "$work/shot.xwd" 24 45)" = "$map_button" ] && break
   [ $SECONDS -lt $deadline ] || fail "the map screen did not come back"
 done
 answer_gps_box 10
