@@ -25,6 +25,7 @@
 #include "mapscreen/StartUpDlg.h"
 #include "navigation/NavigationController.h"
 #include "platform/clock.h"
+#include "support/MonacoPlaces.h"
 #include "support/ScopedEnv.h"
 #include "support/SharedData.h"
 #include "support/TempDeviceRoot.h"
@@ -128,6 +129,20 @@ public:
         const uint32_t start = GetTickCountMs();
         while (navigation.Calculating() && GetTickCountMs() - start < 60000) Pump(1);
         return !navigation.Calculating() && navigation.GetRoute() != nullptr;
+    }
+    // The route from the Casino square to the harbour's western quay,
+    // calculated through the program's navigation, simulated or not.
+    static ::testing::AssertionResult CasinoToHarbour(NavigationController* navigation,
+                                                      bool simulated) {
+        if (navigation == nullptr) return ::testing::AssertionFailure() << "no navigation";
+        if (navigation->SetStart(MapPointAt(kCasinoSquare)) != 1 ||
+            navigation->SetDestination(MapPointAt(kHarbourQuay)) != 1) {
+            return ::testing::AssertionFailure() << "the route's points were refused";
+        }
+        if (navigation->CalculateRoute(simulated) != 1)
+            return ::testing::AssertionFailure() << "the calculation did not start";
+        if (!RouteCalculated(*navigation)) return ::testing::AssertionFailure() << "no route";
+        return ::testing::AssertionSuccess();
     }
     // The dialog as it is on the screen now, kept as build/app-shots/NAME.png
     // for a person to look at.

@@ -255,11 +255,7 @@ TEST_P(DialogTourStartupTest, TheManoeuvrePageNamesItsFieldsInASimulatedDrive) {
     bool arrowShown = false;
     program->onMapScreen = [&](MainViewDlg& main) {
         NavigationController* navigation = program->GetNavigation();
-        ASSERT_NE(navigation, nullptr);
-        ASSERT_EQ(navigation->SetStart(MapPointAt(kCasinoSquare)), 1);
-        ASSERT_EQ(navigation->SetDestination(MapPointAt(kHarbourQuay)), 1);
-        ASSERT_EQ(navigation->CalculateRoute(true), 1);
-        ASSERT_TRUE(RouteCalculated(*navigation));
+        ASSERT_TRUE(CasinoToHarbour(navigation, true));
         UiElement* arrow = nullptr;
         for (int i = 0; i < 500 && arrow == nullptr; ++i) {
             Pump(1);

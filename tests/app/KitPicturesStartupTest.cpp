@@ -115,11 +115,7 @@ TEST_P(KitPicturesStartupTest, TheManoeuvrePagesArrowFillsItsPlace) {
     int32_t side = 0, placeWidth = 0, placeHeight = 0, drawnRows = 0;
     program->onMapScreen = [&](MainViewDlg&) {
         NavigationController* navigation = program->GetNavigation();
-        ASSERT_NE(navigation, nullptr);
-        ASSERT_EQ(navigation->SetStart(MapPointAt(kCasinoSquare)), 1);
-        ASSERT_EQ(navigation->SetDestination(MapPointAt(kHarbourQuay)), 1);
-        ASSERT_EQ(navigation->CalculateRoute(true), 1);
-        ASSERT_TRUE(RouteCalculated(*navigation));
+        ASSERT_TRUE(CasinoToHarbour(navigation, true));
         ManouverDlg page(program->GetSettingsStore(), program->GetManeuverPageSource(),
                          program->GetSubDialogs());
         WhenOnTop<ManouverDlg> look(

@@ -92,11 +92,7 @@ TEST_P(PoiAlongRouteStartupTest, APlaceFoundAlongTheRouteIsShownAndBecomesTheDes
     int markPixels = 0;
     program->onMapScreen = [&](MainViewDlg&) {
         NavigationController* navigation = program->GetNavigation();
-        ASSERT_NE(navigation, nullptr);
-        ASSERT_EQ(navigation->SetStart(MapPointAt(kCasinoSquare)), 1);
-        ASSERT_EQ(navigation->SetDestination(MapPointAt(kHarbourQuay)), 1);
-        ASSERT_EQ(navigation->CalculateRoute(false), 1);
-        ASSERT_TRUE(RouteCalculated(*navigation));
+        ASSERT_TRUE(CasinoToHarbour(navigation, false));
 
         Script script;
         script.Add(Is<GoToDlg>(), [](Dialog* d) { TapOn(Shown(d, "Poi")); });

@@ -47,12 +47,8 @@ TEST_F(RouteMenuQuestionStartupTest, ReplacingTheDestinationOfAShownRouteAsksOnc
     size_t stepsDone = 0;
     program->onMapScreen = [&](MainViewDlg&) {
         NavigationController* navigation = program->GetNavigation();
-        ASSERT_NE(navigation, nullptr);
         // A route from the Casino square to the harbour, shown on the map.
-        ASSERT_EQ(navigation->SetStart(MapPointAt(kCasinoSquare)), 1);
-        ASSERT_EQ(navigation->SetDestination(MapPointAt(kHarbourQuay)), 1);
-        ASSERT_EQ(navigation->CalculateRoute(false), 1);
-        ASSERT_TRUE(RouteCalculated(*navigation));
+        ASSERT_TRUE(CasinoToHarbour(navigation, false));
         stateBefore = navigation->State();
         replaceText = SkinManager::Current()->GetText(23);
         simulateText = SkinManager::Current()->GetText(623);
