@@ -23,6 +23,7 @@
 #include "ui/Dialog.h"
 #include "ui/Label.h"
 #include "ui/LabelButton.h"
+#include "ui/PagedDlg.h"
 
 namespace dialog_script {
 
@@ -75,6 +76,23 @@ inline void CutTexts(UiElement* e, const std::string& page, std::vector<std::str
         if (text.width > label->Width()) cut.push_back(page + ": " + label->Text());
     }
     for (UiElement* child : e->Children()) CutTexts(child, page, cut);
+}
+
+// Every page of a paged dialog, or the dialog as it is, kept as
+// build/app-shots/PREFIX+PAGE[-N].png, its cut texts added to cut; the page
+// that was shown is shown again after.
+inline void KeepPages(Dialog& d, const std::string& prefix, const std::string& page,
+                      std::vector<std::string>& cut) {
+    auto* paged = dynamic_cast<PagedDlg*>(&d);
+    const int pages = paged ? paged->PageCount() : 1;
+    const int shown = paged ? paged->CurrentPage() : 0;
+    for (int p = 0; p < pages; ++p) {
+        if (paged) paged->SelectPage(p);
+        const std::string name = pages > 1 ? page + "-" + std::to_string(p + 1) : page;
+        DemoDeviceRun::KeepFrame(d, prefix + name);
+        CutTexts(&d, name, cut);
+    }
+    if (paged) paged->SelectPage(shown);
 }
 
 // Every shown text under e, joined by blanks.

@@ -61,14 +61,7 @@ protected:
     }
     // Every page of a paged dialog, or the dialog as it is.
     void KeepPages(Dialog& d, const std::string& page) {
-        auto* paged = dynamic_cast<PagedDlg*>(&d);
-        if (paged == nullptr || paged->PageCount() < 2) return Look(d, page);
-        const int shown = paged->CurrentPage();
-        for (int p = 0; p < paged->PageCount(); ++p) {
-            paged->SelectPage(p);
-            Look(d, page + "-" + std::to_string(p + 1));
-        }
-        paged->SelectPage(shown);
+        dialog_script::KeepPages(d, Shot(""), page, cut_);
     }
     void TearDown() override { EXPECT_TRUE(cut_.empty()) << ::testing::PrintToString(cut_); }
 

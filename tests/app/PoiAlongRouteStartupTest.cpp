@@ -62,16 +62,7 @@ class PoiAlongRouteStartupTest : public DemoDeviceRun,
 protected:
     // The dialog as it is (every page of a paged one), kept and looked over.
     void Look(Dialog& d, const std::string& page) {
-        auto* paged = dynamic_cast<PagedDlg*>(&d);
-        const int pages = paged ? paged->PageCount() : 1;
-        const int shown = paged ? paged->CurrentPage() : 0;
-        for (int p = 0; p < pages; ++p) {
-            if (paged) paged->SelectPage(p);
-            const std::string name = pages > 1 ? page + "-" + std::to_string(p + 1) : page;
-            KeepFrame(d, std::string("along-") + GetParam() + "-" + name);
-            CutTexts(&d, name, cut_);
-        }
-        if (paged) paged->SelectPage(shown);
+        KeepPages(d, std::string("along-") + GetParam() + "-", page, cut_);
     }
     void TearDown() override { EXPECT_TRUE(cut_.empty()) << ::testing::PrintToString(cut_); }
 
