@@ -104,14 +104,17 @@ void Label::Measure() const {
     if (measuredHeight_ > 0) {
         // A text of one line without descenders is placed as one with them;
         // texts of several lines keep their own height.
-        const int32_t grow = style_.halo ? 2 : style_.shadow ? 1 : 0;
-        const int32_t line =
-            MeasureTextBlock(FontEngine::Instance(), "Mg", ReferenceOf(font_), TextLayout{})
-                .height +
-            grow;
+        const int32_t line = OneLineHeight();
         if (measuredHeight_ < line) lineBoxHeight_ = line;
     }
     measured_ = true;
+}
+
+int32_t Label::OneLineHeight() const {
+    const int32_t grow = style_.halo ? 2 : style_.shadow ? 1 : 0;
+    return MeasureTextBlock(FontEngine::Instance(), "Mg", ReferenceOf(font_), TextLayout{})
+               .height +
+           grow;
 }
 
 UiSize Label::GetSize() const {

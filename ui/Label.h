@@ -36,6 +36,10 @@ public:
 
     // Measures when needed; the measured size.
     UiSize GetSize() const override;
+    // One line's height in the label's font, shadow or halo included,
+    // whatever the text: columns measured from it line up from row to row
+    // although "3." stands a pixel taller than "1.".
+    int32_t OneLineHeight() const;
     // A LABEL node also takes the skin font (field 6 unless -1), the text
     // alignment (field 7, -1 as 0) and the UI text (field 8 unless -1).
     void ApplyLayout(const LayoutNode* node) override;

@@ -76,7 +76,7 @@ void MapPointRow::SetLocation(const Location& location, const std::string& label
 
 void MapPointRow::OnLayout() {
     const int32_t top = ContentTop();
-    const int32_t t = index_->GetSize().height;
+    const int32_t t = index_->OneLineHeight();
     const int32_t mw = marker_->GetSize().width;
     index_->SetPos(0, top);
     place_->SetPos(3 * t, top);

@@ -54,7 +54,7 @@ void LabelledPlaceRow::OnLayout() {
     const int32_t top = ContentTop();
     const int32_t m = marker_->GetSize().width;
     label_->SetPos(0, top);
-    const int32_t c = label_->GetSize().height;
+    const int32_t c = label_->OneLineHeight();
     name_->SetPos(3 * c, top);
     name_->SetSize(width_ - m - 3 * c, height_);
     marker_->SetPos(width_ - m, top);
@@ -177,15 +177,14 @@ void PoiRow::OnLayout() {
     if (!dataMode_) {
         const int32_t m = marker_->GetSize().width;
         label_->SetPos(0, top);
-        const int32_t c = label_->GetSize().height;
+        const int32_t c = label_->OneLineHeight();
         name_->SetPos(3 * c, top);
         name_->SetSize(w - m - 3 * c, h);
         marker_->SetPos(w - m, top);
         return;
     }
-    const UiSize labelSize = label_->GetSize();
     label_->SetPos(0, top);
-    const int32_t e = labelSize.height;
+    const int32_t e = label_->OneLineHeight();
     const int32_t f = action_->GetSize().width;
     const int32_t g = f / 4 + f / 2 + f;
     // The children sit in the frame's content, between the side borders:
@@ -280,7 +279,7 @@ void FavouriteRow::OnLayout() {
     const int32_t top = ContentTop();
     const int32_t m = marker_->GetSize().width;
     label_->SetPos(0, top);
-    const int32_t c = label_->GetSize().height;
+    const int32_t c = label_->OneLineHeight();
     const int32_t x = hasLocation_ ? 3 * c : 2 * c;
     name_->SetPos(x, top);
     name_->SetSize(width_ - m - x - 10, height_ - top);

@@ -22,14 +22,6 @@ Label* MakeLabel(int32_t fontId, bool autoSize, bool multiline) {
     return label;
 }
 
-// The label's natural height with "Wy" as its text; its own text stays.
-int32_t OneLineHeight(Label* label) {
-    const std::string kept = label->Text();
-    label->SetText("Wy");
-    const int32_t h = label->GetSize().height;
-    label->SetText(kept);
-    return h;
-}
 
 }  // namespace
 
@@ -61,8 +53,8 @@ void GeoResultRow::OnLayout() {
     if (ColumnMetrics* metrics = Metrics()) {
         if (metrics->size() < 3) {
             metrics->clear();
-            const int32_t titleLine = OneLineHeight(title_);
-            const int32_t detailsLine = OneLineHeight(details_);
+            const int32_t titleLine = title_->OneLineHeight();
+            const int32_t detailsLine = details_->OneLineHeight();
             for (Label* label : {number_, title_, details_}) label->SetWrapSize(w, height_);
             title = title_->GetSize();
             details = details_->GetSize();

@@ -131,6 +131,24 @@ TEST_F(PlaceRowsTest, APoiListRowCentresItsIconInItsBoxAndWritesDark) {
     EXPECT_EQ(row.Distance()->SkinFontId(), PoiRow::kDistanceFont);
 }
 
+// The names of a numbered list start in one column whatever the number:
+// "3." stands a pixel taller than "1." and must not push its name right.
+TEST_F(PlaceRowsTest, NamesStartInOneColumnWhateverTheirNumber) {
+    for (const char* number : {"1.", "3.", "8.", "10."}) {
+        SCOPED_TRACE(number);
+        PoiRow poi("", 2, false, 4);
+        poi.SetRect({0, 0, 300, 46});
+        poi.SetData({number, "Bakery", "x", "3001", "250"});
+        poi.OnLayout();
+        PoiRow first("", 2, false, 4);
+        first.SetRect({0, 0, 300, 46});
+        first.SetData({"1.", "Bakery", "x", "3001", "250"});
+        first.OnLayout();
+        EXPECT_EQ(poi.Name()->X(), first.Name()->X());
+        EXPECT_GT(poi.Name()->X(), poi.LabelText()->GetSize().width);
+    }
+}
+
 TEST_F(PlaceRowsTest, OnlyAnUntypedPoiRowShowsItsActionButtonWhichReports18) {
     for (int32_t type : {0, 1, 2, 3}) {
         PoiRow row("", 2, false, type);
@@ -228,7 +246,7 @@ TEST_F(PlaceRowsTest, AFavouriteWidensItsLabelColumnWhileShowingAPlace) {
     row.SetRect({0, 0, 300, 40});
     row.SetData({"1", "Home"});
     row.OnLayout();
-    const int c = row.LabelText()->GetSize().height;
+    const int c = row.LabelText()->OneLineHeight();
     ASSERT_GT(c, 0);
     EXPECT_EQ(row.Name()->X(), 2 * c);
     FavouriteLocation home;
@@ -237,7 +255,7 @@ TEST_F(PlaceRowsTest, AFavouriteWidensItsLabelColumnWhileShowingAPlace) {
     row.SetLocation(home, "1");
     row.OnLayout();
     // A place is shown in the route list's font, its label's height its own.
-    EXPECT_EQ(row.Name()->X(), 3 * row.LabelText()->GetSize().height);
+    EXPECT_EQ(row.Name()->X(), 3 * row.LabelText()->OneLineHeight());
     row.SetData({"1", "Home"});
     row.OnLayout();
     EXPECT_EQ(row.Name()->X(), 2 * c);
