@@ -349,11 +349,17 @@ BENCHMARK(BM_OursQueryDefaultCache)->Apply(Sizes);
 BENCHMARK(BM_BoostQuery)->Apply(Sizes);
 BENCHMARK(BM_LinearScan)->Apply(Sizes);
 // Builds are repeated at the small sizes, where one takes well under a
-// millisecond. Every build row is then run several times and its ratios are
-// taken between medians: one build of 10^5 or 10^6 entries is a single
-// timing of a second or less, which the load of a shared machine moves by
-// half or more, and the median of five or three sets the rows' drift aside.
-int BuildIterations(int n) { return std::max(1, 100000 / n); }
+// millisecond, until a timing spans a million entries: a build of 10^3
+// takes 0.02-0.2 ms, and a hundred of them (a few milliseconds, about one
+// time slice of the scheduler) either ran whole or waited a slice on a
+// loaded machine, which moved the wall-clock ratio of a row between 1.3 and
+// 5 from one run to the next. A timing of a thousand builds spans many
+// slices, and both sides wait their share alike. Every build row is then
+// run several times and its ratios are taken between medians: one build of
+// 10^6 entries is a single timing of a second or less, which the load of a
+// shared machine moves by half or more, and the median of five or three
+// sets the rows' drift aside.
+int BuildIterations(int n) { return std::max(1, 1000000 / n); }
 int BuildRepetitions(int n) { return n >= 1000000 ? 3 : 5; }
 
 std::string BuildName(const char* name, int n) {
