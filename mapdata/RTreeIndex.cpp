@@ -261,9 +261,10 @@ int RTreeIndex::CreateNew(std::unique_ptr<File> file, int cacheBytes) {
     // An empty index holds nothing a crash could lose, so it is not even
     // written here: its pages stay in the cache, dirty, and go out with the
     // first change, the first flush or the close, and a build from scratch
-    // costs one flush at its end. A file a crash cut short is empty (made
-    // anew on the next open) or fails the header checks, as a damaged index
-    // does.
+    // costs one flush at its end. Its header is held back the same way and
+    // encoded once, then, with what the build has counted meanwhile. A file
+    // a crash cut short is empty (made anew on the next open) or fails the
+    // header checks, as a damaged index does.
     writeThrough_ = false;
     pages_->SetWriteThrough(false);
     // The file is empty: page 0 is written whole, which sizes it without
@@ -272,7 +273,6 @@ int RTreeIndex::CreateNew(std::unique_ptr<File> file, int cacheBytes) {
     int code = WriteBytes(0, writeBytes_.data(), int(kNewPageSize)) == int(kNewPageSize)
                    ? 0
                    : kCannotSize;
-    if (code == 0) code = WriteHeader();
     if (code == 0) {
         Page root;
         root.offset = kNewPageSize;
@@ -286,7 +286,6 @@ int RTreeIndex::CreateNew(std::unique_ptr<File> file, int cacheBytes) {
         header_.leafSlots = uint32_t(Capacity());
         code = WriteHeader();
     }
-    if (code == 0) code = StoreHeader();
     writeThrough_ = true;
     pages_->SetWriteThrough(true, false);
     if (code != 0) ClosePages();
