@@ -358,13 +358,18 @@ BENCHMARK(BM_LinearScan)->Apply(Sizes);
 // run several times and its ratios are taken between medians: one build of
 // 10^6 entries is a single timing of a second or less, which the load of a
 // shared machine moves by half or more, and the median of five or three
-// sets the rows' drift aside.
-int BuildIterations(int n) { return std::max(1, 1000000 / n); }
+// sets the rows' drift aside. The Synced rows wait milliseconds for the
+// disk at every build whatever its size, and a timing of a hundred builds
+// spans many slices already.
+int BuildIterations(const std::string& name, int n) {
+    const bool synced = name.find("Synced") != std::string::npos;
+    return std::max(1, (synced ? 100000 : 1000000) / n);
+}
 int BuildRepetitions(int n) { return n >= 1000000 ? 3 : 5; }
 
 std::string BuildName(const char* name, int n) {
     return std::string(name) + "/" + std::to_string(n) + "/iterations:" +
-           std::to_string(BuildIterations(n)) + "/repeats:" + std::to_string(BuildRepetitions(n)) +
+           std::to_string(BuildIterations(name, n)) + "/repeats:" + std::to_string(BuildRepetitions(n)) +
            "_median";
 }
 
@@ -378,7 +383,7 @@ void RegisterBuilds() {
         for (int n : kSizes) {
             benchmark::RegisterBenchmark(name, function)
                 ->Arg(n)
-                ->Iterations(BuildIterations(n))
+                ->Iterations(BuildIterations(name, n))
                 ->Repetitions(BuildRepetitions(n))
                 ->ReportAggregatesOnly(true)
                 ->Unit(benchmark::kMillisecond);
