@@ -357,15 +357,18 @@ BENCHMARK(BM_LinearScan)->Apply(Sizes);
 // slices, and both sides wait their share alike. Every build row is then
 // run several times and its ratios are taken between medians: one build of
 // 10^6 entries is a single timing of a second or less, which the load of a
-// shared machine moves by half or more, and the median of five or three
-// sets the rows' drift aside. The Synced rows wait milliseconds for the
+// shared machine moves by half or more, and the median of nine, five or
+// three sets the rows' drift aside. The repetitions of all rows run in a
+// random order among each other (unless the command line says otherwise),
+// so that ours and Boost's are timed side by side through the same load
+// rather than one after the other. The Synced rows wait milliseconds for the
 // disk at every build whatever its size, and a timing of a hundred builds
 // spans many slices already.
 int BuildIterations(const std::string& name, int n) {
     const bool synced = name.find("Synced") != std::string::npos;
     return std::max(1, (synced ? 100000 : 1000000) / n);
 }
-int BuildRepetitions(int n) { return n >= 1000000 ? 3 : 5; }
+int BuildRepetitions(int n) { return n >= 1000000 ? 3 : n >= 100000 ? 5 : 9; }
 
 std::string BuildName(const char* name, int n) {
     return std::string(name) + "/" + std::to_string(n) + "/iterations:" +
@@ -395,7 +398,14 @@ void RegisterBuilds() {
 
 int main(int argc, char** argv) {
     RegisterBuilds();
-    benchmark::Initialize(&argc, argv);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args(argv, argv + argc);
+    const bool chosen = std::any_of(args.begin(), args.end(), [](const char* a) {
+        return std::string(a).rfind("--benchmark_enable_random_interleaving", 0) == 0;
+    });
+    if (!chosen) args.insert(args.begin() + 1, interleave);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     AllTrees().clear();
