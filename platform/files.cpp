@@ -267,7 +267,12 @@ private:
     // The folder's entry with its names up to date, or null when it cannot
     // be watched (the caller reads the folder itself).
     Folder* Watched(const std::string& path, const struct stat* identity) {
-        Drain();
+        if (!Drain()) {
+            // Events may be lost: every folder is read again once the
+            // queue can be read.
+            for (Folder& f : folders_) f.stale = true;
+            return nullptr;
+        }
         auto it = std::find_if(folders_.begin(), folders_.end(),
                                [&](const Folder& f) { return f.path == path; });
         if (it != folders_.end() && identity != nullptr &&
@@ -324,13 +329,16 @@ private:
         folders_.erase(it);
     }
 
-    // Applies the events queued since the last look-up.
-    void Drain() {
+    // Applies the events queued since the last look-up; false when the
+    // queue could not be read.
+    bool Drain() {
         constexpr size_t kLargestEvent = sizeof(inotify_event) + NAME_MAX + 1;
         alignas(inotify_event) char buffer[16384];
         for (;;) {
             const ssize_t n = read(fd_, buffer, sizeof buffer);
-            if (n <= 0) return;
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return errno == EAGAIN;
+            if (n == 0) return true;
             for (ssize_t at = 0; at < n;) {
                 const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
                 at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
@@ -338,7 +346,7 @@ private:
             }
             // A read returns every queued event that fits: room left for the
             // largest one means the queue is empty, and one read does.
-            if (static_cast<size_t>(n) + kLargestEvent <= sizeof buffer) return;
+            if (static_cast<size_t>(n) + kLargestEvent <= sizeof buffer) return true;
         }
     }
 
