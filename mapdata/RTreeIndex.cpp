@@ -828,17 +828,29 @@ void RTreeIndex::InsertInPlace(const Entry& entry, uint32_t leafOffset,
         k->hullKnown = true;
     }
     // As AdjustTree: up to the first ancestor that holds its child as it is.
+    // Where the child's entry only grows, an ancestor's hull known already
+    // grows by the child's; the root's, which no page holds, is not taken.
     Entry child = k->hull;
     for (size_t i = path.size(); i-- > 0;) {
         const uint32_t n = path[i].offset / pageSize;
-        Page& parent = kept_[n].page;
-        Entry& e = parent.entries[size_t(path[i].index)];
+        KeptPage& ancestor = kept_[n];
+        Entry& e = ancestor.page.entries[size_t(path[i].index)];
         if (e.rect == child.rect && e.kind == child.kind) break;
+        const bool grown = Hull(e.rect, child.rect) == child.rect && (e.kind & ~child.kind) == 0;
         e.rect = child.rect;
         e.kind = child.kind;
         MarkDirty(n);
-        kept_[n].hullKnown = false;
-        child = ParentEntry(parent);
+        if (ancestor.hullKnown && grown) {
+            ancestor.hull.rect = Hull(ancestor.hull.rect, child.rect);
+            ancestor.hull.kind |= child.kind;
+        } else if (i > 0) {
+            ancestor.hull = ParentEntry(ancestor.page);
+            ancestor.hullKnown = true;
+        } else {
+            ancestor.hullKnown = false;
+            break;
+        }
+        child = ancestor.hull;
     }
     ++header_.leafEntries;
     DropDecoded();
