@@ -349,16 +349,30 @@ BENCHMARK(BM_OursQueryDefaultCache)->Apply(Sizes);
 BENCHMARK(BM_BoostQuery)->Apply(Sizes);
 BENCHMARK(BM_LinearScan)->Apply(Sizes);
 // Builds are repeated at the small sizes, where one takes well under a
-// millisecond. Every build row is then run several times and its ratios are
-// taken between medians: one build of 10^5 or 10^6 entries is a single
-// timing of a second or less, which the load of a shared machine moves by
-// half or more, and the median of five or three sets the rows' drift aside.
-int BuildIterations(int n) { return std::max(1, 100000 / n); }
-int BuildRepetitions(int n) { return n >= 1000000 ? 3 : 5; }
+// millisecond, until a timing spans a million entries: a build of 10^3
+// takes 0.02-0.2 ms, and a hundred of them (a few milliseconds, about one
+// time slice of the scheduler) either ran whole or waited a slice on a
+// loaded machine, which moved the wall-clock ratio of a row between 1.3 and
+// 5 from one run to the next. A timing of a thousand builds spans many
+// slices, and both sides wait their share alike. Every build row is then
+// run several times and its ratios are taken between medians: one build of
+// 10^6 entries is a single timing of a second or less, which the load of a
+// shared machine moves by half or more, and the median of nine, five or
+// three sets the rows' drift aside. The repetitions of all rows run in a
+// random order among each other (unless the command line says otherwise),
+// so that ours and Boost's are timed side by side through the same load
+// rather than one after the other. The Synced rows wait milliseconds for the
+// disk at every build whatever its size, and a timing of a hundred builds
+// spans many slices already.
+int BuildIterations(const std::string& name, int n) {
+    const bool synced = name.find("Synced") != std::string::npos;
+    return std::max(1, (synced ? 100000 : 1000000) / n);
+}
+int BuildRepetitions(int n) { return n >= 1000000 ? 3 : n >= 100000 ? 5 : 9; }
 
 std::string BuildName(const char* name, int n) {
     return std::string(name) + "/" + std::to_string(n) + "/iterations:" +
-           std::to_string(BuildIterations(n)) + "/repeats:" + std::to_string(BuildRepetitions(n)) +
+           std::to_string(BuildIterations(name, n)) + "/repeats:" + std::to_string(BuildRepetitions(n)) +
            "_median";
 }
 
@@ -372,7 +386,7 @@ void RegisterBuilds() {
         for (int n : kSizes) {
             benchmark::RegisterBenchmark(name, function)
                 ->Arg(n)
-                ->Iterations(BuildIterations(n))
+                ->Iterations(BuildIterations(name, n))
                 ->Repetitions(BuildRepetitions(n))
                 ->ReportAggregatesOnly(true)
                 ->Unit(benchmark::kMillisecond);
@@ -384,7 +398,14 @@ void RegisterBuilds() {
 
 int main(int argc, char** argv) {
     RegisterBuilds();
-    benchmark::Initialize(&argc, argv);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args(argv, argv + argc);
+    const bool chosen = std::any_of(args.begin(), args.end(), [](const char* a) {
+        return std::string(a).rfind("--benchmark_enable_random_interleaving", 0) == 0;
+    });
+    if (!chosen) args.insert(args.begin() + 1, interleave);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     AllTrees().clear();

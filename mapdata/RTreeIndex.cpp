@@ -261,9 +261,10 @@ int RTreeIndex::CreateNew(std::unique_ptr<File> file, int cacheBytes) {
     // An empty index holds nothing a crash could lose, so it is not even
     // written here: its pages stay in the cache, dirty, and go out with the
     // first change, the first flush or the close, and a build from scratch
-    // costs one flush at its end. A file a crash cut short is empty (made
-    // anew on the next open) or fails the header checks, as a damaged index
-    // does.
+    // costs one flush at its end. Its header is held back the same way and
+    // encoded once, then, with what the build has counted meanwhile. A file
+    // a crash cut short is empty (made anew on the next open) or fails the
+    // header checks, as a damaged index does.
     writeThrough_ = false;
     pages_->SetWriteThrough(false);
     // The file is empty: page 0 is written whole, which sizes it without
@@ -272,7 +273,6 @@ int RTreeIndex::CreateNew(std::unique_ptr<File> file, int cacheBytes) {
     int code = WriteBytes(0, writeBytes_.data(), int(kNewPageSize)) == int(kNewPageSize)
                    ? 0
                    : kCannotSize;
-    if (code == 0) code = WriteHeader();
     if (code == 0) {
         Page root;
         root.offset = kNewPageSize;
@@ -286,7 +286,6 @@ int RTreeIndex::CreateNew(std::unique_ptr<File> file, int cacheBytes) {
         header_.leafSlots = uint32_t(Capacity());
         code = WriteHeader();
     }
-    if (code == 0) code = StoreHeader();
     writeThrough_ = true;
     pages_->SetWriteThrough(true, false);
     if (code != 0) ClosePages();
@@ -829,17 +828,29 @@ void RTreeIndex::InsertInPlace(const Entry& entry, uint32_t leafOffset,
         k->hullKnown = true;
     }
     // As AdjustTree: up to the first ancestor that holds its child as it is.
+    // Where the child's entry only grows, an ancestor's hull known already
+    // grows by the child's; the root's, which no page holds, is not taken.
     Entry child = k->hull;
     for (size_t i = path.size(); i-- > 0;) {
         const uint32_t n = path[i].offset / pageSize;
-        Page& parent = kept_[n].page;
-        Entry& e = parent.entries[size_t(path[i].index)];
+        KeptPage& ancestor = kept_[n];
+        Entry& e = ancestor.page.entries[size_t(path[i].index)];
         if (e.rect == child.rect && e.kind == child.kind) break;
+        const bool grown = Hull(e.rect, child.rect) == child.rect && (e.kind & ~child.kind) == 0;
         e.rect = child.rect;
         e.kind = child.kind;
         MarkDirty(n);
-        kept_[n].hullKnown = false;
-        child = ParentEntry(parent);
+        if (ancestor.hullKnown && grown) {
+            ancestor.hull.rect = Hull(ancestor.hull.rect, child.rect);
+            ancestor.hull.kind |= child.kind;
+        } else if (i > 0) {
+            ancestor.hull = ParentEntry(ancestor.page);
+            ancestor.hullKnown = true;
+        } else {
+            ancestor.hullKnown = false;
+            break;
+        }
+        child = ancestor.hull;
     }
     ++header_.leafEntries;
     DropDecoded();

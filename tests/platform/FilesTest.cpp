@@ -250,6 +250,61 @@ TEST(FilesTest, WildcardPatterns) {
     }
 }
 
+// The names of a folder looked in are kept between look-ups: every change
+// made since, by the layer or behind its back, must be seen by the next
+// look-up ignoring case, twins in two cases included (the first in byte
+// order wins), as must a folder replaced by another at the same path.
+TEST(FilesTest, CaseInsensitiveLookUpsSeeEveryChangeOfTheFolder) {
+    TempDeviceRoot root;
+    root.MakeDir("\\SDMMC\\LOGS");
+    const std::string r = root.HostRoot();
+    const std::string logs = r + "/SDMMC/LOGS";
+    auto make = [](const std::string& host) { std::ofstream(host) << "x"; };
+    namespace fs = std::filesystem;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::string expected;  // the host path "\SDMMC\Logs\TRACK.GPX" resolves to
+    };
+    const Step steps[] = {
+        {"a name made", [&] { make(logs + "/Track.gpx"); }, logs + "/Track.gpx"},
+        {"a twin in another case", [&] { make(logs + "/TRACK.gpx"); }, logs + "/TRACK.gpx"},
+        {"the twin removed", [&] { fs::remove(logs + "/TRACK.gpx"); }, logs + "/Track.gpx"},
+        {"renamed to another case",
+         [&] { fs::rename(logs + "/Track.gpx", logs + "/track.gpx"); }, logs + "/track.gpx"},
+        {"removed", [&] { fs::remove(logs + "/track.gpx"); }, logs + "/TRACK.GPX"},
+        {"made through the layer",
+         [&] {
+             platform::FileHandle h = platform::kNoFile;
+             ASSERT_EQ(platform::OpenFile("\\SDMMC\\Logs\\track.Gpx",
+                                          platform::OpenDisposition::kCreateNew, h),
+                       0);
+             platform::CloseFile(h);
+         },
+         logs + "/track.Gpx"},
+        {"the folder replaced",
+         [&] {
+             fs::remove_all(logs);
+             fs::create_directory(logs);
+             make(logs + "/tRACK.GPX");
+         },
+         logs + "/tRACK.GPX"},
+        {"a folder above moved away and made again",
+         [&] {
+             fs::rename(r + "/SDMMC", r + "/Card");
+             fs::create_directories(logs);
+         },
+         logs + "/TRACK.GPX"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        std::string host;
+        ASSERT_EQ(platform::ResolvePath("\\SDMMC\\Logs\\TRACK.GPX", host), 0);
+        EXPECT_EQ(host, step.expected);
+    }
+}
+
 TEST(FilesTest, WatchSeesNameChangesOfItsFolderOnly) {
     TempDeviceRoot root;
     root.MakeDir("\\SDMMC\\deep");
