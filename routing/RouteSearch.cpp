@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "base/Callback.h"
+#include "base/CriticalSection.h"
+#include "routing/GraphBlockCache.h"
 #include "routing/GraphManager.h"
 
 namespace {
@@ -259,6 +261,10 @@ void RouteSearch::Run(uint32_t start, uint32_t target, uint32_t startEdge, uint3
 
 RouteSearch::Step RouteSearch::DoStep() {
     if (queue_.empty()) return Step::kExhausted;
+    // The graph's questions of one step (the next node asked ahead for, the
+    // node's edges) take the block cache's lock again inside this hold,
+    // which costs no atomic operation: one pair a step instead of one each.
+    ScopedCriticalSection hold(graph_.Cache().Lock());
     const QueueEntry top = QueuePop(queue_);
     // The next entry is most often the next node expanded: its label and
     // record are fetched while this one is expanded.
