@@ -272,6 +272,28 @@ void RunOurs(benchmark::State& state, bool flags, bool overview) {
         }
     }
     const GraphCacheStatistics after = w.manager->Cache().GetStatistics();
+    // Where the labels lie, once more untimed: in the target's block, where
+    // its flags cannot prune, in the start's block and on the overview.
+    uint64_t inTarget = 0, inStart = 0, onOverview = 0;
+    for (const auto& pair : w.pairs) {
+        const uint32_t start = w.net.nodeIds[size_t(pair.first)];
+        const uint32_t target = w.net.nodeIds[size_t(pair.second)];
+        search.Run(start, target, 0, 0);
+        search.Labels().ForEachKey([&](uint32_t key) {
+            if ((key & 0x3F0000) == 0) {
+                ++onOverview;
+            } else if ((key & 0x7FFF0000) == (target & 0x7FFF0000)) {
+                ++inTarget;
+            } else if ((key & 0x7FFF0000) == (start & 0x7FFF0000)) {
+                ++inStart;
+            }
+        });
+        search.Clear();
+    }
+    const auto perRoute = [&w](uint64_t n) { return double(n) / double(w.pairs.size()); };
+    state.counters["inTargetBlock"] = perRoute(inTarget);
+    state.counters["inStartBlock"] = perRoute(inStart);
+    state.counters["onOverview"] = perRoute(onOverview);
     state.counters["routes"] = static_cast<double>(w.pairs.size());
     // Blocks and flag blocks read from the files again: a map whose blocks
     // do not fit the cache's budget pays for unpacking them on every route.

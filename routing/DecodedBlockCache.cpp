@@ -1,6 +1,8 @@
 #include "routing/DecodedBlockCache.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <map>
 
 #include "base/ByteOrder.h"
@@ -143,6 +145,7 @@ DecodedBlockCache::Block* DecodedBlockCache::Decode(const GraphBlockBytes& b, ui
     used_ += bytes;
     block->used = ++clock_;
     last_ = block.get();
+    byNumber_[NumberOf(b.key)] = last_;
     blocks_[b.key] = std::move(block);
     return last_;
 }
@@ -166,6 +169,7 @@ void DecodedBlockCache::Forget(uint32_t key) {
     if (it == blocks_.end()) return;
     used_ -= it->second->Bytes();
     if (last_ == it->second.get()) last_ = nullptr;
+    if (byNumber_[NumberOf(key)] == it->second.get()) byNumber_[NumberOf(key)] = nullptr;
     blocks_.erase(it);
 }
 
@@ -173,4 +177,5 @@ void DecodedBlockCache::Clear() {
     blocks_.clear();
     used_ = 0;
     last_ = nullptr;
+    std::fill(std::begin(byNumber_), std::end(byNumber_), nullptr);
 }

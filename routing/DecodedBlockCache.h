@@ -83,9 +83,17 @@ public:
     // The block of the key, null when it was not decoded (or was evicted).
     Block* Find(uint32_t key) {
         if (last_ != nullptr && last_->key == key) return last_;
-        const auto it = blocks_.find(key);
-        if (it == blocks_.end()) return nullptr;
-        last_ = it->second.get();
+        // The search alternates between the block it expands and the one
+        // of the next node it asks ahead for: a block is found by its number
+        // first, and the map answers only when another graph's block of the
+        // same number took the place.
+        Block* found = byNumber_[NumberOf(key)];
+        if (found == nullptr || found->key != key) {
+            const auto it = blocks_.find(key);
+            if (it == blocks_.end()) return nullptr;
+            found = it->second.get();
+        }
+        last_ = found;
         last_->used = ++clock_;
         return last_;
     }
@@ -100,6 +108,8 @@ public:
     size_t BlockCount() const { return blocks_.size(); }
 
 private:
+    static constexpr size_t kNumbers = 64;
+    static size_t NumberOf(uint32_t key) { return (key >> 16) & (kNumbers - 1); }
     void Forget(uint32_t key);
     void ForgetOldest();
 
@@ -108,4 +118,5 @@ private:
     uint64_t clock_ = 0;
     std::unordered_map<uint32_t, std::unique_ptr<Block>> blocks_;
     Block* last_ = nullptr;
+    Block* byNumber_[kNumbers] = {};  // the last decoded block of each number
 };

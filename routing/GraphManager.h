@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/CriticalSection.h"
 #include "routing/ArcFlags.h"
 #include "routing/DecodedBlockCache.h"
 #include "routing/GraphBlockCache.h"
@@ -99,6 +100,20 @@ public:
     // cache (never loads one), ahead of GetSearchEdges; `run` is the far
     // run GetSearchEdges gave for an edge to it, or 0.
     void PrefetchNode(uint32_t nodeId, uint32_t run = 0);
+    // This graph's block cache lock, held for a run of questions: the two
+    // above, given the hold, do not take the lock again, which the search
+    // would otherwise do twice for each node it expands. Other questions
+    // still take it (again, at the cost of a count).
+    class Hold {
+    public:
+        explicit Hold(GraphManager& graph) : hold_(graph.cache_->Lock()) {}
+
+    private:
+        ScopedCriticalSection hold_;
+    };
+    int GetSearchEdges(const Hold& hold, uint32_t nodeId, GraphEdge (&out)[kGraphMaxNodeEdges],
+                       int orient, GraphNode* node = nullptr, uint32_t* farRuns = nullptr);
+    void PrefetchNode(const Hold& hold, uint32_t nodeId, uint32_t run = 0);
     // The same junction in up to four other blocks, in graph and block order.
     int GetBorderTwins(uint32_t nodeId, uint32_t (&out)[4]);
     // The node's twin in the block of `otherId`: id, 0, -108 or a read error.

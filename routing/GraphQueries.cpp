@@ -87,10 +87,16 @@ int GraphManager::GetNodeEdges(uint32_t nodeId, GraphEdge (&out)[kGraphMaxNodeEd
 
 int GraphManager::GetSearchEdges(uint32_t nodeId, GraphEdge (&out)[kGraphMaxNodeEdges], int orient,
                                  GraphNode* nodeOut, uint32_t* farRuns) {
+    const Hold hold(*this);
+    return GetSearchEdges(hold, nodeId, out, orient, nodeOut, farRuns);
+}
+
+int GraphManager::GetSearchEdges(const Hold&, uint32_t nodeId,
+                                 GraphEdge (&out)[kGraphMaxNodeEdges], int orient,
+                                 GraphNode* nodeOut, uint32_t* farRuns) {
     // The search asks this once per node it expands: the block's decoded
     // copy answers, or the node and the edges in its own block are decoded
-    // from one view under one hold of the lock.
-    ScopedCriticalSection hold(cache_->Lock());
+    // from one view under the one hold of the lock.
     if (orient == 1 && !cache_->GetAvoidBlockades()) {
         readingDecoded_ = true;
         const DecodedBlockCache::Block* decoded = Decoded(nodeId & kGraphKeyMask);
@@ -209,13 +215,15 @@ size_t GraphManager::ReleaseDecoded(size_t wanted) {
 }
 
 void GraphManager::PrefetchNode(uint32_t nodeId, uint32_t run) {
-    {
-        ScopedCriticalSection hold(cache_->Lock());
-        const DecodedBlockCache::Block* decoded = decoded_.Find(nodeId & kGraphKeyMask);
-        if (decoded != nullptr) {
-            decoded->Prefetch(nodeId & 0xFFFF, run);
-            return;
-        }
+    const Hold hold(*this);
+    PrefetchNode(hold, nodeId, run);
+}
+
+void GraphManager::PrefetchNode(const Hold&, uint32_t nodeId, uint32_t run) {
+    const DecodedBlockCache::Block* decoded = decoded_.Find(nodeId & kGraphKeyMask);
+    if (decoded != nullptr) {
+        decoded->Prefetch(nodeId & 0xFFFF, run);
+        return;
     }
     BlockView view = cache_->GetLoadedBlock(nodeId);
     if (view.Block() != nullptr) ::PrefetchNode(GraphBlockBytes::Of(view), nodeId & 0xFFFF);

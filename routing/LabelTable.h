@@ -57,6 +57,12 @@ public:
     void Clear();
 
     uint32_t Size() const { return size_; }
+    // Calls f(key) for every key labelled since the last Clear.
+    template <typename F>
+    void ForEachKey(F f) const {
+        if (hasZero_) f(uint32_t{0});
+        for (uint32_t i : written_) f(lines_[i >> kGroupBits].slots[i & 3].key);
+    }
     size_t Capacity() const { return mask_ + 1; }
 
 private:

@@ -259,13 +259,16 @@ void RouteSearch::Run(uint32_t start, uint32_t target, uint32_t startEdge, uint3
 
 RouteSearch::Step RouteSearch::DoStep() {
     if (queue_.empty()) return Step::kExhausted;
+    // The graph's questions of one step (the next node asked ahead for, the
+    // node's edges) are asked under one hold of the block cache's lock.
+    const GraphManager::Hold hold(graph_);
     const QueueEntry top = QueuePop(queue_);
     // The next entry is most often the next node expanded: its label and
     // record are fetched while this one is expanded.
     if (!queue_.empty() && !IsArrivalKey(static_cast<uint32_t>(queue_.front().node))) {
         const auto next = static_cast<uint32_t>(queue_.front().node);
         labels_.Prefetch(next);
-        graph_.PrefetchNode(next, queue_.front().run);
+        graph_.PrefetchNode(hold, next, queue_.front().run);
     }
     const auto n = static_cast<uint32_t>(top.node);
     if (IsArrivalKey(n)) return ExpandArrival(n & ~kArrivalKey, top.cost);
@@ -285,7 +288,7 @@ RouteSearch::Step RouteSearch::DoStep() {
 
     // An unreadable node, an unreadable edge or a node without edges ends
     // the search.
-    const int count = graph_.GetSearchEdges(n, edges_, 1, &node_, farRuns_);
+    const int count = graph_.GetSearchEdges(hold, n, edges_, 1, &node_, farRuns_);
     if (count <= 0) return Step::kExhausted;
     currentBlock_ = currentOverview_ ? node_.detailBlock : BlockOf(n);
     turnRefused_ = false;

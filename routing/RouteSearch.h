@@ -123,6 +123,8 @@ public:
     uint32_t BestCost() const { return bestCost_; }
     // Nodes labelled by the last run.
     uint32_t LabelledNodes() const { return labels_.Size(); }
+    // The labels of the last run, as the table that holds them.
+    const LabelTable& Labels() const { return labels_; }
     // Queue entries expanded by the last run.
     uint64_t Expansions() const { return expansions_; }
 
