@@ -192,6 +192,14 @@ public:
     std::vector<RoadWay> ways;
     size_t singleNode = 0;
     size_t selfLoops = 0;
+    size_t nodeCount = 0;
+    uint64_t largestNodeId = 0;
+
+    void node(const osmium::Node& node) {
+        if (node.id() <= 0) return;
+        ++nodeCount;
+        largestNodeId = std::max(largestNodeId, static_cast<uint64_t>(node.id()));
+    }
 
     void way(const osmium::Way& way) {
         const osmium::TagList& tags = way.tags();
@@ -657,6 +665,8 @@ bool BuildOsmGraphWithoutFlags(const std::string& input, OsmGraph& graph, std::s
     // A grid of blocks of some hundred edges; one block for a small extract.
     const double cells = std::round(std::sqrt(double(graph.input.edges.size()) / kEdgesPerBlock));
     graph.input.gridCells = static_cast<int>(std::clamp(cells, 1.0, double(kMaxGridCells)));
+    graph.nodeCount = roads.nodeCount;
+    graph.largestNodeId = roads.largestNodeId;
     graph.summary.singleNodeWays = roads.singleNode;
     graph.summary.selfLoops = roads.selfLoops;
     graph.summary.badRestrictions = restrictions.bad;
