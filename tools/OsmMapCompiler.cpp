@@ -170,6 +170,21 @@ void CheckMemory(long limitMiB) {
     if (limitMiB > 0 && PeakMiB() > limitMiB) throw MemoryLimitReached();
 }
 
+// Checks the memory limit every so many objects read, whether they come to
+// features or only fill the node locations, as a country's nodes do for
+// tens of seconds.
+class MemoryWatch : public osmium::handler::Handler {
+public:
+    explicit MemoryWatch(long limitMiB) : limitMiB_(limitMiB) {}
+    void osm_object(const osmium::OSMObject&) {
+        if (++count_ % 65536 == 0) CheckMemory(limitMiB_);
+    }
+
+private:
+    long limitMiB_;
+    size_t count_ = 0;
+};
+
 // The features read, kept on disk layer by layer (a temporary file each)
 // rather than in memory: a country's features do not fit in memory
 // together, and the writer takes one layer at a time. What the writer needs
@@ -1060,7 +1075,8 @@ bool ReadOsm(const std::string& input, const OsmGraph& graph, long memoryLimitMi
         locations.ignore_errors();
         osmium::io::Reader reader{file};
         const osmium::io::Header header = reader.header();
-        osmium::apply(reader, locations, collector, addressObjects,
+        MemoryWatch watch{memoryLimitMiB};
+        osmium::apply(reader, watch, locations, collector, addressObjects,
                       areas.handler([&collector, &addressObjects](osmium::memory::Buffer&& buffer) {
                           osmium::apply(buffer, collector, addressObjects);
                       }));
@@ -1450,6 +1466,7 @@ bool Compile(const OsmCompileOptions& options, OsmCompileResult* result, std::st
     // asks them to stop, so that the error is not held up by searches no
     // one wants.
     std::vector<OsmGraphEdge>().swap(graph.edges);
+    malloc_trim(0);
     EncodedGraph flagged;
     bool flagsEncoded = false;
     std::exception_ptr flagFailure;
