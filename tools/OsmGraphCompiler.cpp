@@ -631,7 +631,10 @@ bool BuildOsmGraphWithoutFlags(const std::string& input, OsmGraph& graph, std::s
     RoadReader roads;
     try {
         const osmium::io::File file{input};
-        osmium::io::Reader relations{file, osmium::osm_entity_bits::relation};
+        // No object's version, time or author is looked at: not decoding
+        // them makes every read cheaper.
+        osmium::io::Reader relations{file, osmium::osm_entity_bits::relation,
+                                     osmium::io::read_meta::no};
         osmium::apply(relations, restrictions);
         relations.close();
 
@@ -640,8 +643,8 @@ bool BuildOsmGraphWithoutFlags(const std::string& input, OsmGraph& graph, std::s
         Index index;
         osmium::handler::NodeLocationsForWays<Index> locations{index};
         locations.ignore_errors();
-        osmium::io::Reader reader{file,
-                                  osmium::osm_entity_bits::node | osmium::osm_entity_bits::way};
+        osmium::io::Reader reader{file, osmium::osm_entity_bits::node | osmium::osm_entity_bits::way,
+                                  osmium::io::read_meta::no};
         osmium::apply(reader, locations, roads);
         reader.close();
     } catch (const std::bad_alloc&) {

@@ -1057,7 +1057,10 @@ bool ReadOsm(const std::string& input, const OsmGraph& graph, long memoryLimitMi
         {
             BoundaryRelations boundaries(collector);
             OsmAddressReader::RelationPass addressRelations{addresses};
-            osmium::io::Reader relations{file, osmium::osm_entity_bits::relation};
+            // No object's version, time or author is looked at: not
+            // decoding them makes both reads cheaper.
+            osmium::io::Reader relations{file, osmium::osm_entity_bits::relation,
+                                         osmium::io::read_meta::no};
             osmium::apply(relations, areas, boundaries, addressRelations);
             relations.close();
             areas.prepare_for_lookup();
@@ -1073,7 +1076,7 @@ bool ReadOsm(const std::string& input, const OsmGraph& graph, long memoryLimitMi
         Index index{graph.nodeCount > 0 && graph.largestNodeId / 2 < graph.nodeCount};
         osmium::handler::NodeLocationsForWays<Index> locations{index};
         locations.ignore_errors();
-        osmium::io::Reader reader{file};
+        osmium::io::Reader reader{file, osmium::io::read_meta::no};
         const osmium::io::Header header = reader.header();
         MemoryWatch watch{memoryLimitMiB};
         osmium::apply(reader, watch, locations, collector, addressObjects,
