@@ -631,21 +631,16 @@ bool BuildOsmGraphWithoutFlags(const std::string& input, OsmGraph& graph, std::s
     RoadReader roads;
     try {
         const osmium::io::File file{input};
-        // No object's version, time or author is looked at: not decoding
-        // them makes every read cheaper.
-        osmium::io::Reader relations{file, osmium::osm_entity_bits::relation,
-                                     osmium::io::read_meta::no};
-        osmium::apply(relations, restrictions);
-        relations.close();
-
         using Index =
             osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
         Index index;
         osmium::handler::NodeLocationsForWays<Index> locations{index};
         locations.ignore_errors();
-        osmium::io::Reader reader{file, osmium::osm_entity_bits::node | osmium::osm_entity_bits::way,
-                                  osmium::io::read_meta::no};
-        osmium::apply(reader, locations, roads);
+        // One read: the turn bans are only applied once the ways are
+        // joined into the graph. No object's version, time or author is
+        // looked at, and not decoding them makes the read cheaper.
+        osmium::io::Reader reader{file, osmium::osm_entity_bits::nwr, osmium::io::read_meta::no};
+        osmium::apply(reader, locations, roads, restrictions);
         reader.close();
     } catch (const std::bad_alloc&) {
         throw;  // CompileOsmMap reports it as such
