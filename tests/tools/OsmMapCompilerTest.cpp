@@ -519,7 +519,7 @@ TEST(OsmMapCompilerTest, TheMemoryLimitStopsTheArcFlagsPromptly) {
     options.target = (marker.Folder() / "Country").string();
     options.listObjects = false;
     // Well above what the compile needs; the step below passes it.
-    options.memoryLimitMiB = usage.ru_maxrss / 1024 + 600;
+    options.memoryLimitMiB = usage.ru_maxrss / 1024 + 300;
     std::vector<char> ballast;
     std::chrono::steady_clock::time_point passed;
     options.onStep = [&](const std::string& step) {
