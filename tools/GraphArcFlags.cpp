@@ -308,6 +308,12 @@ std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& in, const ExactFla
         RadixQueue<Cost> queue;
         for (size_t k = nextJob.fetch_add(1, std::memory_order_relaxed); k < jobs.size();
              k = nextJob.fetch_add(1, std::memory_order_relaxed)) {
+            // A search of a country's graph takes milliseconds: stopping
+            // between them is prompt enough.
+            if (in.stop.stop_requested()) {
+                nextJob.store(jobs.size(), std::memory_order_relaxed);
+                break;
+            }
             const Job job = jobs[k];
             const uint64_t bit = uint64_t{1} << (job.block - 1);
             auto mark = [&bits, bit](uint32_t a) {
@@ -408,6 +414,7 @@ std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& in, const ExactFla
     for (int t = 1; t < threads; ++t) pool.emplace_back(search);
     search();
     for (std::thread& t : pool) t.join();
+    if (in.stop.stop_requested()) throw GraphEncodingStopped();
 
     std::vector<ArcFlagMasks> masks(edgeCount);
     for (size_t i = 0; i < edgeCount; ++i) {

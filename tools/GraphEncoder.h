@@ -18,6 +18,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -91,6 +93,10 @@ struct GraphInput {
     // (0: the machine's cores, capped, or TROVIKA_COMPILE_THREADS).
     std::vector<ExactFlagSet> exactFlagSets;
     int flagThreads = 1;
+    // Asked for by a caller that no longer wants the flags (its read of the
+    // rest failed, or memory ran short): the flag searches look at it
+    // between searches and give up with GraphEncodingStopped.
+    std::stop_token stop{};
     // No other graph shares the map set, so no route comes into this graph
     // over the overview: under exact flags its shortcuts get no bit of their
     // own graph, since the detailed edges they stand for already lead
@@ -110,6 +116,13 @@ struct EncodedGraph {
     std::vector<int> flagNumbers;                 // per flag set, its file's number
 };
 
+// Thrown where `GraphInput::stop` was asked for while the flags were
+// computed.
+class GraphEncodingStopped : public std::runtime_error {
+public:
+    GraphEncodingStopped() : std::runtime_error("the arc flags were stopped") {}
+};
+
 // Throws std::invalid_argument for input it cannot encode: an edge index or
 // node index out of range, a node with more than 16 edges in a block, a
 // restriction or shortcut across blocks, more than 63 blocks, a block of
@@ -123,7 +136,8 @@ EncodedGraph EncodeGraph(const GraphInput& input);
 std::vector<int> PartitionGraphNodes(const GraphInput& input);
 
 // The masks of every caller edge under an exact flag set (as EncodeGraph
-// writes them). Throws as EncodeGraph does for a bad partition.
+// writes them). Throws as EncodeGraph does for a bad partition, and
+// GraphEncodingStopped once `input.stop` is asked for.
 std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& input, const ExactFlagSet& set);
 
 // Writes the files at `basePath` + ".g", ".m" and ".gf<n>" (n from the flag

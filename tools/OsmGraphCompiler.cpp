@@ -192,6 +192,14 @@ public:
     std::vector<RoadWay> ways;
     size_t singleNode = 0;
     size_t selfLoops = 0;
+    size_t nodeCount = 0;
+    uint64_t largestNodeId = 0;
+
+    void node(const osmium::Node& node) {
+        if (node.id() <= 0) return;
+        ++nodeCount;
+        largestNodeId = std::max(largestNodeId, static_cast<uint64_t>(node.id()));
+    }
 
     void way(const osmium::Way& way) {
         const osmium::TagList& tags = way.tags();
@@ -623,18 +631,16 @@ bool BuildOsmGraphWithoutFlags(const std::string& input, OsmGraph& graph, std::s
     RoadReader roads;
     try {
         const osmium::io::File file{input};
-        osmium::io::Reader relations{file, osmium::osm_entity_bits::relation};
-        osmium::apply(relations, restrictions);
-        relations.close();
-
         using Index =
             osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
         Index index;
         osmium::handler::NodeLocationsForWays<Index> locations{index};
         locations.ignore_errors();
-        osmium::io::Reader reader{file,
-                                  osmium::osm_entity_bits::node | osmium::osm_entity_bits::way};
-        osmium::apply(reader, locations, roads);
+        // One read: the turn bans are only applied once the ways are
+        // joined into the graph. No object's version, time or author is
+        // looked at, and not decoding them makes the read cheaper.
+        osmium::io::Reader reader{file, osmium::osm_entity_bits::nwr, osmium::io::read_meta::no};
+        osmium::apply(reader, locations, roads, restrictions);
         reader.close();
     } catch (const std::bad_alloc&) {
         throw;  // CompileOsmMap reports it as such
@@ -657,6 +663,8 @@ bool BuildOsmGraphWithoutFlags(const std::string& input, OsmGraph& graph, std::s
     // A grid of blocks of some hundred edges; one block for a small extract.
     const double cells = std::round(std::sqrt(double(graph.input.edges.size()) / kEdgesPerBlock));
     graph.input.gridCells = static_cast<int>(std::clamp(cells, 1.0, double(kMaxGridCells)));
+    graph.nodeCount = roads.nodeCount;
+    graph.largestNodeId = roads.largestNodeId;
     graph.summary.singleNodeWays = roads.singleNode;
     graph.summary.selfLoops = roads.selfLoops;
     graph.summary.badRestrictions = restrictions.bad;

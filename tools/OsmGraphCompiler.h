@@ -88,6 +88,11 @@ struct OsmGraph {
     // The road pieces of every way that has a road class, by way id.
     std::map<int64_t, std::vector<OsmRoadPiece>> pieces;
     OsmGraphSummary summary;
+    // The extract's nodes of positive id, and the largest of those ids, as
+    // the graph's read met them: a later read of the same extract chooses
+    // its node-location index by them.
+    size_t nodeCount = 0;
+    uint64_t largestNodeId = 0;
 };
 
 // Reads the extract at a host path and builds its graph, its blocks within

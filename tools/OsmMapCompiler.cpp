@@ -17,10 +17,13 @@
 #include <osmium/visitor.hpp>
 #pragma GCC diagnostic pop
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -166,6 +169,21 @@ public:
 void CheckMemory(long limitMiB) {
     if (limitMiB > 0 && PeakMiB() > limitMiB) throw MemoryLimitReached();
 }
+
+// Checks the memory limit every so many objects read, whether they come to
+// features or only fill the node locations, as a country's nodes do for
+// tens of seconds.
+class MemoryWatch : public osmium::handler::Handler {
+public:
+    explicit MemoryWatch(long limitMiB) : limitMiB_(limitMiB) {}
+    void osm_object(const osmium::OSMObject&) {
+        if (++count_ % 65536 == 0) CheckMemory(limitMiB_);
+    }
+
+private:
+    long limitMiB_;
+    size_t count_ = 0;
+};
 
 // The features read, kept on disk layer by layer (a temporary file each)
 // rather than in memory: a country's features do not fit in memory
@@ -1039,7 +1057,10 @@ bool ReadOsm(const std::string& input, const OsmGraph& graph, long memoryLimitMi
         {
             BoundaryRelations boundaries(collector);
             OsmAddressReader::RelationPass addressRelations{addresses};
-            osmium::io::Reader relations{file, osmium::osm_entity_bits::relation};
+            // No object's version, time or author is looked at: not
+            // decoding them makes both reads cheaper.
+            osmium::io::Reader relations{file, osmium::osm_entity_bits::relation,
+                                         osmium::io::read_meta::no};
             osmium::apply(relations, areas, boundaries, addressRelations);
             relations.close();
             areas.prepare_for_lookup();
@@ -1047,12 +1068,18 @@ bool ReadOsm(const std::string& input, const OsmGraph& graph, long memoryLimitMi
 
         using Index =
             osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
-        Index index;
+        // Where the graph's read found the node ids about as many as the
+        // nodes (a renumbered extract), the locations go straight into an
+        // array by id, 8 bytes a node, instead of a sorted list of 16 bytes
+        // a node that past 16 million nodes is copied into such an array,
+        // both held at once while the arc flags take their share.
+        Index index{graph.nodeCount > 0 && graph.largestNodeId / 2 < graph.nodeCount};
         osmium::handler::NodeLocationsForWays<Index> locations{index};
         locations.ignore_errors();
-        osmium::io::Reader reader{file};
+        osmium::io::Reader reader{file, osmium::io::read_meta::no};
         const osmium::io::Header header = reader.header();
-        osmium::apply(reader, locations, collector, addressObjects,
+        MemoryWatch watch{memoryLimitMiB};
+        osmium::apply(reader, watch, locations, collector, addressObjects,
                       areas.handler([&collector, &addressObjects](osmium::memory::Buffer&& buffer) {
                           osmium::apply(buffer, collector, addressObjects);
                       }));
@@ -1437,14 +1464,20 @@ bool Compile(const OsmCompileOptions& options, OsmCompileResult* result, std::st
     // The features need the graph's road pieces only; its edge list goes
     // before the extract is read again. The arc flags, the longest part of
     // the graph, are computed from its input meanwhile on threads of their
-    // own, and the input goes with them.
+    // own, and the input goes with them. Leaving this function any other
+    // way than through the join below (a failed read, the memory limit)
+    // asks them to stop, so that the error is not held up by searches no
+    // one wants.
     std::vector<OsmGraphEdge>().swap(graph.edges);
+    malloc_trim(0);
     EncodedGraph flagged;
     bool flagsEncoded = false;
     std::exception_ptr flagFailure;
+    std::atomic<bool> flagsDone{false};
     std::jthread flags;
     if (graphBuilt) {
-        flags = std::jthread([&] {
+        flags = std::jthread([&](std::stop_token stop) {
+            graph.input.stop = std::move(stop);
             try {
                 flagsEncoded =
                     EncodeOsmGraphFlags(options.input, graph.input, flagged, graphError);
@@ -1452,6 +1485,7 @@ bool Compile(const OsmCompileOptions& options, OsmCompileResult* result, std::st
                 flagFailure = std::current_exception();
             }
             graph.input = GraphInput{};
+            flagsDone.store(true);
         });
     }
     OsmData data;
@@ -1472,6 +1506,11 @@ bool Compile(const OsmCompileOptions& options, OsmCompileResult* result, std::st
     // From here on only the encoded graph is written.
     std::map<int64_t, std::vector<OsmRoadPiece>>().swap(graph.pieces);
     if (options.onStep) options.onStep("addresses read");
+    // The flags' searches grow the peak too: the limit holds while they end.
+    while (graphBuilt && !flagsDone.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        CheckMemory(options.memoryLimitMiB);
+    }
     flags.join();
     if (flagFailure) std::rethrow_exception(flagFailure);
     if (!flagsEncoded) {
@@ -1479,6 +1518,11 @@ bool Compile(const OsmCompileOptions& options, OsmCompileResult* result, std::st
         return false;
     }
     graph.encoded = std::move(flagged);
+    // The reads leave most of the heap free in small pieces (the graph's
+    // road pieces, the areas assembled, the flags' searches) that the
+    // allocator keeps; the writer's key lists are large blocks of their own
+    // and would come on top of them.
+    malloc_trim(0);
     if (options.onStep) options.onStep("arc flags computed");
     CheckMemory(options.memoryLimitMiB);
 

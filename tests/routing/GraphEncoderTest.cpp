@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -403,6 +404,22 @@ TEST(GraphEncoderTest, ExactFlagsMarkTheDirectionsOnShortestPathsIntoEachBlock) 
     in.flagSets = {{}};
     in.exactFlagSets = {{&DistanceCost, nullptr, 1}};
     EXPECT_EQ(EncodeGraph(in).flagFiles.size(), 2u);
+}
+
+// A caller that no longer wants the flags gets no flags at all, never
+// flags of the searches that happened to run.
+TEST(GraphEncoderTest, StoppedExactFlagsThrowInsteadOfReturningSomeOfThem) {
+    GraphInput in;
+    in.classMasks = {0x2};
+    in.nodes = {{0, 0, 1}, {100, 0, 1}, {200, 0, 2}, {300, 0, 2}};
+    in.edges = {{0, 1, 100}, {1, 2, 100}, {2, 3, 100}};
+    in.exactFlagSets = {{&DistanceCost, nullptr, 1}};
+    std::stop_source stop;
+    in.stop = stop.get_token();
+    EXPECT_EQ(EncodeGraph(in).flagFiles.size(), 1u);
+    stop.request_stop();
+    EXPECT_THROW(ComputeExactFlags(in, in.exactFlagSets[0]), GraphEncodingStopped);
+    EXPECT_THROW(EncodeGraph(in), GraphEncodingStopped);
 }
 
 TEST(GraphEncoderTest, ExactFlagsFollowTheWayRoundABannedTurn) {

@@ -17,7 +17,9 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +51,7 @@
 #include "tools/CompleteMapSet.h"
 #include "tools/OsmMapStyle.h"
 #include "tools/OsmRoadNumbers.h"
+#include "tools/OsmTiledExtract.h"
 #include "tools/OsmSampleExtract.h"
 
 namespace fs = std::filesystem;
@@ -494,6 +497,52 @@ TEST(OsmMapCompilerTest, AFullDiskIsReportedAsAFailedWrite) {
               std::string::npos)
         << error;
     EXPECT_FALSE(fs::exists(options.target));
+}
+
+// Memory that runs over while the arc flags are still being worked out
+// stops the compile at once with the limit's message, not once the flags'
+// searches are done (with one thread, on a 2 x 2 country, many seconds
+// after the features are read), and leaves no half map set behind.
+TEST(OsmMapCompilerTest, TheMemoryLimitStopsTheArcFlagsPromptly) {
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+    FixtureFile marker("marker.txt", "");
+    const std::string extract = (marker.Folder() / "country.osm.pbf").string();
+    std::string error;
+    ASSERT_TRUE(WriteTiledExtract(MonacoExtract(), extract, 2, nullptr, error)) << error;
+    const char* threads = std::getenv("TROVIKA_COMPILE_THREADS");
+    const std::string oldThreads = threads != nullptr ? threads : "";
+    setenv("TROVIKA_COMPILE_THREADS", "1", 1);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    OsmCompileOptions options;
+    options.input = extract;
+    options.target = (marker.Folder() / "Country").string();
+    options.listObjects = false;
+    // Well above what the compile needs; the step below passes it.
+    options.memoryLimitMiB = usage.ru_maxrss / 1024 + 300;
+    std::vector<char> ballast;
+    std::chrono::steady_clock::time_point passed;
+    options.onStep = [&](const std::string& step) {
+        if (step != "map features read") return;
+        ballast.assign(static_cast<size_t>(options.memoryLimitMiB) << 20, 1);
+        passed = std::chrono::steady_clock::now();
+    };
+    const bool compiled = CompileOsmMap(options, nullptr, error);
+    const auto stopped = std::chrono::steady_clock::now();
+    if (oldThreads.empty()) {
+        unsetenv("TROVIKA_COMPILE_THREADS");
+    } else {
+        setenv("TROVIKA_COMPILE_THREADS", oldThreads.c_str(), 1);
+    }
+    ASSERT_FALSE(ballast.empty()) << error;
+    EXPECT_FALSE(compiled);
+    EXPECT_NE(error.find("over the memory limit of " + std::to_string(options.memoryLimitMiB) +
+                         " MiB"),
+              std::string::npos)
+        << error;
+    EXPECT_LT(stopped - passed, std::chrono::seconds(2));
+    EXPECT_FALSE(fs::exists(options.target));
+    EXPECT_FALSE(fs::exists(marker.Folder() / ".Country.new"));
 }
 
 // Whether (x, y) lies in the sea: an even-odd test over all rings of every
