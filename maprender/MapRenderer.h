@@ -228,6 +228,11 @@ public:
     const LabelQueue& Queue() const { return *queue_; }
     const LabelTextCache& TextCache() const { return *textCache_; }
     int32_t ArrowGroupCount() const { return arrowGroupCount_; }
+    // The one-way arrows of the perspective view's group i (< ArrowGroupCount),
+    // in screen pixels once the frame's objects are prepared.
+    const std::vector<Geometry*>& ArrowGroup(int32_t i) const {
+        return arrowGroups_[static_cast<size_t>(i)];
+    }
 
     // Frame steps, public for the map view's outside-picture drawing and for
     // tests; Draw runs them in order.

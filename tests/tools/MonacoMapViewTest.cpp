@@ -232,4 +232,40 @@ TEST_F(MonacoMapViewTest, TheTiltedMapKeepsTheWidthsOfTheRoadClasses) {
     }
 }
 
+// Tilted low, the perspective view shows the old town's one-way streets
+// far towards the horizon. The arrows along them are drawn where they can
+// be read: none is a speck of a few pixels that would only sprinkle the
+// far roads.
+TEST_F(MonacoMapViewTest, TheTiltedMapDrawsNoOneWayArrowTooSmallToRead) {
+    for (const auto& [width, height] : {std::pair{320, 240}, std::pair{640, 480}}) {
+        SCOPED_TRACE(width);
+        ProgramMapView program(root_->HostRoot(), width, height);
+        MapView& view = program.View();
+        view.SetCentreAndScale(7.4200, 43.7340, 100);
+        view.SetRotation(150);
+        view.Set3D(true);
+        view.SetTilt(25);
+        PaintWhole(view, program.timers, width, height);
+        MapRenderer& renderer = view.Renderer();
+        renderer.CollectLayers();
+        renderer.PrepareObjects();
+        int arrows = 0;
+        for (int32_t i = 0; i < renderer.ArrowGroupCount(); ++i) {
+            for (const Geometry* mark : renderer.ArrowGroup(i)) {
+                if (mark == nullptr || mark->PointCount() < 3) continue;
+                double twiceArea = 0.0;
+                for (int32_t k = 0; k + 1 < mark->PointCount(); ++k) {
+                    twiceArea += double(mark->X(k)) * mark->Y(k + 1) -
+                                 double(mark->X(k + 1)) * mark->Y(k);
+                }
+                EXPECT_GE(std::abs(twiceArea) / 2, 5.0) << "an arrow at " << mark->X(0) << ","
+                                                        << mark->Y(0);
+                ++arrows;
+            }
+        }
+        renderer.EndFrame();
+        EXPECT_GE(arrows, 3);
+    }
+}
+
 }  // namespace
