@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
 
 #include "mapdata/Geometry.h"
 #include "mapdata/OwnedObject.h"
@@ -463,6 +464,31 @@ MultiPolygonGeometry* LineDecorator::OutlineWithArrowEnd(const Geometry& line,
     return collection;
 }
 
+namespace {
+
+// An arrow drawn smaller than this many square pixels is a speck, not a
+// sign: far off, where the ground is foreshortened, the one-way arrows would
+// only sprinkle the roads. The arrow covers half the parallelogram of its
+// length along the road and its width across.
+constexpr double kLeastArrowArea = 8.0;
+
+// Half the screen area of the parallelogram spanned by the map vector v and
+// v turned a quarter, both from m - v to m + v.
+double ArrowScreenArea(const ViewTransform& view, int64_t mx, int64_t my, int64_t vx,
+                       int64_t vy) {
+    const auto span = [&](int64_t dx, int64_t dy) {
+        int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        view.WorldToScreen(static_cast<int32_t>(mx - dx), static_cast<int32_t>(my - dy), x0, y0);
+        view.WorldToScreen(static_cast<int32_t>(mx + dx), static_cast<int32_t>(my + dy), x1, y1);
+        return std::pair<double, double>{double(x1) - x0, double(y1) - y0};
+    };
+    const auto [ax, ay] = span(vx, vy);
+    const auto [bx, by] = span(vy, -vx);
+    return std::abs(ax * by - ay * bx) / 2;
+}
+
+}  // namespace
+
 void LineDecorator::SegmentArrow(int32_t px, int32_t py, int32_t qx, int32_t qy, int32_t ox,
                                  int32_t oy, BufferAllocator* allocator) {
     if (arrows_ == nullptr || view_ == nullptr) return;
@@ -480,6 +506,7 @@ void LineDecorator::SegmentArrow(int32_t px, int32_t py, int32_t qx, int32_t qy,
     const int64_t wx = int64_t{ox} * view_->CorrectionDenominator() / numerator;
     const int64_t wy = int64_t{oy} * view_->CorrectionDenominator() / numerator;
     const int64_t fx = wy, fy = -wx;
+    if (ArrowScreenArea(*view_, mx, my, wx, wy) < kLeastArrowArea) return;
     Ring arrow(allocator, 8);
     if (!arrow.Ok()) return;
     arrow.Add(mx + wx / 2 - fx, my + wy / 2 - fy);

@@ -70,8 +70,9 @@ public:
 
     // The one-way arrow of the segment p -> q whose outline offset is o, added
     // to the arrow list: nothing without a list or a view, for a segment
-    // shorter than 4a, or when its middle shows in the top third of the
-    // screen (too far away to read in the tilted view).
+    // shorter than 4a, when its middle shows in the top third of the screen
+    // or when it would be drawn a speck of a few pixels (too far away to
+    // read in the tilted view).
     void SegmentArrow(int32_t px, int32_t py, int32_t qx, int32_t qy, int32_t ox, int32_t oy,
                       BufferAllocator* allocator);
 

@@ -560,7 +560,9 @@ void MapRenderer::PrepareObjects() {
     t.ReleaseResults();
     t.SetKeep(true);
     t.SetStretchY(true);
+    const int32_t savedOption = View()->GetOption();
     PrepareLayers();
+    View()->SetOption(savedOption);
     t.SetStyleFlag(GeometryTransformer::kRouteBand, 0);
     t.SetStyleFlag(GeometryTransformer::kShapes, 0);
     t.SetStretchY(false);
@@ -592,6 +594,7 @@ void MapRenderer::PrepareObject(MapDrawItem& item, LayerDrawRecord& record) {
     if (clippedLine) {
         t.SetStyleFlag(GeometryTransformer::kRouteBand, style.line.penWidth == 1 ? 1 : 0);
         SetLineFlags(t, style.line);
+        View()->SetOption(LineHalfWidth3D(style.line.penWidth));
     }
 
     if (NameOf(record.info) == kAllRoadsLayer) {
@@ -1094,10 +1097,14 @@ void MapRenderer::DrawOverlayLayers(int32_t pass) {
                 style = styles_->GetStyle(scale < kFarScale ? kTrackStyleNear : kTrackStyleFar);
             }
             SetLineFlags(t, style.line);
-            if (route)
-                View()->SetOption((clipping ? style.border.penWidth : style.line.penWidth) / 2);
+            if (clipping) {
+                View()->SetOption(
+                    LineHalfWidth3D(route ? style.border.penWidth : style.line.penWidth));
+            } else if (route) {
+                View()->SetOption(style.line.penWidth / 2);
+            }
             t.TransformOwned(geometry);
-            if (route) View()->SetOption(savedOption);
+            View()->SetOption(savedOption);
             Geometry* result = t.OwnedResult();
             if (result != nullptr && route && pass == 1) {
                 KeepNamesOffRoute(*result,

@@ -228,6 +228,11 @@ public:
     const LabelQueue& Queue() const { return *queue_; }
     const LabelTextCache& TextCache() const { return *textCache_; }
     int32_t ArrowGroupCount() const { return arrowGroupCount_; }
+    // The one-way arrows of the perspective view's group i (< ArrowGroupCount),
+    // in screen pixels once the frame's objects are prepared.
+    const std::vector<Geometry*>& ArrowGroup(int32_t i) const {
+        return arrowGroups_[static_cast<size_t>(i)];
+    }
 
     // Frame steps, public for the map view's outside-picture drawing and for
     // tests; Draw runs them in order.
@@ -252,6 +257,12 @@ public:
     // The extrusion height of a building height value v: v * 3 / 2 up to
     // 20, above that (v - 20) * 8 / 10 + 30 (truncated).
     static int32_t BuildingHeight(int32_t value);
+    // The half-width in map units of a line of the perspective view whose
+    // flat pen is penWidth pixels wide: in proportion to the pen and to the
+    // camera's distance, so that each class of road keeps its width beside
+    // the others, narrows with distance like the ground under it and looks
+    // alike at every scale. At least one unit.
+    int32_t LineHalfWidth3D(int32_t penWidth) const;
 
     // Frees the frame's items, records and arrow groups, then ResetFrameMemory.
     void EndFrame();

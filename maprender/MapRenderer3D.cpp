@@ -39,6 +39,12 @@ constexpr int32_t kHiddenLandmark = -1;
 // The y stretch of the perspective view, applied to the extruded buildings
 // so that they stand on the footprints the clipping transformer drew.
 constexpr float kStretch = 1.5f;
+// The flat view draws a pen w pixels wide as a band w / 2 pixels wide. Where
+// the perspective view's centre is drawn, a pixel of a 240-row screen spans
+// about a 240th of the camera's distance of ground: a line's half-width of
+// w x distance / 960 map units is as wide there as the flat view draws it,
+// and larger screens, which show the same ground, keep its ground width.
+constexpr int64_t kLineWidthDivisor = 960;
 
 // The landmark models are painted for daylight; the extruded buildings'
 // colour of the current style tells the light. A style whose buildings are
@@ -126,6 +132,14 @@ std::vector<int32_t> NearestFirst(const ObjectCollector& hits, const float camer
 
 int32_t MapRenderer::BuildingHeight(int32_t value) {
     return value <= 20 ? value * 3 / 2 : (value - 20) * 8 / 10 + 30;
+}
+
+int32_t MapRenderer::LineHalfWidth3D(int32_t penWidth) const {
+    const auto* view = dynamic_cast<const ViewTransform3D*>(View());
+    const int64_t distance = view != nullptr ? view->CameraDistance() : 0;
+    const int64_t half = (std::max(penWidth, 1) * distance + kLineWidthDivisor / 2) /
+                         kLineWidthDivisor;
+    return static_cast<int32_t>(std::clamp<int64_t>(half, 1, INT32_MAX));
 }
 
 bool MapRenderer::HasModels() {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <utility>
@@ -17,6 +19,8 @@
 #include "base/Path.h"
 #include "graphics/Bitmap.h"
 #include "graphics/FontEngine.h"
+#include "mapdata/Geometry.h"
+#include "mapdata/LayerInfo.h"
 #include "mapdata/MapManager.h"
 #include "maprender/LabelPlacer.h"
 #include "maprender/MapRenderer.h"
@@ -59,8 +63,8 @@ Shown PaintWhole(MapView& view, TimerQueue& timers, int32_t width, int32_t heigh
 // The map view as the map screen makes it over the demo device's map set,
 // with the services it needs, at the screen's size.
 struct ProgramMapView {
-    ProgramMapView(const std::string& root, int32_t width, int32_t height)
-        : options(Options(root, width, height)),
+    ProgramMapView(const std::string& root, int32_t width, int32_t height, bool night = false)
+        : options(Options(root, width, height, night)),
           settings(JoinPath(options.programFolder, "trovika.opt"),
                    JoinPath(options.programFolder, "default.opt")) {
         std::string error;
@@ -78,11 +82,13 @@ struct ProgramMapView {
         view->SetVisible(true);
         view->OnResize({width, height});
     }
-    static MapSetRenderOptions Options(const std::string& root, int32_t width, int32_t height) {
+    static MapSetRenderOptions Options(const std::string& root, int32_t width, int32_t height,
+                                       bool night) {
         MapSetRenderOptions options;
         options.root = root;
         options.width = width;
         options.height = height;
+        options.night = night;
         return options;
     }
     MapView& View() { return *view; }
@@ -159,6 +165,106 @@ TEST_F(MonacoMapViewTest, NoNameIsWrittenUnderTheAttribution) {
             }
         }
         EXPECT_GE(names, 20u);
+    }
+}
+
+// The mean width in pixels of the outlines the perspective view fills for
+// the roads of each kind whose middle lies in the lowest third of the
+// screen, near the viewer: twice a ring's area over its length around.
+std::map<int32_t, double> RoadWidthsNearTheViewer(const MapRenderer& renderer, int32_t height) {
+    std::map<int32_t, std::pair<double, int32_t>> sums;
+    const auto add = [&](int32_t kind, const Geometry& ring) {
+        const int32_t n = ring.PointCount();
+        if (n < 3) return;
+        double twiceArea = 0.0, around = 0.0, middle = 0.0;
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t j = (i + 1) % n;
+            twiceArea += double(ring.X(i)) * ring.Y(j) - double(ring.X(j)) * ring.Y(i);
+            around += std::hypot(double(ring.X(j)) - ring.X(i), double(ring.Y(j)) - ring.Y(i));
+            middle += ring.Y(i);
+        }
+        if (middle / n < 2.0 * height / 3 || middle / n >= height || around <= 0.0) return;
+        sums[kind].first += std::abs(twiceArea) / around;
+        ++sums[kind].second;
+    };
+    for (const LayerDrawRecord& record : renderer.Records()) {
+        if (record.info == nullptr || record.info->name != "drogi_wszystkie") continue;
+        for (const MapDrawItem& item : record.items) {
+            const Geometry* shape = item.screenGeometry;
+            if (shape == nullptr) continue;
+            if (shape->PartCount() == 0) add(item.kind, *shape);
+            for (int32_t p = 0; p < shape->PartCount(); ++p) {
+                if (shape->PartAt(p) != nullptr) add(item.kind, *shape->PartAt(p));
+            }
+        }
+    }
+    std::map<int32_t, double> widths;
+    for (const auto& [kind, sum] : sums) widths[kind] = sum.first / sum.second;
+    return widths;
+}
+
+// In the perspective view, by day and by night, each class of road keeps
+// its width beside the others as on the flat map: near the viewer a footway
+// is drawn narrower than a residential street, and that narrower than a
+// primary road.
+TEST_F(MonacoMapViewTest, TheTiltedMapKeepsTheWidthsOfTheRoadClasses) {
+    constexpr int32_t kPrimary = 3, kResidential = 6, kFootway = 8;
+    for (const bool night : {false, true}) {
+        for (const auto& [width, height] : {std::pair{320, 240}, std::pair{640, 480}}) {
+            SCOPED_TRACE(testing::Message() << width << (night ? " by night" : " by day"));
+            ProgramMapView program(root_->HostRoot(), width, height, night);
+            MapView& view = program.View();
+            view.SetCentreAndScale(7.4265, 43.7395, 100);
+            view.Set3D(true);
+            PaintWhole(view, program.timers, width, height);
+            // The frame's steps again over the loaded map, to read what it
+            // fills before the frame ends.
+            MapRenderer& renderer = view.Renderer();
+            renderer.CollectLayers();
+            renderer.PrepareObjects();
+            std::map<int32_t, double> widths = RoadWidthsNearTheViewer(renderer, height);
+            renderer.EndFrame();
+            ASSERT_TRUE(widths.count(kPrimary) && widths.count(kResidential) &&
+                        widths.count(kFootway));
+            EXPECT_LT(2.0 * widths[kFootway], widths[kResidential]);
+            EXPECT_LT(widths[kResidential], widths[kPrimary]);
+        }
+    }
+}
+
+// Tilted low, the perspective view shows the old town's one-way streets
+// far towards the horizon. The arrows along them are drawn where they can
+// be read: none is a speck of a few pixels that would only sprinkle the
+// far roads.
+TEST_F(MonacoMapViewTest, TheTiltedMapDrawsNoOneWayArrowTooSmallToRead) {
+    for (const auto& [width, height] : {std::pair{320, 240}, std::pair{640, 480}}) {
+        SCOPED_TRACE(width);
+        ProgramMapView program(root_->HostRoot(), width, height);
+        MapView& view = program.View();
+        view.SetCentreAndScale(7.4200, 43.7340, 100);
+        view.SetRotation(150);
+        view.Set3D(true);
+        view.SetTilt(25);
+        PaintWhole(view, program.timers, width, height);
+        MapRenderer& renderer = view.Renderer();
+        renderer.CollectLayers();
+        renderer.PrepareObjects();
+        int arrows = 0;
+        for (int32_t i = 0; i < renderer.ArrowGroupCount(); ++i) {
+            for (const Geometry* mark : renderer.ArrowGroup(i)) {
+                if (mark == nullptr || mark->PointCount() < 3) continue;
+                double twiceArea = 0.0;
+                for (int32_t k = 0; k + 1 < mark->PointCount(); ++k) {
+                    twiceArea += double(mark->X(k)) * mark->Y(k + 1) -
+                                 double(mark->X(k + 1)) * mark->Y(k);
+                }
+                EXPECT_GE(std::abs(twiceArea) / 2, 5.0) << "an arrow at " << mark->X(0) << ","
+                                                        << mark->Y(0);
+                ++arrows;
+            }
+        }
+        renderer.EndFrame();
+        EXPECT_GE(arrows, 3);
     }
 }
 
