@@ -149,6 +149,65 @@ TEST_P(SearchWalkStartupTest, AStreetPickedFromTheListOfAFewLetters) {
     EXPECT_NEAR(shownY, streetY, 1e-4);
 }
 
+// The casinos found by name around the Casino square: each row's name
+// keeps clear of its distance (a long name wraps in its box), and a row's
+// details name the place and its kind.
+TEST_P(SearchWalkStartupTest, PlacesFoundByNameListClearOfTheirDistances) {
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+    ScopedEnv size("TROVIKA_SCREEN", GetParam());
+    auto* program = new ScriptedProgram;
+    size_t stepsDone = 0;
+    std::vector<std::string> names, overlaps, details;
+    program->onMapScreen = [&](MainViewDlg&) {
+        Script script;
+        script.Add(Is<GoToDlg>(), [](Dialog* d) { TapOn(Shown(d, "Poi")); });
+        script.Add(Is<PoiMainDlg>(), [](Dialog* d) { TapOn(Shown(d, "name")); });
+        TypeOnKeys(script, "CASINO");
+        script.Add(Is<PoiMainDlg>(), [&](Dialog* d) {
+            Look(*d, "poi-named");
+            TapOn(static_cast<StdDialog*>(d)->OkButton());
+        });
+        script.Add(Is<MultiPoiDlg>(), [&](Dialog* d) {
+            Look(*d, "poi-casino");
+            for (ListRow* r : static_cast<MultiPoiDlg*>(d)->Rows()->Rows()) {
+                auto* row = static_cast<PoiRow*>(r);
+                if (!row->IsVisible() || row->Name()->Text().empty()) continue;
+                names.push_back(row->Name()->Text());
+                const int32_t nameEnd = row->Name()->X() + row->Name()->GetSize().width;
+                if (nameEnd > row->Distance()->X()) overlaps.push_back(row->Name()->Text());
+            }
+            auto* rows = static_cast<MultiPoiDlg*>(d)->Rows();
+            if (rows->Rows().empty()) return TapOn(static_cast<StdDialog*>(d)->BackButton());
+            TapOn(static_cast<PoiRow*>(rows->Rows()[0])->ActionButton());
+        });
+        script.Add(Is<MultiPoiDlg>(), [&](Dialog* d) {
+            Look(*d, "poi-casino-details");
+            for (const ListEntry& e : static_cast<MultiPoiDlg*>(d)->Details()->Entries())
+                if (!e.empty() && !e[0].empty()) details.push_back(e[0]);
+            TapOn(static_cast<StdDialog*>(d)->BackButton());
+        });
+        script.Add(Is<MultiPoiDlg>(),
+                   [](Dialog* d) { TapOn(static_cast<StdDialog*>(d)->BackButton()); });
+        script.Add(Is<PoiMainDlg>(),
+                   [](Dialog* d) { TapOn(static_cast<StdDialog*>(d)->BackButton()); });
+        script.Add(Is<GoToDlg>(),
+                   [](Dialog* d) { TapOn(static_cast<StdDialog*>(d)->BackButton()); });
+        script.Start();
+        RunSubDialog(program->GetSubDialogs(), SubDialog::GoTo);
+        stepsDone = script.Done();
+    };
+    // Public services (the casinos' kind) around the Casino square, typed
+    // as the search centre.
+    Run(program,
+        "[Gps]\r\nGpsUsed=0\r\n[LastPoi]\r\nPoiCategory=9\r\nPoiSearchByGps=2\r\n"
+        "[LastAddress]\r\nLastAddrX=7.4275\r\nLastAddrY=43.7394\r\n");
+    EXPECT_EQ(stepsDone, 9u) << "the script stopped there";
+    EXPECT_EQ(names, (std::vector<std::string>{"Casino de Monte Carlo",
+                                               "Monte Carlo Sporting Club and Casino"}));
+    EXPECT_TRUE(overlaps.empty()) << ::testing::PrintToString(overlaps);
+    EXPECT_EQ(details, (std::vector<std::string>{"Casino de Monte Carlo", "Casino"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(ScreenSizes, SearchWalkStartupTest,
                          ::testing::Values("320x240", "640x480"),
                          [](const auto& info) { return std::string(info.param); });
