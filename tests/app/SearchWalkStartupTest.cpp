@@ -68,6 +68,8 @@ TEST_P(SearchWalkStartupTest, AStreetPickedFromTheListOfAFewLetters) {
     std::string town, best, picked, street;
     std::vector<std::string> streets;
     double streetX = 0, streetY = 0, shownX = 0, shownY = 0;
+    bool numberOpens = true;
+    int32_t numberColour = 0, countryColour = 1;
     program->onMapScreen = [&](MainViewDlg&) {
         Script script;
         script.Add(Is<GoToDlg>(), [](Dialog* d) { TapOn(Shown(d, "Address")); });
@@ -103,6 +105,12 @@ TEST_P(SearchWalkStartupTest, AStreetPickedFromTheListOfAFewLetters) {
             Look(*d, "address-street");
             const AddressLocation& a = static_cast<AddressMainDlg*>(d)->GetAddress();
             street = a.streetName;
+            // Boulevard des Moulins has no house numbers in the extract.
+            auto* number = static_cast<LabelButton*>(Shown(d, "NumberFrame"));
+            numberOpens = number->IsEnabled();
+            numberColour = number->TextLabel()->GetFontDesc().textColour;
+            countryColour = static_cast<LabelButton*>(Shown(d, "CountryFrame"))
+                                ->TextLabel()->GetFontDesc().textColour;
             streetX = a.streetX / 1e6;
             streetY = a.streetY / 1e6;
             TapOn(Shown(d, "ShowOnMap"));
@@ -145,6 +153,8 @@ TEST_P(SearchWalkStartupTest, AStreetPickedFromTheListOfAFewLetters) {
     EXPECT_EQ(best, streets.empty() ? "" : streets.front());
     EXPECT_EQ(picked, "Boulevard des Moulins");
     EXPECT_EQ(street, "Boulevard des Moulins");
+    EXPECT_FALSE(numberOpens);
+    EXPECT_EQ(numberColour, countryColour) << "the house number looks as if it opened";
     EXPECT_NEAR(shownX, streetX, 1e-4);
     EXPECT_NEAR(shownY, streetY, 1e-4);
 }
