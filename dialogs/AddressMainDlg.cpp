@@ -238,6 +238,21 @@ void AddressMainDlg::GreyCountry() {
     country_->SetTextFontDesc(grey);
 }
 
+// A level that cannot be opened reads grey, as the single country does: its
+// frame looks the same either way, and a person would tap it in vain.
+void AddressMainDlg::ShowLevel(LabelButton* button, bool enabled) {
+    button->SetEnabled(enabled);
+    Label* text = button->TextLabel();
+    TextStyle style = text->GetFontDesc();
+    const bool grey = style.textColour == kGreyCountryColour;
+    if (enabled && grey) {
+        text->SetFontId(text->SkinFontId());
+    } else if (!enabled && !grey) {
+        style.textColour = kGreyCountryColour;
+        text->SetFontDesc(style);
+    }
+}
+
 void AddressMainDlg::ClearCity() {
     address_.SetCityName("");
     address_.regionText.clear();
@@ -633,14 +648,14 @@ void AddressMainDlg::Refresh() {
     // A relayout takes the layout's font again.
     if (AreaCount() <= 1) GreyCountry();
     const bool chosen = address_.citySubId > 0;
-    city_->SetEnabled(address_.countryIndex >= 0);
+    ShowLevel(city_, address_.countryIndex >= 0);
     city_->SetText(chosen ? address_.cityName : UiText(kChooseCityText));
     region_->SetText(chosen ? ContextText(address_.regionText) : std::string());
-    street_->SetEnabled(cityHasStreets_);
+    ShowLevel(street_, cityHasStreets_);
     street_->SetText(address_.streetSubId > 0 ? address_.streetName
                      : cityHasStreets_        ? UiText(kStreetPromptText)
                                               : UiText(kNoStreetsText));
-    number_->SetEnabled(cityHasStreets_ && address_.streetId > 0);
+    ShowLevel(number_, cityHasStreets_ && address_.streetId > 0);
     number_->SetText(address_.houseNumber.empty() ? UiText(kNumberButtonText)
                                                   : address_.houseNumber);
     UpdateButtons();

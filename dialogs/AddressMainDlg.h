@@ -103,6 +103,7 @@ private:
     void SelectCountry(int32_t areaId);
     bool ChooseCountry(bool ask);
     void GreyCountry();
+    static void ShowLevel(LabelButton* button, bool enabled);
     void ClearCity();
     void ClearStreet();
     void EnterCity();

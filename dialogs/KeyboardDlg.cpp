@@ -120,6 +120,9 @@ int KeyboardDlg::OnCreate() {
     frame_->SetInset(false);
     frame_->SetVisible(true);
     entered_ = MakeFrameLabel("LblEntered");
+    // A name taken from the list of matches becomes the typed text: its end,
+    // where the next key goes, stays in sight.
+    entered_->SetEndAnchored(true);
     value_ = MakeFrameLabel("LblValue");
     value_->SetEndAnchored(true);
     description_ = MakeFrameLabel("LblDescr");

@@ -201,6 +201,9 @@ void PoiRow::OnLayout() {
                       boxSize.width, boxSize.height});
     distance_->SetRect({cw - cw / 4 - g - f / 4, top, cw / 4, h});
     name_->SetRect({2 * e, top, distance_->X() - 2 * e, h});
+    // The label sizes itself to its text: a long name wraps short of the
+    // distance instead of running over it.
+    name_->SetWrapSize(std::max(1, distance_->X() - 2 * e - e / 2), std::max(1, h - top));
 }
 
 void PoiRow::OnControlEvent(UiElement*, int) { NotifyListeners(this, kAction); }
