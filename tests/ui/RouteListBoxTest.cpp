@@ -211,18 +211,15 @@ TEST_F(RouteListBoxTest, ExactViaRowsOnLightPicturesWriteDarkTheBlueRowsLight) {
     // A map point, a POI and an address as exact via points, each kind of
     // row on the light look; an inexact point on the blue one.
     route.via.push_back(Point(1000000, 2000000, true, "Quay"));
-    auto poi = std::make_unique<PoiLocation>();
-    poi->name = "Cafe";
-    poi->x = 7424600;
-    poi->y = 43738400;
-    poi->SetExact(true);
-    route.via.push_back(std::move(poi));
-    auto address = std::make_unique<AddressLocation>();
-    address->cityName = "Monaco";
-    address->x = 7424600;
-    address->y = 43738400;
-    address->SetExact(true);
-    route.via.push_back(std::move(address));
+    route.via.push_back(std::make_unique<PoiLocation>());
+    route.via.push_back(std::make_unique<AddressLocation>());
+    for (size_t i = 1; i < 3; ++i) {
+        route.via[i]->x = 7424600;
+        route.via[i]->y = 43738400;
+        route.via[i]->name = "Cafe";
+        route.via[i]->SetExact(true);
+    }
+    static_cast<AddressLocation&>(*route.via[2]).cityName = "Monaco";
     route.via.push_back(Point(1000000, 2000000, false, "Beach"));
     Lay();
     std::vector<std::string> fonts;
