@@ -596,7 +596,7 @@ bool ParseKitDrawings(std::string_view text, std::vector<KitDrawing>& out, std::
         "background", "frame", "face",   "arrow-up", "arrow-down", "arrow-left", "arrow-right",
         "icon",       "limit", "lane",   "shade",    "battery",    "spinner",    "sky",
         "maneuver",   "clear", "street", "needle",   "tape",       "track",      "symbol",
-        "plate",      "figures"};
+        "plate",      "figures", "groove"};
     out.clear();
     const std::vector<std::string_view> lines = Lines(text);
     for (size_t n = 0; n < lines.size(); ++n) {
@@ -745,6 +745,17 @@ std::vector<uint32_t> DrawKitImage(const KitDrawing& drawing, size_t index, int3
         // No id on the pieces: the middle one is tiled over whole dialogs,
         // where a stamped number would cover the screen with digits.
         return cut;
+    }
+    if (kind == "groove") {
+        // A channel down the middle, every row alike: the program repeats
+        // the picture down a scroll bar's length, where a picture with
+        // rounded ends would read as a stack of capsules.
+        const int32_t x0 = w / 4, x1 = w - w / 4;
+        for (int32_t x = x0; x < x1; ++x) {
+            const bool rim = x - x0 < scale || x1 - 1 - x < scale;
+            canvas.Fill(x, 0, x + 1, h, Pixel(rim ? Shade(rgb, 55) : Shade(rgb, 85)));
+        }
+        return canvas.Take();
     }
     if (kind == "face") {
         canvas.RoundedRect(0, 0, w, h, std::min(w, h) / 3, rgb, scale);

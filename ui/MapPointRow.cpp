@@ -63,6 +63,9 @@ void MapPointRow::SetData(const ListEntry& entry) {
 }
 
 void MapPointRow::SetLocation(const Location& location, const std::string& label) {
+    const int32_t font = IsLightRow() ? kLightRowFont : kFont;
+    index_->SetFontId(font);
+    place_->SetFontId(font);
     index_->SetText(label);
     if (location.IsEmpty() || !location.name.empty()) {
         place_->SetText(location.name);

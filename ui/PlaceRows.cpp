@@ -161,7 +161,11 @@ void PoiRow::SetLocation(const Location& location, const std::string& label) {
         ClearPicture(holder_);
         return;
     }
-    ShowInFonts(kFont, kDistanceFont);
+    if (IsLightRow()) {
+        ShowInFonts(kLightRowFont, kLightRowLargeFont);
+    } else {
+        ShowInFonts(kFont, kDistanceFont);
+    }
     label_->SetText(label);
     name_->SetText(location.name);
     BitmapHandle icon;
@@ -216,6 +220,7 @@ PositionRow::PositionRow(std::string text, int id, bool, int32_t type)
 void PositionRow::SetData(const ListEntry& entry) { ShowTwoTexts(entry); }
 
 void PositionRow::SetLocation(const Location& location, const std::string& label) {
+    ShowInRouteFont();
     ShowTexts(label, location.name);
     InvalidateSelf();
 }
@@ -246,6 +251,7 @@ void AddressRow::SetData(const ListEntry& entry) {
 }
 
 void AddressRow::SetLocation(const Location& location, const std::string& label) {
+    ShowInRouteFont();
     if (location.IsEmpty()) {
         ShowTexts("", "");
     } else {
@@ -269,7 +275,7 @@ void FavouriteRow::SetData(const ListEntry& entry) {
 
 void FavouriteRow::SetLocation(const Location& location, const std::string& label) {
     hasLocation_ = true;
-    ShowInFont(kFont);
+    ShowInRouteFont();
     if (location.IsEmpty()) {
         ShowTexts("", "");
     } else {

@@ -37,6 +37,8 @@ protected:
     // Both labels in the font: the dialogs' lists (SetData) show their
     // texts on light rows, the route list (SetLocation) on its own.
     void ShowInFont(int32_t font);
+    // The route list's font for the row: dark on its light rows.
+    void ShowInRouteFont() { ShowInFont(IsLightRow() ? kLightRowFont : kFont); }
 
     Label* label_;  // owned as a child
     Label* name_;   // owned as a child

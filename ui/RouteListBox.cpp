@@ -110,6 +110,7 @@ void RouteListBox::Rebuild() {
                 row =
                     CreateRouteRow(empty, int(i) + kFirstViaId, "", false, TypedListRow::kNoMarker);
             }
+            // Exact via points on the light look: their rows write dark.
             adopt(row, exact ? kExactLook : kSlotLook, true);
         }
         if (n < perPage) {

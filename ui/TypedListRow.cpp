@@ -7,7 +7,7 @@
 #include "ui/SkinManager.h"
 
 TypedListRow::TypedListRow(std::string text, int id, bool locked, int32_t type)
-    : ListRow(std::move(text), id, locked), marker_(new ImageButton("", -1, "")) {
+    : ListRow(std::move(text), id, locked), marker_(new ImageButton("", -1, "")), type_(type) {
     marker_->SetAutoSize(true);
     marker_->SetAlignment(kAlignRight);
     marker_->Relayout(false);

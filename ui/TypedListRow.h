@@ -36,6 +36,10 @@ public:
     void OnControlEvent(UiElement* sender, int code) override;
 
     virtual void SetValue(int32_t value) { value_ = value; }
+    // The route list's exact via points stand on light rows like the
+    // dialogs' lists and take the kit's dark font; its start, destination,
+    // inexact via points and empty slots are blue and keep the light one.
+    bool IsLightRow() const { return type_ == 2; }
     // Shows the place with the label text (a role or a number).
     virtual void SetLocation(const Location& location, const std::string& label) = 0;
 
@@ -52,4 +56,5 @@ protected:
     ImageButton* addButton_ = nullptr;
     Label* addLabel_ = nullptr;
     int32_t value_ = 0;
+    int32_t type_;
 };

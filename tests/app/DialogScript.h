@@ -113,13 +113,20 @@ inline std::string ShownText(UiElement* e) {
 // with several taps would let the next step's timer fire between two of
 // them: no step runs while the dialog on top is one that a step is still
 // acting on, only once that step has returned or a dialog it opened is on
-// top. A step that waits a minute fails the test, and the dialogs on top
-// are then closed one after another, so that the program's loops end.
+// top. A step that waits longer than the script's patience (a minute
+// unless told) fails the test, and so does a dialog that a step opened and
+// no step closed, still open a few seconds after the last step; the dialogs
+// on top are then closed one after another down to the one the script
+// started on, so that the program's loops end.
 class Script {
 public:
     using Ready = std::function<bool(Dialog*)>;
     using Action = std::function<void(Dialog*)>;
     static constexpr uint32_t kPatienceMs = 60000;
+    // Time for the last step's dialog to slide out and close.
+    static constexpr uint32_t kClosingMs = 5000;
+
+    explicit Script(uint32_t patienceMs = kPatienceMs) : patienceMs_(patienceMs) {}
 
     void Add(Ready ready, Action action) {
         steps_.push_back(std::make_unique<Step>(*this, steps_.size(), std::move(ready),
@@ -127,6 +134,7 @@ public:
     }
     void Start() {
         lastStep_ = GetTickCountMs();
+        base_ = MainWindow::Main()->TopDialog();
         for (auto& s : steps_) Application::Current()->timers->Start(s.get(), 20);
         Application::Current()->timers->Start(&watchdog_, 1000);
     }
@@ -161,13 +169,21 @@ private:
     struct Watchdog : TimerClient {
         explicit Watchdog(Script& s) : script(s) {}
         void OnTimer() override {
-            if (script.next_ == script.steps_.size()) return;
             Dialog* top = MainWindow::Main()->TopDialog();
+            const bool allRan = script.next_ == script.steps_.size();
+            // Once every step has run only a dialog left open above the
+            // one the script started on holds the program's loop.
+            if (allRan && (top == nullptr || top == script.base_)) return;
             if (!script.abandoned_) {
-                if (GetTickCountMs() - script.lastStep_ < kPatienceMs) return;
+                const uint32_t waited = GetTickCountMs() - script.lastStep_;
+                if (waited < (allRan ? kClosingMs : script.patienceMs_)) return;
                 script.abandoned_ = true;
-                ADD_FAILURE() << "step " << script.next_ << " waited in vain on "
-                              << (top ? top->GetLayoutName() : std::string("no dialog"));
+                const std::string name = top ? top->GetLayoutName() : std::string("no dialog");
+                if (allRan) {
+                    ADD_FAILURE() << "every step has run but " << name << " stayed open";
+                } else {
+                    ADD_FAILURE() << "step " << script.next_ << " waited in vain on " << name;
+                }
             }
             if (top != nullptr && !g_penDown) top->OnWindowClose();
         }
@@ -183,6 +199,9 @@ private:
     // The dialogs of the steps whose actions are running, outermost first.
     std::vector<const Dialog*> acting_;
     Watchdog watchdog_{*this};
+    uint32_t patienceMs_;
+    // The dialog on top when the script started, which it leaves open.
+    const Dialog* base_ = nullptr;
     size_t next_ = 0;
     uint32_t lastStep_ = 0;
     bool abandoned_ = false;

@@ -25,6 +25,8 @@
 #include "dialogs/PoiMainDlg.h"
 #include "dialogs/RecentPlacesDlg.h"
 #include "dialogs/ShowOnMapDlg.h"
+#include "graphics/Bitmap.h"
+#include "graphics/BitmapHandle.h"
 #include "mapscreen/MainViewDlg.h"
 #include "mapscreen/ManouverDlg.h"
 #include "mapscreen/SubDialogFactory.h"
@@ -35,6 +37,7 @@
 #include "support/SharedData.h"
 #include "tests/app/DemoDeviceRun.h"
 #include "tests/app/DialogScript.h"
+#include "ui/Button.h"
 #include "ui/ImageButton.h"
 #include "ui/Label.h"
 #include "ui/LabelButton.h"
@@ -303,6 +306,23 @@ const SettingsPage kSettingsPages[] = {
     {"GPSOpt", "GPSConfig", "GPSConfigDlg", "UseGPS"},
 };
 
+// The shown button captions whose first letter stands in the rounded corner
+// of their button's frame, outside the face: the kit rounds each frame over
+// its whole corner piece (skin image 226, the buttons' top-left piece).
+void CaptionsInCorners(UiElement* e, const std::string& page, std::vector<std::string>& out) {
+    if (!e->IsVisible()) return;
+    if (auto* b = dynamic_cast<LabelButton*>(e);
+        b && b->Caption()->IsVisible() && !b->Caption()->Text().empty()) {
+        BitmapHandle piece;
+        Button::SkinImage(piece, 226);
+        const int r = piece.Get() ? piece.Get()->width : 0;
+        const int dx = r - b->Caption()->X(), dy = r - b->Caption()->Y();
+        if (dx > 0 && dy > 0 && dx * dx + dy * dy > r * r)
+            out.push_back(page + ": " + b->Caption()->Text());
+    }
+    for (UiElement* child : e->Children()) CaptionsInCorners(child, page, out);
+}
+
 Script::Ready IsLayout(const std::string& layout) {
     return [layout](Dialog* d) { return d->GetLayoutName() == layout; };
 }
@@ -363,7 +383,7 @@ LabelButton* FirstChoiceOnPages(Dialog* d, const char* name) {
 TEST_P(DialogTourStartupTest, EverySettingsPageShowsItsTextsWhole) {
     ScopedEnv size("TROVIKA_SCREEN", GetParam());
     auto* program = new ScriptedProgram;
-    std::vector<std::string> shown, expected;
+    std::vector<std::string> shown, expected, inCorners;
     size_t stepsDone = 0, stepsMade = 1;
     program->onMapScreen = [&](MainViewDlg&) {
         Script script;
@@ -373,6 +393,12 @@ TEST_P(DialogTourStartupTest, EverySettingsPageShowsItsTextsWhole) {
             OnSettingsPage(script, page, [&](Dialog* d) {
                 shown.push_back(d->GetLayoutName());
                 KeepPages(*d, "settings-" + d->GetLayoutName());
+                auto* paged = dynamic_cast<PagedDlg*>(d);
+                const int pages = paged ? paged->PageCount() : 1;
+                for (int p = 0; p < pages; ++p) {
+                    if (paged) paged->SelectPage(p);
+                    CaptionsInCorners(d, d->GetLayoutName(), inCorners);
+                }
                 d->OnBack();
             });
         }
@@ -384,6 +410,7 @@ TEST_P(DialogTourStartupTest, EverySettingsPageShowsItsTextsWhole) {
     Run(program, "[Gps]\r\nGpsUsed=0\r\n");
     EXPECT_EQ(stepsDone, stepsMade) << "the script stopped there";
     EXPECT_EQ(shown, expected);
+    EXPECT_TRUE(inCorners.empty()) << ::testing::PrintToString(inCorners);
 }
 
 // One choice changed on each settings page through the dialogs survives a

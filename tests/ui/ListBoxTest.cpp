@@ -225,6 +225,34 @@ TEST_F(ListBoxTest, RowsArePlacedByTheLayoutAndPagedByTheScrollBar) {
     EXPECT_EQ(list->CurrentEntry(), nullptr);
 }
 
+TEST_F(ListBoxTest, TheKitsScrollBarTrackIsOneGrooveBetweenTheArrows) {
+    Lay(5);
+    Fill(3);
+    std::vector<int> seams;
+    uint32_t groove = 0, beside = 0;
+    ui.Then([&](UiHarness& h) {
+        dialog.InvalidateSelf();
+        h.Update();
+        // The bar at x 188 to 200 of the list, arrows 12 high at both ends,
+        // its groove in the middle half: every row of the groove alike
+        // between the arrows, with no seam where the picture repeats.
+        const int left = kX + 188 + 3, top = kY + 12, bottom = kY + 288;
+        auto row = [&h, left](int y) {
+            std::vector<uint32_t> pixels;
+            for (int x = left; x < left + 6; ++x) pixels.push_back(h.Pixel(x, y));
+            return pixels;
+        };
+        for (int y = top + 1; y < bottom; ++y)
+            if (row(y) != row(top)) seams.push_back(y - kY);
+        groove = h.Pixel(left + 3, top);
+        beside = h.Pixel(kX + 186, top);
+        dialog.Close();
+    });
+    ui.Run(dialog);
+    EXPECT_TRUE(seams.empty()) << ::testing::PrintToString(seams);
+    EXPECT_NE(groove, beside) << "no groove to see";
+}
+
 TEST_F(ListBoxTest, InvalidIndicesSelectNothing) {
     Lay(5);
     Fill(3);

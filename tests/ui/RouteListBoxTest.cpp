@@ -195,6 +195,43 @@ TEST_F(RouteListBoxTest, ScrollingMovesEveryRowByWholeRows) {
     for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i]->Y(), (int(i) - 3) * 50) << i;
 }
 
+// The skin fonts of a row's texts, in child order.
+std::string Fonts(UiElement* e) {
+    std::string fonts;
+    for (UiElement* child : e->Children()) {
+        if (auto* label = dynamic_cast<Label*>(child); label && !label->Text().empty())
+            fonts += (fonts.empty() ? "" : " ") + std::to_string(label->SkinFontId());
+        const std::string more = Fonts(child);
+        if (!more.empty()) fonts += (fonts.empty() ? "" : " ") + more;
+    }
+    return fonts;
+}
+
+TEST_F(RouteListBoxTest, ExactViaRowsOnLightPicturesWriteDarkTheBlueRowsLight) {
+    // A map point, a POI and an address as exact via points, each kind of
+    // row on the light look; an inexact point on the blue one.
+    route.via.push_back(Point(1000000, 2000000, true, "Quay"));
+    route.via.push_back(std::make_unique<PoiLocation>());
+    route.via.push_back(std::make_unique<AddressLocation>());
+    for (size_t i = 1; i < 3; ++i) {
+        route.via[i]->x = 7424600;
+        route.via[i]->y = 43738400;
+        route.via[i]->name = "Cafe";
+        route.via[i]->SetExact(true);
+    }
+    static_cast<AddressLocation&>(*route.via[2]).cityName = "Monaco";
+    route.via.push_back(Point(1000000, 2000000, false, "Beach"));
+    Lay();
+    std::vector<std::string> fonts;
+    for (ListRow* r : list->Rows()) fonts.push_back(Fonts(r));
+    // From (the GPS position has no name), the via points, the add slot's
+    // caption, To.
+    const std::string dark = std::to_string(ListRow::kLightRowFont) + " " +
+                             std::to_string(ListRow::kLightRowFont);
+    EXPECT_EQ(fonts, (std::vector<std::string>{"2001", dark, dark, dark, "2001 2001", "2001",
+                                               "2001 2001"}));
+}
+
 TEST(MapPointRowTest, CoordinatesNameTheHemisphereAndKeepTheFraction) {
     const struct {
         int32_t x, y;

@@ -151,6 +151,7 @@
 #include "ui/Panel.h"
 #include "ui/RouteListBox.h"
 #include "ui/RoutePointSource.h"
+#include "ui/ScrollBar.h"
 #include "ui/SkinManager.h"
 #include "ui/Slider.h"
 #include "ui/SplashDlg.h"
@@ -1174,6 +1175,19 @@ public:
         event[7] = "2026";
         event[8] = "12";
         event[9] = "24";
+        event[2] = "11430";
+        event[11] = "350";
+        // The attribute row: a limit of 50, the figures 3 and 2 on their
+        // plates and the first lettered plate; then a morning window and a
+        // delay.
+        event[16] = "50";
+        event[17] = "3";
+        event[18] = "2";
+        event[22] = "1";
+        event[26] = "7";
+        event[27] = "30";
+        event[28] = "9";
+        event[30] = "15";
         return {{kInfoTown, 1, {"Monaco"}, 0},
                 {kInfoRoad, 42, {"Boulevard Albert 1er", "N98"}, 0},
                 {kInfoMapPoi,
@@ -1222,8 +1236,9 @@ public:
 };
 
 // The map-point pop-up at the size: its object list, the details of the
-// traffic event (row 2), of the POI (row 3) and of the GPS-log point (row
-// 4) with its speed diagram and the log's summary.
+// traffic event (row 2) at their top and scrolled down to its attribute
+// row, daily window and delay, of the POI (row 3) and of the GPS-log
+// point (row 4) with its speed diagram and the log's summary.
 bool DrawMapPointPages(const std::filesystem::path& out, int width, int height,
                        std::string& error) {
     SkinManager* skin = SkinManager::Current();
@@ -1239,13 +1254,15 @@ bool DrawMapPointPages(const std::filesystem::path& out, int width, int height,
         int row;
         const char* name;
         const char* button;
-    } pages[] = {{-1, "list", nullptr},
-                 {2, "event", nullptr},
-                 {3, "poi", nullptr},
-                 {4, "log", nullptr},
-                 {4, "log-speed", "Frame/HistVel"},
-                 {4, "log-summary", "Frame/LogInfo"}};
-    for (const auto& [row, name, button] : pages) {
+        int32_t scrolled;  // the details scrolled by that many pages
+    } pages[] = {{-1, "list", nullptr, 0},
+                 {2, "event", nullptr, 0},
+                 {2, "event-attributes", nullptr, 3},
+                 {3, "poi", nullptr, 0},
+                 {4, "log", nullptr, 0},
+                 {4, "log-speed", "Frame/HistVel", 0},
+                 {4, "log-summary", "Frame/LogInfo", 0}};
+    for (const auto& [row, name, button, scrolled] : pages) {
         if (!ok) break;
         MapPointActionDlg dialog(services, settings);
         dialog.SetPoint({7.42, 43.73, 7.43, 43.74}, 7.4246, 43.7384);
@@ -1261,6 +1278,11 @@ bool DrawMapPointPages(const std::filesystem::path& out, int width, int height,
             if (UiElement* pressed = FindAt(dialog, button)) dialog.OnControlEvent(pressed, 0);
         }
         dialog.Relayout(true);
+        if (scrolled > 0) {
+            ScrollBar* bar = dialog.DetailList()->GetScrollBar();
+            bar->SetValue(scrolled);
+            dialog.DetailList()->OnControlEvent(bar, ScrollBar::kValueChanged);
+        }
         Bitmap page(width, height);
         dialog.PaintTo(page, {0, 0, width, height});
         ok = WritePng(page, out / ("mappoint-" + std::string(name) + "-" + size));
