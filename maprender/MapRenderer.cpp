@@ -976,16 +976,29 @@ void MapRenderer::KeepNamesClear() {
                                           ? LabelPlacer::KeepOutRule::kBesideRoute
                                           : LabelPlacer::KeepOutRule::kAll);
     }
-    if (noticeBox_.x0 <= noticeBox_.x1) {
-        const Rect& r = noticeBox_;
-        KeepOutShape notice{{{r.x0, r.y0}, {r.x1, r.y0}, {r.x1, r.y1}, {r.x0, r.y1}}, 4};
-        notice.everyLayer = true;
-        placer_->AddKeepOut(notice);
+    for (const Rect& r : {noticeBox_, streetLineBox_}) {
+        if (r.x0 > r.x1) continue;
+        KeepOutShape text{{{r.x0, r.y0}, {r.x1, r.y0}, {r.x1, r.y1}, {r.x0, r.y1}}, 4};
+        text.everyLayer = true;
+        placer_->AddKeepOut(text);
     }
-    if (!hasVehicle_) return;
-    // The car drawn at the street scales is about a tenth of the screen's
-    // width long (59 pixels at 640 across), whichever way it heads: the box
-    // round it is an eleventh across, at least 28 pixels.
+    // What the overlays draw over the map (the vehicle marker as it is
+    // drawn, at its size and heading) hides any name under it, whatever
+    // its layer.
+    bool covered = false;
+    for (MapOverlay* overlay : overlays_) {
+        KeepOutShape shape;
+        shape.count = overlay->CoveredOutline(shape.corners);
+        if (shape.count <= 0) continue;
+        shape.everyLayer = true;
+        placer_->AddKeepOut(shape);
+        covered = true;
+    }
+    if (!hasVehicle_ || covered) return;
+    // Without an overlay that tells where it draws: the car drawn at the
+    // street scales is about a tenth of the screen's width long (59 pixels
+    // at 640 across), whichever way it heads: the box round it is an
+    // eleventh across, at least 28 pixels.
     int32_t x = 0, y = 0;
     View()->DegreesToScreen(vehicleLon_, vehicleLat_, x, y);
     const int32_t half = std::max(View()->ScreenWidth() / 22, 14);
