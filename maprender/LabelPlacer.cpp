@@ -205,8 +205,10 @@ void LabelPlacer::Update(bool strict) {
             leftEdge_.push_back(text);
             continue;
         }
-        if (fits && (HitsObstacle(label) || KeptOut(label))) {
-            grid_.UndoLast();
+        // A name that came to cover what it keeps clear of goes, whether or
+        // not it still fits.
+        if (HitsObstacle(label) || KeptOut(label)) {
+            if (fits || mode != LabelGrid::Mode::kStrict) grid_.UndoLast();
             removed_.push_back(text);
             continue;
         }

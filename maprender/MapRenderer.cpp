@@ -1137,8 +1137,18 @@ void MapRenderer::KeepNamesOffRoute(const Geometry& line, int32_t width) {
         return;
     }
     for (int32_t i = 1; i < line.PointCount(); ++i) {
-        KeepOutShape band =
-            SegmentBand({line.X(i - 1), line.Y(i - 1)}, {line.X(i), line.Y(i)}, width);
+        // The line's round ends and joins reach half its width past each
+        // point: the band does too.
+        LabelPoint a{line.X(i - 1), line.Y(i - 1)}, b{line.X(i), line.Y(i)};
+        const double dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy);
+        if (length >= 1.0) {
+            const auto ex = static_cast<int32_t>(std::lround(dx / length * (width + 1) / 2));
+            const auto ey = static_cast<int32_t>(std::lround(dy / length * (width + 1) / 2));
+            a = {a.x - ex, a.y - ey}, b = {b.x + ex, b.y + ey};
+        }
+        KeepOutShape band = SegmentBand(a, b, width);
+        band.from = {line.X(i - 1), line.Y(i - 1)};
+        band.to = {line.X(i), line.Y(i)};
         band.route = true;
         placer_->AddKeepOut(band);
     }
