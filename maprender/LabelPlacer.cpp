@@ -16,6 +16,69 @@ bool Hidden(const LabelCandidate& label, const Rect& screen, int32_t topLimit) {
            label.y > screen.y1 || (topLimit > 0 && label.y < topLimit);
 }
 
+// The screen rectangle round the label's box p0..p3.
+Rect BoxBounds(const LabelCandidate& label) {
+    Rect r{label.box[0].x, label.box[0].y, label.box[0].x, label.box[0].y};
+    for (int i = 1; i < 4; ++i) {
+        r.x0 = std::min(r.x0, label.box[i].x), r.x1 = std::max(r.x1, label.box[i].x);
+        r.y0 = std::min(r.y0, label.box[i].y), r.y1 = std::max(r.y1, label.box[i].y);
+    }
+    return r;
+}
+
+// Whether the label's box (its margin included) lies whole on the screen.
+bool Whole(const LabelCandidate& label, const Rect& screen) {
+    for (int i = 0; i < 4; ++i) {
+        const LabelPoint& p = label.box[i];
+        if (p.x < screen.x0 || p.x > screen.x1 || p.y < screen.y0 || p.y > screen.y1) return false;
+    }
+    return true;
+}
+
+// Computes the candidate's box and, where it runs past the screen's edge,
+// slides a name written along its line by the least distance that brings it
+// whole onto the screen, keeping its middle on the anchor's segment. slide
+// is the distance moved as a share of half the segment (towards its second
+// end when positive). False when the name cannot lie whole on the screen.
+bool FitOnScreen(LabelCandidate& label, const LabelSegment& anchor, const Rect& screen,
+                 double& slide) {
+    slide = 0.0;
+    label.ComputeBox();
+    if (Whole(label, screen)) return true;
+    const double dx = anchor.x1 - anchor.x0, dy = anchor.y1 - anchor.y0;
+    const double length = std::hypot(dx, dy);
+    if (length < 1.0) return false;
+    const double ux = dx / length, uy = dy / length;
+    const Rect bounds = BoxBounds(label);
+    // The distances s along the line that keep the box inside, one axis at
+    // a time: lo <= s <= hi.
+    double lo = -length / 2, hi = length / 2;
+    const auto keep = [&](double u, int32_t from, int32_t to, int32_t min, int32_t max) {
+        if (std::abs(u) < 1e-9) {
+            if (from < min || to > max) lo = hi + 1;
+            return;
+        }
+        const double a = (min - from) / u, b = (max - to) / u;
+        lo = std::max(lo, std::min(a, b));
+        hi = std::min(hi, std::max(a, b));
+    };
+    keep(ux, bounds.x0, bounds.x1, screen.x0, screen.x1);
+    keep(uy, bounds.y0, bounds.y1, screen.y0, screen.y1);
+    if (lo > hi) return false;
+    // Whole pixels outward, so that rounding leaves no pixel over the edge.
+    const double s = lo > 0 ? std::ceil(lo) : std::floor(hi);
+    const int32_t mx = static_cast<int32_t>(std::lround(s * ux));
+    const int32_t my = static_cast<int32_t>(std::lround(s * uy));
+    label.x += mx, label.y += my;
+    label.ComputeBox();
+    if (!Whole(label, screen)) {
+        label.x -= mx, label.y -= my;
+        return false;
+    }
+    slide = s / (length / 2);
+    return true;
+}
+
 }  // namespace
 
 bool LabelAnchorCursor::Next(LabelCandidate& candidate, bool advance) {
@@ -130,10 +193,22 @@ void LabelPlacer::Update(bool strict) {
     grid_.Resize(screenWidth_, screenHeight_, kCellPixels, kCellPixels);
     grid_.Clear();
     removed_.clear();
+    leftEdge_.clear();
     for (auto& [text, label] : placed_) {
         bool fits = grid_.TestAndMark(label, mode, false);
-        if (fits && (HitsObstacle(label) || KeptOut(label))) {
-            grid_.UndoLast();
+        // A name the view moved over the screen's edge goes, no name being
+        // drawn cut; placed again elsewhere at once it would jump.
+        if (!Whole(label, screen_)) {
+            // A strict fill that failed has already taken its cells back.
+            if (fits || mode != LabelGrid::Mode::kStrict) grid_.UndoLast();
+            removed_.push_back(text);
+            leftEdge_.push_back(text);
+            continue;
+        }
+        // A name that came to cover what it keeps clear of goes, whether or
+        // not it still fits.
+        if (HitsObstacle(label) || KeptOut(label)) {
+            if (fits || mode != LabelGrid::Mode::kStrict) grid_.UndoLast();
             removed_.push_back(text);
             continue;
         }
@@ -161,6 +236,7 @@ void LabelPlacer::Update(bool strict) {
 }
 
 void LabelPlacer::Place(LabelCandidate& candidate) {
+    if (std::find(leftEdge_.begin(), leftEdge_.end(), candidate.text) != leftEdge_.end()) return;
     const bool keepsClear = candidate.layerInfo != nullptr && candidate.layerInfo == avoiding_;
     // A first round looks for a place clear of the obstacles; a name of
     // another layer then takes the first place that fits.
@@ -168,6 +244,8 @@ void LabelPlacer::Place(LabelCandidate& candidate) {
     for (int round = 0; round < rounds; ++round) {
         for (bool found = cursor_.Next(candidate, false); found;
              found = cursor_.Next(candidate, true)) {
+            double slide = 0.0;
+            if (!FitOnScreen(candidate, cursor_.Current().screen, screen_, slide)) continue;
             if (!grid_.TestAndMark(candidate, LabelGrid::Mode::kStrict, true)) continue;
             if (KeptOut(candidate) ||
                 (keepsClear ? HitsObstacle(candidate) : round == 0 && MeetsObstacle(candidate))) {
@@ -179,8 +257,10 @@ void LabelPlacer::Place(LabelCandidate& candidate) {
             candidate.worldX1 = world.x1;
             candidate.worldY0 = world.y0;
             candidate.worldY1 = world.y1;
-            candidate.worldCentreX = (world.x0 + world.x1) >> 1;
-            candidate.worldCentreY = (world.y0 + world.y1) >> 1;
+            candidate.worldCentreX = ((world.x0 + world.x1) >> 1) +
+                                     static_cast<int32_t>(std::lround(slide * (world.x1 - world.x0) / 2));
+            candidate.worldCentreY = ((world.y0 + world.y1) >> 1) +
+                                     static_cast<int32_t>(std::lround(slide * (world.y1 - world.y0) / 2));
             candidate.anchors.clear();
             placed_.Insert(candidate);
             return;
@@ -207,15 +287,9 @@ bool LabelPlacer::KeptOut(const LabelCandidate& candidate) const {
 
 bool LabelPlacer::HitsObstacle(const LabelCandidate& candidate) const {
     if (candidate.layerInfo == nullptr || candidate.layerInfo != avoiding_) return false;
-    int32_t x0 = candidate.box[0].x, x1 = x0, y0 = candidate.box[0].y, y1 = y0;
-    for (int i = 1; i < 4; ++i) {
-        x0 = std::min(x0, candidate.box[i].x);
-        x1 = std::max(x1, candidate.box[i].x);
-        y0 = std::min(y0, candidate.box[i].y);
-        y1 = std::max(y1, candidate.box[i].y);
-    }
+    const Rect bounds = BoxBounds(candidate);
     // Inside the 2-pixel margin.
-    x0 += 2, y0 += 2, x1 -= 2, y1 -= 2;
+    const int32_t x0 = bounds.x0 + 2, y0 = bounds.y0 + 2, x1 = bounds.x1 - 2, y1 = bounds.y1 - 2;
     for (const Rect& r : obstacles_) {
         if (x0 <= r.x1 && r.x0 <= x1 && y0 <= r.y1 && r.y0 <= y1) return true;
     }

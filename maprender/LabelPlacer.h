@@ -4,6 +4,10 @@
 // in text order, and a label is retired only after it collided in 5
 // frames running (or at once in a strict pass). The room left is filled
 // from the label queue, each candidate trying its anchors in order.
+// A label is drawn whole or not at all: its box lies inside the screen, a
+// name along its line sliding along it as far as its middle stays on the
+// anchor's segment to fit, and a placed label the view moves over the
+// screen's edge leaves.
 //
 // The placed labels are copies keyed by text (one label per text), which
 // is also the order they are drawn in. The placer borrows the view and the
@@ -214,6 +218,8 @@ private:
     LabelReprojector reprojector_{placed_};
     const ViewTransform* view_;
     std::vector<std::string> removed_;  // kept between passes to spare the heap
+    // The names this pass took away at the screen's edge.
+    std::vector<std::string> leftEdge_;
     std::vector<Rect> obstacles_;
     const LayerInfo* avoiding_ = nullptr;
     std::vector<KeepOutShape> keepOut_;

@@ -4,6 +4,8 @@
 // and the overlays; the renderer owns none of it. UI thread only.
 #pragma once
 
+#include "maprender/LabelCandidate.h"
+
 class Canvas;
 class GeometryTransformer;
 class LabelRenderer;
@@ -34,4 +36,12 @@ public:
     virtual void OnRedrawEnd() = 0;
     // Every call, once the picture is complete and before it is copied out.
     virtual void DrawOnScreen() = 0;
+    // What the next DrawOnScreen will cover that the map's names keep clear
+    // of, as up to four corners of a convex shape in order round it, in the
+    // view's pixels: their count, 0 for nothing. Asked before the names of
+    // a redraw are placed.
+    virtual int CoveredOutline(LabelPoint (&corners)[4]) {
+        (void)corners;
+        return 0;
+    }
 };

@@ -979,16 +979,29 @@ void MapRenderer::KeepNamesClear() {
                                           ? LabelPlacer::KeepOutRule::kBesideRoute
                                           : LabelPlacer::KeepOutRule::kAll);
     }
-    if (noticeBox_.x0 <= noticeBox_.x1) {
-        const Rect& r = noticeBox_;
-        KeepOutShape notice{{{r.x0, r.y0}, {r.x1, r.y0}, {r.x1, r.y1}, {r.x0, r.y1}}, 4};
-        notice.everyLayer = true;
-        placer_->AddKeepOut(notice);
+    for (const Rect& r : {noticeBox_, streetLineBox_}) {
+        if (r.x0 > r.x1) continue;
+        KeepOutShape text{{{r.x0, r.y0}, {r.x1, r.y0}, {r.x1, r.y1}, {r.x0, r.y1}}, 4};
+        text.everyLayer = true;
+        placer_->AddKeepOut(text);
     }
-    if (!hasVehicle_) return;
-    // The car drawn at the street scales is about a tenth of the screen's
-    // width long (59 pixels at 640 across), whichever way it heads: the box
-    // round it is an eleventh across, at least 28 pixels.
+    // What the overlays draw over the map (the vehicle marker as it is
+    // drawn, at its size and heading) hides any name under it, whatever
+    // its layer.
+    bool covered = false;
+    for (MapOverlay* overlay : overlays_) {
+        KeepOutShape shape;
+        shape.count = overlay->CoveredOutline(shape.corners);
+        if (shape.count <= 0) continue;
+        shape.everyLayer = true;
+        placer_->AddKeepOut(shape);
+        covered = true;
+    }
+    if (!hasVehicle_ || covered) return;
+    // Without an overlay that tells where it draws: the car drawn at the
+    // street scales is about a tenth of the screen's width long (59 pixels
+    // at 640 across), whichever way it heads: the box round it is an
+    // eleventh across, at least 28 pixels.
     int32_t x = 0, y = 0;
     View()->DegreesToScreen(vehicleLon_, vehicleLat_, x, y);
     const int32_t half = std::max(View()->ScreenWidth() / 22, 14);
@@ -1131,8 +1144,18 @@ void MapRenderer::KeepNamesOffRoute(const Geometry& line, int32_t width) {
         return;
     }
     for (int32_t i = 1; i < line.PointCount(); ++i) {
-        KeepOutShape band =
-            SegmentBand({line.X(i - 1), line.Y(i - 1)}, {line.X(i), line.Y(i)}, width);
+        // The line's round ends and joins reach half its width past each
+        // point: the band does too.
+        LabelPoint a{line.X(i - 1), line.Y(i - 1)}, b{line.X(i), line.Y(i)};
+        const double dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy);
+        if (length >= 1.0) {
+            const auto ex = static_cast<int32_t>(std::lround(dx / length * (width + 1) / 2));
+            const auto ey = static_cast<int32_t>(std::lround(dy / length * (width + 1) / 2));
+            a = {a.x - ex, a.y - ey}, b = {b.x + ex, b.y + ey};
+        }
+        KeepOutShape band = SegmentBand(a, b, width);
+        band.from = {line.X(i - 1), line.Y(i - 1)};
+        band.to = {line.X(i), line.Y(i)};
         band.route = true;
         placer_->AddKeepOut(band);
     }

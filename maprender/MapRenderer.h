@@ -186,7 +186,9 @@ public:
     // Drops the placed labels and the label texts (after a change of label size).
     void ResetLabels();
     void SetReferencePosition(double lon, double lat);
-    // Where the vehicle marker stands, which the place names keep clear of.
+    // Where the vehicle stands: without an overlay that gives its drawn
+    // outline (MapOverlay::CoveredOutline), the place names keep clear of a
+    // box round it sized from the screen.
     void SetVehiclePosition(double lon, double lat) {
         vehicleLon_ = lon;
         vehicleLat_ = lat;
@@ -196,6 +198,9 @@ public:
     // the names keep clear of as they do of the vehicle; an empty box
     // (x1 < x0) for none.
     void SetNoticeBox(const Rect& box) { noticeBox_ = box; }
+    // The same for the street line written across the map's foot in
+    // guidance.
+    void SetStreetLineBox(const Rect& box) { streetLineBox_ = box; }
     // A label with exactly this text is not requested.
     void SetHiddenLabelText(const std::string& text) { hiddenLabelText_ = text; }
     // Clearing simple mode marks dirty.
@@ -336,6 +341,7 @@ private:
     bool roadLayer_ = false;
     std::string hiddenLabelText_;
     Rect noticeBox_{0, 0, -1, -1};
+    Rect streetLineBox_{0, 0, -1, -1};
     int32_t closeLabels_ = 0;
     std::unique_ptr<LabelQueue> queue_;
     std::unique_ptr<LabelPlacer> placer_;

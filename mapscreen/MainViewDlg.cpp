@@ -5,6 +5,8 @@
 
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
+#include "mapdata/Rect.h"
+#include "maprender/MapRenderer.h"
 #include "mapscreen/AdvertScreen.h"
 #include "mapscreen/BatteryStatus.h"
 #include "mapscreen/FotoradarDlg.h"
@@ -102,9 +104,19 @@ void MainViewDlg::FollowerUpdate() {
     follower_->Update(fix.x, fix.y, fix.course);
 }
 
+void MainViewDlg::ShowStreet(bool show) {
+    Show(street_, show);
+    // The street line is written over the map: the map's names keep clear
+    // of it.
+    const ::Rect box{street_->X() - map_->X(), street_->Y() - map_->Y(),
+                   street_->X() - map_->X() + street_->Width() - 1,
+                   street_->Y() - map_->Y() + street_->Height() - 1};
+    map_->Renderer().SetStreetLineBox(show ? box : ::Rect{0, 0, -1, -1});
+}
+
 void MainViewDlg::ShowStreetOrMini() {
     const bool names = Setting(SettingSection::Navigation, SettingKey::ShowStreetName) != 0;
-    Show(street_, names);
+    ShowStreet(names);
     Show(streetMini_, !names);
 }
 
@@ -323,7 +335,8 @@ void MainViewDlg::SwitchLayout(int mode) {
         map_->SetRotateButtonsVisible(
             Setting(SettingSection::Map, SettingKey::RotateButtonsVisible) != 2);
         map_->SetCentreAnchor({map_->Width() / 2, map_->Height() / 2});
-        Show(street_, false);
+        map_->SetVehicleFloor(-1);
+        ShowStreet(false);
         Show(streetMini_, false);
         Show(arrow_, false);
         Show(naviPanel_, false);
@@ -340,6 +353,9 @@ void MainViewDlg::SwitchLayout(int mode) {
     Relayout(true);
     // Placed after the relayout: the guidance layout's map is shorter.
     map_->SetCentreAnchor({map_->Width() / 2, map_->Height() - map_->Height() / 3});
+    // The street line runs across the map's foot under the car.
+    map_->SetVehicleFloor(street_->Y() - map_->Y());
+    ShowStreet(street_->IsVisible());
     map_->PopMode();
     map_->SetMode(MapView::kModeFollow);
     OnMapViewEvent(MapView::kNotifyMode);
@@ -394,13 +410,13 @@ void MainViewDlg::OnControlEvent(UiElement* sender, int code) {
                 street_->SetShowTown(!street_->IsTownShown());
             } else if (code == 2) {
                 SetSetting(SettingSection::Navigation, SettingKey::ShowStreetName, 0);
-                Show(street_, false);
+                ShowStreet(false);
                 Show(streetMini_, true);
             }
             break;
         case kStreetMiniId:
             SetSetting(SettingSection::Navigation, SettingKey::ShowStreetName, 1);
-            Show(street_, true);
+            ShowStreet(true);
             Show(streetMini_, false);
             break;
         case kArrowId:
@@ -549,7 +565,7 @@ void MainViewDlg::OnMapViewEvent(int code) {
                 map_->SetMode(MapView::kModeIdle);
                 OnMapViewEvent(MapView::kNotifyMode);
                 ShowToolbar(true, true);
-                Show(street_, false);
+                ShowStreet(false);
                 Show(streetMini_, false);
                 if (autoZoom_) autoZoom_->SetNormalZoom(map_->GetScale());
                 SetUpdateIntervalForScale();

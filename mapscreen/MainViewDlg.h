@@ -171,6 +171,7 @@ private:
     void SetSetting(int32_t section, int32_t key, int32_t value);
     bool Navigating() const;
     void ShowStreetOrMini();
+    void ShowStreet(bool show);
     void SetUpdateIntervalForScale();
     void StoreMapState();
     void OnMapViewEvent(int code);

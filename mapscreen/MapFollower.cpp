@@ -52,9 +52,11 @@ void MapFollower::Update(int32_t x, int32_t y, int32_t course) {
     view_->SetRotation(h);
     view_->SetVehiclePosition(lon, lat, course);
     // The vehicle goes a quarter lower in a turning view, and at least down
-    // to the view's anchor (a third from the bottom in guidance).
+    // to the view's anchor (a third from the bottom in guidance)...
     float shift = turning && following_ ? kVehicleShift : 0.0f;
     if (following_) shift = std::max(shift, view_->CentreAnchorShift());
+    // ... but no lower than keeps the car clear of the street line.
+    if (following_) shift = std::min(shift, view_->VehicleShiftLimit());
     if (shift > 0.0f) view_->ShiftCentreVertically(shift);
     view_->UpdateNow();
 }

@@ -352,6 +352,23 @@ float MapView::CentreAnchorShift() const {
     return static_cast<float>(centreAnchor_.y - Height() / 2) / static_cast<float>(Height());
 }
 
+float MapView::VehicleShiftLimit() {
+    constexpr float kNoLimit = 1.0f;
+    if (vehicleFloor_ < 0 || !vehicleShown_ || Height() <= 0) return kNoLimit;
+    LabelPoint corners[4];
+    const int count = vehicle_->CoveredOutline(corners);
+    if (count <= 0) return kNoLimit;
+    double lon = 0, lat = 0;
+    int32_t heading = 0, x = 0, y = 0;
+    vehicle_->GetPosition(lon, lat, heading);
+    MapToScreen(lon, lat, x, y);
+    int32_t below = 0;
+    for (int i = 0; i < count; ++i) below = std::max(below, corners[i].y - y);
+    // Two pixels between the car and the floor.
+    const int32_t lowest = vehicleFloor_ - 2 - below;
+    return static_cast<float>(lowest - Height() / 2) / static_cast<float>(Height());
+}
+
 void MapView::OnPoiVisibility(const PoiVisibilityMap& visibility) {
     renderer_->SetPoiCategoryVisibility(visibility);
 }

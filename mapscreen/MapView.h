@@ -158,6 +158,14 @@ public:
     // How far below the middle the anchor lies, as a fraction of the view's
     // height; 0 until set or without a height.
     float CentreAnchorShift() const;
+    // The row of the view (-1: none) above which the followed vehicle's
+    // drawn lower end stays: what is written over the map's foot there (the
+    // street line in guidance) would run through the car.
+    void SetVehicleFloor(int32_t row) { vehicleFloor_ = row; }
+    // The largest shift below the middle, as a fraction of the view's
+    // height, that keeps the vehicle as it is drawn now above the floor; a
+    // large value without a floor or a drawn vehicle.
+    float VehicleShiftLimit();
     // The map manager's POI category visibility, handed to the renderer (the
     // owner registers the view with the manager).
     void OnPoiVisibility(const PoiVisibilityMap& visibility) override;
@@ -385,6 +393,7 @@ private:
     int32_t rotation_ = 0;
     bool follow_ = false;
     bool vehicleShown_ = false;
+    int32_t vehicleFloor_ = -1;
     int32_t labelSize_ = 0;
     int32_t drawTime_ = 0;
     RepaintTimer repaint_{*this};

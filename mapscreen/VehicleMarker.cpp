@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "base/Path.h"
 #include "base/SettingsKeys.h"
@@ -151,7 +152,10 @@ void VehicleMarker::GetPosition(double& lon, double& lat, int32_t& heading) cons
 }
 
 void VehicleMarker::SetColours(uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3) {
-    colours_ = {c0, c1, c2, c3};
+    const std::array<uint32_t, 4> colours{c0, c1, c2, c3};
+    // The flat map's picture of the model is drawn in the model's colour.
+    if (colours != colours_) ResetCacheKeys();
+    colours_ = colours;
 }
 
 const ModelObject* VehicleMarker::CurrentObject() const {
@@ -241,12 +245,16 @@ void VehicleMarker::FitModel(const ModelObject& object) {
     if (fit_.animation != nullptr) fit_.animation->Restart();
 }
 
-void VehicleMarker::Draw() {
-    if (kit_ == nullptr || kit_->transformer == nullptr || kit_->canvas == nullptr) return;
+void VehicleMarker::EnsureModel() {
     if (loaded_ == 0) {
         current_ = -1;
         LoadFromSetting();
     }
+}
+
+void VehicleMarker::Draw() {
+    if (kit_ == nullptr || kit_->transformer == nullptr || kit_->canvas == nullptr) return;
+    EnsureModel();
     const bool scene = kit_->transformer->IsClipping();
     if (HasModel() && scene) {
         DrawInScene();
@@ -255,6 +263,55 @@ void VehicleMarker::Draw() {
     } else {
         DrawArrow();
     }
+}
+
+int VehicleMarker::CoveredOutline(LabelPoint (&corners)[4]) {
+    // In the perspective scene the model stands in the map's own 3D picture;
+    // the renderer keeps the names clear of a box round the vehicle there.
+    if (kit_ == nullptr || kit_->transformer == nullptr || kit_->canvas == nullptr ||
+        kit_->transformer->View() == nullptr || kit_->transformer->IsClipping()) {
+        return 0;
+    }
+    EnsureModel();
+    const ScreenPose pose = PoseOnScreen();
+    // The drawn points as offsets from the marker's point, along its
+    // heading (a) and across it (b).
+    double a0 = 0.0, a1 = 0.0, b0 = 0.0, b1 = 0.0;
+    bool any = false;
+    const auto take = [&](double dx, double dy) {
+        const double a = dx * pose.ux + dy * pose.uy, b = dy * pose.ux - dx * pose.uy;
+        a0 = any ? std::min(a0, a) : a, a1 = any ? std::max(a1, a) : a;
+        b0 = any ? std::min(b0, b) : b, b1 = any ? std::max(b1, b) : b;
+        any = true;
+    };
+    if (HasModel() && own_.attached && image_ != nullptr) {
+        RefreshImage(pose);
+        const Surface& image = *image_;
+        for (int32_t y = 0; y < image.height; ++y) {
+            const uint8_t* row = reinterpret_cast<const uint8_t*>(image.Pixels() + y * image.width);
+            for (int32_t x = 0; x < image.width; ++x) {
+                const uint8_t* p = row + 4 * x;
+                // Drawn as BlendVehicleImage lays it: alpha, or red or green.
+                if (p[3] == 0 && p[0] == 0 && p[1] == 0) continue;
+                take(x - image.width / 2, y - image.height / 2);
+            }
+        }
+    } else {
+        TransformArrow([&](size_t polygon, const Geometry& g) {
+            if (polygon != 0) return;
+            for (int32_t i = 0; i < g.PointCount(); ++i) take(g.X(i) - pose.x, g.Y(i) - pose.y);
+        });
+    }
+    if (!any) return 0;
+    // A pixel's point is its top left corner: one more either way covers it.
+    a0 -= 1.0, a1 += 1.0, b0 -= 1.0, b1 += 1.0;
+    const double at[4][2] = {{a0, b0}, {a1, b0}, {a1, b1}, {a0, b1}};
+    for (int i = 0; i < 4; ++i) {
+        const double a = at[i][0], b = at[i][1];
+        corners[i] = {pose.x + static_cast<int32_t>(std::lround(a * pose.ux - b * pose.uy)),
+                      pose.y + static_cast<int32_t>(std::lround(a * pose.uy + b * pose.ux))};
+    }
+    return 4;
 }
 
 void VehicleMarker::DrawInScene() {
@@ -294,49 +351,62 @@ void VehicleMarker::DrawInScene() {
     object.Draw(state, r);
 }
 
-void VehicleMarker::DrawOffscreen() {
+VehicleMarker::ScreenPose VehicleMarker::PoseOnScreen() const {
     ViewTransform* view = kit_->transformer->View();
-    int32_t s1x = 0, s1y = 0, s2x = 0, s2y = 0;
-    view->DegreesToScreen(lon_, lat_, s1x, s1y);
+    ScreenPose pose;
+    int32_t s2x = 0, s2y = 0;
+    view->DegreesToScreen(lon_, lat_, pose.x, pose.y);
     double plon = lon_, plat = lat_;
     OffsetPoint(lon_, lat_, 90.0 - heading_, view->GetScale(), &plon, &plat);
     view->DegreesToScreen(plon, plat, s2x, s2y);
-    const double len = PlaneDistance(s1x, s1y, s2x, s2y);
-    const double ux = len > 0 ? (s2x - s1x) / len : 0.0, uy = len > 0 ? (s2y - s1y) / len : -1.0;
-    if (view->GetRotation() != keyRotation_ || view->GetScale() != keyScale_ ||
-        heading_ != keyHeading_) {
-        keyRotation_ = view->GetRotation();
-        keyScale_ = view->GetScale();
-        keyHeading_ = heading_;
-        double a = std::acos(std::clamp(ux, -1.0, 1.0)) * kDegreesPerRadian;
-        if (uy < 0) a = 360.0 - a;
-        a += 90.0;
-        lastTurn_ = a;
-        ModelObject& object = *objects_[static_cast<size_t>(current_)];
-        FitModel(object);
-        RenderState3D state = MakeModelRenderState();
-        state.fillMode = 0;
-        state.pose = CameraPose{};
-        state.vertexTransform = static_cast<int32_t>(VertexTransform::kMatrix);
-        state.useFixedColour = true;
-        state.fixedColour = colours_[kModelColour];
-        MatrixStack::LoadIdentity();
-        MatrixStack::Scale(0.9f, 0.9f, 0.9f);
-        MatrixStack::Translate(0.0f, 0.0f, fit_.cameraDistance);
-        const float size = FlatVehicleSize(view->GetScale());
-        MatrixStack::Scale(size, size, size);
-        MatrixStack::RotateX(-80.0f);
-        MatrixStack::RotateY(float(a));
-        own_.rasteriser->FillColour(0);
-        own_.rasteriser->ClearDepth(255);
-        MatrixStack::Multiply(object.transform);
-        object.Draw(state, *own_.rasteriser);
-        ++imageRedraws_;
-    }
-    if (kit_->surface != nullptr) BlendVehicleImage(*image_, *kit_->surface, s1x, s1y);
+    const double len = PlaneDistance(pose.x, pose.y, s2x, s2y);
+    pose.ux = len > 0 ? (s2x - pose.x) / len : 0.0;
+    pose.uy = len > 0 ? (s2y - pose.y) / len : -1.0;
+    return pose;
 }
 
-void VehicleMarker::DrawArrow() {
+void VehicleMarker::RefreshImage(const ScreenPose& pose) {
+    ViewTransform* view = kit_->transformer->View();
+    if (view->GetRotation() == keyRotation_ && view->GetScale() == keyScale_ &&
+        heading_ == keyHeading_) {
+        return;
+    }
+    keyRotation_ = view->GetRotation();
+    keyScale_ = view->GetScale();
+    keyHeading_ = heading_;
+    double a = std::acos(std::clamp(pose.ux, -1.0, 1.0)) * kDegreesPerRadian;
+    if (pose.uy < 0) a = 360.0 - a;
+    a += 90.0;
+    lastTurn_ = a;
+    ModelObject& object = *objects_[static_cast<size_t>(current_)];
+    FitModel(object);
+    RenderState3D state = MakeModelRenderState();
+    state.fillMode = 0;
+    state.pose = CameraPose{};
+    state.vertexTransform = static_cast<int32_t>(VertexTransform::kMatrix);
+    state.useFixedColour = true;
+    state.fixedColour = colours_[kModelColour];
+    MatrixStack::LoadIdentity();
+    MatrixStack::Scale(0.9f, 0.9f, 0.9f);
+    MatrixStack::Translate(0.0f, 0.0f, fit_.cameraDistance);
+    const float size = FlatVehicleSize(view->GetScale());
+    MatrixStack::Scale(size, size, size);
+    MatrixStack::RotateX(-80.0f);
+    MatrixStack::RotateY(float(a));
+    own_.rasteriser->FillColour(0);
+    own_.rasteriser->ClearDepth(255);
+    MatrixStack::Multiply(object.transform);
+    object.Draw(state, *own_.rasteriser);
+    ++imageRedraws_;
+}
+
+void VehicleMarker::DrawOffscreen() {
+    const ScreenPose pose = PoseOnScreen();
+    RefreshImage(pose);
+    if (kit_->surface != nullptr) BlendVehicleImage(*image_, *kit_->surface, pose.x, pose.y);
+}
+
+void VehicleMarker::TransformArrow(const std::function<void(size_t, const Geometry&)>& use) {
     GeometryTransformer& transformer = *kit_->transformer;
     ViewTransform* view = transformer.View();
     if (view == nullptr) return;
@@ -352,7 +422,6 @@ void VehicleMarker::DrawArrow() {
     if (cs == nullptr) return;
     const int32_t px = cs->ToUnits(lon_), py = cs->ToUnits(lat_);
     const auto polygons = BuildArrowPolygons(px, py, d * 8.0, heading_);
-    const uint32_t colours[3] = {0, colours_[kArrowRight], colours_[kArrowLeft]};
     for (size_t i = 0; i < polygons.size(); ++i) {
         auto* g = new PolygonGeometry(static_cast<int32_t>(polygons[i].size()));
         for (const ArrowPoint& p : polygons[i]) {
@@ -362,14 +431,19 @@ void VehicleMarker::DrawArrow() {
         transformer.SetStretchY(true);
         transformer.TransformOwned(g);
         transformer.SetStretchY(false);
-        GeometryStyle style;
-        style.regionColour = static_cast<int32_t>(colours[i] & 0x00FFFFFFu);
-        style.line.colour = style.regionColour;
-        if (transformer.Output() != nullptr) {
-            kit_->canvas->DrawGeometry(*transformer.Output(), style, 0, 0, nullptr);
-        }
+        if (transformer.Output() != nullptr) use(i, *transformer.Output());
         transformer.ReleaseResults();
     }
+}
+
+void VehicleMarker::DrawArrow() {
+    const uint32_t colours[3] = {0, colours_[kArrowRight], colours_[kArrowLeft]};
+    TransformArrow([&](size_t polygon, const Geometry& g) {
+        GeometryStyle style;
+        style.regionColour = static_cast<int32_t>(colours[polygon] & 0x00FFFFFFu);
+        style.line.colour = style.regionColour;
+        kit_->canvas->DrawGeometry(g, style, 0, 0, nullptr);
+    });
 }
 
 void VehicleMarker::DrawModel() {

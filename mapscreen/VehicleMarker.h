@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "graphics/Surface.h"
 #include "maprender/MapOverlay.h"
 
+class Geometry;
 class Mesh3D;
 class ModelObject;
 class Rasterizer3D;
@@ -82,6 +84,10 @@ public:
     void OnRedrawStart() override {}
     void OnRedrawEnd() override { redrawn_ = true; }
     void DrawOnScreen() override { Draw(); }
+    // On the flat map, the box round what Draw draws (the model's pixels or
+    // the arrow) turned along the heading on the screen; nothing in the
+    // perspective view.
+    int CoveredOutline(LabelPoint (&corners)[4]) override;
 
     // Where the model file is looked for: the folder holding "cars", and
     // the settings holding MapVehiclePath (both borrowed; none: no model).
@@ -153,7 +159,19 @@ private:
     void LoadFromSetting();
     void FitModel(const ModelObject& object);
     void DrawInScene();
+    // The marker's point on the screen and its heading there (unit vector).
+    struct ScreenPose {
+        int32_t x = 0, y = 0;
+        double ux = 0.0, uy = -1.0;
+    };
+    void EnsureModel();
+    ScreenPose PoseOnScreen() const;
+    // Draws the model into the off-screen image when the view's rotation,
+    // the scale or the heading changed since it was last drawn.
+    void RefreshImage(const ScreenPose& pose);
     void DrawOffscreen();
+    // Each of the arrow's polygons on the screen, in drawing order.
+    void TransformArrow(const std::function<void(size_t, const Geometry&)>& use);
     void DrawArrow();
 
     RenderContext* kit_;

@@ -27,8 +27,18 @@ constexpr Glyph kGlyphs[] = {
     {'?', {6, 1, 2, 0, 2}}, {'+', {0, 2, 7, 2, 0}}, {'!', {2, 2, 2, 0, 2}},
 };
 
-const Glyph* FindGlyph(char c) {
+// The narrow face's own forms: M, W and N three wide.
+constexpr Glyph kNarrowGlyphs[] = {
+    {'M', {5, 7, 7, 5, 5}}, {'W', {5, 5, 7, 7, 5}}, {'N', {6, 5, 5, 5, 5}},
+};
+
+const Glyph* FindGlyph(char c, bool narrow) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (narrow) {
+        for (const Glyph& glyph : kNarrowGlyphs) {
+            if (glyph.c == c) return &glyph;
+        }
+    }
     for (const Glyph& glyph : kGlyphs) {
         if (glyph.c == c) return &glyph;
     }
@@ -40,17 +50,17 @@ const Glyph* FindGlyph(char c) {
 namespace {
 
 // The pixels a character advances: its glyph's width and a pixel apart.
-int32_t Advance(char c) {
-    const Glyph* glyph = FindGlyph(c);
+int32_t Advance(char c, bool narrow) {
+    const Glyph* glyph = FindGlyph(c, narrow);
     return (glyph != nullptr ? glyph->width : 3) + 1;
 }
 
 }  // namespace
 
-int32_t PixelTextWidth(std::string_view text, int32_t scale) {
+int32_t PixelTextWidth(std::string_view text, int32_t scale, bool narrow) {
     if (text.empty()) return 0;
     int32_t width = -1;
-    for (char c : text) width += Advance(c);
+    for (char c : text) width += Advance(c, narrow);
     return width * scale;
 }
 
@@ -61,9 +71,9 @@ void DrawPixelText(std::vector<uint32_t>& pixels, int32_t width, int32_t height,
 
 void DrawPixelText(std::vector<uint32_t>& pixels, int32_t width, int32_t height, int32_t x,
                    int32_t y, std::string_view text, int32_t scaleX, int32_t scaleY,
-                   uint32_t colour) {
+                   uint32_t colour, bool narrow) {
     for (char c : text) {
-        if (const Glyph* glyph = FindGlyph(c)) {
+        if (const Glyph* glyph = FindGlyph(c, narrow)) {
             for (int32_t row = 0; row < 5 * scaleY; ++row) {
                 const int32_t py = y + row;
                 if (py < 0 || py >= height) continue;
@@ -76,6 +86,6 @@ void DrawPixelText(std::vector<uint32_t>& pixels, int32_t width, int32_t height,
                 }
             }
         }
-        x += Advance(c) * scaleX;
+        x += Advance(c, narrow) * scaleX;
     }
 }

@@ -47,8 +47,8 @@ void DrawEvenText(std::vector<uint32_t>& pixels, int32_t n, int32_t x, int32_t y
 
 // A disc of side n in the fill colour with a white rim an eighth of its
 // side wide and the mark, when one is given, in the middle: one letter
-// twenty pixels high at 32, or a wide one (M, W) or two letters as high
-// and narrow side by side, or the three dots of kPoiOtherMark.
+// twenty pixels high at 32, or a wide one (M, W) as high and narrow, or two
+// letters side by side half as high, or the three dots of kPoiOtherMark.
 std::vector<uint32_t> DrawDisc(int32_t n, uint32_t fill, std::string_view mark) {
     std::vector<uint32_t> pixels(static_cast<size_t>(n * n), 0);
     const int32_t inner = n - n / 4;
@@ -82,12 +82,19 @@ std::vector<uint32_t> DrawDisc(int32_t n, uint32_t fill, std::string_view mark) 
         }
     } else if (mark.size() == 1 && PixelTextWidth(mark, scale) <= n / 2) {
         DrawEvenText(pixels, n, -1, y, std::string(mark), scale, kLetter);
-    } else if (!mark.empty()) {
+    } else if (mark.size() == 1) {
+        // A wide letter (M, W) as high, in narrow glyph pixels.
         const int32_t narrow = scale / 2 + (scale / 2) % 2;
-        // An odd margin goes to the even pixel on the right, leaving the
-        // disc's colour on the left of the widest marks ("MO", "MU").
         const int32_t x = (n - PixelTextWidth(mark, narrow)) / 2;
         DrawPixelText(pixels, n, n, (x + 1) & ~1, y & ~1, mark, narrow, scale, kLetter);
+    } else if (!mark.empty()) {
+        // Two letters in the narrow face half as large, so that the widest
+        // marks ("MU", "MO") keep a pixel of the disc's colour all round
+        // them inside the rim at the small screen's 16 pixels.
+        const int32_t small = scale / 2 + (scale / 2) % 2;
+        const int32_t x = (n - PixelTextWidth(mark, small, true)) / 2;
+        const int32_t top = (n - PixelTextHeight(small)) / 2;
+        DrawPixelText(pixels, n, n, x & ~1, top & ~1, mark, small, small, kLetter, true);
     }
     return pixels;
 }

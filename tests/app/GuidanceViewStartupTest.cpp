@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -22,7 +23,10 @@
 #include "app/Application.h"
 #include "gps/GpsReceiver.h"
 #include "graphics/Bitmap.h"
+#include "graphics/Surface.h"
 #include "mapdata/Route.h"
+#include "maprender/LabelPlacer.h"
+#include "maprender/MapRenderer.h"
 #include "mapscreen/MainViewDlg.h"
 #include "mapscreen/MapView.h"
 #include "mapscreen/Street.h"
@@ -202,9 +206,10 @@ class GuidanceViewStartupTest : public GuidedDrive,
 
 // Driving the route, the map follows the vehicle with it drawn a third from
 // the bottom, so that more of the road ahead shows: the pixels where the
-// vehicle is drawn (those that change when the marker alone is moved away)
-// lie in the lower part of the map, around two thirds down and across the
-// middle, at both screen sizes.
+// vehicle is drawn (those that change when the marker alone is drawn in
+// other colours; moved away, it would free its place for names) lie in the
+// lower part of the map, around two thirds down and across the middle, at
+// both screen sizes.
 TEST_P(GuidanceViewStartupTest, DrivingARouteDrawsTheVehicleInTheLowerThirdOfTheMap) {
     if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
     const char* screen = GetParam();
@@ -217,21 +222,18 @@ TEST_P(GuidanceViewStartupTest, DrivingARouteDrawsTheVehicleInTheLowerThirdOfThe
         MapView* view = main.GetMapView();
         following = view->IsFollowingVehicle();
         map = view->Rect();
-        // The map with the vehicle, with the marker alone moved a long way
-        // off, and with the vehicle again: what differs is the vehicle.
-        VehicleMarker& marker = view->GetVehicleMarker();
-        double lon = 0, lat = 0;
-        int32_t heading = 0;
-        marker.GetPosition(lon, lat, heading);
+        // The map with the vehicle, with the marker alone in the colours of
+        // a lost fix, and with the vehicle again: what differs is the
+        // vehicle.
         Bitmap with(view->Width(), view->Height());
         Bitmap without(view->Width(), view->Height());
         Bitmap again(view->Width(), view->Height());
         view->MarkDirty();
         view->RenderToImage(with);
-        marker.SetPosition(lon + 0.5, lat + 0.5, heading);
+        view->SetFixColours(false);
         view->MarkDirty();
         view->RenderToImage(without);
-        marker.SetPosition(lon, lat, heading);
+        view->SetFixColours(true);
         view->MarkDirty();
         view->RenderToImage(again);
         vehicle = Differing(with, again, without);
@@ -246,6 +248,79 @@ TEST_P(GuidanceViewStartupTest, DrivingARouteDrawsTheVehicleInTheLowerThirdOfThe
     EXPECT_NEAR(cx, map.width / 2, map.width / 10);
     EXPECT_NEAR(cy, map.height - map.height / 3, map.height / 10);
     EXPECT_GT(cy, map.height * 3 / 5) << "well below the middle";
+}
+
+// Driving the route, nothing is written under the vehicle: the car is drawn
+// an eighth of the small screen long, longer than any box round its point
+// sized from the screen. No placed name's box meets a pixel the car's
+// picture covers where it is laid on the map, and the car's lowest pixel
+// stays above the street line written across the map's foot, which the
+// names keep clear of too.
+TEST_P(GuidanceViewStartupTest, NoNameIsWrittenUnderTheVehicle) {
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+    const char* screen = GetParam();
+    ScopedEnv size("TROVIKA_SCREEN", screen);
+    size_t names = 0, covered = 0;
+    // From the Casino square towards the harbour's western quay, some 150 m.
+    Drive({7.42770, 43.73950}, {7.42130, 43.73440}, 15, [&](MainViewDlg& main, NavigationController&) {
+        MapView* view = main.GetMapView();
+        // The screen painted until the names stop changing (each frame adds
+        // the names that found room).
+        Bitmap picture(main.Width(), main.Height());
+        std::set<std::string> shown, before;
+        for (int frame = 0; frame < 8 && (frame < 2 || shown != before); ++frame) {
+            before = shown;
+            view->MarkDirty();
+            main.PaintTo(picture, {0, 0, main.Width(), main.Height()});
+            shown.clear();
+            for (const auto& [text, label] : view->Renderer().Placer().Placed()) shown.insert(text);
+        }
+        VehicleMarker& marker = view->GetVehicleMarker();
+        ASSERT_TRUE(marker.HasModel()) << "the demo device's car";
+        const Surface* car = marker.OffscreenImage();
+        ASSERT_NE(car, nullptr);
+        double lon = 0, lat = 0;
+        int32_t heading = 0;
+        marker.GetPosition(lon, lat, heading);
+        int32_t cx = 0, cy = 0;
+        view->MapToScreen(lon, lat, cx, cy);
+        // The car's picture is laid centred on its point; a pixel with alpha,
+        // or red or green, is drawn.
+        std::vector<Rect> pixels;
+        for (int32_t y = 0; y < car->height; ++y) {
+            for (int32_t x = 0; x < car->width; ++x) {
+                const uint32_t p = car->Pixels()[y * car->width + x];
+                if ((p >> 24) == 0 && (p & 0xFFFFu) == 0) continue;
+                const int32_t px = cx - car->width / 2 + x, py = cy - car->height / 2 + y;
+                pixels.push_back({px, py, px, py});
+            }
+        }
+        covered = pixels.size();
+        const UiElement* street = main.FindChild("Street");
+        ASSERT_NE(street, nullptr);
+        EXPECT_TRUE(street->IsVisible());
+        for (const Rect& r : pixels) {
+            if (r.x0 < street->X() || r.x0 >= street->X() + street->Width()) continue;
+            EXPECT_LT(r.y0 + view->Y(), street->Y()) << "the car runs under the street line";
+            if (r.y0 + view->Y() >= street->Y()) break;
+        }
+        const Rect line{street->X() - view->X(), street->Y() - view->Y(),
+                        street->X() - view->X() + street->Width() - 1,
+                        street->Y() - view->Y() + street->Height() - 1};
+        for (const auto& [text, label] : view->Renderer().Placer().Placed()) {
+            ++names;
+            EXPECT_FALSE(LabelBoxMeets(label, line)) << text << " runs under the street line";
+            for (const Rect& r : pixels) {
+                if (LabelBoxMeets(label, r)) {
+                    ADD_FAILURE() << text << " runs under the car at " << r.x0 << "," << r.y0;
+                    break;
+                }
+            }
+        }
+        KeepFrame(main, std::string("guidance-names-") + screen);
+    });
+    EXPECT_GE(covered, 100u) << "the car is drawn";
+    EXPECT_GE(names, 5u);
 }
 
 // On the Moyenne Corniche (numbered D 6007 in the extract) the street line of

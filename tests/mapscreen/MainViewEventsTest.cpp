@@ -236,18 +236,19 @@ namespace {
 // Guidance draws the followed vehicle a third from the bottom of its map, so
 // that the road ahead shows; once the route is removed the vehicle is back
 // in the middle of the browsing map. A view that turns with the course
-// draws it a quarter lower than the middle, in the lower third too.
+// draws it up to a quarter lower than the middle, in the lower third too,
+// as far as the car stays above the street line.
 TEST_F(MainViewEventsTest, GuidanceDrawsTheVehicleInTheLowerThirdAndBrowsingInTheMiddle) {
     Guide(8, kTurn, 500);
     const struct {
         const char* name;
         int32_t event;
         int32_t trackUp;
-        int32_t twelfths;  // of the map's height, from its top
+        int32_t twelfths, most;  // of the map's height, from its top
     } cases[] = {
-        {"route ready: guidance", 5, 0, 8},
-        {"route removed: browsing", 11, 0, 6},
-        {"guidance, turning with the course", 5, 1, 9},
+        {"route ready: guidance", 5, 0, 8, 8},
+        {"route removed: browsing", 11, 0, 6, 6},
+        {"guidance, turning with the course", 5, 1, 8, 9},
     };
     OnMap([&](UiHarness&) {
         MapView& map = *dlg->GetMapView();
@@ -261,7 +262,8 @@ TEST_F(MainViewEventsTest, GuidanceDrawsTheVehicleInTheLowerThirdAndBrowsingInTh
             int32_t x = 0, y = 0;
             map.MapToScreen(services.fix.x * 1e-6, services.fix.y * 1e-6, x, y);
             EXPECT_NEAR(x, map.Width() / 2, 2);
-            EXPECT_NEAR(y, map.Height() * c.twelfths / 12, 2) << "map height " << map.Height();
+            EXPECT_GE(y, map.Height() * c.twelfths / 12 - 2) << "map height " << map.Height();
+            EXPECT_LE(y, map.Height() * c.most / 12 + 2) << "map height " << map.Height();
         }
     });
 }

@@ -268,4 +268,40 @@ TEST_F(MonacoMapViewTest, TheTiltedMapDrawsNoOneWayArrowTooSmallToRead) {
     }
 }
 
+// A name is drawn whole or not at all: no placed name's box (its margin
+// included) runs past the screen's edge, in views of the town's busy
+// streets and while the map pans across them, at both screen sizes.
+TEST_F(MonacoMapViewTest, NoNameRunsPastTheScreensEdge) {
+    struct View {
+        double lon, lat;
+        int32_t scale;
+    };
+    const View views[] = {{7.4265, 43.7395, 100}, {7.4230, 43.7360, 100}, {7.4200, 43.7330, 160},
+                          {7.4180, 43.7290, 60}, {7.4250, 43.7380, 40}};
+    for (const auto& [width, height] : {std::pair{320, 240}, std::pair{640, 480}}) {
+        ProgramMapView program(root_->HostRoot(), width, height);
+        MapView& view = program.View();
+        size_t names = 0;
+        for (const View& v : views) {
+            for (int step = 0; step < 4; ++step) {
+                const double lon = v.lon + step * 0.0004;
+                SCOPED_TRACE(testing::Message() << width << " at " << lon << " " << v.lat);
+                view.SetCentreAndScale(lon, v.lat, v.scale);
+                PaintWhole(view, program.timers, width, height);
+                for (const auto& [text, label] : view.Renderer().Placer().Placed()) {
+                    ++names;
+                    for (int i = 0; i < 4; ++i) {
+                        const LabelPoint& p = label.box[i];
+                        // The renderer's screen has a row more than the
+                        // view; the box's margin keeps the text inside.
+                        EXPECT_TRUE(p.x >= 0 && p.x <= width && p.y >= 0 && p.y <= height + 1)
+                            << text << " corner " << i << " at " << p.x << "," << p.y;
+                    }
+                }
+            }
+        }
+        EXPECT_GE(names, 60u);
+    }
+}
+
 }  // namespace

@@ -158,6 +158,45 @@ TEST(PoiIconWriterTest, TheFavouriteAndAddressBadgesHavePicturesOfTheirOwn) {
     EXPECT_EQ(pictures.size(), std::size(icons));
 }
 
+// Two letters side by side ("MU", "MO", "HS") read at the small screen's
+// 16 pixels only when the disc's colour parts them from the white rim: no
+// letter pixel inside the rim touches the rim, side or corner, at both
+// sizes.
+TEST(PoiIconWriterTest, TheLettersKeepClearOfTheRim) {
+    TempDeviceRoot root;
+    ASSERT_TRUE(WritePoiIcons("\\SDMMC\\Trovika\\poi"));
+    int32_t twoLetters = 0;
+    for (const Screen& screen : kScreens) {
+        SCOPED_TRACE(screen.large);
+        IconImageCache cache("\\SDMMC\\Trovika\\poi", "", "", screen.large);
+        const int32_t n = screen.poiSide, inner = n - n / 4;
+        // Inside the rim, with distances doubled as the disc is drawn.
+        const auto inside = [&](int32_t x, int32_t y) {
+            const int32_t dx = 2 * x + 1 - n, dy = 2 * y + 1 - n;
+            return dx * dx + dy * dy <= inner * inner;
+        };
+        for (const OsmPoiClass& kind : OsmPoiClasses()) {
+            const std::string mark = PoiIconMark(kind);
+            SCOPED_TRACE(mark);
+            if (mark.size() == 2) ++twoLetters;
+            const Surface* icon = cache.Load(PoiIconNumber(kind.subcategory));
+            ASSERT_NE(icon, nullptr);
+            if (mark.size() != 2) continue;
+            int32_t touching = 0;
+            for (int32_t y = 1; y + 1 < n; ++y) {
+                for (int32_t x = 1; x + 1 < n; ++x) {
+                    if (!inside(x, y) || icon->Pixels()[y * n + x] != 0xFFFFFFFFu) continue;
+                    for (int32_t dy = -1; dy <= 1; ++dy) {
+                        for (int32_t dx = -1; dx <= 1; ++dx) touching += !inside(x + dx, y + dy);
+                    }
+                }
+            }
+            EXPECT_EQ(touching, 0);
+        }
+    }
+    EXPECT_GE(twoLetters, 2 * 3);
+}
+
 TEST(PoiIconWriterTest, CategoriesHaveColoursOfTheirOwn) {
     std::set<uint32_t> colours;
     for (int32_t category = 1; category <= 10; ++category) {
