@@ -73,6 +73,29 @@ protected:
         options.tilt = tilt;
         return options;
     }
+    // The frame of the options drawn while guiding through Monte-Carlo: the
+    // route from the Casino's hill down to the Boulingrins and the vehicle at
+    // the frame's centre, whose box is car.
+    static testing::AssertionResult DrawGuiding(MapOverlayScene& scene, MapSetFrame& frame,
+                                                MapSetRenderOptions options, Rect& car) {
+        options.overlays = scene.Layers();
+        MapOverlaySceneOptions route;
+        route.hasRoute = true;
+        route.fromLon = 7.4262;
+        route.fromLat = 43.7415;
+        route.toLon = 7.4268;
+        route.toLat = 43.7385;
+        std::string error;
+        if (!frame.Open(options, error) || !scene.Build(route, frame, error))
+            return testing::AssertionFailure() << error;
+        frame.Renderer().SetVehiclePosition(options.lon, options.lat);
+        frame.Draw();
+        int32_t carX = 0, carY = 0;
+        frame.Renderer().GetViewHolder()->View()->DegreesToScreen(options.lon, options.lat, carX,
+                                                                  carY);
+        car = Rect{carX - 12, carY - 12, carX + 12, carY + 12};
+        return testing::AssertionSuccess();
+    }
 };
 
 TEST_F(MonacoMapTest, WhileTheMapMovesItsRoadsAndGroundAreStillDrawn) {
@@ -175,25 +198,12 @@ TEST_F(MonacoMapTest, PlaceNamesKeepClearOfTheVehicleAndTheRoute) {
     for (const auto& [width, height] : {std::pair{640, 480}, std::pair{320, 240}}) {
         SCOPED_TRACE(width);
         MapOverlayScene scene;
-        MapSetRenderOptions options = Options(kMonteCarloLon, kMonteCarloLat, 400, width, height);
-        options.overlays = scene.Layers();
-        MapOverlaySceneOptions route;
-        route.hasRoute = true;
-        route.fromLon = 7.4262;
-        route.fromLat = 43.7415;
-        route.toLon = 7.4268;
-        route.toLat = 43.7385;
         MapSetFrame frame;
-        std::string error;
-        ASSERT_TRUE(frame.Open(options, error)) << error;
-        ASSERT_TRUE(scene.Build(route, frame, error)) << error;
-        frame.Renderer().SetVehiclePosition(kMonteCarloLon, kMonteCarloLat);
-        frame.Draw();
+        Rect car{};
+        ASSERT_TRUE(DrawGuiding(scene, frame, Options(kMonteCarloLon, kMonteCarloLat, 400, width,
+                                                      height),
+                                car));
         const Surface& picture = frame.Picture();
-        int32_t carX = 0, carY = 0;
-        frame.Renderer().GetViewHolder()->View()->DegreesToScreen(kMonteCarloLon, kMonteCarloLat,
-                                                                  carX, carY);
-        const Rect car{carX - 12, carY - 12, carX + 12, carY + 12};
         int places = 0;
         for (const auto& [text, label] : frame.Renderer().Placer().Placed()) {
             if (label.layerInfo == nullptr || label.layerInfo->name != "miejscowosci_punkty") {
@@ -239,24 +249,11 @@ TEST_F(MonacoMapTest, StreetAndParkNamesKeepClearOfTheVehicleAndCrossNoRoute) {
         SCOPED_TRACE(testing::Message() << c.lon << "," << c.lat << " " << c.scale << " "
                                         << c.width);
         MapOverlayScene scene;
-        MapSetRenderOptions options = Options(c.lon, c.lat, c.scale, c.width, c.height);
-        options.overlays = scene.Layers();
-        MapOverlaySceneOptions route;
-        route.hasRoute = true;
-        route.fromLon = 7.4262;
-        route.fromLat = 43.7415;
-        route.toLon = 7.4268;
-        route.toLat = 43.7385;
         MapSetFrame frame;
-        std::string error;
-        ASSERT_TRUE(frame.Open(options, error)) << error;
-        ASSERT_TRUE(scene.Build(route, frame, error)) << error;
-        frame.Renderer().SetVehiclePosition(c.lon, c.lat);
-        frame.Draw();
+        Rect car{};
+        ASSERT_TRUE(
+            DrawGuiding(scene, frame, Options(c.lon, c.lat, c.scale, c.width, c.height), car));
         const Surface& picture = frame.Picture();
-        int32_t carX = 0, carY = 0;
-        frame.Renderer().GetViewHolder()->View()->DegreesToScreen(c.lon, c.lat, carX, carY);
-        const Rect car{carX - 12, carY - 12, carX + 12, carY + 12};
         int names = 0;
         for (const auto& [text, label] : frame.Renderer().Placer().Placed()) {
             if (label.layerInfo == nullptr || label.layerInfo->name == "poi") continue;
