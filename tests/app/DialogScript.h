@@ -18,6 +18,7 @@
 #include "app/MainWindow.h"
 #include "base/TimerQueue.h"
 #include "dialogs/KeyboardDlg.h"
+#include "dialogs/ShowOnMapDlg.h"
 #include "platform/clock.h"
 #include "tests/app/DemoDeviceRun.h"
 #include "ui/Dialog.h"
@@ -210,6 +211,17 @@ private:
 template <typename T>
 Script::Ready Is() {
     return [](Dialog* d) { return dynamic_cast<T*>(d) != nullptr; };
+}
+
+// The map a place is shown on, once it has been open a second: the map's
+// objects are decoded on a thread of their own.
+inline Script::Ready MapShownASecond() {
+    auto opened = std::make_shared<uint32_t>(0);
+    return [opened](Dialog* d) {
+        if (dynamic_cast<ShowOnMapDlg*>(d) == nullptr) return false;
+        if (*opened == 0) *opened = GetTickCountMs();
+        return GetTickCountMs() - *opened > 1000;
+    };
 }
 
 // One step: on the keyboard, a tap on each key of `keys` (a space on the

@@ -121,15 +121,8 @@ TEST_P(PoiAlongRouteStartupTest, APlaceFoundAlongTheRouteIsShownAndBecomesTheDes
             TapOn(rows->Rows()[0]);
         });
         script.Add(Is<MultiPoiDlg>(), [](Dialog* d) { TapOn(Shown(d, "ShowOnMap")); });
-        // The map's objects are decoded on a thread of their own: a second
-        // for them to come.
-        auto opened = std::make_shared<uint32_t>(0);
         script.Add(
-            [opened](Dialog* d) {
-                if (dynamic_cast<ShowOnMapDlg*>(d) == nullptr) return false;
-                if (*opened == 0) *opened = GetTickCountMs();
-                return GetTickCountMs() - *opened > 1000;
-            },
+            MapShownASecond(),
             [&](Dialog* d) {
                 Look(*d, "on-map");
                 MapView* view = static_cast<ShowOnMapDlg*>(d)->View();

@@ -115,15 +115,8 @@ TEST_P(SearchWalkStartupTest, AStreetPickedFromTheListOfAFewLetters) {
             streetY = a.streetY / 1e6;
             TapOn(Shown(d, "ShowOnMap"));
         });
-        // The map's objects are decoded on a thread of their own: a second
-        // for them to come.
-        auto opened = std::make_shared<uint32_t>(0);
         script.Add(
-            [opened](Dialog* d) {
-                if (dynamic_cast<ShowOnMapDlg*>(d) == nullptr) return false;
-                if (*opened == 0) *opened = GetTickCountMs();
-                return GetTickCountMs() - *opened > 1000;
-            },
+            MapShownASecond(),
             [&](Dialog* d) {
                 Look(*d, "street-on-map");
                 shownX = static_cast<ShowOnMapDlg*>(d)->View()->GetCentreX();
