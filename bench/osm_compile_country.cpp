@@ -2,9 +2,12 @@
 // (tools/OsmTiledExtract.h, about 150 MB of PBF, 18 million nodes; another
 // number of tiles a side when TROVIKA_BENCH_TILES says so, 20 x 20 being
 // 600 MB and 72 million nodes), made in the build folder when missing. Side by side with `osmium cat` of the same
-// file (Debian osmium-tool), the cost of reading and writing it once. Each
-// run is a child process of its own, so that its peak memory (resident set,
-// reported as the counter peak_MiB) is its own and not the benchmark's.
+// file (Debian osmium-tool), the cost of reading and writing it once, and,
+// where Debian's routino is installed, with its planetsplitter building its
+// routing database from the same file (a packaged converter of a whole
+// extract). Each run is a child process of its own, so that its peak memory
+// (resident set, the counter peak_MiB) and processor time (cpu_s) are its
+// own and not the benchmark's.
 // Run alone on a quiet machine: one compile takes minutes and some 2 GB.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -38,9 +41,9 @@ const fs::path& Folder() {
 }
 
 // Runs `work` in a child process; false when it failed. `peakKiB` gets the
-// child's peak resident set.
+// child's peak resident set, `cpuSeconds` its processor time.
 template <typename Work>
-bool InChild(Work work, long& peakKiB) {
+bool InChild(Work work, long& peakKiB, double* cpuSeconds = nullptr) {
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child < 0) return false;
@@ -49,6 +52,10 @@ bool InChild(Work work, long& peakKiB) {
     rusage usage{};
     if (wait4(child, &status, 0, &usage) != child) return false;
     peakKiB = usage.ru_maxrss;
+    if (cpuSeconds != nullptr) {
+        *cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -85,10 +92,12 @@ void Run(benchmark::State& state, bool (*work)()) {
         return;
     }
     long peakKiB = 0;
+    double cpuSeconds = 0;
     for (auto _ : state) {
-        if (!InChild(work, peakKiB)) state.SkipWithError("the run failed");
+        if (!InChild(work, peakKiB, &cpuSeconds)) state.SkipWithError("the run failed");
     }
     state.counters["peak_MiB"] = static_cast<double>(peakKiB) / 1024;
+    state.counters["cpu_s"] = cpuSeconds;
 }
 
 bool Compile() {
@@ -111,6 +120,21 @@ bool OsmiumCat() {
     return std::system(command.c_str()) == 0;
 }
 
+bool HasPlanetsplitter() {
+    return std::system("command -v planetsplitter >/dev/null 2>&1") == 0;
+}
+
+bool Planetsplitter() {
+    const fs::path folder = Folder() / "routino";
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    fs::create_directories(folder, ec);
+    const std::string command = "planetsplitter --dir='" + folder.string() +
+                                "' --tagging=/usr/share/routino/tagging.xml '" + Country() +
+                                "' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
 void BM_CompileCountry(benchmark::State& state) { Run(state, &Compile); }
 BENCHMARK(BM_CompileCountry)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
@@ -121,12 +145,22 @@ BENCHMARK(BM_OsmiumCat)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    if (HasPlanetsplitter()) {
+        benchmark::RegisterBenchmark("BM_Planetsplitter",
+                                     [](benchmark::State& state) { Run(state, &Planetsplitter); })
+            ->Unit(benchmark::kSecond)
+            ->UseRealTime()
+            ->Iterations(1);
+    }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("BM_CompileCountry/iterations:1/real_time",
                         "BM_OsmiumCat/iterations:1/real_time");
+    reporter.PrintRatio("BM_CompileCountry/iterations:1/real_time",
+                        "BM_Planetsplitter/iterations:1/real_time");
     std::error_code ec;
     fs::remove(Folder() / "copy.osm.pbf", ec);
+    fs::remove_all(Folder() / "routino", ec);
     benchmark::Shutdown();
     return 0;
 }
