@@ -46,7 +46,7 @@ public:
     ClientThread(uint16_t port, std::vector<std::string> requests, std::string repeatUntil = "")
         : thread_([this, port, requests = std::move(requests), repeatUntil] {
               auto socket = platform::ConnectLoopback(port);
-              auto ask = [&](const std::string& request) {
+              auto ask = [&](const std::string& request) -> std::string {
                   if (!socket || socket->Send(request) != long(request.size())) return "not sent";
                   if (!socket->WaitReadable(10000)) return "no answer";
                   replies.push_back(socket->ReceiveAvailable(1 << 16).bytes);
@@ -170,17 +170,16 @@ TEST_F(RemoteStartupTest, AChangedRouteListShowsInTheOpenRouteMenuAtOnce) {
         EXPECT_TRUE(Shows(after, shown)) << shown << " in " << ::testing::PrintToString(after);
 }
 
-// The demo device has no receiver while GPS use is on: guidance that a
-// client starts reports guidance at once, and the box that tells the
-// person about the receiver waits on top without holding the client.
+// The demo device has no receiver while GPS use is on: guidance from the
+// receiver's position that a client starts reports guidance at once, and
+// the box that tells the person about the receiver waits on top without
+// holding the client.
 TEST_F(RemoteStartupTest, AClientsStartOfGuidanceIsAnsweredWhileTheBoxWaitsForThePerson) {
     auto* program = new ScriptedProgram;
     std::vector<std::string> replies, boxes;
     program->onMapScreen = [&](MainViewDlg&) {
         NavigationController* navigation = program->GetNavigation();
         ASSERT_NE(navigation, nullptr);
-        ASSERT_EQ(navigation->SetStart(MapPointAt(kCasinoSquare)), 1);
-        ASSERT_EQ(navigation->SetDestination(MapPointAt(kHarbourQuay)), 1);
         const uint16_t port = ServerPort(*program);
         ASSERT_NE(port, 0);
         // The person answers the boxes only once the client is done.
@@ -188,7 +187,7 @@ TEST_F(RemoteStartupTest, AClientsStartOfGuidanceIsAnsweredWhileTheBoxWaitsForTh
         Person person([&] { return client && client->done.load(); });
         client = std::make_unique<ClientThread>(
             port,
-            std::vector<std::string>{"add_destination:float,7.4245;float,43.7285;",
+            std::vector<std::string>{"set_destination:float,7.4245;float,43.7285;",
                                      "start_navigation:int,0;", "get_navigation_status:;"},
             "result:int,0;int,3;");
         client->Serve();
