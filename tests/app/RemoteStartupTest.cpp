@@ -39,29 +39,36 @@ using namespace dialog_script;
 using Clock = std::chrono::steady_clock;
 
 // A client that asks its requests one after another on a thread of its
-// own, each reply awaited up to 10 s; `repeatUntil`, when given, asks the
-// last request again (at most 200 times) until that reply comes.
+// own, each reply awaited up to 10 s. A request with an awaited reply is
+// asked again (at most 200 times, 50 ms apart) until that reply comes; its
+// last reply is kept.
 class ClientThread {
 public:
-    ClientThread(uint16_t port, std::vector<std::string> requests, std::string repeatUntil = "")
-        : thread_([this, port, requests = std::move(requests), repeatUntil] {
+    struct Request {
+        Request(const char* text) : text(text) {}
+        Request(std::string text, std::string until)
+            : text(std::move(text)), until(std::move(until)) {}
+        std::string text;
+        std::string until;
+    };
+    ClientThread(uint16_t port, std::vector<Request> requests)
+        : thread_([this, port, requests = std::move(requests)] {
               auto socket = platform::ConnectLoopback(port);
               auto ask = [&](const std::string& request) -> std::string {
                   if (!socket || socket->Send(request) != long(request.size())) return "not sent";
                   if (!socket->WaitReadable(10000)) return "no answer";
-                  replies.push_back(socket->ReceiveAvailable(1 << 16).bytes);
-                  return "";
+                  return socket->ReceiveAvailable(1 << 16).bytes;
               };
-              for (const std::string& request : requests) {
-                  if (const std::string failed = ask(request); !failed.empty()) {
-                      replies.push_back(failed);
-                      break;
+              for (const Request& request : requests) {
+                  std::string reply = ask(request.text);
+                  for (int i = 0; !request.until.empty() && i < 200 && reply != request.until &&
+                                  reply.rfind("result:", 0) == 0;
+                       ++i) {
+                      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                      reply = ask(request.text);
                   }
-              }
-              for (int i = 0; !repeatUntil.empty() && i < 200 && replies.back() != repeatUntil;
-                   ++i) {
-                  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                  if (!ask(requests.back()).empty()) break;
+                  replies.push_back(reply);
+                  if (reply.rfind("result:", 0) != 0) break;
               }
               done = true;
           }) {}
@@ -173,7 +180,7 @@ TEST_F(RemoteStartupTest, AChangedRouteListShowsInTheOpenRouteMenuAtOnce) {
 // The demo device has no receiver while GPS use is on: guidance from the
 // receiver's position that a client starts reports guidance at once, and
 // the box that tells the person about the receiver waits on top without
-// holding the client.
+// holding the client, nor the next route the client starts.
 TEST_F(RemoteStartupTest, AClientsStartOfGuidanceIsAnsweredWhileTheBoxWaitsForThePerson) {
     auto* program = new ScriptedProgram;
     std::vector<std::string> replies, boxes;
@@ -185,11 +192,17 @@ TEST_F(RemoteStartupTest, AClientsStartOfGuidanceIsAnsweredWhileTheBoxWaitsForTh
         // The person answers the boxes only once the client is done.
         std::unique_ptr<ClientThread> client;
         Person person([&] { return client && client->done.load(); });
-        client = std::make_unique<ClientThread>(
-            port,
-            std::vector<std::string>{"set_destination:float,7.4245;float,43.7285;",
-                                     "start_navigation:int,0;", "get_navigation_status:;"},
-            "result:int,0;int,3;");
+        // Twice: the first box still waits when the second start comes.
+        const std::string guided = "result:int,0;int,3;";
+        client =
+            std::make_unique<ClientThread>(port, std::vector<ClientThread::Request>{
+                                                     "set_destination:float,7.4245;float,43.7285;",
+                                                     "start_navigation:int,0;",
+                                                     {"get_navigation_status:;", guided},
+                                                     "set_destination:float,7.4165;float,43.7325;",
+                                                     "start_navigation:int,0;",
+                                                     {"get_navigation_status:;", guided},
+                                                 });
         client->Serve();
         Pump(50);
         replies = client->replies;
@@ -197,9 +210,10 @@ TEST_F(RemoteStartupTest, AClientsStartOfGuidanceIsAnsweredWhileTheBoxWaitsForTh
         boxes = person.read;
     };
     Run(program);
-    ASSERT_GE(replies.size(), 3u);
-    EXPECT_EQ(replies[1], "result:int,0;");
-    EXPECT_EQ(replies.back(), "result:int,0;int,3;") << ::testing::PrintToString(replies);
+    const std::vector<std::string> expected = {"result:int,0;",       "result:int,0;",
+                                               "result:int,0;int,3;", "result:int,0;",
+                                               "result:int,0;",       "result:int,0;int,3;"};
+    EXPECT_EQ(replies, expected);
     // The person still learns that the receiver is missing.
     EXPECT_TRUE(Shows(boxes, "GPS")) << ::testing::PrintToString(boxes);
 }
@@ -220,7 +234,7 @@ TEST_F(RemoteStartupTest, InTheBackgroundTwentyRequestsTakeWellUnderASecond) {
             ClientThread warmUp(port, {"get_remote_version:;"});
             warmUp.Serve();
         }
-        std::vector<std::string> requests(20, "get_destination_maxcount:;");
+        const std::vector<ClientThread::Request> requests(20, "get_destination_maxcount:;");
         const auto start = Clock::now();
         {
             ClientThread client(port, requests);
