@@ -614,7 +614,11 @@ TEST_F(RemoteServerTest, AnOverlongRequestIsRefusedAndTheClientReadsWhy) {
     if (!done) shutdown(flood, SHUT_RDWR);
     client.join();
     close(flood);
-    EXPECT_EQ(reply, "result:int,-6;");
+    // What had arrived by a step is one request: parts read before the rest
+    // came are refused on their own (-6, or -5 for one without a name);
+    // the last answer is the refusal of the overlong rest.
+    EXPECT_TRUE(reply.ends_with("result:int,-6;")) << reply;
+    EXPECT_EQ(reply.find("result:int,0;"), std::string::npos) << reply;
     EXPECT_EQ(end, "closed");
     EXPECT_EQ(host_.calls, Calls{});
     EXPECT_EQ(calm.Ask("get_remote_version:;"), "result:int,0;string,1.0.0;");
