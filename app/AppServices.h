@@ -223,6 +223,8 @@ public:
     virtual void CreateRemoteServer() = 0;
     virtual void StartRemoteServer() = 0;
     virtual void PollRemoteServer() = 0;
+    // Whether the server serves a client: a request in hand, a connection
+    // open or a request answered a moment ago.
     virtual bool RemoteServerBusy() = 0;
     // Watches the map set folder's storage (root "\", filter 3) and posts
     // message 1026 to the main window.

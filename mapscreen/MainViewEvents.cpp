@@ -330,10 +330,7 @@ void MainViewDlg::OnNaviEvent(int32_t event) {
             follower_->SetFollowing(true);
             Show(lanes_, true);
             if (Setting(SettingSection::Gps, SettingKey::GpsUsed) != 0) {
-                if (services_.IsGpsUnavailable()) {
-                    ShowMessage(kTextGpsUnavailable, kTextOk, -1, nullptr,
-                                kCaptionGpsUnavailable, 24, true);
-                }
+                if (services_.IsGpsUnavailable()) PostMessage(kMsgGuidanceWithoutGps, this);
                 if (services_.Fix().fixState == 0) SetStreetText(kTextNoFix);
             } else {
                 SetStreetText(kTextNoGps);
