@@ -262,6 +262,47 @@ TEST(GpsStartup, AReceiverOfSeveralSystemsThatGoesAwayIsLostAndHeardAgainWhenItC
     EXPECT_EQ((std::vector<int32_t>{1, 0, 1}), heard.states);
 }
 
+TEST(GpsStartup, TheStartUpCheckKeepsAConfiguredReceiverOfSeveralSystemsWithLfLineEnds) {
+    // "COM2:", the configured port, has a receiver of GPS and GLONASS that
+    // ends its lines with LF; "COM7:", the last place the check looks, has
+    // a plain GPS receiver that would be taken if the first were refused.
+    PseudoTerminal combined, plain;
+    ASSERT_TRUE(combined.Ok());
+    ASSERT_TRUE(plain.Ok());
+    ScopedEnv com2("TROVIKA_COM2", combined.SlavePath().c_str());
+    ScopedEnv com7("TROVIKA_COM7", plain.SlavePath().c_str());
+    std::atomic<int> written{0};
+    PtyLineWriter combinedWriter(combined, [&](int) { return CombinedSecond(written++, 7); });
+    PtyLineWriter plainWriter(plain, [&](int) { return OneSecond(written++); });
+    platform::ManualClock clock(5000);
+    platform::ScopedClock scoped(clock);
+    TempDeviceRoot root;
+    ASSERT_TRUE(LayOutDeviceWithGpsOnCom2(root));
+
+    std::string port;
+    int32_t longitude = 0;
+    auto mainView = [&](StartupProgram& program) {
+        GpsReceiver* gps = program.GetGpsReceiver();
+        ASSERT_NE(nullptr, gps);
+        port = gps->GetPortName();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (gps->FixState() != 1 && std::chrono::steady_clock::now() < deadline) {
+            clock.Advance(300);
+            Application::Current()->timers->Dispatch();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        longitude = gps->Longitude();
+    };
+    std::vector<std::string> messages;
+    EXPECT_TRUE(RunStartupProgram(mainView, messages)) << ::testing::PrintToString(messages);
+
+    EXPECT_EQ("COM2:", port);
+    EXPECT_NEAR(7500000, longitude, 200);
+    SettingsStore saved("\\SDMMC\\Trovika\\trovika.opt", "\\SDMMC\\Trovika\\default.opt");
+    EXPECT_EQ("COM2:", saved.GetString(SettingSection::Gps, SettingKey::GpsPort));
+    EXPECT_EQ(4800, saved.GetInt(SettingSection::Gps, SettingKey::GpsPortSpeed));
+}
+
 // The start menu's GPS button and the options menu's pages as start-up
 // wires them, over the kit skin: the information page shows the fix that
 // arrives on "COM2:" (in Monaco, 43 deg 44.3' N 7 deg 25.5' E), the
