@@ -171,6 +171,66 @@ TEST(GpsStartup, TheReceiverOpensTheConfiguredPortAndItsLastFixOutlivesTheRun) {
     EXPECT_NE(gpx.find("lon=\"11.516"), std::string::npos) << gpx;
 }
 
+// A receiver standing still that leaves speed and course empty, then loses
+// the sky: its RMC goes void and its GGA stops.
+std::string StandingSecond(int n, bool fixed) {
+    const int t = (kFirstSecond + n) % 86400;
+    char time[16];
+    std::snprintf(time, sizeof time, "%02d%02d%02d", t / 3600, t / 60 % 60, t % 60);
+    if (!fixed) return NmeaSentence(std::string("GPRMC,") + time + ",V,,,,,,,131226,,,N") + "\r\n";
+    const std::string where = "4344.300,N,00725.500,E";
+    return NmeaSentence(std::string("GPGGA,") + time + "," + where + ",1,08,0.9,40.0,M,46.9,M,,") +
+           "\r\n" + NmeaSentence(std::string("GPRMC,") + time + ",A," + where + ",,,131226,,,A") +
+           "\r\n";
+}
+
+TEST(GpsStartup, AStandingReceiversFixesAreRecordedAndAVoidRmcEndsTheFix) {
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.Ok());
+    ScopedEnv com2("TROVIKA_COM2", pty.SlavePath().c_str());
+    std::atomic<int> written{0};
+    std::atomic<bool> fixed{true};
+    PtyLineWriter writer(pty, [&](int) { return StandingSecond(written++, fixed); });
+    platform::ManualClock clock(5000);
+    platform::ScopedClock scoped(clock);
+    TempDeviceRoot root;
+    ASSERT_TRUE(LayOutDeviceWithGpsOnCom2(root));
+
+    std::string logs;
+    int32_t stateWithFix = -1, stateAfter = -1;
+    auto mainView = [&](StartupProgram& program) {
+        GpsReceiver* gps = program.GetGpsReceiver();
+        ASSERT_NE(nullptr, gps);
+        logs = program.GetGpsLogger()->GetLogsFolder();
+        program.ConfigureGpsLogger(3, 1);
+        program.StartGpsLog("standing");
+        auto runUntil = [&](const std::function<bool()>& done) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!done() && std::chrono::steady_clock::now() < deadline) {
+                clock.Advance(300);
+                Application::Current()->timers->Dispatch();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        };
+        const int logged = written + 3;
+        runUntil([&] { return gps->FixState() == 1 && written > logged; });
+        stateWithFix = gps->FixState();
+        program.StopGpsLog();
+        fixed = false;
+        const int lost = written + 2;
+        runUntil([&] { return gps->FixState() == 0 && written > lost; });
+        stateAfter = gps->FixState();
+    };
+    std::vector<std::string> messages;
+    EXPECT_TRUE(RunStartupProgram(mainView, messages)) << ::testing::PrintToString(messages);
+
+    EXPECT_EQ(1, stateWithFix);
+    // Every fix went into the log and its GPX, course and speed unknown.
+    const std::string gpx = root.ReadFile(logs + "\\standing.gpx");
+    EXPECT_NE(gpx.find("<trkpt lat=\"43.738"), std::string::npos) << gpx;
+    EXPECT_EQ(0, stateAfter) << "void RMC sentences without a GGA kept the fix";
+}
+
 // A second of a receiver that combines GPS and GLONASS and ends its lines
 // with LF alone, at 48 deg 30' N and `east` deg 30' E.
 std::string CombinedSecond(int n, int east) {
