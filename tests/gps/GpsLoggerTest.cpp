@@ -346,7 +346,12 @@ TEST_F(GpsLoggerTest, StoppingConvertsToGpxOrKml) {
         Feed({Rmc(52.4, 16.9, 20, 45), Rmc(52.5, 17.0, 20, 45)});
         logger_.Stop();
         const bool kml = type == GpsLogger::kTrackToKml;
-        const std::string out = "\\LOGS\\" + name + (kml ? ".kml" : ".gpx");
+        // 20130415_0001.glog is exported as 20130415_0001.gpx, its track
+        // named 20130415_0001.
+        ASSERT_EQ(name.substr(name.size() - 5), ".glog");
+        const std::string base = name.substr(0, name.size() - 5);
+        EXPECT_FALSE(root_.Exists("\\LOGS\\" + name + (kml ? ".kml" : ".gpx")));
+        const std::string out = "\\LOGS\\" + base + (kml ? ".kml" : ".gpx");
         std::vector<int32_t> points;
         ASSERT_EQ(ImportTrackFile(out, kml ? TrackFormat::Kml : TrackFormat::Gpx, points), 0);
         const std::vector<int32_t> expected =
@@ -354,7 +359,7 @@ TEST_F(GpsLoggerTest, StoppingConvertsToGpxOrKml) {
                 : std::vector<int32_t>{52400000, 16900000, 52500000, 17000000};
         ASSERT_EQ(points.size(), expected.size());
         for (size_t i = 0; i < points.size(); ++i) EXPECT_NEAR(points[i], expected[i], 8);
-        EXPECT_NE(root_.ReadFile(out).find("<name>" + name + "</name>"), std::string::npos);
+        EXPECT_NE(root_.ReadFile(out).find("<name>" + base + "</name>"), std::string::npos);
     }
     // A log with no block converts to nothing.
     EXPECT_FALSE(logger_.ConvertToGpx("none.glog"));
