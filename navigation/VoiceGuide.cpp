@@ -130,7 +130,10 @@ void VoiceGuide::Play(const std::string& path) {
     if (path.empty()) return;
     std::string file = ChangeExtension(path, "ogg");
     if (!PathExists(file)) file = ChangeExtension(path, "wav");
-    output_->Play(file.c_str());
+    // A prompt the player refuses (a damaged or missing file) sounds not at
+    // all: a drive's record says so.
+    if (output_->Play(file.c_str()) < 0)
+        std::fprintf(stderr, "voice: could not play %s\n", GetBaseName(file).c_str());
 }
 
 void VoiceGuide::PlayTestPrompt() {

@@ -250,6 +250,21 @@ TEST_F(VoiceGuideTest, PromptsPreferTheOggFileOfTheCurrentVoice) {
                            "\\SDMMC\\Trovika\\komunikaty\\en_GB\\woman\\satellite_off.wav"}));
 }
 
+TEST_F(VoiceGuideTest, APromptThePlayerRefusesIsLoggedAsNotPlayed) {
+    // A damaged Ogg file, and a prompt of the voice that has no file at all.
+    root_.WriteFile("\\SDMMC\\Trovika\\komunikaty\\en_GB\\woman\\welcome.ogg", "not ogg");
+    root_.WriteFile("\\SDMMC\\Trovika\\komunikaty\\en_GB\\woman\\byebye.wav", "x");
+    VoiceGuide guide(settings_, nullptr, MakeSoundPlayerOutput());
+    ASSERT_EQ(guide.FindVoices("en_GB"), 1);
+    for (int event : {voice_event::kWelcome, voice_event::kSatelliteOff}) {
+        SCOPED_TRACE(event);
+        ::testing::internal::CaptureStderr();
+        guide.Play(guide.GetEventPromptPath(event));
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(told.find("voice: could not play"), std::string::npos) << told;
+    }
+}
+
 TEST_F(VoiceGuideTest, VoicesAreListedByIdWithNamesFromTheirFiles) {
     const std::string base = "\\SDMMC\\Trovika\\komunikaty\\";
     root_.MakeDir(base + "pl_PL\\Woman");
