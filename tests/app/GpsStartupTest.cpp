@@ -24,6 +24,7 @@
 #include "dialogs/GPSConfigDlg.h"
 #include "dialogs/GPSInfoDlg.h"
 #include "dialogs/GPSSatInfoDlg.h"
+#include "dialogs/GpsInfoTexts.h"
 #include "dialogs/MainOptionsDlg.h"
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
@@ -382,6 +383,8 @@ std::string MonacoSecond(int n) {
 }
 
 TEST(GpsStartup, TheGpsPagesOfTheMenusShowTheReceiverAndItsSettings) {
+    // Monaco's zone on the host, none stored on the device.
+    ScopedEnv tz("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
     PseudoTerminal pty;
     ASSERT_TRUE(pty.Ok());
     ScopedEnv com2("TROVIKA_COM2", pty.SlavePath().c_str());
@@ -394,6 +397,7 @@ TEST(GpsStartup, TheGpsPagesOfTheMenusShowTheReceiverAndItsSettings) {
 
     std::string longitude, latitude, port, speed;
     bool infoPage = false, voicePage = false, configPage = false;
+    int32_t zoneHours = -99;
     auto mainView = [&](StartupProgram& program) {
         KitUi kit(320, 240, &root);
         LoadLayouts(&kit.Skin(), 320, 240, true);
@@ -404,6 +408,7 @@ TEST(GpsStartup, TheGpsPagesOfTheMenusShowTheReceiverAndItsSettings) {
         auto* info = dynamic_cast<GPSInfoDlg*>(page.get());
         infoPage = info != nullptr;
         ASSERT_NE(info, nullptr);
+        zoneHours = kZoneOffsets[size_t(info->ZoneRow())].hours;
         ui.Then([&](UiHarness&) {
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             while (info->Value("PosVal")->Text() == "-" &&
@@ -451,6 +456,8 @@ TEST(GpsStartup, TheGpsPagesOfTheMenusShowTheReceiverAndItsSettings) {
     EXPECT_TRUE(RunStartupProgram(mainView, messages)) << ::testing::PrintToString(messages);
 
     EXPECT_TRUE(infoPage);
+    // Times are told in the host's zone, an hour east of Greenwich.
+    EXPECT_EQ(1, zoneHours);
     // The seconds depend on where the receiver places the fix on the map.
     EXPECT_EQ(0u, longitude.rfind("E 7\u00B025'", 0)) << longitude;
     EXPECT_EQ(0u, latitude.rfind("N 43\u00B044'", 0)) << latitude;
