@@ -1,12 +1,14 @@
 #include "base/SettingsStore.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "base/File.h"
 #include "base/NumberText.h"
 #include "base/Path.h"
 #include "base/SystemQueries.h"
 #include "base/TextEncoding.h"
+#include "platform/clock.h"
 #include "platform/filereplace.h"
 
 namespace {
@@ -109,7 +111,20 @@ bool SettingsStore::Load() {
 void SettingsStore::ApplyDefaults() {
     for (const SettingDefault* row = tables_.builtIns; row->section != 0; ++row) {
         if (row->value == nullptr) continue;  // a name without a built-in default
-        if (!ApplyDeviceDefault(row->section, row->key)) Copy(*row);
+        if (ApplyDeviceDefault(row->section, row->key)) continue;
+        Copy(*row);
+        // The GPS clock's zone starts as the host's standard time (the
+        // summer hour is added by the clock's own rule), so that a device
+        // without a stored zone shows local times, not those of Greenwich.
+        if (row->section == SettingSection::ZoneTime &&
+            (row->key == SettingKey::ZoneTimeDiffHour ||
+             row->key == SettingKey::ZoneTimeDiffMinute)) {
+            const platform::TimeZoneInfo zone = platform::GetHostTimeZone();
+            const int32_t east = -(zone.biasMin + zone.standardBiasMin);
+            const int32_t value =
+                row->key == SettingKey::ZoneTimeDiffHour ? east / 60 : std::abs(east) % 60;
+            Record(row->section, row->key).value = std::to_string(value);
+        }
     }
 }
 

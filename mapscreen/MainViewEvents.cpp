@@ -182,7 +182,11 @@ void MainViewDlg::HandleGpsPosition() {
                 kRecalcMax);
             if (!(g.stalledFixes > kStalledFixes && r > w)) services_.AnnounceProgress();
             const bool leftRoute = r > w && w >= n;
-            const bool movingAway = g.currentRemaining - g.smallestRemaining >= kMovingAwayMetres &&
+            // The remaining distance grows on the route too, where the route
+            // bends back near itself; a position on the route line is never
+            // off it, only one beside it drives away.
+            const bool movingAway = r > 0 &&
+                                    g.currentRemaining - g.smallestRemaining >= kMovingAwayMetres &&
                                     g.stalledFixes > kStalledFixes;
             if (leftRoute || movingAway) {
                 if (Setting(SettingSection::Route, SettingKey::Recalculate) != 0) {
