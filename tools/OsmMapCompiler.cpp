@@ -43,7 +43,6 @@
 #include <system_error>
 #include <thread>
 #include <tuple>
-#include <unordered_map>
 #include <utility>
 
 #include "base/NumberText.h"
@@ -844,16 +843,23 @@ public:
     // it lies inside, whereas a way crossing the cut keeps its nodes
     // outside. Kept only for such an extract.
     bool findCut = false;
-    std::unordered_map<osmium::object_id_type, std::pair<int32_t, int32_t>> looseNodes;
+    struct TaggedNode {
+        osmium::object_id_type id;
+        int32_t x, y;
+        bool inWay;
+    };
+    std::vector<TaggedNode> taggedNodes;  // in id order once the ways begin
+    bool taggedSorted = false;
 
     // The bounds of the tagged nodes that no way takes in.
     Rect LooseNodeBounds() const {
         Rect r;
-        for (const auto& [id, p] : looseNodes) {
+        for (const TaggedNode& n : taggedNodes) {
+            if (n.inWay) continue;
             if (r.IsEmpty()) {
-                r = Rect{p.first, p.second, p.first, p.second};
+                r = Rect{n.x, n.y, n.x, n.y};
             } else {
-                r.Extend(p.first, p.second);
+                r.Extend(n.x, n.y);
             }
         }
         return r;
@@ -870,7 +876,7 @@ public:
         }
         const osmium::TagList& tags = node.tags();
         if (tags.empty()) return;
-        if (findCut) looseNodes.emplace(node.id(), std::pair{x, y});
+        if (findCut) taggedNodes.push_back({node.id(), x, y, false});
         const WrittenGeometry point{1, {{x, y}}, {}};
         AddPoi(tags, 'n', node.id(), point);
         int32_t place = Lookup(tags["place"], {{"city", 1},
@@ -889,8 +895,15 @@ public:
     }
 
     void way(const osmium::Way& way) {
-        if (findCut) {
-            for (const osmium::NodeRef& ref : way.nodes()) looseNodes.erase(ref.ref());
+        if (findCut && !taggedNodes.empty()) {
+            const auto byId = [](const TaggedNode& a, const TaggedNode& b) { return a.id < b.id; };
+            if (!taggedSorted) std::sort(taggedNodes.begin(), taggedNodes.end(), byId);
+            taggedSorted = true;
+            for (const osmium::NodeRef& ref : way.nodes()) {
+                const auto at = std::lower_bound(taggedNodes.begin(), taggedNodes.end(),
+                                                 TaggedNode{ref.ref(), 0, 0, false}, byId);
+                if (at != taggedNodes.end() && at->id == ref.ref()) at->inWay = true;
+            }
         }
         const osmium::TagList& tags = way.tags();
         if (tags.empty()) return;
@@ -1263,7 +1276,8 @@ bool ReadOsm(const std::string& input, const OsmGraph& graph, long memoryLimitMi
     }
     if (data.box.IsEmpty()) {
         // The sea is closed inside where the extract was cut, where its
-        // coast is whole; the map's bounds take in every node.
+        // coast is whole; the bounds of every node reach out to the far
+        // ends of the ways that cross the cut.
         const Rect cut = collector.LooseNodeBounds();
         data.box = cut.x0 < cut.x1 && cut.y0 < cut.y1 ? cut : collector.nodeBounds;
     }

@@ -20,9 +20,11 @@
 #include "support/SharedData.h"
 #include "tests/app/DemoDeviceRun.h"
 #include "tests/app/DialogScript.h"
+#include "ui/ImageButton.h"
 #include "ui/Label.h"
 #include "ui/MessageDlg.h"
 #include "ui/PagedDlg.h"
+#include "ui/Panel.h"
 #include "ui/SkinManager.h"
 #include "ui/StdDialog.h"
 
@@ -99,7 +101,7 @@ TEST_F(OffRoadStartupTest, ARouteFailingOffTheRoadsNamesTheEndThatIsOffThem) {
             script.Add(Is<MessageDlg>(), [&](Dialog* d) {
                 auto* box = static_cast<MessageDlg*>(d);
                 shown = box->TextLabel()->Text();
-                TapOn(box->Button1());
+                TapOn(box->Button2());
             });
             script.Start();
             ASSERT_EQ(navigation->CalculateRoute(false), 1);
