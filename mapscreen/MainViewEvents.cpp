@@ -283,7 +283,19 @@ void MainViewDlg::OnNaviEvent(int32_t event) {
             break;
         }
         case 2:
-            OnRouteFailed(428);
+            // Named after the end that lies off the roads; a calculation that
+            // failed otherwise found no route.
+            switch (services_.OffRoadRoutePoint()) {
+                case MainViewServices::kOffRoadStart:
+                    OnRouteFailed(428);
+                    break;
+                case MainViewServices::kOffRoadDestination:
+                    OnRouteFailed(1290);
+                    break;
+                default:
+                    OnRouteFailed(426);
+                    break;
+            }
             break;
         case 3:
             OnRouteFailed(426);

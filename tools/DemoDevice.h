@@ -31,7 +31,8 @@ struct DemoDeviceOptions {
     std::string program;
     // Host folder whose "*.ttf" files become the program's fonts.
     std::string fontFolder = "/usr/share/fonts/truetype/ttf-bitstream-vera";
-    // Folder name of the map set inside the program folder.
+    // Folder name of the map set inside the program folder; it becomes the
+    // last used set in the settings.
     std::string mapSetName = "Demo";
     // Host path of the OpenStreetMap extract the map set is compiled from;
     // empty for the synthetic map set.
@@ -55,7 +56,9 @@ inline constexpr const char* kDemoCarModel = "car.dx";
 std::string OsmExtractProductName(const std::string& path);
 
 // Lays out the device; false with a message in `error` when something cannot
-// be made. The device root the platform layer uses is left as it was. The
-// start position (last fix and map centre) is the middle of the map set's
-// first layer (the roads of a compiled set).
+// be made, and then the folders it made are gone again. The device root the
+// platform layer uses is left as it was. The start position (last fix, map
+// centre and the coordinates offered for a destination) is the start the
+// compiled set's information gives (the road nearest the middle of the
+// extract), else the middle of the map set's first layer.
 bool LayOutDemoDevice(const DemoDeviceOptions& options, std::string& error);

@@ -1,10 +1,13 @@
-// trovika_demo_device [--osm EXTRACT] ROOT PROGRAM [FONT_FOLDER]: lays out a
-// demo device in the host folder ROOT that starts the built program PROGRAM,
-// its map set compiled from the OpenStreetMap extract EXTRACT (".osm.pbf" or
-// ".osm") when given, named after the extract's file, with the demo voice
-// when espeak-ng and oggenc are there. An extract that cannot be read or has
-// no roads is refused with exit 1 and leaves an earlier device as it was;
-// bad arguments exit 2.
+// trovika_demo_device [--osm EXTRACT [--named]] ROOT PROGRAM [FONT_FOLDER]:
+// lays out a demo device in the host folder ROOT that starts the built
+// program PROGRAM, its map set compiled from the OpenStreetMap extract
+// EXTRACT (".osm.pbf" or ".osm") when given, its product named after the
+// extract's file, with the demo voice when espeak-ng and oggenc are there.
+// The map set's folder is "Demo", or with --named the product's name, so
+// that the sets of several extracts stay side by side on one device. An
+// extract that cannot be read or has no roads is refused with exit 1 and
+// leaves an earlier device as it was, and a new ROOT not made at all; bad
+// arguments exit 2.
 #include "tools/DemoDevice.h"
 
 #include <cstdio>
@@ -18,7 +21,8 @@ namespace {
 
 int Usage(const char* self, const std::string& why) {
     return RefuseArguments(self, why,
-                           "usage: trovika_demo_device [--osm EXTRACT] ROOT PROGRAM [FONT_FOLDER]\n");
+                           "usage: trovika_demo_device [--osm EXTRACT [--named]] ROOT PROGRAM "
+                           "[FONT_FOLDER]\n");
 }
 
 }  // namespace
@@ -31,6 +35,10 @@ int main(int argc, char** argv) {
         options.osmExtract = argv[2];
         options.osmProductName = OsmExtractProductName(options.osmExtract);
         first = 3;
+        if (argc > first && std::strcmp(argv[first], "--named") == 0) {
+            options.mapSetName = options.osmProductName;
+            ++first;
+        }
     }
     if (argc > first && argv[first][0] == '-' && argv[first][1] != '\0')
         return Usage(argv[0], std::string("unknown option ") + argv[first]);
