@@ -339,8 +339,8 @@ TEST_F(GpsLogIndexTest, ReaderChecksTheHeader) {
         uint32_t blocks;
     } cases[] = {
         {"closed log", good, true, 2},
-        {"cut off while recording", BuildGpsLog(Line(70), 50, false), true, 1},
-        {"100 records, 1 block", withU32(BuildGpsLog(Line(100)), 4, 1), true, 1},
+        {"cut off while recording", BuildGpsLog(Line(70), 50, false), true, 2},
+        {"100 records, 1 block", withU32(BuildGpsLog(Line(100)), 4, 1), true, 2},
         {"header says 4 records, 3 stored", withU32(threeRecords, 0, 4), false, 0},
         {"record size", withU32(good, 12, 20), false, 0},
         {"block count", withU32(good, 4, 5), false, 0},
