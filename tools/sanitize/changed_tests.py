@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Which tests see the files changed since a commit.
 
-    tools/sanitize/changed_tests.py COMMIT [--explain]
+    tools/sanitize/changed_tests.py COMMIT [--explain] [--deep]
 
 Prints three lines: the test programs to build (test_<folder> ...), the
 folders whose tests run (their ctest labels), and a ctest regular expression
@@ -12,9 +12,12 @@ tracked. The selection:
 - a changed test file runs its own suites; a changed header of tests/ or of
   tests/support runs the suites of the test files that include it;
 - a changed file of a source folder runs every test of that folder, and the
-  suites of the tests of any other folder whose files include, directly or
-  through other headers, the header of a changed unit (x/Name.h for
-  x/Name.cpp or x/Name.h): the folders above that use the changed code;
+  suites of the tests of any other folder that include the header of a
+  changed unit (x/Name.h for x/Name.cpp or x/Name.h), directly or through
+  other headers: the folders above that use the changed code. With --deep
+  also those that reach it only through the source files of the headers
+  they include (x/Name.cpp for an included x/Name.h), which for a unit low
+  in the stack is most of the suite;
 - a changed fixture writer of tools/ runs the tool tests and the suites that
   include it.
 Build files, scripts and documents select nothing.
@@ -80,6 +83,30 @@ def closure(path):
     return seen
 
 
+_units = {}
+
+
+def units(path):
+    """What a test program built from `path` compiles in: every header it
+    includes, directly or not, and the same for the source file of each such
+    header (x/Name.cpp for x/Name.h), as far as that goes."""
+    if path in _units:
+        return _units[path]
+    seen, todo = {path}, [path]
+    while todo:
+        for f in closure(todo.pop()) | set():
+            if f in seen:
+                continue
+            seen.add(f)
+            todo.append(f)
+            source = os.path.splitext(f)[0] + ".cpp"
+            if f.endswith(".h") and os.path.isfile(os.path.join(ROOT, source)) and source not in seen:
+                seen.add(source)
+                todo.append(source)
+    _units[path] = seen
+    return seen
+
+
 def test_files():
     out = []
     tests = os.path.join(ROOT, "tests")
@@ -103,6 +130,7 @@ def main(argv):
         print(__doc__.strip().splitlines()[2], file=sys.stderr)
         return 2
     explain = "--explain" in argv[2:]
+    deep = "--deep" in argv[2:]
     mods = set(modules())
     changed = changed_files(argv[1])
     whole = set()     # test folders that run whole
@@ -126,7 +154,7 @@ def main(argv):
         if folder in whole:
             picked.setdefault(folder, set()).update(suites(path))
             continue
-        reach = closure(path) | {path}
+        reach = units(path) if deep else closure(path) | {path}
         hit = sorted(reach & headers)
         if hit:
             picked.setdefault(folder, set()).update(suites(path))

@@ -7,7 +7,9 @@
 # The sanitizer defaults to address (with UBSan), the compiler to gcc. A
 # changed folder runs all its own tests and, in the folders above it, the
 # suites whose files include the changed units' headers (see
-# changed_tests.py, which prints the choice with --explain). The build folder
+# changed_tests.py, which prints the choice with --explain;
+# TROVIKA_CHANGED_DEEP=1 adds the suites that reach a changed unit only
+# through other units' source files). The build folder
 # is the one of tools/sanitize/run-suite.sh, which this runs with the chosen
 # targets and tests, so the build after a small change is a small one. Exit
 # status 0 when nothing was chosen or every chosen test passed clean.
@@ -21,7 +23,7 @@ commit=$1
 sanitizer=${2:-address}
 compiler=${3:-gcc}
 shift $(($# >= 3 ? 3 : $#))
-choice=$(python3 tools/sanitize/changed_tests.py "$commit")
+choice=$(python3 tools/sanitize/changed_tests.py "$commit" ${TROVIKA_CHANGED_DEEP:+--deep})
 if [ -z "$choice" ]; then
   echo "No test sees the files changed since $commit."
   exit 0
