@@ -7,6 +7,7 @@
 // once, with the result and the bytes that decoding it on the calling
 // thread gives.
 // fuzz-max-len: 65536
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,7 +20,6 @@
 #include "mapdata/ObjectContainer.h"
 #include "mapdata/ObjectDecoderThread.h"
 #include "tools/ObjectContainerWriter.h"
-#include "tools/OsmSampleExtract.h"
 #include "tools/fuzz/FuzzTarget.h"
 
 namespace {
@@ -55,15 +55,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (container.OpenImage(image.data(), image.size()) != 0) return 0;
     ObjectDecoderThread& decoder = Decoder();
 
+    // Each block gets memory of its own, a byte even for an empty one, so
+    // that every request names different memory (as the cache's slots do).
     struct Block {
         uint32_t number;
+        size_t size;
         std::vector<uint8_t> out;
         int result = 1;  // 1 until it came back
     };
     std::vector<Block> blocks;
     for (uint32_t b = 1; b <= container.BlockCount() && b <= kMaxBlocks; ++b) {
         const int bytes = container.GetBlockSize(b);
-        if (bytes >= 0) blocks.push_back({b, std::vector<uint8_t>(size_t(bytes)), 1});
+        if (bytes >= 0) {
+            blocks.push_back({b, size_t(bytes), std::vector<uint8_t>(std::max<size_t>(bytes, 1)), 1});
+        }
     }
     auto collect = [&](const DecodeResults& results) {
         for (const DecodeRequest& r : results) {
@@ -76,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     };
     for (Block& block : blocks) {
-        decoder.Enqueue({block.number, 0, block.out.data(), block.out.size(), &container, 0});
+        decoder.Enqueue({block.number, 0, block.out.data(), block.size, &container, 0});
     }
     // Every third block asked for at once, the rest as they come.
     for (size_t i = 0; i < blocks.size(); i += 3) {
@@ -89,34 +94,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     for (const Block& block : blocks) {
         std::vector<uint8_t> here(block.out.size());
-        const int result = container.DecodeBlock(block.number, here.data(), here.size());
+        const int result = container.DecodeBlock(block.number, here.data(), block.size);
         if (result != block.result || (result == 0 && here != block.out)) std::abort();
     }
     return 0;
 }
 
 std::vector<std::string> FuzzSeeds() {
+    // Containers of a few shapes: group sizes, columns and coordinate shifts
+    // as the map compiler writes them, blocks of one to a few dozen objects.
     std::vector<std::string> seeds;
-    const auto compiled = CompiledSmallExtract();
-    for (const char* layer : {"eu/b1.ldf", "eu/b4.ldf"}) {
-        const auto objects = compiled.find(layer);
-        if (objects == compiled.end()) continue;
-        for (const char selector : {0, 1}) seeds.push_back(selector + FuzzBytes(objects->second));
-    }
-    ObjectContainerOptions o;
-    o.sizeUnit = 8;
-    o.groupSize = 4;
-    o.columns = {{"", 5, kColumnGamma, false, {}}};
-    ObjectContainerWriter writer(o);
-    for (int b = 0; b < 5; ++b) {
-        std::vector<WrittenObject> objects(size_t(1 + b * 3));
-        for (size_t i = 0; i < objects.size(); ++i) {
-            objects[i].values = {uint32_t(i % 32)};
-            objects[i].geometry.type = 1;
-            objects[i].geometry.points = {{int32_t(i * 16), int32_t(b * 64)}};
+    for (int seed = 0; seed < 3; ++seed) {
+        ObjectContainerOptions o;
+        o.sizeUnit = 8;
+        o.groupSize = uint32_t(1 + seed * 4);
+        o.coordShift = uint32_t(seed);
+        o.columns = {{"", 5, kColumnGamma, false, {}}};
+        if (seed > 0) o.columns.push_back({"speed", 6, kColumnSignedDelta, false, {}});
+        ObjectContainerWriter writer(o);
+        for (int b = 0; b < 2 + seed * 2; ++b) {
+            std::vector<WrittenObject> objects(size_t(1 + b * 5));
+            for (size_t i = 0; i < objects.size(); ++i) {
+                objects[i].values = {uint32_t(i % 32)};
+                if (seed > 0) objects[i].values.push_back(uint32_t(i % 64));
+                objects[i].geometry.type = i % 2 == 0 ? 1 : 2;
+                const int32_t step = 1 << seed;
+                objects[i].geometry.points = {{int32_t(i) * 16 * step, b * 64 * step},
+                                              {int32_t(i + 1) * 16 * step, b * 64 * step}};
+                if (objects[i].geometry.type == 1) objects[i].geometry.points.resize(1);
+            }
+            writer.AddBlock(objects);
         }
-        writer.AddBlock(objects);
+        const std::string image = FuzzBytes(writer.Finish());
+        for (const char selector : {0, 1}) seeds.push_back(selector + image);
     }
-    seeds.push_back(std::string(1, '\0') + FuzzBytes(writer.Finish()));
     return seeds;
 }
