@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MapFolderSet folders;
     folders.Scan("\\tw");
     TrafficDetailFile direct;
-    const bool opened = direct.Open(path, kMapId) == 0;
+    // The worker finds an area's file by the area its header names.
+    const bool opened = direct.Open(path, kMapId) == 0 && direct.Header().area == 1;
 
     TrafficWorker worker(&folders, kMapId);
     Check(worker.Start());
