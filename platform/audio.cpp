@@ -160,6 +160,13 @@ bool OpenSdl(WaveOutDevice* d) {
     return true;
 }
 
+// Frees what SDL keeps for the calling thread, which SDL did not start.
+void EndSdlThreadState() {
+#if SDL_VERSION_ATLEAST(2, 0, 16)
+    SDL_TLSCleanup();
+#endif
+}
+
 // Waits for a background open to end.
 void Settle(WaveOutDevice* d) {
     if (d->opener.joinable()) d->opener.join();
@@ -192,6 +199,9 @@ int WaveOutOpen(WaveOutDevice*& out, const WaveFormat& format, WaveOutCallback c
         WaveOutDevice* device = d.get();
         d->opener = std::thread([device] {
             if (!OpenSdl(device)) device->thread = std::thread(SinkLoop, device);
+            // SDL keeps per-thread state (its error text among it) for every
+            // thread that calls it, freed only for threads it made itself.
+            EndSdlThreadState();
         });
         out = d.release();
         return kWaveOk;
