@@ -11,6 +11,7 @@
 #include "base/Path.h"
 #include "base/SettingsKeys.h"
 #include "base/TimerQueue.h"
+#include "platform/clock.h"
 #include "platform/startuptimes.h"
 #include "ui/Dialog.h"
 #include "ui/MessageDlg.h"
@@ -404,6 +405,9 @@ int Application::Shutdown() {
     delete app;
     g_app = nullptr;
     services->ShutdownLogging();
+    // The offset a fix's date set is this run's: a program brought up again
+    // in the same process begins on the host's time.
+    platform::SetTimeOffsetMs(0);
     return 1;
 }
 

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -115,6 +116,7 @@ TEST(GpsStartup, TheReceiverOpensTheConfiguredPortAndItsLastFixOutlivesTheRun) {
     std::string logs;
     bool recording = false;
     bool loggedHeard = false;
+    int64_t runOffset = 0;
     auto mainView = [&](StartupProgram& program) {
         GpsReceiver* gps = program.GetGpsReceiver();
         ASSERT_NE(nullptr, gps);
@@ -140,6 +142,7 @@ TEST(GpsStartup, TheReceiverOpensTheConfiguredPortAndItsLastFixOutlivesTheRun) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         loggedHeard = SecondHeard(*gps) >= logged;
+        runOffset = platform::GetTimeOffsetMs();
         gps->RemovePositionListener(&positions);
         longitude = gps->Longitude();
         latitude = gps->Latitude();
@@ -155,6 +158,11 @@ TEST(GpsStartup, TheReceiverOpensTheConfiguredPortAndItsLastFixOutlivesTheRun) {
     EXPECT_NEAR(11516666, positions.longitude, 200);
     EXPECT_NEAR(48117300, positions.latitude, 200);
     EXPECT_EQ(84, positions.course);
+    // The fix's date moved the program's clock (the test's clock stands in
+    // 1970) for the run only: a program brought up after it in this process
+    // starts on the host's time.
+    EXPECT_NE(runOffset, 0);
+    EXPECT_EQ(platform::GetTimeOffsetMs(), 0);
     // What the receiver held at the end is what it saved.
     SettingsStore saved("\\SDMMC\\Trovika\\trovika.opt", "\\SDMMC\\Trovika\\default.opt");
     EXPECT_NEAR(longitude * 1e-6, saved.GetDouble(SettingSection::Gps, SettingKey::GpsX), 2e-6);

@@ -1,6 +1,7 @@
 // The program as a process: started headless on a device root.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -21,6 +22,7 @@
 #include "platform/instance.h"
 #include "platform/net.h"
 #include "platform/shm.h"
+#include "support/CachedDemoDevice.h"
 #include "support/FontFiles.h"
 #include "support/ForeignNameHolder.h"
 #include "support/TempDeviceRoot.h"
@@ -178,7 +180,7 @@ TEST_F(ProgramTest, OnTheDemoDeviceTheStartUpRunsToTheMainView) {
     options.root = root_.HostRoot();
     options.program = program_.string();
     std::string error;
-    ASSERT_TRUE(LayOutDemoDevice(options, error)) << error;
+    ASSERT_TRUE(LayOutCachedDemoDevice(options, error)) << error;
     const pid_t pid = Spawn("TROVIKA_HEADLESS=1", "silentmode");
     ASSERT_GT(pid, 0);
     const std::string loading = "Loading points of interest...\n";
@@ -244,7 +246,7 @@ TEST_F(ProgramTest, HeadlessTheStartUpAnswersItsBoxesAndTheServerStaysOpen) {
     options.root = root_.HostRoot();
     options.program = program_.string();
     std::string error;
-    ASSERT_TRUE(LayOutDemoDevice(options, error)) << error;
+    ASSERT_TRUE(LayOutCachedDemoDevice(options, error)) << error;
     const uint16_t port = FreePort();
     ASSERT_NE(port, 0);
     const auto started = std::chrono::steady_clock::now();
@@ -540,23 +542,33 @@ std::vector<pid_t> ChildrenWithArgument(pid_t parent, const std::string& argumen
     return found;
 }
 
-// An X server of its own for the test, on a display nobody else uses.
+// An X server of its own for the test, on a display nobody else uses: the
+// server takes a free one itself and names it on a pipe once it listens.
 class VirtualDisplay {
 public:
     VirtualDisplay() {
-        if (access("/usr/bin/Xvfb", X_OK) != 0) return;
-        display_ = ":" + std::to_string(300 + getpid() % 5000);
-        const std::string socket = "/tmp/.X11-unix/X" + display_.substr(1);
-        const char* argv[] = {"/usr/bin/Xvfb", display_.c_str(), "-nolisten", "tcp", "-screen",
+        int named[2];
+        if (access("/usr/bin/Xvfb", X_OK) != 0 || pipe(named) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, named[1], 3);
+        posix_spawn_file_actions_addclose(&actions, named[0]);
+        const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen",
                               "0", "800x600x24", nullptr};
-        if (posix_spawn(&pid_, argv[0], nullptr, nullptr, const_cast<char* const*>(argv),
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, const_cast<char* const*>(argv),
                         environ) != 0) {
             pid_ = -1;
-            return;
         }
-        for (int i = 0; i < 1000 && !fs::exists(socket); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!fs::exists(socket)) display_.clear();
+        posix_spawn_file_actions_destroy(&actions);
+        close(named[1]);
+        // The number and a newline; nothing when the server gives up.
+        std::string number;
+        pollfd wait{named[0], POLLIN, 0};
+        char c = 0;
+        while (pid_ > 0 && poll(&wait, 1, 10000) == 1 && read(named[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(named[0]);
+        if (c == '\n' && !number.empty()) display_ = ":" + number;
     }
     ~VirtualDisplay() {
         if (pid_ <= 0) return;

@@ -44,7 +44,7 @@ mode=address
 mkdir -p "$shots"
 rm -f "$shots/$mode"-*.png
 root=$work/root
-"$build/tools/trovika_demo_device" --osm "$osm" "$root" "$build/app/trovika4" >/dev/null ||
+e2e_demo_device --osm "$osm" "$root" "$build/app/trovika4" >/dev/null ||
   fail "no demo device"
 # The GPS off among the device's defaults (the user's settings are written
 # from them at the first start).

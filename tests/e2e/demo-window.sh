@@ -30,7 +30,7 @@ mkdir -p "$shots"
 # Only this test's own shots: the other e2e tests keep theirs in the same folder.
 rm -f "$shots"/click-*.png "$shots"/escape-*.png
 
-"$build/tools/trovika_demo_device" "$work/root" "$build/app/trovika4" || fail "no demo device"
+e2e_demo_device "$work/root" "$build/app/trovika4" || fail "no demo device"
 settings="$work/root/SDMMC/Trovika/trovika.opt"
 
 # The map screen's controls in the last shot: the "Menu" button's face at

@@ -135,11 +135,35 @@ step() {
   click "$at"
   changed_after "$what" "$@"
 }
+# Lays out a demo device as trovika_demo_device does, with its arguments
+# ([--osm EXTRACT] ROOT PROGRAM). The root is first filled from a device
+# the command laid out earlier in the build folder (one with and one
+# without an extract), kept there and never run: the map set, the skin kit
+# and the voice in it are stamped with what made them, so the command keeps
+# them instead of compiling, writing and speaking them again, and lays out
+# the rest. The kept device goes when the command is built anew (it
+# compiles the map set); a lock lets one test at a time update and copy it.
+e2e_demo_device() {
+  local tool=$build/tools/trovika_demo_device args=("$@") n=$#
+  local root=${args[n - 2]} kept=$build/test-devices/e2e-demo made
+  if [ "$1" = --osm ]; then kept=$kept-osm; fi
+  made=$(stat -c '%s %Y' "$tool")
+  mkdir -p "$build/test-devices" "$root"
+  (
+    flock 9
+    if [ "$(cat "$kept/made-by" 2>/dev/null)" != "$made" ]; then rm -rf "$kept"; fi
+    "$tool" "${args[@]:0:n-2}" "$kept/root" "${args[n - 1]}" >/dev/null &&
+      echo "$made" >"$kept/made-by" &&
+      cp -a -n "$kept/root/." "$root/"
+  ) 9>"$kept.lock" || return 1
+  "$tool" "$@"
+}
+
 # Starts the program of the device under $1 at 640x480 in the background
 # ($program) with the caller's environment and waits up to 60 s for its
 # window ($window).
 start_program() {
-  env -u TROVIKA_HEADLESS TROVIKA_ROOT="$1" TROVIKA_SCREEN=640x480 \
+  env -u TROVIKA_HEADLESS TROVIKA_ROOT="$1" TROVIKA_SCREEN=640x480 TROVIKA_REMOTE_PORT=0 \
     TROVIKA_INSTANCE_NAME="trovika-e2e-$$" "$1/SDMMC/Trovika/trovika4" \
     >"$work/stdout" 2>"$work/stderr" &
   program=$!
@@ -251,7 +275,7 @@ close_program() {
 drive_across_town() {
   local tool=$build/tools/trovika_drive_nmea pty
   root=$work/root
-  "$build/tools/trovika_demo_device" --osm "$osm" "$root" "$build/app/trovika4" >/dev/null ||
+  e2e_demo_device --osm "$osm" "$root" "$build/app/trovika4" >/dev/null ||
     fail "no demo device"
   "$tool" plan --clock 11:00 "$root" '\SDMMC\Trovika\Demo' 7.4160,43.7310 7.4350,43.7500 \
     "$work/drive.nmea" || fail "no drive"

@@ -26,7 +26,7 @@ e2e_begin
 mkdir -p "$shots"
 rm -f "$shots"/poi-*.png
 
-"$build/tools/trovika_demo_device" --osm "$osm" "$work/root" "$build/app/trovika4" >/dev/null ||
+e2e_demo_device --osm "$osm" "$work/root" "$build/app/trovika4" >/dev/null ||
   fail "no demo device"
 mode=poi
 start_program "$work/root"

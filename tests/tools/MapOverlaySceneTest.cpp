@@ -9,6 +9,7 @@
 
 #include "base/FileStream.h"
 #include "graphics/ImageDecoders.h"
+#include "support/CachedDemoDevice.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/DemoDevice.h"
 #include "tools/GpsLogWriter.h"
@@ -25,7 +26,7 @@ protected:
         device.root = root_.HostRoot();
         device.program = "/bin/true";
         std::string error;
-        laidOut_ = LayOutDemoDevice(device, error);
+        laidOut_ = LayOutCachedDemoDevice(device, error);
         EXPECT_TRUE(laidOut_) << error;
         options_.root = root_.HostRoot();
         options_.output = root_.HostRoot() + "/frame.png";
