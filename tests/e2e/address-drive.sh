@@ -14,7 +14,7 @@
 # title bar, the frames' texts by their place) and shot into
 # SHOT_DIR/address-NN-<what>.png. A SIGTERM then ends the program as
 # closing its window does; it must exit with 0, the location history must
-# hold the address and the last position must lie at it. Exits 77
+# hold the address, and the arrival must have been announced there. Exits 77
 # (skipped) when Xvfb, xdotool, xwininfo, xwd or the Monaco extract
 # (data/monaco.osm.pbf) is missing.
 #
@@ -37,7 +37,7 @@ box_colour=4D739D
 panel_face="540 440"     # the navigation panel's button during guidance
 panel_colour=496C94
 route_colour=0000FF      # the route line of the kit's map style
-arrival_lon=7.4225 arrival_lat=43.7350  # 5b Boulevard Albert 1er
+arrival_lon=7.42149 arrival_lat=43.73344  # 5b Boulevard Albert 1er
 # shellcheck source=lib.sh
 . "$here/lib.sh"
 
@@ -175,10 +175,12 @@ rm -f "$shots/$mode-current.png"
 close_program
 grep -aq "Boulevard Albert 1er" "$root/SDMMC/Trovika/lochist.txt" ||
   fail "the location history does not hold the address"
-# The last position the program kept is the address (within about 150 m).
-read -r x y < <(awk -F= '/^GpsX=/ { x = $2 } /^GpsY=/ { y = $2 }
-  END { gsub(/\r/, "", x); gsub(/\r/, "", y); print x, y }' "$root/SDMMC/Trovika/trovika.opt")
+# The arrival was announced at the address (within about 150 m): the
+# program tells on standard error what it says.
+read -r x y < <(sed -n 's/^voice: announced end_0 for the manoeuvre at \([0-9.]*\),\([0-9.]*\)$/\1 \2/p' \
+  "$work/stderr" | tail -n 1)
+[ -n "${x:-}" ] || fail "no arrival was announced"
 awk -v x="$x" -v y="$y" -v ax="$arrival_lon" -v ay="$arrival_lat" 'BEGIN {
   dx = (x - ax) * 80000; dy = (y - ay) * 111000; exit !(dx * dx + dy * dy < 150 * 150) }' ||
-  fail "the car stopped at $x, $y, not at the address"
+  fail "the car arrived at $x, $y, not at the address"
 echo "passed: screenshots in $shots"

@@ -233,7 +233,9 @@ TEST_F(DemoDeviceTest, UsesTheGpsReceiverNamedOrNone) {
         SettingsStore store("\\SDMMC\\Trovika\\trovika.opt", "\\SDMMC\\Trovika\\default.opt");
         EXPECT_EQ(store.GetInt(SettingSection::Gps, SettingKey::GpsUsed), c.used);
         EXPECT_EQ(store.GetString(SettingSection::Gps, SettingKey::GpsPort), c.usedPort);
-        if (*c.saved != '\0') EXPECT_EQ(store.GetDouble(SettingSection::Gps, SettingKey::GpsX), 1.0);
+        if (*c.saved != '\0') {
+            EXPECT_EQ(store.GetDouble(SettingSection::Gps, SettingKey::GpsX), 1.0);
+        }
     }
 }
 

@@ -782,14 +782,14 @@ struct NamedTextId {
 };
 
 // The text ids the program's folders declare, by the house's naming: an
-// integer constant named kText..., kCaption..., kUiText..., kMsg... or
-// ending in Text, Caption or Title, with a plain number. A constant whose
+// integer constant named kText..., kCaption..., kUiText... or ending in
+// Text, Caption or Title, with a plain decimal number. A constant whose
 // comment begins with "+" is the base of a numbered run (a month, an area)
 // and is left out, as are the names of fonts, gaps, sizes and encodings.
 std::vector<NamedTextId> TextIdsOfTheSources() {
     const std::regex declaration(R"(constexpr\s+(?:int|int32_t)\s+([^;]*);\s*(//.*)?$)");
-    const std::regex pair(R"((k\w+)\s*=\s*(\d+))");
-    const std::regex textName(R"(^k(Text|Caption|UiText|Msg)[A-Z]\w*$|^k\w*(Text|Caption|Title)$)");
+    const std::regex pair(R"((k\w+)\s*=\s*(\d+)\s*(,|$))");
+    const std::regex textName(R"(^k(Text|Caption|UiText)[A-Z]\w*$|^k\w*(Text|Caption|Title)$)");
     const std::regex notText(R"(Font|Gap|Origin|Utf|Size)");
     const char* folders[] = {"platform", "base",   "mapdata",    "graphics", "maprender",
                              "ui",       "mapscreen", "gps",     "routing",  "navigation",

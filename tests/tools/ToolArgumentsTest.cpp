@@ -152,7 +152,7 @@ TEST_F(ToolArgumentsTest, EachFailureNamesTheFileOrArgumentAndTheReason) {
     // More POIs than the list holds: the import takes what fits.
     std::string many = "# Trovika poi interchange format 6.0.0\n";
     for (int i = 0; i < 20005; ++i) {
-        many += "5;51;7;\"P" + std::to_string(i) + "\";\"\";\"\";" + std::to_string(i % 100) + ";" +
+        many += "1;101;7;\"P" + std::to_string(i) + "\";\"\";\"\";" + std::to_string(i % 100) + ";" +
                 std::to_string(i / 100) + "\n";
     }
     root_->WriteFile("\\SDMMC\\Trovika\\TrovikaAddins\\many.csv", many);
