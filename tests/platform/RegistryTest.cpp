@@ -87,7 +87,9 @@ TEST(RegistryTest, AStoreThatCannotBeReadWholeIsCopiedAsideFirst) {
         }
         EXPECT_EQ(root.Exists("\\registry.ini.bad"), c.aside);
         EXPECT_EQ(root.Exists("\\registry.ini.bad1"), c.aside);
-        if (c.aside) EXPECT_TRUE(root.ReadFile("\\registry.ini.bad") == c.bytes);
+        if (c.aside) {
+            EXPECT_TRUE(root.ReadFile("\\registry.ini.bad") == c.bytes);
+        }
     }
 }
 
