@@ -199,6 +199,12 @@ answer_until_menu() {
       sleep 0.2
       continue
     fi
+    # Where the box stands once it has opened: one still growing into place
+    # shows its button elsewhere first.
+    still
+    shot "$mode-current"
+    at=$(box_button)
+    [ -n "$at" ] || continue
     boxes=$((boxes + 1))
     cp "$shots/$mode-current.png" "$shots/$mode-$(printf '%02d' "$boxes")-box.png"
     echo "$mode: box $boxes, button at $at"
