@@ -414,8 +414,9 @@ TEST_F(ProgramTest, HeadlessWithTwoMapSetsTheStartTakesOneAndServesFiftyClients)
     ASSERT_NE(at, std::string::npos) << text;
     const std::string name =
         text.substr(at + said.size(), text.find('"', at + said.size()) - at - said.size());
-    EXPECT_NE(text.find(said + name + "\", the first\n"), std::string::npos) << text;
-    EXPECT_TRUE(name == "Demo" || name == "Zweite") << name;
+    // The demo device's settings name its own set as the one last used.
+    EXPECT_NE(text.find(said + name + "\", the one last used\n"), std::string::npos) << text;
+    EXPECT_EQ(name, "Demo");
     EXPECT_TRUE(identity.ends_with("map version: " + name + ";")) << identity;
 }
 
