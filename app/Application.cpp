@@ -25,6 +25,7 @@ const char kWindowName[] = "Trovika";
 
 // Message dialog texts and buttons (UI text ids).
 constexpr int kTextOk = 24;
+constexpr int kTextMapVersion = 1595, kTextExit = 1596;
 
 }  // namespace
 
@@ -191,6 +192,14 @@ int Application::RunSteps() {
     platform::NoteStartupStep("splash played");
     // 8-9: settings and key bindings.
     s.CreateSettingsStore(GetAppFilePath("trovika.opt"), GetAppFilePath("default.opt"));
+    // Told once, at the start that found the damage: the next start reads
+    // the file this run saves.
+    if (const std::string aside = s.SettingsSetAside(); !aside.empty()) {
+        s.ShowStartupNotice("The settings could not all be read: those lost are back to their "
+                            "defaults. The damaged file is kept as " +
+                                aside.substr(aside.find_last_of('\\') + 1) + ".",
+                            kWindowName);
+    }
     PumpIdle();
     s.InitKeyBindings();
 
@@ -431,7 +440,7 @@ void Application::Tick() {
 bool Application::CheckMapVersion() {
     AppServices& s = *services;
     if (s.MapFormatVersion() == s.SupportedMapFormatVersion()) return true;
-    ShowMessage(1595, -1, 1596, -1, 13, false);
+    ShowMessage(kTextMapVersion, -1, kTextExit, -1, 13, false);
     return false;
 }
 

@@ -744,6 +744,14 @@ void ProgramServices::ShowStartupError(const std::string& text, const std::strin
     platform::ShowMessageBox(caption, text);
 }
 
+void ProgramServices::ShowStartupNotice(const std::string& text, const std::string& caption) {
+    platform::ShowMessageBox(caption, text);
+}
+
+std::string ProgramServices::SettingsSetAside() {
+    return settings_ ? settings_->SetAsidePath() : std::string();
+}
+
 void ProgramServices::CreateSettingsStore(const std::string& userFile,
                                           const std::string& defaultFile) {
     settings_ = std::make_unique<SettingsStore>(userFile, defaultFile);

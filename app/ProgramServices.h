@@ -150,6 +150,8 @@ public:
     // "caption: text" on standard error.
     void NoteSkippedMessage(int text, int caption) override;
     void ShowStartupError(const std::string& text, const std::string& caption) override;
+    void ShowStartupNotice(const std::string& text, const std::string& caption) override;
+    std::string SettingsSetAside() override;
 
     // Settings live in memory until the settings store exists.
     void CreateSettingsStore(const std::string& userFile, const std::string& defaultFile) override;

@@ -101,9 +101,13 @@ bool SettingsStore::Load() {
     ReadFile(defaultFilePath_);
     NotifyReloaded();
     sectionLines_ = -1;
+    cutShort_ = false;
+    setAsidePath_.clear();
     const bool read = ReadFile(userFilePath_);
-    if ((!read || sectionLines_ == 0) && PathExists(userFilePath_)) {
-        SetFileAside(userFilePath_, kDamagedSuffix);
+    const bool damaged = !read || sectionLines_ == 0;
+    if ((damaged || cutShort_) && PathExists(userFilePath_) &&
+        SetFileAside(userFilePath_, kDamagedSuffix, &setAsidePath_) && !damaged) {
+        Save(true);
     }
     return read;
 }
@@ -191,6 +195,10 @@ bool SettingsStore::Parse(const std::string& bytes) {
         }
     }
 
+    // The writer ends every line; text after the last line end was cut off.
+    cutShort_ = !lines.empty() && lines.back().find_first_not_of(std::string(" \t\r\0", 4)) !=
+                                      std::string::npos &&
+                lines.back().back() != '\n';
     int32_t section = 0;
     sectionLines_ = 0;
     for (const std::string& line : lines) {

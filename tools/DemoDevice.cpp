@@ -137,14 +137,17 @@ std::string Degrees(int32_t units) {
 // modes take the first style set of the folder), and the smallest
 // recalculation distance: the demo drive's detour takes the car only about
 // 100 m from the route it follows, which the default distance would leave
-// to chance.
-std::string DefaultSettingsFile(int32_t x, int32_t y, const std::string& mapSetName) {
+// to chance. GPS use is on only with a receiver named.
+std::string DefaultSettingsFile(int32_t x, int32_t y, const std::string& mapSetName,
+                                const std::string& gpsPort) {
     namespace S = SettingSection;
     namespace K = SettingKey;
     SettingsFileWriter writer;
     writer.Section(SettingsSectionName(S::Gps))
         .Key(KeyName(S::Gps, K::GpsX), Degrees(x))
-        .Key(KeyName(S::Gps, K::GpsY), Degrees(y));
+        .Key(KeyName(S::Gps, K::GpsY), Degrees(y))
+        .Key(KeyName(S::Gps, K::GpsUsed), gpsPort.empty() ? "0" : "1");
+    if (!gpsPort.empty()) writer.Key(KeyName(S::Gps, K::GpsPort), gpsPort);
     writer.Section(SettingsSectionName(S::Map))
         .Key(KeyName(S::Map, K::MapDayGeoset), kCompleteMapSetDayStyles)
         .Key(KeyName(S::Map, K::MapNightGeoset), kCompleteMapSetNightStyles)
@@ -304,6 +307,24 @@ bool MoveSavedPositionOnto(const fs::path& hostProgramFolder, const std::string&
     }
     if (moved && !store.Save(false)) {
         error = "cannot write the saved position in " + (hostProgramFolder / "trovika.opt").string();
+        return false;
+    }
+    return true;
+}
+
+// The receiver of this lay-out replaces the one an earlier run's settings
+// name (a drive's pseudo-terminal is gone with it). Other saved settings
+// stay as they were.
+bool SetSavedReceiver(const fs::path& hostProgramFolder, const std::string& gpsPort,
+                      std::string& error) {
+    std::error_code ec;
+    if (!fs::is_regular_file(hostProgramFolder / "trovika.opt", ec)) return true;
+    SettingsStore store(JoinPath(kDemoProgramFolder, "trovika.opt"),
+                        JoinPath(kDemoProgramFolder, "default.opt"));
+    store.SetInt(SettingSection::Gps, SettingKey::GpsUsed, gpsPort.empty() ? 0 : 1);
+    if (!gpsPort.empty()) store.SetString(SettingSection::Gps, SettingKey::GpsPort, gpsPort);
+    if (!store.Save(false)) {
+        error = "cannot write the GPS receiver in " + (hostProgramFolder / "trovika.opt").string();
         return false;
     }
     return true;
@@ -508,7 +529,8 @@ bool LayOut(const DemoDeviceOptions& options, std::string& error) {
         error = "cannot write the POI icons in " + (programFolder / "poi").string();
         return false;
     }
-    const std::string settings = DefaultSettingsFile(startX, startY, options.mapSetName);
+    const std::string settings =
+        DefaultSettingsFile(startX, startY, options.mapSetName, options.gpsPort);
     if (!WriteDeviceText(JoinPath(kDemoProgramFolder, "default.opt"), settings)) {
         error = "cannot write " + (programFolder / "default.opt").string();
         return false;
@@ -517,6 +539,7 @@ bool LayOut(const DemoDeviceOptions& options, std::string& error) {
         !MoveSavedPositionOnto(programFolder, options.mapSetName, data, startX, startY, error)) {
         return false;
     }
+    if (!SetSavedReceiver(programFolder, options.gpsPort, error)) return false;
     if (!MakeRealFolder(programFolder / "cars", error) ||
         !ClearPlace(programFolder / "cars" / kDemoCarModel, error) ||
         !WriteDeviceFile(JoinPath(JoinPath(kDemoProgramFolder, "cars"), kDemoCarModel),

@@ -10,7 +10,9 @@
 // landmark models, and compiled again only when the extract changed, else a
 // small synthetic one; an extract that cannot be compiled or has no roads
 // leaves the whole device as it was), and in the registry store the GPS intermediate
-// driver's keys naming gpsd's stream "GPD1".
+// driver's keys naming gpsd's stream "GPD1". The GPS receiver is the one
+// the options name, or none (GPS use off), in "default.opt" and in the
+// user settings kept from an earlier run alike.
 //
 // Running it again over a laid-out root gives the same layout: the links and
 // "default.opt" are replaced, the map set is written afresh, and what the
@@ -41,6 +43,10 @@ struct DemoDeviceOptions {
     std::string osmProductName = "Monaco";
     // Buildings of the extract shown by a landmark model (name, model number).
     std::map<std::string, int32_t> landmarks = {{"H\xC3\xB4tel de Paris", 1}};
+    // The GPS receiver's port ("COM2:", "GPD1:" for gpsd's stream); empty
+    // for none, so that the program does not wait for one and offers to
+    // simulate a drive instead.
+    std::string gpsPort;
 };
 
 // Device paths in the laid-out root.

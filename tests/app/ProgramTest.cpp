@@ -25,6 +25,7 @@
 #include "support/CachedDemoDevice.h"
 #include "support/FontFiles.h"
 #include "support/ForeignNameHolder.h"
+#include "support/RandomBytes.h"
 #include "support/TempDeviceRoot.h"
 #include "support/TestPaths.h"
 #include "tools/DemoDevice.h"
@@ -126,23 +127,40 @@ TEST_F(ProgramTest, WithFontsStopsAtTheSkinAndStillSavesTheSettings) {
     EXPECT_TRUE(root_.Exists("\\registry.ini"));
 }
 
-// A settings file of random bytes is kept as "trovika.opt.bad" before the
-// run writes its defaults in its place.
+// A settings file of random bytes, or one cut off in the middle of a line,
+// is kept as "trovika.opt.bad" before the run writes its settings in its
+// place, and the run says so once, as one line headless. What the cut-off
+// file held before the cut is kept.
 TEST_F(ProgramTest, ADamagedSettingsFileIsSetAsideBeforeTheDefaultsAreSaved) {
     LinkHostFile(root_, std::string(kFolder) + "Face.TTF", VeraFile("Vera.ttf"));
-    std::string random(2000, '\0');
-    uint32_t seed = 7;
-    for (char& c : random) {
-        seed = seed * 1103515245u + 12345u;
-        c = char(seed >> 24);
+    const std::string random = RandomBytes(2000, 7);
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* port;  // what the settings saved by the run name
+    } cases[] = {
+        {"random bytes", random, "COM1:"},
+        {"cut off", "[Gps]\r\nGpsPort=COM3:\r\nGpsPortSpeed=48", "COM3:"},
+    };
+    const std::string notice =
+        "Trovika: The settings could not all be read: those lost are back to their defaults. "
+        "The damaged file is kept as trovika.opt.bad.\n";
+    const std::string options = std::string(kFolder) + "trovika.opt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(root_.HostPath(options + ".bad"));
+        root_.WriteFile(options, c.bytes);
+        Result r = Start();
+        EXPECT_EQ(r.exitCode, kFailedStart);
+        EXPECT_EQ(r.stderrText.substr(0, r.stderrText.find('\n') + 1), notice) << r.stderrText;
+        ASSERT_TRUE(root_.Exists(options + ".bad"));
+        EXPECT_TRUE(root_.ReadFile(options + ".bad") == c.bytes);
+        EXPECT_NE(root_.ReadFile(options).find("GpsPort=" + std::string(c.port) + "\r\n"),
+                  std::string::npos);
+        // Told once: the next start reads the file the run saved.
+        r = Start();
+        EXPECT_EQ(r.stderrText.find(notice), std::string::npos) << r.stderrText;
     }
-    root_.WriteFile(std::string(kFolder) + "trovika.opt", random);
-    Result r = Start();
-    EXPECT_EQ(r.exitCode, kFailedStart);
-    ASSERT_TRUE(root_.Exists(std::string(kFolder) + "trovika.opt.bad"));
-    EXPECT_TRUE(root_.ReadFile(std::string(kFolder) + "trovika.opt.bad") == random);
-    EXPECT_NE(root_.ReadFile(std::string(kFolder) + "trovika.opt").find("[Gps]"),
-              std::string::npos);
 }
 
 // With a language package the skins are looked for; a skin lets the run on

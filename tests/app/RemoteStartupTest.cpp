@@ -209,7 +209,8 @@ TEST_F(RemoteStartupTest, AClientsStartOfGuidanceIsAnsweredWhileTheBoxWaitsForTh
         client.reset();
         boxes = person.read;
     };
-    Run(program);
+    // A receiver chosen in the settings but not plugged in.
+    Run(program, "[Gps]\r\nGpsPort=COM2:\r\nGpsPortSpeed=4800\r\nGpsUsed=1\r\n");
     const std::vector<std::string> expected = {"result:int,0;",       "result:int,0;",
                                                "result:int,0;int,3;", "result:int,0;",
                                                "result:int,0;",       "result:int,0;int,3;"};

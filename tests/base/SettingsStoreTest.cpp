@@ -10,6 +10,7 @@
 
 #include "base/File.h"
 #include "base/SettingsStore.h"
+#include "support/RandomBytes.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/SettingsFileWriter.h"
@@ -529,12 +530,7 @@ TEST_F(SettingsStoreTest, EncodingsAndSizes) {
 // store saves its defaults in its place at the end, and a second damaged
 // file does not replace the first copy.
 TEST_F(SettingsStoreTest, ADamagedUserFileIsSetAsideBeforeTheDefaultsAreSaved) {
-    std::string random(3000, '\0');
-    uint32_t seed = 110;
-    for (char& c : random) {
-        seed = seed * 1103515245u + 12345u;
-        c = char(seed >> 24);
-    }
+    const std::string random = RandomBytes(3000, 110);
     const struct {
         const char* name;
         std::string bytes;

@@ -98,8 +98,8 @@ TEST_F(MapOverlaySceneTest, WhatCannotBeLaidOverTheMapIsReported) {
     noGraph.fromLon = 7.437, noGraph.fromLat = 43.749, noGraph.toLon = 7.443, noGraph.toLat = 43.751;
     MapOverlaySceneOptions noTrack;
     noTrack.trackFile = "\\SDMMC\\LOGS\\none.glog";
-    for (const Case& c : {Case{"route", noGraph, "no route found (7)"},
-                          Case{"track", noTrack, "not a track file"}}) {
+    for (const Case& c : {Case{"route", noGraph, "no route found between its ends (result 7)"},
+                          Case{"track", noTrack, "none.glog: no such file"}}) {
         SCOPED_TRACE(c.name);
         MapOverlayScene scene;
         EXPECT_NE(Render(c.overlays, scene).find(c.error), std::string::npos);
