@@ -403,7 +403,10 @@ TEST_F(ProgramTest, HeadlessWithTwoMapSetsTheStartTakesOneAndServesFiftyClients)
         }
         for (std::thread& t : clients) t.join();
     }
-    const int exitCode = CloseProgram(client.get(), pid);
+    // The first connection sat quiet while the others worked, so a crowded
+    // server may have given its place away: close through a new one.
+    std::unique_ptr<platform::Socket> closer = client ? ConnectWhenServing(port, pid) : nullptr;
+    const int exitCode = CloseProgram(closer ? closer.get() : client.get(), pid);
     const std::string text = root_.ReadFile(kStderr);
     ASSERT_NE(client, nullptr) << "no answer within 10 s:\n" << text;
     EXPECT_EQ(answered, 5000);
