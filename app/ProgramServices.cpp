@@ -19,7 +19,7 @@
 #include "app/ProgramVehicleSources.h"
 #include "app/PromoGpsLink.h"
 #include "app/RouteSimulationPoints.h"
-#include "app/UserPoiServices.h"
+#include "app/ProgramUserPois.h"
 #include "base/DeviceProfileManager.h"
 #include "base/DisplayControl.h"
 #include "base/LogManager.h"
@@ -822,7 +822,7 @@ TimerClient* ProgramServices::DataUpdaterTimer() {
 
 void ProgramServices::CreateUserPoiManager() {
     live_.insert(Service::UserPoiManager);
-    if (!userPois_) userPois_ = std::make_unique<UserPoiServices>(*this);
+    if (!userPois_) userPois_ = std::make_unique<ProgramUserPois>(*this);
 }
 
 bool ProgramServices::OpenUserPoiDatabase() { return userPois_ && userPois_->OpenDatabase(); }

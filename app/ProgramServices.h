@@ -17,7 +17,7 @@ class ApplicationServices;
 class ApplicationServicesHost;
 class DeviceProfileManager;
 class VoiceGuide;
-class UserPoiServices;
+class ProgramUserPois;
 class DisplayControl;
 class FavouritesList;
 class GpsReceiver;
@@ -351,7 +351,7 @@ private:
     std::unique_ptr<PoiTextSource> poiTexts_;
     // Names its entries by poiTexts_: declared after it.
     std::unique_ptr<PoiCategories> poiCategories_;
-    std::unique_ptr<UserPoiServices> userPois_;
+    std::unique_ptr<ProgramUserPois> userPois_;
     // Stores its last position in the settings and matches on the map
     // manager's map: declared after both, so that it goes first.
     std::unique_ptr<GpsReceiver> gps_;

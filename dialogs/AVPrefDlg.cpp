@@ -5,7 +5,7 @@
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
 #include "dialogs/SettingsSlider.h"
-#include "dialogs/SkinTexts.h"
+#include "ui/SkinTexts.h"
 #include "dialogs/VolumeInterpolationSettingsDlg.h"
 #include "navigation/VoiceGuide.h"
 #include "search/PoiCategories.h"

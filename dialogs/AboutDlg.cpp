@@ -9,13 +9,9 @@
 #include "ui/LayoutNode.h"
 #include "ui/MessageDlg.h"
 #include "ui/SkinManager.h"
+#include "ui/SkinTexts.h"
 
 namespace {
-
-std::string SkinText(int32_t id) {
-    SkinManager* skin = SkinManager::Current();
-    return skin ? skin->GetText(id) : std::string();
-}
 
 // The format with its two "%s" filled in order; a missing one is skipped.
 std::string FillFormat(std::string format, const std::string& first, const std::string& second) {

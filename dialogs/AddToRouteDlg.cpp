@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kMessageSizeHint = 24;
+constexpr int kAddToRouteDlgMessageSize = 24;
 // The title of a place for another use has no UI text.
 constexpr const char* kOtherTitle = "??Pozycja POI??";
 
@@ -134,7 +134,7 @@ void AddToRouteDlg::UseGps() {
     const int fix = services_.gpsFix ? services_.gpsFix(x, y) : -1;
     if (fix == 3 && services_.configureGps) {
         const int answer = ShowMessage(kConfigureGps, 13, 14, nullptr, kConfigureGpsCaption,
-                                       kMessageSizeHint, true);
+                                       kAddToRouteDlgMessageSize, true);
         if (answer == 0) services_.configureGps();
     }
     Keep(GpsLocation());

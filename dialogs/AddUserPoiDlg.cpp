@@ -15,18 +15,14 @@
 #include "ui/LabelButton.h"
 #include "ui/MessageDlg.h"
 #include "ui/SkinManager.h"
+#include "ui/SkinTexts.h"
 
 namespace {
 
-constexpr int kMessageSizeHint = 24;
-constexpr int32_t kOkText = 24;
+constexpr int kAddUserPoiDlgMessageSize = 24;
+constexpr int32_t kPoiOkText = 24;
 // The subcategory that stands for the category itself when none was kept.
 constexpr int32_t kFirstSubcategoryOffset = 10;
-
-std::string UiText(int32_t id) {
-    const SkinManager* skin = SkinManager::Current();
-    return skin ? skin->GetText(id) : std::string();
-}
 
 // A whole number from 30 to 130, else -1.
 int SpeedOfText(const std::string& text) {
@@ -69,7 +65,7 @@ void AddUserPoiDlg::SetNewPoi(const Location& place) {
             locationText_ = CoordinateText(place.x, place.y);
             break;
         case kLocationGps:
-            locationText_ = UiText(kGpsPositionText);
+            locationText_ = SkinText(kGpsPositionText);
             break;
         default:
             locationText_ = CoordinateText(place.x, place.y);
@@ -128,7 +124,7 @@ void AddUserPoiDlg::Resolve() {
     const PoiSubcategory* sub = category->FindSubcategory(subcategoryId_);
     if (sub == nullptr) sub = category->GetSubcategoryAt(0);
     subcategoryId_ = sub ? sub->subcategoryId : 0;
-    subcategoryName_ = sub ? sub->subcategoryName : UiText(kNoSubcategory);
+    subcategoryName_ = sub ? sub->subcategoryName : SkinText(kNoSubcategory);
     if (sub) categoryName_ = sub->categoryName;
 }
 
@@ -240,7 +236,7 @@ void AddUserPoiDlg::ChooseCategory() {
     const PoiSubcategory* first = category->GetSubcategoryAt(0);
     categoryName_ = first ? first->categoryName : category->name;
     subcategoryId_ = first ? first->subcategoryId : 0;
-    subcategoryName_ = first ? first->subcategoryName : UiText(kNoSubcategory);
+    subcategoryName_ = first ? first->subcategoryName : SkinText(kNoSubcategory);
     category_->SetText(categoryName_);
     subcategory_->SetText(subcategoryName_);
     ShowSpeedOrInfo();
@@ -253,7 +249,7 @@ void AddUserPoiDlg::ChooseSubcategory() {
     int code = kEndBack, chosen = -1;
     {
         ChoiceListDlg chooser;
-        chooser.AddItem(UiText(kNoSubcategory), 0);
+        chooser.AddItem(SkinText(kNoSubcategory), 0);
         for (int i = 0; i < category->GetSubcategoryCount(); ++i) {
             const PoiSubcategory* s = category->GetSubcategoryAt(i);
             chooser.AddItem(s->subcategoryName, s->iconId);
@@ -268,7 +264,7 @@ void AddUserPoiDlg::ChooseSubcategory() {
     if (code != kEndOk || chosen < 0) return;
     if (chosen == 0) {
         subcategoryId_ = 0;
-        subcategoryName_ = UiText(kNoSubcategory);
+        subcategoryName_ = SkinText(kNoSubcategory);
     } else if (const PoiSubcategory* s = category->GetSubcategoryAt(chosen - 1)) {
         subcategoryId_ = s->subcategoryId;
         subcategoryName_ = s->subcategoryName;
@@ -279,7 +275,7 @@ void AddUserPoiDlg::ChooseSubcategory() {
 
 void AddUserPoiDlg::EnterName() {
     if (!services_.enterName) return;
-    std::string text = name_.empty() ? UiText(kNamePrompt) : name_;
+    std::string text = name_.empty() ? SkinText(kNamePrompt) : name_;
     const int code = services_.enterName(text);
     if (code == kEndOk) {
         name_ = text;
@@ -303,7 +299,7 @@ void AddUserPoiDlg::EnterInfo() {
 
 void AddUserPoiDlg::OnOk() {
     if (name_.empty()) {
-        ShowMessage(kNoName, kOkText, -1, nullptr, -1, kMessageSizeHint, true);
+        ShowMessage(kNoName, kPoiOkText, -1, nullptr, -1, kAddUserPoiDlgMessageSize, true);
         return;
     }
     UserPoiManager* pois = services_.pois;

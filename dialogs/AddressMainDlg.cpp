@@ -21,19 +21,15 @@
 #include "ui/MessageDlg.h"
 #include "ui/Panel.h"
 #include "ui/SkinManager.h"
+#include "ui/SkinTexts.h"
 
 namespace {
 
-constexpr int32_t kOkText = 24;
-constexpr int kMessageSizeHint = 24;
+constexpr int32_t kAddressOkText = 24;
+constexpr int kAddressMainDlgMessageSize = 24;
 // The font of the grey country button when there is no choice of country.
 constexpr int32_t kGreyCountryFont = 2008;
 constexpr int32_t kGreyCountryColour = 0xA5A4A4;
-
-std::string UiText(int32_t id) {
-    SkinManager* skin = SkinManager::Current();
-    return skin != nullptr ? skin->GetText(id) : std::string();
-}
 
 double Degrees(int32_t millionths) { return millionths * 1e-6; }
 
@@ -45,7 +41,7 @@ size_t CharacterCount(const std::string& text) {
 }
 
 void Tell(int32_t text, int32_t caption) {
-    ShowMessage(text, kOkText, -1, nullptr, caption, kMessageSizeHint, true);
+    ShowMessage(text, kAddressOkText, -1, nullptr, caption, kAddressMainDlgMessageSize, true);
 }
 
 // History ids nobody set read as none.
@@ -179,7 +175,7 @@ void AddressMainDlg::SelectCountry(int32_t areaId) {
         }
     }
     address_.countryIndex = areaId < 0 ? -1 : areaId;
-    address_.countryName = areaId < 0 ? std::string() : UiText(kCountryNameText + areaId);
+    address_.countryName = areaId < 0 ? std::string() : SkinText(kCountryNameText + areaId);
     ClearCity();
     ClearStreet();
     SeedSearch();
@@ -635,11 +631,11 @@ void AddressMainDlg::OnControlEvent(UiElement* sender, int code) {
 void AddressMainDlg::RefreshCountry() {
     if (country_ == nullptr) return;
     if (address_.countryIndex < 0) {
-        country_->SetText(UiText(kChooseCountryText));
+        country_->SetText(SkinText(kChooseCountryText));
         if (AreaCount() == 1) ChooseCountry(false);
         return;
     }
-    country_->SetText(UiText(kCountryNameText + address_.countryIndex));
+    country_->SetText(SkinText(kCountryNameText + address_.countryIndex));
 }
 
 void AddressMainDlg::Refresh() {
@@ -649,14 +645,14 @@ void AddressMainDlg::Refresh() {
     if (AreaCount() <= 1) GreyCountry();
     const bool chosen = address_.citySubId > 0;
     ShowLevel(city_, address_.countryIndex >= 0);
-    city_->SetText(chosen ? address_.cityName : UiText(kChooseCityText));
+    city_->SetText(chosen ? address_.cityName : SkinText(kChooseCityText));
     region_->SetText(chosen ? ContextText(address_.regionText) : std::string());
     ShowLevel(street_, cityHasStreets_);
     street_->SetText(address_.streetSubId > 0 ? address_.streetName
-                     : cityHasStreets_        ? UiText(kStreetPromptText)
-                                              : UiText(kNoStreetsText));
+                     : cityHasStreets_        ? SkinText(kStreetPromptText)
+                                              : SkinText(kNoStreetsText));
     ShowLevel(number_, cityHasStreets_ && address_.streetId > 0);
-    number_->SetText(address_.houseNumber.empty() ? UiText(kNumberButtonText)
+    number_->SetText(address_.houseNumber.empty() ? SkinText(kNumberButtonText)
                                                   : address_.houseNumber);
     UpdateButtons();
 }

@@ -10,6 +10,7 @@
 #include "ui/LabelButton.h"
 #include "ui/LayoutNode.h"
 #include "ui/SkinManager.h"
+#include "ui/SkinTexts.h"
 
 namespace {
 
@@ -36,11 +37,6 @@ int64_t DaysFromKnownDay(int32_t month, int32_t year) {
     for (int64_t at = y; at < kKnownYear; ++at) days -= IsLeapYear(at) ? 366 : 365;
     for (int32_t m = 1; m < month; ++m) days += CalendarMonthLength(m, int32_t(y));
     return days;
-}
-
-std::string SkinText(int32_t id) {
-    const SkinManager* skin = SkinManager::Current();
-    return skin ? skin->GetText(id) : std::string();
 }
 
 }  // namespace

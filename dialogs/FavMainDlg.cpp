@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kMessageSizeHint = 24;
+constexpr int kFavMainDlgMessageSize = 24;
 
 }  // namespace
 
@@ -111,7 +111,7 @@ void FavMainDlg::DeleteRow() {
     if (index < 0) return;
     const std::string name = services_.favourites->GetLocationAt(index).name;
     const int answer = ShowMessage(kDeleteText, destination_text::kYes, destination_text::kNo,
-                                   &name, -1, kMessageSizeHint, true);
+                                   &name, -1, kFavMainDlgMessageSize, true);
     if (answer != 0) return;
     if (services_.favourites->RemoveAt(index) == 1) changed_ = true;
     Fill();
@@ -120,7 +120,7 @@ void FavMainDlg::DeleteRow() {
 void FavMainDlg::DeleteAll() {
     FavouritesList* favourites = services_.favourites;
     const int answer = ShowMessage(kDeleteAllText, destination_text::kYes, destination_text::kNo,
-                                   nullptr, -1, kMessageSizeHint, true);
+                                   nullptr, -1, kFavMainDlgMessageSize, true);
     if (answer == 0 && favourites != nullptr) {
         for (int i = int(favourites->Entries().size()) - 1; i >= 0; --i) {
             if (favourites->RemoveAt(i) == 1) changed_ = true;
@@ -160,7 +160,7 @@ void FavMainDlg::Add() {
     FavouritesList* favourites = services_.favourites;
     if (favourites == nullptr) return;
     if (favourites->GetCount() >= favourites->GetMaxCount()) {
-        ShowMessage(kFavouritesFull, kOk, -1, nullptr, kFavouritesFullCaption, kMessageSizeHint,
+        ShowMessage(kFavouritesFull, kOk, -1, nullptr, kFavouritesFullCaption, kFavMainDlgMessageSize,
                     true);
         return;
     }

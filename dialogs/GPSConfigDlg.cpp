@@ -5,7 +5,7 @@
 
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
-#include "dialogs/SkinTexts.h"
+#include "ui/SkinTexts.h"
 #include "gps/GpsLogger.h"
 #include "gps/GpsReceiver.h"
 #include "gps/NaviListener.h"

@@ -6,7 +6,7 @@
 #include "base/SettingsStore.h"
 #include "base/SunTimes.h"
 #include "dialogs/GpsInfoTexts.h"
-#include "dialogs/SkinTexts.h"
+#include "ui/SkinTexts.h"
 #include "gps/GpsReceiver.h"
 #include "navigation/TripComputer.h"
 #include "platform/clock.h"

@@ -7,14 +7,10 @@
 #include "base/TextEncoding.h"
 #include "ui/Label.h"
 #include "ui/SkinManager.h"
+#include "ui/SkinTexts.h"
 #include "ui/TextRows.h"
 
 namespace {
-
-std::string SkinText(int32_t id) {
-    const SkinManager* skin = SkinManager::Current();
-    return skin != nullptr ? skin->GetText(id) : std::string();
-}
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 #include "ui/MessageDlg.h"
 #include "ui/NinePieces.h"
 #include "ui/SkinManager.h"
+#include "ui/SkinTexts.h"
 
 namespace {
 
@@ -29,11 +30,6 @@ constexpr uint16_t kMaxCountShown = 100;
 constexpr const char* kMissingLayoutText = "brak layoutu:\r\n";
 // The degree, minute and point marks of the coordinate entry's "." key.
 constexpr const char* kDegreeKeyText = "\xC2\xB0'.";
-
-std::string SkinText(int32_t id) {
-    const SkinManager* skin = SkinManager::Current();
-    return skin != nullptr ? skin->GetText(id) : std::string();
-}
 
 std::string CharacterText(uint32_t codePoint) {
     char bytes[6];

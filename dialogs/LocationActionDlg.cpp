@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kMessageSizeHint = 24;
+constexpr int kLocationActionDlgMessageSize = 24;
 
 }  // namespace
 
@@ -142,7 +142,7 @@ void LocationActionDlg::KeepAsFavourite() {
     FavouritesList* favourites = services_.favourites;
     if (favourites == nullptr || !services_.enterText) return;
     if (favourites->GetCount() >= favourites->GetMaxCount()) {
-        ShowMessage(kFavouritesFull, kOk, -1, nullptr, kFavouritesFullCaption, kMessageSizeHint,
+        ShowMessage(kFavouritesFull, kOk, -1, nullptr, kFavouritesFullCaption, kLocationActionDlgMessageSize,
                     true);
         EndUnlessBack(*this, kEndBackToMap);
         return;

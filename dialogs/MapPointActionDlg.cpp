@@ -29,6 +29,7 @@
 #include "ui/NinePieces.h"
 #include "ui/ObjectInfoRow.h"
 #include "ui/SkinManager.h"
+#include "ui/SkinTexts.h"
 #include "ui/StackPanel.h"
 
 namespace {
@@ -78,11 +79,6 @@ constexpr std::pair<int32_t, size_t> kSummaryLines[] = {
 constexpr double kBoxHalf = 0.00001;
 constexpr int kToolBarOrientation = 1;
 
-std::string UiText(int32_t id) {
-    const SkinManager* skin = SkinManager::Current();
-    return skin ? skin->GetText(id) : std::string();
-}
-
 // Text number i of the record, counted from 1; empty past its end.
 const std::string& Field(const MapInfoRecord& r, size_t i) {
     static const std::string kEmpty;
@@ -99,15 +95,15 @@ int64_t Number(const std::string& text) {
 std::string RoadCategoryText(const std::string& code) {
     switch (Number(code)) {
         case 9:
-            return UiText(11423);
+            return SkinText(11423);
         case 10:
-            return UiText(11425);
+            return SkinText(11425);
         case 11:
-            return UiText(11426);
+            return SkinText(11426);
         case 12:
-            return UiText(11427);
+            return SkinText(11427);
         default:
-            return UiText(kOtherRoadCategoryText);
+            return SkinText(kOtherRoadCategoryText);
     }
 }
 
@@ -123,7 +119,7 @@ std::string EventDate(const MapInfoRecord& r, size_t first) {
 std::string EventDescription(const MapInfoRecord& r) {
     const int64_t id = Number(Field(r, 3));
     if (id <= 0 || id > INT32_MAX) return {};
-    return UiText(int32_t(id));
+    return SkinText(int32_t(id));
 }
 
 std::string TwoDigits(const std::string& value) { return value == "0" ? "00" : value; }
@@ -135,7 +131,7 @@ LabelButton* MakeButton(const char* name, int id, bool visible, ControlListener*
     return b;
 }
 
-void Show(UiElement* e, bool visible) {
+void ShowControl(UiElement* e, bool visible) {
     if (e) e->SetVisible(visible);
 }
 
@@ -289,8 +285,8 @@ void MapPointActionDlg::OnLayout() {
     if (backBack_->X() != x || backBack_->Y() != infoList_->Y())
         backBack_->SetPos(x, infoList_->Y());
     if (mode == kModeWarning) {
-        Show(editEvent_, true);
-        Show(deleteEvent_, true);
+        ShowControl(editEvent_, true);
+        ShowControl(deleteEvent_, true);
     }
     if (logText_ && logTitle_) {
         const int w = backBack_->Width();
@@ -346,7 +342,7 @@ ListEntry MapPointActionDlg::InfoRow(const MapInfoRecord& r) {
             break;
         case kInfoClass4:
             main =
-                r.texts.size() >= 2 ? UiText(kOtherObjectText) + "\r\n" + Field(r, 2) : Field(r, 1);
+                r.texts.size() >= 2 ? SkinText(kOtherObjectText) + "\r\n" + Field(r, 2) : Field(r, 1);
             break;
         default:
             main = Field(r, 1);
@@ -383,19 +379,19 @@ void MapPointActionDlg::ShowDetailList() {
 void MapPointActionDlg::ShowDetails(const MapInfoRecord& r) {
     switch (r.category) {
         case kInfoTraffic:
-            for (UiElement* b : {end_, viaNear_, via_, addEvent_}) Show(b, false);
-            Show(editEvent_, true);
-            Show(deleteEvent_, true);
+            for (UiElement* b : {end_, viaNear_, via_, addEvent_}) ShowControl(b, false);
+            ShowControl(editEvent_, true);
+            ShowControl(deleteEvent_, true);
             ShowDetailList();
             AddEventRows(r);
             break;
         case kInfoUserPoi:
         case kInfoMapPoi:
             if (r.category == kInfoUserPoi) {
-                Show(edit_, true);
-                Show(delete_, true);
+                ShowControl(edit_, true);
+                ShowControl(delete_, true);
             }
-            Show(addEvent_, false);
+            ShowControl(addEvent_, false);
             ShowDetailList();
             AddPoiRows(r);
             break;
@@ -441,7 +437,7 @@ void MapPointActionDlg::AddPoiRows(const MapInfoRecord& r) {
     if (!Field(r, 10).empty()) {
         std::string info = Field(r, 10);
         if (services_.HasSpeedLimit(category, subcategory) && Number(info) != 0)
-            info += " " + UiText(kSpeedUnitText);
+            info += " " + SkinText(kSpeedUnitText);
         detailList_->AddRow({info, "4"});
     }
     if (!Field(r, 11).empty()) detailList_->AddRow({Field(r, 11), "5"});
@@ -449,12 +445,12 @@ void MapPointActionDlg::AddPoiRows(const MapInfoRecord& r) {
 
 void MapPointActionDlg::AddEventRows(const MapInfoRecord& r) {
     const std::string category = RoadCategoryText(Field(r, 1));
-    detailList_->AddRow({UiText(kEventKindText) + "\n" + category, "0", Field(r, 2)});
-    detailList_->AddRow({UiText(kEventStartText) + EventDate(r, 4) + "  " + Field(r, 7) + ":00"});
-    detailList_->AddRow({UiText(kEventEndText) + EventDate(r, 8) + "  " + Field(r, 11) + ":00"});
+    detailList_->AddRow({SkinText(kEventKindText) + "\n" + category, "0", Field(r, 2)});
+    detailList_->AddRow({SkinText(kEventStartText) + EventDate(r, 4) + "  " + Field(r, 7) + ":00"});
+    detailList_->AddRow({SkinText(kEventEndText) + EventDate(r, 8) + "  " + Field(r, 11) + ":00"});
     if (Number(Field(r, 12)) > 0) {
         detailList_->AddRow(
-            {UiText(kEventNumberText) + ": " + Field(r, 12) + " " + UiText(kMetreText)});
+            {SkinText(kEventNumberText) + ": " + Field(r, 12) + " " + SkinText(kMetreText)});
     }
     ListEntry schedule{"", "8"};
     bool scheduled = false;
@@ -464,32 +460,32 @@ void MapPointActionDlg::AddEventRows(const MapInfoRecord& r) {
     }
     if (scheduled) detailList_->AddRow(schedule);
     if (Field(r, 27) != "0" || Field(r, 28) != "0" || Field(r, 29) != "0" || Field(r, 30) != "0") {
-        detailList_->AddRow({UiText(kEventWindowText) + "\n" + TwoDigits(Field(r, 27)) + ":" +
+        detailList_->AddRow({SkinText(kEventWindowText) + "\n" + TwoDigits(Field(r, 27)) + ":" +
                              TwoDigits(Field(r, 28)) + "-" + TwoDigits(Field(r, 29)) + ":" +
                              TwoDigits(Field(r, 30))});
     }
     for (size_t i = 0; i < 3; ++i) {
         const std::string& minutes = Field(r, 31 + i);
         if (minutes != "0")
-            detailList_->AddRow({UiText(kEventDurationTexts[i]) + "\n" + minutes + " min"});
+            detailList_->AddRow({SkinText(kEventDurationTexts[i]) + "\n" + minutes + " min"});
     }
-    detailList_->AddRow({UiText(kEventDescriptionText) + "\n" + EventDescription(r)});
+    detailList_->AddRow({SkinText(kEventDescriptionText) + "\n" + EventDescription(r)});
 }
 
 void MapPointActionDlg::ShowLogPoint(const MapInfoRecord& r) {
-    Show(addEvent_, false);
+    ShowControl(addEvent_, false);
     ShowDetailList();
     const int style = settings_.GetInt(SettingSection::LastAddress, SettingKey::AddrFormat);
     const double x = double(Number(Field(r, 1))) * 1e-6;
     const double y = double(Number(Field(r, 2))) * 1e-6;
     detailList_->AddRow({CoordinateText(x, y, style), "61"});
     for (size_t i = 3; i <= 7; ++i) detailList_->AddRow({Field(r, i), "6" + std::to_string(i - 1)});
-    for (UiElement* b : {end_, viaNear_, via_, edit_, delete_, toolBar_}) Show(b, false);
+    for (UiElement* b : {end_, viaNear_, via_, edit_, delete_, toolBar_}) ShowControl(b, false);
     ShowLogButtons(true);
 }
 
 void MapPointActionDlg::ShowLogButtons(bool visible) {
-    for (UiElement* b : {logOff_, histVel_, histHeight_, logInfo_}) Show(b, visible);
+    for (UiElement* b : {logOff_, histVel_, histHeight_, logInfo_}) ShowControl(b, visible);
 }
 
 void MapPointActionDlg::ShowClepsydra(bool visible) {
@@ -501,7 +497,7 @@ void MapPointActionDlg::ShowClepsydra(bool visible) {
 void MapPointActionDlg::EnterLogView() {
     ShowLogButtons(false);
     ShowClepsydra(false);
-    Show(detailList_, false);
+    ShowControl(detailList_, false);
     diagramShown_ = true;
     InvalidateSelf();
 }
@@ -510,7 +506,7 @@ void MapPointActionDlg::ShowDiagram(bool altitudes) {
     DiagramView* diagram = altitudes ? heightDiagram_ : velocityDiagram_;
     if (!diagram) return;
     ShowClepsydra(true);
-    Show(detailList_, false);
+    ShowControl(detailList_, false);
     diagram->Clear();
     for (const auto& [value, time] : services_.GpsLogSeries(altitudes))
         diagram->AddValue(value, PackedTimeLabel(time));
@@ -528,7 +524,7 @@ void MapPointActionDlg::ShowLogSummary() {
     std::string text;
     if (summary.size() >= 8) {
         for (const auto& [caption, index] : kSummaryLines)
-            text += UiText(caption) + summary[index] + "\r\n";
+            text += SkinText(caption) + summary[index] + "\r\n";
     }
     logText_->SetText(text);
     logText_->SetVisible(true);
@@ -540,8 +536,8 @@ void MapPointActionDlg::ShowLogSummary() {
 void MapPointActionDlg::LeaveLogView() {
     for (UiElement* e :
          std::initializer_list<UiElement*>{logText_, logTitle_, velocityDiagram_, heightDiagram_})
-        Show(e, false);
-    Show(detailList_, true);
+        ShowControl(e, false);
+    ShowControl(detailList_, true);
     ShowLogButtons(true);
     diagramShown_ = false;
     InvalidateSelf();
@@ -566,8 +562,8 @@ void MapPointActionDlg::ShowWarningEvent() {
     const MapInfoRecord& r = *event;
     ShowDetailList();
     detailList_->AddRow({RoadCategoryText(Field(r, 1)), "0", Field(r, 2)});
-    detailList_->AddRow({UiText(kEventStartText) + EventDate(r, 4)});
-    detailList_->AddRow({UiText(kEventEndText) + EventDate(r, 8)});
+    detailList_->AddRow({SkinText(kEventStartText) + EventDate(r, 4)});
+    detailList_->AddRow({SkinText(kEventEndText) + EventDate(r, 8)});
     // The description is the traffic data's choice of text, so it is only a
     // template: its first "%s" takes the number, nothing in it is a format.
     const std::string description = EventDescription(r);
@@ -577,12 +573,12 @@ void MapPointActionDlg::ShowWarningEvent() {
 }
 
 void MapPointActionDlg::ResetButtons() {
-    for (UiElement* b : {end_, viaNear_, via_, toolBar_, addEvent_}) Show(b, true);
+    for (UiElement* b : {end_, viaNear_, via_, toolBar_, addEvent_}) ShowControl(b, true);
     for (UiElement* b :
          {editEvent_, deleteEvent_, static_cast<UiElement*>(detailList_), edit_, delete_})
-        Show(b, false);
+        ShowControl(b, false);
     ShowLogButtons(false);
-    Show(infoList_, true);
+    ShowControl(infoList_, true);
     InvalidateSelf();
 }
 
@@ -747,15 +743,15 @@ void MapPointActionDlg::ShowAddMenu() {
     {
         ChoiceListDlg menu;
         if (favourites) {
-            menu.AddItem(UiText(kAddFavouriteText), kAddFavouriteIcon);
+            menu.AddItem(SkinText(kAddFavouriteText), kAddFavouriteIcon);
             choices.push_back(kFavourite);
         }
         if (pois.pois && pois.categories) {
-            menu.AddItem(UiText(kAddUserPoiText), kAddUserPoiIcon);
+            menu.AddItem(SkinText(kAddUserPoiText), kAddUserPoiIcon);
             choices.push_back(kUserPoi);
         }
         if (onRoad) {
-            menu.AddItem(UiText(kTrafficEventText), kTrafficEventIcon);
+            menu.AddItem(SkinText(kTrafficEventText), kTrafficEventIcon);
             choices.push_back(kTrafficEvent);
         }
         if (choices.empty()) return;

@@ -2,13 +2,9 @@
 
 #include "search/PoiCategories.h"
 #include "ui/SkinManager.h"
+#include "ui/SkinTexts.h"
 
 namespace {
-
-std::string SkinText(int32_t id) {
-    const SkinManager* skin = SkinManager::Current();
-    return skin != nullptr ? skin->GetText(id) : std::string();
-}
 
 std::string Numbered(int n) { return std::to_string(n) + "."; }
 

@@ -16,6 +16,7 @@
 #include "ui/LabelButton.h"
 #include "ui/MessageDlg.h"
 #include "ui/SkinManager.h"
+#include "ui/SkinTexts.h"
 
 namespace {
 
@@ -24,11 +25,6 @@ constexpr int32_t kRecalculating = 9;
 constexpr int32_t kRouteShown = 6;
 // LoookupWidth above this is a count of 0.00001 degrees, not degrees.
 constexpr double kWidthInHundredThousandths = 10.0;
-
-std::string SkinText(int32_t id) {
-    const SkinManager* skin = SkinManager::Current();
-    return skin != nullptr ? skin->GetText(id) : std::string();
-}
 
 // Millionths of a degree as the search takes them: scaled in single
 // precision, then widened.

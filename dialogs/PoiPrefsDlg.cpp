@@ -12,13 +12,9 @@
 #include "ui/LabelButton.h"
 #include "ui/MessageDlg.h"
 #include "ui/SkinManager.h"
+#include "ui/SkinTexts.h"
 
 namespace {
-
-std::string SkinText(int32_t id) {
-    const SkinManager* skin = SkinManager::Current();
-    return skin != nullptr ? skin->GetText(id) : std::string();
-}
 
 // The messages of the ended imports and exports, by the manager's code.
 struct DoneText {

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kMessageSizeHint = 24;
+constexpr int kRecentPlacesDlgMessageSize = 24;
 
 std::string Degrees(int32_t millionths, int32_t notation) {
     return FormatDegrees(double(std::llabs(int64_t(millionths))) * 0.000001, notation);
@@ -187,7 +187,7 @@ void RecentPlacesDlg::DeleteRow() {
     if (row == nullptr) return;
     const std::string display = EntryText(*row, 0);
     const int answer = ShowMessage(kDeleteText, destination_text::kYes, destination_text::kNo,
-                                   &display, kClearCaption, kMessageSizeHint, true);
+                                   &display, kClearCaption, kRecentPlacesDlgMessageSize, true);
     if (answer != 0) return;
     if (const LocationHistoryEntry* entry = FindRowEntry()) {
         // Remove drops every equal entry, this one among them: compare with
@@ -200,7 +200,7 @@ void RecentPlacesDlg::DeleteRow() {
 
 void RecentPlacesDlg::DeleteAll() {
     const int answer = ShowMessage(kClearAllText, destination_text::kYes, destination_text::kNo,
-                                   nullptr, kClearCaption, kMessageSizeHint, true);
+                                   nullptr, kClearCaption, kRecentPlacesDlgMessageSize, true);
     if (answer == 0 && services_.history != nullptr) {
         services_.history->Clear();
         Fill();

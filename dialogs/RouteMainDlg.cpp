@@ -23,13 +23,9 @@
 #include "ui/RouteListBox.h"
 #include "ui/RoutePointSource.h"
 #include "ui/SkinManager.h"
+#include "ui/SkinTexts.h"
 
 namespace {
-
-std::string UiText(int32_t id) {
-    SkinManager* skin = SkinManager::Current();
-    return skin != nullptr ? skin->GetText(id) : std::string();
-}
 
 // Millionths of a degree to degrees.
 double Degrees(int64_t millionths) { return double(millionths) * 1e-6; }
@@ -200,8 +196,8 @@ void RouteMainDlg::ChooseReceiver() {
     // The tap cycled the button; it shows the setting until a choice is made.
     simulation_->SetState(used);
     ChoiceListDlg choice;
-    choice.AddItem(UiText(kSimulationText), kSimulationIcon);
-    choice.AddItem(UiText(kReceiverText), kReceiverIcon);
+    choice.AddItem(SkinText(kSimulationText), kSimulationIcon);
+    choice.AddItem(SkinText(kReceiverText), kReceiverIcon);
     if (choice.DoModal() != kEndOk) return;
     const int chosen = choice.GetSelection();
     if (chosen != 0 && chosen != 1) return;
@@ -222,8 +218,8 @@ void RouteMainDlg::ChooseReceiver() {
 void RouteMainDlg::ChooseLoadSave() {
     // Loading is always offered; saving only with a destination.
     ChoiceListDlg choice;
-    choice.AddItem(UiText(kLoadText), kLoadIcon);
-    if (destinationSet_) choice.AddItem(UiText(kSaveText), kSaveIcon);
+    choice.AddItem(SkinText(kLoadText), kLoadIcon);
+    if (destinationSet_) choice.AddItem(SkinText(kSaveText), kSaveIcon);
     if (choice.DoModal() != kEndOk) return;
     const int chosen = choice.GetSelection();
     if (chosen == 0) {
@@ -238,7 +234,7 @@ void RouteMainDlg::ChooseFileAndLoad() {
     FileLoaderDlg files("FileLoaderDlg");
     files.SetFolder(AddinsFolder());
     files.SetMask("*.trs");
-    const std::string title = UiText(kFilesTitle);
+    const std::string title = SkinText(kFilesTitle);
     if (!title.empty()) files.SetText(title);
     const int code = files.DoModal();
     if (code == kEndBackToMap) EndWithCode(code);
@@ -250,7 +246,7 @@ void RouteMainDlg::AskNameAndSave() {
     if (prepare_ && !prepare_()) return;
     KeyboardDlg keyboard(1, &settings_);
     keyboard.SetListMode(false);
-    const std::string offered = UiText(kSaveNameText);
+    const std::string offered = SkinText(kSaveNameText);
     keyboard.SetInitialText(offered);
     const int code = keyboard.DoModal();
     if (code == kEndBackToMap) EndWithCode(code);
@@ -305,7 +301,7 @@ void RouteMainDlg::OfferStartFromPosition() {
     Location here(kLocationGps, true);
     here.x = lon;
     here.y = lat;
-    here.name = UiText(kMyPositionText);
+    here.name = SkinText(kMyPositionText);
     navigation_.SetStart(here);
 }
 
@@ -366,7 +362,7 @@ void RouteMainDlg::PickPlace(int purpose) {
             navigation_.SetStart(*place);
         } else {
             std::unique_ptr<Location> here = place->Clone();
-            here->name = UiText(kMyPositionText);
+            here->name = SkinText(kMyPositionText);
             navigation_.SetStart(*here);
         }
     } else if (purpose == kPurposeDestination) {

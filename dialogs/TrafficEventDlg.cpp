@@ -14,6 +14,7 @@
 #include "ui/LabelButton.h"
 #include "ui/MessageDlg.h"
 #include "ui/SkinManager.h"
+#include "ui/SkinTexts.h"
 
 namespace {
 
@@ -45,11 +46,6 @@ constexpr TrafficEventCategory kCategories[kTrafficCategoryCount] = {
     Category(10, 11425, kLaneTypes),   Category(11, 11426, kClosedTypes),
     Category(12, 11427, kSlowTypes),
 };
-
-std::string SkinText(int32_t id) {
-    const SkinManager* skin = SkinManager::Current();
-    return skin ? skin->GetText(id) : std::string();
-}
 
 // The picker's record as numbers: field i is the event's attribute i + 1.
 int32_t Field(const MapInfoRecord& r, size_t i) {

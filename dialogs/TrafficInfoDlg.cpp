@@ -11,6 +11,7 @@
 #include "ui/LabelButton.h"
 #include "ui/MessageDlg.h"
 #include "ui/SkinManager.h"
+#include "ui/SkinTexts.h"
 
 namespace {
 
@@ -29,11 +30,6 @@ constexpr SwitchDef kSwitches[5] = {
     {"CheckOnline", TrafficInfoDlg::kCheckOnlineId, SettingKey::MapTrafficOnlineCheck},
 };
 constexpr int kCheckOnline = 4;
-
-std::string SkinText(int32_t id) {
-    const SkinManager* skin = SkinManager::Current();
-    return skin ? skin->GetText(id) : std::string();
-}
 
 // The format with the date in place of its first "%s"; the format is never
 // handed to printf, so a stray conversion in a translation reads nothing.

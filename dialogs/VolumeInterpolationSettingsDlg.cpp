@@ -6,7 +6,7 @@
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
 #include "dialogs/SettingsSlider.h"
-#include "dialogs/SkinTexts.h"
+#include "ui/SkinTexts.h"
 #include "ui/Label.h"
 #include "ui/Slider.h"
 

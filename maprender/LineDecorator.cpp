@@ -39,9 +39,9 @@ Geometry* Wrap(int32_t kind, int32_t* words, BufferAllocator* allocator) {
 }
 
 // Collects the points of one polygon into a counted array.
-class Ring {
+class ArrowRing {
 public:
-    Ring(BufferAllocator* allocator, int32_t capacity)
+    ArrowRing(BufferAllocator* allocator, int32_t capacity)
         : allocator_(allocator), words_(NewWords(allocator, 1 + 2 * size_t(capacity))) {
         if (words_ != nullptr) words_[0] = 0;
     }
@@ -168,7 +168,7 @@ bool LineDecorator::AddShape(const Shape& shape, double scaleX, double scaleY, d
         collection = NewOwnedObject<MultiPolygonGeometry>(allocator);
         if (collection == nullptr) return false;
     }
-    Ring ring(allocator, shape.points);
+    ArrowRing ring(allocator, shape.points);
     if (!ring.Ok()) return false;
     for (int32_t i = 0; i < shape.points; ++i) {
         const auto x = static_cast<int64_t>(shape.xy[size_t(2 * i)] * scaleX);
@@ -285,7 +285,7 @@ MultiPolygonGeometry* LineDecorator::Arrowheads(const Geometry& line, const Cont
         if (collection == nullptr) return nullptr;
     }
     // A degenerate first part: the canvas tells the arrowhead collection by it.
-    Ring marker(allocator, 4);
+    ArrowRing marker(allocator, 4);
     if (marker.Ok()) {
         for (int i = 0; i < 4; ++i) marker.Add(0, 0);
         collection->AddPart(marker.Polygon());
@@ -375,7 +375,7 @@ Geometry* LineDecorator::Outline(const Geometry& line, const Context& context, b
     }
     const size_t m = steps.size();
     if (m < 2) {
-        Ring empty(allocator, 0);
+        ArrowRing empty(allocator, 0);
         return empty.Ok() ? empty.Polygon() : nullptr;
     }
     for (size_t j = 0; j + 1 < m; ++j) {
@@ -407,7 +407,7 @@ Geometry* LineDecorator::Outline(const Geometry& line, const Context& context, b
         }
     }
 
-    Ring ring(allocator, static_cast<int32_t>(2 * m + 7));
+    ArrowRing ring(allocator, static_cast<int32_t>(2 * m + 7));
     if (!ring.Ok()) return nullptr;
     const auto cap = [&](const Step& end, int64_t ox, int64_t oy) {
         const int32_t turns[3][2] = {{kCos45, kCos45}, {0, kOne}, {-kCos45, kCos45}};
@@ -429,7 +429,7 @@ Geometry* LineDecorator::Outline(const Geometry& line, const Context& context, b
         const Step& end = steps[m - 1];
         const Step& last = steps[m - 2];
         const int64_t ox = offsets[m - 1].first, oy = offsets[m - 1].second;
-        Ring head(allocator, 4);
+        ArrowRing head(allocator, 4);
         if (head.Ok()) {
             head.Add(end.x - 2 * ox, end.y - 2 * oy);
             head.Add(end.x + static_cast<int64_t>(double(a) * last.dx),
@@ -507,7 +507,7 @@ void LineDecorator::SegmentArrow(int32_t px, int32_t py, int32_t qx, int32_t qy,
     const int64_t wy = int64_t{oy} * view_->CorrectionDenominator() / numerator;
     const int64_t fx = wy, fy = -wx;
     if (ArrowScreenArea(*view_, mx, my, wx, wy) < kLeastArrowArea) return;
-    Ring arrow(allocator, 8);
+    ArrowRing arrow(allocator, 8);
     if (!arrow.Ok()) return;
     arrow.Add(mx + wx / 2 - fx, my + wy / 2 - fy);
     arrow.Add(mx - wx / 2 - fx, my - wy / 2 - fy);

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979;
+constexpr double kTransformPi = 3.14159265358979;
 // Nearer than this (map units along the view) a point counts as at the eye.
 constexpr double kLeastDepth = 1e-6;
 
@@ -26,7 +26,7 @@ ViewTransform3D::ViewTransform3D(int32_t tiltDegrees, int32_t rotationDegrees) {
 
 void ViewTransform3D::SetTilt(int32_t degrees) {
     tilt_ = std::clamp(degrees, 1, 89);
-    camera_.tilt = tilt_ * kPi * (1.0 / 180.0);
+    camera_.tilt = tilt_ * kTransformPi * (1.0 / 180.0);
     tiltSin_ = std::sin(camera_.tilt);
     tiltCos_ = std::cos(camera_.tilt);
     Update();

@@ -31,7 +31,7 @@ std::string Decimal(int32_t value) {
     return text;
 }
 
-BitmapHandle SkinImage(int32_t id) {
+BitmapHandle DiagramImage(int32_t id) {
     BitmapHandle image;
     Button::SkinImage(image, id);
     return image;
@@ -74,10 +74,10 @@ DiagramView::DiagramView(std::string text, int id, std::string name)
     : Frame(std::move(text), id, std::move(name)) {
     for (int i = 0; i < 4; ++i) {
         auto* button = new ImageButton("", kButtonIds[i], "");
-        BitmapHandle face = SkinImage(kButtonFace);
-        BitmapHandle pressed = SkinImage(kButtonPressedFace);
-        BitmapHandle disabled = SkinImage(kButtonDisabledFace);
-        BitmapHandle icon = SkinImage(kButtonIcons[i]);
+        BitmapHandle face = DiagramImage(kButtonFace);
+        BitmapHandle pressed = DiagramImage(kButtonPressedFace);
+        BitmapHandle disabled = DiagramImage(kButtonDisabledFace);
+        BitmapHandle icon = DiagramImage(kButtonIcons[i]);
         button->SetImage(face);
         button->SetPressedImage(pressed);
         button->SetDisabledImage(disabled);

@@ -17,7 +17,7 @@ constexpr int32_t kMarkings[8][3] = {
 constexpr float kShrink = 0.8f;
 constexpr float kSmallestScale = 0.4f;
 
-BitmapHandle SkinImage(int32_t id) {
+BitmapHandle LaneImage(int32_t id) {
     BitmapHandle image;
     Button::SkinImage(image, id);
     return image;
@@ -66,8 +66,8 @@ void Draw(Bitmap& target, const BitmapHandle& image, int32_t x, int32_t y) {
 LaneAssistant::LaneAssistant() : UiElement("LaneAssistant") { LoadBackgrounds(backgrounds_[0]); }
 
 void LaneAssistant::LoadBackgrounds(Backgrounds& pair) {
-    pair.normal = SkinImage(kLaneImage);
-    pair.taken = SkinImage(kTakenLaneImage);
+    pair.normal = LaneImage(kLaneImage);
+    pair.taken = LaneImage(kTakenLaneImage);
 }
 
 void LaneAssistant::SetLanes(const std::vector<uint16_t>& codes, int row) {
@@ -85,9 +85,9 @@ void LaneAssistant::SetLanes(const std::vector<uint16_t>& codes, int row) {
         lane.taken = (code & 1) != 0;
         const int32_t* pieces = kMarkings[(code >> 1) & 7];
         for (int i = 0; i < 3; ++i) {
-            if (pieces[i] != 0) lane.pieces[i] = SkinImage(pieces[i]);
+            if (pieces[i] != 0) lane.pieces[i] = LaneImage(pieces[i]);
         }
-        lane.arrow = SkinImage(kFirstArrowImage + (code >> 4));
+        lane.arrow = LaneImage(kFirstArrowImage + (code >> 4));
         rows_[row].push_back(std::move(lane));
     }
     LoadBackgrounds(backgrounds_[row]);

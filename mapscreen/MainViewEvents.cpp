@@ -39,7 +39,7 @@ constexpr std::array<int32_t, 32> kTiltTable = {90, 90, 90, 90, 90, 90, 90, 90, 
                                                 90, 45, 34, 32, 32, 25, 23, 0,  0,  0,  0,
                                                 0,  0,  0,  0,  0,  0,  0,  0,  0,  0};
 
-void Show(UiElement* e, bool on) {
+void ShowIfOn(UiElement* e, bool on) {
     if (e) e->SetVisible(on);
 }
 
@@ -59,8 +59,8 @@ void MainViewDlg::UpdateTilt() {
 }
 
 void MainViewDlg::UpdateArrow() {
-    Show(manouverBkg_, false);
-    Show(arrowBkg_, true);
+    ShowIfOn(manouverBkg_, false);
+    ShowIfOn(arrowBkg_, true);
     if (arrowBtn_ && !arrowBtn_->IsVisible()) arrowBtn_->SetVisible(true);
     BitmapHandle image;
     services_.ManeuverImage(image);
@@ -74,12 +74,12 @@ void MainViewDlg::SetStreetText(int textId) {
 void MainViewDlg::StopFollowing() {
     map_->SetFollowVehicle(false);
     if (follower_) follower_->SetFollowing(false);
-    Show(lanes_, false);
+    ShowIfOn(lanes_, false);
     if (!Navigating()) return;
     SetToolbarExpanded(true);
     ShowToolbar(true, true);
-    Show(street_, false);
-    Show(streetMini_, false);
+    ShowIfOn(street_, false);
+    ShowIfOn(streetMini_, false);
     if (autoZoom_) {
         autoZoom_->SetNormalZoom(map_->GetScale());
         autoZoom_->SetActive(false);
@@ -110,7 +110,7 @@ void MainViewDlg::OnRouteFailed(int textId) {
     if (maneuverOnRoute_) map_->HideNaviLayer();
     RepaintMap();
     SwitchLayout(0);
-    Show(clepsydra_, false);
+    ShowIfOn(clepsydra_, false);
 }
 
 void MainViewDlg::UpdateStreet(const MainViewRoad& road, const std::string& roadText) {
@@ -278,7 +278,7 @@ void MainViewDlg::OnNaviEvent(int32_t event) {
                 }
             }
             services_.SetFullRateNotify(false);
-            Show(clepsydra_, true);
+            ShowIfOn(clepsydra_, true);
             UpdateNow();
             break;
         }
@@ -308,9 +308,9 @@ void MainViewDlg::OnNaviEvent(int32_t event) {
             if (services_.HasNaviInfo()) {
                 map_->SetFollowVehicle(true);
                 follower_->SetFollowing(true);
-                Show(lanes_, true);
+                ShowIfOn(lanes_, true);
             }
-            Show(clepsydra_, false);
+            ShowIfOn(clepsydra_, false);
             if (NaviInfoTexts* texts = services_.PanelTexts()) {
                 naviPanel_->Update(*texts, fix.speedKmh);
             }
@@ -326,7 +326,7 @@ void MainViewDlg::OnNaviEvent(int32_t event) {
                 autoZoom_->SetActive(
                     Setting(SettingSection::Extrapolation, SettingKey::AutoZoomerOn) != 0);
             }
-            Show(stop_, true);
+            ShowIfOn(stop_, true);
             RepaintMap();
             poiList_->ClearAll();
             SwitchLayout(1);
@@ -344,19 +344,19 @@ void MainViewDlg::OnNaviEvent(int32_t event) {
         case 8:
             map_->SetFollowVehicle(true);
             follower_->SetFollowing(true);
-            Show(lanes_, true);
+            ShowIfOn(lanes_, true);
             if (Setting(SettingSection::Gps, SettingKey::GpsUsed) != 0) {
                 if (services_.IsGpsUnavailable()) PostMessage(kMsgGuidanceWithoutGps, this);
                 if (services_.Fix().fixState == 0) SetStreetText(kTextNoFix);
             } else {
                 SetStreetText(kTextNoGps);
             }
-            Show(arrow_, true);
+            ShowIfOn(arrow_, true);
             Relayout(true);
             break;
         case 9:
             services_.SetFullRateNotify(false);
-            Show(clepsydra_, true);
+            ShowIfOn(clepsydra_, true);
             follower_->Update(fix.x, fix.y, fix.course);
             LeaveAutoZoom();
             break;
@@ -364,16 +364,16 @@ void MainViewDlg::OnNaviEvent(int32_t event) {
             services_.ResumeGps(Setting(SettingSection::Gps, SettingKey::GpsUsed) != 0);
             map_->HideRoute();
             if (maneuverOnRoute_) map_->HideNaviLayer();
-            Show(clepsydra_, false);
+            ShowIfOn(clepsydra_, false);
             poiList_->ClearAll();
             break;
         case 11:
             follower_->Update(fix.x, fix.y, fix.course);
             map_->MarkDirty();
-            Show(clepsydra_, false);
+            ShowIfOn(clepsydra_, false);
             map_->ShowRouteMarkers(services_.ViaPoints(), services_.Start(),
                                    services_.Destination());
-            Show(stop_, false);
+            ShowIfOn(stop_, false);
             RepaintMap();
             SwitchLayout(0);
             SetUpdateIntervalForScale();

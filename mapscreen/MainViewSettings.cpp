@@ -29,7 +29,7 @@ LogChannel& MainViewLog() {
     return *channel;
 }
 
-void Show(UiElement* e, bool on) {
+void ShowPart(UiElement* e, bool on) {
     if (e) e->SetVisible(on);
 }
 
@@ -67,8 +67,8 @@ void MainViewDlg::ApplySettings() {
     maneuverOnRoute_ = Setting(SettingSection::Map, SettingKey::DrawManouverOnRoute) != 0;
     street_->SetPiquetVisible(Setting(SettingSection::Map, SettingKey::MapShowPiquet) != 0);
     const int32_t logsAndPois = Setting(SettingSection::Map, SettingKey::MapUserPoiAndGPSLogs);
-    Show(fotoradar_, logsAndPois == 1);
-    Show(traceInit_, logsAndPois == 2);
+    ShowPart(fotoradar_, logsAndPois == 1);
+    ShowPart(traceInit_, logsAndPois == 2);
     map_->SetLabelSize(Setting(SettingSection::Map, SettingKey::MapLabelSize));
     map_->SetPoiShowType(Setting(SettingSection::PoiVizCategory, SettingKey::PoiShowType));
     services_.ApplyPoiShowType();
@@ -144,8 +144,8 @@ void MainViewDlg::OnKeyChanged(SettingsStore& store, int32_t section, int32_t ke
     if (section == SettingSection::SoundVideo && key == SettingKey::VoiceEnabled) {
         SetButtonState(snd_, value ^ 1);
     } else if (section == SettingSection::Map && key == SettingKey::MapUserPoiAndGPSLogs) {
-        Show(traceInit_, value == 2);
-        Show(fotoradar_, value == 1);
+        ShowPart(traceInit_, value == 2);
+        ShowPart(fotoradar_, value == 1);
     } else if (section == SettingSection::Map && key == SettingKey::MapLabelSize) {
         map_->SetLabelSize(value);
     } else if (section == SettingSection::Map && key == SettingKey::MapShowSpeedWarnings) {

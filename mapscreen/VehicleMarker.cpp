@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979;
+constexpr double kMarkerPi = 3.14159265358979;
 constexpr double kDegreesPerRadian = 57.29578;
 constexpr uint32_t kStripColour = 0xFFC0C0C0u, kBlockColour = 0xFF146419u;
 
@@ -55,7 +55,7 @@ std::array<std::vector<ArrowPoint>, 3> BuildArrowPolygons(int32_t px, int32_t py
         double x, y;
     };
     const Unit tip{0, 20}, right{10, -8}, notch{0, 2}, left{-10, -8}, tail{0, -3};
-    const double h = heading * kPi / 180.0;
+    const double h = heading * kMarkerPi / 180.0;
     const double c = std::cos(h), s = std::sin(h);
     auto place = [&](Unit u) {
         const double x = u.x * d, y = u.y * d;

@@ -58,7 +58,7 @@ bool AnySet(const std::vector<bool>& flags) {
     return std::find(flags.begin(), flags.end(), true) != flags.end();
 }
 
-CursorPosition ToCursor(const RoutePosition& p) { return {p.part, p.leg, p.segment}; }
+CursorPosition LookAheadCursor(const RoutePosition& p) { return {p.part, p.leg, p.segment}; }
 
 }  // namespace
 
@@ -236,7 +236,7 @@ void RoadLookAhead::Update(Route* route, RoadAttributeCache* roads, const RouteP
         return;
     }
     if (route == nullptr || progress == nullptr) return;
-    const CursorPosition position = ToCursor(progress->position);
+    const CursorPosition position = LookAheadCursor(progress->position);
     if (position == last_) return;
     last_ = position;
     ObjectCursor cursor;
@@ -248,7 +248,7 @@ void RoadLookAhead::Update(Route* route, RoadAttributeCache* roads, const RouteP
         saved_.clear();
     }
     const CursorPosition maneuver =
-        progress->nextValid != 0 ? ToCursor(progress->next.maneuver) : CursorPosition{0, 0, 0};
+        progress->nextValid != 0 ? LookAheadCursor(progress->next.maneuver) : CursorPosition{0, 0, 0};
     bool passed = false;
     std::vector<uint16_t> panels[2];
     for (int i = 0; i < 2; ++i) {

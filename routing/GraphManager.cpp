@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr uint32_t kKeyMask = 0x7FFF0000;
+constexpr uint32_t kManagerKeyMask = 0x7FFF0000;
 constexpr const char* kGraphExtension = ".g";
 constexpr const char* kHierarchyExtension = ".m";
 
@@ -134,7 +134,7 @@ int GraphManager::MergeFlags(BlockView& view, uint32_t edgeId, ArcFlagMasks& mas
     const auto it = merges_.find(edgeId);
     if (it == merges_.end() || depth >= kMaxMergeDepth) return 0;
     for (const auto& [other, selector] : it->second) {
-        if ((other & kKeyMask) != view.Key() || view.Block() == nullptr) {
+        if ((other & kManagerKeyMask) != view.Key() || view.Block() == nullptr) {
             view = cache_->GetBlock(other);
             if (view.Block() == nullptr) return kGraphNoBlock;
         }

@@ -11,7 +11,7 @@ namespace {
 
 constexpr uint32_t kPedestrianClasses = 8;
 
-uint32_t BlockOf(uint32_t id) { return id & kGraphKeyMask; }
+uint32_t LegBlockOf(uint32_t id) { return id & kGraphKeyMask; }
 
 EdgeSegment SegmentOf(GraphEdge edge, uint32_t id) {
     edge.id = id;
@@ -33,7 +33,7 @@ bool SameRecord(const GraphEdge& a, const GraphEdge& b) {
 uint32_t LegBuilder::Adjacent(const GraphEdge& eb, uint32_t node) {
     // A node in another block than B's edge meets it as its twin there.
     uint32_t n = node;
-    if (n != 0 && BlockOf(n) != BlockOf(eb.first)) {
+    if (n != 0 && LegBlockOf(n) != LegBlockOf(eb.first)) {
         const int64_t twin = graph_.GetTwinInBlockOf(n, eb.first);
         n = twin > 0 ? static_cast<uint32_t>(twin) : 0;
     }
@@ -298,7 +298,7 @@ int LegBuilder::CompleteSegments(std::deque<EdgeSegment>& segments, const RoadPo
             const EdgeSegment& next = segments[1];
             const auto u = static_cast<uint32_t>(next.firstNode);
             const auto second = static_cast<uint32_t>(s.secondNode);
-            if (u == 0 || second == 0 || BlockOf(u) == BlockOf(second)) {
+            if (u == 0 || second == 0 || LegBlockOf(u) == LegBlockOf(second)) {
                 if (next.IsTwoWay() || forbidden_ == kPedestrianClasses) {
                     if (next.edgeId == s.edgeId && a.node == static_cast<uint32_t>(s.firstNode))
                         ReverseSegment(s);
@@ -319,7 +319,7 @@ int LegBuilder::CompleteSegments(std::deque<EdgeSegment>& segments, const RoadPo
         } else if (i > 0) {
             auto p = static_cast<uint32_t>(segments[i - 1].secondNode);
             const auto first = static_cast<uint32_t>(s.firstNode);
-            if (BlockOf(p) != BlockOf(first)) {
+            if (LegBlockOf(p) != LegBlockOf(first)) {
                 const int64_t twin = graph_.GetTwinInBlockOf(p, first);
                 p = twin > 0 ? static_cast<uint32_t>(twin) : 0;
             }

@@ -17,7 +17,7 @@ bool IsArrivalKey(uint32_t key) { return (key & kArrivalKey) != 0 && key != kNoP
 
 bool IsOverviewId(uint32_t id) { return (id & 0x3F0000) == 0 && (id & 0xFFFF) != 0; }
 uint32_t GraphOf(uint32_t id) { return (id >> 22) & 0x1FF; }
-uint32_t BlockOf(uint32_t id) { return (id >> 16) & 0x3F; }
+uint32_t SearchBlockOf(uint32_t id) { return (id >> 16) & 0x3F; }
 
 uint64_t Mask64(const uint32_t (&words)[2]) { return uint64_t{words[1]} << 32 | words[0]; }
 
@@ -206,7 +206,7 @@ void RouteSearch::Run(uint32_t start, uint32_t target, uint32_t startEdge, uint3
         return;
     }
     startGraph_ = GraphOf(start);
-    startBlock_ = IsOverviewId(start) ? node.detailBlock : BlockOf(start);
+    startBlock_ = IsOverviewId(start) ? node.detailBlock : SearchBlockOf(start);
     start_ = start;
     if (graph_.GetNode(target, node) != 0) {
         status_ = SearchStatus::kFailed;
@@ -214,7 +214,7 @@ void RouteSearch::Run(uint32_t start, uint32_t target, uint32_t startEdge, uint3
         return;
     }
     targetGraph_ = GraphOf(target);
-    targetBlock_ = IsOverviewId(target) ? node.detailBlock : BlockOf(target);
+    targetBlock_ = IsOverviewId(target) ? node.detailBlock : SearchBlockOf(target);
     target_ = target;
     arrivalEdge_ = arrivalEdge;
     targetGraphBit_ = targetGraph_ < 64 ? uint64_t{1} << targetGraph_ : 0;
@@ -290,7 +290,7 @@ RouteSearch::Step RouteSearch::DoStep() {
     // the search.
     const int count = graph_.GetSearchEdges(hold, n, edges_, 1, &node_, farRuns_);
     if (count <= 0) return Step::kExhausted;
-    currentBlock_ = currentOverview_ ? node_.detailBlock : BlockOf(n);
+    currentBlock_ = currentOverview_ ? node_.detailBlock : SearchBlockOf(n);
     turnRefused_ = false;
     currentLoopEdges_ = banNodes_.empty() ? 0 : LoopEdgesOf(n);
     RelaxEdges(count, top.cost, back, 0);
@@ -363,7 +363,7 @@ RouteSearch::Step RouteSearch::ExpandArrival(uint32_t index, uint32_t cost) {
     currentLoopEdges_ = banNodes_.count(a.node) != 0 ? kLoopEdges : a.loopEdges;
     const int count = graph_.GetSearchEdges(a.node, edges_, 1, &node_, farRuns_);
     if (count <= 0) return Step::kGoOn;
-    currentBlock_ = currentOverview_ ? node_.detailBlock : BlockOf(a.node);
+    currentBlock_ = currentOverview_ ? node_.detailBlock : SearchBlockOf(a.node);
     RelaxEdges(count, cost, a.label.predecessor, 0);
     if ((node_.flags & (kNodeBorderTwin | kNodeLevelTwin)) != 0) Transitions(node_);
     return Step::kGoOn;
@@ -389,7 +389,7 @@ void RouteSearch::AskNeighbours(uint32_t node, uint32_t cost) {
         currentLoopEdges_ = LoopEdgesOf(u);
         const int n = graph_.GetSearchEdges(u, edges_, 1, &node_, farRuns_);
         if (n <= 0) continue;
-        currentBlock_ = currentOverview_ ? node_.detailBlock : BlockOf(u);
+        currentBlock_ = currentOverview_ ? node_.detailBlock : SearchBlockOf(u);
         RelaxEdges(n, currentCost_, label.predecessor, node);
     }
 }

@@ -20,7 +20,7 @@ constexpr size_t kKnownFields = 12;
 
 // Blanks skipped, an optional sign, digits up to the first other character;
 // no digits read as 0. Values beyond 32 bits are held at the limit.
-int32_t ParseInt(std::string_view field) {
+int32_t ParseCategoryInt(std::string_view field) {
     size_t i = 0;
     while (i < field.size() && (field[i] == ' ' || field[i] == '\t')) ++i;
     bool negative = false;
@@ -76,25 +76,25 @@ bool ParsePoiDefinitionLine(std::string_view line, const PoiTextSource& texts,
     const std::vector<std::string_view> fields = SplitFields(line);
     if (fields.size() < kRequiredFields) return false;
     PoiSubcategory s;
-    s.categoryId = ParseInt(fields[0]);
+    s.categoryId = ParseCategoryInt(fields[0]);
     if (s.categoryId == 0) return false;
-    s.subcategoryId = ParseInt(fields[1]);
+    s.subcategoryId = ParseCategoryInt(fields[1]);
     if (s.subcategoryId == 0) return false;
-    s.iconId = ParseInt(fields[2]);
-    s.categoryTextId = ParseInt(fields[3]);
+    s.iconId = ParseCategoryInt(fields[2]);
+    s.categoryTextId = ParseCategoryInt(fields[3]);
     if (s.categoryTextId == 0) return false;
     s.categoryName = texts.GetText(s.categoryTextId);
     if (s.categoryName.empty()) return false;
-    s.subcategoryTextId = ParseInt(fields[4]);
+    s.subcategoryTextId = ParseCategoryInt(fields[4]);
     if (s.subcategoryTextId == 0) return false;
     s.subcategoryName = texts.GetText(s.subcategoryTextId);
     if (s.subcategoryName.empty()) return false;
     s.value5 = ParseDecimal(fields[5]);
     s.value6 = ParseDecimal(fields[6]);
-    s.visibility = ParseInt(fields[7]);
+    s.visibility = ParseCategoryInt(fields[7]);
     int32_t* optional[] = {&s.soundId, &s.warningMetres, &s.corridorMetres, &s.speedFlag};
     for (size_t i = kRequiredFields; i < fields.size() && i < kKnownFields; ++i) {
-        *optional[i - kRequiredFields] = ParseInt(fields[i]);
+        *optional[i - kRequiredFields] = ParseCategoryInt(fields[i]);
     }
     out = std::move(s);
     return true;

@@ -30,7 +30,7 @@ bool IsPlainFileName(std::string_view name) {
 }
 
 // The whole file, or false when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::string& out) {
+bool ReadPoiFile(const std::string& path, std::string& out) {
     platform::FileHandle file = platform::kNoFile;
     if (platform::OpenFile(path, platform::OpenDisposition::kReadExisting, file) != 0) return false;
     const int64_t size = platform::FileSize(file);
@@ -402,7 +402,7 @@ UserPoiManager::ImportResult UserPoiManager::Import(const std::string& path, boo
     std::string text;
     poicsv::Header header;
     std::vector<std::string_view> lines;
-    if (layer_ == nullptr || !layer_->HasData() || !ReadWholeFile(path, text)) {
+    if (layer_ == nullptr || !layer_->HasData() || !ReadPoiFile(path, text)) {
         result.code = kFailed;
     } else {
         Lines reader(text);
@@ -521,7 +521,7 @@ int UserPoiManager::MergeCsvFile(const std::string& fileName) {
     poicsv::Header header;
     Lines reader(text);
     std::string_view first;
-    bool ok = ReadWholeFile(JoinPath(folder_, fileName), text);
+    bool ok = ReadPoiFile(JoinPath(folder_, fileName), text);
     if (ok) {
         reader = Lines(text);
         ok = reader.Next(first) && poicsv::ParseHeader(first, header) == poicsv::kHeaderOk;

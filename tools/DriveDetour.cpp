@@ -5,8 +5,8 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kMetresPerDegree = 111320.0;
+constexpr double kDetourPi = 3.14159265358979323846;
+constexpr double kDetourMetresPerDegree = 111320.0;
 // The detour line is looked at every few metres.
 constexpr double kStepM = 2.0;
 constexpr double kPairM = 80.0;
@@ -27,10 +27,10 @@ struct Frame {
     double lon0 = 0, lat0 = 0, lonScale = 1;
 
     Xy ToXy(const DrivePoint& p) const {
-        return {(p.lon - lon0) * kMetresPerDegree * lonScale, (p.lat - lat0) * kMetresPerDegree};
+        return {(p.lon - lon0) * kDetourMetresPerDegree * lonScale, (p.lat - lat0) * kDetourMetresPerDegree};
     }
     DrivePoint ToDegrees(const Xy& p) const {
-        return {lon0 + p.x / (kMetresPerDegree * lonScale), lat0 + p.y / kMetresPerDegree};
+        return {lon0 + p.x / (kDetourMetresPerDegree * lonScale), lat0 + p.y / kDetourMetresPerDegree};
     }
 };
 
@@ -104,7 +104,7 @@ bool TurnsOnTheSpot(const std::vector<Xy>& line) {
     for (size_t i = 1; i < line.size(); ++i) {
         const double dx = line[i].x - line[i - 1].x, dy = line[i].y - line[i - 1].y;
         if (std::hypot(dx, dy) < kShortestPieceM) continue;
-        const double heading = std::atan2(dx, dy) * 180 / kPi;
+        const double heading = std::atan2(dx, dy) * 180 / kDetourPi;
         if (haveLast) {
             double turn = std::fabs(heading - lastHeading);
             if (turn > 180) turn = 360 - turn;
@@ -178,7 +178,7 @@ bool PlanDetour(DrivePlanner& planner, const DrivePoint& from, const DrivePoint&
     Frame frame;
     frame.lon0 = from.lon;
     frame.lat0 = from.lat;
-    frame.lonScale = std::cos(from.lat * kPi / 180);
+    frame.lonScale = std::cos(from.lat * kDetourPi / 180);
     const std::vector<Xy> plannedLine = LineOf(planned, frame);
     const double plannedLength = Length(plannedLine);
     if (plannedLine.size() < 2 || plannedLength <= 0) {

@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kMetresPerDegree = 111320.0;
+constexpr double kLogPi = 3.14159265358979323846;
+constexpr double kLogMetresPerDegree = 111320.0;
 constexpr double kStepS = 0.05;
 
 // The drive's line in metres east and north of its first point.
@@ -28,7 +28,7 @@ struct Line {
     double originLon = 0, originLat = 0, lonScale = 1;
 
     DrivePoint ToDegrees(double x, double y) const {
-        return {originLon + x / (kMetresPerDegree * lonScale), originLat + y / kMetresPerDegree};
+        return {originLon + x / (kLogMetresPerDegree * lonScale), originLat + y / kLogMetresPerDegree};
     }
     // The edge holding the distance (the last one past the end).
     size_t EdgeAt(double s, size_t hint) const {
@@ -46,14 +46,14 @@ Line MakeLine(const DrivePath& path, const DriveMotion& motion) {
             break;
         }
     }
-    line.lonScale = std::cos(line.originLat * kPi / 180);
+    line.lonScale = std::cos(line.originLat * kLogPi / 180);
     double lastX = 0, lastY = 0;
     bool first = true;
     for (const DriveStretch& s : path.stretches) {
         const double kmh = s.speedKmh > 0 ? s.speedKmh : motion.defaultKmh;
         for (const DrivePoint& p : s.points) {
-            const double x = (p.lon - line.originLon) * kMetresPerDegree * line.lonScale;
-            const double y = (p.lat - line.originLat) * kMetresPerDegree;
+            const double x = (p.lon - line.originLon) * kLogMetresPerDegree * line.lonScale;
+            const double y = (p.lat - line.originLat) * kLogMetresPerDegree;
             const double length = std::hypot(x - lastX, y - lastY);
             // Points that repeat, and the joints between stretches, add no edge.
             if (!first && length > 0.05) {
@@ -88,8 +88,8 @@ std::vector<double> SpeedProfile(const Line& line, const DriveMotion& motion) {
         const Edge& a = line.edges[i - 1];
         const Edge& b = line.edges[i];
         double turn = std::fabs(Heading(b) - Heading(a));
-        if (turn > kPi) turn = 2 * kPi - turn;
-        if (turn < 2 * kPi / 180) continue;
+        if (turn > kLogPi) turn = 2 * kLogPi - turn;
+        if (turn < 2 * kLogPi / 180) continue;
         const double tangent = std::min({a.lengthM / 2, b.lengthM / 2, 40.0});
         const double radius = tangent / std::tan(turn / 2);
         const double bend = std::max(slowest, std::sqrt(motion.sidewaysMs2 * radius));
@@ -141,7 +141,7 @@ std::vector<DriveSample> SimulateDrive(const DrivePath& path, const DriveMotion&
         DriveSample out;
         out.point = line.ToDegrees(e.x0 + (e.x1 - e.x0) * t, e.y0 + (e.y1 - e.y0) * t);
         out.speedKmh = v * 3.6;
-        out.courseDeg = std::fmod(Heading(e) * 180 / kPi + 360, 360);
+        out.courseDeg = std::fmod(Heading(e) * 180 / kLogPi + 360, 360);
         out.alongM = s;
         out.tunnel = e.tunnel;
         samples.push_back(out);

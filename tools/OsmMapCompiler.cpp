@@ -96,7 +96,7 @@ using Points = std::vector<std::pair<int32_t, int32_t>>;
 
 // Degrees in osmium's fixed point (10^7 per degree) to map units (10^5),
 // rounded half away from zero.
-int32_t Units(int32_t fixed7) {
+int32_t MapUnits(int32_t fixed7) {
     return fixed7 >= 0 ? (fixed7 + 50) / 100 : -((-fixed7 + 50) / 100);
 }
 
@@ -453,7 +453,7 @@ std::pair<int32_t, int32_t> PoiClass(const osmium::TagList& tags) {
     return OsmPoiClassOf([&tags](const char* key) { return tags[key]; });
 }
 
-bool IsYes(const char* v) {
+bool IsMapYes(const char* v) {
     return v != nullptr &&
            (std::strcmp(v, "yes") == 0 || std::strcmp(v, "true") == 0 || std::strcmp(v, "1") == 0);
 }
@@ -505,7 +505,7 @@ Points PointsOf(const NodeRefs& refs) {
     points.reserve(refs.size());
     for (const osmium::NodeRef& r : refs) {
         if (!r.location().valid()) continue;
-        const std::pair<int32_t, int32_t> p{Units(r.location().x()), Units(r.location().y())};
+        const std::pair<int32_t, int32_t> p{MapUnits(r.location().x()), MapUnits(r.location().y())};
         if (points.empty() || points.back() != p) points.push_back(p);
     }
     return points;
@@ -867,8 +867,8 @@ public:
 
     void node(const osmium::Node& node) {
         if (!node.location().valid()) return;
-        const int32_t x = Units(node.location().x());
-        const int32_t y = Units(node.location().y());
+        const int32_t x = MapUnits(node.location().x());
+        const int32_t y = MapUnits(node.location().y());
         if (nodeBounds.IsEmpty()) {
             nodeBounds = Rect{x, y, x, y};
         } else {
@@ -922,7 +922,7 @@ public:
         if (const int32_t road = RoadClass(tags["highway"]); road != 0) {
             Feature f = Make(kRoads, road, 'w', way.id(), {2, points, {}}, tags);
             const char* oneway = tags["oneway"];
-            bool oneWay = IsYes(oneway);
+            bool oneWay = IsMapYes(oneway);
             const bool reverse = oneway != nullptr && (std::strcmp(oneway, "-1") == 0 ||
                                                        std::strcmp(oneway, "reverse") == 0);
             const bool roundabout =
@@ -935,8 +935,8 @@ public:
             }
             f.numbers["kierunek"] = oneWay ? 1 : 0;
             f.numbers["podtyp"] = roundabout              ? 1
-                                  : IsYes(tags["bridge"]) ? 2
-                                  : IsYes(tags["tunnel"]) ? 4
+                                  : IsMapYes(tags["bridge"]) ? 2
+                                  : IsMapYes(tags["tunnel"]) ? 4
                                                           : 0;
             const uint32_t speed = SpeedKmh(tags["maxspeed"]);
             f.numbers["kmh_zgodnie"] = speed;
@@ -961,7 +961,7 @@ public:
                                                           {"funicular", 4},
                                                           {"monorail", 4}});
             rail != 0) {
-            const int32_t kind = IsYes(tags["tunnel"]) ? rail + kRailTunnelKinds : rail;
+            const int32_t kind = IsMapYes(tags["tunnel"]) ? rail + kRailTunnelKinds : rail;
             AddLine(Make(kRailways, kind, 'w', way.id(), {2, points, {}}, tags));
         }
         if (const int32_t water =
@@ -1136,7 +1136,7 @@ private:
     FeatureCollector& collector_;
 };
 
-std::string OneLine(std::string text) {
+std::string MapOneLine(std::string text) {
     std::replace(text.begin(), text.end(), '\n', ' ');
     std::replace(text.begin(), text.end(), '\r', ' ');
     return text;
@@ -1263,15 +1263,15 @@ bool ReadOsm(const std::string& input, const OsmGraph& graph, long memoryLimitMi
         reader.close();
         const osmium::Box box = header.box();
         if (box.valid()) {
-            data.box = Rect{Units(box.bottom_left().x()), Units(box.bottom_left().y()),
-                            Units(box.top_right().x()), Units(box.top_right().y())};
+            data.box = Rect{MapUnits(box.bottom_left().x()), MapUnits(box.bottom_left().y()),
+                            MapUnits(box.top_right().x()), MapUnits(box.top_right().y())};
         }
         const std::string stamp = header.get("osmosis_replication_timestamp");
         if (stamp.size() >= 10) data.date = stamp.substr(0, 10);
     } catch (const std::bad_alloc&) {
         throw;  // CompileOsmMap reports it as such
     } catch (const std::exception& e) {
-        error = input + ": not readable OpenStreetMap data: " + OneLine(e.what());
+        error = input + ": not readable OpenStreetMap data: " + MapOneLine(e.what());
         return false;
     }
     if (data.box.IsEmpty()) {

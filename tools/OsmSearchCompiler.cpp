@@ -35,15 +35,15 @@
 namespace {
 
 using Point = std::pair<int32_t, int32_t>;
-using Ring = std::vector<Point>;
+using SearchRing = std::vector<Point>;
 
 // Degrees in osmium's fixed point (10^7 per degree) to map units (10^5),
 // rounded half away from zero.
-int32_t Units(int32_t fixed7) {
+int32_t SearchUnits(int32_t fixed7) {
     return fixed7 >= 0 ? (fixed7 + 50) / 100 : -((-fixed7 + 50) / 100);
 }
 
-Point PointOf(const osmium::Location& l) { return {Units(l.x()), Units(l.y())}; }
+Point PointOf(const osmium::Location& l) { return {SearchUnits(l.x()), SearchUnits(l.y())}; }
 
 // A text cut to the 255 bytes a label holds, never inside a UTF-8 sequence;
 // empty for a text the search could not find (not UTF-8, or nothing but
@@ -68,9 +68,9 @@ int64_t Distance2(Point a, Point b) {
 }
 
 // Even-odd rule over every ring: holes cut themselves out.
-bool Inside(const std::vector<Ring>& rings, Point p) {
+bool Inside(const std::vector<SearchRing>& rings, Point p) {
     bool in = false;
-    for (const Ring& ring : rings) {
+    for (const SearchRing& ring : rings) {
         for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
             const auto [xi, yi] = ring[i];
             const auto [xj, yj] = ring[j];
@@ -96,7 +96,7 @@ int32_t PlaceKind(const char* place) {
 struct AdminArea {
     std::string name;
     int32_t level = 0;
-    std::vector<Ring> rings;
+    std::vector<SearchRing> rings;
     int64_t size = 0;  // of its bounds, to prefer the smaller of two
     Point first{};
     Point low{}, high{};  // its bounds
@@ -216,17 +216,17 @@ public:
         int32_t x0 = std::numeric_limits<int32_t>::max(), y0 = x0;
         int32_t x1 = std::numeric_limits<int32_t>::min(), y1 = x1;
         for (const osmium::OuterRing& outer : area.outer_rings()) {
-            Ring r;
+            SearchRing r;
             for (const osmium::NodeRef& n : outer) r.push_back(PointOf(n.location()));
             if (r.size() >= 3) a.rings.push_back(std::move(r));
             for (const osmium::InnerRing& inner : area.inner_rings(outer)) {
-                Ring r;
+                SearchRing r;
                 for (const osmium::NodeRef& n : inner) r.push_back(PointOf(n.location()));
                 if (r.size() >= 3) a.rings.push_back(std::move(r));
             }
         }
         if (a.rings.empty()) return;
-        for (const Ring& r : a.rings) {
+        for (const SearchRing& r : a.rings) {
             for (const Point& p : r) {
                 x0 = std::min(x0, p.first), x1 = std::max(x1, p.first);
                 y0 = std::min(y0, p.second), y1 = std::max(y1, p.second);

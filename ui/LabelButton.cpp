@@ -8,13 +8,9 @@
 #include "ui/Label.h"
 #include "ui/LayoutNode.h"
 #include "ui/SkinManager.h"
+#include "ui/SkinTexts.h"
 
 namespace {
-
-std::string UiText(int32_t textId) {
-    const SkinManager* skin = SkinManager::Current();
-    return skin ? skin->GetText(textId) : std::string();
-}
 
 BitmapHandle SkinImageOf(int32_t id) {
     BitmapHandle h;
@@ -107,7 +103,7 @@ void LabelButton::ApplyLayout(const LayoutNode* node) {
     if (frame->spacing != -1) LoadDisabledImages(frame->spacing);
     const int32_t* v = frame->values;
     if (v[0] != -1) caption_->SetFontId(v[0]);
-    if (v[1] != -1) caption_->SetText(UiText(v[1]));
+    if (v[1] != -1) caption_->SetText(SkinText(v[1]));
     textOffsetX_ = std::max(v[2], 0);
     textOffsetY_ = std::max(v[3], 0);
     textLabel_->SetTextAlignment(v[4] == -1 ? 0 : v[4]);
@@ -116,7 +112,7 @@ void LabelButton::ApplyLayout(const LayoutNode* node) {
     if (!frame->listA.empty()) {
         stateTexts_.clear();
         for (const int32_t id : frame->listA) {
-            if (id != -1) stateTexts_.push_back(UiText(id));
+            if (id != -1) stateTexts_.push_back(SkinText(id));
         }
         RecountStates();
     }

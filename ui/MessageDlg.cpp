@@ -12,6 +12,7 @@
 #include "ui/NinePieces.h"
 #include "ui/Panel.h"
 #include "ui/SkinManager.h"
+#include "ui/SkinTexts.h"
 
 namespace {
 
@@ -26,12 +27,6 @@ constexpr int kEscapeText = 11443;
 constexpr int kEscapeButtonText = 25;
 constexpr int kStorageCaption = 391;
 constexpr int kStorageText = 392;
-
-std::string UiText(int id) {
-    if (id == -1) return {};
-    const SkinManager* skin = SkinManager::Current();
-    return skin != nullptr ? skin->GetText(id) : std::string();
-}
 
 // The skin's font description of the id at the size, with its colours.
 FontHandle DescFont(int32_t descId, int32_t size, TextStyle& style) {
@@ -274,7 +269,7 @@ void MessageDlg::OnControlEvent(UiElement* sender, int) { EndByButton(*this, sen
 // --- EscapeConfirmDlg / StorageWaitDlg ----------------------------------------
 
 EscapeConfirmDlg::EscapeConfirmDlg()
-    : MessageDlg(UiText(kEscapeText), "", UiText(kEscapeButtonText), "", false) {}
+    : MessageDlg(SkinText(kEscapeText), "", SkinText(kEscapeButtonText), "", false) {}
 
 void EscapeConfirmDlg::OnKey(uint32_t key) {
     if (key == kEscapeKey) {
@@ -284,7 +279,7 @@ void EscapeConfirmDlg::OnKey(uint32_t key) {
 }
 
 StorageWaitDlg::StorageWaitDlg(std::function<bool()> dataSuspended)
-    : MessageDlg(UiText(kStorageText), "", "", UiText(kStorageCaption), true),
+    : MessageDlg(SkinText(kStorageText), "", "", SkinText(kStorageCaption), true),
       dataSuspended_(std::move(dataSuspended)) {}
 
 int StorageWaitDlg::OnCreate() {
@@ -429,10 +424,10 @@ int PrintBox(const std::string& caption, const std::string& text, const std::str
 int ShowMessage(int textId, int button1Id, int button2Id, const std::string* argument,
                 int captionId, int, bool showIcon) {
     if (g_silent) return -1;
-    std::string text = UiText(textId);
+    std::string text = SkinText(textId);
     if (argument != nullptr) text = InsertMessageArgument(text, *argument);
-    if (g_printed) return PrintBox(UiText(captionId), text, UiText(button1Id), UiText(button2Id));
-    MessageDlg box(std::move(text), UiText(button1Id), UiText(button2Id), UiText(captionId),
+    if (g_printed) return PrintBox(SkinText(captionId), text, SkinText(button1Id), SkinText(button2Id));
+    MessageDlg box(std::move(text), SkinText(button1Id), SkinText(button2Id), SkinText(captionId),
                    showIcon);
     return box.DoModal();
 }
@@ -446,9 +441,9 @@ int ShowMessageText(const std::string& text, const std::string& button1,
 
 int ShowScrollMessage(int textId, int button1Id, int button2Id, int captionId, int32_t textSize) {
     if (g_printed) {
-        return PrintBox(UiText(captionId), UiText(textId), UiText(button1Id), UiText(button2Id));
+        return PrintBox(SkinText(captionId), SkinText(textId), SkinText(button1Id), SkinText(button2Id));
     }
-    ScrollMessageDlg box(UiText(textId), UiText(button1Id), UiText(button2Id), UiText(captionId),
+    ScrollMessageDlg box(SkinText(textId), SkinText(button1Id), SkinText(button2Id), SkinText(captionId),
                          textSize);
     return box.DoModal();
 }

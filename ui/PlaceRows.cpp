@@ -32,7 +32,7 @@ void ClearPicture(ImageButton* button) {
     button->SetImage(none);
 }
 
-void SkinPicture(ImageButton* button, int32_t imageId) {
+void SetRowPicture(ImageButton* button, int32_t imageId) {
     BitmapHandle image;
     Button::SkinImage(image, imageId);
     button->SetImage(image);
@@ -126,8 +126,8 @@ void PoiRow::ShowInFonts(int32_t font, int32_t distanceFont) {
 }
 
 void PoiRow::ShowPictures(BitmapHandle& icon) {
-    SkinPicture(action_, kActionImage);
-    SkinPicture(holder_, kHolderImage);
+    SetRowPicture(action_, kActionImage);
+    SetRowPicture(holder_, kHolderImage);
     SetPicture(icon_, icon);
 }
 

@@ -10,6 +10,7 @@
 #include "ui/RoutePointSource.h"
 #include "ui/ScrollBar.h"
 #include "ui/SkinManager.h"
+#include "ui/SkinTexts.h"
 
 namespace {
 
@@ -37,11 +38,6 @@ void ApplyLook(ListRow* row, const Look& look) {
     LoadPieces(selected, look.selected);
     row->SetImages(normal);
     row->SetSelectedImages(selected);
-}
-
-std::string UiText(int32_t id) {
-    SkinManager* skin = SkinManager::Current();
-    return skin ? skin->GetText(id) : std::string();
 }
 
 }  // namespace
@@ -88,9 +84,9 @@ void RouteListBox::Rebuild() {
             AddChild(row);
             if (append) rows.push_back(row);
         };
-        start_ = CreateRouteRow(points_->GetStart(), kStartId, UiText(kStartText), true, 0);
+        start_ = CreateRouteRow(points_->GetStart(), kStartId, SkinText(kStartText), true, 0);
         destination_ = CreateRouteRow(points_->GetDestination(), kDestinationId,
-                                      UiText(kDestinationText), true, 1);
+                                      SkinText(kDestinationText), true, 1);
         adopt(start_, kEndLook, true);
         adopt(destination_, kEndLook, false);
 

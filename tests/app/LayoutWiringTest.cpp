@@ -36,7 +36,7 @@ void WriteSkin() {
     ASSERT_EQ(pack.Save(std::string(kSkins) + "Day.pak"), 0);
 }
 
-std::string Rect(const UiElement* e) {
+std::string RectText(const UiElement* e) {
     if (!e) return "none";
     return std::to_string(e->X()) + "," + std::to_string(e->Y()) + " " +
            std::to_string(e->Width()) + "x" + std::to_string(e->Height());
@@ -103,12 +103,12 @@ TEST(LayoutWiring, ARotationPlacesEveryDialogOnTheStackFromTheNewLayout) {
     PlacedDialog below, above;
     w->PushDialog(&below);
     w->PushDialog(&above);
-    EXPECT_EQ(Rect(below.Ok()), "240,200 80x40");
-    EXPECT_EQ(Rect(above.Ok()), "240,200 80x40");
+    EXPECT_EQ(RectText(below.Ok()), "240,200 80x40");
+    EXPECT_EQ(RectText(above.Ok()), "240,200 80x40");
 
     w->WindowProc(platform::WM_SIZE, 0, platform::MakeLParam(240, 320));
-    EXPECT_EQ(Rect(below.Ok()), "180,290 60x30");
-    EXPECT_EQ(Rect(above.Ok()), "180,290 60x30");
+    EXPECT_EQ(RectText(below.Ok()), "180,290 60x30");
+    EXPECT_EQ(RectText(above.Ok()), "180,290 60x30");
 
     while (Dialog* top = w->TopDialog()) w->PopDialog(top);
     FreeLayouts();

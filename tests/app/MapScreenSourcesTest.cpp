@@ -43,9 +43,9 @@
 
 namespace {
 
-constexpr const char* kFolder = "\\SDMMC\\Trovika";
+constexpr const char* kSourcesFolder = "\\SDMMC\\Trovika";
 
-std::string InFolder(const std::string& name) { return std::string(kFolder) + "\\" + name; }
+std::string InSourcesFolder(const std::string& name) { return std::string(kSourcesFolder) + "\\" + name; }
 
 // A subcategory named by two texts of the kit's language.
 PoiSubcategory Sub(int32_t category, int32_t subcategory, int32_t icon, int32_t sound,
@@ -72,7 +72,7 @@ class MapScreenSourcesTest : public ::testing::Test {
 protected:
     MapScreenSourcesTest() {
         root.SetProgramPath();
-        root.MakeDir(InFolder("skins"));
+        root.MakeDir(InSourcesFolder("skins"));
         Application::Create(nullptr, 0, "");
     }
     ~MapScreenSourcesTest() override { Application::Shutdown(); }
@@ -81,12 +81,12 @@ protected:
         return static_cast<ProgramServices&>(Application::Current()->Services());
     }
     void CreateSettings() {
-        Program().CreateSettingsStore(InFolder("trovika.opt"), InFolder("default.opt"));
+        Program().CreateSettingsStore(InSourcesFolder("trovika.opt"), InSourcesFolder("default.opt"));
     }
     // The kit skin in English, whose texts name the catalogue's entries.
     void OpenKitSkin() {
         std::string error;
-        ASSERT_TRUE(WriteKit(kFolder, error)) << error;
+        ASSERT_TRUE(WriteKit(kSourcesFolder, error)) << error;
         ProgramServices& s = Program();
         s.CreateSkinManager();
         ASSERT_TRUE(s.CheckSkinResources());
@@ -94,7 +94,7 @@ protected:
         ASSERT_TRUE(s.SetLanguage("en_GB"));
     }
     void CreateCatalogue() {
-        Program().CreatePoiCategories(InFolder("poi_VIZ.txt"), InFolder("poi"), "", "");
+        Program().CreatePoiCategories(InSourcesFolder("poi_VIZ.txt"), InSourcesFolder("poi"), "", "");
     }
 
     platform::ManualClock clock{5000};
@@ -164,12 +164,12 @@ TEST_F(MapScreenSourcesTest, TheVehicleIsTheReceiversAndTheStateTheControllersWh
 // sound, a plain POI), the icon of the camera and the voice's sound for it.
 TEST_F(MapScreenSourcesTest, ThePoiListHearsTheCatalogueTheIconsTheVoiceTheSkinAndTheReceiver) {
     ScopedEnv audio("TROVIKA_AUDIO", "sink");
-    WritePoiDefinitions(InFolder("poi_VIZ.def"),
+    WritePoiDefinitions(InSourcesFolder("poi_VIZ.def"),
                         {Sub(23, 231, 231001, 77, 1, 1), Sub(5, 51, 51001, 0, 1, 1)});
     const std::vector<uint8_t> png = EncodeRgbaPng(std::vector<uint32_t>(6 * 4, 0xFF0000FF), 6, 4);
-    root.WriteFile(InFolder("poi\\camera_231001.png"), std::string(png.begin(), png.end()));
+    root.WriteFile(InSourcesFolder("poi\\camera_231001.png"), std::string(png.begin(), png.end()));
     const std::vector<uint8_t> samples(300, 90);
-    const std::string voice = InFolder("komunikaty\\en_GB\\woman\\");
+    const std::string voice = InSourcesFolder("komunikaty\\en_GB\\woman\\");
     root.WriteFile(voice + "welcome.wav", MakeWav(WavSpec(), std::vector<uint8_t>(10, 1)));
     root.WriteFile(voice + "poi\\camera_77.wav", MakeWav(WavSpec(), samples));
 
@@ -246,9 +246,9 @@ TEST_F(MapScreenSourcesTest, ThePoiListHearsTheCatalogueTheIconsTheVoiceTheSkinA
 // Another language's voices (as a change of language in the options finds
 // them) give the POI warnings that voice's sounds, not the old language's.
 TEST_F(MapScreenSourcesTest, ThePoiWarningsSoundsFollowTheVoicesOfANewLanguage) {
-    WritePoiDefinitions(InFolder("poi_VIZ.def"), {Sub(23, 231, 231001, 77, 1, 1)});
-    const std::string english = InFolder("komunikaty\\en_GB\\woman\\");
-    const std::string polish = InFolder("komunikaty\\pl_PL\\kobieta\\");
+    WritePoiDefinitions(InSourcesFolder("poi_VIZ.def"), {Sub(23, 231, 231001, 77, 1, 1)});
+    const std::string english = InSourcesFolder("komunikaty\\en_GB\\woman\\");
+    const std::string polish = InSourcesFolder("komunikaty\\pl_PL\\kobieta\\");
     root.WriteFile(english + "poi\\camera_77.wav", "x");
     root.WriteFile(polish + "poi\\camera_77.wav", "x");
 
@@ -301,7 +301,7 @@ TEST_F(MapScreenSourcesTest, TheGuidanceFeedGoesBeforeTheControllerOrTheReceiver
 // The user-POI store is made anew when its database opens, after the
 // catalogue in this run: the dialog's store follows both.
 TEST_F(MapScreenSourcesTest, SpeedCamerasGoIntoTheUserPoisOpenedAfterTheCatalogue) {
-    WritePoiDefinitions(InFolder("poi_VIZ.def"),
+    WritePoiDefinitions(InSourcesFolder("poi_VIZ.def"),
                         {Sub(23, 231, 231001, 0, 1, 0), Sub(23, 232, 232001, 0, 0, 1)});
     ProgramServices& s = Program();
     SpeedCameraStore& cameras = *s.GetSpeedCameraStore();
@@ -309,7 +309,7 @@ TEST_F(MapScreenSourcesTest, SpeedCamerasGoIntoTheUserPoisOpenedAfterTheCatalogu
     EXPECT_FALSE(cameras.AddSpeedCamera(7.5, 43.75, 231, 50));
 
     CreateSettings();
-    s.SetSetting(appsetting::kAddInsPath, InFolder("AddIns"));
+    s.SetSetting(appsetting::kAddInsPath, InSourcesFolder("AddIns"));
     OpenKitSkin();
     s.CreateUserPoiManager();
     CreateCatalogue();
@@ -339,9 +339,9 @@ TEST_F(MapScreenSourcesTest, SpeedCamerasGoIntoTheUserPoisOpenedAfterTheCatalogu
 // List rows draw road numbers in the open map set's panel styles ("mm.rn"
 // of the program folder), for as long as the map manager exists.
 TEST_F(MapScreenSourcesTest, RowRoadSignsUseTheMapManagersPanelStyles) {
-    ASSERT_TRUE(WritePanelStyleFile(kFolder));
+    ASSERT_TRUE(WritePanelStyleFile(kSourcesFolder));
     CompleteMapSetOptions demo;
-    demo.folder = InFolder("Demo");
+    demo.folder = InSourcesFolder("Demo");
     ASSERT_TRUE(WriteCompleteMapSet(demo));
     ProgramServices& s = Program();
     CreateSettings();

@@ -118,7 +118,7 @@ void Pump(int steps) {
 }
 
 // A pen tap in the middle of the element, through the top dialog.
-void Tap(Dialog& dialog, const UiElement* e) {
+void TapControl(Dialog& dialog, const UiElement* e) {
     const UiRect r = OnScreen(e);
     dialog.DispatchPointerDown(1, r.x + r.width / 2, r.y + r.height / 2);
     Pump(1);
@@ -205,12 +205,12 @@ TEST_F(MapScreenStartupTest, TheMapViewsControlsAreOnScreenAndWork) {
 
         auto* view = static_cast<MapView*>(map);
         before = view->GetScale();
-        Tap(main, map->FindChild("ZoomIn"));
+        TapControl(main, map->FindChild("ZoomIn"));
         afterIn = view->GetScale();
-        Tap(main, map->FindChild("ZoomOut"));
-        Tap(main, map->FindChild("ZoomOut"));
+        TapControl(main, map->FindChild("ZoomOut"));
+        TapControl(main, map->FindChild("ZoomOut"));
         afterOut = view->GetScale();
-        Tap(main, map->FindChild("RotRight"));
+        TapControl(main, map->FindChild("RotRight"));
         rotation = view->GetRotation();
     };
     Run(program);
@@ -425,7 +425,7 @@ TEST_F(MapScreenStartupTest, TheTrafficListShowsTheEventOnTheRoute) {
                 EXPECT_FALSE(d.DeleteButton()->IsEnabled());
                 Frame(*root_, d, "traffic-event-list");
                 if (d.List()->Rows().empty()) return;
-                Tap(d, d.List()->Rows()[0]);
+                TapControl(d, d.List()->Rows()[0]);
                 EXPECT_TRUE(d.DeleteButton()->IsEnabled()) << "a row is selected";
             });
         list->DoModal();
@@ -534,16 +534,16 @@ TEST_F(MapScreenStartupTest, AGpsLogPointOnTheMapOpensTheLogsDiagramsSummaryAndL
                 Frame(*root_, d, "mappoint-log-point");
                 UiElement* frame = d.FindChild("Frame");
                 ASSERT_NE(frame, nullptr);
-                Tap(d, frame->FindChild("HistVel"));
+                TapControl(d, frame->FindChild("HistVel"));
                 samples = d.VelocityDiagram()->ValueCount();
                 Frame(*root_, d, "mappoint-speed-diagram");
-                Tap(d, frame->FindChild("BackBack"));
-                Tap(d, frame->FindChild("LogInfo"));
+                TapControl(d, frame->FindChild("BackBack"));
+                TapControl(d, frame->FindChild("LogInfo"));
                 summary = d.LogSummaryLabel()->Text();
                 title = d.LogTitleLabel()->Text();
                 Frame(*root_, d, "mappoint-log-summary");
-                Tap(d, frame->FindChild("BackBack"));
-                Tap(d, frame->FindChild("LogOff"));
+                TapControl(d, frame->FindChild("BackBack"));
+                TapControl(d, frame->FindChild("LogOff"));
                 closedByLogOff = !d.IsRunning();
             });
         // The tap lands on record 30.
@@ -654,7 +654,7 @@ TEST_F(MapScreenStartupTest, TheOptionsMenuOpensTheTrafficSettings) {
                                                    }
                                                    ASSERT_NE(traffic, nullptr);
                                                    EXPECT_TRUE(traffic->IsEnabled());
-                                                   Tap(m, traffic);
+                                                   TapControl(m, traffic);
                                                });
         menu->DoModal();
         EXPECT_TRUE(options.done);

@@ -36,7 +36,7 @@
 
 namespace {
 
-constexpr const char* kFolder = "\\SDMMC\\Trovika";
+constexpr const char* kWarnerFolder = "\\SDMMC\\Trovika";
 constexpr double kStartLongitude = 11.5;
 constexpr double kLatitude = 48.1;
 constexpr double kCameraLongitude = 11.508;
@@ -101,7 +101,7 @@ TEST(PoiWarnerStartup, TheReceiversFixesBringTheCameraAheadNearer) {
     root.WriteFile("\\SDMMC\\Trovika\\trovika.opt",
                    "[Gps]\r\nGpsPort=COM2:\r\nGpsPortSpeed=4800\r\nGpsUsed=1\r\n\r\n"
                    "[PoiVizCategory]\r\nLoookupLength=0.01\r\n\r\n");
-    WritePanelStyleFile(kFolder);
+    WritePanelStyleFile(kWarnerFolder);
     CompleteMapSetOptions demo;
     demo.folder = "\\SDMMC\\Trovika\\Demo";
     ASSERT_TRUE(WriteCompleteMapSet(demo));

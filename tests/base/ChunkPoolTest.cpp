@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::size_t kMiB = 1024 * 1024;
+constexpr std::size_t kPoolMiB = 1024 * 1024;
 
 TEST(ChunkPoolTest, BlocksAreRoundedToPagesAndHandedOutLowestFirst) {
     const std::size_t page = VmRegion::PageSize();
@@ -22,8 +22,8 @@ TEST(ChunkPoolTest, BlocksAreRoundedToPagesAndHandedOutLowestFirst) {
     EXPECT_EQ(b, a + 2 * page);
     std::memset(a, 1, 2 * page);
     EXPECT_TRUE(pool.Contains(a));
-    EXPECT_TRUE(pool.Contains(a + 2 * kMiB - 1));
-    EXPECT_FALSE(pool.Contains(a + 2 * kMiB));
+    EXPECT_TRUE(pool.Contains(a + 2 * kPoolMiB - 1));
+    EXPECT_FALSE(pool.Contains(a + 2 * kPoolMiB));
 
     pool.Free(a);
     pool.Free(a);      // already free
@@ -34,7 +34,7 @@ TEST(ChunkPoolTest, BlocksAreRoundedToPagesAndHandedOutLowestFirst) {
 
 TEST(ChunkPoolTest, AFullPoolRefuses) {
     const std::size_t page = VmRegion::PageSize();
-    ChunkPool pool(kMiB, 2);
+    ChunkPool pool(kPoolMiB, 2);
     ASSERT_EQ(pool.BlockCount(), 2u);
     EXPECT_NE(pool.Allocate(page), nullptr);
     EXPECT_NE(pool.Allocate(page), nullptr);
@@ -42,15 +42,15 @@ TEST(ChunkPoolTest, AFullPoolRefuses) {
 }
 
 TEST(MultiChunkPoolTest, GrowsWhenFullAndDropsEmptyPoolsWhileOneRemains) {
-    MultiChunkPool pool(kMiB, 2);  // two blocks per pool
+    MultiChunkPool pool(kPoolMiB, 2);  // two blocks per pool
     std::vector<void*> blocks;
     for (int i = 0; i < 5; ++i) {
-        void* p = pool.Allocate(kMiB);
+        void* p = pool.Allocate(kPoolMiB);
         ASSERT_NE(p, nullptr);
         blocks.push_back(p);
     }
     EXPECT_EQ(pool.PoolCount(), 3u);
-    EXPECT_EQ(pool.Allocate(kMiB + 1), nullptr);
+    EXPECT_EQ(pool.Allocate(kPoolMiB + 1), nullptr);
     EXPECT_EQ(pool.PoolCount(), 3u);
 
     pool.Free(blocks[4]);  // the newest pool becomes empty and goes
@@ -66,7 +66,7 @@ TEST(MultiChunkPoolTest, GrowsWhenFullAndDropsEmptyPoolsWhileOneRemains) {
 }
 
 TEST(MultiChunkPoolTest, AShapeWithoutBlocksDoesNotGrow) {
-    MultiChunkPool pool(4 * kMiB, 2);  // no 4 MiB block fits in 2 MiB
+    MultiChunkPool pool(4 * kPoolMiB, 2);  // no 4 MiB block fits in 2 MiB
     EXPECT_EQ(pool.Allocate(1), nullptr);
     EXPECT_EQ(pool.Allocate(1), nullptr);
     EXPECT_EQ(pool.PoolCount(), 1u);

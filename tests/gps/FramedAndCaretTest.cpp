@@ -18,7 +18,7 @@ TEST(FramedNmeaParserTest, AFrameParsesLikeItsBareSentence) {
     NmeaParser bare;
     for (std::string_view body : {kGgaBody, kRmcBody, kGsaBody}) {
         SCOPED_TRACE(body);
-        framed.Parse(Frame(Sentence(body)));
+        framed.Parse(NmeaFrame(Sentence(body)));
         bare.Parse(Sentence(body));
         EXPECT_EQ(framed.Status(), ParseStatus::Complete);
         EXPECT_TRUE(framed.HoldsNmea());
@@ -29,7 +29,7 @@ TEST(FramedNmeaParserTest, AFrameParsesLikeItsBareSentence) {
     }
     // The inner parser's verdict and messages are the frame's.
     // 'G' ^ 'P' ^ 'G' ^ 'G' ^ 'A' ^ ',' ^ '1' = 0x4B.
-    framed.Parse(Frame("$GPGGA,1*00"));
+    framed.Parse(NmeaFrame("$GPGGA,1*00"));
     EXPECT_EQ(framed.Status(), ParseStatus::BadChecksum);
     EXPECT_EQ(
         framed.Messages(),
@@ -52,8 +52,8 @@ TEST(FramedNmeaParserTest, DamagedFramesAreRefused) {
          std::string("\xFF\x03\x90\x00", 4),
          ParseStatus::BadField,
          {std::string("not good header : \xFF\x03\x90") + "0"}},
-        {"content of another kind", Frame("$PSRF103,00"), ParseStatus::Unknown, {}},
-        {"content of another talker", Frame(Sentence("GNGGA,1")), ParseStatus::Unknown, {}},
+        {"content of another kind", NmeaFrame("$PSRF103,00"), ParseStatus::Unknown, {}},
+        {"content of another talker", NmeaFrame(Sentence("GNGGA,1")), ParseStatus::Unknown, {}},
         // Five bytes: the header and one byte, less than the two that end a
         // frame; the sentence is empty, never a read before its start.
         {"header and one byte", std::string("\xFF\x03\x90\x00$", 5), ParseStatus::Unknown, {}},

@@ -180,7 +180,7 @@ public:
     void Sleep(uint32_t) override {}
 };
 
-class CodeLog : public GpsPortSearchListener {
+class SearchCodeLog : public GpsPortSearchListener {
 public:
     void OnGpsPortSearch(GpsReceiver&, PortSearchCode code) override { codes.push_back(int(code)); }
     std::vector<int> codes;
@@ -214,7 +214,7 @@ protected:
     PortLog log_;
     SettingsStore settings_{"\\SDMMC\\Trovika\\trovika.opt", "\\SDMMC\\Trovika\\default.opt"};
     TimerQueue timers_;
-    CodeLog codes_;
+    SearchCodeLog codes_;
     std::unique_ptr<GpsReceiver> receiver_;
 };
 

@@ -9,7 +9,6 @@
 #include "tools/NmeaDriveWriter.h"
 
 inline std::string Sentence(std::string_view body) { return NmeaSentence(body); }
-inline std::string Frame(std::string_view sentence) { return NmeaFrame(sentence); }
 
 inline constexpr std::string_view kGgaBody =
     "GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,";

@@ -11,11 +11,11 @@
 
 namespace {
 
-constexpr uint32_t kPaper = 0xFF000000;
+constexpr uint32_t kDepthPaper = 0xFF000000;
 constexpr uint32_t kNear = 0xFF0000FF;
 constexpr uint32_t kFar = 0xFF00FF00;
 constexpr uint32_t kEdge = 0xFFFF0000;
-constexpr uint32_t kWhite = 0xFFFFFFFF;
+constexpr uint32_t kDepthWhite = 0xFFFFFFFF;
 
 FillStyle MakeFill(uint32_t fill, uint32_t depth, uint32_t border = 0, int32_t borderWidth = 0) {
     FillStyle style;
@@ -38,7 +38,7 @@ Pen MakePen(int32_t width, uint32_t colour, uint32_t depth, uint32_t outline = k
 
 // A canvas with its depth buffer attached as the drawer's depth target.
 struct DepthCanvas {
-    DepthCanvas(int32_t width, int32_t height) : canvas(width, height, kPaper) {
+    DepthCanvas(int32_t width, int32_t height) : canvas(width, height, kDepthPaper) {
         depth.width = width;
         depth.height = height;
         depth.stride = width * 4;
@@ -53,7 +53,7 @@ protected:
     DrawerAADepthTest() : c(40, 30) {
         drawer.AttachSurface(&c.canvas.target);
         drawer.SetDepthSurface(&c.depth);
-        drawer.Clear(kPaper);
+        drawer.Clear(kDepthPaper);
     }
     void TearDown() override { ResetScratchPools(); }
     uint32_t At(int32_t x, int32_t y) const { return c.canvas.At(x, y); }
@@ -67,7 +67,7 @@ TEST_F(DrawerAADepthTest, NearerPolygonStaysOnTopInEitherOrder) {
     Lists farSquare({{15, 2, 35, 2, 35, 20, 15, 20, 15, 2}});
     for (bool nearFirst : {true, false}) {
         SCOPED_TRACE(nearFirst ? "near first" : "far first");
-        drawer.Clear(kPaper);
+        drawer.Clear(kDepthPaper);
         drawer.ClearDepth();
         const FillStyle nearStyle = MakeFill(kNear, 3), farStyle = MakeFill(kFar, 5);
         if (nearFirst) drawer.FillPolygon(nearSquare.Set(), nearStyle, 0, nullptr);
@@ -171,7 +171,7 @@ TEST(DrawerAADepthArrows, OnlyFromWidthSixteenAndEightyPixelsApart) {
         DrawerAADepth drawer;
         drawer.AttachSurface(&c.canvas.target);
         drawer.SetDepthSurface(&c.depth);
-        drawer.Clear(kPaper);
+        drawer.Clear(kDepthPaper);
         Pen pen = MakePen(k.width, kFar, 10);
         pen.directionArrows = true;
         Lists line({k.line});
@@ -179,10 +179,10 @@ TEST(DrawerAADepthArrows, OnlyFromWidthSixteenAndEightyPixelsApart) {
         // The head points along the road, the shaft behind it; the road body
         // itself is not drawn.
         for (int32_t x : k.arrowsAt) {
-            EXPECT_EQ(c.canvas.At(x - 2, 20), kWhite) << x;
-            EXPECT_EQ(c.canvas.At(x + 2, 20), kPaper) << x;
+            EXPECT_EQ(c.canvas.At(x - 2, 20), kDepthWhite) << x;
+            EXPECT_EQ(c.canvas.At(x + 2, 20), kDepthPaper) << x;
         }
-        for (int32_t x : k.noArrowAt) EXPECT_EQ(c.canvas.At(x - 2, 20), kPaper) << x;
+        for (int32_t x : k.noArrowAt) EXPECT_EQ(c.canvas.At(x - 2, 20), kDepthPaper) << x;
         ResetScratchPools();
     }
 }
@@ -192,7 +192,7 @@ TEST_F(DrawerAADepthTest, TaperedStripWidensAlongItsHalfWidths) {
     const int32_t halves[2] = {2, 12};
     drawer.DrawLineStrip(line.List(0), LineWidths{2, halves}, MakePen(1, kFar, 4));
     EXPECT_EQ(At(8, 15), kFar);
-    EXPECT_EQ(At(8, 19), kPaper);
+    EXPECT_EQ(At(8, 19), kDepthPaper);
     EXPECT_EQ(At(32, 19), kFar);
 }
 
@@ -202,7 +202,7 @@ TEST_F(DrawerAADepthTest, PrimitiveCounterWrapsAndClearStartsItAgain) {
     EXPECT_EQ(drawer.PrimitiveCount(), 0);
     drawer.FillConvexPolygon(ring, 4, MakeFill(kFar, 9));
     EXPECT_EQ(drawer.PrimitiveCount(), 1);
-    drawer.Clear(kPaper);
+    drawer.Clear(kDepthPaper);
     EXPECT_EQ(drawer.PrimitiveCount(), 0);
 }
 
@@ -231,7 +231,7 @@ TEST(DrawerAADepthBuffers, MissingOrShortDepthTargetDrawsNothing) {
         drawer.FillCircle(20, 15, 5, MakeFill(kFar, 5));
         const int32_t ring[] = {1, 1, 9, 1, 9, 9, 1, 1};
         drawer.FillConvexPolygon(ring, 4, MakeFill(kFar, 5));
-        for (uint32_t p : c.canvas.pixels) ASSERT_EQ(p, kPaper);
+        for (uint32_t p : c.canvas.pixels) ASSERT_EQ(p, kDepthPaper);
         ResetScratchPools();
     }
 }
@@ -256,25 +256,25 @@ protected:
 TEST_F(Drawer2DDepthTest, ThinPlainLinesDrawNothingThickOnesDraw) {
     Lists line({{5, 15, 35, 15}});
     drawer.DrawPolyline(line.List(0), MakePen(1, kFar, 5), 0, nullptr);
-    EXPECT_EQ(CountNot(kPaper), 0);
+    EXPECT_EQ(CountNot(kDepthPaper), 0);
     drawer.DrawPolyline(line.List(0), MakePen(5, kFar, 5), 0, nullptr);
     EXPECT_EQ(c.canvas.At(20, 15), kFar);
     Pen dashed = MakePen(4, kNear, 5);
     dashed.dashes = true;
-    drawer.Clear(kPaper);
+    drawer.Clear(kDepthPaper);
     drawer.ClearDepth();
     drawer.DrawPolyline(line.List(0), dashed, 0, nullptr);
-    EXPECT_GT(CountNot(kPaper), 0);
+    EXPECT_GT(CountNot(kDepthPaper), 0);
 }
 
 TEST_F(Drawer2DDepthTest, CirclesAreOutlinesCentredOnTheirPoint) {
     drawer.FillCircle(10, 20, 5, MakeFill(kFar, 5));
-    EXPECT_EQ(c.canvas.At(10, 20), kPaper) << "no interior";
+    EXPECT_EQ(c.canvas.At(10, 20), kDepthPaper) << "no interior";
     EXPECT_EQ(c.canvas.At(15, 20), kFar);
     EXPECT_EQ(c.canvas.At(5, 20), kFar);
     EXPECT_EQ(c.canvas.At(10, 15), kFar);
     EXPECT_EQ(c.canvas.At(10, 25), kFar);
-    drawer.Clear(kPaper);
+    drawer.Clear(kDepthPaper);
     const uint32_t near = kNear;
     drawer.DrawCircle(10, 20, 5, &near);
     EXPECT_EQ(c.canvas.At(15, 20), kNear);
@@ -287,7 +287,7 @@ TEST_F(Drawer2DDepthTest, NearerPolygonStaysOnTopInEitherOrder) {
     drawer.FillPolygon(farSquare.Set(), MakeFill(kFar, 5), 0, nullptr);
     drawer.FillPolygon(nearSquare.Set(), MakeFill(kNear, 3), 0, nullptr);
     EXPECT_EQ(c.canvas.At(20, 10), kNear);
-    drawer.Clear(kPaper);
+    drawer.Clear(kDepthPaper);
     drawer.ClearDepth();
     drawer.FillPolygon(nearSquare.Set(), MakeFill(kNear, 3), 0, nullptr);
     drawer.FillPolygon(farSquare.Set(), MakeFill(kFar, 5), 0, nullptr);

@@ -12,7 +12,7 @@
 namespace {
 
 constexpr uint32_t kPaper = 0xFF000000;
-constexpr uint32_t kWhite = 0xFFFFFFFF;
+constexpr uint32_t kAAWhite = 0xFFFFFFFF;
 constexpr uint32_t kFill = 0xFF0000FF;
 constexpr uint32_t kEdge = 0xFF00FF00;
 
@@ -56,16 +56,16 @@ TEST_F(DrawerAATest, StraightLinesWriteFullColourPixels) {
                          Case{"diagonal", 10, 10, 11}}) {
         SCOPED_TRACE(c.name);
         drawer.Clear(kPaper);
-        drawer.DrawLine(0, 0, c.x1, c.y1, MakePen(1, kWhite));
+        drawer.DrawLine(0, 0, c.x1, c.y1, MakePen(1, kAAWhite));
         EXPECT_EQ(CountNot(kPaper), c.pixels);
-        for (uint32_t p : canvas.pixels) EXPECT_TRUE(p == kPaper || p == kWhite);
+        for (uint32_t p : canvas.pixels) EXPECT_TRUE(p == kPaper || p == kAAWhite);
     }
 }
 
 TEST_F(DrawerAATest, SlopedLineBlendsPairsWhoseWeightsAddUpTo255) {
-    drawer.DrawLine(0, 0, 10, 3, MakePen(1, kWhite));
-    EXPECT_EQ(canvas.At(0, 0), kWhite);
-    EXPECT_EQ(canvas.At(10, 3), kWhite);
+    drawer.DrawLine(0, 0, 10, 3, MakePen(1, kAAWhite));
+    EXPECT_EQ(canvas.At(0, 0), kAAWhite);
+    EXPECT_EQ(canvas.At(10, 3), kAAWhite);
     for (int32_t x = 1; x < 10; ++x) {
         SCOPED_TRACE(x);
         // One pair per column, on two neighbouring rows; white on black
@@ -86,7 +86,7 @@ TEST_F(DrawerAATest, SlopedLineBlendsPairsWhoseWeightsAddUpTo255) {
     // The same line drawn upwards gives the same pixels.
     const std::vector<uint32_t> down = canvas.pixels;
     drawer.Clear(kPaper);
-    drawer.DrawLine(10, 3, 0, 0, MakePen(1, kWhite));
+    drawer.DrawLine(10, 3, 0, 0, MakePen(1, kAAWhite));
     EXPECT_EQ(canvas.pixels, down);
 }
 
@@ -154,10 +154,10 @@ TEST_F(DrawerAATest, ArrowEndDrawsOnlyTheLastSegmentAsAnArrow) {
 }
 
 TEST_F(DrawerAATest, CirclesRectanglesAndTheClip) {
-    const uint32_t white = kWhite;
+    const uint32_t white = kAAWhite;
     drawer.DrawCircle(10, 10, 0, &white);
     EXPECT_EQ(CountNot(kPaper), 1);
-    EXPECT_EQ(canvas.At(10, 10), kWhite);
+    EXPECT_EQ(canvas.At(10, 10), kAAWhite);
 
     drawer.Clear(kPaper);
     drawer.SetClip(5, 5, 20, 20);
@@ -168,9 +168,9 @@ TEST_F(DrawerAATest, CirclesRectanglesAndTheClip) {
     drawer.Clear(kPaper);
     // Partly outside the clip: the cut sides lie on the clip border.
     drawer.DrawRect(0, 10, 15, 25, &white);
-    EXPECT_EQ(canvas.At(5, 15), kWhite);
-    EXPECT_EQ(canvas.At(10, 20), kWhite);
-    EXPECT_EQ(canvas.At(15, 12), kWhite);
+    EXPECT_EQ(canvas.At(5, 15), kAAWhite);
+    EXPECT_EQ(canvas.At(10, 20), kAAWhite);
+    EXPECT_EQ(canvas.At(15, 12), kAAWhite);
     EXPECT_EQ(canvas.At(4, 15), kPaper);
     EXPECT_EQ(canvas.At(10, 21), kPaper);
     // Wholly outside the clip: nothing.
@@ -236,13 +236,13 @@ TEST_F(DrawerAATest, PrimitiveCounterWrapsAt65536) {
 TEST_F(DrawerAATest, ClipWiderThanTheTargetStaysInsideIt) {
     // Run under AddressSanitizer, a write past the pixels would abort.
     drawer.SetClip(-50, -50, 100, 100);
-    const uint32_t white = kWhite;
+    const uint32_t white = kAAWhite;
     drawer.FillRect(-10, -10, 60, 60, &white);
     EXPECT_EQ(CountNot(kPaper), 40 * 30);
     drawer.Clear(kPaper);
     drawer.DrawRect(-10, -10, 60, 60, &white);
-    EXPECT_EQ(canvas.At(0, 10), kWhite) << "sides beyond the target lie on its border";
-    EXPECT_EQ(canvas.At(39, 10), kWhite);
+    EXPECT_EQ(canvas.At(0, 10), kAAWhite) << "sides beyond the target lie on its border";
+    EXPECT_EQ(canvas.At(39, 10), kAAWhite);
     drawer.DrawCircle(20, 15, 30, &white);
     drawer.FillCircle(20, 15, 40, MakeFill(kFill, kEdge));
     EXPECT_EQ(canvas.At(0, 0), kFill);
@@ -258,10 +258,10 @@ TEST(DrawerAAWithoutTarget, DrawsNothingAndDoesNotCrash) {
     Lists line({{0, 0, 10, 10}});
     drawer.DrawPolyline(line.List(0), MakePen(5, kFill), 0, nullptr);
     drawer.FillPolygon(line.Set(), MakeFill(kFill, kEdge), 0, nullptr);
-    const uint32_t white = kWhite;
+    const uint32_t white = kAAWhite;
     drawer.FillRect(0, 0, 5, 5, &white);
     drawer.DrawCircle(2, 2, 2, &white);
-    drawer.Clear(kWhite);
+    drawer.Clear(kAAWhite);
     ResetScratchPools();
     SUCCEED();
 }

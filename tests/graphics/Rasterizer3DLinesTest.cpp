@@ -13,9 +13,9 @@
 
 namespace {
 
-constexpr uint32_t kRed = 0x000000FF;
-constexpr uint32_t kGreen = 0x0000FF00;
-constexpr uint32_t kBlue = 0x00FF0000;
+constexpr uint32_t kLineRed = 0x000000FF;
+constexpr uint32_t kLineGreen = 0x0000FF00;
+constexpr uint32_t kLineBlue = 0x00FF0000;
 
 TEST(Rasterizer3DLines, ClippingMovesEndsAndDepthsOntoTheBorder) {
     Scene s(12, 8);
@@ -62,16 +62,16 @@ TEST(Rasterizer3DLines, SolidAndAntiAliasedLinesOverTheDepthBuffer) {
     {
         // A horizontal line: ten solid pixels, depth stepping 1 a pixel.
         Scene s(12, 8);
-        s.r.SetOutlineColour(kRed);
+        s.r.SetOutlineColour(kLineRed);
         s.r.DrawDepthLine(0, 5, 100, 9, 5, 109);
-        EXPECT_EQ(s.Count(kRed), 10);
-        EXPECT_EQ(s.At(9, 5), kRed);
+        EXPECT_EQ(s.Count(kLineRed), 10);
+        EXPECT_EQ(s.At(9, 5), kLineRed);
         EXPECT_EQ(s.DepthAt(4, 5), 104u);
         // Entering from the left it is clipped to start at (0, 5).
         s.r.FillColour(0);
         s.r.ClearDepth(0xFF);
         s.r.DrawDepthLine(-10, 5, 100, 10, 5, 120);
-        EXPECT_EQ(s.Count(kRed), 11);
+        EXPECT_EQ(s.Count(kLineRed), 11);
         EXPECT_EQ(s.DepthAt(0, 5), 110u);
     }
     {
@@ -79,7 +79,7 @@ TEST(Rasterizer3DLines, SolidAndAntiAliasedLinesOverTheDepthBuffer) {
         // accumulator wraps on rows 4 and 7. Each inner row blends a pair
         // with weights 255 - a and a (a its high byte); rows 0 and 10 solid.
         Scene s(6, 11);
-        s.r.SetOutlineColour(kRed);
+        s.r.SetOutlineColour(kLineRed);
         s.r.DrawDepthLine(0, 0, 0, 3, 10, 100);
         const std::vector<std::vector<uint32_t>> expected = {
             {255, 0, 0, 0, 0, 0},  {179, 76, 0, 0, 0, 0}, {102, 153, 0, 0, 0, 0},
@@ -91,12 +91,12 @@ TEST(Rasterizer3DLines, SolidAndAntiAliasedLinesOverTheDepthBuffer) {
         EXPECT_EQ(s.DepthAt(1, 4), 40u);  // depth steps 10 a row
         // The x-major mirror image blends pairs down the columns.
         Scene t(11, 6);
-        t.r.SetOutlineColour(kRed);
+        t.r.SetOutlineColour(kLineRed);
         t.r.DrawDepthLine(10, 3, 0, 0, 0, 100);
         EXPECT_EQ(t.At(1, 0) & 0xFF, 179u);
         EXPECT_EQ(t.At(1, 1) & 0xFF, 76u);
-        EXPECT_EQ(t.At(0, 0), kRed);
-        EXPECT_EQ(t.At(10, 3), kRed);
+        EXPECT_EQ(t.At(0, 0), kLineRed);
+        EXPECT_EQ(t.At(10, 3), kLineRed);
     }
 }
 
@@ -128,7 +128,7 @@ TEST(Rasterizer3DLines, DepthTestAndOffsetDecideWhatIsDrawn) {
         state.depthOffsetOn = c.offset2 != 0.0f;
         state.depthOffset2 = c.offset2;
         s.r.SetDrawSwitches(state);
-        s.r.SetOutlineColour(kRed);
+        s.r.SetOutlineColour(kLineRed);
         if (c.inverse) {
             s.r.DrawInverseDepthLineWithIds(0, 0, c.depth, 5, 5, c.depth);
             s.r.DrawInverseDepthLineWithIds(8, 0, c.depth, 10, 5, c.depth);
@@ -181,23 +181,23 @@ TEST(Rasterizer3DLines, OutlinesOfFacesWithIdsStopAtNearbyFacesOfOtherObjects) {
         state.priorityStep = 1;
         state.priority = c.priorityB;
         s.r.SetDrawSwitches(state);
-        s.r.SetFaceColour(kBlue);
+        s.r.SetFaceColour(kLineBlue);
         Fill(s, c.mode, {Sv(6, 0, 9.99f), Sv(11, 0, 9.99f), Sv(11, 6, 9.99f), Sv(6, 6, 9.99f)});
         state.priority = 20;
         s.r.SetDrawSwitches(state);
-        s.r.SetFaceColour(kRed);
-        s.r.SetOutlineColour(kGreen);
+        s.r.SetFaceColour(kLineRed);
+        s.r.SetOutlineColour(kLineGreen);
         std::vector<ScreenVertex> a = {Sv(1, 1), Sv(10, 1), Sv(10, 5), Sv(1, 5)};
         a[0].edgeFlag = 1;  // the top edge only
         Fill(s, c.mode, a);
         int32_t overA = 0, overB = 0;
         for (int32_t x = 1; x <= 10; ++x) {
-            (x < 6 ? overA : overB) += s.At(x, 1) == kGreen ? 1 : 0;
+            (x < 6 ? overA : overB) += s.At(x, 1) == kLineGreen ? 1 : 0;
         }
         EXPECT_EQ(overA, 5);
         EXPECT_EQ(overB, c.overB);
-        EXPECT_EQ(s.At(3, 2), kRed);   // A's fill below its outline
-        EXPECT_EQ(s.At(8, 2), kBlue);  // B stays in front
+        EXPECT_EQ(s.At(3, 2), kLineRed);   // A's fill below its outline
+        EXPECT_EQ(s.At(8, 2), kLineBlue);  // B stays in front
         if (c.mode != FillMode::kAffine) {
             EXPECT_EQ(s.r.Priorities()[1 * 12 + 3], 21);  // written by the outline
             EXPECT_EQ(s.r.Priorities()[2 * 12 + 3], 20);  // A's fill
@@ -214,7 +214,7 @@ TEST(Rasterizer3DLines, DrawFacesOutlinesFlaggedEdgesInTheFaceOutlineColour) {
     faces.perFace = 4;
     faces.indices = {0, 1, 2, 3};
     faces.edgeFlags = {1, 0, 0, 0};
-    const uint32_t fill = kRed, outline = kGreen;
+    const uint32_t fill = kLineRed, outline = kLineGreen;
     for (bool outlines : {false, true}) {
         SCOPED_TRACE(outlines ? "outlines" : "no outlines");
         Scene s(16, 16);
@@ -235,14 +235,14 @@ TEST(Rasterizer3DLines, DrawFacesOutlinesFlaggedEdgesInTheFaceOutlineColour) {
         }
         for (int32_t y = 0; y < 16; ++y) {
             for (int32_t x = 0; x < 16; ++x) {
-                if (s.At(x, y) != kGreen) continue;
+                if (s.At(x, y) != kLineGreen) continue;
                 ++green;
                 greenOffTop += y != top ? 1 : 0;
             }
         }
         EXPECT_EQ(green > 0, outlines);
         EXPECT_EQ(greenOffTop, 0);  // the flagged top edge only
-        EXPECT_GT(s.Count(kRed), 40);
+        EXPECT_GT(s.Count(kLineRed), 40);
     }
 }
 

@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr uint32_t kRed = 0x000000FF;
-constexpr uint32_t kGreen = 0x0000FF00;
-constexpr uint32_t kBlue = 0x00FF0000;
+constexpr uint32_t kModeRed = 0x000000FF;
+constexpr uint32_t kModeGreen = 0x0000FF00;
+constexpr uint32_t kModeBlue = 0x00FF0000;
 constexpr int32_t kInverseOne = 1 << 28;  // inverse depth of z = 1
 
 // A texture of one texel value.
@@ -37,7 +37,7 @@ struct UniformTexture {
 
 // One camera-space quad through DrawFaces (positions taken as they are).
 void DrawQuad(Scene& s, const std::vector<ClipVertex>& corners, const RasterTarget* texture,
-              const RenderState3D& state, uint32_t colour = kRed) {
+              const RenderState3D& state, uint32_t colour = kModeRed) {
     TestMesh mesh;
     TestFaces faces;
     faces.perFace = 4;
@@ -95,7 +95,7 @@ TEST(Rasterizer3DModes, RowPerspectiveTablesHoldLinearDepthAndPerspectiveCorrect
     Scene s(24, 24);
     IndexTexture tex(64, 64);
     s.r.SetDrawSwitches(RenderState3D{});
-    s.r.SetFaceColour(kRed);
+    s.r.SetFaceColour(kModeRed);
     s.r.SetTexture(&tex.target);
     Fill(s, FillMode::kRowPerspective,
          {Sv(0, 0, 2.0f, 0, 0), Sv(0, 20, 10.0f, 1, 0), Sv(20, 20, 10.0f, 1, 0)});
@@ -211,7 +211,7 @@ TEST(Rasterizer3DModes, OcclusionMarkingPaintsWhereTheFaceIsHidden) {
         RenderState3D state;
         state.inverseDepth = true;
         s.r.SetDrawSwitches(state);
-        s.r.SetFaceColour(kGreen);
+        s.r.SetFaceColour(kModeGreen);
         // A nearer flat face over x 0..3, then the textured one over all.
         Fill(s, FillMode::kPixelPerspective,
              {Sv(0, 0, 3.0f), Sv(3, 0, 3.0f), Sv(3, 3, 3.0f), Sv(0, 3, 3.0f)});
@@ -224,7 +224,7 @@ TEST(Rasterizer3DModes, OcclusionMarkingPaintsWhereTheFaceIsHidden) {
         Fill(s, FillMode::kPixelPerspective,
              {Sv(0, 0, 5.0f, 0, 0), Sv(7, 0, 5.0f, 1, 0), Sv(7, 3, 5.0f, 1, 1),
               Sv(0, 3, 5.0f, 0, 1)});
-        EXPECT_EQ(s.At(1, 1), marking ? 0x00FF0000u : kGreen);
+        EXPECT_EQ(s.At(1, 1), marking ? 0x00FF0000u : kModeGreen);
         EXPECT_NEAR(s.DepthAt(1, 1), kInverseOne / 3, 16);  // float 1/z: a few units off
         EXPECT_EQ(s.At(6, 1), 0x003F1F0Fu);
     }
@@ -247,7 +247,7 @@ TEST(Rasterizer3DModes, StippleDrawsEveryOtherPixelWithTheParityCarriedAcrossRow
         state.blend = true;
         state.stipple = true;
         s.r.SetDrawSwitches(state);
-        s.r.SetFaceColour(kRed);
+        s.r.SetFaceColour(kModeRed);
         Fill(s, FillMode::kAffine, {Sv(0, 0), Sv(c.right, 0), Sv(c.right, 3), Sv(0, 3)});
         EXPECT_EQ(s.Picture(), c.picture);
         EXPECT_EQ(s.DepthAt(0, 0), 10u << 16);
@@ -259,9 +259,9 @@ TEST(Rasterizer3DModes, StippleDrawsEveryOtherPixelWithTheParityCarriedAcrossRow
 // 3 (a 1 x 1 white texture, too small for 2 x 2: missing) and 4 (1 x 1
 // white).
 struct MipTextures {
-    UniformTexture base{16, 16, kRed};
-    UniformTexture one{8, 8, kGreen};
-    UniformTexture two{4, 4, kBlue};
+    UniformTexture base{16, 16, kModeRed};
+    UniformTexture one{8, 8, kModeGreen};
+    UniformTexture two{4, 4, kModeBlue};
     UniformTexture tiny{1, 1, 0x00FFFFFFu};
     MipSet set;
     MipTextures() {
@@ -297,9 +297,9 @@ TEST(Rasterizer3DModes, MipLevelsAreChosenByTheTexelStep) {
         uint32_t colour;
     };
     const Span spans[] = {
-        {FillMode::kAffine, 1.0f, kBlue},           {FillMode::kAffine, 0.2f, kRed},
-        {FillMode::kRowPerspective, 1.0f, kBlue},   {FillMode::kRowPerspective, 0.2f, kRed},
-        {FillMode::kPixelPerspective, 1.0f, kBlue}, {FillMode::kPixelPerspective, 0.2f, kRed}};
+        {FillMode::kAffine, 1.0f, kModeBlue},           {FillMode::kAffine, 0.2f, kModeRed},
+        {FillMode::kRowPerspective, 1.0f, kModeBlue},   {FillMode::kRowPerspective, 0.2f, kModeRed},
+        {FillMode::kPixelPerspective, 1.0f, kModeBlue}, {FillMode::kPixelPerspective, 0.2f, kModeRed}};
     for (const Span& c : spans) {
         SCOPED_TRACE(static_cast<int>(c.mode));
         SCOPED_TRACE(c.u1);
@@ -405,8 +405,8 @@ TEST(Rasterizer3DModes, ModesNeedingIdOrStencilBuffersDrawNothingWithoutThem) {
             state.outlines = true;
             s.r.SetDrawSwitches(state);
             s.r.SetCounterMode(c.counter, 1);
-            s.r.SetFaceColour(kRed);
-            s.r.SetOutlineColour(kGreen);
+            s.r.SetFaceColour(kModeRed);
+            s.r.SetOutlineColour(kModeGreen);
             std::vector<ScreenVertex> v = {Sv(1, 1), Sv(6, 1), Sv(6, 4), Sv(1, 4)};
             for (ScreenVertex& p : v) p.edgeFlag = 1;
             Fill(s, c.mode, v);
@@ -434,34 +434,34 @@ TEST(Rasterizer3DModes, ModesWithoutARoutineKeepThePreviousOne) {
     s.r.ClearIdBuffers(255);
     RenderState3D state;
     s.r.SetDrawSwitches(state);
-    s.r.SetFaceColour(kRed);
+    s.r.SetFaceColour(kModeRed);
     Fill(s, FillMode::kAffine, {Sv(0, 0), Sv(2, 0), Sv(2, 3), Sv(0, 3)});
-    s.r.SetFaceColour(kGreen);
+    s.r.SetFaceColour(kModeGreen);
     Fill(s, static_cast<FillMode>(5), {Sv(3, 0), Sv(5, 0), Sv(5, 3), Sv(3, 3)});
-    EXPECT_EQ(s.At(4, 1), kGreen);
+    EXPECT_EQ(s.At(4, 1), kModeGreen);
     EXPECT_EQ(s.DepthAt(4, 1), 10u << 16);
-    s.r.SetFaceColour(kBlue);
+    s.r.SetFaceColour(kModeBlue);
     Fill(s, FillMode::kInverseDepth, {Sv(6, 0), Sv(8, 0), Sv(8, 3), Sv(6, 3)});
-    EXPECT_EQ(s.At(7, 1), kBlue);
+    EXPECT_EQ(s.At(7, 1), kModeBlue);
     EXPECT_NEAR(s.DepthAt(7, 1), kInverseOne / 10, 16);
     // With the switch, mode 8 takes its reversed test: larger is nearer.
     state.inverseDepth = true;
     s.r.SetDrawSwitches(state);
-    s.r.SetFaceColour(kRed);
+    s.r.SetFaceColour(kModeRed);
     Fill(s, FillMode::kInverseDepth,
          {Sv(6, 0, 20.0f), Sv(8, 0, 20.0f), Sv(8, 3, 20.0f), Sv(6, 3, 20.0f)});
-    EXPECT_EQ(s.At(7, 1), kBlue);
+    EXPECT_EQ(s.At(7, 1), kModeBlue);
     Fill(s, FillMode::kInverseDepth,
          {Sv(6, 0, 5.0f), Sv(8, 0, 5.0f), Sv(8, 3, 5.0f), Sv(6, 3, 5.0f)});
-    EXPECT_EQ(s.At(7, 1), kRed);
+    EXPECT_EQ(s.At(7, 1), kModeRed);
     // Mode 9 without the switch after mode 0: the flat routine, no ids.
     state.inverseDepth = false;
     state.fillMode = static_cast<int32_t>(FillMode::kInverseWithIds);
     s.r.SetDrawSwitches(state);
     Fill(s, FillMode::kAffine, {Sv(9, 0), Sv(10, 0), Sv(10, 3), Sv(9, 3)});
-    s.r.SetFaceColour(kGreen);
+    s.r.SetFaceColour(kModeGreen);
     Fill(s, FillMode::kInverseWithIds, {Sv(10, 0), Sv(11, 0), Sv(11, 3), Sv(10, 3)});
-    EXPECT_EQ(s.At(11, 1), kGreen);
+    EXPECT_EQ(s.At(11, 1), kModeGreen);
     EXPECT_NEAR(s.DepthAt(11, 1), kInverseOne / 10, 16);
     EXPECT_EQ(s.r.Ids()[1 * 12 + 11], 0);
 }

@@ -30,7 +30,7 @@ struct CodeCase {
 };
 
 // Worked out by hand from the definitions of the codes.
-const CodeCase kCases[] = {
+const CodeCase kCodeCases[] = {
     {IntegerCode::Unary, 0, "0"},
     {IntegerCode::Unary, 3, "1110"},
     {IntegerCode::Gamma, 0, "0"},
@@ -60,7 +60,7 @@ const CodeCase kCases[] = {
 };
 
 TEST(CodeTableTest, CodesMatchTheirBitSequences) {
-    for (const CodeCase& c : kCases) {
+    for (const CodeCase& c : kCodeCases) {
         const int index = static_cast<int>(c.code);
         BitWriter w;
         CodeTable[index].Encode(c.value, w);

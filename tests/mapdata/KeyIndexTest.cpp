@@ -18,7 +18,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::string AsText(const Bytes& b) { return std::string(b.begin(), b.end()); }
+std::string KeyText(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
 // An index in a file at an offset behind some unrelated bytes, open with
 // buffers large enough for either entry width.
@@ -30,7 +30,7 @@ struct IndexFile {
     Bytes chunk;
 
     IndexFile(const Bytes& image, uint32_t start, bool buffers = true) {
-        root.WriteFile("\\k.idx", AsText(image));
+        root.WriteFile("\\k.idx", KeyText(image));
         EXPECT_EQ(file.Open("\\k.idx", File::kModeRead), File::kOk);
         chunk.resize(image.size());
         if (buffers) {
@@ -166,10 +166,10 @@ TEST(KeyIndexTest, UpperLevelsAreKeptFromOpeningAndLowerNodesRead) {
 
     Bytes changed = deep.image;
     for (uint32_t level = 0; level < 7; ++level) deep.ClearLevel(changed, level);
-    f.root.WriteFile("\\k.idx", AsText(changed));
+    f.root.WriteFile("\\k.idx", KeyText(changed));
     EXPECT_EQ(Mismatches(f.index, deep.entries), 0u);
     deep.ClearLevel(changed, 7);
-    f.root.WriteFile("\\k.idx", AsText(changed));
+    f.root.WriteFile("\\k.idx", KeyText(changed));
     EXPECT_GT(Mismatches(f.index, deep.entries), 0u);
 }
 
@@ -179,7 +179,7 @@ TEST(KeyIndexTest, NodesPastTheMappedBytesAreReadFromTheFile) {
     const DeepIndex deep;
     const size_t half = deep.LevelAt(8) + 4 + 8 * 50000;
     IndexFile f(Bytes(deep.image.begin(), deep.image.begin() + long(half)), 0);
-    f.root.WriteFile("\\k.idx", AsText(deep.image));
+    f.root.WriteFile("\\k.idx", KeyText(deep.image));
     EXPECT_EQ(Mismatches(f.index, deep.entries), 0u);
 }
 
@@ -194,7 +194,7 @@ TEST(KeyIndexTest, RangeLookupRemembersTheIntervalUpToTheNextKey) {
     Bytes changed = index;
     for (size_t at = changed.size() - 32; at < changed.size(); at += 8)
         StoreLe32(changed.data() + at + 4, 7);
-    f.root.WriteFile("\\k.idx", AsText(changed));
+    f.root.WriteFile("\\k.idx", KeyText(changed));
     EXPECT_EQ(KeyIndexLookup(f.index, 20, true), 2u);
     EXPECT_EQ(KeyIndexLookup(f.index, 29, true), 2u);
     EXPECT_EQ(KeyIndexLookup(f.index, 30, true), 7u);
@@ -262,8 +262,8 @@ TEST(KeyIndexTest, UnreadableCompressedLevelsAnswerNothing) {
 
 TEST(KeyIndexTest, OpenRefusesFilesWithoutADescriptor) {
     TempDeviceRoot root;
-    root.WriteFile("\\short.idx", AsText(Bytes(kTwoEntries.begin(), kTwoEntries.begin() + 12)));
-    root.WriteFile("\\zero.idx", AsText(Bytes(20, 0)));
+    root.WriteFile("\\short.idx", KeyText(Bytes(kTwoEntries.begin(), kTwoEntries.begin() + 12)));
+    root.WriteFile("\\zero.idx", KeyText(Bytes(20, 0)));
     KeyIndex index;
     File closed;
     EXPECT_EQ(index.Open(&closed, 0), 0);

@@ -25,7 +25,7 @@
 
 namespace {
 
-using Ids = std::set<int64_t>;
+using LayerIds = std::set<int64_t>;
 
 QueryFilter KindFilter(int32_t kinds) {
     QueryFilter f;
@@ -33,14 +33,14 @@ QueryFilter KindFilter(int32_t kinds) {
     return f;
 }
 
-Ids IdsOf(const std::vector<BuiltObject>& objects) {
-    Ids ids;
+LayerIds IdsOf(const std::vector<BuiltObject>& objects) {
+    LayerIds ids;
     for (const BuiltObject& o : objects) ids.insert(o.id);
     return ids;
 }
 
-Ids IdsOf(const ObjectCollector& c) {
-    Ids ids;
+LayerIds IdsOf(const ObjectCollector& c) {
+    LayerIds ids;
     for (int32_t i = 0; i < c.Count(); ++i) ids.insert(c.IdAt(i));
     return ids;
 }
@@ -105,7 +105,7 @@ TEST(LayerFilesTest, ColdQueryAnswersNotCompleteThenTheWrittenObjects) {
     EXPECT_EQ(IdsOf(warm), IdsOf(expected));
     EXPECT_EQ(warm.Count(), static_cast<int32_t>(expected.size()));  // each once
 
-    // Ids carry their container's number (bits 32-37) and the layer id.
+    // LayerIds carry their container's number (bits 32-37) and the layer id.
     std::set<int64_t> containers;
     for (int32_t i = 0; i < warm.Count(); ++i) containers.insert(warm.IdAt(i) >> 32 & 0x3F);
     EXPECT_EQ(containers, (std::set<int64_t>{1, 3}));
@@ -380,8 +380,8 @@ TEST(LayerFilesTest, RandomQueriesAgreeWithTheWrittenObjects) {
         const bool async = rng() % 8 != 0;
         ObjectIdList hits;
         const int result = m.Layer(layer).Query(r, KindFilter(-1), hits, async);
-        const Ids expected = IdsOf(m.Expected(r, layer));
-        const Ids got = IdsOf(hits);
+        const LayerIds expected = IdsOf(m.Expected(r, layer));
+        const LayerIds got = IdsOf(hits);
         if (result == 0) {
             ++complete;
             ASSERT_EQ(got, expected) << i;

@@ -13,7 +13,7 @@ using Words = std::vector<int32_t>;
 
 int32_t Head(uint32_t type, uint32_t count) { return static_cast<int32_t>(type | count << 8); }
 
-std::vector<std::pair<int, int>> PointsOf(const Geometry& g) {
+std::vector<std::pair<int, int>> PackedPointsOf(const Geometry& g) {
     std::vector<std::pair<int, int>> out;
     for (int32_t i = 0; i < g.PointCount(); ++i) out.emplace_back(g.X(i), g.Y(i));
     return out;
@@ -93,7 +93,7 @@ TEST(PackedGeometryTest, RecordsBecomeTheirShapes) {
             EXPECT_EQ(g->Kind(), c.kind) << c.what;
             EXPECT_EQ(g->PartCount(), c.parts) << c.what;
             if (c.parts == 0) {
-                EXPECT_EQ(PointsOf(*g), c.points) << c.what;
+                EXPECT_EQ(PackedPointsOf(*g), c.points) << c.what;
             }
             EXPECT_EQ(alloc.wordArrays, 1) << c.what;
             EXPECT_EQ(alloc.objects, 1) << c.what;
@@ -117,9 +117,9 @@ TEST(PackedGeometryTest, PartsOfMultiPartRecords) {
     EXPECT_EQ(g->PartAt(-1), nullptr);
     EXPECT_EQ(g->PartAt(2), nullptr);
     EXPECT_EQ(g->PartAt(0)->Kind(), kGeometryPolygon);
-    EXPECT_EQ(PointsOf(*g->PartAt(0)),
+    EXPECT_EQ(PackedPointsOf(*g->PartAt(0)),
               (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
-    EXPECT_EQ(PointsOf(*g->PartAt(1)).size(), 5u);
+    EXPECT_EQ(PackedPointsOf(*g->PartAt(1)).size(), 5u);
     EXPECT_EQ(g->PartAt(1)->X(4), 5);
 
     const Words lines = {Head(66, 2), Head(2, 2), 0, 0, 9, 9, Head(2, 1), 3, 3};
@@ -127,8 +127,8 @@ TEST(PackedGeometryTest, PartsOfMultiPartRecords) {
     ASSERT_NE(m, nullptr);
     ASSERT_EQ(m->PartCount(), 2);
     EXPECT_EQ(m->PartAt(0)->Kind(), kGeometryPolyline);
-    EXPECT_EQ(PointsOf(*m->PartAt(0)), (std::vector<std::pair<int, int>>{{0, 0}, {9, 9}}));
-    EXPECT_EQ(PointsOf(*m->PartAt(1)), (std::vector<std::pair<int, int>>{{3, 3}}));
+    EXPECT_EQ(PackedPointsOf(*m->PartAt(0)), (std::vector<std::pair<int, int>>{{0, 0}, {9, 9}}));
+    EXPECT_EQ(PackedPointsOf(*m->PartAt(1)), (std::vector<std::pair<int, int>>{{3, 3}}));
 }
 
 TEST(PackedGeometryTest, BoundsCoverEveryPartOfARecord) {
@@ -168,7 +168,7 @@ TEST(PackedGeometryTest, PackedGeometryOwnsOrBorrowsItsRecord) {
         EXPECT_EQ(g.StorageSize(), 5);
         g.SetRecord(borrowed.data(), false);  // frees the owned record
         EXPECT_EQ(alloc.wordArrays, 0);
-        EXPECT_EQ(PointsOf(g), (std::vector<std::pair<int, int>>{{7, 8}}));
+        EXPECT_EQ(PackedPointsOf(g), (std::vector<std::pair<int, int>>{{7, 8}}));
     }
     EXPECT_EQ(borrowed[1], 7);  // untouched: not owned
     PackedGeometry polygon(kGeometryPolygon, borrowed.data(), false, nullptr);

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr char kFolder[] = "\\idx";
+constexpr char kRTreeFolder[] = "\\idx";
 constexpr char kFile[] = "\\idx\\poi.usr1";
 constexpr int kCache = 32768;
 constexpr uint32_t kAllKinds = 0xFFFFFFFFu;
@@ -36,7 +36,7 @@ using Hits = std::vector<Hit>;
 
 std::unique_ptr<RTreeIndex> MakeIndex() {
     auto index = std::make_unique<RTreeIndex>("poi", ".usr1", kUserPoiIndexMagic, 0x60000, 0x60400);
-    index->SetFolder(kFolder);
+    index->SetFolder(kRTreeFolder);
     return index;
 }
 
@@ -54,7 +54,7 @@ Hits Find(RTreeIndex& index, const Rect& query, uint32_t mask = kAllKinds, int* 
     return hits;
 }
 
-const Rect kWorld{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+const Rect kRTreeWorld{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
 
 // What a correct index answers: a linear scan.
 Hits Scan(const Hits& stored, const Rect& query, uint32_t mask = kAllKinds) {
@@ -84,7 +84,7 @@ Rect RandomRect(std::mt19937& rng, int span = 100000, int size = 3000) {
 
 class RTreeIndexTest : public ::testing::Test {
 protected:
-    void SetUp() override { root_.MakeDir(kFolder); }
+    void SetUp() override { root_.MakeDir(kRTreeFolder); }
     TempDeviceRoot root_;
 };
 
@@ -146,7 +146,7 @@ TEST_F(RTreeIndexTest, TwentyFirstInsertSplitsTheRootLeaf) {
     EXPECT_EQ(index->RootPage(), 1536u);
     EXPECT_EQ(index->LeafPages(), 2u);
     EXPECT_EQ(index->InnerPages(), 1u);
-    EXPECT_EQ(Find(*index, kWorld), Scan(stored, kWorld));
+    EXPECT_EQ(Find(*index, kRTreeWorld), Scan(stored, kRTreeWorld));
     // Entries were split by position: a query on the left end visits one leaf.
     EXPECT_EQ(Find(*index, Rect{0, 0, 1, 1}).size(), 1u);
     EXPECT_EQ(index->PagesVisited(), 2);
@@ -178,17 +178,17 @@ TEST_F(RTreeIndexTest, PagesUsingTheirLastSlotAreReadKeptAndSplit) {
 
     auto index = MakeIndex();
     ASSERT_EQ(index->Open(false, nullptr, kCache), 0);
-    EXPECT_EQ(Find(*index, kWorld), Scan(stored, kWorld));
+    EXPECT_EQ(Find(*index, kRTreeWorld), Scan(stored, kRTreeWorld));
     // The next insertion splits the 21 entries and the new one over two leaves.
     const Rect added{210, 10, 215, 15};
     ASSERT_EQ(index->Insert(21, 2, added), 0);
     stored.push_back({21, 2, added});
     EXPECT_EQ(index->Height(), 2u);
     EXPECT_EQ(index->LeafPages(), 2u);
-    EXPECT_EQ(Find(*index, kWorld), Scan(stored, kWorld));
+    EXPECT_EQ(Find(*index, kRTreeWorld), Scan(stored, kRTreeWorld));
     index->CloseFile();
     ASSERT_EQ(index->Open(false, nullptr, kCache), 0);
-    EXPECT_EQ(Find(*index, kWorld), Scan(stored, kWorld));
+    EXPECT_EQ(Find(*index, kRTreeWorld), Scan(stored, kRTreeWorld));
 }
 
 // Rewriting a page that uses its last slot keeps that entry.
@@ -213,7 +213,7 @@ TEST_F(RTreeIndexTest, RemovingFromAPageUsingItsLastSlotKeepsTheOthers) {
     ASSERT_EQ(index->Open(false, nullptr, kCache), 0);
     ASSERT_EQ(index->RemoveAt(5, 5, 0), 0);
     stored.erase(stored.begin() + 5);
-    EXPECT_EQ(Find(*index, kWorld), Scan(stored, kWorld));
+    EXPECT_EQ(Find(*index, kRTreeWorld), Scan(stored, kRTreeWorld));
     // The last entry moved into the vacated slot and the page holds 20.
     const std::string after = root_.ReadFile(kFile);
     EXPECT_EQ(U32At(after, 512), 1u | 20u << 16);
@@ -307,7 +307,7 @@ TEST_F(RTreeIndexTest, RectanglesMeetOnSharedEdgesAndIdsAreSignExtended) {
         EXPECT_EQ(Find(*index, c.query).size(), c.hits)
             << c.query.x0 << "," << c.query.y0 << "," << c.query.x1 << "," << c.query.y1;
     }
-    EXPECT_EQ(Find(*index, kWorld).at(0).id, -2);
+    EXPECT_EQ(Find(*index, kRTreeWorld).at(0).id, -2);
 }
 
 TEST_F(RTreeIndexTest, RemoveNeedsTheExactRectangle) {
@@ -317,7 +317,7 @@ TEST_F(RTreeIndexTest, RemoveNeedsTheExactRectangle) {
     const Rect other{500, 500, 600, 600};
     ASSERT_EQ(index->Insert(7, 0, r), 0);
     ASSERT_EQ(index->Insert(7, 0, other), 0);  // same id, another rectangle
-    EXPECT_EQ(Find(*index, kWorld).size(), 2u);
+    EXPECT_EQ(Find(*index, kRTreeWorld).size(), 2u);
 
     const Rect nearMisses[] = {
         {101, 200, 300, 400}, {100, 201, 300, 400}, {100, 200, 299, 400}, {100, 200, 300, 401}};
@@ -326,7 +326,7 @@ TEST_F(RTreeIndexTest, RemoveNeedsTheExactRectangle) {
     // A rectangle given with its corners swapped is the same rectangle.
     EXPECT_EQ(index->Remove(7, Rect{300, 400, 100, 200}), 0);
     EXPECT_EQ(index->Remove(7, r), RTreeIndex::kNotFound);
-    EXPECT_EQ(Find(*index, kWorld), (Hits{{7, 0, other}}));
+    EXPECT_EQ(Find(*index, kRTreeWorld), (Hits{{7, 0, other}}));
 
     ASSERT_EQ(index->InsertAt(9, 3, 50, 60), 0);
     EXPECT_EQ(Find(*index, Rect{50, 60, 50, 60}), (Hits{{9, 3, Rect{50, 60, 50, 60}}}));
@@ -338,7 +338,7 @@ TEST_F(RTreeIndexTest, ClosedIndexRefusesWork) {
     auto index = MakeIndex();
     EXPECT_EQ(index->Insert(1, 0, Rect{0, 0, 1, 1}), RTreeIndex::kNotOpen);
     EXPECT_EQ(index->Remove(1, Rect{0, 0, 1, 1}), RTreeIndex::kNotOpen);
-    EXPECT_EQ(index->Search(kWorld, kAllKinds, nullptr, nullptr), RTreeIndex::kNotOpen);
+    EXPECT_EQ(index->Search(kRTreeWorld, kAllKinds, nullptr, nullptr), RTreeIndex::kNotOpen);
     EXPECT_EQ(index->Rename("x"), -1);
     EXPECT_EQ(index->CopyTo("x"), -1);
     EXPECT_EQ(index->Delete(), -1);
@@ -384,7 +384,7 @@ void RandomWorkMatchesALinearScan(int cache) {
     for (const auto& [q, mask] : queries) {
         ASSERT_EQ(Find(*reopened, q, mask), Scan(stored, q, mask));
     }
-    EXPECT_EQ(Find(*reopened, kWorld), Scan(stored, kWorld));
+    EXPECT_EQ(Find(*reopened, kRTreeWorld), Scan(stored, kRTreeWorld));
 }
 
 // With a cache that holds the whole file, and with one that it outgrows
@@ -478,7 +478,7 @@ TEST_F(RTreeIndexTest, OpenReportsEachDamagedField) {
     // Another owner's index has another magic.
     root_.WriteFile(kFile, good);
     RTreeIndex traffic("poi", ".usr1", kTrafficJamIndexMagic, 0x60000, 0x60400);
-    traffic.SetFolder(kFolder);
+    traffic.SetFolder(kRTreeFolder);
     EXPECT_EQ(traffic.Open(false, nullptr, kCache), 13);
 
     // Older files carry the short sums over the first four bytes of each range.
@@ -488,7 +488,7 @@ TEST_F(RTreeIndexTest, OpenReportsEachDamagedField) {
     root_.WriteFile(kFile, legacy);
     auto index = MakeIndex();
     ASSERT_EQ(index->Open(false, nullptr, kCache), 0);
-    EXPECT_EQ(Find(*index, kWorld).size(), 30u);
+    EXPECT_EQ(Find(*index, kRTreeWorld).size(), 30u);
 }
 
 // Damaged pages end a search with a code, never a crash or an endless walk.
@@ -518,7 +518,7 @@ TEST_F(RTreeIndexTest, DamagedPagesEndTheSearch) {
         root_.WriteFile(kFile, bad);
         auto index = MakeIndex();
         ASSERT_EQ(index->Open(false, nullptr, kCache), 0) << c.what;
-        EXPECT_EQ(index->Search(kWorld, kAllKinds, nullptr, nullptr), c.code) << c.what;
+        EXPECT_EQ(index->Search(kRTreeWorld, kAllKinds, nullptr, nullptr), c.code) << c.what;
     }
 }
 
@@ -580,7 +580,7 @@ TEST_F(RTreeIndexTest, RandomPageDamageIsReportedNotFatal) {
         ASSERT_EQ(index->SetWriteThrough(false), 0);
         int64_t hits = 0;
         const int searched = index->Search(
-            kWorld, kAllKinds,
+            kRTreeWorld, kAllKinds,
             [](int64_t, uint32_t, int32_t, int32_t, int32_t, int32_t, void* user) {
                 ++*static_cast<int64_t*>(user);
             },
@@ -616,20 +616,20 @@ TEST_F(RTreeIndexTest, CopyRenameAndDelete) {
     auto index = MakeIndex();
     ASSERT_EQ(index->Open(true, "first", kCache), 0);
     for (uint32_t i = 0; i < 25; ++i) ASSERT_EQ(index->InsertAt(i, 1, int32_t(i), 0), 0);
-    const Hits all = Find(*index, kWorld);
+    const Hits all = Find(*index, kRTreeWorld);
 
     ASSERT_EQ(index->CopyTo("copy"), 0);
     EXPECT_TRUE(index->IsOpen());
     auto copy = MakeIndex();
     ASSERT_EQ(copy->Open(false, "copy", kCache), 0);
-    EXPECT_EQ(Find(*copy, kWorld), all);
+    EXPECT_EQ(Find(*copy, kRTreeWorld), all);
 
     ASSERT_EQ(index->Rename("second"), 0);
     EXPECT_FALSE(index->IsOpen());
     EXPECT_FALSE(root_.Exists("\\idx\\first.usr1"));
     EXPECT_EQ(index->GetPath(), "\\idx\\second.usr1");
     ASSERT_EQ(index->Open(false, "second", kCache), 0);
-    EXPECT_EQ(Find(*index, kWorld), all);
+    EXPECT_EQ(Find(*index, kRTreeWorld), all);
     // Renaming onto an existing name fails and keeps both files.
     EXPECT_NE(index->Rename("copy"), 0);
     EXPECT_TRUE(root_.Exists("\\idx\\second.usr1"));
@@ -662,11 +662,11 @@ std::vector<std::pair<uint32_t, int>> WritesOfInsert(TempDeviceRoot& root, const
 void ExpectUsable(const Hits& before, const Hit& e, const std::string& what) {
     auto index = MakeIndex();
     ASSERT_EQ(index->Open(false, nullptr, kCache), 0) << what;
-    const Hits now = Find(*index, kWorld);
+    const Hits now = Find(*index, kRTreeWorld);
     Hits with = before;
     with.push_back(e);
     std::sort(with.begin(), with.end());
-    EXPECT_TRUE(now == Scan(before, kWorld) || now == with) << what;
+    EXPECT_TRUE(now == Scan(before, kRTreeWorld) || now == with) << what;
 
     Hits stored = now;
     std::mt19937 rng(7);
@@ -772,17 +772,17 @@ TEST_F(RTreeIndexTest, FailedSplitRecoversWhileOpen) {
     EXPECT_NE(index->Insert(20, 0, Rect{20, 0, 20, 0}), 0);
     index->SetWriteGateForTest(nullptr);
     ASSERT_TRUE(index->IsOpen());
-    const Hits now = Find(*index, kWorld);
-    EXPECT_TRUE(now == Scan(stored, kWorld) || now.size() == 21u);
+    const Hits now = Find(*index, kRTreeWorld);
+    EXPECT_TRUE(now == Scan(stored, kRTreeWorld) || now.size() == 21u);
     stored = now;
     for (uint32_t i = 21; i < 60; ++i) {
         stored.push_back({i, 0, Rect{int32_t(i), 0, int32_t(i), 0}});
         ASSERT_EQ(index->Insert(i, 0, stored.back().rect), 0);
     }
-    EXPECT_EQ(Find(*index, kWorld), Scan(stored, kWorld));
+    EXPECT_EQ(Find(*index, kRTreeWorld), Scan(stored, kRTreeWorld));
     index->CloseFile();
     ASSERT_EQ(index->Open(false, nullptr, kCache), 0);
-    EXPECT_EQ(Find(*index, kWorld), Scan(stored, kWorld));
+    EXPECT_EQ(Find(*index, kRTreeWorld), Scan(stored, kRTreeWorld));
 }
 
 // The same with write-through off, after earlier splits of the batch: the
@@ -810,9 +810,9 @@ TEST_F(RTreeIndexTest, FailedSplitWithWriteThroughOffRecoversWhileOpen) {
     ASSERT_NE(code, 0);
     index->SetWriteGateForTest(nullptr);
     ASSERT_TRUE(index->IsOpen());
-    const Hits now = Find(*index, kWorld);
+    const Hits now = Find(*index, kRTreeWorld);
     stored.pop_back();
-    EXPECT_TRUE(now == Scan(stored, kWorld) || now.size() == stored.size() + 1);
+    EXPECT_TRUE(now == Scan(stored, kRTreeWorld) || now.size() == stored.size() + 1);
     stored = now;
     for (uint32_t i = 1000; i < 1100; ++i) {
         stored.push_back({i, 0, Rect{int32_t(i), 0, int32_t(i), 0}});
@@ -820,7 +820,7 @@ TEST_F(RTreeIndexTest, FailedSplitWithWriteThroughOffRecoversWhileOpen) {
     }
     index->CloseFile();
     ASSERT_EQ(index->Open(false, nullptr, kCache), 0);
-    EXPECT_EQ(Find(*index, kWorld), Scan(stored, kWorld));
+    EXPECT_EQ(Find(*index, kRTreeWorld), Scan(stored, kRTreeWorld));
 }
 
 // With write-through off a batch of changes writes the header once, when
@@ -864,7 +864,7 @@ TEST_F(RTreeIndexTest, WriteThroughOffWritesTheHeaderOnceAtTheEnd) {
         ASSERT_EQ(reopened->Open(false, nullptr, kCache), 0);
         EXPECT_EQ(reopened->LeafEntries(), uint32_t(stored.size()));
         EXPECT_EQ(reopened->FileSize(), fileSize);
-        EXPECT_EQ(Find(*reopened, kWorld), Scan(stored, kWorld));
+        EXPECT_EQ(Find(*reopened, kRTreeWorld), Scan(stored, kRTreeWorld));
     }
 }
 
@@ -950,7 +950,7 @@ TEST_F(RTreeIndexTest, BulkLoadAnswersAsAScanAndKeepsWorking) {
             EXPECT_EQ(index->LeafPages(), uint32_t((count + 19) / 20)) << what;
             EXPECT_EQ(index->BulkLoad(items), RTreeIndex::kNotEmpty) << what;
 
-            std::vector<std::pair<Rect, uint32_t>> queries = {{kWorld, kAllKinds}};
+            std::vector<std::pair<Rect, uint32_t>> queries = {{kRTreeWorld, kAllKinds}};
             for (int i = 0; i < 60; ++i) {
                 queries.push_back({RandomRect(rng, 110000, 30000), uint32_t(rng())});
             }
@@ -1011,7 +1011,7 @@ TEST_F(RTreeIndexTest, InsertionsIntoAReopenedIndexGrowItDeeper) {
     index->CloseFile();
     ASSERT_EQ(index->Open(false, nullptr, kCache), 0);
     EXPECT_EQ(index->Height(), height + 1);
-    EXPECT_EQ(Find(*index, kWorld), Scan(stored, kWorld));
+    EXPECT_EQ(Find(*index, kRTreeWorld), Scan(stored, kRTreeWorld));
 }
 
 TEST_F(RTreeIndexTest, BulkLoadRefusesBadKindsAndNonEmptyIndexes) {
@@ -1025,7 +1025,7 @@ TEST_F(RTreeIndexTest, BulkLoadRefusesBadKindsAndNonEmptyIndexes) {
     EXPECT_EQ(root_.ReadFile(kFile), empty);
     ASSERT_EQ(index->Insert(1, 0, Rect{0, 0, 1, 1}), 0);
     EXPECT_EQ(index->BulkLoad({{Rect{2, 2, 3, 3}, 2, 0}}), RTreeIndex::kNotEmpty);
-    EXPECT_EQ(Find(*index, kWorld), (Hits{{1, 0, Rect{0, 0, 1, 1}}}));
+    EXPECT_EQ(Find(*index, kRTreeWorld), (Hits{{1, 0, Rect{0, 0, 1, 1}}}));
 }
 
 // A load cut at any write leaves a file that opens to a tree of entries of
@@ -1062,7 +1062,7 @@ TEST_F(RTreeIndexTest, CutBulkLoadLeavesAFileThatOpens) {
         }
         auto reopened = MakeIndex();
         ASSERT_EQ(reopened->Open(false, nullptr, kCache), 0) << what;
-        const Hits now = Find(*reopened, kWorld);
+        const Hits now = Find(*reopened, kRTreeWorld);
         EXPECT_TRUE(std::includes(all.begin(), all.end(), now.begin(), now.end())) << what;
         EXPECT_EQ(std::adjacent_find(now.begin(), now.end()), now.end()) << what;
         ASSERT_EQ(reopened->Insert(9999, 1, Rect{5, 5, 6, 6}), 0) << what;

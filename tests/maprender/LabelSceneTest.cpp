@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int32_t kWidth = LabelScene::kWidth, kHeight = LabelScene::kHeight;
+constexpr int32_t kSceneWidth = LabelScene::kSceneWidth, kSceneHeight = LabelScene::kSceneHeight;
 
 // Whether (x, y) lies inside the convex box p0..p3 (either winding).
 bool Inside(const LabelPoint* box, int32_t x, int32_t y) {
@@ -48,13 +48,13 @@ TEST(LabelSceneTest, APlacedSetIsDrawnWithoutOverlapsAndSavedForReview) {
     fonts.SetPixelSizeMode(true);
     LabelRenderer renderer(fonts);
     LabelScene scene;
-    Surface surface(kWidth, kHeight);
+    Surface surface(kSceneWidth, kSceneHeight);
     ASSERT_NE(surface.Pixels(), nullptr);
     scene.DrawRoads(surface);
     LabelQueue queue;
     scene.Queue(queue, renderer);
 
-    PixelView view(kWidth, kHeight);
+    PixelView view(kSceneWidth, kSceneHeight);
     LabelPlacer placer(&view, &queue, 40);
     placer.OnFrameStart();
     placer.Update(false);
@@ -65,13 +65,13 @@ TEST(LabelSceneTest, APlacedSetIsDrawnWithoutOverlapsAndSavedForReview) {
                                         "River Road", "Station", "~1_A4*2_E40"}));
 
     // No pixel lies in two placed boxes.
-    std::vector<uint8_t> cover(static_cast<size_t>(kWidth) * kHeight, 0);
+    std::vector<uint8_t> cover(static_cast<size_t>(kSceneWidth) * kSceneHeight, 0);
     for (const auto& [text, label] : placer.Placed()) {
         SCOPED_TRACE(text);
-        for (int32_t y = 0; y < kHeight; ++y) {
-            for (int32_t x = 0; x < kWidth; ++x) {
+        for (int32_t y = 0; y < kSceneHeight; ++y) {
+            for (int32_t x = 0; x < kSceneWidth; ++x) {
                 if (!Inside(label.box, x, y)) continue;
-                ASSERT_EQ(cover[static_cast<size_t>(y * kWidth + x)]++, 0) << x << "," << y;
+                ASSERT_EQ(cover[static_cast<size_t>(y * kSceneWidth + x)]++, 0) << x << "," << y;
             }
         }
     }
@@ -87,9 +87,9 @@ TEST(LabelSceneTest, APlacedSetIsDrawnWithoutOverlapsAndSavedForReview) {
     for (const auto& [text, label] : placer.Placed()) {
         SCOPED_TRACE(text);
         int32_t ink = 0;
-        for (int32_t y = 0; y < kHeight; ++y) {
-            for (int32_t x = 0; x < kWidth; ++x) {
-                const uint32_t p = surface.Pixels()[y * kWidth + x];
+        for (int32_t y = 0; y < kSceneHeight; ++y) {
+            for (int32_t x = 0; x < kSceneWidth; ++x) {
+                const uint32_t p = surface.Pixels()[y * kSceneWidth + x];
                 ink += Inside(label.box, x, y) && p != LabelScene::kPaper &&
                        (p & 0xFFFFFF) != LabelScene::kRoadColour;
             }
@@ -98,7 +98,7 @@ TEST(LabelSceneTest, APlacedSetIsDrawnWithoutOverlapsAndSavedForReview) {
     }
 
     // The picture survives the PNG round trip and is left for review.
-    Bitmap bitmap(kWidth, kHeight, surface.pixels, 0, kBitmapOrdinary, false);
+    Bitmap bitmap(kSceneWidth, kSceneHeight, surface.pixels, 0, kBitmapOrdinary, false);
     StringStream png(true);
     WritePng(bitmap, png, "Label scene");
     StringStream in(false);
@@ -107,8 +107,8 @@ TEST(LabelSceneTest, APlacedSetIsDrawnWithoutOverlapsAndSavedForReview) {
     int32_t w = 0, h = 0, depth = 0;
     ASSERT_EQ(DecodePngPixels(in, decoded, w, h, depth), 1);
     const std::unique_ptr<uint32_t[]> owned(decoded);
-    ASSERT_EQ(w * h, kWidth * kHeight);
-    for (int32_t i = 0; i < kWidth * kHeight; ++i) {
+    ASSERT_EQ(w * h, kSceneWidth * kSceneHeight);
+    for (int32_t i = 0; i < kSceneWidth * kSceneHeight; ++i) {
         ASSERT_EQ(decoded[i] & 0xFFFFFF, surface.Pixels()[i] & 0xFFFFFF) << i;
     }
     const std::string out = std::string(BinaryDir()) + "/tests/label-scene.png";

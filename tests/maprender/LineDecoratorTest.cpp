@@ -17,7 +17,7 @@ namespace {
 
 using Pts = std::vector<int32_t>;
 
-std::unique_ptr<PolylineGeometry> Line(const Pts& xy) {
+std::unique_ptr<PolylineGeometry> DecoratedLine(const Pts& xy) {
     auto g = std::make_unique<PolylineGeometry>();
     for (size_t i = 0; i + 1 < xy.size(); i += 2) g->AppendPoint(xy[i], xy[i + 1]);
     return g;
@@ -104,7 +104,7 @@ TEST_F(LineDecoratorTest, SymbolsAreSpacedAlongEachSegment) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto line = Line(c.line);
+        const auto line = DecoratedLine(c.line);
         std::unique_ptr<MultiPolygonGeometry> out((d.*c.build)(*line, Context(c.unit), nullptr));
         const int32_t parts = out ? out->PartCount() : 0;
         ASSERT_EQ(parts, c.parts);
@@ -123,7 +123,7 @@ TEST_F(LineDecoratorTest, SymbolsAreSpacedAlongEachSegment) {
 
 TEST_F(LineDecoratorTest, ArrowheadsWaitForShortSegmentsToAddUp) {
     std::unique_ptr<MultiPolygonGeometry> out(
-        d.Arrowheads(*Line({0, 0, 10, 0, 20, 0}), Context(1), nullptr));
+        d.Arrowheads(*DecoratedLine({0, 0, 10, 0, 20, 0}), Context(1), nullptr));
     ASSERT_EQ(out->PartCount(), 2);
     // The leading marker is four points at the origin.
     const Geometry* marker = out->PartAt(0);
@@ -154,9 +154,9 @@ TEST_F(LineDecoratorTest, SquaresTurnInSnappedSteps) {
     // A segment rising at 30 degrees turns its squares by 30 degrees: no
     // corner then lies on the axis-aligned square's corner.
     const double length = 1000;
-    const auto slope = Line({0, 0, int32_t(length * 0.866), int32_t(length * 0.5)});
+    const auto slope = DecoratedLine({0, 0, int32_t(length * 0.866), int32_t(length * 0.5)});
     std::unique_ptr<MultiPolygonGeometry> turned(d.Squares(*slope, Context(100), nullptr));
-    const auto flat = Line({0, 0, int32_t(length * 0.98), int32_t(length * 0.2)});
+    const auto flat = DecoratedLine({0, 0, int32_t(length * 0.98), int32_t(length * 0.2)});
     std::unique_ptr<MultiPolygonGeometry> straight(d.Squares(*flat, Context(100), nullptr));
     ASSERT_GT(turned->PartCount(), 0);
     ASSERT_GT(straight->PartCount(), 0);
@@ -174,32 +174,32 @@ TEST_F(LineDecoratorTest, DotsBecomePlainSegmentsWhenZoomedOut) {
     view.SetCentre(7.0, 45.0);
     view.SetScale(80);
     std::unique_ptr<MultiPolygonGeometry> out(
-        d.Dots(*Line({0, 0, 100, 0, 100, 100}), Context(5), nullptr));
+        d.Dots(*DecoratedLine({0, 0, 100, 0, 100, 100}), Context(5), nullptr));
     ASSERT_EQ(out->PartCount(), 2);
     EXPECT_EQ(out->PartAt(1)->Kind(), kGeometryPolyline);
     EXPECT_EQ(PointsOf(*out->PartAt(1)), (Pts{100, 0, 100, 100}));
     view.SetScale(79);
-    out.reset(d.Dots(*Line({0, 0, 100, 0, 100, 100}), Context(5), nullptr));
+    out.reset(d.Dots(*DecoratedLine({0, 0, 100, 0, 100, 100}), Context(5), nullptr));
     EXPECT_GT(out->PartCount(), 2);
 }
 
 TEST_F(LineDecoratorTest, BuildersRefuseWhatTheyCannotBuild) {
     LineDecorator::Context none = Context(10);
     none.allocator = nullptr;
-    const auto line = Line({0, 0, 100, 0});
+    const auto line = DecoratedLine({0, 0, 100, 0});
     EXPECT_EQ(d.Dots(*line, none, nullptr), nullptr);
     EXPECT_EQ(d.Squares(*line, none, nullptr), nullptr);
     EXPECT_EQ(d.Dashes(*line, none, nullptr), nullptr);
     EXPECT_EQ(d.Arrowheads(*line, none, nullptr), nullptr);
     EXPECT_EQ(d.Stripes(*line, none, nullptr), nullptr);
     EXPECT_EQ(d.Stripes(*line, Context(0), nullptr), nullptr);
-    EXPECT_EQ(d.Arrowheads(*Line({5, 5}), Context(10), nullptr), nullptr);
+    EXPECT_EQ(d.Arrowheads(*DecoratedLine({5, 5}), Context(10), nullptr), nullptr);
     // The outline falls back on the heap, and a line of one repeated point
     // gives an empty polygon.
     std::unique_ptr<Geometry> outline(d.Outline(*line, none, true, nullptr));
     ASSERT_NE(outline, nullptr);
     EXPECT_GT(outline->PointCount(), 0);
-    std::unique_ptr<Geometry> empty(d.Outline(*Line({5, 5, 5, 5}), Context(10), true, nullptr));
+    std::unique_ptr<Geometry> empty(d.Outline(*DecoratedLine({5, 5, 5, 5}), Context(10), true, nullptr));
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->PointCount(), 0);
 }
@@ -224,7 +224,7 @@ TEST_F(LineDecoratorTest, OutlineSurroundsTheLineWithoutSpikes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Geometry* head = nullptr;
-        const auto line = Line(c.line);
+        const auto line = DecoratedLine(c.line);
         std::unique_ptr<Geometry> outline(d.Outline(*line, Context(a), c.endCap, &head));
         std::unique_ptr<Geometry> headOwner(head);
         ASSERT_NE(outline, nullptr);
@@ -272,7 +272,7 @@ TEST_F(LineDecoratorTest, OneWayArrowsOnlyOnLongSegmentsInTheNearPartOfTheScreen
     for (const Pts& line : {Pts{cx - 100, bottom, cx + 100, bottom},
                             Pts{cx - 100, top, cx + 100, top},
                             Pts{cx, bottom, cx + 4 * a - 1, bottom}}) {
-        delete d.Outline(*Line(line), c, true, nullptr);
+        delete d.Outline(*DecoratedLine(line), c, true, nullptr);
     }
     ASSERT_EQ(arrows.size(), 1u);
     std::unique_ptr<Geometry> arrow(arrows[0]);

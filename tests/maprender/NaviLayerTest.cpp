@@ -67,8 +67,8 @@ LinePoint Toward(LinePoint from, double degrees, int32_t units) {
             from.y + int32_t(std::lround(units * std::sin(r)))};
 }
 
-struct Layer {
-    explicit Layer(const std::vector<Line>& shapes, int32_t arrow = 75)
+struct NaviTestLayer {
+    explicit NaviTestLayer(const std::vector<Line>& shapes, int32_t arrow = 75)
         : world(shapes), layer(&world.route, &guidance, nullptr) {
         layer.SetArrowLength(arrow);
     }
@@ -95,7 +95,7 @@ TEST(NaviLayerTest, ArrowsAreBuiltAndReportedOnlyBelowScale400) {
     const Case cases[] = {{399, 75, 4}, {400, 75, 0}, {100, -1, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.scale << " / " << c.arrow);
-        Layer t(StraightEast(8), c.arrow);
+        NaviTestLayer t(StraightEast(8), c.arrow);
         t.guidance.next = GuidanceManeuver{100, {0, 0, 2}};
         int result = -9;
         EXPECT_EQ(t.Query(c.scale, &result).size(), c.hits);
@@ -111,14 +111,14 @@ TEST(NaviLayerTest, WithoutGuidanceStateOrOutsideTheRouteNothingIsReported) {
     HitsOf(orphan, kEverywhere, 100, &result);
     EXPECT_EQ(result, -1);
 
-    Layer t(StraightEast(8));
+    NaviTestLayer t(StraightEast(8));
     t.guidance.next = GuidanceManeuver{100, {0, 0, 2}};
     EXPECT_TRUE(HitsOf(t.layer, Rect{5000, 5000, 6000, 6000}, 100).empty());
     EXPECT_FALSE(t.layer.Set(0).valid) << "nothing is built for a view off the route";
 }
 
 TEST(NaviLayerTest, ApproachAndExitRunAlongTheRouteWithShiftedShadows) {
-    Layer t(StraightEast(8));
+    NaviTestLayer t(StraightEast(8));
     t.guidance.next = GuidanceManeuver{-100, {0, 0, 2}};  // after (81, 0)
     t.Query();
     const NaviLayer::ArrowSet& set = t.layer.Set(0);
@@ -148,7 +148,7 @@ TEST(NaviLayerTest, TheExitLineStopsWhereTheRouteTurnsSharply) {
         shapes.push_back({{81, 0}, corner});  // the exit turns north, 30 m
         const LinePoint after = Toward(corner, 90 + c.turn, 3 * kStep);
         shapes.push_back({corner, after});
-        Layer t(shapes);
+        NaviTestLayer t(shapes);
         t.guidance.next = GuidanceManeuver{-100, {0, 0, 2}};
         t.Query();
         const Line& exit = t.layer.Set(0).lines[1];
@@ -166,7 +166,7 @@ TEST(NaviLayerTest, AnExitOverCurvedSegmentsKeepsEveryInnerPoint) {
     shapes.push_back({{81, 0}, {90, 1}, {99, 3}});
     shapes.push_back({{99, 3}, {108, 6}, {117, 10}});
     shapes.push_back({{117, 10}, {126, 15}, {135, 21}});
-    Layer t(shapes);
+    NaviTestLayer t(shapes);
     t.guidance.next = GuidanceManeuver{1, {0, 0, 2}};
     t.Query();
     EXPECT_EQ(t.layer.Set(0).lines[1],
@@ -188,7 +188,7 @@ TEST(NaviLayerTest, ATurnBackArrowTakesInTheSegmentOfTheTurn) {
         std::vector<Line> shapes = StraightEast(4);
         shapes.push_back({{108, 0}, c.after});
         shapes[3] = {{81, 0}, {108, 0}};
-        Layer t(shapes);
+        NaviTestLayer t(shapes);
         t.guidance.next = GuidanceManeuver{15, {0, 0, 3}};
         t.Query();
         const NaviLayer::ArrowSet& set = t.layer.Set(0);
@@ -200,7 +200,7 @@ TEST(NaviLayerTest, ATurnBackArrowTakesInTheSegmentOfTheTurn) {
 }
 
 TEST(NaviLayerTest, ARoundaboutExitAfterItsEntryKeepsTheEntryArrow) {
-    Layer t(StraightEast(10));
+    NaviTestLayer t(StraightEast(10));
     t.guidance.next = GuidanceManeuver{2, {0, 0, 2}};
     t.guidance.second = GuidanceManeuver{4, {0, 0, 4}};
     t.Query();
@@ -226,7 +226,7 @@ TEST(NaviLayerTest, TheFollowingArrowMovesUpWhenTheFirstIsPassed) {
     };
     for (const Case& c : {Case{4, true}, Case{9, false}}) {
         SCOPED_TRACE(c.secondIndex);
-        Layer t(StraightEast(14));
+        NaviTestLayer t(StraightEast(14));
         t.guidance.next = GuidanceManeuver{100, {0, 0, 2}};
         t.guidance.here = {0, 0, 0};
         t.Query();
@@ -255,7 +255,7 @@ TEST(NaviLayerTest, TheFollowingArrowMovesUpWhenTheFirstIsPassed) {
 }
 
 TEST(NaviLayerTest, StylesAreWidenedByTwelve) {
-    Layer t(StraightEast(2));
+    NaviTestLayer t(StraightEast(2));
     GeometryStyle style;
     style.line.penWidth = 4;
     style.line.arrowEnd = 1;

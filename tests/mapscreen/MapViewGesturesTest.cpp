@@ -22,7 +22,7 @@ using platform::ScopedClock;
 
 namespace {
 
-constexpr int kW = 200, kH = 150;
+constexpr int kGestureW = 200, kGestureH = 150;
 constexpr int kClick = 1, kPressed = 3, kReleased = 4;
 
 // Notifications as the owner sees them: the code and the mode at that time.
@@ -41,7 +41,7 @@ struct Recorder : ControlListener {
     std::vector<std::pair<int, int32_t>> events;
 };
 
-struct FakeVehicle : VehicleSource {
+struct GestureVehicle : VehicleSource {
     bool GetPosition(int32_t&, int32_t&, int32_t&) const override { return false; }
     int32_t Heading() const override { return heading; }
     bool IsStandingStill() const override { return false; }
@@ -69,8 +69,8 @@ protected:
         view = std::make_unique<MapView>("", MapView::kViewId, layers.get(), "MapView", true, false,
                                          services);
         raw = view.get();
-        view->SetSize(kW, kH);
-        view->OnResize({kW, kH});
+        view->SetSize(kGestureW, kGestureH);
+        view->OnResize({kGestureW, kGestureH});
         view->SetCentreAndScale(7.42, 43.73, 200);
         view->SelBox().SetAutoSize(false);
         view->SelBox().SetSize(20, 20);
@@ -91,8 +91,8 @@ protected:
         Paint();
     }
     void Paint() {
-        Bitmap target(kW, kH);
-        view->Paint(target, {0, 0, kW, kH});
+        Bitmap target(kGestureW, kGestureH);
+        view->Paint(target, {0, 0, kGestureW, kGestureH});
     }
     void Button(const char* name, std::initializer_list<int> codes) {
         UiElement* b = view->FindChild(name);
@@ -110,7 +110,7 @@ protected:
     SettingsStore settings{"\\prog\\trovika.opt", "\\prog\\default.opt"};
     MapManager manager{settings};
     std::unique_ptr<MapLayerSet> layers;
-    FakeVehicle vehicle;
+    GestureVehicle vehicle;
     FakeNavigation navigation;
     MapViewServices services;
     std::unique_ptr<MapView> view;
@@ -212,7 +212,7 @@ TEST_F(MapViewGesturesTest, AnExpiredMarkerIsRedrawnAwayAndNoLongerTaken) {
     };
     // Owns the view while it is its child: handed back before either goes.
     Screen screen;
-    screen.SetSize(kW, kH);
+    screen.SetSize(kGestureW, kGestureH);
     auto* shown = view.release();
     screen.AddChild(shown);
     view.reset(shown);
@@ -227,7 +227,7 @@ TEST_F(MapViewGesturesTest, AnExpiredMarkerIsRedrawnAwayAndNoLongerTaken) {
     EXPECT_FALSE(view->SelBox().IsVisible());
     EXPECT_FALSE(screen.invalidated.empty()) << "the marker stays drawn";
     if (!screen.invalidated.empty()) {
-        EXPECT_EQ(screen.invalidated.back().width, kW);
+        EXPECT_EQ(screen.invalidated.back().width, kGestureW);
     }
     recorder.events.clear();
     Tap(100, 75, 100, 75);

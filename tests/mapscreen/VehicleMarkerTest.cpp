@@ -28,7 +28,7 @@
 namespace {
 
 constexpr const char* kProgram = "\\prog";
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kMarkerWhite = 0xFFFFFFFFu;
 constexpr uint32_t kRight = 0x0000FF00u, kLeft = 0x00FF0000u;  // green, blue
 
 TEST(VehicleArrowTest, ThreePolygonsTurnWithTheHeading) {
@@ -100,7 +100,7 @@ public:
         marker.SetColours(0x00FF00FFu, 0, kRight, kLeft);
         marker.CreateOffscreenImage();
     }
-    void Clear() { std::fill(picture.Pixels(), picture.Pixels() + kSide * kSide, kWhite); }
+    void Clear() { std::fill(picture.Pixels(), picture.Pixels() + kSide * kSide, kMarkerWhite); }
     int Count(uint32_t colour) const {
         return static_cast<int>(
             std::count_if(picture.Pixels(), picture.Pixels() + kSide * kSide,
@@ -108,7 +108,7 @@ public:
     }
     int Changed() const {
         return static_cast<int>(
-            kSide * kSide - std::count(picture.Pixels(), picture.Pixels() + kSide * kSide, kWhite));
+            kSide * kSide - std::count(picture.Pixels(), picture.Pixels() + kSide * kSide, kMarkerWhite));
     }
     void UseVehicle(const std::string& name) {
         settings.SetString(SettingSection::Map, SettingKey::MapVehiclePath, name);
@@ -239,7 +239,7 @@ TEST_F(VehicleMarkerTest, PerspectiveMapDrawsTheModelInTheScene) {
         int32_t sx = 0, sy = 0;
         tilted.DegreesToScreen(c.lon, c.lat, sx, sy);
         ASSERT_TRUE(sx > 0 && sx < kSide && sy > 0 && sy < kSide) << sx << "," << sy;
-        EXPECT_NE(picture.Pixels()[sy * kSide + sx], kWhite) << sx << "," << sy;
+        EXPECT_NE(picture.Pixels()[sy * kSide + sx], kMarkerWhite) << sx << "," << sy;
         EXPECT_LT(Changed(), kSide * kSide / 4);
     }
 }
@@ -364,7 +364,7 @@ TEST(DemoCarInSceneTest, KeepsAVisibleSizeAtFollowingScales) {
         MapViews views{kWidth, kHeight, 50};
         views.tilted.SetScale(scale);
         Surface picture{kWidth, kHeight};
-        std::fill(picture.Pixels(), picture.Pixels() + kWidth * kHeight, kWhite);
+        std::fill(picture.Pixels(), picture.Pixels() + kWidth * kHeight, kMarkerWhite);
         Canvas canvas;
         canvas.SetTarget(&picture);
         canvas.SetDepthTestMode(true);
@@ -377,7 +377,7 @@ TEST(DemoCarInSceneTest, KeepsAVisibleSizeAtFollowingScales) {
         marker.Draw();
         ASSERT_TRUE(marker.HasModel());
         const auto covered = std::count_if(picture.Pixels(), picture.Pixels() + kWidth * kHeight,
-                                           [](uint32_t p) { return p != kWhite; });
+                                           [](uint32_t p) { return p != kMarkerWhite; });
         EXPECT_GT(covered, 500);
         EXPECT_LT(covered, 10000);
     }

@@ -64,7 +64,7 @@
 #include "dialogs/PoiMainDlg.h"
 #include "dialogs/PoiPrefsDlg.h"
 #include "dialogs/SearchAroundDlg.h"
-#include "dialogs/SkinTexts.h"
+#include "ui/SkinTexts.h"
 #include "mapdata/MapManager.h"
 #include "search/PoiCategories.h"
 #include "tests/mapscreen/FakeMainViewServices.h"

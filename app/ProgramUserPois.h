@@ -22,11 +22,11 @@ class AppServices;
 class PoiCategories;
 class VoiceGuide;
 
-class UserPoiServices : public TimerClient, private DataUpdaterHost, private UserPoiPrompts {
+class ProgramUserPois : public TimerClient, private DataUpdaterHost, private UserPoiPrompts {
 public:
     // The services outlive this object; the voice guide may come later.
-    explicit UserPoiServices(AppServices& services);
-    ~UserPoiServices() override;
+    explicit ProgramUserPois(AppServices& services);
+    ~ProgramUserPois() override;
 
     // Opens the user POI database in the add-ins folder (`AddInsPath`).
     bool OpenDatabase();

@@ -1,4 +1,4 @@
-#include "dialogs/SkinTexts.h"
+#include "ui/SkinTexts.h"
 
 #include "ui/SkinManager.h"
 

@@ -1,4 +1,4 @@
-#include "app/UserPoiServices.h"
+#include "app/ProgramUserPois.h"
 
 #include <cstdlib>
 
@@ -21,43 +21,43 @@ std::string Environment(const char* name) {
 
 }  // namespace
 
-UserPoiServices::UserPoiServices(AppServices& services)
+ProgramUserPois::ProgramUserPois(AppServices& services)
     : services_(services), updater_(static_cast<DataUpdaterHost&>(*this)) {}
 
-UserPoiServices::~UserPoiServices() { updater_.Shutdown(); }
+ProgramUserPois::~ProgramUserPois() { updater_.Shutdown(); }
 
-bool UserPoiServices::OpenDatabase() {
+bool ProgramUserPois::OpenDatabase() {
     if (!services_.PrepareAddinsDir()) return false;
     manager_ = std::make_unique<UserPoiManager>(services_.GetSetting(appsetting::kAddInsPath),
                                                 nullptr, static_cast<UserPoiPrompts*>(this));
     return manager_->OpenDatabase();
 }
 
-void UserPoiServices::ProcessDeliveredFiles(const PoiCategories* categories) {
+void ProgramUserPois::ProcessDeliveredFiles(const PoiCategories* categories) {
     if (manager_ == nullptr) return;
     manager_->SetCategories(categories);
     manager_->ProcessDeliveredFiles(static_cast<UserPoiPrompts*>(this));
 }
 
-void UserPoiServices::Suspend() {
+void ProgramUserPois::Suspend() {
     if (manager_ != nullptr) manager_->Suspend();
 }
 
-void UserPoiServices::Resume() {
+void ProgramUserPois::Resume() {
     if (manager_ != nullptr) manager_->Resume();
 }
 
-void UserPoiServices::MergeCsvFile(const std::string& name) {
+void ProgramUserPois::MergeCsvFile(const std::string& name) {
     if (manager_ != nullptr) manager_->MergeCsvFile(name);
 }
 
-void UserPoiServices::InitUpdater(const std::string& timestamp) {
+void ProgramUserPois::InitUpdater(const std::string& timestamp) {
     version_ = std::atoi(timestamp.c_str());
     updaterWanted_ = true;
     updaterConfigured_ = false;
 }
 
-bool UserPoiServices::ConfigureUpdater() {
+bool ProgramUserPois::ConfigureUpdater() {
     if (!updaterWanted_) return false;
     if (updaterConfigured_) return true;
     const std::string folder = services_.GetSetting(appsetting::kAddInsPath);
@@ -71,34 +71,34 @@ bool UserPoiServices::ConfigureUpdater() {
     return true;
 }
 
-void UserPoiServices::StartUpdater() {
+void ProgramUserPois::StartUpdater() {
     if (ConfigureUpdater()) updater_.Start();
 }
 
-void UserPoiServices::ShutdownUpdater() {
+void ProgramUserPois::ShutdownUpdater() {
     updater_.Shutdown();
     updaterWanted_ = false;
     updaterConfigured_ = false;
 }
 
-void UserPoiServices::OnTimer() {
+void ProgramUserPois::OnTimer() {
     if (ConfigureUpdater()) updater_.OnTimer();
 }
 
-void UserPoiServices::AnnounceNewPoiData() {
+void ProgramUserPois::AnnounceNewPoiData() {
     if (voice_ != nullptr) voice_->Play(voice_->GetEventPromptPath(kPoiAvailablePrompt));
 }
 
-void UserPoiServices::StoreDataVersion(int32_t version) {
+void ProgramUserPois::StoreDataVersion(int32_t version) {
     services_.SetSetting(setting::kPOITimestamp, std::to_string(version));
 }
 
-void UserPoiServices::ShowMessage(int textId, int captionId) {
+void ProgramUserPois::ShowMessage(int textId, int captionId) {
     Application* app = Application::Current();
     if (app != nullptr) app->ShowMessage(textId, kButtonOk, -1, captionId, 0, false);
 }
 
-bool UserPoiServices::Ask(int textId) {
+bool ProgramUserPois::Ask(int textId) {
     Application* app = Application::Current();
     return app != nullptr && app->ShowMessage(textId, kButtonYes, kButtonNo, 0, 0, true) == 0;
 }
