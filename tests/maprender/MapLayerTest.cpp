@@ -143,7 +143,7 @@ TEST_F(MapObjectSourceTest, BaseAnswersAndObjectsFromTheLayersAllocator) {
 }
 
 // A heap allocator that counts the objects it hands out and takes back.
-class CountingAllocator : public HeapBufferAllocator {
+class LayerCountingAllocator : public HeapBufferAllocator {
 public:
     void* Allocate(size_t n) override {
         ++allocated;
@@ -158,7 +158,7 @@ public:
 };
 
 TEST_F(MapObjectSourceTest, ASubstitutedAllocatorMakesAndTakesBackTheObjects) {
-    CountingAllocator pool;
+    LayerCountingAllocator pool;
     {
         FakeLayer layer("a");
         SelectBufferAllocator(layer.AllocatorSlot(), &pool);

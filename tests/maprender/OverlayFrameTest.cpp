@@ -33,7 +33,7 @@
 
 namespace {
 
-constexpr int32_t kWidth = 320, kHeight = 240;
+constexpr int32_t kFrameWidth = 320, kFrameHeight = 240;
 // 0x00BBGGRR colours, one per overlay.
 constexpr int32_t kRouteColour = 0x0000E0;
 constexpr int32_t kArrowColour = 0x00B000;
@@ -50,7 +50,7 @@ struct Guidance : GuidanceState {
     CursorPosition CurrentPosition() const override { return {0, 0, 0}; }
 };
 
-GeometryStyle Line(int32_t colour, int32_t width, bool arrow = false) {
+GeometryStyle LineStyle(int32_t colour, int32_t width, bool arrow = false) {
     GeometryStyle s;
     s.line.colour = colour;
     s.line.penWidth = width;
@@ -100,13 +100,13 @@ protected:
         EXPECT_EQ(index.Build(), 1);
 
         auto* routeLayer = new RouteLayer(&route, nullptr, nullptr);
-        routeLayer->SetStyle(1, Line(kRouteColour, 5));
+        routeLayer->SetStyle(1, LineStyle(kRouteColour, 5));
         auto* navi = new NaviLayer(&route, &guidance, nullptr);
         navi->SetArrowLength(40);
-        navi->SetStyle(1, Line(kArrowColour, 2));
-        navi->SetStyle(2, Line(kArrowColour, 2, true));
-        navi->SetStyle(3, Line(kShadowColour, 2));
-        navi->SetStyle(4, Line(kShadowColour, 2, true));
+        navi->SetStyle(1, LineStyle(kArrowColour, 2));
+        navi->SetStyle(2, LineStyle(kArrowColour, 2, true));
+        navi->SetStyle(3, LineStyle(kShadowColour, 2));
+        navi->SetStyle(4, LineStyle(kShadowColour, 2, true));
         auto* markers = new AnnotationLayer();
         markers->AddPoint("route_start", kBaseX / 1e5, kBaseY / 1e5, GeometryStyle{});
         markers->AddPoint("route_end", (kBaseX + 120) / 1e5, (kBaseY + 120) / 1e5,
@@ -118,18 +118,18 @@ protected:
         overlays.Add("logs", new TrackLayer("\\LOGS\\t.glog"));
 
         map.SetLayerTable(new LayerTable());
-        styles.AddStyle(MapRenderer::kTrackStyleNear, Line(kTrackColour, 2), LabelStyle{});
+        styles.AddStyle(MapRenderer::kTrackStyleNear, LineStyle(kTrackColour, 2), LabelStyle{});
         renderer = std::make_unique<MapRenderer>(&context, &map, &overlays, nullptr, 10);
         renderer->SetStyleTables(&styles, nullptr);
-        renderer->SetScreenSize(kWidth, kHeight);
+        renderer->SetScreenSize(kFrameWidth, kFrameHeight);
         renderer->SetCentreAndScale((kBaseX + 60) / 1e5, (kBaseY + 60) / 1e5, 50);
     }
 
     void WriteForReview(const std::string& name) const {
         const char* dir = std::getenv("TROVIKA_REVIEW_DIR");
         if (dir == nullptr) return;
-        Bitmap bitmap(kWidth, kHeight);
-        std::copy(target.Pixels(), target.Pixels() + kWidth * kHeight, bitmap.Pixels());
+        Bitmap bitmap(kFrameWidth, kFrameHeight);
+        std::copy(target.Pixels(), target.Pixels() + kFrameWidth * kFrameHeight, bitmap.Pixels());
         StringStream png(true);
         WritePng(bitmap, png, name);
         std::ofstream(std::string(dir) + "/" + name + ".png", std::ios::binary) << png.Text();
@@ -145,8 +145,8 @@ protected:
     Canvas canvas;
     ViewTransform2D view;
     GeometryTransformer transformer{&view};
-    Surface surface{kWidth, kHeight};
-    Surface target{kWidth, kHeight};
+    Surface surface{kFrameWidth, kFrameHeight};
+    Surface target{kFrameWidth, kFrameHeight};
     RenderContext context{&canvas, nullptr, &transformer, &surface};
     std::unique_ptr<MapRenderer> renderer;
 };

@@ -15,7 +15,7 @@ using Legs = std::vector<std::vector<int>>;
 
 namespace {
 
-constexpr Rect kEverywhere{-100000, -100000, 100000, 100000};
+constexpr Rect kRouteEverywhere{-100000, -100000, 100000, 100000};
 
 // Pieces as (first, last) segment pairs.
 std::vector<std::pair<int32_t, int32_t>> Spans(const std::vector<RouteLayer::Piece>& pieces) {
@@ -74,10 +74,10 @@ TEST(RouteLayerTest, TheScalePicksCoarseFineOrDetailedLines) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scale);
-        EXPECT_EQ(HitsOf(layer, kEverywhere, c.scale).size(), c.pieces);
+        EXPECT_EQ(HitsOf(layer, kRouteEverywhere, c.scale).size(), c.pieces);
         EXPECT_EQ(PointsOf(layer.CreateObject(0)).size(), c.pointsOfFirst);
     }
-    HitsOf(layer, kEverywhere, 60000);
+    HitsOf(layer, kRouteEverywhere, 60000);
     EXPECT_EQ(layer.CreateObject(1), nullptr) << "the coarse level has one piece";
 }
 
@@ -90,7 +90,7 @@ TEST(RouteLayerTest, QueriesMeetPiecesByBoundsAndNeedARoute) {
 
     RouteLayer empty(nullptr, nullptr, nullptr);
     int result = 0;
-    HitsOf(empty, kEverywhere, 100, &result);
+    HitsOf(empty, kRouteEverywhere, 100, &result);
     EXPECT_EQ(result, -1);
     EXPECT_FALSE(empty.HasData());
 }

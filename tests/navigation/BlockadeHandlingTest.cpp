@@ -95,7 +95,7 @@ private:
     Script& s_;
 };
 
-Location Point(int32_t x, int32_t y) {
+Location PointAt(int32_t x, int32_t y) {
     Location l = Location::MakePoint(true);
     l.x = x;
     l.y = y;
@@ -141,8 +141,8 @@ public:
                                                       std::make_unique<ScriptedRouter>(script_));
         nav_->SetTrafficManager(traffic_.get());
         nav_->AddListener(&listener_);
-        EXPECT_EQ(nav_->SetStart(Point(1000000, 0)), 1);
-        EXPECT_EQ(nav_->SetDestination(Point(1020000, 0)), 1);
+        EXPECT_EQ(nav_->SetStart(PointAt(1000000, 0)), 1);
+        EXPECT_EQ(nav_->SetDestination(PointAt(1020000, 0)), 1);
     }
     ~Bench() { nav_.reset(); }
 

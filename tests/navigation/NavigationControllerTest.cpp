@@ -20,7 +20,7 @@ namespace {
 using Events = std::vector<int32_t>;
 
 // Shared between the test and the calculations it scripts.
-struct Script {
+struct ControllerScript {
     int state = kCalculationRunning;  // what GetState answers
     int result = kRouteFound;
     int created = 0;
@@ -32,9 +32,9 @@ struct Script {
     GuidanceWorld* world = nullptr;
 };
 
-class ScriptedCalculation : public RouteCalculation {
+class ControllerCalculation : public RouteCalculation {
 public:
-    explicit ScriptedCalculation(Script& s) : s_(s) {}
+    explicit ControllerCalculation(ControllerScript& s) : s_(s) {}
     int Start() override { return 1; }
     int StartContinuation() override { return 1; }
     int GetState() override { return s_.state; }
@@ -50,12 +50,12 @@ public:
     }
 
 private:
-    Script& s_;
+    ControllerScript& s_;
 };
 
-class ScriptedRouter : public Router {
+class ControllerRouter : public Router {
 public:
-    explicit ScriptedRouter(Script& s) : Router(nullptr), s_(s) {}
+    explicit ControllerRouter(ControllerScript& s) : Router(nullptr), s_(s) {}
     std::unique_ptr<RouteCalculation> CreateCalculation(const std::vector<Waypoint>& waypoints,
                                                         const CalculationParams& params,
                                                         std::unique_ptr<Route> previous) override {
@@ -65,7 +65,7 @@ public:
         if (s_.refuse) return nullptr;
         ++s_.created;
         s_.state = kCalculationRunning;
-        return std::make_unique<ScriptedCalculation>(s_);
+        return std::make_unique<ControllerCalculation>(s_);
     }
     std::unique_ptr<RouteCalculation> CreateContinuation(const uint32_t (&)[2],
                                                          const CalculationParams&, int) override {
@@ -74,10 +74,10 @@ public:
     std::string& GetStatistics(std::string& out) override { return out; }
 
 private:
-    Script& s_;
+    ControllerScript& s_;
 };
 
-Location Point(int32_t x, int32_t y, bool exact = true) {
+Location PlaceAt(int32_t x, int32_t y, bool exact = true) {
     Location l = Location::MakePoint(exact);
     l.x = x;
     l.y = y;
@@ -94,7 +94,7 @@ protected:
         world_.Road("b", "c");
         script_.world = &world_;
         nav_ = std::make_unique<NavigationController>(settings_, timers_, &env_,
-                                                      std::make_unique<ScriptedRouter>(script_));
+                                                      std::make_unique<ControllerRouter>(script_));
         nav_->AddListener(&listener_);
         nav_->AddListener(&listener_);  // kept once
     }
@@ -111,8 +111,8 @@ protected:
     }
     // A fixed start and a destination.
     void FixedEnds() {
-        ASSERT_EQ(nav_->SetStart(Point(1000000, 0)), 1);
-        ASSERT_EQ(nav_->SetDestination(Point(1020000, 0)), 1);
+        ASSERT_EQ(nav_->SetStart(PlaceAt(1000000, 0)), 1);
+        ASSERT_EQ(nav_->SetDestination(PlaceAt(1020000, 0)), 1);
     }
 
     TempDeviceRoot root_;
@@ -122,7 +122,7 @@ protected:
     TimerQueue timers_;
     ScriptedNaviEnvironment env_;
     GuidanceWorld world_;
-    Script script_;
+    ControllerScript script_;
     RecordingNaviListener listener_;
     std::unique_ptr<NavigationController> nav_;
 };
@@ -134,13 +134,13 @@ TEST_F(NavigationControllerTest, RoutePointsKeepEightViaPointsAndRefuseEmptyPlac
     EXPECT_EQ(nav_->GetDestination().name, "T79");
 
     EXPECT_EQ(nav_->SetStart(GpsLocation()), 1) << "the GPS position is never empty";
-    EXPECT_EQ(nav_->SetStart(Point(0, 0)), 0);
-    EXPECT_EQ(nav_->SetDestination(Point(0, 0)), 0);
-    EXPECT_EQ(nav_->AddViaPoint(Point(0, 0)), 0);
+    EXPECT_EQ(nav_->SetStart(PlaceAt(0, 0)), 0);
+    EXPECT_EQ(nav_->SetDestination(PlaceAt(0, 0)), 0);
+    EXPECT_EQ(nav_->AddViaPoint(PlaceAt(0, 0)), 0);
     env_.messages.clear();
 
-    for (int i = 1; i <= 8; ++i) ASSERT_EQ(nav_->AddViaPoint(Point(i, i, i % 2 == 0)), 1);
-    EXPECT_EQ(nav_->AddViaPoint(Point(9, 9)), 0);
+    for (int i = 1; i <= 8; ++i) ASSERT_EQ(nav_->AddViaPoint(PlaceAt(i, i, i % 2 == 0)), 1);
+    EXPECT_EQ(nav_->AddViaPoint(PlaceAt(9, 9)), 0);
     EXPECT_EQ(nav_->ViaPointCount(), 8);
     ASSERT_EQ(env_.messages.size(), 1u);
     EXPECT_EQ(env_.messages[0], std::make_pair(463, 462));
@@ -155,8 +155,8 @@ TEST_F(NavigationControllerTest, RoutePointsKeepEightViaPointsAndRefuseEmptyPlac
     EXPECT_TRUE(nav_->GetViaPoint(8).IsEmpty());
     EXPECT_TRUE(nav_->GetViaPoint(-1).IsEmpty());
 
-    EXPECT_EQ(nav_->RemoveViaPoint(Point(42, 42)), 0);
-    EXPECT_EQ(nav_->RemoveViaPoint(Point(3, 3)), 1);
+    EXPECT_EQ(nav_->RemoveViaPoint(PlaceAt(42, 42)), 0);
+    EXPECT_EQ(nav_->RemoveViaPoint(PlaceAt(3, 3)), 1);
     EXPECT_EQ(nav_->ViaPointCount(), 7);
     const int changes = listener_.pointChanges;
     EXPECT_EQ(nav_->RemoveViaPointAt(0, false), 1);
@@ -257,7 +257,7 @@ TEST_F(NavigationControllerTest, FailuresAndCancellations) {
     }
 
     nav_->ClearRoutePoints(true);
-    ASSERT_EQ(nav_->SetStart(Point(5, 5)), 1);
+    ASSERT_EQ(nav_->SetStart(PlaceAt(5, 5)), 1);
     EXPECT_EQ(nav_->CalculateRoute(false), 0) << "no destination, no via point";
     EXPECT_EQ(listener_.Take(), Events({}));
 }
@@ -283,9 +283,9 @@ TEST_F(NavigationControllerTest, StoppingAnnouncesTheCalculationAlwaysAndAKeptRo
 }
 
 TEST_F(NavigationControllerTest, AnEmptyDestinationTakesTheLastViaPoint) {
-    ASSERT_EQ(nav_->SetStart(Point(7, 7)), 1);
-    ASSERT_EQ(nav_->AddViaPoint(Point(1, 1, false)), 1);
-    ASSERT_EQ(nav_->AddViaPoint(Point(2, 2)), 1);
+    ASSERT_EQ(nav_->SetStart(PlaceAt(7, 7)), 1);
+    ASSERT_EQ(nav_->AddViaPoint(PlaceAt(1, 1, false)), 1);
+    ASSERT_EQ(nav_->AddViaPoint(PlaceAt(2, 2)), 1);
     ASSERT_EQ(nav_->CalculateRoute(false), 1);
     EXPECT_EQ(nav_->GetDestination().x, 2);
     EXPECT_EQ(nav_->ViaPointCount(), 1);
@@ -323,7 +323,7 @@ TEST_F(NavigationControllerTest, ParametersFollowTheVehicleSetting) {
 
 TEST_F(NavigationControllerTest, TheGpsStartCarriesTheCourseOnlyWithAFixAndSpeed) {
     settings_.SetInt(SettingSection::Gps, SettingKey::GpsUsed, 1);
-    ASSERT_EQ(nav_->SetDestination(Point(1020000, 0)), 1);
+    ASSERT_EQ(nav_->SetDestination(PlaceAt(1020000, 0)), 1);
     env_.longitude = 1000000;
     env_.latitude = 2000000;
     env_.course = 0;  // north: 90 degrees counter-clockwise from east

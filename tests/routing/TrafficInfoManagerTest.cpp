@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr uint32_t kMapId = 0x00ABCD00;
+constexpr uint32_t kTrafficInfoManagerMapId = 0x00ABCD00;
 
 int64_t Ms(int year, int month, int day, int hour, int minute) {
     return DateTime(year, month, day, hour, minute, 0).seconds * 1000;
@@ -52,7 +52,7 @@ protected:
         root_.MakeDir("\\addins");
         EventFileContents c;
         c.area = 1;
-        c.mapId = kMapId;
+        c.mapId = kTrafficInfoManagerMapId;
         TrafficEventRecord r;
         r.type = TrafficEventRecord::kTypeClosed;
         r.start = {26, 1, 1, 0};
@@ -71,7 +71,7 @@ protected:
         setup.receiver = withReceiver ? &receiver_ : nullptr;
         setup.folders = &folders_;
         setup.addinsFolder = "\\addins";
-        setup.graphMapId = kMapId;
+        setup.graphMapId = kTrafficInfoManagerMapId;
         setup.downloader = &downloader_;
         return std::make_unique<TrafficInfoManager>(setup);
     }
@@ -190,13 +190,13 @@ TEST_F(TrafficInfoManagerTest, TheTimeOfWeekIsTheReceiversZoneTimeWithSundayFirs
     };
     PatternFileContents pattern;
     pattern.area = 1;
-    pattern.mapId = kMapId;
+    pattern.mapId = kTrafficInfoManagerMapId;
     pattern.slotMinutes = 15;
     pattern.classes = {2};
     pattern.windows = {TrafficWindow{0, 96, {1, 1, 1, 1, 1, 1, 1}}};
     DetailFileContents detail;
     detail.area = 1;
-    detail.mapId = kMapId;
+    detail.mapId = kTrafficInfoManagerMapId;
     detail.classes = {2};
     const auto ti2 = WritePatternFile(pattern);
     const auto ti1 = WriteDetailFile(detail);
@@ -240,7 +240,7 @@ TEST_F(TrafficInfoManagerTest, UserEventsCarryTheirAreaAndTheirClosureFollowsThe
     RoadStateEntry road;
     ASSERT_EQ(manager->UserStore()->ReadSlot(UserTrafficStore::kFirstSlot, stored, road), 0);
     EXPECT_EQ(stored.area, 5u);
-    EXPECT_EQ(stored.mapId, kMapId);
+    EXPECT_EQ(stored.mapId, kTrafficInfoManagerMapId);
     EXPECT_EQ(stored.event.roadObject, 0x1234u);
     EXPECT_EQ(stored.event.start, (TrafficDate{26, 12, 13, 0}));
     EXPECT_EQ(road, (RoadStateEntry{9001, 2}));

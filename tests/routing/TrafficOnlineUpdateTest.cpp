@@ -27,15 +27,15 @@
 
 namespace {
 
-constexpr uint32_t kMapId = 0x00ABCD00;
+constexpr uint32_t kTrafficOnlineUpdateMapId = 0x00ABCD00;
 constexpr char kPolPrefix[] = "blokady/1/abcd/";  // area 1 ("pol")
 constexpr char kCzePrefix[] = "blokady/5/abcd/";  // area 5 ("cze"), no "tj.1" yet
 
-std::string Str(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
+std::string TrafficOnlineUpdateStr(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
 
 // A road event file of `area` with one closure in force on road `road`.
-std::string EventFile(uint32_t area, uint32_t version, uint32_t road, uint32_t mapId = kMapId) {
-    return Str(WriteClosureEventFile(area, mapId, version, road));
+std::string EventFile(uint32_t area, uint32_t version, uint32_t road, uint32_t mapId = kTrafficOnlineUpdateMapId) {
+    return TrafficOnlineUpdateStr(WriteClosureEventFile(area, mapId, version, road));
 }
 
 class TrafficOnlineUpdateTest : public ::testing::Test {
@@ -147,8 +147,8 @@ TEST_F(TrafficOnlineUpdateTest, NewerVersionsReplaceTheFilesAndOthersOnlyCount) 
     HttpTestServer server(serverRoot_);
     ASSERT_NE(server.Port(), 0);
     TrafficHttpDownloader downloader(Config(server.Port()));
-    TrafficWorker worker(&folders_, kMapId, &downloader);
-    TrafficStore store(&folders_, &worker, blocked_, kMapId);
+    TrafficWorker worker(&folders_, kTrafficOnlineUpdateMapId, &downloader);
+    TrafficStore store(&folders_, &worker, blocked_, kTrafficOnlineUpdateMapId);
     store.Load();
     EXPECT_EQ(blocked_.Take().count(RoadKey{501, 1}), 1u);
     const std::string oldPol = root_.ReadFile("\\maps\\pol\\tj.1");
@@ -237,8 +237,8 @@ TEST_F(TrafficOnlineUpdateTest, FailuresKeepTheOldFileAndSetTheirState) {
         Serve(std::string(kPolPrefix) + "get", c.file, c.fileOptions);
         Serve(std::string(kCzePrefix) + "getVersion", "-3");
         TrafficHttpDownloader downloader(Config(server.Port(), 1500));
-        TrafficWorker worker(&folders_, kMapId, &downloader);
-        TrafficStore store(&folders_, &worker, blocked_, kMapId);
+        TrafficWorker worker(&folders_, kTrafficOnlineUpdateMapId, &downloader);
+        TrafficStore store(&folders_, &worker, blocked_, kTrafficOnlineUpdateMapId);
         store.Load();
         EXPECT_EQ(Update(store, worker, 2), std::vector<int>{c.status});
         EXPECT_EQ(store.OnlineState(), c.state);
@@ -266,8 +266,8 @@ TEST_F(TrafficOnlineUpdateTest, WithoutAServiceEveryAreaReportsItUnreachable) {
         config.connectTimeoutMs = 2000;
         TrafficHttpDownloader downloader(config);
         EXPECT_EQ(downloader.TestConnection(), 0);
-        TrafficWorker worker(&folders_, kMapId, &downloader);
-        TrafficStore store(&folders_, &worker, blocked_, kMapId);
+        TrafficWorker worker(&folders_, kTrafficOnlineUpdateMapId, &downloader);
+        TrafficStore store(&folders_, &worker, blocked_, kTrafficOnlineUpdateMapId);
         store.Load();
         EXPECT_EQ(Update(store, worker, 2),
                   (std::vector<int>{kTrafficNoService, kTrafficNoService}));
@@ -276,7 +276,7 @@ TEST_F(TrafficOnlineUpdateTest, WithoutAServiceEveryAreaReportsItUnreachable) {
         worker.Stop();
     }
     // Without a worker only the state changes.
-    TrafficStore alone(&folders_, nullptr, blocked_, kMapId);
+    TrafficStore alone(&folders_, nullptr, blocked_, kTrafficOnlineUpdateMapId);
     alone.RequestOnlineUpdate();
     EXPECT_EQ(alone.OnlineState(), TrafficStore::kOnlinePending);
 }
@@ -289,8 +289,8 @@ TEST_F(TrafficOnlineUpdateTest, AStopRequestEndsATransferThatHangs) {
     // Far longer than any test may run: only the stop can end it.
     TrafficHttpDownloader downloader(Config(server.Port(), 3600 * 1000));
     EXPECT_EQ(downloader.TestConnection(), 1);
-    TrafficWorker worker(&folders_, kMapId, &downloader);
-    TrafficStore store(&folders_, &worker, blocked_, kMapId);
+    TrafficWorker worker(&folders_, kTrafficOnlineUpdateMapId, &downloader);
+    TrafficStore store(&folders_, &worker, blocked_, kTrafficOnlineUpdateMapId);
     store.Load();
     store.RequestOnlineUpdate();
     ASSERT_TRUE(worker.Start());
@@ -309,12 +309,12 @@ TEST_F(TrafficOnlineUpdateTest, AStopRequestEndsATransferThatHangs) {
 TEST_F(TrafficOnlineUpdateTest, TheLastJobDecidesAndAFailedReplaceKeepsTheOldFile) {
     platform::ManualClock clock(1000, DateTime(2026, 12, 13, 5, 0, 0).seconds * 1000);
     platform::ScopedClock use(clock);
-    TrafficStore store(&folders_, nullptr, blocked_, kMapId);
+    TrafficStore store(&folders_, nullptr, blocked_, kTrafficOnlineUpdateMapId);
     store.Load();
     auto job = [](int status, std::string path = "\\maps\\pol\\tj.1.new", uint32_t area = 1) {
         TrafficJob j;
         j.type = TrafficJob::kDownload;
-        j.idLo = area | kMapId;
+        j.idLo = area | kTrafficOnlineUpdateMapId;
         j.status = status;
         j.path = std::move(path);
         return j;

@@ -20,7 +20,7 @@ namespace {
 
 using Index = TrafficSpatialIndex;
 
-std::string Str(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
+std::string TrafficSpatialIndexStr(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
 
 void Collect(const Rect&, uint32_t reference, uint32_t, int, int, void* user) {
     static_cast<std::vector<uint32_t>*>(user)->push_back(reference);
@@ -45,7 +45,7 @@ struct IndexFile {
         std::vector<uint8_t> bytes(start, 0xEE);
         const auto index = WriteTrafficIndex(entries, start, options);
         bytes.insert(bytes.end(), index.begin(), index.end());
-        root.WriteFile("\\idx", Str(bytes));
+        root.WriteFile("\\idx", TrafficSpatialIndexStr(bytes));
         Reopen(start);
     }
     int Reopen(uint32_t start, int mode = File::kModeReadWrite) {
@@ -62,7 +62,7 @@ TEST(TrafficSpatialIndexTest, OpenChecksPageSizeAndRoot) {
         std::vector<uint8_t> b(size, 0);
         StoreLe32(b.data(), p);
         StoreLe32(b.data() + 8, r);
-        root.WriteFile("\\h", Str(b));
+        root.WriteFile("\\h", TrafficSpatialIndexStr(b));
         File file;
         file.Open("\\h", File::kModeRead);
         Index index(cache);
@@ -212,7 +212,7 @@ TEST(TrafficSpatialIndexTest, DamagedPagesEndOnlyTheirBranch) {
             StoreLe32(damaged.data() + c.at, c.value);
         }
         TempDeviceRoot root;
-        root.WriteFile("\\idx", Str(damaged));
+        root.WriteFile("\\idx", TrafficSpatialIndexStr(damaged));
         SlotCache cache(51200, 512);
         File file;
         file.Open("\\idx", File::kModeRead);

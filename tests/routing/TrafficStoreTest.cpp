@@ -30,11 +30,11 @@
 
 namespace {
 
-constexpr uint32_t kMapId = 0x00ABCD00;
+constexpr uint32_t kTrafficStoreMapId = 0x00ABCD00;
 constexpr int kClass = 6;
 constexpr int kArea = 1;  // "pol"
 
-std::string Str(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
+std::string TrafficStoreStr(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
 
 TrafficEventRecord Event(int32_t x, int32_t y, uint32_t roadObject, uint8_t type, TrafficDate start,
                          TrafficDate end) {
@@ -61,7 +61,7 @@ constexpr uint32_t kEndsToday = 192;
 EventFileContents PolEvents() {
     EventFileContents c;
     c.area = kArea;
-    c.mapId = kMapId;
+    c.mapId = kTrafficStoreMapId;
     c.events = {
         // A closure in force until tomorrow evening.
         {Event(100, 100, 5001, 1, {26, 12, 13, 8}, {26, 12, 14, 18}), {101, 1}},
@@ -80,7 +80,7 @@ EventFileContents PolEvents() {
 PatternFileContents PolPattern() {
     PatternFileContents c;
     c.area = kArea;
-    c.mapId = kMapId;
+    c.mapId = kTrafficStoreMapId;
     c.levels = 2;
     c.slotMinutes = 15;
     c.classes = {2, kClass};
@@ -96,7 +96,7 @@ PatternFileContents PolPattern() {
 DetailFileContents PolDetail() {
     DetailFileContents c;
     c.area = kArea;
-    c.mapId = kMapId;
+    c.mapId = kTrafficStoreMapId;
     c.levels = 2;
     c.classes = {2, kClass};
     // Key 7 at level 2: sub-keys 3 (two items) and 5 (one item).
@@ -111,17 +111,17 @@ protected:
     void SetUp() override {
         for (const char* area : {"eu", "pol"}) root_.MakeDir(std::string("\\maps\\") + area);
         WriteArea("pol", PolEvents());
-        root_.WriteFile("\\maps\\pol\\ti.2", Str(WritePatternFile(PolPattern())));
-        root_.WriteFile("\\maps\\pol\\ti.1", Str(WriteDetailFile(PolDetail())));
+        root_.WriteFile("\\maps\\pol\\ti.2", TrafficStoreStr(WritePatternFile(PolPattern())));
+        root_.WriteFile("\\maps\\pol\\ti.1", TrafficStoreStr(WriteDetailFile(PolDetail())));
         // "eu" is never loaded, whatever it holds.
         EventFileContents eu = PolEvents();
         eu.area = 9;
-        root_.WriteFile("\\maps\\eu\\tj.1", Str(WriteEventFile(eu)));
+        root_.WriteFile("\\maps\\eu\\tj.1", TrafficStoreStr(WriteEventFile(eu)));
         folders_.Scan("\\maps");
     }
 
     void WriteArea(const std::string& folder, const EventFileContents& events) {
-        root_.WriteFile("\\maps\\" + folder + "\\tj.1", Str(WriteEventFile(events)));
+        root_.WriteFile("\\maps\\" + folder + "\\tj.1", TrafficStoreStr(WriteEventFile(events)));
     }
 
     // The road state entry of the record at `offset` as the file holds it.
@@ -229,13 +229,13 @@ TEST(BlockedRoadMapTest, RandomSequencesKeepTheRoutersViewEqualToTheClosedRoads)
 
 TEST_F(TrafficStoreTest, LoadNeedsAreaFoldersAndSkipsTheEuropeFolder) {
     MapFolderSet none;
-    TrafficStore empty(&none, nullptr, blocked_, kMapId);
+    TrafficStore empty(&none, nullptr, blocked_, kTrafficStoreMapId);
     EXPECT_EQ(empty.Load(), kTrafficNoAreas);
 
     MapFolderSet onlyEu;
     onlyEu.Scan("\\maps");
     onlyEu.SetFolders({"eu"});
-    TrafficStore eu(&onlyEu, nullptr, blocked_, kMapId);
+    TrafficStore eu(&onlyEu, nullptr, blocked_, kTrafficStoreMapId);
     EXPECT_EQ(eu.Load(), 0);
     EXPECT_TRUE(eu.EventAreas().empty());
     EXPECT_FALSE(eu.HasPageCache());
@@ -245,7 +245,7 @@ TEST_F(TrafficStoreTest, LoadNeedsAreaFoldersAndSkipsTheEuropeFolder) {
 }
 
 TEST_F(TrafficStoreTest, LoadPublishesTheClosuresInForceAndCloseWithdrawsThem) {
-    TrafficStore store(&folders_, nullptr, blocked_, kMapId);
+    TrafficStore store(&folders_, nullptr, blocked_, kTrafficStoreMapId);
     ASSERT_EQ(store.Load(), 0);
     EXPECT_EQ(store.EventAreas(), std::vector<int>{kArea});
     EXPECT_EQ(store.PatternAreas(), std::vector<int>{kArea});
@@ -267,10 +267,10 @@ TEST_F(TrafficStoreTest, LoadPublishesTheClosuresInForceAndCloseWithdrawsThem) {
 
 TEST_F(TrafficStoreTest, FilesOfAnotherMapOrDamagedAreSimplyAbsent) {
     EventFileContents other = PolEvents();
-    other.mapId = kMapId + 0x100;
+    other.mapId = kTrafficStoreMapId + 0x100;
     WriteArea("pol", other);
     root_.WriteFile("\\maps\\pol\\ti.2", "VEL_TRAFFIC but short");
-    TrafficStore store(&folders_, nullptr, blocked_, kMapId);
+    TrafficStore store(&folders_, nullptr, blocked_, kTrafficStoreMapId);
     EXPECT_EQ(store.Load(), 0);
     EXPECT_TRUE(store.EventAreas().empty());
     EXPECT_TRUE(store.PatternAreas().empty());
@@ -279,7 +279,7 @@ TEST_F(TrafficStoreTest, FilesOfAnotherMapOrDamagedAreSimplyAbsent) {
 }
 
 TEST_F(TrafficStoreTest, TimeSlotPicksTheWindowLevelOfTheDay) {
-    TrafficStore store(&folders_, nullptr, blocked_, kMapId);
+    TrafficStore store(&folders_, nullptr, blocked_, kTrafficStoreMapId);
     store.Load();
     EXPECT_EQ(store.SlotMinutes(), 15);
     struct Step {
@@ -306,9 +306,9 @@ TEST_F(TrafficStoreTest, TimeSlotPicksTheWindowLevelOfTheDay) {
 }
 
 TEST_F(TrafficStoreTest, PayloadsComeThroughTheWorkerAndGiveTheItemsOfASubKey) {
-    TrafficWorker worker(&folders_, kMapId);
+    TrafficWorker worker(&folders_, kTrafficStoreMapId);
     ASSERT_TRUE(worker.Start());
-    TrafficStore store(&folders_, &worker, blocked_, kMapId);
+    TrafficStore store(&folders_, &worker, blocked_, kTrafficStoreMapId);
     ASSERT_EQ(store.Load(), 0);
     EXPECT_TRUE(store.HasClass(kClass));
     EXPECT_FALSE(store.HasClass(3));
@@ -360,7 +360,7 @@ TEST_F(TrafficStoreTest, PayloadsComeThroughTheWorkerAndGiveTheItemsOfASubKey) {
 }
 
 TEST_F(TrafficStoreTest, QueryHandsOutLiveEventsByKindUnlessTheViewIsTooWide) {
-    TrafficStore store(&folders_, nullptr, blocked_, kMapId);
+    TrafficStore store(&folders_, nullptr, blocked_, kTrafficStoreMapId);
     store.Load();
     const std::set<int64_t> all = {Id64(kInForce), Id64(kLater), Id64(kIncident), Id64(kEndsToday)};
     EXPECT_EQ(Found(store), all);
@@ -382,11 +382,11 @@ TEST_F(TrafficStoreTest, QueryHandsOutLiveEventsByKindUnlessTheViewIsTooWide) {
 }
 
 TEST_F(TrafficStoreTest, GetEventAnswersStartedLiveEventsOfItsOwnClassOnly) {
-    TrafficStore store(&folders_, nullptr, blocked_, kMapId);
+    TrafficStore store(&folders_, nullptr, blocked_, kTrafficStoreMapId);
     store.Load();
     {
         // The zero date is invalid: nothing is pending or expired yet.
-        TrafficStore fresh(&folders_, nullptr, blocked_, kMapId);
+        TrafficStore fresh(&folders_, nullptr, blocked_, kTrafficStoreMapId);
         fresh.Load();
         EXPECT_TRUE(Get(fresh, kLater));
     }
@@ -421,12 +421,12 @@ TEST_F(TrafficStoreTest, GetEventAnswersStartedLiveEventsOfItsOwnClassOnly) {
         EXPECT_FALSE(store.DeleteEvent(b.id.lo, b.id.hi));
         EXPECT_FALSE(store.SetEventDate(b.id.lo, b.id.hi, {26, 12, 1, 0}, true));
     }
-    EXPECT_TRUE(root_.ReadFile("\\maps\\pol\\tj.1") == Str(WriteEventFile(PolEvents())))
+    EXPECT_TRUE(root_.ReadFile("\\maps\\pol\\tj.1") == TrafficStoreStr(WriteEventFile(PolEvents())))
         << "nothing was written";
 }
 
 TEST_F(TrafficStoreTest, ADeletedClosureStaysDeletedAcrossReloads) {
-    TrafficStore store(&folders_, nullptr, blocked_, kMapId);
+    TrafficStore store(&folders_, nullptr, blocked_, kTrafficStoreMapId);
     store.Load();
     store.SetDate(2026, 12, 13, 10);
     blocked_.Take();
@@ -451,7 +451,7 @@ TEST_F(TrafficStoreTest, ADeletedClosureStaysDeletedAcrossReloads) {
 }
 
 TEST_F(TrafficStoreTest, NewDatesMakeEventsPendingInForceOrDeleted) {
-    TrafficStore store(&folders_, nullptr, blocked_, kMapId);
+    TrafficStore store(&folders_, nullptr, blocked_, kTrafficStoreMapId);
     store.Load();
     store.SetDate(2026, 12, 13, 10);
     blocked_.Take();
@@ -483,11 +483,11 @@ TEST_F(TrafficStoreTest, ADateMovingOverSeveralDaysStartsAndExpiresEvents) {
     root_.MakeDir("\\maps\\deu");
     EventFileContents deu;
     deu.area = 3;
-    deu.mapId = kMapId;
+    deu.mapId = kTrafficStoreMapId;
     deu.events = {{Event(1000, 1000, 6001, 1, {26, 12, 14, 0}, {26, 12, 15, 0}), {201, kPending}}};
     WriteArea("deu", deu);
     folders_.Scan("\\maps");
-    TrafficStore store(&folders_, nullptr, blocked_, kMapId);
+    TrafficStore store(&folders_, nullptr, blocked_, kTrafficStoreMapId);
     store.Load();
     root_.MakeDir("\\addins");
     UserTrafficStore user("\\addins", 200, blocked_);
@@ -495,11 +495,11 @@ TEST_F(TrafficStoreTest, ADateMovingOverSeveralDaysStartsAndExpiresEvents) {
     user.SetDate({26, 12, 12, 6});
     // From the 14th to the 16th (pending now), and until the 13th 20:00.
     ASSERT_EQ(
-        user.AddEvent({Event(7000, 7000, 7001, 1, {26, 12, 14, 0}, {26, 12, 16, 0}), kMapId, 1},
+        user.AddEvent({Event(7000, 7000, 7001, 1, {26, 12, 14, 0}, {26, 12, 16, 0}), kTrafficStoreMapId, 1},
                       {301, 0}),
         0);
     ASSERT_EQ(
-        user.AddEvent({Event(7100, 7100, 7002, 1, {26, 12, 12, 0}, {26, 12, 13, 20}), kMapId, 1},
+        user.AddEvent({Event(7100, 7100, 7002, 1, {26, 12, 12, 0}, {26, 12, 13, 20}), kTrafficStoreMapId, 1},
                       {302, 0}),
         0);
     std::map<RoadKey, int> net;  // what the router has closed
@@ -557,7 +557,7 @@ namespace {
 // its table as their closure log.
 TEST_F(TrafficStoreTest, TheTrafficLayerReachesBothStoresThroughTheEngine) {
     root_.MakeDir("\\addins");
-    TrafficEngine engine(&folders_, kMapId);
+    TrafficEngine engine(&folders_, kTrafficStoreMapId);
     TrafficJamLayer layer(&engine, "\\addins");
     layer.SetOptions(1, 0, 0, 0);
     TrafficSharedTable& table = layer.SharedTable();
@@ -613,11 +613,11 @@ TEST_F(TrafficStoreTest, ACachedEventReadAfterItsEndIsDeletedOnTheWay) {
     root_.MakeDir("\\maps\\deu");
     EventFileContents deu;
     deu.area = 3;
-    deu.mapId = kMapId;
+    deu.mapId = kTrafficStoreMapId;
     deu.events = {{Event(1000, 1000, 6001, 1, {26, 12, 14, 0}, {26, 12, 15, 0}), {201, 0}}};
     WriteArea("deu", deu);
     folders_.Scan("\\maps");
-    TrafficStore store(&folders_, nullptr, blocked_, kMapId);
+    TrafficStore store(&folders_, nullptr, blocked_, kTrafficStoreMapId);
     store.Load();
     store.SetDate(2026, 12, 14, 12);
     Found(store);

@@ -21,13 +21,13 @@
 
 namespace {
 
-constexpr uint32_t kMapId = 0x00ABCD00;
+constexpr uint32_t kUserTrafficEventsMapId = 0x00ABCD00;
 constexpr uint32_t kOldMapId = 0x00ABCC00;
 constexpr uint32_t kPending = RoadStateEntry::kPending;
 constexpr uint32_t kNotClosure = RoadStateEntry::kNotClosure;
 constexpr uint32_t kPol = 1;  // area index of "pol"
 
-std::string Str(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
+std::string UserTrafficEventsStr(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
 
 TrafficEventRecord Event(int32_t x, int32_t y, uint8_t type, TrafficDate start, TrafficDate end) {
     TrafficEventRecord r;
@@ -41,7 +41,7 @@ TrafficEventRecord Event(int32_t x, int32_t y, uint8_t type, TrafficDate start, 
 }
 
 UserEventRecord User(const TrafficEventRecord& event, uint32_t area = kPol) {
-    return UserEventRecord{event, kMapId, area};
+    return UserEventRecord{event, kUserTrafficEventsMapId, area};
 }
 
 // "Now" is 13 Dec 2026 10:00.
@@ -181,10 +181,10 @@ TEST_F(UserTrafficEventsTest, AFullFileIsRevalidatedToo) {
     std::vector<UserEvent> events;
     for (uint32_t i = 0; i < 3; ++i) {
         events.push_back(
-            UserEvent{Event(10 * i, 0, 1, {26, 12, 13, 0}, {26, 12, uint8_t(14 + i), 0}), kMapId,
+            UserEvent{Event(10 * i, 0, 1, {26, 12, 13, 0}, {26, 12, uint8_t(14 + i), 0}), kUserTrafficEventsMapId,
                       kPol, RoadStateEntry{50 + i, 0}});
     }
-    root_.WriteFile("\\addins\\tj.usr", Str(WriteUserEventFile(3, events)));
+    root_.WriteFile("\\addins\\tj.usr", UserTrafficEventsStr(WriteUserEventFile(3, events)));
     auto store = OpenStore(3);
     EXPECT_EQ(store->AddEvent(User(events[0].record), {1, 0}), UserTrafficStore::kNoRoom);
     EXPECT_EQ(Found(*store).size(), 3u) << "the lost index is rebuilt";
@@ -225,7 +225,7 @@ TEST_F(UserTrafficEventsTest, AClosedStoreRefusesEverythingAndWithdrawsItsClosur
     EXPECT_EQ(hits.Count(), 1);
 }
 
-// Events of map kOldMapId; the loaded map is kMapId. Roads by edge id.
+// Events of map kOldMapId; the loaded map is kUserTrafficEventsMapId. Roads by edge id.
 TEST_F(UserTrafficEventsTest, AfterAMapUpdateEventsMoveToTheNearestRoadInTheBox) {
     FakeRoadLayer roads;
     auto road = [&](int32_t edge, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
@@ -247,10 +247,10 @@ TEST_F(UserTrafficEventsTest, AfterAMapUpdateEventsMoveToTheNearestRoadInTheBox)
         uint32_t mapIdAfter;
     };
     const Case cases[] = {
-        {"nearest of two", 1000, kOldMapId, kPol, 1, 502, 2, kMapId},
-        {"no road in the box", 2000, kOldMapId, kPol, 1, 7, 900, kMapId},
-        {"equal distances", 3000, kOldMapId, kPol, 9, 504, 4, kMapId},
-        {"same map in the upper 24 bits", 4000, kMapId | 0x7F, kPol, 1, 7, 900, kMapId | 0x7F},
+        {"nearest of two", 1000, kOldMapId, kPol, 1, 502, 2, kUserTrafficEventsMapId},
+        {"no road in the box", 2000, kOldMapId, kPol, 1, 7, 900, kUserTrafficEventsMapId},
+        {"equal distances", 3000, kOldMapId, kPol, 9, 504, 4, kUserTrafficEventsMapId},
+        {"same map in the upper 24 bits", 4000, kUserTrafficEventsMapId | 0x7F, kPol, 1, 7, 900, kUserTrafficEventsMapId | 0x7F},
         {"area not in the map set", 4000, kOldMapId, 5, 1, 7, 900, kOldMapId},
         {"no type", 4000, kOldMapId, kPol, 0, 7, 900, kOldMapId},
     };
@@ -260,13 +260,13 @@ TEST_F(UserTrafficEventsTest, AfterAMapUpdateEventsMoveToTheNearestRoadInTheBox)
                                    c.mapId, c.area,
                                    RoadStateEntry{7, c.type == 1 ? 0 : kNotClosure}});
     }
-    root_.WriteFile("\\addins\\tj.usr", Str(WriteUserEventFile(8, events)));
+    root_.WriteFile("\\addins\\tj.usr", UserTrafficEventsStr(WriteUserEventFile(8, events)));
     root_.MakeDir("\\maps\\pol");
     root_.MakeDir("\\maps\\deu");
     MapFolderSet folders;
     folders.Scan("\\maps");
     UserTrafficStore store("\\addins", 8, blocked_);
-    store.SetMap(&roads, &folders, kMapId);
+    store.SetMap(&roads, &folders, kUserTrafficEventsMapId);
     ASSERT_EQ(store.Open(false), 0);
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];

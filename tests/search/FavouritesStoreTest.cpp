@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kFav = "\\SDMMC\\Trovika\\fav";
+constexpr const char* kFavouritesStoreFav = "\\SDMMC\\Trovika\\fav";
 constexpr const char* kLegacy = "\\SDMMC\\Trovika\\fav.fdf";
 
 std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts) {
@@ -85,7 +85,7 @@ protected:
     void Put(const char* path, const std::vector<uint8_t>& bytes) {
         root_.WriteFile(path, Text(bytes));
     }
-    std::string File() const { return root_.ReadFile(kFav); }
+    std::string File() const { return root_.ReadFile(kFavouritesStoreFav); }
 
     TempDeviceRoot root_;
 };
@@ -100,7 +100,7 @@ void PrintTo(const FavouriteRecord& r, std::ostream* os) {
 TEST_F(FavouritesStoreTest, ANewFileIsTheFortyGoldenBytes) {
     ASSERT_EQ(kNewFile.size(), 40u);
     EXPECT_EQ(BuildFavouritesFile({}), kNewFile);
-    FavouritesStore store(kFav);
+    FavouritesStore store(kFavouritesStoreFav);
     EXPECT_TRUE(store.IsOpen());
     EXPECT_EQ(File(), Text(kNewFile));
     EXPECT_EQ(store.RecordCount(), 0);
@@ -108,7 +108,7 @@ TEST_F(FavouritesStoreTest, ANewFileIsTheFortyGoldenBytes) {
     ASSERT_NE(store.GetCoordinateSystem(), nullptr);
     EXPECT_EQ(store.GetCoordinateSystem()->GetUnitsPerDegree(), 100000);
     // And it loads as it is.
-    FavouritesStore again(kFav);
+    FavouritesStore again(kFavouritesStoreFav);
     EXPECT_TRUE(again.IsOpen());
     EXPECT_EQ(File(), Text(kNewFile));
     EXPECT_FALSE(root_.Exists("\\SDMMC\\Trovika\\fav.bad"));
@@ -118,8 +118,8 @@ TEST_F(FavouritesStoreTest, AHandMadeFileIsReadAndWrittenBackByteForByte) {
     const std::vector<uint8_t> bytes = TwoRecordFile();
     ASSERT_EQ(bytes.size(), 40u + 2 * 126);
     EXPECT_EQ(BuildFavouritesFile(kTwoRecords), bytes);
-    Put(kFav, bytes);
-    FavouritesStore store(kFav);
+    Put(kFavouritesStoreFav, bytes);
+    FavouritesStore store(kFavouritesStoreFav);
     ASSERT_TRUE(store.IsOpen());
     EXPECT_EQ(store.Records(), StoreRecords(kTwoRecords));
     EXPECT_EQ(store.RecordCount(), 2);
@@ -169,11 +169,11 @@ TEST_F(FavouritesStoreTest, HeadersThatDoNotLoadAreSetAsideAndANewFileMade) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempDeviceRoot root;
-        root.WriteFile(kFav, Text(c.bytes));
-        FavouritesStore store(kFav);
+        root.WriteFile(kFavouritesStoreFav, Text(c.bytes));
+        FavouritesStore store(kFavouritesStoreFav);
         ASSERT_TRUE(store.IsOpen());
         if (c.loads) {
-            EXPECT_EQ(root.ReadFile(kFav), Text(c.bytes));
+            EXPECT_EQ(root.ReadFile(kFavouritesStoreFav), Text(c.bytes));
             EXPECT_FALSE(root.Exists("\\SDMMC\\Trovika\\fav.bad"));
             EXPECT_EQ(store.Records().size(), 2u);
             continue;
@@ -183,15 +183,15 @@ TEST_F(FavouritesStoreTest, HeadersThatDoNotLoadAreSetAsideAndANewFileMade) {
         const std::vector<FavouriteFileRecord> kept(kTwoRecords.begin(),
                                                     kTwoRecords.begin() + c.salvaged);
         EXPECT_EQ(store.Records(), StoreRecords(kept));
-        EXPECT_EQ(root.ReadFile(kFav), Text(BuildFavouritesFile(kept)));
+        EXPECT_EQ(root.ReadFile(kFavouritesStoreFav), Text(BuildFavouritesFile(kept)));
     }
 }
 
 TEST_F(FavouritesStoreTest, AnotherSetAsideNeverReplacesAnEarlierOne) {
     root_.WriteFile("\\SDMMC\\Trovika\\fav.bad", "first");
     root_.WriteFile("\\SDMMC\\Trovika\\fav.bad1", "second");
-    root_.WriteFile(kFav, "third");
-    FavouritesStore store(kFav);
+    root_.WriteFile(kFavouritesStoreFav, "third");
+    FavouritesStore store(kFavouritesStoreFav);
     EXPECT_TRUE(store.IsOpen());
     EXPECT_EQ(root_.ReadFile("\\SDMMC\\Trovika\\fav.bad"), "first");
     EXPECT_EQ(root_.ReadFile("\\SDMMC\\Trovika\\fav.bad1"), "second");
@@ -200,8 +200,8 @@ TEST_F(FavouritesStoreTest, AnotherSetAsideNeverReplacesAnEarlierOne) {
 }
 
 TEST_F(FavouritesStoreTest, AppendsStopAtTheFilesMaximum) {
-    Put(kFav, BuildFavouritesFile(Numbered(49)));
-    FavouritesStore store(kFav);
+    Put(kFavouritesStoreFav, BuildFavouritesFile(Numbered(49)));
+    FavouritesStore store(kFavouritesStoreFav);
     EXPECT_EQ(store.Append({5, 6, 2, "fiftieth", "d"}), 49);
     EXPECT_EQ(store.Append({7, 8, 2, "fifty-first", ""}), -1);
     EXPECT_EQ(store.RecordCount(), 50);
@@ -212,16 +212,16 @@ TEST_F(FavouritesStoreTest, AppendsStopAtTheFilesMaximum) {
     // The maximum comes from the file.
     FavouritesFileOptions three;
     three.maxCount = 3;
-    Put(kFav, BuildFavouritesFile(Numbered(2), three));
-    FavouritesStore small(kFav);
+    Put(kFavouritesStoreFav, BuildFavouritesFile(Numbered(2), three));
+    FavouritesStore small(kFavouritesStoreFav);
     EXPECT_EQ(small.MaxCount(), 3);
     EXPECT_EQ(small.Append({1, 1, 1, "third", ""}), 2);
     EXPECT_EQ(small.Append({1, 1, 1, "fourth", ""}), -1);
 }
 
 TEST_F(FavouritesStoreTest, DeletingMovesLaterRecordsDown) {
-    Put(kFav, BuildFavouritesFile(Numbered(3)));
-    FavouritesStore store(kFav);
+    Put(kFavouritesStoreFav, BuildFavouritesFile(Numbered(3)));
+    FavouritesStore store(kFavouritesStoreFav);
     EXPECT_EQ(store.Delete(3), 0);
     EXPECT_EQ(store.Delete(-1), 0);
     EXPECT_EQ(store.Delete(0), 1);
@@ -231,7 +231,7 @@ TEST_F(FavouritesStoreTest, DeletingMovesLaterRecordsDown) {
 }
 
 TEST_F(FavouritesStoreTest, NamesAndDescriptionsAreCutAtAWholeCharacter) {
-    FavouritesStore store(kFav);
+    FavouritesStore store(kFavouritesStoreFav);
     // 31 letters and a two-byte letter: the letter would end at byte 33.
     const std::string name = std::string(31, 'n') + "\xC3\xA9" + "tail";
     const std::string description = std::string(79, 'd') + "\xE2\x82\xAC";
@@ -241,7 +241,7 @@ TEST_F(FavouritesStoreTest, NamesAndDescriptionsAreCutAtAWholeCharacter) {
     EXPECT_EQ(store.SetName(0, std::string(30, 'm') + "\xF0\x9F\x98\x80"), 1);
     EXPECT_EQ(store.Records()[0].name, std::string(30, 'm'));
     EXPECT_EQ(store.SetName(1, "no such record"), 0);
-    FavouritesStore again(kFav);
+    FavouritesStore again(kFavouritesStoreFav);
     EXPECT_EQ(again.Records(), store.Records());
 }
 
@@ -251,8 +251,8 @@ TEST_F(FavouritesStoreTest, AFailedSaveLeavesFileAndRecordsAsTheyWere) {
     for (SaveFault f : faults) {
         SCOPED_TRACE(static_cast<int>(f));
         const std::vector<uint8_t> bytes = TwoRecordFile();
-        Put(kFav, bytes);
-        FavouritesStore store(kFav);
+        Put(kFavouritesStoreFav, bytes);
+        FavouritesStore store(kFavouritesStoreFav);
         const std::vector<FavouriteRecord> records = store.Records();
         {
             ScopedSaveFault fault(f);
@@ -261,7 +261,7 @@ TEST_F(FavouritesStoreTest, AFailedSaveLeavesFileAndRecordsAsTheyWere) {
             EXPECT_EQ(store.Delete(0), 0);
         }
         EXPECT_EQ(File(), Text(bytes));
-        EXPECT_FALSE(root_.Exists(std::string(kFav) + kReplacingSaveSuffix));
+        EXPECT_FALSE(root_.Exists(std::string(kFavouritesStoreFav) + kReplacingSaveSuffix));
         EXPECT_EQ(store.Records(), records);
         EXPECT_EQ(store.RecordCount(), 2);
         // The next change goes through with the right index.
@@ -297,14 +297,14 @@ TEST_F(FavouritesStoreTest, TheLegacyFileIsTakenInOnceWhenTheFileIsMade) {
             {i != 3 && i != 40, -12345678 - i, 43700099, 2, "old" + std::to_string(i), "desc"});
     }
     Put(kLegacy, BuildLegacyFavouritesFile(legacy));
-    FavouritesStore store(kFav);
+    FavouritesStore store(kFavouritesStoreFav);
     ASSERT_EQ(store.Records().size(), 60u);
     EXPECT_EQ(store.RecordCount(), 60);
     // Divided by 100 toward zero.
     EXPECT_EQ(store.Records()[0], (FavouriteRecord{-123456, 437000, 2, "old0", "desc"}));
     EXPECT_EQ(store.Records()[3].name, "old4");
     EXPECT_FALSE(root_.Exists(kLegacy));
-    FavouritesStore again(kFav);
+    FavouritesStore again(kFavouritesStoreFav);
     EXPECT_EQ(again.Records(), store.Records());
     // Over the maximum: additions wait until deletions bring it below 50.
     EXPECT_EQ(again.Append({0, 0, 1, "new", ""}), -1);
@@ -343,7 +343,7 @@ TEST_F(FavouritesStoreTest, ALegacyFileThatDoesNotHoldWhatItDeclaresIsKept) {
         TempDeviceRoot root;
         std::vector<uint8_t> bytes = BuildLegacyFavouritesFile(c.records, c.options);
         root.WriteFile(kLegacy, Text(bytes));
-        FavouritesStore store(kFav);
+        FavouritesStore store(kFavouritesStoreFav);
         EXPECT_TRUE(store.IsOpen());
         EXPECT_EQ(root.Exists(kLegacy), !c.taken);
         if (c.taken) {
@@ -356,9 +356,9 @@ TEST_F(FavouritesStoreTest, ALegacyFileThatDoesNotHoldWhatItDeclaresIsKept) {
 }
 
 TEST_F(FavouritesStoreTest, QueriesOfferVisibleFavouritesInTheAreaEdgesIncluded) {
-    Put(kFav,
+    Put(kFavouritesStoreFav,
         BuildFavouritesFile({{10, 10, 1, "a", ""}, {20, 30, 3, "b", "bd"}, {40, 40, 2, "c", ""}}));
-    FavouritesStore store(kFav);
+    FavouritesStore store(kFavouritesStoreFav);
     ObjectIdList hits(-1);
     const Rect area{10, 10, 20, 30};  // a's corner and b's corner on the edges
     EXPECT_EQ(store.Query(&area, &hits, nullptr, 0), 0);
@@ -413,7 +413,7 @@ TEST_F(FavouritesStoreTest, AHandMadeLegacyFileIsTakenIn) {
     EXPECT_EQ(BuildLegacyFavouritesFile({{true, 74000000, -123456789, 3, "Old", "Gate"}}, options),
               bytes);
     Put(kLegacy, bytes);
-    FavouritesStore store(kFav);
+    FavouritesStore store(kFavouritesStoreFav);
     // Divided by 100 toward zero.
     EXPECT_EQ(store.Records(),
               (std::vector<FavouriteRecord>{{740000, -1234567, 3, "Old", "Gate"}}));

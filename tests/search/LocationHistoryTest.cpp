@@ -8,7 +8,7 @@
 
 namespace {
 
-const std::string kSig("\xEF\xBB\xBF\x02", 4);
+const std::string kLocationHistorySig("\xEF\xBB\xBF\x02", 4);
 
 LocationHistoryEntry Address(int32_t streetId, std::string house, int32_t x, std::string name) {
     LocationHistoryEntry e;
@@ -35,7 +35,7 @@ void PrintTo(const LocationHistoryEntry& e, std::ostream* os) { *os << "{" << e.
 
 // One entry of each stored length, worked out by hand from the layout.
 TEST(LocationHistoryTest, AHandMadeTextIsReadAndWrittenBackByteForByte) {
-    const std::string text = kSig +
+    const std::string text = kLocationHistorySig +
                              "X2$16000000$48000000$Pinned point$"
                              "@4$-1$-2$Cafe$$12$34$5$-981"
                              "@1$7000000$43700000$Nice, Rue A 3$Alpes$"
@@ -79,22 +79,22 @@ TEST(LocationHistoryTest, DamagedTextsGiveDefaultEntriesOrNoHistory) {
         std::vector<std::string> entries;  // ToText of each entry read
     } cases[] = {
         {"no signature", "X2$1$2$a$", false, {}},
-        {"no X", kSig + "2$1$2$a$", false, {}},
-        {"empty history", kSig + "X", true, {"0$-981$-981$$"}},
-        {"X as the second letter", kSig + "2X$1$2$a$", true, {"2$1$2$a$"}},
-        {"four fields", kSig + "X2$1$2$a", true, {"0$-981$-981$$"}},
-        {"kind not a number", kSig + "X2a$1$2$a$", true, {"0$-981$-981$$"}},
-        {"x not a number", kSig + "X2$x$2$a$", true, {"2$-981$2$a$"}},
+        {"no X", kLocationHistorySig + "2$1$2$a$", false, {}},
+        {"empty history", kLocationHistorySig + "X", true, {"0$-981$-981$$"}},
+        {"X as the second letter", kLocationHistorySig + "2X$1$2$a$", true, {"2$1$2$a$"}},
+        {"four fields", kLocationHistorySig + "X2$1$2$a", true, {"0$-981$-981$$"}},
+        {"kind not a number", kLocationHistorySig + "X2a$1$2$a$", true, {"0$-981$-981$$"}},
+        {"x not a number", kLocationHistorySig + "X2$x$2$a$", true, {"2$-981$2$a$"}},
         {"address of 17 fields",
-         kSig + "X1$1$2$a$r$1$2$3$4$5$6$h$ar$co$ci$st$7",
+         kLocationHistorySig + "X1$1$2$a$r$1$2$3$4$5$6$h$ar$co$ci$st$7",
          true,
          {"1$1$2$a$r$1$2$3$4$5$6$h$ar$co$ci$st$1$0$0$0$0$0"}},
         {"address of 16 fields",
-         kSig + "X1$1$2$a$r$1$2$3$4$5$6$h$ar$co$ci$st",
+         kLocationHistorySig + "X1$1$2$a$r$1$2$3$4$5$6$h$ar$co$ci$st",
          true,
          {"1$1$2$a$r$-981$-981$-981$-981$-981$-981$$$$$$0$0$0$0$0$0"}},
-        {"POI of 8 fields", kSig + "X4$1$2$a$$1$2$3", true, {"4$1$2$a$$-981$-981$-981$-981"}},
-        {"a cut text's trailing @", kSig + "X3$1$2$a$@", true, {"3$1$2$a$", "0$-981$-981$$"}},
+        {"POI of 8 fields", kLocationHistorySig + "X4$1$2$a$$1$2$3", true, {"4$1$2$a$$-981$-981$-981$-981"}},
+        {"a cut text's trailing @", kLocationHistorySig + "X3$1$2$a$@", true, {"3$1$2$a$", "0$-981$-981$$"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -115,10 +115,10 @@ TEST(LocationHistoryTest, TextsAreCutByWholeEntriesAtTwiceTheLimit) {
     }
     EXPECT_EQ(LocationHistory::ToText(entries, 0).size(), 5u + 11 + 12 + 12);
     // 2 * (5 + 11) = 32, 2 * (17 + 11) = 56: the second does not fit 55.
-    EXPECT_EQ(LocationHistory::ToText(entries, 55), kSig + "X2$0$0$nam0$@");
-    EXPECT_EQ(LocationHistory::ToText(entries, 56), kSig + "X2$0$0$nam0$@2$0$0$nam1$@");
-    EXPECT_EQ(LocationHistory::ToText(entries, 31), kSig + "X");
-    EXPECT_EQ(LocationHistory::ToText({}, 14998), kSig + "X");
+    EXPECT_EQ(LocationHistory::ToText(entries, 55), kLocationHistorySig + "X2$0$0$nam0$@");
+    EXPECT_EQ(LocationHistory::ToText(entries, 56), kLocationHistorySig + "X2$0$0$nam0$@2$0$0$nam1$@");
+    EXPECT_EQ(LocationHistory::ToText(entries, 31), kLocationHistorySig + "X");
+    EXPECT_EQ(LocationHistory::ToText({}, 14998), kLocationHistorySig + "X");
 }
 
 TEST(LocationHistoryTest, EntriesThatCouldNotBeReadBackAreLeftOut) {

@@ -33,7 +33,7 @@
 
 namespace {
 
-constexpr const char* kBase = "\\SDMMC\\Trovika\\mini";
+constexpr const char* kPoiWarnerLayersBase = "\\SDMMC\\Trovika\\mini";
 constexpr const char* kAddins = "\\SDMMC\\Trovika\\addins";
 constexpr int32_t kCamera = 23;
 constexpr int32_t kFixed = 1;
@@ -77,7 +77,7 @@ void FixAtTheVehicle(PoiWarner& warner) { warner.OnFix(20000000, 50000000, 90); 
 class PoiWarnerWrittenLayersTest : public testing::Test {
 protected:
     void SetUp() override {
-        MapSetBuilder builder{kBase};
+        MapSetBuilder builder{kPoiWarnerLayersBase};
         builder.AddLayer("b1", 0);
         builder.AddLayer("poi", 1);
         ASSERT_TRUE(builder.WriteArea("pol", 0, 1, GridObjects(10, 1990000, 4990000, 20000, 4, 1)));
@@ -100,8 +100,8 @@ protected:
                                  "x"});
             }
         }
-        WritePoiIndex(std::string(kBase) + "\\pol\\i.idf", index);
-        ASSERT_EQ(folders_.Scan(kBase), 1);
+        WritePoiIndex(std::string(kPoiWarnerLayersBase) + "\\pol\\i.idf", index);
+        ASSERT_EQ(folders_.Scan(kPoiWarnerLayersBase), 1);
         files_ = std::make_unique<LayerFileSet>(folders_);
         ASSERT_EQ(files_->Load(), 0);
         map_ = std::make_unique<MapLayerSet>(new fake::BoundedUnits({19, 49, 21, 51}));

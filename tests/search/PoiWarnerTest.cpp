@@ -20,11 +20,11 @@ using namespace corridor_world;
 
 namespace {
 
-constexpr int32_t kCamera = 23;
-constexpr int32_t kFixed = 1;
+constexpr int32_t kPoiWarnerCamera = 23;
+constexpr int32_t kPoiWarnerFixed = 1;
 constexpr int32_t kMobile = 2;
 
-struct Recorder : PoiWarningListener {
+struct PoiWarnerRecorder : PoiWarningListener {
     std::vector<std::vector<PoiWarningItem>> rounds;
     void OnPoiWarnings(const std::vector<PoiWarningItem>& items) override {
         rounds.push_back(items);
@@ -52,7 +52,7 @@ struct TestWarnerRoute : WarnerRoute {
     CursorPosition VehiclePosition() override { return position; }
 };
 
-struct AnyTexts : PoiTextSource {
+struct PoiWarnerAnyTexts : PoiTextSource {
     std::string GetText(int32_t id) const override { return "text " + std::to_string(id); }
 };
 
@@ -86,7 +86,7 @@ protected:
     // The catalogue: fixed cameras (visibility given) and mobile ones (1).
     void Catalogue(int32_t fixedVisibility) {
         WritePoiDefinitions("\\app\\poi_VIZ.def",
-                            {Sub(kCamera, kFixed, fixedVisibility), Sub(kCamera, kMobile, 1)});
+                            {Sub(kPoiWarnerCamera, kPoiWarnerFixed, fixedVisibility), Sub(kPoiWarnerCamera, kMobile, 1)});
         catalogue_ = std::make_unique<PoiCategories>("\\app\\poi_VIZ.txt", texts_);
     }
     void SetTraffic(bool on) {
@@ -114,12 +114,12 @@ protected:
 
     TempDeviceRoot root_;
     SettingsStore settings_{"\\trovika.opt", "\\default.opt"};
-    AnyTexts texts_;
+    PoiWarnerAnyTexts texts_;
     std::unique_ptr<PoiCategories> catalogue_;
     TestWarnerRoute route_;
     PoiLayer pois_;
     EventLayer events_;
-    Recorder recorder_;
+    PoiWarnerRecorder recorder_;
     QuietNavigator navigator_;
     std::unique_ptr<PoiWarner> warner_;
 };
@@ -153,7 +153,7 @@ TEST_F(PoiWarnerTest, OneFixInSixIsProcessedFromTheFirstOn) {
 }
 
 TEST_F(PoiWarnerTest, ListenersAreToldOnlyWhenSomethingIsWarnedOf) {
-    pois_.Add(1, {500, 0}, kCamera, kMobile);  // shown, not warned of
+    pois_.Add(1, {500, 0}, kPoiWarnerCamera, kMobile);  // shown, not warned of
     WorldRoute r({{0, 0}, {5000, 0}}, {1});
     events_.Add(9, {2000, 0}, 100);
     route_.route = &r.route;
@@ -230,28 +230,28 @@ TEST_F(PoiWarnerTest, CorridorSizeInMapUnitsOrDegrees) {
 TEST_F(PoiWarnerTest, SettingsChangesTakeEffectAtTheNextProcessedFix) {
     Catalogue(2);
     // A user camera 100 units ahead and 100 to the side.
-    pois_.Add(1, {100, 100}, kCamera, kFixed);
+    pois_.Add(1, {100, 100}, kPoiWarnerCamera, kPoiWarnerFixed);
     Make();
     Round(0, 0);
     EXPECT_EQ(recorder_.LastIds(), (std::vector<uint64_t>{1}));
 
-    catalogue_->SetSubcategoryVisibility(kFixed, 1);
+    catalogue_->SetSubcategoryVisibility(kPoiWarnerFixed, 1);
     settings_.NotifySectionChanged(SettingSection::Map);
     recorder_.rounds.clear();
     Round(0, 0);
     EXPECT_TRUE(recorder_.rounds.empty());  // nothing warned, traffic off
 
-    catalogue_->SetSubcategoryVisibility(kFixed, 2);
+    catalogue_->SetSubcategoryVisibility(kPoiWarnerFixed, 2);
     settings_.NotifySectionChanged(SettingSection::Map);
     Round(0, 0);
     EXPECT_EQ(recorder_.LastIds(), (std::vector<uint64_t>{1}));
 
     // Another section changes nothing.
-    catalogue_->SetSubcategoryVisibility(kFixed, 1);
+    catalogue_->SetSubcategoryVisibility(kPoiWarnerFixed, 1);
     settings_.NotifySectionChanged(SettingSection::PoiVizCategory);
     Round(0, 0);
     EXPECT_EQ(recorder_.LastIds(), (std::vector<uint64_t>{1}));
-    catalogue_->SetSubcategoryVisibility(kFixed, 2);
+    catalogue_->SetSubcategoryVisibility(kPoiWarnerFixed, 2);
 
     // 50 map units: the boxes grow by 0.001 degrees, 100 units; the camera
     // 100 units behind the vehicle and 100 to the side is just inside.
@@ -278,7 +278,7 @@ TEST_F(PoiWarnerTest, SettingsChangesTakeEffectAtTheNextProcessedFix) {
 TEST_F(PoiWarnerTest, ListenersJoinOnceAndLeave) {
     Catalogue(2);
     Make();
-    Recorder other;
+    PoiWarnerRecorder other;
     EXPECT_TRUE(warner_->AddListener(&other));
     EXPECT_FALSE(warner_->AddListener(&other));
     Round(0, 0);
@@ -354,12 +354,12 @@ TEST_F(PoiWarnerTest, ScriptedDriveAlongARouteWithViaPoints) {
     const std::vector<Units> points = {{0, 0},       {2000, 0},     {4000, 0},    {4000, 2000},
                                        {4000, 4000}, {10000, 4000}, {16000, 4000}};
     WorldRoute r(points, {2, 2, 2});
-    pois_.Add(1, {1500, 150}, kCamera, kFixed);
-    pois_.Add(2, {3950, 100}, kCamera, kFixed);
-    pois_.Add(3, {4100, 3000}, kCamera, kFixed);
-    pois_.Add(5, {5000, 4300}, kCamera, kFixed);
-    pois_.Add(4, {7000, -300}, kCamera, kFixed);
-    pois_.Add(6, {1000, 0}, kCamera, kMobile);
+    pois_.Add(1, {1500, 150}, kPoiWarnerCamera, kPoiWarnerFixed);
+    pois_.Add(2, {3950, 100}, kPoiWarnerCamera, kPoiWarnerFixed);
+    pois_.Add(3, {4100, 3000}, kPoiWarnerCamera, kPoiWarnerFixed);
+    pois_.Add(5, {5000, 4300}, kPoiWarnerCamera, kPoiWarnerFixed);
+    pois_.Add(4, {7000, -300}, kPoiWarnerCamera, kPoiWarnerFixed);
+    pois_.Add(6, {1000, 0}, kPoiWarnerCamera, kMobile);
     events_.Add(7, {4000, 3500}, 103);
     events_.Add(8, {15000, 4000}, 105);
     Make();

@@ -105,7 +105,7 @@ std::vector<std::pair<int64_t, int32_t>> QueryIds(UserPoiLayer& layer, const Rec
     return out;
 }
 
-const Rect kWorld{-18000000, -9000000, 18000000, 9000000};
+const Rect kUserPoiDatabaseWorld{-18000000, -9000000, 18000000, 9000000};
 
 }  // namespace
 
@@ -129,7 +129,7 @@ TEST_F(UserPoiDatabaseTest, NewFileOneInsertAndDeletesAreTheBytesWorkedByHand) {
     EXPECT_EQ(db.Delete(44), 0);
     EXPECT_EQ(Get(kUsr), kOneDeleted);
     EXPECT_TRUE(ListIds(db).empty());
-    EXPECT_TRUE(QueryIds(*layer, kWorld).empty());
+    EXPECT_TRUE(QueryIds(*layer, kUserPoiDatabaseWorld).empty());
 }
 
 TEST_F(UserPoiDatabaseTest, BothWritersLayOutTheSameBytes) {
@@ -165,7 +165,7 @@ TEST_F(UserPoiDatabaseTest, HandMadeFilesOpenAndReadBack) {
     auto layer = Layer();
     ASSERT_TRUE(layer->HasData());
     // The index was not there: it is made from the record.
-    EXPECT_EQ(QueryIds(*layer, kWorld), (std::vector<std::pair<int64_t, int32_t>>{{44, 2}}));
+    EXPECT_EQ(QueryIds(*layer, kUserPoiDatabaseWorld), (std::vector<std::pair<int64_t, int32_t>>{{44, 2}}));
     std::unique_ptr<MapObject> object(layer->CreateObject(44));
     ASSERT_NE(object, nullptr);
     std::string text;
@@ -183,7 +183,7 @@ TEST_F(UserPoiDatabaseTest, HandMadeFilesOpenAndReadBack) {
     layer = Layer();
     ASSERT_TRUE(layer->HasData());
     EXPECT_TRUE(ListIds(layer->Database()).empty());
-    EXPECT_TRUE(QueryIds(*layer, kWorld).empty());
+    EXPECT_TRUE(QueryIds(*layer, kUserPoiDatabaseWorld).empty());
 }
 
 TEST_F(UserPoiDatabaseTest, SubcategoriesGiveTheirKinds) {
@@ -200,12 +200,12 @@ TEST_F(UserPoiDatabaseTest, SubcategoriesGiveTheirKinds) {
     auto layer = Layer(true);
     ASSERT_EQ(layer->Database().Insert(1, 1, 1, 1010, 0, "a", "", ""), 0);
     ASSERT_EQ(layer->Database().Insert(1, 1, 1, 1011, 0, "b", "", ""), 0);
-    EXPECT_EQ(QueryIds(*layer, kWorld),
+    EXPECT_EQ(QueryIds(*layer, kUserPoiDatabaseWorld),
               (std::vector<std::pair<int64_t, int32_t>>{{44, 2}, {70, 31}}));
     // The kind mask of the filter picks kinds.
-    EXPECT_EQ(QueryIds(*layer, kWorld, 1 << 2),
+    EXPECT_EQ(QueryIds(*layer, kUserPoiDatabaseWorld, 1 << 2),
               (std::vector<std::pair<int64_t, int32_t>>{{44, 2}}));
-    EXPECT_EQ(QueryIds(*layer, kWorld, int32_t(1u << 31)),
+    EXPECT_EQ(QueryIds(*layer, kUserPoiDatabaseWorld, int32_t(1u << 31)),
               (std::vector<std::pair<int64_t, int32_t>>{{70, 31}}));
 }
 
@@ -479,12 +479,12 @@ TEST_F(UserPoiDatabaseTest, WithWriteThroughOffEveryInsertIsSeenAndKept) {
     ASSERT_EQ(db.SetWriteThrough(true), 0);
     // The index holds them all as written, not through the mending on open.
     EXPECT_EQ(db.Index().LeafEntries(), 600u);
-    EXPECT_EQ(QueryIds(*layer, kWorld).size(), 600u);
+    EXPECT_EQ(QueryIds(*layer, kUserPoiDatabaseWorld).size(), 600u);
     EXPECT_EQ(QueryIds(*layer, Rect{0, 0, 5000, 5000}).size(), 51u);
     layer = Layer();
     ASSERT_TRUE(layer->HasData());
     EXPECT_EQ(ListIds(layer->Database()), expect);
-    EXPECT_EQ(QueryIds(*layer, kWorld).size(), 600u);
+    EXPECT_EQ(QueryIds(*layer, kUserPoiDatabaseWorld).size(), 600u);
 }
 
 TEST_F(UserPoiDatabaseTest, OpeningMendsWhatACutChangeLeftBehind) {
@@ -545,7 +545,7 @@ TEST_F(UserPoiDatabaseTest, OpeningMendsWhatACutChangeLeftBehind) {
         c.damage(root_);
         auto layer = Layer();
         ASSERT_TRUE(layer->HasData());
-        EXPECT_EQ(QueryIds(*layer, kWorld), c.hits);
+        EXPECT_EQ(QueryIds(*layer, kUserPoiDatabaseWorld), c.hits);
         std::vector<int64_t> live;
         for (const auto& h : c.hits) live.push_back(h.first);
         EXPECT_EQ(ListIds(layer->Database()), live);
@@ -574,7 +574,7 @@ TEST_F(UserPoiDatabaseTest, FilesAreCopiedRenamedAndDeletedTogether) {
     {
         UserPoiLayer copy(false, kFolder, "copy");
         EXPECT_EQ(ListIds(copy.Database()), (std::vector<int64_t>{44, 77}));
-        EXPECT_EQ(QueryIds(copy, kWorld).size(), 2u);
+        EXPECT_EQ(QueryIds(copy, kUserPoiDatabaseWorld).size(), 2u);
     }
     EXPECT_EQ(layer->RenameFiles("copy"), -1);  // never over another database
     layer = Layer();

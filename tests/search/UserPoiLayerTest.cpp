@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char* kFolder = "\\SDMMC\\AddIns";
+constexpr const char* kUserPoiLayerFolder = "\\SDMMC\\AddIns";
 
 // The heap, counting what is handed out and not yet given back.
 class CountingBufferAllocator : public HeapBufferAllocator {
@@ -44,7 +44,7 @@ public:
 
 class UserPoiLayerTest : public ::testing::Test {
 protected:
-    UserPoiLayerTest() { root_.MakeDir(kFolder); }
+    UserPoiLayerTest() { root_.MakeDir(kUserPoiLayerFolder); }
     TempDeviceRoot root_;
 };
 
@@ -68,8 +68,8 @@ TEST_F(UserPoiLayerTest, ObjectsSplitTheAddressAndInfoFillsItsTexts) {
     for (const auto& c : cases) {
         records.push_back({1.5, 2.5, 9, 4526, 17, "Name", c.address, "info"});
     }
-    ASSERT_EQ(WriteUserPoiDatabase(kFolder, "poi", records), 0);
-    UserPoiLayer layer(false, kFolder, "poi");
+    ASSERT_EQ(WriteUserPoiDatabase(kUserPoiLayerFolder, "poi", records), 0);
+    UserPoiLayer layer(false, kUserPoiLayerFolder, "poi");
     ASSERT_TRUE(layer.HasData());
     std::vector<int64_t> ids(records.size());
     ASSERT_EQ(layer.Database().ListIds(ids.data(), static_cast<int32_t>(ids.size())),
@@ -113,8 +113,8 @@ TEST_F(UserPoiLayerTest, ObjectsSplitTheAddressAndInfoFillsItsTexts) {
 }
 
 TEST_F(UserPoiLayerTest, ObjectsComeFromTheLayersAllocatorAndOnlyForReadableRecords) {
-    ASSERT_EQ(WriteUserPoiDatabase(kFolder, "poi", {{1, 1, 1, 1, 0, "A", "", ""}}), 0);
-    UserPoiLayer layer(false, kFolder, "poi");
+    ASSERT_EQ(WriteUserPoiDatabase(kUserPoiLayerFolder, "poi", {{1, 1, 1, 1, 0, "A", "", ""}}), 0);
+    UserPoiLayer layer(false, kUserPoiLayerFolder, "poi");
     for (int64_t id : {int64_t{0}, int64_t{43}, int64_t{45}, int64_t{1000}, int64_t{-1}}) {
         EXPECT_EQ(layer.CreateObject(id), nullptr) << id;
     }
@@ -145,7 +145,7 @@ TEST_F(UserPoiLayerTest, ObjectsComeFromTheLayersAllocatorAndOnlyForReadableReco
 
 TEST_F(UserPoiLayerTest, AFileThatDoesNotOpenLeavesALayerWithoutData) {
     root_.WriteFile("\\SDMMC\\AddIns\\poi.usr", "not a database at all, but long enough to read");
-    UserPoiLayer layer(false, kFolder, "poi");
+    UserPoiLayer layer(false, kUserPoiLayerFolder, "poi");
     EXPECT_FALSE(layer.HasData());
     EXPECT_EQ(layer.GetCoordinateSystem(), nullptr);
     EXPECT_FALSE(layer.IsSuspended());
@@ -155,7 +155,7 @@ TEST_F(UserPoiLayerTest, AFileThatDoesNotOpenLeavesALayerWithoutData) {
     EXPECT_EQ(root_.ReadFile("\\SDMMC\\AddIns\\poi.usr"),
               "not a database at all, but long enough to read");
     // Once a good file is there, resuming opens it, coordinates and all.
-    ASSERT_EQ(WriteUserPoiDatabase(kFolder, "poi", {{1, 1, 1, 1, 0, "A", "", ""}}), 0);
+    ASSERT_EQ(WriteUserPoiDatabase(kUserPoiLayerFolder, "poi", {{1, 1, 1, 1, 0, "A", "", ""}}), 0);
     layer.Resume();
     ASSERT_TRUE(layer.HasData());
     ASSERT_NE(layer.GetCoordinateSystem(), nullptr);
@@ -175,13 +175,13 @@ TEST_F(UserPoiLayerTest, PoiSearchFindsUserPoisByPrefixBesideMapPoisNearestFirst
     auto map = fake::MakeMap(kWorld, {{"poi", pois}});
 
     // User POIs 10, 100 and 200 units east; the middle one has another name.
-    ASSERT_EQ(WriteUserPoiDatabase(kFolder, "poi",
+    ASSERT_EQ(WriteUserPoiDatabase(kUserPoiLayerFolder, "poi",
                                    {{kX + 0.002, kY, 4, 1, 0, "Cafe Two", "", ""},
                                     {kX + 0.0001, kY, 4, 1, 0, "cafe one", "", ""},
                                     {kX + 0.001, kY, 4, 1, 0, "Bar", "", ""},
                                     {kX + 0.0001, kY, 5, 1, 0, "Cafe other", "", ""}}),
               0);
-    UserPoiLayer users(false, kFolder, "poi");
+    UserPoiLayer users(false, kUserPoiLayerFolder, "poi");
     ASSERT_TRUE(users.HasData());
     PoiSearch search(nullptr, map.get(), &users);
     ASSERT_EQ(search.SearchNear(kX, kY, 4, 0, "CAFE", 10), 3);
@@ -252,8 +252,8 @@ TEST_F(UserPoiLayerTest, KeptRecordsAnswerAsTheFileDoesWhateverTheBudget) {
                            i, std::string(i * 7, 'a' + i), "1;City " + n + ";Street;" + n,
                            i % 2 ? "info " + n : ""});
     }
-    ASSERT_EQ(WriteUserPoiDatabase(kFolder, "poi", records), 0);
-    UserPoiLayer file(false, kFolder, "poi");
+    ASSERT_EQ(WriteUserPoiDatabase(kUserPoiLayerFolder, "poi", records), 0);
+    UserPoiLayer file(false, kUserPoiLayerFolder, "poi");
     file.SetRecordCacheBytes(0);
     std::vector<int64_t> ids(records.size());
     ASSERT_EQ(file.Database().ListIds(ids.data(), int32_t(ids.size())), int(records.size()));
@@ -273,7 +273,7 @@ TEST_F(UserPoiLayerTest, KeptRecordsAnswerAsTheFileDoesWhateverTheBudget) {
     };
     for (const auto& b : budgets) {
         SCOPED_TRACE(b.name);
-        UserPoiLayer layer(false, kFolder, "poi");
+        UserPoiLayer layer(false, kUserPoiLayerFolder, "poi");
         layer.SetRecordCacheBytes(b.budget);
         // Forwards, backwards and forwards again: read, kept, and kept again
         // after a small budget had to start over.
@@ -287,15 +287,15 @@ TEST_F(UserPoiLayerTest, KeptRecordsAnswerAsTheFileDoesWhateverTheBudget) {
 }
 
 TEST_F(UserPoiLayerTest, TheNextObjectSeesEveryChangeToTheDatabase) {
-    ASSERT_EQ(WriteUserPoiDatabase(kFolder, "poi", {{1, 1, 1, 11, 0, "Old", "", ""}}), 0);
-    ASSERT_EQ(WriteUserPoiDatabase(kFolder, "other", {{3, 3, 2, 22, 5, "New", "", "x"}}), 0);
+    ASSERT_EQ(WriteUserPoiDatabase(kUserPoiLayerFolder, "poi", {{1, 1, 1, 11, 0, "Old", "", ""}}), 0);
+    ASSERT_EQ(WriteUserPoiDatabase(kUserPoiLayerFolder, "other", {{3, 3, 2, 22, 5, "New", "", "x"}}), 0);
     std::string replaced;
     {
-        UserPoiLayer other(false, kFolder, "other");
+        UserPoiLayer other(false, kUserPoiLayerFolder, "other");
         replaced = DescribeAt(other, 44);
     }
     ASSERT_NE(replaced, "none");
-    const std::string usr = std::string(kFolder) + "\\poi.usr";
+    const std::string usr = std::string(kUserPoiLayerFolder) + "\\poi.usr";
     const std::string usr1 = usr + "1";
     const struct {
         const char* name;
@@ -304,8 +304,8 @@ TEST_F(UserPoiLayerTest, TheNextObjectSeesEveryChangeToTheDatabase) {
         {"files replaced while suspended",
          [&](UserPoiLayer& layer, TempDeviceRoot& root) {
              layer.Suspend();
-             root.WriteFile(usr, root.ReadFile(std::string(kFolder) + "\\other.usr"));
-             root.WriteFile(usr1, root.ReadFile(std::string(kFolder) + "\\other.usr1"));
+             root.WriteFile(usr, root.ReadFile(std::string(kUserPoiLayerFolder) + "\\other.usr"));
+             root.WriteFile(usr1, root.ReadFile(std::string(kUserPoiLayerFolder) + "\\other.usr1"));
              layer.Resume();
          }},
         {"deleted and made anew",
@@ -322,8 +322,8 @@ TEST_F(UserPoiLayerTest, TheNextObjectSeesEveryChangeToTheDatabase) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(WriteUserPoiDatabase(kFolder, "poi", {{1, 1, 1, 11, 0, "Old", "", ""}}), 0);
-        UserPoiLayer layer(false, kFolder, "poi");
+        ASSERT_EQ(WriteUserPoiDatabase(kUserPoiLayerFolder, "poi", {{1, 1, 1, 11, 0, "Old", "", ""}}), 0);
+        UserPoiLayer layer(false, kUserPoiLayerFolder, "poi");
         ASSERT_EQ(DescribeAt(layer, 44), "1|11|0|Old|||||100000,100000");
         c.change(layer, root_);
         EXPECT_EQ(DescribeAt(layer, 44), replaced);
@@ -331,8 +331,8 @@ TEST_F(UserPoiLayerTest, TheNextObjectSeesEveryChangeToTheDatabase) {
 
     // A deleted record leaves the next query while its object, kept or not,
     // still reads.
-    ASSERT_EQ(WriteUserPoiDatabase(kFolder, "poi", {{1, 1, 1, 11, 0, "Old", "", ""}}), 0);
-    UserPoiLayer layer(false, kFolder, "poi");
+    ASSERT_EQ(WriteUserPoiDatabase(kUserPoiLayerFolder, "poi", {{1, 1, 1, 11, 0, "Old", "", ""}}), 0);
+    UserPoiLayer layer(false, kUserPoiLayerFolder, "poi");
     const std::string before = DescribeAt(layer, 44);
     ASSERT_EQ(layer.Database().Delete(44), 0);
     ObjectIdList hits;

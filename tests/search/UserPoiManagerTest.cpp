@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr const char* kFolder = "\\SDMMC\\AddIns";
+constexpr const char* kUserPoiManagerFolder = "\\SDMMC\\AddIns";
 const std::string kHeader60 = "# Trovika poi interchange format 6.0.0\n";
 
 class FakeTexts : public PoiTextSource {
@@ -29,7 +29,7 @@ public:
     }
 };
 
-PoiSubcategory Sub(int32_t category, int32_t subcategory, int32_t icon) {
+PoiSubcategory UserPoiManagerSub(int32_t category, int32_t subcategory, int32_t icon) {
     PoiSubcategory s;
     s.categoryId = category;
     s.subcategoryId = subcategory;
@@ -92,21 +92,21 @@ std::vector<Row> Sorted(std::vector<Row> rows) {
 class UserPoiManagerTest : public ::testing::Test {
 protected:
     UserPoiManagerTest() {
-        root_.MakeDir(kFolder);
+        root_.MakeDir(kUserPoiManagerFolder);
         root_.MakeDir("\\app");
-        WritePoiDefinitions("\\app\\poi_VIZ.def", {Sub(23, 231, 5), Sub(5, 51, 7), Sub(5, 52, 8),
-                                                   Sub(88, 881, 9), Sub(6, 61, 3)});
+        WritePoiDefinitions("\\app\\poi_VIZ.def", {UserPoiManagerSub(23, 231, 5), UserPoiManagerSub(5, 51, 7), UserPoiManagerSub(5, 52, 8),
+                                                   UserPoiManagerSub(88, 881, 9), UserPoiManagerSub(6, 61, 3)});
         catalogue_ = std::make_unique<PoiCategories>("\\app\\poi_VIZ.txt", texts_);
     }
 
     std::unique_ptr<UserPoiManager> Open() {
-        auto manager = std::make_unique<UserPoiManager>(kFolder, catalogue_.get(), &prompts_);
+        auto manager = std::make_unique<UserPoiManager>(kUserPoiManagerFolder, catalogue_.get(), &prompts_);
         EXPECT_TRUE(manager->OpenDatabase());
         manager->AddListener(&codes_);
         return manager;
     }
 
-    std::string Path(const std::string& name) const { return std::string(kFolder) + "\\" + name; }
+    std::string Path(const std::string& name) const { return std::string(kUserPoiManagerFolder) + "\\" + name; }
 
     // Several POIs that a plain 6.0 file could not carry, two of them west
     // and south of 0 by less than a degree.
@@ -231,11 +231,11 @@ TEST_F(UserPoiManagerTest, BadFilesGiveTheirCodesAndLeaveTheStoredPoisAlone) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDeviceRoot root;
-        root.MakeDir(kFolder);
+        root.MakeDir(kUserPoiManagerFolder);
         root.MakeDir("\\app");
-        WritePoiDefinitions("\\app\\poi_VIZ.def", {Sub(5, 51, 7), Sub(5, 52, 8), Sub(6, 61, 3)});
+        WritePoiDefinitions("\\app\\poi_VIZ.def", {UserPoiManagerSub(5, 51, 7), UserPoiManagerSub(5, 52, 8), UserPoiManagerSub(6, 61, 3)});
         PoiCategories catalogue("\\app\\poi_VIZ.txt", texts_);
-        UserPoiManager manager(kFolder, &catalogue, nullptr);
+        UserPoiManager manager(kUserPoiManagerFolder, &catalogue, nullptr);
         ASSERT_TRUE(manager.OpenDatabase());
         Codes codes;
         manager.AddListener(&codes);
@@ -266,7 +266,7 @@ TEST_F(UserPoiManagerTest, TheLimitOf20000StopsAddsAndImports) {
         records[i].brand = 7;
         records[i].name = "p" + std::to_string(i);
     }
-    ASSERT_EQ(WriteUserPoiDatabase(kFolder, "poi_full", records, true), 0);
+    ASSERT_EQ(WriteUserPoiDatabase(kUserPoiManagerFolder, "poi_full", records, true), 0);
     const std::string line = "5;52;8;\"Extra\";\"\";\"\";1;2\n";
     const struct {
         const char* name;
@@ -407,7 +407,7 @@ TEST_F(UserPoiManagerTest, TheCommandExportsAndMergesAsTheProgramDoes) {
     root_.WriteFile(Path("gddkia.csv"), kHeader60 + "88;881;9;\"Cam\";\"\";\"50\";3;4\n");
     const auto run = [&](const std::string& arguments) {
         const std::string command = std::string(BinaryDir()) + "/tools/trovika_user_pois '" +
-                                    root_.HostRoot() + "' '" + kFolder + "' '\\app\\poi_VIZ.txt' " +
+                                    root_.HostRoot() + "' '" + kUserPoiManagerFolder + "' '\\app\\poi_VIZ.txt' " +
                                     arguments;
         FILE* pipe = popen(command.c_str(), "r");
         std::string out;

@@ -8,9 +8,9 @@
 
 namespace {
 
-constexpr uint32_t kRed = 0xFF0000FFu;
-constexpr uint32_t kBlue = 0xFFFF0000u;
-constexpr uint32_t kGreen = 0xFF00FF00u;
+constexpr uint32_t kDiagramAxesRed = 0xFF0000FFu;
+constexpr uint32_t kDiagramAxesBlue = 0xFFFF0000u;
+constexpr uint32_t kDiagramAxesGreen = 0xFF00FF00u;
 constexpr uint32_t kGrey = 0xFF808080u;
 
 std::unique_ptr<Bitmap> Filled(int32_t w, int32_t h, uint32_t colour) {
@@ -29,9 +29,9 @@ std::unique_ptr<Bitmap> Tile(bool vertical, uint32_t colour) {
 class DiagramAxesTest : public testing::Test {
 protected:
     DiagramAxesTest() {
-        axes_.valueArrow = Filled(20, 20, kRed);
-        axes_.timeArrow = Filled(20, 20, kBlue);
-        axes_.verticalTile = Tile(true, kGreen);
+        axes_.valueArrow = Filled(20, 20, kDiagramAxesRed);
+        axes_.timeArrow = Filled(20, 20, kDiagramAxesBlue);
+        axes_.verticalTile = Tile(true, kDiagramAxesGreen);
         axes_.horizontalTile = Tile(false, kGrey);
         axes_.plot = std::make_unique<Surface>(100, 60);
     }
@@ -66,14 +66,14 @@ TEST_F(DiagramAxesTest, AxesFrameThePlotArea) {
     // Value arrowhead at (ox + 20, oy); time arrowhead at (ox + Pw + 30,
     // oy + Ph + 10), its middle row level with the plot's bottom edge
     // (oy + 20 + Ph).
-    EXPECT_EQ(PixelsOf(target, kRed), Box(25, 7, 44, 26));
-    EXPECT_EQ(PixelsOf(target, kBlue), Box(135, 77, 154, 96));
+    EXPECT_EQ(PixelsOf(target, kDiagramAxesRed), Box(25, 7, 44, 26));
+    EXPECT_EQ(PixelsOf(target, kDiagramAxesBlue), Box(135, 77, 154, 96));
     // Vertical axis centred on the plot's left edge (ox + 30), from below the
     // arrowhead to 10 rows under the plot, except where the horizontal axis
     // crosses it.
     std::set<std::pair<int, int>> vertical = Box(35, 27, 35, 96);
     vertical.erase({35, 84});
-    EXPECT_EQ(PixelsOf(target, kGreen), vertical);
+    EXPECT_EQ(PixelsOf(target, kDiagramAxesGreen), vertical);
     // Horizontal axis: rows oy + Ah + Ph - 6 .. oy + Ah + Ph - 1, stroke in
     // its fourth row, from the control's left edge to the time arrowhead.
     EXPECT_EQ(PixelsOf(target, kGrey), Box(5, 84, 134, 84));
@@ -84,9 +84,9 @@ TEST_F(DiagramAxesTest, DrawingNearTheEdgeIsClipped) {
     for (int i = 0; i < 60 * 40; ++i) target.Pixels()[i] = 0xFF000000u;
     axes_.DrawAxisArrows(target, UiPoint{25, 10});
     axes_.DrawAxisLines(target, UiPoint{25, 10});
-    EXPECT_EQ(PixelsOf(target, kRed), Box(45, 10, 59, 29));
-    EXPECT_EQ(PixelsOf(target, kGreen), Box(55, 30, 55, 39));
-    EXPECT_TRUE(PixelsOf(target, kBlue).empty());
+    EXPECT_EQ(PixelsOf(target, kDiagramAxesRed), Box(45, 10, 59, 29));
+    EXPECT_EQ(PixelsOf(target, kDiagramAxesGreen), Box(55, 30, 55, 39));
+    EXPECT_TRUE(PixelsOf(target, kDiagramAxesBlue).empty());
 }
 
 TEST_F(DiagramAxesTest, PressStartsAndReleaseEndsADrag) {

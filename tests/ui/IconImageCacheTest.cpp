@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr uint32_t kRed = 0xFF0000FFu;
-constexpr uint32_t kBlue = 0xFFFF0000u;
-constexpr uint32_t kGreen = 0xFF00FF00u;
+constexpr uint32_t kIconImageCacheRed = 0xFF0000FFu;
+constexpr uint32_t kIconImageCacheBlue = 0xFFFF0000u;
+constexpr uint32_t kIconImageCacheGreen = 0xFF00FF00u;
 
 std::string Png(uint32_t colour, int32_t size = 4) {
     const auto bytes =
@@ -38,14 +38,14 @@ std::string StripedPng(int32_t size) {
 class IconImageCacheTest : public ::testing::Test {
 protected:
     IconImageCacheTest() {
-        root.WriteFile("\\icons\\poi\\cafe_5.png", Png(kRed));
-        root.WriteFile("\\icons\\textures\\bar_5.png", Png(kBlue));  // "poi" wins
-        root.WriteFile("\\icons\\poi\\a_7.png", Png(kGreen));        // first in name order
-        root.WriteFile("\\icons\\poi\\b_7.png", Png(kBlue));
-        root.WriteFile("\\icons\\rn\\road_-5.png", Png(kGreen));
-        root.WriteFile("\\icons\\rn\\exit_ 12.png", Png(kGreen));
-        root.WriteFile("\\icons\\textures\\shop.png", Png(kRed));  // no number
-        root.WriteFile("\\icons\\textures\\lake_9x.png", Png(kRed));
+        root.WriteFile("\\icons\\poi\\cafe_5.png", Png(kIconImageCacheRed));
+        root.WriteFile("\\icons\\textures\\bar_5.png", Png(kIconImageCacheBlue));  // "poi" wins
+        root.WriteFile("\\icons\\poi\\a_7.png", Png(kIconImageCacheGreen));        // first in name order
+        root.WriteFile("\\icons\\poi\\b_7.png", Png(kIconImageCacheBlue));
+        root.WriteFile("\\icons\\rn\\road_-5.png", Png(kIconImageCacheGreen));
+        root.WriteFile("\\icons\\rn\\exit_ 12.png", Png(kIconImageCacheGreen));
+        root.WriteFile("\\icons\\textures\\shop.png", Png(kIconImageCacheRed));  // no number
+        root.WriteFile("\\icons\\textures\\lake_9x.png", Png(kIconImageCacheRed));
         root.WriteFile("\\icons\\textures\\big_48.png", StripedPng(48));
         root.WriteFile("\\icons\\poi\\broken_8.png", "not a picture");
         root.WriteFile("\\icons\\poi\\notes_6.txt", "6");
@@ -83,8 +83,8 @@ TEST_F(IconImageCacheTest, NumbersFindTheFirstFolderAndTheFirstFile) {
     }
     EXPECT_EQ(cache->DecodeCount(), 0);  // listing opens no file
     ASSERT_NE(cache->Load(5), nullptr);
-    EXPECT_EQ(cache->Load(5)->Pixels()[0], kRed);
-    EXPECT_EQ(cache->Load(7)->Pixels()[0], kGreen);
+    EXPECT_EQ(cache->Load(5)->Pixels()[0], kIconImageCacheRed);
+    EXPECT_EQ(cache->Load(7)->Pixels()[0], kIconImageCacheGreen);
 }
 
 TEST_F(IconImageCacheTest, FileNamesGiveTheirNumberBetweenTheLastUnderscoreAndTheLastDot) {

@@ -22,12 +22,12 @@
 
 namespace {
 
-constexpr uint32_t kRed = Rgba(255, 0, 0);
-constexpr uint32_t kGreen = Rgba(0, 255, 0);
-constexpr uint32_t kBlue = Rgba(0, 0, 255);
+constexpr uint32_t kImageButtonRed = Rgba(255, 0, 0);
+constexpr uint32_t kImageButtonGreen = Rgba(0, 255, 0);
+constexpr uint32_t kImageButtonBlue = Rgba(0, 0, 255);
 constexpr uint32_t kBlack = Rgba(0, 0, 0);
 
-BitmapHandle Solid(int width, int height, uint32_t colour, int frames = 0) {
+BitmapHandle ImageButtonSolid(int width, int height, uint32_t colour, int frames = 0) {
     auto* b = new Bitmap(width, height, frames);
     std::fill(b->Pixels(), b->Pixels() + size_t(width) * height, colour);
     return BitmapHandle(b, true);
@@ -53,7 +53,7 @@ TEST(ImageButtonPlacement, TheIconTakesItsCornerAndTheLabelTheRest) {
         ImageButton button("text", 1, "b");
         button.SetRect({5, 5, 100, 40});
         button.SetVisible(true);
-        BitmapHandle icon = Solid(20, 60, kRed, 3);  // a strip of three 20 x 20 frames
+        BitmapHandle icon = ImageButtonSolid(20, 60, kImageButtonRed, 3);  // a strip of three 20 x 20 frames
         button.SetIcon(icon);
         button.SetIconPlacement(c.flags);
         EXPECT_EQ(button.IconOffset().x, c.icon.x);
@@ -74,9 +74,9 @@ TEST_F(ImageButtonHarnessTest, ThePressedLookFallsBackToTheNormalIcon) {
     auto* button = new ImageButton("", 1, "b");
     button->SetRect({0, 0, 40, 30});
     button->SetVisible(true);
-    BitmapHandle normal = Solid(40, 30, kBlack);
-    BitmapHandle pressed = Solid(40, 30, kBlue);
-    BitmapHandle icon = Solid(10, 10, kRed);
+    BitmapHandle normal = ImageButtonSolid(40, 30, kBlack);
+    BitmapHandle pressed = ImageButtonSolid(40, 30, kImageButtonBlue);
+    BitmapHandle icon = ImageButtonSolid(10, 10, kImageButtonRed);
     button->SetImage(normal);
     button->SetPressedImage(pressed);
     button->SetIcon(icon);
@@ -88,14 +88,14 @@ TEST_F(ImageButtonHarnessTest, ThePressedLookFallsBackToTheNormalIcon) {
         seen.push_back(h.Pixel(2, 2));
     };
     ui.Wait(1).Then(probe).Press(20, 15).Wait(1).Then(probe).Then([&](UiHarness& h) {
-        BitmapHandle pressedIcon = Solid(10, 10, kGreen);
+        BitmapHandle pressedIcon = ImageButtonSolid(10, 10, kImageButtonGreen);
         button->SetPressedIcon(pressedIcon);
         h.Update();
         probe(h);
         d.Close();
     });
     ui.Run(d);
-    EXPECT_EQ(seen, (std::vector<uint32_t>{kRed, kBlack, kRed, kBlue, kGreen, kBlue}));
+    EXPECT_EQ(seen, (std::vector<uint32_t>{kImageButtonRed, kBlack, kImageButtonRed, kImageButtonBlue, kImageButtonGreen, kImageButtonBlue}));
 }
 
 class ImageButtonKitTest : public UiHarnessTest {

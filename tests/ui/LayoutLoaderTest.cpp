@@ -411,7 +411,7 @@ TEST_F(LayoutLoaderTest, OtherKindsReadTheirFieldsOrDefaults) {
     EXPECT_EQ(swap->second, 4);
 }
 
-constexpr char kFolder[] = "\\SDMMC\\Trovika";
+constexpr char kLayoutLoaderFolder[] = "\\SDMMC\\Trovika";
 constexpr char kSkins[] = "\\SDMMC\\Trovika\\skins\\";
 
 TEST_F(LayoutLoaderTest, LoadingReadsTheSkinsLayoutForTheSizeOnceUnlessForced) {
@@ -423,7 +423,7 @@ TEST_F(LayoutLoaderTest, LoadingReadsTheSkinsLayoutForTheSizeOnceUnlessForced) {
     pack.Add("Layout\\3002", "DIALOG D\nBEGIN\nBOX A,0,0,50p,50p,0,0\nEND\n");
     pack.Add("Layout\\3001", "DIALOG D\nBEGIN\nBOX B,0,0,50p,50p,0,0\nEND\n");
     ASSERT_EQ(pack.Save(std::string(kSkins) + "Day.pak"), 0);
-    SkinManager skin(kFolder);
+    SkinManager skin(kLayoutLoaderFolder);
     skin.ScanSkins();
     ASSERT_TRUE(skin.SelectSkin("Day.pak"));
 

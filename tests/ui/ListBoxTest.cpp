@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kListBoxWhite = 0xFFFFFFFFu;
 
 class TestRow : public ListRow {
 public:
@@ -49,7 +49,7 @@ public:
 
 std::vector<int> Box(const UiRect& r) { return {r.x, r.y, r.width, r.height}; }
 
-BitmapHandle Solid(int width, int height, uint32_t colour) {
+BitmapHandle ListBoxSolid(int width, int height, uint32_t colour) {
     auto* b = new Bitmap(width, height);
     std::fill(b->Pixels(), b->Pixels() + size_t(width) * height, colour);
     return BitmapHandle(b, true);
@@ -100,21 +100,21 @@ TEST(ListRowTest, LockedRowsStaySelectedAsTheyWereAndDisabledRowsIgnoreThePen) {
 TEST(ListRowTest, SelectedRowsDrawTheSelectedPiecesWhichArePlaceholdersUntilGiven) {
     TestRow row(2, false);
     NinePieceImages normal;
-    for (BitmapHandle& h : normal) h = Solid(4, 4, Rgba(255, 0, 0));
+    for (BitmapHandle& h : normal) h = ListBoxSolid(4, 4, Rgba(255, 0, 0));
     row.SetImages(normal);
     row.SetRect({0, 0, 20, 12});
     Bitmap screen(20, 12);
     const auto paint = [&] {
-        std::fill(screen.Pixels(), screen.Pixels() + 240, kWhite);
+        std::fill(screen.Pixels(), screen.Pixels() + 240, kListBoxWhite);
         row.Paint(screen, {0, 0, 20, 12});
         return std::vector<uint32_t>{screen.Pixels()[0], screen.Pixels()[6 * 20 + 10]};
     };
     EXPECT_EQ(paint(), (std::vector<uint32_t>{Rgba(255, 0, 0), Rgba(255, 0, 0)}));
     // The transparent 1 x 1 placeholder shows nothing over the background.
     row.SetSelected(true);
-    EXPECT_EQ(paint(), (std::vector<uint32_t>{kWhite, kWhite}));
+    EXPECT_EQ(paint(), (std::vector<uint32_t>{kListBoxWhite, kListBoxWhite}));
     NinePieceImages selected;
-    for (BitmapHandle& h : selected) h = Solid(4, 4, Rgba(0, 255, 0));
+    for (BitmapHandle& h : selected) h = ListBoxSolid(4, 4, Rgba(0, 255, 0));
     row.SetSelectedImages(selected);
     EXPECT_EQ(paint(), (std::vector<uint32_t>{Rgba(0, 255, 0), Rgba(0, 255, 0)}));
     row.SetSelected(false);

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr char kFolder[] = "\\SDMMC\\Trovika";
+constexpr char kSkinManagerFolder[] = "\\SDMMC\\Trovika";
 constexpr char kSkins[] = "\\SDMMC\\Trovika\\skins\\";
 
 // A PNG of one colour.
@@ -46,7 +46,7 @@ protected:
     }
 
     std::unique_ptr<SkinManager> ScannedManager() {
-        auto skin = std::make_unique<SkinManager>(kFolder);
+        auto skin = std::make_unique<SkinManager>(kSkinManagerFolder);
         skin->ScanSkins();
         return skin;
     }
@@ -83,7 +83,7 @@ TEST_F(SkinManagerTest, OnlyVersionOneOneArchivesAreSkinsAndNamesMatchInAnyCase)
     EXPECT_EQ(skin->GetSkinName(2), "");
     EXPECT_EQ(skin->GetSkinName(-1), "");
 
-    SkinManager empty(kFolder);
+    SkinManager empty(kSkinManagerFolder);
     EXPECT_FALSE(empty.SelectSkin("Day.pak")) << "no scan, no skins";
 }
 
@@ -329,7 +329,7 @@ TEST_F(SkinManagerTest, ImagesHeldWhenTheManagerGoesStayValid) {
 class UserBackgroundTest : public SkinManagerTest {
 protected:
     UserBackgroundTest()
-        : settings_(std::string(kFolder) + "\\trovika.opt", std::string(kFolder) + "\\default.opt") {
+        : settings_(std::string(kSkinManagerFolder) + "\\trovika.opt", std::string(kSkinManagerFolder) + "\\default.opt") {
         WriteSkin("Day.pak", {{"Layout\\3001", "x"},
                               {"Layout\\3002", "x"},
                               {"PNG320X240\\114.PNG", Picture(2, 2, kSkinColour)},
@@ -343,7 +343,7 @@ protected:
         return settings_.GetBool(SettingSection::BackgroundImage, SettingKey::BackgroundImage);
     }
     void WriteBackground(const char* name, int32_t width, int32_t height, uint32_t colour) {
-        root_.WriteFile(std::string(kFolder) + "\\" + name, Picture(width, height, colour));
+        root_.WriteFile(std::string(kSkinManagerFolder) + "\\" + name, Picture(width, height, colour));
     }
     uint32_t ColourOf(int32_t id) {
         BitmapHandle image;
@@ -379,8 +379,8 @@ TEST_F(UserBackgroundTest, APictureOfAnotherSizeSwitchesTheSettingOffAndKeepsThe
     skin_->SetScreenSize(240, 320);
     EXPECT_FALSE(BackgroundOn());
     EXPECT_EQ(ColourOf(114), kSkinColour);
-    EXPECT_TRUE(root_.Exists(std::string(kFolder) + "\\backgroundH.png"));
-    EXPECT_TRUE(root_.Exists(std::string(kFolder) + "\\backgroundV.png"));
+    EXPECT_TRUE(root_.Exists(std::string(kSkinManagerFolder) + "\\backgroundH.png"));
+    EXPECT_TRUE(root_.Exists(std::string(kSkinManagerFolder) + "\\backgroundV.png"));
     // The picture shown before the rotation is still whole.
     EXPECT_EQ(shown.Get()->Pixels()[320 * 240 - 1], kUserColour);
 
@@ -388,11 +388,11 @@ TEST_F(UserBackgroundTest, APictureOfAnotherSizeSwitchesTheSettingOffAndKeepsThe
     settings_.SetInt(SettingSection::BackgroundImage, SettingKey::BackgroundImage, 1);
     EXPECT_EQ(ColourOf(114), kSkinColour);
     EXPECT_FALSE(BackgroundOn());
-    EXPECT_TRUE(root_.Exists(std::string(kFolder) + "\\backgroundV.png"));
+    EXPECT_TRUE(root_.Exists(std::string(kSkinManagerFolder) + "\\backgroundV.png"));
 
     skin_->DeleteUserBackgrounds();
-    EXPECT_FALSE(root_.Exists(std::string(kFolder) + "\\backgroundH.png"));
-    EXPECT_FALSE(root_.Exists(std::string(kFolder) + "\\backgroundV.png"));
+    EXPECT_FALSE(root_.Exists(std::string(kSkinManagerFolder) + "\\backgroundH.png"));
+    EXPECT_FALSE(root_.Exists(std::string(kSkinManagerFolder) + "\\backgroundV.png"));
 }
 
 // A new user background replaces the stored one while a dialog still shows
