@@ -74,6 +74,9 @@ grep -q "$work/monaco.bin" "$work/navit.xml" || fail "the Navit configuration to
 # map frame.
 navit_start() {
   local t0 now fields
+  # Emptied first: the line looked for must be this start's, not the last
+  # one's before the new process opens the file.
+  : >"$work/navit.err"
   t0=$(date +%s%N)
   HOME=$work/navit-home DISPLAY=$navit_display navit -c "$work/navit.xml" >"$work/navit.err" 2>&1 &
   navit_pid=$!
