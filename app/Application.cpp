@@ -11,6 +11,7 @@
 #include "base/Path.h"
 #include "base/SettingsKeys.h"
 #include "base/TimerQueue.h"
+#include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/startuptimes.h"
 #include "ui/Dialog.h"
@@ -157,6 +158,9 @@ int Application::Run() { return RunSteps(); }
 
 int Application::RunSteps() {
     AppServices& s = *services;
+    // The sound device opens once the first screen is up: the voice's
+    // prompts wait in its queue until then (platform/audio.h).
+    platform::HoldSoundOpening();
     // 1-3: memory and the program path in the registry (a failure there is ignored).
     s.TuneMemoryDivision();
     s.WriteProgramPath(programPath);
@@ -337,6 +341,8 @@ int Application::RunSteps() {
     // 37-38: the start message and the remote-control server.
     if (SettingInt(setting::kOnStartMsg, 0) != 0 && !silent) {
         platform::NoteStartupPicture("start message");
+        // The message waits for the user: the sound device opens beside it.
+        platform::ReleaseSoundOpeningAfterNextFrame();
         ShowMessage(1, kTextOk, -1, 17, 13, false);
         platform::NoteStartupStep("start message answered");
     }
@@ -354,6 +360,7 @@ int Application::RunSteps() {
 }
 
 int Application::Shutdown() {
+    platform::ReleaseSoundOpening();
     Application* app = g_app;
     if (!app) return 1;
     AppServices& s = *app->services;

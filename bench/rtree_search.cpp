@@ -337,9 +337,21 @@ void BM_BoostBuild(benchmark::State& state) {
 
 constexpr int kSizes[] = {1000, 10000, 100000, 1000000};
 
+// The query rows are repeated too, and their repetitions run in a random
+// order among all the others: one timing of a row, taken minutes after its
+// peer's, met a different load (a loaded machine moved the bulk-loaded
+// rows' wall-clock ratio between 1 and 5.5), and the ratio of two medians
+// of timings taken side by side does not.
+constexpr int kQueryRepetitions = 5;
+
 void Sizes(benchmark::internal::Benchmark* b) {
     for (int n : kSizes) b->Arg(n);
-    b->Unit(benchmark::kMillisecond);
+    b->Unit(benchmark::kMillisecond)->Repetitions(kQueryRepetitions)->ReportAggregatesOnly(true);
+}
+
+std::string QueryName(const char* name, int n) {
+    return std::string(name) + "/" + std::to_string(n) + "/repeats:" +
+           std::to_string(kQueryRepetitions) + "_median";
 }
 
 BENCHMARK(BM_OursQuery)->Apply(Sizes);
@@ -410,12 +422,11 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     AllTrees().clear();
     for (int n : kSizes) {
-        const std::string size = "/" + std::to_string(n);
-        reporter.PrintRatio("BM_OursQuery" + size, "BM_BoostQuery" + size);
-        reporter.PrintRatio("BM_OursQueryDefaultCache" + size, "BM_OursQuery" + size);
+        reporter.PrintRatio(QueryName("BM_OursQuery", n), QueryName("BM_BoostQuery", n));
+        reporter.PrintRatio(QueryName("BM_OursQueryDefaultCache", n), QueryName("BM_OursQuery", n));
         reporter.PrintRatio(BuildName("BM_OursBuild", n), BuildName("BM_BoostBuild", n));
         reporter.PrintRatio(BuildName("BM_OursBuildSynced", n), BuildName("BM_BoostBuild", n));
-        reporter.PrintRatio("BM_OursLoadedQuery" + size, "BM_BoostPackedQuery" + size);
+        reporter.PrintRatio(QueryName("BM_OursLoadedQuery", n), QueryName("BM_BoostPackedQuery", n));
         reporter.PrintRatio(BuildName("BM_OursBulkLoad", n), BuildName("BM_BoostPack", n));
         reporter.PrintRatio(BuildName("BM_OursBulkLoadSynced", n), BuildName("BM_BoostPack", n));
     }

@@ -2,6 +2,7 @@
 
 #include "base/SettingsStore.h"
 #include "mapscreen/SubDialogFactory.h"
+#include "platform/audio.h"
 #include "platform/startuptimes.h"
 #include "ui/LabelButton.h"
 #include "ui/MessageDlg.h"
@@ -18,6 +19,9 @@ StartUpDlg::StartUpDlg(SettingsStore* settings, SubDialogFactory* screens)
 int StartUpDlg::OnCreate() {
     StdDialog::OnCreate();
     platform::NoteStartupPicture("start menu");
+    // The first screen that waits for the user: the sound device, held
+    // while the program started, opens beside it.
+    platform::ReleaseSoundOpeningAfterNextFrame();
     const struct {
         const char* name;
         int id;

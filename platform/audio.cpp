@@ -184,9 +184,30 @@ void EndSdlThreadState() {
 #endif
 }
 
-// Waits for a background open to end.
+// The hold on opening sound devices (HoldSoundOpening).
+struct SoundOpeningHold {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool held = false;
+    bool releaseOnFrame = false;
+};
+SoundOpeningHold& OpeningHold() {
+    static auto* hold = new SoundOpeningHold;  // opener threads may outlive statics
+    return *hold;
+}
+constexpr auto kLongestHold = std::chrono::seconds(5);
+
+void WaitWhileOpeningHeld() {
+    SoundOpeningHold& h = OpeningHold();
+    std::unique_lock<std::mutex> lock(h.lock);
+    h.changed.wait_for(lock, kLongestHold, [&h] { return !h.held; });
+}
+
+// Waits for a background open to end: the caller needs its outcome now.
 void Settle(WaveOutDevice* d) {
-    if (d->opener.joinable()) d->opener.join();
+    if (!d->opener.joinable()) return;
+    ReleaseSoundOpening();
+    d->opener.join();
 }
 
 }  // namespace
@@ -215,6 +236,7 @@ int WaveOutOpen(WaveOutDevice*& out, const WaveFormat& format, WaveOutCallback c
         // queue; without a device the sink plays them.
         WaveOutDevice* device = d.get();
         d->opener = std::thread([device] {
+            WaitWhileOpeningHeld();
             if (!OpenSdl(device)) {
                 static std::once_flag told;
                 std::call_once(told, [] {
@@ -234,6 +256,42 @@ int WaveOutOpen(WaveOutDevice*& out, const WaveFormat& format, WaveOutCallback c
     if (d->sink) d->thread = std::thread(SinkLoop, d.get());
     out = d.release();
     return kWaveOk;
+}
+
+void HoldSoundOpening() {
+    SoundOpeningHold& h = OpeningHold();
+    std::lock_guard<std::mutex> lock(h.lock);
+    h.held = true;
+    h.releaseOnFrame = false;
+}
+
+void ReleaseSoundOpeningAfterNextFrame() {
+    SoundOpeningHold& h = OpeningHold();
+    std::lock_guard<std::mutex> lock(h.lock);
+    h.releaseOnFrame = h.held;
+}
+
+void ReleaseSoundOpening() {
+    SoundOpeningHold& h = OpeningHold();
+    std::lock_guard<std::mutex> lock(h.lock);
+    h.held = false;
+    h.releaseOnFrame = false;
+    h.changed.notify_all();
+}
+
+void NoteSoundFramePresented() {
+    SoundOpeningHold& h = OpeningHold();
+    std::lock_guard<std::mutex> lock(h.lock);
+    if (!h.releaseOnFrame) return;
+    h.held = false;
+    h.releaseOnFrame = false;
+    h.changed.notify_all();
+}
+
+bool SoundOpeningHeld() {
+    SoundOpeningHold& h = OpeningHold();
+    std::lock_guard<std::mutex> lock(h.lock);
+    return h.held;
 }
 
 int WaveOutPrepareHeader(WaveOutDevice* device, WaveHeader* header) {

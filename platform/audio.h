@@ -79,6 +79,22 @@ int WaveOutReset(WaveOutDevice* device);
 // Resets, then closes; the device pointer is gone afterwards.
 int WaveOutClose(WaveOutDevice* device);
 
+// Opening the host's sound device tries each sound server and driver in
+// turn, tens of milliseconds of processor time that a start-up would share
+// with the work its first screen waits for. A window program holds the
+// opening while it starts: devices opened meanwhile take buffers into their
+// queue at once but open the sound device, and play, only after the window
+// has presented a frame following ReleaseSoundOpeningAfterNextFrame, after
+// ReleaseSoundOpening, or 5 s after they were opened, whichever comes
+// first. Nothing is held unless HoldSoundOpening was called. Any thread.
+void HoldSoundOpening();
+void ReleaseSoundOpeningAfterNextFrame();
+void ReleaseSoundOpening();
+// Called by the window for every frame it presents.
+void NoteSoundFramePresented();
+// For tests: whether the opening is held.
+bool SoundOpeningHeld();
+
 // For tests: which backend the device runs on ("sdl" or "sink"); null when
 // the device is null.
 const char* WaveOutBackendName(WaveOutDevice* device);

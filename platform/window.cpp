@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/audio.h"
 #include "platform/startuptimes.h"
 #include "platform/termination.h"
 
@@ -435,6 +436,7 @@ void Window::Present(const uint8_t* pixels, int strideBytes, const WinRect& rect
     if (sdl_ && sdl_->surface) {
         sdl_->Show(pixels, strideBytes, width_, height_, r);
         NoteFramePresented();
+        NoteSoundFramePresented();
         return;
     }
     for (int y = r.y; y < r.y + r.height; ++y) {
@@ -443,6 +445,7 @@ void Window::Present(const uint8_t* pixels, int strideBytes, const WinRect& rect
     }
     if (sdl_) sdl_->Show(frame_.data(), width_ * 4, width_, height_, r);
     NoteFramePresented();
+    NoteSoundFramePresented();
 }
 
 std::vector<uint8_t> Window::Frame() const {

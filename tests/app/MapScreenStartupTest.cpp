@@ -39,6 +39,7 @@
 #include "mapdata/MapManager.h"
 #include "mapdata/Route.h"
 #include "navigation/NavigationController.h"
+#include "platform/audio.h"
 #include "routing/TrafficFiles.h"
 #include "routing/TrafficInfoManager.h"
 #include "routing/UserTrafficStore.h"
@@ -225,13 +226,18 @@ TEST_F(MapScreenStartupTest, TheMapViewsControlsAreOnScreenAndWork) {
 TEST_F(MapScreenStartupTest, BackToTheMapKeepsTheMapScreenOpen) {
     auto* program = new ScriptedProgram;
     bool stillOnTop = false;
+    bool soundHeld = true;
     program->onMapScreen = [&](MainViewDlg& main) {
         main.OnBackBack();
         Pump(3);
         stillOnTop = MainWindow::Main()->TopDialog() == &main && main.IsRunning();
+        soundHeld = platform::SoundOpeningHeld();
     };
     Run(program);
     EXPECT_TRUE(stillOnTop);
+    // The sound device, held while the program started, may open once the
+    // first screen is up.
+    EXPECT_FALSE(soundHeld);
 }
 
 // The program's own settings reach the toolkit: the start menu shows the

@@ -53,4 +53,42 @@ TEST(WaveOut, ADisplaysDeviceOpensInTheBackgroundAndPlaysWhatWasWrittenMeanwhile
     }
 }
 
+// A start-up holds the opening of the sound device until its first screen
+// is up: a device opened meanwhile takes its buffers at once and plays them
+// only after a frame that follows the release; a frame before that frees
+// nothing.
+TEST(WaveOut, AHeldOpeningPlaysAfterTheFrameThatFollowsTheRelease) {
+    ScopedEnv choice("TROVIKA_AUDIO", nullptr);
+    ScopedEnv headless("TROVIKA_HEADLESS", "0");
+    ScopedEnv display("DISPLAY", ":trovika-test");
+    ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");  // the sink plays, countably
+    platform::TakeSinkPlayedBytes();
+    g_done = 0;
+    platform::HoldSoundOpening();
+    platform::WaveOutDevice* device = nullptr;
+    ASSERT_EQ(platform::WaveOutOpen(device, platform::WaveFormat{}, CountDone, nullptr),
+              platform::kWaveOk);
+    std::vector<uint8_t> bytes(441, 200);
+    platform::WaveHeader header{bytes.data(), uint32_t(bytes.size()), 0};
+    ASSERT_EQ(platform::WaveOutPrepareHeader(device, &header), platform::kWaveOk);
+    ASSERT_EQ(platform::WaveOutWrite(device, &header), platform::kWaveOk);
+    platform::NoteSoundFramePresented();
+    // A buffer of 20 ms would have played several times over by now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(g_done, 0);
+    EXPECT_TRUE(platform::SoundOpeningHeld());
+
+    platform::ReleaseSoundOpeningAfterNextFrame();
+    EXPECT_TRUE(platform::SoundOpeningHeld());
+    platform::NoteSoundFramePresented();
+    EXPECT_FALSE(platform::SoundOpeningHeld());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (g_done == 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(g_done, 1);
+    EXPECT_EQ(platform::TakeSinkPlayedBytes().size(), bytes.size());
+    EXPECT_EQ(platform::WaveOutClose(device), platform::kWaveOk);
+}
+
 }  // namespace

@@ -1,0 +1,83 @@
+# shellcheck shell=bash
+# One timed start of the program on a demo device, shared by
+# scripts/startup-time and bench/startup_peer.sh; sourced after lib.sh,
+# with $root the device (started once before, so that the first start's
+# boxes are answered) and TROVIKA_STARTUP_TIMES=1 exported. The program
+# writes its milestones, counted from the process's start, with the
+# processor time used by then; the welcome message waits for its OK and the
+# start menu holds the map until "BackBack" closes it, both clicked here as
+# soon as they show, and the time they stood is taken off.
+
+# work, program, window and root come from lib.sh and the caller; the
+# figures timed_start sets are read by the caller.
+# shellcheck disable=SC2154,SC2034
+# The wall time of the milestone line "startup: $1 at N ms (CPU C ms)" on
+# standard error; cpu: its processor time.
+milestone() { sed -n "s/^startup: $1 at \([0-9-]*\) ms (CPU [0-9-]* ms)$/\1/p" "$work/stderr" | head -n 1; }
+cpu() { sed -n "s/^startup: $1 at [0-9-]* ms (CPU \([0-9-]*\) ms)$/\1/p" "$work/stderr" | head -n 1; }
+# Waits up to 60 s for that line.
+await() {
+  local until=$((SECONDS + 60))
+  until [ -n "$(milestone "$1")" ]; do
+    kill -0 "$program" 2>/dev/null || fail "$mode: the program ended before \"$1\""
+    [ $SECONDS -lt $until ] || fail "$mode: no \"$1\" within 60 s"
+    sleep 0.01
+  done
+}
+# The peak resident memory of process $1 so far, in KiB.
+peak_kib() { sed -n "s/^VmHWM:[[:space:]]*\([0-9]*\) kB$/\1/p" "/proc/$1/status"; }
+
+# Starts the program once and sets: first (first frame on screen), message
+# (the welcome message on screen), menu
+# (the start menu on screen, less the message's time), after (the map after
+# the menu closed), net and netcpu (launch to the first map frame, less the
+# message and the menu, in wall and processor time, ms) and peak (the peak
+# resident memory when the map showed, KiB).
+timed_start() {
+  start_program "$root"
+  await "start message on screen"
+  # Clicked until the program takes the answer: a click before the box
+  # can take it goes nowhere. Only a box's button is clicked, never a face
+  # of the same colour elsewhere.
+  local until=$((SECONDS + 60)) at
+  until [ -n "$(milestone "start message answered")" ]; do
+    [ $SECONDS -lt $until ] || fail "$mode: the start message stayed"
+    shot "$mode-message"
+    at=$(box_button)
+    if [ -n "$at" ]; then xdotool mousemove --window "$window" "${at% *}" "${at#* }" click 1; fi
+    sleep 0.2
+  done
+  await "start menu on screen"
+  until=$((SECONDS + 60))
+  until shot "$mode-menu" && is_menu; do
+    [ $SECONDS -lt $until ] || fail "$mode: no start menu to click"
+    sleep 0.05
+  done
+  click_until 240 468 no "the start menu stayed after BackBack"
+  await "map on screen"
+  peak=$(peak_kib "$program")
+  close_program
+  first=$(milestone "first frame on screen")
+  local answered shown closed map
+  message=$(milestone "start message on screen")
+  answered=$(milestone "start message answered")
+  shown=$(milestone "start menu on screen")
+  closed=$(milestone "start menu closed")
+  map=$(milestone "map on screen")
+  menu=$((shown - (answered - message)))
+  after=$((map - closed))
+  net=$((map - (answered - message) - (closed - shown)))
+  # So is the processor time the program used while they stood.
+  netcpu=$(($(cpu "map on screen") - ($(cpu "start message answered") - $(cpu "start message on screen")) -
+    ($(cpu "start menu closed") - $(cpu "start menu on screen"))))
+}
+
+# The first start on a fresh device makes the add-ins folder and says so;
+# it answers its boxes and is not timed.
+untimed_first_start() {
+  mode=first
+  start_program "$root"
+  answer_until_menu click
+  click_until 240 468 no "the start menu stayed after BackBack"
+  close_program
+}
