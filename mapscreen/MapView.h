@@ -243,7 +243,8 @@ public:
     // day/night mode.
     void RefreshDayNight();
     bool IsNight() const;
-    // The scale's text in the layout's font, written light on the night map.
+    // The scale's text in the layout's font, written light on a dark halo on
+    // the night map.
     void StyleScale();
 
     // Layer operations.
