@@ -29,12 +29,8 @@ protected:
                 KeyboardDlg* k = Top(h);
                 ASSERT_NE(k, nullptr);
                 ASSERT_EQ(k->LayoutName(), "NumKeyboardDlg");
-                // The separator key shows the mark it adds next.
-                UiElement* key = nullptr;
-                for (const char* mark : {".", "\xC2\xB0", "'"})
-                    if (c == 'd' && key == nullptr) key = k->Key(KeyboardDlg::kModeDigits, mark);
-                if (c != 'd') key = k->Key(KeyboardDlg::kModeDigits, std::string(1, c));
-                TapOn(h, key);
+                TapOn(h, c == 'd' ? SeparatorKey(*k)
+                                  : k->Key(KeyboardDlg::kModeDigits, std::string(1, c)));
             });
         }
         Tap("OK");
