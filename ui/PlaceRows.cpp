@@ -59,8 +59,12 @@ void LabelledPlaceRow::OnLayout() {
     name_->SetSize(width_ - m - 3 * c, height_);
     marker_->SetPos(width_ - m, top);
     // The name sizes itself to its text: a long one stops short of the
-    // marker instead of running under it.
-    const int32_t room = marker_->X() - name_->X() - c / 2;
+    // marker instead of running under it. The children sit in the frame's
+    // content, between its side borders, and the marker ends up at the
+    // content's right end; the content is sized only after this layout, so
+    // its width is worked out from the borders.
+    const int32_t right = width_ - Borders().left - Borders().right - m;
+    const int32_t room = right - name_->X() - c / 2;
     name_->SetWrapSize(std::max(1, room), std::max(1, height_ - top));
 }
 

@@ -1,7 +1,8 @@
 // What a person reads on a dialog, measured from its pixels: each shown
 // text is painted once with its label and once without, and the pixels that
 // differ are the text as drawn. A text is faulted when it is wider than the
-// part of its label that its controls leave visible (cut), when its pixels
+// part of its label that its controls leave visible (cut), when it draws
+// nothing where it is visible (hidden), when its pixels
 // lie on another control (a button or a picture that is not its own), or
 // when its colour stands against the background under it at less than
 // WCAG's 4.5:1 (its strongest pixel against the ground under it). Texts of disabled
@@ -153,7 +154,12 @@ inline void LookOver(Dialog& d, const std::string& page, std::vector<std::string
             continue;
         }
         const DrawnText drawn = Measure(d, label, with);
-        if (drawn.pixels == 0) continue;
+        if (drawn.pixels == 0) {
+            // A text of blanks draws nothing; any other is hidden.
+            if (label->Text().find_first_not_of(' ') != std::string::npos)
+                faults.push_back(what + "not drawn");
+            continue;
+        }
         for (UiElement* c : controls) {
             if (IsAncestor(c, label) || !Shows(c)) continue;
             const UiRect on = UiRect::Intersect(drawn.box, VisibleRect(c));
