@@ -9,6 +9,7 @@
 #include "ui/Label.h"
 #include "ui/LabelButton.h"
 #include "ui/ListBox.h"
+#include "ui/ListRow.h"
 #include "ui/SkinManager.h"
 
 namespace {
@@ -21,8 +22,8 @@ public:
     }
 };
 
-// The light font of the dialogs' captions, on the dark page.
-constexpr int32_t kEmptyFont = 2021;
+// The dark font of the light list rows: the note stands on the list.
+constexpr int32_t kEmptyFont = ListRow::kLightRowFont;
 
 // The list's selection events.
 constexpr int kListTap = 1;

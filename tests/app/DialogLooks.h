@@ -5,7 +5,7 @@
 // nothing where it is visible (hidden), when its pixels
 // lie on another control (a button or a picture that is not its own), or
 // when its colour stands against the background under it at less than
-// WCAG's 4.5:1 (its strongest pixel against the ground under it). Texts of disabled
+// WCAG's 4.5:1 (its font's colour against the ground under it). Texts of disabled
 // controls are left out, as WCAG leaves them. UI thread only.
 #pragma once
 
@@ -86,8 +86,6 @@ inline void Collect(UiElement* e, std::vector<Label*>& labels, std::vector<UiEle
     for (UiElement* child : e->Children()) Collect(child, labels, controls);
 }
 
-constexpr int kFewestPixels = 24;
-
 // One text as drawn: its box and the contrast of its pixels.
 struct DrawnText {
     UiRect box{0, 0, 0, 0};
@@ -103,10 +101,12 @@ inline DrawnText Measure(Dialog& d, Label* label, const Bitmap& with) {
     label->SetVisible(false);
     d.PaintTo(without, area);
     label->SetVisible(true);
-    // The text's colour is that of its pixel that stands out most (a pixel
-    // the glyphs cover wholly; their edges are blended into the ground),
-    // the ground that of the pixels under the text without it, on average.
-    double ground = 0, best = 0, text = 0;
+    // The text's colour is the one its font draws in, as WCAG measures it
+    // (a thin glyph of a small font covers hardly a pixel wholly, and its
+    // pixels are blended into the ground), the ground that of the pixels
+    // under the text without it, on average.
+    const TextStyle style = label->GetFontDesc();
+    double ground = 0, text = Luminance(uint32_t(style.textColour));
     int x0 = area.x + area.width, y0 = area.y + area.height, x1 = area.x - 1, y1 = area.y - 1;
     for (int y = area.y; y < area.y + area.height; ++y) {
         for (int x = area.x; x < area.x + area.width; ++x) {
@@ -115,17 +115,15 @@ inline DrawnText Measure(Dialog& d, Label* label, const Bitmap& with) {
             if (a == b) continue;
             ++out.pixels;
             ground += Luminance(b);
-            if (const double c = Contrast(a, b); c > best) best = c, text = Luminance(a);
             x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
         }
     }
     if (out.pixels == 0) return out;
     ground /= out.pixels;
     out.box = {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
-    // A text on a halo or a shadow of its own stands against that.
-    const TextStyle style = label->GetFontDesc();
-    if (style.halo || style.shadow) {
-        text = Luminance(uint32_t(style.textColour));
+    // A text on a halo of its own stands against that; a shadow lies
+    // beside the glyphs, which still stand on the ground.
+    if (style.halo) {
         ground = Luminance(uint32_t(style.effectColour));
     }
     out.contrast = (std::max(text, ground) + 0.05) / (std::min(text, ground) + 0.05);
@@ -168,10 +166,7 @@ inline void LookOver(Dialog& d, const std::string& page, std::vector<std::string
                 break;
             }
         }
-        // A mark as small as a lone punctuation sign or an "I" of a small
-        // font covers hardly a pixel wholly: its colour cannot be read off
-        // its pixels.
-        if (!OfDisabledControl(label) && drawn.pixels >= kFewestPixels && drawn.contrast < 4.5) {
+        if (!OfDisabledControl(label) && drawn.contrast < 4.5) {
             std::ostringstream s;
             s.precision(2);
             s << what << "contrast " << drawn.contrast;
