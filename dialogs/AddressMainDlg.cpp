@@ -628,6 +628,19 @@ void AddressMainDlg::OnControlEvent(UiElement* sender, int code) {
     }
 }
 
+int AddressMainDlg::OnPointerUp(int button, int x, int y) {
+    // Disabled frames pass the pen on to the dialog.
+    if (number_ != nullptr && number_->IsVisible() && !number_->IsEnabled() &&
+        address_.streetSubId > 0 && address_.streetId <= 0) {
+        const UiPoint at = number_->GetAbsolutePos();
+        if (UiRect::Contains({at.x, at.y, number_->Width(), number_->Height()}, {x, y})) {
+            Tell(kNoNumbersText, kNoStreetCaption);
+            return 1;
+        }
+    }
+    return StdDialog::OnPointerUp(button, x, y);
+}
+
 void AddressMainDlg::RefreshCountry() {
     if (country_ == nullptr) return;
     if (address_.countryIndex < 0) {
@@ -650,7 +663,8 @@ void AddressMainDlg::Refresh() {
     ShowLevel(street_, cityHasStreets_);
     street_->SetText(address_.streetSubId > 0 ? address_.streetName
                      : cityHasStreets_        ? SkinText(kStreetPromptText)
-                                              : SkinText(kNoStreetsText));
+                     : chosen                 ? SkinText(kNoStreetsText)
+                                              : SkinText(kTownFirstText));
     ShowLevel(number_, cityHasStreets_ && address_.streetId > 0);
     number_->SetText(address_.houseNumber.empty() ? SkinText(kNumberButtonText)
                                                   : address_.houseNumber);

@@ -53,6 +53,9 @@ public:
     static constexpr int32_t kNoCityCaption = 397, kNoCityText = 398;
     static constexpr int32_t kChooseCountryText = 853;
     static constexpr int32_t kNoStreetsText = 1023;
+    // The street frame before a town is chosen, and why the house-number
+    // frame of a street without numbers in the map is grey.
+    static constexpr int32_t kTownFirstText = 31240, kNoNumbersText = 31241;
     static constexpr int32_t kCountryNameText = 15000;  // + area id
     // Search levels of the address search.
     static constexpr int kTownMode = 2, kStreetMode = 3, kNumberMode = 4;
@@ -81,6 +84,9 @@ public:
     int OnCreate() override;
     void OnLayout() override;
     void OnControlEvent(UiElement* sender, int code) override;
+    // A tap on the grey house-number frame of a street without numbers
+    // says why it is grey.
+    int OnPointerUp(int button, int x, int y) override;
     void OnOk() override;
 
     // Degrees to millionths: cut toward zero, then one more when the rest is

@@ -28,8 +28,6 @@ constexpr int32_t kCentreMiddle = 18;
 constexpr int kMaxNumberedLayouts = 99;
 constexpr uint16_t kMaxCountShown = 100;
 constexpr const char* kMissingLayoutText = "brak layoutu:\r\n";
-// The degree, minute and point marks of the coordinate entry's "." key.
-constexpr const char* kDegreeKeyText = "\xC2\xB0'.";
 
 std::string CharacterText(uint32_t codePoint) {
     char bytes[6];
@@ -179,8 +177,10 @@ GridPanel* KeyboardDlg::BuildKeyPanel(const std::string& name, int baseId) {
     for (size_t i = 0; i < node->keys.size(); ++i) {
         std::string text = node->keys[i];
         if (text.empty()) continue;  // a field that names no character
-        if (degreeKey && text == ".") text = kDegreeKeyText;
+        const bool separator = degreeKey && text == ".";
+        if (separator) text = filter_->SeparatorKeyText();
         auto* key = new LabelButton(text, baseId + int(i), name + " " + std::to_string(i));
+        if (separator) separatorKeys_.push_back(key);
         key->LoadNormalImages(node->orientation);
         key->LoadPressedImages(node->value);
         key->LoadDisabledImages(node->spacing);
@@ -204,7 +204,9 @@ GridPanel* KeyboardDlg::BuildKeyPanel(const std::string& name, int baseId) {
     // not in the grid: they are left out.
     const std::vector<UiElement*>& cells = grid->GetCells();
     for (LabelButton* key : made) {
-        if (std::find(cells.begin(), cells.end(), key) == cells.end()) delete key;
+        if (std::find(cells.begin(), cells.end(), key) != cells.end()) continue;
+        std::erase(separatorKeys_, key);
+        delete key;
     }
     grid->SetRect({node->x, node->y, node->width, node->height});
     grid->AddListener(this);
@@ -215,6 +217,10 @@ GridPanel* KeyboardDlg::BuildKeyPanel(const std::string& name, int baseId) {
 void KeyboardDlg::RemovePanel(GridPanel*& panel) {
     if (!panel) return;
     if (pressedGrid_ == panel) pressedGrid_ = nullptr;
+    const std::vector<UiElement*>& cells = panel->GetCells();
+    std::erase_if(separatorKeys_, [&cells](LabelButton* key) {
+        return std::find(cells.begin(), cells.end(), key) != cells.end();
+    });
     if (UiElement* parent = panel->Parent()) parent->RemoveChild(panel);
     delete panel;
     panel = nullptr;
@@ -305,6 +311,7 @@ void KeyboardDlg::UpdateBars() {
     CollectLetterLayouts();
     SelectInitialLanguage();
     UpdateKeyAvailability();
+    UpdateSeparatorKeys();
 }
 
 int KeyboardDlg::LetterModeAt(int index) const {
@@ -398,7 +405,18 @@ void KeyboardDlg::TypeKey(const std::string& text) {
     }
     UpdateListButton();
     UpdateKeyAvailability();
+    UpdateSeparatorKeys();
     replaceOnFirstKey_ = false;
+}
+
+void KeyboardDlg::UpdateSeparatorKeys() {
+    const std::string text = filter_->SeparatorKeyText();
+    for (LabelButton* key : separatorKeys_) {
+        if (key->Text() == text) continue;
+        key->ClearStateTexts();
+        key->SetText(text);
+        key->AddStateText(text);
+    }
 }
 
 void KeyboardDlg::Backspace() {
@@ -427,6 +445,7 @@ void KeyboardDlg::Backspace() {
         SetValue(t);
     }
     UpdateKeyAvailability();
+    UpdateSeparatorKeys();
 }
 
 void KeyboardDlg::RefreshFromSearch() {

@@ -156,6 +156,8 @@ private:
     void RefreshFromSearch();
     void UpdateListButton();
     void UpdateKeyAvailability();
+    // The coordinate entry's separator keys show the mark they add next.
+    void UpdateSeparatorKeys();
     void CommitToSearch();
     void ShowKeyPopup(UiElement* key);
     void HidePopup();
@@ -198,6 +200,7 @@ private:
     LabelButton* layoutKey_ = nullptr;
     LabelButton* language_ = nullptr;
     LabelButton* space_ = nullptr;
+    std::vector<LabelButton*> separatorKeys_;
     LabelButton* list_ = nullptr;
     Frame* frame_ = nullptr;
     Label* entered_ = nullptr;

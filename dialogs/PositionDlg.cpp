@@ -101,7 +101,11 @@ void PositionDlg::Enter(bool longitude) {
     keyboard.SetInputFilter(std::move(filter));
     keyboard.SetMode(KeyboardDlg::kModeDigits);
     keyboard.SetListMode(false);
-    const std::string initial = InitialText(notation);
+    // The value the page shows, in its notation; a zero of the notation
+    // while none is entered.
+    const double value = longitude ? longitude_ : latitude_;
+    const std::string initial =
+        value == kNotEntered ? InitialText(notation) : FormatDegrees(value, notation);
     keyboard.SetInitialText(initial);
     const int code = keyboard.DoModal();
     if (code == kEndBackToMap || code == kEndWindowClosed) {
@@ -111,13 +115,13 @@ void PositionDlg::Enter(bool longitude) {
     if (code != kEndOk) return;
     std::string text = keyboard.GetEnteredText();
     if (text.empty()) text = initial;
-    const double value = ParseDegMinSec(text);
+    const double typed = ParseDegMinSec(text);
     (longitude ? x_ : y_)->SetText((longitude ? "X: " : "Y: ") + text);
-    (longitude ? longitude_ : latitude_) = value;
+    (longitude ? longitude_ : latitude_) = typed;
     if (services_.settings) {
         services_.settings->SetDouble(SettingSection::LastAddress,
                                       longitude ? SettingKey::LastAddrX : SettingKey::LastAddrY,
-                                      value);
+                                      typed);
     }
     GetLocation();
     UpdateButtons();

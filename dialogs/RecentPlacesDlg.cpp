@@ -45,7 +45,7 @@ void RecentPlacesDlg::SetGoToVariant(bool on) {
 }
 
 std::string RecentPlacesDlg::PositionText(int32_t x, int32_t y, int32_t notation) {
-    return std::string(x < 1 ? "W " : "E ") + Degrees(x, notation) + (y < 1 ? "S " : "N ") +
+    return std::string(x < 1 ? "W " : "E ") + Degrees(x, notation) + (y < 1 ? " S " : " N ") +
            Degrees(y, notation);
 }
 

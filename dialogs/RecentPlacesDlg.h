@@ -49,7 +49,7 @@ public:
     // (another kind, an address without city). The position notation is
     // AddrFormat's.
     static bool RowOf(const LocationHistoryEntry& entry, int32_t notation, ListEntry& row);
-    // "E "/"W " and the longitude, "N "/"S " and the latitude, in the
+    // "E "/"W " and the longitude, " N "/" S " and the latitude, in the
     // notation of FormatDegrees; a coordinate below 1 counts as west or
     // south.
     static std::string PositionText(int32_t x, int32_t y, int32_t notation);

@@ -6,8 +6,11 @@
 #include "mapscreen/TrafficEventRow.h"
 #include "navigation/RouteTrafficList.h"
 #include "ui/Clepsydra.h"
+#include "ui/Label.h"
 #include "ui/LabelButton.h"
 #include "ui/ListBox.h"
+#include "ui/ListRow.h"
+#include "ui/SkinManager.h"
 
 namespace {
 
@@ -18,6 +21,9 @@ public:
         return new TrafficEventRow("", id, false);
     }
 };
+
+// The dark font of the light list rows: the note stands on the list.
+constexpr int32_t kEmptyFont = ListRow::kLightRowFont;
 
 // The list's selection events.
 constexpr int kListTap = 1;
@@ -43,6 +49,13 @@ int TrafficEventListDlg::OnCreate() {
     list_->SetSingleSelection(true);
     list_->AddListener(this);
     AddChild(list_);
+    empty_ = new Label("", "Empty");
+    empty_->SetFontId(kEmptyFont);
+    empty_->SetTextAlignment(kAlignCenter | kAlignMiddle);
+    empty_->SetMultiline(true);
+    if (SkinManager* skin = SkinManager::Current()) empty_->SetText(skin->GetText(kNoEventsText));
+    empty_->SetVisible(false);
+    AddChild(empty_);
     clepsydra_ = new Clepsydra("", -1);
     clepsydra_->SetVisible(false);
     AddChild(clepsydra_);
@@ -56,6 +69,7 @@ void TrafficEventListDlg::UpdateBars() {
     list_->Clear();
     list_->SetEnabled(false);
     delete_->SetEnabled(false);
+    empty_->SetVisible(false);
     clepsydra_->SetVisible(true);
     shown_ = 0;
     stepped_ = false;
@@ -71,6 +85,7 @@ void TrafficEventListDlg::UpdateBars() {
 
 void TrafficEventListDlg::OnLayout() {
     StdDialog::OnLayout();
+    if (empty_ && list_) empty_->SetRect(list_->Rect());
     if (clepsydra_) {
         clepsydra_->SetPos((Width() - clepsydra_->Width()) / 2,
                            (Height() - clepsydra_->Height()) / 2);
@@ -104,6 +119,7 @@ void TrafficEventListDlg::StopSearch() {
     KillTimer(this);
     if (clepsydra_) clepsydra_->SetVisible(false);
     if (list_) list_->SetEnabled(true);
+    if (empty_ && list_) empty_->SetVisible(list_->Rows().empty());
     InvalidateSelf();
 }
 

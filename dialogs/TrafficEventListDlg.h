@@ -2,8 +2,9 @@
 // runs: each row shows the event's kind, its distance along the route, its
 // symbol and the road with its names. The search runs in steps on a 20 ms
 // timer behind an hourglass so the screen opens at once; the list can be
-// used once the search ended. Leaving stops the search. The Delete button
-// is enabled while a row is selected and does nothing yet. UI thread only.
+// used once the search ended; a search that found nothing says so over the
+// list. Leaving stops the search. The Delete button is enabled while a row
+// is selected and does nothing yet. UI thread only.
 #pragma once
 
 #include <functional>
@@ -12,6 +13,7 @@
 #include "ui/StdDialog.h"
 
 class Clepsydra;
+class Label;
 class ListBox;
 class RouteTrafficList;
 
@@ -21,6 +23,7 @@ public:
     static constexpr int kListId = 6;
     static constexpr int kStepMs = 20;
     static constexpr int32_t kSegmentsPerStep = 100;
+    static constexpr int32_t kNoEventsText = 31242;
 
     // A finder over the map's sources and the route from the vehicle's
     // position, walking kSegmentsPerStep route segments; null when there is
@@ -46,6 +49,8 @@ public:
     ListBox* List() const { return list_; }
     LabelButton* DeleteButton() const { return delete_; }
     Clepsydra* Hourglass() const { return clepsydra_; }
+    // "No traffic events on the route", shown once a search found none.
+    Label* EmptyNote() const { return empty_; }
 
 private:
     void Step();
@@ -59,4 +64,5 @@ private:
     ListBox* list_ = nullptr;
     LabelButton* delete_ = nullptr;
     Clepsydra* clepsydra_ = nullptr;
+    Label* empty_ = nullptr;
 };

@@ -45,6 +45,7 @@ constexpr uint32_t kZoomBoxShade = 0x80808080u;
 constexpr int32_t kIconCentred = 18;
 // The attribution: dark grey text in a white halo (0x00BBGGRR).
 constexpr int32_t kNoticeText = 0x00404040, kNoticeHalo = 0x00FFFFFF;
+constexpr int32_t kNightScaleText = 0x00E8ECF0, kNightScaleHalo = 0x00181818;
 constexpr int32_t kSelBoxFace = 708;
 constexpr int32_t kClipPoolBytes = 1 << 16;
 
@@ -474,9 +475,25 @@ bool MapView::IsNight() const {
 void MapView::RefreshDayNight() {
     BitmapHandle image = SkinImage(IsNight() ? kSkyNight : kSkyDay);
     skyBand_->SetImage(image);
+    StyleScale();
     if (layerList_->Contains(kRoute)) {
         static_cast<RouteLayer*>(layerList_->Get(kRoute))->SetStyle(1, RouteStyle(IsNight()));
     }
+}
+
+void MapView::StyleScale() {
+    Label* label = scaleButton_ != nullptr ? scaleButton_->GetLabel() : nullptr;
+    if (label == nullptr) return;
+    // The layout's dark text reads on the day map; on the night map's dark
+    // ground it is written light on a dark halo, as the night map's names.
+    label->SetFontId(label->SkinFontId());
+    if (!IsNight()) return;
+    TextStyle style = label->GetFontDesc();
+    style.textColour = kNightScaleText;
+    style.effectColour = kNightScaleHalo;
+    style.halo = true;
+    label->SetKeepStyle(true);
+    label->SetFontDesc(style);
 }
 
 void MapView::AddRouteMarker(const std::string& name, double lon, double lat, int32_t symbol) {
@@ -725,6 +742,7 @@ void MapView::ApplyLayout(const LayoutNode* node) {
         }
     }
     scaleButton_->SetText(FormatDistance(GetScale()));
+    StyleScale();
     BitmapHandle face = SkinImage(kNorthFace), icon = SkinImage(kNorthIcon);
     if (!face.IsEmpty()) north_->SetImage(face);
     if (!icon.IsEmpty()) north_->SetIcon(icon);

@@ -243,6 +243,9 @@ public:
     // day/night mode.
     void RefreshDayNight();
     bool IsNight() const;
+    // The scale's text in the layout's font, written light on a dark halo on
+    // the night map.
+    void StyleScale();
 
     // Layer operations.
     // A "route" layer over the route (borrowed; null: markers only) with

@@ -20,6 +20,8 @@ Street::Street() : LabelButton("", kStreetId, "Street"), piquet_(new Label("", "
     piquet_->SetVisible(true);
     AddChild(piquet_);
     renderer_.SetTarget(shields_);
+    // A long name is shortened to whole letters, never cut at the edge.
+    TextLabel()->SetEllipsis(true);
 }
 
 void Street::Compose() {

@@ -1,7 +1,8 @@
 // The street line of the map screen and the manoeuvre screen: the road-number
 // shields of the current road, its kilometre marker (icon 199 and "12km")
 // and the street name, optionally after the town or area name ("Town,
-// Street"), behind the street icon 198. The shields are drawn by the
+// Street"), behind the street icon 198, shortened with an ellipsis when it
+// does not fit. The shields are drawn by the
 // composite-label renderer in the style that bits 0-5 of the road id's high
 // word pick from the open map set's road-number styles; without a style
 // table no shields are drawn. The frame, borders and text label are those

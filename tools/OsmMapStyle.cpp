@@ -329,8 +329,12 @@ void AddFixedStyles(StyleSets& sets) {
         LineStyleOf(0x00F070F0, 5, 0x00600060));
     put(kFarTrackStyleId, LineStyleOf(0x00C030C0, 3, 0x00600060),
         LineStyleOf(0x00F070F0, 3, 0x00600060));
+    // By night the perspective view's blocks keep about the contrast to the
+    // ground that they have by day: halfway to their daylit colours, not sunk
+    // into the ground like the flat map's areas.
     put(kBuildings3DStyleId, AreaStyleOf(kDayBuilding, Shade(kDayBuilding, 6)),
-        AreaStyleOf(NightArea(kDayBuilding), NightArea(Shade(kDayBuilding, 6))));
+        AreaStyleOf(Mix(kNightBackground, kDayBuilding, 8),
+                    Mix(kNightBackground, Shade(kDayBuilding, 6), 8)));
 }
 
 // The water areas' rules: filled, without a name.

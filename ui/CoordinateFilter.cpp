@@ -124,6 +124,11 @@ bool CoordinateFilter::InsertChar(std::string& text, uint32_t character) {
 
 bool CoordinateFilter::ReplacesInitialText(uint32_t) { return true; }
 
+std::string CoordinateFilter::SeparatorKeyText() const {
+    if (part_ >= Notation()) return ".";
+    return part_ == 0 ? kDegreeText : "'";
+}
+
 bool CoordinateFilter::Backspace(std::string& text) {
     const int notation = Notation();
     if (!InFraction(notation)) {

@@ -51,6 +51,9 @@ public:
     // positive.
     bool Backspace(std::string& text) override;
     bool IsCoordinateEntry() const override { return true; }
+    // The degree sign or the minute mark that ends the whole part being
+    // typed, the point once the notation's last whole part is typed.
+    std::string SeparatorKeyText() const override;
 
     static constexpr double kNoRange = -1000.0;
     static constexpr uint32_t kDegreeSign = 176;

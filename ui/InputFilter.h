@@ -38,9 +38,11 @@ public:
     virtual bool ReplacesInitialText(uint32_t key);
     // True when the filter has edited the text itself; false here.
     virtual bool Backspace(std::string& text);
-    // True: the keyboard labels its "." key with the degree sign, the
-    // apostrophe and the point, and the key separates the parts of an angle.
+    // True: the keyboard's "." key separates the parts of an angle and is
+    // labelled with SeparatorKeyText.
     virtual bool IsCoordinateEntry() const { return false; }
+    // The mark the separator key adds next, as its label.
+    virtual std::string SeparatorKeyText() const { return "."; }
 
     void SetLengthRange(int32_t minimum, int32_t maximum);
     int32_t MinLength() const { return minLength_; }

@@ -45,6 +45,23 @@ int32_t TextWidth(FontEngine& engine, std::string_view text) {
     return width;
 }
 
+// The longest start of the text cut after a whole character, without the
+// blanks and commas before the cut, that fits in width with an ellipsis.
+std::string Shortened(const std::string& text, const FontReference& font, int32_t width) {
+    static constexpr const char* kEllipsis = "\xE2\x80\xA6";
+    for (size_t at = text.size(); at > 0;) {
+        do {
+            --at;
+        } while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80);
+        std::string start = text.substr(0, at);
+        while (!start.empty() && (start.back() == ' ' || start.back() == ',')) start.pop_back();
+        start += kEllipsis;
+        if (MeasureTextBlock(FontEngine::Instance(), start, font, TextLayout{}).width <= width)
+            return start;
+    }
+    return kEllipsis;
+}
+
 // Blends the mask (its top left at origin, screen coordinates) in colour,
 // cut at the clip: every copy stays inside the clip, whatever its offset.
 void BlendClipped(Bitmap& target, const uint8_t* mask, int32_t width, int32_t height,
@@ -132,8 +149,27 @@ bool Label::RenderMask() {
     int32_t w = blockWidth_;
     shift_ = 0;
     if (endAnchored_ && wrapWidth_ > 0 && wrapWidth_ < w) {
-        shift_ = w - wrapWidth_;
-        w = wrapWidth_;
+        // Whole characters scroll away at the start, so that the first one
+        // shown is never cut in half.
+        FontEngine& engine = FontEngine::Instance();
+        const FontReference font = ReferenceOf(effectiveFont_);
+        engine.SelectFont(engine.GetFont(font.faceName, font.size, font.size, false));
+        for (int32_t i = 1; shift_ < w - wrapWidth_; ++i) {
+            const size_t at = ByteOffset(text_, i);
+            shift_ = TextWidth(engine, std::string_view(text_).substr(0, at));
+            if (at >= text_.size()) break;
+        }
+        w = std::max(0, w - shift_);
+    }
+    // The text drawn, when it is not the whole text.
+    std::string shortened;
+    if (ellipsis_ && !endAnchored_ && !multiline_ && wrapWidth_ > 0 && wrapWidth_ < w) {
+        const int32_t grow = style_.halo ? 2 : style_.shadow ? 1 : 0;
+        const FontReference font = ReferenceOf(effectiveFont_);
+        shortened = Shortened(text_, font, wrapWidth_ - grow);
+        w = std::min(wrapWidth_,
+                     MeasureTextBlock(FontEngine::Instance(), shortened, font, TextLayout{}).width +
+                         grow);
     }
     measuredWidth_ = w;
     const int64_t bytes = int64_t{w} * measuredHeight_;
@@ -145,7 +181,8 @@ bool Label::RenderMask() {
     layout.x = -shift_;
     layout.width = w;
     layout.height = measuredHeight_;
-    DrawTextBlockToMask(FontEngine::Instance(), text_, ReferenceOf(effectiveFont_), layout,
+    DrawTextBlockToMask(FontEngine::Instance(), shortened.empty() ? text_ : shortened,
+                        ReferenceOf(effectiveFont_), layout,
                         static_cast<uint8_t*>(mask_.data));
     if (!multiline_) InvertSelection();
     return true;
@@ -279,6 +316,12 @@ void Label::SetMultiline(bool on) {
 void Label::SetEndAnchored(bool on) {
     DropMeasurement();
     endAnchored_ = on;
+    Relayout(false);
+}
+
+void Label::SetEllipsis(bool on) {
+    DropMeasurement();
+    ellipsis_ = on;
     Relayout(false);
 }
 

@@ -71,6 +71,9 @@ public:
     void SetMultiline(bool on);
     // An over-long single line shows its end (an entry field).
     void SetEndAnchored(bool on);
+    // An over-long single line is drawn shortened to whole characters and
+    // an ellipsis; Text() stays whole.
+    void SetEllipsis(bool on);
     // Characters [start, end) drawn inverted on a single line; both clamped
     // to the text; ignored when end < start; a range starting at 0 is not
     // drawn.
@@ -101,6 +104,7 @@ private:
     int32_t wrapHeight_ = 0;
     bool multiline_ = false;
     bool endAnchored_ = false;
+    bool ellipsis_ = false;
     mutable int32_t measuredWidth_ = 1;
     mutable int32_t measuredHeight_ = 1;
     // The measured width before an end-anchored rendering cut it to the box.

@@ -84,9 +84,15 @@ void ListBox::AddRow(const ListEntry& entry) {
     row->SetAlignment(0);
     row->Relayout(false);
     row->SetMetrics(&metrics_);
-    const int32_t h = height_ / rowsPerPage_;
+    // A page's rows share the list's height between them, a pixel more or
+    // less each, so that they fill it: rows of a height's even share would
+    // leave the pixels it does not divide into to a sliver of the next
+    // page's first row.
+    const int32_t slot = n % rowsPerPage_;
+    const int32_t top = slot * height_ / rowsPerPage_;
+    const int32_t h = (slot + 1) * height_ / rowsPerPage_ - top;
     const int32_t x = scrollBarLeft_ ? scrollBarWidth_ : 0;
-    row->SetRect({x, n * h, width_ - scrollBarWidth_, h});
+    row->SetRect({x, (n / rowsPerPage_) * height_ + top, width_ - scrollBarWidth_, h});
     row->SetData(entry);
     row->SetToggled(false);
     row->InvalidateSelf();

@@ -58,6 +58,14 @@ void LabelledPlaceRow::OnLayout() {
     name_->SetPos(3 * c, top);
     name_->SetSize(width_ - m - 3 * c, height_);
     marker_->SetPos(width_ - m, top);
+    // The name sizes itself to its text: a long one stops short of the
+    // marker instead of running under it. The children sit in the frame's
+    // content, between its side borders, and the marker ends up at the
+    // content's right end; the content is sized only after this layout, so
+    // its width is worked out from the borders.
+    const int32_t right = width_ - Borders().left - Borders().right - m;
+    const int32_t room = right - name_->X() - c / 2;
+    name_->SetWrapSize(std::max(1, room), std::max(1, height_ - top));
 }
 
 bool LabelledPlaceRow::ShowTwoTexts(const ListEntry& entry) {
@@ -69,6 +77,12 @@ bool LabelledPlaceRow::ShowTwoTexts(const ListEntry& entry) {
 void LabelledPlaceRow::ShowInFont(int32_t font) {
     label_->SetFontId(font);
     name_->SetFontId(font);
+}
+
+void LabelledPlaceRow::ShowInRouteFont() {
+    ShowInFont(IsLightRow() ? kLightRowFont : kFont);
+    name_->SetMultiline(false);
+    name_->SetEllipsis(true);
 }
 
 void LabelledPlaceRow::ShowTexts(const std::string& label, const std::string& name) {
@@ -239,8 +253,8 @@ std::string AddressRow::AddressText(const Location& location) {
     const std::string& street = address->streetName;
     const std::string& house = address->houseNumber;
     if (address->GetExact()) {
-        if (!house.empty()) return street + " " + house + " , " + city;
-        if (!street.empty()) return street + " , " + city;
+        if (!house.empty()) return street + " " + house + ", " + city;
+        if (!street.empty()) return street + ", " + city;
         return city;
     }
     return street.empty() ? city : city + ", " + street;

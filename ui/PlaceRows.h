@@ -37,8 +37,9 @@ protected:
     // Both labels in the font: the dialogs' lists (SetData) show their
     // texts on light rows, the route list (SetLocation) on its own.
     void ShowInFont(int32_t font);
-    // The route list's font for the row: dark on its light rows.
-    void ShowInRouteFont() { ShowInFont(IsLightRow() ? kLightRowFont : kFont); }
+    // The route list's font for the row: dark on its light rows; the name
+    // on one line, shortened with an ellipsis when it does not fit.
+    void ShowInRouteFont();
 
     Label* label_;  // owned as a child
     Label* name_;   // owned as a child

@@ -70,13 +70,16 @@ void GeoResultRow::OnLayout() {
         }
     }
     const int32_t h0 = number.height;
-    number_->SetPos(4, top);
-    number_->SetSize(2 * h0, h0);
-    title_->SetPos(number_->X() + 2 * h0 + 4, top);
-    title_->SetSize(w - title_->X() - 4, title.height);
     // A quarter line between the two, so that the place's capitals do not
-    // touch the name's descenders.
-    details_->SetPos(4, number_->Y() + title.height + std::max<int32_t>(2, title.height / 4));
+    // touch the name's descenders; the two lines stand in the middle of
+    // the row, as the other lists' texts do.
+    const int32_t gap = std::max<int32_t>(2, title.height / 4);
+    const int32_t y = std::max(top, (height_ - title.height - gap - details.height) / 2);
+    number_->SetPos(4, y);
+    number_->SetSize(2 * h0, h0);
+    title_->SetPos(number_->X() + 2 * h0 + 4, y);
+    title_->SetSize(w - title_->X() - 4, title.height);
+    details_->SetPos(4, number_->Y() + title.height + gap);
     details_->SetSize(w - details_->X() - 4, details.height);
 }
 
@@ -167,6 +170,7 @@ CountryRow::CountryRow(std::string text, int id, bool locked)
     : ListRow(std::move(text), id, locked),
       code_(MakeLabel(kFont, false, false)),
       name_(MakeLabel(kFont, false, true)) {
+    for (Label* label : {code_, name_}) label->SetTextAlignment(kAlignLeft | kAlignMiddle);
     AddChild(code_);
     AddChild(name_);
     code_->Detach(false);
@@ -187,11 +191,12 @@ void CountryRow::OnLayout() {
     // row's number would not be drawn at all. It gets the size of its text,
     // and the name moves right when a long number ("10.") needs more room
     // than the line height leaves it.
+    // Both stand in the middle of the row's height.
     const UiSize code = code_->GetSize();
-    const int32_t h = std::max(code_->Height(), code.height);
+    const int32_t h = std::max(code_->OneLineHeight(), code.height);
     const int32_t codeWidth = code.width;
     code_->SetPos(4, 0);
-    code_->SetSize(codeWidth, h);
+    code_->SetSize(codeWidth, height_);
     const int32_t nameX = std::max(h, 4 + codeWidth + h / 4);
     name_->SetPos(nameX, 0);
     name_->SetSize(std::max(0, width_ - nameX - h), height_);

@@ -59,3 +59,16 @@ void TypedListRow::OnLayout() {
 void TypedListRow::OnControlEvent(UiElement* sender, int) {
     if (sender && sender->Id() == kAddButtonId) NotifyListeners(this, kAddPressed);
 }
+
+int TypedListRow::OnPointerDown(int button, int x, int y) {
+    if (!addButton_) return ListRow::OnPointerDown(button, x, y);
+    addPressed_ = enabled_;
+    return addPressed_ ? 1 : 0;
+}
+
+int TypedListRow::OnPointerUp(int button, int x, int y) {
+    if (!addButton_ || !addPressed_) return ListRow::OnPointerUp(button, x, y);
+    addPressed_ = false;
+    NotifyListeners(this, kAddPressed);
+    return 1;
+}

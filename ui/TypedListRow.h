@@ -6,7 +6,9 @@
 // picture for any other type), an integer value for its list, and an add
 // button (id 5, skin image 849) with a caption (UI text 81) that the route
 // list shows in its first empty via slot; a touch on it is told to the
-// listeners as 17. Touches on the marker reach the row (it is disabled).
+// listeners as 17, and so is a tap anywhere else on a row that shows it:
+// the whole row is the button. Touches on the marker reach the row (it is
+// disabled).
 // UI thread only.
 
 #include <cstdint>
@@ -34,6 +36,10 @@ public:
     void OnLayout() override;
     // 17 for any event of the add button; other children are ignored.
     void OnControlEvent(UiElement* sender, int code) override;
+    // On a row with the add button, a tap is an add press; on others, the
+    // row's own.
+    int OnPointerDown(int button, int x, int y) override;
+    int OnPointerUp(int button, int x, int y) override;
 
     virtual void SetValue(int32_t value) { value_ = value; }
     // The route list's exact via points stand on light rows like the
@@ -57,4 +63,5 @@ protected:
     Label* addLabel_ = nullptr;
     int32_t value_ = 0;
     int32_t type_;
+    bool addPressed_ = false;
 };

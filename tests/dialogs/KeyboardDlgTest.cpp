@@ -221,14 +221,17 @@ TEST_F(Keyboard, ARefusedTextShowsTheFiltersMessageAndKeepsTheKeyboardOpen) {
     EXPECT_EQ(k.GetEnteredText(), "AB");
 }
 
+// The point key of a coordinate in degrees and minutes shows the degree
+// sign while the degrees are typed.
 TEST_F(Keyboard, TheCoordinateEntryReadsItsPointKeyAsDegreeMarks) {
+    settings.SetInt(SettingSection::LastAddress, SettingKey::AddrFormat, 1);
     KeyboardDlg k(KeyboardDlg::kKindNumeric, &settings);
     k.SetInputFilter(std::make_unique<CoordinateFilter>(&settings));
     k.SetMode(KeyboardDlg::kModeDigits);
     Check([](KeyboardDlg& k) {
         EXPECT_EQ(k.LayoutName(), "NumKeyboardDlg");
         EXPECT_EQ(k.Key(KeyboardDlg::kModeDigits, "."), nullptr);
-        EXPECT_NE(k.Key(KeyboardDlg::kModeDigits, "\xC2\xB0'."), nullptr);
+        EXPECT_NE(k.Key(KeyboardDlg::kModeDigits, "\xC2\xB0"), nullptr);
     });
     EXPECT_EQ(RunToEnd(k), 4);
 }

@@ -129,6 +129,15 @@ public:
         return *this;
     }
 
+    // The coordinate entry's separator key on the digit panel, found by the
+    // one mark it shows: the degree sign, the minute mark or the point it
+    // adds next.
+    static UiElement* SeparatorKey(const KeyboardDlg& k) {
+        for (const char* mark : {"\xC2\xB0", "'", "."})
+            if (UiElement* key = k.Key(KeyboardDlg::kModeDigits, mark)) return key;
+        return nullptr;
+    }
+
     // The texts of the enabled keys of the panel on show, in grid order.
     static std::string EnabledKeys(const KeyboardDlg& k) {
         std::string out;

@@ -15,7 +15,6 @@
 namespace {
 
 using Log = std::vector<std::string>;
-constexpr const char* kDegreeKey = "\xC2\xB0'.";
 
 class PositionDlgTest : public KeyboardSteps {
 protected:
@@ -26,12 +25,12 @@ protected:
     // then OK.
     PositionDlgTest& TypeCoordinate(const std::string& keys) {
         for (char c : keys) {
-            const std::string text = c == 'd' ? kDegreeKey : std::string(1, c);
-            ui.Then([text](UiHarness& h) {
+            ui.Then([c](UiHarness& h) {
                 KeyboardDlg* k = Top(h);
                 ASSERT_NE(k, nullptr);
                 ASSERT_EQ(k->LayoutName(), "NumKeyboardDlg");
-                TapOn(h, k->Key(KeyboardDlg::kModeDigits, text));
+                TapOn(h, c == 'd' ? SeparatorKey(*k)
+                                  : k->Key(KeyboardDlg::kModeDigits, std::string(1, c)));
             });
         }
         Tap("OK");

@@ -60,7 +60,7 @@ TEST_F(RecentPlacesDlgTest, RowTextsByKind) {
     poi.poiRefs[0] = 2;
     poi.poiRefs[1] = 20402;
     poi.poiRefs[2] = 341;
-    const std::string monaco = "E 7.424600\xC2\xB0N 43.738400\xC2\xB0";
+    const std::string monaco = "E 7.424600\xC2\xB0 N 43.738400\xC2\xB0";
     const struct {
         const char* name;
         LocationHistoryEntry entry;
@@ -87,12 +87,12 @@ TEST_F(RecentPlacesDlgTest, RowTextsByKind) {
         {"point without name on the equator and the meridian",
          Entry(kHistoryPoint, 0, 0, ""),
          true,
-         {"W 0.000000\xC2\xB0S 0.000000\xC2\xB0", "W 0.000000\xC2\xB0S 0.000000\xC2\xB0", "2", "0",
+         {"W 0.000000\xC2\xB0 S 0.000000\xC2\xB0", "W 0.000000\xC2\xB0 S 0.000000\xC2\xB0", "2", "0",
           "0"}},
         {"point west and south",
          Entry(kHistoryPoint, -58381600, -34603700, "Obelisco"),
          true,
-         {"Obelisco", "W 58.381600\xC2\xB0S 34.603700\xC2\xB0", "2", "-58381600", "-34603700"}},
+         {"Obelisco", "W 58.381600\xC2\xB0 S 34.603700\xC2\xB0", "2", "-58381600", "-34603700"}},
         {"favourite",
          Entry(kHistoryFavourite, 7424600, 43738400, "Home"),
          true,
@@ -100,7 +100,7 @@ TEST_F(RecentPlacesDlgTest, RowTextsByKind) {
         {"POI with its icon",
          poi,
          true,
-         {"Casino", "E 7.428000\xC2\xB0N 43.739000\xC2\xB0", "4", "7428000", "43739000", "341"}},
+         {"Casino", "E 7.428000\xC2\xB0 N 43.739000\xC2\xB0", "4", "7428000", "43739000", "341"}},
         {"empty kind", Entry(kHistoryEmpty, 1, 1, "x"), false, {}},
         {"unknown kind", Entry(5, 1, 1, "x"), false, {}},
     };
@@ -115,7 +115,7 @@ TEST_F(RecentPlacesDlgTest, RowTextsByKind) {
     // The position follows the notation setting.
     EXPECT_EQ(RecentPlacesDlg::PositionText(7500000, 43500000, 1),
               "E 7\xC2\xB0"
-              "30.0000'N 43\xC2\xB0"
+              "30.0000' N 43\xC2\xB0"
               "30.0000'");
 }
 

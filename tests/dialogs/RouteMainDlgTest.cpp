@@ -310,7 +310,8 @@ TEST_F(RouteMainDlgTest, ViaButtonsActOnTheSelectedViaRowOnly) {
         {"first up", 1, RouteMainDlg::kUpId, true, {"B", "C", "E"}},
         {"second down", 2, RouteMainDlg::kDownId, true, {"B", "E", "C"}},
         {"last down", 3, RouteMainDlg::kDownId, true, {"B", "C", "E"}},
-        {"add slot removes nothing", 4, RouteMainDlg::kMinusId, true, {"B", "C", "E"}},
+        // The whole add row is the add button: a tap on it selects no row.
+        {"add slot removes nothing", 4, RouteMainDlg::kMinusId, false, {"B", "C", "E"}},
         {"destination row moves nothing", -1, RouteMainDlg::kUpId, false, {"B", "C", "E"}},
     };
     for (const auto& c : cases) {

@@ -223,8 +223,12 @@ TEST_F(SearchAroundDlgTest, TypedCoordinatesBecomeTheCentre) {
     for (const auto& [button, keys] : {std::pair{"posX", "7d4246"}, std::pair{"posY", "43d7384"}}) {
         Tap(button);
         for (char ch : std::string(keys)) {
-            const std::string text = ch == 'd' ? "\xC2\xB0'." : std::string(1, ch);
-            Then([text](UiHarness& h) { TapOn(h, Top(h)->Key(KeyboardDlg::kModeDigits, text)); });
+            Then([ch](UiHarness& h) {
+                KeyboardDlg* k = Top(h);
+                ASSERT_NE(k, nullptr);
+                TapOn(h, ch == 'd' ? SeparatorKey(*k)
+                                   : k->Key(KeyboardDlg::kModeDigits, std::string(1, ch)));
+            });
         }
         Tap("OK");
     }

@@ -246,13 +246,20 @@ TEST_F(LabelTest, AnEndAnchoredEntryShowsTheEndOfItsText) {
     std::unique_ptr<Label> entry(Make(text, {0, 0, 30, 20}));
     entry->SetEndAnchored(true);
     Paint(*entry);
-    for (int x = 0; x < 30; ++x) {
-        EXPECT_EQ(canvas.Column(x), tail[size_t(x)]) << "column " << x;
+    // Whole letters scroll away: the end is drawn from the left edge, as
+    // wide as the letters left, and the rest of the box stays blank.
+    const int drawn = entry->GetSize().width;
+    ASSERT_GT(drawn, 0);
+    ASSERT_LE(drawn, 30);
+    for (int x = 0; x < drawn; ++x) {
+        EXPECT_EQ(canvas.Column(x), tail[size_t(30 - drawn + x)]) << "column " << x;
     }
+    const std::vector<uint32_t> blank = canvas.Column(119);
+    for (int x = drawn; x < 30; ++x) EXPECT_EQ(canvas.Column(x), blank) << "column " << x;
     // Dropping the mask (same wrap box again) keeps the end in view.
     entry->SetWrapSize(30, 20);
     Paint(*entry);
-    EXPECT_EQ(canvas.Column(29), tail.back());
+    EXPECT_EQ(canvas.Column(drawn - 1), tail.back());
 }
 
 TEST_F(LabelTest, ASelectionIsDrawnInvertedUnlessItStartsAtZero) {

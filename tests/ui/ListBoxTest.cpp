@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -223,6 +224,26 @@ TEST_F(ListBoxTest, RowsArePlacedByTheLayoutAndPagedByTheScrollBar) {
     EXPECT_TRUE(list->PageOffsets().empty());
     EXPECT_EQ(list->CurrentRow(), -1);
     EXPECT_EQ(list->CurrentEntry(), nullptr);
+}
+
+// 300 pixels do not divide into 7 or 8 rows: a page's rows still fill the
+// list, and the next page's first row starts below it, out of sight.
+TEST_F(ListBoxTest, APagesRowsFillTheListAndShowNoSliverOfTheNext) {
+    for (int32_t perPage : {5, 7, 8}) {
+        SCOPED_TRACE(perPage);
+        Lay(perPage);
+        Fill(2 * perPage + 1);
+        int32_t y = 0;
+        for (int32_t i = 0; i < 2 * perPage; ++i) {
+            const ListRow* row = list->Rows()[size_t(i)];
+            EXPECT_EQ(row->Y(), y) << i;
+            EXPECT_LE(std::abs(row->Height() - 300 / perPage), 1) << i;
+            y += row->Height();
+            if (i + 1 == perPage) EXPECT_EQ(y, 300);
+        }
+        EXPECT_EQ(list->BottomLimit(), 300);
+        EXPECT_FALSE(list->Rows()[size_t(perPage)]->IsAttached());
+    }
 }
 
 TEST_F(ListBoxTest, TheKitsScrollBarTrackIsOneGrooveBetweenTheArrows) {

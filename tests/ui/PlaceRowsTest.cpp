@@ -195,8 +195,8 @@ TEST_F(PlaceRowsTest, PlacesShowLabelAndTheirOwnWording) {
         const char* text;
     } cases[] = {
         {"exact with house", address("Monaco", "Rue Grimaldi", "12", true),
-         "Rue Grimaldi 12 , Monaco"},
-        {"exact street", address("Monaco", "Rue Grimaldi", "", true), "Rue Grimaldi , Monaco"},
+         "Rue Grimaldi 12, Monaco"},
+        {"exact street", address("Monaco", "Rue Grimaldi", "", true), "Rue Grimaldi, Monaco"},
         {"exact city", address("Monaco", "", "", true), "Monaco"},
         {"inexact street", address("Monaco", "Rue Grimaldi", "12", false), "Monaco, Rue Grimaldi"},
         {"inexact city", address("Monaco", "", "", false), "Monaco"},

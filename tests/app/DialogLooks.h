@@ -1,0 +1,178 @@
+// What a person reads on a dialog, measured from its pixels: each shown
+// text is painted once with its label and once without, and the pixels that
+// differ are the text as drawn. A text is faulted when it is wider than the
+// part of its label that its controls leave visible (cut), when it draws
+// nothing where it is visible (hidden), when its pixels
+// lie on another control (a button or a picture that is not its own), or
+// when its colour stands against the background under it at less than
+// WCAG's 4.5:1 (its font's colour against the ground under it). Texts of disabled
+// controls are left out, as WCAG leaves them. UI thread only.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "graphics/Bitmap.h"
+#include "ui/Button.h"
+#include "ui/Dialog.h"
+#include "ui/ImageButton.h"
+#include "ui/Label.h"
+#include "ui/LabelButton.h"
+
+namespace dialog_looks {
+
+// WCAG's relative luminance of an 0xRRGGBB colour.
+inline double Luminance(uint32_t colour) {
+    auto channel = [](uint32_t c) {
+        const double v = double(c & 0xFF) / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour >> 16) + 0.7152 * channel(colour >> 8) +
+           0.0722 * channel(colour);
+}
+
+inline double Contrast(uint32_t a, uint32_t b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+inline bool Shows(const UiElement* e) {
+    for (; e != nullptr; e = e->Parent())
+        if (!e->IsVisible()) return false;
+    return true;
+}
+
+inline UiRect AbsoluteRect(const UiElement* e) {
+    const UiPoint at = e->GetAbsolutePos();
+    return {at.x, at.y, e->Width(), e->Height()};
+}
+
+// The part of e that its parents leave visible.
+inline UiRect VisibleRect(const UiElement* e) {
+    UiRect r = AbsoluteRect(e);
+    for (const UiElement* p = e->Parent(); p != nullptr; p = p->Parent())
+        r = UiRect::Intersect(r, AbsoluteRect(p));
+    return r;
+}
+
+inline bool IsAncestor(const UiElement* a, const UiElement* e) {
+    for (; e != nullptr; e = e->Parent())
+        if (e == a) return true;
+    return false;
+}
+
+// A disabled button's text, or a text inside one.
+inline bool OfDisabledControl(const UiElement* e) {
+    for (; e != nullptr; e = e->Parent()) {
+        if (dynamic_cast<const Button*>(e) != nullptr || dynamic_cast<const LabelButton*>(e))
+            return !e->IsEnabled();
+    }
+    return false;
+}
+
+inline void Collect(UiElement* e, std::vector<Label*>& labels, std::vector<UiElement*>& controls) {
+    if (!e->IsVisible()) return;
+    if (auto* label = dynamic_cast<Label*>(e); label && !label->Text().empty())
+        labels.push_back(label);
+    if (auto* image = dynamic_cast<ImageButton*>(e); image && !image->GetImage().IsEmpty()) {
+        controls.push_back(e);
+    } else if (dynamic_cast<LabelButton*>(e) != nullptr) {
+        controls.push_back(e);
+    }
+    for (UiElement* child : e->Children()) Collect(child, labels, controls);
+}
+
+// One text as drawn: its box and the contrast of its pixels.
+struct DrawnText {
+    UiRect box{0, 0, 0, 0};
+    double contrast = 0;
+    int pixels = 0;
+};
+
+inline DrawnText Measure(Dialog& d, Label* label, const Bitmap& with) {
+    DrawnText out;
+    const UiRect area = UiRect::Intersect(AbsoluteRect(label), {0, 0, with.width, with.FrameHeight()});
+    if (area.IsEmpty()) return out;
+    Bitmap without(d.Width(), d.Height());
+    label->SetVisible(false);
+    d.PaintTo(without, area);
+    label->SetVisible(true);
+    // The text's colour is the one its font draws in, as WCAG measures it
+    // (a thin glyph of a small font covers hardly a pixel wholly, and its
+    // pixels are blended into the ground), the ground that of the pixels
+    // under the text without it, on average.
+    const TextStyle style = label->GetFontDesc();
+    double ground = 0, text = Luminance(uint32_t(style.textColour));
+    int x0 = area.x + area.width, y0 = area.y + area.height, x1 = area.x - 1, y1 = area.y - 1;
+    for (int y = area.y; y < area.y + area.height; ++y) {
+        for (int x = area.x; x < area.x + area.width; ++x) {
+            const size_t i = size_t(y) * size_t(with.width) + size_t(x);
+            const uint32_t a = with.Pixels()[i] & 0xFFFFFF, b = without.Pixels()[i] & 0xFFFFFF;
+            if (a == b) continue;
+            ++out.pixels;
+            ground += Luminance(b);
+            x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        }
+    }
+    if (out.pixels == 0) return out;
+    ground /= out.pixels;
+    out.box = {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+    // A text on a halo of its own stands against that; a shadow lies
+    // beside the glyphs, which still stand on the ground.
+    if (style.halo) {
+        ground = Luminance(uint32_t(style.effectColour));
+    }
+    out.contrast = (std::max(text, ground) + 0.05) / (std::min(text, ground) + 0.05);
+    return out;
+}
+
+// The faults of what the dialog shows now, each as "page: text: fault".
+inline void LookOver(Dialog& d, const std::string& page, std::vector<std::string>& faults) {
+    Bitmap with(d.Width(), d.Height());
+    d.PaintTo(with, {0, 0, d.Width(), d.Height()});
+    std::vector<Label*> labels;
+    std::vector<UiElement*> controls;
+    Collect(&d, labels, controls);
+    for (Label* label : labels) {
+        if (!Shows(label)) continue;
+        const std::string what = page + ": \"" + label->Text() + "\": ";
+        // The size of the text as drawn (after the paint above).
+        const UiSize text = label->GetSize();
+        const UiRect seen = VisibleRect(label);
+        if (seen.IsEmpty()) continue;  // a row scrolled out of its list
+        if (text.width > seen.width + 1 || text.height > seen.height + 2) {
+            std::ostringstream s;
+            s << what << "cut (" << text.width << "x" << text.height << " in " << seen.width
+              << "x" << seen.height << ")";
+            faults.push_back(s.str());
+            continue;
+        }
+        const DrawnText drawn = Measure(d, label, with);
+        if (drawn.pixels == 0) {
+            // A text of blanks draws nothing; any other is hidden.
+            if (label->Text().find_first_not_of(' ') != std::string::npos)
+                faults.push_back(what + "not drawn");
+            continue;
+        }
+        for (UiElement* c : controls) {
+            if (IsAncestor(c, label) || !Shows(c)) continue;
+            const UiRect on = UiRect::Intersect(drawn.box, VisibleRect(c));
+            if (on.width > 1 && on.height > 1) {
+                faults.push_back(what + "over " + c->Name());
+                break;
+            }
+        }
+        if (!OfDisabledControl(label) && drawn.contrast < 4.5) {
+            std::ostringstream s;
+            s.precision(2);
+            s << what << "contrast " << drawn.contrast;
+            faults.push_back(s.str());
+        }
+    }
+}
+
+}  // namespace dialog_looks
