@@ -415,11 +415,15 @@ void GpsReceiver::UpdateSatellites(int32_t count) {
         SatelliteInView v;
         if (!manager_->GetSatellite(v, i)) continue;
         if (v.prn < 0) continue;
-        const GpsSatellite s{v.prn, Known(v.snr) ? v.snr : 0, Known(v.elevation) ? v.elevation : -1,
-                             Known(v.azimuth) ? v.azimuth : -1, v.used, v.system};
-        GpsSatellite* same = std::find_if(reported, reported + reportedCount, [&](const GpsSatellite& r) {
-            return r.system == s.system && r.prn == s.prn;
-        });
+        const GpsSatellite s{v.prn,
+                             Known(v.snr) ? v.snr : 0,
+                             Known(v.elevation) ? v.elevation : -1,
+                             Known(v.azimuth) ? v.azimuth : -1,
+                             v.used,
+                             v.system};
+        GpsSatellite* same = std::find_if(
+            reported, reported + reportedCount,
+            [&](const GpsSatellite& r) { return r.system == s.system && r.prn == s.prn; });
         if (same == reported + reportedCount) {
             reported[reportedCount++] = s;
             continue;
@@ -434,9 +438,10 @@ void GpsReceiver::UpdateSatellites(int32_t count) {
     // when none is left they are not shown.
     bool placed[GpsSourceManager::kSatelliteSlots] = {};
     for (GpsSatellite& slot : satellites_) {
-        const GpsSatellite* same = std::find_if(reported, reported + reportedCount, [&](const GpsSatellite& r) {
-            return slot.prn != -1 && r.system == slot.system && r.prn == slot.prn;
-        });
+        const GpsSatellite* same =
+            std::find_if(reported, reported + reportedCount, [&](const GpsSatellite& r) {
+                return slot.prn != -1 && r.system == slot.system && r.prn == slot.prn;
+            });
         if (same == reported + reportedCount) {
             slot = GpsSatellite();
             continue;

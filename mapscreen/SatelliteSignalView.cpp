@@ -77,7 +77,8 @@ void SatelliteSignalView::Reset() {
 void SatelliteSignalView::TakeRows() {
     rows_.clear();
     for (int32_t i = 0; i < SatelliteSource::kSlots && int32_t(rows_.size()) < kRows; ++i) {
-        if (valid_[i] && snr_[i] >= kMinimumSnr) rows_.push_back({i, names_[i], snr_[i], used_[i] != 0});
+        if (valid_[i] && snr_[i] >= kMinimumSnr)
+            rows_.push_back({i, names_[i], snr_[i], used_[i] != 0});
     }
     for (int32_t k = 0; k < kRows; ++k) {
         const std::string text = k < int32_t(rows_.size()) ? rows_[size_t(k)].name : "";

@@ -1,7 +1,8 @@
 // What the satellite views need of the GPS receiver: its satellite table
-// (50 slots, each held by one satellite of any system while it is reported), its current course, and the registration of
-// satellite listeners. The receiver in the positioning folder implements
-// it; tests give a table of their own. The views borrow the source, which
+// (50 slots, each held by one satellite of any system while it is
+// reported), its current course, and the registration of satellite
+// listeners. The receiver in the positioning folder implements it; tests
+// give a table of their own. The views borrow the source, which
 // outlives them. UI thread only.
 #pragma once
 
@@ -39,13 +40,26 @@ inline bool IsSatelliteValid(const GpsSatellite& s) {
 inline std::string SatelliteLabel(const GpsSatellite& s, int digits = 1) {
     const char* prefix = "";
     switch (s.system) {
-        case GnssSystem::Gps: break;
-        case GnssSystem::Glonass: prefix = "R"; break;
-        case GnssSystem::Galileo: prefix = "E"; break;
-        case GnssSystem::BeiDou: prefix = "C"; break;
-        case GnssSystem::Qzss: prefix = "J"; break;
-        case GnssSystem::NavIC: prefix = "I"; break;
-        case GnssSystem::Sbas: prefix = "S"; break;
+        case GnssSystem::Gps:
+            break;
+        case GnssSystem::Glonass:
+            prefix = "R";
+            break;
+        case GnssSystem::Galileo:
+            prefix = "E";
+            break;
+        case GnssSystem::BeiDou:
+            prefix = "C";
+            break;
+        case GnssSystem::Qzss:
+            prefix = "J";
+            break;
+        case GnssSystem::NavIC:
+            prefix = "I";
+            break;
+        case GnssSystem::Sbas:
+            prefix = "S";
+            break;
     }
     char text[24];
     std::snprintf(text, sizeof text, "%s%0*d", prefix, digits, int(s.prn));

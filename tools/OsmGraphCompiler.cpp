@@ -19,9 +19,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <new>
 #include <initializer_list>
 #include <map>
+#include <new>
 #include <set>
 #include <stdexcept>
 
@@ -219,7 +219,8 @@ public:
         if (!Is(relation.tags()["boundary"], "administrative")) return;
         Boundary b;
         for (const osmium::RelationMember& m : relation.members()) {
-            if (m.type() == osmium::item_type::node && Is(m.role(), "admin_centre")) b.centre = m.ref();
+            if (m.type() == osmium::item_type::node && Is(m.role(), "admin_centre"))
+                b.centre = m.ref();
             if (m.type() == osmium::item_type::way) b.ways.push_back(m.ref());
         }
         if (b.centre == 0 || b.ways.empty()) return;
@@ -246,36 +247,78 @@ public:
         }
     }
 
-    bool Inside(const osmium::Location& at) const {
+    // After the read: the cities' boundaries as edges in bands of latitude,
+    // so that a look-up crosses only the edges of its own band.
+    void Prepare() {
         for (const Boundary& b : boundaries_) {
             if (!centres_.at(b.centre)) continue;
-            bool inside = false;
+            City city;
+            std::vector<Edge> edges;
             bool whole = true;
             for (int64_t w : b.ways) {
                 const std::vector<osmium::Location>& shape = shapes_.at(w);
                 whole = whole && !shape.empty();
-                for (size_t i = 1; i < shape.size(); ++i) {
-                    const double x1 = shape[i - 1].lon(), y1 = shape[i - 1].lat();
-                    const double x2 = shape[i].lon(), y2 = shape[i].lat();
-                    if ((y1 > at.lat()) == (y2 > at.lat())) continue;
-                    if (at.lon() < x1 + (at.lat() - y1) * (x2 - x1) / (y2 - y1)) inside = !inside;
-                }
+                for (size_t i = 1; i < shape.size(); ++i)
+                    edges.push_back(
+                        {shape[i - 1].lon(), shape[i - 1].lat(), shape[i].lon(), shape[i].lat()});
             }
-            if (whole && inside) return true;
+            if (!whole || edges.empty()) continue;
+            city.south = city.north = edges[0].y1;
+            for (const Edge& e : edges) {
+                city.west = std::min({city.west, e.x1, e.x2});
+                city.east = std::max({city.east, e.x1, e.x2});
+                city.south = std::min({city.south, e.y1, e.y2});
+                city.north = std::max({city.north, e.y1, e.y2});
+            }
+            city.bands.resize(kBands);
+            for (const Edge& e : edges) {
+                const int first = city.Band(std::min(e.y1, e.y2));
+                const int last = city.Band(std::max(e.y1, e.y2));
+                for (int k = first; k <= last; ++k) city.bands[size_t(k)].push_back(e);
+            }
+            cities_.push_back(std::move(city));
+        }
+        shapes_.clear();
+    }
+
+    bool Inside(const osmium::Location& at) const {
+        const double x = at.lon();
+        const double y = at.lat();
+        for (const City& city : cities_) {
+            if (x < city.west || x > city.east || y < city.south || y > city.north) continue;
+            bool inside = false;
+            for (const Edge& e : city.bands[size_t(city.Band(y))]) {
+                if ((e.y1 > y) == (e.y2 > y)) continue;
+                if (x < e.x1 + (y - e.y1) * (e.x2 - e.x1) / (e.y2 - e.y1)) inside = !inside;
+            }
+            if (inside) return true;
         }
         return false;
     }
 
 private:
+    static constexpr int kBands = 256;
     struct Boundary {
         int64_t centre = 0;
         std::vector<int64_t> ways;
+    };
+    struct Edge {
+        double x1, y1, x2, y2;
+    };
+    struct City {
+        double west = 180, east = -180, south = 0, north = 0;
+        std::vector<std::vector<Edge>> bands;
+        int Band(double y) const {
+            const double f = (y - south) / std::max(north - south, 1e-9);
+            return std::clamp(int(f * kBands), 0, kBands - 1);
+        }
     };
     bool relationsRead_ = false;
     std::vector<Boundary> boundaries_;
     // Centre node -> it is a city.
     std::map<int64_t, bool> centres_;
     std::map<int64_t, std::vector<osmium::Location>> shapes_;
+    std::vector<City> cities_;
 };
 
 class RoadReader : public osmium::handler::Handler {
@@ -307,7 +350,8 @@ public:
             road.roadClass = row->roadClass;
             road.limitTagged = SpeedOf(tags["maxspeed"], 0) != 0;
             road.speed = SpeedOf(tags["maxspeed"], row->speed);
-            if (!road.limitTagged && MarkedUrban(tags)) road.speed = std::min(road.speed, kUrbanSpeed);
+            if (!road.limitTagged && MarkedUrban(tags))
+                road.speed = std::min(road.speed, kUrbanSpeed);
             road.car =
                 road.roadClass <= 7 &&
                 !Refuses(MostSpecific(tags, {"access", "vehicle", "motor_vehicle", "motorcar"}));
@@ -755,6 +799,7 @@ bool BuildOsmGraphWithoutFlags(const std::string& input, OsmGraph& graph, std::s
         graph.input.classMasks[roadClass + 8] = kCarForbidden;
         graph.input.classMasks[roadClass + 16] = kFootForbidden;
     }
+    cities.Prepare();
     for (RoadWay& road : roads.ways) {
         if (road.roadClass == 0 || road.limitTagged || road.speed <= kUrbanSpeed) continue;
         if (cities.Inside(road.locations[road.locations.size() / 2])) road.speed = kUrbanSpeed;

@@ -23,15 +23,15 @@
 
 #include "app/Application.h"
 #include "app/ProgramServices.h"
+#include "base/SettingsKeys.h"
+#include "base/SettingsStore.h"
+#include "base/TimerQueue.h"
 #include "dialogs/AVPrefDlg.h"
 #include "dialogs/GPSConfigDlg.h"
 #include "dialogs/GPSInfoDlg.h"
 #include "dialogs/GPSSatInfoDlg.h"
 #include "dialogs/GpsInfoTexts.h"
 #include "dialogs/MainOptionsDlg.h"
-#include "base/SettingsKeys.h"
-#include "base/SettingsStore.h"
-#include "base/TimerQueue.h"
 #include "gps/GpsLogger.h"
 #include "gps/GpsReceiver.h"
 #include "graphics/Bitmap.h"
@@ -542,7 +542,8 @@ TEST(GpsStartup, TheSatellitePageShowsTheSatellitesOfEverySystemByTheirNames) {
             const auto shown = [&] {
                 std::vector<std::string> names;
                 for (int32_t i = 0; i < SatelliteSource::kSlots; ++i) {
-                    if (plot->SlotLabel(i)->IsVisible()) names.push_back(plot->SlotLabel(i)->Text());
+                    if (plot->SlotLabel(i)->IsVisible())
+                        names.push_back(plot->SlotLabel(i)->Text());
                 }
                 return names;
             };

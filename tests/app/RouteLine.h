@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "mapdata/Rect.h"
 #include "mapdata/Geometry.h"
+#include "mapdata/Rect.h"
 #include "mapdata/RoadAttributeCache.h"
 #include "mapdata/Route.h"
 

@@ -591,7 +591,8 @@ TEST_F(ReceiverTest, SatellitesOfEverySystemKeepTheirSlotWhileReported) {
         for (int32_t i = 0; i <= last; ++i) {
             GpsSatellite s;
             receiver_->GetSatellite(s, i);
-            text += (i ? " " : "") + (s.prn == -1 ? "-" : SatelliteLabel(s) + (s.usedInFix ? "*" : ""));
+            text +=
+                (i ? " " : "") + (s.prn == -1 ? "-" : SatelliteLabel(s) + (s.usedInFix ? "*" : ""));
         }
         return text;
     };
@@ -600,8 +601,8 @@ TEST_F(ReceiverTest, SatellitesOfEverySystemKeepTheirSlotWhileReported) {
         std::string bytes;
         const int parts = int(prns.size() + 3) / 4;
         for (int part = 0; part < parts; ++part) {
-            std::string body = talker + "GSV," + std::to_string(parts) + "," + std::to_string(part + 1) +
-                               "," + std::to_string(prns.size());
+            std::string body = talker + "GSV," + std::to_string(parts) + "," +
+                               std::to_string(part + 1) + "," + std::to_string(prns.size());
             for (size_t k = size_t(part) * 4; k < prns.size() && k < size_t(part) * 4 + 4; ++k)
                 body += "," + std::to_string(prns[k]) + ",30,120,40";
             bytes += Sentence(body + ",1") + "\r\n";

@@ -373,9 +373,8 @@ TEST_F(ManagerTest, AHundredAndTwentyEightSatellitesKeepAHundredAndReportAll) {
     std::string bytes = Sentence("GPGSA,A,3,02,05,,,,,,,,,,,2.5,1.3,2.1") + "\r\n";
     // GPS 1..32 in 8 parts, GLONASS 65..88 in 6, Galileo and BeiDou 1..36
     // in 9 each.
-    for (const auto& [talker, first, count] :
-         {std::tuple{"GP", 1, 32}, std::tuple{"GL", 65, 24}, std::tuple{"GA", 1, 36},
-          std::tuple{"GB", 1, 36}}) {
+    for (const auto& [talker, first, count] : {std::tuple{"GP", 1, 32}, std::tuple{"GL", 65, 24},
+                                               std::tuple{"GA", 1, 36}, std::tuple{"GB", 1, 36}}) {
         const int parts = (count + 3) / 4;
         for (int message = 1, prn = first; message <= parts; ++message) {
             std::string body = std::string(talker) + "GSV," + std::to_string(parts) + "," +

@@ -518,12 +518,11 @@ TEST(NmeaParserTest, GsaSentencesInARowAddUpTheirSatellitesAndAnyOtherSentenceEn
     parser.Parse(Sentence("GNGSA,A,3,04,05,09,,,,,,,,,,1.8,1.0,1.5"));
     parser.Parse(Sentence("GNGSA,A,3,65,66,,,,,,,,,,,1.8,1.0,1.5,2"));
     ASSERT_EQ(parser.Status(), ParseStatus::Complete);
-    EXPECT_EQ(parser.UsedSatellites(),
-              (std::vector<SatelliteKey>{{GnssSystem::Gps, 4},
-                                         {GnssSystem::Gps, 5},
-                                         {GnssSystem::Gps, 9},
-                                         {GnssSystem::Glonass, 1},
-                                         {GnssSystem::Glonass, 2}}));
+    EXPECT_EQ(parser.UsedSatellites(), (std::vector<SatelliteKey>{{GnssSystem::Gps, 4},
+                                                                  {GnssSystem::Gps, 5},
+                                                                  {GnssSystem::Gps, 9},
+                                                                  {GnssSystem::Glonass, 1},
+                                                                  {GnssSystem::Glonass, 2}}));
     EXPECT_EQ(parser.Fix().dilution, 1);
     parser.Parse(Sentence(kGgaBody));
     parser.Parse(Sentence("GPGSA,A,3,07,,,,,,,,,,,,2.5,1.3,2.1"));

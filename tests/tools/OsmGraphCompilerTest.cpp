@@ -241,17 +241,16 @@ TEST(OsmGraphCompilerTest, UntaggedRoadsInACitysAreaAreNotTakenFasterThanFifty) 
         SCOPED_TRACE(c.place);
         // The boundary: a box of about 2.4 by 2.2 km, in two ways.
         std::map<int64_t, std::pair<double, double>> nodes = {
-            {1, {7.40, 43.70}},   {2, {7.43, 43.70}},   {3, {7.43, 43.72}},  {4, {7.40, 43.72}},
-            {11, {7.41, 43.71}},  {12, {7.41, 43.711}}, {13, {7.42, 43.71}}, {14, {7.42, 43.711}},
-            {21, {7.45, 43.71}},  {22, {7.45, 43.711}}};
-        const std::vector<Way> ways = {
-            {50, {1, 2, 3}, "boundary=administrative"},
-            {51, {3, 4, 1}, "boundary=administrative"},
-            {100, {11, 12}, "highway=primary"},
-            {101, {13, 14}, "highway=primary;maxspeed=70"},
-            {102, {21, 22}, "highway=primary"},
-            {103, {11, 13, 21}, "highway=residential"},
-            {104, {12, 14, 22}, "highway=residential"}};
+            {1, {7.40, 43.70}},  {2, {7.43, 43.70}},   {3, {7.43, 43.72}},  {4, {7.40, 43.72}},
+            {11, {7.41, 43.71}}, {12, {7.41, 43.711}}, {13, {7.42, 43.71}}, {14, {7.42, 43.711}},
+            {21, {7.45, 43.71}}, {22, {7.45, 43.711}}};
+        const std::vector<Way> ways = {{50, {1, 2, 3}, "boundary=administrative"},
+                                       {51, {3, 4, 1}, "boundary=administrative"},
+                                       {100, {11, 12}, "highway=primary"},
+                                       {101, {13, 14}, "highway=primary;maxspeed=70"},
+                                       {102, {21, 22}, "highway=primary"},
+                                       {103, {11, 13, 21}, "highway=residential"},
+                                       {104, {12, 14, 22}, "highway=residential"}};
         const std::string relation =
             " <relation id=\"60\" version=\"1\">\n"
             "  <member type=\"way\" ref=\"50\" role=\"outer\"/>\n"
@@ -259,9 +258,10 @@ TEST(OsmGraphCompilerTest, UntaggedRoadsInACitysAreaAreNotTakenFasterThanFifty) 
             "  <member type=\"node\" ref=\"90\" role=\"admin_centre\"/>\n" +
             TagXml("type=boundary;boundary=administrative;admin_level=8") + " </relation>\n";
         std::string xml = Extract(nodes, ways, relation);
-        xml.insert(xml.find(" <way"), " <node id=\"90\" version=\"1\" lat=\"43.715\" "
-                                      "lon=\"7.415\">\n" +
-                                          TagXml(std::string("place=") + c.place) + " </node>\n");
+        xml.insert(xml.find(" <way"),
+                   " <node id=\"90\" version=\"1\" lat=\"43.715\" "
+                   "lon=\"7.415\">\n" +
+                       TagXml(std::string("place=") + c.place) + " </node>\n");
         TempFile file("city.osm", xml);
         OsmGraph g;
         std::string error;
