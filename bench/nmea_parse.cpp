@@ -103,7 +103,7 @@ Answers ParseOurs(std::string_view text) {
                 a.satellites += v.prn * 1000LL + v.snr;
         }
         if (parser.Type() == SentenceType::Gsa) {
-            for (int32_t prn : parser.UsedSatellites()) a.used += prn;
+            for (const SatelliteKey& k : parser.UsedSatellites()) a.used += k.number;
         }
     });
     return a;

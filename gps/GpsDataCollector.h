@@ -23,7 +23,7 @@ public:
     Kind Collected() const { return kind_; }
     const GpsFix& Fix() const { return fix_; }
     const std::vector<SatelliteInView>& Satellites() const { return satellites_; }
-    const std::vector<int32_t>& UsedSatellites() const { return used_; }
+    const std::vector<SatelliteKey>& UsedSatellites() const { return used_; }
 
 private:
     void Take(const NmeaParser& parser);
@@ -31,5 +31,5 @@ private:
     Kind kind_ = Kind::Nothing;
     GpsFix fix_;
     std::vector<SatelliteInView> satellites_;
-    std::vector<int32_t> used_;
+    std::vector<SatelliteKey> used_;
 };

@@ -1,5 +1,6 @@
 #include "gps/GpsReceiver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -406,17 +407,54 @@ void GpsReceiver::OnSourceEvent(GpsEventType type, int32_t value) {
 }
 
 void GpsReceiver::UpdateSatellites(int32_t count) {
-    for (GpsSatellite& s : satellites_) s = GpsSatellite();
-    for (int32_t i = 0; i < kSatelliteSlots; ++i) {
+    // The satellites of this report, one record per satellite: a receiver
+    // that reports several signals names a satellite once per signal.
+    GpsSatellite reported[GpsSourceManager::kSatelliteSlots];
+    int32_t reportedCount = 0;
+    for (int32_t i = 0; i < GpsSourceManager::kSatelliteSlots; ++i) {
         SatelliteInView v;
         if (!manager_->GetSatellite(v, i)) continue;
-        if (uint32_t(v.prn) >= uint32_t(kSatelliteSlots)) continue;
-        GpsSatellite& slot = satellites_[v.prn];
-        slot.prn = v.prn;
-        slot.snr = Known(v.snr) ? v.snr : 0;
-        slot.elevation = Known(v.elevation) ? v.elevation : -1;
-        slot.azimuth = Known(v.azimuth) ? v.azimuth : -1;
-        slot.usedInFix = v.used;
+        if (v.prn < 0) continue;
+        const GpsSatellite s{v.prn,
+                             Known(v.snr) ? v.snr : 0,
+                             Known(v.elevation) ? v.elevation : -1,
+                             Known(v.azimuth) ? v.azimuth : -1,
+                             v.used,
+                             v.system};
+        GpsSatellite* same = std::find_if(
+            reported, reported + reportedCount,
+            [&](const GpsSatellite& r) { return r.system == s.system && r.prn == s.prn; });
+        if (same == reported + reportedCount) {
+            reported[reportedCount++] = s;
+            continue;
+        }
+        same->snr = std::max(same->snr, s.snr);
+        same->usedInFix = uint8_t(same->usedInFix | s.usedInFix);
+        if (same->elevation == -1) same->elevation = s.elevation;
+        if (same->azimuth == -1) same->azimuth = s.azimuth;
+    }
+    // A satellite keeps its slot while it is reported, so that the views do
+    // not shuffle; newcomers take the free slots in the order reported, and
+    // when none is left they are not shown.
+    bool placed[GpsSourceManager::kSatelliteSlots] = {};
+    for (GpsSatellite& slot : satellites_) {
+        const GpsSatellite* same =
+            std::find_if(reported, reported + reportedCount, [&](const GpsSatellite& r) {
+                return slot.prn != -1 && r.system == slot.system && r.prn == slot.prn;
+            });
+        if (same == reported + reportedCount) {
+            slot = GpsSatellite();
+            continue;
+        }
+        slot = *same;
+        placed[same - reported] = true;
+    }
+    int32_t free = 0;
+    for (int32_t k = 0; k < reportedCount; ++k) {
+        if (placed[k]) continue;
+        while (free < kSatelliteSlots && satellites_[free].prn != -1) ++free;
+        if (free == kSatelliteSlots) break;
+        satellites_[free] = reported[k];
     }
     NotifySatellites(count);
 }

@@ -1,7 +1,9 @@
 // The program's one source of the vehicle's position. It owns the GPS byte
 // path (the source manager with its reading threads) and, on the UI thread,
 // driven by a periodic timer, takes the latest fix, tracks the fix state,
-// snaps the position to a road, keeps the satellite table, the GPS time and
+// snaps the position to a road, keeps the satellite table (50 slots, each
+// held by one satellite of any system while the receiver reports it; when
+// all are taken, further satellites are not shown), the GPS time and
 // the day/night state, sets the program's clock once from the GPS date, and
 // tells four kinds of listeners. The satellite views read its table and
 // course as their satellite source. It reopens a closed port by itself while

@@ -1,7 +1,7 @@
 #include "gps/GpsSourceManager.h"
 
 #include <cstdlib>
-#include <unordered_set>
+#include <set>
 
 #include "base/Thread.h"
 #include "gps/SentenceParser.h"
@@ -247,14 +247,14 @@ void GpsSourceManager::StoreFix() {
 }
 
 void GpsSourceManager::StoreSatellites() {
-    const std::vector<int32_t>& usedList = collector_.UsedSatellites();
-    const std::unordered_set<int32_t> used(usedList.begin(), usedList.end());
+    const std::vector<SatelliteKey>& usedList = collector_.UsedSatellites();
+    const std::set<SatelliteKey> used(usedList.begin(), usedList.end());
     const std::vector<SatelliteInView>& inView = collector_.Satellites();
     {
         ScopedCriticalSection hold(*satelliteLock_);
         satellites_ = inView;
         for (SatelliteInView& satellite : satellites_)
-            satellite.used = used.count(satellite.prn) != 0 ? 1 : 0;
+            satellite.used = used.count({satellite.system, satellite.prn}) != 0 ? 1 : 0;
         satellites_.resize(kSatelliteSlots);
     }
     Notify(GpsEventType::Satellites, static_cast<int32_t>(inView.size()));

@@ -48,7 +48,11 @@ using GpsEventCallback = void (*)(GpsEventType type, int32_t value, void* contex
 
 class GpsSourceManager : public GpsSourceSink {
 public:
-    static constexpr int32_t kSatelliteSlots = 32;
+    // Twice what the receiver's table holds: a receiver of several systems
+    // reports more than 32 satellites, and one that sends each signal in a
+    // sequence of its own names a satellite once per signal, so that the
+    // table's 50 satellites may take many more records.
+    static constexpr int32_t kSatelliteSlots = 100;
 
     // Why the last StartSource failed.
     enum class Failure : int32_t { None = 0, OpenFailed = 1, ThreadFailed = 2, AlreadyRunning = 3 };

@@ -228,7 +228,7 @@ void VtgFieldParser::Reset() {
 }
 
 // GSA: mode, fix type, 12 PRN fields, position, horizontal and vertical
-// dilution.
+// dilution, and from NMEA 4.10 on the system id.
 void GsaFieldParser::Parse(std::string_view field) {
     constexpr int kPrnFields = 12;
     Values& v = values_;
@@ -267,6 +267,14 @@ void GsaFieldParser::Parse(std::string_view field) {
             state_ = 6;
             ParseFloatField(FieldBeforeChecksum(field), v.verticalDilution);
             break;
+        case 6: {
+            // One hexadecimal digit; anything else leaves the system to the
+            // talker, as before receivers sent it.
+            state_ = 7;
+            const std::string_view id = FieldBeforeChecksum(field);
+            if (id.size() == 1 && id[0] >= '1' && id[0] <= '9') v.systemId = id[0] - '0';
+            break;
+        }
         default:
             break;
     }

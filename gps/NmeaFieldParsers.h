@@ -121,6 +121,8 @@ public:
         float positionDilution = kGpsUnknownFloat;
         float horizontalDilution = kGpsUnknownFloat;
         float verticalDilution = kGpsUnknownFloat;
+        // The system id that NMEA 4.10 adds after the dilutions.
+        int32_t systemId = kGpsUnknown;
         int prnFieldsSeen = 0;
     };
 

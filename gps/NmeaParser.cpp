@@ -228,8 +228,16 @@ void NmeaParser::CommitSatellitesInView() {
         part = sky_.insert(sky_.end(), SkyPart{{talker_[0], talker_[1]}, signal, false, {}});
     part->seen = true;
     part->satellites.clear();
-    for (const GsvFieldParser::Satellite& s : gsv_.Satellites())
-        part->satellites.push_back({s.prn, s.snr, 0, s.elevation, s.azimuth});
+    const std::string_view talker(talker_, 2);
+    for (const GsvFieldParser::Satellite& s : gsv_.Satellites()) {
+        SatelliteInView v{s.prn, s.snr, 0, s.elevation, s.azimuth};
+        if (s.prn != kGpsUnknown) {
+            const SatelliteKey key = ClassifySatellite(talker, kGpsUnknown, s.prn);
+            v.prn = key.number;
+            v.system = key.system;
+        }
+        part->satellites.push_back(v);
+    }
     satellites_.clear();
     for (const SkyPart& p : sky_)
         satellites_.insert(satellites_.end(), p.satellites.begin(), p.satellites.end());
@@ -257,7 +265,8 @@ void NmeaParser::Commit() {
             // A run that grows past what any sky holds is no run of systems.
             constexpr size_t kMostUsed = 96;
             if (!gsaRun_ || used_.size() >= kMostUsed) used_.clear();
-            used_.insert(used_.end(), v.usedPrns.begin(), v.usedPrns.end());
+            for (int32_t prn : v.usedPrns)
+                used_.push_back(ClassifySatellite(std::string_view(talker_, 2), v.systemId, prn));
             gsaRun_ = true;
             break;
         }

@@ -25,11 +25,13 @@
 #include <vector>
 
 #include "gps/NmeaFieldParsers.h"
+#include "gps/SatelliteNumbering.h"
 #include "gps/SentenceParser.h"
 #include "mapscreen/GpsFix.h"
 
 // One satellite of the GSV list. Fields the sentence left empty hold
-// kGpsUnknown.
+// kGpsUnknown. The PRN is the number within the system (see
+// SatelliteNumbering.h).
 struct SatelliteInView {
     int32_t prn = kGpsUnknown;
     int32_t snr = kGpsUnknown;
@@ -37,6 +39,7 @@ struct SatelliteInView {
     uint8_t used = 0;
     int32_t elevation = kGpsUnknown;
     int32_t azimuth = kGpsUnknown;
+    GnssSystem system = GnssSystem::Gps;
 
     friend bool operator==(const SatelliteInView&, const SatelliteInView&) = default;
 };
@@ -83,8 +86,9 @@ public:
     // signal, in the order the talkers first came, each in order of arrival.
     // A talker that sent nothing for a whole round of the others is dropped.
     const std::vector<SatelliteInView>& Satellites() const { return satellites_; }
-    // The PRNs of the last run of complete GSA sentences.
-    const std::vector<int32_t>& UsedSatellites() const { return used_; }
+    // The satellites of the last run of complete GSA sentences, each of the
+    // system its sentence's system id, talker or number range tells.
+    const std::vector<SatelliteKey>& UsedSatellites() const { return used_; }
 
 protected:
     bool DispatchHeader(std::string_view field) override;
@@ -119,7 +123,7 @@ private:
     GpsFix fix_;
     std::vector<SatelliteInView> satellites_;
     std::vector<SkyPart> sky_;
-    std::vector<int32_t> used_;
+    std::vector<SatelliteKey> used_;
     // The last sentence dispatched was a complete GSA: the next GSA adds to
     // its used list.
     bool gsaRun_ = false;

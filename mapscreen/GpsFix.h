@@ -44,10 +44,24 @@ struct GpsFix {
 };
 static_assert(sizeof(GpsFix) == 15 * 4);
 
-// One slot of the receiver's satellite table (50 slots indexed by PRN). The
-// defaults are an empty slot.
+// The satellite systems a receiver may report. The values 1 to 6 are the
+// system ids that NMEA 4.10 and later put into GSA and GSV; SBAS has none of
+// its own there (receivers count it with GPS) and takes 7.
+enum class GnssSystem : uint8_t {
+    Gps = 1,
+    Glonass = 2,
+    Galileo = 3,
+    BeiDou = 4,
+    Qzss = 5,
+    NavIC = 6,
+    Sbas = 7,
+};
+
+// One slot of the receiver's satellite table (50 slots, each held by one
+// satellite while the receiver reports it). The defaults are an empty slot.
 struct GpsSatellite {
-    // -1: empty slot.
+    // The satellite's number within its system (GPS PRN, GLONASS slot,
+    // Galileo or BeiDou PRN, QZSS 1..10, SBAS PRN 120..158); -1: empty slot.
     int32_t prn = -1;
     // 0 when not known.
     int32_t snr = 0;
@@ -55,6 +69,7 @@ struct GpsSatellite {
     int32_t elevation = -1;
     int32_t azimuth = -1;
     uint8_t usedInFix = 0;
+    GnssSystem system = GnssSystem::Gps;
 
     friend bool operator==(const GpsSatellite&, const GpsSatellite&) = default;
 };

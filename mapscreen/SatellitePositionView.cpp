@@ -60,6 +60,8 @@ void SatellitePositionView::ReadSatellites() {
             if (label->IsVisible()) label->SetVisible(false);
             continue;
         }
+        const std::string name = SatelliteLabel(s);
+        if (label->Text() != name) label->SetText(name);
         const double rho = (D / 2) * std::cos(Radians(s.elevation));
         const double phi = Radians(course - s.azimuth + 90);
         const UiSize size = label->GetSize();

@@ -1,11 +1,11 @@
 // The sky plot of the GPS satellite dialog: three white rings (a dot at
 // the centre, 45 % and 82 % of the control's height across) and one label
-// per slot with the slot's number, placed by the satellite's azimuth taken
-// relative to the receiver's course and by its elevation (90 degrees at
-// the centre, 0 on the outer ring), each with the marker image 160 beneath
-// it. A label shows in the text colour of skin font 2021 while its
-// satellite is used in the fix, else in that of 2022. Satellites whose
-// position is not known are hidden.
+// per slot with its satellite's short name ("5", "R5", "E11"), placed by
+// the satellite's azimuth taken relative to the receiver's course and by
+// its elevation (90 degrees at the centre, 0 on the outer ring), each with
+// the marker image 160 beneath it. A label shows in the text colour of skin
+// font 2021 while its satellite is used in the fix, else in that of 2022.
+// Satellites whose position is not known are hidden.
 //
 // Registers with the source when made and leaves it when destroyed. Ignores
 // the pointer. UI thread only.

@@ -54,6 +54,7 @@ void SatelliteSignalView::ReadSatellites() {
         snr_[i] = valid ? s.snr : 0;
         used_[i] = valid ? s.usedInFix : 0;
         valid_[i] = valid ? 1 : 0;
+        names_[i] = valid ? SatelliteLabel(s, 2) : std::string();
     }
     const uint32_t now = platform::CurrentClock().TickMs();
     if (std::abs(int32_t(now - lastRepaintMs_)) >= kRepaintMs) {
@@ -68,6 +69,7 @@ void SatelliteSignalView::Reset() {
         snr_[i] = 0;
         used_[i] = 0;
         valid_[i] = 0;
+        names_[i].clear();
     }
     TakeRows();
 }
@@ -75,10 +77,11 @@ void SatelliteSignalView::Reset() {
 void SatelliteSignalView::TakeRows() {
     rows_.clear();
     for (int32_t i = 0; i < SatelliteSource::kSlots && int32_t(rows_.size()) < kRows; ++i) {
-        if (valid_[i] && snr_[i] >= kMinimumSnr) rows_.push_back({i, snr_[i], used_[i] != 0});
+        if (valid_[i] && snr_[i] >= kMinimumSnr)
+            rows_.push_back({i, names_[i], snr_[i], used_[i] != 0});
     }
     for (int32_t k = 0; k < kRows; ++k) {
-        const std::string text = k < int32_t(rows_.size()) ? TwoDigits(rows_[size_t(k)].slot) : "";
+        const std::string text = k < int32_t(rows_.size()) ? rows_[size_t(k)].name : "";
         if (labels_[k]->Text() != text) labels_[k]->SetText(text);
     }
 }

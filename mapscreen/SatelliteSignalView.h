@@ -2,7 +2,8 @@
 // position is known and whose signal-to-noise ratio is above 5, at most 12
 // rows taken by slot number, each a bar as long in pixels as the ratio in
 // the text colour of skin font 2021 (used in the fix) or 2022 (not used),
-// with the slot number in a label of skin font 2029 at the row's left, over
+// with the satellite's short name (two digits for GPS, "R05" for a GLONASS
+// slot, ...) in a label of skin font 2029 at the row's left, over
 // six white grid lines. The receiver reports several times a second; the
 // view reads every report but repaints at most about once a second, and the
 // rows it paints are the ones of its last repaint.
@@ -53,6 +54,7 @@ public:
 private:
     struct Row {
         int32_t slot;
+        std::string name;
         int32_t snr;
         bool used;
     };
@@ -64,6 +66,7 @@ private:
     int32_t snr_[SatelliteSource::kSlots] = {};
     uint8_t used_[SatelliteSource::kSlots] = {};
     uint8_t valid_[SatelliteSource::kSlots] = {};
+    std::string names_[SatelliteSource::kSlots];
     Label* labels_[kRows] = {};
     std::vector<Row> rows_;
     uint32_t lastRepaintMs_;

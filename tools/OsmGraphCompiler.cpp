@@ -19,8 +19,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <new>
 #include <initializer_list>
+#include <map>
+#include <new>
 #include <set>
 #include <stdexcept>
 
@@ -35,6 +36,10 @@ constexpr size_t kMaxPieceNodes = 1000;
 constexpr double kEdgesPerBlock = 600;
 constexpr int kMaxGridCells = 7;
 constexpr uint32_t kFerrySpeed = 10;
+// The legal limit within a built-up area where no sign says otherwise, in
+// nearly every European country; a road there that tags no limit of its
+// own is never taken faster, whatever its class.
+constexpr uint32_t kUrbanSpeed = 50;
 constexpr int32_t kFerryClass = 3;
 
 struct HighwayRow {
@@ -102,6 +107,17 @@ uint32_t SpeedOf(const char* maxspeed, uint32_t fallback) {
     return fallback;
 }
 
+// The way tells by itself that it lies in a built-up area: "urban=yes", or
+// a traffic zone or the source of its limit named urban ("FR:urban").
+bool MarkedUrban(const osmium::TagList& tags) {
+    if (IsYes(tags["urban"])) return true;
+    for (const char* key : {"zone:traffic", "source:maxspeed", "maxspeed:type"}) {
+        const char* v = tags[key];
+        if (v != nullptr && (std::strstr(v, ":urban") != nullptr || Is(v, "urban"))) return true;
+    }
+    return false;
+}
+
 bool Unpaved(const char* surface) {
     for (const char* s : {"unpaved", "gravel", "fine_gravel", "dirt", "earth", "ground", "grass",
                           "sand", "mud", "compacted", "pebblestone"}) {
@@ -118,6 +134,8 @@ struct RoadWay {
     int64_t id = 0;
     int32_t roadClass = 0;  // 0: a ferry
     uint32_t speed = 5;
+    // A limit was tagged; otherwise the speed is its class's.
+    bool limitTagged = false;
     bool car = false;
     bool foot = false;
     bool oneWay = false;
@@ -187,6 +205,122 @@ public:
     }
 };
 
+// The administrative areas of cities, whose whole area counts as built
+// up: a boundary relation whose centre ("admin_centre") is a place=city
+// (Monaco, Paris). The relations are read first; the read of the rest then
+// keeps the centres' places and the shapes of the boundaries' ways.
+// Whether a point lies inside is told by the crossings of a ray with all
+// the boundary's ways (even-odd, so holes count); a boundary with a way
+// or a node missing from the extract is left out.
+class CityAreas : public osmium::handler::Handler {
+public:
+    void relation(const osmium::Relation& relation) {
+        if (relationsRead_) return;
+        if (!Is(relation.tags()["boundary"], "administrative")) return;
+        Boundary b;
+        for (const osmium::RelationMember& m : relation.members()) {
+            if (m.type() == osmium::item_type::node && Is(m.role(), "admin_centre"))
+                b.centre = m.ref();
+            if (m.type() == osmium::item_type::way) b.ways.push_back(m.ref());
+        }
+        if (b.centre == 0 || b.ways.empty()) return;
+        for (int64_t w : b.ways) shapes_[w];
+        centres_[b.centre] = false;
+        boundaries_.push_back(std::move(b));
+    }
+    void RelationsRead() { relationsRead_ = true; }
+
+    void node(const osmium::Node& node) {
+        const auto it = centres_.find(node.id());
+        if (it != centres_.end()) it->second = Is(node.tags()["place"], "city");
+    }
+    void way(const osmium::Way& way) {
+        const auto it = shapes_.find(way.id());
+        if (it == shapes_.end()) return;
+        it->second.clear();
+        for (const osmium::NodeRef& r : way.nodes()) {
+            if (!r.location().valid()) {
+                it->second.clear();
+                return;
+            }
+            it->second.push_back(r.location());
+        }
+    }
+
+    // After the read: the cities' boundaries as edges in bands of latitude,
+    // so that a look-up crosses only the edges of its own band.
+    void Prepare() {
+        for (const Boundary& b : boundaries_) {
+            if (!centres_.at(b.centre)) continue;
+            City city;
+            std::vector<Edge> edges;
+            bool whole = true;
+            for (int64_t w : b.ways) {
+                const std::vector<osmium::Location>& shape = shapes_.at(w);
+                whole = whole && !shape.empty();
+                for (size_t i = 1; i < shape.size(); ++i)
+                    edges.push_back(
+                        {shape[i - 1].lon(), shape[i - 1].lat(), shape[i].lon(), shape[i].lat()});
+            }
+            if (!whole || edges.empty()) continue;
+            city.south = city.north = edges[0].y1;
+            for (const Edge& e : edges) {
+                city.west = std::min({city.west, e.x1, e.x2});
+                city.east = std::max({city.east, e.x1, e.x2});
+                city.south = std::min({city.south, e.y1, e.y2});
+                city.north = std::max({city.north, e.y1, e.y2});
+            }
+            city.bands.resize(kBands);
+            for (const Edge& e : edges) {
+                const int first = city.Band(std::min(e.y1, e.y2));
+                const int last = city.Band(std::max(e.y1, e.y2));
+                for (int k = first; k <= last; ++k) city.bands[size_t(k)].push_back(e);
+            }
+            cities_.push_back(std::move(city));
+        }
+        shapes_.clear();
+    }
+
+    bool Inside(const osmium::Location& at) const {
+        const double x = at.lon();
+        const double y = at.lat();
+        for (const City& city : cities_) {
+            if (x < city.west || x > city.east || y < city.south || y > city.north) continue;
+            bool inside = false;
+            for (const Edge& e : city.bands[size_t(city.Band(y))]) {
+                if ((e.y1 > y) == (e.y2 > y)) continue;
+                if (x < e.x1 + (y - e.y1) * (e.x2 - e.x1) / (e.y2 - e.y1)) inside = !inside;
+            }
+            if (inside) return true;
+        }
+        return false;
+    }
+
+private:
+    static constexpr int kBands = 256;
+    struct Boundary {
+        int64_t centre = 0;
+        std::vector<int64_t> ways;
+    };
+    struct Edge {
+        double x1, y1, x2, y2;
+    };
+    struct City {
+        double west = 180, east = -180, south = 0, north = 0;
+        std::vector<std::vector<Edge>> bands;
+        int Band(double y) const {
+            const double f = (y - south) / std::max(north - south, 1e-9);
+            return std::clamp(int(f * kBands), 0, kBands - 1);
+        }
+    };
+    bool relationsRead_ = false;
+    std::vector<Boundary> boundaries_;
+    // Centre node -> it is a city.
+    std::map<int64_t, bool> centres_;
+    std::map<int64_t, std::vector<osmium::Location>> shapes_;
+    std::vector<City> cities_;
+};
+
 class RoadReader : public osmium::handler::Handler {
 public:
     std::vector<RoadWay> ways;
@@ -214,7 +348,10 @@ public:
         if (row == nullptr && !ferry) return;
         if (row != nullptr) {
             road.roadClass = row->roadClass;
+            road.limitTagged = SpeedOf(tags["maxspeed"], 0) != 0;
             road.speed = SpeedOf(tags["maxspeed"], row->speed);
+            if (!road.limitTagged && MarkedUrban(tags))
+                road.speed = std::min(road.speed, kUrbanSpeed);
             road.car =
                 road.roadClass <= 7 &&
                 !Refuses(MostSpecific(tags, {"access", "vehicle", "motor_vehicle", "motorcar"}));
@@ -629,6 +766,7 @@ bool BuildOsmGraphWithoutFlags(const std::string& input, OsmGraph& graph, std::s
     graph = {};
     RestrictionReader restrictions;
     RoadReader roads;
+    CityAreas cities;
     try {
         const osmium::io::File file{input};
         using Index =
@@ -639,8 +777,13 @@ bool BuildOsmGraphWithoutFlags(const std::string& input, OsmGraph& graph, std::s
         // One read: the turn bans are only applied once the ways are
         // joined into the graph. No object's version, time or author is
         // looked at, and not decoding them makes the read cheaper.
+        osmium::io::Reader boundaries{file, osmium::osm_entity_bits::relation,
+                                      osmium::io::read_meta::no};
+        osmium::apply(boundaries, cities);
+        boundaries.close();
+        cities.RelationsRead();
         osmium::io::Reader reader{file, osmium::osm_entity_bits::nwr, osmium::io::read_meta::no};
-        osmium::apply(reader, locations, roads, restrictions);
+        osmium::apply(reader, locations, roads, restrictions, cities);
         reader.close();
     } catch (const std::bad_alloc&) {
         throw;  // CompileOsmMap reports it as such
@@ -655,6 +798,11 @@ bool BuildOsmGraphWithoutFlags(const std::string& input, OsmGraph& graph, std::s
         graph.input.classMasks[roadClass] = 0;
         graph.input.classMasks[roadClass + 8] = kCarForbidden;
         graph.input.classMasks[roadClass + 16] = kFootForbidden;
+    }
+    cities.Prepare();
+    for (RoadWay& road : roads.ways) {
+        if (road.roadClass == 0 || road.limitTagged || road.speed <= kUrbanSpeed) continue;
+        if (cities.Inside(road.locations[road.locations.size() / 2])) road.speed = kUrbanSpeed;
     }
     Builder builder(graph);
     builder.AddWays(roads.ways);

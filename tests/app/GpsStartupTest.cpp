@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -21,17 +23,21 @@
 
 #include "app/Application.h"
 #include "app/ProgramServices.h"
+#include "base/SettingsKeys.h"
+#include "base/SettingsStore.h"
+#include "base/TimerQueue.h"
 #include "dialogs/AVPrefDlg.h"
 #include "dialogs/GPSConfigDlg.h"
 #include "dialogs/GPSInfoDlg.h"
 #include "dialogs/GPSSatInfoDlg.h"
 #include "dialogs/GpsInfoTexts.h"
 #include "dialogs/MainOptionsDlg.h"
-#include "base/SettingsKeys.h"
-#include "base/SettingsStore.h"
-#include "base/TimerQueue.h"
 #include "gps/GpsLogger.h"
 #include "gps/GpsReceiver.h"
+#include "graphics/Bitmap.h"
+#include "graphics/ImageWriters.h"
+#include "mapscreen/SatellitePositionView.h"
+#include "mapscreen/SatelliteSignalView.h"
 #include "mapscreen/SubDialogFactory.h"
 #include "platform/clock.h"
 #include "support/FontFiles.h"
@@ -41,6 +47,7 @@
 #include "support/PtyLineWriter.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDeviceRoot.h"
+#include "support/TestPaths.h"
 #include "support/UiHarness.h"
 #include "tests/app/StartupProgram.h"
 #include "tools/CompleteMapSet.h"
@@ -473,6 +480,117 @@ TEST(GpsStartup, TheGpsPagesOfTheMenusShowTheReceiverAndItsSettings) {
     EXPECT_TRUE(configPage);
     EXPECT_EQ("COM2:", port);
     EXPECT_EQ("4800", speed);
+}
+
+// A second of a receiver of five systems over Monaco: GPS and GLONASS
+// satellites used in the fix (GLONASS by its numbers from 65), Galileo,
+// BeiDou and QZSS in view, each system's GSV with its own talker.
+std::string FiveSystemsSecond(int n) {
+    const int t = (kFirstSecond + n) % 86400;
+    char time[16];
+    std::snprintf(time, sizeof time, "%02d%02d%02d", t / 3600, t / 60 % 60, t % 60);
+    const std::string where = "4344.300,N,00725.500,E";
+    std::string out;
+    for (const std::string& body :
+         {"GNGGA," + std::string(time) + "," + where + ",1,05,0.9,40.0,M,46.9,M,,",
+          std::string("GNGSA,A,3,05,12,,,,,,,,,,,1.2,0.7,1.0,1"),
+          std::string("GNGSA,A,3,65,,,,,,,,,,,,1.2,0.7,1.0,2"),
+          "GNRMC," + std::string(time) + ",A," + where + ",010.0,045.0,210626,,,A",
+          std::string("GPGSV,1,1,02,05,60,045,44,12,30,200,38,1"),
+          std::string("GLGSV,1,1,02,65,45,120,40,66,15,300,22,1"),
+          std::string("GAGSV,1,1,01,11,50,270,35,7"), std::string("GBGSV,1,1,01,23,70,330,31,1"),
+          std::string("GQGSV,1,1,01,02,80,160,29,1")}) {
+        out += NmeaSentence(body) + "\r\n";
+    }
+    return out;
+}
+
+// The options menu's GPS page as start-up wires it, with the receiver
+// above on "COM2:": the sky plot and the signal bars name every satellite
+// by its system (kept as build/app-shots/gps-satellites-of-five-systems.png).
+TEST(GpsStartup, TheSatellitePageShowsTheSatellitesOfEverySystemByTheirNames) {
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.Ok());
+    ScopedEnv com2("TROVIKA_COM2", pty.SlavePath().c_str());
+    std::atomic<int> written{0};
+    PtyLineWriter writer(pty, [&](int) { return FiveSystemsSecond(written++); });
+    platform::ManualClock clock(5000);
+    platform::ScopedClock scoped(clock);
+    TempDeviceRoot root;
+    ASSERT_TRUE(LayOutDeviceWithGpsOnCom2(root));
+
+    bool satellitePage = false;
+    std::vector<std::string> sky, bars;
+    std::string usedColourOfR1, usedColourOfR2;
+    auto mainView = [&](StartupProgram& program) {
+        KitUi kit(320, 240, &root);
+        LoadLayouts(&kit.Skin(), 320, 240, true);
+        UiHarness ui(320, 240);
+        std::unique_ptr<Dialog> menu = program.GetSubDialogs()->Make(SubDialog::MainOptions);
+        auto* options = dynamic_cast<MainOptionsDlg*>(menu.get());
+        ASSERT_NE(options, nullptr);
+        ui.Then([](UiHarness& h) {
+            auto* top = dynamic_cast<PagedDlg*>(h.TopDialog());
+            ASSERT_NE(top, nullptr);
+            TapOn(h, UiHarness::Find(top->Page(top->CurrentPage()), "GPSOpt"));
+        });
+        ui.Then([&](UiHarness& h) {
+            auto* page = dynamic_cast<GPSSatInfoDlg*>(h.TopDialog());
+            satellitePage = page != nullptr;
+            ASSERT_NE(page, nullptr);
+            SatellitePositionView* plot = page->PositionView();
+            const auto shown = [&] {
+                std::vector<std::string> names;
+                for (int32_t i = 0; i < SatelliteSource::kSlots; ++i) {
+                    if (plot->SlotLabel(i)->IsVisible())
+                        names.push_back(plot->SlotLabel(i)->Text());
+                }
+                return names;
+            };
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            // The bars take their rows at their next repaint, a second apart:
+            // seven rows leave the eighth label empty.
+            while ((shown().size() < 7 || !page->SignalView()->RowLabel(7)->Text().empty()) &&
+                   std::chrono::steady_clock::now() < deadline) {
+                clock.Advance(300);
+                Application::Current()->timers->Dispatch();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            sky = shown();
+            std::sort(sky.begin(), sky.end());
+            for (int32_t k = 0; k < SatelliteSignalView::kRows; ++k) {
+                const std::string text = page->SignalView()->RowLabel(k)->Text();
+                if (!text.empty()) bars.push_back(text);
+            }
+            std::sort(bars.begin(), bars.end());
+            for (int32_t i = 0; i < SatelliteSource::kSlots; ++i) {
+                const Label* label = plot->SlotLabel(i);
+                const std::string colour = std::to_string(label->GetFontDesc().textColour);
+                if (label->IsVisible() && label->Text() == "R1") usedColourOfR1 = colour;
+                if (label->IsVisible() && label->Text() == "R2") usedColourOfR2 = colour;
+            }
+            Bitmap frame(page->Width(), page->Height());
+            page->PaintTo(frame, {0, 0, page->Width(), page->Height()});
+            const std::string name = "gps-satellites-of-five-systems";
+            SaveScreenshot(frame, "\\" + name + ".png", name);
+            const std::filesystem::path shots = std::filesystem::path(BinaryDir()) / "app-shots";
+            std::filesystem::create_directories(shots);
+            std::filesystem::copy_file(root.HostPath("\\" + name + ".png"), shots / (name + ".png"),
+                                       std::filesystem::copy_options::overwrite_existing);
+            TapOn(h, page->BackBackButton());
+        });
+        EXPECT_EQ(Dialog::kEndBackToMap, ui.Run(*options));
+        menu.reset();
+        FreeLayouts();
+    };
+    std::vector<std::string> messages;
+    EXPECT_TRUE(RunStartupProgram(mainView, messages)) << ::testing::PrintToString(messages);
+
+    EXPECT_TRUE(satellitePage);
+    EXPECT_EQ(sky, (std::vector<std::string>{"12", "5", "C23", "E11", "J2", "R1", "R2"}));
+    EXPECT_EQ(bars, (std::vector<std::string>{"05", "12", "C23", "E11", "J02", "R01", "R02"}));
+    // GLONASS 65 of the GSA is R1, used; R2 is not.
+    EXPECT_NE(usedColourOfR1, usedColourOfR2);
 }
 
 }  // namespace

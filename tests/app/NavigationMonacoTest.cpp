@@ -431,6 +431,12 @@ TEST_F(NavigationMonacoTest, ASimulatedDriveMovesAtTheSpeedItShowsAndSaysEachPro
     ASSERT_EQ(nav_->CalculateRoute(true), 1);
     ASSERT_TRUE(Collect());
     ASSERT_EQ(listener_.Take(), Events({1, 5, 7})) << "result " << nav_->ResultCode();
+    // Monaco is a city as a whole: the roads of the route tag no limit
+    // above the town's 50 km/h, and those that tag none (Boulevard Albert
+    // 1er, Avenue Princesse Grace) are not taken faster either, whatever
+    // their class.
+    ASSERT_NE(nav_->GetRoute(), nullptr);
+    EXPECT_EQ(FastestSegmentKmh(*nav_->GetRoute()), 50);
     ASSERT_TRUE(receiver->StartSimulation(nav_->CurrentRoute()));
     receiver->AddPositionListener(&screen);
 

@@ -5,11 +5,13 @@
 // segment's road or shape cannot be found. Header-only.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
-#include "mapdata/Rect.h"
 #include "mapdata/Geometry.h"
+#include "mapdata/Rect.h"
 #include "mapdata/RoadAttributeCache.h"
 #include "mapdata/Route.h"
 
@@ -41,4 +43,17 @@ inline std::vector<std::pair<double, double>> RouteLineDegrees(const Route& rout
         }
     }
     return line;
+}
+
+// The highest speed (km/h) at which the route takes any of its segments.
+inline int32_t FastestSegmentKmh(const Route& route) {
+    int32_t fastest = 0;
+    for (int32_t p = 0; p < route.PartCount(); ++p) {
+        for (int32_t l = 0; l < route.PartAt(p)->LegCount(); ++l) {
+            const RouteLeg& leg = *route.PartAt(p)->LegAt(l);
+            for (int32_t i = 0; i < leg.GetSegmentCount(); ++i)
+                fastest = std::max(fastest, leg.GetSegment(i)->GetSpeed());
+        }
+    }
+    return fastest;
 }

@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "support/SharedData.h"
 #include "tests/app/DemoDeviceRun.h"
+#include "tests/app/RouteLine.h"
 
 namespace {
 
@@ -28,16 +29,19 @@ TEST_F(SimulatedDriveStartupTest, TheCarMovesAtTheShownSpeedOnTheRouteAndTellsIt
     auto* program = new ScriptedProgram;
     struct Moment {
         int64_t ms;
-        int32_t speedKmh, remainingM;
+        int32_t speedKmh, remainingM, remainingS;
     };
     std::vector<Moment> moments;
     std::string arrival, told;
+    int32_t fastestKmh = 0;
     program->onMapScreen = [&](MainViewDlg&) {
         NavigationController* navigation = program->GetNavigation();
         GpsReceiver* gps = program->GetGpsReceiver();
         ASSERT_NE(gps, nullptr);
         ::testing::internal::CaptureStderr();
         ASSERT_TRUE(CasinoToHarbour(navigation, true));
+        ASSERT_NE(navigation->GetRoute(), nullptr);
+        fastestKmh = FastestSegmentKmh(*navigation->GetRoute());
         // From here on the test's clock: a tenth of a second a main-loop step.
         platform::ManualClock clock(GetTickCountMs(), platform::CurrentClock().UtcMs());
         platform::ScopedClock scoped(clock);
@@ -47,7 +51,8 @@ TEST_F(SimulatedDriveStartupTest, TheCarMovesAtTheShownSpeedOnTheRouteAndTellsIt
             Pump(1);
             const NaviInfoModel* model = navigation->GetNaviInfo();
             if (model == nullptr || !gps->IsSimulating() || gps->FixState() == 0) continue;
-            moments.push_back({ms, gps->SpeedKmh(), model->Progress().destinationM});
+            moments.push_back({ms, gps->SpeedKmh(), model->Progress().destinationM,
+                               model->Progress().destinationS});
             if (arrival.empty() && moments.size() > 20)
                 arrival = model->Text(kTextDestinationArrival);
         }
@@ -67,6 +72,14 @@ TEST_F(SimulatedDriveStartupTest, TheCarMovesAtTheShownSpeedOnTheRouteAndTellsIt
     EXPECT_NEAR(covered, shownMetres, shownMetres * 0.1)
         << moments.front().speedKmh << " km/h shown for "
         << (moments.back().ms - moments.front().ms) / 1000 << " s";
+    // Monaco is a city as a whole, and no road of the route tags a limit
+    // above the town's 50 km/h: none is taken faster, and the time left at
+    // the start is never less than the way left takes at 50 km/h.
+    EXPECT_EQ(fastestKmh, 50);
+    const Moment& start = moments.front();
+    ASSERT_GT(start.remainingS, 0);
+    EXPECT_LE(start.remainingM * 3.6 / start.remainingS, 50.5)
+        << start.remainingM << " m in " << start.remainingS << " s";
     // Following its own route the car is never off it.
     EXPECT_EQ(told.find("route: recalculated"), std::string::npos) << told;
     // The simulated drive has an arrival time like a real one.

@@ -296,7 +296,9 @@ TEST_F(GPSConfigDlgTest, TheSatellitePageRunsTheConfigurationAndFollowsItsEnd) {
             clock.Advance(1500);
             receiver->Update();
             sat.PositionView()->ReadSatellites();
-            ASSERT_TRUE(sat.PositionView()->SlotLabel(12)->IsVisible());
+            // The only satellite takes the first slot.
+            ASSERT_TRUE(sat.PositionView()->SlotLabel(0)->IsVisible());
+            ASSERT_EQ(sat.PositionView()->SlotLabel(0)->Text(), "12");
             UiElement* button = UiHarness::Find(sat.Page(0), "GPSConfig");
             ASSERT_NE(button, nullptr);
             ASSERT_TRUE(button->IsVisible());
@@ -312,7 +314,7 @@ TEST_F(GPSConfigDlgTest, TheSatellitePageRunsTheConfigurationAndFollowsItsEnd) {
             TapOn(h, UiHarness::Find(config, c.leave));
         });
         ui.Then([&](UiHarness&) {
-            EXPECT_EQ(!c.emptied, sat.PositionView()->SlotLabel(12)->IsVisible());
+            EXPECT_EQ(!c.emptied, sat.PositionView()->SlotLabel(0)->IsVisible());
         });
         EXPECT_EQ(c.satPageCode, ui.RunThenClose(sat));
     }

@@ -222,15 +222,18 @@ TEST_F(GPSSatInfoDlgTest, AReceiversSatelliteReportReachesTheSkyPlotOnThePage) {
     };
     GPSSatInfoDlg d(receiver, [&receiver](bool on) { receiver.EnableSatelliteReports(on); });
     ui.Then([&](UiHarness&) {
-        EXPECT_FALSE(d.PositionView()->SlotLabel(12)->IsVisible());
+        EXPECT_FALSE(d.PositionView()->SlotLabel(0)->IsVisible());
         send("GPGSV,1,1,02,12,40,083,46,31,10,200,30");
         clock.Advance(1500);
         receiver.Update();
     });
     ui.Wait(1).Then([&](UiHarness&) {
-        EXPECT_TRUE(d.PositionView()->SlotLabel(12)->IsVisible());
-        EXPECT_TRUE(d.PositionView()->SlotLabel(31)->IsVisible());
-        EXPECT_FALSE(d.PositionView()->SlotLabel(13)->IsVisible());
+        // The satellites take the slots in the order reported.
+        for (const auto& [slot, name] : {std::pair{0, "12"}, std::pair{1, "31"}}) {
+            EXPECT_TRUE(d.PositionView()->SlotLabel(slot)->IsVisible()) << name;
+            EXPECT_EQ(d.PositionView()->SlotLabel(slot)->Text(), name);
+        }
+        EXPECT_FALSE(d.PositionView()->SlotLabel(2)->IsVisible());
     });
     EXPECT_EQ(Dialog::kEndWindowClosed, Run(d));
 }

@@ -3,6 +3,7 @@
 // is one update of the receiver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -555,19 +556,104 @@ TEST_F(ReceiverTest, TheCurrentRoadTellsTheSpeedLimitOfTheDirectionOfTravel) {
     EXPECT_FALSE(receiver_->CurrentRoad().valid);
 }
 
-TEST_F(ReceiverTest, SatellitesFromPrnFiftyOnAreLeftOutOfTheTable) {
+// PRN 49 and 50 of a GPS talker lie in the SBAS range (PRN 136 and 137):
+// they take slots like any other satellite, in the order reported, and the
+// table still ends at index 49.
+TEST_F(ReceiverTest, SatellitesTakeSlotsInTheOrderReportedAndTheTableEndsAtFortyNine) {
     ASSERT_TRUE(receiver_->Open());
     Send(Sentence("GPGSV,1,1,03,49,40,083,46,50,17,308,41,07,10,010,") + "\r\n");
     Step();
     EXPECT_EQ(std::vector<int>{3}, heard_.satelliteCounts);
     GpsSatellite s;
-    ASSERT_TRUE(receiver_->GetSatellite(s, 49));
-    EXPECT_EQ((GpsSatellite{49, 46, 40, 83, 0}), s);
-    ASSERT_TRUE(receiver_->GetSatellite(s, 7));
+    ASSERT_TRUE(receiver_->GetSatellite(s, 0));
+    EXPECT_EQ((GpsSatellite{136, 46, 40, 83, 0, GnssSystem::Sbas}), s);
+    ASSERT_TRUE(receiver_->GetSatellite(s, 1));
+    EXPECT_EQ((GpsSatellite{137, 41, 17, 308, 0, GnssSystem::Sbas}), s);
+    ASSERT_TRUE(receiver_->GetSatellite(s, 2));
     EXPECT_EQ((GpsSatellite{7, 0, 10, 10, 0}), s) << "an unknown SNR reads 0";
-    ASSERT_TRUE(receiver_->GetSatellite(s, 8));
+    ASSERT_TRUE(receiver_->GetSatellite(s, 3));
     EXPECT_EQ(GpsSatellite(), s);
+    ASSERT_TRUE(receiver_->GetSatellite(s, 49));
     EXPECT_FALSE(receiver_->GetSatellite(s, 50));
+}
+
+// Reports of a receiver of several systems, each after the one before, and
+// the short names of the slots 0.. (a slot left empty reads "-"; used
+// satellites end in "*").
+TEST_F(ReceiverTest, SatellitesOfEverySystemKeepTheirSlotWhileReported) {
+    const auto names = [&] {
+        std::string text;
+        int32_t last = -1;
+        for (int32_t i = 0; i < GpsReceiver::kSatelliteSlots; ++i) {
+            GpsSatellite s;
+            if (receiver_->GetSatellite(s, i) && s.prn != -1) last = i;
+        }
+        for (int32_t i = 0; i <= last; ++i) {
+            GpsSatellite s;
+            receiver_->GetSatellite(s, i);
+            text +=
+                (i ? " " : "") + (s.prn == -1 ? "-" : SatelliteLabel(s) + (s.usedInFix ? "*" : ""));
+        }
+        return text;
+    };
+    // GSV parts of one talker, four satellites a part, NMEA 4.10 signal 1.
+    const auto sky = [](const std::string& talker, std::vector<int> prns) {
+        std::string bytes;
+        const int parts = int(prns.size() + 3) / 4;
+        for (int part = 0; part < parts; ++part) {
+            std::string body = talker + "GSV," + std::to_string(parts) + "," +
+                               std::to_string(part + 1) + "," + std::to_string(prns.size());
+            for (size_t k = size_t(part) * 4; k < prns.size() && k < size_t(part) * 4 + 4; ++k)
+                body += "," + std::to_string(prns[k]) + ",30,120,40";
+            bytes += Sentence(body + ",1") + "\r\n";
+        }
+        return bytes;
+    };
+    std::vector<int> galileo;
+    std::vector<int> beidou;
+    for (int prn = 1; prn <= 36; ++prn) galileo.push_back(prn);
+    for (int prn = 1; prn <= 20; ++prn) beidou.push_back(prn);
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* names;
+    } steps[] = {
+        {"GPS, GLONASS by its 65.. numbers, Galileo, BeiDou and QZSS, the used ones by GSA with "
+         "and without a system id",
+         Sentence("GNGSA,A,3,05,11,,,,,,,,,,,1.2,0.7,1.0,1") + "\r\n" +
+             Sentence("GNGSA,A,3,75,,,,,,,,,,,,1.2,0.7,1.0") + "\r\n" +
+             Sentence("GNGSA,A,3,11,,,,,,,,,,,,1.2,0.7,1.0,3") + "\r\n" + sky("GP", {5, 11}) +
+             sky("GL", {75, 76}) + sky("GA", {11}) + sky("GB", {23}) + sky("GQ", {2}),
+         "5* 11* R11* R12 E11* C23 J2"},
+        {"a second signal of Galileo 11 adds no slot",
+         Sentence("GAGSV,1,1,01,11,30,120,45,7") + "\r\n", "5* 11* R11* R12 E11* C23 J2"},
+        {"GPS 5 and GLONASS 12 set: the others keep their slots and a newcomer takes the first "
+         "free one",
+         sky("GP", {11, 14}) + sky("GL", {75}), "14 11* R11* - E11* C23 J2"},
+    };
+    ASSERT_TRUE(receiver_->Open());
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        Send(step.bytes);
+        Step();
+        EXPECT_EQ(names(), step.names);
+    }
+    // 36 Galileo and 20 BeiDou satellites more than fill the table: those
+    // shown keep their slots, the first come take the 45 free ones (Galileo
+    // 11 is shown already), and BeiDou 11 and on are not shown.
+    Send(sky("GA", galileo) + sky("GB", beidou));
+    Step();
+    std::vector<std::string> shown;
+    for (int32_t i = 0; i < GpsReceiver::kSatelliteSlots; ++i) {
+        GpsSatellite s;
+        ASSERT_TRUE(receiver_->GetSatellite(s, i));
+        if (s.prn != -1) shown.push_back(SatelliteLabel(s));
+    }
+    ASSERT_EQ(size_t(GpsReceiver::kSatelliteSlots), shown.size());
+    EXPECT_EQ(shown[4], "E11");
+    EXPECT_EQ(shown[6], "J2");
+    EXPECT_EQ(shown.back(), "C10");
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "C11"), 0);
 }
 
 // The sky plot of the GPS information screen over the receiver itself: it
@@ -580,13 +666,16 @@ TEST_F(ReceiverTest, TheSkyPlotShowsTheReceiversSatellitesTurnedByItsCourse) {
     plot.SetRect({0, 0, 200, 200});
     Send(gsv);
     Step();
-    for (int32_t slot : {7, 49}) EXPECT_TRUE(plot.SlotLabel(slot)->IsVisible()) << slot;
-    EXPECT_FALSE(plot.SlotLabel(8)->IsVisible());
-    const UiRect headingNorth = plot.SlotLabel(7)->Rect();
+    // PRN 49 of a GPS talker is SBAS 136; GPS 7 takes the next slot.
+    EXPECT_EQ(plot.SlotLabel(0)->Text(), "S136");
+    EXPECT_EQ(plot.SlotLabel(1)->Text(), "7");
+    for (int32_t slot : {0, 1}) EXPECT_TRUE(plot.SlotLabel(slot)->IsVisible()) << slot;
+    EXPECT_FALSE(plot.SlotLabel(2)->IsVisible());
+    const UiRect headingNorth = plot.SlotLabel(1)->Rect();
     FixStep(1, 90, 30);
     Send(gsv);
     Step();
-    const UiRect headingEast = plot.SlotLabel(7)->Rect();
+    const UiRect headingEast = plot.SlotLabel(1)->Rect();
     // The satellite due east on the horizon lies right of the way north and
     // ahead (at the top) of the way east: a quarter round the ring of 164
     // pixels, by its radius left and up.

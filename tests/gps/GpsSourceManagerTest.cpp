@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "GpsEventLog.h"
@@ -219,11 +220,15 @@ TEST_F(ManagerTest, SatellitesOfSeveralSystemsAreAllMarkedWithTheirUse) {
         script_->Bytes(Sentence(body) + "\n");
     }
     Run();
-    std::vector<std::pair<int32_t, int>> got;
+    // GLONASS 65 of the GSA is the slot 1 of the GSV, never GPS 1.
+    std::vector<std::tuple<GnssSystem, int32_t, int>> got;
     SatelliteInView v;
     for (int32_t i = 0; manager_.GetSatellite(v, i) && v.prn != kGpsUnknown; ++i)
-        got.emplace_back(v.prn, v.used);
-    EXPECT_EQ((std::vector<std::pair<int32_t, int>>{{4, 1}, {5, 1}, {9, 0}, {65, 1}, {66, 0}}),
+        got.emplace_back(v.system, v.prn, v.used);
+    constexpr GnssSystem G = GnssSystem::Gps;
+    constexpr GnssSystem R = GnssSystem::Glonass;
+    EXPECT_EQ((std::vector<std::tuple<GnssSystem, int32_t, int>>{
+                  {G, 4, 1}, {G, 5, 1}, {G, 9, 0}, {R, 1, 1}, {R, 2, 0}}),
               got);
 }
 
@@ -362,24 +367,33 @@ TEST_F(ManagerTest, TheJumpFilterBelievesTheFourthJumpInARow) {
     EXPECT_EQ(10u, log_.Count(kFixEvent));
 }
 
-TEST_F(ManagerTest, ThirtyThreeSatellitesKeepThirtyTwoAndReportThirtyThree) {
+// Twice the receiver's table: a receiver of several systems reports more
+// than 32 satellites, and some of them once per signal.
+TEST_F(ManagerTest, AHundredAndTwentyEightSatellitesKeepAHundredAndReportAll) {
     std::string bytes = Sentence("GPGSA,A,3,02,05,,,,,,,,,,,2.5,1.3,2.1") + "\r\n";
-    for (int message = 1, prn = 1; message <= 9; ++message) {
-        std::string body = "GPGSV,9," + std::to_string(message) + ",33";
-        for (int i = 0; i < 4 && prn <= 33; ++i, ++prn) {
-            body += "," + std::to_string(prn) + ",45,120," + std::to_string(30 + prn % 10);
+    // GPS 1..32 in 8 parts, GLONASS 65..88 in 6, Galileo and BeiDou 1..36
+    // in 9 each.
+    for (const auto& [talker, first, count] : {std::tuple{"GP", 1, 32}, std::tuple{"GL", 65, 24},
+                                               std::tuple{"GA", 1, 36}, std::tuple{"GB", 1, 36}}) {
+        const int parts = (count + 3) / 4;
+        for (int message = 1, prn = first; message <= parts; ++message) {
+            std::string body = std::string(talker) + "GSV," + std::to_string(parts) + "," +
+                               std::to_string(message) + "," + std::to_string(count);
+            for (int i = 0; i < 4 && prn < first + count; ++i, ++prn)
+                body += "," + std::to_string(prn) + ",45,120," + std::to_string(30 + prn % 10);
+            bytes += Sentence(body) + "\r\n";
         }
-        bytes += Sentence(body) + "\r\n";
     }
     script_->Bytes(bytes);
     Run();
-    EXPECT_EQ(1u, log_.Count({GpsEventType::Satellites, 33}));
+    EXPECT_EQ(1u, log_.Count({GpsEventType::Satellites, 128}));
     SatelliteInView satellite;
-    ASSERT_TRUE(manager_.GetSatellite(satellite, 31));
-    EXPECT_EQ(32, satellite.prn);
-    EXPECT_FALSE(manager_.GetSatellite(satellite, 32));
+    ASSERT_TRUE(manager_.GetSatellite(satellite, 99));
+    EXPECT_EQ(GnssSystem::BeiDou, satellite.system);
+    EXPECT_EQ(8, satellite.prn);
+    EXPECT_FALSE(manager_.GetSatellite(satellite, 100));
     std::vector<int32_t> used;
-    for (int i = 0; i < 32; ++i) {
+    for (int i = 0; i < 100; ++i) {
         ASSERT_TRUE(manager_.GetSatellite(satellite, i));
         if (satellite.used) used.push_back(satellite.prn);
     }

@@ -30,6 +30,16 @@ using Messages = std::vector<std::string>;
 constexpr int32_t kLatitude = 48117301;
 constexpr int32_t kLongitude = 11516666;
 
+// The numbers of the used satellites, all of which must be GPS ones.
+std::vector<int32_t> UsedGps(const NmeaParser& parser) {
+    std::vector<int32_t> numbers;
+    for (const SatelliteKey& k : parser.UsedSatellites()) {
+        EXPECT_EQ(k.system, GnssSystem::Gps) << k.number;
+        numbers.push_back(k.number);
+    }
+    return numbers;
+}
+
 TEST(NmeaChecksumTest, HelperAgreesWithValuesWorkedByHand) {
     // One byte XORs to itself: 'A' is 0x41.
     EXPECT_EQ(Sentence("A"), "$A*41");
@@ -344,7 +354,7 @@ TEST(NmeaParserTest, GsaCommitsDilutionAndUsedSatellites) {
     EXPECT_EQ(parser.Kind(), ResultKind::FixAndSatellitesUsed);
     // 2.5 truncated.
     EXPECT_EQ(parser.Fix().dilution, 2);
-    EXPECT_EQ(parser.UsedSatellites(), (std::vector<int32_t>{4, 5, 9, 12, 24}));
+    EXPECT_EQ(UsedGps(parser), (std::vector<int32_t>{4, 5, 9, 12, 24}));
 }
 
 TEST(NmeaParserTest, GsaWithItsChecksumAmongThePrnFieldsStillCommits) {
@@ -354,7 +364,7 @@ TEST(NmeaParserTest, GsaWithItsChecksumAmongThePrnFieldsStillCommits) {
     ASSERT_EQ(s.size(), std::string("$GPGSA,A,3,07,11,*hh").size());
     parser.Parse(s);
     ASSERT_EQ(parser.Status(), ParseStatus::Complete);
-    EXPECT_EQ(parser.UsedSatellites(), (std::vector<int32_t>{7, 11}));
+    EXPECT_EQ(UsedGps(parser), (std::vector<int32_t>{7, 11}));
     EXPECT_EQ(parser.Fix().dilution, kGpsUnknown);
 }
 
@@ -380,7 +390,7 @@ TEST(NmeaParserTest, FailedSentencesLeaveTheLastCommitUntouched) {
     parser.Parse(Sentence(kRmcBody));
     parser.Parse(Sentence(kGsaBody));
     const GpsFix fix = parser.Fix();
-    const std::vector<int32_t> used = parser.UsedSatellites();
+    const std::vector<SatelliteKey> used = parser.UsedSatellites();
     const std::vector<std::string> bad = {
         "GPGGA,123519",
         Sentence("GPGGA,999999,5000.000,N,02000.000,Q,1,08,0.9,545.4,M,,,,"),
@@ -479,8 +489,10 @@ TEST(NmeaParserTest, SatellitesOfSeveralSystemsAddUpAndAQuietSystemLeavesAfterAR
     ASSERT_EQ(parser.Status(), ParseStatus::Complete);
     std::vector<int32_t> prns;
     for (const SatelliteInView& v : parser.Satellites()) prns.push_back(v.prn);
-    EXPECT_EQ(prns, (std::vector<int32_t>{1, 2, 12, 14, 19, 65, 66, 5, 5}));
-    EXPECT_EQ(parser.Satellites()[5], (SatelliteInView{65, 40, 0, 30, 100}));
+    // GLONASS 65 and 66 are its slots 1 and 2.
+    EXPECT_EQ(prns, (std::vector<int32_t>{1, 2, 12, 14, 19, 1, 2, 5, 5}));
+    EXPECT_EQ(parser.Satellites()[5], (SatelliteInView{1, 40, 0, 30, 100, GnssSystem::Glonass}));
+    EXPECT_EQ(parser.Satellites()[7].system, GnssSystem::Galileo);
     EXPECT_EQ(parser.Satellites()[8].snr, 30);
 
     // The next round: GPS again replaces only its own, GLONASS sends
@@ -489,7 +501,7 @@ TEST(NmeaParserTest, SatellitesOfSeveralSystemsAddUpAndAQuietSystemLeavesAfterAR
     parser.Parse(Sky("GA", "05,61,011,45", "1"));
     prns.clear();
     for (const SatelliteInView& v : parser.Satellites()) prns.push_back(v.prn);
-    EXPECT_EQ(prns, (std::vector<int32_t>{7, 65, 66, 5, 5}));
+    EXPECT_EQ(prns, (std::vector<int32_t>{7, 1, 2, 5, 5}));
     // A third round drops what the second did not hear.
     parser.Parse(GsvPart(1, 1, "07,10,010,11"));
     prns.clear();
@@ -506,16 +518,65 @@ TEST(NmeaParserTest, GsaSentencesInARowAddUpTheirSatellitesAndAnyOtherSentenceEn
     parser.Parse(Sentence("GNGSA,A,3,04,05,09,,,,,,,,,,1.8,1.0,1.5"));
     parser.Parse(Sentence("GNGSA,A,3,65,66,,,,,,,,,,,1.8,1.0,1.5,2"));
     ASSERT_EQ(parser.Status(), ParseStatus::Complete);
-    EXPECT_EQ(parser.UsedSatellites(), (std::vector<int32_t>{4, 5, 9, 65, 66}));
+    EXPECT_EQ(parser.UsedSatellites(), (std::vector<SatelliteKey>{{GnssSystem::Gps, 4},
+                                                                  {GnssSystem::Gps, 5},
+                                                                  {GnssSystem::Gps, 9},
+                                                                  {GnssSystem::Glonass, 1},
+                                                                  {GnssSystem::Glonass, 2}}));
     EXPECT_EQ(parser.Fix().dilution, 1);
     parser.Parse(Sentence(kGgaBody));
     parser.Parse(Sentence("GPGSA,A,3,07,,,,,,,,,,,,2.5,1.3,2.1"));
-    EXPECT_EQ(parser.UsedSatellites(), (std::vector<int32_t>{7}));
+    EXPECT_EQ(UsedGps(parser), (std::vector<int32_t>{7}));
     // A run never grows without end: a stream of nothing but GSA starts
     // over once it holds more than any sky.
     for (int i = 0; i < 40; ++i)
         parser.Parse(Sentence("GNGSA,A,3,01,02,03,04,05,06,07,08,09,10,11,12,1.0,1.0,1.0"));
     EXPECT_LE(parser.UsedSatellites().size(), 96u);
+}
+
+// Each satellite number is read as its talker, its GSA system id or, where
+// neither tells, its range has it: the same number 11 is a different
+// satellite in each system.
+TEST(NmeaParserTest, SatelliteNumbersAreTakenWithinTheirSystem) {
+    struct Case {
+        std::string sentence;
+        SatelliteKey key;
+    };
+    const Case cases[] = {
+        {Sky("GP", "11,40,083,46"), {GnssSystem::Gps, 11}},
+        {Sky("GP", "33,40,083,46"), {GnssSystem::Sbas, 120}},
+        {Sky("GP", "50,40,083,46"), {GnssSystem::Sbas, 137}},
+        {Sky("GP", "70,40,083,46"), {GnssSystem::Glonass, 6}},
+        {Sky("GP", "194,40,083,46"), {GnssSystem::Qzss, 2}},
+        {Sky("GL", "75,40,083,46", "1"), {GnssSystem::Glonass, 11}},
+        {Sky("GA", "11,40,083,46", "7"), {GnssSystem::Galileo, 11}},
+        {Sky("GB", "11,40,083,46"), {GnssSystem::BeiDou, 11}},
+        {Sky("BD", "211,40,083,46"), {GnssSystem::BeiDou, 11}},
+        {Sky("GB", "45,40,083,46"), {GnssSystem::BeiDou, 45}},
+        {Sky("GQ", "02,40,083,46"), {GnssSystem::Qzss, 2}},
+        {Sky("GN", "311,40,083,46"), {GnssSystem::Galileo, 11}},
+        {Sentence("GNGSA,A,3,11,,,,,,,,,,,,1.8,1.0,1.5"), {GnssSystem::Gps, 11}},
+        {Sentence("GNGSA,A,3,75,,,,,,,,,,,,1.8,1.0,1.5"), {GnssSystem::Glonass, 11}},
+        {Sentence("GNGSA,A,3,75,,,,,,,,,,,,1.8,1.0,1.5,2"), {GnssSystem::Glonass, 11}},
+        {Sentence("GNGSA,A,3,11,,,,,,,,,,,,1.8,1.0,1.5,3"), {GnssSystem::Galileo, 11}},
+        {Sentence("GNGSA,A,3,11,,,,,,,,,,,,1.8,1.0,1.5,4"), {GnssSystem::BeiDou, 11}},
+        {Sentence("GNGSA,A,3,02,,,,,,,,,,,,1.8,1.0,1.5,5"), {GnssSystem::Qzss, 2}},
+        {Sentence("GNGSA,A,3,40,,,,,,,,,,,,1.8,1.0,1.5,1"), {GnssSystem::Sbas, 127}},
+        {Sentence("BDGSA,A,3,11,,,,,,,,,,,,1.8,1.0,1.5"), {GnssSystem::BeiDou, 11}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sentence);
+        NmeaParser parser;
+        parser.Parse(c.sentence);
+        ASSERT_EQ(parser.Status(), ParseStatus::Complete);
+        if (parser.Type() == SentenceType::Gsa) {
+            EXPECT_EQ(parser.UsedSatellites(), std::vector<SatelliteKey>{c.key});
+        } else {
+            ASSERT_EQ(parser.Satellites().size(), 1u);
+            EXPECT_EQ(parser.Satellites()[0].system, c.key.system);
+            EXPECT_EQ(parser.Satellites()[0].prn, c.key.number);
+        }
+    }
 }
 
 struct QualityCase {

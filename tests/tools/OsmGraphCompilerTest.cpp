@@ -167,6 +167,13 @@ TEST(OsmGraphCompilerTest, TagsGiveAccessDirectionSpeedAndFlags) {
         {"limit", "highway=primary;maxspeed=70", true, true, false, false, 70, 0},
         {"limit in mph", "highway=primary;maxspeed=30 mph", true, true, false, false, 50, 0},
         {"zone limit", "highway=primary;maxspeed=FR:urban", true, true, false, false, 50, 0},
+        {"urban traffic zone", "highway=primary;zone:traffic=FR:urban", true, true, false, false,
+         50, 0},
+        {"in a built-up area", "highway=trunk;urban=yes", true, true, false, false, 50, 0},
+        {"urban but signed", "highway=primary;maxspeed=70;source:maxspeed=sign;urban=yes", true,
+         true, false, false, 70, 0},
+        {"rural traffic zone", "highway=primary;zone:traffic=DE:rural", true, true, false, false,
+         60, 0},
         {"toll, unpaved", "highway=tertiary;toll=yes;surface=gravel", true, true, false, false, 40,
          kEdgePenaltyToll | kEdgePenaltyUnpaved},
     };
@@ -218,6 +225,55 @@ TEST(OsmGraphCompilerTest, TagsGiveAccessDirectionSpeedAndFlags) {
         const auto& piece = g.pieces.at(100 + int64_t(i))[0];
         EXPECT_EQ(piece.edgeId, e.edgeId);
         EXPECT_EQ(piece.points.front().second < piece.points.back().second, !c.reversed);
+    }
+}
+
+// Primary roads that tag no limit, one inside and one outside a square
+// boundary whose centre is the place `place`, one inside tagging 70:
+// within a city's area the town's 50 km/h holds where nothing else is
+// tagged.
+TEST(OsmGraphCompilerTest, UntaggedRoadsInACitysAreaAreNotTakenFasterThanFifty) {
+    struct Case {
+        const char* place;
+        uint32_t inside, outside, signedInside;
+    };
+    for (const Case& c : {Case{"city", 50, 60, 70}, Case{"town", 60, 60, 70}}) {
+        SCOPED_TRACE(c.place);
+        // The boundary: a box of about 2.4 by 2.2 km, in two ways.
+        std::map<int64_t, std::pair<double, double>> nodes = {
+            {1, {7.40, 43.70}},  {2, {7.43, 43.70}},   {3, {7.43, 43.72}},  {4, {7.40, 43.72}},
+            {11, {7.41, 43.71}}, {12, {7.41, 43.711}}, {13, {7.42, 43.71}}, {14, {7.42, 43.711}},
+            {21, {7.45, 43.71}}, {22, {7.45, 43.711}}};
+        const std::vector<Way> ways = {{50, {1, 2, 3}, "boundary=administrative"},
+                                       {51, {3, 4, 1}, "boundary=administrative"},
+                                       {100, {11, 12}, "highway=primary"},
+                                       {101, {13, 14}, "highway=primary;maxspeed=70"},
+                                       {102, {21, 22}, "highway=primary"},
+                                       {103, {11, 13, 21}, "highway=residential"},
+                                       {104, {12, 14, 22}, "highway=residential"}};
+        const std::string relation =
+            " <relation id=\"60\" version=\"1\">\n"
+            "  <member type=\"way\" ref=\"50\" role=\"outer\"/>\n"
+            "  <member type=\"way\" ref=\"51\" role=\"outer\"/>\n"
+            "  <member type=\"node\" ref=\"90\" role=\"admin_centre\"/>\n" +
+            TagXml("type=boundary;boundary=administrative;admin_level=8") + " </relation>\n";
+        std::string xml = Extract(nodes, ways, relation);
+        xml.insert(xml.find(" <way"),
+                   " <node id=\"90\" version=\"1\" lat=\"43.715\" "
+                   "lon=\"7.415\">\n" +
+                       TagXml(std::string("place=") + c.place) + " </node>\n");
+        TempFile file("city.osm", xml);
+        OsmGraph g;
+        std::string error;
+        ASSERT_TRUE(BuildOsmGraph(file.Path(), g, error)) << error;
+        const auto speed = [&](int64_t way) {
+            const std::vector<const OsmGraphEdge*> edges = EdgesOf(g, way);
+            EXPECT_EQ(edges.size(), 1u);
+            return edges.empty() ? 0u : g.input.edges[size_t(edges[0] - g.edges.data())].speed;
+        };
+        EXPECT_EQ(speed(100), c.inside);
+        EXPECT_EQ(speed(102), c.outside);
+        EXPECT_EQ(speed(101), c.signedInside);
     }
 }
 

@@ -43,6 +43,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "base/File.h"
@@ -734,11 +735,16 @@ bool DrawWidgetPages(const std::filesystem::path& out, const std::filesystem::pa
 class PreviewSatellites : public SatelliteSource {
 public:
     PreviewSatellites() {
-        const int32_t prns[] = {2, 5, 7, 9, 12, 14, 17, 20, 22, 25, 28, 31, 33, 40};
-        for (int32_t i = 0; i < 14; ++i) {
-            const int32_t prn = prns[i];
-            slots_[prn] = {prn, 8 + (i * 23) % 45, (i * 29) % 90, (i * 71) % 360,
-                           uint8_t(i % 3 != 0 ? 1 : 0)};
+        // A receiver of several systems: the slots in the order reported.
+        const std::pair<GnssSystem, int32_t> sky[] = {
+            {GnssSystem::Gps, 2},      {GnssSystem::Gps, 5},      {GnssSystem::Gps, 7},
+            {GnssSystem::Gps, 12},     {GnssSystem::Gps, 17},     {GnssSystem::Glonass, 3},
+            {GnssSystem::Glonass, 14}, {GnssSystem::Galileo, 11}, {GnssSystem::Galileo, 25},
+            {GnssSystem::BeiDou, 23},  {GnssSystem::BeiDou, 37},  {GnssSystem::Qzss, 2},
+            {GnssSystem::Sbas, 123},   {GnssSystem::Gps, 31}};
+        for (int32_t i = 0; i < int32_t(std::size(sky)); ++i) {
+            slots_[i] = {sky[i].second, 8 + (i * 23) % 45, (i * 29) % 90, (i * 71) % 360,
+                         uint8_t(i % 3 != 0 ? 1 : 0), sky[i].first};
         }
     }
     bool GetSatellite(GpsSatellite& out, int32_t index) const override {
