@@ -15,10 +15,14 @@
 #include <benchmark/benchmark.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,11 +30,12 @@
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
 #include "bench/MonacoDemoRoot.h"
-#include "graphics/Bitmap.h"
-#include "graphics/FontEngine.h"
 #include "gps/MapHeadingFilter.h"
 #include "gps/NmeaParser.h"
+#include "graphics/Bitmap.h"
+#include "graphics/FontEngine.h"
 #include "mapdata/MapManager.h"
+#include "maprender/LabelPlacer.h"
 #include "maprender/MapRenderer.h"
 #include "mapscreen/MapFollower.h"
 #include "mapscreen/MapView.h"
@@ -169,9 +174,9 @@ struct FollowingView {
         vehicle.pose = first;
         follower->SetFollowing(true);
         Step(first);
-        startupMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                              start)
-                        .count();
+        startupMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
         open = true;
     }
     void Step(const Pose& p) {
@@ -182,10 +187,63 @@ struct FollowingView {
     }
 };
 
+// Whether the screen point lies inside the label's collision quadrilateral
+// grown by `margin` pixels (the quad is convex and closed).
+bool Covers(const LabelCandidate& label, int32_t px, int32_t py, int32_t margin) {
+    int32_t x0 = label.quad[0].x, x1 = x0, y0 = label.quad[0].y, y1 = y0;
+    for (const LabelPoint& p : label.quad) {
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    if (px < x0 - margin || px > x1 + margin || py < y0 - margin || py > y1 + margin) return false;
+    // On one side of every edge, allowing `margin` pixels outside it.
+    int sign = 0;
+    for (int i = 0; i < 4; ++i) {
+        const LabelPoint a = label.quad[i], b = label.quad[i + 1];
+        const double ex = b.x - a.x, ey = b.y - a.y, len = std::hypot(ex, ey);
+        if (len == 0) continue;
+        const double side = (ex * (py - a.y) - ey * (px - a.x)) / len;
+        if (sign == 0 && std::abs(side) > margin) sign = side > 0 ? 1 : -1;
+        if (sign != 0 && side * sign < -margin) return false;
+    }
+    return true;
+}
+
+// The texts of the names a view shows.
+std::set<std::string> PlacedTexts(MapView& view) {
+    std::set<std::string> texts;
+    for (const auto& [text, label] : view.Renderer().Placer().Placed()) texts.insert(text);
+    return texts;
+}
+
+// The farthest a corner of a name's box stands from its place in the other
+// view, in pixels along x or y, over the names both show.
+int32_t FarthestShift(MapView& a, MapView& b) {
+    int32_t far = 0;
+    const auto& other = b.Renderer().Placer().Placed();
+    for (const auto& [text, label] : a.Renderer().Placer().Placed()) {
+        const auto match = std::find_if(other.begin(), other.end(),
+                                        [&](const auto& entry) { return entry.first == text; });
+        if (match == other.end()) continue;
+        for (int k = 0; k < 4; ++k) {
+            far = std::max({far, std::abs(label.box[k].x - match->second.box[k].x),
+                            std::abs(label.box[k].y - match->second.box[k].y)});
+        }
+    }
+    return far;
+}
+
 // At the first moving fix a view that has driven there and one opened there
-// agree on the map's scale and turn and on where the vehicle is drawn, and
-// their pictures differ in at most 2 % of the pixels: the labels, which a
-// view places anew only when the old places leave the screen.
+// agree on the map's scale and turn, on where the vehicle is drawn, on which
+// names they show and where (each box within 4 pixels: a kept name is
+// projected again from the map position it was placed at, which rounds
+// differently from a fresh place, most in the perspective view), and paint the same
+// picture but for the names' letters: a name's text is drawn from a mask
+// kept while the view turns less than 7 degrees, so the driving view's
+// letters lean up to that much off the standing view's and reach up to an
+// eighth of the text's width past its box. Outside those reaches at most
+// 0.1 % of the pixels may differ (the flat car's image is turned by the
+// screen angle of its heading, which rounds with the view's centre).
 bool ViewsAgree(bool view3D) {
     Drive& drive = TheDrive();
     if (!drive.planned) return false;
@@ -202,19 +260,41 @@ bool ViewsAgree(bool view3D) {
     int32_t x[2], y[2];
     driving.view->MapToScreen(at.x * 1e-6, at.y * 1e-6, x[0], y[0]);
     standing.view->MapToScreen(at.x * 1e-6, at.y * 1e-6, x[1], y[1]);
-    int64_t differ = 0;
-    for (int32_t i = 0; i < kWidth * kHeight; ++i) {
-        differ += driving.picture.Pixels()[i] != standing.picture.Pixels()[i];
+    const std::set<std::string> names = PlacedTexts(*driving.view),
+                                standingNames = PlacedTexts(*standing.view);
+    std::vector<std::string> onlyOne;
+    std::set_symmetric_difference(names.begin(), names.end(), standingNames.begin(),
+                                  standingNames.end(), std::back_inserter(onlyOne));
+    const int32_t shift = FarthestShift(*driving.view, *standing.view);
+    int64_t differ = 0, outsideNames = 0;
+    for (int32_t py = 0; py < kHeight; ++py) {
+        for (int32_t px = 0; px < kWidth; ++px) {
+            const int32_t i = py * kWidth + px;
+            if (driving.picture.Pixels()[i] == standing.picture.Pixels()[i]) continue;
+            ++differ;
+            bool named = false;
+            for (FollowingView* v : {&driving, &standing}) {
+                for (const auto& [text, label] : v->view->Renderer().Placer().Placed())
+                    named = named || Covers(label, px, py, 2 + label.textWidth / 8);
+            }
+            outsideNames += !named;
+        }
     }
-    std::printf("%s: driving against standing view at the first moving fix: vehicle at (%d, %d) "
-                "and (%d, %d), turned %d and %d degrees, %lld pixels differ; start-up to the "
-                "first map frame %.0f ms (aim: under 1000 ms)\n",
-                view3D ? "3D" : "2D", x[0], y[0], x[1], y[1], driving.view->GetRotation(),
-                standing.view->GetRotation(), static_cast<long long>(differ), driving.startupMs);
+    std::printf(
+        "%s: driving against standing view at the first moving fix: vehicle at (%d, %d) "
+        "and (%d, %d), turned %d and %d degrees, %zu names, %zu shown by one view only, "
+        "boxes apart by up to %d pixels; %lld pixels differ, %lld of them outside the names; "
+        "start-up to the first map "
+        "frame %.0f ms (aim: under 1000 ms)\n",
+        view3D ? "3D" : "2D", x[0], y[0], x[1], y[1], driving.view->GetRotation(),
+        standing.view->GetRotation(), names.size(), onlyOne.size(), shift,
+        static_cast<long long>(differ), static_cast<long long>(outsideNames), driving.startupMs);
+    for (const std::string& text : onlyOne)
+        std::printf("  shown by one view only: %s\n", text.c_str());
     return x[0] == x[1] && y[0] == y[1] &&
            driving.view->GetRotation() == standing.view->GetRotation() &&
-           driving.view->GetScale() == standing.view->GetScale() &&
-           differ <= kWidth * kHeight / 50;
+           driving.view->GetScale() == standing.view->GetScale() && onlyOne.empty() && shift <= 4 &&
+           outsideNames <= kWidth * kHeight / 1000;
 }
 
 bool agree2D = false, agree3D = false;

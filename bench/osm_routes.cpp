@@ -4,11 +4,17 @@
 // Dijkstra over the same edges in memory (same integer lengths, same one-way
 // and access rules, stopped when the target is settled). Turn bans are off
 // in both, so that both must answer the same length for every pair; that
-// is checked before timing.
+// is checked before timing. After the table the two run alternately, all
+// pairs a turn, and the medians of ours / Boost's by processor and by wall
+// time are printed: on a busy machine the table's runs, one after the
+// other, meet different loads.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -110,11 +116,13 @@ void Configure(RouteSearch& search) {
     search.SetTurnRestrictions(false);
 }
 
-bool CheckAnswers(benchmark::State& state) {
+// Both searches answer the same length for every pair; printed where not.
+bool Agree() {
     static int verdict = -1;
     World& w = TheWorld();
     if (verdict < 0) {
         verdict = w.ready ? 1 : 0;
+        if (!w.ready) return false;
         RouteSearch search(*w.manager);
         Configure(search);
         std::vector<uint32_t> distance(boost::num_vertices(w.boostGraph));
@@ -128,8 +136,13 @@ bool CheckAnswers(benchmark::State& state) {
             }
         }
     }
-    if (verdict == 0) state.SkipWithError("the two searches disagree");
     return verdict == 1;
+}
+
+bool CheckAnswers(benchmark::State& state) {
+    if (Agree()) return true;
+    state.SkipWithError("the two searches disagree");
+    return false;
 }
 
 void BM_RouteSearch(benchmark::State& state) {
@@ -158,6 +171,46 @@ void BM_BoostDijkstra(benchmark::State& state) {
 }
 BENCHMARK(BM_BoostDijkstra)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Processor time of the calling thread, in milliseconds.
+double ThreadMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
+}
+
+// The two searches alternately, all pairs each turn, so that both meet the
+// same load: the medians of ours / Boost's by processor and by wall time.
+void Interleaved() {
+    World& w = TheWorld();
+    RouteSearch search(*w.manager);
+    Configure(search);
+    std::vector<uint32_t> distance(boost::num_vertices(w.boostGraph));
+    std::vector<double> byProcessor, byWall;
+    for (int round = 0; round < 21; ++round) {
+        double cpu[2], wall[2];
+        for (int side = 0; side < 2; ++side) {
+            const bool ours = (side + round) % 2 == 0;
+            const double c0 = ThreadMs();
+            const auto w0 = std::chrono::steady_clock::now();
+            for (const auto& pair : w.pairs) {
+                benchmark::DoNotOptimize(ours ? Ours(search, w, pair) : Peer(w, pair, distance));
+            }
+            cpu[ours ? 0 : 1] = ThreadMs() - c0;
+            wall[ours ? 0 : 1] =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0)
+                    .count();
+        }
+        byProcessor.push_back(cpu[0] / cpu[1]);
+        byWall.push_back(wall[0] / wall[1]);
+    }
+    std::sort(byProcessor.begin(), byProcessor.end());
+    std::sort(byWall.begin(), byWall.end());
+    std::printf(
+        "interleaved, 21 rounds of the %zu routes: ours / Boost's = %.2f by processor "
+        "time, %.2f by wall time (medians; aim: at most 1)\n",
+        w.pairs.size(), byProcessor[byProcessor.size() / 2], byWall[byWall.size() / 2]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -165,6 +218,7 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("BM_RouteSearch/real_time", "BM_BoostDijkstra/real_time");
+    if (!MonacoExtract().empty() && Agree()) Interleaved();
     World& w = TheWorld();
     w.manager.reset();
     std::error_code ec;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
-#include <map>
+#include <unordered_map>
 
 #include "base/ByteOrder.h"
 #include "routing/GraphBlockCache.h"
@@ -18,6 +18,17 @@ uint32_t NodeElements(const GraphBlockBytes& b) {
     if ((ReadLe32(b.data) & GraphBlockCache::kSecondPartBit) != 0) n += ReadLe32(b.data + 72);
     return n > 0xFFFF ? 0xFFFF : static_cast<uint32_t>(n);
 }
+
+// The four mask words of an edge, hashed for the block's table of distinct
+// masks: a block has many edges and few distinct masks, and an ordered map
+// walked for every edge cost a third of a decode.
+struct MaskWordsHash {
+    size_t operator()(const std::array<uint32_t, 4>& w) const {
+        uint64_t h = 0x9E3779B97F4A7C15u;
+        for (const uint32_t v : w) h = (h ^ v) * 0x100000001B3u;
+        return static_cast<size_t>(h ^ (h >> 29));
+    }
+};
 
 }  // namespace
 
@@ -77,8 +88,11 @@ DecodedBlockCache::Block* DecodedBlockCache::Decode(const GraphBlockBytes& b, ui
     block->checkedAt = changes;
     const uint32_t count = NodeElements(b);
     block->at.assign(size_t{count} + 1, 0);
+    // A node and its edges take about four units; the spare is given back
+    // below.
+    block->units.reserve(size_t{count} * 4 + 1);
     block->units.push_back(Unit{});  // at 0 names no run
-    std::map<std::array<uint32_t, 4>, uint16_t> maskIndex;
+    std::unordered_map<std::array<uint32_t, 4>, uint16_t, MaskWordsHash> maskIndex;
     for (uint32_t element = 1; element <= count; ++element) {
         const uint32_t nodeId = b.key | element;
         GraphNode record;

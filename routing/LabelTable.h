@@ -11,10 +11,12 @@
 //
 // Entries are found, inserted when absent and updated in place through the
 // pointer an insertion or a find answers; they are never erased one by one.
-// Clear empties only the slots the run wrote. The array is kept between runs
-// up to four times its reserve, which a long route's labels fit (so that it
-// is not given back and grown again on each such route), and shrunk back to
-// its reserve after a run that grew it further.
+// Clear empties only the slots the run wrote. The array starts small (a
+// town's route labels a few thousand nodes, and a fresh table is zeroed and
+// paged in whole before the first label) and doubles as a run fills it; it
+// is kept between runs up to a size a long route's labels fit (so that it is
+// not given back and grown again on each such route), and shrunk back to
+// the start's size after a run that grew it further.
 //
 // Pointers stay valid until the next insertion (growing moves entries).
 //
@@ -74,8 +76,8 @@ private:
     struct alignas(64) Line {
         Slot slots[4];
     };
-    static constexpr size_t kReserveSlots = size_t{1} << 16;
-    static constexpr size_t kKeptSlots = kReserveSlots << 2;
+    static constexpr size_t kReserveSlots = size_t{1} << 12;
+    static constexpr size_t kKeptSlots = size_t{1} << 18;
     static constexpr int kGroupBits = 2;  // four ids a line
 
     size_t Home(uint32_t key) const {

@@ -30,14 +30,18 @@ TEST(LabelTableTest, EachRunMatchesAMapAndForgetsTheRunBefore) {
         {"one graph's block ids", 20000, 1u << 22},
     };
     LabelTable table;
+    // A fresh table is small; a cleared one keeps what a long route grew it
+    // to, but not what a run far past that did.
     const size_t reserve = table.Capacity();
+    EXPECT_LE(reserve, size_t{1} << 12);
+    size_t grown = reserve;
     std::map<uint32_t, SearchLabel> previous;
     std::mt19937 random(109);
     for (const Run& run : runs) {
         SCOPED_TRACE(run.name);
         table.Clear();
         EXPECT_EQ(table.Size(), 0u);
-        EXPECT_EQ(table.Capacity(), reserve);
+        EXPECT_EQ(table.Capacity(), grown <= (size_t{1} << 18) ? grown : reserve);
         for (const auto& [key, label] : previous) {
             ASSERT_EQ(table.Find(key), nullptr) << key;
         }
@@ -63,6 +67,7 @@ TEST(LabelTableTest, EachRunMatchesAMapAndForgetsTheRunBefore) {
             ASSERT_EQ(*found, label) << key;
             ASSERT_EQ(table.Find(key + 1), nullptr) << key + 1;
         }
+        grown = table.Capacity();
         previous = std::move(expected);
     }
 }
