@@ -20,9 +20,9 @@
 
 namespace {
 
-constexpr const char* kFolder = "\\SDMMC\\Trovika";
+constexpr const char* kMapPointServicesFolder = "\\SDMMC\\Trovika";
 
-std::string InFolder(const std::string& name) { return std::string(kFolder) + "\\" + name; }
+std::string InFolder(const std::string& name) { return std::string(kMapPointServicesFolder) + "\\" + name; }
 
 class MapPointServicesTest : public ::testing::Test {
 protected:
@@ -73,7 +73,7 @@ TEST_F(MapPointServicesTest, OnTheTownAPointIsItsStreetAndBecomesTheDestination)
     CompleteMapSetOptions demo;
     demo.folder = InFolder("Demo");
     demo.town = true;
-    ASSERT_TRUE(WritePanelStyleFile(kFolder));
+    ASSERT_TRUE(WritePanelStyleFile(kMapPointServicesFolder));
     ASSERT_TRUE(WriteCompleteMapSet(demo));
     ProgramServices& s = Program();
     s.CreateSettingsStore(InFolder("trovika.opt"), InFolder("default.opt"));

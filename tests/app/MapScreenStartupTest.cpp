@@ -95,7 +95,7 @@ namespace fs = std::filesystem;
 constexpr char kOptions[] = "\\SDMMC\\Trovika\\trovika.opt";
 
 // Whether the element and every element above it in its dialog is shown.
-bool Shown(const UiElement* e) {
+bool IsShown(const UiElement* e) {
     for (; e && !dynamic_cast<const Dialog*>(e); e = e->Parent()) {
         if (!e->IsVisible()) return false;
     }
@@ -129,7 +129,7 @@ void TapControl(Dialog& dialog, const UiElement* e) {
 
 // The dialog as it is on the screen now, kept as a PNG in the build folder
 // for a person to look at; answers the frame's pixel at (x, y).
-uint32_t Frame(const TempDeviceRoot& root, Dialog& dialog, const std::string& name, int x = 0,
+uint32_t SaveFrame(const TempDeviceRoot& root, Dialog& dialog, const std::string& name, int x = 0,
                int y = 0) {
     Bitmap frame(dialog.Width(), dialog.Height());
     dialog.PaintTo(frame, {0, 0, dialog.Width(), dialog.Height()});
@@ -163,9 +163,9 @@ TEST_F(MapScreenStartupTest, TheMapViewsControlsAreOnScreenAndWork) {
             const UiRect r = OnScreen(e);
             const bool inside = r.width > 0 && r.height > 0 && r.x >= 0 && r.y >= 0 &&
                                 r.x + r.width <= screen.width && r.y + r.height <= screen.height;
-            if (!Shown(e) || !inside) {
+            if (!IsShown(e) || !inside) {
                 failures.push_back(std::string(name) + " at " + Describe(r) +
-                                   (Shown(e) ? "" : " hidden"));
+                                   (IsShown(e) ? "" : " hidden"));
             }
         }
         // The zoom buttons at the right edge, the compass at the top right,
@@ -202,7 +202,7 @@ TEST_F(MapScreenStartupTest, TheMapViewsControlsAreOnScreenAndWork) {
         } else {
             ADD_FAILURE() << "North is no image button";
         }
-        Frame(*root_, main, "map-screen-browse");
+        SaveFrame(*root_, main, "map-screen-browse");
 
         auto* view = static_cast<MapView*>(map);
         before = view->GetScale();
@@ -248,7 +248,7 @@ void CheckStartMenu(const TempDeviceRoot& root, ScriptedProgram& program, const 
     program.onStartMenu = [&root, &animations, &background, name](StartUpDlg& menu) {
         animations = Dialog::SwapAnimationsEnabled();
         EXPECT_FALSE(menu.BackgroundImage().IsEmpty());
-        background = Frame(root, menu, name, 2, 120) & 0xFFFFFFu;
+        background = SaveFrame(root, menu, name, 2, 120) & 0xFFFFFFu;
     };
 }
 
@@ -357,7 +357,7 @@ TEST_F(MapScreenStartupTest, WithAFixTheNavigationPanelShowsTheArrivalClock) {
         Pump(2);
         value = panel->FindChild("Time_Val")->Text();
         unit = panel->FindChild("Time_Unit")->Text();
-        Frame(*root_, main, "map-screen-arrival-clock");
+        SaveFrame(*root_, main, "map-screen-arrival-clock");
     };
     Run(program,
         "[Gps]\r\nGpsPort=COM2:\r\nGpsPortSpeed=4800\r\nGpsUsed=1\r\n\r\n"
@@ -429,7 +429,7 @@ TEST_F(MapScreenStartupTest, TheTrafficListShowsTheEventOnTheRoute) {
                 rows = d.List()->Entries();
                 EXPECT_TRUE(d.List()->IsEnabled());
                 EXPECT_FALSE(d.DeleteButton()->IsEnabled());
-                Frame(*root_, d, "traffic-event-list");
+                SaveFrame(*root_, d, "traffic-event-list");
                 if (d.List()->Rows().empty()) return;
                 TapControl(d, d.List()->Rows()[0]);
                 EXPECT_TRUE(d.DeleteButton()->IsEnabled()) << "a row is selected";
@@ -519,7 +519,7 @@ TEST_F(MapScreenStartupTest, AGpsLogPointOnTheMapOpensTheLogsDiagramsSummaryAndL
                     return r.category == kInfoGpsLog;
                 });
                 ASSERT_NE(point, shown.end()) << "no log point listed";
-                Frame(*root_, d, "mappoint-info-list");
+                SaveFrame(*root_, d, "mappoint-info-list");
                 for (ListRow* row : d.InfoList()->Rows()) {
                     auto* r = dynamic_cast<MapObjectRow*>(row);
                     ASSERT_NE(r, nullptr);
@@ -537,17 +537,17 @@ TEST_F(MapScreenStartupTest, AGpsLogPointOnTheMapOpensTheLogsDiagramsSummaryAndL
                                           r->Text()->Height(),
                                           r->Height() - r->Text()->Y() - r->Text()->Height()});
                 }
-                Frame(*root_, d, "mappoint-log-point");
+                SaveFrame(*root_, d, "mappoint-log-point");
                 UiElement* frame = d.FindChild("Frame");
                 ASSERT_NE(frame, nullptr);
                 TapControl(d, frame->FindChild("HistVel"));
                 samples = d.VelocityDiagram()->ValueCount();
-                Frame(*root_, d, "mappoint-speed-diagram");
+                SaveFrame(*root_, d, "mappoint-speed-diagram");
                 TapControl(d, frame->FindChild("BackBack"));
                 TapControl(d, frame->FindChild("LogInfo"));
                 summary = d.LogSummaryLabel()->Text();
                 title = d.LogTitleLabel()->Text();
-                Frame(*root_, d, "mappoint-log-summary");
+                SaveFrame(*root_, d, "mappoint-log-summary");
                 TapControl(d, frame->FindChild("BackBack"));
                 TapControl(d, frame->FindChild("LogOff"));
                 closedByLogOff = !d.IsRunning();
@@ -648,7 +648,7 @@ TEST_F(MapScreenStartupTest, TheOptionsMenuOpensTheTrafficSettings) {
                 EXPECT_FALSE(d.OnlineAvailable());
                 EXPECT_FALSE(d.DownloadButton()->IsEnabled());
                 EXPECT_EQ(d.DownloadButton()->Text(), "Download");
-                Frame(*root_, d, "traffic-settings");
+                SaveFrame(*root_, d, "traffic-settings");
             });
         CloseWhenOnTop<MainOptionsDlg> options([](MainOptionsDlg&) { return true; },
                                                [](MainOptionsDlg& m) {

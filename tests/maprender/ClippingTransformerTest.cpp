@@ -20,7 +20,7 @@ namespace {
 
 using Pts = std::vector<int32_t>;
 
-std::unique_ptr<PolylineGeometry> Line(const Pts& xy) {
+std::unique_ptr<PolylineGeometry> ClipLine(const Pts& xy) {
     auto g = std::make_unique<PolylineGeometry>();
     for (size_t i = 0; i + 1 < xy.size(); i += 2) g->AppendPoint(xy[i], xy[i + 1]);
     return g;
@@ -130,7 +130,7 @@ TEST_F(ClippingTransformerTest, PolygonsAreKeptCutOrDropped) {
 TEST_F(ClippingTransformerTest, LinesLeavingAndReturningBecomeParts) {
     const Pts zigzag{cx - w / 4, cy, cx, y1 + h, cx + w / 4, cy};
     t.SetAllocator(&heap);
-    t.TransformOwned(Line(zigzag).release());
+    t.TransformOwned(ClipLine(zigzag).release());
     ASSERT_NE(t.Output(), nullptr);
     EXPECT_EQ(t.Output()->Kind(), kGeometryMultiPolyline);
     EXPECT_EQ(t.Output()->PartCount(), 2);
@@ -139,7 +139,7 @@ TEST_F(ClippingTransformerTest, LinesLeavingAndReturningBecomeParts) {
 
     // Coloured pieces cannot be split: the line stays whole with its codes.
     std::vector<uint8_t> codes{0x11, 0x22};
-    t.TransformOwned(Line(zigzag).release(), &codes);
+    t.TransformOwned(ClipLine(zigzag).release(), &codes);
     EXPECT_EQ(t.Output(), t.Input());
     EXPECT_EQ(codes, (std::vector<uint8_t>{0x11, 0x22}));
     t.ReleaseResults();
@@ -180,7 +180,7 @@ TEST_F(ClippingTransformerTest, LinesAreDecoratedIntoPolygons) {
         for (int32_t f = GeometryTransformer::kDots; f <= GeometryTransformer::kStripes; ++f) {
             t.SetStyleFlag(f, f == c.flag ? 1 : 0);
         }
-        t.TransformOwned(Line(c.line).release());
+        t.TransformOwned(ClipLine(c.line).release());
         ASSERT_NE(t.Output(), nullptr);
         EXPECT_EQ(t.Output()->Kind(), c.kind);
         EXPECT_EQ(t.GetStyleFlag(GeometryTransformer::kHasParts), c.hasParts ? 1 : 0);
@@ -191,7 +191,7 @@ TEST_F(ClippingTransformerTest, LinesAreDecoratedIntoPolygons) {
     }
     // A route band is not decorated.
     t.SetStyleFlag(GeometryTransformer::kRouteBand, 1);
-    t.TransformOwned(Line(straight).release());
+    t.TransformOwned(ClipLine(straight).release());
     EXPECT_EQ(t.Output(), t.Input());
     t.ReleaseResults();
 }
@@ -200,7 +200,7 @@ TEST_F(ClippingTransformerTest, StretchMovesPointsAwayFromTheCentreLine) {
     t.SetStretchY(true);
     EXPECT_FALSE(view.CorrectionEnabled());
     const int32_t centre = view.CentreY();
-    PolylineGeometry* line = Line({cx, centre + 100, cx, centre - 10, cx, INT32_MAX - 5}).release();
+    PolylineGeometry* line = ClipLine({cx, centre + 100, cx, centre - 10, cx, INT32_MAX - 5}).release();
     t.TransformOwned(line);  // cut at the far edge: the piece is the transformer's
     ASSERT_NE(t.Output(), nullptr);
     // The input itself is stretched, by 1.5 about the centre; a point that

@@ -25,7 +25,7 @@ private:
     int* deaths_;
 };
 
-std::vector<int32_t> PointsOf(const Geometry& g) { return {g.Begin(), g.End()}; }
+std::vector<int32_t> TransformedPointsOf(const Geometry& g) { return {g.Begin(), g.End()}; }
 
 class GeometryTransformerTest : public ::testing::Test {
 protected:
@@ -70,7 +70,7 @@ TEST_F(GeometryTransformerTest, WithoutBandTheCallersGeometryIsProjectedInPlace)
     }
     t.Transform(&line);
     EXPECT_EQ(t.Output(), &line);
-    EXPECT_EQ(PointsOf(line), expected);
+    EXPECT_EQ(TransformedPointsOf(line), expected);
     // The centre lands on the screen centre, y grows downwards.
     EXPECT_EQ(line.X(0), view.ScreenCentreX());
     EXPECT_EQ(line.Y(0), view.ScreenCentreY());
@@ -267,7 +267,7 @@ TEST_F(GeometryTransformerTest, TrafficSplitCutsAtEntriesAndSwapsCodeFields) {
         ASSERT_NE(split, nullptr);
         EXPECT_EQ(split->Kind(), kGeometryPolyline);
         EXPECT_EQ(split->StorageSize(), 2 * split->PointCount() + 1);
-        EXPECT_EQ(PointsOf(*split), c.points);
+        EXPECT_EQ(TransformedPointsOf(*split), c.points);
         EXPECT_EQ(codes, c.codes);
     }
     // Nothing to split.

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int32_t kSceneWidth = LabelScene::kSceneWidth, kSceneHeight = LabelScene::kSceneHeight;
+constexpr int32_t kSceneWidth = LabelScene::kWidth, kSceneHeight = LabelScene::kHeight;
 
 // Whether (x, y) lies inside the convex box p0..p3 (either winding).
 bool Inside(const LabelPoint* box, int32_t x, int32_t y) {

@@ -23,7 +23,7 @@ std::unique_ptr<PolylineGeometry> DecoratedLine(const Pts& xy) {
     return g;
 }
 
-Pts PointsOf(const Geometry& g) { return Pts(g.Begin(), g.End()); }
+Pts DecoratedPointsOf(const Geometry& g) { return Pts(g.Begin(), g.End()); }
 
 // Centre and largest distance of a part's points from it.
 struct Extent {
@@ -177,7 +177,7 @@ TEST_F(LineDecoratorTest, DotsBecomePlainSegmentsWhenZoomedOut) {
         d.Dots(*DecoratedLine({0, 0, 100, 0, 100, 100}), Context(5), nullptr));
     ASSERT_EQ(out->PartCount(), 2);
     EXPECT_EQ(out->PartAt(1)->Kind(), kGeometryPolyline);
-    EXPECT_EQ(PointsOf(*out->PartAt(1)), (Pts{100, 0, 100, 100}));
+    EXPECT_EQ(DecoratedPointsOf(*out->PartAt(1)), (Pts{100, 0, 100, 100}));
     view.SetScale(79);
     out.reset(d.Dots(*DecoratedLine({0, 0, 100, 0, 100, 100}), Context(5), nullptr));
     EXPECT_GT(out->PartCount(), 2);
@@ -248,7 +248,7 @@ TEST_F(LineDecoratorTest, OutlineSurroundsTheLineWithoutSpikes) {
         if (!c.endCap) {
             ASSERT_NE(head, nullptr);
             // e - 2o, the tip a ahead of the end, e + 2o, closed.
-            EXPECT_EQ(PointsOf(*head), (Pts{1000, -40, 1020, 0, 1000, 40, 1000, -40}));
+            EXPECT_EQ(DecoratedPointsOf(*head), (Pts{1000, -40, 1020, 0, 1000, 40, 1000, -40}));
         } else {
             EXPECT_EQ(head, nullptr);
         }

@@ -22,7 +22,7 @@ constexpr int32_t kFixed = 1;
 constexpr int32_t kFuel = 5;
 constexpr int32_t kPetrol = 2;
 
-PoiWarningItem Poi(double x, double y, int32_t category = kCamera, int32_t subcategory = kFixed) {
+PoiWarningItem CorridorPoi(double x, double y, int32_t category = kCamera, int32_t subcategory = kFixed) {
     PoiWarningItem item;
     item.x = x;
     item.y = y;
@@ -95,13 +95,13 @@ TEST(CorridorSegmentTest, AcceptsWarnedPoisNearerThanTheCorridorDistance) {
     };
     const Case cases[] = {
         // 0.003 degrees of latitude are 334 m.
-        {"camera 334 m off the middle", Poi(20.015, 52.003), true, 334},
-        {"camera 779 m off", Poi(20.015, 52.007), true, 779},
-        {"camera 890 m off", Poi(20.015, 52.008), false, 890},
-        {"petrol station 334 m off (corridor 100 m)", Poi(20.015, 52.003, kFuel, kPetrol), false,
+        {"camera 334 m off the middle", CorridorPoi(20.015, 52.003), true, 334},
+        {"camera 779 m off", CorridorPoi(20.015, 52.007), true, 779},
+        {"camera 890 m off", CorridorPoi(20.015, 52.008), false, 890},
+        {"petrol station 334 m off (corridor 100 m)", CorridorPoi(20.015, 52.003, kFuel, kPetrol), false,
          334},
-        {"petrol station on the axis", Poi(20.01, 52, kFuel, kPetrol), true, 0},
-        {"not warned of", Poi(20.015, 52, kCamera, 2), false, 0},
+        {"petrol station on the axis", CorridorPoi(20.01, 52, kFuel, kPetrol), true, 0},
+        {"not warned of", CorridorPoi(20.015, 52, kCamera, 2), false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -109,7 +109,7 @@ TEST(CorridorSegmentTest, AcceptsWarnedPoisNearerThanTheCorridorDistance) {
         EXPECT_EQ(segment.Accept(item), c.accepted);
         EXPECT_NEAR(item.lateralDistance, c.lateral, 1);
     }
-    PoiWarningItem camera = Poi(20.015, 52.003);
+    PoiWarningItem camera = CorridorPoi(20.015, 52.003);
     ASSERT_TRUE(segment.Accept(camera));
     EXPECT_EQ(camera.threshold, 1500);
     EXPECT_NEAR(camera.projectionX, 20.015, 1e-12);
@@ -119,7 +119,7 @@ TEST(CorridorSegmentTest, AcceptsWarnedPoisNearerThanTheCorridorDistance) {
 TEST(CorridorSegmentTest, ThePoiAtTheCorridorDistanceIsRejected) {
     CorridorSegment segment;
     segment.Set({20, 52}, {20.03, 52});
-    PoiWarningItem onAxis = Poi(20.01, 52);
+    PoiWarningItem onAxis = CorridorPoi(20.01, 52);
     segment.SetWarned({Warned(kCamera, kFixed, 1000, 0)});
     EXPECT_FALSE(segment.Accept(onAxis));  // 0 m is not below 0 m
     segment.SetWarned({Warned(kCamera, kFixed, 1000, 1)});

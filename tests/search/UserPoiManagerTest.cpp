@@ -63,18 +63,18 @@ public:
     std::vector<int> imports;
 };
 
-using Row =
+using ManagerRow =
     std::tuple<int32_t, int32_t, int32_t, std::string, std::string, std::string, int32_t, int32_t>;
 
 // The stored POIs in file order, read straight from the database.
-std::vector<Row> Stored(UserPoiManager& manager) {
+std::vector<ManagerRow> Stored(UserPoiManager& manager) {
     UserPoiDatabase& db = manager.Layer()->Database();
     std::vector<int64_t> ids(std::max<uint32_t>(db.LiveCount(), 1));
     const int n = db.ListIds(ids.data(), static_cast<int32_t>(ids.size()));
     std::vector<uint8_t> record(db.LongestRecord() + 1);
     int32_t xy[2] = {};
     db.SetCurrent(record.data(), static_cast<uint32_t>(record.size()), xy);
-    std::vector<Row> rows;
+    std::vector<ManagerRow> rows;
     for (int i = 0; i < n; ++i) {
         EXPECT_EQ(db.ReadCurrent(static_cast<uint32_t>(ids[i])), 0);
         rows.emplace_back(db.GetCategory(), db.GetSubcategory(), db.GetBrand(), db.GetText1(),
@@ -84,7 +84,7 @@ std::vector<Row> Stored(UserPoiManager& manager) {
     return rows;
 }
 
-std::vector<Row> Sorted(std::vector<Row> rows) {
+std::vector<ManagerRow> Sorted(std::vector<ManagerRow> rows) {
     std::sort(rows.begin(), rows.end());
     return rows;
 }
@@ -147,16 +147,16 @@ TEST_F(UserPoiManagerTest, AddedPoisCarryTheAddressOnlyWithAnAreaAndReplaceNeeds
             manager->AddPoi(1.5, 2.5, 5, 52, c.name, c.area, c.city, c.street, c.number, "info"),
             1);
     }
-    std::vector<Row> rows = Stored(*manager);
+    std::vector<ManagerRow> rows = Stored(*manager);
     ASSERT_EQ(rows.size(), std::size(cases));
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
-        EXPECT_EQ(rows[i], Row(5, 52, 8, cases[i].name, cases[i].address, "info", 150000, 250000));
+        EXPECT_EQ(rows[i], ManagerRow(5, 52, 8, cases[i].name, cases[i].address, "info", 150000, 250000));
     }
     EXPECT_EQ(manager->AddPoi(1, 2, 5, 999, "unknown", 0, "", "", "", ""), 0);
 
     ASSERT_EQ(manager->AddNumberedPoi(1, 2, 231, 70), 1);
-    EXPECT_EQ(Stored(*manager).back(), Row(23, 231, 5, "t1231 4", "", "70", 100000, 200000));
+    EXPECT_EQ(Stored(*manager).back(), ManagerRow(23, 231, 5, "t1231 4", "", "70", 100000, 200000));
 
     std::vector<int64_t> ids(10);
     ASSERT_EQ(manager->Layer()->Database().ListIds(ids.data(), 10), 5);
@@ -178,7 +178,7 @@ TEST_F(UserPoiManagerTest, AddedPoisCarryTheAddressOnlyWithAnAreaAndReplaceNeeds
 TEST_F(UserPoiManagerTest, ExportImportAndTenMergesKeepEveryPoiByteForByte) {
     auto manager = Open();
     AddAwkwardPois(*manager);
-    const std::vector<Row> before = Sorted(Stored(*manager));
+    const std::vector<ManagerRow> before = Sorted(Stored(*manager));
 
     EXPECT_EQ(manager->ExportCsv(Path("all.csv")), 3);
     EXPECT_EQ(manager->ImportCsv(Path("all.csv"), false), 3);
@@ -188,7 +188,7 @@ TEST_F(UserPoiManagerTest, ExportImportAndTenMergesKeepEveryPoiByteForByte) {
                                             "88;881;9;\"Cam 1\";\"\";\"50\";2100000;5200000\n"
                                             "88;881;9;\"Cam 2\";\"\";\"70\";-100;-200\n");
     for (int i = 0; i < 10; ++i) ASSERT_EQ(manager->MergeCsvFile("gddkia.csv"), 0);
-    std::vector<Row> expected = before;
+    std::vector<ManagerRow> expected = before;
     expected.emplace_back(88, 881, 9, "Cam 1", "", "50", 2100000, 5200000);
     expected.emplace_back(88, 881, 9, "Cam 2", "", "70", -100, -200);
     EXPECT_EQ(Sorted(Stored(*manager)), Sorted(expected));
@@ -240,16 +240,16 @@ TEST_F(UserPoiManagerTest, BadFilesGiveTheirCodesAndLeaveTheStoredPoisAlone) {
         Codes codes;
         manager.AddListener(&codes);
         AddAwkwardPois(manager);
-        const std::vector<Row> before = Stored(manager);
+        const std::vector<ManagerRow> before = Stored(manager);
         if (c.file != "-") root.WriteFile(Path("in.csv"), c.file);
         EXPECT_EQ(manager.ImportCsv(Path("in.csv"), c.add), c.count);
         EXPECT_EQ(codes.imports, std::vector<int>{c.code});
-        const std::vector<Row> after = Stored(manager);
+        const std::vector<ManagerRow> after = Stored(manager);
         if (c.code & (1 | 2 | 8 | 16)) {
             EXPECT_EQ(after, before);
         }
         if (c.add && c.count > 0) {
-            EXPECT_EQ(std::vector<Row>(after.begin(), after.begin() + 3), before);
+            EXPECT_EQ(std::vector<ManagerRow>(after.begin(), after.begin() + 3), before);
         }
         EXPECT_EQ(manager.PoiCount(), c.count == 0 ? 3 : c.count);
         EXPECT_FALSE(root.Exists(Path("poi_aja_tmp.usr")));
@@ -316,7 +316,7 @@ TEST_F(UserPoiManagerTest, AFailedRenameInTheSwapLosesNoPoi) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<Row> before;
+        std::vector<ManagerRow> before;
         {
             auto manager = Open();
             if (manager->PoiCount() == 0) AddAwkwardPois(*manager);
@@ -345,7 +345,7 @@ TEST_F(UserPoiManagerTest, AFailedRenameInTheSwapLosesNoPoi) {
 }
 
 TEST_F(UserPoiManagerTest, AStartTakesOverAFinishedImportWhoseSwapWasCut) {
-    std::vector<Row> imported;
+    std::vector<ManagerRow> imported;
     {
         auto manager = Open();
         AddAwkwardPois(*manager);

@@ -27,7 +27,7 @@ namespace {
 struct Committed {
     GpsFix fix;
     std::vector<SatelliteInView> satellites;
-    std::vector<int32_t> used;
+    std::vector<SatelliteKey> used;
 
     explicit Committed(const NmeaParser& p)
         : fix(p.Fix()), satellites(p.Satellites()), used(p.UsedSatellites()) {}
