@@ -39,8 +39,10 @@ ImageButton* MakePicture(const char* name) {
 
 }  // namespace
 
+// Locked: a tapped row changes its state, which its marker shows; it is
+// not highlighted.
 PoiVisibilityRow::PoiVisibilityRow(std::string text, int id)
-    : ListRow(std::move(text), id, false),
+    : ListRow(std::move(text), id, true),
       name_(new Label("", "")),
       icon_(MakePicture("icon")),
       marker_(MakePicture("")) {

@@ -170,6 +170,12 @@ void LabelButton::Paint(Bitmap& target, const UiRect& clip) {
     }
 }
 
+void LabelButton::PaintOver(Bitmap& target, const UiRect& clip) {
+    if (enabled_ || disabledFrameId_ != normalFrameId_) return;
+    const UiPoint abs = GetAbsolutePos();
+    VeilDisabled(target, {abs.x, abs.y, width_, height_}, clip);
+}
+
 void LabelButton::OnLayout() {
     OnResize({width_, height_});
     int32_t iw = 0;
