@@ -9,6 +9,7 @@
 #include "base/SettingsStore.h"
 #include "dialogs/DestinationServices.h"
 #include "dialogs/PlaceListBox.h"
+#include "graphics/Bitmap.h"
 #include "graphics/BitmapHandle.h"
 #include "search/PoiCategories.h"
 #include "ui/Button.h"
@@ -67,6 +68,9 @@ void PoiVisibilityRow::SetState(int32_t state) {
     BitmapHandle marker;
     Button::SkinImage(marker, kFirstMarkerImage + state);
     marker_->SetImage(marker);
+    // Sized by its picture now: the row places it before it is shown.
+    if (const Bitmap* b = marker_->GetImage().Get())
+        marker_->SetRect({marker_->X(), marker_->Y(), b->width, b->FrameHeight()});
     OnLayout();
     InvalidateSelf();
 }
