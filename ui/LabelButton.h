@@ -131,7 +131,7 @@ private:
     NinePieceImages pressedFrame_;
     NinePieceImages disabled_;
     // The first skin ids of the normal and disabled frames (-1: none); a
-    // disabled button whose frame is the normal one is greyed over.
+    // disabled button whose skin frame is the normal one is greyed over.
     int32_t normalFrameId_ = -1;
     int32_t disabledFrameId_ = -1;
     PressState press_;
