@@ -133,10 +133,16 @@ public:
     virtual void NoteSkippedMessage(int /*text*/, int /*caption*/) {}
     // A system message box with one OK button.
     virtual void ShowStartupError(const std::string& text, const std::string& caption) = 0;
+    // A system message box like the start-up errors, after which the start
+    // goes on.
+    virtual void ShowStartupNotice(const std::string& /*text*/, const std::string& /*caption*/) {}
 
     // --- Settings ---------------------------------------------------------
     virtual void CreateSettingsStore(const std::string& userFile,
                                      const std::string& defaultFile) = 0;
+    // Where the settings store set a damaged user file aside when it was
+    // made; empty when it did not.
+    virtual std::string SettingsSetAside() { return {}; }
     // The value of a setting by its name; empty without a settings store.
     virtual std::string GetSetting(const std::string& key) = 0;
     virtual void SetSetting(const std::string& key, const std::string& value) = 0;
@@ -223,6 +229,8 @@ public:
     virtual void CreateRemoteServer() = 0;
     virtual void StartRemoteServer() = 0;
     virtual void PollRemoteServer() = 0;
+    // Whether the server serves a client: a request in hand, a connection
+    // open or a request answered a moment ago.
     virtual bool RemoteServerBusy() = 0;
     // Watches the map set folder's storage (root "\", filter 3) and posts
     // message 1026 to the main window.

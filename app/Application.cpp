@@ -11,6 +11,7 @@
 #include "base/Path.h"
 #include "base/SettingsKeys.h"
 #include "base/TimerQueue.h"
+#include "platform/clock.h"
 #include "platform/startuptimes.h"
 #include "ui/Dialog.h"
 #include "ui/MessageDlg.h"
@@ -24,6 +25,7 @@ const char kWindowName[] = "Trovika";
 
 // Message dialog texts and buttons (UI text ids).
 constexpr int kTextOk = 24;
+constexpr int kTextMapVersion = 1595, kTextExit = 1596;
 
 }  // namespace
 
@@ -190,6 +192,14 @@ int Application::RunSteps() {
     platform::NoteStartupStep("splash played");
     // 8-9: settings and key bindings.
     s.CreateSettingsStore(GetAppFilePath("trovika.opt"), GetAppFilePath("default.opt"));
+    // Told once, at the start that found the damage: the next start reads
+    // the file this run saves.
+    if (const std::string aside = s.SettingsSetAside(); !aside.empty()) {
+        s.ShowStartupNotice("The settings could not all be read: those lost are back to their "
+                            "defaults. The damaged file is kept as " +
+                                aside.substr(aside.find_last_of('\\') + 1) + ".",
+                            kWindowName);
+    }
     PumpIdle();
     s.InitKeyBindings();
 
@@ -404,6 +414,9 @@ int Application::Shutdown() {
     delete app;
     g_app = nullptr;
     services->ShutdownLogging();
+    // The offset a fix's date set is this run's: a program brought up again
+    // in the same process begins on the host's time.
+    platform::SetTimeOffsetMs(0);
     return 1;
 }
 
@@ -427,7 +440,7 @@ void Application::Tick() {
 bool Application::CheckMapVersion() {
     AppServices& s = *services;
     if (s.MapFormatVersion() == s.SupportedMapFormatVersion()) return true;
-    ShowMessage(1595, -1, 1596, -1, 13, false);
+    ShowMessage(kTextMapVersion, -1, kTextExit, -1, 13, false);
     return false;
 }
 

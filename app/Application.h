@@ -41,7 +41,9 @@ public:
     // start-up step failed (the objects created so far stay for Shutdown).
     int Run();
     // Stops and deletes everything that exists, in a fixed order, then the
-    // application itself. Runs also when Run never ran. Returns 1.
+    // application itself, and gives the program's clock back the host's
+    // time (a receiver's date set it for this run only). Runs also when Run
+    // never ran. Returns 1.
     static int Shutdown();
 
     // Sets silent mode when "silentmode" occurs anywhere in the command line.

@@ -357,6 +357,14 @@ int32_t ProgramMainView::NaviState() {
     return nc ? nc->State() : 0;
 }
 
+MainViewServices::OffRoadEnd ProgramMainView::OffRoadRoutePoint() {
+    const NavigationController* nc = program_.GetNavigation();
+    const int32_t point = nc ? nc->OffRoadPoint() : -1;
+    if (point < 0) return kNoOffRoadEnd;
+    if (point == 0) return kOffRoadStart;
+    return point == nc->CalculatedPointCount() - 1 ? kOffRoadDestination : kOffRoadVia;
+}
+
 bool ProgramMainView::HasNaviInfo() {
     const NavigationController* nc = program_.GetNavigation();
     return nc && nc->GetNaviInfo();

@@ -62,6 +62,7 @@ public:
     int64_t LogSpaceFree() override;
 
     int32_t NaviState() override;
+    OffRoadEnd OffRoadRoutePoint() override;
     bool HasNaviInfo() override;
     bool UpdateGuidance(int32_t x, int32_t y, int32_t speedKmh, int32_t heading,
                         MainViewGuidance& out) override;

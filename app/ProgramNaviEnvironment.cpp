@@ -38,7 +38,9 @@ int32_t ProgramNaviEnvironment::GpsFixState() const {
 
 bool ProgramNaviEnvironment::GpsClockSet() const {
     GpsReceiver* gps = services_.GetGpsReceiver();
-    return gps != nullptr && gps->ClockSet();
+    // A simulated drive runs on the device's own clock: its arrival is told
+    // from that time as a real drive's is from the time the GPS set.
+    return gps != nullptr && (gps->ClockSet() || gps->IsSimulating());
 }
 
 void ProgramNaviEnvironment::GpsZoneTime(platform::SystemTime& out) {

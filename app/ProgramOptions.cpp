@@ -1,6 +1,7 @@
 #include "app/ProgramOptions.h"
 
 #include <string>
+#include <utility>
 
 #include "app/Application.h"
 #include "app/ApplicationServices.h"
@@ -40,6 +41,18 @@ constexpr int kNightMode = 1;
 
 // The maker's web page the about page opens.
 constexpr char kWebAddress[] = "https://www.trovika.example";
+
+// Whose the loaded map's data is, under which licence, and when the set was
+// made: "© OpenStreetMap contributors, ODbL 1.0, compiled 2026-12-15".
+std::string MapDataNotice(const MapManager& maps) {
+    std::string notice = maps.GetMapSetCopyright();
+    for (const auto& [key, before] : {std::pair{"licence", ""}, std::pair{"compiled", "compiled "}}) {
+        const std::string value = maps.GetMapSetInfo(key);
+        if (value.empty()) continue;
+        notice += (notice.empty() ? "" : ", ") + std::string(before) + value;
+    }
+    return notice;
+}
 
 MapPrefSources MapSources(ProgramServices& program) {
     MapPrefSources sources;
@@ -102,6 +115,11 @@ void AddPreferencePages(ProgramServices& services, OptionsServices& options) {
         AboutInfo about;
         about.programVersion = ApplicationServices::GetVersionText();
         about.mapVersion = program->MapSetName();
+        if (const MapManager* maps = program->GetMapManager()) {
+            const std::string name = maps->GetMapSetInfo("name");
+            if (!name.empty()) about.mapVersion = name;
+            about.mapNotice = MapDataNotice(*maps);
+        }
         about.oemInfo = GetOemInfo();
         about.buildDate = __DATE__;
         about.buildTime = __TIME__;

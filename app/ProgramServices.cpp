@@ -690,9 +690,30 @@ void ProgramServices::SetSplashText(int textId) {
 
 int ProgramServices::RunMapChooser() {
     if (!maps_ || !settings_) return 1;
+    if (MessageBoxesPrinted()) return ChooseMapSetUnasked();
     FinishSplash();
     MapChooserDlg chooser(*maps_, *settings_);
     return chooser.DoModal();
+}
+
+int ProgramServices::ChooseMapSetUnasked() {
+    // Nobody watches the screen: the chooser would wait for ever. The set
+    // it would open on is taken, as its OK takes it, and the line says so.
+    const std::string last = settings_->GetString(SettingSection::Map, SettingKey::MapLastUsed);
+    int32_t chosen = 0;
+    for (int32_t i = 0; i < maps_->GetMapSetCount(); ++i) {
+        if (maps_->GetMapSetNameAt(i) == last) chosen = i;
+    }
+    const std::string name = maps_->GetMapSetNameAt(chosen);
+    if (maps_->SelectMapSetByName(name) != 1) return 1;
+    if (maps_->GetMapSetName() != last) {
+        settings_->SetInt(SettingSection::LastAddress, SettingKey::CountryIdx, -1);
+        settings_->Save(false);
+    }
+    std::fprintf(stderr, "Maps: %d map sets; took \"%s\", %s\n", int(maps_->GetMapSetCount()),
+                 name.c_str(), name == last ? "the one last used" : "the first");
+    std::fflush(stderr);
+    return 0;
 }
 
 int ProgramServices::RunMainView() {
@@ -721,6 +742,14 @@ void ProgramServices::NoteSkippedMessage(int text, int caption) {
 void ProgramServices::ShowStartupError(const std::string& text, const std::string& caption) {
     FinishSplash();
     platform::ShowMessageBox(caption, text);
+}
+
+void ProgramServices::ShowStartupNotice(const std::string& text, const std::string& caption) {
+    platform::ShowMessageBox(caption, text);
+}
+
+std::string ProgramServices::SettingsSetAside() {
+    return settings_ ? settings_->SetAsidePath() : std::string();
 }
 
 void ProgramServices::CreateSettingsStore(const std::string& userFile,
@@ -1142,17 +1171,25 @@ void ProgramServices::CreateRemoteServer() {
     services.display = [this] { return display_.get(); };
     services.programVersion = ApplicationServices::GetVersionText();
     remoteHost_ = std::make_unique<ProgramRemoteHost>(std::move(services));
-    remote_ = std::make_unique<RemoteServer>(*remoteHost_);
+    remote_ = std::make_unique<RemoteServer>(*remoteHost_, RemoteServer::InstanceImageBlockName());
 }
 
 void ProgramServices::StartRemoteServer() {
     if (!remote_) return;
     remote_->SetLimits(ConfiguredRemoteLimits());
-    remote_->Start(ConfiguredRemotePort());
+    const uint16_t port = ConfiguredRemotePort();
+    if (!remote_->Start(port)) {
+        // A client waiting for the port would otherwise never learn why.
+        std::fprintf(stderr,
+                     "Remote control: port %u cannot be had (taken, or reserved); the program "
+                     "runs without it\n",
+                     unsigned(port));
+        std::fflush(stderr);
+    }
 }
 
 void ProgramServices::PollRemoteServer() {
     if (remote_) remote_->Poll();
 }
 
-bool ProgramServices::RemoteServerBusy() { return remote_ && remote_->IsBusy(); }
+bool ProgramServices::RemoteServerBusy() { return remote_ && remote_->IsServing(); }

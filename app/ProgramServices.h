@@ -138,6 +138,8 @@ public:
     void SetSplashText(int textId) override;
     // The map chooser over the map manager and the settings; 1 (the start-up
     // ends) without either.
+    // With a screen the chooser dialog; with boxes printed (nobody watches)
+    // the set it would open on, said on standard error.
     int RunMapChooser() override;
     int RunMainView() override;
     // Closes once the map manager no longer reports its data suspended.
@@ -148,6 +150,8 @@ public:
     // "caption: text" on standard error.
     void NoteSkippedMessage(int text, int caption) override;
     void ShowStartupError(const std::string& text, const std::string& caption) override;
+    void ShowStartupNotice(const std::string& text, const std::string& caption) override;
+    std::string SettingsSetAside() override;
 
     // Settings live in memory until the settings store exists.
     void CreateSettingsStore(const std::string& userFile, const std::string& defaultFile) override;
@@ -254,7 +258,9 @@ public:
     void CreatePromoSplash() override;
     PromoGpsLink* GetPromoSplash() { return promo_.get(); }
     // The remote-control server over this program's services, listening
-    // from StartRemoteServer on the configured port (when it can be had).
+    // from StartRemoteServer on the configured port (when it cannot be had,
+    // a line on standard error says so). Its image block is named for this
+    // program instance and user.
     void CreateRemoteServer() override;
     void StartRemoteServer() override;
     void PollRemoteServer() override;
@@ -311,6 +317,8 @@ private:
     friend class ProgramKeyActions;
     // Stops a running GPS log, else starts one (the map screen's toggle).
     void ToggleGpsLog();
+    // The headless map chooser: the last used set, else the first.
+    int ChooseMapSetUnasked();
 
     // The splash screen the start-up pushed; owned by the dialog stack.
     SplashDlg* splash_ = nullptr;

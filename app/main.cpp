@@ -1,5 +1,8 @@
 // The program's entry point: one instance only, the application's start-up
-// and main loop, and its shutdown.
+// and main loop, and its shutdown. The exit status is 0 for a normal end
+// (also one asked for by a signal, and a second start that raised the
+// first) and 1 for a start that stopped on an error, so that a script or a
+// service manager can tell them apart.
 
 #include <string>
 
@@ -36,7 +39,8 @@ int main(int argc, char** argv) {
 
     const std::string commandLine = ProgramCommandLine(argc, argv);
     Application::Create(nullptr, 0, commandLine.c_str());
-    if (!secondInstance) Application::Instance()->Run();
+    const int run = secondInstance ? 0 : Application::Instance()->Run();
     Application::Shutdown();
-    return 0;
+    // A start that a signal ended was asked to end, not failed.
+    return run == -1 && !platform::TerminationRequested() ? 1 : 0;
 }

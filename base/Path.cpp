@@ -128,13 +128,16 @@ int MoveFileTo(std::string_view source, std::string_view target) {
     return platform::MoveFile(source, target);
 }
 
-bool SetFileAside(std::string_view path, std::string_view suffix) {
+bool SetFileAside(std::string_view path, std::string_view suffix, std::string* aside) {
     constexpr int kTries = 1000;
     for (int i = 0; i < kTries; ++i) {
-        std::string aside = std::string(path) + std::string(suffix);
-        if (i != 0) aside += std::to_string(i);
-        const int err = MoveFileTo(path, aside);
-        if (err == 0) return true;
+        std::string name = std::string(path) + std::string(suffix);
+        if (i != 0) name += std::to_string(i);
+        const int err = MoveFileTo(path, name);
+        if (err == 0) {
+            if (aside != nullptr) *aside = name;
+            return true;
+        }
         if (err != platform::kErrorAlreadyExists) return false;
     }
     return false;

@@ -60,8 +60,9 @@ int MoveFileTo(std::string_view source, std::string_view target);  // never repl
 int DeletePath(std::string_view path);                             // a file or an empty folder
 // Moves a damaged file out of the way under the first free name of path +
 // suffix, then path + suffix + "1", "2", ... (up to 999), never replacing
-// an earlier copy; false when it could not be moved.
-bool SetFileAside(std::string_view path, std::string_view suffix);
+// an earlier copy; false when it could not be moved. `aside`, when given,
+// receives the name it was moved to.
+bool SetFileAside(std::string_view path, std::string_view suffix, std::string* aside = nullptr);
 int CreateDir(std::string_view path);                              // 0 when the folder exists
 // Bytes free for the program on the volume of the path; 0 when unknown.
 uint64_t GetDiskFreeSpace(std::string_view path);

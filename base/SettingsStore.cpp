@@ -1,12 +1,14 @@
 #include "base/SettingsStore.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "base/File.h"
 #include "base/NumberText.h"
 #include "base/Path.h"
 #include "base/SystemQueries.h"
 #include "base/TextEncoding.h"
+#include "platform/clock.h"
 #include "platform/filereplace.h"
 
 namespace {
@@ -99,9 +101,13 @@ bool SettingsStore::Load() {
     ReadFile(defaultFilePath_);
     NotifyReloaded();
     sectionLines_ = -1;
+    cutShort_ = false;
+    setAsidePath_.clear();
     const bool read = ReadFile(userFilePath_);
-    if ((!read || sectionLines_ == 0) && PathExists(userFilePath_)) {
-        SetFileAside(userFilePath_, kDamagedSuffix);
+    const bool damaged = !read || sectionLines_ == 0;
+    if ((damaged || cutShort_) && PathExists(userFilePath_) &&
+        SetFileAside(userFilePath_, kDamagedSuffix, &setAsidePath_) && !damaged) {
+        Save(true);
     }
     return read;
 }
@@ -109,7 +115,20 @@ bool SettingsStore::Load() {
 void SettingsStore::ApplyDefaults() {
     for (const SettingDefault* row = tables_.builtIns; row->section != 0; ++row) {
         if (row->value == nullptr) continue;  // a name without a built-in default
-        if (!ApplyDeviceDefault(row->section, row->key)) Copy(*row);
+        if (ApplyDeviceDefault(row->section, row->key)) continue;
+        Copy(*row);
+        // The GPS clock's zone starts as the host's standard time (the
+        // summer hour is added by the clock's own rule), so that a device
+        // without a stored zone shows local times, not those of Greenwich.
+        if (row->section == SettingSection::ZoneTime &&
+            (row->key == SettingKey::ZoneTimeDiffHour ||
+             row->key == SettingKey::ZoneTimeDiffMinute)) {
+            const platform::TimeZoneInfo zone = platform::GetHostTimeZone();
+            const int32_t east = -(zone.biasMin + zone.standardBiasMin);
+            const int32_t value =
+                row->key == SettingKey::ZoneTimeDiffHour ? east / 60 : std::abs(east) % 60;
+            Record(row->section, row->key).value = std::to_string(value);
+        }
     }
 }
 
@@ -176,6 +195,10 @@ bool SettingsStore::Parse(const std::string& bytes) {
         }
     }
 
+    // The writer ends every line; text after the last line end was cut off.
+    cutShort_ = !lines.empty() && lines.back().find_first_not_of(std::string(" \t\r\0", 4)) !=
+                                      std::string::npos &&
+                lines.back().back() != '\n';
     int32_t section = 0;
     sectionLines_ = 0;
     for (const std::string& line : lines) {

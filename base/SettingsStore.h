@@ -57,8 +57,12 @@ public:
     // ApplyDefaults, ReadFile of the default file, NotifyReloaded, ReadFile of
     // the user file; the user file's result. A user file that is refused or
     // holds no section line is damaged: it is set aside as "<name>.bad"
-    // (".bad1", ...) so that the next save does not write over it.
+    // (".bad1", ...) so that the next save does not write over it. So is one
+    // that ends inside a line, cut off while it was written: what it holds
+    // up to there is kept and saved at once.
     bool Load();
+    // Where the last Load set the user file aside; empty when it did not.
+    const std::string& SetAsidePath() const { return setAsidePath_; }
     // Sets every key of the built-in table to its per-device or built-in
     // default. Records the table does not know keep their values; the dirty
     // flag is not touched.
@@ -127,6 +131,8 @@ private:
     std::string defaultFilePath_;
     bool dirty_ = false;
     int sectionLines_ = 0;  // in the file Parse read last
+    bool cutShort_ = false;  // the file Parse read last ends inside a line
+    std::string setAsidePath_;
     std::map<int32_t, std::map<int32_t, SettingRecord>> sections_;
     const SettingDefault* deviceDefaults_ = nullptr;
     std::vector<SettingsObserver*> observers_;

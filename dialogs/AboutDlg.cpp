@@ -57,9 +57,11 @@ int AboutDlg::OnCreate() {
 
     auto* mail = new Label("", "Mail");
     auto* phone = new LabelButton("", kPhoneId, "Phone");
-    auto* main = new Label(FillFormat(SkinText(kMainText), ShownVersion(info_.programVersion),
-                                info_.mapVersion),
-                           "Main");
+    std::string versions =
+        FillFormat(SkinText(kMainText), ShownVersion(info_.programVersion), info_.mapVersion);
+    if (!info_.mapNotice.empty()) versions += "\r\n" + info_.mapNotice;
+    auto* main = new Label(versions, "Main");
+    main->SetMultiline(true);
     address_ = new Label("", "Address");
     auto* web = new LabelButton("", kWebId, "WWW");
     comMsg_ = new Label("", "ComMsg");

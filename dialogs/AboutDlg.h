@@ -1,5 +1,6 @@
 // The about page (layout "AboutDlg"): the program's version (up to its last
-// ".") and the map version through UI text 248, the maker's address, mail
+// ".") and the map version through UI text 248, under them the map data's
+// attribution, licence and date, the maker's address, mail
 // and message from the layout, a button that opens the maker's web page in
 // the desktop's browser and one that dials the maker's number (UI text
 // 1309; nothing where there is no phone). Four taps on the address, each
@@ -21,6 +22,9 @@ struct AboutInfo {
     // "7.4.1.8952": shown as 7.4.1; the revision is its last part.
     std::string programVersion;
     std::string mapVersion;
+    // Whose the map's data is and when the set was made; shown under the
+    // versions when there is one.
+    std::string mapNotice;
     std::string oemInfo;
     std::string buildDate;
     std::string buildTime;

@@ -63,7 +63,7 @@ protected:
 class MultiCountryDlg : public GeoListDlg {
 public:
     // The area names are UI texts from this id on (id + area).
-    static constexpr int32_t kAreaNameText = 15000;
+    static constexpr int32_t kAreaNameText = 15000;  // + area id
 
     MultiCountryDlg() : GeoListDlg("MultiCountryDlg") {}
     // The geocoder areas of the map set, set by the opener before the loop.

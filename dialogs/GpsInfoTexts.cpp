@@ -59,9 +59,11 @@ std::string DurationText(int32_t n) {
     const int32_t h = r / 3600;
     const int32_t m = r % 3600 / 60;
     const int32_t s = r % 60;
-    if (days > 0) return Format("%d d %d h %d m %d s", days, h, m, s);
-    if (h > 0) return Format("%d h %d m %d s", h, m, s);
-    if (m > 0) return Format("%d m %d s", m, s);
+    // Minutes in the unit the navigation panel uses: "m" beside them on
+    // this page means metres.
+    if (days > 0) return Format("%d d %d h %d min %d s", days, h, m, s);
+    if (h > 0) return Format("%d h %d min %d s", h, m, s);
+    if (m > 0) return Format("%d min %d s", m, s);
     return Format("%d s", s);
 }
 

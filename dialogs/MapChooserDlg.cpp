@@ -8,7 +8,10 @@
 MapChooserDlg::MapChooserDlg(MapManager& maps, SettingsStore& settings)
     : StdDialog("MapChooserDlg"), maps_(maps), settings_(settings) {}
 
-std::string MapChooserDlg::StateText(const std::string& name) { return name + "\r\n" + name; }
+std::string MapChooserDlg::StateText(const std::string& title, const std::string& name,
+                                     const std::string& date) {
+    return title + "\r\n" + (name != title || date.empty() ? name : date);
+}
 
 int MapChooserDlg::OnCreate() {
     ShowBackBack(false);
@@ -21,7 +24,9 @@ int MapChooserDlg::OnCreate() {
     int32_t selected = 0;
     for (int32_t i = 0; i < maps_.GetMapSetCount(); ++i) {
         const std::string name = maps_.GetMapSetNameAt(i);
-        map_->AddStateText(StateText(name));
+        std::string date = maps_.GetMapSetInfoAt(i, "data");
+        if (date.empty()) date = maps_.GetMapSetInfoAt(i, "compiled");
+        map_->AddStateText(StateText(maps_.GetMapSetTitleAt(i), name, date));
         if (name == last) selected = i;
     }
     map_->SetState(selected);

@@ -1,7 +1,8 @@
 // The map chooser of the start-up on a device with two or more map sets: one
 // button ("Map") that cycles through the sets in the map manager's order,
-// each state showing the set's long name over its short name (one folder
-// name for both here), starting at the set named by MapLastUsed (else the
+// each state showing the set's long name (the name its information gives)
+// over its short name (its folder; the date of its data where the folder
+// bears the same name), starting at the set named by MapLastUsed (else the
 // first). Back and BackBack are hidden: only OK ends it. OK selects the
 // shown set; a set other than the last used one forgets the last country
 // of the address search (CountryIdx -1, settings saved). Who writes
@@ -31,8 +32,10 @@ public:
     void OnBackBack() override {}
 
     LabelButton* MapButton() const { return map_; }
-    // The state text of a set: long name, CR LF, short name.
-    static std::string StateText(const std::string& name);
+    // The state text of a set: its title, CR LF, its folder name, or the
+    // date of its data when the folder name is the title.
+    static std::string StateText(const std::string& title, const std::string& name,
+                                 const std::string& date);
 
 private:
     MapManager& maps_;

@@ -13,3 +13,5 @@ bool FramedNmeaRecogniser::MatchAt(int position, uint8_t byte) {
         return RecogniseSentenceType(position - 8, byte, captured_);
     return false;
 }
+
+bool FramedNmeaRecogniser::MayLeaveOut(int) const { return false; }

@@ -13,4 +13,6 @@ class FramedNmeaRecogniser : public NmeaStartTemplate {
 public:
     void Init() override;
     bool MatchAt(int position, uint8_t byte) override;
+    // Every byte of the frame's start is there.
+    bool MayLeaveOut(int position) const override;
 };

@@ -68,20 +68,21 @@ bool GpsLogFile::OpenFile(const std::string& path, bool readOnly) {
                 uint64_t(GpsLogHeader::kBytes) + uint64_t(listed.records) * kRecordBytes;
             ok = listedEnd <= size && CheckGpsLogHeader(bytes, listedEnd, &header_);
         }
-        if (ok && DataEnd() < size) {
-            CountUnlistedRecords(size);
-            // A torn or invalid tail goes, so that appends follow the last
-            // whole record; the header then counts what was found.
-            if (!readOnly) {
-                ok = (DataEnd() == size || file_->SetSize(uint32_t(DataEnd())) == 0) &&
-                     WriteHeader() && file_->Flush() == 0;
-            }
-        }
+        const bool unlisted = ok && DataEnd() < size;
+        if (unlisted) CountUnlistedRecords(size);
         // Appends to a reopened log go on from its last record: the block
-        // count counts full blocks, the partial one is being filled.
+        // count counts full blocks, the partial one is being filled. A
+        // header written now must agree with the records found, or the next
+        // kill before the header's next update leaves a log nobody opens.
         if (ok) {
             inBlock_ = header_.records % header_.recordsPerBlock;
             header_.blocks = header_.records / header_.recordsPerBlock;
+        }
+        // A torn or invalid tail goes, so that appends follow the last whole
+        // record; the header then counts what was found.
+        if (unlisted && !readOnly) {
+            ok = (DataEnd() == size || file_->SetSize(uint32_t(DataEnd())) == 0) && WriteHeader() &&
+                 file_->Flush() == 0;
         }
     }
     if (!ok) {

@@ -96,11 +96,14 @@ void GpsLogger::OnSentence(std::string_view sentence) {
 void GpsLogger::ProcessQueued() { writer_->OnTimer(); }
 
 void GpsLogger::ConvertLog(const std::string& path, bool kml) {
-    const std::string name = GetFileName(path);
+    // The export and its track take the log's base name: 20130415_0003.glog
+    // gives 20130415_0003.gpx with the track 20130415_0003.
+    const std::string base = CutAtLastDot(GetFileName(path));
+    const std::string out = JoinPath(GetParentDir(path), base + (kml ? ".kml" : ".gpx"));
     if (kml)
-        ConvertLogToKml(path, path + ".kml", name);
+        ConvertLogToKml(path, out, base);
     else
-        ConvertLogToGpx(path, path + ".gpx", name, creator_);
+        ConvertLogToGpx(path, out, base, creator_);
 }
 
 bool GpsLogger::ConvertToGpx(const std::string& logName) {

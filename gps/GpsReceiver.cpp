@@ -9,6 +9,7 @@
 #include "gps/GpsComponentFactory.h"
 #include "gps/GpsPortSearch.h"
 #include "gps/GpsSourceManager.h"
+#include "gps/PolygonReader.h"
 #include "gps/PositionExtrapolator.h"
 #include "gps/StandstillDetector.h"
 #include "mapdata/AddressDatabase.h"
@@ -484,6 +485,10 @@ bool GpsReceiver::StartSimulation(const MatchRoute& route) {
             speed = 200;
         }
     }
+    // The drive moves at the speed its fixes report, however often the
+    // update timer reads it.
+    if (auto* reader = dynamic_cast<PolygonReader*>(manager_->Source(kSimulatedSource)))
+        reader->PaceBySpeed(true);
     if (!manager_->StartSource(kSimulatedSource, std::string(), speed, false)) return false;
     simulating_ = true;
     extrapolator_->Clear();

@@ -181,9 +181,12 @@ void NmeaParser::CommitRmc() {
     fix_.minute = v.minute;
     fix_.second = v.second;
     // A void sentence carries the receiver's guesses: its time is real, its
-    // position, motion and date are not, and a fix that only RMC gave ends.
+    // position, motion and date are not. The fix ends unless a GGA with a
+    // position came for the same second (GGA then speaks for the epoch).
     if (v.status == 'V') {
-        if (qualityFromRmc_) fix_.fixQuality = 0;
+        const int32_t second = SecondOfDay(v.hour, v.minute, v.second);
+        if (fix_.fixQuality > 0 && (qualityFromRmc_ || second < 0 || second != ggaSecond_))
+            fix_.fixQuality = 0;
         qualityFromRmc_ = false;
         return;
     }

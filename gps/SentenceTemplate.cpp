@@ -2,6 +2,8 @@
 
 bool SentenceTemplate::MatchAt(int, uint8_t) { return false; }
 
+bool SentenceTemplate::MayLeaveOut(int) const { return false; }
+
 bool SentenceTemplate::Find(const uint8_t* bytes, size_t count) {
     if (text_.empty()) Init();
     const int n = static_cast<int>(text_.size());
@@ -12,7 +14,9 @@ bool SentenceTemplate::Find(const uint8_t* bytes, size_t count) {
         const uint8_t b = bytes[k];
         if (matching) {
             ++i;
-            if (MatchAt(i, b)) {
+            bool fits = MatchAt(i, b);
+            if (!fits && i < n - 1 && MayLeaveOut(i)) fits = MatchAt(++i, b);
+            if (fits) {
                 if (i == n - 1) return true;
                 continue;
             }
@@ -52,7 +56,21 @@ bool RecogniseSentenceType(int index, uint8_t byte, std::string& captured) {
     }
 }
 
-void NmeaStartTemplate::Init() { text_ = "*^^\r\n$GP^^^,"; }
+bool RecogniseTalker(int index, uint8_t byte, std::string& talker) {
+    const char c = static_cast<char>(byte);
+    if (index == 0) talker.clear();
+    talker.push_back(c);
+    if (index == 0) return c == 'G' || c == 'B';
+    if (index != 1) return false;
+    // GPS, combined systems, GLONASS, Galileo, BeiDou (two ways), QZSS.
+    if (talker[0] == 'G')
+        return c == 'P' || c == 'N' || c == 'L' || c == 'A' || c == 'B' || c == 'Q';
+    return talker[0] == 'B' && c == 'D';
+}
+
+void NmeaStartTemplate::Init() { text_ = "*^^\r\n$^^^^^,"; }
+
+bool NmeaStartTemplate::MayLeaveOut(int position) const { return position == 3; }
 
 bool NmeaStartTemplate::MatchAt(int position, uint8_t byte) {
     if (position == 0) captured_.clear();
@@ -63,6 +81,7 @@ bool NmeaStartTemplate::MatchAt(int position, uint8_t byte) {
         return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'F') ||
                (byte >= 'a' && byte <= 'f');
     }
+    if (position == 6 || position == 7) return RecogniseTalker(position - 6, byte, talker_);
     if (position >= 8 && position <= 10)
         return RecogniseSentenceType(position - 8, byte, captured_);
     return false;

@@ -2,8 +2,10 @@
 // whether a GPS receiver speaks there. A template is matched byte by byte; a
 // '^' in it is a wildcard whose meaning the template defines by position.
 // The NMEA template is the end of one sentence and the start of the next:
-// "*hh\r\n$GPxxx," where hh are hexadecimal digits and xxx one of the
-// sentence types the parser knows.
+// "*hh\r\n$ttxxx," where hh are hexadecimal digits, tt the talker of a
+// satellite system ("GP", "GN" of a receiver that combines systems, "GL",
+// "GA", "GB", "BD", "GQ"), xxx one of the sentence types the parser knows,
+// and the CR may be left out (receivers that end their lines with LF alone).
 //
 // Threads: one thread at a time per instance (the prober that owns it).
 #pragma once
@@ -27,6 +29,9 @@ public:
     // Whether the whole template occurs in bytes. A mismatch restarts the
     // match at the byte that broke it; earlier bytes are not looked at again.
     bool Find(const uint8_t* bytes, size_t count);
+    // Whether the byte at position may be missing, the next position then
+    // taking the byte that did not fit; false in the base.
+    virtual bool MayLeaveOut(int position) const;
 
     const std::string& Text() const { return text_; }
     // The bytes accepted at wildcard positions of the current match.
@@ -37,12 +42,22 @@ protected:
     std::string captured_;
 };
 
-// The NMEA template "*^^\r\n$GP^^^,".
+// The NMEA template "*^^\r\n$^^^^^,".
 class NmeaStartTemplate : public SentenceTemplate {
 public:
     void Init() override;
     bool MatchAt(int position, uint8_t byte) override;
+    bool MayLeaveOut(int position) const override;
+
+protected:
+    // The talker's letters of the current match.
+    std::string talker_;
 };
+
+// Whether byte may stand at index (0..1) of the talker of a satellite
+// system after the letters in talker; index 0 starts talker anew and each
+// index appends the byte, accepted or not.
+bool RecogniseTalker(int index, uint8_t byte, std::string& talker);
 
 // Whether byte may stand at index (0..2) of the three letters of a sentence
 // type (GGA, GSA, GSV, RMC, VTG) after the letters in captured; indices 0 and

@@ -51,7 +51,9 @@ bool TrackLogFilter::ShouldLog(const GpsLogRecord& r, uint32_t tick) {
     if (flags_ & kCourse) {
         const int step = r.speed < kFastKmh ? kSlowCourseStep : kFastCourseStep;
         // Courses are compared as received, without wrapping at 360.
-        if (r.course != last_.course && std::abs(lastCourse_ - int(r.course)) >= step) {
+        // An unknown course neither is a turn nor ends one.
+        if (r.course != GpsLogRecord::kUnknownCourse && r.course != last_.course &&
+            std::abs(lastCourse_ - int(r.course)) >= step) {
             lastCourse_ = r.course;
             distanceB_ = 0;
             return Keep(r);

@@ -106,13 +106,22 @@ bool ParseLogSentence(std::string_view sentence, bool rmc, GpsLogRecord& r) {
         if (field(6).empty() || field(6)[0] == '0') return false;
         return ParseTruncated(field(9), 1.0, r.altitude);
     }
-    // Speed in knots to km/h, in single precision.
+    // Speed in knots to km/h, in single precision. A receiver may leave
+    // speed and course empty while it has a position (many do so standing
+    // still): the fix is kept, with no speed and the course unknown.
     double knots = 0;
-    if (!ParseNumber(field(7), knots)) return false;
-    const float kmh = std::trunc(float(knots) * 1.852f);
-    if (!(kmh >= 0 && kmh <= 65535)) return false;
-    r.speed = uint16_t(kmh);
-    if (!ParseTruncated(field(8), 1.0, r.course)) return false;
+    if (field(7).empty()) {
+        r.speed = 0;
+    } else {
+        if (!ParseNumber(field(7), knots)) return false;
+        const float kmh = std::trunc(float(knots) * 1.852f);
+        if (!(kmh >= 0 && kmh <= 65535)) return false;
+        r.speed = uint16_t(kmh);
+    }
+    if (field(8).empty())
+        r.course = GpsLogRecord::kUnknownCourse;
+    else if (!ParseTruncated(field(8), 1.0, r.course))
+        return false;
     const std::string_view date = field(9);
     uint8_t day = 0;
     uint8_t month = 0;

@@ -33,9 +33,9 @@ bool GpsLogFileReader::Open(const std::string& path) {
         }
         ++h.records;
     }
-    if (uint64_t(kHeaderBytes) + uint64_t(h.records) * kRecordBytes != listedEnd) {
-        h.blocks = h.BlocksNeeded();
-    }
+    // Every record is read, a partial last block too, whether or not the
+    // header counts it yet (a log cut off while recording does not).
+    h.blocks = h.BlocksNeeded();
     records_ = h.records;
     blocks_ = h.blocks;
     perBlock_ = h.recordsPerBlock;

@@ -5,9 +5,13 @@
 #include <cstdint>
 
 struct GpsLogRecord {
+    // The course of a fix whose receiver sent none (standing still, or a
+    // receiver that leaves the field empty); whole degrees are 0 to 359.
+    static constexpr uint16_t kUnknownCourse = 0xFFFF;
+
     int32_t x = 0;  // millionths of a degree
     int32_t y = 0;
-    uint16_t course = 0;
+    uint16_t course = 0;  // whole degrees, or kUnknownCourse
     uint16_t speed = 0;  // km/h
     int16_t altitude = 0;
     uint16_t year = 0;

@@ -293,11 +293,28 @@ std::string MapManager::GetMapFolderMapName(int32_t index) const {
     return folder != nullptr ? folder->productInfo.map : std::string();
 }
 
-std::string MapManager::GetMapSetCopyright() const {
-    if (currentFolder_.empty()) return {};
+namespace {
+
+std::string ReadMapSetInfo(const std::string& folder, const std::string& key) {
+    if (folder.empty()) return {};
     IniFile info(false);
-    if (info.Load(JoinPath(currentFolder_, "map.inf").c_str()) != IniFile::kOk) return {};
-    return info.GetValue("copyright");
+    if (info.Load(JoinPath(folder, "map.inf").c_str()) != IniFile::kOk) return {};
+    return info.GetValue(key);
+}
+
+}  // namespace
+
+std::string MapManager::GetMapSetInfo(const std::string& key) const {
+    return ReadMapSetInfo(currentFolder_, key);
+}
+
+std::string MapManager::GetMapSetInfoAt(int32_t index, const std::string& key) const {
+    return ReadMapSetInfo(GetMapSetPathAt(index), key);
+}
+
+std::string MapManager::GetMapSetTitleAt(int32_t index) const {
+    const std::string name = GetMapSetInfoAt(index, "name");
+    return name.empty() ? GetMapSetNameAt(index) : name;
 }
 
 std::string MapManager::GetModelFilePath(const std::string& areaCode) const {

@@ -102,9 +102,18 @@ public:
     int SelectMapSetByPath(const std::string& path);
     int SelectMapSetByName(const std::string& name);
     const std::string& GetMapSetFolder() const { return currentFolder_; }
+    // A value of the selected map set's information ("map.inf"): "name",
+    // "copyright", "licence", "compiled", ...; empty when there is none or
+    // the file cannot be read.
+    std::string GetMapSetInfo(const std::string& key) const;
     // The attribution of the selected map set: the "copyright" value of its
-    // "map.inf"; empty when there is none or the file cannot be read.
-    std::string GetMapSetCopyright() const;
+    // "map.inf".
+    std::string GetMapSetCopyright() const { return GetMapSetInfo("copyright"); }
+    // The name a person knows a found set by: the "name" of its information,
+    // else its folder name.
+    std::string GetMapSetTitleAt(int32_t index) const;
+    // A value of the information of a found set, as GetMapSetInfo.
+    std::string GetMapSetInfoAt(int32_t index, const std::string& key) const;
     const std::string& GetMapSetName() const { return currentName_; }
     int32_t GetMapFormatVersion() const { return currentVersion_; }
     static int32_t SupportedMapFormatVersion() { return kSupportedMapFormatVersion; }

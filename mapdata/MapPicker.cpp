@@ -124,7 +124,8 @@ std::vector<std::string> GpsLogRecordTexts(const uint8_t* bytes) {
     texts.emplace_back(buffer);
     texts.push_back(std::to_string(r.speed) + " km/h");
     texts.push_back(std::to_string(r.altitude) + " m");
-    texts.push_back(std::to_string(r.course));
+    texts.push_back(r.course == GpsLogRecord::kUnknownCourse ? std::string()
+                                                             : std::to_string(r.course));
     return texts;
 }
 

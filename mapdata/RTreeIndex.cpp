@@ -756,12 +756,15 @@ int RTreeIndex::Insert(uint32_t id, uint32_t kind, const Rect& rect) {
     path.clear();
     descendedCount_ = 0;
     PrepareKept();
+    // A page for every level of the deepest tree read, made once: the pages
+    // passed are pointed at by descended_ until the insertion ends, so the
+    // scratch must never grow (and move them) on the way down.
+    if (descentScratch_.size() < size_t(kMaxDepth) + 1) {
+        descentScratch_.resize(size_t(kMaxDepth) + 1);
+        descended_.resize(size_t(kMaxDepth) + 1);
+    }
     bool allKept = true;
     auto read = [this, &allKept](uint32_t offset, const Page*& out) {
-        if (descendedCount_ == descended_.size()) {
-            descended_.push_back(nullptr);
-            descentScratch_.emplace_back();
-        }
         const int result = KeptOrRead(offset, descentScratch_[descendedCount_], out);
         descended_[descendedCount_] = out;
         allKept = allKept && out != &descentScratch_[descendedCount_];

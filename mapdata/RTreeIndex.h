@@ -331,7 +331,9 @@ private:
     bool headerDirty_ = false;          // header_ not yet written (write-through off)
     std::vector<const Page*> descended_;  // the inner pages an insertion passed,
     size_t descendedCount_ = 0;           // the first descendedCount_ of them
-    std::vector<Page> descentScratch_;    // where they are decoded when not kept
+    // Where they are decoded when not kept: one page a level of the deepest
+    // tree read, sized before the first descent and never grown during one.
+    std::vector<Page> descentScratch_;
     // Decoded pages kept between insertions, by page number, valid while
     // stamped with keptStamp_: while the file fits in the cache asked for,
     // an insertion reads the pages on its way down from here, and every

@@ -598,6 +598,8 @@ void MainViewDlg::OnPostedMessage(int code) {
     if (code == kMsgGpsUnavailable) {
         ShowMessage(kTextGpsUnavailable, kTextOk, -1, nullptr, kCaptionGpsUnavailable,
                     kPlainSizeHint, true);
+    } else if (code == kMsgGuidanceWithoutGps) {
+        ShowMessage(kTextGpsUnavailable, kTextOk, -1, nullptr, kCaptionGpsUnavailable, 24, true);
     } else if (code == kMsgNavigateFromHere) {
         if (ShowMessage(kTextNavigateFromHere, kTextYes, kTextNo, nullptr,
                         kCaptionNavigateFromHere, kPlainSizeHint, true) == 0) {

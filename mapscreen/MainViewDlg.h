@@ -56,8 +56,11 @@ public:
                          kSndId = 34, kScreenshotId = 35, kFotoradarId = 36, kStreetMiniId = 37,
                          kTraceInitId = 40, kPoiAvailableId = 41, kPoiListId = 42,
                          kToolBarId = 19, kAdvertId = 1000;
-    // Posted messages.
-    static constexpr int kMsgGpsUnavailable = 1, kMsgNavigateFromHere = 5;
+    // Posted messages. Guidance that starts without a receiver says so
+    // after the navigator's event is done (kMsgGuidanceWithoutGps), so that
+    // the box holds neither the guidance nor a remote client that started it.
+    static constexpr int kMsgGpsUnavailable = 1, kMsgNavigateFromHere = 5,
+                         kMsgGuidanceWithoutGps = 6;
     static constexpr int kTimerMs = 3000;
     static constexpr uint32_t kMenuKey = 198;
     // Logging needs strictly more than this many bytes free.

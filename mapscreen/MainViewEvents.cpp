@@ -182,7 +182,11 @@ void MainViewDlg::HandleGpsPosition() {
                 kRecalcMax);
             if (!(g.stalledFixes > kStalledFixes && r > w)) services_.AnnounceProgress();
             const bool leftRoute = r > w && w >= n;
-            const bool movingAway = g.currentRemaining - g.smallestRemaining >= kMovingAwayMetres &&
+            // The remaining distance grows on the route too, where the route
+            // bends back near itself; a position on the route line is never
+            // off it, only one beside it drives away.
+            const bool movingAway = r > 0 &&
+                                    g.currentRemaining - g.smallestRemaining >= kMovingAwayMetres &&
                                     g.stalledFixes > kStalledFixes;
             if (leftRoute || movingAway) {
                 if (Setting(SettingSection::Route, SettingKey::Recalculate) != 0) {
@@ -279,7 +283,19 @@ void MainViewDlg::OnNaviEvent(int32_t event) {
             break;
         }
         case 2:
-            OnRouteFailed(428);
+            // Named after the end that lies off the roads; a calculation that
+            // failed otherwise found no route.
+            switch (services_.OffRoadRoutePoint()) {
+                case MainViewServices::kOffRoadStart:
+                    OnRouteFailed(428);
+                    break;
+                case MainViewServices::kOffRoadDestination:
+                    OnRouteFailed(1290);
+                    break;
+                default:
+                    OnRouteFailed(426);
+                    break;
+            }
             break;
         case 3:
             OnRouteFailed(426);
@@ -330,10 +346,7 @@ void MainViewDlg::OnNaviEvent(int32_t event) {
             follower_->SetFollowing(true);
             Show(lanes_, true);
             if (Setting(SettingSection::Gps, SettingKey::GpsUsed) != 0) {
-                if (services_.IsGpsUnavailable()) {
-                    ShowMessage(kTextGpsUnavailable, kTextOk, -1, nullptr,
-                                kCaptionGpsUnavailable, 24, true);
-                }
+                if (services_.IsGpsUnavailable()) PostMessage(kMsgGuidanceWithoutGps, this);
                 if (services_.Fix().fixState == 0) SetStreetText(kTextNoFix);
             } else {
                 SetStreetText(kTextNoGps);

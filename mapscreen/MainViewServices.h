@@ -146,6 +146,9 @@ public:
 
     // --- Navigation controller -----------------------------------------
     virtual int32_t NaviState() = 0;
+    // The route point the last failed calculation found no road near.
+    enum OffRoadEnd : int32_t { kNoOffRoadEnd, kOffRoadStart, kOffRoadDestination, kOffRoadVia };
+    virtual OffRoadEnd OffRoadRoutePoint() = 0;
     virtual bool HasNaviInfo() = 0;
     // Hands the position to the model and reads it back; false without one.
     virtual bool UpdateGuidance(int32_t x, int32_t y, int32_t speedKmh, int32_t heading,

@@ -302,6 +302,8 @@ CalculationParams NavigationController::NormalParams() {
 }
 
 int NavigationController::Launch(std::unique_ptr<Route> previous) {
+    offRoadPoint_ = -1;
+    calculatedPoints_ = static_cast<int32_t>(waypoints_.size());
     calculation_ = router_->CreateCalculation(waypoints_, params_, std::move(previous));
     if (calculation_ == nullptr) {
         resultCode_ = kRouteFailed;
@@ -511,6 +513,8 @@ void NavigationController::PollCalculation() {
             route_ = calculation_->TakeResult();
             success = route_ != nullptr;
             if (!success) resultCode_ = kRouteFailed;
+        } else {
+            offRoadPoint_ = calculation_->OffRoadPoint();
         }
         calculation_.reset();
         OnCalculationFinished(success);

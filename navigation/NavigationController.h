@@ -173,6 +173,12 @@ public:
     RouteCalculation* GetCalculation() const { return calculation_.get(); }
     int32_t State() const { return state_; }
     int32_t ResultCode() const { return resultCode_; }
+    // After a failed calculation: the route point (index into the points
+    // calculated, 0 the start, the last the destination) that no road was
+    // found near; -1 when the failure lay elsewhere.
+    int32_t OffRoadPoint() const { return offRoadPoint_; }
+    // How many points that calculation had.
+    int32_t CalculatedPointCount() const { return calculatedPoints_; }
     bool PointsChanged() const { return pointsChanged_ != 0; }
     bool Calculating() const { return calculating_ != 0; }
     // The simulate flag of the last calculation requested or started.
@@ -228,6 +234,8 @@ private:
     uint8_t simulate_ = 0;
     uint8_t requested_ = 0;
     int32_t resultCode_ = 0;
+    int32_t offRoadPoint_ = -1;
+    int32_t calculatedPoints_ = 0;
     uint8_t pointsChanged_ = 0;
     std::vector<NaviListener*> listeners_;
     int32_t jumpCounter_ = 0;

@@ -130,7 +130,10 @@ void VoiceGuide::Play(const std::string& path) {
     if (path.empty()) return;
     std::string file = ChangeExtension(path, "ogg");
     if (!PathExists(file)) file = ChangeExtension(path, "wav");
-    output_->Play(file.c_str());
+    // A prompt file the player refuses (a damaged one) sounds not at all: a
+    // drive's record says so. A voice without that prompt is silent by design.
+    if (output_->Play(file.c_str()) < 0 && PathExists(file))
+        std::fprintf(stderr, "voice: could not play %s\n", GetBaseName(file).c_str());
 }
 
 void VoiceGuide::PlayTestPrompt() {

@@ -1,10 +1,12 @@
 #include "platform/audio.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -139,8 +141,23 @@ void SdlPull(void* userdata, Uint8* stream, int len) {
     ReportDone(d, done);
 }
 
+// ALSA's library writes a line on standard error for each device it fails
+// to open while SDL looks for one (eight on a machine without a sound
+// card). Its error handler is set to one that keeps quiet, in the library
+// SDL loads itself; the one line that matters is ours.
+void QuietAlsaHandler(const char*, int, const char*, int, const char*, ...) {}
+void QuietAlsa() {
+    static void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (library == nullptr) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(library, "snd_lib_error_set_handler")))
+        set(QuietAlsaHandler);
+}
+
 bool OpenSdl(WaveOutDevice* d) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec want{};
     want.freq = 22050;
@@ -158,6 +175,13 @@ bool OpenSdl(WaveOutDevice* d) {
     d->sink = false;
     SDL_PauseAudioDevice(d->sdlDevice, 0);
     return true;
+}
+
+// Frees what SDL keeps for the calling thread, which SDL did not start.
+void EndSdlThreadState() {
+#if SDL_VERSION_ATLEAST(2, 0, 16)
+    SDL_TLSCleanup();
+#endif
 }
 
 // Waits for a background open to end.
@@ -191,7 +215,18 @@ int WaveOutOpen(WaveOutDevice*& out, const WaveFormat& format, WaveOutCallback c
         // queue; without a device the sink plays them.
         WaveOutDevice* device = d.get();
         d->opener = std::thread([device] {
-            if (!OpenSdl(device)) device->thread = std::thread(SinkLoop, device);
+            if (!OpenSdl(device)) {
+                static std::once_flag told;
+                std::call_once(told, [] {
+                    std::fprintf(stderr,
+                                 "No sound output (%s): the voice prompts are not heard.\n",
+                                 SDL_GetError());
+                });
+                device->thread = std::thread(SinkLoop, device);
+            }
+            // SDL keeps per-thread state (its error text among it) for every
+            // thread that calls it, freed only for threads it made itself.
+            EndSdlThreadState();
         });
         out = d.release();
         return kWaveOk;

@@ -1,6 +1,7 @@
 #include "platform/net.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
@@ -108,6 +109,27 @@ bool Socket::WaitReadable(int timeoutMs) {
     return poll(&p, 1, timeoutMs) > 0;
 }
 
+bool Socket::HasUnread() const {
+    int available = 0;
+    return fd_ >= 0 && ioctl(fd_, FIONREAD, &available) == 0 && available > 0;
+}
+
+void Socket::ShutdownSending() {
+    if (fd_ >= 0) shutdown(fd_, SHUT_WR);
+}
+
+size_t Socket::Discard(size_t maxBytes) {
+    size_t dropped = 0;
+    char buffer[kReadChunk];
+    while (fd_ >= 0 && dropped < maxBytes) {
+        const ssize_t got =
+            recv(fd_, buffer, std::min(sizeof buffer, maxBytes - dropped), MSG_DONTWAIT);
+        if (got < 1) break;
+        dropped += size_t(got);
+    }
+    return dropped;
+}
+
 bool Socket::PeerUserId(uint32_t& uid) const {
     if (fd_ < 0) return false;
     sockaddr_in local, peer;
@@ -172,7 +194,32 @@ bool Socket::PeerUserId(uint32_t& uid) const {
     return found || PeerUserIdFromProc(local, peer, uid);
 }
 
-ServerSocket::~ServerSocket() { ::close(fd_); }
+ServerSocket::~ServerSocket() {
+    ::close(fd_);
+    if (reserve_ >= 0) ::close(reserve_);
+}
+
+bool ServerSocket::HoldReserve() {
+    if (reserve_ < 0) reserve_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    return reserve_ >= 0;
+}
+
+bool ServerSocket::HasPending() const {
+    pollfd p{fd_, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
+}
+
+bool ServerSocket::PeerUserId(const Socket& connection, uint32_t& uid) {
+    // The look-up needs one descriptor at a time (its netlink socket, else
+    // the /proc table): the reserve is lent to it and taken back after.
+    if (reserve_ >= 0) {
+        ::close(reserve_);
+        reserve_ = -1;
+    }
+    const bool known = connection.PeerUserId(uid);
+    HoldReserve();
+    return known;
+}
 
 std::unique_ptr<ServerSocket> ServerSocket::Listen(uint16_t port, int backlog, const char** error) {
     *error = kCannotListen;
@@ -190,11 +237,19 @@ std::unique_ptr<ServerSocket> ServerSocket::Listen(uint16_t port, int backlog, c
         return nullptr;
     }
     *error = nullptr;
-    return std::unique_ptr<ServerSocket>(new ServerSocket(fd, ntohs(address.sin_port)));
+    std::unique_ptr<ServerSocket> server(new ServerSocket(fd, ntohs(address.sin_port)));
+    server->HoldReserve();
+    return server;
 }
 
 std::unique_ptr<Socket> ServerSocket::Accept(const char** error) {
     *error = nullptr;
+    // Without the reserve the peer could not be checked: the connection
+    // waits until a descriptor is free again.
+    if (!HoldReserve()) {
+        if (HasPending()) *error = kNoDescriptors;
+        return nullptr;
+    }
     const int fd = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd >= 0) return std::make_unique<Socket>(fd);
     if (errno == EMFILE || errno == ENFILE) {

@@ -48,6 +48,14 @@ public:
     // Waits up to timeoutMs until bytes or the peer's close can be read; for
     // clients (tests, tools), never on the UI thread. False on time-out.
     bool WaitReadable(int timeoutMs);
+    // Whether bytes have arrived that were not read yet.
+    bool HasUnread() const;
+    // Ends the sending side (the peer reads what was sent, then the end);
+    // the receiving side stays open.
+    void ShutdownSending();
+    // Reads and drops up to maxBytes of what has arrived; the bytes dropped.
+    // Returns at once when nothing is there.
+    size_t Discard(size_t maxBytes);
     // The user that owns the other end of this connection, as the kernel's
     // socket diagnostics (sock_diag) tell it, else its table in
     // /proc/net/tcp: only for a peer on this machine, whose socket the
@@ -76,15 +84,27 @@ public:
     uint16_t Port() const { return port_; }
     // One pending connection, or null: with *error null when none is
     // pending, kNoDescriptors when the process has no descriptor left for
-    // it (it stays pending), else "Invalid Socket".
+    // it or for the check of its peer (it stays pending), else "Invalid
+    // Socket". One descriptor is held in reserve for PeerUserId.
     std::unique_ptr<Socket> Accept(const char** error);
+    // Whether a connection waits to be accepted.
+    bool HasPending() const;
+    // The peer's user of a connection this socket accepted, as
+    // Socket::PeerUserId tells it, with the reserved descriptor lent to the
+    // look-up, so that a process out of descriptors still tells its own
+    // user's clients from others.
+    bool PeerUserId(const Socket& connection, uint32_t& uid);
     static constexpr const char* kNoDescriptors = "No descriptors";
 
 private:
     ServerSocket(int fd, uint16_t port) : fd_(fd), port_(port) {}
+    // Opens the reserved descriptor when it is not held; false when it
+    // cannot be had.
+    bool HoldReserve();
 
     int fd_;
     uint16_t port_;
+    int reserve_ = -1;
 };
 
 // A blocking connection to 127.0.0.1:port; null when refused. For clients

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <fstream>
@@ -300,30 +301,54 @@ public:
         std::ifstream in(host, std::ios::binary);
         std::string line;
         Key* current = nullptr;
+        bool damaged = false;
         while (std::getline(in, line)) {
+            // The writer ends every line: the last one without its end was cut off.
+            if (in.eof()) damaged = true;
             if (!line.empty() && line.back() == '\r') line.pop_back();
             if (line.empty() || line[0] == ';') continue;
             if (line[0] == '[') {
                 current = nullptr;
-                if (line.back() != ']') continue;
-                const std::vector<std::string> parts = Parts(line.substr(1, line.size() - 2));
+                const std::vector<std::string> parts =
+                    line.back() == ']' ? Parts(line.substr(1, line.size() - 2))
+                                       : std::vector<std::string>{};
                 Key* top = parts.empty() ? nullptr : RootKey(parts[0]);
-                if (top == nullptr) continue;
+                if (top == nullptr) {
+                    damaged = true;
+                    continue;
+                }
                 current = Walk(*top, parts, 1, true);
                 continue;
             }
-            if (current == nullptr) continue;
             // Damaged lines are skipped: what can be read is kept.
             Value v;
             size_t pos = 0;
-            if (line[0] == '@') {
+            bool named = current != nullptr;
+            if (named && line[0] == '@') {
                 pos = 1;
-            } else if (!Unquote(line, pos, v.name)) {
+            } else if (named) {
+                named = Unquote(line, pos, v.name);
+            }
+            if (!named || pos >= line.size() || line[pos] != '=' ||
+                !ParseValue(std::string_view(line).substr(pos + 1), v)) {
+                damaged = true;
                 continue;
             }
-            if (pos >= line.size() || line[pos] != '=') continue;
-            if (!ParseValue(std::string_view(line).substr(pos + 1), v)) continue;
             current->values[Lower(v.name)] = std::move(v);
+        }
+        in.close();
+        if (damaged) KeepAside(host);
+    }
+
+    // Copies the damaged store file to the first free "<name>.bad",
+    // "<name>.bad1", ... beside it, never over an earlier copy.
+    static void KeepAside(const std::string& host) {
+        std::error_code ec;
+        for (int i = 0; i < 1000; ++i) {
+            const std::string aside = host + ".bad" + (i == 0 ? "" : std::to_string(i));
+            if (std::filesystem::exists(aside, ec)) continue;
+            std::filesystem::copy_file(host, aside, ec);
+            return;
         }
     }
 

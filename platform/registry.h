@@ -2,6 +2,9 @@
 // device root. Keys are paths below three roots, compared ignoring ASCII
 // case; values are typed byte strings. Changes live in memory until a key is
 // flushed, which writes the whole store (as the device flushes its hive).
+// A store file with lines that cannot be read (damaged, or cut off inside a
+// line) is read as far as it can be and copied first to "registry.ini.bad"
+// (".bad1", ...), so that the next flush does not lose it.
 // Results are the device's error numbers.
 #pragma once
 

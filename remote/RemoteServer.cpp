@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <random>
 #include <string_view>
 #include <utility>
 
@@ -89,6 +91,15 @@ RemoteServer::RemoteServer(RemoteHost& host, std::string imageBlockName)
 
 RemoteServer::~RemoteServer() = default;
 
+std::string RemoteServer::InstanceImageBlockName() {
+    std::random_device random;
+    const uint64_t word = (uint64_t(random()) << 32) ^ uint64_t(random());
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(word));
+    return std::string(kImageBlockName) + "." + std::to_string(platform::ProcessUserId()) + "." +
+           hex;
+}
+
 bool RemoteServer::Start(uint16_t port) {
     if (listener_) return true;
     const char* error = nullptr;
@@ -114,18 +125,35 @@ void RemoteServer::Poll() {
     const uint32_t now = platform::CurrentClock().TickMs();
     AcceptPending(now);
     for (size_t i = 0; i < connections_.size();) {
-        platform::Socket& connection = *connections_[i].socket;
+        Connection& entry = connections_[i];
+        if (entry.draining) {
+            if (Drain(entry, now)) {
+                ++i;
+            } else {
+                connections_.erase(connections_.begin() + std::ptrdiff_t(i));
+            }
+            continue;
+        }
+        platform::Socket& connection = *entry.socket;
         const platform::Socket::Received received = connection.ReceiveAvailable(kMaxRequestBytes);
         if (received.overflow) {
+            // Closing with the rest unread would reset the connection and
+            // take the answer with it: the client reads the answer, then the
+            // end, while what it still sends is dropped.
             connection.Send(AppendInt(BeginReply("result"), kRemoteBadArguments));
-            connections_.erase(connections_.begin() + std::ptrdiff_t(i));
+            connection.ShutdownSending();
+            entry.draining = true;
+            entry.lastActiveMs = now;
+            answered_ = true;
+            lastAnswerMs_ = now;
+            ++i;
             continue;
         }
         if (received.bytes.empty()) {
             // A client that went away without "close" is let go too, and so
             // is one quiet for too long (ticks wrap: the difference counts).
-            const bool idle = limits_.idleTimeoutMs != 0 &&
-                              now - connections_[i].lastActiveMs >= limits_.idleTimeoutMs;
+            const bool idle =
+                limits_.idleTimeoutMs != 0 && now - entry.lastActiveMs >= limits_.idleTimeoutMs;
             if (received.closed || idle) {
                 connections_.erase(connections_.begin() + std::ptrdiff_t(i));
             } else {
@@ -133,8 +161,10 @@ void RemoteServer::Poll() {
             }
             continue;
         }
-        connections_[i].lastActiveMs = now;
+        entry.lastActiveMs = now;
         Dispatch(RemoteMessage(received.bytes));
+        answered_ = true;
+        lastAnswerMs_ = platform::CurrentClock().TickMs();
         if (close_) {
             connections_.erase(connections_.begin() + std::ptrdiff_t(i));
         } else {
@@ -145,15 +175,39 @@ void RemoteServer::Poll() {
     busy_ = false;
 }
 
+bool RemoteServer::Drain(Connection& connection, uint32_t now) {
+    // A step drops at most a few megabytes, so that one client cannot hold
+    // the loop.
+    constexpr size_t kDrainStepBytes = 4 << 20;
+    if (now - connection.lastActiveMs >= kDrainMs) return false;
+    if (connection.socket->Discard(kDrainStepBytes) != 0) return true;
+    return !connection.socket->ReceiveAvailable(0).closed;
+}
+
+bool RemoteServer::IsServing() const {
+    if (busy_ || !connections_.empty()) return true;
+    return answered_ && platform::CurrentClock().TickMs() - lastAnswerMs_ < kServingMs;
+}
+
 void RemoteServer::AcceptPending(uint32_t now) {
     // Bounded by the backlog: connections that keep coming are taken in the
     // next step, so one step never runs without end.
     for (int taken = 0; taken < kBacklog; ++taken) {
+        // Full: a newcomer gets a place only when a quiet one gives it up;
+        // else it waits in the backlog, and no client at work is cut.
+        if (connections_.size() >= limits_.maxConnections &&
+            (!listener_->HasPending() || !MakeRoom(now))) {
+            return;
+        }
         const char* error = nullptr;
         std::unique_ptr<platform::Socket> socket = listener_->Accept(&error);
         if (!socket) {
-            // Out of descriptors: the quietest connection makes room for it.
-            if (error == platform::ServerSocket::kNoDescriptors && DropOldestIdle()) continue;
+            // Out of descriptors: likewise, a quiet one makes room or the
+            // newcomer waits.
+            if (error == platform::ServerSocket::kNoDescriptors) {
+                if (MakeRoom(now)) continue;
+                return;
+            }
             if (error != nullptr) {
                 Log()->WriteAtLevel(kLogError,
                                     std::string(error) + ": accepting a connection failed");
@@ -161,30 +215,47 @@ void RemoteServer::AcceptPending(uint32_t now) {
             return;
         }
         if (!PeerAllowed(*socket)) continue;
-        if (connections_.size() >= limits_.maxConnections) DropOldestIdle();
-        connections_.push_back({std::move(socket), now});
+        connections_.push_back({std::move(socket), now, false});
     }
 }
 
 bool RemoteServer::PeerAllowed(const platform::Socket& socket) {
     if (limits_.anyUser) return true;
     uint32_t uid = 0;
-    if (socket.PeerUserId(uid) && uid == platform::ProcessUserId()) return true;
-    // Unknown counts as another user: the connection is closed unread.
+    if (!listener_->PeerUserId(socket, uid)) {
+        // Not another user's for all we know, but not known to be ours.
+        ++unknownPeers_;
+        Log()->WriteAtLevel(kLogWarning,
+                            "Invalid Socket: the user of a new peer could not be told; refused");
+        return false;
+    }
+    if (uid == platform::ProcessUserId()) return true;
     ++refusedPeers_;
     Log()->WriteAtLevel(kLogWarning, "Invalid Socket: a peer of another user was refused");
     return false;
 }
 
-bool RemoteServer::DropOldestIdle() {
-    if (connections_.empty()) return false;
-    // Equal times: the earlier accepted goes first.
-    const uint32_t now = platform::CurrentClock().TickMs();
-    auto oldest = std::max_element(connections_.begin(), connections_.end(),
-                                   [&](const Connection& a, const Connection& b) {
-                                       return now - a.lastActiveMs < now - b.lastActiveMs;
-                                   });
-    connections_.erase(oldest);
+bool RemoteServer::MakeRoom(uint32_t now) {
+    // A connection whose answer is out and whose rest is being dropped goes
+    // first; then the one quiet for longest, when it has been quiet for the
+    // crowded time-out and has no request waiting. Equal times: the earlier
+    // accepted goes first.
+    auto chosen = connections_.end();
+    uint32_t longest = 0;
+    for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+        const uint32_t quiet = now - it->lastActiveMs;
+        if (it->draining) {
+            chosen = it;
+            break;
+        }
+        if (quiet < limits_.crowdedIdleMs || it->socket->HasUnread()) continue;
+        if (chosen == connections_.end() || quiet > longest) {
+            chosen = it;
+            longest = quiet;
+        }
+    }
+    if (chosen == connections_.end()) return false;
+    connections_.erase(chosen);
     return true;
 }
 
@@ -287,6 +358,7 @@ void RemoteServer::SetDestination(const RemoteMessage& message) {
     }
     host_.ClearRoutePoints(true);
     host_.SetDestination(MapPoint(lon, lat));
+    RefreshAll();
     Answer(kRemoteDone);
 }
 
@@ -305,6 +377,7 @@ void RemoteServer::AddDestination(const RemoteMessage& message) {
         return;
     }
     host_.SetDestination(MapPoint(lon, lat));
+    RefreshAll();
     Answer(kRemoteDone);
 }
 
@@ -333,6 +406,7 @@ void RemoteServer::SetDestinationList(const RemoteMessage& message) {
     host_.ClearRoutePoints(true);
     for (size_t i = 0; i < vias; ++i) host_.AddViaPoint(MapPoint(list[2 * i], list[2 * i + 1]));
     host_.SetDestination(MapPoint(list[n - 2], list[n - 1]));
+    RefreshAll();
     Answer(kRemoteDone);
 }
 
@@ -370,6 +444,7 @@ void RemoteServer::GetNavigationStatus(const RemoteMessage&) {
 
 void RemoteServer::StartNavigation(const RemoteMessage& message) {
     host_.CalculateRoute(message.GetValue(0).intValue != 0);
+    RefreshAll();
     Answer(kRemoteDone);
 }
 

@@ -2,26 +2,37 @@
 // TCP (127.0.0.1 only), sends one request text at a time and waits for its
 // reply (the texts of RemoteMessage.h). Twenty functions are offered:
 // versions, GPS status and position, destinations and the route start,
-// favourites, moving the map, and drawing the map into the shared-memory
-// block "MapViewImage" for the client to read:
+// favourites, moving the map, and drawing the map into a shared-memory
+// block for the client to read:
 //
-//   block "MapViewImage": width x height x 4 bytes, no header, rows top
-//   first, each pixel the bytes blue, green, red and one byte without colour
-//   (the bitmap's alpha). Width and height come in the reply that names it.
+//   block (named in the reply): width x height x 4 bytes, no header, rows
+//   top first, each pixel the bytes blue, green, red and one byte without
+//   colour (the bitmap's alpha). Width and height come in the same reply.
+//
+// The program names its block after its user and a random word of its own
+// (InstanceImageBlockName), so that neither another program nor another
+// user can hold the name and fail every drawing.
 //
 // Everything runs on the UI thread: the main loop calls Poll once per step,
 // which accepts every pending connection and serves at most one request per
 // connection; whatever bytes arrived on a connection between two steps are
 // one request. Every request is answered, a malformed one with code -6;
-// requests longer than kMaxRequestBytes are answered -6 and their connection
-// closed. What the program refuses is answered with a failure code, never
-// with a message box (its modal loop would hold every other client).
+// requests longer than kMaxRequestBytes are answered -6, the rest of them
+// read and dropped for a while so that the client can read the answer, and
+// their connection closed. What the program refuses is answered with a
+// failure code, never with a message box (its modal loop would hold every
+// other client). Requests that change the route points, or start the route,
+// refresh every display, so an open route list shows them at once.
 //
-// Connections are bounded (Limits): beyond the most kept, the one quiet for
-// longest is closed to make room; one quiet for the idle time-out is closed;
-// and only peers of the program's own user are served unless others are
-// allowed. The map displays that the functions move register themselves
-// with AddListener; they are borrowed, never deleted.
+// Connections are bounded (Limits), and no client at work is ever cut: a
+// newcomer beyond the most kept (or with no descriptor left for it) takes
+// the place of a connection quiet for the crowded time-out with nothing
+// unread, else waits in the backlog until a place is free; one quiet for
+// the idle time-out is closed. Only peers of the program's own user are
+// served unless others are allowed; a peer whose user cannot be told is
+// refused with a line of its own in the log. The map displays that the
+// functions move register themselves with AddListener; they are borrowed,
+// never deleted.
 #pragma once
 
 #include <cstddef>
@@ -48,12 +59,19 @@ public:
     // takes at most that many pairs and the destination.
     static constexpr int32_t kMaxDestinations = 8;
     static constexpr const char* kImageBlockName = "MapViewImage";
+    // An overlong request's rest is read and dropped this long at most.
+    static constexpr uint32_t kDrainMs = 5000;
+    // After a request the server counts as serving this long.
+    static constexpr uint32_t kServingMs = 2000;
     static constexpr const char* kRemoteVersion = "1.0.0";
 
     // Nothing listens until Start. `host` is borrowed and outlives the
     // server; `imageBlockName` is a single word (tests use names of their
     // own so that parallel runs never meet).
     explicit RemoteServer(RemoteHost& host, std::string imageBlockName = kImageBlockName);
+    // "MapViewImage.<user id>.<16 random hex digits>": one per program
+    // instance and user.
+    static std::string InstanceImageBlockName();
 
     struct Limits {
         // Connections kept at once (at least 1).
@@ -62,6 +80,9 @@ public:
         uint32_t idleTimeoutMs = 10 * 60 * 1000;
         // Whether peers of other users of this machine are served.
         bool anyUser = false;
+        // While a newcomer waits for room, a connection that sent nothing
+        // for this long and has nothing unread gives up its place.
+        uint32_t crowdedIdleMs = 2000;
     };
     void SetLimits(const Limits& limits);
     ~RemoteServer();
@@ -70,7 +91,8 @@ public:
 
     // Listens on 127.0.0.1:port (0: a free port); true when listening, also
     // when it was already. False, with a line on the "REMOTE" log channel,
-    // when the port cannot be had: the program runs on without the server.
+    // when the port cannot be had (the caller tells the person): the
+    // program runs on without the server.
     bool Start(uint16_t port);
     // The port listened on; 0 before a successful Start.
     uint16_t Port() const;
@@ -85,9 +107,16 @@ public:
     bool CloseRequested() const { return close_; }
     // True while a request is being served.
     bool IsBusy() const { return busy_; }
+    // True while a request is being served, a client is connected, or a
+    // request was answered within kServingMs: the main loop then runs at
+    // full pace also in the background.
+    bool IsServing() const;
     size_t ConnectionCount() const { return connections_.size(); }
     // The connections accepted so far that were refused for their user.
     size_t RefusedPeers() const { return refusedPeers_; }
+    // The connections refused because their peer's user could not be told.
+    size_t UnknownPeers() const { return unknownPeers_; }
+    const std::string& ImageBlockName() const { return imageBlockName_; }
 
     // Appends the display unless it is registered already.
     void AddListener(MapDisplayApi* display);
@@ -138,12 +167,18 @@ private:
     void AcceptPending(uint32_t now);
     // Whether a new connection's peer may be served.
     bool PeerAllowed(const platform::Socket& socket);
-    // Closes the connection quiet for longest; false when there is none.
-    bool DropOldestIdle();
+    // Closes the connection that may give up its place (see Limits) and has
+    // been quiet for longest; false when none may.
+    bool MakeRoom(uint32_t now);
     struct Connection {
         std::unique_ptr<platform::Socket> socket;
         uint32_t lastActiveMs = 0;
+        // Answered and closed for sending: what still comes is dropped
+        // until the peer closes or kDrainMs pass.
+        bool draining = false;
     };
+    // One step of a draining connection; false when it is done with.
+    bool Drain(Connection& connection, uint32_t now);
 
     RemoteHost& host_;
     std::string imageBlockName_;
@@ -151,6 +186,9 @@ private:
     std::vector<Connection> connections_;
     Limits limits_;
     size_t refusedPeers_ = 0;
+    size_t unknownPeers_ = 0;
+    bool answered_ = false;
+    uint32_t lastAnswerMs_ = 0;
     std::vector<MapDisplayApi*> displays_;
     platform::SharedMemory image_;
     std::string reply_;

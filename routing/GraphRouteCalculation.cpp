@@ -188,6 +188,7 @@ int GraphRouteCalculation::Start() {
         if (i < legs) legFlagSets_.push_back(LegFlagSet(i));
         const RoadPosition p = SnapWaypoint(waypoints_[i]);
         if (p.Empty()) {
+            offRoadPoint_ = static_cast<int>(i);
             Finish(kRouteFailed);
             return 0;
         }

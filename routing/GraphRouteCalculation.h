@@ -93,6 +93,7 @@ public:
     // Once finished: the continuation's failure bits and collected roads
     // (edge id -> direction bits); the controller moves the map out.
     int FailureBits() const override { return failureBits_; }
+    int OffRoadPoint() const override { return offRoadPoint_; }
     std::map<uint32_t, uint8_t>& CollectedRoads() { return collected_; }
     std::map<uint32_t, uint8_t> TakeCollectedRoads() override {
         return std::exchange(collected_, {});
@@ -179,6 +180,7 @@ private:
     std::map<uint32_t, uint8_t> collected_;
     BlockadeSet* blockades_;
     int failureBits_ = 0;
+    int offRoadPoint_ = -1;
 
     Event stop_{false};
     Event done_{false};

@@ -131,6 +131,10 @@ public:
     // (15: none could), and the roads it collected (edge id -> direction
     // bits), moved out. 0 and nothing for other calculations.
     virtual int FailureBits() const { return 0; }
+    // After a failure: the index of the route point (0 the start, the last
+    // the destination) that no road was found near; -1 when the failure lay
+    // elsewhere.
+    virtual int OffRoadPoint() const { return -1; }
     virtual std::map<uint32_t, uint8_t> TakeCollectedRoads() { return {}; }
 };
 

@@ -179,7 +179,7 @@ bool UserPoiManager::OpenDatabase(const LayerInfo* mapPoiLayer) {
     TakeOverLeftovers();
     layer_ = std::make_unique<UserPoiLayer>(false, folder_, kDatabaseName);
     if (!layer_->HasData()) {
-        if (prompts_ != nullptr) prompts_->ShowMessage(kMsgDatabaseRemade, 0);
+        if (prompts_ != nullptr) prompts_->ShowMessage(kTextDatabaseRemade, 0);
         // The old files are kept aside, not deleted: they may still be read
         // by a later version or by hand.
         layer_.reset();
@@ -205,7 +205,7 @@ int32_t UserPoiManager::PoiCount() {
 int UserPoiManager::CanAddPoi() {
     if (layer_ == nullptr || !layer_->HasData()) return 0;
     if (PoiCount() < kMaxPois) return 1;
-    if (prompts_ != nullptr) prompts_->ShowMessage(kMsgFull, kCaptionFull);
+    if (prompts_ != nullptr) prompts_->ShowMessage(kTextFull, kCaptionFull);
     return 0;
 }
 

@@ -75,8 +75,8 @@ public:
     static constexpr int kLineRejected = 64;
 
     // UI texts.
-    static constexpr int kMsgDatabaseRemade = 1364;
-    static constexpr int kMsgFull = 1377;
+    static constexpr int kTextDatabaseRemade = 1364;
+    static constexpr int kTextFull = 1377;
     static constexpr int kCaptionFull = 7;
     static constexpr int kAskTakeOver = 1405;
     static constexpr int kStatusTakingOver = 1406;

@@ -2,15 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "base/NumberText.h"
+#include "base/IniFile.h"
 #include "base/Path.h"
 #include "base/RegKey.h"
 #include "base/SettingsStore.h"
@@ -128,32 +131,39 @@ std::string Degrees(int32_t units) {
 }
 
 // The settings that the built-in defaults do not give the demo: the start
-// position (last GPS fix and map centre) inside the demo map rather than far
-// away from it, a style set per day and night mode (without names both
+// position (last GPS fix, map centre and the coordinates offered for a
+// destination) inside the demo map rather than far away from it, the map set
+// laid out as the last one used, a style set per day and night mode (without names both
 // modes take the first style set of the folder), and the smallest
 // recalculation distance: the demo drive's detour takes the car only about
 // 100 m from the route it follows, which the default distance would leave
-// to chance.
-std::string DefaultSettingsFile(const Rect& mapBounds) {
-    const int32_t x = mapBounds.x0 + (mapBounds.x1 - mapBounds.x0) / 2;
-    const int32_t y = mapBounds.y0 + (mapBounds.y1 - mapBounds.y0) / 2;
+// to chance. GPS use is on only with a receiver named.
+std::string DefaultSettingsFile(int32_t x, int32_t y, const std::string& mapSetName,
+                                const std::string& gpsPort) {
     namespace S = SettingSection;
     namespace K = SettingKey;
     SettingsFileWriter writer;
     writer.Section(SettingsSectionName(S::Gps))
         .Key(KeyName(S::Gps, K::GpsX), Degrees(x))
-        .Key(KeyName(S::Gps, K::GpsY), Degrees(y));
+        .Key(KeyName(S::Gps, K::GpsY), Degrees(y))
+        .Key(KeyName(S::Gps, K::GpsUsed), gpsPort.empty() ? "0" : "1");
+    if (!gpsPort.empty()) writer.Key(KeyName(S::Gps, K::GpsPort), gpsPort);
     writer.Section(SettingsSectionName(S::Map))
         .Key(KeyName(S::Map, K::MapDayGeoset), kCompleteMapSetDayStyles)
         .Key(KeyName(S::Map, K::MapNightGeoset), kCompleteMapSetNightStyles)
         .Key(KeyName(S::Map, K::MapView3DBuildings), "1")
         .Key(KeyName(S::Map, K::MapShowCompass), "1")
-        .Key(KeyName(S::Map, K::MapVehiclePath), kDemoCarModel);
+        .Key(KeyName(S::Map, K::MapVehiclePath), kDemoCarModel)
+        .Key(KeyName(S::Map, K::MapLastUsed), mapSetName);
     writer.Section(SettingsSectionName(S::Route))
         .Key(KeyName(S::Route, K::RecalculateDistance), "50");
     writer.Section(SettingsSectionName(S::MapState))
         .Key(KeyName(S::MapState, K::MapCenterX), Degrees(x))
         .Key(KeyName(S::MapState, K::MapCenterY), Degrees(y));
+    // The coordinates the position page offers first.
+    writer.Section(SettingsSectionName(S::LastAddress))
+        .Key(KeyName(S::LastAddress, K::LastAddrX), Degrees(x))
+        .Key(KeyName(S::LastAddress, K::LastAddrY), Degrees(y));
     return writer.Bytes(SettingsFileEncoding::kUtf8WithMark);
 }
 
@@ -267,12 +277,13 @@ bool KitIsCurrent(const fs::path& programFolder, const std::string& stamp) {
     return true;
 }
 
-// A newly compiled map set may lie far from where the program last was: a
-// saved position outside the set's data is moved to its middle, so that the
-// program starts on the new map. Other saved settings stay as they were.
-// (The store saves the whole file, as the program does at every exit.)
-bool MoveSavedPositionOnto(const fs::path& hostProgramFolder, const Rect& data,
-                           std::string& error) {
+// A map set laid out from an extract may lie far from where the program
+// last was: the set becomes the last used one, and a saved position outside
+// the set's data is moved to its start, so that the program starts on the
+// new map. Other saved settings stay as they were. (The store saves the
+// whole file, as the program does at every exit.)
+bool MoveSavedPositionOnto(const fs::path& hostProgramFolder, const std::string& mapSetName,
+                           const Rect& data, int32_t startX, int32_t startY, std::string& error) {
     std::error_code ec;
     if (!fs::is_regular_file(hostProgramFolder / "trovika.opt", ec)) return true;
     const std::string userFile = JoinPath(kDemoProgramFolder, "trovika.opt");
@@ -283,9 +294,10 @@ bool MoveSavedPositionOnto(const fs::path& hostProgramFolder, const Rect& data,
         return x * kUnitsPerDegree >= data.x0 && x * kUnitsPerDegree <= data.x1 &&
                y * kUnitsPerDegree >= data.y0 && y * kUnitsPerDegree <= data.y1;
     };
-    const double x = (data.x0 + (data.x1 - data.x0) / 2) / double(kUnitsPerDegree);
-    const double y = (data.y0 + (data.y1 - data.y0) / 2) / double(kUnitsPerDegree);
-    bool moved = false;
+    const double x = startX / double(kUnitsPerDegree);
+    const double y = startY / double(kUnitsPerDegree);
+    bool moved = store.GetString(S::Map, K::MapLastUsed) != mapSetName;
+    if (moved) store.SetString(S::Map, K::MapLastUsed, mapSetName);
     for (const auto& [section, keyX, keyY] : {std::tuple{S::Gps, K::GpsX, K::GpsY},
                                              std::tuple{S::MapState, K::MapCenterX, K::MapCenterY}}) {
         if (inside(store.GetDouble(section, keyX), store.GetDouble(section, keyY))) continue;
@@ -295,6 +307,24 @@ bool MoveSavedPositionOnto(const fs::path& hostProgramFolder, const Rect& data,
     }
     if (moved && !store.Save(false)) {
         error = "cannot write the saved position in " + (hostProgramFolder / "trovika.opt").string();
+        return false;
+    }
+    return true;
+}
+
+// The receiver of this lay-out replaces the one an earlier run's settings
+// name (a drive's pseudo-terminal is gone with it). Other saved settings
+// stay as they were.
+bool SetSavedReceiver(const fs::path& hostProgramFolder, const std::string& gpsPort,
+                      std::string& error) {
+    std::error_code ec;
+    if (!fs::is_regular_file(hostProgramFolder / "trovika.opt", ec)) return true;
+    SettingsStore store(JoinPath(kDemoProgramFolder, "trovika.opt"),
+                        JoinPath(kDemoProgramFolder, "default.opt"));
+    store.SetInt(SettingSection::Gps, SettingKey::GpsUsed, gpsPort.empty() ? 0 : 1);
+    if (!gpsPort.empty()) store.SetString(SettingSection::Gps, SettingKey::GpsPort, gpsPort);
+    if (!store.Save(false)) {
+        error = "cannot write the GPS receiver in " + (hostProgramFolder / "trovika.opt").string();
         return false;
     }
     return true;
@@ -322,6 +352,22 @@ bool WriteGpsDriverKeys() {
            RegKey::CreatePath(driver, "Multiplexer", multiplexer) &&
            multiplexer.SetString("DriverInterface", "GPD1") &&
            platform::RegFlushKey(driver.Handle()) == 0;
+}
+
+// Where the device starts: the map set information's start ("LON,LAT"),
+// when it lies on the data, else the middle of the data.
+std::pair<int32_t, int32_t> StartPosition(const std::string& mapSet, const Rect& data) {
+    std::pair<int32_t, int32_t> start{data.x0 + (data.x1 - data.x0) / 2,
+                                      data.y0 + (data.y1 - data.y0) / 2};
+    IniFile info(false);
+    if (info.Load(JoinPath(mapSet, "map.inf").c_str()) != IniFile::kOk) return start;
+    const std::string text = info.GetValue(kMapInfoStartKey);
+    const size_t comma = text.find(',');
+    if (comma == std::string::npos) return start;
+    const double x = std::strtod(text.c_str(), nullptr) * kUnitsPerDegree;
+    const double y = std::strtod(text.c_str() + comma + 1, nullptr) * kUnitsPerDegree;
+    if (!(x >= data.x0 && x <= data.x1 && y >= data.y0 && y <= data.y1)) return start;
+    return {static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y))};
 }
 
 }  // namespace
@@ -395,8 +441,9 @@ bool WriteDemoPictures(const fs::path& programFolder, std::string& error) {
 
 }  // namespace
 
-bool LayOutDemoDevice(const DemoDeviceOptions& options, std::string& error) {
-    error.clear();
+namespace {
+
+bool LayOut(const DemoDeviceOptions& options, std::string& error) {
     if (options.root.empty() || options.program.empty() || options.mapSetName.empty()) {
         error = "the device root, the program and the map set name are needed";
         return false;
@@ -461,7 +508,8 @@ bool LayOutDemoDevice(const DemoDeviceOptions& options, std::string& error) {
         error = "cannot write " + (programFolder / "mm.rn").string();
         return false;
     }
-    // The start position is the middle of the first layer of the first area.
+    // The start position is the one the map set's information gives, else
+    // the middle of the first layer of the first area.
     ObjectContainer first;
     const Rect data =
         first.Open(JoinPath(JoinPath(mapSet, "eu"), "b1.ldf")) == 0 ? first.Bounds() : Rect{};
@@ -469,6 +517,7 @@ bool LayOutDemoDevice(const DemoDeviceOptions& options, std::string& error) {
         error = "the map set in " + mapSetFolder.string() + " has no data";
         return false;
     }
+    const auto [startX, startY] = StartPosition(mapSet, data);
     if (!kitCurrent && (!WriteKit(kDemoProgramFolder, error) ||
                         (!kitStamp.empty() &&
                          !WriteSmallFile(programFolder / kKitStamp, kitStamp, error)))) {
@@ -480,12 +529,17 @@ bool LayOutDemoDevice(const DemoDeviceOptions& options, std::string& error) {
         error = "cannot write the POI icons in " + (programFolder / "poi").string();
         return false;
     }
-    const std::string settings = DefaultSettingsFile(data);
+    const std::string settings =
+        DefaultSettingsFile(startX, startY, options.mapSetName, options.gpsPort);
     if (!WriteDeviceText(JoinPath(kDemoProgramFolder, "default.opt"), settings)) {
         error = "cannot write " + (programFolder / "default.opt").string();
         return false;
     }
-    if (compiled && !MoveSavedPositionOnto(programFolder, data, error)) return false;
+    if (!options.osmExtract.empty() &&
+        !MoveSavedPositionOnto(programFolder, options.mapSetName, data, startX, startY, error)) {
+        return false;
+    }
+    if (!SetSavedReceiver(programFolder, options.gpsPort, error)) return false;
     if (!MakeRealFolder(programFolder / "cars", error) ||
         !ClearPlace(programFolder / "cars" / kDemoCarModel, error) ||
         !WriteDeviceFile(JoinPath(JoinPath(kDemoProgramFolder, "cars"), kDemoCarModel),
@@ -499,4 +553,37 @@ bool LayOutDemoDevice(const DemoDeviceOptions& options, std::string& error) {
         return false;
     }
     return true;
+}
+
+// The first folder on the way to the program folder that is not there yet:
+// a lay-out that fails removes it again, with all it made below it.
+fs::path FirstMissingFolder(const std::string& root) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(root, ec);
+    if (ec || root.empty()) return {};
+    auto missing = [](const fs::path& path) {
+        std::error_code e;
+        return !fs::exists(fs::symlink_status(path, e));
+    };
+    if (missing(absolute)) {
+        fs::path top = absolute;
+        while (top.has_parent_path() && top.parent_path() != top && missing(top.parent_path()))
+            top = top.parent_path();
+        return top;
+    }
+    for (const fs::path& folder : {absolute / "SDMMC", absolute / "SDMMC" / "Trovika"}) {
+        if (missing(folder)) return folder;
+    }
+    return {};
+}
+
+}  // namespace
+
+bool LayOutDemoDevice(const DemoDeviceOptions& options, std::string& error) {
+    error.clear();
+    const fs::path made = FirstMissingFolder(options.root);
+    if (LayOut(options, error)) return true;
+    std::error_code ec;
+    if (!made.empty()) fs::remove_all(made, ec);
+    return false;
 }

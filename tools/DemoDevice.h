@@ -10,7 +10,9 @@
 // landmark models, and compiled again only when the extract changed, else a
 // small synthetic one; an extract that cannot be compiled or has no roads
 // leaves the whole device as it was), and in the registry store the GPS intermediate
-// driver's keys naming gpsd's stream "GPD1".
+// driver's keys naming gpsd's stream "GPD1". The GPS receiver is the one
+// the options name, or none (GPS use off), in "default.opt" and in the
+// user settings kept from an earlier run alike.
 //
 // Running it again over a laid-out root gives the same layout: the links and
 // "default.opt" are replaced, the map set is written afresh, and what the
@@ -31,7 +33,8 @@ struct DemoDeviceOptions {
     std::string program;
     // Host folder whose "*.ttf" files become the program's fonts.
     std::string fontFolder = "/usr/share/fonts/truetype/ttf-bitstream-vera";
-    // Folder name of the map set inside the program folder.
+    // Folder name of the map set inside the program folder; it becomes the
+    // last used set in the settings.
     std::string mapSetName = "Demo";
     // Host path of the OpenStreetMap extract the map set is compiled from;
     // empty for the synthetic map set.
@@ -40,6 +43,10 @@ struct DemoDeviceOptions {
     std::string osmProductName = "Monaco";
     // Buildings of the extract shown by a landmark model (name, model number).
     std::map<std::string, int32_t> landmarks = {{"H\xC3\xB4tel de Paris", 1}};
+    // The GPS receiver's port ("COM2:", "GPD1:" for gpsd's stream); empty
+    // for none, so that the program does not wait for one and offers to
+    // simulate a drive instead.
+    std::string gpsPort;
 };
 
 // Device paths in the laid-out root.
@@ -55,7 +62,9 @@ inline constexpr const char* kDemoCarModel = "car.dx";
 std::string OsmExtractProductName(const std::string& path);
 
 // Lays out the device; false with a message in `error` when something cannot
-// be made. The device root the platform layer uses is left as it was. The
-// start position (last fix and map centre) is the middle of the map set's
-// first layer (the roads of a compiled set).
+// be made, and then the folders it made are gone again. The device root the
+// platform layer uses is left as it was. The start position (last fix, map
+// centre and the coordinates offered for a destination) is the start the
+// compiled set's information gives (the road nearest the middle of the
+// extract), else the middle of the map set's first layer.
 bool LayOutDemoDevice(const DemoDeviceOptions& options, std::string& error);

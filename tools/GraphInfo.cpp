@@ -70,7 +70,7 @@ std::vector<std::string> Names(const std::string& folder, const char* pattern) {
 
 }  // namespace
 
-std::string DescribeGraphSet(const std::string& mapSetPath, int flagSet) {
+std::string DescribeGraphSet(const std::string& mapSetPath, int flagSet, int* loadResult) {
     std::string out;
     MapFolderSet folders;
     folders.Scan(mapSetPath);
@@ -89,6 +89,7 @@ std::string DescribeGraphSet(const std::string& mapSetPath, int flagSet) {
 
     GraphManager manager(&folders, 0);
     const int loaded = manager.LoadGraphs();
+    if (loadResult != nullptr) *loadResult = loaded;
     if (loaded != 0) {
         Append(out, "no graph loaded (%d)\n", loaded);
         return out;

@@ -8,5 +8,8 @@
 #include <string>
 
 // The report of the map set at a device path; flagSet >= 0 also loads that
-// arc-flag set. Files that fail to open are listed with their code.
-std::string DescribeGraphSet(const std::string& mapSetPath, int flagSet);
+// arc-flag set. Files that fail to open are listed with their code;
+// `loadResult`, when given, receives the graph manager's load result (0:
+// the graphs were loaded).
+std::string DescribeGraphSet(const std::string& mapSetPath, int flagSet,
+                             int* loadResult = nullptr);

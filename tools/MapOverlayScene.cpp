@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/Path.h"
 #include "mapdata/GeometryMeasurements.h"
 #include "mapdata/GpsLogFileReader.h"
 #include "mapdata/GpsLogIndex.h"
@@ -124,7 +125,27 @@ bool MapOverlayScene::Build(const MapOverlaySceneOptions& options, MapSetFrame& 
         if (c->Start() == 1) c->Wait();
         p.route = c->TakeResult();
         if (c->GetResultCode() != kRouteFound || p.route == nullptr) {
-            error = "no route found (" + std::to_string(c->GetResultCode()) + ")";
+            // An end off the map is the likely cause, and the one to name.
+            const RectD& bounds = map.WorldBounds();
+            const struct {
+                const char* name;
+                double lon, lat;
+            } ends[] = {{"start", from.longitude, from.latitude},
+                        {"end", to.longitude, to.latitude}};
+            for (const auto& end : ends) {
+                if (end.lon >= bounds.x0 && end.lon <= bounds.x1 && end.lat >= bounds.y0 &&
+                    end.lat <= bounds.y1)
+                    continue;
+                std::snprintf(line, sizeof line,
+                              "--route: the %s %.5f,%.5f lies off the map (%.5f .. %.5f E, "
+                              "%.5f .. %.5f N)",
+                              end.name, end.lon, end.lat, bounds.x0, bounds.x1, bounds.y0,
+                              bounds.y1);
+                error = line;
+                return false;
+            }
+            error = "--route: no route found between its ends (result " +
+                    std::to_string(c->GetResultCode()) + ")";
             return false;
         }
         p.roads = std::make_unique<LayerRoadAttributeCache>(map, 0);
@@ -158,7 +179,8 @@ bool MapOverlayScene::Build(const MapOverlaySceneOptions& options, MapSetFrame& 
     if (!options.trackFile.empty()) {
         GpsLogFileReader log;
         if (!log.Open(options.trackFile)) {
-            error = options.trackFile + ": not a track file";
+            error = "--track " + options.trackFile +
+                    (IsFile(options.trackFile) ? ": not a track file" : ": no such file");
             return false;
         }
         GpsLogIndex index(log);

@@ -32,6 +32,7 @@
 #include <ctime>
 #include <exception>
 #include <new>
+#include <optional>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -612,11 +613,90 @@ int64_t Perimeter(const Rect& box, std::pair<int32_t, int32_t> p) {
     return 2 * w + h + bottom;
 }
 
-// The sea polygons of the coastline: land lies left of a coastline way, so
-// a chain that leaves the box is closed by walking the box clockwise from its
-// end to the next chain's start; closed rings turning counter-clockwise are
-// islands, cut out of the sea that holds them. Without open chains but with
-// islands, the whole box is sea.
+// Whether a point lies on the box's outline.
+bool OnOutline(const Rect& box, std::pair<int32_t, int32_t> p) {
+    return p.first == box.x0 || p.first == box.x1 || p.second == box.y0 || p.second == box.y1;
+}
+
+// A coastline chain clipped to the box: the runs of it inside, each running
+// from where it enters (or starts) to where it leaves (or ends). A crossing
+// is put exactly on the outline, so that the walk along the outline meets it.
+struct CoastPiece {
+    Points points;
+    bool startLoose = false;  // the chain starts inside the box
+    bool endLoose = false;    // the chain ends inside the box
+};
+
+std::vector<CoastPiece> ClipToBox(const Points& chain, const Rect& box) {
+    std::vector<CoastPiece> pieces;
+    const auto at = [&box](double x, double y) {
+        std::pair<int32_t, int32_t> p{static_cast<int32_t>(std::lround(x)),
+                                      static_cast<int32_t>(std::lround(y))};
+        p.first = std::clamp(p.first, box.x0, box.x1);
+        p.second = std::clamp(p.second, box.y0, box.y1);
+        // Onto the side it crossed: the nearest one.
+        const int32_t d[4] = {p.first - box.x0, box.x1 - p.first, p.second - box.y0,
+                              box.y1 - p.second};
+        const int side = int(std::min_element(d, d + 4) - d);
+        if (side == 0) p.first = box.x0;
+        if (side == 1) p.first = box.x1;
+        if (side == 2) p.second = box.y0;
+        if (side == 3) p.second = box.y1;
+        return p;
+    };
+    bool open = false;
+    for (size_t i = 0; i + 1 < chain.size(); ++i) {
+        const double ax = chain[i].first, ay = chain[i].second;
+        const double dx = chain[i + 1].first - ax, dy = chain[i + 1].second - ay;
+        // Liang-Barsky: the part of the segment inside the box.
+        double t0 = 0.0, t1 = 1.0;
+        bool inside = true;
+        const double p[4] = {-dx, dx, -dy, dy};
+        const double q[4] = {ax - box.x0, box.x1 - ax, ay - box.y0, box.y1 - ay};
+        for (int k = 0; k < 4 && inside; ++k) {
+            if (p[k] == 0.0) {
+                inside = q[k] >= 0.0;
+            } else if (p[k] < 0.0) {
+                t0 = std::max(t0, q[k] / p[k]);
+            } else {
+                t1 = std::min(t1, q[k] / p[k]);
+            }
+        }
+        if (!inside || t0 > t1) {
+            open = false;
+            continue;
+        }
+        if (!open) {
+            CoastPiece piece;
+            piece.points.push_back(t0 > 0.0 ? at(ax + t0 * dx, ay + t0 * dy) : chain[i]);
+            piece.startLoose = i == 0 && t0 == 0.0 && !OnOutline(box, chain[i]);
+            pieces.push_back(std::move(piece));
+            open = true;
+        }
+        Points& points = pieces.back().points;
+        const std::pair<int32_t, int32_t> out =
+            t1 < 1.0 ? at(ax + t1 * dx, ay + t1 * dy) : chain[i + 1];
+        if (points.back() != out) points.push_back(out);
+        if (t1 < 1.0) open = false;
+    }
+    if (open) pieces.back().endLoose = !OnOutline(box, chain.back());
+    std::erase_if(pieces, [](const CoastPiece& c) { return c.points.size() < 2; });
+    return pieces;
+}
+
+// The sea polygons of the coastline in the extract's box: land lies left of
+// a coastline way, so each run of coast inside the box is closed by walking
+// the outline clockwise from where it leaves to where the next run enters;
+// closed rings turning counter-clockwise are islands, cut out of the sea
+// that holds them. Without any coast but islands, the whole box is sea.
+//
+// A cut extract holds only the coast near its box: a run that starts or ends
+// inside the box well away from its outline, or runs that do not take turns
+// leaving and entering along the outline, mean coast is missing, and the
+// side the sea lies on is not known: then there is no sea, since land drawn
+// as sea is worse than sea left as land. A run that ends just short of the
+// outline (an extract that keeps only the nodes inside) is taken to the
+// nearest side.
 std::vector<std::vector<Points>> SeaPolygons(std::vector<Coastline> ways, const Rect& box) {
     // Join ways end to start by node id, growing each chain at both ends.
     std::vector<bool> used(ways.size(), false);
@@ -650,25 +730,44 @@ std::vector<std::vector<Points>> SeaPolygons(std::vector<Coastline> ways, const 
         closed.push_back(c.first == c.last);
     }
 
+    const int64_t w = int64_t(box.x1) - box.x0;
+    const int64_t h = int64_t(box.y1) - box.y0;
+    const int64_t total = 2 * (w + h);
+    if (box.IsEmpty() || w <= 0 || h <= 0) return {};
+    // How far short of the outline a loose end may stop.
+    const int64_t reach = std::max(w, h) / 50;
+    const auto nearOutline = [&](std::pair<int32_t, int32_t> p) {
+        return std::min({int64_t(p.first) - box.x0, box.x1 - int64_t(p.first),
+                         int64_t(p.second) - box.y0, box.y1 - int64_t(p.second)}) <= reach;
+    };
+
     std::vector<Points> islands;
     std::vector<Points> open;
+    bool anyOpen = false;
     for (size_t i = 0; i < chains.size(); ++i) {
         if (closed[i]) {
             Points ring = Ring(chains[i]);
             if (!ring.empty() && DoubleArea(ring) > 0) islands.push_back(std::move(ring));
-        } else if (chains[i].size() >= 2) {
-            open.push_back(chains[i]);
+            continue;
+        }
+        if (chains[i].size() < 2) continue;
+        anyOpen = true;
+        for (CoastPiece& piece : ClipToBox(chains[i], box)) {
+            if ((piece.startLoose && !nearOutline(piece.points.front())) ||
+                (piece.endLoose && !nearOutline(piece.points.back()))) {
+                return {};
+            }
+            open.push_back(std::move(piece.points));
         }
     }
-    if (open.empty() && islands.empty()) return {};
+    if (open.empty() && (anyOpen || islands.empty())) return {};
 
     const std::pair<int32_t, int32_t> corners[4] = {
         {box.x0, box.y1}, {box.x1, box.y1}, {box.x1, box.y0}, {box.x0, box.y0}};
-    const int64_t w = int64_t(box.x1) - box.x0;
-    const int64_t h = int64_t(box.y1) - box.y0;
-    const int64_t total = 2 * (w + h);
-    if (total == 0) return {};
     const int64_t cornerAt[4] = {0, w, w + h, 2 * w + h};
+    const auto clockwise = [&](int64_t from, int64_t to) {
+        return ((to - from) % total + total) % total;
+    };
 
     std::vector<std::vector<Points>> seas;
     if (open.empty()) {
@@ -683,22 +782,27 @@ std::vector<std::vector<Points>> SeaPolygons(std::vector<Coastline> ways, const 
                 done[current] = true;
                 ring.insert(ring.end(), open[current].begin(), open[current].end());
                 const int64_t from = Perimeter(box, open[current].back());
-                // The chain whose start comes next clockwise.
+                // The run whose start comes next clockwise.
                 size_t next = first;
                 int64_t best = total + 1;
                 for (size_t j = 0; j < open.size(); ++j) {
                     if (done[j] && j != first) continue;
-                    const int64_t d =
-                        ((Perimeter(box, open[j].front()) - from) % total + total) % total;
+                    const int64_t d = clockwise(from, Perimeter(box, open[j].front()));
                     if (d < best) {
                         best = d;
                         next = j;
                     }
                 }
+                // Another run leaving before that start: the coast does not
+                // take turns leaving and entering.
+                for (size_t j = 0; j < open.size(); ++j) {
+                    if (j != current && clockwise(from, Perimeter(box, open[j].back())) < best)
+                        return {};
+                }
                 // The corners passed on the way, in clockwise order.
                 std::vector<std::pair<int64_t, int>> passed;
                 for (int c = 0; c < 4; ++c) {
-                    const int64_t d = ((cornerAt[c] - from) % total + total) % total;
+                    const int64_t d = clockwise(from, cornerAt[c]);
                     if (d > 0 && d < best) passed.push_back({d, c});
                 }
                 std::sort(passed.begin(), passed.end());
@@ -734,6 +838,32 @@ public:
     std::map<osmium::object_id_type, int32_t> boundaryWays;  // way -> admin level
     Rect nodeBounds;
     const OsmGraph* graph = nullptr;
+    // Without bounds in its header, where the extract was cut is told by its
+    // tagged nodes that no way takes in: a cut keeps such a node only when
+    // it lies inside, whereas a way crossing the cut keeps its nodes
+    // outside. Kept only for such an extract.
+    bool findCut = false;
+    struct TaggedNode {
+        osmium::object_id_type id;
+        int32_t x, y;
+        bool inWay;
+    };
+    std::vector<TaggedNode> taggedNodes;  // in id order once the ways begin
+    bool taggedSorted = false;
+
+    // The bounds of the tagged nodes that no way takes in.
+    Rect LooseNodeBounds() const {
+        Rect r;
+        for (const TaggedNode& n : taggedNodes) {
+            if (n.inWay) continue;
+            if (r.IsEmpty()) {
+                r = Rect{n.x, n.y, n.x, n.y};
+            } else {
+                r.Extend(n.x, n.y);
+            }
+        }
+        return r;
+    }
 
     void node(const osmium::Node& node) {
         if (!node.location().valid()) return;
@@ -746,6 +876,7 @@ public:
         }
         const osmium::TagList& tags = node.tags();
         if (tags.empty()) return;
+        if (findCut) taggedNodes.push_back({node.id(), x, y, false});
         const WrittenGeometry point{1, {{x, y}}, {}};
         AddPoi(tags, 'n', node.id(), point);
         int32_t place = Lookup(tags["place"], {{"city", 1},
@@ -764,6 +895,16 @@ public:
     }
 
     void way(const osmium::Way& way) {
+        if (findCut && !taggedNodes.empty()) {
+            const auto byId = [](const TaggedNode& a, const TaggedNode& b) { return a.id < b.id; };
+            if (!taggedSorted) std::sort(taggedNodes.begin(), taggedNodes.end(), byId);
+            taggedSorted = true;
+            for (const osmium::NodeRef& ref : way.nodes()) {
+                const auto at = std::lower_bound(taggedNodes.begin(), taggedNodes.end(),
+                                                 TaggedNode{ref.ref(), 0, 0, false}, byId);
+                if (at != taggedNodes.end() && at->id == ref.ref()) at->inWay = true;
+            }
+        }
         const osmium::TagList& tags = way.tags();
         if (tags.empty()) return;
         // A way needs two located nodes to be a line; one whose nodes fall on
@@ -1022,7 +1163,42 @@ struct OsmData {
     std::string date;
     std::string compiled;  // the day of the compilation, YYYY-MM-DD (UTC)
     GeocoderSource addresses;
+    // Where a device starts on the map: the point of a road nearest the
+    // middle of the extract's bounds (a car's road when there is one).
+    std::optional<std::pair<int32_t, int32_t>> start;
 };
+
+// The point of the road pieces nearest (x, y): of those in `preferred` when
+// any is, else of any piece on the graph.
+std::optional<std::pair<int32_t, int32_t>> NearestRoadPoint(
+    const std::map<int64_t, std::vector<OsmRoadPiece>>& pieces,
+    const std::vector<bool>& preferred, double x, double y) {
+    std::optional<std::pair<int32_t, int32_t>> best[2];
+    double bestDistance[2] = {-1, -1};
+    for (const auto& [way, list] : pieces) {
+        for (const OsmRoadPiece& piece : list) {
+            if (piece.edgeId == 0) continue;
+            const int rank = piece.edgeId < preferred.size() && preferred[piece.edgeId] ? 0 : 1;
+            for (size_t i = 0; i + 1 < piece.points.size(); ++i) {
+                const double ax = piece.points[i].first, ay = piece.points[i].second;
+                const double dx = piece.points[i + 1].first - ax;
+                const double dy = piece.points[i + 1].second - ay;
+                const double length2 = dx * dx + dy * dy;
+                const double t =
+                    length2 > 0 ? std::clamp(((x - ax) * dx + (y - ay) * dy) / length2, 0.0, 1.0)
+                                : 0.0;
+                const double px = ax + t * dx, py = ay + t * dy;
+                const double d = (px - x) * (px - x) + (py - y) * (py - y);
+                if (bestDistance[rank] < 0 || d < bestDistance[rank]) {
+                    bestDistance[rank] = d;
+                    best[rank] = std::pair{static_cast<int32_t>(std::lround(px)),
+                                           static_cast<int32_t>(std::lround(py))};
+                }
+            }
+        }
+    }
+    return best[0] ? best[0] : best[1];
+}
 
 // The features and, from the same reads, the addresses.
 bool ReadOsm(const std::string& input, const OsmGraph& graph, long memoryLimitMiB, OsmData& data,
@@ -1078,6 +1254,7 @@ bool ReadOsm(const std::string& input, const OsmGraph& graph, long memoryLimitMi
         locations.ignore_errors();
         osmium::io::Reader reader{file, osmium::io::read_meta::no};
         const osmium::io::Header header = reader.header();
+        collector.findCut = !header.box().valid();
         MemoryWatch watch{memoryLimitMiB};
         osmium::apply(reader, watch, locations, collector, addressObjects,
                       areas.handler([&collector, &addressObjects](osmium::memory::Buffer&& buffer) {
@@ -1097,11 +1274,15 @@ bool ReadOsm(const std::string& input, const OsmGraph& graph, long memoryLimitMi
         error = input + ": not readable OpenStreetMap data: " + OneLine(e.what());
         return false;
     }
-    if (data.box.IsEmpty()) data.box = collector.nodeBounds;
-    Rect coast = data.box;
-    for (const Coastline& c : collector.coastlines) Hull({2, c.points, {}}, coast);
+    if (data.box.IsEmpty()) {
+        // The sea is closed inside where the extract was cut, where its
+        // coast is whole; the bounds of every node reach out to the far
+        // ends of the ways that cross the cut.
+        const Rect cut = collector.LooseNodeBounds();
+        data.box = cut.x0 < cut.x1 && cut.y0 < cut.y1 ? cut : collector.nodeBounds;
+    }
     int64_t seaId = 0;
-    for (std::vector<Points>& sea : SeaPolygons(collector.coastlines, coast)) {
+    for (std::vector<Points>& sea : SeaPolygons(collector.coastlines, data.box)) {
         Feature f;
         f.layer = kWater;
         f.kind = 1;
@@ -1416,6 +1597,11 @@ struct Writer {
                               kOsmAttribution + "\r\nlicence=ODbL 1.0\r\n";
         if (!data.date.empty()) mapInfo += "data=" + data.date + "\r\n";
         mapInfo += "compiled=" + data.compiled + "\r\n";
+        if (data.start) {
+            mapInfo += std::string(kMapInfoStartKey) + "=" +
+                       DoubleToString(data.start->first / 100000.0) + "," +
+                       DoubleToString(data.start->second / 100000.0) + "\r\n";
+        }
         if (!WriteDeviceText(JoinPath(base, "map.inf"), mapInfo)) {
             return Fail("cannot write map.inf");
         }
@@ -1468,6 +1654,12 @@ bool Compile(const OsmCompileOptions& options, OsmCompileResult* result, std::st
     // way than through the join below (a failed read, the memory limit)
     // asks them to stop, so that the error is not held up by searches no
     // one wants.
+    std::vector<bool> carEdges;
+    for (const OsmGraphEdge& edge : graph.edges) {
+        if (!edge.car) continue;
+        if (edge.edgeId >= carEdges.size()) carEdges.resize(edge.edgeId + 1);
+        carEdges[edge.edgeId] = true;
+    }
     std::vector<OsmGraphEdge>().swap(graph.edges);
     malloc_trim(0);
     EncodedGraph flagged;
@@ -1503,8 +1695,12 @@ bool Compile(const OsmCompileOptions& options, OsmCompileResult* result, std::st
         error = graphError;
         return false;
     }
+    data.start = NearestRoadPoint(graph.pieces, carEdges,
+                                  data.box.x0 + (double(data.box.x1) - data.box.x0) / 2,
+                                  data.box.y0 + (double(data.box.y1) - data.box.y0) / 2);
     // From here on only the encoded graph is written.
     std::map<int64_t, std::vector<OsmRoadPiece>>().swap(graph.pieces);
+    std::vector<bool>().swap(carEdges);
     if (options.onStep) options.onStep("addresses read");
     // The flags' searches grow the peak too: the limit holds while they end.
     while (graphBuilt && !flagsDone.load()) {

@@ -108,6 +108,10 @@ struct OsmCompileResult {
 // footprint's centre.
 // The attribution every map set made from OpenStreetMap data carries.
 inline constexpr const char* kOsmAttribution = "\xC2\xA9 OpenStreetMap contributors";
+// The key of "map.inf" that gives where a device starts on the map, as
+// "LON,LAT" in degrees: the point of a road nearest the middle of the
+// extract's bounds.
+inline constexpr const char* kMapInfoStartKey = "start";
 // Layer names in layer-file order.
 const std::vector<std::string>& OsmMapLayerNames();
 

@@ -95,8 +95,15 @@ public:
     }
     // Fills the triangle (a, b, c) with a darker one-pixel rim.
     void Triangle(const double (&p)[3][2], uint32_t rgb) {
-        for (int32_t y = 0; y < height_; ++y) {
-            for (int32_t x = 0; x < width_; ++x) {
+        double length[3];
+        for (int i = 0; i < 3; ++i)
+            length[i] = std::hypot(p[(i + 1) % 3][0] - p[i][0], p[(i + 1) % 3][1] - p[i][1]);
+        const Box box = Bounds(std::min({p[0][0], p[1][0], p[2][0]}),
+                               std::max({p[0][0], p[1][0], p[2][0]}),
+                               std::min({p[0][1], p[1][1], p[2][1]}),
+                               std::max({p[0][1], p[1][1], p[2][1]}));
+        for (int32_t y = box.y0; y < box.y1; ++y) {
+            for (int32_t x = box.x0; x < box.x1; ++x) {
                 const double px = x + 0.5, py = y + 0.5;
                 double least = 1e9;
                 bool inside = true;
@@ -104,8 +111,7 @@ public:
                     const double* a = p[i];
                     const double* b = p[(i + 1) % 3];
                     const double ex = b[0] - a[0], ey = b[1] - a[1];
-                    const double length = std::hypot(ex, ey);
-                    const double side = ((px - a[0]) * ey - (py - a[1]) * ex) / length;
+                    const double side = ((px - a[0]) * ey - (py - a[1]) * ex) / length[i];
                     if (side > 0) inside = false;
                     least = std::min(least, -side);
                 }
@@ -115,8 +121,9 @@ public:
     }
     void Disc(double cx, double cy, double radius, double ring, uint32_t ringRgb,
               uint32_t fillRgb) {
-        for (int32_t y = 0; y < height_; ++y) {
-            for (int32_t x = 0; x < width_; ++x) {
+        const Box box = Bounds(cx - radius, cx + radius, cy - radius, cy + radius);
+        for (int32_t y = box.y0; y < box.y1; ++y) {
+            for (int32_t x = box.x0; x < box.x1; ++x) {
                 const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
                 if (d <= radius) Put(x, y, Pixel(d > radius - ring ? ringRgb : fillRgb));
             }
@@ -144,6 +151,22 @@ public:
     std::vector<uint32_t> Take() { return std::move(pixels_); }
 
 private:
+    // The pixels whose centres may lie within [x0, x1] x [y0, y1], a pixel
+    // more on each side, clipped to the canvas: a shape's pixel tests run
+    // over its own box, not the whole picture (an arrow's stroke is a few
+    // hundred discs).
+    struct Box {
+        int32_t x0, y0, x1, y1;
+    };
+    Box Bounds(double x0, double x1, double y0, double y1) const {
+        auto low = [](double v, int32_t size) {
+            return static_cast<int32_t>(std::clamp(std::floor(v) - 1, 0.0, double(size)));
+        };
+        auto high = [](double v, int32_t size) {
+            return static_cast<int32_t>(std::clamp(std::ceil(v) + 1, 0.0, double(size)));
+        };
+        return {low(x0, width_), low(y0, height_), high(x1, width_), high(y1, height_)};
+    }
     // Distance of the pixel centre inside the rounded rectangle's edge;
     // negative outside it.
     static double Inset(int32_t x, int32_t y, int32_t x0, int32_t y0, int32_t x1, int32_t y1,

@@ -146,6 +146,7 @@ Frame* MakeFrame(Panel* content, ImageButton* button1, ImageButton* button2) {
 void SetMessageBoxesSilent(bool silent) { g_silent = silent; }
 bool MessageBoxesSilent() { return g_silent; }
 void SetMessageBoxesPrinted(bool printed) { g_printed = printed; }
+bool MessageBoxesPrinted() { return g_printed; }
 
 std::string InsertMessageArgument(const std::string& text, const std::string& argument) {
     const size_t at = text.find("%s");

@@ -35,6 +35,7 @@ bool MessageBoxesSilent();
 // 0 (button 1) when button 1 is its only button, else 1, as the back key
 // answers. Silent mode goes first. Off at start.
 void SetMessageBoxesPrinted(bool printed);
+bool MessageBoxesPrinted();
 
 // The text with its first "%s" replaced by the argument, which is cut to at
 // most 64 bytes (at a UTF-8 character boundary) followed by "~" when it is

@@ -25,6 +25,7 @@
 #include "mapscreen/StartUpDlg.h"
 #include "navigation/NavigationController.h"
 #include "platform/clock.h"
+#include "support/CachedDemoDevice.h"
 #include "support/MonacoPlaces.h"
 #include "support/ScopedEnv.h"
 #include "support/SharedData.h"
@@ -107,7 +108,7 @@ public:
         options.root = root_->HostRoot();
         options.program = "/proc/self/exe";
         options.osmExtract = MonacoExtract();
-        laidOut_ = LayOutDemoDevice(options, error_);
+        laidOut_ = LayOutCachedDemoDevice(options, error_);
     }
     static void TearDownTestSuite() {
         delete root_;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -24,6 +25,7 @@
 #include "dialogs/GPSConfigDlg.h"
 #include "dialogs/GPSInfoDlg.h"
 #include "dialogs/GPSSatInfoDlg.h"
+#include "dialogs/GpsInfoTexts.h"
 #include "dialogs/MainOptionsDlg.h"
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
@@ -114,6 +116,7 @@ TEST(GpsStartup, TheReceiverOpensTheConfiguredPortAndItsLastFixOutlivesTheRun) {
     std::string logs;
     bool recording = false;
     bool loggedHeard = false;
+    int64_t runOffset = 0;
     auto mainView = [&](StartupProgram& program) {
         GpsReceiver* gps = program.GetGpsReceiver();
         ASSERT_NE(nullptr, gps);
@@ -139,6 +142,7 @@ TEST(GpsStartup, TheReceiverOpensTheConfiguredPortAndItsLastFixOutlivesTheRun) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         loggedHeard = SecondHeard(*gps) >= logged;
+        runOffset = platform::GetTimeOffsetMs();
         gps->RemovePositionListener(&positions);
         longitude = gps->Longitude();
         latitude = gps->Latitude();
@@ -154,6 +158,11 @@ TEST(GpsStartup, TheReceiverOpensTheConfiguredPortAndItsLastFixOutlivesTheRun) {
     EXPECT_NEAR(11516666, positions.longitude, 200);
     EXPECT_NEAR(48117300, positions.latitude, 200);
     EXPECT_EQ(84, positions.course);
+    // The fix's date moved the program's clock (the test's clock stands in
+    // 1970) for the run only: a program brought up after it in this process
+    // starts on the host's time.
+    EXPECT_NE(runOffset, 0);
+    EXPECT_EQ(platform::GetTimeOffsetMs(), 0);
     // What the receiver held at the end is what it saved.
     SettingsStore saved("\\SDMMC\\Trovika\\trovika.opt", "\\SDMMC\\Trovika\\default.opt");
     EXPECT_NEAR(longitude * 1e-6, saved.GetDouble(SettingSection::Gps, SettingKey::GpsX), 2e-6);
@@ -169,6 +178,66 @@ TEST(GpsStartup, TheReceiverOpensTheConfiguredPortAndItsLastFixOutlivesTheRun) {
     const std::string gpx = root.ReadFile(logs + "\\drive.gpx");
     EXPECT_NE(gpx.find("<trkpt lat=\"48.117"), std::string::npos) << gpx;
     EXPECT_NE(gpx.find("lon=\"11.516"), std::string::npos) << gpx;
+}
+
+// A receiver standing still that leaves speed and course empty, then loses
+// the sky: its RMC goes void and its GGA stops.
+std::string StandingSecond(int n, bool fixed) {
+    const int t = (kFirstSecond + n) % 86400;
+    char time[16];
+    std::snprintf(time, sizeof time, "%02d%02d%02d", t / 3600, t / 60 % 60, t % 60);
+    if (!fixed) return NmeaSentence(std::string("GPRMC,") + time + ",V,,,,,,,131226,,,N") + "\r\n";
+    const std::string where = "4344.300,N,00725.500,E";
+    return NmeaSentence(std::string("GPGGA,") + time + "," + where + ",1,08,0.9,40.0,M,46.9,M,,") +
+           "\r\n" + NmeaSentence(std::string("GPRMC,") + time + ",A," + where + ",,,131226,,,A") +
+           "\r\n";
+}
+
+TEST(GpsStartup, AStandingReceiversFixesAreRecordedAndAVoidRmcEndsTheFix) {
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.Ok());
+    ScopedEnv com2("TROVIKA_COM2", pty.SlavePath().c_str());
+    std::atomic<int> written{0};
+    std::atomic<bool> fixed{true};
+    PtyLineWriter writer(pty, [&](int) { return StandingSecond(written++, fixed); });
+    platform::ManualClock clock(5000);
+    platform::ScopedClock scoped(clock);
+    TempDeviceRoot root;
+    ASSERT_TRUE(LayOutDeviceWithGpsOnCom2(root));
+
+    std::string logs;
+    int32_t stateWithFix = -1, stateAfter = -1;
+    auto mainView = [&](StartupProgram& program) {
+        GpsReceiver* gps = program.GetGpsReceiver();
+        ASSERT_NE(nullptr, gps);
+        logs = program.GetGpsLogger()->GetLogsFolder();
+        program.ConfigureGpsLogger(3, 1);
+        program.StartGpsLog("standing");
+        auto runUntil = [&](const std::function<bool()>& done) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!done() && std::chrono::steady_clock::now() < deadline) {
+                clock.Advance(300);
+                Application::Current()->timers->Dispatch();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        };
+        const int logged = written + 3;
+        runUntil([&] { return gps->FixState() == 1 && written > logged; });
+        stateWithFix = gps->FixState();
+        program.StopGpsLog();
+        fixed = false;
+        const int lost = written + 2;
+        runUntil([&] { return gps->FixState() == 0 && written > lost; });
+        stateAfter = gps->FixState();
+    };
+    std::vector<std::string> messages;
+    EXPECT_TRUE(RunStartupProgram(mainView, messages)) << ::testing::PrintToString(messages);
+
+    EXPECT_EQ(1, stateWithFix);
+    // Every fix went into the log and its GPX, course and speed unknown.
+    const std::string gpx = root.ReadFile(logs + "\\standing.gpx");
+    EXPECT_NE(gpx.find("<trkpt lat=\"43.738"), std::string::npos) << gpx;
+    EXPECT_EQ(0, stateAfter) << "void RMC sentences without a GGA kept the fix";
 }
 
 // A second of a receiver that combines GPS and GLONASS and ends its lines
@@ -262,6 +331,47 @@ TEST(GpsStartup, AReceiverOfSeveralSystemsThatGoesAwayIsLostAndHeardAgainWhenItC
     EXPECT_EQ((std::vector<int32_t>{1, 0, 1}), heard.states);
 }
 
+TEST(GpsStartup, TheStartUpCheckKeepsAConfiguredReceiverOfSeveralSystemsWithLfLineEnds) {
+    // "COM2:", the configured port, has a receiver of GPS and GLONASS that
+    // ends its lines with LF; "COM7:", the last place the check looks, has
+    // a plain GPS receiver that would be taken if the first were refused.
+    PseudoTerminal combined, plain;
+    ASSERT_TRUE(combined.Ok());
+    ASSERT_TRUE(plain.Ok());
+    ScopedEnv com2("TROVIKA_COM2", combined.SlavePath().c_str());
+    ScopedEnv com7("TROVIKA_COM7", plain.SlavePath().c_str());
+    std::atomic<int> written{0};
+    PtyLineWriter combinedWriter(combined, [&](int) { return CombinedSecond(written++, 7); });
+    PtyLineWriter plainWriter(plain, [&](int) { return OneSecond(written++); });
+    platform::ManualClock clock(5000);
+    platform::ScopedClock scoped(clock);
+    TempDeviceRoot root;
+    ASSERT_TRUE(LayOutDeviceWithGpsOnCom2(root));
+
+    std::string port;
+    int32_t longitude = 0;
+    auto mainView = [&](StartupProgram& program) {
+        GpsReceiver* gps = program.GetGpsReceiver();
+        ASSERT_NE(nullptr, gps);
+        port = gps->GetPortName();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (gps->FixState() != 1 && std::chrono::steady_clock::now() < deadline) {
+            clock.Advance(300);
+            Application::Current()->timers->Dispatch();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        longitude = gps->Longitude();
+    };
+    std::vector<std::string> messages;
+    EXPECT_TRUE(RunStartupProgram(mainView, messages)) << ::testing::PrintToString(messages);
+
+    EXPECT_EQ("COM2:", port);
+    EXPECT_NEAR(7500000, longitude, 200);
+    SettingsStore saved("\\SDMMC\\Trovika\\trovika.opt", "\\SDMMC\\Trovika\\default.opt");
+    EXPECT_EQ("COM2:", saved.GetString(SettingSection::Gps, SettingKey::GpsPort));
+    EXPECT_EQ(4800, saved.GetInt(SettingSection::Gps, SettingKey::GpsPortSpeed));
+}
+
 // The start menu's GPS button and the options menu's pages as start-up
 // wires them, over the kit skin: the information page shows the fix that
 // arrives on "COM2:" (in Monaco, 43 deg 44.3' N 7 deg 25.5' E), the
@@ -281,6 +391,8 @@ std::string MonacoSecond(int n) {
 }
 
 TEST(GpsStartup, TheGpsPagesOfTheMenusShowTheReceiverAndItsSettings) {
+    // Monaco's zone on the host, none stored on the device.
+    ScopedEnv tz("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
     PseudoTerminal pty;
     ASSERT_TRUE(pty.Ok());
     ScopedEnv com2("TROVIKA_COM2", pty.SlavePath().c_str());
@@ -293,6 +405,7 @@ TEST(GpsStartup, TheGpsPagesOfTheMenusShowTheReceiverAndItsSettings) {
 
     std::string longitude, latitude, port, speed;
     bool infoPage = false, voicePage = false, configPage = false;
+    int32_t zoneHours = -99;
     auto mainView = [&](StartupProgram& program) {
         KitUi kit(320, 240, &root);
         LoadLayouts(&kit.Skin(), 320, 240, true);
@@ -303,6 +416,7 @@ TEST(GpsStartup, TheGpsPagesOfTheMenusShowTheReceiverAndItsSettings) {
         auto* info = dynamic_cast<GPSInfoDlg*>(page.get());
         infoPage = info != nullptr;
         ASSERT_NE(info, nullptr);
+        zoneHours = kZoneOffsets[size_t(info->ZoneRow())].hours;
         ui.Then([&](UiHarness&) {
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             while (info->Value("PosVal")->Text() == "-" &&
@@ -350,6 +464,8 @@ TEST(GpsStartup, TheGpsPagesOfTheMenusShowTheReceiverAndItsSettings) {
     EXPECT_TRUE(RunStartupProgram(mainView, messages)) << ::testing::PrintToString(messages);
 
     EXPECT_TRUE(infoPage);
+    // Times are told in the host's zone, an hour east of Greenwich.
+    EXPECT_EQ(1, zoneHours);
     // The seconds depend on where the receiver places the fix on the map.
     EXPECT_EQ(0u, longitude.rfind("E 7\u00B025'", 0)) << longitude;
     EXPECT_EQ(0u, latitude.rfind("N 43\u00B044'", 0)) << latitude;

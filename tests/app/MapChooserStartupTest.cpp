@@ -28,6 +28,12 @@ namespace {
 
 constexpr char kSecondSet[] = "\\SDMMC\\Trovika\\Zweite";
 
+// What the chooser shows of each set: the name its information gives over
+// its folder's name.
+std::string Shown(const std::string& set) {
+    return set == "Demo" ? "Monaco\r\nDemo" : "Zweite Karte\r\nZweite";
+}
+
 void Tap(Dialog& dialog, const UiElement* e) {
     const UiPoint at = e->GetAbsolutePos();
     const int x = at.x + e->Width() / 2, y = at.y + e->Height() / 2;
@@ -77,7 +83,7 @@ public:
         EXPECT_FALSE(chooser->BackBackButton()->IsVisible());
         for (int i = 0; i < map->StateCount(); ++i) {
             run_.shown.push_back(map->GetStateText());
-            if (map->GetStateText() == MapChooserDlg::StateText(run_.wanted)) break;
+            if (map->GetStateText() == Shown(run_.wanted)) break;
             Tap(*chooser, map);
         }
         Tap(*chooser, chooser->OkButton());
@@ -92,6 +98,7 @@ protected:
     void AddSecondSet() {
         CompleteMapSetOptions second;
         second.folder = kSecondSet;
+        second.productName = "Zweite Karte";
         second.town = true;
         ASSERT_TRUE(WriteCompleteMapSet(second));
     }
@@ -134,7 +141,7 @@ TEST_F(MapChooserStartupTest, TheChosenSetLoadsAndAChangeForgetsTheLastCountry) 
         EXPECT_EQ(run.choosers, 1);
         // The chooser opens on the last used set.
         ASSERT_FALSE(run.shown.empty());
-        EXPECT_EQ(run.shown.front(), MapChooserDlg::StateText(c.lastUsed));
+        EXPECT_EQ(run.shown.front(), Shown(c.lastUsed));
         EXPECT_EQ(run.opened, c.wanted);
         EXPECT_EQ(run.countryIdx, c.countryIdx);
         EXPECT_EQ(SavedSetting(SettingSection::Map, SettingKey::MapLastUsed), c.wanted);

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/RouteSimulationPoints.h"
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
 #include "gps/GpsReceiver.h"
@@ -509,6 +510,93 @@ TEST_F(NavigationMonacoTest, TheWayBackThroughTheSameJunctionsIsAnnouncedAsByAFr
     const std::vector<std::string> back = names(rig.log->said, out);
     EXPECT_EQ(back, names(fresh.said, 0));
     EXPECT_GT(back.size(), 2u) << "more than the arrival is said on the way back";
+}
+
+TEST_F(NavigationMonacoTest, ASimulatedDriveMovesAtTheSpeedItShowsAndSaysEachPromptAtItsDistance) {
+    // The demo drive's two places, the route simulated by the receiver as
+    // the map screen starts it, the receiver's timer at its usual 300 ms.
+    DrivePoint from;
+    DrivePoint to;
+    std::string error;
+    ASSERT_TRUE(
+        FindAddressPoint("\\Map", "La Condamine", "Boulevard Albert 1er", "5b", from, error))
+        << error;
+    ASSERT_TRUE(FindAddressPoint("\\Map", "Larvotto", "Avenue Princesse Grace", "10", to, error))
+        << error;
+    settings_->SetInt(SettingSection::Gps, SettingKey::GpsUsed, 0);
+    auto receiver = std::make_unique<GpsReceiver>(*settings_, timers_,
+                                                  std::make_unique<RouteSimulationPoints>());
+    struct Unhook {
+        NavigationController& nav;
+        GpsReceiver& receiver;
+        ~Unhook() { nav.RemoveListener(&receiver); }
+    } unhook{*nav_, *receiver};
+    receiver->SetMatchingMap(map_.get(), 0, true);
+    nav_->AddListener(receiver.get());
+    receiver->SetNavigator(nav_.get());
+    auto owned = std::make_unique<PromptLog>();
+    PromptLog& log = *owned;
+    VoiceGuide voice(*settings_, nullptr, std::move(owned));
+    DriveScreen screen(*nav_, voice, log);
+
+    env_.longitude = int32_t(std::lround(from.lon * 1e6));
+    env_.latitude = int32_t(std::lround(from.lat * 1e6));
+    Location destination = Location::MakePoint(true);
+    destination.x = int32_t(std::lround(to.lon * 1e6));
+    destination.y = int32_t(std::lround(to.lat * 1e6));
+    ASSERT_EQ(nav_->SetDestination(destination), 1);
+    ASSERT_EQ(nav_->CalculateRoute(true), 1);
+    ASSERT_TRUE(Collect());
+    ASSERT_EQ(listener_.Take(), Events({1, 5, 7})) << "result " << nav_->ResultCode();
+    ASSERT_TRUE(receiver->StartSimulation(nav_->CurrentRoute()));
+    receiver->AddPositionListener(&screen);
+
+    // The shown speed and the route left, each tenth of a second.
+    struct Moment {
+        int64_t ms;
+        int32_t speedKmh, remainingM;
+    };
+    std::vector<Moment> moments;
+    int64_t ms = 0;
+    while (nav_->GetNaviInfo() != nullptr && ms < 30 * 60 * 1000) {
+        clock_.Advance(100);
+        ms += 100;
+        timers_.Dispatch();
+        ASSERT_TRUE(Collect());
+        if (NaviInfoModel* model = nav_->GetNaviInfo();
+            model != nullptr && !screen.remainingS.empty())
+            moments.push_back({ms, receiver->SpeedKmh(), model->Progress().destinationM});
+    }
+    receiver->RemovePositionListener(&screen);
+    std::string heard;
+    for (const Said& said : log.said)
+        heard += said.prompt + " at " + std::to_string(said.distanceM) + " m, ";
+    SCOPED_TRACE(heard);
+    ASSERT_GT(moments.size(), 100u);
+
+    // Between the first fix on the route and the last before arriving the
+    // route left falls as fast as the shown speed says, within a tenth.
+    const Moment& first = moments.front();
+    const Moment& last = moments.back();
+    const double covered = first.remainingM - last.remainingM;
+    double shownMetres = 0;
+    for (size_t i = 1; i < moments.size(); ++i)
+        shownMetres += moments[i - 1].speedKmh / 3.6 * (moments[i].ms - moments[i - 1].ms) / 1000.0;
+    EXPECT_GT(covered, 1000.0) << "the drive crosses the town";
+    EXPECT_NEAR(covered, shownMetres, shownMetres * 0.1)
+        << "shown " << first.speedKmh << " km/h, " << (last.ms - first.ms) / 1000 << " s";
+    // Each prompt inside its band's window, none left for after the turn.
+    ASSERT_FALSE(log.said.empty());
+    for (const Said& said : log.said) {
+        const int32_t band = said.prompt.find("_200") != std::string::npos ? 200
+                             : said.prompt.find("_0") != std::string::npos ? 0
+                                                                           : -1;
+        if (band < 0) continue;
+        SCOPED_TRACE(said.prompt);
+        EXPECT_GT(said.distanceM, band - 5);
+        EXPECT_LT(said.distanceM, band + 60);
+    }
+    EXPECT_EQ(screen.recalculations, std::vector<int32_t>()) << "no recalculation";
 }
 
 // The route preferences switched to walking while a car route runs: the

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 #include <typeinfo>
@@ -215,6 +216,28 @@ TEST_F(OptionsStartupTest, EveryPageButtonOpensItsPage) {
     std::vector<std::string> expected;
     for (const auto& p : pages) expected.push_back(p.button);
     EXPECT_EQ(opened, expected);
+}
+
+// The about page of the demo device names the map set loaded by the name its
+// information gives (not its folder), whose data it is, under which licence
+// and when it was compiled.
+TEST_F(OptionsStartupTest, TheAboutPageNamesTheLoadedMapAndWhoseDataItIs) {
+    std::string versions;
+    Run([&](ProgramServices& program, MainViewDlg&) {
+        std::deque<Step> steps;
+        steps.push_back([](Dialog& menu) { TapNamed(menu, "Info"); });
+        steps.push_back([&](Dialog& page) {
+            if (UiElement* main = Named(&page, "Main")) versions = main->Text();
+            DemoDeviceRun::KeepFrame(page, "options-about");
+            page.OnBack();
+        });
+        steps.push_back([](Dialog& menu) { menu.OnBack(); });
+        RunOptions(program, std::move(steps));
+    });
+    EXPECT_NE(versions.find(", map Monaco\r\n"), std::string::npos) << versions;
+    const std::regex notice(
+        "\r\n\xC2\xA9 OpenStreetMap contributors, ODbL 1\\.0, compiled 20[0-9]{2}-[0-9]{2}-[0-9]{2}$");
+    EXPECT_TRUE(std::regex_search(versions, notice)) << versions;
 }
 
 // The map page over the compiled map set: the largest labels and the night

@@ -312,6 +312,51 @@ TEST_F(OwnExtractTest, ABadExtractIsRefusedAndLeavesTheDeviceAsItWas) {
     const Outcome missing = LayOut(root_.HostPath("\\extracts\\none.osm.pbf"));
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.out.find("none.osm.pbf: cannot open"), std::string::npos) << missing.out;
+
+    // Laid out on a folder that is not there yet, a bad extract leaves
+    // nothing behind: not the device's folders, not the folder itself.
+    const fs::path fresh = fs::path(root_.HostPath("\\extracts")) / "new" / "device";
+    for (const char* bad : {"none.osm.pbf", "truncated.osm.pbf"}) {
+        SCOPED_TRACE(bad);
+        const Outcome run = Tool("trovika_demo_device",
+                                 {"--osm", root_.HostPath(std::string("\\extracts\\") + bad),
+                                  fresh.string(), program_.string()});
+        EXPECT_EQ(run.status, 1) << run.out;
+        EXPECT_FALSE(fs::exists(fresh.parent_path())) << "a new folder stayed behind";
+    }
+}
+
+// Two extracts laid out one after the other as the run command lays out a
+// user's own (named after them): two map sets side by side, each under its
+// extract's name and telling it in its information; the later one is the
+// set the program opens next, and its start is on its own map.
+TEST_F(OwnExtractTest, TwoExtractsGiveTwoSetsUnderTheirOwnNames) {
+    std::string moved = kTown;
+    for (const auto& [from, to] : {std::pair{"lon=\"9.", "lon=\"11."}, {"minlon=\"8.9990", "minlon=\"10.9990"},
+                                   {"maxlon=\"9.0090", "maxlon=\"11.0090"}}) {
+        for (size_t at = moved.find(from); at != std::string::npos; at = moved.find(from, at))
+            moved.replace(at, std::strlen(from), to);
+    }
+    const fs::path other = root_.HostPath("\\extracts\\oakfield.osm.pbf");
+    WriteHost(other, OsmXmlToPbf(moved));
+    for (const fs::path& extract : {fs::path(extract_), other}) {
+        const Outcome run = Tool("trovika_demo_device", {"--osm", extract.string(), "--named",
+                                                         device_.string(), program_.string()});
+        ASSERT_EQ(run.status, 0) << run.out;
+    }
+    const fs::path folder = device_ / "SDMMC" / "Trovika";
+    for (const char* name : {"Brookfield", "Oakfield"}) {
+        SCOPED_TRACE(name);
+        const std::string info = ReadHost(folder / name / "map.inf");
+        EXPECT_NE(info.find(std::string("name=") + name + "\r\n"), std::string::npos) << info;
+        EXPECT_NE(info.find("copyright=\xC2\xA9 OpenStreetMap contributors"), std::string::npos);
+    }
+    EXPECT_FALSE(fs::exists(folder / "Demo"));
+    SettingsStore store("\\SDMMC\\Trovika\\trovika.opt", "\\SDMMC\\Trovika\\default.opt");
+    EXPECT_EQ(store.GetString(SettingSection::Map, SettingKey::MapLastUsed), "Oakfield");
+    const auto [x, y] = Position(SettingSection::Gps, SettingKey::GpsX, SettingKey::GpsY);
+    EXPECT_NEAR(x, 11.004, 0.005);
+    EXPECT_NEAR(y, 47.004, 0.005);
 }
 
 // The program saved its position in Brookfield; laid out again on another

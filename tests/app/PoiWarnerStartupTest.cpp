@@ -143,7 +143,6 @@ TEST(PoiWarnerStartup, TheReceiversFixesBringTheCameraAheadNearer) {
     Application::Current()->Run();
     EXPECT_TRUE(p->reachedMainView) << ::testing::PrintToString(p->messages);
     Application::Shutdown();
-    platform::SetTimeOffsetMs(0);
 
     EXPECT_TRUE(made);
     ASSERT_GE(heard.rounds.size(), 4u);

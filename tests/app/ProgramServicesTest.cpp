@@ -195,7 +195,9 @@ TEST(ProgramServices, GpsLoggerRecordsIntoTheLogsFolder) {
     s.GetGpsLogger()->OnSentence("$GPRMC,101500,A,5224.0000,N,01654.0000,E,20.0,45,150413,,*00");
     s.StopGpsLog();
     EXPECT_TRUE(root.Exists("\\SDMMC\\Trovika\\LOGS\\20130415_0001.glog"));
-    const std::string gpx = root.ReadFile("\\SDMMC\\Trovika\\LOGS\\20130415_0001.glog.gpx");
+    // The export takes the log's base name, for the file and the track.
+    const std::string gpx = root.ReadFile("\\SDMMC\\Trovika\\LOGS\\20130415_0001.gpx");
+    EXPECT_NE(gpx.find("<name>20130415_0001</name>"), std::string::npos) << gpx;
     EXPECT_NE(gpx.find("creator=\"Trovika " + ApplicationServices::GetVersionText() + "\""),
               std::string::npos);
     EXPECT_NE(gpx.find("<trkpt lat=\"52.4"), std::string::npos) << gpx;

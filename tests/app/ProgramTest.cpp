@@ -1,6 +1,7 @@
 // The program as a process: started headless on a device root.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -20,8 +21,11 @@
 
 #include "platform/instance.h"
 #include "platform/net.h"
+#include "platform/shm.h"
+#include "support/CachedDemoDevice.h"
 #include "support/FontFiles.h"
 #include "support/ForeignNameHolder.h"
+#include "support/RandomBytes.h"
 #include "support/TempDeviceRoot.h"
 #include "support/TestPaths.h"
 #include "tools/DemoDevice.h"
@@ -42,6 +46,8 @@ struct Result {
 constexpr char kFolder[] = "\\SDMMC\\Trovika\\";
 constexpr char kProgram[] = "\\SDMMC\\Trovika\\trovika4";
 constexpr char kStderr[] = "\\stderr.txt";
+// The exit status of a start that stopped on an error; a normal end is 0.
+constexpr int kFailedStart = 1;
 // The start message (caption and text of the skin kit) as a headless run
 // prints it.
 constexpr char kStartMessageLine[] =
@@ -75,9 +81,15 @@ protected:
     // `shell` runs first in the same shell (a ulimit).
     pid_t Spawn(const std::string& env, const std::string& commandLine = "",
                 const std::string& shell = "") {
-        const std::string cmd = shell + "exec env " + env + " TROVIKA_INSTANCE_NAME=" + instance_ +
-                                " '" + root_.HostPath(kProgram) + "' " + commandLine +
-                                " >/dev/null 2>'" + root_.HostPath(kStderr) + "'";
+        return SpawnOn(root_, instance_, env, commandLine, shell);
+    }
+    // The same on another device root, under another instance name.
+    static pid_t SpawnOn(const TempDeviceRoot& root, const std::string& instance,
+                         const std::string& env, const std::string& commandLine = "",
+                         const std::string& shell = "", const char* stderrPath = kStderr) {
+        const std::string cmd = shell + "exec env " + env + " TROVIKA_INSTANCE_NAME=" + instance +
+                                " '" + root.HostPath(kProgram) + "' " + commandLine +
+                                " >/dev/null 2>'" + root.HostPath(stderrPath) + "'";
         const char* argv[] = {"/bin/sh", "-c", cmd.c_str(), nullptr};
         pid_t pid = -1;
         if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv),
@@ -94,7 +106,7 @@ protected:
 
 TEST_F(ProgramTest, WithoutFontsStopsWithTheStartupError) {
     Result r = Start();
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, kFailedStart);
     EXPECT_EQ(r.stderrText, "Trovika startup error: Missing font application components.\n");
 }
 
@@ -102,36 +114,53 @@ TEST_F(ProgramTest, WithOnlyABoldOrADamagedFaceStopsWithTheStartupError) {
     LinkHostFile(root_, std::string(kFolder) + "VeraBd.ttf", VeraFile("VeraBd.ttf"));
     root_.WriteFile(std::string(kFolder) + "Face.TTF", "not a font");
     Result r = Start();
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, kFailedStart);
     EXPECT_EQ(r.stderrText, "Trovika startup error: Missing font application components.\n");
 }
 
 TEST_F(ProgramTest, WithFontsStopsAtTheSkinAndStillSavesTheSettings) {
     LinkHostFile(root_, std::string(kFolder) + "Face.TTF", VeraFile("Vera.ttf"));
     Result r = Start();
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, kFailedStart);
     EXPECT_EQ(r.stderrText, "Trovika startup error: Missing core application components.\n");
     EXPECT_TRUE(root_.Exists(std::string(kFolder) + "trovika.opt"));
     EXPECT_TRUE(root_.Exists("\\registry.ini"));
 }
 
-// A settings file of random bytes is kept as "trovika.opt.bad" before the
-// run writes its defaults in its place.
+// A settings file of random bytes, or one cut off in the middle of a line,
+// is kept as "trovika.opt.bad" before the run writes its settings in its
+// place, and the run says so once, as one line headless. What the cut-off
+// file held before the cut is kept.
 TEST_F(ProgramTest, ADamagedSettingsFileIsSetAsideBeforeTheDefaultsAreSaved) {
     LinkHostFile(root_, std::string(kFolder) + "Face.TTF", VeraFile("Vera.ttf"));
-    std::string random(2000, '\0');
-    uint32_t seed = 7;
-    for (char& c : random) {
-        seed = seed * 1103515245u + 12345u;
-        c = char(seed >> 24);
+    const std::string random = RandomBytes(2000, 7);
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* port;  // what the settings saved by the run name
+    } cases[] = {
+        {"random bytes", random, "COM1:"},
+        {"cut off", "[Gps]\r\nGpsPort=COM3:\r\nGpsPortSpeed=48", "COM3:"},
+    };
+    const std::string notice =
+        "Trovika: The settings could not all be read: those lost are back to their defaults. "
+        "The damaged file is kept as trovika.opt.bad.\n";
+    const std::string options = std::string(kFolder) + "trovika.opt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(root_.HostPath(options + ".bad"));
+        root_.WriteFile(options, c.bytes);
+        Result r = Start();
+        EXPECT_EQ(r.exitCode, kFailedStart);
+        EXPECT_EQ(r.stderrText.substr(0, r.stderrText.find('\n') + 1), notice) << r.stderrText;
+        ASSERT_TRUE(root_.Exists(options + ".bad"));
+        EXPECT_TRUE(root_.ReadFile(options + ".bad") == c.bytes);
+        EXPECT_NE(root_.ReadFile(options).find("GpsPort=" + std::string(c.port) + "\r\n"),
+                  std::string::npos);
+        // Told once: the next start reads the file the run saved.
+        r = Start();
+        EXPECT_EQ(r.stderrText.find(notice), std::string::npos) << r.stderrText;
     }
-    root_.WriteFile(std::string(kFolder) + "trovika.opt", random);
-    Result r = Start();
-    EXPECT_EQ(r.exitCode, 0);
-    ASSERT_TRUE(root_.Exists(std::string(kFolder) + "trovika.opt.bad"));
-    EXPECT_TRUE(root_.ReadFile(std::string(kFolder) + "trovika.opt.bad") == random);
-    EXPECT_NE(root_.ReadFile(std::string(kFolder) + "trovika.opt").find("[Gps]"),
-              std::string::npos);
 }
 
 // With a language package the skins are looked for; a skin lets the run on
@@ -144,7 +173,7 @@ TEST_F(ProgramTest, LanguageAndSkinTakeTheRunPastTheLanguageStep) {
     english.Add(3, "Maps");
     ASSERT_EQ(english.Save(std::string(kFolder) + "English.txp"), 0);
     Result r = Start();
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, kFailedStart);
     EXPECT_EQ(r.stderrText, "Trovika startup error: No UI skin dll present.\n");
 
     root_.MakeDir(std::string(kFolder) + "skins");
@@ -153,7 +182,7 @@ TEST_F(ProgramTest, LanguageAndSkinTakeTheRunPastTheLanguageStep) {
     ASSERT_EQ(skin.Save(std::string(kFolder) + "skins\\Day.pak"), 0);
     // The box a silent run skips is noted on standard error.
     r = Start("silentmode");
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, kFailedStart);
     EXPECT_EQ(r.stderrText, "Maps: No map data was found.\n");
     const std::string settings = root_.ReadFile(std::string(kFolder) + "trovika.opt");
     EXPECT_NE(settings.find("UISkin=Day.pak"), std::string::npos) << settings;
@@ -169,7 +198,7 @@ TEST_F(ProgramTest, OnTheDemoDeviceTheStartUpRunsToTheMainView) {
     options.root = root_.HostRoot();
     options.program = program_.string();
     std::string error;
-    ASSERT_TRUE(LayOutDemoDevice(options, error)) << error;
+    ASSERT_TRUE(LayOutCachedDemoDevice(options, error)) << error;
     const pid_t pid = Spawn("TROVIKA_HEADLESS=1", "silentmode");
     ASSERT_GT(pid, 0);
     const std::string loading = "Loading points of interest...\n";
@@ -235,12 +264,16 @@ TEST_F(ProgramTest, HeadlessTheStartUpAnswersItsBoxesAndTheServerStaysOpen) {
     options.root = root_.HostRoot();
     options.program = program_.string();
     std::string error;
-    ASSERT_TRUE(LayOutDemoDevice(options, error)) << error;
+    ASSERT_TRUE(LayOutCachedDemoDevice(options, error)) << error;
     const uint16_t port = FreePort();
     ASSERT_NE(port, 0);
     const auto started = std::chrono::steady_clock::now();
-    const pid_t pid = Spawn("TROVIKA_HEADLESS=1 TROVIKA_REMOTE_PORT=" + std::to_string(port), "",
-                            "ulimit -n 256; ");
+    // With room for 1024 connections it is the descriptors that run out.
+    const pid_t pid = Spawn(
+        "TROVIKA_HEADLESS=1 TROVIKA_REMOTE_MAX_CLIENTS=1024 "
+        "TROVIKA_REMOTE_PORT=" +
+            std::to_string(port),
+        "", "ulimit -n 256; ");
     ASSERT_GT(pid, 0);
     std::unique_ptr<platform::Socket> client;
     std::string version;
@@ -274,12 +307,14 @@ TEST_F(ProgramTest, HeadlessTheStartUpAnswersItsBoxesAndTheServerStaysOpen) {
         }
         EXPECT_EQ(refusedPromptly("add_destination:float,7.41;float,43.72;"), "result:int,-6;");
 
-        // 300 idle connections, far more than the descriptors left.
+        // 300 idle connections, far more than the descriptors left: the
+        // late client of the same user waits until idle ones have been quiet
+        // long enough to give up their places, and is served.
         std::vector<std::unique_ptr<platform::Socket>> idle;
         for (int i = 0; i < 300; ++i) idle.push_back(platform::ConnectLoopback(port));
         auto late = platform::ConnectLoopback(port);
         ASSERT_NE(late, nullptr);
-        EXPECT_EQ(Ask(*late, "get_remote_version:;"), "result:int,0;string,1.0.0;");
+        EXPECT_EQ(Ask(*late, "get_remote_version:;", 20000), "result:int,0;string,1.0.0;");
         EXPECT_EQ(Ask(*late, "set_fav:string,Casino;float,7.4277;float,43.7396;int,2;"),
                   "result:int,0;");
         EXPECT_EQ(Ask(*late, "get_fav_location:string,Casino;"),
@@ -299,6 +334,165 @@ TEST_F(ProgramTest, HeadlessTheStartUpAnswersItsBoxesAndTheServerStaysOpen) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_NE(text.find(kStartMessageLine), std::string::npos) << text;
     EXPECT_TRUE(root_.Exists(std::string(kFolder) + "fav"));
+}
+
+// A client connected to the program on the port within 10 s (null when
+// the program ended or did not answer).
+std::unique_ptr<platform::Socket> ConnectWhenServing(uint16_t port, pid_t pid) {
+    const auto started = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - started < std::chrono::seconds(10)) {
+        if (waitpid(pid, nullptr, WNOHANG) != 0) return nullptr;
+        auto client = platform::ConnectLoopback(port);
+        if (client && Ask(*client, "get_remote_version:;") == "result:int,0;string,1.0.0;")
+            return client;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return nullptr;
+}
+
+// Asks close_app and waits for the end; its exit status, -1 when it did not
+// end by itself.
+int CloseProgram(platform::Socket* client, pid_t pid) {
+    if (client != nullptr) Ask(*client, "close_app:;");
+    int status = 0;
+    if (!WaitForExit(pid, status)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Headless with two map sets nobody can choose between: the start takes
+// the first (nothing was used last), says so on standard error and serves
+// its port within 10 s; 50 clients of 100 requests each, more than the 32
+// connections kept at once, are all answered (the later ones wait for
+// room, no client at work is cut).
+TEST_F(ProgramTest, HeadlessWithTwoMapSetsTheStartTakesOneAndServesFiftyClients) {
+    DemoDeviceOptions options;
+    options.root = root_.HostRoot();
+    options.program = program_.string();
+    std::string error;
+    ASSERT_TRUE(LayOutDemoDevice(options, error)) << error;
+    fs::copy(root_.HostPath(std::string(kFolder) + "Demo"),
+             root_.HostPath(std::string(kFolder) + "Zweite"),
+             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    const uint16_t port = FreePort();
+    ASSERT_NE(port, 0);
+    const pid_t pid = Spawn("TROVIKA_HEADLESS=1 TROVIKA_REMOTE_PORT=" + std::to_string(port));
+    ASSERT_GT(pid, 0);
+    auto client = ConnectWhenServing(port, pid);
+    std::string identity;
+    std::atomic<int> answered{0};
+    if (client) {
+        identity = Ask(*client, "get_remote_identity:;");
+        std::vector<std::thread> clients;
+        for (int c = 0; c < 50; ++c) {
+            clients.emplace_back([&] {
+                auto socket = platform::ConnectLoopback(port);
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                for (int i = 0; socket && i < 100 && std::chrono::steady_clock::now() < deadline;
+                     ++i) {
+                    if (Ask(*socket, "get_destination_maxcount:;", 30000) !=
+                        "result:int,0;int,8;") {
+                        break;
+                    }
+                    ++answered;
+                }
+            });
+        }
+        for (std::thread& t : clients) t.join();
+    }
+    // The first connection sat quiet while the others worked, so a crowded
+    // server may have given its place away: close through a new one.
+    std::unique_ptr<platform::Socket> closer = client ? ConnectWhenServing(port, pid) : nullptr;
+    const int exitCode = CloseProgram(closer ? closer.get() : client.get(), pid);
+    const std::string text = root_.ReadFile(kStderr);
+    ASSERT_NE(client, nullptr) << "no answer within 10 s:\n" << text;
+    EXPECT_EQ(answered, 5000);
+    EXPECT_EQ(exitCode, 0);
+    // The line names the set the program opened.
+    const std::string said = "Maps: 2 map sets; took \"";
+    const size_t at = text.find(said);
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string name =
+        text.substr(at + said.size(), text.find('"', at + said.size()) - at - said.size());
+    // The demo device's settings name its own set as the one last used.
+    EXPECT_NE(text.find(said + name + "\", the one last used\n"), std::string::npos) << text;
+    EXPECT_EQ(name, "Demo");
+    EXPECT_TRUE(identity.ends_with("map version: " + name + ";")) << identity;
+}
+
+// The map image's block, from a drawing reply: its name and its size.
+struct ImageBlock {
+    std::string name;
+    size_t bytes = 0;
+};
+ImageBlock BlockOf(const std::string& reply) {
+    int width = 0, height = 0;
+    char name[256] = {};
+    if (std::sscanf(reply.c_str(), "result:int,0;int,%d;int,%d;string,%255[^;];", &width, &height,
+                    name) != 3) {
+        return {};
+    }
+    return {name, size_t(width) * size_t(height) * 4};
+}
+
+// Two programs on one machine draw map images at the same time, each into
+// a block of its own named in its reply; a third whose remote port is
+// taken says so on standard error and runs on.
+TEST_F(ProgramTest, TwoProgramsDrawMapImagesAtOnceAndATakenPortIsSaid) {
+    TempDeviceRoot second;
+    std::string error;
+    for (const TempDeviceRoot* root : {&root_, &second}) {
+        DemoDeviceOptions options;
+        options.root = root->HostRoot();
+        options.program = program_.string();
+        ASSERT_TRUE(LayOutDemoDevice(options, error)) << error;
+    }
+    const uint16_t portA = FreePort();
+    uint16_t portB = FreePort();
+    while (portB == portA) portB = FreePort();
+    ASSERT_NE(portA, 0);
+    const pid_t a = Spawn("TROVIKA_HEADLESS=1 TROVIKA_REMOTE_PORT=" + std::to_string(portA));
+    const pid_t b = SpawnOn(second, instance_ + ".b",
+                            "TROVIKA_HEADLESS=1 TROVIKA_REMOTE_PORT=" + std::to_string(portB));
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    auto clientA = ConnectWhenServing(portA, a);
+    auto clientB = ConnectWhenServing(portB, b);
+    const std::string drawing = "draw_map_image:float,7.42;float,43.735;int,2000;int,0;";
+    std::string replyA, replyB, said;
+    int exitC = -2;
+    if (clientA && clientB) {
+        replyA = Ask(*clientA, drawing);
+        replyB = Ask(*clientB, drawing);
+        // The third program, on the second device root, asks for A's port.
+        constexpr char kThirdStderr[] = "\\stderr-third.txt";
+        const pid_t c = SpawnOn(second, instance_ + ".c",
+                                "TROVIKA_HEADLESS=1 TROVIKA_REMOTE_PORT=" + std::to_string(portA),
+                                "", "", kThirdStderr);
+        EXPECT_GT(c, 0);
+        const std::string line = "Remote control: port " + std::to_string(portA);
+        for (int i = 0; i < 3000 && said.find(line) == std::string::npos; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (second.Exists(kThirdStderr)) said = second.ReadFile(kThirdStderr);
+        }
+        kill(c, SIGTERM);
+        exitC = CloseProgram(nullptr, c);
+    }
+    const ImageBlock blockA = BlockOf(replyA), blockB = BlockOf(replyB);
+    platform::SharedMemory imageA, imageB;
+    const bool readA = !blockA.name.empty() && imageA.Open(blockA.name, blockA.bytes);
+    const bool readB = !blockB.name.empty() && imageB.Open(blockB.name, blockB.bytes);
+    EXPECT_EQ(CloseProgram(clientA.get(), a), 0);
+    EXPECT_EQ(CloseProgram(clientB.get(), b), 0);
+    ASSERT_TRUE(clientA && clientB) << root_.ReadFile(kStderr) << second.ReadFile(kStderr);
+    EXPECT_TRUE(readA) << replyA;
+    EXPECT_TRUE(readB) << replyB;
+    EXPECT_NE(blockA.name, blockB.name);
+    EXPECT_NE(said.find(" cannot be had"), std::string::npos) << said;
+    EXPECT_EQ(exitC, 0);
 }
 
 // The run stops at the skin, before the map set opens and the place files
@@ -323,7 +517,7 @@ TEST_F(ProgramTest, PlaceFilesAreAsTheyWereAfterTheRun) {
     LinkHostFile(root_, std::string(kFolder) + "Vera.ttf", VeraFile("Vera.ttf"));
     for (const auto& file : files) root_.WriteFile(std::string(kFolder) + file.name, file.bytes);
     Result r = Start();
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, kFailedStart);
     EXPECT_EQ(r.stderrText, "Trovika startup error: Missing core application components.\n");
     for (const auto& file : files) {
         SCOPED_TRACE(file.name);
@@ -335,7 +529,7 @@ TEST_F(ProgramTest, AnotherUsersProcessOnTheInstanceNameDoesNotStopTheStart) {
     ForeignNameHolder other(instance_);
     if (!other.Held()) GTEST_SKIP() << "needs root to run a process as another user";
     Result r = Start();
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, kFailedStart);
     EXPECT_EQ(r.stderrText, "Trovika startup error: Missing font application components.\n");
 }
 
@@ -370,23 +564,33 @@ std::vector<pid_t> ChildrenWithArgument(pid_t parent, const std::string& argumen
     return found;
 }
 
-// An X server of its own for the test, on a display nobody else uses.
+// An X server of its own for the test, on a display nobody else uses: the
+// server takes a free one itself and names it on a pipe once it listens.
 class VirtualDisplay {
 public:
     VirtualDisplay() {
-        if (access("/usr/bin/Xvfb", X_OK) != 0) return;
-        display_ = ":" + std::to_string(300 + getpid() % 5000);
-        const std::string socket = "/tmp/.X11-unix/X" + display_.substr(1);
-        const char* argv[] = {"/usr/bin/Xvfb", display_.c_str(), "-nolisten", "tcp", "-screen",
+        int named[2];
+        if (access("/usr/bin/Xvfb", X_OK) != 0 || pipe(named) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, named[1], 3);
+        posix_spawn_file_actions_addclose(&actions, named[0]);
+        const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen",
                               "0", "800x600x24", nullptr};
-        if (posix_spawn(&pid_, argv[0], nullptr, nullptr, const_cast<char* const*>(argv),
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, const_cast<char* const*>(argv),
                         environ) != 0) {
             pid_ = -1;
-            return;
         }
-        for (int i = 0; i < 1000 && !fs::exists(socket); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!fs::exists(socket)) display_.clear();
+        posix_spawn_file_actions_destroy(&actions);
+        close(named[1]);
+        // The number and a newline; nothing when the server gives up.
+        std::string number;
+        pollfd wait{named[0], POLLIN, 0};
+        char c = 0;
+        while (pid_ > 0 && poll(&wait, 1, 10000) == 1 && read(named[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(named[0]);
+        if (c == '\n' && !number.empty()) display_ = ":" + number;
     }
     ~VirtualDisplay() {
         if (pid_ <= 0) return;

@@ -12,7 +12,6 @@
 
 #include "app/Application.h"
 #include "app/ProgramServices.h"
-#include "platform/clock.h"
 
 class StartupProgram : public ProgramServices {
 public:
@@ -40,8 +39,7 @@ private:
 
 // Runs the whole start-up with `mainView` in place of the map screen, then
 // the shutdown; false when the start-up did not reach the main view, with
-// the messages it showed in `messages`. The program's clock offset, which
-// a fix's date may have set, is put back for the next test.
+// the messages it showed in `messages`.
 inline bool RunStartupProgram(std::function<void(StartupProgram&)> mainView,
                               std::vector<std::string>& messages) {
     auto program = std::make_unique<StartupProgram>(std::move(mainView));
@@ -51,6 +49,5 @@ inline bool RunStartupProgram(std::function<void(StartupProgram&)> mainView,
     const bool reached = p->reachedMainView;
     messages = p->messages;
     Application::Shutdown();
-    platform::SetTimeOffsetMs(0);
     return reached;
 }

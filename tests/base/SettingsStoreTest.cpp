@@ -10,6 +10,7 @@
 
 #include "base/File.h"
 #include "base/SettingsStore.h"
+#include "support/RandomBytes.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/SettingsFileWriter.h"
@@ -112,6 +113,8 @@ TEST(SettingsKeysTest, TheTableHasEverySectionAnd204UniqueKeys) {
 // --- Defaults ----------------------------------------------------------------
 
 TEST_F(SettingsStoreTest, WithoutFilesEveryKeyHasItsBuiltInDefault) {
+    // The GPS clock's zone follows the host's: Greenwich's is the table's.
+    ScopedEnv utc("TZ", "UTC0");
     SettingsStore store(kUser, kDefault);
     EXPECT_FALSE(store.IsDirty());
     EXPECT_FALSE(root_.Exists(kUser));  // loading writes nothing
@@ -135,6 +138,34 @@ TEST_F(SettingsStoreTest, WithoutFilesEveryKeyHasItsBuiltInDefault) {
         EXPECT_EQ(r->value, d->value) << d->name;
         EXPECT_EQ(r->persist, d->persist) << d->name;
     }
+}
+
+TEST_F(SettingsStoreTest, TheGpsClockZoneStartsAsTheHostsStandardTimeUnlessAFileStoresOne) {
+    const struct {
+        const char* zone;  // POSIX rules, so no zone files are needed
+        int hours, minutes;
+    } cases[] = {
+        {"UTC0", 0, 0},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", 1, 0},
+        {"EST5EDT,M3.2.0,M11.1.0", -5, 0},
+        {"IST-5:30", 5, 30},
+        {"NST3:30NDT,M3.2.0,M11.1.0", -3, 30},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zone);
+        ScopedEnv zone("TZ", c.zone);
+        // A user file of its own each: the store writes its file when it goes.
+        SettingsStore store("\\SDMMC\\Trovika\\zone" + std::to_string(++n) + ".opt", kDefault);
+        EXPECT_EQ(store.GetInt(SettingSection::ZoneTime, SettingKey::ZoneTimeDiffHour), c.hours);
+        EXPECT_EQ(store.GetInt(SettingSection::ZoneTime, SettingKey::ZoneTimeDiffMinute),
+                  c.minutes);
+    }
+    // A zone the device stores is kept, Greenwich's as well.
+    root_.WriteFile(kUser, "[ZoneTime]\r\nZoneTimeDiffHour=0\r\nZoneTimeDiffMinute=0\r\n");
+    ScopedEnv zone("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+    SettingsStore stored(kUser, kDefault);
+    EXPECT_EQ(stored.GetInt(SettingSection::ZoneTime, SettingKey::ZoneTimeDiffHour), 0);
 }
 
 TEST_F(SettingsStoreTest, DeviceRowsChooseThePortByTheExactOemText) {
@@ -499,12 +530,7 @@ TEST_F(SettingsStoreTest, EncodingsAndSizes) {
 // store saves its defaults in its place at the end, and a second damaged
 // file does not replace the first copy.
 TEST_F(SettingsStoreTest, ADamagedUserFileIsSetAsideBeforeTheDefaultsAreSaved) {
-    std::string random(3000, '\0');
-    uint32_t seed = 110;
-    for (char& c : random) {
-        seed = seed * 1103515245u + 12345u;
-        c = char(seed >> 24);
-    }
+    const std::string random = RandomBytes(3000, 110);
     const struct {
         const char* name;
         std::string bytes;

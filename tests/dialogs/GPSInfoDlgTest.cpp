@@ -228,7 +228,7 @@ TEST_F(GPSInfoDlgTest, TripValuesAreRewrittenEveryTenthTickAndResetOnlyAfterYes)
     };
     ui.Then([&](UiHarness&) {
         EXPECT_EQ("1 km 500 m", Text(d, "DistVal"));
-        EXPECT_EQ("1 d 1 h 0 m 0 s", Text(d, "TimeVal"));
+        EXPECT_EQ("1 d 1 h 0 min 0 s", Text(d, "TimeVal"));
         EXPECT_EQ("87 km/h", Text(d, "SpeedMaxVal"));
         EXPECT_EQ("0 m", Text(d, "HeightDiffVal"));
         d.SelectPage(2);

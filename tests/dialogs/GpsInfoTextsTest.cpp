@@ -45,12 +45,12 @@ TEST(GpsInfoTextsTest, DistanceAndDurationTextsChangeFormAtTheirThresholds) {
     } durations[] = {
         {0, "0 s"},
         {59, "59 s"},
-        {60, "1 m 0 s"},
-        {3599, "59 m 59 s"},
-        {3600, "1 h 0 m 0 s"},
-        {86399, "23 h 59 m 59 s"},
-        {86400, "1 d 0 h 0 m 0 s"},
-        {90000, "1 d 1 h 0 m 0 s"},
+        {60, "1 min 0 s"},
+        {3599, "59 min 59 s"},
+        {3600, "1 h 0 min 0 s"},
+        {86399, "23 h 59 min 59 s"},
+        {86400, "1 d 0 h 0 min 0 s"},
+        {90000, "1 d 1 h 0 min 0 s"},
     };
     for (const auto& c : durations) EXPECT_EQ(c.text, DurationText(c.seconds)) << c.seconds;
 }

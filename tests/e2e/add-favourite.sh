@@ -37,7 +37,7 @@ mkdir -p "$shots"
 rm -f "$shots/$mode"-*.png
 
 root=$work/root
-"$build/tools/trovika_demo_device" --osm "$osm" "$root" "$build/app/trovika4" >/dev/null ||
+e2e_demo_device --osm "$osm" "$root" "$build/app/trovika4" >/dev/null ||
   fail "no demo device"
 start_program "$root"
 answer_until_menu click

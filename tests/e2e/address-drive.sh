@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# The main road of the program in a real 640x480 window on a virtual X
-# display of its own: on the demo device (its map compiled from the Monaco
-# extract, the GPS switched off in its settings), the start menu's "Go to",
-# then "Address"; the town, the street and the house number are typed with
-# taps on the on-screen keyboard's keys ("LA CON", "BOULEVARD ALB", "5"),
-# each accepted with OK, and "Navigate" asks for the route; the question
-# whether to simulate (there is no GPS) is answered "Simulate". Then the
-# map screen must show the guidance towards that address: the manoeuvre
-# box and the navigation panel appear, and the route line is drawn (a run
-# of its colour at least 4 pixels long). Each step is checked on the screen (the keyboard's title bar,
-# the frames' texts by their place) and shot into SHOT_DIR/address-NN-<what>.png.
-# A SIGTERM then ends the program as closing its window does; it must exit
-# with 0, and the location history must hold the address. Exits 77
+# The README's own steps in a real 640x480 window on a virtual X display of
+# its own, on the demo device exactly as scripts/run-demo lays it out (its
+# map compiled from the Monaco extract, no GPS receiver; nothing is written
+# into its settings): the start menu's "Find", then "Address"; the town,
+# the street and the house number are typed with taps on the on-screen
+# keyboard's keys ("LA CON", "BOULEVARD ALB", "5"), each accepted with OK,
+# and "Navigate" asks whether to simulate the drive, since there is no
+# receiver; "Simulate". Then the map screen must show the guidance towards
+# that address: the manoeuvre box and the navigation panel appear, and the
+# route line is drawn (a run of its colour at least 4 pixels long); the
+# car moves (the map follows it) and arrives (the guidance ends, its
+# manoeuvre box gone). Each step is checked on the screen (the keyboard's
+# title bar, the frames' texts by their place) and shot into
+# SHOT_DIR/address-NN-<what>.png. A SIGTERM then ends the program as
+# closing its window does; it must exit with 0, the location history must
+# hold the address, and the arrival must have been announced there. Exits 77
 # (skipped) when Xvfb, xdotool, xwininfo, xwd or the Monaco extract
 # (data/monaco.osm.pbf) is missing.
 #
@@ -20,8 +23,8 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 shots=${2:-$build/e2e-shots}
 here=$(cd "$(dirname "$0")" && pwd)
-goto_button="161 134"    # the start menu's "Go to"
-address_button="161 350" # the go-to menu's "Address"
+find_button="161 134"    # the start menu's "Find"
+address_button="161 350" # the destination menu's "Address"
 city_frame="320 182"     # the address entry's frames
 street_frame="320 271"
 number_frame="190 348"
@@ -34,6 +37,7 @@ box_colour=4D739D
 panel_face="540 440"     # the navigation panel's button during guidance
 panel_colour=496C94
 route_colour=0000FF      # the route line of the kit's map style
+arrival_lon=7.42149 arrival_lat=43.73344  # 5b Boulevard Albert 1er
 # shellcheck source=lib.sh
 . "$here/lib.sh"
 
@@ -44,13 +48,8 @@ mode=address
 mkdir -p "$shots"
 rm -f "$shots/$mode"-*.png
 root=$work/root
-"$build/tools/trovika_demo_device" --osm "$osm" "$root" "$build/app/trovika4" >/dev/null ||
+e2e_demo_device --osm "$osm" "$root" "$build/app/trovika4" >/dev/null ||
   fail "no demo device"
-# The GPS off among the device's defaults (the user's settings are written
-# from them at the first start).
-defaults=$root/SDMMC/Trovika/default.opt
-sed -i 's/\[Gps\]\r$/[Gps]\r\nGpsUsed=0\r/' "$defaults"
-grep -aq "^GpsUsed=0" "$defaults" || fail "cannot switch the GPS off in the settings"
 
 step=0
 # Shoots the window as the next step's picture.
@@ -114,10 +113,10 @@ empty_place="30 450"
 # shellcheck disable=SC2086
 before=$(look pixel "$work/shot.xwd" $empty_place)
 # shellcheck disable=SC2086
-tap_still $goto_button
+tap_still $find_button
 # shellcheck disable=SC2086
-await $empty_place "$before" not "Go to did not open the destination menu"
-keep goto
+await $empty_place "$before" not "Find did not open the destination menu"
+keep find
 # shellcheck disable=SC2086
 tap_still $address_button
 # The address entry's town frame spans the gap between the menu's top
@@ -137,44 +136,51 @@ enter $number_frame "5" number
 keep number
 # shellcheck disable=SC2086
 tap_still $navigate_button
-# The question whether to simulate: its first button.
+# There is no GPS receiver: the program asks whether to simulate the drive;
+# its first button, "Simulate".
 deadline=$((SECONDS + 30))
 at=""
 while [ -z "$at" ]; do
   [ $SECONDS -lt $deadline ] || fail "no question whether to simulate"
   sleep 0.2
   shot "$mode-current"
-  at=$(look button "$work/shot.xwd" "$button_colour" 100)
+  at=$(box_button)
 done
 keep simulate
-# Answered once the box stands still; a box still opening may not take the
-# tap, so it is tapped again while it stays (every 5 s, for up to 60 s),
-# until the guidance's manoeuvre box shows.
-deadline=$((SECONDS + 60))
-retap=0
-while :; do
-  shot "$mode-current"
-  # shellcheck disable=SC2086
-  near "$(look pixel "$work/shot.xwd" $box_face)" $box_colour && break
-  kill -0 "$program" 2>/dev/null || fail "the program ended after the question"
-  [ $SECONDS -lt $deadline ] || fail "no manoeuvre box: the guidance did not start"
-  # Only a box's button, whose body lies 200 px right of it: the map's own
-  # buttons share the boxes' colour.
-  at=$(look button "$work/shot.xwd" "$button_colour" 100)
-  if [ $SECONDS -ge $retap ] && [ -n "$at" ] &&
-    near "$(look pixel "$work/shot.xwd" $((${at% *} + 200)) "${at#* }")" "$box_body"; then
-    tap_still "${at% *}" "${at#* }"
-    retap=$((SECONDS + 5))
-  fi
-  sleep 0.2
-done
+answer_box "$at" click "the question whether to simulate stayed after Simulate"
+# shellcheck disable=SC2086
+await $box_face $box_colour is "no manoeuvre box: the guidance did not start"
 # shellcheck disable=SC2086
 await $panel_face $panel_colour is "no navigation panel during the guidance"
 sleep 1
 keep guidance
 [ -n "$(look button "$work/shot.xwd" $route_colour 4)" ] || fail "no route line on the map"
+# The car moves: the map follows it, so the map between the manoeuvre box
+# and the panel changes.
+cp "$work/shot.xwd" "$work/before.xwd"
+changed_after "the car did not move" 20 150 620 400
+keep moving
+# It arrives: the simulated drive ends at the destination, and the
+# guidance with it (at 50 km/h, a few minutes of real time).
+deadline=$((SECONDS + 600))
+while shot "$mode-current"; do
+  # shellcheck disable=SC2086
+  near "$(look pixel "$work/shot.xwd" $box_face)" $box_colour || break
+  kill -0 "$program" 2>/dev/null || fail "the program ended during the drive"
+  [ $SECONDS -lt $deadline ] || fail "the car did not arrive within 600 s"
+  sleep 1
+done
+keep arrived
 rm -f "$shots/$mode-current.png"
 close_program
 grep -aq "Boulevard Albert 1er" "$root/SDMMC/Trovika/lochist.txt" ||
   fail "the location history does not hold the address"
+# The arrival was announced at the address (within about 150 m): the
+# program tells on standard error what it says.
+read -r x y < <(sed -n 's/^voice: announced end_0 for the manoeuvre at \([0-9.]*\),\([0-9.]*\)$/\1 \2/p' \
+  "$work/stderr" | tail -n 1)
+[ -n "${x:-}" ] || fail "no arrival was announced"
+awk -v x="$x" -v y="$y" -v ax="$arrival_lon" -v ay="$arrival_lat" 'BEGIN {
+  dx = (x - ax) * 80000; dy = (y - ay) * 111000; exit !(dx * dx + dy * dy < 150 * 150) }' ||
+  fail "the car arrived at $x, $y, not at the address"
 echo "passed: screenshots in $shots"

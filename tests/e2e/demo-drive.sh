@@ -96,7 +96,7 @@ mkdir -p "$shots"
 rm -f "$shots/$mode"-*.png
 root=$work/root
 folder=$root/SDMMC/Trovika
-"$build/tools/trovika_demo_device" --osm "$osm" "$root" "$build/app/trovika4" >/dev/null ||
+e2e_demo_device --osm "$osm" "$root" "$build/app/trovika4" >/dev/null ||
   fail "no demo device"
 
 # The run command's drive, in a process group of its own so that the feeder
@@ -322,14 +322,20 @@ while :; do
       tap $follow_button
       # Following hides the tool bar again while guidance runs; once the car
       # has arrived (a machine too busy to keep up starts guidance late),
-      # the map screen keeps it.
-      until=$((SECONDS + 30))
+      # the map screen keeps it. A busy program may not have taken the tap
+      # yet: it is tapped again every 5 s while the tool bar stays.
+      until=$((SECONDS + 30)) again=$((SECONDS + 5))
       while xwd -id "$window" -silent >"$work/shot.xwd"; do
         # shellcheck disable=SC2086
         near "$(fast_pixel "$work/shot.xwd" $view_face)" "$button_colour" || break
         # shellcheck disable=SC2086
         near "$(fast_pixel "$work/shot.xwd" $box_face)" "$box_colour" || break
         [ $SECONDS -lt $until ] || fail "the tool bar stayed after Follow"
+        if [ $SECONDS -ge $again ]; then
+          # shellcheck disable=SC2086
+          tap $follow_button
+          again=$((SECONDS + 5))
+        fi
         sleep 0.1
       done
     fi

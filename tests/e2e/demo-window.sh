@@ -6,12 +6,13 @@
 # the map screen opens first, shows: the first run clicks the box's button,
 # found in the screenshot by the kit's button colour; the second, with
 # Key_BackBack bound to Escape (27) in its settings, presses Escape. Then a
-# click on the menu's "BackBack" must show the map screen (the box telling
-# that the demo device has no GPS receiver is answered) with its "Menu"
+# click on the menu's "BackBack" must show the map screen with its "Menu"
 # button and tool bar over the map, and a click on "Menu" must open the
 # start menu again. Screenshots of every step go to SHOT_DIR/<run>-NN-<what>.png.
 # A SIGTERM then ends the program as closing its window does; each run must
-# exit with 0, and the settings must name the kit's skin and language. Exits
+# exit with 0, and the settings must name the kit's skin and language. On a
+# machine without a sound card the program says so in one line, not in the
+# sound library's own lines. Exits
 # 77 (skipped) when Xvfb, xdotool, xwininfo or xwd is missing.
 #
 # Usage: tests/e2e/demo-window.sh BUILD_DIR [SHOT_DIR]
@@ -30,7 +31,7 @@ mkdir -p "$shots"
 # Only this test's own shots: the other e2e tests keep theirs in the same folder.
 rm -f "$shots"/click-*.png "$shots"/escape-*.png
 
-"$build/tools/trovika_demo_device" "$work/root" "$build/app/trovika4" || fail "no demo device"
+e2e_demo_device "$work/root" "$build/app/trovika4" || fail "no demo device"
 settings="$work/root/SDMMC/Trovika/trovika.opt"
 
 # The map screen's controls in the last shot: the "Menu" button's face at
@@ -72,7 +73,6 @@ run() {
   [ "$count" -ge 1 ] || fail "$mode: no message box before the start menu"
   # "BackBack" (the second quarter of the bottom bar) shows the map screen.
   click_until 240 468 no "the start menu stayed after BackBack"
-  answer_gps_box
   shot "$mode-$(printf '%02d' $((count + 2)))-map"
   map_probes
   # The map screen's "Menu" (top left) opens the start menu again.
@@ -81,6 +81,9 @@ run() {
   click_until 240 468 no "the start menu stayed after BackBack"
   rm -f "$shots/$mode-current.png"
   close_program
+  if grep -q "^ALSA lib" "$work/stderr" || [ "$(grep -c "^No sound output" "$work/stderr")" -gt 1 ]; then
+    fail "$mode: more than one line about the sound output"
+  fi
   echo "$mode: $count boxes answered"
 }
 

@@ -135,11 +135,35 @@ step() {
   click "$at"
   changed_after "$what" "$@"
 }
+# Lays out a demo device as trovika_demo_device does, with its arguments
+# ([--osm EXTRACT] ROOT PROGRAM). The root is first filled from a device
+# the command laid out earlier in the build folder (one with and one
+# without an extract), kept there and never run: the map set, the skin kit
+# and the voice in it are stamped with what made them, so the command keeps
+# them instead of compiling, writing and speaking them again, and lays out
+# the rest. The kept device goes when the command is built anew (it
+# compiles the map set); a lock lets one test at a time update and copy it.
+e2e_demo_device() {
+  local tool=$build/tools/trovika_demo_device args=("$@") n=$#
+  local root=${args[n - 2]} kept=$build/test-devices/e2e-demo made
+  if [ "$1" = --osm ]; then kept=$kept-osm; fi
+  made=$(stat -c '%s %Y' "$tool")
+  mkdir -p "$build/test-devices" "$root"
+  (
+    flock 9
+    if [ "$(cat "$kept/made-by" 2>/dev/null)" != "$made" ]; then rm -rf "$kept"; fi
+    "$tool" "${args[@]:0:n-2}" "$kept/root" "${args[n - 1]}" >/dev/null &&
+      echo "$made" >"$kept/made-by" &&
+      cp -a -n "$kept/root/." "$root/"
+  ) 9>"$kept.lock" || return 1
+  "$tool" "$@"
+}
+
 # Starts the program of the device under $1 at 640x480 in the background
 # ($program) with the caller's environment and waits up to 60 s for its
 # window ($window).
 start_program() {
-  env -u TROVIKA_HEADLESS TROVIKA_ROOT="$1" TROVIKA_SCREEN=640x480 \
+  env -u TROVIKA_HEADLESS TROVIKA_ROOT="$1" TROVIKA_SCREEN=640x480 TROVIKA_REMOTE_PORT=0 \
     TROVIKA_INSTANCE_NAME="trovika-e2e-$$" "$1/SDMMC/Trovika/trovika4" \
     >"$work/stdout" 2>"$work/stderr" &
   program=$!
@@ -150,6 +174,34 @@ start_program() {
     [ $SECONDS -lt $deadline ] || fail "no window within 60 s"
     sleep 0.1
     window=$(main_window)
+  done
+}
+
+# The centre "x y" of the button of the message box in the last shot: the
+# kit's button colour with the box's body 200 px right of it (the start
+# menu's and the map screen's buttons and the 3D map's sky share the
+# colour, never beside a box's body); empty when no box shows.
+box_button() { look box "$work/shot.xwd" "$button_colour" "$box_body" 100; }
+
+# Answers the box whose button the last shot shows at "x y" ($1) with $2
+# ("click" its button, or "escape"), once the box stands still, and waits
+# until it is gone, so that no answer reaches the next screen. A box that
+# stays is answered again every 5 s: one still opening may not have taken
+# the answer. Fails with $3 after 60 s.
+answer_box() {
+  local at=$1 how=$2 what=$3 gone=$((SECONDS + 60)) again=0
+  while shot "$mode-current" && [ "$(box_button)" = "$at" ]; do
+    [ $SECONDS -lt $gone ] || fail "$mode: $what"
+    if [ $SECONDS -ge $again ]; then
+      if [ "$how" = click ]; then
+        tap_still ${at% *} ${at#* }
+      else
+        still
+        xdotool windowfocus --sync "$window" key Escape
+      fi
+      again=$((SECONDS + 5))
+    fi
+    sleep 0.2
   done
 }
 
@@ -166,28 +218,21 @@ answer_until_menu() {
     if is_menu; then
       return 0  # the map screen opens the start menu first
     fi
-    at=$(look button "$work/shot.xwd" "$button_colour" 100)
-    # A box's body lies 200 px right of its button; not so when the face is
-    # a button of the start menu growing into place or of the map screen.
-    if [ -z "$at" ] ||
-      ! near "$(look pixel "$work/shot.xwd" $((${at% *} + 200)) ${at#* })" "$box_body"; then
+    at=$(box_button)
+    if [ -z "$at" ]; then
       sleep 0.2
       continue
     fi
+    # Where the box stands once it has opened: one still growing into place
+    # shows its button elsewhere first.
+    still
+    shot "$mode-current"
+    at=$(box_button)
+    [ -n "$at" ] || continue
     boxes=$((boxes + 1))
     cp "$shots/$mode-current.png" "$shots/$mode-$(printf '%02d' "$boxes")-box.png"
     echo "$mode: box $boxes, button at $at"
-    if [ "$how" = click ]; then
-      xdotool mousemove --window "$window" ${at% *} ${at#* } click 1
-    else
-      xdotool windowfocus --sync "$window" key Escape
-    fi
-    # Wait until that box is gone, so that no answer reaches the next screen.
-    local gone=$((SECONDS + 30))
-    while shot "$mode-current" && [ "$(look button "$work/shot.xwd" "$button_colour" 100)" = "$at" ]; do
-      [ $SECONDS -lt $gone ] || fail "$mode: box $boxes stayed after its answer"
-      sleep 0.2
-    done
+    answer_box "$at" "$how" "box $boxes stayed after its answer"
   done
 }
 
@@ -198,16 +243,11 @@ answer_gps_box() {
   while shot "$mode-current"; do
     at=""
     if [ "$(look pixel "$work/shot.xwd" 24 45)" = "$veiled_button" ]; then
-      at=$(look button "$work/shot.xwd" "$button_colour" 100)
+      at=$(box_button)
     fi
     if [ -n "$at" ]; then
       cp "$shots/$mode-current.png" "$shots/$mode-gps_box.png"
-      xdotool mousemove --window "$window" ${at% *} ${at#* } click 1
-      local gone=$((SECONDS + 30))
-      while shot "$mode-current" && [ "$(look pixel "$work/shot.xwd" 24 45)" = "$veiled_button" ]; do
-        [ $SECONDS -lt $gone ] || fail "$mode: the GPS box stayed after its answer"
-        sleep 0.2
-      done
+      answer_box "$at" click "the GPS box stayed after its answer"
       return 0
     fi
     [ $SECONDS -lt $until ] || return 0
@@ -215,10 +255,10 @@ answer_gps_box() {
   done
 }
 
-# Taps ($1, $2) once the window has shown the same picture twice 0.2 s
-# apart (for up to 10 s): a menu or question that is still growing into
-# place may not take the tap yet, or take it with what lies below.
-tap_still() {
+# Waits until the window has shown the same picture twice 0.2 s apart (for
+# up to 10 s): a menu or question that is still growing into place may not
+# take a tap yet, or take it with what lies below.
+still() {
   local until=$((SECONDS + 10))
   xwd -id "$window" -silent >"$work/still.xwd"
   while [ $SECONDS -lt $until ]; do
@@ -227,6 +267,10 @@ tap_still() {
     if cmp -s "$work/still.xwd" "$work/still-next.xwd"; then break; fi
     mv "$work/still-next.xwd" "$work/still.xwd"
   done
+}
+# Taps ($1, $2) once the window stands still.
+tap_still() {
+  still
   xdotool mousemove --window "$window" "$1" "$2" click 1
 }
 
@@ -251,7 +295,7 @@ close_program() {
 drive_across_town() {
   local tool=$build/tools/trovika_drive_nmea pty
   root=$work/root
-  "$build/tools/trovika_demo_device" --osm "$osm" "$root" "$build/app/trovika4" >/dev/null ||
+  e2e_demo_device --osm "$osm" "$root" "$build/app/trovika4" >/dev/null ||
     fail "no demo device"
   "$tool" plan --clock 11:00 "$root" '\SDMMC\Trovika\Demo' 7.4160,43.7310 7.4350,43.7500 \
     "$work/drive.nmea" || fail "no drive"

@@ -34,7 +34,7 @@ mkdir -p "$shots"
 rm -f "$shots/$mode"-*.png
 root=$work/root
 folder=$root/SDMMC/Trovika
-"$build/tools/trovika_demo_device" --osm "$osm" "$root" "$build/app/trovika4" >/dev/null ||
+e2e_demo_device --osm "$osm" "$root" "$build/app/trovika4" >/dev/null ||
   fail "no demo device"
 cp -r "$folder/Demo" "$folder/Zweite"
 settings=$folder/trovika.opt

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The POI search in a real SDL2 window (640x480) on a virtual X display of
-# its own, on a fresh demo device: from the start menu "Go to", then "Points
+# its own, on a fresh demo device: from the start menu "Find", then "Points
 # of interest", then OK searches the first kind of POI around the position
 # the device starts at (Monaco). The result list must show rows (their icons
 # and distances in the shot), a tap on the first row and "Navigate" must
@@ -26,7 +26,7 @@ e2e_begin
 mkdir -p "$shots"
 rm -f "$shots"/poi-*.png
 
-"$build/tools/trovika_demo_device" --osm "$osm" "$work/root" "$build/app/trovika4" >/dev/null ||
+e2e_demo_device --osm "$osm" "$work/root" "$build/app/trovika4" >/dev/null ||
   fail "no demo device"
 mode=poi
 start_program "$work/root"
@@ -48,7 +48,7 @@ click_and_shoot() {
   shot "$name"
 }
 
-click_and_shoot 160 134 poi-01-goto            # the start menu's "Go to"
+click_and_shoot 160 134 poi-01-goto            # the start menu's "Find"
 click_and_shoot 483 351 poi-02-search          # "Points of interest"
 # OK: the search runs on its thread, then the list opens.
 click_and_shoot 576 468 poi-03-searching
@@ -70,10 +70,10 @@ deadline=$((SECONDS + 30))
 while :; do
   sleep 0.5
   shot poi-06-after-navigate
-  at=$(look button "$work/shot.xwd" "$button_colour" 100)
-  if [ -n "$at" ] && near "$(look pixel "$work/shot.xwd" $((${at% *} + 200)) ${at#* })" "$box_body"; then
+  at=$(box_button)
+  if [ -n "$at" ]; then
     cp "$shots/poi-06-after-navigate.png" "$shots/poi-06-simulate-box.png"
-    xdotool mousemove --window "$window" ${at% *} ${at#* } click 1
+    answer_box "$at" click "the question whether to simulate stayed"
     continue
   fi
   [ "$(look pixel "$work/shot.xwd" 24 45)" = "$map_button" ] && break

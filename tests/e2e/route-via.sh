@@ -43,7 +43,7 @@ mkdir -p "$shots"
 rm -f "$shots/$mode"-*.png
 
 root=$work/root
-"$build/tools/trovika_demo_device" --osm "$osm" "$root" "$build/app/trovika4" >/dev/null ||
+e2e_demo_device --osm "$osm" "$root" "$build/app/trovika4" >/dev/null ||
   fail "no demo device"
 start_program "$root"
 answer_until_menu click
@@ -84,8 +84,17 @@ shot "$mode-points"
 at=$(look pixel "$work/shot.xwd" ${via_mark% *} ${via_mark#* })
 near "$at" "$via_blue" || fail "no via point in the route list (at the mark: $at)"
 step "the route menu stayed" "$ok_button" 0 0 640 480
-# The no-GPS box comes over the map screen once the route is shown; the
-# route line is drawn behind it.
+# The demo device has no GPS receiver: the program asks whether to simulate
+# the drive; its first button, "Simulate", shows the route and drives it.
+deadline=$((SECONDS + 30))
+at=""
+while [ -z "$at" ]; do
+  [ $SECONDS -lt $deadline ] || fail "no question whether to simulate"
+  sleep 0.2
+  shot "$mode-current"
+  at=$(box_button)
+done
+answer_box "$at" click "the question whether to simulate stayed after Simulate"
 sleep 5
 shot "$mode-route"
 python3 - "$here" "$work/shot.xwd" <<'PY' || fail "no route line on the map"

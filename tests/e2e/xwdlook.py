@@ -6,6 +6,11 @@ Usage:
       prints "x y", the centre of the first block of rows (top down) that
       hold a run of at least MINWIDTH pixels within 24 of the colour in each
       channel; nothing when there is none.
+  xwdlook.py box IN.xwd BUTTON BODY MINWIDTH
+      as button, but the first block of rows of the colour BUTTON whose
+      pixel 200 px right of its centre is within 24 of BODY in each
+      channel: a message box's button beside its body, never a run of the
+      same colour elsewhere (the 3D map's sky, the map screen's buttons).
   xwdlook.py share IN.xwd RRGGBB
       prints the percentage of pixels within 8 of the colour in each channel.
   xwdlook.py pixel IN.xwd X Y
@@ -86,19 +91,36 @@ def run_in_row(row, want, min_width):
     return None
 
 
-def button(image, want, min_width):
+def blocks(image, want, min_width):
+    """The centres (x, y) of the blocks of rows, top down, that hold a run
+    of at least min_width pixels near the colour (rows at most 2 apart make
+    one block; its centre lies between the first row's run ends)."""
     width, height, rgb = image
     top = None
-    for y in range(height):
-        found = run_in_row(rgb[3 * width * y:3 * width * (y + 1)], want, min_width)
+    for y in range(height + 3):
+        found = y < height and run_in_row(rgb[3 * width * y:3 * width * (y + 1)], want, min_width)
         if found:
             if top is None:
                 top, left, right = y, found[0], found[0] + found[1]
             bottom = y
         elif top is not None and y - bottom > 2:
-            break
-    if top is not None:
-        print((left + right) // 2, (top + bottom) // 2)
+            yield (left + right) // 2, (top + bottom) // 2
+            top = None
+
+
+def button(image, want, min_width):
+    for x, y in blocks(image, want, min_width):
+        print(x, y)
+        return
+
+
+def box(image, want, body, min_width):
+    width, _, rgb = image
+    for x, y in blocks(image, want, min_width):
+        at = 3 * (width * y + x + 200)
+        if x + 200 < width and all(abs(rgb[at + i] - body[i]) <= 24 for i in range(3)):
+            print(x, y)
+            return
 
 
 def share(image, want):
@@ -168,6 +190,8 @@ def changes(box, percent, paths):
 if __name__ == "__main__":
     if len(sys.argv) == 5 and sys.argv[1] == "button":
         button(read(sys.argv[2]), colour(sys.argv[3]), int(sys.argv[4]))
+    elif len(sys.argv) == 6 and sys.argv[1] == "box":
+        box(read(sys.argv[2]), colour(sys.argv[3]), colour(sys.argv[4]), int(sys.argv[5]))
     elif len(sys.argv) == 4 and sys.argv[1] == "share":
         share(read(sys.argv[2]), colour(sys.argv[3]))
     elif len(sys.argv) == 5 and sys.argv[1] == "pixel":

@@ -137,6 +137,22 @@ TEST(SentenceTemplateTest, NmeaStreamIsRecognisedByTheStartOfAKnownSentence) {
         // The break at the second '*' restarts the match there.
         {"restart at the breaking byte", "**41\r\n$GPRMC,", true},
         {"empty", "", false},
+        // Receivers of other systems, alone or combined, and lines ended
+        // with LF alone.
+        {"combined systems", "*4b\r\n$GNRMC,", true},
+        {"GLONASS", "*4b\r\n$GLGSV,", true},
+        {"Galileo", "*4b\r\n$GAGSV,", true},
+        {"BeiDou", "*4b\r\n$GBGSA,", true},
+        {"BeiDou, older talker", "*4b\r\n$BDGSV,", true},
+        {"QZSS", "*4b\r\n$GQGSV,", true},
+        {"LF alone", "*4b\n$GPGGA,", true},
+        {"LF alone, combined", "1,2*4b\n$GNGGA,", true},
+        {"no line end", "*4b$GPGGA,", false},
+        {"CR alone", "*4b\r$GPGGA,", false},
+        {"two LFs", "*4b\n\n$GPGGA,", false},
+        {"maker's own sentence", "*4b\r\n$PGRMC,", false},
+        {"unknown talker", "*4b\r\n$GXGGA,", false},
+        {"unknown talker after B", "*4b\n$BPGGA,", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -154,8 +170,9 @@ TEST(SentenceTemplateTest, FramedStreamIsRecognisedByItsFrameHeader) {
     EXPECT_TRUE(Finds(r, "\x12\x34\x7E" + start + "$GPGSV,3,1"));
     EXPECT_FALSE(Finds(r, start + "$GPXYZ,"));
     EXPECT_FALSE(Finds(r, std::string("\x7E\xFF\x03\x90\x01", 5) + "$GPGGA,"));
-    // A bare NMEA stream is not framed.
+    // A bare NMEA stream is not framed, nor is a frame without its last byte.
     EXPECT_FALSE(Finds(r, "*47\r\n$GPGGA,"));
+    EXPECT_FALSE(Finds(r, std::string("\x7E\xFF\x03\x00", 4) + "$GPGGA,"));
     EXPECT_EQ(r.Text().size(), 12u);
 }
 

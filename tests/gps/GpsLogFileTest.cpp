@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <random>
@@ -245,6 +246,12 @@ TEST_F(GpsLogFileTest, RecordsPastTheHeaderAreRecoveredWhenWholeAndValid) {
         GpsLogFile log;
         ASSERT_TRUE(log.Open(path_));
         EXPECT_EQ(log.RecordCount(), uint32_t(c.records));
+        {
+            // The header written on reopening passes every reader's check.
+            GpsLogFileReader reader;
+            ASSERT_TRUE(reader.Open(path_));
+            EXPECT_EQ(reader.RecordCount(), uint32_t(c.records));
+        }
         EXPECT_EQ(log.Append(Record(c.records)), 1);
         log.Close();
         EXPECT_EQ(Bytes(root_.ReadFile(path_)), BuildGpsLog(Records(c.records + 1)));
@@ -299,6 +306,94 @@ TEST_F(GpsLogFileTest, AKilledRecorderLosesNoRecordItFinished) {
             }
         }
         EXPECT_EQ(checked, kept);
+    }
+}
+
+// Kill, reopen, append, kill again: the recorder goes on in the log it was
+// killed in, so every round reopens a log that was cut off, often while a
+// reopening's recovery had not yet been followed by a regular header update.
+// After each kill, every record whose append returned is there for the log
+// itself, the map layers' reader and the GPX converter.
+TEST_F(GpsLogFileTest, ALogKilledAgainAfterEachReopeningKeepsEveryFinishedRecordForEveryReader) {
+    std::mt19937 random(122);
+    std::uniform_int_distribution<int> delay(1, 30);
+    root_.WriteFile(path_, "");
+    uint32_t acknowledged = 0;
+    for (int round = 0; round < 24; ++round) {
+        SCOPED_TRACE(round);
+        int done[2];
+        ASSERT_EQ(pipe(done), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            // Tells the count it found on opening, then the count after each
+            // append; a full log waits for its kill.
+            close(done[0]);
+            GpsLogFile log;
+            if (!log.Open(path_)) _exit(1);
+            uint32_t count = log.RecordCount();
+            if (write(done[1], &count, sizeof count) != sizeof count) _exit(3);
+            for (;;) {
+                if (log.Append(Record(int(count % 18000))) != 1) {
+                    if (log.IsFull()) pause();
+                    _exit(2);
+                }
+                count = log.RecordCount();
+                if (write(done[1], &count, sizeof count) != sizeof count) _exit(3);
+            }
+        }
+        close(done[1]);
+        usleep(useconds_t(delay(random) * 1000));
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status))
+            << "the recorder stopped by itself: " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        uint32_t count = 0;
+        bool first = true;
+        while (read(done[0], &count, sizeof count) == sizeof count) {
+            if (first) {
+                ASSERT_GE(count, acknowledged) << "the reopened log lost records";
+            }
+            first = false;
+            acknowledged = std::max(acknowledged, count);
+        }
+        close(done[0]);
+        // Killed before the first opening wrote the header.
+        if (root_.ReadFile(path_).empty() && acknowledged == 0) continue;
+
+        GpsLogFile log;
+        ASSERT_TRUE(log.OpenReadOnly(path_));
+        const uint32_t kept = log.RecordCount();
+        EXPECT_GE(kept, acknowledged);
+        EXPECT_LE(kept, acknowledged + 1);
+        std::vector<uint8_t> block(GpsLogFile::kBlockBytes);
+        uint32_t checked = 0;
+        for (uint32_t b = 0; b < log.BlockCount(); ++b) {
+            const int bytes = log.ReadBlock(b, block.data());
+            for (int at = 0; at + 21 <= bytes; at += 21, ++checked) {
+                ASSERT_EQ(GpsLogRecord::Decode(block.data() + at).x, Record(int(checked % 18000)).x)
+                    << checked;
+            }
+        }
+        EXPECT_EQ(checked, kept);
+        log.Close();
+        GpsLogFileReader reader;
+        ASSERT_TRUE(reader.Open(path_));
+        EXPECT_EQ(reader.RecordCount(), kept);
+        if (kept == 0) continue;
+        ASSERT_TRUE(ConvertLogToGpx(path_, "\\track.gpx", "track", "Trovika"));
+        const std::string gpx = root_.ReadFile("\\track.gpx");
+        uint32_t points = 0;
+        for (size_t at = gpx.find("<trkpt"); at != std::string::npos;
+             at = gpx.find("<trkpt", at + 1))
+            ++points;
+        EXPECT_EQ(points, kept);
+        // A full log takes nothing more: the next rounds start a new one.
+        if (26 + 21 * (kept + 100) > GpsLogFile::kMaxBytes) {
+            root_.WriteFile(path_, "");
+            acknowledged = 0;
+        }
     }
 }
 

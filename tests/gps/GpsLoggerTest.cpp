@@ -346,7 +346,12 @@ TEST_F(GpsLoggerTest, StoppingConvertsToGpxOrKml) {
         Feed({Rmc(52.4, 16.9, 20, 45), Rmc(52.5, 17.0, 20, 45)});
         logger_.Stop();
         const bool kml = type == GpsLogger::kTrackToKml;
-        const std::string out = "\\LOGS\\" + name + (kml ? ".kml" : ".gpx");
+        // 20130415_0001.glog is exported as 20130415_0001.gpx, its track
+        // named 20130415_0001.
+        ASSERT_EQ(name.substr(name.size() - 5), ".glog");
+        const std::string base = name.substr(0, name.size() - 5);
+        EXPECT_FALSE(root_.Exists("\\LOGS\\" + name + (kml ? ".kml" : ".gpx")));
+        const std::string out = "\\LOGS\\" + base + (kml ? ".kml" : ".gpx");
         std::vector<int32_t> points;
         ASSERT_EQ(ImportTrackFile(out, kml ? TrackFormat::Kml : TrackFormat::Gpx, points), 0);
         const std::vector<int32_t> expected =
@@ -354,7 +359,7 @@ TEST_F(GpsLoggerTest, StoppingConvertsToGpxOrKml) {
                 : std::vector<int32_t>{52400000, 16900000, 52500000, 17000000};
         ASSERT_EQ(points.size(), expected.size());
         for (size_t i = 0; i < points.size(); ++i) EXPECT_NEAR(points[i], expected[i], 8);
-        EXPECT_NE(root_.ReadFile(out).find("<name>" + name + "</name>"), std::string::npos);
+        EXPECT_NE(root_.ReadFile(out).find("<name>" + base + "</name>"), std::string::npos);
     }
     // A log with no block converts to nothing.
     EXPECT_FALSE(logger_.ConvertToGpx("none.glog"));
@@ -400,6 +405,99 @@ TEST_F(GpsLoggerTest, SourceManagerHandsItsSentencesToTheLogger) {
     EXPECT_EQ(records.front().year, 2026);
     EXPECT_EQ(records.front().month, 3);
     EXPECT_EQ(records.front().day, 12);
+}
+
+TEST_F(GpsLoggerTest, EveryValidRmcPositionIsLoggedAndAVoidRmcWithoutGgaEndsTheFix) {
+    // Each case goes through the receiver's pipeline as a port delivers it:
+    // the logger records, the parser behind it keeps the fix.
+    const std::string gga = Sentence("GPGGA,101500,5224.1234,N,01655.6789,E,1,08,0.9,87.9,M,,M,,");
+    const std::string ggaLater =
+        Sentence("GPGGA,101501,5224.1234,N,01655.6789,E,1,08,0.9,87.9,M,,M,,");
+    const std::string rmc = Sentence("GPRMC,101500,A,5224.1234,N,01655.6789,E,10.0,45.0,150413,,");
+    struct Case {
+        const char* name;
+        std::vector<std::string> sentences;
+        size_t records;
+        int speed;    // of the last record
+        int course;   // of the last record
+        int quality;  // of the fix at the end
+    };
+    const int unknown = GpsLogRecord::kUnknownCourse;
+    const Case cases[] = {
+        {"course and speed given", {gga, rmc}, 1, 18, 45, 1},
+        {"course empty",
+         {gga, Sentence("GPRMC,101500,A,5224.1234,N,01655.6789,E,0.0,,150413,,")},
+         1,
+         0,
+         unknown,
+         1},
+        {"speed and course empty",
+         {gga, Sentence("GNRMC,101500,A,5224.1234,N,01655.6789,E,,,150413,,,A")},
+         1,
+         0,
+         unknown,
+         1},
+        {"course empty, no GGA",
+         {Sentence("GPRMC,101500,A,5224.1234,N,01655.6789,E,1.0,,150413,,"),
+          Sentence("GPRMC,101501,A,5224.1300,N,01655.6789,E,1.0,,150413,,")},
+         2,
+         1,
+         unknown,
+         1},
+        {"status V after a GGA of quality 1",
+         {gga, rmc, Sentence("GPRMC,101501,V,,,,,,,150413,,")},
+         1,
+         18,
+         45,
+         0},
+        {"status V, then a GGA without a position",
+         {gga, rmc, Sentence("GPRMC,101501,V,,,,,,,150413,,"),
+          Sentence("GPGGA,101501,,,,,0,00,,,M,,M,,")},
+         1,
+         18,
+         45,
+         0},
+        {"status V beside a GGA of quality 1 in its second",
+         {gga, rmc, ggaLater, Sentence("GPRMC,101501,V,,,,,,,150413,,")},
+         1,
+         18,
+         45,
+         1},
+        {"status V alone", {Sentence("GPRMC,101501,V,,,,,,,150413,,")}, 0, 0, 0, -1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto script = std::make_shared<SerialScript>();
+        ScopedScriptedPorts ports(script);
+        GpsReceiverFactory factory{150, 1000};
+        GpsSourceManager manager{&factory, false, 8000};
+        manager.SelectParser(0);
+        manager.SetNmeaLogger(&logger_);
+        ASSERT_TRUE(logger_.SetOptions(GpsLogger::kTrackLog, 1));
+        ASSERT_TRUE(logger_.Start(""));
+        std::string bytes;
+        for (const std::string& sentence : c.sentences) bytes += sentence + "\r\n";
+        script->Bytes(bytes);
+        script->Failure();
+        ASSERT_TRUE(manager.StartSource(0, "COM1:", 4800, false));
+        manager.Source(0)->RunReadLoop();
+        GpsFix fix;
+        manager.CopyLatestFix(fix);
+        manager.SetNmeaLogger(nullptr);
+        logger_.Stop();
+        char name[32];
+        std::snprintf(name, sizeof name, "\\LOGS\\20130415_%04d.glog", ++n);
+        const std::vector<GpsLogRecord> records = ReadLog(name);
+        ASSERT_EQ(records.size(), c.records);
+        if (!records.empty()) {
+            EXPECT_NEAR(records.back().y, 52402056, 400);
+            EXPECT_EQ(records.back().speed, c.speed);
+            EXPECT_EQ(records.back().course, c.course);
+            EXPECT_EQ(records.back().year, 2013);
+        }
+        EXPECT_EQ(fix.fixQuality, c.quality);
+    }
 }
 
 }  // namespace

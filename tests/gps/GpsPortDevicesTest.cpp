@@ -70,6 +70,40 @@ TEST(PortDevices, APseudoTerminalSpeakingAt4800IsFoundAsCom2) {
     EXPECT_EQ(4800, receiver.GetPortSpeed());
 }
 
+// One second of a receiver with the given talker ("GP", "GN", ...) whose
+// lines end with `end`.
+std::string SecondOf(const std::string& talker, const std::string& end) {
+    std::string bytes;
+    for (std::string_view body : {kGgaBody, kRmcBody, kGsaBody, kVtgBody})
+        bytes += Sentence(talker + std::string(body.substr(2))) + end;
+    return bytes;
+}
+
+TEST(PortDevices, ReceiversOfEverySystemAndLineEndAreRecognisedOnTheirPort) {
+    struct Case {
+        const char* talker;
+        const char* end;
+    };
+    const Case cases[] = {{"GP", "\r\n"}, {"GN", "\r\n"}, {"GP", "\n"},  {"GN", "\n"},
+                          {"GL", "\r\n"}, {"GA", "\n"},   {"BD", "\r\n"}};
+    TempDeviceRoot root;
+    platform::RestartRegistry();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.talker) + (c.end[0] == '\n' ? " LF" : " CR LF"));
+        PseudoTerminal pty;
+        ASSERT_TRUE(pty.Ok());
+        ScopedEnv com2("TROVIKA_COM2", pty.SlavePath().c_str());
+        const std::string nmea = SecondOf(c.talker, c.end);
+        PtyLineWriter writer(pty, [&](int) { return nmea; });
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(4800, ProbePort("COM2:", 4800));
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
+        RecordProperty(std::string("ms_") + c.talker + (c.end[0] == '\n' ? "_lf" : "_crlf"),
+                       int(took.count()));
+    }
+}
+
 TEST(PortDevices, FindGpsPortReachesGpsdThroughTheIntermediateDriversKeys) {
     const std::string gpsd = gpsd_test::FindGpsd();
     if (gpsd.empty())

@@ -447,7 +447,7 @@ TEST_F(ReceiverTest, TheSimulatedSourceGetsItsSpeedFromTheRoutesVehicle) {
     }
 }
 
-TEST_F(ReceiverTest, TheSimulationIsReadOnEachUpdateAndItsEndStopsTheNavigation) {
+TEST_F(ReceiverTest, TheSimulationIsReadOnEachUpdateAtItsSpeedAndItsEndStopsTheNavigation) {
     RecordingNavigator navigator;
     receiver_->SetNavigator(&navigator);
     ASSERT_TRUE(receiver_->StartSimulation(MatchRoute()));
@@ -458,15 +458,17 @@ TEST_F(ReceiverTest, TheSimulationIsReadOnEachUpdateAndItsEndStopsTheNavigation)
         if (receiver_->FixState() == 1) longitudes.push_back(receiver_->Longitude());
     }
     EXPECT_EQ(1, navigator.stops);
-    // 0.002 degrees at a step of 150 millionths: 7 steps per 0.001, each
-    // vertex given exactly, then the end point once more.
-    ASSERT_GE(longitudes.size(), 16u);
+    // The drive moves at the 50 km/h it reports: 13.9 m in each second's
+    // update, 187 millionths of a degree of longitude at 48 degrees north,
+    // on through the vertex in the middle, up to the end point.
+    ASSERT_GE(longitudes.size(), 11u);
     EXPECT_EQ(11516000, longitudes[0]);
-    EXPECT_EQ(11516150, longitudes[1]);
-    EXPECT_EQ(11517000, longitudes[7]);
-    EXPECT_EQ(11517150, longitudes[8]);
+    size_t i = 1;
+    for (; i < longitudes.size() && longitudes[i] < 11518000; ++i)
+        EXPECT_NEAR(longitudes[i] - longitudes[i - 1], 187, 4) << i;
+    EXPECT_EQ(i, 11u) << "the end comes after 149 m";
     // The end point is held until the walk is over.
-    for (size_t i = 14; i < longitudes.size(); ++i) EXPECT_EQ(11518000, longitudes[i]) << i;
+    for (; i < longitudes.size(); ++i) EXPECT_EQ(11518000, longitudes[i]) << i;
 }
 
 TEST_F(ReceiverTest, NavigatorEventsSetTheMatcherRouteAndEndTheSimulation) {

@@ -320,6 +320,8 @@ TEST(NmeaParserTest, VoidRmcCommitsOnlyTheTime) {
     want.hour = 13;
     want.minute = 0;
     want.second = 0;
+    // No GGA came for 13:00:00: the fix has ended.
+    want.fixQuality = 0;
     EXPECT_EQ(parser.Fix(), want);
 }
 
@@ -546,7 +548,15 @@ TEST(NmeaParserTest, AnRmcWithStatusAGivesAFixWhenNoGgaWithAPositionCameForItsSe
         {"GGA of the same second says no fix", {noFixGga, rmc}, 0, kLongitude},
         {"a differential fix stays differential", {differential, rmc}, 2, kLongitude},
         {"RMC fix taken back by status V", {emptyGga, rmc, voidRmc}, 0, kLongitude},
-        {"status V leaves GGA's quality", {gga, voidRmc}, 1, kLongitude},
+        {"status V a second after GGA ends the fix", {gga, voidRmc}, 0, kLongitude},
+        {"status V leaves the quality of GGA of its second",
+         {Sentence("GPGGA,123520,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"), voidRmc},
+         1,
+         kLongitude},
+        {"status V without a time ends the fix",
+         {gga, Sentence("GPRMC,,V,,,,,,,230394,,")},
+         0,
+         kLongitude},
         {"RMC with status V alone", {voidRmc}, -1, kGpsUnknown},
         {"a GGA with a position takes over", {emptyGga, rmc, noFixGga}, 0, kLongitude},
     };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -206,6 +207,64 @@ TEST(PolygonReader, PulledByTheManagerItMovesTheFixWithoutEvents) {
     EXPECT_EQ((std::vector<int32_t>{50000000, 50000150, 50000300, 50000300, kGpsUnknown}),
               latitudes);
     EXPECT_TRUE(log.Events().empty());
+}
+
+// Metres between two points (millionths) on the local plane.
+double MetresBetween(const Point& a, const Point& b) {
+    const double latitude = (a.y + b.y) * 0.5e-6 * M_PI / 180.0;
+    const double dx = (b.x - a.x) * 1e-6 * std::cos(latitude) * 111320.0;
+    const double dy = (b.y - a.y) * 1e-6 * 111320.0;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+TEST(PolygonReader, PacedBySpeedItCoversTheMetresItsSpeedGivesForTheTimePassed) {
+    // A street of Monaco's latitude that zigzags every 8 m, east-west
+    // pieces among them (a degree of longitude is 0.72 of one of latitude
+    // there), read at the receiver's three update rhythms.
+    std::vector<std::pair<int32_t, int32_t>> street;
+    for (int i = 0; i < 400; ++i) {
+        const int32_t x = 7420000 + i * 100;
+        street.push_back({x, 43740000 + (i % 2) * 40});
+    }
+    struct Case {
+        int32_t speed;
+        uint32_t periodMs;
+    };
+    for (const Case c : {Case{50, 300}, Case{50, 150}, Case{6, 400}, Case{200, 300}}) {
+        SCOPED_TRACE(std::to_string(c.speed) + " km/h every " + std::to_string(c.periodMs) + " ms");
+        platform::ManualClock clock(5000);
+        platform::ScopedClock scoped(clock);
+        FakeRoute route(street);
+        PolygonReader reader;
+        reader.SetPointSource(&route, 150);
+        reader.PaceBySpeed(true);
+        ChunkSink sink;
+        reader.SetSink(&sink, 2);
+        route.Rewind();
+        ASSERT_TRUE(reader.Open("", c.speed));
+        const int reads = 100;
+        for (int i = 0; i < reads; ++i) {
+            ASSERT_TRUE(reader.ReadOnce());
+            clock.Advance(c.periodMs);
+        }
+        const std::vector<Point> points = Parse(sink.chunks);
+        // Along the street: the vertices passed and the piece of the last.
+        double along = 0;
+        const Point last = points.back();
+        for (size_t i = 1; i < street.size(); ++i) {
+            const Point a{street[i - 1].first, street[i - 1].second, 0};
+            const Point b{street[i].first, street[i].second, 0};
+            if (last.x >= b.x) {
+                along += MetresBetween(a, b);
+                continue;
+            }
+            along += MetresBetween(a, last);
+            break;
+        }
+        const double expected = c.speed / 3.6 * (reads - 1) * c.periodMs / 1000.0;
+        EXPECT_NEAR(along, expected, expected * 0.02 + 1.0);
+        EXPECT_NE(std::string::npos, sink.chunks.back().find("^" + std::to_string(c.speed) + "^"));
+    }
 }
 
 }  // namespace

@@ -267,6 +267,62 @@ TEST_F(GpsLogIndexTest, SummaryTexts) {
     }
 }
 
+// A log of one record a block, its points scattered over a square.
+class ScatteredLog : public GpsLogSource {
+public:
+    explicit ScatteredLog(uint32_t count) : count_(count) {}
+    uint32_t RecordCount() const override { return count_; }
+    uint32_t BlockCount() const override { return count_; }
+    uint32_t RecordsPerBlock() const override { return 1; }
+    int ReadBlock(uint32_t index, uint8_t* buffer) override {
+        GpsLogRecord r;
+        r.x = int32_t(index * 7919u % 100000u);
+        r.y = int32_t(index * 104729u % 100000u);
+        const std::vector<uint8_t> bytes = EncodeGpsLogRecord(r);
+        std::memcpy(buffer, bytes.data(), bytes.size());
+        return int(bytes.size());
+    }
+    std::string GetFolder() const override { return kLogs; }
+    std::string GetFileName() const override { return "scattered.glog"; }
+
+private:
+    uint32_t count_;
+};
+
+// An index built, opened again and then added to until it is a level deeper
+// than the build left it: the first insertion passes more levels than this
+// index object has passed before, with the file past what it keeps decoded.
+TEST_F(GpsLogIndexTest, AReopenedIndexTakesInsertionsUntilItGrowsDeeper) {
+    root_.MakeDir(kLogs);
+    ScatteredLog log(12000);
+    {
+        GpsLogIndex index(log);
+        ASSERT_EQ(index.Build(), 1);
+    }
+    GpsLogIndex index(log);
+    ASSERT_EQ(index.Open(), 1);
+    const uint32_t height = index.Height();
+    ASSERT_GE(height, 3u);
+    ASSERT_GT(index.FileSize(), uint32_t(GpsLogIndex::kCacheBytes));
+    std::map<int64_t, Rect> expected = Entries(index);
+    ASSERT_EQ(expected.size(), 12000u);
+    // One flush at the end rather than one a change.
+    ASSERT_EQ(index.SetWriteThrough(false), 0);
+    for (uint32_t i = 12000; index.Height() == height; ++i) {
+        ASSERT_LT(i, 200000u);
+        const int32_t x = int32_t(i * 7919u % 100000u);
+        const int32_t y = int32_t(i * 104729u % 100000u);
+        ASSERT_EQ(index.Insert(i, 0, Rect{x, y, x + 500, y + 500}), 0) << i;
+        expected[i] = Rect{x, y, x + 500, y + 500};
+    }
+    ASSERT_EQ(index.SetWriteThrough(true), 0);
+    index.CloseFile();
+    GpsLogIndex again(log);
+    ASSERT_EQ(again.Open(), 1);
+    EXPECT_EQ(again.Height(), height + 1);
+    EXPECT_EQ(Entries(again), expected);
+}
+
 TEST_F(GpsLogIndexTest, ReaderChecksTheHeader) {
     auto withU32 = [](std::vector<uint8_t> b, size_t at, uint32_t v) {
         std::memcpy(b.data() + at, &v, 4);
@@ -283,8 +339,8 @@ TEST_F(GpsLogIndexTest, ReaderChecksTheHeader) {
         uint32_t blocks;
     } cases[] = {
         {"closed log", good, true, 2},
-        {"cut off while recording", BuildGpsLog(Line(70), 50, false), true, 1},
-        {"100 records, 1 block", withU32(BuildGpsLog(Line(100)), 4, 1), true, 1},
+        {"cut off while recording", BuildGpsLog(Line(70), 50, false), true, 2},
+        {"100 records, 1 block", withU32(BuildGpsLog(Line(100)), 4, 1), true, 2},
         {"header says 4 records, 3 stored", withU32(threeRecords, 0, 4), false, 0},
         {"record size", withU32(good, 12, 20), false, 0},
         {"block count", withU32(good, 4, 5), false, 0},

@@ -978,6 +978,42 @@ TEST_F(RTreeIndexTest, BulkLoadAnswersAsAScanAndKeepsWorking) {
     }
 }
 
+// An index opened anew descends its whole height on the first insertion,
+// and deeper once the root splits; with the file past the cache the pages
+// passed are decoded into scratch, which the splits on the way back up copy
+// from. Every insertion is seen by a search, and by one after reopening.
+TEST_F(RTreeIndexTest, InsertionsIntoAReopenedIndexGrowItDeeper) {
+    std::mt19937 rng(126);
+    Hits stored;
+    std::vector<RTreeIndex::Item> items;
+    for (int i = 0; i < 7000; ++i) {
+        const Hit h{i, uint32_t(i % 32), RandomRect(rng)};
+        items.push_back({h.rect, uint32_t(h.id), h.kind});
+        stored.push_back(h);
+    }
+    {
+        auto index = MakeIndex();
+        ASSERT_EQ(index->Open(true, nullptr, kCache), 0);
+        ASSERT_EQ(index->BulkLoad(items), 0);
+    }
+    auto index = MakeIndex();
+    ASSERT_EQ(index->Open(false, nullptr, kCache), 0);
+    const uint32_t height = index->Height();
+    ASSERT_EQ(height, 3u);
+    ASSERT_GT(index->FileSize(), uint32_t(kCache));
+    for (int i = 0; index->Height() == height; ++i) {
+        ASSERT_LT(i, 5000);
+        const Hit h{100000 + i, uint32_t(i % 32), RandomRect(rng)};
+        ASSERT_EQ(index->Insert(uint32_t(h.id), h.kind, h.rect), 0) << i;
+        stored.push_back(h);
+        ASSERT_EQ(Find(*index, h.rect), Scan(stored, h.rect)) << i;
+    }
+    index->CloseFile();
+    ASSERT_EQ(index->Open(false, nullptr, kCache), 0);
+    EXPECT_EQ(index->Height(), height + 1);
+    EXPECT_EQ(Find(*index, kWorld), Scan(stored, kWorld));
+}
+
 TEST_F(RTreeIndexTest, BulkLoadRefusesBadKindsAndNonEmptyIndexes) {
     auto index = MakeIndex();
     EXPECT_EQ(index->BulkLoad({}), RTreeIndex::kNotOpen);

@@ -47,6 +47,7 @@ public:
     MainViewGuidance guidance;
     bool hasModel = false;
     int32_t state = 0;
+    OffRoadEnd offRoadEnd = kNoOffRoadEnd;
     bool gpsUnavailable = false;
     bool offers3D = true;
     bool logging = false;
@@ -124,6 +125,7 @@ public:
     int64_t LogSpaceFree() override { return logSpace; }
 
     int32_t NaviState() override { return state; }
+    OffRoadEnd OffRoadRoutePoint() override { return offRoadEnd; }
     bool HasNaviInfo() override { return hasModel; }
     bool UpdateGuidance(int32_t, int32_t, int32_t, int32_t, MainViewGuidance& out) override {
         out = guidance;

@@ -155,6 +155,15 @@ TEST_F(MainViewEventsTest, LeavingTheRouteRecalculatesOnlyWhenRecalculationIsOn)
         {"driving away, silent", 1, 300, 150, 4, 530, 500, {"Recalculate 300"}},
         {"driving away, switched off", 0, 300, 150, 4, 530, 500, {}},
         {"on the route", 1, 20, 0, 0, 0, 0, {"AnnounceProgress"}},
+        {"driving away beside the route",
+         1,
+         4,
+         0,
+         4,
+         530,
+         500,
+         {"AnnounceProgress", "Recalculate 4"}},
+        {"the route left growing on the route line", 1, 0, 0, 4, 530, 500, {"AnnounceProgress"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

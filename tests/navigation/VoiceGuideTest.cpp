@@ -268,6 +268,23 @@ TEST_F(VoiceGuideTest, PromptsPreferTheOggFileOfTheCurrentVoice) {
                            "\\SDMMC\\Trovika\\komunikaty\\en_GB\\woman\\satellite_off.wav"}));
 }
 
+TEST_F(VoiceGuideTest, APromptThePlayerRefusesIsLoggedAsNotPlayed) {
+    // A damaged Ogg file, and a prompt the voice has no file for.
+    root_.WriteFile("\\SDMMC\\Trovika\\komunikaty\\en_GB\\woman\\welcome.ogg", "not ogg");
+    root_.WriteFile("\\SDMMC\\Trovika\\komunikaty\\en_GB\\woman\\byebye.wav", "x");
+    VoiceGuide guide(settings_, nullptr, MakeSoundPlayerOutput());
+    ASSERT_EQ(guide.FindVoices("en_GB"), 1);
+    ::testing::internal::CaptureStderr();
+    guide.Play(guide.GetEventPromptPath(voice_event::kWelcome));
+    std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find("voice: could not play welcome"), std::string::npos) << told;
+    // A prompt the voice does not have is silent without a word.
+    ::testing::internal::CaptureStderr();
+    guide.Play(guide.GetEventPromptPath(voice_event::kSatelliteOff));
+    told = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(told, "");
+}
+
 TEST_F(VoiceGuideTest, VoicesAreListedByIdWithNamesFromTheirFiles) {
     const std::string base = "\\SDMMC\\Trovika\\komunikaty\\";
     root_.MakeDir(base + "pl_PL\\Woman");

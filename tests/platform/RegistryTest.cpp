@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/registry.h"
+#include "support/RandomBytes.h"
 #include "support/TempDeviceRoot.h"
 
 namespace {
@@ -57,6 +58,39 @@ TEST(RegistryTest, ADamagedStoreKeepsWhatCanBeRead) {
     EXPECT_EQ(platform::RegQueryValue(key, "f", type, data, 64), 0);
     EXPECT_EQ(data.size(), 30u);
     EXPECT_EQ(platform::RegQueryValue(key, "b", type, data, 64), platform::kRegErrorNotFound);
+}
+
+// A store file that cannot be read whole (random bytes, cut off while it
+// was written) is copied aside before a flush writes over it; a second one
+// does not replace the first copy. A whole one is left alone.
+TEST(RegistryTest, AStoreThatCannotBeReadWholeIsCopiedAsideFirst) {
+    const std::string random = RandomBytes(1500, 3);
+    const std::string whole = "; Trovika registry\n\n[HKEY_LOCAL_MACHINE\\A]\n\"a\"=dword:00000001\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool aside;
+    } cases[] = {
+        {"random bytes", random, true},
+        {"cut off", whole.substr(0, whole.size() - 4), true},
+        {"whole", whole, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDeviceRoot root;
+        for (int start = 0; start < 2; ++start) {
+            root.WriteFile("\\registry.ini", c.bytes);
+            platform::RestartRegistry();
+            platform::RegHandle key = 0;
+            ASSERT_EQ(platform::RegCreateKey(platform::kHkeyLocalMachine, "B", key), 0);
+            ASSERT_EQ(platform::RegFlushKey(key), 0);
+        }
+        EXPECT_EQ(root.Exists("\\registry.ini.bad"), c.aside);
+        EXPECT_EQ(root.Exists("\\registry.ini.bad1"), c.aside);
+        if (c.aside) {
+            EXPECT_TRUE(root.ReadFile("\\registry.ini.bad") == c.bytes);
+        }
+    }
 }
 
 // Each key is kept once, by its own name: a store of deep keys costs what

@@ -6,11 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "graphics/Bitmap.h"
@@ -320,13 +322,23 @@ TEST_F(RemoteServerTest, DestinationsBecomeExactMapPointsInMillionths) {
         {"start simulated", "start_navigation:int,1;", {"calculate 1"}},
         {"start with GPS", "start_navigation:int,0;", {"calculate 0"}},
     };
+    // Every change of the route points, and the start, is shown at once by
+    // the displays (an open route list among them).
+    FakeDisplay routeList("route", displayCalls_);
+    server_.AddListener(&routeList);
     Client client(server_);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         host_.calls.clear();
+        displayCalls_.clear();
         EXPECT_EQ(client.Ask(c.request), "result:int,0;");
         EXPECT_EQ(host_.calls, c.calls);
+        EXPECT_EQ(displayCalls_, Calls{"route refresh"});
     }
+    // A refused change changes nothing, so nothing is refreshed.
+    displayCalls_.clear();
+    EXPECT_EQ(client.Ask("set_destination_list:float[],21.5;"), "result:int,-6;");
+    EXPECT_EQ(displayCalls_, Calls{});
     // Eight via points and the destination are the most a list holds.
     std::vector<float> longest;
     for (int i = 0; i < 18; ++i) longest.push_back(float(i));
@@ -558,6 +570,60 @@ TEST_F(RemoteServerTest, AnOverlongRequestIsRefusedAndItsConnectionClosed) {
     EXPECT_EQ(calm.Ask("get_remote_version:;"), "result:int,0;string,1.0.0;");
 }
 
+// A client that sends 10 MB at once (blocking, as a plain client does)
+// reads the refusal, then the end of the connection, not a reset; its rest
+// is dropped and nothing of it reaches the program.
+TEST_F(RemoteServerTest, AnOverlongRequestIsRefusedAndTheClientReadsWhy) {
+    const int flood = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(flood, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(server_.Port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(flood, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    Client calm(server_);
+    std::atomic<bool> done{false};
+    std::string reply, end;
+    std::thread client([&] {
+        const std::string huge = "set_fav:string," + std::string(10 << 20, 'x');
+        size_t sent = 0;
+        while (sent < huge.size()) {
+            const ssize_t n = send(flood, huge.data() + sent, huge.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) break;
+            sent += size_t(n);
+        }
+        // What comes back, to the end of the connection (or a reset).
+        std::string got;
+        char buffer[4096];
+        for (pollfd p{flood, POLLIN, 0}; poll(&p, 1, 10000) == 1;) {
+            const ssize_t n = recv(flood, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                end = n == 0 ? "closed" : "reset";
+                break;
+            }
+            got.append(buffer, size_t(n));
+        }
+        reply = sent == huge.size() ? got : "sent only " + std::to_string(sent);
+        done = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+        server_.Poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!done) shutdown(flood, SHUT_RDWR);
+    client.join();
+    close(flood);
+    // What had arrived by a step is one request: parts read before the rest
+    // came are refused on their own (-6, or -5 for one without a name);
+    // the last answer is the refusal of the overlong rest.
+    EXPECT_TRUE(reply.ends_with("result:int,-6;")) << reply;
+    EXPECT_EQ(reply.find("result:int,0;"), std::string::npos) << reply;
+    EXPECT_EQ(end, "closed");
+    EXPECT_EQ(host_.calls, Calls{});
+    EXPECT_EQ(calm.Ask("get_remote_version:;"), "result:int,0;string,1.0.0;");
+}
+
 TEST_F(RemoteServerTest, AStepInsideARequestServesNobodyAndTheOuterReplyStands) {
     // A refused via point opens a message box, whose loop steps the server
     // again in the middle of the request. Meanwhile the same client asks to
@@ -585,48 +651,119 @@ TEST_F(RemoteServerTest, AStepInsideARequestServesNobodyAndTheOuterReplyStands) 
     EXPECT_EQ(server_.ConnectionCount(), 0u);
 }
 
-// The limits over a clock moved by hand: beyond the most connections the
-// one quiet for longest makes room, a quiet one is closed after the idle
-// time-out, and every pending connection is taken in one step.
-TEST_F(RemoteServerTest, ConnectionsAreBoundedByCountAndByQuiet) {
+// The limits over a clock moved by hand: beyond the most connections a
+// newcomer waits in the backlog while the others work, and takes the place
+// of one that has been quiet for the crowded time-out with nothing unread;
+// a quiet one is closed after the idle time-out, and every pending
+// connection is taken in one step.
+TEST_F(RemoteServerTest, ConnectionsAreBoundedWithoutCuttingAClientAtWork) {
     platform::ManualClock clock;
     platform::ScopedClock scoped(clock);
-    server_.SetLimits({3, 60000, false});
+    server_.SetLimits({3, 60000, false, 2000});
     Client a(server_), b(server_), c(server_);
     for (Client* client : {&a, &b, &c, &a}) {
-        clock.Advance(1000);
+        clock.Advance(500);
         EXPECT_EQ(client->Ask("get_remote_version:;"), "result:int,0;string,1.0.0;");
     }
-    // b spoke longest ago: the fourth client takes its place.
+    // b spoke 1 s ago, c has a request waiting: the fourth client waits.
     Client d(server_);
-    EXPECT_EQ(d.Ask("get_remote_version:;"), "result:int,0;string,1.0.0;");
-    EXPECT_EQ(b.Receive(), "closed");
+    d.Send("get_destination_maxcount:;");
+    c.Send("get_remote_version:;");
+    EXPECT_EQ(d.Receive(), "no answer");
+    EXPECT_EQ(c.Receive(), "result:int,0;string,1.0.0;");
+    EXPECT_EQ(b.Ask("get_remote_version:;"), "result:int,0;string,1.0.0;");
     EXPECT_EQ(server_.ConnectionCount(), 3u);
-    EXPECT_EQ(c.Ask("get_destination_maxcount:;"), "result:int,0;int,8;");
+    // Two seconds later all three have been quiet that long, but c's next
+    // request waits: a, accepted first, gives d its place, and d's waiting
+    // request is answered.
+    clock.Advance(2000);
+    EXPECT_EQ(c.Ask("get_remote_version:;"), "result:int,0;string,1.0.0;");
+    EXPECT_EQ(d.Receive(), "result:int,0;int,8;");
+    EXPECT_EQ(a.Receive(), "closed");
+    EXPECT_EQ(server_.ConnectionCount(), 3u);
 
     // One second short of the time-out nobody goes; at it, the quiet ones do.
+    for (Client* client : {&b, &c, &d})
+        EXPECT_EQ(client->Ask("get_remote_version:;"), "result:int,0;string,1.0.0;");
     const uint32_t now = clock.TickMs();
     clock.SetTick(now + 59000);
-    EXPECT_EQ(a.Ask("get_remote_version:;"), "result:int,0;string,1.0.0;");
+    EXPECT_EQ(d.Ask("get_remote_version:;"), "result:int,0;string,1.0.0;");
+    EXPECT_EQ(server_.ConnectionCount(), 3u);
     clock.SetTick(now + 60000);
+    EXPECT_EQ(b.Receive(), "closed");
     EXPECT_EQ(c.Receive(), "closed");
-    EXPECT_EQ(d.Receive(), "closed");
     EXPECT_EQ(server_.ConnectionCount(), 1u);
-    EXPECT_EQ(a.Ask("get_remote_version:;"), "result:int,0;string,1.0.0;");
+    EXPECT_EQ(d.Ask("get_remote_version:;"), "result:int,0;string,1.0.0;");
 
-    // A burst of connections is taken in one step; the quietest go first.
-    server_.SetLimits({64, 0, false});
+    // A burst of connections is taken in one step as far as there is room;
+    // the rest wait until the others have been quiet long enough.
+    server_.SetLimits({64, 0, false, 2000});
     std::vector<std::unique_ptr<platform::Socket>> burst;
     for (int i = 0; i < 100; ++i) burst.push_back(platform::ConnectLoopback(server_.Port()));
     server_.Poll();
     EXPECT_EQ(server_.ConnectionCount(), 64u);
-    EXPECT_EQ(a.Receive(), "closed");
-    EXPECT_TRUE(burst[0]->WaitReadable(2000));
-    EXPECT_TRUE(burst[0]->ReceiveAvailable(16).closed);
     burst[99]->Send("get_remote_version:;");
+    server_.Poll();
+    EXPECT_FALSE(burst[99]->WaitReadable(50));
+    clock.Advance(2000);
     server_.Poll();
     ASSERT_TRUE(burst[99]->WaitReadable(2000));
     EXPECT_EQ(burst[99]->ReceiveAvailable(1 << 16).bytes, "result:int,0;string,1.0.0;");
+    EXPECT_EQ(server_.ConnectionCount(), 64u);
+    EXPECT_EQ(d.Receive(), "closed");
+}
+
+// In the background the main loop slows down unless the server is serving:
+// a client connected, or a request answered a moment ago.
+TEST_F(RemoteServerTest, TheServerIsServingWhileAClientIsConnectedOrJustAsked) {
+    platform::ManualClock clock;
+    platform::ScopedClock scoped(clock);
+    EXPECT_FALSE(server_.IsServing());
+    {
+        Client client(server_);
+        EXPECT_EQ(client.Ask("get_remote_version:;"), "result:int,0;string,1.0.0;");
+        clock.Advance(RemoteServer::kServingMs * 10);
+        EXPECT_TRUE(server_.IsServing()) << "connected";
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (server_.ConnectionCount() != 0 && std::chrono::steady_clock::now() < deadline) {
+        server_.Poll();
+    }
+    EXPECT_FALSE(server_.IsServing());
+    Client again(server_);
+    EXPECT_EQ(again.Ask("close:;"), "closed");
+    EXPECT_TRUE(server_.IsServing()) << "asked a moment ago";
+    clock.Advance(RemoteServer::kServingMs);
+    EXPECT_FALSE(server_.IsServing());
+}
+
+// The program's block names: one per instance and user, so two programs
+// draw side by side and a block somebody holds under the old fixed name
+// fails nobody.
+TEST(RemoteServerImageTest, EachProgramInstanceDrawsIntoABlockOfItsOwn) {
+    platform::SharedMemory squatter;
+    const bool squatting = squatter.Create(RemoteServer::kImageBlockName, 16);
+    FakeHost host;
+    RemoteServer one(host, RemoteServer::InstanceImageBlockName());
+    RemoteServer two(host, RemoteServer::InstanceImageBlockName());
+    ASSERT_TRUE(one.Start(0));
+    ASSERT_TRUE(two.Start(0));
+    const std::string prefix =
+        std::string(RemoteServer::kImageBlockName) + "." + std::to_string(geteuid()) + ".";
+    for (RemoteServer* server : {&one, &two}) {
+        EXPECT_EQ(server->ImageBlockName().rfind(prefix, 0), 0u) << server->ImageBlockName();
+        EXPECT_EQ(server->ImageBlockName().size(), prefix.size() + 16);
+    }
+    EXPECT_NE(one.ImageBlockName(), two.ImageBlockName());
+    Client first(one), second(two);
+    const std::string drawing = "draw_map_image:float,21;float,52;int,500;int,0;";
+    EXPECT_EQ(first.Ask(drawing), "result:int,0;int,6;int,4;string," + one.ImageBlockName() + ";");
+    EXPECT_EQ(second.Ask(drawing), "result:int,0;int,6;int,4;string," + two.ImageBlockName() + ";");
+    EXPECT_TRUE(one.IsImageOpen());
+    EXPECT_TRUE(two.IsImageOpen());
+    platform::SharedMemory block;
+    EXPECT_TRUE(block.Open(two.ImageBlockName(), 6 * 4 * 4));
+    if (squatting) squatter.Close();
 }
 
 // What a client running as user `uid` got for a version request: "reply",

@@ -197,13 +197,46 @@ TEST_F(DemoDeviceTest, RunsAgainOverALaidOutRootKeepingWhatTheProgramWrote) {
     ASSERT_TRUE(LayOut());
     EXPECT_EQ(fs::read_symlink(Host("\\SDMMC\\Trovika\\trovika4")), options_.program);
     EXPECT_EQ(root_.ReadFile("\\SDMMC\\Trovika\\default.opt"), defaults);
-    EXPECT_EQ(root_.ReadFile("\\SDMMC\\Trovika\\trovika.opt"), "[Gps]\r\nGpsX=1.000000\r\n\r\n");
+    {
+        SettingsStore store("\\SDMMC\\Trovika\\trovika.opt", "\\SDMMC\\Trovika\\default.opt");
+        EXPECT_EQ(store.GetDouble(SettingSection::Gps, SettingKey::GpsX), 1.0);
+    }
     platform::RestartRegistry();
     std::string kept;
     EXPECT_TRUE(RegKey("LMachine\\Software\\Velmor\\Trovika").QueryString("Application", kept));
     EXPECT_EQ(kept, "kept");
     EXPECT_FALSE(root_.Exists("\\SDMMC\\Trovika\\Demo\\eu\\old.ldf"));
     EXPECT_TRUE(root_.Exists("\\SDMMC\\Trovika\\Demo\\eu\\b1.ldf"));
+}
+
+// The device has no GPS receiver unless one is named: navigating then asks
+// whether to simulate. A receiver that an earlier run's saved settings name
+// (a drive's pseudo-terminal) gives way to the one of this run.
+TEST_F(DemoDeviceTest, UsesTheGpsReceiverNamedOrNone) {
+    const struct {
+        const char* port;
+        const char* saved;  // the user's settings before the lay-out
+        int used;
+        const char* usedPort;
+    } cases[] = {
+        {"", "", 0, "COM1:"},
+        {"GPD1:", "", 1, "GPD1:"},
+        {"", "[Gps]\r\nGpsUsed=1\r\nGpsPort=COM1:\r\nGpsX=1.0\r\n", 0, "COM1:"},
+        {"COM2:", "[Gps]\r\nGpsUsed=0\r\nGpsPort=COM1:\r\nGpsX=1.0\r\n", 1, "COM2:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.port) + " over \"" + c.saved + "\"");
+        fs::remove(Host("\\SDMMC\\Trovika\\trovika.opt"));
+        if (*c.saved != '\0') root_.WriteFile("\\SDMMC\\Trovika\\trovika.opt", c.saved);
+        options_.gpsPort = c.port;
+        ASSERT_TRUE(LayOut());
+        SettingsStore store("\\SDMMC\\Trovika\\trovika.opt", "\\SDMMC\\Trovika\\default.opt");
+        EXPECT_EQ(store.GetInt(SettingSection::Gps, SettingKey::GpsUsed), c.used);
+        EXPECT_EQ(store.GetString(SettingSection::Gps, SettingKey::GpsPort), c.usedPort);
+        if (*c.saved != '\0') {
+            EXPECT_EQ(store.GetDouble(SettingSection::Gps, SettingKey::GpsX), 1.0);
+        }
+    }
 }
 
 // The skin kit, made from what the program carries, is kept while the same

@@ -9,6 +9,7 @@
 
 #include "base/FileStream.h"
 #include "graphics/ImageDecoders.h"
+#include "support/CachedDemoDevice.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/DemoDevice.h"
 #include "tools/GpsLogWriter.h"
@@ -25,7 +26,7 @@ protected:
         device.root = root_.HostRoot();
         device.program = "/bin/true";
         std::string error;
-        laidOut_ = LayOutDemoDevice(device, error);
+        laidOut_ = LayOutCachedDemoDevice(device, error);
         EXPECT_TRUE(laidOut_) << error;
         options_.root = root_.HostRoot();
         options_.output = root_.HostRoot() + "/frame.png";
@@ -97,8 +98,8 @@ TEST_F(MapOverlaySceneTest, WhatCannotBeLaidOverTheMapIsReported) {
     noGraph.fromLon = 7.437, noGraph.fromLat = 43.749, noGraph.toLon = 7.443, noGraph.toLat = 43.751;
     MapOverlaySceneOptions noTrack;
     noTrack.trackFile = "\\SDMMC\\LOGS\\none.glog";
-    for (const Case& c : {Case{"route", noGraph, "no route found (7)"},
-                          Case{"track", noTrack, "not a track file"}}) {
+    for (const Case& c : {Case{"route", noGraph, "no route found between its ends (result 7)"},
+                          Case{"track", noTrack, "none.glog: no such file"}}) {
         SCOPED_TRACE(c.name);
         MapOverlayScene scene;
         EXPECT_NE(Render(c.overlays, scene).find(c.error), std::string::npos);

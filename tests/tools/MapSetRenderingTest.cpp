@@ -14,6 +14,7 @@
 #include "maprender/LabelPlacer.h"
 #include "maprender/MapRenderer.h"
 #include "maprender/TrafficJamLayer.h"
+#include "support/CachedDemoDevice.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/DemoDevice.h"
 #include "tools/DemoTraffic.h"
@@ -34,7 +35,7 @@ protected:
         device.root = root_.HostRoot();
         device.program = "/bin/true";
         std::string error;
-        laidOut_ = LayOutDemoDevice(device, error);
+        laidOut_ = LayOutCachedDemoDevice(device, error);
         EXPECT_TRUE(laidOut_) << error;
         options_.root = root_.HostRoot();
         options_.output = root_.HostRoot() + "/frame.png";

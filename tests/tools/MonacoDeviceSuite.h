@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "support/CachedDemoDevice.h"
 #include "support/SharedData.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/DemoDevice.h"
@@ -22,7 +23,7 @@ protected:
         device.program = "/bin/true";
         device.osmExtract = MonacoExtract();
         error_ = new std::string;
-        laidOut_ = LayOutDemoDevice(device, *error_);
+        laidOut_ = LayOutCachedDemoDevice(device, *error_);
     }
     static void TearDownTestSuite() {
         delete root_;

@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -770,3 +772,110 @@ TEST(SkinKitDrawing, ThePixelFontsWideLettersReadApart) {
 }
 
 }  // namespace
+
+namespace {
+
+// A text id the program's sources name: the constant, and where.
+struct NamedTextId {
+    int32_t id;
+    std::string where;
+};
+
+// The text ids the program's folders declare, by the house's naming: an
+// integer constant named kText..., kCaption..., kUiText... or ending in
+// Text, Caption or Title, with a plain decimal number. A constant whose
+// comment begins with "+" is the base of a numbered run (a month, an area)
+// and is left out, as are the names of fonts, gaps, sizes and encodings.
+std::vector<NamedTextId> TextIdsOfTheSources() {
+    const std::regex declaration(R"(constexpr\s+(?:int|int32_t)\s+([^;]*);\s*(//.*)?$)");
+    const std::regex pair(R"((k\w+)\s*=\s*(\d+)\s*(,|$))");
+    const std::regex textName(R"(^k(Text|Caption|UiText)[A-Z]\w*$|^k\w*(Text|Caption|Title)$)");
+    const std::regex notText(R"(Font|Gap|Origin|Utf|Size)");
+    const char* folders[] = {"platform", "base",   "mapdata",    "graphics", "maprender",
+                             "ui",       "mapscreen", "gps",     "routing",  "navigation",
+                             "search",   "dialogs",  "remote",   "app"};
+    std::vector<NamedTextId> ids;
+    for (const char* folder : folders) {
+        for (const auto& entry :
+             std::filesystem::recursive_directory_iterator(std::string(SourceDir()) + "/" + folder)) {
+            const std::string ext = entry.path().extension().string();
+            if (ext != ".h" && ext != ".cpp") continue;
+            std::ifstream in(entry.path());
+            std::string line;
+            for (int n = 1; std::getline(in, line); ++n) {
+                std::smatch m;
+                if (line.find("constexpr") == std::string::npos ||
+                    !std::regex_search(line, m, declaration))
+                    continue;
+                if (m[2].matched && m[2].str().rfind("// +", 0) == 0) continue;
+                const std::string names = m[1].str();
+                for (auto it = std::sregex_iterator(names.begin(), names.end(), pair);
+                     it != std::sregex_iterator(); ++it) {
+                    const std::string name = (*it)[1].str();
+                    if (!std::regex_search(name, textName) || std::regex_search(name, notText))
+                        continue;
+                    ids.push_back({std::stoi((*it)[2].str()),
+                                   entry.path().filename().string() + ":" + std::to_string(n) +
+                                       " " + name});
+                }
+            }
+        }
+    }
+    return ids;
+}
+
+}  // namespace
+
+// Every message and UI text the program names has words in the kit's
+// language: a missing one shows an empty box or a bare number.
+TEST_F(SkinKitTest, EveryTextTheProgramNamesHasWordsInTheKit) {
+    SkinManager skin(kFolder);
+    ASSERT_TRUE(skin.ScanLanguages());
+    ASSERT_TRUE(skin.SelectSkin(kKitSkinName));
+    ASSERT_TRUE(skin.SetLanguage("en_GB"));
+    const std::vector<NamedTextId> ids = TextIdsOfTheSources();
+    // The scan finds the program's texts at all: the favourites' default
+    // name and the damaged-POI notice among them.
+    ASSERT_GT(ids.size(), 100u);
+    for (int32_t known : {27, 1364, 1377, 1595}) {
+        EXPECT_TRUE(std::any_of(ids.begin(), ids.end(),
+                                [known](const NamedTextId& t) { return t.id == known; }))
+            << known;
+    }
+    for (const NamedTextId& text : ids) {
+        EXPECT_FALSE(skin.GetText(text.id).empty()) << "text " << text.id << " of " << text.where;
+    }
+}
+
+// The README names the buttons a newcomer taps by the words on the screens:
+// each word quoted in its demo section is a text of the kit, but for what is
+// typed, ports, NMEA sentences and places.
+TEST(SkinKitSources, TheReadmesButtonNamesAreTextsOfTheKit) {
+    std::ifstream in(std::string(SourceDir()) + "/README.md");
+    ASSERT_TRUE(in);
+    std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t from = readme.find("\n## The demo");
+    const size_t to = readme.find("\n## ", from + 1);
+    ASSERT_NE(from, std::string::npos);
+    std::string demo = readme.substr(from, to - from);
+    std::replace(demo.begin(), demo.end(), '\n', ' ');
+    std::vector<std::pair<int32_t, std::string>> texts;
+    std::string error;
+    ASSERT_TRUE(ParseKitTexts(KitSourceText("en_GB.txt"), texts, error)) << error;
+    std::set<std::string> words;
+    for (const auto& [id, text] : texts) words.insert(text);
+    // What is typed on the keyboard, the drive's places and their form.
+    const std::set<std::string> notButtons = {"LA CON", "BOULEVARD ALB", "5", "Monaco",
+                                              "LON,LAT", "Town, Street Number"};
+    const std::regex portOrSentence(R"(:$|^\$)");
+    const std::regex quoted("\"([^\"]+)\"");
+    int buttons = 0;
+    for (auto it = std::sregex_iterator(demo.begin(), demo.end(), quoted);
+         it != std::sregex_iterator(); ++it) {
+        const std::string word = (*it)[1].str();
+        if (notButtons.contains(word) || std::regex_search(word, portOrSentence)) continue;
+        ++buttons;
+        EXPECT_TRUE(words.contains(word)) << "\"" << word << "\" is no text of the kit";
+    }
+    EXPECT_GE(buttons, 20);
+}

@@ -10,6 +10,7 @@
 
 #include "graphics/Surface.h"
 #include "maprender/MapRenderer.h"
+#include "support/CachedDemoDevice.h"
 #include "support/SharedData.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/DemoDevice.h"
@@ -32,7 +33,7 @@ protected:
         DemoDeviceOptions device;
         device.root = root_->HostRoot();
         device.program = "/bin/true";
-        ok_ = LayOutDemoDevice(device, error_);
+        ok_ = LayOutCachedDemoDevice(device, error_);
         const std::string extract = root_->HostPath("\\country.osm.pbf");
         ok_ = ok_ && WriteTiledExtract(MonacoExtract(), extract, 2, &summary_, error_);
         OsmCompileOptions options;

@@ -121,6 +121,7 @@ TEST_F(ToolArgumentsTest, EachBadArgumentIsNamedWithItsReasonAndExitsWithTwo) {
         {"trovika_tile_extract", "a.osm b.osm 27", "TILES '27': out of range (1 to 26)"},
         {"trovika_demo_device", "--osm", "--osm needs an extract's path"},
         {"trovika_demo_device", "--map x y z", "unknown option --map"},
+        {"trovika_demo_device", "--gps /dev/ttyUSB0 x y", "--gps needs a port such as COM2:"},
     };
     const fs::path errFile = root_->HostPath("\\stderr.txt");
     for (const auto& c : cases) {
@@ -133,6 +134,65 @@ TEST_F(ToolArgumentsTest, EachBadArgumentIsNamedWithItsReasonAndExitsWithTwo) {
         EXPECT_NE(first.find(c.message), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("usage: "), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "");
+    }
+}
+
+// The commands with good arguments over inputs they cannot use: each names
+// the file or argument and the reason on standard error and exits non-zero
+// (3 where the user POIs did change, only not as far as asked).
+TEST_F(ToolArgumentsTest, EachFailureNamesTheFileOrArgumentAndTheReason) {
+    const std::string root = "'" + root_->HostRoot() + "' ";
+    const std::string png = "'" + root_->HostPath("\\out.png") + "' ";
+    const std::string device = root + "'\\SDMMC\\Trovika\\Demo' ";
+    const std::string pois = root + "'\\SDMMC\\Trovika\\TrovikaAddins' '\\SDMMC\\Trovika\\poi_VIZ.txt' ";
+    root_->MakeDir("\\no-graph");
+    std::string garbage(600, '\0');
+    for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = char(i * 37 + 11);
+    root_->WriteFile("\\garbage.glog", garbage);
+    // More POIs than the list holds: the import takes what fits.
+    std::string many = "# Trovika poi interchange format 6.0.0\n";
+    for (int i = 0; i < 20005; ++i) {
+        many += "1;101;7;\"P" + std::to_string(i) + "\";\"\";\"\";" + std::to_string(i % 100) + ";" +
+                std::to_string(i / 100) + "\n";
+    }
+    root_->WriteFile("\\SDMMC\\Trovika\\TrovikaAddins\\many.csv", many);
+    const struct {
+        const char* tool;
+        std::string args;
+        const char* message;
+        int status;
+    } cases[] = {
+        {"trovika_graph_info", "'" + root_->HostPath("\\no-graph") + "'",
+         "no-graph: no routing graph could be loaded", 1},
+        {"trovika_track_gpx", "'" + root_->HostPath("\\garbage.glog") + "' " + png,
+         "garbage.glog: not a track log", 1},
+        {"trovika_track_gpx", "'" + root_->HostPath("\\none.glog") + "' " + png,
+         "none.glog: no such file", 1},
+        {"trovika_render_map", root + png + "--track '\\none.glog'", "--track \\none.glog: no such file",
+         1},
+        {"trovika_render_map", root + png + "--track '\\garbage.glog'",
+         "--track \\garbage.glog: not a track file", 1},
+        {"trovika_render_map", root + png + "--route 21.01,52.23,7.401,43.70",
+         "--route: the start 21.01000,52.23000 lies off the map", 1},
+        {"trovika_render_map_view", root + "'" + root_->HostPath("\\view") + "' " +
+                                        "--route 7.401,43.70,21.01,52.23",
+         "--route: the end 21.01000,52.23000 lies off the map", 1},
+        {"trovika_geocode", device + "streets Nowhere bou", "TOWN 'Nowhere': no town of that name",
+         1},
+        {"trovika_user_pois", pois + "import '\\SDMMC\\Trovika\\TrovikaAddins\\none.csv'",
+         "none.csv: it cannot be read or written", 1},
+        {"trovika_user_pois", pois + "import '\\SDMMC\\Trovika\\TrovikaAddins\\many.csv'",
+         "20000 lines of \\SDMMC\\Trovika\\TrovikaAddins\\many.csv taken, then the list of POIs was full",
+         3},
+    };
+    const fs::path errFile = root_->HostPath("\\stderr.txt");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.tool) + " " + c.args);
+        const Outcome run = Tool(c.tool, c.args, errFile);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.err.rfind(std::string(BinaryDir()) + "/tools/" + c.tool + ": ", 0), 0u)
+            << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
 }
 

@@ -7,7 +7,8 @@
 // program does (its area folders, label files and geocoder files) and lists,
 // one per line as "id<TAB>name<TAB>x<TAB>y", the towns of every area, the
 // streets of the towns named TOWN, or the numbers of their streets named
-// STREET, whose words begin with TEXT.
+// STREET, whose words begin with TEXT. A TOWN or STREET that names none
+// exits 1 with the reason; a TEXT that begins no name lists nothing.
 //
 // The typing mode types TEXT character by character into the search
 // controller at the towns of the first area (or the streets of the first town
@@ -184,8 +185,28 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<std::string> names(argv + 4, argv + argc);
-    WalkAddresses(g, names, [](const GeocoderRecord& r) {
+    int matches = 0;
+    WalkAddresses(g, names, [&matches](const GeocoderRecord& r) {
         std::printf("%u\t%s\t%d\t%d\n", r.id, r.name.c_str(), r.x, r.y);
+        ++matches;
     });
+    if (matches != 0 || names.size() < 2) return 0;
+    // Nothing found: a TOWN or STREET that names none is an error, a TEXT
+    // that begins no name an empty list.
+    const auto named = [&g](const std::vector<std::string>& level, const std::string& name) {
+        bool found = false;
+        WalkAddresses(g, level, [&](const GeocoderRecord& r) { found = found || r.name == name; });
+        return found;
+    };
+    if (!named({names[0]}, names[0])) {
+        std::fprintf(stderr, "%s: TOWN '%s': no town of that name in %s\n", argv[0],
+                     names[0].c_str(), argv[2]);
+        return 1;
+    }
+    if (names.size() == 3 && !named({names[0], names[1]}, names[1])) {
+        std::fprintf(stderr, "%s: STREET '%s': no street of that name in %s\n", argv[0],
+                     names[1].c_str(), names[0].c_str());
+        return 1;
+    }
     return 0;
 }

@@ -1,6 +1,7 @@
 // trovika_graph_info MAPSET [FLAG_SET]: prints every routing graph file of
 // the map set in the host folder MAPSET and the block cache's statistics
-// after every block was read once (with arc-flag set FLAG_SET when given).
+// after every block was read once (with arc-flag set FLAG_SET when given);
+// a map set whose graphs cannot be loaded exits 1 with the reason.
 #include "tools/GraphInfo.h"
 
 #include <cstdio>
@@ -28,7 +29,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     platform::SetDeviceRoot(host.parent_path().string());
-    std::fputs(DescribeGraphSet("\\" + host.filename().string(), static_cast<int>(flagSet)).c_str(),
+    int loaded = 0;
+    std::fputs(DescribeGraphSet("\\" + host.filename().string(), static_cast<int>(flagSet), &loaded)
+                   .c_str(),
                stdout);
+    if (loaded != 0) {
+        std::fprintf(stderr, "%s: %s: no routing graph could be loaded (%d)\n", argv[0], argv[1],
+                     loaded);
+        return 1;
+    }
     return 0;
 }

@@ -2,11 +2,13 @@
 //
 // Converts the track log LOG (".glog", a host path) into the GPX file OUT,
 // the track named NAME (default: LOG's file name), as the program's logger
-// does when a recording ends. Exits 1, with no OUT left, when the log cannot
-// be read or OUT cannot be written.
+// does when a recording ends. Exits 1, with no OUT left and the reason on
+// standard error, when the log cannot be read or OUT cannot be written.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
+#include "gps/GpsLogFile.h"
 #include "gps/TrackConvert.h"
 #include "platform/files.h"
 
@@ -36,8 +38,24 @@ int main(int argc, char** argv) {
         return 2;
     }
     platform::SetDeviceRoot("/");
+    std::string why;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(log, ec)) {
+        why = std::filesystem::exists(log, ec) ? "not a file" : "no such file";
+    } else {
+        GpsLogFile file;
+        if (!file.OpenReadOnly(DevicePath(log))) {
+            why = "not a track log";
+        } else if (file.BlockCount() == 0) {
+            why = "the track log holds no positions";
+        }
+    }
+    if (!why.empty()) {
+        std::fprintf(stderr, "%s: %s: %s\n", argv[0], argv[1], why.c_str());
+        return 1;
+    }
     if (!ConvertLogToGpx(DevicePath(log), DevicePath(argv[2]), name, "Trovika")) {
-        std::fprintf(stderr, "%s: cannot convert %s into %s\n", argv[0], argv[1], argv[2]);
+        std::fprintf(stderr, "%s: %s: cannot be written\n", argv[0], argv[2]);
         return 1;
     }
     return 0;

@@ -7,8 +7,10 @@
 // imports FILE in place of them (import) or beside them (add), or merges the
 // downloaded file NAME of the add-ins folder. Prints "code<TAB>count" (for a
 // merge its result and the POI count). Exits 0 when the code is 0; an
-// import or add that took some lines and refused others exits 3 and says on
-// standard error how many lines it took; any other failure exits 1.
+// import or add that took some lines and refused others, or stopped when
+// the list was full, exits 3 and says on standard error how many lines it
+// took and why; any other failure exits 1 with the file and the reason on
+// standard error.
 #include <cstdio>
 #include <string>
 
@@ -30,6 +32,30 @@ public:
     void OnImportDone(UserPoiManager&, int c) override { code = c; }
     int code = -1;
 };
+
+// The reasons a result code holds, one per bit.
+std::string Reasons(int code) {
+    using M = UserPoiManager;
+    const struct {
+        int bit;
+        const char* reason;
+    } reasons[] = {
+        {M::kNotAHeader, "its first line is not a POI file's header"},
+        {M::kWrongVersion, "it is of another version"},
+        {M::kShortWrite, "it could not be written whole"},
+        {M::kNothingImported, "no line of it could be taken"},
+        {M::kFailed, "it cannot be read or written"},
+        {M::kFull, "the list of POIs is full"},
+        {M::kLineRejected, "lines of it were refused"},
+    };
+    std::string text;
+    for (const auto& r : reasons) {
+        if ((code & r.bit) == 0) continue;
+        if (!text.empty()) text += "; ";
+        text += r.reason;
+    }
+    return text.empty() ? "failed (" + std::to_string(code) + ")" : text;
+}
 
 }  // namespace
 
@@ -62,13 +88,17 @@ int main(int argc, char** argv) {
         // Lines refused beside lines taken: the POIs did change, which a
         // script must tell from a failure that left them as they were.
         const int taken = count - before;
-        if (last.code == UserPoiManager::kLineRejected && taken > 0) {
+        constexpr int kPartly = UserPoiManager::kLineRejected | UserPoiManager::kFull;
+        if ((last.code & kPartly) != 0 && (last.code & ~kPartly) == 0 && taken > 0) {
             std::printf("%d\t%d\n", last.code, count);
-            std::fprintf(stderr, "%s: %d lines of %s taken, the others refused\n", argv[0], taken,
-                         argv[5]);
+            std::fprintf(stderr, "%s: %d lines of %s taken, %s\n", argv[0], taken, argv[5],
+                         (last.code & UserPoiManager::kFull) != 0 ? "then the list of POIs was full"
+                                                                   : "the others refused");
             return 3;
         }
     }
     std::printf("%d\t%d\n", last.code, count);
-    return last.code == 0 ? 0 : 1;
+    if (last.code == 0) return 0;
+    std::fprintf(stderr, "%s: %s: %s\n", argv[0], argv[5], Reasons(last.code).c_str());
+    return 1;
 }

@@ -23,3 +23,14 @@ std::vector<std::string> FuzzSeeds();
 inline std::string FuzzBytes(const std::vector<uint8_t>& bytes) {
     return std::string(bytes.begin(), bytes.end());
 }
+
+// The parts one after the other, a zero byte between two: a seed for the
+// targets that split their input at zero bytes.
+inline std::string FuzzJoined(const std::vector<std::string>& parts) {
+    std::string out;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) out += '\0';
+        out += parts[i];
+    }
+    return out;
+}

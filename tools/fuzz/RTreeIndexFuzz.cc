@@ -1,7 +1,8 @@
 // Fuzz target of the R-tree index files (user POIs, traffic locations and GPS
 // logs share the layout): the input is the file; it is opened, searched
 // over everything and over a quarter, then changed (an insert and a removal)
-// as the program changes it.
+// as the program changes it, first with its pages kept decoded and then
+// opened anew without.
 // fuzz-max-len: 32768
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +20,7 @@ namespace {
 
 constexpr char kFolder[] = "idx";
 constexpr int kCacheBytes = 32768;
-
+constexpr int kSmallCacheBytes = 1024;
 
 void Count(int64_t, uint32_t, int32_t, int32_t, int32_t, int32_t, void* user) {
     ++*static_cast<int*>(user);
@@ -38,6 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     index.Insert(900001, 1, {10, 10, 20, 20});
     index.RemoveAt(900001, 10, 10);
     index.Remove(1, {100, 100, 110, 110});
+    index.CloseFile();
+    // Again with a cache of two pages, so that nothing is kept decoded: an
+    // insertion reads every page on its way down into its own memory.
+    if (index.Open(false, "poi", kSmallCacheBytes) != 0) return 0;
+    index.Insert(900002, 2, {4000, 4000, 4010, 4010});
+    index.Remove(900002, {4000, 4000, 4010, 4010});
     index.CloseFile();
     return 0;
 }

@@ -42,15 +42,6 @@ bool UsableName(const std::string& name) {
            name.find_first_of("/\\") == std::string::npos;
 }
 
-std::string Joined(const std::vector<std::string>& parts) {
-    std::string out;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) out += '\0';
-        out += parts[i];
-    }
-    return out;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -100,9 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 std::vector<std::string> FuzzSeeds() {
     return {
-        Joined({"anna=Anna (English)\r\nben=Ben\r\n", "name=Anna\r\n", "ben", "beep_5.wav",
+        FuzzJoined({"anna=Anna (English)\r\nben=Ben\r\n", "name=Anna\r\n", "ben", "beep_5.wav",
                 "cam_88.ogg", "noid.wav", "x_.wav", "_12.ogg", "a_b_7.WAV"}),
-        Joined({"", "", "", "sound_1.wav"}),
-        Joined({"[section]\r\n=\r\nanna", "\xEF\xBB\xBFname=\xC3\x85sa\r\n", "Anna"}),
+        FuzzJoined({"", "", "", "sound_1.wav"}),
+        FuzzJoined({"[section]\r\n=\r\nanna", "\xEF\xBB\xBFname=\xC3\x85sa\r\n", "Anna"}),
     };
 }

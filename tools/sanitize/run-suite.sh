@@ -5,7 +5,8 @@
 #
 # "address" means AddressSanitizer with UndefinedBehaviorSanitizer. The build
 # goes to build-<sanitizer>-<compiler>/ (or $TROVIKA_BUILD_DIR); TROVIKA_JOBS
-# sets the build jobs and test processes. Leaks that the system's own
+# sets the build jobs and test processes; TROVIKA_SANITIZE_TARGETS limits
+# the build to the targets it names. Leaks that the system's own
 # libraries keep (SDL and the X client libraries) are suppressed by
 # tools/sanitize/lsan.supp, which names only their frames, and races whose
 # ordering lies inside libraries not built with the sanitizer by
@@ -31,7 +32,10 @@ jobs=${TROVIKA_JOBS:-$(nproc)}
 dir=${TROVIKA_BUILD_DIR:-build-${sanitize%%,*}-$compiler}
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTROVIKA_SANITIZE="$sanitize" -DTROVIKA_BENCH=OFF >/dev/null
-cmake --build "$dir" -j "$jobs"
+# TROVIKA_SANITIZE_TARGETS (space-separated) builds only those targets, as
+# tools/sanitize/run-changed.sh does.
+# shellcheck disable=SC2086
+cmake --build "$dir" -j "$jobs" ${TROVIKA_SANITIZE_TARGETS:+--target $TROVIKA_SANITIZE_TARGETS}
 keep="$(cd "$dir" && pwd)/libkeep-modules.so"
 "$CXX" -std=c++20 -shared -fPIC -O2 -o "$keep" tools/sanitize/KeepModulesLoaded.cpp
 export LD_PRELOAD="$keep${LD_PRELOAD:+:$LD_PRELOAD}"

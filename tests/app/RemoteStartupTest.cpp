@@ -1,0 +1,253 @@
+// The remote-control server as the program's own start-up sets it up on the
+// demo device (the Monaco map set compiled from the extract when it is
+// there): a client on a thread of its own talks to it over TCP on
+// 127.0.0.1 while the program's main loop runs here. Route points a client
+// changes show in the open route menu at once; a client's start of the
+// guidance is answered and followed while the box about the missing
+// receiver waits for the person; in the background the loop serves a
+// client without its half-second sleep.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "app/Application.h"
+#include "app/MainWindow.h"
+#include "base/TimerQueue.h"
+#include "dialogs/RouteMainDlg.h"
+#include "mapscreen/SubDialogFactory.h"
+#include "navigation/NavigationController.h"
+#include "platform/net.h"
+#include "platform/window.h"
+#include "remote/RemoteServer.h"
+#include "support/MonacoPlaces.h"
+#include "support/ScopedEnv.h"
+#include "tests/app/DemoDeviceRun.h"
+#include "tests/app/DialogScript.h"
+#include "ui/MessageDlg.h"
+#include "ui/RouteListBox.h"
+
+namespace {
+
+using namespace dialog_script;
+using Clock = std::chrono::steady_clock;
+
+// A client that asks its requests one after another on a thread of its
+// own, each reply awaited up to 10 s. A request with an awaited reply is
+// asked again (at most 200 times, 50 ms apart) until that reply comes; its
+// last reply is kept.
+class ClientThread {
+public:
+    struct Request {
+        Request(const char* text) : text(text) {}
+        Request(std::string text, std::string until)
+            : text(std::move(text)), until(std::move(until)) {}
+        std::string text;
+        std::string until;
+    };
+    ClientThread(uint16_t port, std::vector<Request> requests)
+        : thread_([this, port, requests = std::move(requests)] {
+              auto socket = platform::ConnectLoopback(port);
+              auto ask = [&](const std::string& request) -> std::string {
+                  if (!socket || socket->Send(request) != long(request.size())) return "not sent";
+                  if (!socket->WaitReadable(10000)) return "no answer";
+                  return socket->ReceiveAvailable(1 << 16).bytes;
+              };
+              for (const Request& request : requests) {
+                  std::string reply = ask(request.text);
+                  for (int i = 0; !request.until.empty() && i < 200 && reply != request.until &&
+                                  reply.rfind("result:", 0) == 0;
+                       ++i) {
+                      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                      reply = ask(request.text);
+                  }
+                  replies.push_back(reply);
+                  if (reply.rfind("result:", 0) != 0) break;
+              }
+              done = true;
+          }) {}
+    ~ClientThread() { thread_.join(); }
+
+    // Runs the program's main loop until the client is done (at most 30 s).
+    void Serve() {
+        const auto deadline = Clock::now() + std::chrono::seconds(30);
+        while (!done && Clock::now() < deadline) DemoDeviceRun::Pump(1);
+    }
+
+    std::atomic<bool> done{false};
+    std::vector<std::string> replies;
+
+private:
+    std::thread thread_;
+};
+
+// Every text shown under e, one after another.
+std::vector<std::string> ShownTexts(UiElement* e) {
+    std::vector<std::string> texts;
+    if (!e->IsVisible()) return texts;
+    if (!e->Text().empty()) texts.push_back(e->Text());
+    for (UiElement* child : e->Children()) {
+        for (std::string& text : ShownTexts(child)) texts.push_back(std::move(text));
+    }
+    return texts;
+}
+
+bool Shows(const std::vector<std::string>& texts, const std::string& part) {
+    for (const std::string& text : texts)
+        if (text.find(part) != std::string::npos) return true;
+    return false;
+}
+
+// A person who answers every box on top with its first button, once
+// `willing` says so, and remembers what the boxes said.
+class Person : public TimerClient {
+public:
+    explicit Person(std::function<bool()> willing) : willing_(std::move(willing)) {
+        Application::Current()->timers->Start(this, 20);
+    }
+    ~Person() override { Application::Current()->timers->Stop(this); }
+    void OnTimer() override {
+        auto* box = dynamic_cast<MessageDlg*>(MainWindow::Main()->TopDialog());
+        if (box == nullptr || !box->IsEnabled() || box->SwapAnimationKind() != 0 || !willing_())
+            return;
+        read.push_back(ShownText(box));
+        box->SetEndCode(0);
+        box->Close();
+    }
+    std::vector<std::string> read;
+
+private:
+    std::function<bool()> willing_;
+};
+
+uint16_t ServerPort(ScriptedProgram& program) {
+    RemoteServer* server = program.GetRemoteServer();
+    return server != nullptr ? server->Port() : 0;
+}
+
+class RemoteStartupTest : public DemoDeviceRun {
+protected:
+    ScopedEnv port_{"TROVIKA_REMOTE_PORT", "0"};
+};
+
+TEST_F(RemoteStartupTest, AChangedRouteListShowsInTheOpenRouteMenuAtOnce) {
+    auto* program = new ScriptedProgram;
+    std::vector<std::string> before, after, replies;
+    program->onMapScreen = [&](MainViewDlg&) {
+        NavigationController* navigation = program->GetNavigation();
+        ASSERT_NE(navigation, nullptr);
+        ASSERT_EQ(navigation->SetStart(MapPointAt(kCasinoSquare)), 1);
+        ASSERT_EQ(navigation->SetDestination(MapPointAt(kHarbourQuay)), 1);
+        ASSERT_EQ(navigation->AddViaPoint(MapPointAt(7416000, 43731000)), 1);
+        const uint16_t port = ServerPort(*program);
+        ASSERT_NE(port, 0);
+        Script script;
+        script.Add(Is<RouteMainDlg>(), [&](Dialog* d) {
+            RouteListBox* list = static_cast<RouteMainDlg*>(d)->List();
+            before = ShownTexts(list);
+            {
+                // Two via points and the destination, none of them shown yet.
+                ClientThread client(port, {"set_destination_list:float[],7.43,43.74,7.421,43.7345,"
+                                           "7.4245,43.7285;"});
+                client.Serve();
+                replies = client.replies;
+            }
+            after = ShownTexts(list);
+            KeepFrame(*d, "route-menu-remote-list");
+            TapOn(static_cast<StdDialog*>(d)->BackButton());
+        });
+        script.Start();
+        RunSubDialog(program->GetSubDialogs(), SubDialog::RouteMain);
+        EXPECT_EQ(script.Done(), 1u);
+        EXPECT_EQ(navigation->ViaPointCount(), 2);
+    };
+    Run(program);
+    EXPECT_EQ(replies, std::vector<std::string>{"result:int,0;"});
+    EXPECT_TRUE(Shows(before, "7.416")) << ::testing::PrintToString(before);
+    // The list shows what the controller holds: the old via point is gone,
+    // the client's two and its destination are there.
+    EXPECT_FALSE(Shows(after, "7.416")) << ::testing::PrintToString(after);
+    for (const char* shown : {"7.43", "7.421", "7.4245"})
+        EXPECT_TRUE(Shows(after, shown)) << shown << " in " << ::testing::PrintToString(after);
+}
+
+// The demo device has no receiver while GPS use is on: guidance from the
+// receiver's position that a client starts reports guidance at once, and
+// the box that tells the person about the receiver waits on top without
+// holding the client, nor the next route the client starts.
+TEST_F(RemoteStartupTest, AClientsStartOfGuidanceIsAnsweredWhileTheBoxWaitsForThePerson) {
+    auto* program = new ScriptedProgram;
+    std::vector<std::string> replies, boxes;
+    program->onMapScreen = [&](MainViewDlg&) {
+        NavigationController* navigation = program->GetNavigation();
+        ASSERT_NE(navigation, nullptr);
+        const uint16_t port = ServerPort(*program);
+        ASSERT_NE(port, 0);
+        // The person answers the boxes only once the client is done.
+        std::unique_ptr<ClientThread> client;
+        Person person([&] { return client && client->done.load(); });
+        // Twice: the first box still waits when the second start comes.
+        const std::string guided = "result:int,0;int,3;";
+        client =
+            std::make_unique<ClientThread>(port, std::vector<ClientThread::Request>{
+                                                     "set_destination:float,7.4245;float,43.7285;",
+                                                     "start_navigation:int,0;",
+                                                     {"get_navigation_status:;", guided},
+                                                     "set_destination:float,7.4165;float,43.7325;",
+                                                     "start_navigation:int,0;",
+                                                     {"get_navigation_status:;", guided},
+                                                 });
+        client->Serve();
+        Pump(50);
+        replies = client->replies;
+        client.reset();
+        boxes = person.read;
+    };
+    // A receiver chosen in the settings but not plugged in.
+    Run(program, "[Gps]\r\nGpsPort=COM2:\r\nGpsPortSpeed=4800\r\nGpsUsed=1\r\n");
+    const std::vector<std::string> expected = {"result:int,0;",       "result:int,0;",
+                                               "result:int,0;int,3;", "result:int,0;",
+                                               "result:int,0;",       "result:int,0;int,3;"};
+    EXPECT_EQ(replies, expected);
+    // The person still learns that the receiver is missing.
+    EXPECT_TRUE(Shows(boxes, "GPS")) << ::testing::PrintToString(boxes);
+}
+
+// Another window has the focus: the loop still answers a connected client
+// step after step, not once per half second.
+TEST_F(RemoteStartupTest, InTheBackgroundTwentyRequestsTakeWellUnderASecond) {
+    auto* program = new ScriptedProgram;
+    std::vector<std::string> replies;
+    Clock::duration took{};
+    program->onMapScreen = [&](MainViewDlg&) {
+        const uint16_t port = ServerPort(*program);
+        ASSERT_NE(port, 0);
+        platform::Window* window = MainWindow::Main()->PlatformWindow();
+        window->SetForeground(false);
+        Person person([] { return true; });
+        {
+            ClientThread warmUp(port, {"get_remote_version:;"});
+            warmUp.Serve();
+        }
+        const std::vector<ClientThread::Request> requests(20, "get_destination_maxcount:;");
+        const auto start = Clock::now();
+        {
+            ClientThread client(port, requests);
+            client.Serve();
+            took = Clock::now() - start;
+            replies = client.replies;
+        }
+        window->SetForeground(true);
+    };
+    Run(program);
+    EXPECT_EQ(replies, std::vector<std::string>(20, "result:int,0;int,8;"));
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 1000);
+}
+
+}  // namespace
