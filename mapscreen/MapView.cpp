@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <functional>
 
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
@@ -27,6 +28,7 @@
 #include "maprender/ViewTransform2D.h"
 #include "maprender/ViewTransform3D.h"
 #include "mapscreen/Compass.h"
+#include "mapscreen/LaneAssistant.h"
 #include "mapscreen/VehicleMarker.h"
 #include "platform/clock.h"
 #include "platform/startuptimes.h"
@@ -644,8 +646,21 @@ std::vector<::Rect> MapView::ControlBoxes() const {
     // A box over much of the map is a panel that lets the map show
     // through, not a control.
     const int64_t most = int64_t(Width()) * Height() / 4;
-    auto add = [&](const UiElement* e) {
+    std::function<void(const UiElement*)> add = [&](const UiElement* e) {
         if (!e->IsVisible() || e == copyright_ || e->Width() <= 0 || e->Height() <= 0) return;
+        // A group (the toolbar, the arrow's box, the warnings list) keeps
+        // out only what it shows: its visible controls, not the map between
+        // them. A button's own label is part of the button.
+        const bool control =
+            dynamic_cast<const Button*>(e) != nullptr || dynamic_cast<const LabelButton*>(e) != nullptr;
+        if (!control && !e->Children().empty()) {
+            for (const UiElement* child : e->Children()) add(child);
+            return;
+        }
+        // The lane strip draws nothing while the road ahead has no lanes.
+        if (const auto* lanes = dynamic_cast<const LaneAssistant*>(e);
+            lanes != nullptr && lanes->LaneCount(0) == 0 && lanes->LaneCount(1) == 0)
+            return;
         if (int64_t(e->Width()) * e->Height() > most) return;
         const UiPoint at = e->GetAbsolutePos();
         const int32_t x0 = at.x - origin.x, y0 = at.y - origin.y;

@@ -34,6 +34,7 @@
 #include "mapscreen/PoiList.h"
 #include "mapscreen/SubDialogFactory.h"
 #include "navigation/NavigationController.h"
+#include "platform/window.h"
 #include "routing/TrafficFiles.h"
 #include "routing/TrafficInfoManager.h"
 #include "routing/UserTrafficStore.h"
@@ -231,6 +232,51 @@ TEST_F(PointActionsStartupTest, HeldPressesOnTheMapOpenThePointsPopup) {
     Run(program);
     EXPECT_TRUE(marker);
     EXPECT_TRUE(opened);
+}
+
+// The point's pop-up goes back to the map on either Back key of the
+// keyboard, as the user expects of a dialog, not only on its Map button.
+TEST_F(PointActionsStartupTest, TheBackKeysCloseThePointsPopup) {
+    auto* program = new ScriptedProgram;
+    std::vector<uintptr_t> closedBy;
+    program->onMapScreen = [&](MainViewDlg& main) {
+        MapView* map = main.GetMapView();
+        ASSERT_NE(map, nullptr);
+        const UiPoint at = map->GetAbsolutePos();
+        const int x = at.x + map->Width() * 2 / 3, y = at.y + map->Height() / 2;
+        auto hold = [&] {
+            main.DispatchPointerDown(1, x, y);
+            RunLoopFor(1.0, [] { return false; });
+            main.DispatchPointerUp(1, x, y);
+        };
+        for (const uintptr_t key : {platform::VK_ESCAPE, platform::VK_BACK}) {
+            WhenOnTop<MapPointActionDlg> popup(
+                [](MapPointActionDlg& d) { return d.IsEnabled(); },
+                [&](MapPointActionDlg& d) {
+                    // Back from the point's details to its actions, then to
+                    // the map, as the Map button goes.
+                    auto onMap = [&] { return MainWindow::Main()->TopDialog() == &main; };
+                    for (int press = 0; press < 3 && !onMap(); ++press) {
+                        MainWindow::Main()->PlatformWindow()->InjectKey(key);
+                        RunLoopFor(1.5, onMap);
+                    }
+                    if (onMap()) {
+                        closedBy.push_back(key);
+                    } else {
+                        d.SetEndCode(Dialog::kEndBack);
+                        d.Close();
+                    }
+                });
+            // One press places the marker, one on the marker opens the pop-up.
+            for (int press = 0; press < 3 && !popup.done; ++press) {
+                hold();
+                RunLoopFor(0.5, [] { return false; });
+            }
+            EXPECT_TRUE(popup.done);
+        }
+    };
+    Run(program);
+    EXPECT_EQ(closedBy, (std::vector<uintptr_t>{platform::VK_ESCAPE, platform::VK_BACK}));
 }
 
 // The favourites list of the go-to menu: a row held for the list's long
