@@ -17,6 +17,7 @@
 #include "ui/Label.h"
 #include "ui/LabelButton.h"
 #include "ui/MessageDlg.h"
+#include "ui/Panel.h"
 #include "ui/PoiIconSource.h"
 
 namespace {
@@ -76,9 +77,11 @@ void PoiVisibilityRow::SetState(int32_t state) {
 }
 
 void PoiVisibilityRow::OnLayout() {
-    const int32_t h = Height();
+    // The children lie in the row's content, inside its frame's rim.
+    const int32_t right = Content() != nullptr ? Content()->Width() : Width();
+    const int32_t h = Content() != nullptr ? Content()->Height() : Height();
     icon_->SetPos(2, std::max(0, (h - icon_->Height()) / 2));
-    marker_->SetPos(Width() - marker_->Width() - 2, std::max(0, (h - marker_->Height()) / 2));
+    marker_->SetPos(right - marker_->Width() - 2, std::max(0, (h - marker_->Height()) / 2));
     const int32_t left = icon_->X() + icon_->Width() + 4;
     name_->SetPos(left, 0);
     name_->SetSize(std::max(0, marker_->X() - kLabelGap - left), h);
@@ -121,6 +124,8 @@ void POIViewDlg::Fill() {
         const PoiSubcategory* s = categories_.GetSubcategoryAt(i);
         list_->AddRow({s->subcategoryName, std::to_string(s->iconId),
                        std::to_string(states_[size_t(i)])});
+        // Adding a row starts it hidden.
+        list_->SetRowState(i, states_[size_t(i)]);
     }
     list_->Relayout(true);
 }
