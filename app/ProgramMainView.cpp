@@ -40,16 +40,23 @@
 
 namespace {
 
-// The navigation controller's events passed on to the map screen.
+// The navigation controller's events passed on to the map screen; a route
+// made is also a new route for the voice.
 class NaviForwarder : public NaviListener {
 public:
-    explicit NaviForwarder(MainViewNaviEvents& target) : target_(target) {}
-    void OnNaviEvent(Navigator&, int32_t event) override { target_.OnNaviEvent(event); }
+    NaviForwarder(MainViewNaviEvents& target, ProgramServices& program)
+        : target_(target), program_(program) {}
+    void OnNaviEvent(Navigator&, int32_t event) override {
+        if (VoiceGuide* voice = program_.GetVoiceGuide(); voice && event == kNaviRouteReady)
+            voice->StartRoute();
+        target_.OnNaviEvent(event);
+    }
     void OnRoutePointsChanged(Navigator&) override { target_.OnRoutePointsChanged(); }
     MainViewNaviEvents* Target() const { return &target_; }
 
 private:
     MainViewNaviEvents& target_;
+    ProgramServices& program_;
 };
 
 // The program's auto-zoomer as the map screen drives it.
@@ -242,7 +249,7 @@ void ProgramMainView::AddListeners(GpsListener* position, GpsStatusListener* sta
         if (status) gps->AddStatusListener(status);
     }
     if (NavigationController* nc = program_.GetNavigation(); nc && navi) {
-        adapters_->navi = std::make_unique<NaviForwarder>(*navi);
+        adapters_->navi = std::make_unique<NaviForwarder>(*navi, program_);
         nc->AddListener(adapters_->navi.get());
     }
 }

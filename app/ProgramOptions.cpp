@@ -136,7 +136,15 @@ bool ProgramDefaultsRestorer::ResetGps() {
     GpsReceiver* gps = services_.GetGpsReceiver();
     if (gps == nullptr) return false;
     gps->Close();
-    return services_.FindGpsPort();
+    const bool found = services_.FindGpsPort();
+    // The defaults may name another vehicle: the matcher keeps to one-way
+    // streets only for the car.
+    SettingsStore* settings = services_.GetSettingsStore();
+    const MapManager* maps = services_.GetMapManager();
+    const bool car =
+        settings == nullptr || settings->GetInt(SettingSection::Route, SettingKey::RouteVehicle) == 0;
+    gps->SetMatchingMap(maps != nullptr ? maps->GetMapLayerSet() : nullptr, 0, car);
+    return found;
 }
 
 void ProgramDefaultsRestorer::ReloadPoiCategories() {
@@ -264,6 +272,9 @@ std::unique_ptr<MainOptionsDlg> MakeOptionsMenu(ProgramServices& services,
     }
     if (services.GetPoiCategories() != nullptr) {
         options.pages[MainOptionsDlg::kPoiId] = [program]() -> std::unique_ptr<Dialog> {
+            // Without a category loaded there is nothing to set: the
+            // button does nothing.
+            if (program->GetPoiCategories()->GetCategoryCount() == 0) return nullptr;
             PoiPrefsServices poi;
             poi.categories = program->GetPoiCategories();
             poi.userPois = program->GetUserPoiManager();

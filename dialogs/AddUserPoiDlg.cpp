@@ -6,8 +6,8 @@
 
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
-#include "dialogs/ChoiceListDlg.h"
 #include "dialogs/DestinationServices.h"
+#include "dialogs/PoiCatChooseDlg.h"
 #include "mapdata/PoiInfo.h"
 #include "search/PoiCategories.h"
 #include "search/UserPoiManager.h"
@@ -31,6 +31,15 @@ int SpeedOfText(const std::string& text) {
         if (c < '0' || c > '9') return -1;
     const int value = std::atoi(text.c_str());
     return value >= 30 && value <= 130 ? value : -1;
+}
+
+// The subcategory of that name in the category; null when none has it.
+const PoiSubcategory* FindSubcategoryNamed(const PoiCategory& category, const std::string& name) {
+    for (int i = 0; i < category.GetSubcategoryCount(); ++i) {
+        const PoiSubcategory* s = category.GetSubcategoryAt(i);
+        if (s != nullptr && s->subcategoryName == name) return s;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -215,22 +224,19 @@ void AddUserPoiDlg::EndWith(int code) {
 void AddUserPoiDlg::ChooseCategory() {
     const PoiCategories* catalogue = services_.categories;
     if (catalogue == nullptr) return;
-    int code = kEndBack, chosen = -1;
+    int code = kEndBack;
+    std::string chosen;
     {
-        ChoiceListDlg chooser;
-        for (int i = 0; i < catalogue->GetCategoryCount(); ++i) {
-            const PoiCategory* c = catalogue->GetCategoryAt(i);
-            const PoiSubcategory* first = c ? c->GetSubcategoryAt(0) : nullptr;
-            chooser.AddItem(first ? first->categoryName : std::string(), first ? first->iconId : 0);
-        }
+        PoiCatChooseDlg chooser(catalogue);
+        chooser.SetMode(PoiCatChooseDlg::kCategoryMode);
         code = chooser.DoModal();
-        chosen = chooser.GetSelection();
+        chosen = chooser.ChosenText();
     }
     if (code == kEndBackToMap || code == kEndWindowClosed) {
         EndWith(code);
         return;
     }
-    const PoiCategory* category = code == kEndOk ? catalogue->GetCategoryAt(chosen) : nullptr;
+    const PoiCategory* category = code == kEndOk ? catalogue->FindCategoryByName(chosen) : nullptr;
     if (category == nullptr) return;
     categoryId_ = speedCategory_ = category->id;
     const PoiSubcategory* first = category->GetSubcategoryAt(0);
@@ -246,26 +252,23 @@ void AddUserPoiDlg::ChooseSubcategory() {
     const PoiCategories* catalogue = services_.categories;
     const PoiCategory* category = catalogue ? catalogue->FindCategory(categoryId_) : nullptr;
     if (category == nullptr) return;
-    int code = kEndBack, chosen = -1;
+    int code = kEndBack;
+    std::string chosen;
     {
-        ChoiceListDlg chooser;
-        chooser.AddItem(SkinText(kNoSubcategory), 0);
-        for (int i = 0; i < category->GetSubcategoryCount(); ++i) {
-            const PoiSubcategory* s = category->GetSubcategoryAt(i);
-            chooser.AddItem(s->subcategoryName, s->iconId);
-        }
+        PoiCatChooseDlg chooser(catalogue);
+        chooser.SetMode(PoiCatChooseDlg::kSubcategoryMode, category->id);
         code = chooser.DoModal();
-        chosen = chooser.GetSelection();
+        chosen = chooser.ChosenText();
     }
     if (code == kEndBackToMap || code == kEndWindowClosed) {
         EndWith(code);
         return;
     }
-    if (code != kEndOk || chosen < 0) return;
-    if (chosen == 0) {
+    if (code != kEndOk) return;
+    if (chosen == SkinText(kNoSubcategory)) {
         subcategoryId_ = 0;
         subcategoryName_ = SkinText(kNoSubcategory);
-    } else if (const PoiSubcategory* s = category->GetSubcategoryAt(chosen - 1)) {
+    } else if (const PoiSubcategory* s = FindSubcategoryNamed(*category, chosen)) {
         subcategoryId_ = s->subcategoryId;
         subcategoryName_ = s->subcategoryName;
     }

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "base/SettingsKeys.h"
+#include "base/SettingsStore.h"
 #include "dialogs/AddFromMapDlg.h"
 #include "dialogs/AddressMainDlg.h"
 #include "dialogs/DorvalixContactsDlg.h"
@@ -75,13 +77,7 @@ void GoToDlg::OnControlEvent(UiElement* sender, int code) {
     } else if (code == 1 && sender->Id() == kPoiId && poiSearch_) {
         HandleSubDialogResult(poiSearch_());
     } else if (code == 1 && sender->Id() == kFromMapId) {
-        int result = kEndBack;
-        {
-            AddFromMapDlg map(services_);
-            map.SetPurpose(AddFromMapDlg::kMapActions);
-            result = map.DoModal();
-        }
-        HandleSubDialogResult(result);
+        NavigateToMapPoint();
     } else if (code == 1 && sender->Id() == kContactsId) {
         int result = kEndBack;
         {
@@ -100,6 +96,29 @@ void GoToDlg::OnControlEvent(UiElement* sender, int code) {
     } else {
         PagedDlg::OnControlEvent(sender, code);
     }
+}
+
+void GoToDlg::NavigateToMapPoint() {
+    int result = kEndBack;
+    Location point = Location::MakePoint(true);
+    {
+        AddFromMapDlg map(services_);
+        map.SetPurpose(AddFromMapDlg::kDestination);
+        result = map.DoModal();
+        point = map.GetPoint();
+    }
+    if (result != kEndOk) return HandleSubDialogResult(result);
+    // The tap made the point the destination; the via points of an older
+    // route go, and the route is calculated at once, simulated when no
+    // receiver is in use, without asking.
+    if (RoutePoints* route = services_.route) {
+        route->ClearRoutePoints(false);
+        route->SetDestination(point);
+        const bool gpsUsed = services_.settings != nullptr &&
+                             services_.settings->GetInt(SettingSection::Gps, SettingKey::GpsUsed) != 0;
+        route->RequestCalculation(!gpsUsed);
+    }
+    HandleSubDialogResult(kEndBackToMap);
 }
 
 void GoToDlg::HandleSubDialogResult(int code) {

@@ -3,7 +3,8 @@
 // the buttons that navigate to or show the chosen place): the recent
 // places, the address entry (when the map set has an address search), the
 // favourites, the POI search (when the opener provides it), the pick on the
-// map (with a map to draw), which offers the map-point actions, and the
+// map (with a map to draw), whose tapped point becomes the destination of
+// a route calculated at once (the menu then ends with 3), and the
 // coordinate entry; the fleet contacts' button is made hidden, as no
 // service fills that list.
 // End codes of a source dialog: 0 keeps the menu open (its own end code
@@ -50,6 +51,10 @@ public:
     void HandleSubDialogResult(int code);
 
 private:
+    // The pick on the map: the point taken becomes the destination, the via
+    // points go and the route is calculated; the menu ends with 3.
+    void NavigateToMapPoint();
+
     DestinationServices services_;
     SubDialogFactory* screens_;
     std::function<int()> poiSearch_;

@@ -881,6 +881,11 @@ void MapPointActionDlg::DeleteEvent() {
     Repick();
 }
 
+void MapPointActionDlg::OnKey(uint32_t key) {
+    constexpr uint32_t kBackSpaceKey = 8, kEscapeKey = 27;
+    if (key == kBackSpaceKey || key == kEscapeKey) GoBack();
+}
+
 void MapPointActionDlg::GoBack() {
     if (diagramShown_) {
         LeaveLogView();

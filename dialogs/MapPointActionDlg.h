@@ -96,6 +96,8 @@ public:
     UiRect GetAnimationRect(int kind) override;
     void OnControlEvent(UiElement* sender, int code) override;
     void OnPostedMessage(int code) override;
+    // The Back keys (Escape, BackSpace) go back as the Map button does.
+    void OnKey(uint32_t key) override;
 
     int mode = kModeMap;
     bool autoCalculate = false;

@@ -18,6 +18,17 @@ namespace {
 
 int32_t Millionths(double degrees) { return int32_t(degrees * 1000000.0); }
 
+// The POI's name, or for a POI without one (many fuel stations have none)
+// its kind's name, so that its row, its title and the place taken from it
+// say what it is.
+std::string ShownName(const PoiInfo& poi, const PoiCategories* categories) {
+    std::string name;
+    poi.GetShortName(name);
+    if (!name.empty() || categories == nullptr) return name;
+    const PoiSubcategory* kind = categories->FindSubcategory(poi.subcategory);
+    return kind != nullptr ? kind->subcategoryName : name;
+}
+
 }  // namespace
 
 MultiPoiDlg::MultiPoiDlg(PoiDialogServices services)
@@ -29,8 +40,7 @@ void MultiPoiDlg::SetAltLayout(bool on) {
 }
 
 ListEntry MultiPoiDlg::RowOf(int index, const PoiInfo& poi, const PoiCategories* categories) {
-    std::string name;
-    poi.GetShortName(name);
+    const std::string name = ShownName(poi, categories);
     const PoiSubcategory* kind =
         categories != nullptr ? categories->FindSubcategory(poi.subcategory) : nullptr;
     return {std::to_string(index + 1) + ".", name, kind ? kind->subcategoryName : std::string(),
@@ -39,8 +49,8 @@ ListEntry MultiPoiDlg::RowOf(int index, const PoiInfo& poi, const PoiCategories*
 
 std::vector<ListEntry> MultiPoiDlg::DetailsOf(const PoiInfo& poi,
                                               const PoiCategories* categories) {
-    std::string name, street, house, postCode, city, phone, information, www;
-    poi.GetShortName(name);
+    const std::string name = ShownName(poi, categories);
+    std::string street, house, postCode, city, phone, information, www;
     poi.GetStreet(street);
     poi.GetHouseNumber(house);
     poi.GetPostCode(postCode);
@@ -203,7 +213,7 @@ bool MultiPoiDlg::TakeCurrent() {
     const PoiInfo* poi = CurrentResult();
     if (poi == nullptr) return false;
     PoiLocation place;
-    poi->GetShortName(place.name);
+    place.name = ShownName(*poi, services_.categories);
     poi->GetCity(place.city);
     poi->GetStreet(place.street);
     poi->GetHouseNumber(place.houseNumber);

@@ -9,6 +9,7 @@
 #include "base/SettingsStore.h"
 #include "dialogs/DestinationServices.h"
 #include "dialogs/PlaceListBox.h"
+#include "graphics/Bitmap.h"
 #include "graphics/BitmapHandle.h"
 #include "search/PoiCategories.h"
 #include "ui/Button.h"
@@ -16,6 +17,7 @@
 #include "ui/Label.h"
 #include "ui/LabelButton.h"
 #include "ui/MessageDlg.h"
+#include "ui/Panel.h"
 #include "ui/PoiIconSource.h"
 
 namespace {
@@ -39,8 +41,10 @@ ImageButton* MakePicture(const char* name) {
 
 }  // namespace
 
+// Locked: a tapped row changes its state, which its marker shows; it is
+// not highlighted.
 PoiVisibilityRow::PoiVisibilityRow(std::string text, int id)
-    : ListRow(std::move(text), id, false),
+    : ListRow(std::move(text), id, true),
       name_(new Label("", "")),
       icon_(MakePicture("icon")),
       marker_(MakePicture("")) {
@@ -65,14 +69,19 @@ void PoiVisibilityRow::SetState(int32_t state) {
     BitmapHandle marker;
     Button::SkinImage(marker, kFirstMarkerImage + state);
     marker_->SetImage(marker);
+    // Sized by its picture now: the row places it before it is shown.
+    if (const Bitmap* b = marker_->GetImage().Get())
+        marker_->SetRect({marker_->X(), marker_->Y(), b->width, b->FrameHeight()});
     OnLayout();
     InvalidateSelf();
 }
 
 void PoiVisibilityRow::OnLayout() {
-    const int32_t h = Height();
+    // The children lie in the row's content, inside its frame's rim.
+    const int32_t right = Content() != nullptr ? Content()->Width() : Width();
+    const int32_t h = Content() != nullptr ? Content()->Height() : Height();
     icon_->SetPos(2, std::max(0, (h - icon_->Height()) / 2));
-    marker_->SetPos(Width() - marker_->Width() - 2, std::max(0, (h - marker_->Height()) / 2));
+    marker_->SetPos(right - marker_->Width() - 2, std::max(0, (h - marker_->Height()) / 2));
     const int32_t left = icon_->X() + icon_->Width() + 4;
     name_->SetPos(left, 0);
     name_->SetSize(std::max(0, marker_->X() - kLabelGap - left), h);
@@ -115,6 +124,8 @@ void POIViewDlg::Fill() {
         const PoiSubcategory* s = categories_.GetSubcategoryAt(i);
         list_->AddRow({s->subcategoryName, std::to_string(s->iconId),
                        std::to_string(states_[size_t(i)])});
+        // Adding a row starts it hidden.
+        list_->SetRowState(i, states_[size_t(i)]);
     }
     list_->Relayout(true);
 }

@@ -37,6 +37,11 @@ public:
 
     PoiVisibilityRow(std::string text, int id);
     void SetData(const ListEntry& entry) override;
+    // The marker keeps to the right edge of the row's new size.
+    void OnResize(UiSize size) override {
+        ListRow::OnResize(size);
+        OnLayout();
+    }
     // 0..2; the marker follows.
     void SetState(int32_t state) override;
     void OnLayout() override;

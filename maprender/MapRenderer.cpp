@@ -979,12 +979,15 @@ void MapRenderer::KeepNamesClear() {
                                           ? LabelPlacer::KeepOutRule::kBesideRoute
                                           : LabelPlacer::KeepOutRule::kAll);
     }
-    for (const Rect& r : {noticeBox_, streetLineBox_}) {
-        if (r.x0 > r.x1) continue;
-        KeepOutShape text{{{r.x0, r.y0}, {r.x1, r.y0}, {r.x1, r.y1}, {r.x0, r.y1}}, 4};
-        text.everyLayer = true;
-        placer_->AddKeepOut(text);
-    }
+    auto keepOutOf = [this](const Rect& r) {
+        if (r.x0 > r.x1) return;
+        KeepOutShape box{{{r.x0, r.y0}, {r.x1, r.y0}, {r.x1, r.y1}, {r.x0, r.y1}}, 4};
+        box.everyLayer = true;
+        placer_->AddKeepOut(box);
+    };
+    keepOutOf(noticeBox_);
+    keepOutOf(streetLineBox_);
+    for (const Rect& r : controlBoxes_) keepOutOf(r);
     // What the overlays draw over the map (the vehicle marker as it is
     // drawn, at its size and heading) hides any name under it, whatever
     // its layer.

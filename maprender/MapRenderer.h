@@ -201,6 +201,9 @@ public:
     // The same for the street line written across the map's foot in
     // guidance.
     void SetStreetLineBox(const Rect& box) { streetLineBox_ = box; }
+    // The screen boxes of the controls drawn over the map (its buttons, the
+    // compass, the scale), which the names keep clear of likewise.
+    void SetControlBoxes(std::vector<Rect> boxes) { controlBoxes_ = std::move(boxes); }
     // A label with exactly this text is not requested.
     void SetHiddenLabelText(const std::string& text) { hiddenLabelText_ = text; }
     // Clearing simple mode marks dirty.
@@ -342,6 +345,7 @@ private:
     std::string hiddenLabelText_;
     Rect noticeBox_{0, 0, -1, -1};
     Rect streetLineBox_{0, 0, -1, -1};
+    std::vector<Rect> controlBoxes_;
     int32_t closeLabels_ = 0;
     std::unique_ptr<LabelQueue> queue_;
     std::unique_ptr<LabelPlacer> placer_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <functional>
 
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
@@ -27,6 +28,7 @@
 #include "maprender/ViewTransform2D.h"
 #include "maprender/ViewTransform3D.h"
 #include "mapscreen/Compass.h"
+#include "mapscreen/LaneAssistant.h"
 #include "mapscreen/VehicleMarker.h"
 #include "platform/clock.h"
 #include "platform/startuptimes.h"
@@ -655,7 +657,48 @@ void MapView::HideGpsLog() {
     SetScale(GetScale());
 }
 
+std::vector<::Rect> MapView::ControlBoxes() const {
+    std::vector<::Rect> boxes;
+    const UiPoint origin = GetAbsolutePos();
+    // A box over much of the map is a panel that lets the map show
+    // through, not a control.
+    const int64_t most = int64_t(Width()) * Height() / 4;
+    std::function<void(const UiElement*)> add = [&](const UiElement* e) {
+        if (!e->IsVisible() || e == copyright_ || e->Width() <= 0 || e->Height() <= 0) return;
+        // A group (the toolbar, the arrow's box, the warnings list) keeps
+        // out only what it shows: its visible controls, not the map between
+        // them. A button's own label is part of the button.
+        const bool control =
+            dynamic_cast<const Button*>(e) != nullptr || dynamic_cast<const LabelButton*>(e) != nullptr;
+        if (!control && !e->Children().empty()) {
+            for (const UiElement* child : e->Children()) add(child);
+            return;
+        }
+        // The lane strip draws nothing while the road ahead has no lanes.
+        if (const auto* lanes = dynamic_cast<const LaneAssistant*>(e);
+            lanes != nullptr && lanes->LaneCount(0) == 0 && lanes->LaneCount(1) == 0)
+            return;
+        if (int64_t(e->Width()) * e->Height() > most) return;
+        const UiPoint at = e->GetAbsolutePos();
+        const int32_t x0 = at.x - origin.x, y0 = at.y - origin.y;
+        const int32_t x1 = x0 + e->Width() - 1, y1 = y0 + e->Height() - 1;
+        if (x1 < 0 || y1 < 0 || x0 >= Width() || y0 >= Height()) return;
+        boxes.push_back({x0, y0, x1, y1});
+    };
+    for (const UiElement* child : Children()) add(child);
+    // The dialog's controls drawn after the view lie over it.
+    if (const UiElement* parent = Parent()) {
+        bool above = false;
+        for (const UiElement* sibling : parent->Children()) {
+            if (above) add(sibling);
+            above = above || sibling == this;
+        }
+    }
+    return boxes;
+}
+
 int32_t MapView::TimedDraw(Surface& surface) {
+    renderer_->SetControlBoxes(ControlBoxes());
     const uint32_t before = GetTickCountMs();
     const int32_t result = renderer_->Draw(surface);
     const auto elapsed = static_cast<int32_t>(GetTickCountMs() - before);

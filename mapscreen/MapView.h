@@ -30,6 +30,7 @@
 #include "graphics/ModelSet.h"
 #include "graphics/Surface.h"
 #include "mapdata/MapManager.h"
+#include "mapdata/Rect.h"
 #include "maprender/MapOverlay.h"
 #include "mapscreen/VehicleSources.h"
 #include "mapscreen/ZoomScaleTable.h"
@@ -347,6 +348,9 @@ private:
     void SwitchCategories(const char* layer, const int32_t* values, int count, bool on);
     void Repaint();
     int32_t TimedDraw(Surface& surface);
+    // The boxes (in the view's pixels) of what is drawn over the map: the
+    // view's own controls and the controls of its dialog above it.
+    std::vector<::Rect> ControlBoxes() const;
     int32_t MaxScale() const;
 
     MapViewServices services_;

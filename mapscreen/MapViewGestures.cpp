@@ -98,6 +98,10 @@ void MapView::ShowSelectionAt(double lon, double lat) {
     RestartSelBoxTimer();
     selLon_ = lon;
     selLat_ = lat;
+    // Placed now, not at the next paint: a tap on it may come before that.
+    int32_t sx = 0, sy = 0;
+    MapToScreen(lon, lat, sx, sy);
+    selBox_->SetPos(sx - selBox_->Width() / 2, sy - selBox_->Height() / 2);
     Repaint();
 }
 
@@ -175,7 +179,9 @@ int MapView::OnPointerUp(int kind, int x, int y) {
     ReleaseCapture();
     SetInteractive(false);
     SetSelBoxFace(kSelBoxFace);
-    const uint32_t now = GetTickCountMs();
+    // Timed by when the pen went up, not when the loop got to it: two taps
+    // queued while a frame was drawn are no double click.
+    const uint32_t now = platform::InputTimeMs();
     if (selShown_ && selDownClick_ && InSelBox(x, y) && now - g_lastPenUp > kDoubleClickMs) {
         TakeSelection();
         pressed_ = false;

@@ -63,6 +63,10 @@ public:
     // Sets the volume by speed and says what is due for the next manoeuvre.
     // Nothing when `progress` is null or the speed is 5 km/h or less.
     void OnRouteProgress(const RouteProgress* progress, double speedKmh);
+    // A route was made (a new one, for a new destination or recalculated):
+    // the junctions driven past on the last one may lie ahead on this one,
+    // and their turns are said again.
+    void StartRoute() { passed_.clear(); }
     // The volume for a speed: VoiceVolume up to the begin speed, the end
     // volume from the end speed, linear in between (truncated).
     int VolumeForSpeed(double speedKmh);

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "platform/audio.h"
+#include "platform/clock.h"
 #include "platform/startuptimes.h"
 #include "platform/termination.h"
 
@@ -25,6 +26,9 @@ namespace {
 
 // Handled by the window itself, never passed to the window procedure.
 constexpr uint32_t kRaiseRequest = 0x8001;
+
+// The time of the input message being handled, 0 outside one.
+uint32_t g_inputTime = 0;
 
 std::mutex g_windowsLock;
 std::vector<Window*> g_windows;
@@ -320,6 +324,7 @@ void Window::PollSdl() {
     if (!sdl_) return;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+        const size_t queued = input_.size();
         switch (e.type) {
             case SDL_QUIT:
                 input_.push_back({WM_CLOSE, 0, 0});
@@ -377,6 +382,9 @@ void Window::PollSdl() {
             default:
                 break;
         }
+        // The event's own time on our clock: SDL stamps it when it arrives.
+        const uint32_t age = SDL_GetTicks() - e.common.timestamp;
+        for (size_t i = queued; i < input_.size(); ++i) input_[i].time = GetTickCountMs() - age;
     }
 }
 
@@ -385,6 +393,9 @@ void Window::HandleInternal(const Message& m) {
 }
 
 bool Window::PeekMessage(Message& out) {
+    // A loop nested in a handler waits for input of its own: what it does
+    // between two messages is not timed by the handler's input.
+    g_inputTime = 0;
     while (posted_.Take(out)) {
         if (out.message != kRaiseRequest) return true;
         HandleInternal(out);
@@ -402,10 +413,14 @@ bool Window::PeekMessage(Message& out) {
     return false;
 }
 
+uint32_t InputTimeMs() { return g_inputTime != 0 ? g_inputTime : GetTickCountMs(); }
+
 intptr_t Window::Dispatch(const Message& m) {
     if (!proc_) return 0;
     if (m.message == WM_PAINT) beganPaint_ = false;
+    g_inputTime = m.time;
     intptr_t r = proc_(m.message, m.wparam, m.lparam);
+    g_inputTime = 0;
     // A window procedure that does not paint still validates, as the
     // default window procedure does.
     if (m.message == WM_PAINT && !beganPaint_) invalid_ = {};
@@ -517,14 +532,17 @@ void Window::SetCapture(bool on) {
     if (sdl_) SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
 }
 
-void Window::InjectInput(const Message& m) { input_.push_back(m); }
-
-void Window::InjectTap(int x, int y) {
-    input_.push_back({WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(x, y)});
-    input_.push_back({WM_LBUTTONUP, 0, MakeLParam(x, y)});
+void Window::InjectInput(const Message& m) {
+    input_.push_back(m);
+    if (input_.back().time == 0) input_.back().time = GetTickCountMs();
 }
 
-void Window::InjectKey(uintptr_t vk) { input_.push_back({WM_KEYDOWN, vk, 1}); }
+void Window::InjectTap(int x, int y) {
+    InjectInput({WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(x, y)});
+    InjectInput({WM_LBUTTONUP, 0, MakeLParam(x, y)});
+}
+
+void Window::InjectKey(uintptr_t vk) { InjectInput({WM_KEYDOWN, vk, 1}); }
 
 bool RaiseWindowTitled(const std::string& title) {
     std::lock_guard<std::mutex> g(g_windowsLock);

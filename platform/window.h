@@ -72,7 +72,14 @@ struct Message {
     uint32_t message = 0;
     uintptr_t wparam = 0;
     intptr_t lparam = 0;
+    // For input: when the user gave it (GetTickCountMs), 0 when unknown.
+    uint32_t time = 0;
 };
+
+// While an input message is handled: when the user gave it; otherwise the
+// time now. Gestures timed by it stay right when input waited in the queue
+// while the loop was busy. UI thread.
+uint32_t InputTimeMs();
 
 struct WinRect {
     int x = 0;
@@ -166,7 +173,7 @@ public:
     bool Captured() const { return captured_; }
 
     // Input for tests (headless and real alike): queued as if it came from the
-    // user.
+    // user, at its own time or, without one, now.
     void InjectInput(const Message& m);
     void InjectTap(int x, int y);  // left button down and up
     void InjectKey(uintptr_t vk);

@@ -55,62 +55,6 @@ void AddChar(std::vector<uint32_t>* chars, uint32_t c) {
     if (chars && std::find(chars->begin(), chars->end(), c) == chars->end()) chars->push_back(c);
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Two normalised names in the order of a list a person reads: letter by
-// letter, but a run of digits by its value, so that house number 2 comes
-// before 10. Returns -1, 0 or 1.
-int CompareNames(std::string_view a, std::string_view b) {
-    size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (IsDigit(a[i]) && IsDigit(b[j])) {
-            while (i + 1 < a.size() && a[i] == '0' && IsDigit(a[i + 1])) ++i;
-            while (j + 1 < b.size() && b[j] == '0' && IsDigit(b[j + 1])) ++j;
-            size_t endA = i, endB = j;
-            while (endA < a.size() && IsDigit(a[endA])) ++endA;
-            while (endB < b.size() && IsDigit(b[endB])) ++endB;
-            if (endA - i != endB - j) return endA - i < endB - j ? -1 : 1;
-            if (const int c = a.substr(i, endA - i).compare(b.substr(j, endB - j)); c != 0)
-                return c < 0 ? -1 : 1;
-            i = endA;
-            j = endB;
-            continue;
-        }
-        if (a[i] != b[j]) return static_cast<uint8_t>(a[i]) < static_cast<uint8_t>(b[j]) ? -1 : 1;
-        ++i;
-        ++j;
-    }
-    if (i < a.size()) return 1;
-    if (j < b.size()) return -1;
-    return 0;
-}
-
-struct NamedId {
-    uint32_t id;
-    std::string name;  // normalised
-};
-
-// The ids of matching names as a list shows them: the name that is the text
-// itself, then the names that begin with it, then those where only a later
-// word does, each run in name order. The best match is then the list's
-// first row whether the names came from the index or from the cache.
-std::vector<uint32_t> InReadingOrder(const std::string& text, std::vector<NamedId> named) {
-    auto rank = [&text](const std::string& name) {
-        if (name == text) return 0;
-        return name.compare(0, text.size(), text) == 0 ? 1 : 2;
-    };
-    std::stable_sort(named.begin(), named.end(), [&](const NamedId& a, const NamedId& b) {
-        const int ra = rank(a.name), rb = rank(b.name);
-        if (ra != rb) return ra < rb;
-        if (const int c = CompareNames(a.name, b.name); c != 0) return c < 0;
-        return a.id < b.id;
-    });
-    std::vector<uint32_t> ids;
-    ids.reserve(named.size());
-    for (const NamedId& n : named) ids.push_back(n.id);
-    return ids;
-}
-
 }  // namespace
 
 uint8_t* FileGeocoder::Pool::Get(size_t size) {
@@ -374,13 +318,12 @@ GeocoderRecord FileGeocoder::ReadObject(uint32_t id) {
 bool FileGeocoder::CollectWords(const std::string& text, uint32_t id, const GeocoderRecord& record,
                                 std::vector<uint32_t>* nextChars, std::vector<Match>* into) {
     const std::string separators = area_.Separators();
-    const std::string name = NormalizeText(record.name);
-    std::string rest = name;
+    std::string rest = NormalizeText(record.name);
     bool found = false;
     while (true) {
         if (rest.compare(0, text.size(), text) == 0 && rest.size() >= text.size()) {
             found = true;
-            if (into) into->push_back(Match{rest, name, record, id});
+            if (into) into->push_back(Match{rest, record, id});
             if (rest.size() > text.size())
                 AddChar(nextChars, FirstCodePoint(rest.substr(text.size())));
         }
@@ -405,16 +348,22 @@ void FileGeocoder::Search(const std::string& text, std::vector<uint32_t>* nextCh
     // cannot answer a word inside a name.
     if (hasCache_ && !cachedText_.empty() && text.size() > cachedText_.size() &&
         text.compare(0, cachedText_.size(), cachedText_) == 0) {
-        std::vector<NamedId> named;
+        std::vector<uint32_t> exact;
         for (const Match& m : cache_) {
             if (m.word.size() < text.size() || m.word.compare(0, text.size(), text) != 0) continue;
-            if (m.word.size() > text.size())
-                AddChar(nextChars, FirstCodePoint(std::string_view(m.word).substr(text.size())));
-            // The words of one name lie side by side in the cache.
-            if (named.empty() || named.back().id != m.id) named.push_back({m.id, m.name});
+            if (m.word.size() == text.size()) {
+                exact.push_back(m.id);
+                continue;
+            }
+            if (ids.empty() || ids.back() != m.id) ids.push_back(m.id);
+            AddChar(nextChars, FirstCodePoint(std::string_view(m.word).substr(text.size())));
         }
-        count = static_cast<uint32_t>(named.size());
-        if (!countOnly) ids = InReadingOrder(text, std::move(named));
+        count = static_cast<uint32_t>(ids.size() + exact.size());
+        if (countOnly) {
+            ids.clear();
+        } else {
+            ids.insert(ids.begin(), exact.begin(), exact.end());
+        }
         return;
     }
 
@@ -452,25 +401,22 @@ void FileGeocoder::Search(const std::string& text, std::vector<uint32_t>* nextCh
         hasCache_ = true;
         cachedText_ = text;
         for (uint32_t id : ids) CollectWords(text, id, ReadObject(id), nextChars, &cache_);
-        std::vector<NamedId> named;
-        for (const Match& m : cache_) {
-            if (named.empty() || named.back().id != m.id) named.push_back({m.id, m.name});
-        }
-        count = static_cast<uint32_t>(named.size());
         ids.clear();
-        if (!countOnly) ids = InReadingOrder(text, std::move(named));
+        for (const Match& m : cache_) {
+            if (ids.empty() || ids.back() != m.id) ids.push_back(m.id);
+        }
+        count = static_cast<uint32_t>(ids.size());
+        if (countOnly) ids.clear();
         return;
     }
     // An incomplete list keeps the index's count and characters, but only
     // the names that really begin with the text.
     if (nextChars) *nextChars = indexChars;
-    std::vector<NamedId> kept;
+    std::vector<uint32_t> kept;
     for (uint32_t id : ids) {
-        const GeocoderRecord record = ReadObject(id);
-        if (CollectWords(text, id, record, nullptr, nullptr))
-            kept.push_back({id, NormalizeText(record.name)});
+        if (CollectWords(text, id, ReadObject(id), nullptr, nullptr)) kept.push_back(id);
     }
-    ids = InReadingOrder(text, std::move(kept));
+    ids.swap(kept);
 }
 
 bool FileGeocoder::OpenOtherMap(uint32_t code) {

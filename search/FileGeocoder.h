@@ -66,7 +66,6 @@ public:
 private:
     struct Match {
         std::string word;  // the normalised name from the matching word on
-        std::string name;  // the whole normalised name
         GeocoderRecord record;
         uint32_t id = 0;
     };

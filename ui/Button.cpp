@@ -107,6 +107,8 @@ void Button::ApplyLayout(const LayoutNode* node) {
     InstallSkinImage(button->orientation, [this](BitmapHandle& h) { SetImage(h); });
     InstallSkinImage(button->value, [this](BitmapHandle& h) { SetPressedImage(h); });
     InstallSkinImage(button->spacing, [this](BitmapHandle& h) { SetDisabledImage(h); });
+    veilWhenDisabled_ = button->orientation != -1 &&
+                        (button->spacing == -1 || button->spacing == button->orientation);
 }
 
 void Button::OnVisibleChanged(bool) { InvalidateSelf(); }
@@ -129,8 +131,18 @@ void Button::Paint(Bitmap& target, const UiRect& clip) {
     BlendFrameZero(target, image.Get(), GetAbsolutePos(), clip);
 }
 
+void Button::PaintOver(Bitmap& target, const UiRect& clip) {
+    if (enabled_ || !veilWhenDisabled_) return;
+    const UiPoint abs = GetAbsolutePos();
+    VeilDisabled(target, {abs.x, abs.y, width_, height_}, clip);
+}
+
 void Button::SetImage(BitmapHandle& image) {
-    if (TakeOver(image_, image) && visible_ && enabled_ && !press_.pressed) Relayout(false);
+    // Also shown while disabled or pressed when there is no image of that
+    // state: an auto-sized button takes its size.
+    if (TakeOver(image_, image) && visible_ &&
+        &ForState(enabled_, press_.pressed, image_, disabledImage_, pressedImage_) == &image_)
+        Relayout(false);
 }
 
 void Button::SetDisabledImage(BitmapHandle& image) {

@@ -57,6 +57,7 @@ public:
     void OnEnabledChanged(bool enabled) override;
     void OnTimer() override;
     void Paint(Bitmap& target, const UiRect& clip) override;
+    void PaintOver(Bitmap& target, const UiRect& clip) override;
     bool ChildAffectsAutoSize(UiElement*) override { return true; }
 
     BitmapHandle& GetImage() { return image_; }
@@ -101,5 +102,8 @@ protected:
     int mode_;
     BitmapHandle image_;
     BitmapHandle disabledImage_;
+    // The layout gave the disabled state the normal picture (or none): a
+    // disabled button is greyed over.
+    bool veilWhenDisabled_ = false;
     BitmapHandle pressedImage_;
 };

@@ -106,7 +106,7 @@ void ImageButton::Paint(Bitmap& target, const UiRect& clip) {
 
 // Setting an icon places it again (the placement depends on its size).
 void ImageButton::SetIcon(BitmapHandle& icon) {
-    if (TakeOver(icon_, icon) && visible_ && enabled_ && !press_.pressed) Relayout(false);
+    if (TakeOver(icon_, icon) && visible_ && &StateIcon() == &icon_) Relayout(false);
 }
 
 void ImageButton::SetDisabledIcon(BitmapHandle& icon) {

@@ -166,6 +166,16 @@ void LabelButton::Paint(Bitmap& target, const UiRect& clip) {
     }
 }
 
+void LabelButton::PaintOver(Bitmap& target, const UiRect& clip) {
+    // Only a skin frame that is the same for both states, without a state
+    // picture of its own for the disabled state, looks enabled.
+    if (enabled_ || normalFrameId_ == -1 || disabledFrameId_ != normalFrameId_) return;
+    if (const StateImage* record = CurrentStateImage(); record && !record->disabled.IsEmpty())
+        return;
+    const UiPoint abs = GetAbsolutePos();
+    VeilDisabled(target, {abs.x, abs.y, width_, height_}, clip);
+}
+
 void LabelButton::OnLayout() {
     OnResize({width_, height_});
     int32_t iw = 0;

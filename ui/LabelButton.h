@@ -57,6 +57,7 @@ public:
     void OnTextChanged() override;
     void OnTimer() override { PressTimerTick(*this, press_); }
     void Paint(Bitmap& target, const UiRect& clip) override;
+    void PaintOver(Bitmap& target, const UiRect& clip) override;
     // Places caption, text and state image.
     void OnLayout() override;
 
@@ -87,9 +88,15 @@ public:
     void SetCycleStates(bool on);
 
     // The nine pieces of the state: skin images firstId .. firstId + 8.
-    void LoadNormalImages(int32_t firstId) { LoadNinePieces(normal_, firstId); }
+    void LoadNormalImages(int32_t firstId) {
+        LoadNinePieces(normal_, firstId);
+        normalFrameId_ = firstId;
+    }
     void LoadPressedImages(int32_t firstId) { LoadNinePieces(pressedFrame_, firstId); }
-    void LoadDisabledImages(int32_t firstId) { LoadNinePieces(disabled_, firstId); }
+    void LoadDisabledImages(int32_t firstId) {
+        LoadNinePieces(disabled_, firstId);
+        disabledFrameId_ = firstId;
+    }
     NinePieceImages& NormalImages() { return normal_; }
 
     // The first text added fills an empty text label.
@@ -123,6 +130,10 @@ private:
     NinePieceImages normal_;
     NinePieceImages pressedFrame_;
     NinePieceImages disabled_;
+    // The first skin ids of the normal and disabled frames (-1: none); a
+    // disabled button whose skin frame is the normal one is greyed over.
+    int32_t normalFrameId_ = -1;
+    int32_t disabledFrameId_ = -1;
     PressState press_;
     int32_t placement_ = 0;
     int32_t imageX_ = 0;

@@ -74,3 +74,19 @@ void LoadNinePieces(NinePieceImages& pieces, int32_t firstId) {
         pieces[i] = std::move(image);
     }
 }
+
+void VeilDisabled(Bitmap& target, const UiRect& box, const UiRect& clip) {
+    constexpr uint32_t kVeil = 0x808080;
+    constexpr int32_t kPercent = 60;
+    const UiRect r = UiRect::Intersect(UiRect::Intersect(box, clip),
+                                       {0, 0, target.width, target.height});
+    uint32_t* pixels = target.Pixels();
+    if (r.IsEmpty() || pixels == nullptr) return;
+    for (int32_t y = r.y; y < r.y + r.height; ++y) {
+        uint32_t* row = pixels + size_t(y) * size_t(target.width);
+        for (int32_t x = r.x; x < r.x + r.width; ++x) {
+            row[x] = (BlendColourPercent(row[x], kVeil, kPercent) & 0xFFFFFFu) |
+                     (row[x] & 0xFF000000u);
+        }
+    }
+}

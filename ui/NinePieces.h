@@ -43,3 +43,6 @@ void PaintNinePieces(Bitmap& target, const NinePieceImages& pieces, const NinePi
 void LoadNinePieces(NinePieceImages& pieces, int32_t firstId);
 // Blends frame 0 of image with its top left at origin, cut at clip.
 void BlendFrameZero(Bitmap& target, const Bitmap* image, UiPoint origin, const UiRect& clip);
+// Greys the box (screen coordinates) inside clip: the look of a disabled
+// button whose skin gives its disabled state no pictures of its own.
+void VeilDisabled(Bitmap& target, const UiRect& box, const UiRect& clip);

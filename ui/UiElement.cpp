@@ -309,6 +309,7 @@ void UiElement::AlignChildren() {
 void UiElement::PaintTree(Bitmap& target, const UiRect& clip) {
     Paint(target, clip);
     PaintChildren(target, clip);
+    PaintOver(target, clip);
 }
 
 void UiElement::PaintChildren(Bitmap& target, const UiRect& clip) {

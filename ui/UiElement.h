@@ -87,6 +87,8 @@ public:
     // Draws the element itself (not its children) inside clip, in screen
     // coordinates.
     virtual void Paint(Bitmap&, const UiRect&) {}
+    // Draws over the element and its children, as Paint does.
+    virtual void PaintOver(Bitmap&, const UiRect&) {}
     virtual void OnAutoSizeChanged(bool) {}
     virtual void OnLayout() {}
     virtual void SetTimer(int periodMs, UiElement* target);
@@ -150,7 +152,8 @@ public:
     void Relayout(bool recurse);
     void SizeToContent();
     void AlignChildren();
-    // Paints the element, then its visible children on top in list order.
+    // Paints the element, then its visible children on top in list order,
+    // then what the element draws over them.
     void PaintTree(Bitmap& target, const UiRect& clip);
     void PaintChildren(Bitmap& target, const UiRect& clip);
     // (x, y) in the parent's coordinates; the children are offered the event

@@ -40,6 +40,8 @@
 #include "tests/app/DemoDeviceRun.h"
 #include "tests/app/RouteLine.h"
 #include "tools/NmeaDriveWriter.h"
+#include "ui/Button.h"
+#include "ui/LabelButton.h"
 
 namespace {
 
@@ -250,17 +252,42 @@ TEST_P(GuidanceViewStartupTest, DrivingARouteDrawsTheVehicleInTheLowerThirdOfThe
     EXPECT_GT(cy, map.height * 3 / 5) << "well below the middle";
 }
 
+// The boxes, in the map view's pixels, of the visible buttons of the map
+// screen that lie over the map.
+std::vector<Rect> ButtonsOverTheMap(const UiElement& e, const MapView& view) {
+    std::vector<Rect> boxes;
+    if (!e.IsVisible() || &e == &view) return boxes;
+    if (dynamic_cast<const Button*>(&e) != nullptr || dynamic_cast<const LabelButton*>(&e) != nullptr) {
+        const UiPoint at = e.GetAbsolutePos();
+        const UiPoint map = view.GetAbsolutePos();
+        const Rect box{at.x - map.x, at.y - map.y, at.x - map.x + e.Width() - 1,
+                       at.y - map.y + e.Height() - 1};
+        if (e.Width() > 0 && e.Height() > 0 && box.x1 >= 0 && box.y1 >= 0 &&
+            box.x0 < view.Width() && box.y0 < view.Height())
+            boxes.push_back(box);
+        return boxes;
+    }
+    for (const UiElement* child : e.Children()) {
+        const std::vector<Rect> more = ButtonsOverTheMap(*child, view);
+        boxes.insert(boxes.end(), more.begin(), more.end());
+    }
+    return boxes;
+}
+
 // Driving the route, nothing is written under the vehicle: the car is drawn
 // an eighth of the small screen long, longer than any box round its point
 // sized from the screen. No placed name's box meets a pixel the car's
 // picture covers where it is laid on the map, and the car's lowest pixel
 // stays above the street line written across the map's foot, which the
-// names keep clear of too.
+// names keep clear of too, as they do of the screen's buttons. Between
+// them names are still written: the small screen's map, hemmed in by the
+// buttons, the arrow and the street line, has room for a couple.
 TEST_P(GuidanceViewStartupTest, NoNameIsWrittenUnderTheVehicle) {
     if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
     const char* screen = GetParam();
     ScopedEnv size("TROVIKA_SCREEN", screen);
-    size_t names = 0, covered = 0;
+    const size_t fewest = std::string(screen) == "320x240" ? 2 : 5;
+    size_t names = 0, covered = 0, buttons = 0;
     // From the Casino square towards the harbour's western quay, some 150 m.
     Drive({7.42770, 43.73950}, {7.42130, 43.73440}, 15, [&](MainViewDlg& main, NavigationController&) {
         MapView* view = main.GetMapView();
@@ -307,9 +334,15 @@ TEST_P(GuidanceViewStartupTest, NoNameIsWrittenUnderTheVehicle) {
         const Rect line{street->X() - view->X(), street->Y() - view->Y(),
                         street->X() - view->X() + street->Width() - 1,
                         street->Y() - view->Y() + street->Height() - 1};
+        const std::vector<Rect> controls = ButtonsOverTheMap(main, *view);
+        buttons = controls.size();
         for (const auto& [text, label] : view->Renderer().Placer().Placed()) {
             ++names;
             EXPECT_FALSE(LabelBoxMeets(label, line)) << text << " runs under the street line";
+            for (const Rect& r : controls) {
+                EXPECT_FALSE(LabelBoxMeets(label, r))
+                    << text << " runs under the button at " << r.x0 << "," << r.y0;
+            }
             for (const Rect& r : pixels) {
                 if (LabelBoxMeets(label, r)) {
                     ADD_FAILURE() << text << " runs under the car at " << r.x0 << "," << r.y0;
@@ -320,7 +353,8 @@ TEST_P(GuidanceViewStartupTest, NoNameIsWrittenUnderTheVehicle) {
         KeepFrame(main, std::string("guidance-names-") + screen);
     });
     EXPECT_GE(covered, 100u) << "the car is drawn";
-    EXPECT_GE(names, 5u);
+    EXPECT_GE(buttons, 5u) << "the zoom buttons, the compass, the menu, the arrow";
+    EXPECT_GE(names, fewest);
 }
 
 // On the Moyenne Corniche (numbered D 6007 in the extract) the street line of

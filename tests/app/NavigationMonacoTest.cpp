@@ -237,7 +237,10 @@ public:
         const int32_t off = model->GetRouteDistance(lon, lat);
         const int32_t road = model->GetRoadDistance(lon, lat);
         log_.now = p.Outlook().next;
-        if (!(model->StalledUpdates() > 3 && off > 100)) voice_.OnRouteProgress(&p, r.SpeedKmh());
+        if (!(model->StalledUpdates() > 3 && off > 100)) {
+            voice_.OnRouteProgress(&p, r.SpeedKmh());
+            if (also != nullptr) also->OnRouteProgress(&p, r.SpeedKmh());
+        }
         if (off > 100 && 100 >= road) {
             recalculations.push_back(off);
             nav_.Recalculate(off);
@@ -245,6 +248,8 @@ public:
             nav_.StopNavigation(true, true);
         }
     }
+    // A second voice that hears the same progress, when set.
+    VoiceGuide* also = nullptr;
     std::vector<std::pair<int32_t, int32_t>> positions;
     std::vector<int32_t> recalculations;
     std::vector<int32_t> remainingS;
@@ -254,6 +259,77 @@ private:
     NavigationController& nav_;
     VoiceGuide& voice_;
     PromptLog& log_;
+};
+
+}  // namespace
+
+namespace {
+
+// The drive the drive tool plans between two addresses, simulated, as the
+// NMEA sentences of each second.
+::testing::AssertionResult PlanSeconds(const DrivePoint& from, const DrivePoint& to,
+                                       std::vector<DriveSample>& samples,
+                                       std::vector<std::string>& seconds) {
+    DrivePath path;
+    std::string error;
+    if (!PlanDrive("\\Map", from, to, path, error)) return ::testing::AssertionFailure() << error;
+    samples = SimulateDrive(path);
+    const std::string nmea = DriveNmea(samples, DriveClock{2026, 12, 13, 11, 0, 0});
+    seconds.clear();
+    for (size_t at = nmea.find("$GPGGA"); at != std::string::npos;) {
+        const size_t next = nmea.find("$GPGGA", at + 1);
+        seconds.push_back(nmea.substr(at, next == std::string::npos ? next : next - at));
+        at = next;
+    }
+    if (seconds.size() != samples.size()) return ::testing::AssertionFailure() << "seconds";
+    return ::testing::AssertionSuccess();
+}
+
+// A receiver on a silent port that the test feeds, tied to the controller,
+// and the voice that hears the drive.
+class DriveRig {
+public:
+    DriveRig(SettingsStore& settings, TimerQueue& timers, NavigationController& nav,
+             MapLayerSet* map)
+        : nav_(nav), timers_(timers) {
+        platform::SetSerialOpener(
+            [](std::string_view, int32_t&) -> std::unique_ptr<platform::SerialPort> {
+                return std::make_unique<SilentPort>();
+            });
+        settings.SetString(SettingSection::Gps, SettingKey::GpsPort, "COM1:");
+        settings.SetInt(SettingSection::Gps, SettingKey::GpsPortSpeed, 9600);
+        receiver = std::make_unique<GpsReceiver>(settings, timers);
+        receiver->SetMatchingMap(map, 0, true);
+        nav.AddListener(receiver.get());
+        receiver->SetNavigator(&nav);
+        opened = receiver->Open();
+        auto owned = std::make_unique<PromptLog>();
+        log = owned.get();
+        voice = std::make_unique<VoiceGuide>(settings, nullptr, std::move(owned));
+    }
+    ~DriveRig() {
+        nav_.RemoveListener(receiver.get());
+        platform::SetSerialOpener({});
+    }
+    // One second of a drive: its sentences, then the receiver's and the
+    // controller's timers for a second.
+    void Drive(const std::string& second, platform::ManualClock& clock) {
+        receiver->SourceManager()->OnData(0, reinterpret_cast<const uint8_t*>(second.data()),
+                                          int32_t(second.size()));
+        for (int t = 0; t < 10; ++t) {
+            clock.Advance(100);
+            timers_.Dispatch();
+        }
+    }
+
+    std::unique_ptr<GpsReceiver> receiver;
+    std::unique_ptr<VoiceGuide> voice;
+    PromptLog* log = nullptr;
+    bool opened = false;
+
+private:
+    NavigationController& nav_;
+    TimerQueue& timers_;
 };
 
 }  // namespace
@@ -268,53 +344,18 @@ TEST_F(NavigationMonacoTest, TheDemoDriveAsNmeaThroughTheReceiverHearsEachPrompt
         << error;
     ASSERT_TRUE(FindAddressPoint("\\Map", "Larvotto", "Avenue Princesse Grace", "10", to, error))
         << error;
-    DrivePath path;
-    ASSERT_TRUE(PlanDrive("\\Map", from, to, path, error)) << error;
-    const std::vector<DriveSample> samples = SimulateDrive(path);
-    ASSERT_GT(samples.size(), 60u);
-    const std::string nmea = DriveNmea(samples, DriveClock{2026, 12, 13, 11, 0, 0});
+    std::vector<DriveSample> samples;
     std::vector<std::string> seconds;
-    for (size_t at = nmea.find("$GPGGA"); at != std::string::npos;) {
-        const size_t next = nmea.find("$GPGGA", at + 1);
-        seconds.push_back(nmea.substr(at, next == std::string::npos ? next : next - at));
-        at = next;
-    }
-    ASSERT_EQ(seconds.size(), samples.size());
+    ASSERT_TRUE(PlanSeconds(from, to, samples, seconds));
+    ASSERT_GT(samples.size(), 60u);
 
-    platform::SetSerialOpener(
-        [](std::string_view, int32_t&) -> std::unique_ptr<platform::SerialPort> {
-            return std::make_unique<SilentPort>();
-        });
-    settings_->SetString(SettingSection::Gps, SettingKey::GpsPort, "COM1:");
-    settings_->SetInt(SettingSection::Gps, SettingKey::GpsPortSpeed, 9600);
-    auto receiver = std::make_unique<GpsReceiver>(*settings_, timers_);
-    // Undone however the test ends.
-    struct Unhook {
-        NavigationController& nav;
-        GpsReceiver& receiver;
-        ~Unhook() {
-            nav.RemoveListener(&receiver);
-            platform::SetSerialOpener({});
-        }
-    } unhook{*nav_, *receiver};
-    receiver->SetMatchingMap(map_.get(), 0, true);
-    nav_->AddListener(receiver.get());
-    receiver->SetNavigator(nav_.get());
-    ASSERT_TRUE(receiver->Open());
-    auto owned = std::make_unique<PromptLog>();
-    PromptLog& log = *owned;
-    VoiceGuide voice(*settings_, nullptr, std::move(owned));
-    DriveScreen screen(*nav_, voice, log);
-
-    // One second of the drive: its sentences, then the receiver's and the
-    // controller's timers for a second.
+    DriveRig rig(*settings_, timers_, *nav_, map_.get());
+    ASSERT_TRUE(rig.opened);
+    GpsReceiver* receiver = rig.receiver.get();
+    PromptLog& log = *rig.log;
+    DriveScreen screen(*nav_, *rig.voice, log);
     auto drive = [&](size_t i) {
-        receiver->SourceManager()->OnData(0, reinterpret_cast<const uint8_t*>(seconds[i].data()),
-                                          int32_t(seconds[i].size()));
-        for (int t = 0; t < 10; ++t) {
-            clock_.Advance(100);
-            timers_.Dispatch();
-        }
+        rig.Drive(seconds[i], clock_);
         ASSERT_TRUE(Collect());
     };
     drive(0);
@@ -393,6 +434,82 @@ TEST_F(NavigationMonacoTest, TheDemoDriveAsNmeaThroughTheReceiverHearsEachPrompt
     EXPECT_EQ(screen.recalculations, std::vector<int32_t>()) << "no recalculation";
     EXPECT_LE(screen.rise, 5) << "the remaining time does not jump up";
     EXPECT_EQ(listener_.Take(), Events({10, 11})) << "arrived";
+}
+
+// Out to Larvotto and back to La Condamine in one run, through the same
+// junctions: a new route makes the voice forget the junctions passed on
+// the last, and the way back is heard as a program started afresh hears it.
+TEST_F(NavigationMonacoTest, TheWayBackThroughTheSameJunctionsIsAnnouncedAsByAFreshVoice) {
+    DrivePoint home;
+    DrivePoint away;
+    std::string error;
+    ASSERT_TRUE(
+        FindAddressPoint("\\Map", "La Condamine", "Boulevard Albert 1er", "5b", home, error))
+        << error;
+    ASSERT_TRUE(
+        FindAddressPoint("\\Map", "Larvotto", "Avenue Princesse Grace", "10", away, error))
+        << error;
+    DriveRig rig(*settings_, timers_, *nav_, map_.get());
+    ASSERT_TRUE(rig.opened);
+    // The voice starts afresh on every route made, as the map screen tells it.
+    struct NewRoutes : NaviListener {
+        explicit NewRoutes(VoiceGuide& v) : voice(v) {}
+        void OnNaviEvent(Navigator&, int32_t event) override {
+            if (event == kNaviRouteReady) voice.StartRoute();
+        }
+        VoiceGuide& voice;
+    } newRoutes(*rig.voice);
+    nav_->AddListener(&newRoutes);
+    struct Unlisten {
+        NavigationController& nav;
+        NaviListener* listener;
+        ~Unlisten() { nav.RemoveListener(listener); }
+    } unlisten{*nav_, &newRoutes};
+    DriveScreen screen(*nav_, *rig.voice, *rig.log);
+    rig.receiver->AddPositionListener(&screen);
+
+    // Each way: two seconds to have a fix, the route to the other end from
+    // there, then the drive until the car arrives.
+    auto drive = [&](const DrivePoint& from, const DrivePoint& to, VoiceGuide* alsoHears) {
+        std::vector<DriveSample> samples;
+        std::vector<std::string> seconds;
+        ASSERT_TRUE(PlanSeconds(from, to, samples, seconds));
+        ASSERT_GT(seconds.size(), 60u);
+        for (size_t i = 0; i < 2; ++i) rig.Drive(seconds[i], clock_);
+        env_.longitude = rig.receiver->Longitude();
+        env_.latitude = rig.receiver->Latitude();
+        env_.portOpen = true;
+        env_.fixState = rig.receiver->FixState();
+        Location destination = Location::MakePoint(true);
+        destination.x = int32_t(std::lround(to.lon * 1e6));
+        destination.y = int32_t(std::lround(to.lat * 1e6));
+        ASSERT_EQ(nav_->SetDestination(destination), 1);
+        ASSERT_EQ(nav_->CalculateRoute(false), 1);
+        ASSERT_TRUE(Collect());
+        ASSERT_NE(nav_->GetNaviInfo(), nullptr) << "result " << nav_->ResultCode();
+        screen.also = alsoHears;
+        for (size_t i = 2; i < seconds.size() && nav_->GetNaviInfo() != nullptr; ++i) {
+            rig.Drive(seconds[i], clock_);
+            ASSERT_TRUE(Collect());
+        }
+        EXPECT_EQ(nav_->GetNaviInfo(), nullptr) << "the car did not arrive";
+    };
+    drive(home, away, nullptr);
+    const size_t out = rig.log->said.size();
+    ASSERT_GT(out, 2u);
+    auto ownLog = std::make_unique<PromptLog>();
+    PromptLog& fresh = *ownLog;
+    VoiceGuide freshVoice(*settings_, nullptr, std::move(ownLog));
+    drive(away, home, &freshVoice);
+
+    auto names = [](const std::vector<Said>& said, size_t from) {
+        std::vector<std::string> out;
+        for (size_t i = from; i < said.size(); ++i) out.push_back(said[i].prompt);
+        return out;
+    };
+    const std::vector<std::string> back = names(rig.log->said, out);
+    EXPECT_EQ(back, names(fresh.said, 0));
+    EXPECT_GT(back.size(), 2u) << "more than the arrival is said on the way back";
 }
 
 TEST_F(NavigationMonacoTest, ASimulatedDriveMovesAtTheSpeedItShowsAndSaysEachPromptAtItsDistance) {

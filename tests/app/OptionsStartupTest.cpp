@@ -26,6 +26,7 @@
 #include "base/TimerQueue.h"
 #include "dialogs/AVPrefDlg.h"
 #include "graphics/Bitmap.h"
+#include "graphics/BitmapHandle.h"
 #include "dialogs/AboutDlg.h"
 #include "dialogs/DevicePrefsDlg.h"
 #include "dialogs/ImagePickerDlg.h"
@@ -33,12 +34,14 @@
 #include "dialogs/MainOptionsDlg.h"
 #include "dialogs/MapPrefDlg.h"
 #include "dialogs/NaviPrefDlg.h"
+#include "dialogs/POIViewDlg.h"
 #include "dialogs/OptAutomationDlg.h"
 #include "dialogs/PoiPrefsDlg.h"
 #include "dialogs/RegionalOptionsDlg.h"
 #include "dialogs/SavedTraceDlg.h"
 #include "dialogs/TrafficInfoDlg.h"
 #include "dialogs/VehicleChooseDlg.h"
+#include "gps/GpsReceiver.h"
 #include "mapdata/MapManager.h"
 #include "mapscreen/MainViewDlg.h"
 #include "mapscreen/MapView.h"
@@ -47,13 +50,18 @@
 #include "tests/app/DemoDeviceRun.h"
 #include "tools/ImageFixtureWriters.h"
 #include "ui/ThumbnailGrid.h"
+#include "ui/Button.h"
+#include "ui/ImageButton.h"
 #include "ui/LabelButton.h"
+#include "ui/ListBox.h"
+#include "ui/MessageDlg.h"
 #include "ui/PagedDlg.h"
 #include "ui/Panel.h"
 
 namespace {
 
 using Step = std::function<void(Dialog& top)>;
+
 
 // Runs one step per tick on the dialog on top, once it takes input. Each
 // step gets a fresh timer, so that a step which opens a page modally leaves
@@ -120,6 +128,18 @@ void TapNamed(Dialog& top, const std::string& name) {
     const int x = at.x + e->Width() / 2, y = at.y + e->Height() / 2;
     top.DispatchPointerDown(1, x, y);
     top.DispatchPointerUp(1, x, y);
+}
+
+// The first button of a message box on top, else Back.
+void AnswerOrBack(Dialog& top) {
+    if (auto* box = dynamic_cast<MessageDlg*>(&top)) {
+        UiElement* yes = box->Button1();
+        const UiPoint at = yes->GetAbsolutePos();
+        top.DispatchPointerDown(1, at.x + yes->Width() / 2, at.y + yes->Height() / 2);
+        top.DispatchPointerUp(1, at.x + yes->Width() / 2, at.y + yes->Height() / 2);
+    } else {
+        top.OnBack();
+    }
 }
 
 // Runs the options menu of the program modally over the script's steps;
@@ -265,6 +285,32 @@ TEST_F(OptionsStartupTest, TheMapScreenFollowsTheMapPage) {
     EXPECT_EQ(style.substr(style.rfind('\\') + 1), "night.sty") << style;
 }
 
+// Restoring the defaults while the matcher walks (as after a pedestrian
+// route): the defaults name the car, so the matcher keeps to one-way
+// streets again, on the map set it matched on.
+TEST_F(OptionsStartupTest, RestoringTheDefaultsGivesTheMatcherTheCar) {
+    bool oneWay = false, ran = false;
+    MapLayerSet* matched = nullptr;
+    MapLayerSet* loaded = nullptr;
+    Run([&](ProgramServices& program, MainViewDlg&) {
+        GpsReceiver* gps = program.GetGpsReceiver();
+        ASSERT_NE(gps, nullptr);
+        loaded = program.GetMapManager()->GetMapLayerSet();
+        gps->SetMatchingMap(loaded, 0, false);
+        std::deque<Step> steps;
+        steps.push_back([](Dialog& menu) { TapNamed(menu, "RestoreOpt"); });
+        // Yes to the question, OK to the note that no receiver was found,
+        // then Back: the menu closes.
+        for (int i = 0; i < 3; ++i) steps.push_back(AnswerOrBack);
+        RunOptions(program, std::move(steps));
+        ran = true;
+        gps->GetMatchingMap(matched, oneWay);
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(oneWay) << "the matcher still walks";
+    EXPECT_EQ(matched, loaded);
+}
+
 // The screen page's picture button opens the picker over the program's
 // "pics" folder: a photo much larger than a cell is decoded, step by step on
 // the picker's timer, into a thumbnail that fits its cell and keeps the
@@ -370,6 +416,130 @@ TEST_F(OptionsStartupTest, TheTrackPagesUnusableButtonsLookDisabled) {
         EXPECT_FALSE(looks[name].enabled);
         EXPECT_NE(looks[name].frame, looks["ImportTrace"].frame) << std::hex << looks[name].frame;
     }
+}
+
+// The POI kinds page: each row shows its state's picture at its right edge
+// (hidden, shown, shown and warned), a tap on a row shows the next state's
+// picture, and leaving the page writes the new state to the user's copy
+// of the kinds.
+TEST_F(OptionsStartupTest, ThePoiKindsPageShowsEachRowsStateAndATapChangesIt) {
+    const char* const file = "\\SDMMC\\Trovika\\poi_VIZ.txt";
+    const bool hadFile = std::filesystem::exists(root_->HostPath(file));
+    const std::string kept = hadFile ? root_->ReadFile(file) : "";
+    // How many of the state picture's opaque pixels the painted page shows
+    // where the row's marker lies, in hundredths.
+    const auto shown = [](Dialog& page, const PoiVisibilityRow& row, int32_t state) {
+        BitmapHandle picture;
+        Button::SkinImage(picture, PoiVisibilityRow::kFirstMarkerImage + state);
+        const Bitmap* b = picture.Get();
+        if (b == nullptr) return 0;
+        Bitmap frame(page.Width(), page.Height());
+        page.PaintTo(frame, {0, 0, page.Width(), page.Height()});
+        const UiPoint at = row.Marker()->GetAbsolutePos();
+        int opaque = 0, same = 0;
+        for (int32_t y = 0; y < b->FrameHeight(); ++y) {
+            for (int32_t x = 0; x < b->width; ++x) {
+                const uint32_t p = b->Pixels()[size_t(y) * size_t(b->width) + size_t(x)];
+                if ((p >> 24) != 0xFF) continue;
+                ++opaque;
+                const int32_t fx = at.x + x, fy = at.y + y;
+                if (fx < 0 || fy < 0 || fx >= frame.width || fy >= frame.height) continue;
+                const uint32_t f = frame.Pixels()[size_t(fy) * size_t(frame.width) + size_t(fx)];
+                same += (f & 0xFFFFFFu) == (p & 0xFFFFFFu);
+            }
+        }
+        return opaque == 0 ? 0 : same * 100 / opaque;
+    };
+    struct Row {
+        int32_t state = -1;
+        int picture = 0;       // of its state, in hundredths
+        int rightGap = -1;     // between the marker and the row's shown right edge
+        int width = 0;
+    };
+    std::vector<Row> rows;
+    int32_t before = -1, after = -1;
+    int beforeShown = 0, afterShown = 0;
+    bool ran = false;
+    Run([&](ProgramServices& program, MainViewDlg&) {
+        std::deque<Step> steps;
+        steps.push_back([](Dialog& menu) { TapNamed(menu, "PoiOpt"); });
+        steps.push_back([](Dialog& page) { TapNamed(page, "CategoryVisibility"); });
+        steps.push_back([&](Dialog& top) {
+            auto* page = dynamic_cast<POIViewDlg*>(&top);
+            ASSERT_NE(page, nullptr) << typeid(top).name();
+            const auto& list = page->List()->Rows();
+            ASSERT_FALSE(list.empty());
+            // The rows in the list's box, as the page opens.
+            const UiPoint box = page->List()->GetAbsolutePos();
+            for (size_t i = 0; i < list.size() && i < page->States().size(); ++i) {
+                auto* row = dynamic_cast<PoiVisibilityRow*>(list[i]);
+                if (row == nullptr || !row->IsVisible()) continue;
+                const UiPoint at = row->GetAbsolutePos();
+                if (at.y < box.y || at.y + row->Height() > box.y + page->List()->Height()) continue;
+                Row seen;
+                seen.state = page->States()[i];
+                seen.width = row->Width();
+                // Left of the list's scroll bar, which the row runs under.
+                const int32_t shownRight =
+                    box.x + page->List()->Width() - page->List()->ScrollBarWidth();
+                if (row->Marker()->IsVisible() && row->Marker()->Width() > 0)
+                    seen.rightGap = shownRight - (row->Marker()->GetAbsolutePos().x +
+                                                  row->Marker()->Width());
+                seen.picture = shown(*page, *row, seen.state);
+                rows.push_back(seen);
+            }
+            auto* first = static_cast<PoiVisibilityRow*>(list.front());
+            before = page->States().front();
+            beforeShown = shown(*page, *first, (before + 1) % 3);
+            DemoDeviceRun::KeepFrame(*page, "options-poi-kinds");
+            const UiPoint at = first->GetAbsolutePos();
+            page->DispatchPointerDown(1, at.x + first->Width() / 3, at.y + first->Height() / 2);
+            page->DispatchPointerUp(1, at.x + first->Width() / 3, at.y + first->Height() / 2);
+        });
+        steps.push_back([&](Dialog& top) {
+            auto* page = dynamic_cast<POIViewDlg*>(&top);
+            ASSERT_NE(page, nullptr) << typeid(top).name();
+            auto* first = static_cast<PoiVisibilityRow*>(page->List()->Rows().front());
+            after = page->States().front();
+            afterShown = shown(*page, *first, after);
+            DemoDeviceRun::KeepFrame(*page, "options-poi-kinds-tapped");
+            ran = true;
+            page->OnBack();
+        });
+        // The question whether to keep the warned kinds, when one warns, is
+        // answered yes; then back through the POI page and the menu.
+        for (int i = 0; i < 4; ++i) steps.push_back(AnswerOrBack);
+        RunOptions(program, std::move(steps));
+    });
+    const std::string written = root_->ReadFile(file);
+    if (hadFile) {
+        root_->WriteFile(file, kept);
+    } else {
+        std::filesystem::remove(root_->HostPath(file));
+    }
+    EXPECT_TRUE(ran);
+    ASSERT_GT(rows.size(), 3u);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(rows[i].state, 0);
+        EXPECT_GE(rows[i].picture, 90) << "the state's picture is not on the row";
+        EXPECT_GE(rows[i].rightGap, 0) << "the picture runs under the scroll bar";
+        EXPECT_LE(rows[i].rightGap, rows[i].width / 8) << "the picture is not at the right edge";
+    }
+    EXPECT_EQ(after, (before + 1) % 3);
+    EXPECT_LT(beforeShown, 90) << "the next state's picture was there before the tap";
+    EXPECT_GE(afterShown, 90) << "the tap did not change the picture";
+    // The first kind's line in the user's copy holds the new state (the
+    // eighth field), whichever answer the question of warned kinds got.
+    const std::string line = written.substr(0, written.find('\n'));
+    std::vector<std::string> fields;
+    for (size_t at = 0; at <= line.size();) {
+        const size_t tab = std::min(line.find('\t', at), line.size());
+        fields.push_back(line.substr(at, tab - at));
+        at = tab + 1;
+    }
+    ASSERT_GE(fields.size(), 8u) << written.substr(0, 200);
+    EXPECT_EQ(fields[7], std::to_string(after));
 }
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include "mapscreen/PoiList.h"
 #include "mapscreen/SubDialogFactory.h"
 #include "navigation/NavigationController.h"
+#include "platform/window.h"
 #include "routing/TrafficFiles.h"
 #include "routing/TrafficInfoManager.h"
 #include "routing/UserTrafficStore.h"
@@ -48,13 +49,18 @@
 namespace {
 
 // The program's loop for `seconds` of real time (the simulated drive runs on
-// its timers), or until `until` answers true; answers whether it did.
+// its timers), or until `until` answers true; answers whether it did. Like
+// a dialog's own loop it steps the top dialog's swap animation, which
+// keeps the dialog from input until it ends (the map screen's, when a
+// pop-up closes over it).
 bool RunLoopFor(double seconds, const std::function<bool()>& until) {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(int64_t(seconds * 1000));
     while (std::chrono::steady_clock::now() < deadline) {
         Application::Current()->timers->Dispatch();
         MainWindow::Main()->Idle();
+        if (Dialog* top = MainWindow::Main()->TopDialog(); top && top->SwapAnimationKind() != 0)
+            top->StepSwapAnimation();
         if (until()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -231,6 +237,71 @@ TEST_F(PointActionsStartupTest, HeldPressesOnTheMapOpenThePointsPopup) {
     Run(program);
     EXPECT_TRUE(marker);
     EXPECT_TRUE(opened);
+}
+
+// The pen and the keys of a person, through the program's window: each
+// half of a tap goes to whichever dialog is on top when it arrives. While
+// the map point's pop-up is on top and takes input, the key is pressed, at
+// most three times (from the point's details back to its
+// actions, then to the map, as the Map button goes); a pop-up still open
+// after that is closed as a failure.
+class BackKeyPresser : public TimerClient {
+public:
+    BackKeyPresser(uintptr_t key, int x, int y) : key_(key), x_(x), y_(y) {
+        Application::Current()->timers->Start(this, 300);
+    }
+    ~BackKeyPresser() override { Application::Current()->timers->Stop(this); }
+    // A tap at the point; a tap on the marker opens the pop-up, whose loop
+    // runs until it closes.
+    void Tap() {
+        platform::Window* window = MainWindow::Main()->PlatformWindow();
+        window->InjectInput({platform::WM_LBUTTONDOWN, platform::MK_LBUTTON,
+                             platform::MakeLParam(x_, y_)});
+        RunLoopFor(0.1, [] { return false; });
+        window->InjectInput({platform::WM_LBUTTONUP, 0, platform::MakeLParam(x_, y_)});
+        RunLoopFor(0.6, [] { return false; });
+    }
+    void OnTimer() override {
+        auto* top = dynamic_cast<MapPointActionDlg*>(MainWindow::Main()->TopDialog());
+        if (top == nullptr || !top->IsEnabled() || top->SwapAnimationKind() != 0) return;
+        if (presses < 3) {
+            ++presses;
+            MainWindow::Main()->PlatformWindow()->InjectKey(key_);
+            return;
+        }
+        stuck = true;
+        top->SetEndCode(Dialog::kEndBack);
+        top->Close();
+    }
+    int presses = 0;
+    bool stuck = false;
+
+private:
+    uintptr_t key_;
+    int x_, y_;
+};
+
+// The point's pop-up goes back to the map on either Back key of the
+// keyboard, as the user expects of a dialog, not only on its Map button.
+TEST_F(PointActionsStartupTest, TheBackKeysCloseThePointsPopup) {
+    auto* program = new ScriptedProgram;
+    std::vector<uintptr_t> closedBy;
+    program->onMapScreen = [&](MainViewDlg& main) {
+        MapView* map = main.GetMapView();
+        ASSERT_NE(map, nullptr);
+        const UiPoint at = map->GetAbsolutePos();
+        const int x = at.x + map->Width() * 2 / 3, y = at.y + map->Height() / 2;
+        for (const uintptr_t key : {platform::VK_ESCAPE, platform::VK_BACK}) {
+            BackKeyPresser person(key, x, y);
+            // One tap places the marker, one on the marker opens the pop-up.
+            for (int tap = 0; tap < 3 && person.presses == 0; ++tap) person.Tap();
+            EXPECT_GT(person.presses, 0) << "no pop-up";
+            if (person.presses > 0 && !person.stuck && MainWindow::Main()->TopDialog() == &main)
+                closedBy.push_back(key);
+        }
+    };
+    Run(program);
+    EXPECT_EQ(closedBy, (std::vector<uintptr_t>{platform::VK_ESCAPE, platform::VK_BACK}));
 }
 
 // The favourites list of the go-to menu: a row held for the list's long

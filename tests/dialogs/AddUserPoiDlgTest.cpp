@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dialogs/AddUserPoiDlg.h"
-#include "dialogs/ChoiceListDlg.h"
+#include "dialogs/PoiCatChooseDlg.h"
 #include "mapdata/PoiInfo.h"
 #include "search/PoiCategories.h"
 #include "search/UserPoiDatabase.h"
@@ -82,12 +82,14 @@ protected:
         return std::to_string(p.category) + "/" + std::to_string(p.subcategory) + " " + name +
                " [" + info + "]";
     }
+    // A row of the category chooser, then its OK.
     DestinationTest& Choose(int row) {
         return Then([row](UiHarness& h) {
-            auto* chooser = dynamic_cast<ChoiceListDlg*>(h.TopDialog());
+            auto* chooser = dynamic_cast<PoiCatChooseDlg*>(h.TopDialog());
             ASSERT_NE(chooser, nullptr);
             ASSERT_LT(size_t(row), chooser->List()->Rows().size());
             TapOn(h, chooser->List()->Rows()[size_t(row)]);
+            TapOn(h, chooser->OkButton());
         });
     }
 

@@ -132,23 +132,36 @@ TEST_F(GoToDlgTest, EndCodesOfTheSourcesDecideWhetherTheMenuStaysOpen) {
     }
 }
 
-// With a map to draw, the menu's pick on the map offers the map-point
-// actions for the point; a route action there closes the menu.
-TEST_F(GoToDlgTest, APointPickedFromTheMenuOpensItsMapPointActions) {
+// With a map to draw, the point picked from the menu becomes the
+// destination: the via points go, the route is calculated at once
+// (simulated without a receiver in use, without asking) and the menu
+// closes itself back to the map.
+TEST_F(GoToDlgTest, APointPickedFromTheMenuIsNavigatedToAndClosesTheMenu) {
     MapViewServices view;
     services.mapView = &view;
-    std::vector<std::string> actions;
-    services.mapPointActions = [&](double x, double y, double, double, double, double) {
-        actions.push_back(std::to_string(int(x * 1e6)) + " " + std::to_string(int(y * 1e6)));
+    services.describePosition = [](double, double) { return std::string("Quai"); };
+    int actions = 0;
+    services.mapPointActions = [&](double, double, double, double, double, double) {
+        ++actions;
         return 0;
     };
-    GoToDlg dialog(services, &menus);
-    Tap("PageNext").Tap("FromMap").Then([](UiHarness& h) {
-        auto* map = dynamic_cast<AddFromMapDlg*>(h.TopDialog());
-        ASSERT_NE(map, nullptr);
-        EXPECT_NE(map->View(), nullptr);
-        map->TakePoint(7.4246, 43.7384);
-    });
-    RunToEnd(dialog);
-    EXPECT_EQ(actions, (std::vector<std::string>{"7424600 43738400"}));
+    for (const int gpsUsed : {0, 1}) {
+        SCOPED_TRACE(gpsUsed);
+        settings.SetInt(SettingSection::Gps, SettingKey::GpsUsed, gpsUsed);
+        route.log.clear();
+        GoToDlg dialog(services, &menus);
+        bool openAfterPick = true;
+        Tap("PageNext").Tap("FromMap").Then([](UiHarness& h) {
+            auto* map = dynamic_cast<AddFromMapDlg*>(h.TopDialog());
+            ASSERT_NE(map, nullptr);
+            map->TakePoint(7.4246, 43.7384);
+        });
+        ui.Wait(2).Then([&](UiHarness&) { openAfterPick = dialog.IsRunning(); });
+        EXPECT_EQ(RunToEnd(dialog), Dialog::kEndBackToMap);
+        EXPECT_FALSE(openAfterPick) << "the menu stayed open over the map";
+        EXPECT_EQ(route.log, (std::vector<std::string>{"dest Quai", "clear 0", "dest Quai",
+                                                       "request " + std::to_string(!gpsUsed),
+                                                       "start"}));
+    }
+    EXPECT_EQ(actions, 0) << "the map-point actions are not offered";
 }

@@ -146,9 +146,11 @@ TEST_F(PoiMonacoTest, TheNearestOfTheCommonestKindNarrowedByNameAndNavigatedTo) 
         ui.Then([&](UiHarness&) {
             all = Rows();
             // The name of the farthest listed POI, in lower case: a name
-            // of the map that few share, matched in any case.
+            // of the map that few share, matched in any case (not a
+            // nameless POI's kind).
             for (const auto& row : all)
-                if (row.first.size() >= 4) fragment = Lower(row.first);
+                if (row.first.size() >= 4 && !osmCatalogue->FindSubcategoryByName(row.first))
+                    fragment = Lower(row.first);
         });
         Tap("Back").Tap("name").Tap("OK");
         AwaitResults(search);
@@ -179,6 +181,31 @@ TEST_F(PoiMonacoTest, TheNearestOfTheCommonestKindNarrowedByNameAndNavigatedTo) 
     EXPECT_EQ(route.destination->kind, kLocationPoi);
     EXPECT_EQ(route.destination->name, named.front().first);
     EXPECT_EQ(route.log.back(), "request 0");
+}
+
+// Many POIs of the extract have no name (three of the first four fuel
+// stations): their rows, and the places taken from them, say their kind.
+TEST_F(PoiMonacoTest, ANamelessPoiIsShownByItsKindsName) {
+    PoiSearch search(labels.get(), map.get(), nullptr);
+    int nameless = 0;
+    for (int i = 0; i < osmCatalogue->GetCategoryCount(); ++i) {
+        search.SearchNear(kX * 1e-6, kY * 1e-6, osmCatalogue->GetCategoryAt(i)->id, 0, "", 100);
+        for (size_t r = 0; r < search.Results().size(); ++r) {
+            const PoiInfo& found = *search.Results()[r];
+            std::string own;
+            found.GetShortName(own);
+            const ListEntry row = MultiPoiDlg::RowOf(int(r), found, osmCatalogue.get());
+            const ListEntry title = MultiPoiDlg::DetailsOf(found, osmCatalogue.get())[0];
+            if (!own.empty()) continue;
+            ++nameless;
+            SCOPED_TRACE(nameless);
+            const PoiSubcategory* kind = osmCatalogue->FindSubcategory(found.subcategory);
+            ASSERT_NE(kind, nullptr);
+            EXPECT_EQ(row[1], kind->subcategoryName);
+            EXPECT_EQ(title[0], kind->subcategoryName);
+        }
+    }
+    EXPECT_GT(nameless, 0) << "the extract has nameless POIs";
 }
 
 }  // namespace

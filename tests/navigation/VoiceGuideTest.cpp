@@ -180,6 +180,24 @@ TEST_F(VoiceGuideTest, AManoeuvreKnownByItsJunctionIsAnnouncedOncePerBandAndNeve
     }
 }
 
+// Out and back through one junction: the right turn there is driven past
+// on the way out; on the route back (a new route) the left turn at the same
+// junction is said, while on the way out's own route it stays unsaid.
+TEST_F(VoiceGuideTest, AJunctionPassedOnOneRouteIsAnnouncedOnTheNext) {
+    const ManeuverAhead none{-1, 0, 0, 0, 0};
+    for (const bool newRoute : {false, true}) {
+        SCOPED_TRACE(newRoute);
+        auto guide = MakeGuide();
+        Say(*guide, {{100, 50, 1500, 7, 9}, none}, 50);
+        Say(*guide, {{18, 900, 1000, 20, 9}, none}, 50);
+        TakePlayed();
+        if (newRoute) guide->StartRoute();
+        Say(*guide, {{-100, 250, 1200, 7, 9}, none}, 50);
+        EXPECT_EQ(TakePlayed(), newRoute ? std::vector<std::string>{"left_200"}
+                                         : std::vector<std::string>{});
+    }
+}
+
 TEST_F(VoiceGuideTest, AtWalkingSpeedNothingIsSaidAndTheVolumeStays) {
     FakeVolume volume;
     auto guide = MakeGuide(&volume);

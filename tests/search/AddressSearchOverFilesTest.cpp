@@ -103,10 +103,10 @@ TEST(AddressSearchOverFiles, TypingAStreetLetterByLetter) {
         uint16_t count;
         const char* next;
     } steps[] = {
-        {"R", "Rue Basse", 3, "U"},
-        {"U", "Rue Basse", 3, "E"},
-        {"E", "Rue Basse", 3, " "},
-        {" ", "Rue Basse", 3, "BGP"},
+        {"R", "Rue Grimaldi", 3, "U"},
+        {"U", "Rue Grimaldi", 3, "E"},
+        {"E", "Rue Grimaldi", 3, " "},
+        {" ", "Rue Grimaldi", 3, "BGP"},
         {"G", "Rue Grimaldi", 1, "R"},
         {"R", "Rue Grimaldi", 1, "I"},
         {"X", "", 0, ""},
@@ -126,7 +126,7 @@ TEST(AddressSearchOverFiles, TypingAStreetLetterByLetter) {
     EXPECT_EQ(controller.Text(), "RUE ");
     EXPECT_EQ(controller.Count(), 3);
     EXPECT_EQ(Names(controller.SearchAll()),
-              (std::vector<std::string>{"Rue Basse", "Rue Grimaldi", "Rue Princesse Caroline"}));
+              (std::vector<std::string>{"Rue Grimaldi", "Rue Princesse Caroline", "Rue Basse"}));
 
     // A word inside a name and an empty text (the count only).
     controller.SetMode(kResultStreet);

@@ -1,0 +1,172 @@
+// The program's dialogs as its own start-up sets them up on the demo device
+// over the Monaco map set, walked with pen taps: every shown button that is
+// disabled looks otherwise than the same button enabled, so that a person
+// sees which buttons a tap would not answer. Skipped without
+// data/monaco.osm.pbf.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dialogs/AVPrefDlg.h"
+#include "dialogs/AddToFavDlg.h"
+#include "dialogs/AddressMainDlg.h"
+#include "dialogs/FavMainDlg.h"
+#include "dialogs/GPSConfigDlg.h"
+#include "dialogs/GPSSatInfoDlg.h"
+#include "dialogs/GoToDlg.h"
+#include "dialogs/MainOptionsDlg.h"
+#include "dialogs/RecentPlacesDlg.h"
+#include "graphics/Bitmap.h"
+#include "mapscreen/SubDialogFactory.h"
+#include "support/SharedData.h"
+#include "tests/app/DemoDeviceRun.h"
+#include "tests/app/DialogScript.h"
+#include "ui/Button.h"
+#include "ui/LabelButton.h"
+#include "ui/PagedDlg.h"
+#include "ui/Panel.h"
+#include "ui/StdDialog.h"
+
+namespace {
+
+using namespace dialog_script;
+
+// The dialog's pixels as they are painted now.
+std::vector<uint32_t> Painted(Dialog& d) {
+    Bitmap frame(d.Width(), d.Height());
+    d.PaintTo(frame, {0, 0, d.Width(), d.Height()});
+    return {frame.Pixels(), frame.Pixels() + size_t(frame.width) * size_t(frame.height)};
+}
+
+class DisabledLookStartupTest : public DemoDeviceRun {
+protected:
+    // Every shown, disabled button of every page of d, each painted as it is
+    // and enabled: those whose box changes in fewer than a tenth of its
+    // pixels are noted as "dialog/button".
+    void Check(Dialog& d) {
+        auto* paged = dynamic_cast<PagedDlg*>(&d);
+        const int pages = paged ? paged->PageCount() : 1;
+        const int shown = paged ? paged->CurrentPage() : 0;
+        for (int p = 0; p < pages; ++p) {
+            if (paged) paged->SelectPage(p);
+            CheckUnder(d, &d);
+        }
+        if (paged) paged->SelectPage(shown);
+    }
+    void CheckUnder(Dialog& d, UiElement* e) {
+        if (!e->IsVisible()) return;
+        // A named control: the unnamed pictures of rows take no taps.
+        const bool button = !e->Name().empty() &&
+                            (dynamic_cast<LabelButton*>(e) || dynamic_cast<Button*>(e));
+        if (button && !e->IsEnabled() && e->Width() > 0 && e->Height() > 0) {
+            const std::vector<uint32_t> disabled = Painted(d);
+            e->SetEnabled(true);
+            const std::vector<uint32_t> enabled = Painted(d);
+            e->SetEnabled(false);
+            const UiPoint at = e->GetAbsolutePos();
+            int changed = 0, inside = 0;
+            for (int y = std::max(at.y, 0); y < std::min(at.y + e->Height(), d.Height()); ++y) {
+                for (int x = std::max(at.x, 0); x < std::min(at.x + e->Width(), d.Width()); ++x) {
+                    const size_t i = size_t(y) * size_t(d.Width()) + size_t(x);
+                    ++inside;
+                    changed += (disabled[i] & 0xFFFFFFu) != (enabled[i] & 0xFFFFFFu);
+                }
+            }
+            ++checked_;
+            if (changed * 10 < inside) lookalikes_.push_back(d.GetLayoutName() + "/" + e->Name());
+        }
+        for (UiElement* child : e->Children()) CheckUnder(d, child);
+    }
+
+    std::vector<std::string> lookalikes_;
+    int checked_ = 0;
+};
+
+TEST_F(DisabledLookStartupTest, NoDisabledButtonLooksLikeItsEnabledSelf) {
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+    auto* program = new ScriptedProgram;
+    size_t placesDone = 0, optionsDone = 0;
+    program->onMapScreen = [&](MainViewDlg&) {
+        auto back = [](Dialog* d) { TapOn(static_cast<StdDialog*>(d)->BackButton()); };
+        {
+            Script script;
+            script.Add(Is<GoToDlg>(), [&](Dialog* d) {
+                Check(*d);
+                TapOn(Shown(d, "Address"));
+            });
+            // Before a town is chosen nothing can be navigated to or shown.
+            script.Add(Is<AddressMainDlg>(), [&](Dialog* d) {
+                Check(*d);
+                back(d);
+            });
+            script.Add(Is<GoToDlg>(), [](Dialog* d) { TapOn(Shown(d, "Favorites")); });
+            script.Add(Is<FavMainDlg>(), [&](Dialog* d) {
+                Check(*d);
+                TapOn(Shown(d, "Plus"));
+            });
+            // Without a fix there is no position to keep.
+            script.Add(Is<AddToFavDlg>(), [&](Dialog* d) {
+                Check(*d);
+                back(d);
+            });
+            script.Add(Is<FavMainDlg>(), back);
+            script.Add(Is<GoToDlg>(), [](Dialog* d) { TapOn(Shown(d, "OneHistory")); });
+            script.Add(Is<RecentPlacesDlg>(), [&](Dialog* d) {
+                Check(*d);
+                back(d);
+            });
+            script.Add(Is<GoToDlg>(), back);
+            script.Start();
+            RunSubDialog(program->GetSubDialogs(), SubDialog::GoTo);
+            placesDone = script.Done();
+        }
+        {
+            Script script;
+            auto open = [](const char* name) {
+                return [name](Dialog* d) {
+                    auto* menu = static_cast<PagedDlg*>(d);
+                    for (int p = 0; p < menu->PageCount(); ++p)
+                        if (Named(menu->Page(p), name)) menu->SelectPage(p);
+                    Pump(1);
+                    TapOn(Shown(d, name));
+                };
+            };
+            script.Add(Is<MainOptionsDlg>(), [&](Dialog* d) {
+                Check(*d);
+                open("GPSOpt")(d);
+            });
+            script.Add(Is<GPSSatInfoDlg>(), [&](Dialog* d) {
+                Check(*d);
+                TapOn(Shown(d, "GPSConfig"));
+            });
+            script.Add(Is<GPSConfigDlg>(), [&](Dialog* d) {
+                Check(*d);
+                back(d);
+            });
+            script.Add(Is<GPSSatInfoDlg>(), back);
+            script.Add(Is<MainOptionsDlg>(), open("VoiceOpt"));
+            // The speed range only counts while the volume follows the speed.
+            script.Add(Is<AVPrefDlg>(), [&](Dialog* d) {
+                Check(*d);
+                TapOn(Shown(d, "InterpolationSwitchListButton"));
+                Check(*d);
+                TapOn(Shown(d, "InterpolationSwitchListButton"));
+                back(d);
+            });
+            script.Add(Is<MainOptionsDlg>(), back);
+            script.Start();
+            RunSubDialog(program->GetSubDialogs(), SubDialog::MainOptions);
+            optionsDone = script.Done();
+        }
+    };
+    Run(program);
+    EXPECT_EQ(placesDone, 9u) << "the places walk stopped there";
+    EXPECT_EQ(optionsDone, 7u) << "the options walk stopped there";
+    EXPECT_GE(checked_, 6) << "too few disabled buttons met to tell";
+    EXPECT_TRUE(lookalikes_.empty()) << ::testing::PrintToString(lookalikes_);
+}
+
+}  // namespace
