@@ -12,7 +12,6 @@
 // programs that link the writers include it.
 #pragma once
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -41,11 +40,7 @@ inline bool LayOutCachedDemoDevice(const DemoDeviceOptions& options, std::string
     key = Fold(key, options.fontFolder);
     for (const auto& [name, model] : options.landmarks)
         key = Fold(key, name + "=" + std::to_string(model));
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(key));
-    const std::string program = fs::path(made.substr(0, made.find('\n'))).filename().string();
-    const fs::path kept = fs::path(BinaryDir()) / "test-devices" / (program + "-" + hex);
-    fs::create_directories(kept.parent_path(), ec);
+    const fs::path kept = KeptFolder(made, "test-devices", key);
     {
         const FileLock lock(kept.string() + ".lock");
         if (!lock.Held()) return LayOutDemoDevice(options, error);

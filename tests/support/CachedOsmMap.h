@@ -15,7 +15,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -168,11 +167,7 @@ inline bool CompileOsmMapCached(const OsmCompileOptions& options, OsmCompileResu
     key = Fold(key, std::to_string(options.graphLimits.blocks) + "/" +
                         std::to_string(options.graphLimits.elements));
     key = Fold(key, std::to_string(options.countryWidth));
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(key));
-    const std::string program = fs::path(made.substr(0, made.find('\n'))).filename().string();
-    const fs::path kept = fs::path(BinaryDir()) / "test-maps" / (program + "-" + hex);
-    fs::create_directories(kept.parent_path(), ec);
+    const fs::path kept = KeptFolder(made, "test-maps", key);
     const FileLock lock(kept.string() + ".lock");
     if (!lock.Held()) return CompileOsmMap(options, result, error);
     OsmCompileResult compiled;

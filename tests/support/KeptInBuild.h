@@ -45,6 +45,20 @@ inline std::string ProgramIdentity() {
     return self.string() + "\n" + std::to_string(size) + "\n" + std::to_string(time) + "\n";
 }
 
+// "<build>/<kind>/<program>-<key in hex>", the folder the running program
+// (`made`, as ProgramIdentity gives it) keeps a thing of that key in; its
+// parent is made.
+inline std::filesystem::path KeptFolder(const std::string& made, const char* kind, uint64_t key) {
+    namespace fs = std::filesystem;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(key));
+    const std::string program = fs::path(made.substr(0, made.find('\n'))).filename().string();
+    const fs::path kept = fs::path(BinaryDir()) / kind / (program + "-" + hex);
+    std::error_code ec;
+    fs::create_directories(kept.parent_path(), ec);
+    return kept;
+}
+
 // Holds an exclusive lock on a file while it lives.
 class FileLock {
 public:
