@@ -30,6 +30,7 @@
 #include "platform/serial.h"
 #include "routing/GraphRouter.h"
 #include "search/GeosetLayerSource.h"
+#include "support/CachedOsmMap.h"
 #include "support/MonacoPlaces.h"
 #include "support/SharedData.h"
 #include "tests/app/RouteLine.h"
@@ -72,7 +73,7 @@ protected:
         options.input = MonacoExtract();
         options.target = root_->HostPath("\\Map");
         OsmCompileResult result;
-        compiled_ = CompileOsmMap(options, &result, error_);
+        compiled_ = CompileOsmMapCached(options, &result, error_);
     }
     static void TearDownTestSuite() {
         delete root_;

@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +32,7 @@
 
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
+#include "support/KeptInBuild.h"
 #include "support/TempDeviceRoot.h"
 #include "support/TestPaths.h"
 #include "tools/OsmSampleExtract.h"
@@ -143,6 +145,39 @@ Outcome Tool(const std::string& name, const std::vector<std::string>& args) {
     return run;
 }
 
+// Gives `device` the voice the command laid out, without an extract, on the
+// device the e2e tests keep in the build folder (laid out again when the
+// command is built anew): the voice carries the stamp of what spoke it, so
+// the command keeps it on `device` instead of speaking it again. Nothing
+// else is copied: the tests see what the command lays out itself.
+bool FillFromKeptDevice(const fs::path& device, const fs::path& program, std::string& error) {
+    using namespace cached_device;
+    const fs::path tool = fs::path(BinaryDir()) / "tools" / "trovika_demo_device";
+    const fs::path kept = fs::path(BinaryDir()) / "test-devices" / "e2e-demo";
+    struct stat made {};
+    if (stat(tool.c_str(), &made) != 0) {
+        error = tool.string() + " is not built";
+        return false;
+    }
+    const std::string stamp =
+        std::to_string(made.st_size) + " " + std::to_string(made.st_mtime) + "\n";
+    std::error_code ec;
+    fs::create_directories(kept.parent_path(), ec);
+    const FileLock lock(kept.string() + ".lock");
+    if (!lock.Held()) return true;  // laid out in full by the test itself
+    if (FileText(kept / "made-by") != stamp) {
+        fs::remove_all(kept, ec);
+        const Outcome laid = Tool("trovika_demo_device", {(kept / "root").string(), program.string()});
+        if (laid.status != 0) {
+            error = "the kept device was not laid out: " + laid.out;
+            return false;
+        }
+        std::ofstream(kept / "made-by", std::ios::binary) << stamp;
+    }
+    const fs::path voice = fs::path("SDMMC") / "Trovika" / "komunikaty";
+    return CopyMissing(kept / "root" / voice, device / voice, error);
+}
+
 // A TCP port nobody listens on now.
 int FreePort() {
     const int s = socket(AF_INET, SOCK_STREAM, 0);
@@ -191,6 +226,8 @@ protected:
         extract_ = root_.HostPath("\\extracts\\brookfield.osm.pbf");
         WriteHost(extract_, pbf);
         device_ = root_.HostRoot();
+        std::string error;
+        ASSERT_TRUE(FillFromKeptDevice(device_, program_, error)) << error;
     }
 
     // A saved position (GpsX, GpsY) of the program's settings, in degrees.

@@ -11,6 +11,7 @@
 #include "mapdata/LabelDatabase.h"
 #include "mapdata/MapFolderSet.h"
 #include "search/FileGeocoder.h"
+#include "support/CachedOsmMap.h"
 #include "support/SharedData.h"
 #include "tests/dialogs/KeyboardFixture.h"
 #include "tools/OsmMapCompiler.h"
@@ -27,7 +28,7 @@ protected:
         options.input = MonacoExtract();
         options.target = kit.Root().HostPath(kSet);
         std::string error;
-        ASSERT_TRUE(CompileOsmMap(options, nullptr, error)) << error;
+        ASSERT_TRUE(CompileOsmMapCached(options, nullptr, error)) << error;
         ASSERT_GT(folders.Scan(kSet), 0);
         labels = std::make_unique<LabelDatabase>(kSet, folders.Folders());
         labels->Load();

@@ -21,6 +21,7 @@
 #include "mapdata/PoiInfo.h"
 #include "mapdata/PoiSearch.h"
 #include "search/GeosetLayerSource.h"
+#include "support/CachedOsmMap.h"
 #include "support/SharedData.h"
 #include "tests/dialogs/PoiFixture.h"
 #include "tools/OsmMapCompiler.h"
@@ -66,7 +67,7 @@ protected:
         options.input = MonacoExtract();
         options.target = kit.Root().HostPath(kSet);
         std::string error;
-        ASSERT_TRUE(CompileOsmMap(options, nullptr, error)) << error;
+        ASSERT_TRUE(CompileOsmMapCached(options, nullptr, error)) << error;
         files.GetFolderSet().Scan(kSet);
         files.SetCacheBudgets(1 << 22, 1 << 22);
         ASSERT_EQ(files.Load(), 0);

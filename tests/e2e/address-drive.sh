@@ -60,7 +60,7 @@ keep() {
 # Shoots until the pixel at ($1, $2) is (or, with $4 = not, is not) within
 # 24 of $3, for up to 30 s.
 await() {
-  local x=$1 y=$2 want=$3 how=$4 what=$5 until=$((SECONDS + 30)) at
+  local x=$1 y=$2 want=$3 how=$4 what=$5 until=$((SECONDS + 30 * slow)) at
   while shot "$mode-current"; do
     at=$(look pixel "$work/shot.xwd" "$x" "$y")
     if near "$at" "$want"; then [ "$how" = is ] && return 0; else [ "$how" = not ] && return 0; fi
@@ -138,7 +138,7 @@ keep number
 tap_still $navigate_button
 # There is no GPS receiver: the program asks whether to simulate the drive;
 # its first button, "Simulate".
-deadline=$((SECONDS + 30))
+deadline=$((SECONDS + 30 * slow))
 at=""
 while [ -z "$at" ]; do
   [ $SECONDS -lt $deadline ] || fail "no question whether to simulate"
@@ -162,12 +162,12 @@ changed_after "the car did not move" 20 150 620 400
 keep moving
 # It arrives: the simulated drive ends at the destination, and the
 # guidance with it (at 50 km/h, a few minutes of real time).
-deadline=$((SECONDS + 600))
+deadline=$((SECONDS + 600 * slow))
 while shot "$mode-current"; do
   # shellcheck disable=SC2086
   near "$(look pixel "$work/shot.xwd" $box_face)" $box_colour || break
   kill -0 "$program" 2>/dev/null || fail "the program ended during the drive"
-  [ $SECONDS -lt $deadline ] || fail "the car did not arrive within 600 s"
+  [ $SECONDS -lt $deadline ] || fail "the car did not arrive within $((600 * slow)) s"
   sleep 1
 done
 keep arrived

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The whole demo drive as the README's run command starts it (scripts/demo-drive
-# at ten times real time, what `scripts/run-demo --drive 10` runs after
-# building) in a real 640x480 SDL2 window on a virtual X display of its own,
+# The whole demo drive as the README's run command starts it (scripts/demo-drive,
+# what `scripts/run-demo --drive 10` runs after building, here at five times
+# real time) in a real 640x480 SDL2 window on a virtual X display of its own,
 # with SDL's disk audio driver writing what the speaker plays into a file.
 # Everything is done as a user does it: the start-up's box is answered, the
 # start menu's "Route" opens the route menu, "Route files" offers "Load route",
@@ -48,7 +48,11 @@ build=$(cd "$1" && pwd)
 shots=${2:-$build/e2e-shots}
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
-factor=10
+# The drive is played at half the run command's pace: its fixes come in real
+# time whatever the machine's load, and on two busy cores the switch to 3D
+# alone takes seconds of it, which at ten times real time left the 3D view
+# a drive already over.
+factor=5
 # The car stands at the start (for up to that many seconds after the program
 # opened the port) until the route is loaded and the log started; then the
 # feeder is told to set off (SIGUSR1).
@@ -110,10 +114,10 @@ env -u TROVIKA_HEADLESS TROVIKA_ROOT="$root" TROVIKA_SCREEN=640x480 \
 drive=$!
 e2e_cleanup_hook() { kill -- -"$drive" 2>/dev/null || true; }
 window=""
-deadline=$((SECONDS + 90))
+deadline=$((SECONDS + 90 * slow))
 until [ -n "$window" ]; do
   kill -0 "$drive" 2>/dev/null || fail "the drive ended before the window showed"
-  [ $SECONDS -lt $deadline ] || fail "no window within 90 s"
+  [ $SECONDS -lt $deadline ] || fail "no window within $((90 * slow)) s"
   sleep 0.2
   window=$(main_window)
 done
@@ -123,7 +127,7 @@ started=$SECONDS
 # Shoots until the pixel at ($1, $2) is $3 (or, with $4 = not, is not; near,
 # is within 24 of it in each channel; far, is not), for up to 30 s.
 await_pixel() {
-  local x=$1 y=$2 want=$3 how=${4:-is} what=$5 until=$((SECONDS + 30)) at
+  local x=$1 y=$2 want=$3 how=${4:-is} what=$5 until=$((SECONDS + 30 * slow)) at
   while xwd -id "$window" -silent >"$work/shot.xwd"; do
     at=$(fast_pixel "$work/shot.xwd" "$x" "$y")
     case $how in
@@ -162,10 +166,10 @@ fast_pixel() {
 # The start-up's box (the welcome of the demo device) is answered with its
 # button until the start menu shows.
 boxes=0
-deadline=$((SECONDS + 120))
+deadline=$((SECONDS + 120 * slow))
 while :; do
   kill -0 "$program" 2>/dev/null || fail "the program ended during the start-up"
-  [ $SECONDS -lt $deadline ] || fail "no start menu within 120 s ($boxes boxes answered)"
+  [ $SECONDS -lt $deadline ] || fail "no start menu within $((120 * slow)) s ($boxes boxes answered)"
   xwd -id "$window" -silent >"$work/shot.xwd" || fail "no screenshot"
   if [ "$(fast_pixel "$work/shot.xwd" 320 10)" = "$menu_title" ] &&
     [ "$(fast_pixel "$work/shot.xwd" 20 468)" = "$menu_bottom" ]; then
@@ -243,7 +247,7 @@ echo "$mode: route and log set up $((SECONDS - started)) s after the window show
 # (or halfway without one): while the map is not followed and the first 3D
 # frames are drawn, fixes may pass unseen by guidance, which would leave
 # the detour to chance. When that is, in seconds after setting off, comes
-# from the drive's fixes (one a second, played at ten times real time).
+# from the drive's fixes (one a second, played at $factor times real time).
 view_at=$(python3 - "$work/stdout" "$root/drive.nmea" $factor <<'EOF'
 import math
 import re
@@ -276,7 +280,7 @@ flat_shots=""
 clock_tapped=""
 answered=no
 ended=""
-deadline=$((SECONDS + 120))
+deadline=$((SECONDS + 120 * slow))
 while :; do
   kill -0 "$program" 2>/dev/null || fail "the program ended while driving"
   [ $SECONDS -lt $deadline ] || fail "the drive did not end in time"
@@ -303,8 +307,10 @@ while :; do
       clock_tapped=$n
     fi
     # A program slower than the feeder still sees the detour when the time
-    # has come: the view waits for its recalculation a few seconds more.
-    if [ -z "$flat_shots" ] && [ $((SECONDS - set_off)) -ge "$view_at" ] &&
+    # has come: the view waits for its recalculation a few seconds more,
+    # and for four shots of the flat map, which a slow start of the
+    # guidance leaves to take.
+    if [ -z "$flat_shots" ] && [ $n -ge 4 ] && [ $((SECONDS - set_off)) -ge "$view_at" ] &&
       { grep -q '^route: recalculated' "$work/stderr" ||
         [ $((SECONDS - set_off)) -ge $((view_at + 8)) ]; }; then
       flat_shots=$n
@@ -324,7 +330,7 @@ while :; do
       # has arrived (a machine too busy to keep up starts guidance late),
       # the map screen keeps it. A busy program may not have taken the tap
       # yet: it is tapped again every 5 s while the tool bar stays.
-      until=$((SECONDS + 30)) again=$((SECONDS + 5))
+      until=$((SECONDS + 30 * slow)) again=$((SECONDS + 5))
       while xwd -id "$window" -silent >"$work/shot.xwd"; do
         # shellcheck disable=SC2086
         near "$(fast_pixel "$work/shot.xwd" $view_face)" "$button_colour" || break
@@ -504,8 +510,8 @@ done
 # the rejoining, as the car moves on while the program notices). Others do
 # not count: after the tunnel the first fix lies far along the route. The
 # guidance starts from where the car is once the program has seen it drive
-# for 20 positions: on a machine too busy to keep up with ten times real
-# time that is past where the drive leaves the planned roads (the plan
+# for 20 positions: on a machine too busy to keep up with the drive's pace
+# that is past where the drive leaves the planned roads (the plan
 # tells; a street beside the route, not yet off it, may come first), and
 # from there the program may well plan the drive's own way round: that is
 # told and not held against the program.

@@ -49,7 +49,7 @@ map_probes() {
 run() {
   local mode=$1 count=0
   start_program "$work/root"
-  local deadline=$((SECONDS + 60))
+  local deadline=$((SECONDS + 60 * slow))
   # The first picture painted is the splash: its road (grey 505050 in the
   # first picture, 707070 in the still one; 2D2D2D or 3F3F3F when a box's
   # veil already lies over it) covers a good part of it. Before the first

@@ -5,6 +5,13 @@
 # caller sets $work (a temp folder) through e2e_begin and may set $mode
 # (a name for the screenshots of one run) and $shots (their folder).
 
+# How many times its quiet-machine limit a step may take before a test
+# gives up on it: the e2e tests run beside each other and the unit tests,
+# on as few as two cores, where a start-up or a menu can take minutes.
+# Only the limits of waits for something that must come grow; a pause that
+# only lets a picture settle does not. TROVIKA_E2E_SLOW sets it.
+slow=${TROVIKA_E2E_SLOW:-3}
+
 button_colour=4A6E96  # the kit's message-box buttons (image 659)
 box_body=273A58       # a message box's body beside its button
 menu_title=2C4263     # the start menu's title bar at (320, 10)
@@ -58,7 +65,7 @@ e2e_begin() {
   # Xvfb takes a free display itself and names it on descriptor 3.
   Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb=$!
-  local deadline=$((SECONDS + 30))
+  local deadline=$((SECONDS + 30 * slow))
   until [ -s "$work/display" ]; do
     [ $SECONDS -lt $deadline ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
     sleep 0.1
@@ -100,7 +107,7 @@ near() {
 }
 # Clicks at (x, y), then waits until is_menu answers $3 (yes or no).
 click_until() {
-  local x=$1 y=$2 want=$3 what=$4 until=$((SECONDS + 30))
+  local x=$1 y=$2 want=$3 what=$4 until=$((SECONDS + 30 * slow))
   xdotool mousemove --window "$window" "$x" "$y" click 1
   while shot "$mode-current"; do
     if is_menu; then [ "$want" = yes ] && return 0; else [ "$want" = no ] && return 0; fi
@@ -116,9 +123,9 @@ click() {
   xdotool mouseup 1
 }
 # Waits until the box ($2..$5) of a new shot differs from
-# $work/before.xwd; fails with $1 after 30 s.
+# $work/before.xwd; fails with $1 after 30 s times $slow.
 changed_after() {
-  local what=$1 until=$((SECONDS + 30))
+  local what=$1 until=$((SECONDS + 30 * slow))
   while :; do
     sleep 0.3
     shot "$mode-current"
@@ -160,7 +167,8 @@ e2e_demo_device() {
 }
 
 # Starts the program of the device under $1 at 640x480 in the background
-# ($program) with the caller's environment and waits up to 60 s for its
+# ($program) with the caller's environment and waits up to 60 s (times
+# $slow) for its
 # window ($window).
 start_program() {
   env -u TROVIKA_HEADLESS TROVIKA_ROOT="$1" TROVIKA_SCREEN=640x480 TROVIKA_REMOTE_PORT=0 \
@@ -168,10 +176,10 @@ start_program() {
     >"$work/stdout" 2>"$work/stderr" &
   program=$!
   window=""
-  local deadline=$((SECONDS + 60))
+  local deadline=$((SECONDS + 60 * slow))
   until [ -n "$window" ]; do
     kill -0 "$program" 2>/dev/null || fail "the program ended before its window showed"
-    [ $SECONDS -lt $deadline ] || fail "no window within 60 s"
+    [ $SECONDS -lt $deadline ] || fail "no window within $((60 * slow)) s"
     sleep 0.1
     window=$(main_window)
   done
@@ -187,9 +195,9 @@ box_button() { look box "$work/shot.xwd" "$button_colour" "$box_body" 100; }
 # ("click" its button, or "escape"), once the box stands still, and waits
 # until it is gone, so that no answer reaches the next screen. A box that
 # stays is answered again every 5 s: one still opening may not have taken
-# the answer. Fails with $3 after 60 s.
+# the answer. Fails with $3 after 60 s times $slow.
 answer_box() {
-  local at=$1 how=$2 what=$3 gone=$((SECONDS + 60)) again=0
+  local at=$1 how=$2 what=$3 gone=$((SECONDS + 60 * slow)) again=0
   while shot "$mode-current" && [ "$(box_button)" = "$at" ]; do
     [ $SECONDS -lt $gone ] || fail "$mode: $what"
     if [ $SECONDS -ge $again ]; then
@@ -209,11 +217,11 @@ answer_box() {
 # "click" ($1) with the box's button, found in the screenshot by the kit's
 # button colour; "escape" with Escape. Sets $boxes to the number answered.
 answer_until_menu() {
-  local how=$1 deadline=$((SECONDS + 120)) at
+  local how=$1 deadline=$((SECONDS + 120 * slow)) at
   boxes=0
   while :; do
     kill -0 "$program" 2>/dev/null || fail "$mode: the program ended during the start-up"
-    [ $SECONDS -lt $deadline ] || fail "$mode: no start menu within 120 s ($boxes boxes answered)"
+    [ $SECONDS -lt $deadline ] || fail "$mode: no start menu within $((120 * slow)) s ($boxes boxes answered)"
     shot "$mode-current"
     if is_menu; then
       return 0  # the map screen opens the start menu first

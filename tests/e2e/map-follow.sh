@@ -46,10 +46,10 @@ kill -USR1 "$feeder"
 shot "$mode-pos"
 cp "$work/shot.xwd" "$work/before.xwd"
 moves=0
-deadline=$((SECONDS + 90))
+deadline=$((SECONDS + 90 * slow))
 while [ $moves -lt 3 ]; do
   kill -0 "$program" 2>/dev/null || fail "the program ended while driving"
-  [ $SECONDS -lt $deadline ] || fail "the map moved $moves times in 90 s, not 3"
+  [ $SECONDS -lt $deadline ] || fail "the map moved $moves times in $((90 * slow)) s, not 3"
   sleep 0.5
   shot "$mode-current"
   # A box that came late (the receiver not heard from yet) veils the map and

@@ -45,7 +45,7 @@ snap() {
 }
 # Clicks at (x, y) and waits until the pixel at ($3, $4) is near colour $5.
 click_then() {
-  local x=$1 y=$2 px=$3 py=$4 want=$5 what=$6 until=$((SECONDS + 30))
+  local x=$1 y=$2 px=$3 py=$4 want=$5 what=$6 until=$((SECONDS + 30 * slow))
   xdotool mousemove --window "$window" "$x" "$y" click 1
   while shot "$mode-current"; do
     near "$(look pixel "$work/shot.xwd" "$px" "$py")" "$want" && return 0
@@ -61,9 +61,9 @@ click() {
 }
 
 start_program "$root"
-deadline=$((SECONDS + 60))
+deadline=$((SECONDS + 60 * slow))
 while :; do
-  [ $SECONDS -lt $deadline ] || fail "no map chooser within 60 s"
+  [ $SECONDS -lt $deadline ] || fail "no map chooser within $((60 * slow)) s"
   kill -0 "$program" 2>/dev/null || fail "the program ended before the chooser"
   if shot "$mode-current" && [ "$(look pixel "$work/shot.xwd" 100 170)" = "$chooser_map" ] &&
     [ "$(look pixel "$work/shot.xwd" 600 456)" = "$chooser_ok" ]; then
@@ -93,7 +93,7 @@ snap map_page_styles
 # The map screen's "Menu" shows plain, or veiled by the box telling that
 # there is no GPS receiver when that came first.
 xdotool mousemove --window "$window" 240 456 click 1
-until=$((SECONDS + 30))
+until=$((SECONDS + 30 * slow))
 while shot "$mode-current"; do
   at=$(look pixel "$work/shot.xwd" 24 45)
   [ "$at" = "$map_button" ] || [ "$at" = "$veiled_button" ] && break

@@ -35,7 +35,7 @@ answer_until_menu click
 # Clicks (x, y) and waits until the shot differs from the one before, then
 # a little longer for the screen to settle; keeps the shot as $3.
 click_and_shoot() {
-  local x=$1 y=$2 name=$3 until=$((SECONDS + 30)) before
+  local x=$1 y=$2 name=$3 until=$((SECONDS + 30 * slow)) before
   shot "$mode-before" && before=$(md5sum <"$work/shot.xwd")
   xdotool mousemove --window "$window" "$x" "$y" click 1
   while :; do
@@ -52,7 +52,7 @@ click_and_shoot 160 134 poi-01-goto            # the start menu's "Find"
 click_and_shoot 483 351 poi-02-search          # "Points of interest"
 # OK: the search runs on its thread, then the list opens.
 click_and_shoot 576 468 poi-03-searching
-deadline=$((SECONDS + 30))
+deadline=$((SECONDS + 30 * slow))
 while :; do
   shot poi-04-results
   # The list's rows carry the detail button's face at their right edge.
@@ -66,7 +66,7 @@ sleep 1
 shot poi-05-row
 xdotool mousemove --window "$window" 374 458 click 1
 # Without GPS the program asks whether to simulate: the first button.
-deadline=$((SECONDS + 30))
+deadline=$((SECONDS + 30 * slow))
 while :; do
   sleep 0.5
   shot poi-06-after-navigate

@@ -86,7 +86,7 @@ near "$at" "$via_blue" || fail "no via point in the route list (at the mark: $at
 step "the route menu stayed" "$ok_button" 0 0 640 480
 # The demo device has no GPS receiver: the program asks whether to simulate
 # the drive; its first button, "Simulate", shows the route and drives it.
-deadline=$((SECONDS + 30))
+deadline=$((SECONDS + 30 * slow))
 at=""
 while [ -z "$at" ]; do
   [ $SECONDS -lt $deadline ] || fail "no question whether to simulate"

@@ -16,6 +16,7 @@
 #include "mapdata/Geometry.h"
 #include "mapdata/MapObject.h"
 #include "search/GeosetLayerSource.h"
+#include "support/CachedOsmMap.h"
 #include "support/SharedData.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/OsmMapCompiler.h"
@@ -39,7 +40,7 @@ protected:
         options.input = MonacoExtract();
         options.target = root_->HostPath(kSet);
         std::string error;
-        if (!CompileOsmMap(options, nullptr, error)) return;
+        if (!CompileOsmMapCached(options, nullptr, error)) return;
         sqlite3* db = nullptr;
         sqlite3_stmt* q = nullptr;
         if (sqlite3_open_v2(root_->HostPath("\\set\\eu\\i.idf").c_str(), &db, SQLITE_OPEN_READONLY,

@@ -18,6 +18,7 @@
 #include "base/SettingsStore.h"
 #include "gps/NmeaParser.h"
 #include "navigation/RouteFile.h"
+#include "support/CachedOsmMap.h"
 #include "support/SharedData.h"
 #include "support/TempDeviceRoot.h"
 #include "support/TestPaths.h"
@@ -559,7 +560,7 @@ protected:
         options.target = root_->HostPath("\\Map");
         std::string error;
         ok_ =
-            CompileOsmMap(options, nullptr, error) &&
+            CompileOsmMapCached(options, nullptr, error) &&
             FindAddressPoint("\\Map", "La Condamine", "Boulevard Albert 1er", "5b", from_, error) &&
             FindAddressPoint("\\Map", "Larvotto", "Avenue Princesse Grace", "10", to_, error);
         error_ = error;

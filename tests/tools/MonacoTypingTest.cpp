@@ -16,6 +16,7 @@
 #include "search/History.h"
 #include "search/SearchController.h"
 #include "search/SearchProviders.h"
+#include "support/CachedOsmMap.h"
 #include "support/SharedData.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/OsmMapCompiler.h"
@@ -52,7 +53,7 @@ TEST(MonacoTyping, StreetsTypedLetterByLetterAndRememberedFirst) {
     options.input = MonacoExtract();
     options.target = root.HostPath(kSet);
     std::string error;
-    ASSERT_TRUE(CompileOsmMap(options, nullptr, error)) << error;
+    ASSERT_TRUE(CompileOsmMapCached(options, nullptr, error)) << error;
     MapFolderSet folders;
     ASSERT_GT(folders.Scan(kSet), 0);
     LabelDatabase labels(kSet, folders.Folders());

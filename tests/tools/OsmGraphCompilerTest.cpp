@@ -49,6 +49,7 @@
 #include "routing/RouteCalculation.h"
 #include "routing/RouteSearch.h"
 #include "search/GeosetLayerSource.h"
+#include "support/CachedOsmMap.h"
 #include "support/SharedData.h"
 #include "support/TempDeviceRoot.h"
 #include "tests/tools/RouteAidsCheck.h"
@@ -732,7 +733,7 @@ protected:
         options.input = MonacoExtract();
         options.target = root_->HostPath("\\Map");
         OsmCompileResult result;
-        compiled_ = CompileOsmMap(options, &result, error_);
+        compiled_ = CompileOsmMapCached(options, &result, error_);
         graph_ = new OsmGraph;
         compiled_ = compiled_ && BuildOsmGraph(MonacoExtract(), *graph_, error_);
         for (size_t i = 0; i < graph_->edges.size(); ++i) edgeIndex_[graph_->edges[i].edgeId] = i;

@@ -46,6 +46,7 @@
 #include "maprender/ClippingTransformer.h"
 #include "maprender/MapRenderer.h"
 #include "search/GeosetLayerSource.h"
+#include "support/CachedOsmMap.h"
 #include "support/SharedData.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/CompleteMapSet.h"
@@ -102,7 +103,7 @@ public:
         options.input = input;
         options.landmarks = std::move(landmarks);
         options.target = root_.HostPath(kMapSet);
-        compiled_ = CompileOsmMap(options, &result_, error_);
+        compiled_ = CompileOsmMapCached(options, &result_, error_);
         if (!compiled_) return;
         WritePanelStyleFile(kProgramFolder);
         settings_ = std::make_unique<SettingsStore>("\\SDMMC\\Trovika\\trovika.opt",

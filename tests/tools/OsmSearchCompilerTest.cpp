@@ -36,6 +36,7 @@
 #include "search/FileGeocoder.h"
 #include "search/GeosetLayerSource.h"
 #include "search/PoiCategories.h"
+#include "support/CachedOsmMap.h"
 #include "support/SharedData.h"
 #include "support/TempDeviceRoot.h"
 #include "support/TestPaths.h"
@@ -99,7 +100,7 @@ public:
         options.input = input;
         options.target = root_.HostPath(kMapSet);
         root_.MakeDir("\\maps");
-        compiled_ = CompileOsmMap(options, nullptr, error_);
+        compiled_ = CompileOsmMapCached(options, nullptr, error_);
         if (!compiled_) return;
         folders_.Scan(kMapSet);
         labels_ = std::make_unique<LabelDatabase>(kMapSet, folders_.Folders());

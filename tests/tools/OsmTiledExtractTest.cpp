@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/CachedOsmMap.h"
 #include "support/SharedData.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/OsmGraphCompiler.h"
@@ -48,7 +49,7 @@ protected:
         options.input = extract_;
         options.target = root_->HostPath("\\Map");
         options.graphLimits = kLimits;
-        ok_ = ok_ && CompileOsmMap(options, &result_, error_);
+        ok_ = ok_ && CompileOsmMapCached(options, &result_, error_);
         graph_ = new OsmGraph;
         ok_ = ok_ && BuildOsmGraph(extract_, *graph_, error_, kLimits);
     }

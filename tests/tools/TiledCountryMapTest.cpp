@@ -10,6 +10,7 @@
 
 #include "graphics/Surface.h"
 #include "maprender/MapRenderer.h"
+#include "support/CachedOsmMap.h"
 #include "support/CachedDemoDevice.h"
 #include "support/SharedData.h"
 #include "support/TempDeviceRoot.h"
@@ -43,7 +44,7 @@ protected:
         options.listObjects = false;
         options.countryWidth = 20000;  // the 2 x 2 country is about 28,000 across
         OsmCompileResult result;
-        ok_ = ok_ && CompileOsmMap(options, &result, error_);
+        ok_ = ok_ && CompileOsmMapCached(options, &result, error_);
     }
     static void TearDownTestSuite() {
         delete root_;
