@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kRecentPlacesDlgMessageSize = 24;
 
-std::string Degrees(int32_t millionths, int32_t notation) {
+std::string RecentPlacesDlgDegrees(int32_t millionths, int32_t notation) {
     return FormatDegrees(double(std::llabs(int64_t(millionths))) * 0.000001, notation);
 }
 
@@ -45,8 +45,8 @@ void RecentPlacesDlg::SetGoToVariant(bool on) {
 }
 
 std::string RecentPlacesDlg::PositionText(int32_t x, int32_t y, int32_t notation) {
-    return std::string(x < 1 ? "W " : "E ") + Degrees(x, notation) + (y < 1 ? " S " : " N ") +
-           Degrees(y, notation);
+    return std::string(x < 1 ? "W " : "E ") + RecentPlacesDlgDegrees(x, notation) + (y < 1 ? " S " : " N ") +
+           RecentPlacesDlgDegrees(y, notation);
 }
 
 bool RecentPlacesDlg::RowOf(const LocationHistoryEntry& entry, int32_t notation, ListEntry& row) {

@@ -28,7 +28,7 @@
 namespace {
 
 // Millionths of a degree to degrees.
-double Degrees(int64_t millionths) { return double(millionths) * 1e-6; }
+double RouteMainDlgDegrees(int64_t millionths) { return double(millionths) * 1e-6; }
 
 bool RouteInUse(const NavigationController& navigation) {
     const int32_t state = navigation.State();
@@ -293,7 +293,7 @@ void RouteMainDlg::OfferStartFromPosition() {
     // Both in metres along the ground: millionths of a degree would make
     // the threshold shrink eastwards and mean nothing in metres.
     const double metres =
-        HaversineDistance(Degrees(start.x), Degrees(start.y), Degrees(lon), Degrees(lat));
+        HaversineDistance(RouteMainDlgDegrees(start.x), RouteMainDlgDegrees(start.y), RouteMainDlgDegrees(lon), RouteMainDlgDegrees(lat));
     const int32_t threshold = settings_.GetInt(SettingSection::Route, SettingKey::RecalculateDistance);
     if (metres < double(threshold)) return;
     if (ShowMessage(kFarStartText, kYesText, kNoText, nullptr, kFarStartCaption, 0, true) != 0)

@@ -28,7 +28,7 @@ double Metres(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
 
 // Rounded, not truncated: a vertex such as 50.0003 degrees is 50000299.99...
 // millionths in a double, and the walk must give its vertices exactly.
-int32_t ToMillionths(double degrees) {
+int32_t PolygonReaderToMillionths(double degrees) {
     return static_cast<int32_t>(std::lround(degrees * 1000000.0));
 }
 
@@ -61,8 +61,8 @@ bool PolylineWalker::Restart() {
 bool PolylineWalker::Step(int32_t& x, int32_t& y, int32_t& course, int32_t step) {
     if (exhausted_) return false;
     if (step == 0 || firstPointPending_) {
-        x = ToMillionths(currentX_);
-        y = ToMillionths(currentY_);
+        x = PolygonReaderToMillionths(currentX_);
+        y = PolygonReaderToMillionths(currentY_);
         firstPointPending_ = false;
         course = course_;
         return true;
@@ -71,8 +71,8 @@ bool PolylineWalker::Step(int32_t& x, int32_t& y, int32_t& course, int32_t step)
     travelled_ = 0;
     if (needNextPoint_) {
         if (!feed_->Next()) {
-            x = ToMillionths(endX_);
-            y = ToMillionths(endY_);
+            x = PolygonReaderToMillionths(endX_);
+            y = PolygonReaderToMillionths(endY_);
             course = course_;
             exhausted_ = !feed_->IsStarted();
             return true;
@@ -99,8 +99,8 @@ bool PolylineWalker::Step(int32_t& x, int32_t& y, int32_t& course, int32_t step)
         currentY_ = endY_;
         needNextPoint_ = true;
     }
-    x = ToMillionths(currentX_);
-    y = ToMillionths(currentY_);
+    x = PolygonReaderToMillionths(currentX_);
+    y = PolygonReaderToMillionths(currentY_);
     course = course_;
     return true;
 }

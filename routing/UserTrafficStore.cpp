@@ -27,7 +27,7 @@ constexpr int kMaxDamagedNames = 100;
 constexpr char kEdgeColumn[] = "mescal_id";
 constexpr int32_t kUnitsPerDegree = 100000;
 
-uint64_t ElementOf(const UserEventRecord& r) {
+uint64_t UserTrafficStoreElementOf(const UserEventRecord& r) {
     return uint64_t(r.area & 63) << 32 | r.event.roadObject;
 }
 
@@ -462,7 +462,7 @@ int UserTrafficStore::DeleteEvent(const TrafficObjectId& id) {
     if (FreeSlots().count(slot) != 0) return kNoRoom;
     if (int rc = FreeSlot(slot); rc != 0) return rc;
     RemoveClosure(entry);
-    blockedElements_.erase(ElementOf(record));
+    blockedElements_.erase(UserTrafficStoreElementOf(record));
     return 0;
 }
 
@@ -479,7 +479,7 @@ bool UserTrafficStore::GetEvent(const TrafficObjectId& id, TrafficEventRecord& r
         return false;
     }
     if (stored.event.IsClosure() && !HasNotStarted(date_, stored.event)) {
-        blockedElements_.insert(ElementOf(stored));
+        blockedElements_.insert(UserTrafficStoreElementOf(stored));
         if (Pending(road)) {
             Revalidate();
             UserEventRecord again;
@@ -505,7 +505,7 @@ bool UserTrafficStore::SetEventDate(const TrafficObjectId& id, const TrafficDate
     } else {
         RemoveClosure(entry);
         entry.state |= RoadStateEntry::kPending;
-        blockedElements_.erase(ElementOf(record));
+        blockedElements_.erase(UserTrafficStoreElementOf(record));
         if (WriteEntry(slot, entry) != 0) return false;
     }
     return WriteSlot(slot, record) == 0;
@@ -531,11 +531,11 @@ bool UserTrafficStore::SetEventType(const TrafficObjectId& id, uint8_t type, uin
         // the same road.
         RemoveClosure(entry);
         entry.state |= RoadStateEntry::kNotClosure;
-        blockedElements_.erase(ElementOf(record));
+        blockedElements_.erase(UserTrafficStoreElementOf(record));
     } else if (type == TrafficEventRecord::kTypeClosed) {
         entry.state &= ~RoadStateEntry::kNotClosure;
         AddClosure(entry);
-        blockedElements_.insert(ElementOf(record));
+        blockedElements_.insert(UserTrafficStoreElementOf(record));
     }
     return WriteEntry(slot, entry) == 0;
 }

@@ -36,7 +36,7 @@ void AppendU32(std::vector<uint8_t>& out, uint32_t v) {
     PutU32(out, out.size() - 4, v);
 }
 
-void Append(std::vector<uint8_t>& out, const std::vector<uint8_t>& bytes) {
+void GeocoderWriterAppend(std::vector<uint8_t>& out, const std::vector<uint8_t>& bytes) {
     out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
@@ -191,7 +191,7 @@ GeocoderOutput WriteGeocoder(const GeocoderSource& source) {
                      static_cast<int32_t>(t));
         }
         PutU32(record, GeocoderArea::kTownNames, static_cast<uint32_t>(index.size()));
-        Append(index, townNames.Build());
+        GeocoderWriterAppend(index, townNames.Build());
 
         std::vector<KeyIndexEntry> townStreets, streetParent, streetHouses, houseStreet, houseName,
             houseBase;
@@ -213,7 +213,7 @@ GeocoderOutput WriteGeocoder(const GeocoderSource& source) {
             PutU32(rec, 8, static_cast<uint32_t>(town.y));
             PutU32(rec, 12, town.parent < 0 ? 0 : out.townIds[a][town.parent]);
             rec[16] = static_cast<uint8_t>(town.kindCode << 4 | town.second);
-            Append(records, rec);
+            GeocoderWriterAppend(records, rec);
 
             uint32_t streetIndex = 0;
             if (!town.streets.empty()) {
@@ -223,7 +223,7 @@ GeocoderOutput WriteGeocoder(const GeocoderSource& source) {
                              static_cast<int32_t>(streetNumber + s));
                 }
                 streetIndex = static_cast<uint32_t>(index.size());
-                Append(index, streetNames.Build());
+                GeocoderWriterAppend(index, streetNames.Build());
                 townStreets.emplace_back(townId, streetIndex);
                 streetParent.emplace_back(out.streetIds[a][streetOfArea], townId);
             }
@@ -234,7 +234,7 @@ GeocoderOutput WriteGeocoder(const GeocoderSource& source) {
                 PutU32(srec, 0, ref(street.name));
                 PutU32(srec, 4, static_cast<uint32_t>(street.x));
                 PutU32(srec, 8, static_cast<uint32_t>(street.y));
-                Append(streetRecords, srec);
+                GeocoderWriterAppend(streetRecords, srec);
                 if (street.group != 0) {
                     if (town.kindCode < 8 || town.kindCode > 11) {
                         throw std::invalid_argument("street groups need a town of kind 8 to 11");
@@ -252,7 +252,7 @@ GeocoderOutput WriteGeocoder(const GeocoderSource& source) {
                     if (street.houses.size() > 255) {
                         throw std::invalid_argument("a compact index lists at most 255 ids");
                     }
-                    Append(index, BuildCompactNameIndex(
+                    GeocoderWriterAppend(index, BuildCompactNameIndex(
                                       firstHouse, static_cast<uint8_t>(street.houses.size())));
                 } else {
                     NameIndexWriter houseNames(source.charWidth, source.enumLimit, houseStart);
@@ -260,7 +260,7 @@ GeocoderOutput WriteGeocoder(const GeocoderSource& source) {
                         AddWords(houseNames, street.houses[h].text, area.separators,
                                  source.charWidth, static_cast<int32_t>(houseNumber + h));
                     }
-                    Append(index, houseNames.Build());
+                    GeocoderWriterAppend(index, houseNames.Build());
                 }
                 streetHouses.emplace_back(streetId, houseIndex);
                 // Base positions: a new one whenever a house lies outside the
@@ -295,7 +295,7 @@ GeocoderOutput WriteGeocoder(const GeocoderSource& source) {
         // stand for, so they need no entry of their own.
         auto place = [&](size_t field, std::vector<KeyIndexEntry> entries, bool wide) {
             PutU32(record, field, static_cast<uint32_t>(index.size()));
-            Append(index, KeyIndexAt(std::move(entries), static_cast<uint32_t>(index.size()),
+            GeocoderWriterAppend(index, KeyIndexAt(std::move(entries), static_cast<uint32_t>(index.size()),
                                      source, wide));
         };
         place(GeocoderArea::kTownStreets1, townStreets, false);
@@ -325,16 +325,16 @@ GeocoderOutput WriteGeocoder(const GeocoderSource& source) {
     PutU16(data, 37, source.areaCode);
     data[39] = source.spareByte;
     PutU32(data, 40, HeaderChecksum(data.data(), 24, 39));
-    for (const auto& record : areaRecords) Append(data, record);
-    Append(data, records);
-    Append(data, streetRecords);
-    Append(data, houseRecords);
+    for (const auto& record : areaRecords) GeocoderWriterAppend(data, record);
+    GeocoderWriterAppend(data, records);
+    GeocoderWriterAppend(data, streetRecords);
+    GeocoderWriterAppend(data, houseRecords);
     std::vector<KeyIndexEntry> crossRefs;
     for (const GeoWriterCrossRef& c : source.crossRefs) {
         crossRefs.emplace_back(c.key, out.townIds.at(c.area).at(c.town));
     }
     std::sort(crossRefs.begin(), crossRefs.end());
-    Append(data,
+    GeocoderWriterAppend(data,
            KeyIndexAt(Closed(std::move(crossRefs), 0xFFFFFFFFu), crossRefOffset, source, false));
     return out;
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-void Line(std::string& out, const std::string& key, const std::string& value) {
+void GeosetWriterLine(std::string& out, const std::string& key, const std::string& value) {
     out += key;
     out += '=';
     out += value;
@@ -27,24 +27,24 @@ std::string Mapping(const StyleRule& rule) {
 
 std::string WriteGeosetText(const LayerTable& geoset, int32_t areaCode) {
     std::string out;
-    Line(out, "AreaCode", IntToString(areaCode));
-    Line(out, "ZoomMax", IntToString(geoset.maxZoom));
-    Line(out, "LayerCount", IntToString(geoset.Count()));
+    GeosetWriterLine(out, "AreaCode", IntToString(areaCode));
+    GeosetWriterLine(out, "ZoomMax", IntToString(geoset.maxZoom));
+    GeosetWriterLine(out, "LayerCount", IntToString(geoset.Count()));
     for (int32_t i = 0; i < geoset.Count(); ++i) {
         const LayerInfo& layer = *geoset.At(i);
         out += "; layer " + IntToString(i) + "\r\n";
-        Line(out, "LayerName", layer.name);
-        Line(out, "LayerFileName", layer.fileName);
-        Line(out, "Visible", layer.visible ? "1" : "0");
-        Line(out, "FMVisible", layer.fmVisible ? "1" : "0");
+        GeosetWriterLine(out, "LayerName", layer.name);
+        GeosetWriterLine(out, "LayerFileName", layer.fileName);
+        GeosetWriterLine(out, "Visible", layer.visible ? "1" : "0");
+        GeosetWriterLine(out, "FMVisible", layer.fmVisible ? "1" : "0");
         if (layer.generalized) {
-            Line(out, "Generalization",
+            GeosetWriterLine(out, "Generalization",
                  IntToString(static_cast<uint8_t>(layer.generalizationA)) + "," +
                      IntToString(static_cast<uint8_t>(layer.generalizationB)));
         }
-        Line(out, "Labels", layer.labels ? "1" : "0");
-        Line(out, "Info", "0");
-        Line(out, "ObjectOrder", "0");
+        GeosetWriterLine(out, "Labels", layer.labels ? "1" : "0");
+        GeosetWriterLine(out, "Info", "0");
+        GeosetWriterLine(out, "ObjectOrder", "0");
         const StyleMappingTable* mappings = layer.StyleMappings();
         int32_t ruleCount = 0;
         if (mappings != nullptr) {
@@ -54,20 +54,20 @@ std::string WriteGeosetText(const LayerTable& geoset, int32_t areaCode) {
         const ZoomRangeMap empty;
         const ZoomRangeMap& objects = layer.ObjectZooms() ? *layer.ObjectZooms() : empty;
         const ZoomRangeMap& labels = layer.LabelZooms() ? *layer.LabelZooms() : empty;
-        Line(out, "StyleMappings", IntToString(ruleCount));
-        Line(out, "ZoomDefinitions", IntToString(static_cast<int32_t>(objects.size())));
+        GeosetWriterLine(out, "StyleMappings", IntToString(ruleCount));
+        GeosetWriterLine(out, "ZoomDefinitions", IntToString(static_cast<int32_t>(objects.size())));
         for (const auto& [visCat, range] : objects) {
             const auto label = labels.find(visCat);
             const ZoomRange labelRange = label == labels.end() ? ZoomRange{} : label->second;
-            Line(out, "VisCat", IntToString(visCat));
-            Line(out, "MinObjectZoom", IntToString(range.min));
-            Line(out, "MaxObjectZoom", IntToString(range.max));
-            Line(out, "MinLabelZoom", IntToString(labelRange.min));
-            Line(out, "MaxLabelZoom", IntToString(labelRange.max));
+            GeosetWriterLine(out, "VisCat", IntToString(visCat));
+            GeosetWriterLine(out, "MinObjectZoom", IntToString(range.min));
+            GeosetWriterLine(out, "MaxObjectZoom", IntToString(range.max));
+            GeosetWriterLine(out, "MinLabelZoom", IntToString(labelRange.min));
+            GeosetWriterLine(out, "MaxLabelZoom", IntToString(labelRange.max));
         }
         if (mappings != nullptr) {
             for (const auto& [kind, rules] : mappings->rules) {
-                for (const StyleRule& rule : rules) Line(out, IntToString(kind), Mapping(rule));
+                for (const StyleRule& rule : rules) GeosetWriterLine(out, IntToString(kind), Mapping(rule));
             }
         }
     }

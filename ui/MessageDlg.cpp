@@ -45,7 +45,7 @@ void LoadFrame(Frame* frame) {
     frame->SetImages(pieces);
 }
 
-ImageButton* MakeButton(const std::string& text, int id, ControlListener* listener) {
+ImageButton* MessageDlgMakeButton(const std::string& text, int id, ControlListener* listener) {
     if (text.empty()) return nullptr;
     auto* button = new ImageButton(text, id, "");
     BitmapHandle normal, pressed;
@@ -198,8 +198,8 @@ int MessageDlg::OnCreate() {
     icon_->SetVisible(showIcon_);
     icon_->Relayout(true);
 
-    button1_ = MakeButton(button1Text_, kButton1Id, this);
-    button2_ = MakeButton(button2Text_, kButton2Id, this);
+    button1_ = MessageDlgMakeButton(button1Text_, kButton1Id, this);
+    button2_ = MessageDlgMakeButton(button2Text_, kButton2Id, this);
 
     captionLabel_ = new Label(caption_, "");
     captionLabel_->SetPos(icon_->Width() + 4, 0);
@@ -317,8 +317,8 @@ ScrollMessageDlg::~ScrollMessageDlg() = default;
 
 int ScrollMessageDlg::OnCreate() {
     AnimatePopupOpen();
-    button1_ = MakeButton(button1Text_, MessageDlg::kButton1Id, this);
-    button2_ = MakeButton(button2Text_, MessageDlg::kButton2Id, this);
+    button1_ = MessageDlgMakeButton(button1Text_, MessageDlg::kButton1Id, this);
+    button2_ = MessageDlgMakeButton(button2Text_, MessageDlg::kButton2Id, this);
 
     captionLabel_ = new Label(caption_, "");
     captionLabel_->SetMultiline(true);

@@ -25,9 +25,9 @@
 
 namespace {
 
-constexpr const char* kFolder = "\\SDMMC\\Trovika";
+constexpr const char* kPlacesStartupFolder = "\\SDMMC\\Trovika";
 constexpr const char* kFav = "\\SDMMC\\Trovika\\fav";
-constexpr const char* kLocationHistory = "\\SDMMC\\Trovika\\lochist.txt";
+constexpr const char* kPlacesStartupLocationHistory = "\\SDMMC\\Trovika\\lochist.txt";
 
 class PlacesStartupTest : public ::testing::Test {
 protected:
@@ -35,7 +35,7 @@ protected:
         root_.SetProgramPath();
         LinkHostFile(root_, "\\SDMMC\\Trovika\\Vera.ttf", VeraFile("Vera.ttf"));
         root_.WriteFile("\\SDMMC\\Trovika\\poi_VIZ.def", "");
-        WritePanelStyleFile(kFolder);
+        WritePanelStyleFile(kPlacesStartupFolder);
         CompleteMapSetOptions demo;
         demo.folder = "\\SDMMC\\Trovika\\Demo";
         EXPECT_TRUE(WriteCompleteMapSet(demo));
@@ -84,7 +84,7 @@ TEST_F(PlacesStartupTest, TheFavouritesFileIsMadeAndThePlacesComeBackAtTheNextSt
     // The map set shows favourites by default: the layer was made visible.
     const std::vector<uint8_t> withHome = BuildFavouritesFile({{742000, 4373000, 1, "Home", ""}});
     EXPECT_EQ(root_.ReadFile(kFav), std::string(withHome.begin(), withHome.end()));
-    const std::string written = root_.ReadFile(kLocationHistory);
+    const std::string written = root_.ReadFile(kPlacesStartupLocationHistory);
     ASSERT_EQ(written.substr(0, 5), "\xEF\xBB\xBF\x02X");
 
     std::vector<std::string> names;
@@ -102,7 +102,7 @@ TEST_F(PlacesStartupTest, TheFavouritesFileIsMadeAndThePlacesComeBackAtTheNextSt
     EXPECT_EQ(names, (std::vector<std::string>{"Port", "Monaco, Rue Grimaldi 5"}));
     EXPECT_EQ(favourites, std::vector<std::string>{"Home"});
     EXPECT_TRUE(visible);
-    EXPECT_EQ(root_.ReadFile(kLocationHistory), written);
+    EXPECT_EQ(root_.ReadFile(kPlacesStartupLocationHistory), written);
 }
 
 TEST_F(PlacesStartupTest, ANewFavouritesFileIsTheGoldenBytes) {
@@ -129,13 +129,13 @@ TEST_F(PlacesStartupTest, AnOversizedOrUnsignedHistoryStaysUnchanged) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        root_.WriteFile(kLocationHistory, c.text);
+        root_.WriteFile(kPlacesStartupLocationHistory, c.text);
         int entries = -1;
         ASSERT_TRUE(RunOnce([&](StartupProgram& p) {
             entries = p.GetLocationHistory()->Count();
             p.GetLocationHistory()->AddPlace(kHistoryPoint, 1, 1, "new");
         }));
         EXPECT_EQ(entries, 0);
-        EXPECT_TRUE(root_.ReadFile(kLocationHistory) == c.text) << "the file was changed";
+        EXPECT_TRUE(root_.ReadFile(kPlacesStartupLocationHistory) == c.text) << "the file was changed";
     }
 }

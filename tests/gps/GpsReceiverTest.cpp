@@ -112,7 +112,7 @@ std::string Gga(int quality, const std::string& time = "120000") {
                     ",08,0.9,545.4,M,46.9,M,,") +
            "\r\n";
 }
-std::string Rmc(const std::string& date, const std::string& time = "120000") {
+std::string GpsReceiverRmc(const std::string& date, const std::string& time = "120000") {
     return Sentence("GPRMC," + time + ",A,4807.038,N,01131.000,E,000.0,000.0," + date +
                     ",003.1,W") +
            "\r\n";
@@ -343,7 +343,7 @@ TEST_F(ReceiverTest, TheClockIsSetOnceThroughTheProgramOffsetAndTheHostClockStay
     ASSERT_TRUE(receiver_->Open());
     const int64_t hostBefore = clock_.UtcMs();
     EXPECT_EQ(2, receiver_->GetDayNight()) << "not known before the clock was set";
-    Send(Gga(1, "101500") + Rmc("240526", "101500"));
+    Send(Gga(1, "101500") + GpsReceiverRmc("240526", "101500"));
     Step();
     EXPECT_TRUE(receiver_->ClockSet());
     EXPECT_EQ(hostBefore + 300, clock_.UtcMs()) << "the host clock is not moved";
@@ -359,7 +359,7 @@ TEST_F(ReceiverTest, TheClockIsSetOnceThroughTheProgramOffsetAndTheHostClockStay
 
     // A later date moves neither the clock nor the fix date.
     const int64_t offset = platform::GetTimeOffsetMs();
-    Send(Rmc("250526", "101501"));
+    Send(GpsReceiverRmc("250526", "101501"));
     Step();
     EXPECT_EQ(offset, platform::GetTimeOffsetMs());
     ASSERT_TRUE(receiver_->GetFixDateTime(fixTime));
@@ -375,7 +375,7 @@ TEST_F(ReceiverTest, TheClockIsSetOnceThroughTheProgramOffsetAndTheHostClockStay
 TEST_F(ReceiverTest, WithoutClockSettingTheDateIsKeptButTheClockAndDayNightAreNot) {
     settings_.SetInt(SettingSection::Gps, SettingKey::GpsSetSystemDateFromGps, 0);
     ASSERT_TRUE(receiver_->Open());
-    Send(Gga(1, "101500") + Rmc("240526", "101500"));
+    Send(Gga(1, "101500") + GpsReceiverRmc("240526", "101500"));
     Step(10001);
     EXPECT_FALSE(receiver_->ClockSet());
     EXPECT_EQ(0, platform::GetTimeOffsetMs());

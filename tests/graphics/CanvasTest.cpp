@@ -100,7 +100,7 @@ std::unique_ptr<G> Make(std::initializer_list<int32_t> xy) {
     for (auto it = xy.begin(); it != xy.end(); it += 2) g->AppendPoint(it[0], it[1]);
     return g;
 }
-const auto Polygon = Make<PolygonGeometry>;
+const auto CanvasPolygon = Make<PolygonGeometry>;
 const auto Polyline = Make<PolylineGeometry>;
 
 GeometryStyle AreaStyle() {
@@ -241,7 +241,7 @@ TEST(CanvasTest, RecordsFollowTheStyle) {
     GeometryStyle style = AreaStyle();
     style.border.penWidth = 3;
     style.border.dashes = 1;
-    const auto triangleHeld = Polygon({1, 1, 9, 1, 5, 8});
+    const auto triangleHeld = CanvasPolygon({1, 1, 9, 1, 5, 8});
     const Geometry& triangle = *triangleHeld;
     r.canvas.DrawPolygon(triangle, style, 50, 0, nullptr);
     r.canvas.DrawPolygonGeometry(triangle, style, 50);
@@ -267,7 +267,7 @@ TEST(CanvasTest, UnknownKindsAndShortGeometriesDrawNothing) {
     seven.Add({0, 0, 5, 5, 0, 5});
     r.canvas.DrawGeometry(empty, style, 0, 0, nullptr);
     r.canvas.DrawGeometry(seven, style, 0, 0, nullptr);
-    r.canvas.DrawGeometry(*Polygon({0, 0, 5, 5}), style, 0, 0, nullptr);
+    r.canvas.DrawGeometry(*CanvasPolygon({0, 0, 5, 5}), style, 0, 0, nullptr);
     r.canvas.DrawGeometry(*Polyline({0, 0}), style, 0, 0, nullptr);
     EXPECT_TRUE(r.log.empty());
     r.canvas.DrawGeometry(*Polyline({0, 0, 3, 3}), style, 0, 0, nullptr);
@@ -282,7 +282,7 @@ TEST(CanvasTest, NoDepthBufferMeansNoDepthTestedDrawing) {
     Surface huge(30000, 30000, tiny, false);
     ASSERT_TRUE(r.canvas.SetTarget(&huge));
     EXPECT_EQ(r.canvas.DepthTarget().pixels, nullptr);
-    const auto triangleHeld = Polygon({1, 1, 9, 1, 5, 8});
+    const auto triangleHeld = CanvasPolygon({1, 1, 9, 1, 5, 8});
     const Geometry& triangle = *triangleHeld;
     r.canvas.SetDepthTestMode(true);
     r.canvas.DrawPolygon(triangle, AreaStyle(), 0, 0, nullptr);
@@ -300,9 +300,9 @@ TEST(CanvasTest, NoDepthBufferMeansNoDepthTestedDrawing) {
 
 TEST(CanvasTest, PolygonsFillOnlyFromThreePoints) {
     PixelCanvas p;
-    p.canvas.DrawPolygon(*Polygon({1, 1, 14, 1}), AreaStyle(), 0, 0, nullptr);
+    p.canvas.DrawPolygon(*CanvasPolygon({1, 1, 14, 1}), AreaStyle(), 0, 0, nullptr);
     EXPECT_EQ(p.Count(kPaper), 256);
-    p.canvas.DrawPolygon(*Polygon({1, 1, 14, 1, 1, 14}), AreaStyle(), 0, 0, nullptr);
+    p.canvas.DrawPolygon(*CanvasPolygon({1, 1, 14, 1, 1, 14}), AreaStyle(), 0, 0, nullptr);
     EXPECT_EQ(p.At(3, 3), kFill);
     EXPECT_EQ(p.At(12, 12), kPaper);
     EXPECT_GT(p.Count(kFill), 60);

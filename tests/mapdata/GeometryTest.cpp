@@ -9,7 +9,7 @@
 
 namespace {
 
-using Points = std::vector<std::pair<int, int>>;
+using GeometryPoints = std::vector<std::pair<int, int>>;
 
 TEST(GeometryTest, EveryClassExposesItsPointsTheSameWay) {
     int32_t counted[] = {3, 1, 2, 3, 4, 5, 6};
@@ -27,7 +27,7 @@ TEST(GeometryTest, EveryClassExposesItsPointsTheSameWay) {
         const Geometry& g;
         int32_t kind, points, storage;
         int32_t* raw;
-        Points expected;
+        GeometryPoints expected;
     } cases[] = {
         {"empty", empty, 0, 0, 0, nullptr, {}},
         {"point", point, 1, 1, 1, nullptr, {{1, 2}}},
@@ -61,10 +61,10 @@ TEST(GeometryTest, VectorClassesFollowTheirStorageAsItMoves) {
     PolylineGeometry small(4);
     small.AppendPoint(1, 2);
     small.PrependPoint(5, 6);
-    EXPECT_EQ(PointsOf(small), (Points{{5, 6}, {1, 2}}));
+    EXPECT_EQ(PointsOf(small), (GeometryPoints{{5, 6}, {1, 2}}));
     small.AppendPoint(7, 8);
     small.RemovePoint(1);
-    EXPECT_EQ(PointsOf(small), (Points{{5, 6}, {7, 8}}));
+    EXPECT_EQ(PointsOf(small), (GeometryPoints{{5, 6}, {7, 8}}));
 }
 
 TEST(GeometryTest, BufferGeometryHasAFixedSize) {
@@ -74,7 +74,7 @@ TEST(GeometryTest, BufferGeometryHasAFixedSize) {
     g.AppendPoint(9, 9);
     g.PrependPoint(9, 9);
     g.RemovePoint(0);
-    EXPECT_EQ(PointsOf(g), (Points{{1, 1}, {2, 2}}));
+    EXPECT_EQ(PointsOf(g), (GeometryPoints{{1, 1}, {2, 2}}));
 
     BufferGeometry none(kGeometryPolyline);
     EXPECT_EQ(none.PointCount(), 0);
@@ -88,12 +88,12 @@ TEST(GeometryTest, BufferGeometryTakesOverADetachedPointBuffer) {
     buffer.AppendPoint(50, 60);
     // Owned: the geometry frees the array with delete[] (sanitizer runs check it).
     BufferGeometry g(kGeometryPolyline, buffer.Detach(), true);
-    EXPECT_EQ(PointsOf(g), (Points{{10, 20}, {30, 40}, {50, 60}}));
+    EXPECT_EQ(PointsOf(g), (GeometryPoints{{10, 20}, {30, 40}, {50, 60}}));
 
     PointBuffer second(true, 1);
     second.AppendPoint(-1, -2);
     g.Attach(second.Detach(), 0, true);  // frees the first array
-    EXPECT_EQ(PointsOf(g), (Points{{-1, -2}}));
+    EXPECT_EQ(PointsOf(g), (GeometryPoints{{-1, -2}}));
     EXPECT_EQ(g.StorageSize(), 3);
 }
 
@@ -165,7 +165,7 @@ TEST(GeometryTest, CloneGivesVectorGeometriesOfTheSameKind) {
     EXPECT_NE(dynamic_cast<PolygonGeometry*>(copy.get()), nullptr);
     EXPECT_EQ(copy->Kind(), kGeometryPolygon);
     EXPECT_EQ(copy->RawArray(), nullptr);
-    EXPECT_EQ(PointsOf(*copy), (Points{{0, 0}, {10, 0}, {10, 10}, {0, 10}}));
+    EXPECT_EQ(PointsOf(*copy), (GeometryPoints{{0, 0}, {10, 0}, {10, 10}, {0, 10}}));
     EXPECT_GE(copy->Capacity(), 4);
     counted[1] = 99;  // the clone holds its own points
     EXPECT_EQ(copy->X(0), 0);
@@ -179,10 +179,10 @@ TEST(GeometryTest, CloneGivesVectorGeometriesOfTheSameKind) {
     auto segmentCopy = CloneGeometry(SegmentBufferGeometry(pair));
     const Geometry& segmentClone = *segmentCopy;
     EXPECT_EQ(typeid(segmentClone), typeid(SegmentGeometry));
-    EXPECT_EQ(PointsOf(*segmentCopy), (Points{{1, 2}, {3, 4}}));
+    EXPECT_EQ(PointsOf(*segmentCopy), (GeometryPoints{{1, 2}, {3, 4}}));
 
     auto pointCopy = CloneGeometry(PointGeometry(5, 6));
-    EXPECT_EQ(PointsOf(*pointCopy), (Points{{5, 6}}));
+    EXPECT_EQ(PointsOf(*pointCopy), (GeometryPoints{{5, 6}}));
     EXPECT_EQ(CloneGeometry(EmptyGeometry())->Kind(), kGeometryEmpty);
 
     EXPECT_EQ(CloneGeometry(TestMultiGeometry(kGeometryMultiPolyline)), nullptr);
@@ -191,7 +191,7 @@ TEST(GeometryTest, CloneGivesVectorGeometriesOfTheSameKind) {
 
 TEST(GeometryTest, ReverseTurnsSegmentsAndPolylinesOnly) {
     struct Case {
-        Points in, out;
+        GeometryPoints in, out;
     } lines[] = {
         {{{1, 1}}, {{1, 1}}},
         {{{1, 1}, {2, 2}}, {{2, 2}, {1, 1}}},
@@ -208,7 +208,7 @@ TEST(GeometryTest, ReverseTurnsSegmentsAndPolylinesOnly) {
 
     SegmentGeometry s(1, 2, 3, 4);
     EXPECT_EQ(ReverseGeometry(s), 1);
-    EXPECT_EQ(PointsOf(s), (Points{{3, 4}, {1, 2}}));
+    EXPECT_EQ(PointsOf(s), (GeometryPoints{{3, 4}, {1, 2}}));
 
     int32_t counted[] = {3, 1, 1, 2, 2, 3, 3};
     BufferGeometry buffer(kGeometryPolyline, counted);
@@ -217,7 +217,7 @@ TEST(GeometryTest, ReverseTurnsSegmentsAndPolylinesOnly) {
 
     auto polygon = MakeLine({{0, 0}, {1, 0}, {1, 1}}, kGeometryPolygon);
     EXPECT_EQ(ReverseGeometry(*polygon), 0);
-    EXPECT_EQ(PointsOf(*polygon), (Points{{0, 0}, {1, 0}, {1, 1}}));
+    EXPECT_EQ(PointsOf(*polygon), (GeometryPoints{{0, 0}, {1, 0}, {1, 1}}));
     PointGeometry p(1, 2);
     EXPECT_EQ(ReverseGeometry(p), 0);
 }
@@ -227,23 +227,23 @@ TEST(GeometryTest, FirstAndLastPieces) {
     SegmentGeometry segment(5, 6, 7, 8);
     PointGeometry point(3, 4);
 
-    EXPECT_EQ(PointsOf(*LastSegmentGeometry(*line)), (Points{{1, 1}, {2, 2}}));
-    EXPECT_EQ(PointsOf(*LastSegmentGeometry(segment)), (Points{{5, 6}, {7, 8}}));
-    EXPECT_EQ(PointsOf(*FirstSegmentGeometry(*line)), (Points{{0, 0}, {1, 1}}));
-    EXPECT_EQ(PointsOf(*FirstSegmentGeometry(segment)), (Points{{5, 6}, {7, 8}}));
-    EXPECT_EQ(PointsOf(*FirstPointGeometry(*line)), (Points{{0, 0}}));
-    EXPECT_EQ(PointsOf(*FirstPointGeometry(segment)), (Points{{5, 6}}));
-    EXPECT_EQ(PointsOf(*FirstPointGeometry(point)), (Points{{3, 4}}));
+    EXPECT_EQ(PointsOf(*LastSegmentGeometry(*line)), (GeometryPoints{{1, 1}, {2, 2}}));
+    EXPECT_EQ(PointsOf(*LastSegmentGeometry(segment)), (GeometryPoints{{5, 6}, {7, 8}}));
+    EXPECT_EQ(PointsOf(*FirstSegmentGeometry(*line)), (GeometryPoints{{0, 0}, {1, 1}}));
+    EXPECT_EQ(PointsOf(*FirstSegmentGeometry(segment)), (GeometryPoints{{5, 6}, {7, 8}}));
+    EXPECT_EQ(PointsOf(*FirstPointGeometry(*line)), (GeometryPoints{{0, 0}}));
+    EXPECT_EQ(PointsOf(*FirstPointGeometry(segment)), (GeometryPoints{{5, 6}}));
+    EXPECT_EQ(PointsOf(*FirstPointGeometry(point)), (GeometryPoints{{3, 4}}));
 
     // Kinds these are not meant for give zeros rather than reading past the points.
     auto polygon = MakeLine({{9, 9}, {8, 8}, {7, 7}}, kGeometryPolygon);
-    EXPECT_EQ(PointsOf(*FirstPointGeometry(*polygon)), (Points{{0, 0}}));
-    EXPECT_EQ(PointsOf(*LastSegmentGeometry(point)), (Points{{0, 0}, {0, 0}}));
-    EXPECT_EQ(PointsOf(*FirstSegmentGeometry(*MakeLine({{4, 4}}))), (Points{{0, 0}, {0, 0}}));
+    EXPECT_EQ(PointsOf(*FirstPointGeometry(*polygon)), (GeometryPoints{{0, 0}}));
+    EXPECT_EQ(PointsOf(*LastSegmentGeometry(point)), (GeometryPoints{{0, 0}, {0, 0}}));
+    EXPECT_EQ(PointsOf(*FirstSegmentGeometry(*MakeLine({{4, 4}}))), (GeometryPoints{{0, 0}, {0, 0}}));
 
     auto fromSegment = SegmentToPolyline(segment);
     EXPECT_EQ(fromSegment->Kind(), kGeometryPolyline);
-    EXPECT_EQ(PointsOf(*fromSegment), (Points{{5, 6}, {7, 8}}));
+    EXPECT_EQ(PointsOf(*fromSegment), (GeometryPoints{{5, 6}, {7, 8}}));
 }
 
 TEST(GeometryTest, SameStartPoint) {

@@ -15,7 +15,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-ObjectContainerOptions Options() {
+ObjectContainerOptions VectorMapObjectOptions() {
     ObjectContainerOptions o;
     o.groupSize = 4;
     o.columns = {{"", 5, kColumnGamma, false, {}},
@@ -33,7 +33,7 @@ struct CachedBlock {
     int slot = -1;
 
     explicit CachedBlock(const std::vector<WrittenObject>& objects) {
-        ObjectContainerWriter writer(Options());
+        ObjectContainerWriter writer(VectorMapObjectOptions());
         writer.AddBlock(objects);
         file = writer.Finish();
         EXPECT_EQ(container.OpenImage(file.data(), file.size()), 0);

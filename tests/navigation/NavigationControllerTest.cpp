@@ -17,7 +17,7 @@
 
 namespace {
 
-using Events = std::vector<int32_t>;
+using NavigationControllerEvents = std::vector<int32_t>;
 
 // Shared between the test and the calculations it scripts.
 struct ControllerScript {
@@ -172,33 +172,33 @@ TEST_F(NavigationControllerTest, RoutePointsKeepEightViaPointsAndRefuseEmptyPlac
 TEST_F(NavigationControllerTest, EventSequencesOfASession) {
     FixedEnds();
     ASSERT_EQ(nav_->CalculateRoute(false), 1);
-    EXPECT_EQ(listener_.Take(), Events({1}));
+    EXPECT_EQ(listener_.Take(), NavigationControllerEvents({1}));
     Tick();
-    EXPECT_EQ(listener_.Take(), Events({})) << "still running";
+    EXPECT_EQ(listener_.Take(), NavigationControllerEvents({})) << "still running";
     Finish();
-    EXPECT_EQ(listener_.Take(), Events({5, 6}));
+    EXPECT_EQ(listener_.Take(), NavigationControllerEvents({5, 6}));
     ASSERT_NE(nav_->GetRoute(), nullptr);
     ASSERT_NE(nav_->GetNaviInfo(), nullptr);
     EXPECT_FALSE(nav_->PointsChanged());
 
     ASSERT_EQ(nav_->CalculateRoute(true), 1);
     Finish();
-    EXPECT_EQ(listener_.Take(), Events({10, 11, 1, 5, 7}));
+    EXPECT_EQ(listener_.Take(), NavigationControllerEvents({10, 11, 1, 5, 7}));
 
     ASSERT_EQ(nav_->SetStart(GpsLocation()), 1);
     settings_.SetInt(SettingSection::Gps, SettingKey::GpsUsed, 1);
     ASSERT_EQ(nav_->CalculateRoute(false), 1);
     Finish();
-    EXPECT_EQ(listener_.Take(), Events({10, 11, 1, 5, 8}));
+    EXPECT_EQ(listener_.Take(), NavigationControllerEvents({10, 11, 1, 5, 8}));
     EXPECT_EQ(nav_->State(), 8);
 
     ASSERT_EQ(nav_->Recalculate(150), 1);
     EXPECT_TRUE(script_.hadPrevious) << "the kept route goes to the calculation";
     Finish();
-    EXPECT_EQ(listener_.Take(), Events({10, 10, 9, 5, 8}));
+    EXPECT_EQ(listener_.Take(), NavigationControllerEvents({10, 10, 9, 5, 8}));
 
     nav_->StopNavigation(true, true);
-    EXPECT_EQ(listener_.Take(), Events({10, 11}));
+    EXPECT_EQ(listener_.Take(), NavigationControllerEvents({10, 11}));
     EXPECT_EQ(nav_->GetRoute(), nullptr);
     EXPECT_EQ(nav_->GetNaviInfo(), nullptr);
     EXPECT_EQ(nav_->State(), 11);
@@ -213,16 +213,16 @@ TEST_F(NavigationControllerTest, RequestsWhileACalculationRunsWaitForItToBeColle
     listener_.Take();
 
     Finish();  // collects the first
-    EXPECT_EQ(listener_.Take(), Events({5, 6}));
+    EXPECT_EQ(listener_.Take(), NavigationControllerEvents({5, 6}));
     EXPECT_EQ(script_.created, 1);
     Tick();  // the queued calculation, one request per tick
     EXPECT_EQ(script_.created, 2);
     EXPECT_EQ(nav_->Requests().size(), 1u);
-    EXPECT_EQ(listener_.Take(), Events({10, 11, 1}));
+    EXPECT_EQ(listener_.Take(), NavigationControllerEvents({10, 11, 1}));
     Finish();
-    EXPECT_EQ(listener_.Take(), Events({5, 7}));
+    EXPECT_EQ(listener_.Take(), NavigationControllerEvents({5, 7}));
     Tick();
-    EXPECT_EQ(listener_.Take(), Events({10, 10, 9}));
+    EXPECT_EQ(listener_.Take(), NavigationControllerEvents({10, 10, 9}));
     EXPECT_TRUE(nav_->Requests().empty());
 }
 
@@ -230,13 +230,13 @@ TEST_F(NavigationControllerTest, FailuresAndCancellations) {
     FixedEnds();
     script_.refuse = true;
     EXPECT_EQ(nav_->CalculateRoute(false), 0);
-    EXPECT_EQ(listener_.Take(), Events({1, 2}));
+    EXPECT_EQ(listener_.Take(), NavigationControllerEvents({1, 2}));
     script_.refuse = false;
 
     struct Case {
         const char* name;
         int result;
-        Events events;
+        NavigationControllerEvents events;
         int state;
     };
     const Case cases[] = {
@@ -259,7 +259,7 @@ TEST_F(NavigationControllerTest, FailuresAndCancellations) {
     nav_->ClearRoutePoints(true);
     ASSERT_EQ(nav_->SetStart(PlaceAt(5, 5)), 1);
     EXPECT_EQ(nav_->CalculateRoute(false), 0) << "no destination, no via point";
-    EXPECT_EQ(listener_.Take(), Events({}));
+    EXPECT_EQ(listener_.Take(), NavigationControllerEvents({}));
 }
 
 TEST_F(NavigationControllerTest, StoppingAnnouncesTheCalculationAlwaysAndAKeptRouteOnlyAsRemoving) {
@@ -267,17 +267,17 @@ TEST_F(NavigationControllerTest, StoppingAnnouncesTheCalculationAlwaysAndAKeptRo
     ASSERT_EQ(nav_->CalculateRoute(false), 1);
     listener_.Take();
     nav_->StopNavigation(false, false);
-    EXPECT_EQ(listener_.Take(), Events({10, 11}));
+    EXPECT_EQ(listener_.Take(), NavigationControllerEvents({10, 11}));
     EXPECT_EQ(script_.cancels, 1);
     EXPECT_FALSE(nav_->Calculating());
     Tick();
-    EXPECT_EQ(listener_.Take(), Events({})) << "nothing left to collect";
+    EXPECT_EQ(listener_.Take(), NavigationControllerEvents({})) << "nothing left to collect";
 
     ASSERT_EQ(nav_->CalculateRoute(false), 1);
     Finish();
     listener_.Take();
     nav_->StopNavigation(false, false);
-    EXPECT_EQ(listener_.Take(), Events({10}));
+    EXPECT_EQ(listener_.Take(), NavigationControllerEvents({10}));
     EXPECT_NE(nav_->GetRoute(), nullptr) << "kept";
     EXPECT_EQ(nav_->GetNaviInfo(), nullptr);
 }

@@ -22,7 +22,7 @@
 
 namespace {
 
-using Events = std::vector<int32_t>;
+using NavigationDriveEvents = std::vector<int32_t>;
 
 // 100 m a cell.
 const char kTown[] = R"(
@@ -160,7 +160,7 @@ TEST_F(NavigationDriveTest, DriveWithAViaPointOffTheRouteAndBackToArrival) {
     ASSERT_EQ(nav_->AddViaPoint(Place("C")), 1);
     ASSERT_EQ(nav_->CalculateRoute(false), 1);
     ASSERT_TRUE(Collect());
-    ASSERT_EQ(listener_.Take(), Events({1, 5, 8}));
+    ASSERT_EQ(listener_.Take(), NavigationDriveEvents({1, 5, 8}));
     ASSERT_NE(nav_->GetRoute(), nullptr);
     EXPECT_EQ(nav_->GetNaviInfo()->GetViaPointsAhead(), 1);
 
@@ -195,11 +195,11 @@ TEST_F(NavigationDriveTest, DriveWithAViaPointOffTheRouteAndBackToArrival) {
     // re-join the old route.
     listener_.Take();
     Position(Node("E"), 180);
-    EXPECT_EQ(listener_.Take(), Events({10, 10, 9}));
+    EXPECT_EQ(listener_.Take(), NavigationDriveEvents({10, 10, 9}));
     EXPECT_NE(nav_->LastParams().rejoin, CalculationParams::kNeverRejoin);
     EXPECT_EQ(nav_->LastWaypoints().size(), 2u) << "the passed via point is gone";
     ASSERT_TRUE(Collect());
-    EXPECT_EQ(listener_.Take(), Events({5, 8}));
+    EXPECT_EQ(listener_.Take(), NavigationDriveEvents({5, 8}));
 
     // And on along the new route to the destination.
     const std::vector<Point> back = Resample(RoutePoints(*nav_->GetRoute()), 20);
@@ -207,7 +207,7 @@ TEST_F(NavigationDriveTest, DriveWithAViaPointOffTheRouteAndBackToArrival) {
     for (size_t k = 1; k < back.size() && nav_->GetNaviInfo() != nullptr; ++k) {
         Position(back[k], Heading(back[k - 1], back[k]));
     }
-    EXPECT_EQ(listener_.Take(), Events({10, 11}));
+    EXPECT_EQ(listener_.Take(), NavigationDriveEvents({10, 11}));
     EXPECT_EQ(nav_->GetRoute(), nullptr);
 }
 
@@ -222,7 +222,7 @@ TEST_F(NavigationDriveTest, AMapSetWithoutGraphFilesGivesNoRoutingGraph) {
     ASSERT_EQ(nav_->SetDestination(Place("K")), 1);
     nav_->CalculateRoute(false);
     ASSERT_TRUE(Collect());
-    EXPECT_EQ(listener_.Take(), Events({1, 3}));
+    EXPECT_EQ(listener_.Take(), NavigationDriveEvents({1, 3}));
     EXPECT_EQ(nav_->ResultCode(), kRouteNoGraph);
     nav_.reset();
 }
@@ -240,14 +240,14 @@ TEST_F(NavigationDriveTest, StoppingWhileTheWorkerWaitsForMapData) {
     ASSERT_TRUE(calc->IsWorkerParked());
     listener_.Take();
     nav_->StopNavigation(true, true);
-    EXPECT_EQ(listener_.Take(), Events({10, 11}));
+    EXPECT_EQ(listener_.Take(), NavigationDriveEvents({10, 11}));
     EXPECT_EQ(nav_->GetCalculation(), nullptr);
     EXPECT_FALSE(nav_->Calculating());
 
     // The controller is free for the next calculation.
     ASSERT_EQ(nav_->CalculateRoute(true), 1);
     ASSERT_TRUE(Collect());
-    EXPECT_EQ(listener_.Take(), Events({1, 5, 7}));
+    EXPECT_EQ(listener_.Take(), NavigationDriveEvents({1, 5, 7}));
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ public:
     std::string text = "Fav %d";
 };
 
-std::vector<std::string> Names(const FavouritesList& list) {
+std::vector<std::string> FavouritesListNames(const FavouritesList& list) {
     std::vector<std::string> names;
     for (const FavouriteEntry& e : list.Entries()) names.push_back(e.location.name);
     return names;
@@ -60,7 +60,7 @@ TEST_F(FavouritesListTest, EntriesAreSortedByTheirNameKey) {
            {0, 0, 1, "Delta  Park", ""}});
     FavouritesList list(kDir, false, &texts_);
     ASSERT_EQ(list.GetCount(), 5);
-    const std::vector<std::string> names = Names(list);
+    const std::vector<std::string> names = FavouritesListNames(list);
     // The two alphas have one key and come in either order.
     EXPECT_EQ(FavouritesList::NameKey(names[0]), "ALPHA");
     EXPECT_EQ(FavouritesList::NameKey(names[1]), "ALPHA");
@@ -186,15 +186,15 @@ TEST_F(FavouritesListTest, RemovingAndRenamingKeepTheListEqualToTheFile) {
     FavouritesList list(kDir, false, &texts_);
     ASSERT_EQ(list.Entries()[0].recordIndex, 1);  // "a"
     EXPECT_EQ(list.RemoveAt(2), 1);               // "c", the first record
-    EXPECT_EQ(Names(list), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(FavouritesListNames(list), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(list.Entries()[0].recordIndex, 0);
     EXPECT_EQ(list.Entries()[1].recordIndex, 1);
     EXPECT_EQ(list.Rename(0, "z"), 1);
-    EXPECT_EQ(Names(list), (std::vector<std::string>{"b", "z"}));
+    EXPECT_EQ(FavouritesListNames(list), (std::vector<std::string>{"b", "z"}));
     EXPECT_EQ(list.Rename(2, "y"), 0);
     EXPECT_EQ(list.RemoveAt(-1), 0);
     FavouritesList again(kDir, false, &texts_);
-    EXPECT_EQ(Names(again), Names(list));
+    EXPECT_EQ(FavouritesListNames(again), FavouritesListNames(list));
 }
 
 TEST_F(FavouritesListTest, RefusedChangesLeaveTheEntriesAsTheyWere) {
@@ -206,7 +206,7 @@ TEST_F(FavouritesListTest, RefusedChangesLeaveTheEntriesAsTheyWere) {
         EXPECT_EQ(list.Rename(0, "z"), 0);
         EXPECT_EQ(list.RemoveAt(0), 0);
     }
-    EXPECT_EQ(Names(list), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(FavouritesListNames(list), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(list.GetCount(), 2);
 
     FavouritesList closed("\\Missing", false, &texts_);

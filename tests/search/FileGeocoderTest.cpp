@@ -59,14 +59,14 @@ struct Found {
     std::vector<uint32_t> next;
 };
 
-Found Find(FileGeocoder& g, const std::string& text, bool group = false, bool countOnly = false) {
+Found FileGeocoderFind(FileGeocoder& g, const std::string& text, bool group = false, bool countOnly = false) {
     Found f;
     g.Search(text, &f.next, f.count, f.ids, group, false, countOnly);
     std::sort(f.next.begin(), f.next.end());
     return f;
 }
 
-std::set<std::string> Names(FileGeocoder& g, const Ids& ids) {
+std::set<std::string> FileGeocoderNames(FileGeocoder& g, const Ids& ids) {
     std::set<std::string> names;
     for (uint32_t id : ids) names.insert(g.ReadObject(id).name);
     return names;
@@ -107,8 +107,8 @@ TEST_F(FileGeocoderTest, FindsNamesByThePrefixOfAnyWord) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         g().SetLevel(1, 0, 0);
-        const Found f = Find(g(), g().NormalizeText(c.typed));
-        EXPECT_EQ(Names(g(), f.ids), c.names);
+        const Found f = FileGeocoderFind(g(), g().NormalizeText(c.typed));
+        EXPECT_EQ(FileGeocoderNames(g(), f.ids), c.names);
         EXPECT_EQ(f.count, c.names.size());
         // Every town appears once even when two of its words match.
         EXPECT_EQ(std::set<uint32_t>(f.ids.begin(), f.ids.end()).size(), f.ids.size());
@@ -120,58 +120,58 @@ TEST_F(FileGeocoderTest, FindsNamesByThePrefixOfAnyWord) {
 TEST_F(FileGeocoderTest, ATextThatLeavesANameInsideALabelFindsNothing) {
     for (const char* typed : {"MIAZ", "STARY", "NOWE MX", "LODZK", "MAZOWSZEX"}) {
         SCOPED_TRACE(typed);
-        Find(g(), "");
-        const Found f = Find(g(), typed);
+        FileGeocoderFind(g(), "");
+        const Found f = FileGeocoderFind(g(), typed);
         EXPECT_TRUE(f.ids.empty());
         EXPECT_EQ(f.count, 0u);
     }
 }
 
 TEST_F(FileGeocoderTest, NextCharactersFollowTheTextInMatchingWords) {
-    const Found f = Find(g(), "NOWE");
+    const Found f = FileGeocoderFind(g(), "NOWE");
     EXPECT_EQ(f.next, std::vector<uint32_t>({' '}));
-    const Found m = Find(g(), "M");
+    const Found m = FileGeocoderFind(g(), "M");
     EXPECT_EQ(m.next, std::vector<uint32_t>({'A', 'I'}));
 }
 
 TEST_F(FileGeocoderTest, TypingOneMoreLetterNarrowsTheCachedResult) {
-    const Found m = Find(g(), "M");
+    const Found m = FileGeocoderFind(g(), "M");
     ASSERT_TRUE(g().HasMatchCache());
     // One entry per matching word: Mazowsze, Nowe [M]iasto, Stare [M]iasto.
     EXPECT_EQ(g().MatchCacheSize(), 3u);
     // Wipe the name indexes: only the cache can still answer.
     root_.WriteFile("\\maps\\set\\pol\\i.geo", std::string(out_.index.size(), '\0'));
-    const Found mi = Find(g(), "MI");
-    EXPECT_EQ(Names(g(), mi.ids), (std::set<std::string>{"Nowe Miasto", "Stare Miasto"}));
+    const Found mi = FileGeocoderFind(g(), "MI");
+    EXPECT_EQ(FileGeocoderNames(g(), mi.ids), (std::set<std::string>{"Nowe Miasto", "Stare Miasto"}));
     EXPECT_EQ(mi.count, 2u);
     EXPECT_EQ(mi.next, std::vector<uint32_t>({'A'}));
     // The cache stays that of "M" and still answers a different branch.
-    const Found ma = Find(g(), "MA");
-    EXPECT_EQ(Names(g(), ma.ids), (std::set<std::string>{"Mazowsze"}));
+    const Found ma = FileGeocoderFind(g(), "MA");
+    EXPECT_EQ(FileGeocoderNames(g(), ma.ids), (std::set<std::string>{"Mazowsze"}));
     // A text of the same length is searched in full: the wiped index.
-    EXPECT_TRUE(Find(g(), "N").ids.empty());
+    EXPECT_TRUE(FileGeocoderFind(g(), "N").ids.empty());
     root_.WriteFile("\\maps\\set\\pol\\i.geo", AsText(out_.index));
     // A whole word typed comes first among the hits.
-    const Found nowe = Find(g(), "N");
+    const Found nowe = FileGeocoderFind(g(), "N");
     ASSERT_EQ(nowe.ids.size(), 2u);
-    const Found exact = Find(g(), "NOWE");
+    const Found exact = FileGeocoderFind(g(), "NOWE");
     ASSERT_EQ(exact.ids.size(), 2u);
     EXPECT_EQ(exact.ids[0], Town(4));
 }
 
 TEST_F(FileGeocoderTest, ALongerTextThatLeavesTheCachedOneIsSearchedInFull) {
-    Find(g(), "NO");
+    FileGeocoderFind(g(), "NO");
     ASSERT_TRUE(g().HasMatchCache());
     // "STA" is longer than "NO" but does not begin with it.
-    const Found f = Find(g(), "STA");
-    EXPECT_EQ(Names(g(), f.ids), (std::set<std::string>{"Stare Miasto"}));
+    const Found f = FileGeocoderFind(g(), "STA");
+    EXPECT_EQ(FileGeocoderNames(g(), f.ids), (std::set<std::string>{"Stare Miasto"}));
     // A text of the same length is searched in full, too.
-    const Found m = Find(g(), "MA");
-    EXPECT_EQ(Names(g(), m.ids), (std::set<std::string>{"Mazowsze"}));
+    const Found m = FileGeocoderFind(g(), "MA");
+    EXPECT_EQ(FileGeocoderNames(g(), m.ids), (std::set<std::string>{"Mazowsze"}));
 }
 
 TEST_F(FileGeocoderTest, LevelChangesKeepOrClearTheCache) {
-    Find(g(), "M");
+    FileGeocoderFind(g(), "M");
     ASSERT_EQ(g().SetLevel(1, 0, 0), 0);
     EXPECT_TRUE(g().HasMatchCache());
     const GeocoderRecord town = g().ReadObject(Town(1));
@@ -193,18 +193,18 @@ TEST_F(FileGeocoderTest, StreetsAndHouseNumbersOfATown) {
     EXPECT_EQ(other.streetIndex1, town.streetIndex1);
 
     ASSERT_EQ(g().SetLevel(2, town.streetIndex1, town.id), 0);
-    const Found streets = Find(g(), "");
-    EXPECT_EQ(Names(g(), streets.ids), (std::set<std::string>{"Długa", "Krótka", "Nowa Droga"}));
-    const Found d = Find(g(), "DR");
-    EXPECT_EQ(Names(g(), d.ids), (std::set<std::string>{"Nowa Droga"}));
+    const Found streets = FileGeocoderFind(g(), "");
+    EXPECT_EQ(FileGeocoderNames(g(), streets.ids), (std::set<std::string>{"Długa", "Krótka", "Nowa Droga"}));
+    const Found d = FileGeocoderFind(g(), "DR");
+    EXPECT_EQ(FileGeocoderNames(g(), d.ids), (std::set<std::string>{"Nowa Droga"}));
 
     const GeocoderRecord street = g().ReadObject(Street(0));
     EXPECT_EQ(street.parent, town.id);
     ASSERT_EQ(g().SetLevel(3, street.levelData, street.id), 0);
-    const Found houses = Find(g(), "");
-    EXPECT_EQ(Names(g(), houses.ids), (std::set<std::string>{"1", "2", "10A", "300"}));
-    const Found ten = Find(g(), "10");
-    EXPECT_EQ(Names(g(), ten.ids), (std::set<std::string>{"10A"}));
+    const Found houses = FileGeocoderFind(g(), "");
+    EXPECT_EQ(FileGeocoderNames(g(), houses.ids), (std::set<std::string>{"1", "2", "10A", "300"}));
+    const Found ten = FileGeocoderFind(g(), "10");
+    EXPECT_EQ(FileGeocoderNames(g(), ten.ids), (std::set<std::string>{"10A"}));
 
     const struct {
         size_t house;
@@ -230,9 +230,9 @@ TEST_F(FileGeocoderTest, StreetsAndHouseNumbersOfATown) {
 TEST_F(FileGeocoderTest, StreetsOfOneGroupAppearOnce) {
     const GeocoderRecord gmina = g().ReadObject(Town(5));
     ASSERT_EQ(g().SetLevel(2, gmina.streetIndex1, gmina.id), 0);
-    const Found plain = Find(g(), "");
+    const Found plain = FileGeocoderFind(g(), "");
     EXPECT_EQ(plain.ids.size(), 3u);
-    const Found grouped = Find(g(), "", true);
+    const Found grouped = FileGeocoderFind(g(), "", true);
     // Kind code 9: the first Polna stands for its group at id + 2.
     EXPECT_EQ(std::set<uint32_t>(grouped.ids.begin(), grouped.ids.end()),
               (std::set<uint32_t>{Street(4) + 2, Street(6)}));
@@ -274,12 +274,12 @@ TEST_F(FileGeocoderTest, CountOnlyOnACompactIndexKeepsTheCacheForTheNextLetter) 
     ASSERT_EQ(c.IndexMapFolders(), 0);
     const GeocoderRecord street = c.ReadObject(out.streetIds[0][0]);
     ASSERT_EQ(c.SetLevel(3, street.levelData, street.id), 0);
-    const Found all = Find(c, "", false, true);
+    const Found all = FileGeocoderFind(c, "", false, true);
     EXPECT_EQ(all.count, 4u);
     EXPECT_TRUE(all.ids.empty());
     EXPECT_TRUE(c.HasMatchCache());
-    const Found one = Find(c, "1");
-    EXPECT_EQ(Names(c, one.ids), (std::set<std::string>{"1", "10A"}));
+    const Found one = FileGeocoderFind(c, "1");
+    EXPECT_EQ(FileGeocoderNames(c, one.ids), (std::set<std::string>{"1", "10A"}));
 }
 
 TEST(FileGeocoderSet, AreasOfTwoFoldersAndTownsOfAnotherMap) {
@@ -314,11 +314,11 @@ TEST(FileGeocoderSet, AreasOfTwoFoldersAndTownsOfAnotherMap) {
     uint32_t count = 0;
     Ids ids;
     g.Search("ZAK", nullptr, count, ids, false, false, false);
-    EXPECT_EQ(Names(g, ids), (std::set<std::string>{"Zakopane"}));
+    EXPECT_EQ(FileGeocoderNames(g, ids), (std::set<std::string>{"Zakopane"}));
     ASSERT_EQ(g.SelectArea(9), 0);
     g.SetLevel(1, 0, 0);
     g.Search("LW", nullptr, count, ids, false, false, false);
-    EXPECT_EQ(Names(g, ids), (std::set<std::string>{"Lwów"}));
+    EXPECT_EQ(FileGeocoderNames(g, ids), (std::set<std::string>{"Lwów"}));
     EXPECT_EQ(g.SelectArea(4), -409);
 
     // Keys of another map: 100 up to 199 name Lwów, 200 and up the oblast.
@@ -373,10 +373,10 @@ TEST(FileGeocoderSet, SixteenBitNameIndexes) {
     FileGeocoder& g = *set.geocoder;
     ASSERT_EQ(g.IndexMapFolders(), 0);
     ASSERT_EQ(g.SetLevel(1, 0, 0), 0);
-    const Found f = Find(g, "MIA");
-    EXPECT_EQ(Names(g, f.ids), (std::set<std::string>{"Nowe Miasto", "Stare Miasto"}));
-    const Found l = Find(g, g.NormalizeText("łódź"));
-    EXPECT_EQ(Names(g, l.ids), (std::set<std::string>{"Łódź"}));
+    const Found f = FileGeocoderFind(g, "MIA");
+    EXPECT_EQ(FileGeocoderNames(g, f.ids), (std::set<std::string>{"Nowe Miasto", "Stare Miasto"}));
+    const Found l = FileGeocoderFind(g, g.NormalizeText("łódź"));
+    EXPECT_EQ(FileGeocoderNames(g, l.ids), (std::set<std::string>{"Łódź"}));
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ LocationHistoryEntry Address(int32_t streetId, std::string house, int32_t x, std
     return e;
 }
 
-std::vector<std::string> Names(const LocationHistory& h) {
+std::vector<std::string> LocationHistoryNames(const LocationHistory& h) {
     std::vector<std::string> names;
     for (const LocationHistoryEntry& e : h.Entries()) names.push_back(e.name);
     return names;
@@ -148,15 +148,15 @@ TEST(LocationHistoryTest, AddingPromotesTheSamePlaceOrInsertsNewestFirst) {
     // Same ids and house number at the same position: the old entry, texts
     // and all, comes to the front.
     EXPECT_EQ(h.Add(Address(1, "5", 10, "new name")), 1);
-    EXPECT_EQ(Names(h), (std::vector<std::string>{"old name", "point"}));
+    EXPECT_EQ(LocationHistoryNames(h), (std::vector<std::string>{"old name", "point"}));
     // At another position the new entry goes in and the old one stays.
     EXPECT_EQ(h.Add(Address(1, "5", 11, "moved")), 0);
-    EXPECT_EQ(Names(h), (std::vector<std::string>{"moved", "old name", "point"}));
+    EXPECT_EQ(LocationHistoryNames(h), (std::vector<std::string>{"moved", "old name", "point"}));
     // Another house number is another place.
     EXPECT_EQ(h.Add(Address(1, "6", 10, "next door")), 0);
     // Points are the same by position; POIs by their reference numbers.
     EXPECT_EQ(h.AddPlace(kHistoryPoint, 1, 2, "point again"), 1);
-    EXPECT_EQ(Names(h).front(), "point");
+    EXPECT_EQ(LocationHistoryNames(h).front(), "point");
     LocationHistoryEntry poi;
     poi.kind = kHistoryPoi;
     poi.poiRefs[0] = 3;
@@ -172,12 +172,12 @@ TEST(LocationHistoryTest, TheThirtyFirstPlaceDropsTheOldest) {
     LocationHistory h;
     for (int i = 0; i < 31; ++i) h.AddPlace(kHistoryPoint, i, 0, "p" + std::to_string(i));
     EXPECT_EQ(h.Count(), 30);
-    EXPECT_EQ(Names(h).front(), "p30");
-    EXPECT_EQ(Names(h).back(), "p1");
+    EXPECT_EQ(LocationHistoryNames(h).front(), "p30");
+    EXPECT_EQ(LocationHistoryNames(h).back(), "p1");
     // Promoting keeps the count.
     EXPECT_EQ(h.AddPlace(kHistoryPoint, 1, 0, "again"), 1);
     EXPECT_EQ(h.Count(), 30);
-    EXPECT_EQ(Names(h).front(), "p1");
+    EXPECT_EQ(LocationHistoryNames(h).front(), "p1");
 }
 
 TEST(LocationHistoryTest, RemovingTakesEveryEntryOfThePlace) {
@@ -186,7 +186,7 @@ TEST(LocationHistoryTest, RemovingTakesEveryEntryOfThePlace) {
     h.Add(Address(1, "5", 11, "b"));  // same place, moved
     h.AddPlace(kHistoryPoint, 10, 50, "point");
     EXPECT_EQ(h.Remove(Address(1, "5", 99, "any")), 1);
-    EXPECT_EQ(Names(h), (std::vector<std::string>{"point"}));
+    EXPECT_EQ(LocationHistoryNames(h), (std::vector<std::string>{"point"}));
     EXPECT_EQ(h.Remove(Address(1, "5", 10, "a")), 0);
     h.Clear();
     EXPECT_EQ(h.Count(), 0);

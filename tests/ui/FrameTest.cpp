@@ -14,7 +14,7 @@
 
 namespace {
 
-BitmapHandle Solid(int width, int height, uint32_t colour) {
+BitmapHandle FrameSolid(int width, int height, uint32_t colour) {
     auto* b = new Bitmap(width, height);
     std::fill(b->Pixels(), b->Pixels() + size_t(width) * height, colour);
     return BitmapHandle(b, true);
@@ -29,7 +29,7 @@ TEST(FrameTest, TheContentSitsInsideTheBordersAndTakesEveryLaterChild) {
     // Sides 8 wide, top and bottom 6 high: left, right 8 x 6; the rest too.
     NinePieceImages pieces;
     for (size_t i = 0; i < 9; ++i)
-        pieces[i] = Solid(8, 6, i == 4 ? Rgba(0, 0, 255) : Rgba(0, 0, 0));
+        pieces[i] = FrameSolid(8, 6, i == 4 ? Rgba(0, 0, 255) : Rgba(0, 0, 0));
     frame.SetImages(pieces);
     frame.SetRect({0, 0, 100, 50});
     const Panel* content = frame.Content();
@@ -64,7 +64,7 @@ TEST(FrameTest, EdgesAndCentreRepeatTheirPiecesAndCornersStayUnscaled) {
     const uint32_t centre = Rgba(0, 0, 255);
     for (size_t i = 0; i < 9; ++i) {
         const bool isCorner = i == 0 || i == 2 || i == 6 || i == 8;
-        pieces[i] = Solid(4, 4, isCorner ? corner : i == 4 ? centre : edge);
+        pieces[i] = FrameSolid(4, 4, isCorner ? corner : i == 4 ? centre : edge);
     }
     frame.SetImages(pieces);
     frame.SetRect({2, 2, 20, 12});

@@ -239,7 +239,9 @@ TEST_F(ListBoxTest, APagesRowsFillTheListAndShowNoSliverOfTheNext) {
             EXPECT_EQ(row->Y(), y) << i;
             EXPECT_LE(std::abs(row->Height() - 300 / perPage), 1) << i;
             y += row->Height();
-            if (i + 1 == perPage) EXPECT_EQ(y, 300);
+            if (i + 1 == perPage) {
+                EXPECT_EQ(y, 300);
+            }
         }
         EXPECT_EQ(list->BottomLimit(), 300);
         EXPECT_FALSE(list->Rows()[size_t(perPage)]->IsAttached());
