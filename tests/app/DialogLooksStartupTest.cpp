@@ -324,7 +324,7 @@ TEST_P(DialogTextsStartupTest, TheAddressPagesSayWhatToDoAndShowWholeLetters) {
                     static_cast<GeoResultRow*>(longest)->Title()->Text().size())
                     longest = row;
             picked = static_cast<GeoResultRow*>(longest)->Title()->Text();
-            TapOn(longest);
+            TapListRow(static_cast<MultiGeoResultsDlg*>(d)->List(), longest);
         });
         script.Add(Is<MultiGeoResultsDlg>(),
                    [](Dialog* d) { TapOn(static_cast<StdDialog*>(d)->OkButton()); });

@@ -24,7 +24,9 @@
 #include "ui/Dialog.h"
 #include "ui/Label.h"
 #include "ui/LabelButton.h"
+#include "ui/ListBox.h"
 #include "ui/PagedDlg.h"
+#include "ui/ScrollBar.h"
 
 namespace dialog_script {
 
@@ -49,6 +51,21 @@ inline void TapOn(const UiElement* e) {
     ASSERT_NE(e, nullptr);
     const UiPoint at = e->GetAbsolutePos();
     TapAt(at.x + e->Width() / 2, at.y + e->Height() / 2);
+}
+
+// A tap on a row of the list; a row below the list's foot is first brought
+// up with the scroll bar's down arrow, as a person does (a tap where an
+// unshown row would lie lands on whatever is drawn there).
+inline void TapListRow(ListBox* list, const UiElement* row) {
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(row, nullptr);
+    const auto within = [&] {
+        const UiPoint r = row->GetAbsolutePos();
+        const UiPoint l = list->GetAbsolutePos();
+        return row->IsVisible() && r.y >= l.y && r.y + row->Height() <= l.y + list->Height();
+    };
+    for (int step = 0; step < 50 && !within(); ++step) TapOn(list->GetScrollBar()->DownButton());
+    TapOn(row);
 }
 
 // The shown element of that name anywhere under e.

@@ -29,7 +29,6 @@
 #include "ui/ListBox.h"
 #include "ui/MessageDlg.h"
 #include "ui/PlaceRows.h"
-#include "ui/ScrollBar.h"
 #include "ui/StdDialog.h"
 #include "ui/TextRows.h"
 
@@ -55,13 +54,6 @@ std::vector<std::string> RowNames(Dialog* d) {
     for (const ListEntry& e : static_cast<MultiGeoResultsDlg*>(d)->List()->Entries())
         names.push_back(e.size() > 1 ? e[1] : "");
     return names;
-}
-
-// Whether the row lies wholly inside the list's box.
-bool Within(const UiElement& row, const UiElement& list) {
-    const UiPoint r = row.GetAbsolutePos();
-    const UiPoint l = list.GetAbsolutePos();
-    return row.IsVisible() && r.y >= l.y && r.y + row.Height() <= l.y + list.Height();
 }
 
 // A street chosen from the list of a few letters' matches: the list reads
@@ -102,11 +94,7 @@ TEST_P(SearchWalkStartupTest, AStreetPickedFromTheListOfAFewLetters) {
             const auto& rows = list->Rows();
             for (size_t i = 0; i < streets.size() && i < rows.size(); ++i) {
                 if (streets[i] != "Boulevard des Moulins") continue;
-                // A row below the list's foot is brought up with the scroll
-                // bar's down arrow first, as a person does.
-                for (int step = 0; step < 10 && !Within(*rows[i], *list); ++step)
-                    TapOn(list->GetScrollBar()->DownButton());
-                return TapOn(rows[i]);
+                return TapListRow(list, rows[i]);
             }
             TapOn(static_cast<StdDialog*>(d)->BackButton());
         });

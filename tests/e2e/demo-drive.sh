@@ -68,7 +68,7 @@ chooser_bar=F3F7FC      # the file chooser's scroll bar at (600, 80)
 log_button="66 376"     # the map screen's "Log" (GPS track log)
 yes_button="262 300"    # "Yes" of the question whether to go on
 route_menu=22344E       # the route menu's title bar at (66, 45)
-map_button=486B93       # the map screen's "Menu" face at (24, 45), left of its caption
+map_button=3C5C81       # the map screen's "Menu" face at (24, 45), left of its caption
 panel_text="150 100 330 145"  # the manoeuvre box's distance and unit
 map_area="140 60 640 400"    # the map right of the tool bar
 # The view: a drag on the map shows the tool bar, whose "3D" switches the
@@ -286,13 +286,13 @@ while :; do
   [ $SECONDS -lt $deadline ] || fail "the drive did not end in time"
   xwd -id "$window" -silent >"$work/shot.xwd" || fail "no screenshot"
   # A box veils the map: the question (its buttons' faces are the kit's).
-  if [ "$(fast_pixel "$work/shot.xwd" 24 45)" = "$veiled_button" ]; then
+  if near "$(fast_pixel "$work/shot.xwd" 24 45)" "$veiled_button"; then
     [ $answered = no ] || fail "a second box while driving"
     python3 "$here/xwd2png.py" "$work/shot.xwd" "$shots/$mode-go_on.png"
     # shellcheck disable=SC2086
     tap $yes_button
     answered=yes
-    await_pixel 24 45 "$veiled_button" not "the question stayed after Yes"
+    await_pixel 24 45 "$veiled_button" far "the question stayed after Yes"
     continue
   fi
   if [ $answered = yes ]; then

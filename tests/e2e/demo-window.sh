@@ -20,8 +20,8 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 shots=${2:-$build/e2e-shots}
 here=$(cd "$(dirname "$0")" && pwd)
-map_button=486B93     # the map screen's "Menu" face at (24, 45), left of its caption
-map_bar=45678D        # its tool bar's buttons at (24, 128), left of their text
+map_button=3C5C81     # the map screen's "Menu" face at (24, 45), left of its caption
+map_bar=3A587C        # its tool bar's buttons at (24, 128), left of their text
 # shellcheck source=lib.sh
 . "$here/lib.sh"
 

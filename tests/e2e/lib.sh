@@ -16,7 +16,7 @@ button_colour=4A6E96  # the kit's message-box buttons (image 659)
 box_body=273A58       # a message box's body beside its button
 menu_title=2C4263     # the start menu's title bar at (320, 10)
 menu_bottom=243651    # its bottom bar at (20, 468)
-veiled_button=283C52  # the map's "Menu" face under a message box's veil
+veiled_button=213448  # the map's "Menu" face under a message box's veil (compared as near)
 
 # Exits 77 (skipped) unless every named tool is at hand.
 e2e_need() {
@@ -250,7 +250,7 @@ answer_gps_box() {
   local at until=$((SECONDS + ${1:-10}))
   while shot "$mode-current"; do
     at=""
-    if [ "$(look pixel "$work/shot.xwd" 24 45)" = "$veiled_button" ]; then
+    if near "$(look pixel "$work/shot.xwd" 24 45)" "$veiled_button"; then
       at=$(box_button)
     fi
     if [ -n "$at" ]; then

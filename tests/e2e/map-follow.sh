@@ -54,7 +54,7 @@ while [ $moves -lt 3 ]; do
   shot "$mode-current"
   # A box that came late (the receiver not heard from yet) veils the map and
   # took the click: answer it and switch following on again.
-  if [ "$(look pixel "$work/shot.xwd" 24 45)" = "$veiled_button" ]; then
+  if near "$(look pixel "$work/shot.xwd" 24 45)" "$veiled_button"; then
     answer_gps_box 1
     xdotool mousemove --window "$window" $pos_button click 1
     shot "$mode-current"

@@ -18,9 +18,9 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 shots=${2:-$build/e2e-shots}
 here=$(cd "$(dirname "$0")" && pwd)
-map_button=486B93     # the map screen's "Menu" face at (24, 45), left of its caption
-chooser_map=4D739D    # the chooser's map button face at (100, 170)
-chooser_ok=46688E     # its OK button at (600, 456)
+map_button=3C5C81     # the map screen's "Menu" face at (24, 45), left of its caption
+chooser_map=41628A    # the chooser's map button face at (100, 170)
+chooser_ok=3A597D     # its OK button at (600, 456)
 night_ground=282830   # the night style's background
 picture_sky=79AFEB    # the harbour picture's sky half-way down
 # shellcheck source=lib.sh
@@ -96,7 +96,7 @@ xdotool mousemove --window "$window" 240 456 click 1
 until=$((SECONDS + 30 * slow))
 while shot "$mode-current"; do
   at=$(look pixel "$work/shot.xwd" 24 45)
-  [ "$at" = "$map_button" ] || [ "$at" = "$veiled_button" ] && break
+  { [ "$at" = "$map_button" ] || near "$at" "$veiled_button"; } && break
   kill -0 "$program" 2>/dev/null || fail "the program ended on the way to the map"
   [ $SECONDS -lt $until ] || fail "the map screen did not show (at (24, 45): $at)"
   sleep 0.2

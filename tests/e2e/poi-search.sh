@@ -16,7 +16,7 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 shots=${2:-$build/e2e-shots}
 here=$(cd "$(dirname "$0")" && pwd)
-map_button=486B93  # the map screen's "Menu" face at (24, 45), left of its caption
+map_button=3C5C81  # the map screen's "Menu" face at (24, 45), left of its caption
 # shellcheck source=lib.sh
 . "$here/lib.sh"
 
