@@ -195,10 +195,22 @@ box_button() { look box "$work/shot.xwd" "$button_colour" "$box_body" 100; }
 # ("click" its button, or "escape"), once the box stands still, and waits
 # until it is gone, so that no answer reaches the next screen. A box that
 # stays is answered again every 5 s: one still opening may not have taken
-# the answer. Fails with $3 after 60 s times $slow.
+# the answer. A box counts as gone only when the window, standing still,
+# no longer shows it: a shot of a frame half drawn may miss a box that
+# stays. Fails with $3 after 60 s times $slow.
 answer_box() {
-  local at=$1 how=$2 what=$3 gone=$((SECONDS + 60 * slow)) again=0
-  while shot "$mode-current" && [ "$(box_button)" = "$at" ]; do
+  local at=$1 how=$2 what=$3 gone=$((SECONDS + 60 * slow)) again=0 placed
+  # A box found while it was still growing into place showed its button
+  # elsewhere: where it stands once the window is still counts.
+  still
+  shot "$mode-current" && placed=$(box_button) && [ -n "$placed" ] && at=$placed
+  while :; do
+    shot "$mode-current" || break
+    if [ "$(box_button)" != "$at" ]; then
+      still
+      shot "$mode-current" || break
+      [ "$(box_button)" != "$at" ] && break
+    fi
     [ $SECONDS -lt $gone ] || fail "$mode: $what"
     if [ $SECONDS -ge $again ]; then
       if [ "$how" = click ]; then
