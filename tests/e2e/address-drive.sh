@@ -119,11 +119,12 @@ await $empty_place "$before" not "Find did not open the destination menu"
 keep find
 # shellcheck disable=SC2086
 tap_still $address_button
-# The address entry's town frame spans the gap between the menu's top
-# buttons.
-town_place="320 200"
+# The address entry's grey country frame lies where the menu shows its blue
+# "Favourites" button (the gap between the menu's buttons has the town
+# frame's blue).
+region_place="600 95"
 # shellcheck disable=SC2086
-await $town_place "$(look pixel "$work/shot.xwd" $town_place)" not "no address entry"
+await $region_place "$(look pixel "$work/shot.xwd" $region_place)" not "no address entry"
 keep address
 # shellcheck disable=SC2086
 enter $city_frame "LA CON" town
