@@ -69,6 +69,7 @@ log_button="66 376"     # the map screen's "Log" (GPS track log)
 yes_button="262 300"    # "Yes" of the question whether to go on
 route_menu=22344E       # the route menu's title bar at (66, 45)
 map_button=3C5C81       # the map screen's "Menu" face at (24, 45), left of its caption
+bar_colour=3A587C       # the map screen's tool bar buttons' face (the view toggle at $view_face)
 panel_text="150 100 330 145"  # the manoeuvre box's distance and unit
 map_area="140 60 640 400"    # the map right of the tool bar
 # The view: a drag on the map shows the tool bar, whose "3D" switches the
@@ -320,7 +321,7 @@ while :; do
         mousemove --window "$window" $((($1 + $3) / 2)) $((($2 + $4) / 2)) \
         mousemove --window "$window" "$3" "$4" mouseup 1
       # shellcheck disable=SC2086
-      await_pixel $view_face "$button_colour" near "no tool bar after dragging the map"
+      await_pixel $view_face "$bar_colour" near "no tool bar after dragging the map"
       # shellcheck disable=SC2086
       tap $view_button
       await_pixel 420 20 "$sky" near "no sky after 3D"
@@ -333,7 +334,7 @@ while :; do
       until=$((SECONDS + 30 * slow)) again=$((SECONDS + 5))
       while xwd -id "$window" -silent >"$work/shot.xwd"; do
         # shellcheck disable=SC2086
-        near "$(fast_pixel "$work/shot.xwd" $view_face)" "$button_colour" || break
+        near "$(fast_pixel "$work/shot.xwd" $view_face)" "$bar_colour" || break
         # shellcheck disable=SC2086
         near "$(fast_pixel "$work/shot.xwd" $box_face)" "$box_colour" || break
         [ $SECONDS -lt $until ] || fail "the tool bar stayed after Follow"
