@@ -570,7 +570,9 @@ if started >= diverge:
     print("drive: the guidance started past where the drive leaves the planned roads (%d m),"
           " from where the program may plan the drive's own way: its recalculation is not"
           " checked" % diverge)
-elif not any(leave <= driven <= rejoin + 100 and near <= 50 for driven, _, near in found):
+# A calculation is placed at the first fix within 30 m of where it was told,
+# so one told just past the point of leaving may be placed up to 30 m before.
+elif not any(leave - 30 <= driven <= rejoin + 100 and near <= 50 for driven, _, near in found):
     sys.exit("no recalculation between %d m and %d m driven" % (leave, rejoin))
 EOF
 grep -q '^voice: played .*[\/]end_0\.[a-z]* [0-9]* ms$' "$work/stderr" ||
