@@ -108,6 +108,20 @@ protected:
         }
         return true;
     }
+    // The car stands where the receiver's fix is; the route goes from there
+    // to `to`, as when a destination is chosen during a drive.
+    void RouteFromFix(const GpsReceiver& receiver, const DrivePoint& to) {
+        env_.longitude = receiver.Longitude();
+        env_.latitude = receiver.Latitude();
+        env_.portOpen = true;
+        env_.fixState = receiver.FixState();
+        Location destination = Location::MakePoint(true);
+        destination.x = int32_t(std::lround(to.lon * 1e6));
+        destination.y = int32_t(std::lround(to.lat * 1e6));
+        ASSERT_EQ(nav_->SetDestination(destination), 1);
+        ASSERT_EQ(nav_->CalculateRoute(false), 1);
+        ASSERT_TRUE(Collect());
+    }
 
     static TempDeviceRoot* root_;
     static bool compiled_;
@@ -361,16 +375,7 @@ TEST_F(NavigationMonacoTest, TheDemoDriveAsNmeaThroughTheReceiverHearsEachPrompt
     };
     drive(0);
     drive(1);
-    env_.longitude = receiver->Longitude();
-    env_.latitude = receiver->Latitude();
-    env_.portOpen = true;
-    env_.fixState = receiver->FixState();
-    Location destination = Location::MakePoint(true);
-    destination.x = int32_t(std::lround(to.lon * 1e6));
-    destination.y = int32_t(std::lround(to.lat * 1e6));
-    ASSERT_EQ(nav_->SetDestination(destination), 1);
-    ASSERT_EQ(nav_->CalculateRoute(false), 1);
-    ASSERT_TRUE(Collect());
+    ASSERT_NO_FATAL_FAILURE(RouteFromFix(*receiver, to));
     ASSERT_EQ(listener_.Take(), Events({1, 5, 8})) << "result " << nav_->ResultCode();
     receiver->AddPositionListener(&screen);
 
@@ -477,16 +482,7 @@ TEST_F(NavigationMonacoTest, TheWayBackThroughTheSameJunctionsIsAnnouncedAsByAFr
         ASSERT_TRUE(PlanSeconds(from, to, samples, seconds));
         ASSERT_GT(seconds.size(), 60u);
         for (size_t i = 0; i < 2; ++i) rig.Drive(seconds[i], clock_);
-        env_.longitude = rig.receiver->Longitude();
-        env_.latitude = rig.receiver->Latitude();
-        env_.portOpen = true;
-        env_.fixState = rig.receiver->FixState();
-        Location destination = Location::MakePoint(true);
-        destination.x = int32_t(std::lround(to.lon * 1e6));
-        destination.y = int32_t(std::lround(to.lat * 1e6));
-        ASSERT_EQ(nav_->SetDestination(destination), 1);
-        ASSERT_EQ(nav_->CalculateRoute(false), 1);
-        ASSERT_TRUE(Collect());
+        ASSERT_NO_FATAL_FAILURE(RouteFromFix(*rig.receiver, to));
         ASSERT_NE(nav_->GetNaviInfo(), nullptr) << "result " << nav_->ResultCode();
         screen.also = alsoHears;
         for (size_t i = 2; i < seconds.size() && nav_->GetNaviInfo() != nullptr; ++i) {
