@@ -97,6 +97,9 @@ int POIViewDlg::OnCreate() {
         AddDialogButton(*this, name, id, true);
     }
     visibility_ = AddDialogButton(*this, "PoiVisibility", kVisibilityId, true);
+    // The button beside the list is narrow on a small screen: its longest
+    // state, "Map and my POIs", takes two lines there.
+    visibility_->SetTextMultiline(true);
     list_ = new PlaceListBox(kListId, "List",
                              [](int id) -> ListRow* { return new PoiVisibilityRow("", id); });
     list_->SetVisible(true);

@@ -48,6 +48,7 @@
 #include "mapscreen/StartUpDlg.h"
 #include "mapscreen/SubDialogFactory.h"
 #include "tests/app/DemoDeviceRun.h"
+#include "tests/app/DialogLooks.h"
 #include "tools/ImageFixtureWriters.h"
 #include "ui/ThumbnailGrid.h"
 #include "ui/Button.h"
@@ -459,6 +460,7 @@ TEST_F(OptionsStartupTest, ThePoiKindsPageShowsEachRowsStateAndATapChangesIt) {
     std::vector<Row> rows;
     int32_t before = -1, after = -1;
     int beforeShown = 0, afterShown = 0;
+    std::vector<std::string> looks;
     bool ran = false;
     Run([&](ProgramServices& program, MainViewDlg&) {
         std::deque<Step> steps;
@@ -492,6 +494,8 @@ TEST_F(OptionsStartupTest, ThePoiKindsPageShowsEachRowsStateAndATapChangesIt) {
             before = page->States().front();
             beforeShown = shown(*page, *first, (before + 1) % 3);
             DemoDeviceRun::KeepFrame(*page, "options-poi-kinds");
+            // The buttons beside the list read whole, the long one on two lines.
+            dialog_looks::LookOver(*page, "POI kinds", looks);
             const UiPoint at = first->GetAbsolutePos();
             page->DispatchPointerDown(1, at.x + first->Width() / 3, at.y + first->Height() / 2);
             page->DispatchPointerUp(1, at.x + first->Width() / 3, at.y + first->Height() / 2);
@@ -518,6 +522,7 @@ TEST_F(OptionsStartupTest, ThePoiKindsPageShowsEachRowsStateAndATapChangesIt) {
         std::filesystem::remove(root_->HostPath(file));
     }
     EXPECT_TRUE(ran);
+    EXPECT_TRUE(looks.empty()) << ::testing::PrintToString(looks);
     ASSERT_GT(rows.size(), 3u);
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(i);
