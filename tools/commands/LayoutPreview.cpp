@@ -875,7 +875,8 @@ bool DrawPagedDialogPages(const std::filesystem::path& out, int width, int heigh
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 && argc != 3) {
+    // An option such as --help is no folder to fill with pictures.
+    if ((argc != 2 && argc != 3) || argv[1][0] == '-') {
         std::fprintf(stderr, "usage: %s OUT_FOLDER [FONT_FOLDER]\n", argv[0]);
         return 2;
     }

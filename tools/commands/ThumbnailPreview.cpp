@@ -87,7 +87,7 @@ bool WritePage(const Bitmap& page, const std::filesystem::path& file) {
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
-    if (argc != 2) {
+    if (argc != 2 || argv[1][0] == '-') {  // --help is no folder
         std::fprintf(stderr, "usage: %s OUT_FOLDER\n", argv[0]);
         return 2;
     }
