@@ -180,8 +180,12 @@ public:
             const auto& [page, name] = v.todo[v.next++];
             if (auto* paged = dynamic_cast<PagedDlg*>(top)) paged->SelectPage(page);
             UiElement* b = Shown(top, name);
-            if (b != nullptr && b->IsEnabled()) TapOn(b);
+            if (b != nullptr && b->IsEnabled()) {
+                acts.push_back(top->GetLayoutName() + " " + name);
+                TapOn(b);
+            }
         } else {
+            acts.push_back(top->GetLayoutName() + " Back");
             top->OnBack();
         }
         acting_.pop_back();
@@ -189,6 +193,7 @@ public:
 
     std::vector<std::string> faults;
     std::vector<std::string> seen;
+    std::vector<std::string> acts;  // each tap and Back, to tell where a walk went astray
 
 private:
     struct Visit {
@@ -245,7 +250,8 @@ TEST_P(DialogLooksStartupTest, EveryDialogShowsItsTextsWholeAndReadable) {
           "PositionDlg_2", "NumKeyboardDlg", "ShowOnMapDlg", "RouteMainDlg", "MenuRouteDlg",
           "MainOptionsDlg-1", "TrafficEventListDlg"}) {
         EXPECT_NE(std::find(walk.seen.begin(), walk.seen.end(), layout), walk.seen.end())
-            << layout << " in " << ::testing::PrintToString(walk.seen);
+            << layout << " in " << ::testing::PrintToString(walk.seen) << " after "
+            << ::testing::PrintToString(walk.acts);
     }
     EXPECT_TRUE(walk.faults.empty()) << walk.faults.size() << " faults:\n"
                                      << ::testing::PrintToString(walk.faults);

@@ -312,9 +312,13 @@ TEST_F(ProgramTest, HeadlessTheStartUpAnswersItsBoxesAndTheServerStaysOpen) {
         // long enough to give up their places, and is served.
         std::vector<std::unique_ptr<platform::Socket>> idle;
         for (int i = 0; i < 300; ++i) idle.push_back(platform::ConnectLoopback(port));
+        // The late client may be one the kernel's accept queue had no room
+        // for: its connection then completes at the next resent SYN-ACK once
+        // the program has made room, and those come 1, 3, 7, 15 and 31 s
+        // after the first try; a slow build takes the later ones.
         auto late = platform::ConnectLoopback(port);
         ASSERT_NE(late, nullptr);
-        EXPECT_EQ(Ask(*late, "get_remote_version:;", 20000), "result:int,0;string,1.0.0;");
+        EXPECT_EQ(Ask(*late, "get_remote_version:;", 60000), "result:int,0;string,1.0.0;");
         EXPECT_EQ(Ask(*late, "set_fav:string,Casino;float,7.4277;float,43.7396;int,2;"),
                   "result:int,0;");
         EXPECT_EQ(Ask(*late, "get_fav_location:string,Casino;"),
