@@ -1,5 +1,7 @@
 #include "base/SlotCache.h"
 
+#include <algorithm>
+#include <bit>
 #include <limits>
 
 #include "base/Allocator.h"
@@ -8,6 +10,8 @@
 SlotCache::SlotCache(std::size_t arenaBytes, std::size_t slotSize)
     : allocator_(AllocatorRegistry::Instance().GetAllocator("lc:mmap-grow,2")),
       slotSize_(slotSize == 0 ? 1 : slotSize) {
+    std::fill(std::begin(oldest_), std::end(oldest_), -1);
+    std::fill(std::begin(newest_), std::end(newest_), -1);
     // Addresses become slots on every reference taken or let go: a shift
     // where the size allows one, since a division costs tens of cycles.
     if ((slotSize_ & (slotSize_ - 1)) == 0) {
@@ -28,6 +32,7 @@ SlotCache::SlotCache(std::size_t arenaBytes, std::size_t slotSize)
         return;
     }
     slotCount_ = static_cast<int>(count);
+    freeBits_.assign((count + 63) / 64, 0);
     for (int i = 0; i < slotCount_; ++i) Clear(i);
 }
 
@@ -38,7 +43,81 @@ SlotCache::~SlotCache() {
     }
 }
 
-void SlotCache::Clear(int i) { descriptors_[i] = Descriptor{0, 0, kFree, 0, -1, -1}; }
+void SlotCache::Clear(int i) {
+    descriptors_[i] = Descriptor{0, 0, kFree, 0, -1, -1, 0, -1, -1};
+    MarkFree(i, true);
+}
+
+void SlotCache::MarkFree(int i, bool free) {
+    std::uint64_t& word = freeBits_[static_cast<std::size_t>(i) / 64];
+    const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+    if (((word & bit) != 0) == free) return;
+    word ^= bit;
+    freeSlots_ += free ? 1 : -1;
+}
+
+void SlotCache::Unlink(int first) {
+    Descriptor& d = descriptors_[first];
+    const int c = ClassOf(d.length);
+    if (d.older >= 0) {
+        descriptors_[d.older].newer = d.newer;
+    } else if (oldest_[c] == first) {
+        oldest_[c] = d.newer;
+    } else {
+        return;  // not in a list
+    }
+    if (d.newer >= 0) {
+        descriptors_[d.newer].older = d.older;
+    } else {
+        newest_[c] = d.older;
+    }
+    d.older = d.newer = -1;
+}
+
+int SlotCache::FirstFreeRun(int n) const {
+    if (freeSlots_ < n) return -1;
+    // Runs of set bits, word by word: a run may go on into the next word.
+    int start = -1, length = 0;
+    for (std::size_t w = 0; w < freeBits_.size(); ++w) {
+        const std::uint64_t word = freeBits_[w];
+        int pos = 0;
+        while (pos < 64) {
+            const std::uint64_t rest = word >> pos;
+            if (rest == 0) {
+                length = 0;
+                break;
+            }
+            const int gap = std::countr_zero(rest);
+            if (gap > 0) {
+                length = 0;
+                pos += gap;
+            }
+            // Bits above the word's end read as set in ~(word >> pos), so
+            // the count stops there at the latest.
+            const int ones = std::min(std::countr_zero(~(word >> pos)), 64 - pos);
+            if (length == 0) start = static_cast<int>(w * 64) + pos;
+            length += ones;
+            pos += ones;
+            if (length >= n) return start;
+        }
+    }
+    return -1;
+}
+
+int SlotCache::OldestUnheldRun(int n) const {
+    // The oldest unheld published run of each class long enough; of those
+    // the oldest.
+    int best = -1;
+    for (int c = ClassOf(n); c <= kLengthClasses; ++c) {
+        for (int i = oldest_[c]; i >= 0; i = descriptors_[i].newer) {
+            const Descriptor& d = descriptors_[i];
+            if (StateOf(i) != kInUse || RefsOf(i) != 0 || d.length < n) continue;
+            if (best < 0 || d.stamp < descriptors_[best].stamp) best = i;
+            break;
+        }
+    }
+    return best;
+}
 
 int SlotCache::RunLength(int i) const {
     int j = i + 1;
@@ -72,6 +151,7 @@ int SlotCache::FreeRun(int first, bool includingReserved) {
     if (state == kContinuation || (state == kReserved && !includingReserved)) return 0;
     std::uint64_t key = GetKey(first);
     int length = RunLength(first);
+    Unlink(first);
     for (int i = first; i < first + length; ++i) Clear(i);
     // Another run may have been reserved under the same key while this one
     // was mapped; its entry is not this run's to remove.
@@ -127,38 +207,24 @@ void* SlotCache::Allocate(std::uint32_t keyLow, std::uint32_t keyHigh, std::size
     if (slots > static_cast<std::size_t>(slotCount_)) return nullptr;
     const int n = static_cast<int>(slots);
 
-    int result = -1;
-    int candidate = -1;
-    for (int i = 0; i <= slotCount_ - n;) {
-        std::uint32_t state = StateOf(i);
-        if (state == kFree) {
-            int j = i;
-            while (j < slotCount_ && StateOf(j) == kFree) ++j;
-            if (j - i >= n) {
-                result = i;
-                break;
-            }
-            i = j;
-        } else if (state == kContinuation) {
-            ++i;
-        } else {
-            int length = RunLength(i);
-            if (state == kInUse && RefsOf(i) == 0 && length >= n &&
-                (candidate < 0 || descriptors_[i].stamp < descriptors_[candidate].stamp))
-                candidate = i;
-            i += length;
+    // The first free run long enough, else the least recently used
+    // unheld run long enough, else a window of several.
+    int result = FirstFreeRun(n);
+    if (result < 0) {
+        const int candidate = OldestUnheldRun(n);
+        if (candidate >= 0) {
+            FreeRun(candidate, false);
+            result = candidate;
         }
-    }
-    if (result < 0 && candidate >= 0) {
-        FreeRun(candidate, false);
-        result = candidate;
     }
     if (result < 0) result = Evict(n);
     if (result < 0) return nullptr;
 
-    for (int i = result; i < result + n; ++i)
-        descriptors_[i] =
-            Descriptor{keyLow, keyHigh, i == result ? kReserved : kContinuation, 0, -1, result};
+    for (int i = result; i < result + n; ++i) {
+        descriptors_[i] = Descriptor{
+            keyLow, keyHigh, i == result ? kReserved : kContinuation, 0, -1, result, n, -1, -1};
+        MarkFree(i, false);
+    }
     keys_.emplace((static_cast<std::uint64_t>(keyHigh) << 32) | keyLow, result);
     lastFound_.valid = false;
     Stamp(result);
@@ -208,6 +274,17 @@ void SlotCache::Stamp(int first) {
         stampCounter_ = hi - lo;
     }
     descriptors_[first].stamp = ++stampCounter_;
+    // The newest run goes to the end of its list.
+    Unlink(first);
+    const int c = ClassOf(descriptors_[first].length);
+    descriptors_[first].older = newest_[c];
+    descriptors_[first].newer = -1;
+    if (newest_[c] >= 0) {
+        descriptors_[newest_[c]].newer = first;
+    } else {
+        oldest_[c] = first;
+    }
+    newest_[c] = first;
 }
 
 bool SlotCache::AddRef(const void* address) {

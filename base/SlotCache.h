@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 class Allocator;
 
@@ -85,7 +86,17 @@ private:
         std::uint32_t stamp;
         std::int32_t userValue;
         std::int32_t runStart;  // the run's first slot, on its continuations
+        // On the first slot of a reserved or published run: its length, and
+        // the runs of its length class stamped just before and just after it
+        // (-1 at either end).
+        std::int32_t length;
+        std::int32_t older;
+        std::int32_t newer;
     };
+    // Runs are listed by length: one list for each length below
+    // kLengthClasses, one for all the longer ones.
+    static constexpr int kLengthClasses = 8;
+    static int ClassOf(int length) { return length < kLengthClasses ? length : kLengthClasses; }
     static constexpr std::uint32_t kStateMask = 7;
     static constexpr std::uint32_t kRefShift = 3;
     static constexpr std::uint32_t kMaxRefs = (1u << 24) - 1;
@@ -104,6 +115,13 @@ private:
         return StateOf(i) == kFree || (StateOf(i) == kInUse && RefsOf(i) == 0);
     }
     int FreeRun(int first, bool includingReserved);
+    // The first slot of the first run of at least n free slots, or -1.
+    int FirstFreeRun(int n) const;
+    // The least recently stamped published run of at least n slots that no
+    // one holds, or -1.
+    int OldestUnheldRun(int n) const;
+    void Unlink(int first);
+    void MarkFree(int i, bool free);
     int Evict(int n);
     void Stamp(int first);
     void Clear(int i);
@@ -117,6 +135,14 @@ private:
     Descriptor* descriptors_ = nullptr;
     std::uint32_t stampCounter_ = 0;
     std::unordered_map<std::uint64_t, int> keys_;  // key -> first slot
+    // Every reserved and published run, in a list per length class from the
+    // least to the most recently stamped (stamps only grow, so this is their
+    // order by stamp), and a bit per free slot: a full cache finds its
+    // victim without walking every slot.
+    int oldest_[kLengthClasses + 1];
+    int newest_[kLengthClasses + 1];
+    std::vector<std::uint64_t> freeBits_;
+    int freeSlots_ = 0;
     // The last answer of Find, until keys_ changes.
     struct LastFound {
         std::uint64_t key = 0;

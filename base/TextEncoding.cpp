@@ -223,7 +223,8 @@ uint32_t ToLowerChar(uint32_t cp) { return MapCase(kLowerCasePages, cp); }
 uint32_t LatinBaseChar(uint32_t cp) {
     // The table covers the Basic Multilingual Plane only; characters beyond it
     // have no base letter and stay whole.
-    if (cp > 0xFFFF) return cp;
+    // Nor below its first entry (all of ASCII), which most text is.
+    if (cp > 0xFFFF || cp < kLatinBaseTable[0].codePoint) return cp;
     const LatinBaseEntry* end = kLatinBaseTable + kLatinBaseCount;
     const LatinBaseEntry* it =
         std::lower_bound(kLatinBaseTable, end, cp,

@@ -1,16 +1,23 @@
 // Key-index lookups in a file of 10^6 keys beside std::lower_bound over the
 // same sorted keys in memory: plain and compressed last levels, exact
 // lookups of stored keys in random order. Both answer every key alike before
-// anything is timed.
+// anything is timed. A compressed lookup inflates the chunk of 1024 entries
+// that holds its key, which the in-memory search never does; its own peer
+// does that same work in memory: the same chunks deflated the same way, a
+// search of the chunks' first keys, zlib's uncompress() of the chunk and a
+// binary search in it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 #include "RatioReporter.h"
 #include "base/File.h"
@@ -49,6 +56,61 @@ const Data& Shared() {
     static const Data data;
     return data;
 }
+
+// The last level's chunks in memory: what each inflates to is 1024
+// little-endian (key, value) pairs, deflated as the index writer does.
+struct Chunks {
+    std::vector<uint32_t> firstKeys;
+    std::vector<std::vector<uint8_t>> packed;
+    std::vector<uint8_t> inflate = std::vector<uint8_t>(KeyIndex::kInflateBytes);
+
+    Chunks() {
+        const Data& d = Shared();
+        for (size_t at = 0; at < kKeys; at += KeyIndex::kChunkEntries) {
+            const size_t end = std::min(kKeys, at + KeyIndex::kChunkEntries);
+            std::vector<uint8_t> raw;
+            for (size_t i = at; i < end; ++i) {
+                for (uint32_t v : {d.keys[i], d.values[i]}) {
+                    for (int b = 0; b < 4; ++b) raw.push_back(uint8_t(v >> (8 * b)));
+                }
+            }
+            uLongf size = compressBound(uLong(raw.size()));
+            std::vector<uint8_t> out(size);
+            if (compress2(out.data(), &size, raw.data(), uLong(raw.size()), Z_BEST_COMPRESSION) !=
+                Z_OK) {
+                std::abort();
+            }
+            out.resize(size);
+            firstKeys.push_back(d.keys[at]);
+            packed.push_back(std::move(out));
+        }
+    }
+
+    uint32_t Find(uint32_t key) {
+        const auto next = std::upper_bound(firstKeys.begin(), firstKeys.end(), key);
+        if (next == firstKeys.begin()) return 0;
+        const std::vector<uint8_t>& chunk = packed[size_t(next - firstKeys.begin()) - 1];
+        uLongf got = uLongf(inflate.size());
+        if (uncompress(inflate.data(), &got, chunk.data(), uLong(chunk.size())) != Z_OK) return 0;
+        // Binary search over the pairs as they lie in the buffer.
+        size_t lo = 0, hi = got / 8;
+        while (lo < hi) {
+            const size_t mid = (lo + hi) / 2;
+            uint32_t k = 0;
+            std::memcpy(&k, &inflate[8 * mid], 4);
+            if (k < key) {
+                lo = mid + 1;
+            } else {
+                hi = mid;
+            }
+        }
+        uint32_t k = 0, value = 0;
+        if (lo == got / 8) return 0;
+        std::memcpy(&k, &inflate[8 * lo], 4);
+        std::memcpy(&value, &inflate[8 * lo + 4], 4);
+        return k == key ? value : 0;
+    }
+};
 
 struct IndexFile {
     BenchDeviceRoot root;
@@ -112,9 +174,27 @@ void BM_LowerBound(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kProbes);
 }
 
+void BM_InflateChunkPeer(benchmark::State& state) {
+    const Data& d = Shared();
+    static Chunks chunks;
+    for (uint32_t key : d.probes) {
+        if (chunks.Find(key) != d.Find(key) || chunks.Find(key + 1) != d.Find(key + 1)) {
+            state.SkipWithError("the chunk peer's answers differ");
+            return;
+        }
+    }
+    uint64_t sum = 0;
+    for (auto _ : state) {
+        for (uint32_t key : d.probes) sum += chunks.Find(key);
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations() * kProbes);
+}
+
 BENCHMARK(BM_KeyIndexPlain)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeyIndexCompressed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LowerBound)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InflateChunkPeer)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -124,6 +204,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("BM_KeyIndexPlain", "BM_LowerBound");
     reporter.PrintRatio("BM_KeyIndexCompressed", "BM_LowerBound");
+    reporter.PrintRatio("BM_KeyIndexCompressed", "BM_InflateChunkPeer");
     benchmark::Shutdown();
     return 0;
 }

@@ -38,6 +38,46 @@ inline uint32_t BlendBySourceAlpha(uint32_t d, uint32_t s) {
     return BlendPixel(d, s, int(a));
 }
 
+// BlendBySourceAlpha over a row of n pixels, eight at a time: skin pictures
+// are mostly opaque or clear, so a group whose pixels are all opaque is
+// copied and one all clear is left alone, each without the arithmetic; a
+// mixed group is blended pixel by pixel. Same pixels as the plain loop.
+void BlendRowBySourceAlpha(uint32_t* __restrict dst, const uint32_t* __restrict src, int32_t n) {
+    constexpr int32_t kGroup = 8;
+    int32_t i = 0;
+    for (; i + kGroup <= n; i += kGroup) {
+        uint32_t all = ~0u, any = 0;
+        for (int32_t k = 0; k < kGroup; ++k) {
+            all &= src[i + k];
+            any |= src[i + k];
+        }
+        if (all >> 24 == 255) {
+            for (int32_t k = 0; k < kGroup; ++k) dst[i + k] = CopyPixel(dst[i + k], src[i + k]);
+        } else if (any >> 24 != 0) {
+            for (int32_t k = 0; k < kGroup; ++k) {
+                dst[i + k] = BlendBySourceAlpha(dst[i + k], src[i + k]);
+            }
+        }
+    }
+    for (; i < n; ++i) dst[i] = BlendBySourceAlpha(dst[i], src[i]);
+}
+
+void CopyRow(uint32_t* dst, const uint32_t* src, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) dst[i] = CopyPixel(dst[i], src[i]);
+}
+
+// Runs row (destination row, source row, width) over the rows of a w x h
+// rectangle.
+template <typename Row>
+void ForRows(uint32_t* dst, int32_t dstStride, const uint32_t* src, int32_t srcStride, int32_t w,
+             int32_t h, Row row) {
+    for (int32_t y = 0; y < h; ++y) {
+        row(dst, src, w);
+        dst += dstStride;
+        src += srcStride;
+    }
+}
+
 // Runs op (destination pixel, source element) over a w x h rectangle.
 template <typename Src, typename Op>
 void ForRect(uint32_t* dst, int32_t dstStride, const Src* src, int32_t srcStride, int32_t w,
@@ -152,14 +192,14 @@ void Bitmap::Blit(int mode, const Bitmap* source, UiRect& sourceRect, UiPoint& d
     dst += static_cast<ptrdiff_t>(destRect.y) * width + destRect.x;
     src += static_cast<ptrdiff_t>(sourceRect.y) * source->width + sourceRect.x;
     if (mode == kBlitCopy) {
-        ForRect(dst, width, src, source->width, destRect.width, destRect.height, CopyPixel);
+        ForRows(dst, width, src, source->width, destRect.width, destRect.height, CopyRow);
     } else if (source->kind == kBitmapColourKeyed) {
         const uint32_t key = source->colourKey;
         ForRect(dst, width, src, source->width, destRect.width, destRect.height,
                 [key](uint32_t d, uint32_t s) { return s != key ? CopyPixel(d, s) : d; });
     } else {
-        ForRect(dst, width, src, source->width, destRect.width, destRect.height,
-                BlendBySourceAlpha);
+        ForRows(dst, width, src, source->width, destRect.width, destRect.height,
+                BlendRowBySourceAlpha);
     }
 }
 
@@ -205,14 +245,14 @@ void Bitmap::BlitWrapped(int mode, const Bitmap* source, UiPoint& sourceOffset, 
 
     dst += static_cast<ptrdiff_t>(destRect.y) * width + destRect.x;
     // Each row goes in runs that end where the source row wraps.
-    auto fill = [&](auto op) {
+    auto fill = [&](auto row) {
         int32_t sy = sourceOffset.y;
         for (int32_t y = 0; y < destRect.height; ++y) {
             const uint32_t* srow = src + static_cast<ptrdiff_t>(sy) * sw;
             int32_t sx = sourceOffset.x;
             for (int32_t x = 0; x < destRect.width;) {
                 const int32_t n = std::min(destRect.width - x, sw - sx);
-                for (int32_t i = 0; i < n; ++i) dst[x + i] = op(dst[x + i], srow[sx + i]);
+                row(dst + x, srow + sx, n);
                 x += n;
                 sx = 0;
             }
@@ -221,9 +261,9 @@ void Bitmap::BlitWrapped(int mode, const Bitmap* source, UiPoint& sourceOffset, 
         }
     };
     if (mode == kBlitCopy) {
-        fill(CopyPixel);
+        fill(CopyRow);
     } else {
-        fill(BlendBySourceAlpha);
+        fill(BlendRowBySourceAlpha);
     }
 }
 

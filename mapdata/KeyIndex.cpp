@@ -14,6 +14,24 @@ uint64_t ReadLe64(const uint8_t* p) {
     return ReadLe32(p) | static_cast<uint64_t>(ReadLe32(p + 4)) << 32;
 }
 
+// Inflates one zlib stream of n bytes into out (room for limit bytes) in a
+// single call that must reach the stream's end, its check word included;
+// got is the number of bytes it gave. Asked to finish at once, zlib writes
+// straight into out and keeps no window of what it gave, which uncompress()
+// allocates and copies every inflated byte into.
+bool InflateWhole(const uint8_t* in, size_t n, uint8_t* out, size_t limit, size_t& got) {
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) return false;
+    stream.next_in = const_cast<Bytef*>(in);
+    stream.avail_in = static_cast<uInt>(n);
+    stream.next_out = out;
+    stream.avail_out = static_cast<uInt>(limit);
+    const int result = inflate(&stream, Z_FINISH);
+    got = stream.total_out;
+    inflateEnd(&stream);
+    return result == Z_STREAM_END;
+}
+
 }  // namespace
 
 int KeyIndex::Open(File* file, uint32_t start, uint8_t* inflate, size_t inflateSize, uint8_t* chunk,
@@ -141,8 +159,8 @@ bool KeyIndex::ReadLastNode(uint32_t count, uint32_t pos, uint32_t n, size_t ent
         if (from < base_ || to < from || to > size) return false;
         if (to - from > chunkSize_) return false;
         if (!ReadAt(from, chunk_, to - from)) return false;
-        uLongf got = static_cast<uLongf>(limit);
-        if (uncompress(inflate_, &got, chunk_, to - from) != Z_OK) return false;
+        size_t got = 0;
+        if (!InflateWhole(chunk_, to - from, inflate_, limit, got)) return false;
         // The chunk must hold every entry the level count gives it; a short
         // one is damaged, not a chunk of fewer keys.
         const uint32_t inChunk = std::min(kChunkEntries, count - c * kChunkEntries);

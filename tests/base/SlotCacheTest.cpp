@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <vector>
 
 #include "base/SlotCache.h"
@@ -181,6 +183,101 @@ TEST(SlotCacheTest, AnyAddressOfARunHoldsItWhateverTheSlotSize) {
         EXPECT_EQ(cache.Find(2), run);
         EXPECT_EQ(cache.Find(1), -1);
     }
+}
+
+TEST(SlotCacheTest, ARunTakesTheFirstFreeRoomElseTheOldestUnheldRunLongEnough) {
+    // Random reserves, publications, uses, holds and frees of runs of 1 to
+    // 10 slots in a cache of 100, each reserve checked against the rule
+    // worked out from the outside: the first free stretch long enough, else
+    // the published run with the oldest stamp that is long enough and not
+    // held (which goes), else a window of several runs (not checked here).
+    struct Run {
+        std::uint32_t key;
+        int length;
+        bool published;
+        int refs;
+    };
+    constexpr int kSlots = 100;
+    constexpr std::size_t kSize = 16;
+    SlotCache cache(kSlots * kSize, kSize);
+    std::map<int, Run> runs;  // by first slot
+    std::uint32_t seed = 7, nextKey = 1;
+    auto next = [&seed](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(n));
+    };
+    auto pick = [&]() {
+        auto it = runs.begin();
+        std::advance(it, next(static_cast<int>(runs.size())));
+        return it;
+    };
+    int checkedFree = 0, checkedOldest = 0;
+    for (int step = 0; step < 20000; ++step) {
+        const int op = runs.empty() ? 0 : next(10);
+        if (op < 4) {
+            const int n = 1 + next(10);
+            std::vector<bool> used(kSlots, false);
+            for (const auto& [first, run] : runs) {
+                for (int i = first; i < first + run.length; ++i) used[i] = true;
+            }
+            int expected = -1;
+            for (int i = 0, gap = 0; i < kSlots && expected < 0; ++i) {
+                gap = used[i] ? 0 : gap + 1;
+                if (gap == n) expected = i - n + 1;
+            }
+            int victim = -1;
+            if (expected < 0) {
+                for (const auto& [first, run] : runs) {
+                    if (!run.published || run.refs > 0 || run.length < n) continue;
+                    if (victim < 0 || cache.GetStamp(first) < cache.GetStamp(victim)) victim = first;
+                }
+                expected = victim;
+            }
+            void* p = cache.Allocate(nextKey, 0, n * kSize);
+            if (p == nullptr) {
+                ASSERT_EQ(expected, -1) << "step " << step;
+                continue;
+            }
+            const int got = cache.SlotIndexOf(p);
+            if (expected >= 0) {
+                ASSERT_EQ(got, expected) << "step " << step << ", " << n << " slots";
+                ++(victim >= 0 ? checkedOldest : checkedFree);
+            }
+            // Whatever went is no longer found under its key.
+            for (auto it = runs.begin(); it != runs.end();) {
+                it = cache.Find(it->second.key) == it->first ? std::next(it) : runs.erase(it);
+            }
+            runs[got] = Run{nextKey++, n, false, 0};
+            if (next(5) > 0) {
+                ASSERT_EQ(cache.SetUserValue(p, 0), got);
+                runs[got].published = true;
+            }
+        } else if (op < 7) {
+            cache.SlotData(pick()->first);
+        } else if (op == 7) {
+            auto it = pick();
+            if (it->second.refs > 0 && next(2) == 0) {
+                ASSERT_TRUE(cache.Release(cache.SlotData(it->first)));
+                --it->second.refs;
+            } else if (it->second.refs < 2) {
+                ASSERT_TRUE(cache.AddRef(cache.SlotData(it->first)));
+                ++it->second.refs;
+            }
+        } else if (op == 8) {
+            auto it = pick();
+            if (!it->second.published) {
+                ASSERT_EQ(cache.SetUserValue(cache.SlotData(it->first), 0), it->first);
+                it->second.published = true;
+            }
+        } else {
+            auto it = pick();
+            ASSERT_EQ(cache.Free(it->first), it->second.length);
+            runs.erase(it);
+        }
+    }
+    // Both rules were met many times over.
+    EXPECT_GT(checkedFree, 1000);
+    EXPECT_GT(checkedOldest, 1000);
 }
 
 }  // namespace

@@ -161,6 +161,54 @@ TEST(BitmapTest, AlphaBlendPerChannel) {
     }
 }
 
+TEST(BitmapTest, BlendsEveryPixelOfLongRowsByItsOwnAlpha) {
+    // White over black leaves each channel at the source's alpha, so every
+    // pixel shows whether it was copied, skipped or blended. Runs of eight
+    // alike, runs broken by one pixel that is almost opaque or almost clear,
+    // and a ragged end, through the plain and the repeating blit.
+    std::vector<uint32_t> alphas;
+    for (uint32_t a : {255u, 0u, 128u}) alphas.insert(alphas.end(), 8, a);
+    for (uint32_t odd : {254u, 1u}) {
+        for (uint32_t a : {255u, 0u}) {
+            for (int i = 0; i < 8; ++i) alphas.push_back(i == 5 ? odd : a);
+        }
+    }
+    for (uint32_t a : {0u, 255u, 7u, 255u, 255u, 0u, 200u, 0u, 255u, 0u, 255u}) alphas.push_back(a);
+    const int32_t n = static_cast<int32_t>(alphas.size());
+    Bitmap src(n, 2, 0, kBitmapOrdinary);
+    for (int32_t y = 0; y < 2; ++y) {
+        for (int32_t x = 0; x < n; ++x) src.Pixels()[y * n + x] = Rgba(255, 255, 255, alphas[x]);
+    }
+    for (const bool wrapped : {false, true}) {
+        // Twice the source's width and one pixel more, starting 3 pixels
+        // into it when repeated.
+        Bitmap dst(2 * n + 1, 2, 0, kBitmapOrdinary);
+        Fill(dst, Rgba(0, 0, 0, 42));
+        const int32_t shift = wrapped ? 3 : 0;
+        if (wrapped) {
+            UiPoint o{shift, 0};
+            UiRect r{0, 0, dst.width, 2};
+            dst.BlitWrapped(kBlitBlend, &src, o, r);
+        } else {
+            UiRect r{0, 0, n, 2};
+            UiPoint p{1, 0};
+            dst.Blit(kBlitBlend, &src, r, p);
+        }
+        for (int32_t y = 0; y < 2; ++y) {
+            for (int32_t x = 0; x < dst.width; ++x) {
+                uint32_t a = 0;
+                if (wrapped) {
+                    a = alphas[(x + shift) % n];
+                } else if (x >= 1 && x <= n) {
+                    a = alphas[x - 1];
+                }
+                ASSERT_EQ(At(dst, x, y), Rgba(a, a, a, 42))
+                    << (wrapped ? "wrapped " : "plain ") << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(BitmapTest, ColourKeyedSourceSkipsTheKey) {
     Bitmap src(2, 1, 0, kBitmapColourKeyed);
     src.colourKey = Rgba(255, 0, 255, 0);

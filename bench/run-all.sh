@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Runs every benchmark program of a build (BUILD_DIR/bench/bench_*), one
+# after another, and prints one table: the bench, how it ended and its
+# ratios to its peer. A ratio is every "ours / peer = r" line a program
+# prints after its table, every counter whose name holds "ratio" (given as
+# benchmark:counter=value) and every other line a program prints beside its
+# table (such as "Drawer2D is 1.2x Cairo's speed"). How it ended: "ok",
+# "error" when a benchmark skipped itself with an error (two answers that
+# should agree did not, a fixture failed), or "failed rc=N" when the program
+# ended with another status than 0 (a crash, an abort).
+#
+# The three route-calculation benches (bench_osm_routes,
+# bench_routino_routes, bench_route_calculation) take minutes and are left
+# out unless --all is given. Names after the build folder choose the benches
+# to run (bench_ may be left off).
+#
+# Each program's whole output goes to OUT_DIR/<bench>.txt (default
+# BUILD_DIR/bench-runs). TROVIKA_BENCH_CPUS (a taskset list such as 0,1)
+# pins every run to those cores; TROVIKA_BENCH_LOCK names a file that each
+# run holds with flock while it runs, so that timed runs of several people
+# do not overlap. Builds nothing (scripts/build bench_...).
+#
+# Usage: bench/run-all.sh [BUILD_DIR] [--all] [BENCH...]
+set -uo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$top/build
+if [ $# -gt 0 ] && [ -d "$1" ]; then
+  build=$(cd "$1" && pwd)
+  shift
+fi
+all=0
+chosen=()
+for a in "$@"; do
+  case $a in
+    --all) all=1 ;;
+    bench_*) chosen+=("$a") ;;
+    *) chosen+=("bench_$a") ;;
+  esac
+done
+out=${OUT_DIR:-$build/bench-runs}
+mkdir -p "$out"
+slow=" bench_osm_routes bench_routino_routes bench_route_calculation "
+
+if [ ${#chosen[@]} -eq 0 ]; then
+  for p in "$build"/bench/bench_*; do
+    [ -x "$p" ] || continue
+    n=$(basename "$p")
+    if [ $all -eq 0 ] && [[ $slow == *" $n "* ]]; then continue; fi
+    chosen+=("$n")
+  done
+fi
+if [ ${#chosen[@]} -eq 0 ]; then
+  echo "no benchmark programs in $build/bench (scripts/build bench_...)" >&2
+  exit 1
+fi
+
+run() {
+  local cmd=("$@")
+  if [ -n "${TROVIKA_BENCH_CPUS:-}" ]; then cmd=(taskset -c "$TROVIKA_BENCH_CPUS" "${cmd[@]}"); fi
+  if [ -n "${TROVIKA_BENCH_LOCK:-}" ]; then cmd=(flock "$TROVIKA_BENCH_LOCK" "${cmd[@]}"); fi
+  "${cmd[@]}"
+}
+
+# A table row of the console reporter: name, time, CPU time, iterations.
+row='^[^ ]+ +[0-9.e+-]+ +[mun]?s +[0-9.e+-]+ +[mun]?s +[0-9]+'
+bad=0
+printf '%-32s %-12s %s\n' bench status ratios
+for n in "${chosen[@]}"; do
+  p=$build/bench/$n
+  if [ ! -x "$p" ]; then
+    printf '%-32s %-12s %s\n' "$n" missing "-"
+    bad=1
+    continue
+  fi
+  log=$out/$n.txt
+  run "$p" --benchmark_color=false >"$log" 2>&1
+  rc=$?
+  # A program with a reporter of its own colours its table all the same.
+  sed -i 's/\x1b\[[0-9;]*m//g' "$log"
+  status=ok
+  if [ $rc -ne 0 ]; then
+    status="failed rc=$rc"
+  elif grep -q 'ERROR OCCURRED' "$log"; then
+    status=error
+  fi
+  [ "$status" = ok ] || bad=1
+  # Ratio counters from the table rows, then every line beside the table.
+  ratios=$(
+    grep -E "$row" "$log" | awk '{
+      for (i = 2; i <= NF; ++i) if ($i ~ /ratio[A-Za-z_]*=/) print $1 ":" $i }'
+    grep -vE "$row" "$log" |
+      grep -vE '^(Running |Run on|CPU Caches|  L[0-9]|Load Average|\*\*\*|-+$|Benchmark +Time|[0-9]{4}-[0-9]{2}-[0-9]{2}T)' |
+      grep -vE '^[^ ]+_cv +[0-9.]+ %' |
+      grep -vE '^ *$'
+  )
+  if [ -z "$ratios" ]; then ratios="-"; fi
+  first=1
+  while IFS= read -r r; do
+    if [ $first -eq 1 ]; then
+      printf '%-32s %-12s %s\n' "$n" "$status" "$r"
+      first=0
+    else
+      printf '%-32s %-12s %s\n' "" "" "$r"
+    fi
+  done <<<"$ratios"
+done
+exit $bad
