@@ -48,6 +48,8 @@ public:
         uint8_t kind;
         uint16_t masks;
         uint32_t farRun;  // where the run of `second` starts; 0: not in this block
+        int32_t farX;     // the point of `second` when farRun is not 0
+        int32_t farY;
     };
     union Unit {
         Head head;
@@ -68,10 +70,10 @@ public:
         size_t Bytes() const;
         // The node's record and its edges leading away from it, as
         // GraphManager::GetSearchEdges answers them for orient 1, and where
-        // the far nodes' runs start when `farRuns` is given; -1 when the
-        // node was not decoded.
+        // the far nodes' runs start and their points when `far` is given;
+        // -1 when the node was not decoded.
         int Copy(uint32_t nodeId, GraphEdge (&out)[kGraphMaxNodeEdges], GraphNode* node,
-                 uint32_t* farRuns) const;
+                 GraphFarNode* far) const;
         // Asks the processor for what Copy reads: the node's index entry,
         // and the run when its start (as Copy gave it, maybe from an older
         // copy) is given. Reads nothing, so that it never waits.

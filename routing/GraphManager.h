@@ -91,11 +91,11 @@ public:
     // The search form; the node's record goes to `node` when given (partly
     // written when the answer is an error). Answered from the block's
     // decoded copy while blockades are not avoided (their merged masks are
-    // read anew each time); then `farRuns`, when given, gets for each edge
-    // where its far node's record lies in that copy (0 when unknown), for
-    // PrefetchNode.
+    // read anew each time); then `far`, when given, gets for each edge
+    // where its far node's record lies in that copy and the node's point
+    // (run 0 when unknown), for PrefetchNode and the search's bound.
     int GetSearchEdges(uint32_t nodeId, GraphEdge (&out)[kGraphMaxNodeEdges], int orient,
-                       GraphNode* node = nullptr, uint32_t* farRuns = nullptr);
+                       GraphNode* node = nullptr, GraphFarNode* far = nullptr);
     // Asks the processor for the node's record when its block is in the
     // cache (never loads one), ahead of GetSearchEdges; `run` is the far
     // run GetSearchEdges gave for an edge to it, or 0.
@@ -112,7 +112,7 @@ public:
         ScopedCriticalSection hold_;
     };
     int GetSearchEdges(const Hold& hold, uint32_t nodeId, GraphEdge (&out)[kGraphMaxNodeEdges],
-                       int orient, GraphNode* node = nullptr, uint32_t* farRuns = nullptr);
+                       int orient, GraphNode* node = nullptr, GraphFarNode* far = nullptr);
     void PrefetchNode(const Hold& hold, uint32_t nodeId, uint32_t run = 0);
     // The same junction in up to four other blocks, in graph and block order.
     int GetBorderTwins(uint32_t nodeId, uint32_t (&out)[4]);
@@ -176,6 +176,15 @@ private:
     std::mutex pointsLock_;
     std::unordered_map<uint32_t, BlockPointIndex> points_;  // by block key; cleared on (un)load
     DecodedBlockCache decoded_;                             // under the cache's lock
+    // GetBorderTwins' answers by node id, found once each: a search crossing
+    // block borders asks for the same junctions route after route. Only
+    // answers for which every block at the point was read are kept. Under
+    // the cache's lock; cleared on (un)load.
+    struct Twins {
+        int count = 0;
+        uint32_t ids[4] = {};
+    };
+    std::unordered_map<uint32_t, Twins> twins_;
     // Set while a decoded block is in use under the lock: an allocation
     // there (loading a block, decoding another) that runs short of memory
     // must not free the block being read.
