@@ -82,6 +82,7 @@ void DecodedBlockCache::Block::Prefetch(uint32_t element, uint32_t run) const {
 DecodedBlockCache::Block* DecodedBlockCache::Decode(const GraphBlockBytes& b, uint64_t version,
                                                     uint64_t changes) {
     Forget(b.key);
+    ++decodes_;
     auto block = std::make_unique<Block>();
     block->key = b.key;
     block->version = version;

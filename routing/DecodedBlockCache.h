@@ -108,6 +108,8 @@ public:
     size_t Release(size_t wanted);
     size_t MemoryUsed() const { return used_; }
     size_t BlockCount() const { return blocks_.size(); }
+    // Blocks decoded since the cache was made.
+    uint64_t Decodes() const { return decodes_; }
 
 private:
     static constexpr size_t kNumbers = 64;
@@ -118,6 +120,7 @@ private:
     size_t budget_;
     size_t used_ = 0;
     uint64_t clock_ = 0;
+    uint64_t decodes_ = 0;
     std::unordered_map<uint32_t, std::unique_ptr<Block>> blocks_;
     Block* last_ = nullptr;
     Block* byNumber_[kNumbers] = {};  // the last decoded block of each number

@@ -219,6 +219,11 @@ const DecodedBlockCache::Block* GraphManager::Decoded(uint32_t key) {
     return decoded_.Decode(GraphBlockBytes::Of(view), view.Version(), cache_->Changes());
 }
 
+uint64_t GraphManager::DecodedBlocks() const {
+    ScopedCriticalSection hold(cache_->Lock());
+    return decoded_.Decodes();
+}
+
 size_t GraphManager::DecodedMemory() const {
     ScopedCriticalSection hold(cache_->Lock());
     return decoded_.MemoryUsed();
@@ -295,4 +300,59 @@ void GraphManager::ApplyClosures(const std::vector<ClosureChange>& changes) {
             cache_->BlockEdge(c.edgeId, 1);
         }
     }
+}
+
+DecodedBlockCache::Block* GraphManager::CurrentDecoded(uint32_t edgeId) {
+    DecodedBlockCache::Block* decoded = decoded_.Find(edgeId & kGraphKeyMask);
+    if (decoded == nullptr) return nullptr;
+    BlockView view = cache_->GetLoadedBlock(edgeId);
+    return view.Block() != nullptr && view.Version() == decoded->version ? decoded : nullptr;
+}
+
+void GraphManager::PatchDecoded(DecodedBlockCache::Block& decoded, uint32_t edgeId) {
+    BlockView view = cache_->GetLoadedBlock(edgeId);
+    if (view.Block() == nullptr) return;
+    GraphEdge e;
+    // Unread, the copy stays behind the block's version: decoded anew.
+    if (ReadEdge(GraphBlockBytes::Of(view), edgeId & 0xFFFF, e) != 0) return;
+    for (const uint32_t node : {e.first, e.second}) {
+        const uint32_t element = node & 0xFFFF;
+        if ((node & kGraphKeyMask) != (edgeId & kGraphKeyMask) || element >= decoded.at.size() ||
+            decoded.at[element] == 0) {
+            continue;
+        }
+        DecodedBlockCache::Unit* run = &decoded.units[decoded.at[element]];
+        for (int i = 1; i <= run->head.count; ++i) {
+            if (run[i].arc.id == edgeId) run[i].arc.classMask = e.classMask;
+        }
+    }
+    decoded.version = view.Version();
+    decoded.checkedAt = cache_->Changes();
+}
+
+int GraphManager::BlockEdge(uint32_t edgeId, int kind) {
+    ScopedCriticalSection hold(cache_->Lock());
+    DecodedBlockCache::Block* decoded = CurrentDecoded(edgeId);
+    const int result = cache_->BlockEdge(edgeId, kind);
+    if (decoded != nullptr) PatchDecoded(*decoded, edgeId);
+    return result;
+}
+
+int GraphManager::UnblockEdge(uint32_t edgeId, int kind) {
+    ScopedCriticalSection hold(cache_->Lock());
+    DecodedBlockCache::Block* decoded = CurrentDecoded(edgeId);
+    const int result = cache_->UnblockEdge(edgeId, kind);
+    if (decoded != nullptr) PatchDecoded(*decoded, edgeId);
+    return result;
+}
+
+int GraphManager::UnblockAll(int kind) {
+    ScopedCriticalSection hold(cache_->Lock());
+    std::vector<std::pair<uint32_t, DecodedBlockCache::Block*>> current;
+    for (const uint32_t id : cache_->ClosedEdges(kind)) current.push_back({id, CurrentDecoded(id)});
+    const int result = cache_->UnblockAll(kind);
+    for (const auto& [id, decoded] : current) {
+        if (decoded != nullptr) PatchDecoded(*decoded, id);
+    }
+    return result;
 }
