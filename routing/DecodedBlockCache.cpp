@@ -38,7 +38,7 @@ size_t DecodedBlockCache::Block::Bytes() const {
 }
 
 int DecodedBlockCache::Block::Copy(uint32_t nodeId, GraphEdge (&out)[kGraphMaxNodeEdges],
-                                   GraphNode* node, uint32_t* farRuns) const {
+                                   GraphNode* node, GraphFarNode* far) const {
     const uint32_t element = nodeId & 0xFFFF;
     if (element >= at.size() || at[element] == 0) return -1;
     const Unit* run = &units[at[element]];
@@ -65,7 +65,7 @@ int DecodedBlockCache::Block::Copy(uint32_t nodeId, GraphEdge (&out)[kGraphMaxNo
         e.kind = a.kind;
         e.masks = masks[a.masks];
         e.id = a.id;
-        if (farRuns != nullptr) farRuns[i] = a.farRun;
+        if (far != nullptr) far[i] = {a.farRun, a.farX, a.farY};
     }
     return count;
 }
@@ -82,6 +82,7 @@ void DecodedBlockCache::Block::Prefetch(uint32_t element, uint32_t run) const {
 DecodedBlockCache::Block* DecodedBlockCache::Decode(const GraphBlockBytes& b, uint64_t version,
                                                     uint64_t changes) {
     Forget(b.key);
+    ++decodes_;
     auto block = std::make_unique<Block>();
     block->key = b.key;
     block->version = version;
@@ -137,6 +138,8 @@ DecodedBlockCache::Block* DecodedBlockCache::Decode(const GraphBlockBytes& b, ui
                        static_cast<uint16_t>(e.speed),
                        static_cast<uint8_t>(e.kind),
                        maskOf[i],
+                       0,
+                       0,
                        0};
             block->units.push_back(arc);
         }
@@ -148,7 +151,11 @@ DecodedBlockCache::Block* DecodedBlockCache::Decode(const GraphBlockBytes& b, ui
         for (int i = 1; i <= run->head.count; ++i) {
             const uint32_t far = run[i].arc.second;
             const uint32_t e = far & 0xFFFF;
-            if ((far & kGraphKeyMask) == b.key && e <= count) run[i].arc.farRun = block->at[e];
+            if ((far & kGraphKeyMask) != b.key || e > count || block->at[e] == 0) continue;
+            Arc& arc = run[i].arc;
+            arc.farRun = block->at[e];
+            arc.farX = block->units[arc.farRun].head.x;
+            arc.farY = block->units[arc.farRun].head.y;
         }
     }
     block->units.shrink_to_fit();

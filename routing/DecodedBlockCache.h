@@ -48,6 +48,8 @@ public:
         uint8_t kind;
         uint16_t masks;
         uint32_t farRun;  // where the run of `second` starts; 0: not in this block
+        int32_t farX;     // the point of `second` when farRun is not 0
+        int32_t farY;
     };
     union Unit {
         Head head;
@@ -68,10 +70,10 @@ public:
         size_t Bytes() const;
         // The node's record and its edges leading away from it, as
         // GraphManager::GetSearchEdges answers them for orient 1, and where
-        // the far nodes' runs start when `farRuns` is given; -1 when the
-        // node was not decoded.
+        // the far nodes' runs start and their points when `far` is given;
+        // -1 when the node was not decoded.
         int Copy(uint32_t nodeId, GraphEdge (&out)[kGraphMaxNodeEdges], GraphNode* node,
-                 uint32_t* farRuns) const;
+                 GraphFarNode* far) const;
         // Asks the processor for what Copy reads: the node's index entry,
         // and the run when its start (as Copy gave it, maybe from an older
         // copy) is given. Reads nothing, so that it never waits.
@@ -106,6 +108,8 @@ public:
     size_t Release(size_t wanted);
     size_t MemoryUsed() const { return used_; }
     size_t BlockCount() const { return blocks_.size(); }
+    // Blocks decoded since the cache was made.
+    uint64_t Decodes() const { return decodes_; }
 
 private:
     static constexpr size_t kNumbers = 64;
@@ -116,6 +120,7 @@ private:
     size_t budget_;
     size_t used_ = 0;
     uint64_t clock_ = 0;
+    uint64_t decodes_ = 0;
     std::unordered_map<uint32_t, std::unique_ptr<Block>> blocks_;
     Block* last_ = nullptr;
     Block* byNumber_[kNumbers] = {};  // the last decoded block of each number

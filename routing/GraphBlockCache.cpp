@@ -544,6 +544,14 @@ int GraphBlockCache::UnblockAll(int kind) {
     return last;
 }
 
+std::vector<uint32_t> GraphBlockCache::ClosedEdges(int kind) const {
+    ScopedCriticalSection hold(lock_);
+    std::vector<uint32_t> ids;
+    if (kind != 0 && kind != 1) return ids;
+    for (const auto& [id, closure] : closures_[kind]) ids.push_back(id);
+    return ids;
+}
+
 int GraphBlockCache::IsEdgeBlocked(uint32_t edgeId) const {
     ScopedCriticalSection hold(lock_);
     if (closures_[0].count(edgeId) != 0) return 1;

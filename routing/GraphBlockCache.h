@@ -178,6 +178,8 @@ public:
     // 1 when the id is blocked, or blockades are avoided and it is in the
     // blockade table; else 0.
     int IsEdgeBlocked(uint32_t edgeId) const;
+    // The ids of the closures of a kind, in no order.
+    std::vector<uint32_t> ClosedEdges(int kind) const;
     // Switching on applies every blockade entry, off undoes them.
     void SetAvoidBlockades(bool on);
     bool GetAvoidBlockades() const { return avoidBlockades_; }

@@ -75,6 +75,7 @@ int GraphManager::Unload() {
     {
         ScopedCriticalSection decoding(cache_->Lock());
         decoded_.Clear();
+        twins_.clear();
     }
     std::lock_guard<std::mutex> hold(pointsLock_);
     points_.clear();

@@ -91,11 +91,11 @@ public:
     // The search form; the node's record goes to `node` when given (partly
     // written when the answer is an error). Answered from the block's
     // decoded copy while blockades are not avoided (their merged masks are
-    // read anew each time); then `farRuns`, when given, gets for each edge
-    // where its far node's record lies in that copy (0 when unknown), for
-    // PrefetchNode.
+    // read anew each time); then `far`, when given, gets for each edge
+    // where its far node's record lies in that copy and the node's point
+    // (run 0 when unknown), for PrefetchNode and the search's bound.
     int GetSearchEdges(uint32_t nodeId, GraphEdge (&out)[kGraphMaxNodeEdges], int orient,
-                       GraphNode* node = nullptr, uint32_t* farRuns = nullptr);
+                       GraphNode* node = nullptr, GraphFarNode* far = nullptr);
     // Asks the processor for the node's record when its block is in the
     // cache (never loads one), ahead of GetSearchEdges; `run` is the far
     // run GetSearchEdges gave for an edge to it, or 0.
@@ -112,7 +112,7 @@ public:
         ScopedCriticalSection hold_;
     };
     int GetSearchEdges(const Hold& hold, uint32_t nodeId, GraphEdge (&out)[kGraphMaxNodeEdges],
-                       int orient, GraphNode* node = nullptr, uint32_t* farRuns = nullptr);
+                       int orient, GraphNode* node = nullptr, GraphFarNode* far = nullptr);
     void PrefetchNode(const Hold& hold, uint32_t nodeId, uint32_t run = 0);
     // The same junction in up to four other blocks, in graph and block order.
     int GetBorderTwins(uint32_t nodeId, uint32_t (&out)[4]);
@@ -139,9 +139,13 @@ public:
         uint32_t edgeId = 0;
         bool remove = false;
     };
-    int BlockEdge(uint32_t edgeId, int kind) { return cache_->BlockEdge(edgeId, kind); }
-    int UnblockEdge(uint32_t edgeId, int kind) { return cache_->UnblockEdge(edgeId, kind); }
-    int UnblockAll(int kind) { return cache_->UnblockAll(kind); }
+    // A closure rewrites one edge's class in its block: the block's decoded
+    // copy, when it was current, takes the edge's new class in place rather
+    // than being decoded anew (the leg builder closes and opens edges on
+    // every calculation).
+    int BlockEdge(uint32_t edgeId, int kind);
+    int UnblockEdge(uint32_t edgeId, int kind);
+    int UnblockAll(int kind);
     int IsEdgeBlocked(uint32_t edgeId) const { return cache_->IsEdgeBlocked(edgeId); }
     void SetAvoidBlockades(bool on) { cache_->SetAvoidBlockades(on); }
     bool GetAvoidBlockades() const { return cache_->GetAvoidBlockades(); }
@@ -152,6 +156,9 @@ public:
     GraphBlockCache& Cache() { return *cache_; }
     // Bytes of the blocks kept decoded for the search.
     size_t DecodedMemory() const;
+    // How many times a block was decoded for the search since the manager
+    // was made.
+    uint64_t DecodedBlocks() const;
     // Gives decoded blocks back, the least recently used first, unless a
     // search is reading one at this moment (then nothing); the bytes
     // freed. The low-memory registry asks this when an allocation fails.
@@ -176,6 +183,22 @@ private:
     std::mutex pointsLock_;
     std::unordered_map<uint32_t, BlockPointIndex> points_;  // by block key; cleared on (un)load
     DecodedBlockCache decoded_;                             // under the cache's lock
+    // GetBorderTwins' answers by node id, found once each: a search crossing
+    // block borders asks for the same junctions route after route. Only
+    // answers for which every block at the point was read are kept. Under
+    // the cache's lock; cleared on (un)load.
+    struct Twins {
+        int count = 0;
+        uint32_t ids[4] = {};
+    };
+    std::unordered_map<uint32_t, Twins> twins_;
+    // The decoded copy of the edge's block when it is as current as the
+    // block; null when there is none or it is older. Under the cache's lock.
+    DecodedBlockCache::Block* CurrentDecoded(uint32_t edgeId);
+    // The edge's arcs in `decoded` take its class as the block now holds it
+    // and the copy the block's version; `decoded` was current before this
+    // edge (and others patched after it) changed. Under the cache's lock.
+    void PatchDecoded(DecodedBlockCache::Block& decoded, uint32_t edgeId);
     // Set while a decoded block is in use under the lock: an allocation
     // there (loading a block, decoding another) that runs short of memory
     // must not free the block being read.

@@ -86,25 +86,25 @@ int GraphManager::GetNodeEdges(uint32_t nodeId, GraphEdge (&out)[kGraphMaxNodeEd
 }
 
 int GraphManager::GetSearchEdges(uint32_t nodeId, GraphEdge (&out)[kGraphMaxNodeEdges], int orient,
-                                 GraphNode* nodeOut, uint32_t* farRuns) {
+                                 GraphNode* nodeOut, GraphFarNode* far) {
     const Hold hold(*this);
-    return GetSearchEdges(hold, nodeId, out, orient, nodeOut, farRuns);
+    return GetSearchEdges(hold, nodeId, out, orient, nodeOut, far);
 }
 
 int GraphManager::GetSearchEdges(const Hold&, uint32_t nodeId,
                                  GraphEdge (&out)[kGraphMaxNodeEdges], int orient,
-                                 GraphNode* nodeOut, uint32_t* farRuns) {
+                                 GraphNode* nodeOut, GraphFarNode* far) {
     // The search asks this once per node it expands: the block's decoded
     // copy answers, or the node and the edges in its own block are decoded
     // from one view under the one hold of the lock.
     if (orient == 1 && !cache_->GetAvoidBlockades()) {
         readingDecoded_ = true;
         const DecodedBlockCache::Block* decoded = Decoded(nodeId & kGraphKeyMask);
-        const int count = decoded != nullptr ? decoded->Copy(nodeId, out, nodeOut, farRuns) : -1;
+        const int count = decoded != nullptr ? decoded->Copy(nodeId, out, nodeOut, far) : -1;
         readingDecoded_ = false;
         if (count >= 0) return count;
     }
-    if (farRuns != nullptr) std::fill(farRuns, farRuns + kGraphMaxNodeEdges, 0u);
+    if (far != nullptr) std::fill(far, far + kGraphMaxNodeEdges, GraphFarNode{});
     BlockView view = cache_->GetBlock(nodeId);
     if (view.Block() == nullptr) return kGraphNoBlock;
     const GraphBlockBytes b = GraphBlockBytes::Of(view);
@@ -162,18 +162,33 @@ uint32_t GraphManager::NodeAtOf(const BlockView& view, int32_t x, int32_t y) {
 }
 
 int GraphManager::GetBorderTwins(uint32_t nodeId, uint32_t (&out)[4]) {
+    ScopedCriticalSection hold(cache_->Lock());
+    const auto known = twins_.find(nodeId);
+    if (known != twins_.end()) {
+        std::copy(known->second.ids, known->second.ids + known->second.count, out);
+        return known->second.count;
+    }
     GraphNode node;
     if (GetNode(nodeId, node) != 0 || (node.flags & (kNodeBorderTwin | kNodeLevelTwin)) == 0) {
         return 0;
     }
     int found = 0;
+    bool whole = true;
     for (uint32_t key : FindBlocksAtPoint(node.x, node.y, IsOverviewElement(nodeId))) {
         if (found == 4) break;
         if (key == (nodeId & kGraphKeyMask)) continue;
         BlockView view = cache_->GetBlock(key);
-        if (view.Block() == nullptr) continue;
+        if (view.Block() == nullptr) {
+            whole = false;
+            continue;
+        }
         const uint32_t twin = BorderNodeOf(view, node.x, node.y);
         if (twin != 0) out[found++] = twin;
+    }
+    if (whole) {
+        Twins& kept = twins_[nodeId];
+        kept.count = found;
+        std::copy(out, out + found, kept.ids);
     }
     return found;
 }
@@ -202,6 +217,11 @@ const DecodedBlockCache::Block* GraphManager::Decoded(uint32_t key) {
         return decoded;
     }
     return decoded_.Decode(GraphBlockBytes::Of(view), view.Version(), cache_->Changes());
+}
+
+uint64_t GraphManager::DecodedBlocks() const {
+    ScopedCriticalSection hold(cache_->Lock());
+    return decoded_.Decodes();
 }
 
 size_t GraphManager::DecodedMemory() const {
@@ -280,4 +300,59 @@ void GraphManager::ApplyClosures(const std::vector<ClosureChange>& changes) {
             cache_->BlockEdge(c.edgeId, 1);
         }
     }
+}
+
+DecodedBlockCache::Block* GraphManager::CurrentDecoded(uint32_t edgeId) {
+    DecodedBlockCache::Block* decoded = decoded_.Find(edgeId & kGraphKeyMask);
+    if (decoded == nullptr) return nullptr;
+    BlockView view = cache_->GetLoadedBlock(edgeId);
+    return view.Block() != nullptr && view.Version() == decoded->version ? decoded : nullptr;
+}
+
+void GraphManager::PatchDecoded(DecodedBlockCache::Block& decoded, uint32_t edgeId) {
+    BlockView view = cache_->GetLoadedBlock(edgeId);
+    if (view.Block() == nullptr) return;
+    GraphEdge e;
+    // Unread, the copy stays behind the block's version: decoded anew.
+    if (ReadEdge(GraphBlockBytes::Of(view), edgeId & 0xFFFF, e) != 0) return;
+    for (const uint32_t node : {e.first, e.second}) {
+        const uint32_t element = node & 0xFFFF;
+        if ((node & kGraphKeyMask) != (edgeId & kGraphKeyMask) || element >= decoded.at.size() ||
+            decoded.at[element] == 0) {
+            continue;
+        }
+        DecodedBlockCache::Unit* run = &decoded.units[decoded.at[element]];
+        for (int i = 1; i <= run->head.count; ++i) {
+            if (run[i].arc.id == edgeId) run[i].arc.classMask = e.classMask;
+        }
+    }
+    decoded.version = view.Version();
+    decoded.checkedAt = cache_->Changes();
+}
+
+int GraphManager::BlockEdge(uint32_t edgeId, int kind) {
+    ScopedCriticalSection hold(cache_->Lock());
+    DecodedBlockCache::Block* decoded = CurrentDecoded(edgeId);
+    const int result = cache_->BlockEdge(edgeId, kind);
+    if (decoded != nullptr) PatchDecoded(*decoded, edgeId);
+    return result;
+}
+
+int GraphManager::UnblockEdge(uint32_t edgeId, int kind) {
+    ScopedCriticalSection hold(cache_->Lock());
+    DecodedBlockCache::Block* decoded = CurrentDecoded(edgeId);
+    const int result = cache_->UnblockEdge(edgeId, kind);
+    if (decoded != nullptr) PatchDecoded(*decoded, edgeId);
+    return result;
+}
+
+int GraphManager::UnblockAll(int kind) {
+    ScopedCriticalSection hold(cache_->Lock());
+    std::vector<std::pair<uint32_t, DecodedBlockCache::Block*>> current;
+    for (const uint32_t id : cache_->ClosedEdges(kind)) current.push_back({id, CurrentDecoded(id)});
+    const int result = cache_->UnblockAll(kind);
+    for (const auto& [id, decoded] : current) {
+        if (decoded != nullptr) PatchDecoded(*decoded, id);
+    }
+    return result;
 }

@@ -93,6 +93,15 @@ struct GraphNode {
     uint32_t edges[kGraphMaxNodeEdges] = {};
 };
 
+// An edge's far node as the search's decoded blocks know it: where its
+// record's run starts in the block's decoded copy and its point; run 0:
+// unknown, and the point with it.
+struct GraphFarNode {
+    uint32_t run = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
 // An edge record as stored: node numbers, length and class codes.
 struct RawEdgeRecord {
     uint16_t first = 0;

@@ -1,6 +1,8 @@
 #include "routing/RouteSearch.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 #include "base/Callback.h"
 #include "routing/GraphManager.h"
@@ -9,6 +11,7 @@ namespace {
 
 constexpr uint32_t kPenaltyCap = 1000;
 constexpr uint32_t kNoPredecessor = 0xFFFFFFFF;
+constexpr int kStepsPerHold = 64;
 constexpr uint64_t kOtherGraphsBit = uint64_t{1} << 63;
 // Node ids leave the top bit clear; keys with it name kept arrivals.
 constexpr uint32_t kArrivalKey = 0x80000000;
@@ -18,6 +21,12 @@ bool IsArrivalKey(uint32_t key) { return (key & kArrivalKey) != 0 && key != kNoP
 bool IsOverviewId(uint32_t id) { return (id & 0x3F0000) == 0 && (id & 0xFFFF) != 0; }
 uint32_t GraphOf(uint32_t id) { return (id >> 22) & 0x1FF; }
 uint32_t SearchBlockOf(uint32_t id) { return (id >> 16) & 0x3F; }
+
+// The bound: metres a map unit north (the length's great circle, 10^-5
+// degree), scaled down so that the rounding of points and lengths leaves
+// it below a road's length, less a junction's rounding of a few metres.
+constexpr double kMetresPerUnit = 6372797.560856 * std::numbers::pi / 180 / 100000;
+constexpr double kBoundScale = 0.89;
 
 uint64_t Mask64(const uint32_t (&words)[2]) { return uint64_t{words[1]} << 32 | words[0]; }
 
@@ -165,11 +174,6 @@ void RouteSearch::RebuildPenalties() {
     }
 }
 
-uint32_t RouteSearch::EdgeCost(const GraphEdge& edge) const {
-    const uint32_t i = ((edge.flags >> 3) & 7) | (edge.kind == 1 ? 8 : 0);
-    return add_[i] + mult_[i] * cost_(edge, costParam_);
-}
-
 void RouteSearch::ClearFrontier() {
     labels_.Clear();
     queue_.clear();
@@ -200,13 +204,14 @@ void RouteSearch::Run(uint32_t start, uint32_t target, uint32_t startEdge, uint3
         return;
     }
     GraphNode node;
-    if (graph_.GetNode(start, node) != 0) {
+    GraphNode startNode;
+    if (graph_.GetNode(start, startNode) != 0) {
         status_ = SearchStatus::kFailed;
         failure_ = SearchFailure::kEndUnreadable;
         return;
     }
     startGraph_ = GraphOf(start);
-    startBlock_ = IsOverviewId(start) ? node.detailBlock : SearchBlockOf(start);
+    startBlock_ = IsOverviewId(start) ? startNode.detailBlock : SearchBlockOf(start);
     start_ = start;
     if (graph_.GetNode(target, node) != 0) {
         status_ = SearchStatus::kFailed;
@@ -227,15 +232,21 @@ void RouteSearch::Run(uint32_t start, uint32_t target, uint32_t startEdge, uint3
     climbInTargetGraph_ = !arcFlags_ || IsOverviewId(target) ||
                           (graph_.OverviewFlags(targetGraph_) & targetGraphBit_) != 0;
 
+    SetUpBound(startNode, node);
+
     ClearFrontier();
     sumsWrapped_ = false;
-    queue_.push_back({static_cast<int32_t>(start), 0, 0});
+    queue_.push_back({static_cast<int32_t>(start), 0, 0, 0});
     labels_.Insert(start, {0, kNoPredecessor, startEdge});
     bestCost_ = 0;
 
     for (;;) {
-        const Step step = DoStep();
-        if (step == Step::kGoOn) {
+        // The block cache's lock is held for a batch of steps, not taken
+        // and given back for each node: other threads wait at most a batch.
+        const GraphManager::Hold hold(graph_);
+        for (int batch = 0; batch < kStepsPerHold; ++batch) {
+            const Step step = DoStep(hold);
+            if (step != Step::kGoOn) return Finish(step);
             if (labels_.Size() > limit_) {
                 status_ = SearchStatus::kFailed;
                 failure_ = SearchFailure::kLimitExceeded;
@@ -245,23 +256,21 @@ void RouteSearch::Run(uint32_t start, uint32_t target, uint32_t startEdge, uint3
                 status_ = SearchStatus::kStopped;
                 return;
             }
-            continue;
         }
-        if (step == Step::kExhausted) {
-            status_ = SearchStatus::kFailed;
-            if (labels_.Size() == 1) failure_ = SearchFailure::kStartIsolated;
-        } else {
-            status_ = step == Step::kFound ? SearchStatus::kFound : SearchStatus::kArrivalRefused;
-        }
-        return;
     }
 }
 
-RouteSearch::Step RouteSearch::DoStep() {
+void RouteSearch::Finish(Step step) {
+    if (step == Step::kExhausted) {
+        status_ = SearchStatus::kFailed;
+        if (labels_.Size() == 1) failure_ = SearchFailure::kStartIsolated;
+    } else {
+        status_ = step == Step::kFound ? SearchStatus::kFound : SearchStatus::kArrivalRefused;
+    }
+}
+
+RouteSearch::Step RouteSearch::DoStep(const GraphManager::Hold& hold) {
     if (queue_.empty()) return Step::kExhausted;
-    // The graph's questions of one step (the next node asked ahead for, the
-    // node's edges) are asked under one hold of the block cache's lock.
-    const GraphManager::Hold hold(graph_);
     const QueueEntry top = QueuePop(queue_);
     // The next entry is most often the next node expanded: its label and
     // record are fetched while this one is expanded.
@@ -271,37 +280,38 @@ RouteSearch::Step RouteSearch::DoStep() {
         graph_.PrefetchNode(hold, next, queue_.front().run);
     }
     const auto n = static_cast<uint32_t>(top.node);
-    if (IsArrivalKey(n)) return ExpandArrival(n & ~kArrivalKey, top.cost);
+    const uint32_t cost = top.labelCost;
+    if (IsArrivalKey(n)) return ExpandArrival(n & ~kArrivalKey, cost);
     // A stale entry (its node was labelled cheaper since) could only make
     // labels that are no better than those made when the node was
     // expanded at its label's cost, so it is passed over.
     const SearchLabel* own = labels_.Find(n);
-    if (own != nullptr && static_cast<uint32_t>(own->cost) < top.cost) return Step::kGoOn;
+    if (own != nullptr && static_cast<uint32_t>(own->cost) < cost) return Step::kGoOn;
     const uint32_t back = own != nullptr ? own->predecessor : kNoPredecessor;
     ++expansions_;
-    SetCurrent(n, n, top.cost, own != nullptr ? own->viaEdge : 0);
+    SetCurrent(n, n, cost, own != nullptr ? own->viaEdge : 0);
 
     if (n == target_) {
-        bestCost_ = top.cost;
+        bestCost_ = cost;
         return arrivalEdge_ == 0 ? Step::kFound : Arrival(n);
     }
 
     // An unreadable node, an unreadable edge or a node without edges ends
     // the search.
-    const int count = graph_.GetSearchEdges(hold, n, edges_, 1, &node_, farRuns_);
+    const int count = graph_.GetSearchEdges(hold, n, edges_, 1, &node_, far_);
     if (count <= 0) return Step::kExhausted;
     currentBlock_ = currentOverview_ ? node_.detailBlock : SearchBlockOf(n);
     turnRefused_ = false;
     currentLoopEdges_ = banNodes_.empty() ? 0 : LoopEdgesOf(n);
-    RelaxEdges(count, top.cost, back, 0);
+    RelaxEdges(count, cost, back, 0);
     const bool newBan = turnRefused_ && banNodes_.insert(n).second;
     if (newBan) {
         // Once more, so that the labels just made keep arrivals too.
         currentLoopEdges_ = kLoopEdges;
-        RelaxEdges(count, top.cost, back, 0);
+        RelaxEdges(count, cost, back, 0);
     }
     if ((node_.flags & (kNodeBorderTwin | kNodeLevelTwin)) != 0) Transitions(node_);
-    if (newBan) AskNeighbours(n, top.cost);
+    if (newBan) AskNeighbours(n, cost);
     return Step::kGoOn;
 }
 
@@ -343,7 +353,8 @@ void RouteSearch::RelaxEdges(int count, uint32_t cost, uint32_t back, uint32_t o
     }
     for (int k = 0; k < n; ++k) {
         currentEdge_ = edges_[next[k]].id;
-        Relax(edges_[next[k]].second, sums[k], farRuns_[next[k]]);
+        const GraphFarNode& far = far_[next[k]];
+        Relax(edges_[next[k]].second, sums[k], far.run != 0 ? &far : nullptr);
     }
 }
 
@@ -361,7 +372,7 @@ RouteSearch::Step RouteSearch::ExpandArrival(uint32_t index, uint32_t cost) {
     ++expansions_;
     SetCurrent(kArrivalKey | index, a.node, cost, a.label.viaEdge);
     currentLoopEdges_ = banNodes_.count(a.node) != 0 ? kLoopEdges : a.loopEdges;
-    const int count = graph_.GetSearchEdges(a.node, edges_, 1, &node_, farRuns_);
+    const int count = graph_.GetSearchEdges(a.node, edges_, 1, &node_, far_);
     if (count <= 0) return Step::kGoOn;
     currentBlock_ = currentOverview_ ? node_.detailBlock : SearchBlockOf(a.node);
     RelaxEdges(count, cost, a.label.predecessor, 0);
@@ -387,7 +398,7 @@ void RouteSearch::AskNeighbours(uint32_t node, uint32_t cost) {
         if (static_cast<uint32_t>(label.cost) >= cost) continue;
         SetCurrent(u, u, static_cast<uint32_t>(label.cost), label.viaEdge);
         currentLoopEdges_ = LoopEdgesOf(u);
-        const int n = graph_.GetSearchEdges(u, edges_, 1, &node_, farRuns_);
+        const int n = graph_.GetSearchEdges(u, edges_, 1, &node_, far_);
         if (n <= 0) continue;
         currentBlock_ = currentOverview_ ? node_.detailBlock : SearchBlockOf(u);
         RelaxEdges(n, currentCost_, label.predecessor, node);
@@ -446,7 +457,7 @@ RouteSearch::Step RouteSearch::Arrival(uint32_t node) {
     return AccessAllowed(*arrival) ? Step::kFound : Step::kArrivalRefused;
 }
 
-bool RouteSearch::AccessAllowed(const GraphEdge& e) {
+inline bool RouteSearch::AccessAllowed(const GraphEdge& e) {
     if ((e.classMask & forbidden_) != 0) return false;
     if (forbidden_ != 8 && (e.flags & kEdgeReversed) != 0) return false;
     const uint64_t forward = Mask64(e.masks.forward);
@@ -481,7 +492,27 @@ bool RouteSearch::TurnAllowed(const GraphEdge& e) {
     return true;
 }
 
-void RouteSearch::Relax(uint32_t node, uint32_t cost, uint32_t run) {
+void RouteSearch::SetUpBound(const GraphNode& start, const GraphNode& target) {
+    boundX_ = 0;
+    boundY_ = 0;
+    if (cost_ != &DistanceCost || turnRestrictions_) return;
+    for (const uint32_t m : mult_) {
+        if (m == 0) return;
+    }
+    // East-west, a unit is shortest at the latitude farthest from the
+    // equator; a degree beyond the ends' covers a route that swings out.
+    const double farthest = std::max(std::abs(static_cast<double>(start.y)),
+                                     std::abs(static_cast<double>(target.y)));
+    const double degrees = std::min(89.0, farthest / 100000 + 1);
+    static_assert(kBoundSlack == static_cast<float>(kBoundScale * 2));
+    boundY_ = static_cast<float>(kMetresPerUnit * kBoundScale);
+    boundX_ = static_cast<float>(kMetresPerUnit * kBoundScale *
+                                 std::cos(degrees * std::numbers::pi / 180));
+    targetX_ = target.x;
+    targetY_ = target.y;
+}
+
+void RouteSearch::Relax(uint32_t node, uint32_t cost, const GraphFarNode* place) {
     const SearchLabel label{static_cast<int32_t>(cost), current_, currentEdge_};
     const LabelTable::InsertResult at = labels_.Insert(node, label);
     if (!at.inserted) {
@@ -505,7 +536,10 @@ void RouteSearch::Relax(uint32_t node, uint32_t cost, uint32_t run) {
         old = label;
     }
     if (!banNodes_.empty()) MarkNearBan(node);
-    QueuePush(queue_, QueueEntry{static_cast<int32_t>(node), cost, run});
+    const uint32_t bound = place != nullptr ? BoundAt(place->x, place->y) : 0;
+    const uint32_t key = cost + bound < cost ? UINT32_MAX : cost + bound;
+    QueuePush(queue_,
+              QueueEntry{static_cast<int32_t>(node), key, cost, place != nullptr ? place->run : 0});
 }
 
 void RouteSearch::KeepArrival(uint32_t node, const SearchLabel& label) {
@@ -524,8 +558,9 @@ void RouteSearch::KeepArrival(uint32_t node, const SearchLabel& label) {
         arrivals_[it->second].label = label;
         arrivals_[it->second].loopEdges = loopEdges;
     }
-    QueuePush(queue_, QueueEntry{static_cast<int32_t>(kArrivalKey | it->second),
-                                 static_cast<uint32_t>(label.cost), 0});
+    QueuePush(queue_,
+              QueueEntry{static_cast<int32_t>(kArrivalKey | it->second),
+                         static_cast<uint32_t>(label.cost), static_cast<uint32_t>(label.cost), 0});
 }
 
 // Zero-cost moves from a connector node: to its twins in other blocks
@@ -535,25 +570,27 @@ void RouteSearch::KeepArrival(uint32_t node, const SearchLabel& label) {
 void RouteSearch::Transitions(const GraphNode& node) {
     currentEdge_ = 0;
     const bool sameGraph = currentGraph_ == targetGraph_;
+    // Twins stand at the node's point (in other blocks, so no run).
+    const GraphFarNode at{0, node.x, node.y};
     uint32_t twins[4] = {};
     if (currentOverview_) {
         if (!sameGraph) {
             const int n = graph_.GetBorderTwins(currentNode_, twins);
-            for (int i = 0; i < n; ++i) Relax(twins[i], currentCost_);
+            for (int i = 0; i < n; ++i) Relax(twins[i], currentCost_, &at);
         } else if (levelTransitions_) {
             const int64_t twin = graph_.GetLevelTwin(currentNode_, target_);
-            if (twin > 0) Relax(static_cast<uint32_t>(twin), currentCost_);
+            if (twin > 0) Relax(static_cast<uint32_t>(twin), currentCost_, &at);
         }
         return;
     }
     if (levelTransitions_ &&
         (!sameGraph || (climbInTargetGraph_ && (node.flags & kNodeLevelTwin) != 0))) {
         const int64_t twin = graph_.GetLevelTwin(currentNode_, 0);
-        if (twin > 0) Relax(static_cast<uint32_t>(twin), currentCost_);
+        if (twin > 0) Relax(static_cast<uint32_t>(twin), currentCost_, &at);
     }
     if (sameGraph && (node.flags & kNodeBorderTwin) != 0) {
         const int n = graph_.GetBorderTwins(currentNode_, twins);
-        for (int i = 0; i < n; ++i) Relax(twins[i], currentCost_);
+        for (int i = 0; i < n; ++i) Relax(twins[i], currentCost_, &at);
     }
 }
 

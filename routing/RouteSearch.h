@@ -20,6 +20,17 @@
 // a ban, the neighbours labelled before are asked again for their way into
 // it. Without bans the search is the plain node-labelled one.
 //
+// Priced by length alone, with no turn bans and no penalty multiplier
+// below one, the queue is ordered by a label's cost plus
+// a lower bound of what is left to the target: the straight-line distance,
+// scaled down and less a few metres for the rounding of node points and
+// edge lengths (a road's junctions stand metres apart, so a path is never
+// shorter than that). Nodes whose point the decoded blocks do not give
+// take a bound of 0. Such a bound may let a node be reached cheaper after
+// its expansion; it is then queued and expanded again, so that the target
+// still leaves the queue at its cheapest cost, the same as without the
+// bound, after fewer expansions.
+//
 // After a found run, ExtractPath reads the path back as base edge ids with
 // overview shortcuts expanded; a start equal to the target gives an empty
 // path.
@@ -28,17 +39,18 @@
 // the only link to other threads.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "routing/GraphManager.h"
 #include "routing/GraphRecords.h"
 #include "routing/LabelTable.h"
 #include "routing/ShortcutExpander.h"
 
 class Callback;
-class GraphManager;
 
 // Cost of following an oriented edge; `param` is the cost parameter.
 using EdgeCostFunction = uint32_t (*)(const GraphEdge& edge, const void* param);
@@ -98,7 +110,8 @@ public:
     void SetLimit(uint32_t n) { limit_ = n; }
     uint32_t Limit() const { return limit_; }
     uint32_t ForbiddenClasses() const { return forbidden_; }
-    // Polled once per expansion; non-zero stops the run. Borrowed.
+    // Polled once per expansion (with the block cache's lock held);
+    // non-zero stops the run. Borrowed.
     void SetStopCheck(Callback* check) { stopCheck_ = check; }
 
     // Searches from `start` to `target`; `startEdge` becomes the start's via
@@ -129,14 +142,21 @@ public:
     uint64_t Expansions() const { return expansions_; }
 
     // The cost of following the oriented edge under the penalty table.
-    uint32_t EdgeCost(const GraphEdge& edge) const;
+    // (Here, so that the search's loop inlines it; the length alone is
+    // asked for so often that it is not called for.)
+    uint32_t EdgeCost(const GraphEdge& edge) const {
+        const uint32_t i = ((edge.flags >> 3) & 7) | (edge.kind == 1 ? 8 : 0);
+        const uint32_t cost = cost_ == &DistanceCost ? edge.length : cost_(edge, costParam_);
+        return add_[i] + mult_[i] * cost;
+    }
 
 private:
     // A queue entry's node, or an arrival's number with kArrivalKey set.
     struct QueueEntry {
         int32_t node;
-        uint32_t cost;
-        uint32_t run;  // where the node's record lies, as the graph gave it; 0: unknown
+        uint32_t cost;       // the order: the label's cost plus the bound's
+        uint32_t labelCost;  // the label's cost when queued
+        uint32_t run;        // where the node's record lies, as the graph gave it; 0: unknown
     };
     // An approach of a junction with a ban other than its label's.
     struct KeptArrival {
@@ -149,11 +169,25 @@ private:
 
     bool Running() const { return status_ == SearchStatus::kRunning; }
     void RebuildPenalties();
-    Step DoStep();
+    // One step: the next queue entry expanded, under the caller's hold of
+    // the block cache's lock.
+    Step DoStep(const GraphManager::Hold& hold);
+    // Leaves the status of a run that ended with `step`.
+    void Finish(Step step);
     Step Arrival(uint32_t node);
-    bool AccessAllowed(const GraphEdge& edge);
+    inline bool AccessAllowed(const GraphEdge& edge);
     bool TurnAllowed(const GraphEdge& edge);
-    void Relax(uint32_t node, uint32_t cost, uint32_t run = 0);
+    // `place`: where the node lies (its run and point), null when unknown.
+    void Relax(uint32_t node, uint32_t cost, const GraphFarNode* place = nullptr);
+    // The lower bound of the cost from a point to the target; 0 unbounded.
+    uint32_t BoundAt(int32_t x, int32_t y) const {
+        if (boundY_ == 0) return 0;
+        const float dx = static_cast<float>(x - targetX_) * boundX_;
+        const float dy = static_cast<float>(y - targetY_) * boundY_;
+        const float d = std::sqrt(dx * dx + dy * dy) - kBoundSlack;
+        return d <= 0 ? 0 : d >= 4e9f ? 4000000000u : static_cast<uint32_t>(d);
+    }
+    void SetUpBound(const GraphNode& start, const GraphNode& target);
     void KeepArrival(uint32_t node, const SearchLabel& label);
     void MarkNearBan(uint32_t node);
     uint8_t LoopEdgesOf(uint32_t node) const;
@@ -220,7 +254,14 @@ private:
     // so that no expansion pays for clearing them first.
     GraphNode node_;
     GraphEdge edges_[kGraphMaxNodeEdges];
-    uint32_t farRuns_[kGraphMaxNodeEdges] = {};
+    GraphFarNode far_[kGraphMaxNodeEdges] = {};
+    // The bound's set-up for this run: metres a map unit east and north,
+    // scaled (0: the run is unbounded), and the target's point.
+    static constexpr float kBoundSlack = 1.78f;  // metres, scaled as the bound
+    float boundX_ = 0;
+    float boundY_ = 0;
+    int32_t targetX_ = 0;
+    int32_t targetY_ = 0;
 
     uint32_t targetGraph_ = 0;
     uint32_t targetBlock_ = 0;

@@ -206,6 +206,35 @@ TEST_F(GraphClosuresTest, TheSearchFormFollowsClosuresAndDetailAfterItWasDecoded
     }
 }
 
+// Closing and opening edges, as the leg builder does on every calculation,
+// changes the decoded block in place: it is not decoded again.
+TEST_F(GraphClosuresTest, ClosuresChangeTheDecodedBlockInPlace) {
+    const uint32_t ab = map_.Edge('A', 'B'), bc = map_.Edge('B', 'C');
+    const uint32_t b = map_.Node('B');
+    GraphEdge edges[kGraphMaxNodeEdges];
+    ASSERT_EQ(Graph().GetSearchEdges(b, edges, 1), 3);
+    const uint64_t decoded = Graph().DecodedBlocks();
+    EXPECT_GT(decoded, 0u);
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } steps[] = {
+        {"A-B closed", [&] { Graph().BlockEdge(ab, 0); }},
+        {"B-C closed too", [&] { Graph().BlockEdge(bc, 0); }},
+        {"A-B open again", [&] { Graph().UnblockEdge(ab, 0); }},
+        {"all open", [&] { Graph().UnblockAll(0); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        for (char c : std::string("ABCD")) {
+            SCOPED_TRACE(c);
+            ExpectSearchEdgesAsRecords(Graph(), map_.Node(c));
+        }
+    }
+    EXPECT_EQ(Graph().DecodedBlocks(), decoded);
+}
+
 TEST(GraphClosuresEvictionTest, EvictedBlocksAreClosedAgainWhenReloaded) {
     // Nine blocks, so that releasing memory evicts some (four stay).
     GraphInput in;

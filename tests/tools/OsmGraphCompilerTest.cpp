@@ -1005,6 +1005,47 @@ TEST_F(MonacoGraphTest, WalksThroughTheOldTownTakeItsStepsAndFootways) {
 }
 
 
+// Priced by length (on foot, no turn bans) the search heads for the target:
+// fifty walks cost what a search pricing the same lengths without a bound
+// finds, with far fewer nodes labelled.
+TEST_F(MonacoGraphTest, WalksHeadForTheTargetAndCostWhatTheUnboundSearchFinds) {
+    MapFolderSet folders;
+    folders.Scan("\\Map");
+    GraphManager graph(&folders, 0);
+    ASSERT_EQ(graph.LoadGraphs(), 0);
+    // DistanceCost's price, from a function the search knows no bound for.
+    const EdgeCostFunction unbound = +[](const GraphEdge& e, const void*) { return e.length; };
+    const std::vector<int64_t> junctions = Junctions(false);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<size_t> pick(0, junctions.size() - 1);
+    uint64_t labelled[2] = {0, 0};
+    int found = 0;
+    for (int k = 0; k < 50; ++k) {
+        const uint32_t from = GraphNodeOf(*graph_, junctions[pick(random)]);
+        const uint32_t to = GraphNodeOf(*graph_, junctions[pick(random)]);
+        SCOPED_TRACE(testing::Message() << "from " << from << " to " << to);
+        SearchStatus status[2];
+        uint32_t cost[2] = {0, 0};
+        for (int side = 0; side < 2; ++side) {
+            RouteSearch search(graph);
+            search.SetLimit(1000000);
+            search.SetForbiddenClasses(8);
+            search.SetTurnRestrictions(false);
+            search.SetArcFlags(false);
+            search.SetCostFunction(side == 0 ? &DistanceCost : unbound, nullptr);
+            search.Run(from, to, 0, 0);
+            status[side] = search.Status();
+            if (status[side] == SearchStatus::kFound) cost[side] = search.BestCost();
+            labelled[side] += search.LabelledNodes();
+        }
+        EXPECT_EQ(status[0], status[1]);
+        EXPECT_EQ(cost[0], cost[1]);
+        found += status[0] == SearchStatus::kFound ? 1 : 0;
+    }
+    EXPECT_GE(found, 45);
+    EXPECT_LT(labelled[0] * 10, labelled[1] * 8) << labelled[0] << " against " << labelled[1];
+}
+
 // The compiled map's flag sets and overview shortcuts only speed the search
 // up: between fifty random junctions by time, by distance and on foot the
 // route (cost, edges, length) is the one found without them.
