@@ -1,17 +1,20 @@
 // What the program holds once its own start-up has put the map screen up at
 // 640 x 480: the splash under it keeps no picture, no swap animation keeps
 // its screen-sized picture, and screen-sized pixel buffers hold their own
-// size in memory rather than a whole large page each.
+// size in memory rather than a whole large page each; a start after the
+// first writes nothing to the registry's store on its way to the map.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "DemoDeviceRun.h"
 #include "app/MainWindow.h"
 #include "mapscreen/MainViewDlg.h"
+#include "platform/registry.h"
 #include "support/ScopedEnv.h"
 #include "ui/SplashDlg.h"
 
@@ -58,6 +61,26 @@ TEST_F(FirstMapFrameStartupTest, TheMapScreenKeepsNoSplashOrAnimationPictureNorL
     };
     Run(program);
     EXPECT_TRUE(looked);
+}
+
+TEST_F(FirstMapFrameStartupTest, AStartAfterTheFirstRewritesNoRegistryStoreOnItsWayToTheMap) {
+    const std::filesystem::path store = root_->HostPath("\\registry.ini");
+    std::filesystem::remove(store);
+    platform::RestartRegistry();
+    Run(new ScriptedProgram);
+    ASSERT_TRUE(std::filesystem::exists(store));
+    // As the next start of the program reads it.
+    platform::RestartRegistry();
+    const auto written = std::filesystem::last_write_time(store);
+    auto* program = new ScriptedProgram;
+    bool looked = false;
+    program->onMapScreen = [&](MainViewDlg&) {
+        EXPECT_EQ(std::filesystem::last_write_time(store), written);
+        looked = true;
+    };
+    Run(program);
+    EXPECT_TRUE(looked);
+    platform::RestartRegistry();
 }
 
 }  // namespace
