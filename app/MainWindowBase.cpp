@@ -232,6 +232,12 @@ void MainWindowBase::RenderToAnimationBuffer(Dialog* newDialog) {
                        {newDialog->X(), newDialog->Y(), newDialog->Width(), newDialog->Height()});
 }
 
+void MainWindowBase::EndSwapAnimation() {
+    // A screen-sized picture that only the next animation needs: the map
+    // screen, where the program spends its time, keeps none.
+    animationBuffer_.reset();
+}
+
 void MainWindowBase::ComposeSwapAnimation(Dialog* newDialog, int kind, float progress) {
     if (!backBuffer_ || !AnimationBuffer() || !newDialog) return;
     float p = std::clamp(progress, 0.0f, 1.0f);

@@ -59,6 +59,8 @@ public:
     void RemoveDialog(Dialog* dialog) override { stack_.remove(dialog); }
     Dialog* TopDialog() const override { return stack_.empty() ? nullptr : stack_.back(); }
     size_t DialogCount() const { return stack_.size(); }
+    // The dialog under all others (the splash, once the start-up pushed it).
+    Dialog* BottomDialog() const { return stack_.empty() ? nullptr : stack_.front(); }
 
     void SetDialogTimer(int periodMs, UiElement* element) override;
     void KillDialogTimer(UiElement* element) override;
@@ -76,6 +78,7 @@ public:
     void SnapshotForAnimation(Dialog* oldDialog, int kind) override;
     void RenderToAnimationBuffer(Dialog* newDialog) override;
     void ComposeSwapAnimation(Dialog* newDialog, int kind, float progress) override;
+    void EndSwapAnimation() override;
     uint32_t FrameDelta() const override { return frameDelta_; }
 
     // Night dimming of the screen: 0 none, else the channel shift.
@@ -96,6 +99,7 @@ public:
     // The new dialog's picture in a swap animation, made at first use; null
     // without double buffering.
     Bitmap* AnimationBuffer();
+    bool HoldsAnimationBuffer() const { return animationBuffer_ != nullptr; }
     // The screen image in the screen's colour depth.
     const uint8_t* DeviceBuffer() const { return static_cast<const uint8_t*>(device_.data); }
     int DeviceDepth() const { return deviceDepth_; }

@@ -718,6 +718,8 @@ int ProgramServices::ChooseMapSetUnasked() {
 
 int ProgramServices::RunMainView() {
     FinishSplash();
+    // The map screen covers the splash until the program ends.
+    if (splash_) splash_->ReleasePicture();
     ProgramMainView services(*this);
     MainViewDlg main(services, settings_.get());
     return main.DoModal();

@@ -12,22 +12,25 @@
 
 namespace {
 
-// One reservation per buffer, a large page longer than the buffer rounded
-// up to large pages, so that the buffer can start on a large-page boundary.
+// One reservation per buffer. A buffer of whole large pages and more gets
+// a large page more, so that it can start on a large-page boundary.
 class LargePageBlocks final : public Allocator {
 public:
     void* Allocate(std::size_t size) override {
         if (size == 0 || size > SIZE_MAX / 2) return nullptr;
-        const std::size_t rounded = (size + kVmHugePageBytes - 1) / kVmHugePageBytes *
-                                    kVmHugePageBytes;
+        const std::size_t large = size / kVmHugePageBytes * kVmHugePageBytes;
+        const std::size_t committed = VmRegion::RoundToPages(size);
         auto block = std::make_unique<Block>();
-        if (!block->region.Reserve(rounded + kVmHugePageBytes)) return nullptr;
+        if (!block->region.Reserve(committed + (large != 0 ? kVmHugePageBytes : 0))) {
+            return nullptr;
+        }
         const auto base = reinterpret_cast<std::uintptr_t>(block->region.Base());
         const std::size_t offset =
-            (kVmHugePageBytes - base % kVmHugePageBytes) % kVmHugePageBytes;
-        if (!block->region.CommitWithReclaim(offset, rounded, this)) return nullptr;
+            large != 0 ? (kVmHugePageBytes - base % kVmHugePageBytes) % kVmHugePageBytes : 0;
+        if (!block->region.CommitWithReclaim(offset, committed, this)) return nullptr;
         block->start = block->region.Base() + offset;
-        VmAdviseHugePages(block->start, rounded);
+        if (large != 0) VmAdviseHugePages(block->start, large);
+        VmPrefault(block->start, committed);
         std::lock_guard<std::mutex> guard(lock_);
         blocks_.push_back(std::move(block));
         return blocks_.back()->start;

@@ -243,9 +243,13 @@ int MapManager::Unload() {
 
 void MapManager::WriteMapStatus() {
     // Nothing in the program reads the value; a registry failure is ignored.
+    // Every start but the first finds it set: writing it again would
+    // rewrite the whole store and wait for the disk before the map shows.
     RegKey root;
     RegKey key;
-    if (root.Open("LMachine") && RegKey::CreatePath(root, "Software\\Velmor\\Trovika", key)) {
+    uint32_t stored = 0;
+    if (root.Open("LMachine") && RegKey::CreatePath(root, "Software\\Velmor\\Trovika", key) &&
+        !(key.QueryDword("MapStatus", stored) && stored == 1)) {
         key.SetDword("MapStatus", 1);
     }
 }

@@ -80,6 +80,15 @@ void VmAdviseHugePages(void* address, std::size_t bytes) {
 #endif
 }
 
+void VmPrefault(void* address, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    if (address != nullptr && bytes != 0) madvise(address, bytes, MADV_POPULATE_WRITE);
+#else
+    (void)address;
+    (void)bytes;
+#endif
+}
+
 void VmFailNextCommits(int count) { g_failingCommits.store(count > 0 ? count : 0); }
 
 std::optional<std::uint64_t> ParseMemInfoAvailable(std::string_view text) {

@@ -292,6 +292,7 @@ void Dialog::ClearSwapAnimation() {
     swapDuration_ = 0;
     swapFirstFrame_ = false;
     SetEnabled(true);
+    if (DialogHost* w = DialogHost::Current()) w->EndSwapAnimation();
 }
 
 void Dialog::StepSwapAnimation() {

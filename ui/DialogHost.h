@@ -57,6 +57,8 @@ public:
     virtual void SnapshotForAnimation(Dialog* oldDialog, int kind) = 0;
     virtual void RenderToAnimationBuffer(Dialog* newDialog) = 0;
     virtual void ComposeSwapAnimation(Dialog* newDialog, int kind, float progress) = 0;
+    // A swap animation is over: what it alone needed may go.
+    virtual void EndSwapAnimation() {}
     // Milliseconds between the last two main-loop steps.
     virtual uint32_t FrameDelta() const = 0;
 

@@ -317,6 +317,8 @@ void SplashDlg::EndAnimation() {
 }
 
 void SplashDlg::UpdateBars() {
+    // A picture let go is decoded for the size of the next paint.
+    if (released_) return;
     // A relayout of the start-up at the same size leaves an animation that
     // plays along running; another size ends it.
     if (timed_ && Width() == playedWidth_ && Height() == playedHeight_) return;
@@ -355,6 +357,7 @@ void SplashDlg::ShowFinalPicture(BitmapHandle* decoded) {
     }
     final_ = current_.Get();
     finalKey_ = key;
+    released_ = false;
     SetBackgroundImage(current_);
 }
 
@@ -381,6 +384,21 @@ int SplashDlg::OnCreate() {
 
 void SplashDlg::OnTextChanged() {
     if (label_) label_->SetText(Text());
+}
+
+void SplashDlg::ReleasePicture() {
+    if (animating_ || timed_ || released_) return;
+    BitmapHandle none;
+    SetBackgroundImage(none);
+    current_.Release();
+    final_ = nullptr;
+    finalKey_.clear();
+    released_ = true;
+}
+
+void SplashDlg::PaintTo(Bitmap& target, const UiRect& clip) {
+    if (released_) ShowFinalPicture();
+    Dialog::PaintTo(target, clip);
 }
 
 void SplashDlg::Paint(Bitmap& target, const UiRect& clip) {

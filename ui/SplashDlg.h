@@ -81,8 +81,15 @@ public:
     // over), else decoded from the pack.
     void ShowFinalPicture(BitmapHandle* decoded = nullptr);
 
+    // Lets the still picture go while another screen covers the dialog
+    // (a screen-sized picture held for nothing); the next paint of the
+    // dialog decodes it again. An animation still running keeps it.
+    void ReleasePicture();
+    bool HoldsPicture() const { return !BackgroundImage().IsEmpty() || !current_.IsEmpty(); }
+
     int OnCreate() override;
     void OnTextChanged() override;
+    void PaintTo(Bitmap& target, const UiRect& clip) override;
     void Paint(Bitmap& target, const UiRect& clip) override;
     void UpdateBars() override;
     void OnTimer() override;
@@ -125,6 +132,7 @@ private:
     // was loaded for.
     const Bitmap* final_ = nullptr;
     std::string finalKey_;
+    bool released_ = false;
     BitmapHandle current_;
     BitmapHandle next_;
     std::vector<SplashStep> steps_;

@@ -12,19 +12,23 @@
 
 namespace {
 
-TEST(PixelMemoryTest, PictureSizedBuffersStartOnALargePage) {
+TEST(PixelMemoryTest, PictureSizedBuffersHaveTheirOwnBlockAndWholeLargePagesStartOnOne) {
+    // A buffer below one large page (a 640 x 480 picture is 1.2 MB) is not
+    // rounded up to one.
     struct Case {
         int32_t width, height;
-        bool large;
-    } cases[] = {{640, 480, true}, {800, 480, true}, {2000, 2000, true},
-                 {256, 512, true}, {255, 512, false}, {16, 16, false}};
+        bool own, largeStart;
+    } cases[] = {{640, 480, true, false},    {800, 480, true, false},
+                 {1024, 512, true, true},    {2000, 2000, true, true},
+                 {256, 512, true, false},    {255, 512, false, false},
+                 {16, 16, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
         Surface surface(c.width, c.height);
         ASSERT_NE(surface.Pixels(), nullptr);
         const size_t bytes = size_t(c.width) * size_t(c.height) * 4;
-        EXPECT_EQ(surface.pixels.allocator == AllocatorForSize(bytes), !c.large);
-        if (c.large) {
+        EXPECT_EQ(surface.pixels.allocator == AllocatorForSize(bytes), !c.own);
+        if (c.largeStart) {
             EXPECT_EQ(reinterpret_cast<uintptr_t>(surface.Pixels()) % kVmHugePageBytes, 0u);
         }
         // Every pixel can be written and read back.

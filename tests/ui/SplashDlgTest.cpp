@@ -377,6 +377,29 @@ TEST_F(SplashDlgTest, PushShowsTheStillPictureAndTheTextLabelFollowsTheText) {
     ui.PopDialog(&splash);
 }
 
+// Covered by another screen the splash lets its still picture go; shown
+// again (the program's end) it paints the same picture, at the size it has
+// then.
+TEST_F(SplashDlgTest, AReleasedStillPictureComesBackWhenTheSplashIsPaintedAgain) {
+    WritePack(root, "sp.pak", "", {{"PNG320X240", 102, 320, 240, kWhite}});
+    UiHarness ui(320, 240);
+    SplashDlg splash(kFolder, false);
+    Dialog::Push(&splash);
+    splash.RunAnimation();
+    ASSERT_EQ(Centre(splash.BackgroundImage()), kWhite);
+    splash.ReleasePicture();
+    EXPECT_FALSE(splash.HoldsPicture());
+    // A relayout while covered decodes nothing.
+    splash.UpdateBars();
+    EXPECT_FALSE(splash.HoldsPicture());
+    splash.InvalidateSelf();
+    ui.Update();
+    EXPECT_TRUE(splash.HoldsPicture());
+    EXPECT_EQ(ui.Pixel(160, 120), kWhite);
+    EXPECT_EQ(ui.Pixel(10, 10), kWhite);
+    ui.PopDialog(&splash);
+}
+
 }  // namespace
 
 namespace {

@@ -1,0 +1,86 @@
+// What the program holds once its own start-up has put the map screen up at
+// 640 x 480: the splash under it keeps no picture, no swap animation keeps
+// its screen-sized picture, and screen-sized pixel buffers hold their own
+// size in memory rather than a whole large page each; a start after the
+// first writes nothing to the registry's store on its way to the map.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "DemoDeviceRun.h"
+#include "app/MainWindow.h"
+#include "mapscreen/MainViewDlg.h"
+#include "platform/registry.h"
+#include "support/ScopedEnv.h"
+#include "ui/SplashDlg.h"
+
+namespace {
+
+// The "AnonHugePages" figure (KiB) of the mapping holding `address`, from
+// /proc/self/smaps; -1 when no mapping holds it.
+long LargePageKiBAt(const void* address) {
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool inside = false;
+    while (std::getline(smaps, line)) {
+        unsigned long long from = 0, to = 0;
+        if (std::sscanf(line.c_str(), "%llx-%llx ", &from, &to) == 2 &&
+            line.find(':') > line.find(' ')) {
+            inside = at >= from && at < to;
+            continue;
+        }
+        long kib = 0;
+        if (inside && std::sscanf(line.c_str(), "AnonHugePages: %ld kB", &kib) == 1) return kib;
+    }
+    return -1;
+}
+
+class FirstMapFrameStartupTest : public DemoDeviceRun {};
+
+TEST_F(FirstMapFrameStartupTest, TheMapScreenKeepsNoSplashOrAnimationPictureNorLargePages) {
+    ScopedEnv screen{"TROVIKA_SCREEN", "640x480"};
+    auto* program = new ScriptedProgram;
+    bool looked = false;
+    program->onMapScreen = [&](MainViewDlg& main) {
+        // The start menu's close animation ends as the loop would end it.
+        main.RunSwapAnimation();
+        MainWindow* window = MainWindow::Main();
+        auto* splash = dynamic_cast<SplashDlg*>(window->BottomDialog());
+        ASSERT_NE(splash, nullptr);
+        EXPECT_FALSE(splash->HoldsPicture());
+        EXPECT_FALSE(window->HoldsAnimationBuffer());
+        ASSERT_NE(window->BackBuffer(), nullptr);
+        EXPECT_EQ(window->BackBuffer()->width, 640);
+        EXPECT_EQ(LargePageKiBAt(window->BackBuffer()->Pixels()), 0);
+        looked = true;
+    };
+    Run(program);
+    EXPECT_TRUE(looked);
+}
+
+TEST_F(FirstMapFrameStartupTest, AStartAfterTheFirstRewritesNoRegistryStoreOnItsWayToTheMap) {
+    const std::filesystem::path store = root_->HostPath("\\registry.ini");
+    std::filesystem::remove(store);
+    platform::RestartRegistry();
+    Run(new ScriptedProgram);
+    ASSERT_TRUE(std::filesystem::exists(store));
+    // As the next start of the program reads it.
+    platform::RestartRegistry();
+    const auto written = std::filesystem::last_write_time(store);
+    auto* program = new ScriptedProgram;
+    bool looked = false;
+    program->onMapScreen = [&](MainViewDlg&) {
+        EXPECT_EQ(std::filesystem::last_write_time(store), written);
+        looked = true;
+    };
+    Run(program);
+    EXPECT_TRUE(looked);
+    platform::RestartRegistry();
+}
+
+}  // namespace
