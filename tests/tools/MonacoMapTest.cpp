@@ -655,7 +655,9 @@ TEST_F(MonacoMapTest, TheTiltedMapShowsNoIconsInItsFarThird) {
 // stand over them, as over the flat buildings, and are never cut. Each
 // quarter of a name's box along its text keeps some of its dark letters.
 TEST_F(MonacoMapTest, NamesOfTheTiltedMapStandWholeOverItsBuildings) {
-    for (const auto& [width, height] : {std::pair{640, 480}, std::pair{320, 240}}) {
+    for (const auto& size : {std::pair{640, 480}, std::pair{320, 240}}) {
+        // Plain names, as the lambdas below capture them.
+        const int width = size.first, height = size.second;
         SCOPED_TRACE(width);
         MapSetRenderOptions options = Options(7.4246, 43.7384, 100, width, height, 45);
         MapSetFrame frame;
