@@ -269,11 +269,16 @@ TEST_F(ProgramTest, HeadlessTheStartUpAnswersItsBoxesAndTheServerStaysOpen) {
     ASSERT_NE(port, 0);
     const auto started = std::chrono::steady_clock::now();
     // With room for 1024 connections it is the descriptors that run out.
+    // Not in a sanitizer run: UndefinedBehaviorSanitizer reads a vtable it
+    // has not met before only after testing the memory through a pipe, so
+    // with no descriptor left it stops the program at its next virtual call
+    // to a new type (the traffic's minute tick) as if the object were broken.
+    const bool sanitized = std::getenv("UBSAN_OPTIONS") != nullptr;
     const pid_t pid = Spawn(
         "TROVIKA_HEADLESS=1 TROVIKA_REMOTE_MAX_CLIENTS=1024 "
         "TROVIKA_REMOTE_PORT=" +
             std::to_string(port),
-        "", "ulimit -n 256; ");
+        "", sanitized ? "" : "ulimit -n 256; ");
     ASSERT_GT(pid, 0);
     std::unique_ptr<platform::Socket> client;
     std::string version;
@@ -335,7 +340,7 @@ TEST_F(ProgramTest, HeadlessTheStartUpAnswersItsBoxesAndTheServerStaysOpen) {
     const std::string text = root_.ReadFile(kStderr);
     ASSERT_TRUE(serving) << "no answer within 10 s (" << version << "):\n" << text;
     EXPECT_TRUE(ended) << "close_app did not end the program";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << ":\n" << text;
     EXPECT_NE(text.find(kStartMessageLine), std::string::npos) << text;
     EXPECT_TRUE(root_.Exists(std::string(kFolder) + "fav"));
 }
