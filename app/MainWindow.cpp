@@ -99,11 +99,21 @@ void MainWindow::PumpMessages() {
     for (int i = 0; i < kMessagesPerIdle && handle_->PeekMessage(m); ++i) handle_->Dispatch(m);
 }
 
+uint8_t* MainWindow::ScreenImage(int width, int height) {
+    // Only an image of the size the dialogs are laid out for.
+    if (!handle_ || handle_->Width() != width || handle_->Height() != height) return nullptr;
+    return handle_->Image();
+}
+
 void MainWindow::Present(const UiRect& rect) {
     // Only inside a paint, and only a 32-bit image is what the screen takes.
-    if (!handle_ || !handle_->Painting() || !DeviceBuffer() || deviceDepth_ != 32) return;
-    handle_->Present(DeviceBuffer(), DeviceStrideBytes(),
-                     {rect.x, rect.y, rect.width, rect.height});
+    if (!handle_ || !handle_->Painting() || deviceDepth_ != 32) return;
+    const platform::WinRect r{rect.x, rect.y, rect.width, rect.height};
+    if (DrawsIntoScreenImage()) {
+        handle_->PresentImage(r);
+    } else if (const uint8_t* pixels = DeviceBuffer()) {
+        handle_->Present(pixels, DeviceStrideBytes(), r);
+    }
 }
 
 void MainWindow::Idle() {

@@ -63,6 +63,9 @@ public:
     // At most this many window messages per main-loop step.
     static constexpr int kMessagesPerIdle = 20;
 
+protected:
+    uint8_t* ScreenImage(int width, int height) override;
+
 private:
     void OnOutsideUpdaterSignal(int value);
 

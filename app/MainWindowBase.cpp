@@ -149,6 +149,11 @@ void MainWindowBase::UpdateIfRedrawing() {
     if (top && top->RedrawEnabled()) Update();
 }
 
+uint8_t* MainWindowBase::DeviceBuffer() {
+    if (screenImage_) return ScreenImage(width_, height_);
+    return static_cast<uint8_t*>(device_.data);
+}
+
 int MainWindowBase::DeviceStrideBytes() const {
     switch (deviceDepth_) {
         case 16:
@@ -177,10 +182,10 @@ int MainWindowBase::GetDimShift() {
 
 void MainWindowBase::BlitToDevice(const Bitmap& source, int srcX, int srcY, int dstX, int dstY,
                                   int width, int height, int dimShift) {
-    if (!device_.data || !source.Pixels() || width <= 0 || height <= 0) return;
+    void* dst = DeviceBuffer();
+    if (!dst || !source.Pixels() || width <= 0 || height <= 0) return;
     const DepthBlits* blits = BlitsForDepth(deviceDepth_);
     if (!blits) return;
-    void* dst = device_.data;
     const uint32_t* src = source.Pixels();
     const int ss = source.width, ds = width_;
     if (dimShift) {
@@ -192,12 +197,12 @@ void MainWindowBase::BlitToDevice(const Bitmap& source, int srcX, int srcY, int 
 
 void MainWindowBase::BlitScaledToDevice(const Bitmap& source, const UiRect& from, int dstX,
                                         int dstY, int width, int height, int dimShift) {
-    if (!device_.data || !source.Pixels() || width <= 0 || height <= 0) return;
+    void* dst = DeviceBuffer();
+    if (!dst || !source.Pixels() || width <= 0 || height <= 0) return;
     const DepthBlits* blits = BlitsForDepth(deviceDepth_);
     if (!blits) return;
     const int stepX = int(double(from.width) / double(width) * 65536.0);
     const int stepY = int(double(from.height) / double(height) * 65536.0);
-    void* dst = device_.data;
     const uint32_t* src = source.Pixels();
     const int ss = source.width, ds = width_;
     if (dimShift) {
@@ -351,7 +356,13 @@ void MainWindowBase::OnSize(int width, int height) {
             break;
     }
     device_.Release();
-    if (bytes > 0) {
+    // A 32-bit screen takes the frames in the window's own image where it
+    // has one: a buffer of the screen's size less, and one copy less of
+    // every frame on its way to the screen.
+    screenImage_ = deviceDepth_ == 32 && ScreenImage(width, height) != nullptr;
+    if (screenImage_) {
+        std::memset(ScreenImage(width, height), 0, size_t(bytes));
+    } else if (bytes > 0) {
         device_.Allocate(AllocatorForSize(size_t(bytes)), int32_t(bytes));
         if (device_.data) std::memset(device_.data, 0, size_t(bytes));
     }

@@ -100,13 +100,22 @@ public:
     // without double buffering.
     Bitmap* AnimationBuffer();
     bool HoldsAnimationBuffer() const { return animationBuffer_ != nullptr; }
-    // The screen image in the screen's colour depth.
-    const uint8_t* DeviceBuffer() const { return static_cast<const uint8_t*>(device_.data); }
+    // The screen image in the screen's colour depth: the window's own image
+    // of a 32-bit screen where it offers one, else the device buffer.
+    uint8_t* DeviceBuffer();
+    // Whether the screen image is a buffer of the main window's own, which
+    // the window's image makes needless on a 32-bit screen.
+    bool HoldsDeviceBuffer() const { return device_.data != nullptr; }
     int DeviceDepth() const { return deviceDepth_; }
     int DeviceStrideBytes() const;
     bool LayoutsValid() const { return layoutsValid_; }
 
 protected:
+    // The window's image of a 32-bit screen of width x height pixels, which
+    // the frames are written into in place of a device buffer; null where
+    // the window has none (asked for again at each use).
+    virtual uint8_t* ScreenImage(int /*width*/, int /*height*/) { return nullptr; }
+    bool DrawsIntoScreenImage() const { return screenImage_; }
     // Runs the timer queue and frees retired proxies after the outermost run.
     void DispatchTimers();
     void TickFrameClock();
@@ -135,5 +144,6 @@ protected:
     bool doubleBuffer_ = false;
     MemBlock device_;
     int deviceDepth_ = 0;
+    bool screenImage_ = false;  // the window's image is the screen image
     UiRect animationRect_;
 };

@@ -701,6 +701,7 @@ int32_t MapView::TimedDraw(Surface& surface) {
     renderer_->SetControlBoxes(ControlBoxes());
     const uint32_t before = GetTickCountMs();
     const int32_t result = renderer_->Draw(surface);
+    frameRefused_ = result == MapRenderer::kFrameRefused;
     const auto elapsed = static_cast<int32_t>(GetTickCountMs() - before);
     if (elapsed >= kMinDrawMs && elapsed <= kMaxDrawMs) drawTime_ = elapsed;
     clipPool_->Reset();
@@ -752,6 +753,13 @@ void MapView::Paint(Bitmap& target, const UiRect&) {
     } else if (services_.timers != nullptr) {
         services_.timers->Start(&repaint_, kRepaintMs);
     }
+}
+
+bool MapView::PaintsOpaquely() const {
+    // The renderer copies its whole picture to the target's corner.
+    const UiPoint at = GetAbsolutePos();
+    return !frameRefused_ && at.x == 0 && at.y == 0 && surface_.Pixels() != nullptr &&
+           surface_.width >= Width() && surface_.height >= Height();
 }
 
 void MapView::RenderToImage(Bitmap& bitmap) {

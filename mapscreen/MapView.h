@@ -279,6 +279,9 @@ public:
 
     // UiElement.
     void Paint(Bitmap& target, const UiRect& clip) override;
+    // The map's picture covers the view from the screen's corner, unless the
+    // last frame was refused.
+    bool PaintsOpaquely() const override;
     void OnResize(UiSize size) override;
     void ApplyLayout(const LayoutNode* node) override;
 
@@ -365,6 +368,7 @@ private:
     Canvas canvas_;
     std::unique_ptr<LabelRenderer> labelRenderer_;
     Surface surface_{10, 10};
+    bool frameRefused_ = false;  // the last draw showed nothing
     RenderContext context_;
     std::unique_ptr<MapRenderer> renderer_;
     std::unique_ptr<VehicleMarker> vehicle_;

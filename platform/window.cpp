@@ -204,7 +204,23 @@ struct Window::Sdl {
     // The window surface's width x height pixels as bytes blue, green, red,
     // alpha; empty without a surface.
     std::vector<uint8_t> ReadSurface(int width, int height) const;
+    // The window surface's pixels when they can be written as they are: a
+    // surface of width x height 32-bit pixels, blue first, rows of width * 4
+    // bytes, needing no lock. Null otherwise.
+    uint8_t* WritableSurface(int width, int height) const;
 };
+
+uint8_t* Window::Sdl::WritableSurface(int width, int height) const {
+    SDL_Surface* screen = surface ? SDL_GetWindowSurface(window) : nullptr;
+    if (screen == nullptr || SDL_MUSTLOCK(screen) || screen->w != width || screen->h != height ||
+        screen->pitch != width * 4) {
+        return nullptr;
+    }
+    // Our pixels' fourth byte is alpha; the screen ignores it or takes it.
+    const uint32_t format = screen->format->format;
+    if (format != SDL_PIXELFORMAT_ARGB8888 && format != SDL_PIXELFORMAT_RGB888) return nullptr;
+    return static_cast<uint8_t*>(screen->pixels);
+}
 
 void Window::Sdl::Show(const uint8_t* pixels, int stride, int width, int height,
                        const WinRect& rect) {
@@ -459,6 +475,29 @@ void Window::Present(const uint8_t* pixels, int strideBytes, const WinRect& rect
                     pixels + size_t(y) * strideBytes + size_t(r.x) * 4, size_t(r.width) * 4);
     }
     if (sdl_) sdl_->Show(frame_.data(), width_ * 4, width_, height_, r);
+    NoteFramePresented();
+    NoteSoundFramePresented();
+}
+
+uint8_t* Window::Image() {
+    if (sdl_) {
+        if (uint8_t* own = sdl_->WritableSurface(width_, height_)) return own;
+    }
+    if (frame_.empty()) frame_.assign(size_t(width_) * height_ * 4, 0);
+    return frame_.data();
+}
+
+void Window::PresentImage(const WinRect& rect) {
+    const WinRect r = Clip(rect, width_, height_);
+    if (r.Empty()) return;
+    if (sdl_) {
+        if (sdl_->WritableSurface(width_, height_) != nullptr) {
+            const SDL_Rect changed{r.x, r.y, r.width, r.height};
+            SDL_UpdateWindowSurfaceRects(sdl_->window, &changed, 1);
+        } else if (!frame_.empty()) {
+            sdl_->Show(frame_.data(), width_ * 4, width_, height_, r);
+        }
+    }
     NoteFramePresented();
     NoteSoundFramePresented();
 }

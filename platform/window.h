@@ -158,6 +158,16 @@ public:
     // Copies a rectangle of a whole-screen image of 32-bit pixels (bytes blue,
     // green, red, alpha; stride in bytes) to the screen.
     void Present(const uint8_t* pixels, int strideBytes, const WinRect& rect);
+    // The image of the screen that a caller may draw the frame into in place
+    // of an image of its own: Width() x Height() pixels, bytes blue, green,
+    // red, alpha, rows of Width() * 4 bytes. It is the display's own where
+    // the window surface takes such pixels as they are (then nothing is
+    // copied on the way to the screen), else the window's copy of the frame.
+    // What is drawn into it shows once PresentImage names its rectangle.
+    // Asked for again at each use: the display may replace its image.
+    uint8_t* Image();
+    // Shows a rectangle of the image on the screen.
+    void PresentImage(const WinRect& rect);
     // The screen as last presented: width x height pixels, bytes blue, green, red, alpha.
     std::vector<uint8_t> Frame() const;
     // Writes the presented frame as an RGB PNG file (host path).

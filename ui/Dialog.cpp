@@ -83,14 +83,14 @@ void Dialog::OnWindowClose() {
 void Dialog::BindLayout() {
     Detach(true);
     // The screen background of the skin (or the user's own picture in its
-    // place), taken again at each binding: the skin or the size may have
-    // changed. Popups keep what they set themselves.
+    // place), taken again after each binding, since the skin or the size
+    // may have changed, at the first paint that shows it: a dialog whose
+    // face is covered whole (the map screen under its map) keeps no
+    // screen-sized picture. Popups keep what they set themselves.
     if (skinBackground_) {
-        BitmapHandle image;
-        if (SkinManager* skin = SkinManager::Current()) {
-            skin->GetImage(image, SkinManager::kBackgroundImageId);
-        }
-        SetBackgroundImage(image);
+        BitmapHandle none;
+        SetBackgroundImage(none);
+        skinBackgroundTaken_ = false;
     }
     layout_.SetName(layoutName_);
     const bool found = layout_.Resolve();
@@ -177,7 +177,20 @@ void Dialog::PaintTo(Bitmap& target, const UiRect& clip) {
             }
         }
     }
-    if (!backgroundImage_.IsEmpty()) {
+    // Under an element that paints the whole clip, the picture would not show.
+    const bool covered = CoversOpaquely(clip);
+    if (skinBackground_ && !skinBackgroundTaken_ && !covered) {
+        skinBackgroundTaken_ = true;
+        BitmapHandle image;
+        if (SkinManager* skin = SkinManager::Current()) {
+            skin->GetImage(image, SkinManager::kBackgroundImageId);
+        }
+        // Taken without a repaint: this paint shows it.
+        backgroundImage_.Release();
+        backgroundImage_.Assign(image);
+        image.Release();
+    }
+    if (!backgroundImage_.IsEmpty() && !covered) {
         // Tiles line up with the screen origin wherever the clip starts.
         UiPoint offset{clip.x, clip.y};
         UiRect dest = clip;

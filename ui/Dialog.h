@@ -187,6 +187,7 @@ protected:
     bool swapFirstFrame_ = false;
     bool opened_ = false;
     bool skinBackground_ = true;
+    bool skinBackgroundTaken_ = false;  // asked the skin for it since the last binding
     BitmapHandle backgroundImage_;
     std::vector<UiElement*> timerTargets_;
     bool redraw_ = true;

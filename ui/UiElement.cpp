@@ -321,6 +321,20 @@ void UiElement::PaintChildren(Bitmap& target, const UiRect& clip) {
     }
 }
 
+bool UiElement::CoversOpaquely(const UiRect& area) const {
+    if (area.IsEmpty()) return false;
+    for (const UiElement* child : children_) {
+        if (!child->visible_) continue;
+        const UiPoint p = child->GetAbsolutePos();
+        const bool holds = p.x <= area.x && p.y <= area.y &&
+                           p.x + child->width_ >= area.x + area.width &&
+                           p.y + child->height_ >= area.y + area.height;
+        if (holds && child->PaintsOpaquely()) return true;
+        if (child->CoversOpaquely(area)) return true;
+    }
+    return false;
+}
+
 template <typename Handler>
 int UiElement::Route(int button, int x, int y, Handler handler) {
     if (!enabled_ || !visible_ || !UiRect::Contains(Rect(), {x, y})) return 0;

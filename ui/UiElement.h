@@ -89,6 +89,9 @@ public:
     virtual void Paint(Bitmap&, const UiRect&) {}
     // Draws over the element and its children, as Paint does.
     virtual void PaintOver(Bitmap&, const UiRect&) {}
+    // Whether the element's next paint writes every pixel of its rectangle
+    // opaquely, so that nothing under it shows.
+    virtual bool PaintsOpaquely() const { return false; }
     virtual void OnAutoSizeChanged(bool) {}
     virtual void OnLayout() {}
     virtual void SetTimer(int periodMs, UiElement* target);
@@ -156,6 +159,9 @@ public:
     // then what the element draws over them.
     void PaintTree(Bitmap& target, const UiRect& clip);
     void PaintChildren(Bitmap& target, const UiRect& clip);
+    // Whether a visible element under this one paints all of `area` (screen
+    // coordinates) opaquely.
+    bool CoversOpaquely(const UiRect& area) const;
     // (x, y) in the parent's coordinates; the children are offered the event
     // from the last (on top) to the first, then the element itself. Answer 1
     // when some element handled it.

@@ -1,6 +1,8 @@
 // What the program holds once its own start-up has put the map screen up at
-// 640 x 480: the splash under it keeps no picture, no swap animation keeps
-// its screen-sized picture, and screen-sized pixel buffers hold their own
+// 640 x 480: the splash under it keeps no picture, nor does the map screen
+// keep the skin's background under its map, no swap animation keeps
+// its screen-sized picture, the frames are written into the window's own
+// image of the screen, and screen-sized pixel buffers hold their own
 // size in memory rather than a whole large page each; a start after the
 // first writes nothing to the registry's store on its way to the map.
 #include <gtest/gtest.h>
@@ -54,9 +56,16 @@ TEST_F(FirstMapFrameStartupTest, TheMapScreenKeepsNoSplashOrAnimationPictureNorL
         ASSERT_NE(splash, nullptr);
         EXPECT_FALSE(splash->HoldsPicture());
         EXPECT_FALSE(window->HoldsAnimationBuffer());
+        // The map covers the screen: the skin's background under it would
+        // never show, and is not kept.
+        EXPECT_TRUE(main.BackgroundImage().IsEmpty());
         ASSERT_NE(window->BackBuffer(), nullptr);
         EXPECT_EQ(window->BackBuffer()->width, 640);
         EXPECT_EQ(LargePageKiBAt(window->BackBuffer()->Pixels()), 0);
+        // The frames go into the window's own image of the screen: no
+        // screen-sized copy of them is kept beside it.
+        EXPECT_FALSE(window->HoldsDeviceBuffer());
+        EXPECT_EQ(window->DeviceBuffer(), window->PlatformWindow()->Image());
         looked = true;
     };
     Run(program);
