@@ -57,7 +57,8 @@ TEST_F(FirstMapFrameStartupTest, TheMapScreenKeepsNoSplashOrAnimationPictureNorL
         EXPECT_FALSE(splash->HoldsPicture());
         EXPECT_FALSE(window->HoldsAnimationBuffer());
         // The map covers the screen: the skin's background under it would
-        // never show, and is not kept.
+        // never show, and is not kept, not even by a whole new frame.
+        window->RedrawNow();
         EXPECT_TRUE(main.BackgroundImage().IsEmpty());
         ASSERT_NE(window->BackBuffer(), nullptr);
         EXPECT_EQ(window->BackBuffer()->width, 640);
