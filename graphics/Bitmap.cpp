@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/NullAllocator.h"
 #include "graphics/PixelMemory.h"
 
@@ -38,10 +42,42 @@ inline uint32_t BlendBySourceAlpha(uint32_t d, uint32_t s) {
     return BlendPixel(d, s, int(a));
 }
 
+#if defined(__SSE2__)
+// BlendChannel for the colour channels of two pixels whose channels are
+// 16-bit lanes, by each pixel's own alpha (lanes 3 and 7): the products are
+// widened to 32 bits for the rounding, and the sums masked to 8 bits.
+inline __m128i BlendTwo(__m128i d, __m128i s) {
+    const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+    const __m128i diff = _mm_sub_epi16(s, d);
+    const __m128i lo = _mm_mullo_epi16(diff, a), hi = _mm_mulhi_epi16(diff, a);
+    const __m128i half = _mm_set1_epi32(128);
+    auto round = [half](__m128i t) {
+        return _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(t, _mm_srai_epi32(t, 8)), half), 8);
+    };
+    const __m128i r = _mm_packs_epi32(round(_mm_unpacklo_epi16(lo, hi)), round(_mm_unpackhi_epi16(lo, hi)));
+    return _mm_and_si128(_mm_add_epi16(d, r), _mm_set1_epi16(0xFF));
+}
+
+// BlendBySourceAlpha for four pixels (every weight, 0 and 255 too, gives
+// what BlendPixel gives), d's alpha kept.
+inline void BlendFourBySourceAlpha(uint32_t* dst, const uint32_t* src) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    const __m128i blended =
+        _mm_packus_epi16(BlendTwo(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero)),
+                         BlendTwo(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero)));
+    const __m128i alpha = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                     _mm_or_si128(_mm_and_si128(d, alpha), _mm_andnot_si128(alpha, blended)));
+}
+#endif
+
 // BlendBySourceAlpha over a row of n pixels, eight at a time: skin pictures
 // are mostly opaque or clear, so a group whose pixels are all opaque is
 // copied and one all clear is left alone, each without the arithmetic; a
-// mixed group is blended pixel by pixel. Same pixels as the plain loop.
+// mixed group is blended four pixels at a time in vector registers (pixel
+// by pixel without them). Same pixels as the plain loop.
 void BlendRowBySourceAlpha(uint32_t* __restrict dst, const uint32_t* __restrict src, int32_t n) {
     constexpr int32_t kGroup = 8;
     int32_t i = 0;
@@ -54,9 +90,13 @@ void BlendRowBySourceAlpha(uint32_t* __restrict dst, const uint32_t* __restrict 
         if (all >> 24 == 255) {
             for (int32_t k = 0; k < kGroup; ++k) dst[i + k] = CopyPixel(dst[i + k], src[i + k]);
         } else if (any >> 24 != 0) {
+#if defined(__SSE2__)
+            for (int32_t k = 0; k < kGroup; k += 4) BlendFourBySourceAlpha(dst + i + k, src + i + k);
+#else
             for (int32_t k = 0; k < kGroup; ++k) {
                 dst[i + k] = BlendBySourceAlpha(dst[i + k], src[i + k]);
             }
+#endif
         }
     }
     for (; i < n; ++i) dst[i] = BlendBySourceAlpha(dst[i], src[i]);

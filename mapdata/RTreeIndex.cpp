@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/ByteOrder.h"
 #include "base/File.h"
 #include "base/PagedFile.h"
@@ -610,9 +614,17 @@ int RTreeIndex::Search(const Rect& query, uint32_t kindMask, SearchCallback call
     return SearchPage(header_.rootPage, 0, query, kindMask, callback, user);
 }
 
-bool RTreeIndex::FirstVisit(uint32_t offset) {
-    const uint32_t n = offset / header_.pageSize;
-    if (offset % header_.pageSize == 0 && n < pageStamps_.size()) {
+uint32_t RTreeIndex::PageNumber(uint32_t offset) const {
+    const uint32_t size = header_.pageSize;
+    // Pages are a power of two long in every file written here: a shift.
+    if ((size & (size - 1)) == 0) {
+        return (offset & (size - 1)) == 0 ? offset >> std::countr_zero(size) : kOffGrid;
+    }
+    return offset % size == 0 ? offset / size : kOffGrid;
+}
+
+bool RTreeIndex::FirstVisit(uint32_t offset, uint32_t n) {
+    if (n < pageStamps_.size()) {
         if (pageStamps_[n] == searchStamp_) return false;
         pageStamps_[n] = searchStamp_;
         return true;
@@ -621,10 +633,9 @@ bool RTreeIndex::FirstVisit(uint32_t offset) {
     return visited_.insert(offset).second;
 }
 
-int RTreeIndex::PageEntries(uint32_t offset, int depth, const Entry*& entries, int& count,
-                            bool& leaf) {
-    const uint32_t n = offset / header_.pageSize;
-    const bool keep = keepDecoded_ && offset % header_.pageSize == 0 && n < decodedPages_.size();
+int RTreeIndex::PageEntries(uint32_t offset, uint32_t n, int depth, const Entry*& entries,
+                            int& count, bool& leaf) {
+    const bool keep = keepDecoded_ && n < decodedPages_.size();
     if (keep && decodedPages_[n].stamp == decodedStamp_) {
         const DecodedPage& d = decodedPages_[n];
         entries = decodedEntries_.data() + d.first;
@@ -659,30 +670,51 @@ int RTreeIndex::PageEntries(uint32_t offset, int depth, const Entry*& entries, i
 int RTreeIndex::SearchPage(uint32_t offset, int depth, const Rect& query, uint32_t kindMask,
                            SearchCallback callback, void* user) {
     // A page reached twice is a loop in a damaged file, which would never end.
-    if (depth >= kMaxDepth || !FirstVisit(offset)) return kBadFile;
+    const uint32_t n = PageNumber(offset);
+    if (depth >= kMaxDepth || !FirstVisit(offset, n)) return kBadFile;
     const Entry* entries = nullptr;
     int count = 0;
     bool leaf = false;
-    if (const int code = PageEntries(offset, depth, entries, count, leaf); code != 0) return code;
-    ++pagesVisited_;
-    if (leaf) {
-        if (callback == nullptr) return 0;
-        for (int i = 0; i < count; ++i) {
-            const Entry& e = entries[i];
-            if (!e.rect.Intersects(query) || e.kind >= 32 || (kindMask >> e.kind & 1u) == 0) {
-                continue;
-            }
-            callback(int64_t(int32_t(e.ref)), e.kind, e.rect.x0, e.rect.y0, e.rect.x1, e.rect.y1,
-                     user);
-        }
-        return 0;
+    if (const int code = PageEntries(offset, n, depth, entries, count, leaf); code != 0) {
+        return code;
     }
-    for (int i = 0; i < count; ++i) {
-        const Entry& e = entries[i];
-        if (!e.rect.Intersects(query) || (e.kind & kindMask) == 0) continue;
-        if (const int code = SearchPage(e.ref, depth + 1, query, kindMask, callback, user);
-            code != 0) {
-            return code;
+    ++pagesVisited_;
+    if (leaf && callback == nullptr) return 0;
+    // The entries that meet the query, 32 at a time as bits, tested without
+    // a branch per entry: which of them meet is as good as random, and a
+    // mispredicted branch costs more than the test.
+#if defined(__SSE2__)
+    // x0 y0 x1 y1 of an entry misses the query where x0 > query.x1,
+    // y0 > query.y1, query.x0 > x1 or query.y0 > y1: one comparison each way.
+    const __m128i above = _mm_set_epi32(INT32_MAX, INT32_MAX, query.y1, query.x1);
+    const __m128i below = _mm_set_epi32(query.y0, query.x0, INT32_MIN, INT32_MIN);
+#endif
+    for (int base = 0; base < count; base += 32) {
+        const int end = std::min(count, base + 32);
+        uint32_t hits = 0;
+        for (int i = base; i < end; ++i) {
+            const Entry& e = entries[i];
+#if defined(__SSE2__)
+            const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&e.rect));
+            const bool meets = _mm_movemask_epi8(_mm_or_si128(_mm_cmpgt_epi32(r, above),
+                                                              _mm_cmpgt_epi32(below, r))) == 0;
+#else
+            const bool meets = (e.rect.x0 <= query.x1) & (query.x0 <= e.rect.x1) &
+                               (e.rect.y0 <= query.y1) & (query.y0 <= e.rect.y1);
+#endif
+            const bool kind = leaf ? (e.kind < 32) & ((kindMask >> (e.kind & 31)) & 1u)
+                                   : (e.kind & kindMask) != 0;
+            hits |= uint32_t(meets & kind) << (i - base);
+        }
+        for (; hits != 0; hits &= hits - 1) {
+            const Entry& e = entries[base + std::countr_zero(hits)];
+            if (leaf) {
+                callback(int64_t(int32_t(e.ref)), e.kind, e.rect.x0, e.rect.y0, e.rect.x1,
+                         e.rect.y1, user);
+            } else if (const int code = SearchPage(e.ref, depth + 1, query, kindMask, callback, user);
+                       code != 0) {
+                return code;
+            }
         }
     }
     return 0;

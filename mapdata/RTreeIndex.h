@@ -232,9 +232,14 @@ private:
 
     int SearchPage(uint32_t offset, int depth, const Rect& query, uint32_t kindMask,
                    SearchCallback callback, void* user);
-    // The entries of the page at offset: from the decoded pages when they are
-    // kept, else decoded into the scratch of this depth.
-    int PageEntries(uint32_t offset, int depth, const Entry*& entries, int& count, bool& leaf);
+    // The number of the page at offset, or kOffGrid for an offset between
+    // pages (only a damaged file points there).
+    static constexpr uint32_t kOffGrid = 0xFFFFFFFFu;
+    uint32_t PageNumber(uint32_t offset) const;
+    // The entries of the page at offset (page number n): from the decoded
+    // pages when they are kept, else decoded into the scratch of this depth.
+    int PageEntries(uint32_t offset, uint32_t n, int depth, const Entry*& entries, int& count,
+                    bool& leaf);
     // Forgets the decoded pages (every write does).
     void DropDecoded();
     // The decoded pages kept for insertions (see kept_).
@@ -253,9 +258,9 @@ private:
     // With tile set each level is ordered as the leaves of BulkLoad are.
     int WriteInnerLevels(std::vector<Entry> level, bool tile, Header& h);
     static void DecodeEntries(const uint8_t* page, int count, Entry* out);
-    // Marks the page at offset as reached by the current search; false when
-    // it was reached already.
-    bool FirstVisit(uint32_t offset);
+    // Marks the page at offset (page number n) as reached by the current
+    // search; false when it was reached already.
+    bool FirstVisit(uint32_t offset, uint32_t n);
 
     // Insertion works on page images held in staged_ until Commit writes
     // them. StagedPage stages the page at offset (from the pages passed on

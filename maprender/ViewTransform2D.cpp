@@ -5,7 +5,9 @@
 
 #include "mapdata/CoordinateSystem.h"
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -62,65 +64,167 @@ struct ViewTransform2D::Projection {
     }
 };
 
+namespace {
+
+// floor(t) + 1.5 * 2^52 for a multiple t of 2^-16 below 2^31 in magnitude:
+// t - 1/2 + 2^-17 is exact and never halfway between integers, so adding
+// 1.5 * 2^52 rounds it to floor(t). The caller takes the constant off again
+// together with the next addend, which is exact for integers below 2^51.
+constexpr double kBelowHalf = -0.5 + 1.0 / 131072.0;
+constexpr double kRounder = 6755399441055744.0;
+
+}  // namespace
+
 void ViewTransform2D::WorldToScreen(int32_t x, int32_t y, int32_t& sx, int32_t& sy) const {
+    if (BatchHolds()) {
+        const Batch& b = batch_;
+        // The differences wrap in 32 bits, as the integer form's do.
+        const int32_t dxi = static_cast<int32_t>(static_cast<uint32_t>(x) - static_cast<uint32_t>(centreX_));
+        const int32_t dyi = static_cast<int32_t>(static_cast<uint32_t>(y) - static_cast<uint32_t>(centreY_));
+        if (dxi >= -b.reach && dxi <= b.reach && dyi >= -b.reach && dyi <= b.reach) {
+            const double dx = dxi;
+            const double dy = static_cast<int32_t>(dyi * b.correction);
+            const double ux = b.cosine * dx - b.sine * dy + kBelowHalf + kRounder;
+            const double uy = b.sine * dx + b.cosine * dy + kBelowHalf + kRounder;
+            sx = static_cast<int32_t>((ux - b.rounderLessLeft) * b.byWidth);
+            sy = static_cast<int32_t>((b.topAndRounder - uy) * b.byHeight);
+            return;
+        }
+    }
+    Project(x, y, sx, sy);
+}
+
+void ViewTransform2D::Project(int32_t x, int32_t y, int32_t& sx, int32_t& sy) const {
     Projection(*this).Apply(x, y, sx, sy);
 }
 
-void ViewTransform2D::WorldToScreenMany(const int32_t* in, int32_t* out, size_t count) const {
-    const Projection projection(*this);
-    size_t i = 0;
+namespace {
+
+// The batch form's kernels over whole groups of points (the batch values b,
+// see PrepareBatch): each stops before the first group with a point beyond
+// the reach and returns the number of points done. The same steps as
+// WorldToScreen's, lane by lane.
 #if defined(__SSE2__)
-    if (batch_.reach > 0 && batch_.centreX == centreX_ && batch_.centreY == centreY_ &&
-        batch_.screenWidth == screenWidth_ && batch_.screenHeight == screenHeight_ &&
-        batch_.numerator == correctionNumerator_) {
-        const Batch& b = batch_;
-        const __m128i centre = _mm_set_epi32(centreY_, centreY_, centreX_, centreX_);
-        const __m128i reach = _mm_set1_epi32(b.reach), lowest = _mm_set1_epi32(-b.reach);
-        const __m128d correction = _mm_set1_pd(b.correction), byCorrection = _mm_set1_pd(b.byCorrection);
-        const __m128d cosine = _mm_set1_pd(b.cosine), sine = _mm_set1_pd(b.sine);
-        const __m128d left = _mm_set1_pd(b.left), width = _mm_set1_pd(b.width);
-        const __m128d byWidth = _mm_set1_pd(b.byWidth);
-        const __m128d top = _mm_set1_pd(b.top), height = _mm_set1_pd(b.height);
-        const __m128d byHeight = _mm_set1_pd(b.byHeight);
-        // floor(t) for a multiple t of 2^-16 below 2^31: t - 1/2 + 2^-17 is
-        // exact and never halfway between integers, so adding 1.5 * 2^52
-        // rounds it to floor(t), and subtracting it again is exact.
-        const __m128d belowHalf = _mm_set1_pd(-0.5 + 1.0 / 131072.0);
-        const __m128d rounder = _mm_set1_pd(6755399441055744.0);
-        auto floor = [&](__m128d t) {
-            return _mm_sub_pd(_mm_add_pd(_mm_add_pd(t, belowHalf), rounder), rounder);
-        };
-        for (; i + 2 <= count; i += 2) {
-            // x0 y0 x1 y1 as x0 x1 y0 y1, less the centre with the wrap of
-            // the 32-bit differences.
-            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i));
-            const __m128i d = _mm_sub_epi32(_mm_shuffle_epi32(p, _MM_SHUFFLE(3, 1, 2, 0)), centre);
-            const __m128i beyond = _mm_or_si128(_mm_cmpgt_epi32(d, reach), _mm_cmplt_epi32(d, lowest));
-            if (_mm_movemask_epi8(beyond) != 0) {
-                for (size_t j = i; j < i + 2; ++j) {
-                    const int32_t x = in[2 * j], y = in[2 * j + 1];
-                    projection.Apply(x, y, out[2 * j], out[2 * j + 1]);
-                }
-                continue;
+template <class Batch>
+size_t ProjectPairs(const Batch& b, const int32_t* in, int32_t* out, size_t count) {
+    const __m128i centre = _mm_set_epi32(b.centreY, b.centreY, b.centreX, b.centreX);
+    // d lies within the reach when d + reach, as an unsigned number, is at
+    // most 2 * reach: with the sign bit flipped, a signed comparison.
+    const __m128i bias = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(b.reach) + 0x80000000u));
+    const __m128i limit =
+        _mm_set1_epi32(static_cast<int32_t>(2 * static_cast<uint32_t>(b.reach) + 0x80000000u));
+    const __m128d correction = _mm_set1_pd(b.correction);
+    const __m128d cosine = _mm_set1_pd(b.cosine), sine = _mm_set1_pd(b.sine);
+    const __m128d rounderLessLeft = _mm_set1_pd(b.rounderLessLeft), byWidth = _mm_set1_pd(b.byWidth);
+    const __m128d topAndRounder = _mm_set1_pd(b.topAndRounder), byHeight = _mm_set1_pd(b.byHeight);
+    const __m128d belowHalf = _mm_set1_pd(kBelowHalf), rounder = _mm_set1_pd(kRounder);
+    size_t i = 0;
+    for (; i + 2 <= count; i += 2) {
+        // x0 y0 x1 y1 as x0 x1 y0 y1, less the centre with the wrap of the
+        // 32-bit differences.
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i));
+        const __m128i d = _mm_sub_epi32(_mm_shuffle_epi32(p, _MM_SHUFFLE(3, 1, 2, 0)), centre);
+        if (_mm_movemask_epi8(_mm_cmpgt_epi32(_mm_add_epi32(d, bias), limit)) != 0) break;
+        const __m128d dx = _mm_cvtepi32_pd(d);
+        const __m128d dy = _mm_cvtepi32_pd(
+            _mm_cvttpd_epi32(_mm_mul_pd(_mm_cvtepi32_pd(_mm_unpackhi_epi64(d, d)), correction)));
+        const __m128d ux = _mm_add_pd(
+            _mm_add_pd(_mm_sub_pd(_mm_mul_pd(cosine, dx), _mm_mul_pd(sine, dy)), belowHalf), rounder);
+        const __m128d uy = _mm_add_pd(
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(sine, dx), _mm_mul_pd(cosine, dy)), belowHalf), rounder);
+        const __m128i sx = _mm_cvttpd_epi32(_mm_mul_pd(_mm_sub_pd(ux, rounderLessLeft), byWidth));
+        const __m128i sy = _mm_cvttpd_epi32(_mm_mul_pd(_mm_sub_pd(topAndRounder, uy), byHeight));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_unpacklo_epi32(sx, sy));
+    }
+    return i;
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TROVIKA_FOUR_LANES 1
+// Four points at a time where the processor has the wider registers (asked
+// once, at the first batch).
+bool HasFourLanes() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+template <class Batch>
+[[gnu::target("avx2")]] size_t ProjectFours(const Batch& b, const int32_t* in, int32_t* out,
+                                            size_t count) {
+    const __m256i order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    const __m256i centre = _mm256_setr_epi32(b.centreX, b.centreX, b.centreX, b.centreX, b.centreY,
+                                             b.centreY, b.centreY, b.centreY);
+    const __m256i bias =
+        _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(b.reach) + 0x80000000u));
+    const __m256i limit =
+        _mm256_set1_epi32(static_cast<int32_t>(2 * static_cast<uint32_t>(b.reach) + 0x80000000u));
+    const __m256d correction = _mm256_set1_pd(b.correction);
+    const __m256d cosine = _mm256_set1_pd(b.cosine), sine = _mm256_set1_pd(b.sine);
+    const __m256d rounderLessLeft = _mm256_set1_pd(b.rounderLessLeft);
+    const __m256d byWidth = _mm256_set1_pd(b.byWidth);
+    const __m256d topAndRounder = _mm256_set1_pd(b.topAndRounder);
+    const __m256d byHeight = _mm256_set1_pd(b.byHeight);
+    const __m256d belowHalf = _mm256_set1_pd(kBelowHalf), rounder = _mm256_set1_pd(kRounder);
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        // Four x then four y, less the centre with the 32-bit wrap.
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 2 * i));
+        const __m256i d = _mm256_sub_epi32(_mm256_permutevar8x32_epi32(p, order), centre);
+        const __m256i beyond = _mm256_cmpgt_epi32(_mm256_add_epi32(d, bias), limit);
+        if (!_mm256_testz_si256(beyond, beyond)) break;
+        const __m256d dx = _mm256_cvtepi32_pd(_mm256_castsi256_si128(d));
+        const __m256d dy = _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(
+            _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(d, 1)), correction)));
+        const __m256d ux = _mm256_add_pd(
+            _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(cosine, dx), _mm256_mul_pd(sine, dy)), belowHalf),
+            rounder);
+        const __m256d uy = _mm256_add_pd(
+            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(sine, dx), _mm256_mul_pd(cosine, dy)), belowHalf),
+            rounder);
+        const __m128i sx = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(ux, rounderLessLeft), byWidth));
+        const __m128i sy =
+            _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(topAndRounder, uy), byHeight));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_unpacklo_epi32(sx, sy));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 4), _mm_unpackhi_epi32(sx, sy));
+    }
+    return i;
+}
+#endif
+
+}  // namespace
+
+void ViewTransform2D::WorldToScreenMany(const int32_t* in, int32_t* out, size_t count) const {
+    size_t i = 0;
+#if defined(__SSE2__) || defined(TROVIKA_FOUR_LANES)
+    if (BatchHolds()) {
+        size_t group = 2;
+#if defined(TROVIKA_FOUR_LANES)
+        const bool four = HasFourLanes();
+        if (four) group = 4;
+#endif
+        for (;;) {
+#if defined(TROVIKA_FOUR_LANES)
+            if (four) {
+                i += ProjectFours(batch_, in + 2 * i, out + 2 * i, count - i);
+            } else {
+                i += ProjectPairs(batch_, in + 2 * i, out + 2 * i, count - i);
             }
-            const __m128d dx = _mm_cvtepi32_pd(d);
-            const __m128d dy = _mm_cvtepi32_pd(
-                _mm_cvttpd_epi32(_mm_mul_pd(_mm_mul_pd(_mm_cvtepi32_pd(_mm_unpackhi_epi64(d, d)),
-                                                       correction),
-                                            byCorrection)));
-            const __m128d rx = floor(_mm_sub_pd(_mm_mul_pd(cosine, dx), _mm_mul_pd(sine, dy)));
-            const __m128d ry = floor(_mm_add_pd(_mm_mul_pd(sine, dx), _mm_mul_pd(cosine, dy)));
-            const __m128i sx =
-                _mm_cvttpd_epi32(_mm_mul_pd(_mm_mul_pd(_mm_add_pd(left, rx), width), byWidth));
-            const __m128i sy =
-                _mm_cvttpd_epi32(_mm_mul_pd(_mm_mul_pd(_mm_sub_pd(top, ry), height), byHeight));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_unpacklo_epi32(sx, sy));
+#else
+            i += ProjectPairs(batch_, in + 2 * i, out + 2 * i, count - i);
+#endif
+            if (i + group > count) break;
+            // A group with a point beyond the reach: the integer form.
+            for (const size_t end = i + group; i < end; ++i) {
+                const int32_t x = in[2 * i], y = in[2 * i + 1];
+                Project(x, y, out[2 * i], out[2 * i + 1]);
+            }
         }
     }
 #endif
     for (; i < count; ++i) {
         const int32_t x = in[2 * i], y = in[2 * i + 1];
-        projection.Apply(x, y, out[2 * i], out[2 * i + 1]);
+        WorldToScreen(x, y, out[2 * i], out[2 * i + 1]);
     }
 }
 
@@ -133,13 +237,15 @@ void ViewTransform2D::PrepareDivisors() {
 
 namespace {
 
-// 1 / d rounded up: for 0 <= n < 2^50 and 1 <= d < 2^50 the product n * r,
-// rounded to nearest, truncates to floor(n / d). (n * r exceeds n / d by
-// less than n / d * 2^-51 <= 1 / (2d), and its rounding by less than
-// (n / d + 1) * 2^-53, together below the 1 / d that separates n / d from
-// the next integer; it is never below n / d, nor below floor(n / d), which
-// is a double.) Truncation toward zero makes the same hold for negative n.
-double ReciprocalUp(double d) { return std::nextafter(1.0 / d, 2.0); }
+// a / b rounded up, for integers 0 <= a and 1 <= b < 2^50: for any integer n
+// with |n| * a < 2^50 the product n * r, rounded to nearest, truncates to
+// n * a / b as the "/" operator gives it. (r exceeds a / b by less than
+// a / b * 2^-51, so n * r exceeds n * a / b by less than 1 / (2b), and its
+// rounding adds less than (n * a / b + 1) * 2^-53, together below the 1 / b
+// that separates n * a / b from the next integer; it is never below n * a / b,
+// nor below the integer under it, which is a double.) Truncation toward zero
+// makes the same hold for negative n.
+double RatioUp(double a, double b) { return a == 0 ? 0.0 : std::nextafter(a / b, 2.0 * (a / b)); }
 
 }  // namespace
 
@@ -172,16 +278,13 @@ void ViewTransform2D::PrepareBatch() {
     batch_.screenWidth = screenWidth_;
     batch_.screenHeight = screenHeight_;
     batch_.numerator = correctionNumerator_;
-    batch_.correction = double(correctionNumerator_);
-    batch_.byCorrection = ReciprocalUp(den);
+    batch_.correction = std::copysign(RatioUp(num, den), double(correctionNumerator_));
     batch_.cosine = cosine16_ / 65536.0;
     batch_.sine = sine16_ / 65536.0;
-    batch_.left = left;
-    batch_.width = w;
-    batch_.byWidth = ReciprocalUp(wd);
-    batch_.top = top;
-    batch_.height = h;
-    batch_.byHeight = ReciprocalUp(hd);
+    batch_.rounderLessLeft = kRounder - left;
+    batch_.byWidth = RatioUp(w, wd);
+    batch_.topAndRounder = kRounder + top;
+    batch_.byHeight = RatioUp(h, hd);
 }
 
 bool ViewTransform2D::Unproject(int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t& x,

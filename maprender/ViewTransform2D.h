@@ -10,13 +10,13 @@
 // only change in Update, which prepares them once for all points
 // (InvariantDivisor), with the results of plain division.
 //
-// WorldToScreenMany gives the same results two points at a time in double
-// precision where that is exact: for points within a reach of the centre
-// (set in Update) every product and sum is an integer below 2^53, each
-// division is a product with the divisor's reciprocal rounded up (exact
-// truncation for dividends below 2^50), and no result leaves the 32 bits
-// the integer form would wrap in. Points beyond the reach take the integer
-// form.
+// Points within a reach of the centre (set in Update) take the same results
+// in double precision where that is exact, one at a time in WorldToScreen and
+// two at a time in WorldToScreenMany: every product and sum is a multiple of
+// 2^-16 below 2^53, each division is a product with the quotient of the
+// divisor into its factor rounded up (exact truncation for dividends below
+// 2^50), and no result leaves the 32 bits the integer form would wrap in.
+// Points beyond the reach take the integer form.
 //
 // The scale is the number of metres shown by 48 reference pixels, measured
 // along latitude 52 whatever the centre. The reference size is the screen
@@ -52,6 +52,8 @@ public:
 
 private:
     struct Projection;
+    // The integer form, for points beyond the reach.
+    [[gnu::noinline]] void Project(int32_t x, int32_t y, int32_t& sx, int32_t& sy) const;
     bool Unproject(int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t& x, int32_t& y) const;
     // Prepares the divisors below from the base rectangle and the correction,
     // and the batch projection.
@@ -70,11 +72,20 @@ private:
     // no point may take it. It holds for the view fields it was made from,
     // which a setter whose update does not run (no coordinate system yet)
     // may have changed since.
+    // The divisions are products with the quotients of the screen size by
+    // the visible size (and of the correction) rounded up; the sums that
+    // precede them carry 1.5 * 2^52, which the floor of the rotation adds.
     struct Batch {
         int32_t reach = 0;
         int32_t centreX = 0, centreY = 0, screenWidth = 0, screenHeight = 0, numerator = 0;
-        double correction = 0, byCorrection = 0, cosine = 0, sine = 0;
-        double left = 0, width = 0, byWidth = 0, top = 0, height = 0, byHeight = 0;
+        double correction = 0, cosine = 0, sine = 0;
+        double rounderLessLeft = 0, byWidth = 0, topAndRounder = 0, byHeight = 0;
     };
+    // Whether the batch values still hold for the view's fields.
+    bool BatchHolds() const {
+        return batch_.reach > 0 && batch_.centreX == centreX_ && batch_.centreY == centreY_ &&
+               batch_.screenWidth == screenWidth_ && batch_.screenHeight == screenHeight_ &&
+               batch_.numerator == correctionNumerator_;
+    }
     Batch batch_;
 };

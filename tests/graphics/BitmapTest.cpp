@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <random>
 #include <vector>
 
 #include "graphics/Bitmap.h"
@@ -207,6 +208,40 @@ TEST(BitmapTest, BlendsEveryPixelOfLongRowsByItsOwnAlpha) {
             }
         }
     }
+}
+
+// Rows of seeded colours at every weight over seeded destinations, blended
+// by one row blit (groups of eight, mixed alphas) and one pixel at a time:
+// the same pixels, the destination's alpha kept.
+TEST(BitmapTest, RowBlendsMatchPixelByPixelBlendsAtEveryWeight) {
+    constexpr int32_t n = 4 * 256 + 5;
+    std::mt19937 rng(125);
+    Bitmap src(n, 1, 0, kBitmapOrdinary), rows(n, 1, 0, kBitmapOrdinary),
+        pixels(n, 1, 0, kBitmapOrdinary);
+    for (int32_t x = 0; x < n; ++x) {
+        // Every weight four times, the extremes of the channels among them.
+        const uint32_t colour = x % 7 == 0 ? 0x00FFFFFFu : x % 11 == 0 ? 0u : rng() & 0x00FFFFFFu;
+        src.Pixels()[x] = colour | uint32_t((x * 37) % 256) << 24;
+        const uint32_t under = x % 13 == 0 ? 0xFF000000u : x % 17 == 0 ? 0x00FFFFFFu : rng();
+        rows.Pixels()[x] = under;
+        pixels.Pixels()[x] = under;
+    }
+    UiRect r{0, 0, n, 1};
+    UiPoint p{0, 0};
+    rows.Blit(kBlitBlend, &src, r, p);
+    for (int32_t x = 0; x < n; ++x) {
+        UiRect one{x, 0, 1, 1};
+        UiPoint at{x, 0};
+        pixels.Blit(kBlitBlend, &src, one, at);
+    }
+    int mismatches = 0;
+    for (int32_t x = 0; x < n; ++x) {
+        if (At(rows, x, 0) != At(pixels, x, 0) && mismatches++ < 5) {
+            ADD_FAILURE() << "pixel " << x << ": " << std::hex << At(rows, x, 0) << " against "
+                          << At(pixels, x, 0) << " for source " << src.Pixels()[x];
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST(BitmapTest, ColourKeyedSourceSkipsTheKey) {

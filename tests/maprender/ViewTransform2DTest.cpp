@@ -277,10 +277,10 @@ TEST_F(ViewTransform2DTest, ProjectionMatchesPlainDivisionBitForBit) {
     }
 }
 
-// The batch form against single points on a grid of offsets from the centre
-// at every power of two (and one either side) up to the ends of 32 bits, so
-// that pairs of points meet across every bound of its double-precision
-// path: at scales from a few metres to whole continents, rotations, both
+// Single points and the batch form against plain division on a grid of
+// offsets from the centre at every power of two (and one either side) up to
+// the ends of 32 bits, so that points meet every bound of the
+// double-precision path, and pairs of points meet across it: at scales from a few metres to whole continents, rotations, both
 // hemispheres near the poles, and screens down to one pixel; then every
 // count up to five from an odd start, in place, for the points left over.
 TEST_F(ViewTransform2DTest, BatchMatchesSinglePointsAcrossItsBounds) {
@@ -309,16 +309,23 @@ TEST_F(ViewTransform2DTest, BatchMatchesSinglePointsAcrossItsBounds) {
                                         << c.rotation << " at " << c.lat);
         Place(c.w, c.h, c.lon, c.lat, c.scale, c.rotation);
         std::vector<int32_t> points, single;
+        size_t singleMismatches = 0;
         for (int64_t ox : offsets) {
             for (int64_t oy : offsets) {
                 const int32_t x = static_cast<int32_t>(view.CentreX() + ox);
                 const int32_t y = static_cast<int32_t>(view.CentreY() + oy);
-                int32_t sx = 0, sy = 0;
+                int32_t sx = 0, sy = 0, rx = 0, ry = 0;
                 view.WorldToScreen(x, y, sx, sy);
+                ReferenceWorldToScreen(view, x, y, rx, ry);
+                if ((sx != rx || sy != ry) && singleMismatches++ < 5) {
+                    ADD_FAILURE() << "single point " << x << ", " << y << ": " << sx << ", " << sy
+                                  << " against " << rx << ", " << ry;
+                }
                 points.insert(points.end(), {x, y});
-                single.insert(single.end(), {sx, sy});
+                single.insert(single.end(), {rx, ry});
             }
         }
+        EXPECT_EQ(singleMismatches, 0u);
         std::vector<int32_t> many(points.size());
         view.WorldToScreenMany(points.data(), many.data(), points.size() / 2);
         size_t mismatches = 0;
