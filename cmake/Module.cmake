@@ -31,11 +31,16 @@ function(trovika_link_program target)
   list(REVERSE libs)
   target_link_libraries(${target} PRIVATE ${libs})
   set_property(TARGET ${target} PROPERTY LINK_LIBRARY_OVERRIDE "WHOLE_ARCHIVE,${joined}")
-  # A start pays for each shared object it loads and for each address the
-  # loader fixes up, in page faults as much as in work: the program is a
-  # position-dependent executable (its own addresses need no fixing up),
-  # takes the C++ runtime in (no libstdc++ to load and bind), and names
-  # only the shared libraries it calls.
+  trovika_link_lean(${target})
+endfunction()
+
+# trovika_link_lean(target): a start pays for each shared object it loads
+# and for each address the loader fixes up, in page faults as much as in
+# work: the program (and a command timed as a process) is a
+# position-dependent executable (its own addresses need no fixing up), takes
+# the C++ runtime in (no libstdc++ to load and bind), and names only the
+# shared libraries it calls.
+function(trovika_link_lean target)
   if(NOT TROVIKA_SANITIZE AND NOT TROVIKA_FUZZ)
     target_link_options(${target} PRIVATE -no-pie -static-libstdc++ -static-libgcc -Wl,-O1
                         -Wl,--as-needed -Wl,--hash-style=gnu)

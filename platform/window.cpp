@@ -153,18 +153,6 @@ size_t MessageQueue::Size() const {
     return queue_.size();
 }
 
-void GetScreenSize(int& width, int& height) {
-    width = 640;
-    height = 480;
-    if (const char* s = std::getenv("TROVIKA_SCREEN")) {
-        int w = 0, h = 0;
-        if (std::sscanf(s, "%dx%d", &w, &h) == 2 && w > 0 && h > 0 && w <= 8192 && h <= 8192) {
-            width = w;
-            height = h;
-        }
-    }
-}
-
 bool IsHeadless() {
     const char* h = std::getenv("TROVIKA_HEADLESS");
     if (h && *h && std::strcmp(h, "0") != 0) return true;

@@ -32,6 +32,11 @@ struct MaskWordsHash {
 
 }  // namespace
 
+bool DecodedBlockCache::IsFullDetail(const GraphBlockBytes& b) {
+    return b.data != nullptr && b.size >= kGraphBlockHeaderBytes &&
+           (ReadLe32(b.data) & GraphBlockCache::kFullDetailBit) != 0;
+}
+
 size_t DecodedBlockCache::Block::Bytes() const {
     return sizeof(Block) + at.capacity() * sizeof(uint32_t) + units.capacity() * sizeof(Unit) +
            masks.capacity() * sizeof(ArcFlagMasks);
@@ -80,12 +85,14 @@ void DecodedBlockCache::Block::Prefetch(uint32_t element, uint32_t run) const {
 }
 
 DecodedBlockCache::Block* DecodedBlockCache::Decode(const GraphBlockBytes& b, uint64_t version,
-                                                    uint64_t changes) {
+                                                    uint64_t content, uint64_t changes) {
     Forget(b.key);
     ++decodes_;
     auto block = std::make_unique<Block>();
     block->key = b.key;
     block->version = version;
+    block->content = content;
+    block->full = IsFullDetail(b);
     block->checkedAt = changes;
     const uint32_t count = NodeElements(b);
     block->at.assign(size_t{count} + 1, 0);

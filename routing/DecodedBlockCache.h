@@ -58,6 +58,8 @@ public:
     struct Block {
         uint32_t key = 0;
         uint64_t version = 0;    // the block cache's version it was decoded from
+        uint64_t content = 0;    // and the content (BlockView::Content) at that version
+        bool full = false;       // decoded with the block's second part
         uint64_t checkedAt = 0;  // the block cache's change count when last found current
         uint64_t used = 0;       // for eviction
         // Node element n's head is units[at[n]] and its edges follow it in
@@ -101,7 +103,9 @@ public:
     }
     // Decodes the block (replacing an older copy of it), evicting others
     // beyond the budget. Null when the block alone exceeds the budget.
-    Block* Decode(const GraphBlockBytes& b, uint64_t version, uint64_t changes);
+    Block* Decode(const GraphBlockBytes& b, uint64_t version, uint64_t content, uint64_t changes);
+    // Whether the block's bytes are read with their second part.
+    static bool IsFullDetail(const GraphBlockBytes& b);
     void Clear();
     // Drops the least recently used blocks until `wanted` bytes are freed
     // or none is left; the bytes freed.

@@ -45,6 +45,7 @@ BlockView& BlockView::operator=(BlockView&& other) noexcept {
         variant_ = other.variant_;
         code_ = other.code_;
         version_ = other.version_;
+        content_ = other.content_;
     }
     return *this;
 }
@@ -185,6 +186,7 @@ BlockView GraphBlockCache::GetBlock(uint32_t id) {
     view.flagBytes_ = entry.flagBytes;
     view.variant_ = entry.variant;
     view.version_ = entry.version;
+    view.content_ = entry.content;
     ++entry.pins;
     last_ = at;
     return view;
@@ -212,6 +214,7 @@ BlockView GraphBlockCache::GetLoadedBlock(uint32_t key) {
     view.flagBytes_ = entry.flagBytes;
     view.variant_ = entry.variant;
     view.version_ = entry.version;
+    view.content_ = entry.content;
     ++entry.pins;
     return view;
 }
@@ -414,18 +417,18 @@ int GraphBlockCache::SetFullDetailBlocks(const uint32_t* keys, int count) {
     fullDetail_.clear();
     if (keys != nullptr) {
         for (int i = 0; i < count; ++i) fullDetail_.push_back(keys[i] & kKeyMask);
-        for (auto& [key, entry] : blocks_) {
-            const uint32_t state = StateWord(entry.block) & ~kFullDetailBit;
-            const bool wanted =
-                std::find(fullDetail_.begin(), fullDetail_.end(), key) != fullDetail_.end();
-            StoreLe32(entry.block, state | (wanted ? kFullDetailBit : 0));
-            Changed(entry);
-        }
-    } else {
-        for (auto& [key, entry] : blocks_) {
-            SetStateBits(entry.block, kFullDetailBit);
-            Changed(entry);
-        }
+    }
+    // Only a block whose detail changes gets a new version, and its content
+    // stays: a calculation sets the detail at its start, for each leg and at
+    // its end, and the search's copy decoded at the same detail stays good.
+    for (auto& [key, entry] : blocks_) {
+        const uint32_t state = StateWord(entry.block);
+        const bool wanted = keys == nullptr || std::find(fullDetail_.begin(), fullDetail_.end(),
+                                                         key) != fullDetail_.end();
+        const uint32_t now = (state & ~kFullDetailBit) | (wanted ? kFullDetailBit : 0);
+        if (now == state) continue;
+        StoreLe32(entry.block, now);
+        entry.version = ++changes_;
     }
     return 0;
 }

@@ -68,6 +68,9 @@ public:
     // Changes with anything a decoder reads of the block: its bytes, parts,
     // state bits and flag block (see GraphBlockCache::Changes).
     uint64_t Version() const { return version_; }
+    // Changes with the same but for the full-detail bit: a copy decoded at
+    // this content and the block's present detail is still good.
+    uint64_t Content() const { return content_; }
 
 private:
     friend class GraphBlockCache;
@@ -80,6 +83,7 @@ private:
     int variant_ = 0;
     int code_ = 0;
     uint64_t version_ = 0;
+    uint64_t content_ = 0;
 };
 
 // The cache's counters, in this order.
@@ -214,6 +218,7 @@ private:
         uint32_t formatCode = 0;
         uint32_t tick = 0;
         uint64_t version = 0;
+        uint64_t content = 0;  // the version at the last change but of the detail
         int pins = 0;  // views of this block, including views of a retired first part
     };
     struct RetiredSlot {
@@ -244,7 +249,7 @@ private:
     std::vector<std::pair<uint32_t, uint32_t>> EvictionHeap(uint32_t except) const;
     void Unpin(uint32_t key, const uint8_t* block);
     void UpdateMemoryUsed();
-    void Changed(BlockEntry& entry) { entry.version = ++changes_; }
+    void Changed(BlockEntry& entry) { entry.version = entry.content = ++changes_; }
     void Changed(uint32_t key);
 
     mutable CriticalSection lock_;

@@ -212,11 +212,17 @@ const DecodedBlockCache::Block* GraphManager::Decoded(uint32_t key) {
     if (decoded != nullptr && decoded->checkedAt == cache_->Changes()) return decoded;
     BlockView view = cache_->GetBlock(key);
     if (view.Block() == nullptr) return nullptr;
-    if (decoded != nullptr && decoded->version == view.Version()) {
+    const GraphBlockBytes bytes = GraphBlockBytes::Of(view);
+    // Only the detail changed since, and back to what it was decoded at.
+    if (decoded != nullptr &&
+        (decoded->version == view.Version() ||
+         (decoded->content == view.Content() &&
+          decoded->full == DecodedBlockCache::IsFullDetail(bytes)))) {
+        decoded->version = view.Version();
         decoded->checkedAt = cache_->Changes();
         return decoded;
     }
-    return decoded_.Decode(GraphBlockBytes::Of(view), view.Version(), cache_->Changes());
+    return decoded_.Decode(bytes, view.Version(), view.Content(), cache_->Changes());
 }
 
 uint64_t GraphManager::DecodedBlocks() const {
@@ -327,6 +333,7 @@ void GraphManager::PatchDecoded(DecodedBlockCache::Block& decoded, uint32_t edge
         }
     }
     decoded.version = view.Version();
+    decoded.content = view.Content();
     decoded.checkedAt = cache_->Changes();
 }
 

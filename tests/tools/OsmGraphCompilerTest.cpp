@@ -976,6 +976,48 @@ TEST_F(MonacoGraphTest, TheRouteCommandGivesTheProgramsRouteBetweenPoints) {
     EXPECT_GE(found, 49);
 }
 
+// The program's calculation run again on the same router decodes no graph
+// block again: setting the detail a leg needs and putting it back after
+// changes the blocks' detail, not their content, and the search's copies
+// decoded at the same detail stay good.
+TEST_F(MonacoGraphTest, ACalculationRunAgainDecodesNoBlockAgain) {
+    SearchMapSetFiles files;
+    files.GetFolderSet().Scan("\\Map");
+    files.SetCacheBudgets(4 << 20, 4 << 20);
+    files.Load();
+    std::unique_ptr<MapLayerSet> map = OpenMapSet(files, {});
+    ASSERT_NE(map, nullptr);
+    GraphRouter router(map.get(), &files.GetFolderSet(), 0);
+    const std::vector<int64_t> junctions = Junctions(true);
+    std::mt19937 random(125);
+    std::uniform_int_distribution<size_t> pick(0, junctions.size() - 1);
+    int found = 0;
+    uint64_t again = 0;
+    for (int k = 0; k < 10; ++k) {
+        std::vector<Waypoint> ends(2);
+        for (Waypoint& end : ends) {
+            const osmium::Location at = osm_->locations.at(junctions[pick(random)]);
+            end.longitude = at.lon();
+            end.latitude = at.lat();
+        }
+        CalculationParams params;
+        params.mode = k % 2 == 0 ? 0 : 100;
+        uint64_t before = 0;
+        for (int run = 0; run < 2; ++run) {
+            const std::unique_ptr<RouteCalculation> c =
+                router.CreateCalculation(ends, params, nullptr);
+            ASSERT_NE(c, nullptr);
+            if (run == 1) before = router.Graph()->DecodedBlocks();
+            if (c->Start() == 1) c->Wait();
+            found += run == 1 && c->GetResultCode() == kRouteFound;
+        }
+        again += router.Graph()->DecodedBlocks() - before;
+    }
+    EXPECT_GE(found, 8);
+    EXPECT_GE(router.Graph()->DecodedBlocks(), 1u);
+    EXPECT_EQ(again, 0u);
+}
+
 TEST_F(MonacoGraphTest, WalksThroughTheOldTownTakeItsStepsAndFootways) {
     // Monaco-Ville on the Rock.
     const std::vector<int64_t> paths = Junctions(false, 7.4185, 43.7295, 7.4245, 43.7325, true);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -218,6 +219,26 @@ TEST_F(ToolArgumentsTest, GoodArgumentsStillAnswer) {
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_NE(run.out.find(c.printed), std::string::npos) << run.out;
     }
+}
+
+// The route command is timed as a whole process beside another router's: it
+// loads no window, sound or C++ runtime library, only the few it calls (the
+// loader lists them and exits when LD_TRACE_LOADED_OBJECTS is set). A
+// sanitizer build links its runtime and the C++ library as it must.
+TEST_F(ToolArgumentsTest, TheRouteCommandLoadsOnlyTheLibrariesItCalls) {
+    const std::string command =
+        "LD_TRACE_LOADED_OBJECTS=1 '" + std::string(BinaryDir()) + "/tools/trovika_route'";
+    std::string listed;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe) != nullptr) listed += buffer;
+    pclose(pipe);
+    ASSERT_NE(listed.find("libc.so"), std::string::npos) << listed;
+    if (listed.find("san.so") != std::string::npos) GTEST_SKIP() << "a sanitizer build";
+    for (const char* library : {"libSDL2", "libX11", "libasound", "libpulse", "libstdc++"})
+        EXPECT_EQ(listed.find(library), std::string::npos) << library << " in\n" << listed;
+    EXPECT_LE(std::count(listed.begin(), listed.end(), '\n'), 16) << listed;
 }
 
 }  // namespace
