@@ -58,26 +58,64 @@ inline __m128i BlendTwo(__m128i d, __m128i s) {
     return _mm_and_si128(_mm_add_epi16(d, r), _mm_set1_epi16(0xFF));
 }
 
-// BlendBySourceAlpha for four pixels (every weight, 0 and 255 too, gives
-// what BlendPixel gives), d's alpha kept.
-inline void BlendFourBySourceAlpha(uint32_t* dst, const uint32_t* src) {
+// BlendBySourceAlpha for the four pixels of d by those of s (every weight,
+// 0 and 255 too, gives what BlendPixel gives), d's alpha kept.
+inline __m128i BlendFour(__m128i d, __m128i s) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
-    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
     const __m128i blended =
         _mm_packus_epi16(BlendTwo(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero)),
                          BlendTwo(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero)));
     const __m128i alpha = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
-                     _mm_or_si128(_mm_and_si128(d, alpha), _mm_andnot_si128(alpha, blended)));
+    return _mm_or_si128(_mm_and_si128(d, alpha), _mm_andnot_si128(alpha, blended));
 }
-#endif
 
+// BlendBySourceAlpha over a row of n pixels, eight at a time, then four:
+// skin pictures are mostly opaque or clear, so a group whose pixels are all
+// opaque is copied and one all clear is left alone, each without the
+// arithmetic; a mixed group is blended four pixels at a time. Same pixels as
+// the plain loop.
+void BlendRowBySourceAlpha(uint32_t* __restrict dst, const uint32_t* __restrict src, int32_t n) {
+    const __m128i alpha = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
+    const __m128i zero = _mm_setzero_si128();
+    auto load = [](const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    auto store = [](uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
+    // Whether every lane's alpha byte of v is 255 (of all) or none is 0 (of any).
+    auto opaque = [&](__m128i all) {
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(all, alpha), alpha)) == 0xFFFF;
+    };
+    auto clear = [&](__m128i any) {
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(any, alpha), zero)) == 0xFFFF;
+    };
+    auto copy = [&](__m128i d, __m128i s) {
+        return _mm_or_si128(_mm_and_si128(d, alpha), _mm_andnot_si128(alpha, s));
+    };
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i s0 = load(src + i), s1 = load(src + i + 4);
+        if (opaque(_mm_and_si128(s0, s1))) {
+            store(dst + i, copy(load(dst + i), s0));
+            store(dst + i + 4, copy(load(dst + i + 4), s1));
+        } else if (!clear(_mm_or_si128(s0, s1))) {
+            store(dst + i, BlendFour(load(dst + i), s0));
+            store(dst + i + 4, BlendFour(load(dst + i + 4), s1));
+        }
+    }
+    if (i + 4 <= n) {
+        const __m128i s = load(src + i);
+        if (opaque(s)) {
+            store(dst + i, copy(load(dst + i), s));
+        } else if (!clear(s)) {
+            store(dst + i, BlendFour(load(dst + i), s));
+        }
+        i += 4;
+    }
+    for (; i < n; ++i) dst[i] = BlendBySourceAlpha(dst[i], src[i]);
+}
+#else
 // BlendBySourceAlpha over a row of n pixels, eight at a time: skin pictures
 // are mostly opaque or clear, so a group whose pixels are all opaque is
 // copied and one all clear is left alone, each without the arithmetic; a
-// mixed group is blended four pixels at a time in vector registers (pixel
-// by pixel without them). Same pixels as the plain loop.
+// mixed group is blended pixel by pixel. Same pixels as the plain loop.
 void BlendRowBySourceAlpha(uint32_t* __restrict dst, const uint32_t* __restrict src, int32_t n) {
     constexpr int32_t kGroup = 8;
     int32_t i = 0;
@@ -90,17 +128,14 @@ void BlendRowBySourceAlpha(uint32_t* __restrict dst, const uint32_t* __restrict 
         if (all >> 24 == 255) {
             for (int32_t k = 0; k < kGroup; ++k) dst[i + k] = CopyPixel(dst[i + k], src[i + k]);
         } else if (any >> 24 != 0) {
-#if defined(__SSE2__)
-            for (int32_t k = 0; k < kGroup; k += 4) BlendFourBySourceAlpha(dst + i + k, src + i + k);
-#else
             for (int32_t k = 0; k < kGroup; ++k) {
                 dst[i + k] = BlendBySourceAlpha(dst[i + k], src[i + k]);
             }
-#endif
         }
     }
     for (; i < n; ++i) dst[i] = BlendBySourceAlpha(dst[i], src[i]);
 }
+#endif
 
 void CopyRow(uint32_t* dst, const uint32_t* src, int32_t n) {
     for (int32_t i = 0; i < n; ++i) dst[i] = CopyPixel(dst[i], src[i]);

@@ -4,19 +4,19 @@
 #include "maprender/ViewTransform.h"
 
 // The flat top-down map: a rotated, latitude-corrected equirectangular
-// projection of map units onto the screen. Per point it uses only integer
+// projection of map units onto the screen. Its results are those of integer
 // arithmetic (16.16 rotation with 64-bit products, one 64-bit division per
-// axis); floating point is confined to Update. The divisors of WorldToScreen
-// only change in Update, which prepares them once for all points
-// (InvariantDivisor), with the results of plain division.
+// axis). The divisors only change in Update, which prepares them once for
+// all points (InvariantDivisor), with the results of plain division.
 //
 // Points within a reach of the centre (set in Update) take the same results
 // in double precision where that is exact, one at a time in WorldToScreen and
-// two at a time in WorldToScreenMany: every product and sum is a multiple of
-// 2^-16 below 2^53, each division is a product with the quotient of the
-// divisor into its factor rounded up (exact truncation for dividends below
-// 2^50), and no result leaves the 32 bits the integer form would wrap in.
-// Points beyond the reach take the integer form.
+// four at a time in WorldToScreenMany (two on processors without 256-bit
+// vector registers): every product and sum is a multiple of 2^-16 below
+// 2^53, each division is a product with the quotient of the divisor into its
+// factor rounded up (exact truncation for dividends below 2^50), and no
+// result leaves the 32 bits the integer form would wrap in. Points beyond
+// the reach take the integer form.
 //
 // The scale is the number of metres shown by 48 reference pixels, measured
 // along latitude 52 whatever the centre. The reference size is the screen
