@@ -114,6 +114,13 @@ public:
     int GetSearchEdges(const Hold& hold, uint32_t nodeId, GraphEdge (&out)[kGraphMaxNodeEdges],
                        int orient, GraphNode* node = nullptr, GraphFarNode* far = nullptr);
     void PrefetchNode(const Hold& hold, uint32_t nodeId, uint32_t run = 0);
+    // The node's run in its block's decoded copy, for a search that reads
+    // the edges in place: the head, then its edges as GetSearchEdges
+    // answers them for orient 1 (masks in `block`'s table). Null where
+    // GetSearchEdges must answer (blockades avoided, a node not decoded).
+    // Valid until the next question of the graph.
+    const DecodedBlockCache::Unit* GetDecodedRun(const Hold& hold, uint32_t nodeId,
+                                                 const DecodedBlockCache::Block*& block);
     // The same junction in up to four other blocks, in graph and block order.
     int GetBorderTwins(uint32_t nodeId, uint32_t (&out)[4]);
     // The node's twin in the block of `otherId`: id, 0, -108 or a read error.

@@ -136,6 +136,18 @@ int GraphManager::GetSearchEdges(const Hold&, uint32_t nodeId,
     return node.edgeCount;
 }
 
+const DecodedBlockCache::Unit* GraphManager::GetDecodedRun(const Hold&, uint32_t nodeId,
+                                                           const DecodedBlockCache::Block*& block) {
+    if (cache_->GetAvoidBlockades()) return nullptr;
+    readingDecoded_ = true;
+    block = Decoded(nodeId & kGraphKeyMask);
+    readingDecoded_ = false;
+    if (block == nullptr) return nullptr;
+    const uint32_t element = nodeId & 0xFFFF;
+    if (element >= block->at.size() || block->at[element] == 0) return nullptr;
+    return &block->units[block->at[element]];
+}
+
 std::vector<uint32_t> GraphManager::FindBlocksAtPoint(int32_t x, int32_t y, bool overview) const {
     std::vector<uint32_t> keys;
     for (const auto& [id, file] : cache_->Graphs()) {

@@ -82,13 +82,15 @@ Entry QueuePop(std::vector<Entry>& heap) {
 
 uint32_t SpeedOf(const GraphEdge& e) { return e.speed == 0 ? 1 : e.speed; }
 
+uint32_t TimeOf(uint32_t length, uint32_t speed) {
+    return static_cast<uint32_t>(uint64_t{length} * 16 / (speed == 0 ? 1 : speed) + 1);
+}
+
 }  // namespace
 
 uint32_t DistanceCost(const GraphEdge& edge, const void*) { return edge.length; }
 
-uint32_t TimeCost(const GraphEdge& edge, const void*) {
-    return static_cast<uint32_t>(uint64_t{edge.length} * 16 / SpeedOf(edge) + 1);
-}
+uint32_t TimeCost(const GraphEdge& edge, const void*) { return TimeOf(edge.length, edge.speed); }
 
 uint32_t BlendedCost(const GraphEdge& edge, const void* param) {
     const int64_t p = param == nullptr ? 50 : *static_cast<const int*>(param);
@@ -296,6 +298,7 @@ RouteSearch::Step RouteSearch::DoStep(const GraphManager::Hold& hold) {
         return arrivalEdge_ == 0 ? Step::kFound : Arrival(n);
     }
 
+    if (banNodes_.empty() && ExpandInPlace(hold, n, cost, back)) return Step::kGoOn;
     // An unreadable node, an unreadable edge or a node without edges ends
     // the search.
     const int count = graph_.GetSearchEdges(hold, n, edges_, 1, &node_, far_);
@@ -356,6 +359,75 @@ void RouteSearch::RelaxEdges(int count, uint32_t cost, uint32_t back, uint32_t o
         const GraphFarNode& far = far_[next[k]];
         Relax(edges_[next[k]].second, sums[k], far.run != 0 ? &far : nullptr);
     }
+}
+
+bool RouteSearch::ExpandInPlace(const GraphManager::Hold& hold, uint32_t n, uint32_t cost,
+                                uint32_t back) {
+    const DecodedBlockCache::Block* block = nullptr;
+    const DecodedBlockCache::Unit* run = graph_.GetDecodedRun(hold, n, block);
+    if (run == nullptr) return false;
+    const DecodedBlockCache::Head head = run->head;
+    const int count = head.count;
+    const DecodedBlockCache::Unit* arcs = run + 1;
+    if (count == 0) return false;
+    if (turnRestrictions_ && !currentOverview_) {
+        for (int i = 0; i < count; ++i) {
+            if ((arcs[i].arc.flags & kEdgeRestricted) != 0) return false;
+        }
+    }
+    currentBlock_ = currentOverview_ ? head.detailBlock : SearchBlockOf(n);
+    turnRefused_ = false;
+    currentLoopEdges_ = 0;
+    // As RelaxEdges: the edges that lead on first, their far nodes' labels
+    // asked for, then the relaxations in the edges' order.
+    int next[kGraphMaxNodeEdges];
+    uint32_t sums[kGraphMaxNodeEdges];
+    int k = 0;
+    for (int i = 0; i < count; ++i) {
+        const DecodedBlockCache::Arc& a = arcs[i].arc;
+        if ((a.flags & kEdgeMissingNode) != 0 ||
+            !Allowed(a.classMask, a.flags, block->masks[a.masks], a.id)) {
+            continue;
+        }
+        uint32_t price;
+        if (cost_ == &DistanceCost) {
+            price = a.length;
+        } else if (cost_ == &TimeCost) {
+            price = TimeOf(a.length, a.speed);
+        } else {
+            GraphEdge e;
+            e.flags = a.flags;
+            e.classMask = a.classMask;
+            e.first = a.first;
+            e.second = a.second;
+            e.length = a.length;
+            e.speed = a.speed;
+            e.kind = a.kind;
+            e.masks = block->masks[a.masks];
+            e.id = a.id;
+            price = cost_(e, costParam_);
+        }
+        const uint32_t sum = cost + Penalised(a.flags, a.kind, price);
+        if (sum < cost) sumsWrapped_ = true;
+        if (a.second == back && !sumsWrapped_) continue;
+        labels_.Prefetch(a.second);
+        next[k] = i;
+        sums[k++] = sum;
+    }
+    for (int j = 0; j < k; ++j) {
+        const DecodedBlockCache::Arc& a = arcs[next[j]].arc;
+        currentEdge_ = a.id;
+        const GraphFarNode far{a.farRun, a.farX, a.farY};
+        Relax(a.second, sums[j], a.farRun != 0 ? &far : nullptr);
+    }
+    if ((head.flags & (kNodeBorderTwin | kNodeLevelTwin)) != 0) {
+        node_.flags = head.flags;
+        node_.x = head.x;
+        node_.y = head.y;
+        node_.detailBlock = head.detailBlock;
+        Transitions(node_);
+    }
+    return true;
 }
 
 // A kept arrival leaves the queue: its junction is expanded with the turns
@@ -457,19 +529,24 @@ RouteSearch::Step RouteSearch::Arrival(uint32_t node) {
     return AccessAllowed(*arrival) ? Step::kFound : Step::kArrivalRefused;
 }
 
-inline bool RouteSearch::AccessAllowed(const GraphEdge& e) {
-    if ((e.classMask & forbidden_) != 0) return false;
-    if (forbidden_ != 8 && (e.flags & kEdgeReversed) != 0) return false;
-    const uint64_t forward = Mask64(e.masks.forward);
+inline bool RouteSearch::Allowed(uint32_t classMask, uint32_t flags, const ArcFlagMasks& masks,
+                                 uint32_t id) {
+    if ((classMask & forbidden_) != 0) return false;
+    if (forbidden_ != 8 && (flags & kEdgeReversed) != 0) return false;
+    const uint64_t forward = Mask64(masks.forward);
     if (currentOverview_) return !arcFlags_ || (forward & targetGraphBit_) != 0;
-    if (turnRestrictions_ && (e.flags & kEdgeRestricted) != 0 && !TurnAllowed(e)) return false;
+    if (turnRestrictions_ && (flags & kEdgeRestricted) != 0 && !TurnAllowed(id)) return false;
     if (!arcFlags_) return true;
     if (currentGraph_ != targetGraph_) return (forward & kOtherGraphsBit) != 0;
     return (forward & targetBlockBit_) != 0;
 }
 
-bool RouteSearch::TurnAllowed(const GraphEdge& e) {
-    const int count = graph_.GetEdgeRestrictions(e.id, restrictions_);
+inline bool RouteSearch::AccessAllowed(const GraphEdge& e) {
+    return Allowed(e.classMask, e.flags, e.masks, e.id);
+}
+
+bool RouteSearch::TurnAllowed(uint32_t edgeId) {
+    const int count = graph_.GetEdgeRestrictions(edgeId, restrictions_);
     if (count < 0) return false;
     if (count == 0) return true;
     SearchLabel here;

@@ -145,9 +145,8 @@ public:
     // (Here, so that the search's loop inlines it; the length alone is
     // asked for so often that it is not called for.)
     uint32_t EdgeCost(const GraphEdge& edge) const {
-        const uint32_t i = ((edge.flags >> 3) & 7) | (edge.kind == 1 ? 8 : 0);
-        const uint32_t cost = cost_ == &DistanceCost ? edge.length : cost_(edge, costParam_);
-        return add_[i] + mult_[i] * cost;
+        return Penalised(edge.flags, edge.kind,
+                         cost_ == &DistanceCost ? edge.length : cost_(edge, costParam_));
     }
 
 private:
@@ -175,8 +174,19 @@ private:
     // Leaves the status of a run that ended with `step`.
     void Finish(Step step);
     Step Arrival(uint32_t node);
+    // The edge's cost under the penalty table, from the cost function's.
+    uint32_t Penalised(uint32_t flags, uint32_t kind, uint32_t cost) const {
+        const uint32_t i = ((flags >> 3) & 7) | (kind == 1 ? 8 : 0);
+        return add_[i] + mult_[i] * cost;
+    }
     inline bool AccessAllowed(const GraphEdge& edge);
-    bool TurnAllowed(const GraphEdge& edge);
+    inline bool Allowed(uint32_t classMask, uint32_t flags, const ArcFlagMasks& masks,
+                        uint32_t id);
+    bool TurnAllowed(uint32_t edgeId);
+    // Expands the node from its run in the block's decoded copy, reading
+    // the edges in place; false, having changed nothing, where they must be
+    // copied (no decoded run, no edges, or a turn ban to check).
+    bool ExpandInPlace(const GraphManager::Hold& hold, uint32_t n, uint32_t cost, uint32_t back);
     // `place`: where the node lies (its run and point), null when unknown.
     void Relax(uint32_t node, uint32_t cost, const GraphFarNode* place = nullptr);
     // The lower bound of the cost from a point to the target; 0 unbounded.

@@ -1088,6 +1088,76 @@ TEST_F(MonacoGraphTest, WalksHeadForTheTargetAndCostWhatTheUnboundSearchFinds) {
     EXPECT_LT(labelled[0] * 10, labelled[1] * 8) << labelled[0] << " against " << labelled[1];
 }
 
+// An expansion reads a node's edges in place from the block's decoded copy,
+// or copies them into edge records where blockades are avoided (and where a
+// turn ban is to be checked): both ways find routes of the same cost, by
+// length, by time, blended and on foot, with and without bans, and the same
+// routes and labels where no bound heads the search.
+TEST_F(MonacoGraphTest, ReadingEdgesInPlaceFindsWhatCopyingThemFinds) {
+    MapFolderSet folders;
+    folders.Scan("\\Map");
+    GraphManager graph(&folders, 0);
+    ASSERT_EQ(graph.LoadGraphs(), 0);
+    static const int kHalf = 50;
+    struct Way {
+        const char* name;
+        EdgeCostFunction cost;
+        const void* param;
+        uint32_t forbidden;
+        bool bans;
+    };
+    const Way ways[] = {
+        {"length", &DistanceCost, nullptr, 1, false},
+        {"time, bans", &TimeCost, nullptr, 1, true},
+        {"blended, bans", &BlendedCost, &kHalf, 1, true},
+        {"on foot", &DistanceCost, nullptr, 8, false},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        const std::vector<int64_t> junctions = Junctions(way.forbidden != 8);
+        std::mt19937 random(23);
+        std::uniform_int_distribution<size_t> pick(0, junctions.size() - 1);
+        int found = 0;
+        for (int k = 0; k < 25; ++k) {
+            const uint32_t from = GraphNodeOf(*graph_, junctions[pick(random)]);
+            const uint32_t to = GraphNodeOf(*graph_, junctions[pick(random)]);
+            SCOPED_TRACE(testing::Message() << "from " << from << " to " << to);
+            SearchStatus status[2];
+            uint32_t cost[2] = {0, 0};
+            uint32_t labelled[2] = {0, 0};
+            std::vector<uint32_t> path[2];
+            for (int side = 0; side < 2; ++side) {
+                graph.SetAvoidBlockades(side == 1);
+                RouteSearch search(graph);
+                search.SetLimit(1000000);
+                search.SetForbiddenClasses(way.forbidden);
+                search.SetTurnRestrictions(way.bans);
+                search.SetArcFlags(false);
+                search.SetCostFunction(way.cost, way.param);
+                search.Run(from, to, 0, 0);
+                status[side] = search.Status();
+                labelled[side] = search.LabelledNodes();
+                if (status[side] == SearchStatus::kFound) {
+                    cost[side] = search.BestCost();
+                    EXPECT_EQ(search.ExtractPath(path[side], false), 0);
+                }
+            }
+            graph.SetAvoidBlockades(false);
+            EXPECT_EQ(status[0], status[1]);
+            EXPECT_EQ(cost[0], cost[1]);
+            // Copied with blockades avoided, edges tell no far node's point,
+            // so a search priced by length alone heads nowhere there (and may
+            // take another way of the same cost).
+            if (way.cost != &DistanceCost || way.bans) {
+                EXPECT_EQ(labelled[0], labelled[1]);
+                EXPECT_EQ(path[0], path[1]);
+            }
+            found += status[0] == SearchStatus::kFound ? 1 : 0;
+        }
+        EXPECT_GE(found, 20);
+    }
+}
+
 // The compiled map's flag sets and overview shortcuts only speed the search
 // up: between fifty random junctions by time, by distance and on foot the
 // route (cost, edges, length) is the one found without them.
