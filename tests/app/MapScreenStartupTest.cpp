@@ -247,8 +247,10 @@ void CheckStartMenu(const TempDeviceRoot& root, ScriptedProgram& program, const 
                     bool& animations, uint32_t& background) {
     program.onStartMenu = [&root, &animations, &background, name](StartUpDlg& menu) {
         animations = Dialog::SwapAnimationsEnabled();
-        EXPECT_FALSE(menu.BackgroundImage().IsEmpty());
+        // The menu takes the skin's background when it paints, which without
+        // animations may come after this call.
         background = SaveFrame(root, menu, name, 2, 120) & 0xFFFFFFu;
+        EXPECT_FALSE(menu.BackgroundImage().IsEmpty());
     };
 }
 
@@ -271,6 +273,7 @@ TEST_F(MapScreenStartupTest, DlgSwapZeroStopsTheAnimations) {
     CheckStartMenu(*root_, *program, "start-menu-still", animations, background);
     Run(program, "[SoundVideo]\r\nDlgSwap=0\r\n");
     EXPECT_FALSE(animations);
+    EXPECT_EQ(background, 0x705030u) << std::hex << background;
 }
 
 // The map screen's street control draws road-number shields with the open
