@@ -96,8 +96,8 @@ DecodedBlockCache::Block* DecodedBlockCache::Decode(const GraphBlockBytes& b, ui
     block->checkedAt = changes;
     const uint32_t count = NodeElements(b);
     block->at.assign(size_t{count} + 1, 0);
-    // A node and its edges take about four units; the spare is given back
-    // below.
+    // A node and its edges take about four units; a large spare is given
+    // back below.
     block->units.reserve(size_t{count} * 4 + 1);
     block->units.push_back(Unit{});  // at 0 names no run
     std::unordered_map<std::array<uint32_t, 4>, uint16_t, MaskWordsHash> maskIndex;
@@ -165,7 +165,11 @@ DecodedBlockCache::Block* DecodedBlockCache::Decode(const GraphBlockBytes& b, ui
             arc.farY = block->units[arc.farRun].head.y;
         }
     }
-    block->units.shrink_to_fit();
+    // The spare is given back only when it is large: giving it back copies
+    // every unit into fresh memory, which cost as much as the decode itself
+    // on a calculation's first blocks.
+    if (block->units.capacity() - block->units.size() > block->units.size() / 2)
+        block->units.shrink_to_fit();
     block->masks.shrink_to_fit();
     const size_t bytes = block->Bytes();
     if (bytes > budget_) return nullptr;

@@ -206,6 +206,9 @@ private:
     // and the copy the block's version; `decoded` was current before this
     // edge (and others patched after it) changed. Under the cache's lock.
     void PatchDecoded(DecodedBlockCache::Block& decoded, uint32_t edgeId);
+    // Closes (`close`) or opens the edge in the block cache, the decoded copy
+    // of its block patched to match.
+    int ChangeClosure(uint32_t edgeId, int kind, bool close);
     // Set while a decoded block is in use under the lock: an allocation
     // there (loading a block, decoding another) that runs short of memory
     // must not free the block being read.

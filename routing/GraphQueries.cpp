@@ -349,20 +349,19 @@ void GraphManager::PatchDecoded(DecodedBlockCache::Block& decoded, uint32_t edge
     decoded.checkedAt = cache_->Changes();
 }
 
-int GraphManager::BlockEdge(uint32_t edgeId, int kind) {
+int GraphManager::ChangeClosure(uint32_t edgeId, int kind, bool close) {
     ScopedCriticalSection hold(cache_->Lock());
     DecodedBlockCache::Block* decoded = CurrentDecoded(edgeId);
-    const int result = cache_->BlockEdge(edgeId, kind);
+    const int result =
+        close ? cache_->BlockEdge(edgeId, kind) : cache_->UnblockEdge(edgeId, kind);
     if (decoded != nullptr) PatchDecoded(*decoded, edgeId);
     return result;
 }
 
+int GraphManager::BlockEdge(uint32_t edgeId, int kind) { return ChangeClosure(edgeId, kind, true); }
+
 int GraphManager::UnblockEdge(uint32_t edgeId, int kind) {
-    ScopedCriticalSection hold(cache_->Lock());
-    DecodedBlockCache::Block* decoded = CurrentDecoded(edgeId);
-    const int result = cache_->UnblockEdge(edgeId, kind);
-    if (decoded != nullptr) PatchDecoded(*decoded, edgeId);
-    return result;
+    return ChangeClosure(edgeId, kind, false);
 }
 
 int GraphManager::UnblockAll(int kind) {

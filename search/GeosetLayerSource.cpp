@@ -155,10 +155,26 @@ int PoiIndexLayer::FindNear(int32_t x, int32_t y, int32_t, FindNearRequest& requ
     return int(count);
 }
 
-MapLayer* SearchMapSetFiles::CreateDataLayer(const std::string& fileName) {
-    const int index = GetLayerFileSet().FindLayer(fileName);
+namespace {
+
+MapLayer* ObjectLayer(LayerFileSet& layers, const std::string& fileName) {
+    const int index = layers.FindLayer(fileName);
     if (index < 0) return nullptr;
-    return new GeosetLayerSource(std::to_string(index), GetLayerFileSet());
+    return new GeosetLayerSource(std::to_string(index), layers);
+}
+
+}  // namespace
+
+MapLayer* ObjectMapSetFiles::CreateDataLayer(const std::string& fileName) {
+    return ObjectLayer(GetLayerFileSet(), fileName);
+}
+
+MapLayer* ObjectMapSetFiles::CreatePoiIndexLayer(const std::string& fileName) {
+    return ObjectLayer(GetLayerFileSet(), fileName);
+}
+
+MapLayer* SearchMapSetFiles::CreateDataLayer(const std::string& fileName) {
+    return ObjectLayer(GetLayerFileSet(), fileName);
 }
 
 MapLayer* SearchMapSetFiles::CreatePoiIndexLayer(const std::string& fileName) {

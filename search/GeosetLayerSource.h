@@ -92,6 +92,15 @@ private:
     std::vector<PoiHit> hits_;
 };
 
+// The layer files of a command that reads objects only (the route
+// command): every layer serves its objects, the POI layers too, and no POI
+// index is opened.
+class ObjectMapSetFiles : public MapSetLayerFiles {
+public:
+    MapLayer* CreateDataLayer(const std::string& fileName) override;
+    MapLayer* CreatePoiIndexLayer(const std::string& fileName) override;
+};
+
 // The program's layer files: the layers named "poi" answer POI searches,
 // every other layer serves its objects.
 class SearchMapSetFiles : public MapSetLayerFiles {

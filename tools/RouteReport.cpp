@@ -29,7 +29,8 @@ void Append(std::string& out, const char* format, Args... args) {
 // between them, cut at the points.
 std::string DescribeCalculatedRoute(const std::string& mapSetPath, const RouteRequest& request) {
     std::string out;
-    SearchMapSetFiles files;
+    // The roads' layers as the program opens them; no POI index is needed.
+    ObjectMapSetFiles files;
     files.GetFolderSet().Scan(mapSetPath);
     files.SetCacheBudgets(4 << 20, 4 << 20);
     files.Load();
