@@ -114,6 +114,15 @@ bool Canvas::SetTarget(Surface* surface) {
     depthTarget_.height = target_->height;
     depthTarget_.stride = target_->stride;
     depthTarget_.bitsPerPixel = target_->bitsPerPixel;
+    AllocateDepth();
+    current_->AttachSurface(target_.get());
+    current_->SetDepthSurface(&depthTarget_);
+    rasterizer3D_->AttachTarget(target_.get(), &depthTarget_, 0);
+    return true;
+}
+
+void Canvas::AllocateDepth() {
+    depthReleased_ = false;
     depthPixels_.Release();
     const int64_t bytes = int64_t{std::max(target_->width, 0)} * std::max(target_->height, 0) * 4;
     if (bytes > 0 && bytes <= INT32_MAX) {
@@ -122,10 +131,32 @@ bool Canvas::SetTarget(Surface* surface) {
     }
     depthTarget_.pixels = static_cast<uint32_t*>(depthPixels_.data);
     BuildRowPointers(depthTarget_);
+}
+
+void Canvas::ReleaseDepth() {
+    if (target_ == nullptr || depthReleased_) return;
+    depthReleased_ = true;
+    depthPixels_.Release();
+    depthTarget_.pixels = nullptr;
+    ReleaseRowPointers(depthTarget_);
+    for (Drawer* d : {drawers_.plain.get(), drawers_.plainDepth.get(), drawers_.antialiased.get(),
+                      drawers_.antialiasedDepth.get()}) {
+        d->ReleaseStamps();
+    }
+    // Nothing keeps the old buffer's address: the current drawer lets go of
+    // it, and the 3D rasteriser of its span buffers too.
+    current_->SetDepthSurface(&depthTarget_);
+    rasterizer3D_->AttachTarget(nullptr, nullptr, 0);
+}
+
+void Canvas::AcquireDepth() {
+    if (target_ == nullptr || !depthReleased_) return;
+    AllocateDepth();
+    // Cleared as a new frame finds it after the last one.
+    for (uint32_t* row : depthTarget_.rows) std::fill(row, row + depthTarget_.width, 0xFFFFFFFFu);
     current_->AttachSurface(target_.get());
     current_->SetDepthSurface(&depthTarget_);
     rasterizer3D_->AttachTarget(target_.get(), &depthTarget_, 0);
-    return true;
 }
 
 void Canvas::Clear(uint32_t colour) {

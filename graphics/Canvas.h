@@ -72,6 +72,14 @@ public:
     // allocated, which stops depth-tested drawing until the next call), the
     // current drawer and the 3D rasteriser attached to both. True.
     bool SetTarget(Surface* surface);
+    // Lets go of the depth buffer and the drawers' stamps, memory of a
+    // screen and a half that a finished picture does not need, until
+    // AcquireDepth takes them again; nothing without a target.
+    void ReleaseDepth();
+    // After ReleaseDepth: a new depth buffer, cleared, and the drawers'
+    // stamps; nothing otherwise.
+    void AcquireDepth();
+    bool HoldsDepth() const { return depthPixels_.data != nullptr; }
     // The colour into every target pixel; nothing without a target.
     void Clear(uint32_t colour);
     bool SupportsAntialiasMode() const { return true; }
@@ -141,6 +149,8 @@ public:
 private:
     Drawer* DrawerFor(bool depthTest, bool antialias) const;
     void MakeCurrent(Drawer* drawer);
+    // A depth buffer of the target's size (values not initialised).
+    void AllocateDepth();
     // Whether drawing may go ahead: a target, and depth pixels in depth mode.
     bool CanDraw() const;
     void FillSingle(const Geometry& g, const FillStyle& fill, int32_t patternLength,
@@ -152,6 +162,7 @@ private:
     std::unique_ptr<RasterTarget> target_;
     RasterTarget depthTarget_;
     MemBlock depthPixels_;
+    bool depthReleased_ = false;
     bool depthTest_ = false;
     bool antialias_ = false;
     std::unique_ptr<::Rasterizer3D> rasterizer3D_;

@@ -56,6 +56,10 @@ public:
     virtual void SetDepthSurface(RasterTarget* depthTarget);
     // Nothing in the base.
     virtual void ClearDepth() {}
+    // Lets go of memory kept for the attached picture beside the target and
+    // the depth buffer (the depth-tested anti-aliased drawer's stamps); the
+    // next attach takes it again. Nothing in the base.
+    virtual void ReleaseStamps() {}
 
     // The whole target (zero bounds without one).
     void ResetClip();

@@ -66,6 +66,12 @@ void DrawerAADepth::AttachSurface(RasterTarget* target) {
     }
 }
 
+void DrawerAADepth::ReleaseStamps() {
+    stampPixels_.Release();
+    stamps_.pixels = nullptr;
+    stamps_.rows.clear();
+}
+
 bool DrawerAADepth::CanDraw() const {
     return pixels_ != nullptr && stamps_.pixels != nullptr && depthTarget_ != nullptr &&
            depthTarget_->pixels != nullptr && depthTarget_->width >= width_ &&

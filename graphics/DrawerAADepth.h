@@ -32,6 +32,7 @@ public:
     // allocated afresh on every attach of another picture (the same picture
     // attached again keeps its stamps).
     void AttachSurface(RasterTarget* target) override;
+    void ReleaseStamps() override;
     // The colour into every pixel, the stamps zeroed, the primitive counter
     // back to 0.
     void Clear(uint32_t colour) override;

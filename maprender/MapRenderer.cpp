@@ -267,6 +267,7 @@ int32_t MapRenderer::Column(MapObjectSource* layer, const char* name) {
 
 int32_t MapRenderer::Draw(Surface& target) {
     Canvas& canvas = *context_->canvas;
+    canvas.AcquireDepth();
     arrowGroupCount_ = 0;
     partial_ = false;
     if (layerSet_ != nullptr) View()->SetCoordinateSystem(layerSet_->GetCoordinateSystem());

@@ -33,6 +33,7 @@
 #include "platform/clock.h"
 #include "platform/startuptimes.h"
 #include "ui/Button.h"
+#include "ui/Dialog.h"
 #include "ui/ImageButton.h"
 #include "ui/Label.h"
 #include "ui/LabelButton.h"
@@ -705,6 +706,15 @@ int32_t MapView::TimedDraw(Surface& surface) {
     const auto elapsed = static_cast<int32_t>(GetTickCountMs() - before);
     if (elapsed >= kMinDrawMs && elapsed <= kMaxDrawMs) drawTime_ = elapsed;
     clipPool_->Reset();
+    // Under another dialog (the start menu over the map) the map is drawn
+    // for a swap animation and then waits: its depth memory is let go until
+    // the next frame takes it again.
+    for (UiElement* e = Parent(); e != nullptr; e = e->Parent()) {
+        if (auto* dialog = dynamic_cast<Dialog*>(e)) {
+            if (!dialog->IsTopDialog()) canvas_.ReleaseDepth();
+            break;
+        }
+    }
     return result;
 }
 

@@ -282,6 +282,8 @@ public:
     // The map's picture covers the view from the screen's corner, unless the
     // last frame was refused.
     bool PaintsOpaquely() const override;
+    // Whether the map keeps its depth memory (not while under another dialog).
+    bool HoldsDepthMemory() const { return canvas_.HoldsDepth(); }
     void OnResize(UiSize size) override;
     void ApplyLayout(const LayoutNode* node) override;
 

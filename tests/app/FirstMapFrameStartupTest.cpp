@@ -1,6 +1,7 @@
 // What the program holds once its own start-up has put the map screen up at
 // 640 x 480: the splash under it keeps no picture, nor does the map screen
-// keep the skin's background under its map, no swap animation keeps
+// keep the skin's background under its map, nor the map its depth memory
+// while the start menu stands over it, no swap animation keeps
 // its screen-sized picture, the frames are written into the window's own
 // image of the screen, and screen-sized pixel buffers hold their own
 // size in memory rather than a whole large page each; a start after the
@@ -16,6 +17,8 @@
 #include "DemoDeviceRun.h"
 #include "app/MainWindow.h"
 #include "mapscreen/MainViewDlg.h"
+#include "mapscreen/MapView.h"
+#include "mapscreen/StartUpDlg.h"
 #include "platform/registry.h"
 #include "support/ScopedEnv.h"
 #include "ui/SplashDlg.h"
@@ -47,7 +50,16 @@ class FirstMapFrameStartupTest : public DemoDeviceRun {};
 TEST_F(FirstMapFrameStartupTest, TheMapScreenKeepsNoSplashOrAnimationPictureNorLargePages) {
     ScopedEnv screen{"TROVIKA_SCREEN", "640x480"};
     auto* program = new ScriptedProgram;
-    bool looked = false;
+    bool looked = false, lookedUnder = false;
+    program->onStartMenu = [&](StartUpDlg& menu) {
+        // The map under the menu, drawn for its opening animation, keeps no
+        // depth memory while it waits.
+        auto* main = dynamic_cast<MainViewDlg*>(menu.Opener());
+        ASSERT_NE(main, nullptr);
+        ASSERT_NE(main->GetMapView(), nullptr);
+        EXPECT_FALSE(main->GetMapView()->HoldsDepthMemory());
+        lookedUnder = true;
+    };
     program->onMapScreen = [&](MainViewDlg& main) {
         // The start menu's close animation ends as the loop would end it.
         main.RunSwapAnimation();
@@ -70,6 +82,7 @@ TEST_F(FirstMapFrameStartupTest, TheMapScreenKeepsNoSplashOrAnimationPictureNorL
         looked = true;
     };
     Run(program);
+    EXPECT_TRUE(lookedUnder);
     EXPECT_TRUE(looked);
 }
 
