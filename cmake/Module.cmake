@@ -36,8 +36,16 @@ function(trovika_link_program target)
   # position-dependent executable (its own addresses need no fixing up),
   # takes the C++ runtime in (no libstdc++ to load and bind), and names
   # only the shared libraries it calls.
+  # The libraries the program calls itself are taken in as well, from the
+  # archives Debian ships beside them: each shared object costs a start
+  # its own mappings and first-touch page faults (some 1 ms each on a
+  # virtual machine), and these are not shared with other programs anyway.
+  # SDL2 and what it loads stay shared objects.
   if(NOT TROVIKA_SANITIZE AND NOT TROVIKA_FUZZ)
     target_link_options(${target} PRIVATE -no-pie -static-libstdc++ -static-libgcc -Wl,-O1
                         -Wl,--as-needed -Wl,--hash-style=gnu)
+    target_link_libraries(${target} PRIVATE -Wl,--push-state,-Bstatic -lfreetype -lpng16 -ljpeg
+                          -lsqlite3 -lexpat -lvorbisidec -logg -lbrotlidec -lbrotlicommon -lz
+                          -Wl,--pop-state)
   endif()
 endfunction()
