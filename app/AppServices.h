@@ -120,6 +120,9 @@ public:
     virtual Dialog* CreateSplash() = 0;
     virtual void PlaySplashAnimation(Dialog* splash) = 0;
     virtual void SetSplashText(int textId) = 0;
+    // Plays what is left of the splash animation, which any other screen
+    // waits for; nothing where there is none.
+    virtual void FinishSplash() {}
     // Runs the map chooser modally; its end code.
     virtual int RunMapChooser() = 0;
     // Runs the main map dialog modally (the program's main loop); its end code.

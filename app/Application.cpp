@@ -340,6 +340,11 @@ int Application::RunSteps() {
     platform::NoteStartupStep("start-up steps done");
     // 37-38: the start message and the remote-control server.
     if (SettingInt(setting::kOnStartMsg, 0) != 0 && !silent) {
+        // The message shows once the splash has played to its end: noted
+        // before, its time on screen would take in the splash's last frames,
+        // which a start-up timing takes off as time spent waiting for the
+        // user.
+        s.FinishSplash();
         platform::NoteStartupPicture("start message");
         // The message waits for the user: the sound device opens beside it.
         platform::ReleaseSoundOpeningAfterNextFrame();

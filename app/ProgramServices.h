@@ -134,7 +134,7 @@ public:
     void PlaySplashAnimation(Dialog* splash) override;
     // Plays what is left of the splash animation, before another screen
     // shows; nothing once it is over.
-    void FinishSplash();
+    void FinishSplash() override;
     void SetSplashText(int textId) override;
     // The map chooser over the map manager and the settings; 1 (the start-up
     // ends) without either.

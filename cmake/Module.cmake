@@ -32,6 +32,16 @@ function(trovika_link_program target)
   target_link_libraries(${target} PRIVATE ${libs})
   set_property(TARGET ${target} PROPERTY LINK_LIBRARY_OVERRIDE "WHOLE_ARCHIVE,${joined}")
   trovika_link_lean(${target})
+  # The libraries the program calls itself are taken in as well, from the
+  # archives Debian ships beside them: each shared object costs a start
+  # its own mappings and first-touch page faults (some 1 ms each on a
+  # virtual machine), and these are not shared with other programs anyway.
+  # SDL2 and what it loads stay shared objects.
+  if(NOT TROVIKA_SANITIZE AND NOT TROVIKA_FUZZ)
+    target_link_libraries(${target} PRIVATE -Wl,--push-state,-Bstatic -lfreetype -lpng16 -ljpeg
+                          -lsqlite3 -lexpat -lvorbisidec -logg -lbrotlidec -lbrotlicommon -lz
+                          -Wl,--pop-state)
+  endif()
 endfunction()
 
 # trovika_link_lean(target): a start pays for each shared object it loads
