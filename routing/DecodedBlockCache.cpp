@@ -60,19 +60,24 @@ int DecodedBlockCache::Block::Copy(uint32_t nodeId, GraphEdge (&out)[kGraphMaxNo
     }
     for (int i = 0; i < count; ++i) {
         const Arc& a = run[1 + i].arc;
-        GraphEdge& e = out[i];
-        e.flags = a.flags;
-        e.classMask = a.classMask;
-        e.first = a.first;
-        e.second = a.second;
-        e.length = a.length;
-        e.speed = a.speed;
-        e.kind = a.kind;
-        e.masks = masks[a.masks];
-        e.id = a.id;
+        out[i] = EdgeOf(a);
         if (far != nullptr) far[i] = {a.farRun, a.farX, a.farY};
     }
     return count;
+}
+
+GraphEdge DecodedBlockCache::Block::EdgeOf(const Arc& a) const {
+    GraphEdge e;
+    e.flags = a.flags;
+    e.classMask = a.classMask;
+    e.first = a.first;
+    e.second = a.second;
+    e.length = a.length;
+    e.speed = a.speed;
+    e.kind = a.kind;
+    e.masks = masks[a.masks];
+    e.id = a.id;
+    return e;
 }
 
 void DecodedBlockCache::Block::Prefetch(uint32_t element, uint32_t run) const {

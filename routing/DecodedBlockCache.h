@@ -76,6 +76,8 @@ public:
         // -1 when the node was not decoded.
         int Copy(uint32_t nodeId, GraphEdge (&out)[kGraphMaxNodeEdges], GraphNode* node,
                  GraphFarNode* far) const;
+        // One of the block's arcs as a whole edge record, its masks looked up.
+        GraphEdge EdgeOf(const Arc& a) const;
         // Asks the processor for what Copy reads: the node's index entry,
         // and the run when its start (as Copy gave it, maybe from an older
         // copy) is given. Reads nothing, so that it never waits.

@@ -395,17 +395,7 @@ bool RouteSearch::ExpandInPlace(const GraphManager::Hold& hold, uint32_t n, uint
         } else if (cost_ == &TimeCost) {
             price = TimeOf(a.length, a.speed);
         } else {
-            GraphEdge e;
-            e.flags = a.flags;
-            e.classMask = a.classMask;
-            e.first = a.first;
-            e.second = a.second;
-            e.length = a.length;
-            e.speed = a.speed;
-            e.kind = a.kind;
-            e.masks = block->masks[a.masks];
-            e.id = a.id;
-            price = cost_(e, costParam_);
+            price = cost_(block->EdgeOf(a), costParam_);
         }
         const uint32_t sum = cost + Penalised(a.flags, a.kind, price);
         if (sum < cost) sumsWrapped_ = true;

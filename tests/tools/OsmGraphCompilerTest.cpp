@@ -336,6 +336,23 @@ struct CompiledGraphAndMap {
     }
 };
 
+// The map set "\\Map" as the program opens it, with the program's router on it.
+struct RoutedMapSet {
+    SearchMapSetFiles files;
+    std::unique_ptr<MapLayerSet> map;
+    std::unique_ptr<GraphRouter> router;
+
+    bool Open() {
+        files.GetFolderSet().Scan("\\Map");
+        files.SetCacheBudgets(4 << 20, 4 << 20);
+        files.Load();
+        map = OpenMapSet(files, {});
+        if (map == nullptr) return false;
+        router = std::make_unique<GraphRouter>(map.get(), &files.GetFolderSet(), 0);
+        return true;
+    }
+};
+
 TEST(OsmGraphCompilerTest, RoutesKeepOneWaysBansAndAccessAndTheRoadLayerLinksEveryEdge) {
     const Square square;
     TempFile file("square.osm", Extract(square.nodes, square.ways, square.relations));
@@ -923,13 +940,9 @@ TEST_F(MonacoGraphTest, TheRouteCommandGivesTheProgramsRouteBetweenPoints) {
         lon1 = std::max(lon1, at.lon());
         lat1 = std::max(lat1, at.lat());
     }
-    SearchMapSetFiles files;
-    files.GetFolderSet().Scan("\\Map");
-    files.SetCacheBudgets(4 << 20, 4 << 20);
-    files.Load();
-    std::unique_ptr<MapLayerSet> map = OpenMapSet(files, {});
-    ASSERT_NE(map, nullptr);
-    GraphRouter router(map.get(), &files.GetFolderSet(), 0);
+    RoutedMapSet set;
+    ASSERT_TRUE(set.Open());
+    GraphRouter& router = *set.router;
     std::mt19937 random(96);
     std::uniform_real_distribution<double> lon(lon0, lon1), lat(lat0, lat1);
     int found = 0;
@@ -981,13 +994,9 @@ TEST_F(MonacoGraphTest, TheRouteCommandGivesTheProgramsRouteBetweenPoints) {
 // changes the blocks' detail, not their content, and the search's copies
 // decoded at the same detail stay good.
 TEST_F(MonacoGraphTest, ACalculationRunAgainDecodesNoBlockAgain) {
-    SearchMapSetFiles files;
-    files.GetFolderSet().Scan("\\Map");
-    files.SetCacheBudgets(4 << 20, 4 << 20);
-    files.Load();
-    std::unique_ptr<MapLayerSet> map = OpenMapSet(files, {});
-    ASSERT_NE(map, nullptr);
-    GraphRouter router(map.get(), &files.GetFolderSet(), 0);
+    RoutedMapSet set;
+    ASSERT_TRUE(set.Open());
+    GraphRouter& router = *set.router;
     const std::vector<int64_t> junctions = Junctions(true);
     std::mt19937 random(125);
     std::uniform_int_distribution<size_t> pick(0, junctions.size() - 1);
