@@ -36,20 +36,15 @@ int32_t StyleOf(int32_t handle) { return (handle >> kStyleShift) & 3; }
 
 // FreeType reads the font file through these: the file stays ours, so the
 // close callback does nothing and the faces of one collection can share it.
-// A mapped font is copied from memory, costing no system call (read glyph
-// by glyph from the file, a frame's labels took thousands of seeks and
-// reads); one that cannot be mapped is read from the file.
-unsigned long ReadStream(FT_Stream stream, unsigned long offset, unsigned char* buffer,
-                         unsigned long count) {
+// A face kept for drawing reads its mapped font from memory, costing no
+// system call (read glyph by glyph from the file, a frame's labels took
+// thousands of seeks and reads); a font that cannot be mapped is read from
+// the file. A face opened only for its names reads the file: its few header
+// reads cost less than mapping the file and letting it go again, which in a
+// process with threads running is about a millisecond a file.
+unsigned long ReadFromFile(FT_Stream stream, unsigned long offset, unsigned char* buffer,
+                           unsigned long count) {
     File* file = static_cast<File*>(stream->descriptor.pointer);
-    if (const uint8_t* bytes = file->MappedBytes()) {
-        const size_t size = file->MappedSize();
-        if (count == 0) return offset <= size ? 0 : 1;
-        if (offset >= size) return 0;
-        const size_t n = std::min<size_t>(count, size - offset);
-        std::memcpy(buffer, bytes + offset, n);
-        return n;
-    }
     const int seek = file->Seek(static_cast<int64_t>(offset), 0);
     if (count == 0) return static_cast<unsigned long>(seek);
     if (seek != File::kOk) return 0;
@@ -57,13 +52,28 @@ unsigned long ReadStream(FT_Stream stream, unsigned long offset, unsigned char* 
     return n > 0 ? static_cast<unsigned long>(n) : 0;
 }
 
+unsigned long ReadMapped(FT_Stream stream, unsigned long offset, unsigned char* buffer,
+                         unsigned long count) {
+    File* file = static_cast<File*>(stream->descriptor.pointer);
+    const uint8_t* bytes = file->MappedBytes();
+    if (!bytes) return ReadFromFile(stream, offset, buffer, count);
+    const size_t size = file->MappedSize();
+    if (count == 0) return offset <= size ? 0 : 1;
+    if (offset >= size) return 0;
+    const size_t n = std::min<size_t>(count, size - offset);
+    std::memcpy(buffer, bytes + offset, n);
+    return n;
+}
+
 void CloseStream(FT_Stream) {}
 
-void InitStream(FT_StreamRec& stream, File& file) {
+enum class Reading { kMapped, kFromFile };
+
+void InitStream(FT_StreamRec& stream, File& file, Reading reading) {
     std::memset(&stream, 0, sizeof stream);
     stream.size = file.GetSize();
     stream.descriptor.pointer = &file;
-    stream.read = ReadStream;
+    stream.read = reading == Reading::kMapped ? ReadMapped : ReadFromFile;
     stream.close = CloseStream;
 }
 
@@ -188,9 +198,10 @@ int FontEngine::ScanFonts(std::string_view folder) {
         File file;
         if (file.Open(path, File::kModeRead) != File::kOk) continue;
         FT_StreamRec stream;
-        InitStream(stream, file);
+        InitStream(stream, file, Reading::kFromFile);
         FT_Face face = nullptr;
         if (OpenFace(library_->ft, stream, 0, face) != 0) continue;
+        if (file.MappedSize() > 0) ++fontFilesMapped_;
         if (StyleFlagsOf(face) == 0 && face->family_name && face->style_name &&
             std::strcmp(face->style_name, kUprightStyleName) == 0) {
             familyPaths_[face->family_name] = path;
@@ -255,9 +266,10 @@ int32_t FontEngine::GetFont(std::string_view family, int32_t size, int32_t size2
             auto face = std::make_unique<Face>();
             face->family = name;
             if (face->file.Open(path->second, File::kModeRead) != File::kOk) return -1;
-            InitStream(face->stream, face->file);
+            InitStream(face->stream, face->file, Reading::kMapped);
             FT_Face first = nullptr;
             if (OpenFace(library_->ft, face->stream, 0, first) != 0) return -1;
+            if (face->file.MappedSize() > 0) ++fontFilesMapped_;
             const int32_t style = StyleFlagsOf(first);
             face->variants[style] = first;
             face->styleMask = style;

@@ -54,7 +54,8 @@ public:
     // answers how many were registered (0 when none, also when the folder is
     // missing or FreeType could not start). Files that cannot be read are
     // skipped. Picks the default family: "Bitstream Vera Sans" when
-    // registered, else the first registered name in byte order.
+    // registered, else the first registered name in byte order. Each file is
+    // read for its names, not mapped: only GetFont maps the file of a face.
     int ScanFonts(std::string_view folder);
     const std::string& DefaultFamily() const { return defaultFamily_; }
     // Registered families in scan order.
@@ -137,6 +138,10 @@ public:
     bool CacheEnabled() const { return cacheEnabled_; }
     // Characters cached in a size slot (0..9); 0 otherwise.
     int32_t CachedGlyphCount(int32_t slot) const;
+    // Faces opened for drawing, and font files mapped into memory so far:
+    // one for each face opened, none for the faces the scan only names.
+    int32_t FacesOpened() const { return static_cast<int32_t>(faces_.size()); }
+    int32_t FontFilesMapped() const { return fontFilesMapped_; }
 
 private:
     struct Library;
@@ -197,5 +202,6 @@ private:
     std::string lastFaceName_;
     std::string defaultFamily_;
     int32_t currentFont_ = -1;
+    int32_t fontFilesMapped_ = 0;
     bool cacheEnabled_ = false;
 };

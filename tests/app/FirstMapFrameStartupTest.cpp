@@ -5,7 +5,8 @@
 // its screen-sized picture, the frames are written into the window's own
 // image of the screen, and screen-sized pixel buffers hold their own
 // size in memory rather than a whole large page each; a start after the
-// first writes nothing to the registry's store on its way to the map.
+// first writes nothing to the registry's store on its way to the map, and
+// the font files scanned for their names are not mapped into memory.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 
 #include "DemoDeviceRun.h"
 #include "app/MainWindow.h"
+#include "graphics/FontEngine.h"
 #include "mapscreen/MainViewDlg.h"
 #include "mapscreen/MapView.h"
 #include "mapscreen/StartUpDlg.h"
@@ -79,6 +81,12 @@ TEST_F(FirstMapFrameStartupTest, TheMapScreenKeepsNoSplashOrAnimationPictureNorL
         // screen-sized copy of them is kept beside it.
         EXPECT_FALSE(window->HoldsDeviceBuffer());
         EXPECT_EQ(window->DeviceBuffer(), window->PlatformWindow()->Image());
+        // Of the device's font files, the scan only read the names: the
+        // files mapped are those of the faces the screens drew with.
+        const FontEngine& fonts = FontEngine::Instance();
+        EXPECT_GE(fonts.FamilyNames().size(), 2u);
+        EXPECT_GE(fonts.FacesOpened(), 1);
+        EXPECT_EQ(fonts.FontFilesMapped(), fonts.FacesOpened());
         looked = true;
     };
     Run(program);

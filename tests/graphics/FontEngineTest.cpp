@@ -116,6 +116,22 @@ TEST(FontEngineScan, RegistersOnlyUprightFacesNamedRoman) {
     EXPECT_EQ(engine.ScanFonts("\\missing\\"), 0);
 }
 
+TEST_F(FontEngineTest, OnlyFacesOpenedForDrawingMapTheirFiles) {
+    // The scan read six files for their names and mapped none of them.
+    EXPECT_EQ(engine_.FontFilesMapped(), 0);
+    const struct {
+        const char* family;
+        int32_t size;
+        int32_t mapped;
+    } steps[] = {{kVera, 12, 1}, {kVera, 20, 1}, {"No Such Family", 12, 1}, {kVeraMono, 12, 2}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.family);
+        EXPECT_GE(engine_.GetFont(step.family, step.size, step.size, false), 0);
+        EXPECT_EQ(engine_.FontFilesMapped(), step.mapped);
+        EXPECT_EQ(engine_.FacesOpened(), step.mapped);
+    }
+}
+
 TEST_F(FontEngineTest, HandlesNameFaceSizeSlotAndStyle) {
     const int32_t first = engine_.GetFont(kVera, 12, 12, false);
     EXPECT_EQ(first, 0);
