@@ -32,8 +32,15 @@ SlotCache::SlotCache(std::size_t arenaBytes, std::size_t slotSize)
         return;
     }
     slotCount_ = static_cast<int>(count);
-    freeBits_.assign((count + 63) / 64, 0);
-    for (int i = 0; i < slotCount_; ++i) Clear(i);
+    // Every slot free; the bits past the last slot stay clear.
+    freeBits_.assign((count + 63) / 64, ~std::uint64_t{0});
+    if (count % 64 != 0) freeBits_.back() = (std::uint64_t{1} << (count % 64)) - 1;
+    freeSlots_ = slotCount_;
+}
+
+void SlotCache::Prepare(int end) {
+    // Their bits are set already: Clear leaves the count as it is.
+    for (; prepared_ < end; ++prepared_) Clear(prepared_);
 }
 
 SlotCache::~SlotCache() {
@@ -220,6 +227,7 @@ void* SlotCache::Allocate(std::uint32_t keyLow, std::uint32_t keyHigh, std::size
     if (result < 0) result = Evict(n);
     if (result < 0) return nullptr;
 
+    Prepare(result + n);
     for (int i = result; i < result + n; ++i) {
         descriptors_[i] = Descriptor{
             keyLow, keyHigh, i == result ? kReserved : kContinuation, 0, -1, result, n, -1, -1};
@@ -259,7 +267,7 @@ void SlotCache::Stamp(int first) {
         // Keep the order of the runs, restart the counter just above them.
         std::uint32_t lo = std::numeric_limits<std::uint32_t>::max(), hi = 0;
         bool any = false;
-        for (int i = 0; i < slotCount_; ++i) {
+        for (int i = 0; i < prepared_; ++i) {
             std::uint32_t s = StateOf(i);
             if (s != kInUse && s != kReserved) continue;
             any = true;
@@ -267,7 +275,7 @@ void SlotCache::Stamp(int first) {
             if (descriptors_[i].stamp > hi) hi = descriptors_[i].stamp;
         }
         if (!any) lo = hi = 0;
-        for (int i = 0; i < slotCount_; ++i) {
+        for (int i = 0; i < prepared_; ++i) {
             std::uint32_t s = StateOf(i);
             if (s == kInUse || s == kReserved) descriptors_[i].stamp -= lo;
         }
@@ -312,11 +320,11 @@ bool SlotCache::IsInUse(int slot) const {
 }
 
 std::int32_t SlotCache::GetUserValue(int slot) const {
-    return slot >= 0 && slot < slotCount_ ? descriptors_[slot].userValue : -1;
+    return slot >= 0 && slot < prepared_ ? descriptors_[slot].userValue : -1;
 }
 
 std::uint64_t SlotCache::GetKey(int slot) const {
-    if (slot < 0 || slot >= slotCount_) return 0;
+    if (slot < 0 || slot >= prepared_) return 0;
     return (static_cast<std::uint64_t>(descriptors_[slot].keyHigh) << 32) |
            descriptors_[slot].keyLow;
 }
@@ -326,7 +334,7 @@ int SlotCache::GetRefCount(int slot) const {
 }
 
 std::uint32_t SlotCache::GetStamp(int slot) const {
-    return slot >= 0 && slot < slotCount_ ? descriptors_[slot].stamp : 0;
+    return slot >= 0 && slot < prepared_ ? descriptors_[slot].stamp : 0;
 }
 
 int SlotCache::SlotIndexOf(const void* address) const {

@@ -29,7 +29,8 @@ class SlotCache {
 public:
     // arenaBytes rounded up to whole slots. The arena and the descriptors are
     // taken once, from the allocator "lc:mmap-grow,2"; when that fails the
-    // cache has no slots and every Allocate answers null.
+    // cache has no slots and every Allocate answers null. A slot's descriptor
+    // is first written when a run reaches it.
     SlotCache(std::size_t arenaBytes, std::size_t slotSize);
     ~SlotCache();
     SlotCache(const SlotCache&) = delete;
@@ -101,8 +102,15 @@ private:
     static constexpr std::uint32_t kRefShift = 3;
     static constexpr std::uint32_t kMaxRefs = (1u << 24) - 1;
 
-    std::uint32_t StateOf(int i) const { return descriptors_[i].stateAndRefs & kStateMask; }
-    std::uint32_t RefsOf(int i) const { return descriptors_[i].stateAndRefs >> kRefShift; }
+    // Slots from prepared_ on are free and their descriptors not yet
+    // written: a large cache costs nothing at its start for slots it never
+    // uses.
+    std::uint32_t StateOf(int i) const {
+        return i < prepared_ ? descriptors_[i].stateAndRefs & kStateMask : kFree;
+    }
+    std::uint32_t RefsOf(int i) const {
+        return i < prepared_ ? descriptors_[i].stateAndRefs >> kRefShift : 0;
+    }
     void SetRefs(int i, std::uint32_t refs) {
         descriptors_[i].stateAndRefs =
             (descriptors_[i].stateAndRefs & kStateMask) | (refs << kRefShift);
@@ -125,12 +133,15 @@ private:
     int Evict(int n);
     void Stamp(int first);
     void Clear(int i);
+    // Writes the free descriptors of the slots below end not yet written.
+    void Prepare(int end);
     char* Address(int slot) const { return arena_ + static_cast<std::size_t>(slot) * slotSize_; }
 
     Allocator* allocator_;
     std::size_t slotSize_;
     int slotShift_ = -1;  // log2 of a slot size that is a power of 2
     int slotCount_ = 0;
+    int prepared_ = 0;
     char* arena_ = nullptr;
     Descriptor* descriptors_ = nullptr;
     std::uint32_t stampCounter_ = 0;

@@ -102,9 +102,10 @@ public:
 };
 
 // The program's layer files: the layers named "poi" answer POI searches,
-// every other layer serves its objects.
-class SearchMapSetFiles : public MapSetLayerFiles {
+// every other layer serves its objects. Kept in a file apart from the
+// object-only layers, so that a command that reads objects only does not
+// link the POI index and its database.
+class SearchMapSetFiles : public ObjectMapSetFiles {
 public:
-    MapLayer* CreateDataLayer(const std::string& fileName) override;
     MapLayer* CreatePoiIndexLayer(const std::string& fileName) override;
 };

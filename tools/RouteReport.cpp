@@ -24,6 +24,19 @@ void Append(std::string& out, const char* format, Args... args) {
     out += line;
 }
 
+// The bounds of every graph of the set; empty without one.
+Rect GraphBounds(GraphManager& graph) {
+    Rect all;
+    for (const auto& [id, file] : graph.Cache().Graphs()) {
+        const Rect& b = file->Bounds();
+        if (b.IsEmpty()) continue;
+        all = all.IsEmpty() ? b
+                            : Rect{std::min(all.x0, b.x0), std::min(all.y0, b.y0),
+                                   std::max(all.x1, b.x1), std::max(all.y1, b.y1)};
+    }
+    return all;
+}
+
 // Between two points the program's own calculation: the ends snapped to
 // the nearest roads the vehicle may use (headings unknown), one leg built
 // between them, cut at the points.
@@ -40,6 +53,10 @@ std::string DescribeCalculatedRoute(const std::string& mapSetPath, const RouteRe
         return out;
     }
     GraphRouter router(map.get(), &files.GetFolderSet(), 0);
+    if (request.acceptEnds && !request.acceptEnds(GraphBounds(*router.Graph()))) {
+        out += "ends refused\n";
+        return out;
+    }
     std::vector<Waypoint> ends(2);
     ends[0].longitude = request.fromX / 100000.0;
     ends[0].latitude = request.fromY / 100000.0;

@@ -9,7 +9,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+
+#include "mapdata/Rect.h"
 
 struct RouteRequest {
     // Node ids; both 0: a route between the points below.
@@ -26,6 +29,11 @@ struct RouteRequest {
     // Between nodes: the search may climb to the overview shortcuts (the
     // report then counts the shortcuts the route took, "shortcuts <n>").
     bool overview = false;
+    // Between points: shown the bounds of the map set's graphs (map units;
+    // empty without a graph) once the calculation has opened them and before
+    // it runs; false stops the report there ("ends refused"), so that a caller
+    // can refuse points far off the roads without opening the graph again.
+    std::function<bool(const Rect&)> acceptEnds;
 };
 
 // The report for the map set at a device path. Between nodes, lines:
@@ -35,5 +43,6 @@ struct RouteRequest {
 // (<code>)" alone when the search cannot start. Between points: "result
 // <calculation result>", "status" (2 found, 4 not), "edges", "time", and
 // the route's "length" and "duration" as the program reckons them; "no
-// map" or "no graph" alone when the calculation cannot start.
+// map" or "no graph" alone when the calculation cannot start, "ends
+// refused" alone when acceptEnds refused them.
 std::string DescribeRoute(const std::string& mapSetPath, const RouteRequest& request);

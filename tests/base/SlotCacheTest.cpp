@@ -280,4 +280,48 @@ TEST(SlotCacheTest, ARunTakesTheFirstFreeRoomElseTheOldestUnheldRunLongEnough) {
     EXPECT_GT(checkedOldest, 1000);
 }
 
+// A cache set up where an earlier one's memory lay (the arena gives freed
+// memory back out) finds every slot free, whatever the earlier cache left in
+// the slots it never wrote, and a run may cross from the slots it has used
+// into those it has not.
+TEST(SlotCacheTest, ANewCacheFindsEverySlotFreeWhateverItsMemoryHeld) {
+    constexpr int kSlots = 200;
+    {
+        SlotCache earlier(kSlots * kSlot, kSlot);
+        for (std::uint32_t k = 0; k < kSlots; ++k) {
+            const int slot = Put(earlier, k + 1, kSlot, 9);
+            ASSERT_EQ(slot, static_cast<int>(k));
+            ASSERT_TRUE(earlier.AddRef(earlier.SlotData(slot)));
+        }
+    }
+    SlotCache cache(kSlots * kSlot, kSlot);
+    ASSERT_EQ(cache.SlotCount(), kSlots);
+    const char* arena = static_cast<const char*>(cache.SlotData(0));
+    for (int i = 0; i < kSlots; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(cache.IsInUse(i));
+        EXPECT_FALSE(cache.IsReserved(i));
+        EXPECT_EQ(cache.GetUserValue(i), -1);
+        EXPECT_EQ(cache.GetKey(i), 0u);
+        EXPECT_EQ(cache.GetRefCount(i), 0);
+        EXPECT_FALSE(cache.AddRef(arena + i * kSlot));
+        EXPECT_EQ(cache.Free(i), -1);
+    }
+    EXPECT_EQ(cache.Find(1), -1);
+
+    // Runs of 3 slots up to slot 150, those before slot 120 held: one of 60
+    // takes the unheld runs from slot 120 and 30 slots never used after them.
+    for (std::uint32_t k = 0; k < 50; ++k)
+        ASSERT_EQ(Put(cache, k + 1, 3 * kSlot), static_cast<int>(3 * k));
+    for (int i = 0; i < 120; i += 3) ASSERT_TRUE(cache.AddRef(arena + i * kSlot));
+    EXPECT_EQ(Put(cache, 1000, 60 * kSlot), 120);
+    EXPECT_EQ(cache.GetKey(179), 1000u);
+    EXPECT_EQ(cache.GetRefCount(120), 0);
+    EXPECT_EQ(cache.Find(40), 117) << "the held run before it stays";
+    EXPECT_EQ(cache.Find(41), -1);
+    EXPECT_EQ(cache.Find(50), -1);
+    EXPECT_FALSE(cache.IsInUse(180));
+    EXPECT_EQ(Put(cache, 2000, 20 * kSlot), 180) << "the rest is still free";
+}
+
 }  // namespace

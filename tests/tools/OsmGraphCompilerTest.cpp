@@ -989,6 +989,41 @@ TEST_F(MonacoGraphTest, TheRouteCommandGivesTheProgramsRouteBetweenPoints) {
     EXPECT_GE(found, 49);
 }
 
+// The calculation shows the caller the bounds of the graph it opened, once
+// and before it runs, so that the route command refuses far-off points
+// without opening the graph a second time; a refusal ends the report.
+TEST_F(MonacoGraphTest, TheCalculationShowsTheGraphsBoundsBeforeItRuns) {
+    RouteRequest request;
+    request.fromX = 739401;
+    request.fromY = 4374473;
+    request.toX = 741364;
+    request.toY = 4372722;
+    std::vector<Rect> shown;
+    for (const bool accept : {true, false}) {
+        SCOPED_TRACE(accept);
+        shown.clear();
+        request.acceptEnds = [&](const Rect& bounds) {
+            shown.push_back(bounds);
+            return accept;
+        };
+        const std::string report = DescribeRoute("\\Map", request);
+        ASSERT_EQ(shown.size(), 1u);
+        if (accept)
+            EXPECT_NE(report.find("status 2\n"), std::string::npos) << report;
+        else
+            EXPECT_EQ(report, "ends refused\n");
+    }
+    // Every car junction of the extract lies within them.
+    const Rect& b = shown.front();
+    for (int64_t n : Junctions(true)) {
+        const osmium::Location at = osm_->locations.at(n);
+        ASSERT_GE(at.lon() * 100000, b.x0 - 1) << n;
+        ASSERT_LE(at.lon() * 100000, b.x1 + 1) << n;
+        ASSERT_GE(at.lat() * 100000, b.y0 - 1) << n;
+        ASSERT_LE(at.lat() * 100000, b.y1 + 1) << n;
+    }
+}
+
 // The program's calculation run again on the same router decodes no graph
 // block again: setting the detail a leg needs and putting it back after
 // changes the blocks' detail, not their content, and the search's copies

@@ -222,9 +222,10 @@ TEST_F(ToolArgumentsTest, GoodArgumentsStillAnswer) {
 }
 
 // The route command is timed as a whole process beside another router's: it
-// loads no window, sound or C++ runtime library, only the few it calls (the
-// loader lists them and exits when LD_TRACE_LOADED_OBJECTS is set). A
-// sanitizer build links its runtime and the C++ library as it must.
+// loads no window, sound, POI database, voice or C++ runtime library, only
+// the few it calls (the loader lists them and exits when
+// LD_TRACE_LOADED_OBJECTS is set). A sanitizer build links its runtime and
+// the C++ library as it must.
 TEST_F(ToolArgumentsTest, TheRouteCommandLoadsOnlyTheLibrariesItCalls) {
     const std::string command =
         "LD_TRACE_LOADED_OBJECTS=1 '" + std::string(BinaryDir()) + "/tools/trovika_route'";
@@ -236,9 +237,10 @@ TEST_F(ToolArgumentsTest, TheRouteCommandLoadsOnlyTheLibrariesItCalls) {
     pclose(pipe);
     ASSERT_NE(listed.find("libc.so"), std::string::npos) << listed;
     if (listed.find("san.so") != std::string::npos) GTEST_SKIP() << "a sanitizer build";
-    for (const char* library : {"libSDL2", "libX11", "libasound", "libpulse", "libstdc++"})
+    for (const char* library : {"libSDL2", "libX11", "libasound", "libpulse", "libstdc++",
+                                "libsqlite3", "libvorbisidec", "libogg"})
         EXPECT_EQ(listed.find(library), std::string::npos) << library << " in\n" << listed;
-    EXPECT_LE(std::count(listed.begin(), listed.end(), '\n'), 16) << listed;
+    EXPECT_LE(std::count(listed.begin(), listed.end(), '\n'), 11) << listed;
 }
 
 }  // namespace

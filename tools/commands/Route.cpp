@@ -19,9 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "mapdata/MapFolderSet.h"
 #include "platform/files.h"
-#include "routing/GraphManager.h"
 #include "tools/CommandArguments.h"
 #include "tools/RouteReport.h"
 
@@ -40,23 +38,6 @@ bool IsNumber(const char* text) {
     char* end = nullptr;
     std::strtod(text, &end);
     return end != text && *end == '\0';
-}
-
-// The bounds of every graph of the map set, in map units; empty without one.
-Rect GraphBounds(const std::string& mapSetPath) {
-    MapFolderSet folders;
-    folders.Scan(mapSetPath);
-    GraphManager graph(&folders, 0);
-    Rect all;
-    if (graph.LoadGraphs() != 0) return all;
-    for (const auto& [id, file] : graph.Cache().Graphs()) {
-        const Rect& b = file->Bounds();
-        if (b.IsEmpty()) continue;
-        all = all.IsEmpty() ? b
-                            : Rect{std::min(all.x0, b.x0), std::min(all.y0, b.y0),
-                                   std::max(all.x1, b.x1), std::max(all.y1, b.y1)};
-    }
-    return all;
 }
 
 bool NearMap(const Rect& bounds, double lon, double lat) {
@@ -143,21 +124,28 @@ int main(int argc, char** argv) {
     }
     platform::SetDeviceRoot(host.parent_path().string());
     const std::string mapSet = "\\" + host.filename().string();
+    // The calculation shows the graph's bounds before it runs: a point far
+    // off them is refused as a bad argument.
+    std::string refusal;
     if (points) {
-        const Rect bounds = GraphBounds(mapSet);
-        const char* names[2] = {"FROM", "TO"};
-        for (int end = 0; end < 2; ++end) {
-            if (bounds.IsEmpty() || NearMap(bounds, lon[end], lat[end])) continue;
-            char why[256];
-            std::snprintf(why, sizeof why,
-                          "%s %.5f %.5f lies far off the map set's roads (%.5f .. %.5f E, "
-                          "%.5f .. %.5f N)",
-                          names[end], lon[end], lat[end], bounds.x0 / 1e5, bounds.x1 / 1e5,
-                          bounds.y0 / 1e5, bounds.y1 / 1e5);
-            return RefuseArguments(self, why, kUsage);
-        }
+        request.acceptEnds = [&](const Rect& bounds) {
+            const char* names[2] = {"FROM", "TO"};
+            for (int end = 0; end < 2; ++end) {
+                if (bounds.IsEmpty() || NearMap(bounds, lon[end], lat[end])) continue;
+                char why[256];
+                std::snprintf(why, sizeof why,
+                              "%s %.5f %.5f lies far off the map set's roads (%.5f .. %.5f E, "
+                              "%.5f .. %.5f N)",
+                              names[end], lon[end], lat[end], bounds.x0 / 1e5, bounds.x1 / 1e5,
+                              bounds.y0 / 1e5, bounds.y1 / 1e5);
+                refusal = why;
+                return false;
+            }
+            return true;
+        };
     }
     const std::string report = DescribeRoute(mapSet, request);
+    if (!refusal.empty()) return RefuseArguments(self, refusal, kUsage);
     std::fputs(report.c_str(), stdout);
     return report.find("status 2") != std::string::npos ? 0 : 1;
 }
