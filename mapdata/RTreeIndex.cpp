@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -686,6 +687,8 @@ int RTreeIndex::SearchPage(uint32_t offset, int depth, const Rect& query, uint32
 #if defined(__SSE2__)
     // x0 y0 x1 y1 of an entry misses the query where x0 > query.x1,
     // y0 > query.y1, query.x0 > x1 or query.y0 > y1: one comparison each way.
+    static_assert(sizeof(Rect) == 16 && offsetof(Rect, y0) == 4 && offsetof(Rect, x1) == 8 &&
+                  offsetof(Rect, y1) == 12);
     const __m128i above = _mm_set_epi32(INT32_MAX, INT32_MAX, query.y1, query.x1);
     const __m128i below = _mm_set_epi32(query.y0, query.x0, INT32_MIN, INT32_MIN);
 #endif

@@ -224,17 +224,18 @@ const DecodedBlockCache::Block* GraphManager::Decoded(uint32_t key) {
     if (decoded != nullptr && decoded->checkedAt == cache_->Changes()) return decoded;
     BlockView view = cache_->GetBlock(key);
     if (view.Block() == nullptr) return nullptr;
-    const GraphBlockBytes bytes = GraphBlockBytes::Of(view);
-    // Only the detail changed since, and back to what it was decoded at.
+    // Current, or only the detail changed since and is back to what the copy
+    // was decoded at.
     if (decoded != nullptr &&
         (decoded->version == view.Version() ||
          (decoded->content == view.Content() &&
-          decoded->full == DecodedBlockCache::IsFullDetail(bytes)))) {
+          decoded->full == DecodedBlockCache::IsFullDetail(GraphBlockBytes::Of(view))))) {
         decoded->version = view.Version();
         decoded->checkedAt = cache_->Changes();
         return decoded;
     }
-    return decoded_.Decode(bytes, view.Version(), view.Content(), cache_->Changes());
+    return decoded_.Decode(GraphBlockBytes::Of(view), view.Version(), view.Content(),
+                           cache_->Changes());
 }
 
 uint64_t GraphManager::DecodedBlocks() const {
