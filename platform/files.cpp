@@ -15,7 +15,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <mutex>
 #include <unordered_map>
@@ -598,13 +597,30 @@ std::string GetProgramHostPath() {
     // The path the program was started by, as the system kept it; taken once,
     // before anything changes the working folder.
     static const std::string started = [] {
-        std::ifstream in("/proc/self/cmdline", std::ios::binary);
         std::string argv0;
-        std::getline(in, argv0, '\0');
+        ReadHostFile("/proc/self/cmdline", argv0);
+        argv0.resize(std::strlen(argv0.c_str()));
         if (argv0.find('/') == std::string::npos) return RunningExecutable();
         return MakeAbsolute(argv0);
     }();
     return started;
+}
+
+bool ReadHostFile(const std::string& hostPath, std::string& out) {
+    out.clear();
+    const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            out.append(buffer, static_cast<size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    ::close(fd);
+    return true;
 }
 
 std::string GetProgramDevicePath() {

@@ -67,6 +67,12 @@ std::string GetProgramHostPath();
 // program outside the device root appears as "\" + its file name.
 std::string GetProgramDevicePath();
 
+// The whole of a host file (the system's /proc and /sys files, the
+// registry's store): false when it cannot be opened. Read with the system's
+// calls, not the C++ streams, whose locale machinery would be taken into
+// every command that links this layer.
+bool ReadHostFile(const std::string& hostPath, std::string& out);
+
 // Test hook: links may lead to these host files as if they lay beneath the
 // root (device files that fail reads or writes on purpose). An empty list
 // clears it.

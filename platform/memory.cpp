@@ -5,9 +5,9 @@
 
 #include <atomic>
 #include <charconv>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "platform/files.h"
 
 namespace {
 
@@ -99,9 +99,7 @@ std::optional<std::uint64_t> ParseMemInfoAvailable(std::string_view text) {
 }
 
 std::optional<std::uint64_t> HostAvailableMemory() {
-    std::ifstream in("/proc/meminfo");
-    if (!in) return std::nullopt;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ParseMemInfoAvailable(ss.str());
+    std::string text;
+    if (!platform::ReadHostFile("/proc/meminfo", text)) return std::nullopt;
+    return ParseMemInfoAvailable(text);
 }

@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <atomic>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "platform/files.h"
 
 namespace platform {
 
@@ -14,9 +16,8 @@ namespace {
 std::atomic<uint64_t> g_idleResets{0};
 
 bool ReadWord(const std::string& path, std::string& out) {
-    std::ifstream in(path);
-    if (!in) return false;
-    std::getline(in, out);
+    if (!ReadHostFile(path, out)) return false;
+    out.resize(std::min(out.size(), out.find('\n')));
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ')) {
         out.pop_back();
     }

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <iterator>
 #include <memory>
-#include <fstream>
 #include <map>
 #include <mutex>
 
@@ -298,13 +297,16 @@ public:
         loaded_ = true;
         std::string host;
         if (ResolvePath(kStoreFile, host) != 0) return;
-        std::ifstream in(host, std::ios::binary);
-        std::string line;
+        std::string text;
+        if (!ReadHostFile(host, text)) return;
         Key* current = nullptr;
         bool damaged = false;
-        while (std::getline(in, line)) {
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = std::min(text.find('\n', at), text.size());
+            std::string line = text.substr(at, end - at);
+            at = end + 1;
             // The writer ends every line: the last one without its end was cut off.
-            if (in.eof()) damaged = true;
+            if (end == text.size()) damaged = true;
             if (!line.empty() && line.back() == '\r') line.pop_back();
             if (line.empty() || line[0] == ';') continue;
             if (line[0] == '[') {
@@ -336,7 +338,6 @@ public:
             }
             current->values[Lower(v.name)] = std::move(v);
         }
-        in.close();
         if (damaged) KeepAside(host);
     }
 

@@ -222,10 +222,11 @@ TEST_F(ToolArgumentsTest, GoodArgumentsStillAnswer) {
 }
 
 // The route command is timed as a whole process beside another router's: it
-// loads no window, sound, POI database, voice or C++ runtime library, only
-// the few it calls (the loader lists them and exits when
-// LD_TRACE_LOADED_OBJECTS is set). A sanitizer build links its runtime and
-// the C++ library as it must.
+// loads no window, sound, POI database, voice, image, font, XML or C++
+// runtime library, only the few it calls (the loader lists them and exits
+// when LD_TRACE_LOADED_OBJECTS is set): the traffic code, which reaches the
+// map drawing and the GPS receiver, stays out of its link. A sanitizer build
+// links its runtime and the C++ library as it must.
 TEST_F(ToolArgumentsTest, TheRouteCommandLoadsOnlyTheLibrariesItCalls) {
     const std::string command =
         "LD_TRACE_LOADED_OBJECTS=1 '" + std::string(BinaryDir()) + "/tools/trovika_route'";
@@ -237,10 +238,12 @@ TEST_F(ToolArgumentsTest, TheRouteCommandLoadsOnlyTheLibrariesItCalls) {
     pclose(pipe);
     ASSERT_NE(listed.find("libc.so"), std::string::npos) << listed;
     if (listed.find("san.so") != std::string::npos) GTEST_SKIP() << "a sanitizer build";
-    for (const char* library : {"libSDL2", "libX11", "libasound", "libpulse", "libstdc++",
-                                "libsqlite3", "libvorbisidec", "libogg"})
+    for (const char* library :
+         {"libSDL2", "libX11", "libasound", "libpulse", "libstdc++", "libsqlite3", "libvorbisidec",
+          "libogg", "libpng", "libjpeg", "libfreetype", "libexpat", "libbrotli"})
         EXPECT_EQ(listed.find(library), std::string::npos) << library << " in\n" << listed;
-    EXPECT_LE(std::count(listed.begin(), listed.end(), '\n'), 11) << listed;
+    // The system's loader, its kernel page, the C and maths libraries, zlib.
+    EXPECT_LE(std::count(listed.begin(), listed.end(), '\n'), 5) << listed;
 }
 
 }  // namespace
