@@ -89,6 +89,14 @@ void VmPrefault(void* address, std::size_t bytes) {
 #endif
 }
 
+void VmPrefaultWithin(void* address, std::size_t bytes) {
+    const std::uintptr_t page = VmPageSize();
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(address);
+    const std::uintptr_t begin = (start + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (start + bytes) & ~(page - 1);
+    if (address != nullptr && end > begin) VmPrefault(reinterpret_cast<void*>(begin), end - begin);
+}
+
 void VmFailNextCommits(int count) { g_failingCommits.store(count > 0 ? count : 0); }
 
 std::optional<std::uint64_t> ParseMemInfoAvailable(std::string_view text) {

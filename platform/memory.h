@@ -37,6 +37,10 @@ void VmAdviseHugePages(void* address, std::size_t bytes);
 // instead of a fault per 4 KiB. A hint only; the pages fault in as usual
 // where the system cannot.
 void VmPrefault(void* address, std::size_t bytes);
+// The same for the whole pages inside any block of `bytes` at `address`
+// (an allocation of the heap's, not aligned to pages): a large block that is
+// about to be filled faults in with one call.
+void VmPrefaultWithin(void* address, std::size_t bytes);
 
 // Test hook: the next `count` calls of VmCommit fail without touching the
 // mapping. Thread-safe.

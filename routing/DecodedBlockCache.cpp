@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "base/ByteOrder.h"
+#include "platform/memory.h"
 #include "routing/GraphBlockCache.h"
 
 namespace {
@@ -104,6 +105,9 @@ DecodedBlockCache::Block* DecodedBlockCache::Decode(const GraphBlockBytes& b, ui
     // A node and its edges take about four units; a large spare is given
     // back below.
     block->units.reserve(size_t{count} * 4 + 1);
+    // Filled unit by unit, a large block's fresh pages would each fault on
+    // their own: a fifth of a route command's first decode.
+    VmPrefaultWithin(block->units.data(), block->units.capacity() * sizeof(Unit));
     block->units.push_back(Unit{});  // at 0 names no run
     std::unordered_map<std::array<uint32_t, 4>, uint16_t, MaskWordsHash> maskIndex;
     for (uint32_t element = 1; element <= count; ++element) {
