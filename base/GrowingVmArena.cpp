@@ -72,8 +72,11 @@ void GrowingVmArena::Free(void* pointer) {
         auto it = std::find_if(r.blocks.begin(), r.blocks.end(),
                                [&](const Block& b) { return b.offset == offset; });
         if (it == r.blocks.end()) return;
-        r.region.Decommit(it->offset, it->size);
         r.inUse -= it->size;
+        // A region whose last block goes is released whole: giving its pages
+        // back first would only add a round of page-table work (and, once
+        // other threads ran, one on every processor).
+        if (r.inUse != 0) r.region.Decommit(it->offset, it->size);
         r.blocks.erase(it);
         if (r.inUse == 0) regions_.erase(rit);
         return;

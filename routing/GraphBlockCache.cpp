@@ -66,7 +66,7 @@ GraphBlockCache::GraphBlockCache(int64_t budget)
 
 GraphBlockCache::~GraphBlockCache() {
     LowMemoryRegistry::Instance().Unregister(this);
-    UnloadAll();
+    Close();
 }
 
 int GraphBlockCache::SetGraphFiles(GraphFiles& files) {
@@ -126,6 +126,14 @@ void GraphBlockCache::UnloadFlags() {
     }
     stats_.flagBlocksCached = 0;
     UpdateMemoryUsed();
+}
+
+void GraphBlockCache::Close() {
+    ScopedCriticalSection hold(lock_);
+    full_.Release();
+    firstPart_.Release();
+    flagPool_.Release();
+    UnloadAll();
 }
 
 void GraphBlockCache::UnloadAll() {

@@ -124,6 +124,12 @@ public:
     // UnloadFlags, then closes every graph file, frees every block, empties
     // the full-detail list and restarts the access counter.
     void UnloadAll();
+    // UnloadAll for a cache that is going away (or starts afresh): the
+    // pools' ranges go back to the system whole instead of slot by slot,
+    // each of which would be a round of page-table work on every processor
+    // a search ran on. The next SetGraphFiles or SetFlagFiles reserves them
+    // again.
+    void Close();
 
     // The block of an element id (or key), loaded when needed, with its flag
     // block when flag files are loaded. Without a block the view's Code()

@@ -32,6 +32,7 @@ GraphManager::GraphManager(const MapFolderSet* folders, int64_t budget)
 
 GraphManager::~GraphManager() {
     LowMemoryRegistry::Instance().Unregister(&decodedRelease_);
+    cache_->Close();
     Unload();
 }
 

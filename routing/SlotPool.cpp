@@ -12,10 +12,7 @@ int SlotPool::Init(size_t slotSize, size_t slotCount, size_t limit) {
         slotSize_ = slotSize;
         return 0;
     }
-    region_.Release();
-    committed_.clear();
-    slotSize_ = 0;
-    used_ = 0;
+    Release();
     if (!region_.Reserve(std::max(total, kMinimumReservation))) return 0;
     committed_.assign(slotCount, 0);
     slotSize_ = slotSize;
@@ -54,6 +51,13 @@ void SlotPool::FreeAll() {
         if (committed_[i] != 0) region_.Decommit(i * slotSize_, committed_[i]);
         committed_[i] = 0;
     }
+    used_ = 0;
+}
+
+void SlotPool::Release() {
+    region_.Release();
+    committed_.clear();
+    slotSize_ = 0;
     used_ = 0;
 }
 

@@ -37,6 +37,10 @@ public:
     void Free(const void* address);
     // Gives back every slot; used becomes 0.
     void FreeAll();
+    // Gives the whole range back to the system at once, as a pool that is
+    // going away does: no slot is then left to free one by one. Allocate
+    // fails until the next Init.
+    void Release();
 
     bool Contains(const void* address) const { return region_.Contains(address); }
     size_t UsedBytes() const { return used_; }

@@ -84,6 +84,17 @@ TEST(SlotPoolTest, SlotsAreCommittedInIndexOrderWithinTheLimit) {
     EXPECT_EQ(pool.UsedBytes(), 0u);
     EXPECT_EQ(pool.SlotCount(), 2u);
     EXPECT_EQ(reinterpret_cast<char*>(pool.Allocate(100)), base);
+
+    // Released whole: nothing is left to allocate from until it is made again.
+    pool.Release();
+    EXPECT_EQ(pool.ReservedBytes(), 0u);
+    EXPECT_EQ(pool.UsedBytes(), 0u);
+    EXPECT_EQ(pool.Allocate(100), nullptr);
+    pool.FreeAll();  // nothing to give back
+    ASSERT_EQ(pool.Init(20 * 1024, 2, 1 << 20), 0);
+    uint8_t* again = pool.Allocate(100);
+    ASSERT_NE(again, nullptr);
+    again[99] = 1;
 }
 
 TEST(GraphBlockCacheTest, FullDetailDecidesWhatLoadsAndCompletionMovesABlockToTheFullPool) {
