@@ -178,6 +178,8 @@ navit_drive() {
   ncpu=$cpu npeak=$peak
 }
 
+mib() { python3 -c "print(f'{$1 / 1024:.1f}')"; }
+
 # The first start on the fresh device answers its boxes and is not counted.
 untimed_first_start
 cpus=() peaks=() ncpus=() npeaks=()
@@ -185,13 +187,13 @@ for run in $(seq "$runs"); do
   mode=run$run
   ours_drive
   navit_drive
-  echo "run $run: ours CPU ${ocpu} ms, peak $((opeak / 1024)) MiB;" \
-    "Navit CPU ${ncpu} ms, peak $((npeak / 1024)) MiB"
+  echo "run $run: ours CPU ${ocpu} ms, peak $(mib "$opeak") MiB;" \
+    "Navit CPU ${ncpu} ms, peak $(mib "$npeak") MiB"
   cpus+=("$ocpu") peaks+=("$opeak") ncpus+=("$ncpu") npeaks+=("$npeak")
 done
 c=$(median "${cpus[@]}") p=$(median "${peaks[@]}")
 nc=$(median "${ncpus[@]}") np=$(median "${npeaks[@]}")
 echo "median of $runs guided drives each at ${factor}x real time, 640x480:"
 echo "  processor time over the drive  ours $c ms, Navit $nc ms, ours/peer $(ratio "$c" "$nc")"
-echo "  peak memory at its end         ours $((p / 1024)) MiB, Navit $((np / 1024)) MiB, ours/peer $(ratio "$p" "$np")"
+echo "  peak memory at its end         ours $(mib "$p") MiB, Navit $(mib "$np") MiB, ours/peer $(ratio "$p" "$np")"
 if [ -n "$keep" ]; then cp "$shots"/*.png "$keep"/ 2>/dev/null || true; fi
