@@ -10,9 +10,12 @@
 # ended with another status than 0 (a crash, an abort).
 #
 # The three route-calculation benches (bench_osm_routes,
-# bench_routino_routes, bench_route_calculation) take minutes and are left
-# out unless --all is given. Names after the build folder choose the benches
-# to run (bench_ may be left off).
+# bench_routino_routes, bench_route_calculation) and the shell benches that
+# put the whole program beside a peer (startup_peer.sh, drive_peer.sh) take
+# minutes and are left out unless --all is given. Names after the build
+# folder choose the benches to run (bench_ may be left off; a shell bench by
+# its name without .sh); a shell bench that skips itself (exit 77, its peer
+# missing) is "skipped".
 #
 # Each program's whole output goes to OUT_DIR/<bench>.txt (default
 # BUILD_DIR/bench-runs). TROVIKA_BENCH_CPUS (a taskset list such as 0,1)
@@ -30,11 +33,12 @@ if [ $# -gt 0 ] && [ -d "$1" ]; then
 fi
 all=0
 chosen=()
+shells=" startup_peer drive_peer "
 for a in "$@"; do
   case $a in
     --all) all=1 ;;
     bench_*) chosen+=("$a") ;;
-    *) chosen+=("bench_$a") ;;
+    *) if [[ $shells == *" ${a%.sh} "* ]]; then chosen+=("${a%.sh}"); else chosen+=("bench_$a"); fi ;;
   esac
 done
 out=${OUT_DIR:-$build/bench-runs}
@@ -48,6 +52,9 @@ if [ ${#chosen[@]} -eq 0 ]; then
     if [ $all -eq 0 ] && [[ $slow == *" $n "* ]]; then continue; fi
     chosen+=("$n")
   done
+  if [ $all -eq 1 ]; then
+    for n in $shells; do chosen+=("$n"); done
+  fi
 fi
 if [ ${#chosen[@]} -eq 0 ]; then
   echo "no benchmark programs in $build/bench (scripts/build bench_...)" >&2
@@ -67,18 +74,26 @@ bad=0
 printf '%-32s %-12s %s\n' bench status ratios
 for n in "${chosen[@]}"; do
   p=$build/bench/$n
-  if [ ! -x "$p" ]; then
+  log=$out/$n.txt
+  if [[ $shells == *" $n "* ]]; then
+    run "$top/bench/$n.sh" "$build" >"$log" 2>&1
+    rc=$?
+    if [ $rc -eq 77 ]; then
+      printf '%-32s %-12s %s\n' "$n" skipped "$(grep -m 1 '^skipped' "$log")"
+      continue
+    fi
+  elif [ ! -x "$p" ]; then
     printf '%-32s %-12s %s\n' "$n" missing "-"
     bad=1
     continue
+  else
+    run "$p" --benchmark_color=false >"$log" 2>&1
+    rc=$?
   fi
-  log=$out/$n.txt
-  run "$p" --benchmark_color=false >"$log" 2>&1
-  rc=$?
   # A program with a reporter of its own colours its table all the same.
   sed -i 's/\x1b\[[0-9;]*m//g' "$log"
   status=ok
-  if [ $rc -ne 0 ]; then
+  if [ "$rc" -ne 0 ]; then
     status="failed rc=$rc"
   elif grep -q 'ERROR OCCURRED' "$log"; then
     status=error
@@ -86,6 +101,10 @@ for n in "${chosen[@]}"; do
   [ "$status" = ok ] || bad=1
   # Ratio counters from the table rows, then every line beside the table.
   ratios=$(
+    if [[ $shells == *" $n "* ]]; then
+      grep "ours/peer" "$log"
+      exit
+    fi
     grep -E "$row" "$log" | awk '{
       for (i = 2; i <= NF; ++i) if ($i ~ /ratio[A-Za-z_]*=/) print $1 ":" $i }'
     grep -vE "$row" "$log" |

@@ -27,10 +27,8 @@ here=$top/tests/e2e
 . "$here/startup.sh"
 
 e2e_need Xvfb xdotool xwininfo xwd python3
-if ! command -v navit >/dev/null || ! command -v maptool >/dev/null || [ ! -f /etc/navit/navit.xml ]; then
-  echo "skipped: Navit is not installed (the Debian packages navit and maptool)"
-  exit 77
-fi
+# shellcheck source=bench/navit_peer.sh
+. "$top/bench/navit_peer.sh"
 osm=$top/data/monaco.osm.pbf
 [ -f "$osm" ] || { echo "startup_peer: no data/monaco.osm.pbf in the repository" >&2; exit 1; }
 e2e_begin
@@ -41,58 +39,26 @@ root=$work/root
 "$build/tools/trovika_demo_device" --osm "$osm" "$root" "$build/app/trovika4" >/dev/null ||
   fail "no demo device"
 
-# Navit: its own display, map and home folder (where it keeps the last view).
-navit_pid=""
-navit_xvfb=""
-e2e_cleanup_hook() {
-  if [ -n "$navit_pid" ]; then kill "$navit_pid" 2>/dev/null || true; fi
-  if [ -n "$navit_xvfb" ]; then kill "$navit_xvfb" 2>/dev/null || true; fi
-}
-Xvfb -displayfd 4 -screen 0 800x600x24 -nolisten tcp 4>"$work/navit-display" 2>"$work/navit-xvfb.log" &
-navit_xvfb=$!
-deadline=$((SECONDS + 30))
-until [ -s "$work/navit-display" ]; do
-  [ $SECONDS -lt $deadline ] || fail "Xvfb did not start for Navit"
-  sleep 0.1
-done
-navit_display=":$(head -n 1 "$work/navit-display")"
-mkdir -p "$work/navit-home"
-(cd "$work" && maptool --protobuf -i "$osm" "$work/monaco.bin" >"$work/maptool.log" 2>&1) ||
-  fail "maptool could not compile the extract: $(tail -n 3 "$work/maptool.log")"
-# The installed configuration with only this map, the view on Monaco, a
-# 640x480 window, no receiver to wait for, and the drawing profile on.
-# shellcheck disable=SC2016 # Navit's own variable, kept for it to expand
-sed -e 's|<debug name="global" dbg_level="error"/>|&<debug name="profile:navit:do_draw" dbg_level="debug"/>|' \
-  -e 's|<graphics type="gtk_drawing_area"/>|<graphics type="gtk_drawing_area" w="640" h="480"/>|' \
-  -e 's|center="[^"]*" zoom="[^"]*" tracking="1"|center="7.4195 43.7365" zoom="32" tracking="0"|' \
-  -e 's|enabled="yes" active="1" source="gpsd://|enabled="no" active="1" source="gpsd://|' \
-  -e 's|<xi:include href="$NAVIT_SHAREDIR/maps/\*.xml"/>|<map type="binfile" enabled="yes" data="'"$work"'/monaco.bin"/>|' \
-  /etc/navit/navit.xml >"$work/navit.xml"
-grep -q "$work/monaco.bin" "$work/navit.xml" || fail "the Navit configuration took no map"
+# Navit: its own display, map and home folder (where it keeps the last view),
+# the view on Monaco and no receiver to wait for.
+navit_setup 's|center="[^"]*" zoom="[^"]*" tracking="1"|center="7.4195 43.7365" zoom="32" tracking="0"|' \
+  's|enabled="yes" active="1" source="gpsd://|enabled="no" active="1" source="gpsd://|'
 
 # Starts Navit once and sets nwall, ncpu (ms) and npeak (KiB) at its first
 # map frame.
 navit_start() {
-  local t0 now fields
+  local t0 now
   # Emptied first: the line looked for must be this start's, not the last
   # one's before the new process opens the file.
   : >"$work/navit.err"
   t0=$(date +%s%N)
   HOME=$work/navit-home DISPLAY=$navit_display navit -c "$work/navit.xml" >"$work/navit.err" 2>&1 &
   navit_pid=$!
-  local until=$((SECONDS + 60))
-  until grep -q "^debug:profile:navit:do_draw:draw" "$work/navit.err"; do
-    kill -0 "$navit_pid" 2>/dev/null || fail "Navit ended before its first frame: $(cat "$work/navit.err")"
-    [ $SECONDS -lt $until ] || fail "Navit drew no frame within 60 s"
-    sleep 0.01
-  done
+  navit_first_frame
   now=$(date +%s%N)
-  read -r -a fields <<<"$(sed 's/.*) //' "/proc/$navit_pid/stat")"
+  ncpu=$(cpu_ms "$navit_pid")
   npeak=$(peak_kib "$navit_pid")
   nwall=$(((now - t0) / 1000000))
-  # Fields 14 and 15 (user and system time), counted from the third, which
-  # follows the command name.
-  ncpu=$(((fields[11] + fields[12]) * 1000 / $(getconf CLK_TCK)))
   if DISPLAY=$navit_display xwd -root -silent >"$work/navit.xwd" 2>/dev/null; then
     python3 "$here/xwd2png.py" "$work/navit.xwd" "$shots/navit-$mode.png" || true
   fi
@@ -115,8 +81,6 @@ for run in $(seq "$runs"); do
     "Navit ${nwall} ms (CPU ${ncpu} ms, peak $((npeak / 1024)) MiB)"
   walls+=("$net") cpus+=("$netcpu") peaks+=("$peak") nwalls+=("$nwall") ncpus+=("$ncpu") npeaks+=("$npeak")
 done
-median() { printf '%s\n' "$@" | sort -n | sed -n "$((($# + 1) / 2))p"; }
-ratio() { python3 -c "print(f'{$1 / max($2, 1):.2f}')"; }
 w=$(median "${walls[@]}") c=$(median "${cpus[@]}") p=$(median "${peaks[@]}")
 nw=$(median "${nwalls[@]}") nc=$(median "${ncpus[@]}") np=$(median "${npeaks[@]}")
 echo "median of $runs starts each, to the first map frame at 640x480:"

@@ -53,6 +53,7 @@ namespace {
 
 std::mutex g_recordLock;
 std::vector<uint8_t> g_record;
+int g_recordKept = 0;  // SinkRecordKept alive
 
 bool EnvSet(const char* name) {
     const char* v = std::getenv(name);
@@ -104,9 +105,11 @@ void SinkLoop(WaveOutDevice* d) {
         d->playhead = end;
         {
             std::lock_guard<std::mutex> record(g_recordLock);
-            const size_t at = g_record.size();
-            g_record.resize(at + h->length);
-            CopyWithVolume(g_record.data() + at, h->data, h->length);
+            if (g_recordKept > 0) {
+                const size_t at = g_record.size();
+                g_record.resize(at + h->length);
+                CopyWithVolume(g_record.data() + at, h->data, h->length);
+            }
         }
         MarkDone(h);
         hold.unlock();
@@ -376,6 +379,16 @@ std::vector<uint8_t> TakeSinkPlayedBytes() {
     std::vector<uint8_t> out;
     out.swap(g_record);
     return out;
+}
+
+SinkRecordKept::SinkRecordKept() {
+    std::lock_guard<std::mutex> hold(g_recordLock);
+    ++g_recordKept;
+}
+
+SinkRecordKept::~SinkRecordKept() {
+    std::lock_guard<std::mutex> hold(g_recordLock);
+    if (--g_recordKept == 0) std::vector<uint8_t>().swap(g_record);
 }
 
 }  // namespace platform

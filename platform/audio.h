@@ -100,7 +100,17 @@ bool SoundOpeningHeld();
 const char* WaveOutBackendName(WaveOutDevice* device);
 
 // For tests: the bytes every sink has played since the last call, in order,
-// after the volume; the record is emptied.
+// after the volume; the record is emptied. The sinks record only while a
+// SinkRecordKept lives: a program that plays its prompts into the sink (no
+// sound device) keeps nothing of them, however long it runs.
 std::vector<uint8_t> TakeSinkPlayedBytes();
+class SinkRecordKept {
+public:
+    SinkRecordKept();
+    // Drops the record once the last one has gone.
+    ~SinkRecordKept();
+    SinkRecordKept(const SinkRecordKept&) = delete;
+    SinkRecordKept& operator=(const SinkRecordKept&) = delete;
+};
 
 }  // namespace platform

@@ -218,6 +218,7 @@ TEST_F(MapScreenSourcesTest, ThePoiListHearsTheCatalogueTheIconsTheVoiceTheSkinA
     const std::string sound = list.GetSoundPath(77);
     EXPECT_EQ(sound, voice + "poi\\camera_77.wav");
     EXPECT_EQ(list.GetSoundPath(78), "");
+    const platform::SinkRecordKept kept;
     platform::TakeSinkPlayedBytes();
     list.PlaySound(sound);
     std::vector<uint8_t> played;

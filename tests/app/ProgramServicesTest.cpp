@@ -244,6 +244,7 @@ TEST(ProgramServices, TheVoiceGuideFindsTheVoiceAndSpeaksTheWelcome) {
     EXPECT_EQ(s.FindVoices("en_GB"), 1);
     EXPECT_TRUE(s.SelectVoice("woman"));
     EXPECT_FALSE(s.SelectVoice("man"));
+    const platform::SinkRecordKept kept;
     platform::TakeSinkPlayedBytes();
     s.PlayEventPrompt(5);
     std::vector<uint8_t> played;

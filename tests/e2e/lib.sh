@@ -169,9 +169,10 @@ e2e_demo_device() {
 # Starts the program of the device under $1 at 640x480 in the background
 # ($program) with the caller's environment and waits up to 60 s (times
 # $slow) for its
-# window ($window).
+# window ($window). Its remote control listens on $remote_port when the
+# caller sets it, else on a port of the system's choosing.
 start_program() {
-  env -u TROVIKA_HEADLESS TROVIKA_ROOT="$1" TROVIKA_SCREEN=640x480 TROVIKA_REMOTE_PORT=0 \
+  env -u TROVIKA_HEADLESS TROVIKA_ROOT="$1" TROVIKA_SCREEN=640x480 TROVIKA_REMOTE_PORT="${remote_port:-0}" \
     TROVIKA_INSTANCE_NAME="trovika-e2e-$$" "$1/SDMMC/Trovika/trovika4" \
     >"$work/stdout" 2>"$work/stderr" &
   program=$!

@@ -66,6 +66,7 @@ protected:
 
     ScopedEnv audio_{"TROVIKA_AUDIO", "sink"};
     TempDeviceRoot root_;
+    platform::SinkRecordKept kept_;
 };
 
 TEST_F(SoundPlayerTest, EachSourceLayoutPlaysAsConvertedAndResampledBytes) {
@@ -314,6 +315,24 @@ TEST_F(SoundPlayerTest, AFourthPromptIsRefusedAndDestructionStopsTheSoundAtOnce)
     heard += platform::TakeSinkPlayedBytes().size();
     EXPECT_LT(heard, tone.size() / 2);
     EXPECT_TRUE(platform::TakeSinkPlayedBytes().empty()) << "nothing plays after destruction";
+}
+
+// A program without a sound device says its prompts into the sink for as
+// long as it runs: none of them stays held once played.
+TEST(SoundPlayer, ThePromptsASinkPlayedAreNotKept) {
+    ScopedEnv audio("TROVIKA_AUDIO", "sink");
+    TempDeviceRoot root;
+    root.WriteFile("\\prompt.wav", MakeWav(WavSpec(), Ramp(3 * kBuffer)));
+    {
+        SoundPlayer player;
+        ASSERT_EQ(player.Open(), 1);
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_GE(player.Play("\\prompt.wav"), 0);
+            ASSERT_TRUE(WaitUntilIdle(player));
+        }
+    }
+    const platform::SinkRecordKept kept;
+    EXPECT_TRUE(platform::TakeSinkPlayedBytes().empty());
 }
 
 TEST_F(SoundPlayerTest, TheDeviceVolumeScalesWhatIsPlayed) {

@@ -29,6 +29,7 @@ TEST(WaveOut, ADisplaysDeviceOpensInTheBackgroundAndPlaysWhatWasWrittenMeanwhile
     ScopedEnv choice("TROVIKA_AUDIO", nullptr);
     ScopedEnv headless("TROVIKA_HEADLESS", "0");
     ScopedEnv display("DISPLAY", ":trovika-test");
+    const platform::SinkRecordKept kept;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.driver);
         ScopedEnv driver("SDL_AUDIODRIVER", c.driver);
@@ -61,6 +62,7 @@ TEST(WaveOut, AHeldOpeningPlaysAfterTheFrameThatFollowsTheRelease) {
     ScopedEnv choice("TROVIKA_AUDIO", nullptr);
     ScopedEnv headless("TROVIKA_HEADLESS", "0");
     ScopedEnv display("DISPLAY", ":trovika-test");
+    const platform::SinkRecordKept kept;
     ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");  // the sink plays, countably
     platform::TakeSinkPlayedBytes();
     g_done = 0;
