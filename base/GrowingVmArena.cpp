@@ -72,10 +72,15 @@ void GrowingVmArena::Free(void* pointer) {
         auto it = std::find_if(r.blocks.begin(), r.blocks.end(),
                                [&](const Block& b) { return b.offset == offset; });
         if (it == r.blocks.end()) return;
-        r.region.Decommit(it->offset, it->size);
         r.inUse -= it->size;
+        if (r.inUse == 0) {
+            // The region goes back whole: releasing it frees its pages, and
+            // a decommit first would only cost two more passes over them.
+            regions_.erase(rit);
+            return;
+        }
+        r.region.Decommit(it->offset, it->size);
         r.blocks.erase(it);
-        if (r.inUse == 0) regions_.erase(rit);
         return;
     }
 }
