@@ -8,9 +8,9 @@
 // a payload that would pass the budget, or whose length or directory does
 // not fit its file, is not read (status -1).
 //
-// Threads: PostJob, TakeFinished, TakeDownloads, Start and Stop on the owner
-// (UI) thread; Invoke runs on the worker thread. The lock guards the three
-// lists and the budget only; it is never held while a job runs.
+// Threads: PostJob, PostJobs, TakeFinished, TakeDownloads, Start and Stop on
+// the owner (UI) thread; Invoke runs on the worker thread. The lock guards
+// the three lists and the budget only; it is never held while a job runs.
 #pragma once
 
 #include <atomic>
