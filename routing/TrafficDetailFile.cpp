@@ -1,5 +1,7 @@
 #include "routing/TrafficDetailFile.h"
 
+#include <cstring>
+
 #include "base/ByteOrder.h"
 
 namespace {
@@ -31,6 +33,19 @@ void TrafficDetailFile::Close() {
     file_.Close();
 }
 
+bool TrafficDetailFile::ReadBytes(uint64_t offset, void* out, size_t n) {
+    // The key index maps the file anyway: the table word, the length and the
+    // payload are copied from the mapping, without a system call each.
+    const uint8_t* mapped = file_.MappedBytes();
+    const size_t mappedSize = file_.MappedSize();
+    if (mapped != nullptr && offset <= mappedSize && n <= mappedSize - offset) {
+        std::memcpy(out, mapped + offset, n);
+        return true;
+    }
+    return file_.ReadAt(static_cast<int64_t>(offset), out, static_cast<int>(n)) ==
+           static_cast<int>(n);
+}
+
 bool TrafficDetailFile::Find(const TrafficObjectId& id, uint32_t& offset, uint16_t& length) {
     if (!file_.IsOpen()) return false;
     int q = -1;
@@ -47,7 +62,7 @@ bool TrafficDetailFile::Find(const TrafficObjectId& id, uint32_t& offset, uint16
     const uint64_t slot =
         DetailHeader::kSize + c + (uint64_t(id.Level()) + uint64_t(q) * header_.levels) * 4;
     uint8_t word[4];
-    if (file_.ReadAt(static_cast<int64_t>(slot), word, 4) != 4) return false;
+    if (!ReadBytes(slot, word, 4)) return false;
     const uint32_t start = ReadLe32(word);
     if (!keys_.IsOpen() || keysAt_ != start) {
         if (inflate_.empty()) {
@@ -66,7 +81,7 @@ bool TrafficDetailFile::Find(const TrafficObjectId& id, uint32_t& offset, uint16
     const uint64_t size = file_.GetSize();
     if (at < header_.IndexTable() || at > size) return false;
     uint8_t lengthBytes[2];
-    if (file_.ReadAt(static_cast<int64_t>(at), lengthBytes, 2) != 2) return false;
+    if (!ReadBytes(at, lengthBytes, 2)) return false;
     const uint16_t n = ReadLe16(lengthBytes);
     // The payload must lie inside the file, whatever its length field says.
     if (n == 0 || at + 2 + n > size) return false;
@@ -78,8 +93,7 @@ bool TrafficDetailFile::Find(const TrafficObjectId& id, uint32_t& offset, uint16
 bool TrafficDetailFile::Read(uint32_t offset, uint16_t length, std::vector<uint8_t>& out) {
     out.resize(length);
     TrafficPayload directory;
-    if (!file_.IsOpen() ||
-        file_.ReadAt(int64_t(offset) + 2, out.data(), length) != static_cast<int>(length) ||
+    if (!file_.IsOpen() || !ReadBytes(uint64_t(offset) + 2, out.data(), length) ||
         !directory.Parse(out.data(), out.size())) {
         out.clear();
         return false;

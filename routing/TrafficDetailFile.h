@@ -5,7 +5,10 @@
 //
 // A payload is found only when its offset lies between the key index table
 // and the end of the file, its length is not 0 and its bytes end inside the
-// file; its bytes are handed out only when their directory parses.
+// file; its bytes are handed out only when their directory parses. Both
+// steps copy from the file's read-only mapping, which the key index holds
+// anyway (so the file must not be cut while it is open), and read the file
+// only where it could not be mapped.
 //
 // Threads: one thread at a time (the traffic worker's).
 #pragma once
@@ -42,6 +45,9 @@ public:
     const std::vector<uint8_t>& Classes() const { return classes_; }
 
 private:
+    // n bytes at offset, from the file's mapping where it has one.
+    bool ReadBytes(uint64_t offset, void* out, size_t n);
+
     File file_;
     DetailHeader header_;
     std::vector<uint8_t> classes_;

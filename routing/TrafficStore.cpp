@@ -192,6 +192,8 @@ int TrafficStore::Close() {
     blockedElements_.clear();
     toValidate_.clear();
     requested_.clear();
+    requestValid_ = false;
+    parsedSlot_ = -1;
     pageCache_.reset();
     payloadCache_.reset();
     eventCache_.reset();
@@ -199,6 +201,8 @@ int TrafficStore::Close() {
 }
 
 void TrafficStore::SetTimeSlot(uint8_t slot, uint8_t dayIndex) {
+    // Levels may change: the elements of the last request are found again.
+    requestValid_ = false;
     slot_ = slot;
     dayIndex_ = dayIndex;
     if (dayIndex > 6) return;
@@ -230,6 +234,8 @@ void TrafficStore::TakePayloads() {
     if (worker_ == nullptr) return;
     std::vector<TrafficJob> jobs;
     worker_->TakeFinished(jobs);
+    // Slots are freed and filled below: the payload parsed last may go.
+    if (!jobs.empty()) parsedSlot_ = -1;
     for (TrafficJob& job : jobs) {
         if (job.type != TrafficJob::kReadPayload) continue;
         const uint64_t key = uint64_t(job.idHi) << 32 | job.idLo;
@@ -246,7 +252,36 @@ void TrafficStore::TakePayloads() {
 int TrafficStore::RequestObjects(const Rect& rect, int classCode) {
     if (payloadCache_ == nullptr) return 0;
     TakePayloads();
-    std::set<uint64_t> ids;
+    // Called every frame, mostly for the view of the frame before: the
+    // elements found then are still the answer while the pattern files,
+    // their levels and the rectangle stay as they were.
+    int rc = 0;
+    if (!requestValid_ || requestClass_ != classCode || !(requestRect_ == rect)) {
+        rc = FindElements(rect, classCode, requestIds_);
+        requestValid_ = rc == 0;
+        requestClass_ = classCode;
+        requestRect_ = rect;
+    }
+    if (worker_ != nullptr) {
+        std::vector<TrafficJob> jobs;
+        for (uint64_t id : requestIds_) {
+            // One job per element until its answer comes back, however many
+            // frames ask for it meanwhile.
+            if (payloadCache_->Find(id) >= 0 || !requested_.insert(id).second) continue;
+            TrafficJob job;
+            job.idLo = static_cast<uint32_t>(id);
+            job.idHi = static_cast<uint32_t>(id >> 32);
+            job.type = TrafficJob::kReadPayload;
+            jobs.push_back(std::move(job));
+        }
+        // One hand-over for the whole view: the worker wakes once.
+        worker_->PostJobs(jobs);
+    }
+    return rc;
+}
+
+int TrafficStore::FindElements(const Rect& rect, int classCode, std::vector<uint64_t>& ids) {
+    ids.clear();
     int rc = 0;
     for (auto& [number, area] : patterns_) {
         const auto& classes = area->classes;
@@ -267,7 +302,8 @@ int TrafficStore::RequestObjects(const Rect& rect, int classCode) {
             }
             area->openPosition = position;
         }
-        std::vector<uint32_t> keys;
+        std::vector<uint32_t>& keys = requestKeys_;
+        keys.clear();
         area->index.Search(
             rect, 0xFFFFFFFFu,
             [](const Rect&, uint32_t reference, uint32_t, int, int, void* user) {
@@ -275,20 +311,10 @@ int TrafficStore::RequestObjects(const Rect& rect, int classCode) {
             },
             &keys);
         for (uint32_t key : keys)
-            ids.insert(Key64(TrafficObjectId::Pattern(key, number, classCode, v)));
+            ids.push_back(Key64(TrafficObjectId::Pattern(key, number, classCode, v)));
     }
-    if (worker_ != nullptr) {
-        for (uint64_t id : ids) {
-            // One job per element until its answer comes back, however many
-            // frames ask for it meanwhile.
-            if (payloadCache_->Find(id) >= 0 || !requested_.insert(id).second) continue;
-            TrafficJob job;
-            job.idLo = static_cast<uint32_t>(id);
-            job.idHi = static_cast<uint32_t>(id >> 32);
-            job.type = TrafficJob::kReadPayload;
-            worker_->PostJob(job);
-        }
-    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     return rc;
 }
 
@@ -301,11 +327,17 @@ const uint8_t* TrafficStore::GetItems(uint32_t lo, uint32_t hi, int& count) {
     const uint32_t keyHi = hi >> 8 | uint32_t(it->second->level) << 2;
     const int slot = payloadCache_->Find(uint64_t(keyHi) << 32 | keyLo);
     if (slot < 0 || !payloadCache_->IsInUse(slot)) return nullptr;
-    const auto length = static_cast<size_t>(payloadCache_->GetUserValue(slot));
-    TrafficPayload payload;
-    if (!payload.Parse(static_cast<const uint8_t*>(payloadCache_->SlotData(slot)), length)) {
-        return nullptr;
+    // Marks the payload as used whether or not it is parsed again.
+    const auto* bytes = static_cast<const uint8_t*>(payloadCache_->SlotData(slot));
+    // The layer asks for the sub-keys of one element in a row: its payload
+    // is parsed once for all of them.
+    if (slot != parsedSlot_) {
+        parsedSlot_ = -1;
+        const auto length = static_cast<size_t>(payloadCache_->GetUserValue(slot));
+        if (!parsed_.Parse(bytes, length)) return nullptr;
+        parsedSlot_ = slot;
     }
+    const TrafficPayload& payload = parsed_;
     const uint8_t wanted = lo & 255;
     int i = 0;
     while (i < payload.SubKeyCount() && payload.SubKey(i) < wanted) ++i;

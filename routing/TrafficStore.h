@@ -199,6 +199,9 @@ private:
     // marked as no closure, road element no longer blocked.
     bool Retire(EventRef& ref);
     void TakePayloads();
+    // The ids of the pattern elements of the class in the rectangle at each
+    // area's level, sorted, each once. 0, or -1 as for RequestObjects.
+    int FindElements(const Rect& rect, int classCode, std::vector<uint64_t>& ids);
 
     const MapFolderSet* folders_;
     TrafficWorker* worker_;
@@ -213,6 +216,17 @@ private:
     std::set<int> toValidate_;
     // Elements asked of the worker whose answer has not been taken yet.
     std::set<uint64_t> requested_;
+    // The cached payload GetItems parsed last and its view; -1 after any
+    // change of the payload cache.
+    int parsedSlot_ = -1;
+    TrafficPayload parsed_;
+    // The elements RequestObjects found last (sorted), valid for its
+    // rectangle and class until the levels change or the files close.
+    std::vector<uint64_t> requestIds_;
+    bool requestValid_ = false;
+    int requestClass_ = 0;
+    Rect requestRect_;
+    std::vector<uint32_t> requestKeys_;
     TrafficDate date_;
     uint8_t slot_ = 0;
     uint8_t dayIndex_ = 0;

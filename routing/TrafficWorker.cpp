@@ -1,5 +1,6 @@
 #include "routing/TrafficWorker.h"
 
+#include <iterator>
 #include <utility>
 
 #include "base/Path.h"
@@ -31,6 +32,19 @@ void TrafficWorker::PostJob(const TrafficJob& job) {
     ScopedCriticalSection hold(lock_);
     pending_.push_back(job);
     if (pending_.size() == 1) jobsEvent_.Set();
+}
+
+void TrafficWorker::PostJobs(std::vector<TrafficJob>& jobs) {
+    if (jobs.empty()) return;
+    ScopedCriticalSection hold(lock_);
+    const bool wake = pending_.empty();
+    if (wake) {
+        pending_.swap(jobs);
+    } else {
+        for (auto& job : jobs) pending_.push_back(std::move(job));
+    }
+    jobs.clear();
+    if (wake) jobsEvent_.Set();
 }
 
 void TrafficWorker::TakeFinished(std::vector<TrafficJob>& out) {
@@ -71,36 +85,48 @@ int TrafficWorker::Invoke() {
     Init();
     while (!thread_.IsStopRequested()) {
         if (!jobsEvent_.Wait(kIdleWaitMs)) continue;
-        TrafficJob job;
         {
+            // Every pending job in one step: a frame posts a view's elements
+            // together, and taking them one by one would contend with the
+            // poster for the lock once per element.
             ScopedCriticalSection hold(lock_);
-            if (pending_.empty()) {
-                jobsEvent_.Reset();
-                continue;
+            running_.clear();
+            running_.swap(pending_);
+            jobsEvent_.Reset();
+            if (running_.empty()) continue;
+        }
+        size_t done = 0;
+        for (; done < running_.size() && !thread_.IsStopRequested(); ++done) {
+            TrafficJob& job = running_[done];
+            bool download = false;
+            if (job.type == TrafficJob::kReadPayload) {
+                ReadPayload(job);
+            } else if (job.type == TrafficJob::kDownload) {
+                job.status = 0;
+                if (downloader_ != nullptr) {
+                    download = downloader_->Download(job, thread_.StopFlag());
+                } else {
+                    job.status = kTrafficNoService;
+                    download = true;
+                }
             }
-            job = std::move(pending_.front());
-            pending_.erase(pending_.begin());
-            if (pending_.empty()) jobsEvent_.Reset();
-        }
-        bool download = false;
-        if (job.type == TrafficJob::kReadPayload) {
-            ReadPayload(job);
-        } else if (job.type == TrafficJob::kDownload) {
-            job.status = 0;
-            if (downloader_ != nullptr) {
-                download = downloader_->Download(job, thread_.StopFlag());
-            } else {
-                job.status = kTrafficNoService;
-                download = true;
+            ScopedCriticalSection hold(lock_);
+            if (download) {
+                downloads_.push_back(job);
+                if (downloads_.size() == 1) downloadsEvent_.Set();
             }
+            finished_.push_back(std::move(job));
+            if (finished_.size() == 1) resultsEvent_.Set();
         }
-        ScopedCriticalSection hold(lock_);
-        if (download) {
-            downloads_.push_back(job);
-            if (downloads_.size() == 1) downloadsEvent_.Set();
+        if (done < running_.size()) {
+            // Stopped half-way: the rest run after the next Start, ahead of
+            // anything posted meanwhile.
+            ScopedCriticalSection hold(lock_);
+            pending_.insert(pending_.begin(), std::make_move_iterator(running_.begin() + long(done)),
+                            std::make_move_iterator(running_.end()));
+            jobsEvent_.Set();
         }
-        finished_.push_back(std::move(job));
-        if (finished_.size() == 1) resultsEvent_.Set();
+        running_.clear();
     }
     Clear();
     return 0;

@@ -8,9 +8,9 @@
 // a payload that would pass the budget, or whose length or directory does
 // not fit its file, is not read (status -1).
 //
-// Threads: PostJob, TakeFinished, TakeDownloads, Start and Stop on the owner
-// (UI) thread; Invoke runs on the worker thread. The lock guards the three
-// lists and the budget only; it is never held while a job runs.
+// Threads: PostJob, PostJobs, TakeFinished, TakeDownloads, Start and Stop on
+// the owner (UI) thread; Invoke runs on the worker thread. The lock guards
+// the three lists and the budget only; it is never held while a job runs.
 #pragma once
 
 #include <atomic>
@@ -78,12 +78,17 @@ public:
     void Stop();
 
     void PostJob(const TrafficJob& job);
+    // Appends the jobs in order under one lock and wakes the thread once;
+    // `jobs` is left empty.
+    void PostJobs(std::vector<TrafficJob>& jobs);
     // Moves the whole finished list into `out` (appended) and gives its
     // payload bytes back to the budget; nothing when the list is empty.
     void TakeFinished(std::vector<TrafficJob>& out);
     void TakeDownloads(std::vector<TrafficJob>& out);
 
-    // The thread body; the result is ignored.
+    // The thread body; the result is ignored. It takes every pending job at
+    // once and hands each back as soon as it has run; the ones a stop cut
+    // off go back to the front of the pending list.
     int Invoke() override;
 
     // Finished jobs waiting to be taken.
@@ -110,6 +115,8 @@ private:
     Event resultsEvent_{false};
     Event downloadsEvent_{false};
     std::vector<TrafficJob> pending_;
+    // Worker thread only: the jobs taken from pending_ and not yet run.
+    std::vector<TrafficJob> running_;
     std::vector<TrafficJob> finished_;
     std::vector<TrafficJob> downloads_;
     uint32_t bytesHandedOut_ = 0;

@@ -359,6 +359,38 @@ TEST_F(TrafficStoreTest, PayloadsComeThroughTheWorkerAndGiveTheItemsOfASubKey) {
     worker.Stop();
 }
 
+// The layer asks for the same view frame after frame; when the time slot
+// moves to another level, that view's elements of the new level come.
+TEST_F(TrafficStoreTest, TheSameViewAtANewLevelAsksForThatLevelsElements) {
+    TrafficWorker worker(&folders_, kTrafficStoreMapId);
+    ASSERT_TRUE(worker.Start());
+    TrafficStore store(&folders_, &worker, blocked_, kTrafficStoreMapId);
+    ASSERT_EQ(store.Load(), 0);
+    const uint32_t hi = kArea | kClass << 6;
+    const Rect view{0, 0, 1000, 1000};
+    // Asks for the view until key 8's items come or the deadline passes.
+    const auto fill = [&](std::chrono::milliseconds within) {
+        int count = 0;
+        const auto deadline = std::chrono::steady_clock::now() + within;
+        while (std::chrono::steady_clock::now() < deadline) {
+            EXPECT_EQ(store.RequestObjects(view, kClass), 0);
+            if (store.GetItems(8 * 256 + 1, hi, count) != nullptr) return count;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return -1;
+    };
+    store.SetTimeSlot(0, 1);  // level 1: key 8 is not listed there
+    EXPECT_EQ(fill(std::chrono::milliseconds(100)), -1);
+    store.SetTimeSlot(70, 1);  // level 2
+    EXPECT_EQ(fill(std::chrono::seconds(10)), 1);
+    int count = 0;
+    const uint8_t* items = store.GetItems(7 * 256 + 3, hi, count);
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(items[0], 1);
+    worker.Stop();
+}
+
 TEST_F(TrafficStoreTest, QueryHandsOutLiveEventsByKindUnlessTheViewIsTooWide) {
     TrafficStore store(&folders_, nullptr, blocked_, kTrafficStoreMapId);
     store.Load();

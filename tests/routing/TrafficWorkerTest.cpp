@@ -3,6 +3,7 @@
 // stopping. Results are awaited by polling with a deadline.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -194,6 +195,44 @@ TEST_F(TrafficWorkerTest, JobsPostedWhileStoppedRunAfterTheNextStart) {
     done = TakeUntil(offline, 1);
     ASSERT_EQ(done.size(), 1u);
     EXPECT_EQ(done[0].status, kTrafficNoService);
+}
+
+// A download that runs until the worker is told to stop.
+class StopWaitingDownloader : public TrafficDownloader {
+public:
+    bool Download(TrafficJob& job, const std::atomic<bool>& stop) override {
+        started = true;
+        while (!stop) std::this_thread::yield();
+        job.status = 1;
+        return true;
+    }
+    std::atomic<bool> started{false};
+};
+
+TEST_F(TrafficWorkerTest, JobsPostedTogetherThatAStopCutsOffRunAfterTheNextStart) {
+    StopWaitingDownloader downloader;
+    TrafficWorker worker(&folders_, kMapId, &downloader);
+    std::vector<TrafficJob> jobs(1);
+    jobs[0].type = TrafficJob::kDownload;
+    jobs.push_back(Job(1, kClass, 2, 10));
+    jobs.push_back(Job(1, kClass, 2, 11));
+    worker.PostJobs(jobs);
+    EXPECT_TRUE(jobs.empty());
+    ASSERT_TRUE(worker.Start());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!downloader.started && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(downloader.started);
+    worker.Stop();
+    ASSERT_TRUE(worker.Start());
+    const std::vector<TrafficJob> done = TakeUntil(worker, 2);
+    ASSERT_EQ(done.size(), 2u);
+    EXPECT_EQ(done[0].idLo, Job(1, kClass, 2, 10).idLo);
+    EXPECT_EQ(done[0].status, 0);
+    EXPECT_EQ(done[1].idLo, Job(1, kClass, 2, 11).idLo);
+    EXPECT_EQ(done[1].status, 0);
+    worker.Stop();
 }
 
 TEST_F(TrafficWorkerTest, JobsPostedWhileRunningFromAnotherThreadAllFinish) {
