@@ -1,5 +1,6 @@
 #include "platform/memory.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -88,6 +89,8 @@ void VmPrefault(void* address, std::size_t bytes) {
     (void)bytes;
 #endif
 }
+
+void ShareOneAllocatorHeap() { mallopt(M_ARENA_MAX, 1); }
 
 void VmFailNextCommits(int count) { g_failingCommits.store(count > 0 ? count : 0); }
 

@@ -86,6 +86,8 @@ run() {
     [ "$code" -lt 70 ] || fail "$mode: $code % of the program's code is in memory at the first map frame"
     echo "$mode: $code % of the program's code in memory at the first map frame"
   fi
+  # Its threads share the main thread's heap: none has one of its own.
+  [ "$(thread_heaps "$program")" -eq 0 ] || fail "$mode: $(thread_heaps "$program") thread heaps"
   # The map screen's "Menu" (top left) opens the start menu again.
   click_until 66 45 yes "Menu did not open the start menu"
   shot "$mode-$(printf '%02d' $((count + 3)))-menu_again"

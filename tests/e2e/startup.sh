@@ -26,6 +26,23 @@ await() {
 }
 # The peak resident memory of process $1 so far, in KiB.
 peak_kib() { sed -n "s/^VmHWM:[[:space:]]*\([0-9]*\) kB$/\1/p" "/proc/$1/status"; }
+# How many heaps of their own process $1's threads allocate from: the
+# allocator's per-thread heaps are 64 MiB of address space each, aligned to
+# their size, read-write at their start and reserved behind.
+thread_heaps() {
+  python3 - "/proc/$1/maps" <<'PY'
+import sys
+spans = []
+for line in open(sys.argv[1]):
+    fields = line.split()
+    start, end = (int(x, 16) for x in fields[0].split("-"))
+    spans.append((start, end, fields[1], len(fields) > 5))
+heap = 64 << 20
+print(sum(1 for (s, e, p, named), (s2, e2, p2, named2) in zip(spans, spans[1:])
+          if s % heap == 0 and not named and not named2 and p == "rw-p" and p2 == "---p"
+          and e == s2 and e2 - s == heap))
+PY
+}
 # The share (percent) of the code of process $1's own executable that is
 # in its memory, from its smaps.
 code_resident_percent() {
