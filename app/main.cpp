@@ -10,6 +10,7 @@
 #include "base/OutOfMemoryHandler.h"
 #include "platform/files.h"
 #include "platform/instance.h"
+#include "platform/memory.h"
 #include "platform/termination.h"
 #include "platform/window.h"
 #include "ui/MessageDlg.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     // The program started again only to show one message box.
     if (platform::IsMessageBoxHostCall(argc, argv)) return platform::RunMessageBoxHost(argc, argv);
 
+    ShareOneAllocatorHeap();
     platform::InstallTerminationHandlers();
     platform::SetMessageBoxHost("/proc/self/exe");
     InstallOutOfMemoryHandler();

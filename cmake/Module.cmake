@@ -41,6 +41,21 @@ function(trovika_link_program target)
     target_link_libraries(${target} PRIVATE -Wl,--push-state,-Bstatic -lfreetype -lpng16 -ljpeg
                           -lsqlite3 -lexpat -lvorbisidec -logg -lbrotlidec -lbrotlicommon -lz
                           -Wl,--pop-state)
+    # Of those objects, the functions and data nothing reaches are dropped
+    # (each is a section of its own; what a process-wide object's
+    # constructor reaches stays, as the constructors do), and the functions
+    # a start runs to its first map frame come first, side by side, in the
+    # order scripts/startup-order wrote them: the kernel reads the code in
+    # around each page a start touches, which otherwise brings in nearly
+    # all of it. Names the list holds that the code no longer has are passed
+    # over, so a list gone stale only costs pages.
+    target_link_options(${target} PRIVATE -Wl,--gc-sections)
+    set(order ${CMAKE_SOURCE_DIR}/cmake/startup-order.txt)
+    if(TROVIKA_HAVE_LLD AND EXISTS ${order})
+      target_link_options(${target} PRIVATE -Wl,--symbol-ordering-file=${order}
+                          -Wl,--no-warn-symbol-ordering)
+      set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${order})
+    endif()
   endif()
 endfunction()
 

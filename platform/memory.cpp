@@ -1,5 +1,6 @@
 #include "platform/memory.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -96,6 +97,8 @@ void VmPrefaultWithin(void* address, std::size_t bytes) {
     const std::uintptr_t end = (start + bytes) & ~(page - 1);
     if (address != nullptr && end > begin) VmPrefault(reinterpret_cast<void*>(begin), end - begin);
 }
+
+void ShareOneAllocatorHeap() { mallopt(M_ARENA_MAX, 1); }
 
 void VmFailNextCommits(int count) { g_failingCommits.store(count > 0 ? count : 0); }
 

@@ -42,6 +42,14 @@ void VmPrefault(void* address, std::size_t bytes);
 // about to be filled faults in with one call.
 void VmPrefaultWithin(void* address, std::size_t bytes);
 
+// Has every thread of the process allocate from the one heap the main
+// thread uses. The system's allocator otherwise gives each thread that
+// allocates a heap of its own (up to eight per core), each holding its
+// pages and free blocks apart; the program's threads allocate little and
+// seldom at once. Called first thing in the program, before any thread
+// starts.
+void ShareOneAllocatorHeap();
+
 // Test hook: the next `count` calls of VmCommit fail without touching the
 // mapping. Thread-safe.
 void VmFailNextCommits(int count);

@@ -24,6 +24,8 @@ map_button=3C5C81     # the map screen's "Menu" face at (24, 45), left of its ca
 map_bar=3A587C        # its tool bar's buttons at (24, 128), left of their text
 # shellcheck source=lib.sh
 . "$here/lib.sh"
+# shellcheck source=startup.sh
+. "$here/startup.sh"
 
 e2e_need Xvfb xdotool xwininfo xwd python3
 e2e_begin
@@ -75,6 +77,19 @@ run() {
   click_until 240 468 no "the start menu stayed after BackBack"
   shot "$mode-$(printf '%02d' $((count + 2)))-map"
   map_probes
+  # The code a start runs lies side by side in the program (scripts/startup-order):
+  # at the first map frame, well under all of it is in memory (without the
+  # layout, nearly all). A sanitizer's build, and a link without LLVM's
+  # linker, lay nothing out.
+  if grep -Eqi '^TROVIKA_SANITIZE:[A-Z]*=(off|no|false|0|)$' "$build/CMakeCache.txt" &&
+    grep -q '^TROVIKA_HAVE_LLD:INTERNAL=1$' "$build/CMakeCache.txt"; then
+    local code
+    code=$(code_resident_percent "$program")
+    [ "$code" -lt 70 ] || fail "$mode: $code % of the program's code is in memory at the first map frame"
+    echo "$mode: $code % of the program's code in memory at the first map frame"
+  fi
+  # Its threads share the main thread's heap: none has one of its own.
+  [ "$(thread_heaps "$program")" -eq 0 ] || fail "$mode: $(thread_heaps "$program") thread heaps"
   # The map screen's "Menu" (top left) opens the start menu again.
   click_until 66 45 yes "Menu did not open the start menu"
   shot "$mode-$(printf '%02d' $((count + 3)))-menu_again"

@@ -32,6 +32,8 @@ e2e_need() {
 xvfb=""
 program=""
 work=""
+# A command the program is started under (e.g. a profiler), empty for none.
+launcher=()
 # Extra clean-up of the caller, run first on exit.
 e2e_cleanup_hook() { :; }
 e2e_cleanup() {
@@ -173,7 +175,7 @@ e2e_demo_device() {
 # caller sets it, else on a port of the system's choosing.
 start_program() {
   env -u TROVIKA_HEADLESS TROVIKA_ROOT="$1" TROVIKA_SCREEN=640x480 TROVIKA_REMOTE_PORT="${remote_port:-0}" \
-    TROVIKA_INSTANCE_NAME="trovika-e2e-$$" "$1/SDMMC/Trovika/trovika4" \
+    TROVIKA_INSTANCE_NAME="trovika-e2e-$$" "${launcher[@]}" "$1/SDMMC/Trovika/trovika4" \
     >"$work/stdout" 2>"$work/stderr" &
   program=$!
   window=""

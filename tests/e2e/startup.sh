@@ -15,17 +15,43 @@
 # standard error; cpu: its processor time.
 milestone() { sed -n "s/^startup: $1 at \([0-9-]*\) ms (CPU [0-9-]* ms)$/\1/p" "$work/stderr" | head -n 1; }
 cpu() { sed -n "s/^startup: $1 at [0-9-]* ms (CPU \([0-9-]*\) ms)$/\1/p" "$work/stderr" | head -n 1; }
-# Waits up to 60 s for that line.
+# Waits up to 60 s (times $slow) for that line.
 await() {
-  local until=$((SECONDS + 60))
+  local until=$((SECONDS + 60 * slow))
   until [ -n "$(milestone "$1")" ]; do
     kill -0 "$program" 2>/dev/null || fail "$mode: the program ended before \"$1\""
-    [ $SECONDS -lt $until ] || fail "$mode: no \"$1\" within 60 s"
+    [ $SECONDS -lt $until ] || fail "$mode: no \"$1\" within $((60 * slow)) s"
     sleep 0.01
   done
 }
 # The peak resident memory of process $1 so far, in KiB.
 peak_kib() { sed -n "s/^VmHWM:[[:space:]]*\([0-9]*\) kB$/\1/p" "/proc/$1/status"; }
+# How many heaps of their own process $1's threads allocate from: the
+# allocator's per-thread heaps are 64 MiB of address space each, aligned to
+# their size, read-write at their start and reserved behind.
+thread_heaps() {
+  python3 - "/proc/$1/maps" <<'PY'
+import sys
+spans = []
+for line in open(sys.argv[1]):
+    fields = line.split()
+    start, end = (int(x, 16) for x in fields[0].split("-"))
+    spans.append((start, end, fields[1], len(fields) > 5))
+heap = 64 << 20
+print(sum(1 for (s, e, p, named), (s2, e2, p2, named2) in zip(spans, spans[1:])
+          if s % heap == 0 and not named and not named2 and p == "rw-p" and p2 == "---p"
+          and e == s2 and e2 - s == heap))
+PY
+}
+# The share (percent) of the code of process $1's own executable that is
+# in its memory, from its smaps.
+code_resident_percent() {
+  awk -v exe="$(readlink "/proc/$1/exe")" '
+    $1 ~ /^[0-9a-f]+-[0-9a-f]+$/ { code = ($2 ~ /x/ && $6 == exe) }
+    code && $1 == "Size:" { size += $2 }
+    code && $1 == "Rss:" { rss += $2 }
+    END { print size ? int(100 * rss / size) : 100 }' "/proc/$1/smaps"
+}
 
 # Starts the program once and sets: first (first frame on screen), message
 # (the welcome message on screen), menu
