@@ -9,6 +9,8 @@
 #
 # Ours: the milestones the program writes (TROVIKA_STARTUP_TIMES=1), less the
 # time the welcome message and the start menu stood (tests/e2e/startup.sh).
+# One line more, for information only, gives our wall time less the splash
+# script's own play time, which the program notes beside its milestones.
 # Navit: its own drawing profile line (profile:navit:do_draw) marks the first
 # map frame; the processor time (10 ms steps) and the peak memory are read
 # from /proc as that line shows. Each side has one untimed start first.
@@ -71,7 +73,7 @@ untimed_first_start
 mode=first
 navit_start
 export TROVIKA_STARTUP_TIMES=1
-walls=() cpus=() peaks=() nwalls=() ncpus=() npeaks=()
+walls=() cpus=() peaks=() nwalls=() ncpus=() npeaks=() bares=()
 for run in $(seq "$runs"); do
   mode=run$run
   timed_start
@@ -79,12 +81,16 @@ for run in $(seq "$runs"); do
   navit_start
   echo "run $run: ours ${net} ms (CPU ${netcpu} ms, peak $((peak / 1024)) MiB)," \
     "Navit ${nwall} ms (CPU ${ncpu} ms, peak $((npeak / 1024)) MiB)"
+  bares+=($((net - splash)))
   walls+=("$net") cpus+=("$netcpu") peaks+=("$peak") nwalls+=("$nwall") ncpus+=("$ncpu") npeaks+=("$npeak")
 done
 w=$(median "${walls[@]}") c=$(median "${cpus[@]}") p=$(median "${peaks[@]}")
 nw=$(median "${nwalls[@]}") nc=$(median "${ncpus[@]}") np=$(median "${npeaks[@]}")
 echo "median of $runs starts each, to the first map frame at 640x480:"
 echo "  wall time       ours $w ms, Navit $nw ms, ours/peer $(ratio "$w" "$nw")"
+b=$(median "${bares[@]}")
+echo "  (wall time less the splash script's own play time, for information: ours $b ms," \
+  "ours/peer $(ratio "$b" "$nw"))"
 echo "  processor time  ours $c ms, Navit $nc ms, ours/peer $(ratio "$c" "$nc")"
 echo "  peak memory     ours $((p / 1024)) MiB, Navit $((np / 1024)) MiB, ours/peer $(ratio "$p" "$np")"
 if [ -n "${STARTUP_PEER_SHOTS:-}" ]; then cp "$shots"/*.png "$STARTUP_PEER_SHOTS"/ 2>/dev/null || true; fi

@@ -7,9 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-
-#include "platform/files.h"
+#include <fstream>
+#include <iterator>
 
 namespace platform {
 namespace {
@@ -31,8 +30,8 @@ int64_t ProcessAgeMs() {
     // Field 22 of /proc/self/stat is the start in clock ticks since boot;
     // the command name (field 2) may hold blanks and brackets, so fields
     // are counted from its last ')'.
-    std::string stat;
-    ReadHostFile("/proc/self/stat", stat);
+    std::ifstream in("/proc/self/stat");
+    const std::string stat{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const size_t close = stat.rfind(')');
     if (close == std::string::npos) return -1;
     const char* p = stat.c_str() + close + 1;
@@ -75,6 +74,10 @@ void NoteFramePresented() {
     if (StartupTimesOn()) Milestones().FramePresented();
 }
 
+void NoteStartupFigure(const char* what, int64_t ms) {
+    if (StartupTimesOn()) Milestones().Figure(what, ms);
+}
+
 void StartupMilestones::WriteOnce(const std::string& what) {
     if (!written_.insert(what).second) return;
     write_("startup: " + what + " at " + std::to_string(ageMs_()) + " ms (CPU " +
@@ -101,6 +104,13 @@ void StartupMilestones::FramePresented() {
     firstFrame_ = false;
     for (const std::string& line : pending_) WriteOnce(line);
     pending_.clear();
+}
+
+void StartupMilestones::Figure(const std::string& what, int64_t ms) {
+    std::lock_guard<std::mutex> hold(lock_);
+    const std::string line = what + ": " + std::to_string(ms) + " ms";
+    if (!written_.insert(line).second) return;
+    write_("startup: " + line);
 }
 
 }  // namespace platform

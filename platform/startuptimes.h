@@ -36,6 +36,9 @@ void NoteStartupStep(const char* what);
 void NoteStartupPicture(const char* what);
 // Called by the window each time a frame reaches the screen.
 void NoteFramePresented();
+// A length of time the start-up is set to take rather than spends working
+// (the splash script's play time), written once as "startup: WHAT: MS ms".
+void NoteStartupFigure(const char* what, int64_t ms);
 
 // The bookkeeping behind those: each line ("startup: WHAT at MS ms (CPU MS
 // ms)") goes to `write` once at most, stamped by `ageMs` and `cpuMs`. Any
@@ -49,6 +52,7 @@ public:
     void Step(const std::string& what);
     void Picture(const std::string& what);
     void FramePresented();
+    void Figure(const std::string& what, int64_t ms);
 
 private:
     void WriteOnce(const std::string& what);  // with the lock held

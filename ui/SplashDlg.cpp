@@ -12,6 +12,7 @@
 #include "graphics/Bitmap.h"
 #include "graphics/ImageDecoders.h"
 #include "platform/clock.h"
+#include "platform/startuptimes.h"
 #include "platform/window.h"
 #include "ui/DialogHost.h"
 #include "ui/FontCache.h"
@@ -238,6 +239,14 @@ void SplashDlg::PlayAlong() {
         EndAnimation();
         return;
     }
+    // What the script itself takes: each picture held, and faded to the
+    // next but for the last.
+    int64_t scriptMs = 0;
+    for (size_t i = 0; i < steps_.size(); ++i) {
+        scriptMs += steps_[i].delayMs;
+        if (i + 1 < steps_.size()) scriptMs += steps_[i].fadeMs;
+    }
+    platform::NoteStartupFigure("splash script", scriptMs);
     playedWidth_ = Width();
     playedHeight_ = Height();
     timed_ = true;

@@ -15,6 +15,8 @@
 # standard error; cpu: its processor time.
 milestone() { sed -n "s/^startup: $1 at \([0-9-]*\) ms (CPU [0-9-]* ms)$/\1/p" "$work/stderr" | head -n 1; }
 cpu() { sed -n "s/^startup: $1 at [0-9-]* ms (CPU \([0-9-]*\) ms)$/\1/p" "$work/stderr" | head -n 1; }
+# The length of time the figure line "startup: $1: N ms" gives.
+figure() { sed -n "s/^startup: $1: \([0-9]*\) ms$/\1/p" "$work/stderr" | head -n 1; }
 # Waits up to 60 s (times $slow) for that line.
 await() {
   local until=$((SECONDS + 60 * slow))
@@ -57,8 +59,9 @@ code_resident_percent() {
 # (the welcome message on screen), menu
 # (the start menu on screen, less the message's time), after (the map after
 # the menu closed), net and netcpu (launch to the first map frame, less the
-# message and the menu, in wall and processor time, ms) and peak (the peak
-# resident memory when the map showed, KiB).
+# message and the menu, in wall and processor time, ms), peak (the peak
+# resident memory when the map showed, KiB) and splash (the splash script's
+# own play time as the program notes it, ms; 0 when none played).
 timed_start() {
   start_program "$root"
   await "start message on screen"
@@ -93,6 +96,8 @@ timed_start() {
   menu=$((shown - (answered - message)))
   after=$((map - closed))
   net=$((map - (answered - message) - (closed - shown)))
+  splash=$(figure "splash script")
+  splash=${splash:-0}
   # So is the processor time the program used while they stood.
   netcpu=$(($(cpu "map on screen") - ($(cpu "start message answered") - $(cpu "start message on screen")) -
     ($(cpu "start menu closed") - $(cpu "start menu on screen"))))

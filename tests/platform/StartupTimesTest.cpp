@@ -1,5 +1,5 @@
 // The start-up milestones: each line once, pictures only with the frame that
-// shows them, and the process's age in milliseconds.
+// shows them, figures at once, and the process's age in milliseconds.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -40,6 +40,15 @@ TEST(StartupTimesTest, PicturesWaitForTheirFrameAndEveryLineIsWrittenOnce) {
                          "startup: start menu on screen at 250 ms (CPU 90 ms)",
                          "startup: map on screen at 300 ms (CPU 95 ms)",
                      }));
+}
+
+TEST(StartupTimesTest, AFigureIsWrittenOnceAtOnceWithoutTheClock) {
+    std::vector<std::string> lines;
+    platform::StartupMilestones m([&](const std::string& line) { lines.push_back(line); },
+                                  [] { return 100; }, [] { return 40; });
+    m.Figure("splash script", 200);
+    m.Figure("splash script", 200);
+    EXPECT_EQ(lines, std::vector<std::string>{"startup: splash script: 200 ms"});
 }
 
 TEST(StartupTimesTest, TheProcessAgeRunsInMillisecondsFromTheStart) {
