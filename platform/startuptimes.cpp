@@ -7,8 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <string>
+
+#include "platform/files.h"
 
 namespace platform {
 namespace {
@@ -30,8 +31,8 @@ int64_t ProcessAgeMs() {
     // Field 22 of /proc/self/stat is the start in clock ticks since boot;
     // the command name (field 2) may hold blanks and brackets, so fields
     // are counted from its last ')'.
-    std::ifstream in("/proc/self/stat");
-    const std::string stat{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string stat;
+    ReadHostFile("/proc/self/stat", stat);
     const size_t close = stat.rfind(')');
     if (close == std::string::npos) return -1;
     const char* p = stat.c_str() + close + 1;
