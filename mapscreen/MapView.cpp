@@ -731,10 +731,14 @@ bool MapView::IsRepaintPending() const {
 }
 
 void MapView::Paint(Bitmap& target, const UiRect&) {
-    if (selBox_ != nullptr) {
+    // The marker follows its point as the map moves. Placing it lays the view
+    // out again and marks it for painting, so it is placed only where it is
+    // shown and has moved: else every frame would ask for the next one.
+    if (selBox_ != nullptr && SelBoxShown()) {
         int32_t sx = 0, sy = 0;
         MapToScreen(selLon_, selLat_, sx, sy);
-        selBox_->SetPos(sx - selBox_->Width() / 2, sy - selBox_->Height() / 2);
+        const int32_t x = sx - selBox_->Width() / 2, y = sy - selBox_->Height() / 2;
+        if (x != selBox_->X() || y != selBox_->Y()) selBox_->SetPos(x, y);
     }
     if (target.Pixels() == nullptr) return;
     Surface surface(target.width, target.FrameHeight(), target.pixels, false);

@@ -338,6 +338,8 @@ private:
     };
 
     bool InSelBox(int32_t x, int32_t y) const;
+    // Whether the selection marker is shown or only hidden for a gesture.
+    bool SelBoxShown() const;
     void PanTo(int32_t x, int32_t y);
     void FinishZoomBox(int32_t x, int32_t y);
     void TakeSelection();

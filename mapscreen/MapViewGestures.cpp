@@ -80,7 +80,11 @@ void MapView::SetSelBoxFace(int32_t image) {
     selBox_->SetImage(face);
 }
 
+bool MapView::SelBoxShown() const { return selShown_ || selBox_->IsVisible(); }
+
 bool MapView::InSelBox(int32_t x, int32_t y) const {
+    // A marker that is not shown is not placed either: nothing is on it.
+    if (!SelBoxShown()) return false;
     const UiRect r = selBox_->Rect();
     return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/Application.h"
+#include "app/MainWindow.h"
 #include "gps/GpsReceiver.h"
 #include "graphics/Bitmap.h"
 #include "graphics/Surface.h"
@@ -32,6 +33,7 @@
 #include "mapscreen/Street.h"
 #include "mapscreen/VehicleMarker.h"
 #include "navigation/NavigationController.h"
+#include "platform/window.h"
 #include "support/NmeaSecond.h"
 #include "support/PseudoTerminal.h"
 #include "support/PtyLineWriter.h"
@@ -392,6 +394,33 @@ TEST_F(GuidedDrive, OnANumberedRoadTheStreetLineDrawsItsShield) {
     EXPECT_TRUE(shown);
     EXPECT_NE(numbers.find("6007"), std::string::npos) << numbers;
     EXPECT_GT(shield.width, 8) << "no shield drawn";
+}
+
+// In guidance the window is painted when something on it changes, not at
+// every turn of the loop: a paint leaves nothing to paint again, and over
+// three seconds of the car standing on its route (a fix a second) the window
+// is painted a few times a second at most.
+TEST_F(GuidedDrive, InGuidanceTheWindowIsPaintedOnlyWhenSomethingChanges) {
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+    platform::WinRect left{0, 0, 0, 0};
+    int paints = 0;
+    Drive({7.42770, 43.73950}, {7.42130, 43.73440}, 5, [&](MainViewDlg&, NavigationController&) {
+        MainWindow* window = MainWindow::Main();
+        platform::Window* screen = window->PlatformWindow();
+        ASSERT_NE(screen, nullptr);
+        window->RedrawNow();
+        left = screen->InvalidRect();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (std::chrono::steady_clock::now() < until) {
+            Application::Current()->timers->Dispatch();
+            if (!screen->InvalidRect().Empty()) ++paints;
+            window->Idle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    EXPECT_TRUE(left.Empty()) << "a paint asked for another: " << left.x << "," << left.y << " "
+                              << left.width << "x" << left.height;
+    EXPECT_LE(paints, 30) << "paints in 3 s";
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenSizes, GuidanceViewStartupTest,

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -402,7 +403,9 @@ TEST_F(MapScreenStartupTest, TheTrafficListShowsTheEventOnTheRoute) {
         ASSERT_EQ(navigation->SetStart(MapPointAt(kCasinoSquare)), 1);
         ASSERT_EQ(navigation->SetDestination(MapPointAt(kHarbourQuay)), 1);
         ASSERT_EQ(navigation->CalculateRoute(false), 1);
-        for (int i = 0; i < 1500 && navigation->Calculating(); ++i) Pump(1);
+        // Up to a minute: a turn of the loop takes no time of its own.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (navigation->Calculating() && std::chrono::steady_clock::now() < until) Pump(1);
         Route* route = navigation->GetRoute();
         ASSERT_NE(route, nullptr);
         const RouteLeg* leg = route->PartAt(0)->LegAt(0);
