@@ -375,6 +375,7 @@ float MapView::VehicleShiftLimit() {
 
 void MapView::OnPoiVisibility(const PoiVisibilityMap& visibility) {
     renderer_->SetPoiCategoryVisibility(visibility);
+    Repaint();
 }
 
 void MapView::SetGpsPosition(double lon, double lat) { renderer_->SetReferencePosition(lon, lat); }
@@ -402,7 +403,11 @@ void MapView::SetFollowVehicle(bool on) {
 void MapView::SetInteractive(bool on) {
     const bool was = renderer_->IsSimpleMode();
     renderer_->SetSimpleMode(on);
-    if (was && !on) MarkDirty();
+    // The quick picture of a gesture gives way to the whole one.
+    if (was && !on) {
+        MarkDirty();
+        Repaint();
+    }
 }
 
 bool MapView::IsInteractive() const { return renderer_->IsSimpleMode(); }
@@ -482,6 +487,10 @@ void MapView::RefreshDayNight() {
     if (layerList_->Contains(kRoute)) {
         static_cast<RouteLayer*>(layerList_->Get(kRoute))->SetStyle(1, RouteStyle(IsNight()));
     }
+    // The map's colours, the sky and the route's line all change with the
+    // style: the picture is drawn again, not only shown again.
+    MarkDirty();
+    Repaint();
 }
 
 void MapView::StyleScale() {
@@ -587,10 +596,14 @@ void MapView::HideNaviLayer() {
 }
 
 void MapView::ShowTrafficJams(bool on) {
+    const bool was = layerList_->Contains(kTrafficJams);
     layerList_->Remove(kTrafficJams);
     if (on && services_.trafficLayer != nullptr) {
         layerList_->Add(kTrafficJams, services_.trafficLayer);
     }
+    if (layerList_->Contains(kTrafficJams) == was) return;
+    MarkDirty();
+    Repaint();
 }
 
 void MapView::SetPoiShowType(int32_t type) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -41,6 +42,7 @@
 #include "mapdata/Route.h"
 #include "navigation/NavigationController.h"
 #include "platform/audio.h"
+#include "platform/window.h"
 #include "routing/TrafficFiles.h"
 #include "routing/TrafficInfoManager.h"
 #include "routing/UserTrafficStore.h"
@@ -807,3 +809,141 @@ TEST_F(MapScreenStartupTest, TheGoToMenuSearchesTheMapsPoisWithTheirIcons) {
     EXPECT_GT(found, 0);
     EXPECT_EQ(pictured, found) << "every POI kind the compiler writes has its picture";
 }
+
+// The map screen paints a frame only when something on it changes: each
+// change a person makes or the program makes for them must reach the
+// window by itself, with no other event after it. On the map screen,
+// standing still with nothing left to paint, a case changes one thing, and
+// the loop then runs with no input until the window shows the change.
+namespace {
+
+// Runs the program's loop and timers until done() or the seconds pass.
+bool RunLoopUntil(const std::function<bool()>& done, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        Application::Current()->timers->Dispatch();
+        MainWindow::Main()->Idle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// Pixels of the map's box that two frames show otherwise.
+int PixelsChanged(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int stride,
+                  const UiRect& box) {
+    int n = 0;
+    for (int y = box.y; y < box.y + box.height; ++y) {
+        for (int x = box.x; x < box.x + box.width; ++x) {
+            const size_t i = (size_t(y) * size_t(stride) + size_t(x)) * 4;
+            if (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]) ++n;
+        }
+    }
+    return n;
+}
+
+struct MapChange {
+    const char* name;
+    const char* what;
+    // In thousandths of the map's box: how much of it must show otherwise.
+    int permille;
+    std::function<void(ScriptedProgram&, MainViewDlg&)> make;
+};
+
+void NotifyMapSection(ScriptedProgram& program) {
+    program.GetSettingsStore()->NotifySectionChanged(SettingSection::Map);
+}
+
+const MapChange kMapChanges[] = {
+    // The switch at sunset: the night style, then the map's settings told.
+    {"NightAtSunset", "the night style at sunset", 300,
+     [](ScriptedProgram& program, MainViewDlg&) {
+         program.SetDayNightMode(1);
+         NotifyMapSection(program);
+     }},
+    // The map page's day style chosen as the night one, as its page stores it.
+    {"DayStyleChosen", "the day style chosen on the map page", 300,
+     [](ScriptedProgram& program, MainViewDlg&) {
+         program.GetSettingsStore()->SetString(SettingSection::Map, SettingKey::MapDayGeoset,
+                                               "night.sty");
+         program.GetMapManager()->ReloadStyleSet();
+         NotifyMapSection(program);
+     }},
+    {"Perspective", "the perspective view from the map page", 100,
+     [](ScriptedProgram& program, MainViewDlg&) {
+         program.GetSettingsStore()->SetInt(SettingSection::Map, SettingKey::MapView3D, 1);
+         NotifyMapSection(program);
+     }},
+    // A tap on the zoom button draws the quick picture of a gesture while
+    // the pen is down, and the whole one once the view has stood still.
+    {"ZoomButton", "the zoom button", 100,
+     [](ScriptedProgram&, MainViewDlg& main) {
+         TapControl(main, main.GetMapView()->FindChild("ZoomIn"));
+     }},
+    // Held, the button zooms on step by step with quick pictures; the
+    // whole one follows once it is let go.
+    {"ZoomButtonHeld", "the zoom button held", 100,
+     [](ScriptedProgram&, MainViewDlg& main) {
+         MapView* view = main.GetMapView();
+         const UiRect r = OnScreen(view->FindChild("ZoomIn"));
+         const int x = r.x + r.width / 2, y = r.y + r.height / 2;
+         const int32_t scale = view->GetScale();
+         main.DispatchPointerDown(1, x, y);
+         RunLoopUntil([&] { return view->GetScale() != scale; }, 10);
+         main.DispatchPointerUp(1, x, y);
+     }},
+    {"ZoomKey", "the zoom key", 100,
+     [](ScriptedProgram&, MainViewDlg&) {
+         MainWindow::Main()->PlatformWindow()->InjectKey(platform::kZoomInKey);
+     }},
+};
+
+class MapRepaintTest : public DemoDeviceRun,
+                              public ::testing::WithParamInterface<MapChange> {};
+
+TEST_P(MapRepaintTest, TheChangeShowsWithNoOtherEvent) {
+    const MapChange& change = GetParam();
+    auto* program = new ScriptedProgram;
+    int changed = -1, stale = -1, box = 0;
+    program->onMapScreen = [&](MainViewDlg& main) {
+        platform::Window* screen = MainWindow::Main()->PlatformWindow();
+        MapView* view = main.GetMapView();
+        ASSERT_NE(screen, nullptr);
+        ASSERT_NE(view, nullptr);
+        // Whole (no layer loading, no quick picture of a gesture) and
+        // nothing left to paint.
+        const auto settled = [&] {
+            return screen->InvalidRect().Empty() && !view->IsRepaintPending() &&
+                   !view->IsInteractive();
+        };
+        ASSERT_TRUE(RunLoopUntil(settled, 60));
+        const std::vector<uint8_t> before = screen->Frame();
+        const UiPoint at = view->GetAbsolutePos();
+        const UiRect area{at.x, at.y, view->Width(), view->Height()};
+        box = area.width * area.height;
+        change.make(*program, main);
+        const int wanted = std::max(1, box * change.permille / 1000);
+        RunLoopUntil(
+            [&] {
+                changed = PixelsChanged(before, screen->Frame(), screen->Width(), area);
+                return changed >= wanted && settled();
+            },
+            10);
+        // Nothing of the change waits for a later paint: painting the
+        // window again shows the same.
+        const std::vector<uint8_t> shown = screen->Frame();
+        KeepFrame(main, std::string("repaint-") + change.name);
+        MainWindow::Main()->RedrawNow();
+        stale = PixelsChanged(shown, screen->Frame(), screen->Width(), area);
+    };
+    Run(program);
+    EXPECT_GE(changed, std::max(1, box * change.permille / 1000))
+        << change.what << ": " << changed << " of " << box << " pixels changed";
+    EXPECT_EQ(stale, 0) << change.what << ": " << stale << " of " << box
+                        << " pixels show otherwise when the window is painted again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, MapRepaintTest, ::testing::ValuesIn(kMapChanges),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
