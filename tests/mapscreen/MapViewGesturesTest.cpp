@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -9,7 +11,9 @@
 #include "base/SettingsStore.h"
 #include "base/TimerQueue.h"
 #include "graphics/Bitmap.h"
+#include "mapdata/MapLayer.h"
 #include "mapdata/MapManager.h"
+#include "maprender/MapRenderer.h"
 #include "mapscreen/Compass.h"
 #include "mapscreen/MapView.h"
 #include "platform/clock.h"
@@ -234,6 +238,66 @@ TEST_F(MapViewGesturesTest, AnExpiredMarkerIsRedrawnAwayAndNoLongerTaken) {
     EXPECT_FALSE(recorder.Saw(MapView::kNotifyMode, MapView::kModeSelection));
     EXPECT_TRUE(view->IsSelectionShown());
     screen.RemoveChild(shown);
+}
+
+// A change of what the map shows, made while nothing else happens, draws
+// the picture again and asks the screen for the view's whole box at once:
+// frames are painted only when asked for.
+TEST_F(MapViewGesturesTest, AChangeOfTheMapsLookDrawsAndPaintsItAgain) {
+    struct Screen : UiElement {
+        Screen() : UiElement("", 0, "Screen") {}
+        void Invalidate(const UiRect& rect) override { invalidated.push_back(rect); }
+        std::vector<UiRect> invalidated;
+    };
+    const struct {
+        const char* what;
+        std::function<void(MapView&)> before, change;
+    } cases[] = {
+        {"the day or night style", nullptr, [](MapView& v) { v.RefreshDayNight(); }},
+        {"the POI kinds shown", nullptr,
+         [](MapView& v) { v.OnPoiVisibility({{1, false}, {2, true}}); }},
+        {"the quick picture of a gesture ended", [](MapView& v) { v.SetInteractive(true); },
+         [](MapView& v) { v.SetInteractive(false); }},
+        {"the traffic layer shown", nullptr, [](MapView& v) { v.ShowTrafficJams(true); }},
+        {"the traffic layer hidden", nullptr, [](MapView& v) { v.ShowTrafficJams(false); }},
+    };
+    // A view that has a traffic layer to show.
+    struct Jams : MapLayer {
+        int Query(const Rect*, ObjectCollector*, QueryFilter*, int) override { return 0; }
+        MapObject* CreateObject(int64_t) override { return nullptr; }
+        AttributeSchema* GetSchema() override { return nullptr; }
+        void Suspend() override {}
+        void Resume() override {}
+        bool IsSuspended() override { return false; }
+        bool HasData() override { return true; }
+        const GeometryStyle* GetStyle(int32_t) override { return &style; }
+        GeometryStyle style;
+    } jams;
+    services.trafficLayer = &jams;
+    view = std::make_unique<MapView>("", MapView::kViewId, layers.get(), "MapView", true, false,
+                                     services);
+    view->SetSize(kGestureW, kGestureH);
+    view->OnResize({kGestureW, kGestureH});
+    view->SetCentreAndScale(7.42, 43.73, 200);
+    Screen screen;
+    screen.SetSize(kGestureW, kGestureH);
+    auto* shown = view.release();
+    screen.AddChild(shown);
+    view.reset(shown);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.before) c.before(*view);
+        Paint();
+        ASSERT_FALSE(view->Renderer().IsDirty());
+        screen.invalidated.clear();
+        c.change(*view);
+        EXPECT_TRUE(view->Renderer().IsDirty()) << "the old picture would be shown again";
+        const bool whole = std::any_of(screen.invalidated.begin(), screen.invalidated.end(),
+                                       [](const UiRect& r) { return r.width == kGestureW; });
+        EXPECT_TRUE(whole) << "the screen is not asked to paint the map";
+    }
+    screen.RemoveChild(shown);
+    view.reset();  // before the layer it shows
 }
 
 TEST_F(MapViewGesturesTest, ZoomBoxSetsTheScaleFromItsWidth) {
