@@ -43,10 +43,12 @@ int Dialog::DoModal() {
         running_ = false;
         return endCode_;
     }
-    // The flag is tested after the sleep: a dialog closed while it was being
-    // created still runs one pass.
+    // Every loop runs one pass, so a dialog closed while it was being
+    // created still takes its messages once. A pass that closed the dialog
+    // does not sleep: the screen below would show 20 ms late for nothing.
     do {
         w->Idle();
+        if (!running_) break;
         if (swapKind_ != 0) {
             StepSwapAnimation();
             platform::CurrentClock().Sleep(2);

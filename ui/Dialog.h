@@ -43,8 +43,8 @@ public:
     static void Push(Dialog* dialog);
 
     // Runs the dialog's modal loop and answers its end code: at least one
-    // main-loop pass (with a 20 ms sleep, 2 ms while a swap animation runs),
-    // then CloseModal.
+    // main-loop pass, each but the one that closed the dialog followed by a
+    // 20 ms sleep (2 ms while a swap animation runs), then CloseModal.
     int DoModal();
     // Ends the modal loop after its current pass; store the end code first.
     void Close() { running_ = false; }

@@ -168,6 +168,23 @@ void SplashDlg::LoadPicture(BitmapHandle& out, int32_t number) {
     out = BitmapHandle(screen, true);
 }
 
+std::string SplashDlg::FinalKey() const {
+    return packName_ + " " + std::to_string(Width()) + "x" + std::to_string(Height());
+}
+
+void SplashDlg::LoadStepPicture(BitmapHandle& out, int32_t number) {
+    // A script fades into the still picture, which the first layout of the
+    // dialog decoded already: the fade reads it there (a picture faded
+    // toward is never written) rather than decoding the same picture again.
+    if (number == kFinalPicture && packName_ == kMainPack && final_ != nullptr &&
+        BackgroundImage().Get() == final_ && finalKey_ == FinalKey()) {
+        out.Release();
+        out = BitmapHandle(const_cast<Bitmap*>(final_), false);
+        return;
+    }
+    LoadPicture(out, number);
+}
+
 bool SplashDlg::StartAnimation() {
     const size_t n = steps_.size();
     if (n == 0) {
@@ -189,7 +206,7 @@ bool SplashDlg::StartAnimation() {
 bool SplashDlg::StepAnimation() {
     if (!animating_) return false;
     if (next_.IsEmpty() && size_t(stepIndex_) + 1 < steps_.size()) {
-        LoadPicture(next_, steps_[size_t(stepIndex_) + 1].picture);
+        LoadStepPicture(next_, steps_[size_t(stepIndex_) + 1].picture);
         if (next_.IsEmpty()) return false;
     }
     const uint32_t now = GetTickCountMs();
@@ -221,7 +238,7 @@ bool SplashDlg::StepAnimation() {
     elapsed_ = 0;
     ++stepIndex_;
     if (size_t(stepIndex_) + 1 == steps_.size()) return true;
-    LoadPicture(next_, steps_[size_t(stepIndex_) + 1].picture);
+    LoadStepPicture(next_, steps_[size_t(stepIndex_) + 1].picture);
     if (next_.IsEmpty()) return false;
     elapsed_ = static_cast<int32_t>(now - lastTick_);
     lastTick_ = now;
@@ -316,7 +333,9 @@ void SplashDlg::PlayRest() {
 void SplashDlg::EndAnimation() {
     // A script played to its end in the main pack has the final picture
     // decoded already, as the last one it faded to.
-    const bool finalAtHand = packName_ == kMainPack && !next_.IsEmpty() && !steps_.empty() &&
+    // A picture borrowed from the still picture is not handed over: the
+    // still picture is there already.
+    const bool finalAtHand = packName_ == kMainPack && next_.IsOwned() && !steps_.empty() &&
                              size_t(stepIndex_) + 1 == steps_.size() &&
                              steps_.back().picture == kFinalPicture;
     if (packName_ != kMainPack) OpenPack(false);
@@ -351,8 +370,7 @@ void SplashDlg::StopAnimation() {
 void SplashDlg::ShowFinalPicture(BitmapHandle* decoded) {
     // Every relayout of the start-up asks for it again: the picture shown
     // stays while the pack and the size are the same.
-    const std::string key =
-        packName_ + " " + std::to_string(Width()) + "x" + std::to_string(Height());
+    const std::string key = FinalKey();
     if (!BackgroundImage().IsEmpty() && BackgroundImage().Get() == final_ && key == finalKey_) {
         current_.Release();
         InvalidateSelf();

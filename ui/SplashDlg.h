@@ -108,6 +108,11 @@ private:
     void PlayRest();
     // Back to the main pack and its still picture.
     void EndAnimation();
+    // The picture of a step: the still picture shown already when it is
+    // that one (borrowed), else decoded as LoadPicture does.
+    void LoadStepPicture(BitmapHandle& out, int32_t number);
+    // The pack and size the still picture shown was decoded for.
+    std::string FinalKey() const;
     void StopTimed();
 
     std::string folder_;

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "DemoDeviceRun.h"
 #include "app/MainWindow.h"
@@ -21,6 +22,7 @@
 #include "mapscreen/MainViewDlg.h"
 #include "mapscreen/MapView.h"
 #include "mapscreen/StartUpDlg.h"
+#include "platform/clock.h"
 #include "platform/registry.h"
 #include "support/ScopedEnv.h"
 #include "ui/SplashDlg.h"
@@ -92,6 +94,37 @@ TEST_F(FirstMapFrameStartupTest, TheMapScreenKeepsNoSplashOrAnimationPictureNorL
     Run(program);
     EXPECT_TRUE(lookedUnder);
     EXPECT_TRUE(looked);
+}
+
+// The system clock, counting what the main loop sleeps while the dialog on
+// top is the start menu and already closed: time the map waits behind it.
+class SleepsBehindAClosedMenu : public platform::Clock {
+public:
+    uint32_t TickMs() override { return platform::SystemClock().TickMs(); }
+    int64_t UtcMs() override { return platform::SystemClock().UtcMs(); }
+    void Sleep(uint32_t ms) override {
+        if (std::this_thread::get_id() == mainThread_) {
+            auto* menu = dynamic_cast<StartUpDlg*>(MainWindow::Main()->TopDialog());
+            if (menu != nullptr && !menu->IsRunning()) slept += ms;
+        }
+        platform::SystemClock().Sleep(ms);
+    }
+    uint32_t slept = 0;
+
+private:
+    std::thread::id mainThread_ = std::this_thread::get_id();
+};
+
+TEST_F(FirstMapFrameStartupTest, TheMapFollowsTheClosedStartMenuWithoutASleep) {
+    SleepsBehindAClosedMenu clock;
+    platform::SetClock(&clock);
+    auto* program = new ScriptedProgram;
+    bool closed = false;
+    program->onMapScreen = [&](MainViewDlg&) { closed = true; };
+    Run(program);
+    platform::SetClock(nullptr);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(clock.slept, 0u);
 }
 
 TEST_F(FirstMapFrameStartupTest, AStartAfterTheFirstRewritesNoRegistryStoreOnItsWayToTheMap) {

@@ -116,7 +116,8 @@ TEST_F(ModalLoopTest, ADialogClosedWhileBeingCreatedStillRunsOnePass) {
     const int before = ui.Passes();
     EXPECT_EQ(ui.Run(d), 6);
     EXPECT_EQ(ui.Passes() - before, 1);
-    EXPECT_EQ(clock.SleptMs(), 20u);
+    // Nor does it sleep after that pass: the screen below shows at once.
+    EXPECT_EQ(clock.SleptMs(), 0u);
 }
 
 TEST_F(ModalLoopTest, ACapturedElementGetsItsOwnCoordinatesAndTheDialogWhatItRefuses) {

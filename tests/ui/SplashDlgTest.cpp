@@ -281,6 +281,34 @@ TEST_F(SplashDlgTest, PlayedAlongTheAnimationGoesOnTheTimerAndFinishesWhenAsked)
     ui.PopDialog(&splash);
 }
 
+// The still picture is decoded when the dialog is first laid out; a script
+// that fades into it fades toward that picture, without reading the pack
+// again (here emptied once the animation started).
+TEST_F(SplashDlgTest, TheFadeIntoTheStillPictureTakesThePictureShownAlready) {
+    WritePack(root, "sp.pak", "1 100 100\r\n102 0 0\r\n",
+              {{"PNG320X240", 1, 320, 240, kRed}, {"PNG320X240", 102, 320, 240, kWhite}});
+    UiHarness ui(320, 240);
+    SplashDlg splash(kFolder, false);
+    Dialog::Push(&splash);
+    const Bitmap* still = splash.BackgroundImage().Get();
+    ASSERT_NE(still, nullptr);
+    splash.PlayAlong();
+    std::filesystem::resize_file(root.HostPath(std::string(kFolder) + "\\sp.pak"), 0);
+    for (int i = 0; i < 15; ++i) {
+        clock.Advance(10);
+        ui.Idle();
+    }
+    ASSERT_TRUE(splash.IsAnimating()) << "the fade stopped at 150 ms of 200";
+    const uint32_t halfway = Centre(splash.CurrentPicture());
+    EXPECT_FALSE(Near(halfway, kRed));
+    EXPECT_FALSE(Near(halfway, kWhite));
+    splash.FinishAnimation();
+    EXPECT_EQ(splash.BackgroundImage().Get(), still);
+    ui.Update();
+    EXPECT_EQ(ui.Pixel(160, 120), kWhite);
+    ui.PopDialog(&splash);
+}
+
 TEST_F(SplashDlgTest, PicturesComeFromTheSizeOrClassFolderCentredOnBlack) {
     WritePack(root, "sp.pak", "",
               {{"PNG480X234", 102, 480, 234, kGreen},
