@@ -126,6 +126,7 @@ TEST_F(FirstMapFrameStartupTest, TheFlatMapHoldsNoThreeDRasterizerUntilThePerspe
         view->Set3D(true);
         window->RedrawNow();
         EXPECT_TRUE(view->Holds3DRasterizer());
+        KeepFrame(main, "map-perspective-first-frame");
         const uint32_t* tilted = window->BackBuffer()->Pixels();
         int changedAtTop = 0, changedBelow = 0;
         for (int y = 0; y < 480; ++y) {
