@@ -98,7 +98,6 @@ Canvas::Canvas()
 Canvas::Canvas(Drawers drawers)
     : drawers_(std::move(drawers)),
       current_(drawers_.plain.get()),
-      rasterizer3D_(std::make_unique<::Rasterizer3D>()),
       colours_(kDefaultColours) {}
 
 Canvas::~Canvas() = default;
@@ -117,8 +116,20 @@ bool Canvas::SetTarget(Surface* surface) {
     AllocateDepth();
     current_->AttachSurface(target_.get());
     current_->SetDepthSurface(&depthTarget_);
-    rasterizer3D_->AttachTarget(target_.get(), &depthTarget_, 0);
+    if (rasterizer3D_ != nullptr) rasterizer3D_->AttachTarget(target_.get(), &depthTarget_, 0);
     return true;
+}
+
+::Rasterizer3D& Canvas::Rasterizer3D() {
+    if (rasterizer3D_ == nullptr) {
+        rasterizer3D_ = std::make_unique<::Rasterizer3D>();
+        // Attached as SetTarget and AcquireDepth would have left it; while
+        // the depth memory is let go it stays without a target.
+        if (target_ != nullptr && !depthReleased_) {
+            rasterizer3D_->AttachTarget(target_.get(), &depthTarget_, 0);
+        }
+    }
+    return *rasterizer3D_;
 }
 
 void Canvas::AllocateDepth() {
@@ -146,7 +157,7 @@ void Canvas::ReleaseDepth() {
     // Nothing keeps the old buffer's address: the current drawer lets go of
     // it, and the 3D rasteriser of its span buffers too.
     current_->SetDepthSurface(&depthTarget_);
-    rasterizer3D_->AttachTarget(nullptr, nullptr, 0);
+    if (rasterizer3D_ != nullptr) rasterizer3D_->AttachTarget(nullptr, nullptr, 0);
 }
 
 void Canvas::AcquireDepth() {
@@ -156,7 +167,7 @@ void Canvas::AcquireDepth() {
     for (uint32_t* row : depthTarget_.rows) std::fill(row, row + depthTarget_.width, 0xFFFFFFFFu);
     current_->AttachSurface(target_.get());
     current_->SetDepthSurface(&depthTarget_);
-    rasterizer3D_->AttachTarget(target_.get(), &depthTarget_, 0);
+    if (rasterizer3D_ != nullptr) rasterizer3D_->AttachTarget(target_.get(), &depthTarget_, 0);
 }
 
 void Canvas::Clear(uint32_t colour) {

@@ -98,7 +98,11 @@ public:
     // The current drawer's depth clear in depth-test mode; otherwise nothing.
     void ClearDepth();
     Drawer& CurrentDrawer() { return *current_; }
-    ::Rasterizer3D& Rasterizer3D() { return *rasterizer3D_; }
+    // The 3D rasteriser on the canvas's picture and depth, made on first
+    // use: a canvas that only draws flat (the flat map, a compass) never
+    // holds its vertex pools and span tables.
+    ::Rasterizer3D& Rasterizer3D();
+    bool HoldsRasterizer3D() const { return rasterizer3D_ != nullptr; }
     const RasterTarget* Target() const { return target_.get(); }
     const RasterTarget& DepthTarget() const { return depthTarget_; }
 

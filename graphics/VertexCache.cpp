@@ -1,6 +1,7 @@
 #include "graphics/VertexCache.h"
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -8,8 +9,15 @@ VertexCache* shared = nullptr;
 
 }  // namespace
 
-VertexCache::VertexCache() : records_(new ClipVertex[kCapacity]), cached_(new uint8_t[kCapacity]) {
+VertexCache::VertexCache() : cached_(new uint8_t[kCapacity]) {
     std::memset(cached_.get(), 0, kCapacity);
+    if (pages_.Reserve(kRecordBytes) && pages_.Commit(0, kRecordBytes)) {
+        records_ = reinterpret_cast<ClipVertex*>(pages_.Base());
+    } else {
+        pages_.Release();
+        heapRecords_ = std::make_unique<ClipVertex[]>(kCapacity);
+        records_ = heapRecords_.get();
+    }
 }
 
 VertexCache* VertexCache::Acquire() {
@@ -29,7 +37,7 @@ void VertexCache::Release() {
 VertexCache* VertexCache::Shared() { return shared; }
 
 void VertexCache::Put(int32_t index, const ClipVertex& record) {
-    records_[index] = record;
+    std::construct_at(&records_[index], record);
     cached_[index] = 1;
     if (index > highest_) highest_ = index;
 }

@@ -7,11 +7,17 @@
 // them for the next pass over the same mesh. The cache exists from the first
 // Acquire to the last Release (a count of users, not an owner). UI thread
 // only: no locks, every rasteriser draws on that thread.
+//
+// The records live on pages of their own fresh from the system: a page holds
+// memory only once a record on it is stored, so that the cache of a
+// rasteriser that draws little (the car's) does not hold its whole capacity.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
+#include "base/VmRegion.h"
 #include "graphics/ClipVertex.h"
 
 class VertexCache {
@@ -37,11 +43,18 @@ public:
     int32_t HighestIndex() const { return highest_; }
     // Forgets the records 0 .. HighestIndex.
     void Clear();
+    // The records' storage and its size in bytes.
+    const void* RecordStorage() const { return records_; }
+    static constexpr std::size_t kRecordBytes = sizeof(ClipVertex) * kCapacity;
 
 private:
     VertexCache();
 
-    std::unique_ptr<ClipVertex[]> records_;
+    VmRegion pages_;
+    // Where the system gave no pages of their own.
+    std::unique_ptr<ClipVertex[]> heapRecords_;
+    // Only records whose cached_ entry is set are ever read.
+    ClipVertex* records_ = nullptr;
     std::unique_ptr<uint8_t[]> cached_;
     int32_t highest_ = 0;
     int32_t users_ = 0;

@@ -284,6 +284,9 @@ public:
     bool PaintsOpaquely() const override;
     // Whether the map keeps its depth memory (not while under another dialog).
     bool HoldsDepthMemory() const { return canvas_.HoldsDepth(); }
+    // Whether the map's canvas has made its 3D rasteriser (the perspective
+    // view and its models need it, the flat map does not).
+    bool Holds3DRasterizer() const { return canvas_.HoldsRasterizer3D(); }
     void OnResize(UiSize size) override;
     void ApplyLayout(const LayoutNode* node) override;
 

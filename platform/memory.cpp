@@ -100,6 +100,26 @@ void VmPrefaultWithin(void* address, std::size_t bytes) {
 
 void ShareOneAllocatorHeap() { mallopt(M_ARENA_MAX, 1); }
 
+std::size_t VmResidentBytes(const void* address, std::size_t bytes) {
+    const std::uintptr_t page = VmPageSize();
+    const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(address) & ~(page - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(address) + bytes + page - 1) & ~(page - 1);
+    if (address == nullptr || end <= begin) return 0;
+    std::string in(static_cast<std::size_t>((end - begin) / page), '\0');
+    auto* vector = reinterpret_cast<unsigned char*>(in.data());
+    std::size_t resident = 0;
+    if (mincore(reinterpret_cast<void*>(begin), end - begin, vector) == 0) {
+        for (unsigned char c : in) resident += (c & 1) != 0 ? page : 0;
+        return resident;
+    }
+    // Part of the range is not mapped: page by page, the holes count none.
+    for (std::uintptr_t at = begin; at < end; at += page) {
+        unsigned char one = 0;
+        if (mincore(reinterpret_cast<void*>(at), page, &one) == 0 && (one & 1) != 0) resident += page;
+    }
+    return resident;
+}
+
 void VmFailNextCommits(int count) { g_failingCommits.store(count > 0 ? count : 0); }
 
 std::optional<std::uint64_t> ParseMemInfoAvailable(std::string_view text) {

@@ -50,6 +50,10 @@ void VmPrefaultWithin(void* address, std::size_t bytes);
 // starts.
 void ShareOneAllocatorHeap();
 
+// How many bytes of the pages covering [address, address + bytes) are in
+// memory (0 where nothing is mapped there): what a block really holds.
+std::size_t VmResidentBytes(const void* address, std::size_t bytes);
+
 // Test hook: the next `count` calls of VmCommit fail without touching the
 // mapping. Thread-safe.
 void VmFailNextCommits(int count);

@@ -5,24 +5,30 @@
 // its screen-sized picture, the frames are written into the window's own
 // image of the screen, and screen-sized pixel buffers hold their own
 // size in memory rather than a whole large page each; a start after the
-// first writes nothing to the registry's store on its way to the map, and
-// the font files scanned for their names are not mapped into memory.
+// first writes nothing to the registry's store on its way to the map, the
+// font files scanned for their names are not mapped into memory, and the
+// flat map holds no 3D rasteriser nor the vertex records of one until the
+// perspective view draws.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "DemoDeviceRun.h"
 #include "app/MainWindow.h"
 #include "graphics/FontEngine.h"
+#include "graphics/VertexCache.h"
 #include "mapscreen/MainViewDlg.h"
 #include "mapscreen/MapView.h"
 #include "mapscreen/StartUpDlg.h"
 #include "platform/clock.h"
+#include "platform/memory.h"
 #include "platform/registry.h"
 #include "support/ScopedEnv.h"
 #include "ui/SplashDlg.h"
@@ -125,6 +131,52 @@ TEST_F(FirstMapFrameStartupTest, TheMapFollowsTheClosedStartMenuWithoutASleep) {
     platform::SetClock(nullptr);
     EXPECT_TRUE(closed);
     EXPECT_EQ(clock.slept, 0u);
+}
+
+TEST_F(FirstMapFrameStartupTest, TheFlatMapHoldsNoThreeDRasterizerUntilThePerspectiveViewDraws) {
+    ScopedEnv screen{"TROVIKA_SCREEN", "640x480"};
+    auto* program = new ScriptedProgram;
+    bool looked = false;
+    program->onMapScreen = [&](MainViewDlg& main) {
+        main.RunSwapAnimation();
+        MainWindow* window = MainWindow::Main();
+        MapView* view = main.GetMapView();
+        ASSERT_NE(view, nullptr);
+        window->RedrawNow();
+        ASSERT_FALSE(view->Is3D());
+        EXPECT_FALSE(view->Holds3DRasterizer());
+        // The car's rasteriser keeps the shared vertex cache; its records
+        // take memory only as far as models have been drawn.
+        if (const VertexCache* cache = VertexCache::Shared()) {
+            EXPECT_LT(VmResidentBytes(cache->RecordStorage(), VertexCache::kRecordBytes),
+                      VertexCache::kRecordBytes / 4);
+        }
+        const Bitmap& shown = *window->BackBuffer();
+        const std::vector<uint32_t> flat(shown.Pixels(), shown.Pixels() + 640 * 480);
+
+        // The perspective view makes the rasteriser at its first frame and
+        // draws with it: the sky over the horizon, the streets below.
+        view->Set3D(true);
+        window->RedrawNow();
+        EXPECT_TRUE(view->Holds3DRasterizer());
+        KeepFrame(main, "map-perspective-first-frame");
+        const uint32_t* tilted = window->BackBuffer()->Pixels();
+        int changedAtTop = 0, changedBelow = 0;
+        for (int y = 0; y < 480; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                if (tilted[y * 640 + x] == flat[y * 640 + x]) continue;
+                ++(y < 120 ? changedAtTop : changedBelow);
+            }
+        }
+        EXPECT_GT(changedAtTop, 640 * 120 / 2);
+        EXPECT_GT(changedBelow, 640 * 360 / 4);
+        std::set<uint32_t> colours(tilted + 640 * 240, tilted + 640 * 480);
+        EXPECT_GT(colours.size(), 20u);
+        view->Set3D(false);
+        looked = true;
+    };
+    Run(program);
+    EXPECT_TRUE(looked);
 }
 
 TEST_F(FirstMapFrameStartupTest, AStartAfterTheFirstRewritesNoRegistryStoreOnItsWayToTheMap) {
