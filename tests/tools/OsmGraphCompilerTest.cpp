@@ -40,7 +40,9 @@
 #include <vector>
 
 #include "mapdata/MapFolderSet.h"
+#include "mapdata/LayerFileSet.h"
 #include "mapdata/MapLayerSet.h"
+#include "mapdata/ObjectDecoderThread.h"
 #include "mapdata/OpenMapSet.h"
 #include "mapdata/Route.h"
 #include "routing/GraphManager.h"
@@ -987,6 +989,37 @@ TEST_F(MonacoGraphTest, TheRouteCommandGivesTheProgramsRouteBetweenPoints) {
     // One pair (its start near the extract's south-west corner) fails in
     // the program's own calculation too; the command reports that failure.
     EXPECT_GE(found, 49);
+}
+
+// The threads of this process.
+size_t ThreadCount() {
+    const fs::path tasks = "/proc/self/task";
+    return static_cast<size_t>(std::distance(fs::directory_iterator(tasks), fs::directory_iterator()));
+}
+
+// Opening the map set as the program does and routing on it starts no
+// thread but the calculation's: the objects' decoding thread is started by
+// the first block a layer queues for drawing, and snapping decodes on its
+// own thread. A second thread makes every later change of the process's
+// mappings reach the other processors.
+TEST_F(MonacoGraphTest, OpeningTheMapSetAndSnappingStartNoThread) {
+    const size_t before = ThreadCount();
+    RoutedMapSet set;
+    ASSERT_TRUE(set.Open());
+    EXPECT_EQ(ThreadCount(), before) << "threads after opening the map set";
+    const std::vector<int64_t> junctions = Junctions(true);
+    std::vector<Waypoint> ends(2);
+    for (size_t i = 0; i < 2; ++i) {
+        const osmium::Location at = osm_->locations.at(junctions[i * junctions.size() / 2]);
+        ends[i].longitude = at.lon();
+        ends[i].latitude = at.lat();
+    }
+    const std::unique_ptr<RouteCalculation> c =
+        set.router->CreateCalculation(ends, CalculationParams{}, nullptr);
+    ASSERT_NE(c, nullptr);
+    if (c->Start() == 1) c->Wait();
+    EXPECT_EQ(c->GetResultCode(), kRouteFound);
+    EXPECT_FALSE(set.files.GetLayerFileSet().Decoder()->IsRunning());
 }
 
 // The calculation shows the caller the bounds of the graph it opened, once
