@@ -1057,6 +1057,38 @@ TEST_F(MonacoGraphTest, TheCalculationShowsTheGraphsBoundsBeforeItRuns) {
     }
 }
 
+// The files this process holds open.
+size_t OpenFileCount() {
+    const fs::path fds = "/proc/self/fd";
+    return static_cast<size_t>(std::distance(fs::directory_iterator(fds), fs::directory_iterator()));
+}
+
+// A calculation's whole report is handed over once, while the map set is
+// still open (the route command writes it and ends its process there); a
+// refusal of the ends hands nothing over.
+TEST_F(MonacoGraphTest, TheReportIsHandedOverBeforeTheMapSetCloses) {
+    RouteRequest request;
+    request.fromX = 739401;
+    request.fromY = 4374473;
+    request.toX = 741364;
+    request.toY = 4372722;
+    std::vector<std::string> handed;
+    size_t openWhenHanded = 0;
+    request.reportReady = [&](const std::string& report) {
+        handed.push_back(report);
+        openWhenHanded = OpenFileCount();
+    };
+    const std::string report = DescribeRoute("\\Map", request);
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed.front(), report);
+    EXPECT_NE(report.find("status 2\n"), std::string::npos) << report;
+    EXPECT_GT(openWhenHanded, OpenFileCount()) << "the map set's files were closed first";
+    handed.clear();
+    request.acceptEnds = [](const Rect&) { return false; };
+    EXPECT_EQ(DescribeRoute("\\Map", request), "ends refused\n");
+    EXPECT_TRUE(handed.empty());
+}
+
 // The program's calculation run again on the same router decodes no graph
 // block again: setting the detail a leg needs and putting it back after
 // changes the blocks' detail, not their content, and the search's copies

@@ -154,6 +154,14 @@ int main(int argc, char** argv) {
             return true;
         };
     }
+    // A calculation that ran ends the process as soon as its report is
+    // out: the map set's files and memory and the finished calculation's
+    // thread go with the process.
+    request.reportReady = [](const std::string& report) {
+        std::fputs(report.c_str(), stdout);
+        std::fflush(stdout);
+        std::_Exit(report.find("status 2") != std::string::npos ? 0 : 1);
+    };
     const std::string report = DescribeRoute(mapSet, request);
     if (!refusal.empty()) return RefuseArguments(self, refusal, kUsage);
     std::fputs(report.c_str(), stdout);
