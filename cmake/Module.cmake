@@ -71,3 +71,16 @@ function(trovika_link_lean target)
                         -Wl,--as-needed -Wl,--hash-style=gnu)
   endif()
 endfunction()
+
+# trovika_link_static(target): a command timed as a whole process beside
+# another program's is linked whole from archives, the C library's too: no
+# loader runs before its entry point, maps shared objects or binds their
+# symbols, and the functions and data nothing reaches are dropped. Such a
+# link takes zlib and the system's own libraries only (trovika_deps); a
+# sanitizer or fuzz build links as trovika_link_lean does.
+function(trovika_link_static target)
+  if(NOT TROVIKA_SANITIZE AND NOT TROVIKA_FUZZ)
+    set_property(TARGET ${target} PROPERTY TROVIKA_STATIC ON)
+    target_link_options(${target} PRIVATE -static -Wl,-O1 -Wl,--gc-sections)
+  endif()
+endfunction()

@@ -70,7 +70,7 @@ int LayerFileSet::Load() {
             bounds_.Union(b);
         }
     }
-    decoder_->StartDecoding();
+    decoder_->StartOnFirstRequest();
     return 0;
 }
 

@@ -29,11 +29,25 @@ void ObjectDecoderThread::RequestStop() {
 
 bool ObjectDecoderThread::StartDecoding() { return Start(&callback_, false); }
 
-void ObjectDecoderThread::Enqueue(const DecodeRequest& request) {
+void ObjectDecoderThread::StartOnFirstRequest() {
     ScopedCriticalSection hold(lock_);
-    const bool wasEmpty = requests_.empty();
-    requests_.push_back(request);
-    if (wasEmpty) requestsPending_.Set();
+    startWanted_ = true;
+}
+
+void ObjectDecoderThread::Enqueue(const DecodeRequest& request) {
+    bool start = false;
+    {
+        ScopedCriticalSection hold(lock_);
+        const bool wasEmpty = requests_.empty();
+        requests_.push_back(request);
+        if (wasEmpty) requestsPending_.Set();
+        start = startWanted_ && !IsStopRequested();
+        startWanted_ = startWanted_ && !start;
+    }
+    // The request is queued and its event set: the new thread takes it
+    // first. Should the start fail, WaitFor decodes it on the caller's
+    // thread.
+    if (start) StartDecoding();
 }
 
 DecodeResults ObjectDecoderThread::DecodeNow(DecodeRequest request) {

@@ -45,6 +45,11 @@ public:
 
     // Starts the run loop on its own thread.
     bool StartDecoding();
+    // Starts it with the first request queued instead: a map set opened
+    // only to be searched or routed, which decodes on its own thread, never
+    // pays for a thread (and the process for the cross-processor work a
+    // second thread adds to each change of its mappings).
+    void StartOnFirstRequest();
 
     // Asks the thread to stop and wakes it, so that it ends at once rather
     // than at the end of its idle wait; the owner then joins it.
@@ -75,6 +80,7 @@ private:
     Event requestsPending_{false};
     Event resultsReady_{false};
     std::atomic<bool> resultsPosted_{false};  // results_ not empty
+    bool startWanted_ = false;  // under lock_
     std::deque<DecodeRequest> requests_;
     DecodeResults results_;
 };

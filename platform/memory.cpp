@@ -4,8 +4,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cstdlib>
 #include <string>
 
 #include "platform/files.h"
@@ -118,6 +120,17 @@ std::size_t VmResidentBytes(const void* address, std::size_t bytes) {
         if (mincore(reinterpret_cast<void*>(at), page, &one) == 0 && (one & 1) != 0) resident += page;
     }
     return resident;
+}
+
+void PrefaultHeap(std::size_t bytes) {
+    const int limit = static_cast<int>(std::min<std::size_t>(bytes, std::size_t{16} << 20));
+    // Blocks below twice the size come from the heap, and the heap's free
+    // top is given back only beyond that.
+    mallopt(M_MMAP_THRESHOLD, 2 * limit);
+    mallopt(M_TRIM_THRESHOLD, 2 * limit);
+    void* block = std::malloc(static_cast<std::size_t>(limit));
+    VmPrefaultWithin(block, static_cast<std::size_t>(limit));
+    std::free(block);
 }
 
 void VmFailNextCommits(int count) { g_failingCommits.store(count > 0 ? count : 0); }

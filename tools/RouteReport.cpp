@@ -95,6 +95,7 @@ std::string DescribeCalculatedRoute(const std::string& mapSetPath, const RouteRe
     if (route != nullptr) {
         Append(out, "length %d m\nduration %d s\n", route->GetLength(), route->GetTime());
     }
+    if (request.reportReady) request.reportReady(out);
     return out;
 }
 

@@ -34,6 +34,11 @@ struct RouteRequest {
     // it runs; false stops the report there ("ends refused"), so that a caller
     // can refuse points far off the roads without opening the graph again.
     std::function<bool(const Rect&)> acceptEnds;
+    // Between points: handed the whole report of a calculation that ran,
+    // before the map set and the calculation are closed, so that a command
+    // can write it and end its process there: the process's end frees what
+    // closing them one by one would.
+    std::function<void(const std::string&)> reportReady;
 };
 
 // The report for the map set at a device path. Between nodes, lines:

@@ -74,6 +74,33 @@ TEST(ObjectDecoderThreadTest, RequestsFinishInQueueOrderAndAreTakenTogether) {
     EXPECT_TRUE(decoder.Join());
 }
 
+// A decoder set to start with its first request runs no thread until one
+// is queued, then decodes it on its own; one stopped first never starts.
+TEST(ObjectDecoderThreadTest, AThreadStartedByTheFirstRequestDecodesIt) {
+    Blocks blocks(2);
+    {
+        ObjectDecoderThread decoder(nullptr);
+        decoder.StartOnFirstRequest();
+        SleepMs(20);
+        EXPECT_FALSE(decoder.IsRunning());
+        decoder.Enqueue(blocks.Request(1));
+        decoder.Enqueue(blocks.Request(2));
+        const DecodeResults results = TakeAll(decoder, 2);
+        ASSERT_EQ(results.size(), 2u);
+        EXPECT_EQ(results[0].result, 0);
+        EXPECT_EQ(results[1].output, blocks.memory[1].data());
+        decoder.RequestStop();
+        EXPECT_TRUE(decoder.Join());
+    }
+    ObjectDecoderThread stopped(nullptr);
+    stopped.StartOnFirstRequest();
+    stopped.RequestStop();
+    stopped.Enqueue(blocks.Request(1));
+    SleepMs(20);
+    EXPECT_FALSE(stopped.IsRunning());
+    EXPECT_EQ(stopped.PendingCount(), 1u);
+}
+
 TEST(ObjectDecoderThreadTest, AQueuedRequestIsDecodedByTheCallerWhenWaitedFor) {
     Blocks blocks(2);
     ObjectDecoderThread decoder(nullptr);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/memory.h"
@@ -30,6 +33,35 @@ TEST(VmTest, InjectedCommitFailuresAreCountedDown) {
     EXPECT_TRUE(VmCommit(base, page));
     base[0] = 1;
     VmRelease(base, page);
+}
+
+// Faults taken while a block of `bytes` is allocated and written.
+long FaultsWritingABlock(std::size_t bytes) {
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    char* block = static_cast<char*>(std::malloc(bytes));
+    std::memset(block, 0x5A, bytes);
+    asm volatile("" : : "r"(block) : "memory");  // the block is written, not elided
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    std::free(block);
+    return after.ru_minflt - before.ru_minflt;
+}
+
+// After the heap was brought in, a block written later takes its pages
+// without a fault per page (in a child process: the allocator's settings
+// would stay with every later test).
+TEST(VmTest, APrefaultedHeapServesALaterBlockWithoutFaults) {
+    constexpr std::size_t kBlock = std::size_t{4} << 20;  // 1,024 pages
+    const auto run = [](bool prefault) {
+        if (prefault) PrefaultHeap(2 * kBlock);
+        const long faults = FaultsWritingABlock(kBlock);
+        std::fprintf(stderr, "%ld faults\n", faults);
+        std::_Exit(faults < 16 ? 0 : 1);
+    };
+    EXPECT_EXIT(run(true), testing::ExitedWithCode(0), "");
+    // Without it the block's pages fault one by one.
+    EXPECT_EXIT(run(false), testing::ExitedWithCode(1), "");
 }
 
 TEST(MemInfoTest, ReadsAvailableMemory) {

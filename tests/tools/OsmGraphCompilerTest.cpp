@@ -40,7 +40,9 @@
 #include <vector>
 
 #include "mapdata/MapFolderSet.h"
+#include "mapdata/LayerFileSet.h"
 #include "mapdata/MapLayerSet.h"
+#include "mapdata/ObjectDecoderThread.h"
 #include "mapdata/OpenMapSet.h"
 #include "mapdata/Route.h"
 #include "routing/GraphManager.h"
@@ -989,6 +991,37 @@ TEST_F(MonacoGraphTest, TheRouteCommandGivesTheProgramsRouteBetweenPoints) {
     EXPECT_GE(found, 49);
 }
 
+// The threads of this process.
+size_t ThreadCount() {
+    const fs::path tasks = "/proc/self/task";
+    return static_cast<size_t>(std::distance(fs::directory_iterator(tasks), fs::directory_iterator()));
+}
+
+// Opening the map set as the program does and routing on it starts no
+// thread but the calculation's: the objects' decoding thread is started by
+// the first block a layer queues for drawing, and snapping decodes on its
+// own thread. A second thread makes every later change of the process's
+// mappings reach the other processors.
+TEST_F(MonacoGraphTest, OpeningTheMapSetAndSnappingStartNoThread) {
+    const size_t before = ThreadCount();
+    RoutedMapSet set;
+    ASSERT_TRUE(set.Open());
+    EXPECT_EQ(ThreadCount(), before) << "threads after opening the map set";
+    const std::vector<int64_t> junctions = Junctions(true);
+    std::vector<Waypoint> ends(2);
+    for (size_t i = 0; i < 2; ++i) {
+        const osmium::Location at = osm_->locations.at(junctions[i * junctions.size() / 2]);
+        ends[i].longitude = at.lon();
+        ends[i].latitude = at.lat();
+    }
+    const std::unique_ptr<RouteCalculation> c =
+        set.router->CreateCalculation(ends, CalculationParams{}, nullptr);
+    ASSERT_NE(c, nullptr);
+    if (c->Start() == 1) c->Wait();
+    EXPECT_EQ(c->GetResultCode(), kRouteFound);
+    EXPECT_FALSE(set.files.GetLayerFileSet().Decoder()->IsRunning());
+}
+
 // The calculation shows the caller the bounds of the graph it opened, once
 // and before it runs, so that the route command refuses far-off points
 // without opening the graph a second time; a refusal ends the report.
@@ -1022,6 +1055,38 @@ TEST_F(MonacoGraphTest, TheCalculationShowsTheGraphsBoundsBeforeItRuns) {
         ASSERT_GE(at.lat() * 100000, b.y0 - 1) << n;
         ASSERT_LE(at.lat() * 100000, b.y1 + 1) << n;
     }
+}
+
+// The files this process holds open.
+size_t OpenFileCount() {
+    const fs::path fds = "/proc/self/fd";
+    return static_cast<size_t>(std::distance(fs::directory_iterator(fds), fs::directory_iterator()));
+}
+
+// A calculation's whole report is handed over once, while the map set is
+// still open (the route command writes it and ends its process there); a
+// refusal of the ends hands nothing over.
+TEST_F(MonacoGraphTest, TheReportIsHandedOverBeforeTheMapSetCloses) {
+    RouteRequest request;
+    request.fromX = 739401;
+    request.fromY = 4374473;
+    request.toX = 741364;
+    request.toY = 4372722;
+    std::vector<std::string> handed;
+    size_t openWhenHanded = 0;
+    request.reportReady = [&](const std::string& report) {
+        handed.push_back(report);
+        openWhenHanded = OpenFileCount();
+    };
+    const std::string report = DescribeRoute("\\Map", request);
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed.front(), report);
+    EXPECT_NE(report.find("status 2\n"), std::string::npos) << report;
+    EXPECT_GT(openWhenHanded, OpenFileCount()) << "the map set's files were closed first";
+    handed.clear();
+    request.acceptEnds = [](const Rect&) { return false; };
+    EXPECT_EQ(DescribeRoute("\\Map", request), "ends refused\n");
+    EXPECT_TRUE(handed.empty());
 }
 
 // The program's calculation run again on the same router decodes no graph

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -221,29 +222,56 @@ TEST_F(ToolArgumentsTest, GoodArgumentsStillAnswer) {
     }
 }
 
+// Whether an executable names a program interpreter, the loader that maps
+// its shared objects before it runs: a 64-bit ELF file's program headers
+// hold one of type 3.
+bool NamesALoader(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char header[64] = {};
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return true;
+    auto word = [](const unsigned char* p, int bytes) {
+        uint64_t v = 0;
+        for (int i = bytes - 1; i >= 0; --i) v = v << 8 | p[i];
+        return v;
+    };
+    const uint64_t at = word(header + 0x20, 8);
+    const uint64_t size = word(header + 0x36, 2);
+    const uint64_t count = word(header + 0x38, 2);
+    for (uint64_t i = 0; i < count; ++i) {
+        unsigned char entry[4] = {};
+        in.seekg(static_cast<std::streamoff>(at + i * size));
+        if (!in.read(reinterpret_cast<char*>(entry), sizeof entry)) return true;
+        if (word(entry, 4) == 3) return true;
+    }
+    return false;
+}
+
 // The route command is timed as a whole process beside another router's: it
-// loads no window, sound, POI database, voice, image, font, XML or C++
-// runtime library, only the few it calls (the loader lists them and exits
-// when LD_TRACE_LOADED_OBJECTS is set): the traffic code, which reaches the
-// map drawing and the GPS receiver, stays out of its link. A sanitizer build
-// links its runtime and the C++ library as it must.
+// is linked whole from archives, so that no loader maps or binds anything
+// before it runs, and so loads no window, sound, POI database, voice, image,
+// font, XML or C++ runtime library (the traffic code, which reaches the map
+// drawing and the GPS receiver, stays out of its link, which would fail
+// otherwise). A sanitizer build links its runtime and the C++ library as it
+// must; the loader lists them and exits when LD_TRACE_LOADED_OBJECTS is set.
 TEST_F(ToolArgumentsTest, TheRouteCommandLoadsOnlyTheLibrariesItCalls) {
-    const std::string command =
-        "LD_TRACE_LOADED_OBJECTS=1 '" + std::string(BinaryDir()) + "/tools/trovika_route'";
+    const fs::path tool = fs::path(BinaryDir()) / "tools" / "trovika_route";
+    const bool loader = NamesALoader(tool);
     std::string listed;
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe) != nullptr) listed += buffer;
-    pclose(pipe);
-    ASSERT_NE(listed.find("libc.so"), std::string::npos) << listed;
-    if (listed.find("san.so") != std::string::npos) GTEST_SKIP() << "a sanitizer build";
+    if (loader) {
+        const std::string command = "LD_TRACE_LOADED_OBJECTS=1 '" + tool.string() + "'";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char buffer[512];
+        while (fgets(buffer, sizeof buffer, pipe) != nullptr) listed += buffer;
+        pclose(pipe);
+        ASSERT_NE(listed.find("libc.so"), std::string::npos) << listed;
+        if (listed.find("san.so") != std::string::npos) GTEST_SKIP() << "a sanitizer build";
+    }
     for (const char* library :
          {"libSDL2", "libX11", "libasound", "libpulse", "libstdc++", "libsqlite3", "libvorbisidec",
           "libogg", "libpng", "libjpeg", "libfreetype", "libexpat", "libbrotli"})
         EXPECT_EQ(listed.find(library), std::string::npos) << library << " in\n" << listed;
-    // The system's loader, its kernel page, the C and maths libraries, zlib.
-    EXPECT_LE(std::count(listed.begin(), listed.end(), '\n'), 5) << listed;
+    EXPECT_FALSE(loader) << "trovika_route loads shared objects:\n" << listed;
 }
 
 }  // namespace

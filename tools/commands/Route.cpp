@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "tools/CommandArguments.h"
 #include "tools/RouteReport.h"
 
@@ -33,6 +34,9 @@ constexpr const char* kUsage =
 // 10 km): the route starts at the nearest node, and a point farther away is
 // taken for a mistake.
 constexpr double kNearMap = 0.1;
+
+// The heap brought in at the start.
+constexpr size_t kHeapBytes = size_t{1} << 20;
 
 bool IsNumber(const char* text) {
     char* end = nullptr;
@@ -49,6 +53,12 @@ bool NearMap(const Rect& bounds, double lon, double lat) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The calculation's thread allocates from the heap the opening of the
+    // map set left, as the program's threads do, rather than mapping and
+    // faulting in a heap of its own; and that heap comes in at once, about
+    // what a route across a city's map set needs.
+    ShareOneAllocatorHeap();
+    PrefaultHeap(kHeapBytes);
     const char* self = argv[0];
     if (argc < 4) return RefuseArguments(self, "MAPSET and the two ends are needed", kUsage);
     // Four numbers, or a first end with a decimal point: "LON LAT" pairs.
@@ -144,6 +154,14 @@ int main(int argc, char** argv) {
             return true;
         };
     }
+    // A calculation that ran ends the process as soon as its report is
+    // out: the map set's files and memory and the finished calculation's
+    // thread go with the process.
+    request.reportReady = [](const std::string& report) {
+        std::fputs(report.c_str(), stdout);
+        std::fflush(stdout);
+        std::_Exit(report.find("status 2") != std::string::npos ? 0 : 1);
+    };
     const std::string report = DescribeRoute(mapSet, request);
     if (!refusal.empty()) return RefuseArguments(self, refusal, kUsage);
     std::fputs(report.c_str(), stdout);
