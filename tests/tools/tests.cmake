@@ -2,4 +2,5 @@
 # test program builds them.
 add_dependencies(${t} trovika_demo_device trovika_drive_nmea trovika_geocode trovika_graph_info
                  trovika_osm_compile trovika_poi_near trovika_render_map
-                 trovika_render_map_view trovika_route trovika_tile_extract)
+                 trovika_render_map_view trovika_route trovika_tile_extract
+                 trovika_track_gpx trovika_user_pois)
