@@ -1,8 +1,12 @@
 #include "mapdata/PriorityObjectCollector.h"
 
 PriorityObjectCollector::PriorityObjectCollector(int32_t kindMask, int32_t itemLimit)
-    : kindMask_(kindMask), itemLimit_(itemLimit) {
-    for (std::vector<ObjectHit>& b : buckets_) b.reserve(kReservedPerBucket);
+    : kindMask_(kindMask), itemLimit_(itemLimit) {}
+
+size_t PriorityObjectCollector::ReservedBytes() const {
+    size_t bytes = 0;
+    for (const std::vector<ObjectHit>& b : buckets_) bytes += b.capacity() * sizeof(ObjectHit);
+    return bytes;
 }
 
 void PriorityObjectCollector::ResetCursor() const {
@@ -20,7 +24,11 @@ void PriorityObjectCollector::Clear() {
 int PriorityObjectCollector::Add(const Rect* bounds, int64_t id, int32_t kind) {
     const std::optional<ObjectHit> hit = Admit(kindMask_, bounds, id, kind);
     if (!hit) return 0;
-    buckets_[kBuckets - 1 - kind].push_back(*hit);
+    std::vector<ObjectHit>& bucket = buckets_[kBuckets - 1 - kind];
+    // A kind's bucket takes its room at its first hit: the kinds a map never
+    // shows hold no memory.
+    if (bucket.capacity() == 0) bucket.reserve(kReservedPerBucket);
+    bucket.push_back(*hit);
     ++count_;
     // A hit may land in a bucket the cursor has already passed; the next lookup
     // then starts afresh instead of reading a stale position.

@@ -27,6 +27,10 @@ public:
     // The i-th hit in iteration order, null outside 0..Count() - 1.
     const ObjectHit* ItemAt(int32_t i) const;
 
+    // The room the buckets hold, in bytes: a bucket takes it at its first
+    // hit and keeps it across Clear.
+    size_t ReservedBytes() const;
+
     int32_t KindMask() const { return kindMask_; }
     int32_t ItemLimit() const { return itemLimit_; }
 

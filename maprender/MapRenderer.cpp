@@ -147,6 +147,8 @@ uint32_t MapRenderer::GetLayerCategoryMask(const std::string& name) {
     return layerCategoryMasks_.try_emplace(name, 0xFFFFFFFFu).first->second;
 }
 
+size_t MapRenderer::HitRoomBytes() const { return footprint_->ReservedBytes(); }
+
 void MapRenderer::SetScreenSize(int32_t width, int32_t height) {
     const int32_t oldWidth = View()->ScreenWidth(), oldHeight = View()->ScreenHeight();
     View()->SetScreenSize(width, height);

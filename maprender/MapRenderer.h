@@ -160,6 +160,8 @@ public:
     // The mask of the layer name; an absent name is entered with 0xFFFFFFFF.
     uint32_t GetLayerCategoryMask(const std::string& name);
     bool IsDirty() const { return dirty_; }
+    // The room the frame's collector of layer hits holds, in bytes.
+    size_t HitRoomBytes() const;
     bool IsSimpleMode() const { return simpleMode_; }
 
     // View setters; each marks the frame dirty. Scales below 1 become 1. A

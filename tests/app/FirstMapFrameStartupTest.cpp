@@ -8,7 +8,7 @@
 // first writes nothing to the registry's store on its way to the map, the
 // font files scanned for their names are not mapped into memory, and the
 // flat map holds no 3D rasteriser nor the vertex records of one until the
-// perspective view draws.
+// perspective view draws, nor room for hits of kinds of objects it never met.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -24,6 +24,8 @@
 #include "app/MainWindow.h"
 #include "graphics/FontEngine.h"
 #include "graphics/VertexCache.h"
+#include "mapdata/PriorityObjectCollector.h"
+#include "maprender/MapRenderer.h"
 #include "mapscreen/MainViewDlg.h"
 #include "mapscreen/MapView.h"
 #include "mapscreen/StartUpDlg.h"
@@ -151,6 +153,12 @@ TEST_F(FirstMapFrameStartupTest, TheFlatMapHoldsNoThreeDRasterizerUntilThePerspe
             EXPECT_LT(VmResidentBytes(cache->RecordStorage(), VertexCache::kRecordBytes),
                       VertexCache::kRecordBytes / 4);
         }
+        // The frame's hits take room for the kinds of objects the map
+        // met, not for every kind there is.
+        const size_t everyKind = PriorityObjectCollector::kBuckets *
+                                 PriorityObjectCollector::kReservedPerBucket * sizeof(ObjectHit);
+        EXPECT_GT(view->Renderer().HitRoomBytes(), 0u);
+        EXPECT_LT(view->Renderer().HitRoomBytes(), everyKind * 3 / 4);
         const Bitmap& shown = *window->BackBuffer();
         const std::vector<uint32_t> flat(shown.Pixels(), shown.Pixels() + 640 * 480);
 
