@@ -52,6 +52,9 @@ long FaultsWritingABlock(std::size_t bytes) {
 // without a fault per page (in a child process: the allocator's settings
 // would stay with every later test).
 TEST(VmTest, APrefaultedHeapServesALaterBlockWithoutFaults) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's own allocator takes no allocator settings";
+#endif
     constexpr std::size_t kBlock = std::size_t{4} << 20;  // 1,024 pages
     const auto run = [](bool prefault) {
         if (prefault) PrefaultHeap(2 * kBlock);
