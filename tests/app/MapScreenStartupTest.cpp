@@ -898,8 +898,7 @@ const MapChange kMapChanges[] = {
      }},
 };
 
-class MapRepaintTest : public DemoDeviceRun,
-                              public ::testing::WithParamInterface<MapChange> {};
+class MapRepaintTest : public DemoDeviceRun, public ::testing::WithParamInterface<MapChange> {};
 
 TEST_P(MapRepaintTest, TheChangeShowsWithNoOtherEvent) {
     const MapChange& change = GetParam();
