@@ -101,10 +101,18 @@ while shot "$mode-current"; do
   [ $SECONDS -lt $until ] || fail "the map screen did not show (at (24, 45): $at)"
   sleep 0.2
 done
-answer_gps_box
-snap map_night
-share=$(look share "$work/shot.xwd" "$night_ground")
-[ "$share" -ge 10 ] || fail "the map screen does not show the night style ($share % night ground)"
+# The box may come only after a while on a busy machine and veil the map
+# as the picture is taken: it is answered whenever it shows.
+answer_gps_box 15
+until=$((SECONDS + 10 * slow))
+while :; do
+  snap map_night
+  share=$(look share "$work/shot.xwd" "$night_ground")
+  [ "$share" -ge 10 ] && break
+  [ $SECONDS -lt $until ] || fail "the map screen does not show the night style ($share % night ground)"
+  answer_gps_box 1
+  sleep 0.5
+done
 
 # The start menu again; Options, the next page, Screen, Background.
 click 66 45 1.5
