@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -33,6 +35,19 @@
 #include "support/TestPaths.h"
 #include "tools/DemoDevice.h"
 #include "ui/Dialog.h"
+
+// Runs the program's timers and idle work, as its loop does, until done()
+// answers true or the seconds pass; false when they passed.
+inline bool PumpProgramUntil(const std::function<bool()>& done, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        Application::Current()->timers->Dispatch();
+        MainWindow::Main()->Idle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
 
 // The program's own services, whose message boxes are noted instead of
 // shown, and whose map screen runs the test's script from its loop.

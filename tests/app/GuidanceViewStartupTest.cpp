@@ -114,19 +114,6 @@ private:
     PtyLineWriter writer_;
 };
 
-// Runs the program's loop and timers until done() or the seconds pass.
-template <typename Done>
-bool PumpUntil(Done done, int seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        Application::Current()->timers->Dispatch();
-        MainWindow::Main()->Idle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 // The box around the pixels that two pictures a and again of one scene
 // show alike and b shows otherwise (what differs between the two drawings
 // of the one scene is not b's doing); width 0 when there are none.
@@ -165,7 +152,7 @@ protected:
             NavigationController* navigation = program->GetNavigation();
             ASSERT_NE(gps, nullptr);
             ASSERT_NE(navigation, nullptr);
-            ASSERT_TRUE(PumpUntil([&] { return gps->FixState() == 1; }, 30));
+            ASSERT_TRUE(PumpProgramUntil([&] { return gps->FixState() == 1; }, 30));
             // The route from where the receiver stands, as the route menu
             // asks for it.
             Location destination = Location::MakePoint(true);
@@ -173,20 +160,20 @@ protected:
             destination.y = int32_t(std::lround(to.second * 1e6));
             ASSERT_EQ(navigation->SetDestination(destination), 1);
             ASSERT_EQ(navigation->CalculateRoute(false), 1);
-            ASSERT_TRUE(PumpUntil([&] { return !navigation->Calculating(); }, 60));
+            ASSERT_TRUE(PumpProgramUntil([&] { return !navigation->Calculating(); }, 60));
             Route* route = navigation->GetRoute();
             ASSERT_NE(route, nullptr);
             const Line line = RouteLineDegrees(*route, *navigation->GetRoadInfo());
             ASSERT_GE(line.size(), 2u);
             receiver.Drive(line);
             receiver.Allow(steps);
-            ASSERT_TRUE(PumpUntil([&] { return receiver.Sent() >= steps; }, 60));
+            ASSERT_TRUE(PumpProgramUntil([&] { return receiver.Sent() >= steps; }, 60));
             // The vehicle where the receiver is (within some 20 m).
             VehicleMarker& marker = main.GetMapView()->GetVehicleMarker();
             double lon = 0, lat = 0;
             int32_t heading = 0;
             const auto there = receiver.LastSent();
-            EXPECT_TRUE(PumpUntil(
+            EXPECT_TRUE(PumpProgramUntil(
                 [&] {
                     marker.GetPosition(lon, lat, heading);
                     return std::abs(lon - there.first) < 0.0003 &&

@@ -817,18 +817,6 @@ TEST_F(MapScreenStartupTest, TheGoToMenuSearchesTheMapsPoisWithTheirIcons) {
 // the loop then runs with no input until the window shows the change.
 namespace {
 
-// Runs the program's loop and timers until done() or the seconds pass.
-bool RunLoopUntil(const std::function<bool()>& done, int seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        Application::Current()->timers->Dispatch();
-        MainWindow::Main()->Idle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 // Pixels of the map's box that two frames show otherwise.
 int PixelsChanged(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int stride,
                   const UiRect& box) {
@@ -889,7 +877,7 @@ const MapChange kMapChanges[] = {
          const int x = r.x + r.width / 2, y = r.y + r.height / 2;
          const int32_t scale = view->GetScale();
          main.DispatchPointerDown(1, x, y);
-         RunLoopUntil([&] { return view->GetScale() != scale; }, 10);
+         PumpProgramUntil([&] { return view->GetScale() != scale; }, 10);
          main.DispatchPointerUp(1, x, y);
      }},
     {"ZoomKey", "the zoom key", 100,
@@ -915,14 +903,14 @@ TEST_P(MapRepaintTest, TheChangeShowsWithNoOtherEvent) {
             return screen->InvalidRect().Empty() && !view->IsRepaintPending() &&
                    !view->IsInteractive();
         };
-        ASSERT_TRUE(RunLoopUntil(settled, 60));
+        ASSERT_TRUE(PumpProgramUntil(settled, 60));
         const std::vector<uint8_t> before = screen->Frame();
         const UiPoint at = view->GetAbsolutePos();
         const UiRect area{at.x, at.y, view->Width(), view->Height()};
         box = area.width * area.height;
         change.make(*program, main);
         const int wanted = std::max(1, box * change.permille / 1000);
-        RunLoopUntil(
+        PumpProgramUntil(
             [&] {
                 changed = PixelsChanged(before, screen->Frame(), screen->Width(), area);
                 return changed >= wanted && settled();
