@@ -488,7 +488,10 @@ void MapView::RefreshDayNight() {
         static_cast<RouteLayer*>(layerList_->Get(kRoute))->SetStyle(1, RouteStyle(IsNight()));
     }
     // The map's colours, the sky and the route's line all change with the
-    // style: the picture is drawn again, not only shown again.
+    // style: the picture is drawn again, not only shown again. The placed
+    // names borrow their looks from the style set the change replaced, so
+    // they are placed afresh.
+    renderer_->ResetLabels();
     MarkDirty();
     Repaint();
 }
