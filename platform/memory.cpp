@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -107,10 +108,9 @@ std::size_t VmResidentBytes(const void* address, std::size_t bytes) {
     const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(address) & ~(page - 1);
     const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(address) + bytes + page - 1) & ~(page - 1);
     if (address == nullptr || end <= begin) return 0;
-    std::string in(static_cast<std::size_t>((end - begin) / page), '\0');
-    auto* vector = reinterpret_cast<unsigned char*>(in.data());
+    std::vector<unsigned char> in(static_cast<std::size_t>((end - begin) / page));
     std::size_t resident = 0;
-    if (mincore(reinterpret_cast<void*>(begin), end - begin, vector) == 0) {
+    if (mincore(reinterpret_cast<void*>(begin), end - begin, in.data()) == 0) {
         for (unsigned char c : in) resident += (c & 1) != 0 ? page : 0;
         return resident;
     }

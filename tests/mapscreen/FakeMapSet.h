@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "mapdata/CoordinateSystem.h"
+#include "mapdata/GeometryStyle.h"
 #include "mapdata/LayerInfo.h"
 #include "mapdata/LayerTable.h"
+#include "mapdata/MapLayer.h"
 #include "mapdata/MapLayerSet.h"
 #include "mapdata/MapObjectSource.h"
 #include "mapdata/StyleMappingTable.h"
@@ -37,3 +39,22 @@ inline std::unique_ptr<MapLayerSet> MakeLayerSet(
     }
     return set;
 }
+
+// An overlay layer answering a fixed query result (1: still loading), with
+// one style for everything.
+class AnsweringLayer : public MapLayer {
+public:
+    explicit AnsweringLayer(int answer) : answer_(answer) {}
+    int Query(const Rect*, ObjectCollector*, QueryFilter*, int) override { return answer_; }
+    MapObject* CreateObject(int64_t) override { return nullptr; }
+    AttributeSchema* GetSchema() override { return nullptr; }
+    void Suspend() override {}
+    void Resume() override {}
+    bool IsSuspended() override { return false; }
+    bool HasData() override { return true; }
+    const GeometryStyle* GetStyle(int32_t) override { return &style_; }
+
+private:
+    int answer_;
+    GeometryStyle style_;
+};

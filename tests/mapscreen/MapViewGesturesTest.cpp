@@ -262,17 +262,7 @@ TEST_F(MapViewGesturesTest, AChangeOfTheMapsLookDrawsAndPaintsItAgain) {
         {"the traffic layer hidden", nullptr, [](MapView& v) { v.ShowTrafficJams(false); }},
     };
     // A view that has a traffic layer to show.
-    struct Jams : MapLayer {
-        int Query(const Rect*, ObjectCollector*, QueryFilter*, int) override { return 0; }
-        MapObject* CreateObject(int64_t) override { return nullptr; }
-        AttributeSchema* GetSchema() override { return nullptr; }
-        void Suspend() override {}
-        void Resume() override {}
-        bool IsSuspended() override { return false; }
-        bool HasData() override { return true; }
-        const GeometryStyle* GetStyle(int32_t) override { return &style; }
-        GeometryStyle style;
-    } jams;
+    AnsweringLayer jams(0);
     services.trafficLayer = &jams;
     view = std::make_unique<MapView>("", MapView::kViewId, layers.get(), "MapView", true, false,
                                      services);

@@ -47,24 +47,6 @@ private:
     bool ready_;
 };
 
-// An overlay layer answering a fixed query result (1: still loading).
-class AnsweringLayer : public MapLayer {
-public:
-    explicit AnsweringLayer(int answer) : answer_(answer) {}
-    int Query(const Rect*, ObjectCollector*, QueryFilter*, int) override { return answer_; }
-    MapObject* CreateObject(int64_t) override { return nullptr; }
-    AttributeSchema* GetSchema() override { return nullptr; }
-    void Suspend() override {}
-    void Resume() override {}
-    bool IsSuspended() override { return false; }
-    bool HasData() override { return true; }
-    const GeometryStyle* GetStyle(int32_t) override { return &style_; }
-
-private:
-    int answer_;
-    GeometryStyle style_;
-};
-
 // An overlay that lets the manual clock run while the map is drawn.
 class SlowFrame : public MapOverlay {
 public:
