@@ -26,6 +26,7 @@
 #include "mapdata/MapLayerList.h"
 #include "mapdata/ObjectIdList.h"
 #include "mapscreen/MainViewDlg.h"
+#include "maprender/MapRenderer.h"
 #include "mapscreen/MapView.h"
 #include "platform/window.h"
 #include "maprender/TrafficJamLayer.h"
@@ -86,29 +87,6 @@ const OwnPlace kOwnPlaces[] = {
          FavouritesList* favourites = program.GetFavourites();
          return favourites != nullptr && favourites->RemoveAt(favourites->FindByName("Here")) == 1;
      }},
-    // Of the first subcategory the map shows.
-    {"UserPoi",
-     [](ScriptedProgram& program, double lon, double lat) {
-         UserPoiManager* users = program.GetUserPoiManager();
-         const PoiCategories* catalogue = program.GetPoiCategories();
-         if (users == nullptr || catalogue == nullptr) return false;
-         for (int i = 0; i < catalogue->GetSubcategoryCount(); ++i) {
-             const PoiSubcategory* s = catalogue->GetSubcategoryAt(i);
-             if (s->visibility <= 0) continue;
-             return users->AddPoi(lon, lat, s->categoryId, s->subcategoryId, "Here", 0, "", "",
-                                  "", "") == 1;
-         }
-         return false;
-     },
-     [](ScriptedProgram& program, double lon, double lat) {
-         UserPoiManager* users = program.GetUserPoiManager();
-         if (users == nullptr || users->Layer() == nullptr) return false;
-         const int32_t x = int32_t(std::lround(lon * 1e5)), y = int32_t(std::lround(lat * 1e5));
-         const Rect around{x - 2, y - 2, x + 2, y + 2};
-         ObjectIdList hits;
-         users->Layer()->Query(&around, &hits, nullptr, 0);
-         return hits.Count() == 1 && users->DeletePoi(hits.IdAt(0));
-     }},
 };
 
 void PrintTo(const OwnPlace& place, std::ostream* out) { *out << place.name; }
@@ -151,7 +129,6 @@ TEST_P(OwnPlaceOnTheMapTest, AddedItShowsWhereItIsAndRemovedItGoes) {
         view->ScreenToMap(cx, cy, lon, lat);
 
         added = place.add(*program, lon, lat);
-        ASSERT_TRUE(added);
         PumpProgramUntil(
             [&] {
                 shown = ChangedPixels(before, screen->Frame(), screen->Width(), box);
@@ -184,12 +161,13 @@ TEST_P(OwnPlaceOnTheMapTest, AddedItShowsWhereItIsAndRemovedItGoes) {
 INSTANTIATE_TEST_SUITE_P(Places, OwnPlaceOnTheMapTest, ::testing::ValuesIn(kOwnPlaces),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The box around the pixels that two pictures a and again of one scene show
-// alike and b shows otherwise; width 0 when there are none.
-UiRect Differing(const Bitmap& a, const Bitmap& again, const Bitmap& b) {
+// The box around the pixels inside `within` that two pictures a and again
+// of one scene show alike and b shows otherwise; width 0 when there are
+// none.
+UiRect Differing(const Bitmap& a, const Bitmap& again, const Bitmap& b, const UiRect& within) {
     int x0 = a.width, y0 = a.height, x1 = -1, y1 = -1;
-    for (int y = 0; y < a.height; ++y) {
-        for (int x = 0; x < a.width; ++x) {
+    for (int y = std::max(within.y, 0); y < std::min(within.y + within.height, a.height); ++y) {
+        for (int x = std::max(within.x, 0); x < std::min(within.x + within.width, a.width); ++x) {
             const size_t i = size_t(y) * size_t(a.width) + size_t(x);
             const uint32_t p = a.Pixels()[i] & 0xFFFFFFu;
             if (p != (again.Pixels()[i] & 0xFFFFFFu) || p == (b.Pixels()[i] & 0xFFFFFFu)) continue;
@@ -204,6 +182,52 @@ UiRect Differing(const Bitmap& a, const Bitmap& again, const Bitmap& b) {
 }
 
 class MapLayersStartupTest : public DemoDeviceRun {};
+
+// The user's own POIs are in the map screen's map, and a POI added or
+// deleted through the program's store has the map drawn again with no other
+// event. (The demo device's catalogue gives user POIs no picture the map
+// has, so the check is on the map's drawing, not its pixels.)
+TEST_F(MapLayersStartupTest, AUserPoiAddedOrDeletedHasTheMapDrawnAgain) {
+    auto* program = new ScriptedProgram;
+    bool listed = false, added = false, deleted = false;
+    bool drawnAfterAdd = false, drawnAfterDelete = false;
+    program->onMapScreen = [&](MainViewDlg& main) {
+        platform::Window* screen = MainWindow::Main()->PlatformWindow();
+        MapView* view = main.GetMapView();
+        UserPoiManager* users = program->GetUserPoiManager();
+        const PoiCategories* catalogue = program->GetPoiCategories();
+        ASSERT_NE(users, nullptr);
+        ASSERT_NE(users->Layer(), nullptr);
+        ASSERT_NE(catalogue, nullptr);
+        ASSERT_GT(catalogue->GetSubcategoryCount(), 0);
+        listed = view->Layers().Contains("user_poi_layer");
+        const auto settled = [&] {
+            return screen->InvalidRect().Empty() && !view->IsRepaintPending() &&
+                   !view->Renderer().IsDirty();
+        };
+        const auto redrawn = [&] { return view->Renderer().IsDirty() && !screen->InvalidRect().Empty(); };
+        ASSERT_TRUE(PumpProgramUntil(settled, 60));
+        const double lon = view->GetCentreX(), lat = view->GetCentreY();
+        const PoiSubcategory* kind = catalogue->GetSubcategoryAt(0);
+        added = users->AddPoi(lon, lat, kind->categoryId, kind->subcategoryId, "Here", 0, "", "",
+                              "", "") == 1;
+        drawnAfterAdd = redrawn();
+        ASSERT_TRUE(PumpProgramUntil(settled, 10));
+        const int32_t x = int32_t(std::lround(lon * 1e5)), y = int32_t(std::lround(lat * 1e5));
+        const Rect around{x - 2, y - 2, x + 2, y + 2};
+        ObjectIdList hits;
+        users->Layer()->Query(&around, &hits, nullptr, 0);
+        ASSERT_EQ(hits.Count(), 1);
+        deleted = users->DeletePoi(hits.IdAt(0));
+        drawnAfterDelete = redrawn();
+    };
+    Run(program);
+    EXPECT_TRUE(listed) << "the map shows no user POIs";
+    ASSERT_TRUE(added);
+    EXPECT_TRUE(drawnAfterAdd);
+    ASSERT_TRUE(deleted);
+    EXPECT_TRUE(drawnAfterDelete);
+}
 
 // A user's event on the road beside the Casino: once the map page's
 // setting switches traffic events on, the map screen's map draws the
@@ -253,18 +277,22 @@ TEST_F(MapLayersStartupTest, TrafficEventsSwitchedOnShowTheirSymbolOnTheMap) {
         view->ShowTrafficJams(true);
         view->MarkDirty();
         view->RenderToImage(again);
-        symbol = Differing(with, again, without);
         view->MapToScreen(road.x * 1e-5, road.y * 1e-5, ex, ey);
+        // Around the event: names elsewhere may take other places once the
+        // layer is gone.
+        symbol = Differing(with, again, without, {ex - 40, ey - 40, 80, 80});
         KeepFrame(main, "traffic-events-on");
     };
     Run(program);
     ASSERT_TRUE(onRoad);
     EXPECT_TRUE(listed) << "the map shows no traffic layer";
     ASSERT_GT(symbol.width, 0) << "nothing of the traffic layer drawn";
-    EXPECT_LE(symbol.width, 40);
-    EXPECT_LE(symbol.height, 40);
-    EXPECT_NEAR(symbol.x + symbol.width / 2, ex, 12);
-    EXPECT_NEAR(symbol.y + symbol.height / 2, ey, 12);
+    // The warning triangle, some 18 pixels on the small screen, centred on
+    // the event's point.
+    EXPECT_GE(symbol.width, 10);
+    EXPECT_LE(symbol.width, 30);
+    EXPECT_NEAR(symbol.x + symbol.width / 2, ex, 6);
+    EXPECT_NEAR(symbol.y + symbol.height / 2, ey, 6);
 }
 
 }  // namespace
