@@ -22,9 +22,13 @@
 
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "app/ProgramServices.h"
+#include "base/SettingsKeys.h"
+#include "base/SettingsStore.h"
 #include "gps/GpsReceiver.h"
 #include "graphics/Bitmap.h"
 #include "graphics/Surface.h"
+#include "mapdata/MapLayerList.h"
 #include "mapdata/Route.h"
 #include "maprender/LabelPlacer.h"
 #include "maprender/MapRenderer.h"
@@ -408,6 +412,81 @@ TEST_F(GuidedDrive, InGuidanceTheWindowIsPaintedOnlyWhenSomethingChanges) {
     EXPECT_TRUE(left.Empty()) << "a paint asked for another: " << left.x << "," << left.y << " "
                               << left.width << "x" << left.height;
     EXPECT_LE(paints, 30) << "paints in 3 s";
+}
+
+// While guided, the map draws the arrow of the next manoeuvre over the
+// route in its bright green: taken off by the navigation page's setting and
+// put back by it, the map differs by a band of that green.
+TEST_F(GuidedDrive, WhileGuidedTheMapDrawsTheTurnArrows) {
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+    bool listed = false;
+    UiRect arrow{0, 0, 0, 0};
+    int green = 0, greenWithout = 0;
+    Drive({7.42770, 43.73950}, {7.42130, 43.73440}, 10, [&](MainViewDlg& main, NavigationController&) {
+        MapView* view = main.GetMapView();
+        SettingsStore* settings = Application::Current()->Services().GetSettingsStore();
+        ASSERT_NE(settings, nullptr);
+        listed = view->Layers().Contains("navi_layer");
+        const auto drawArrows = [&](int on) {
+            settings->SetInt(SettingSection::Map, SettingKey::DrawManouverOnRoute, on);
+            settings->NotifyKeyChanged(SettingSection::Map, SettingKey::DrawManouverOnRoute);
+        };
+        Bitmap with(view->Width(), view->Height());
+        Bitmap without(view->Width(), view->Height());
+        Bitmap again(view->Width(), view->Height());
+        view->MarkDirty();
+        view->RenderToImage(with);
+        KeepFrame(main, "guidance-arrows");
+        drawArrows(0);
+        view->MarkDirty();
+        view->RenderToImage(without);
+        drawArrows(1);
+        view->MarkDirty();
+        view->RenderToImage(again);
+        arrow = Differing(with, again, without);
+        // The arrow's fill: bright green, one of red and blue near none.
+        const auto countGreen = [](const Bitmap& b) {
+            int n = 0;
+            for (size_t i = 0; i < size_t(b.width) * size_t(b.height); ++i) {
+                const uint32_t p = b.Pixels()[i];
+                const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), bl = int(p & 0xFF);
+                if (g > 200 && std::min(r, bl) < 60 && std::max(r, bl) < 150) ++n;
+            }
+            return n;
+        };
+        green = countGreen(with);
+        greenWithout = countGreen(without);
+    });
+    EXPECT_TRUE(listed) << "no navi_layer on the map";
+    EXPECT_GT(arrow.width, 20) << "no arrow drawn";
+    EXPECT_GT(green, greenWithout + 200) << "the arrow's green is missing";
+}
+
+// While guided, the north toggle turns a north-up flat map to the vehicle's
+// heading; in the perspective view it leaves the map as it is.
+TEST_F(GuidedDrive, WhileGuidedTheNorthToggleTurnsToTheHeadingOnlyInTheFlatView) {
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+    int32_t heading = 0, northUp = -1, headingUp = -1, before3D = 0, after3D = 0;
+    Drive({7.42770, 43.73950}, {7.42130, 43.73440}, 10, [&](MainViewDlg& main, NavigationController&) {
+        auto& program = dynamic_cast<ProgramServices&>(Application::Current()->Services());
+        MapView* view = main.GetMapView();
+        ASSERT_FALSE(view->Is3D());
+        heading = program.GetVehicleSource()->Heading();
+        view->ToggleNorth();
+        northUp = view->GetRotation();
+        view->ToggleNorth();
+        headingUp = view->GetRotation();
+        program.GetSettingsStore()->SetInt(SettingSection::Map, SettingKey::MapView3D, 1);
+        program.GetSettingsStore()->NotifySectionChanged(SettingSection::Map);
+        ASSERT_TRUE(view->Is3D());
+        before3D = view->GetRotation();
+        view->ToggleNorth();
+        after3D = view->GetRotation();
+    });
+    ASSERT_NE(heading, 0) << "the drive heads south-west";
+    EXPECT_EQ(northUp, 0);
+    EXPECT_EQ(headingUp, heading % 360);
+    EXPECT_EQ(after3D, before3D) << "the perspective view turned while guided";
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenSizes, GuidanceViewStartupTest,
