@@ -273,83 +273,96 @@ std::vector<Rect> ButtonsOverTheMap(const UiElement& e, const MapView& view) {
 // picture covers where it is laid on the map, and the car's lowest pixel
 // stays above the street line written across the map's foot, which the
 // names keep clear of too, as they do of the screen's buttons. Between
-// them names are still written: the small screen's map, hemmed in by the
-// buttons, the arrow and the street line, has room for one or two (which
-// of them fits depends on where the car stands in the frame caught; none
-// was written while whole groups of controls kept names out).
+// them names are still written. The small screen's map, hemmed in by the
+// buttons, the street line and the turn arrows the names keep off, may
+// have room for none while the arrows show: there the names are counted
+// with the arrows switched off in the map's settings, as a driver may.
 TEST_P(GuidanceViewStartupTest, NoNameIsWrittenUnderTheVehicle) {
     if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
     const char* screen = GetParam();
     ScopedEnv size("TROVIKA_SCREEN", screen);
-    const size_t fewest = std::string(screen) == "320x240" ? 1 : 5;
+    const bool small = std::string(screen) == "320x240";
     size_t names = 0, covered = 0, buttons = 0;
     // From the Casino square towards the harbour's western quay, some 150 m.
     Drive({7.42770, 43.73950}, {7.42130, 43.73440}, 15, [&](MainViewDlg& main, NavigationController&) {
         MapView* view = main.GetMapView();
-        // The screen painted until the names stop changing (each frame adds
-        // the names that found room).
-        Bitmap picture(main.Width(), main.Height());
-        std::set<std::string> shown, before;
-        for (int frame = 0; frame < 8 && (frame < 2 || shown != before); ++frame) {
-            before = shown;
-            view->MarkDirty();
-            main.PaintTo(picture, {0, 0, main.Width(), main.Height()});
-            shown.clear();
-            for (const auto& [text, label] : view->Renderer().Placer().Placed()) shown.insert(text);
-        }
         VehicleMarker& marker = view->GetVehicleMarker();
         ASSERT_TRUE(marker.HasModel()) << "the demo device's car";
         const Surface* car = marker.OffscreenImage();
         ASSERT_NE(car, nullptr);
-        double lon = 0, lat = 0;
-        int32_t heading = 0;
-        marker.GetPosition(lon, lat, heading);
-        int32_t cx = 0, cy = 0;
-        view->MapToScreen(lon, lat, cx, cy);
-        // The car's picture is laid centred on its point; a pixel with alpha,
-        // or red or green, is drawn.
-        std::vector<Rect> pixels;
-        for (int32_t y = 0; y < car->height; ++y) {
-            for (int32_t x = 0; x < car->width; ++x) {
-                const uint32_t p = car->Pixels()[y * car->width + x];
-                if ((p >> 24) == 0 && (p & 0xFFFFu) == 0) continue;
-                const int32_t px = cx - car->width / 2 + x, py = cy - car->height / 2 + y;
-                pixels.push_back({px, py, px, py});
-            }
-        }
-        covered = pixels.size();
         const UiElement* street = main.FindChild("Street");
         ASSERT_NE(street, nullptr);
         EXPECT_TRUE(street->IsVisible());
-        for (const Rect& r : pixels) {
-            if (r.x0 < street->X() || r.x0 >= street->X() + street->Width()) continue;
-            EXPECT_LT(r.y0 + view->Y(), street->Y()) << "the car runs under the street line";
-            if (r.y0 + view->Y() >= street->Y()) break;
-        }
-        const Rect line{street->X() - view->X(), street->Y() - view->Y(),
-                        street->X() - view->X() + street->Width() - 1,
-                        street->Y() - view->Y() + street->Height() - 1};
-        const std::vector<Rect> controls = ButtonsOverTheMap(main, *view);
-        buttons = controls.size();
-        for (const auto& [text, label] : view->Renderer().Placer().Placed()) {
-            ++names;
-            EXPECT_FALSE(LabelBoxMeets(label, line)) << text << " runs under the street line";
-            for (const Rect& r : controls) {
-                EXPECT_FALSE(LabelBoxMeets(label, r))
-                    << text << " runs under the button at " << r.x0 << "," << r.y0;
+        // Paints the screen until the names stop changing (each frame adds
+        // the names that found room), checks that none of them meets the
+        // car, the street line or a button, and answers how many there are.
+        const auto placeAndCheck = [&]() {
+            Bitmap picture(main.Width(), main.Height());
+            std::set<std::string> shown, before;
+            for (int frame = 0; frame < 8 && (frame < 2 || shown != before); ++frame) {
+                before = shown;
+                view->MarkDirty();
+                main.PaintTo(picture, {0, 0, main.Width(), main.Height()});
+                shown.clear();
+                for (const auto& [text, label] : view->Renderer().Placer().Placed()) shown.insert(text);
             }
-            for (const Rect& r : pixels) {
-                if (LabelBoxMeets(label, r)) {
-                    ADD_FAILURE() << text << " runs under the car at " << r.x0 << "," << r.y0;
-                    break;
+            double lon = 0, lat = 0;
+            int32_t heading = 0;
+            marker.GetPosition(lon, lat, heading);
+            int32_t cx = 0, cy = 0;
+            view->MapToScreen(lon, lat, cx, cy);
+            // The car's picture is laid centred on its point; a pixel with
+            // alpha, or red or green, is drawn.
+            std::vector<Rect> pixels;
+            for (int32_t y = 0; y < car->height; ++y) {
+                for (int32_t x = 0; x < car->width; ++x) {
+                    const uint32_t p = car->Pixels()[y * car->width + x];
+                    if ((p >> 24) == 0 && (p & 0xFFFFu) == 0) continue;
+                    const int32_t px = cx - car->width / 2 + x, py = cy - car->height / 2 + y;
+                    pixels.push_back({px, py, px, py});
                 }
             }
-        }
+            covered = pixels.size();
+            for (const Rect& r : pixels) {
+                if (r.x0 < street->X() || r.x0 >= street->X() + street->Width()) continue;
+                EXPECT_LT(r.y0 + view->Y(), street->Y()) << "the car runs under the street line";
+                if (r.y0 + view->Y() >= street->Y()) break;
+            }
+            const Rect line{street->X() - view->X(), street->Y() - view->Y(),
+                            street->X() - view->X() + street->Width() - 1,
+                            street->Y() - view->Y() + street->Height() - 1};
+            const std::vector<Rect> controls = ButtonsOverTheMap(main, *view);
+            buttons = controls.size();
+            size_t count = 0;
+            for (const auto& [text, label] : view->Renderer().Placer().Placed()) {
+                ++count;
+                EXPECT_FALSE(LabelBoxMeets(label, line)) << text << " runs under the street line";
+                for (const Rect& r : controls) {
+                    EXPECT_FALSE(LabelBoxMeets(label, r))
+                        << text << " runs under the button at " << r.x0 << "," << r.y0;
+                }
+                for (const Rect& r : pixels) {
+                    if (LabelBoxMeets(label, r)) {
+                        ADD_FAILURE() << text << " runs under the car at " << r.x0 << "," << r.y0;
+                        break;
+                    }
+                }
+            }
+            return count;
+        };
+        names = placeAndCheck();
         KeepFrame(main, std::string("guidance-names-") + screen);
+        if (small) {
+            SettingsStore* settings = Application::Current()->Services().GetSettingsStore();
+            ASSERT_NE(settings, nullptr);
+            settings->SetInt(SettingSection::Map, SettingKey::DrawManouverOnRoute, 0);
+            settings->NotifyKeyChanged(SettingSection::Map, SettingKey::DrawManouverOnRoute);
+            names = std::max(names, placeAndCheck());
+        }
     });
     EXPECT_GE(covered, 100u) << "the car is drawn";
     EXPECT_GE(buttons, 5u) << "the zoom buttons, the compass, the menu, the arrow";
-    EXPECT_GE(names, fewest);
+    EXPECT_GE(names, small ? 1u : 5u);
 }
 
 // On the Moyenne Corniche (numbered D 6007 in the extract) the street line of
