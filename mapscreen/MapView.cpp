@@ -437,6 +437,9 @@ bool MapView::Is3D() const { return context_.transformer == transformer3D_.get()
 
 void MapView::SetRotation(int32_t degrees) {
     degrees %= 360;
+    // The follower hands over the unchanged rotation at every fix of a
+    // north-up map: no new picture for that.
+    if (degrees == rotation_ && degrees == GetRotation()) return;
     context_.transformer->View()->SetRotation(degrees);
     rotation_ = degrees;
     UpdateNorthButton();

@@ -190,7 +190,7 @@ public:
     void Set3D(bool on);
     bool Is3D() const;
     // degrees % 360 (sign kept) to the view in use and the North needle;
-    // marks dirty, no repaint.
+    // marks dirty, no repaint. The rotation in use changes nothing.
     void SetRotation(int32_t degrees);
     // Truncated to whole degrees and handed to the view in use; clears the
     // 3D north-up flag.
