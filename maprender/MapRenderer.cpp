@@ -1141,7 +1141,8 @@ void MapRenderer::DrawOverlayLayers(int32_t pass) {
             View()->SetOption(savedOption);
             Geometry* result = t.OwnedResult();
             if (result != nullptr && route && pass == 1 && band) {
-                KeepNamesOffLine(centreLine_, std::max(style.line.penWidth, 4));
+                KeepNamesOffLine(centreLine_,
+                                 std::max({style.line.penWidth, style.border.penWidth, 4}));
                 // The arrowhead, wider than the band, is the outline's
                 // second part: a closed triangle.
                 const Geometry* head = result->PartCount() > 1 ? result->PartAt(1) : nullptr;
