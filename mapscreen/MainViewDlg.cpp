@@ -19,6 +19,9 @@
 #include "mapscreen/StartUpDlg.h"
 #include "mapscreen/Street.h"
 #include "ui/Clepsydra.h"
+#include "ui/DialogHost.h"
+#include "ui/SkinManager.h"
+#include "platform/startuptimes.h"
 #include "ui/ImageButton.h"
 #include "ui/Label.h"
 #include "ui/LabelButton.h"
@@ -126,6 +129,33 @@ void MainViewDlg::SetUpdateIntervalForScale() {
 }
 
 int MainViewDlg::OnCreate() {
+    if (!built_) {
+        Build();
+    } else {
+        // Made ahead: it is shown now, and laid out again only where the
+        // window changed its size meanwhile.
+        Attach(false);
+        if (Width() != builtWidth_ || Height() != builtHeight_) SwitchLayout(layoutMode_);
+    }
+    ShowStartMenu();
+    SetTimer(kTimerMs, this);
+    return 0;
+}
+
+void MainViewDlg::Prepare() {
+    DialogHost* host = DialogHost::Current();
+    if (built_ || host == nullptr) return;
+    SetSize(host->Width(), host->Height());
+    Build();
+    platform::NoteStartupStep("T built");
+    // Finished on the passes of the main loop while the splash plays out, as
+    // the decoder's loads arrive.
+    map_->DrawAhead();
+    platform::NoteStartupStep("T drawn ahead");
+}
+
+void MainViewDlg::Build() {
+    built_ = true;
     SuspendRedraw();
     const MapViewServices viewServices = services_.ViewServices();
     MapManager* manager = viewServices.manager;
@@ -283,9 +313,8 @@ int MainViewDlg::OnCreate() {
     AddChild(clepsydra_);
     battery_->SetVisible(true);
     UpdateTilt();
-    ShowStartMenu();
-    SetTimer(kTimerMs, this);
-    return 0;
+    builtWidth_ = Width();
+    builtHeight_ = Height();
 }
 
 void MainViewDlg::ShowStartMenu() {
@@ -629,6 +658,15 @@ void MainViewDlg::OnBack() { ShowStartMenu(); }
 
 void MainViewDlg::UpdateBars() {
     if (!map_) return;
+    // Every binding of the layout comes here, the push's binding right after
+    // the screen bound itself too: the map's names and looks are renewed
+    // when the skin or the day or night style changed since, not to throw
+    // away the picture drawn for an equal one.
+    const SkinManager* skins = SkinManager::Current();
+    std::string look = skins != nullptr ? skins->CurrentSkinName() : std::string();
+    look += map_->IsNight() ? " night" : " day";
+    if (look == mapLook_) return;
+    mapLook_ = std::move(look);
     map_->ResetLabels();
     map_->RefreshDayNight();
 }

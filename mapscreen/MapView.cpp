@@ -101,6 +101,12 @@ BitmapHandle SkinImage(int32_t id) {
 void MapView::RepaintTimer::OnTimer() {
     if (view_.services_.timers != nullptr) view_.services_.timers->Stop(this);
     view_.MarkDirty();
+    // Not shown yet: the picture is finished as the loads arrive, so that
+    // it is whole when it first shows.
+    if (view_.drawingAhead_) {
+        view_.DrawAhead();
+        return;
+    }
     view_.InvalidateSelf();
 }
 
@@ -437,6 +443,9 @@ void MapView::SetRotationDegrees(double degrees) {
 }
 
 void MapView::SetTilt(int32_t degrees) {
+    // Asked again at every layout of the map screen: the same tilt keeps the
+    // picture drawn.
+    if (degrees == view3D_->GetTilt() && !(Is3D() && degrees > 88)) return;
     if (Is3D() && degrees > 88) Set3D(false);
     view3D_->SetTilt(degrees);
     MarkDirty();
@@ -717,7 +726,11 @@ std::vector<::Rect> MapView::ControlBoxes() const {
 int32_t MapView::TimedDraw(Surface& surface) {
     renderer_->SetControlBoxes(ControlBoxes());
     const uint32_t before = GetTickCountMs();
+    static int n = 0;
+    ++n;
+    if (n <= 4) platform::NoteStartupStep(("T draw " + std::to_string(n) + (renderer_->IsDirty() ? " dirty" : " clean") + " " + std::to_string(surface.width)).c_str());
     const int32_t result = renderer_->Draw(surface);
+    if (n <= 4) platform::NoteStartupStep(("T draw " + std::to_string(n) + " done " + std::to_string(result)).c_str());
     frameRefused_ = result == MapRenderer::kFrameRefused;
     const auto elapsed = static_cast<int32_t>(GetTickCountMs() - before);
     if (elapsed >= kMinDrawMs && elapsed <= kMaxDrawMs) drawTime_ = elapsed;
@@ -725,13 +738,15 @@ int32_t MapView::TimedDraw(Surface& surface) {
     // Under another dialog (the start menu over the map) the map is drawn
     // for a swap animation and then waits: its depth memory is let go until
     // the next frame takes it again.
-    for (UiElement* e = Parent(); e != nullptr; e = e->Parent()) {
-        if (auto* dialog = dynamic_cast<Dialog*>(e)) {
-            if (!dialog->IsTopDialog()) canvas_.ReleaseDepth();
-            break;
-        }
-    }
+    if (!OnTop()) canvas_.ReleaseDepth();
     return result;
+}
+
+bool MapView::OnTop() const {
+    for (const UiElement* e = Parent(); e != nullptr; e = e->Parent()) {
+        if (const auto* dialog = dynamic_cast<const Dialog*>(e)) return dialog->IsTopDialog();
+    }
+    return true;
 }
 
 void MapView::SetPointerState(bool pressed, int32_t mode, UiPoint down, UiPoint previous) {
@@ -747,6 +762,7 @@ bool MapView::IsRepaintPending() const {
 }
 
 void MapView::Paint(Bitmap& target, const UiRect&) {
+    drawingAhead_ = false;
     // The marker follows its point as the map moves. Placing it lays the view
     // out again and marks it for painting, so it is placed only where it is
     // shown and has moved: else every frame would ask for the next one.
@@ -778,8 +794,9 @@ void MapView::Paint(Bitmap& target, const UiRect&) {
         return;
     }
     if (TimedDraw(surface) != 1) {
-        // A whole picture: no layer is still loading.
-        platform::NoteStartupPicture("map");
+        // A whole picture: no layer is still loading. Drawn under the start
+        // menu, for its opening, it is not yet the map the user looks at.
+        if (OnTop()) platform::NoteStartupPicture("map");
     } else if (services_.timers != nullptr) {
         services_.timers->Start(&repaint_, kRepaintMs);
     }
@@ -799,6 +816,14 @@ void MapView::RenderToImage(Bitmap& bitmap) {
     renderer_->SetAsyncLoading(0);
     TimedDraw(surface);
     renderer_->SetAsyncLoading(async ? 1 : 0);
+}
+
+void MapView::DrawAhead() {
+    drawingAhead_ = true;
+    Surface nowhere(0, 0);
+    if (TimedDraw(nowhere) == 1 && services_.timers != nullptr) {
+        services_.timers->Start(&repaint_, kRepaintMs);
+    }
 }
 
 void MapView::OnResize(UiSize size) {

@@ -273,6 +273,11 @@ public:
     // Draws the whole map into the bitmap in one call, every layer loaded
     // completely.
     void RenderToImage(Bitmap& bitmap);
+    // Draws the picture now into the view's own picture only, before the
+    // view is first shown, and again as the layers still loading arrive,
+    // until it is whole or the view paints: the first paint then copies it
+    // out unless the view changed meanwhile.
+    void DrawAhead();
 
     void AddListener(MapViewListener* listener) { listeners_.insert(listener); }
     void RemoveListener(MapViewListener* listener) { listeners_.erase(listener); }
@@ -358,6 +363,9 @@ private:
     void SwitchCategories(const char* layer, const int32_t* values, int count, bool on);
     void Repaint();
     int32_t TimedDraw(Surface& surface);
+    // Whether the dialog holding the view is on top (true for a view in
+    // none).
+    bool OnTop() const;
     // The boxes (in the view's pixels) of what is drawn over the map: the
     // view's own controls and the controls of its dialog above it.
     std::vector<::Rect> ControlBoxes() const;
@@ -415,6 +423,7 @@ private:
     int32_t labelSize_ = 0;
     int32_t drawTime_ = 0;
     RepaintTimer repaint_{*this};
+    bool drawingAhead_ = false;
     std::set<std::string> routeMarkers_;
     std::set<MapViewListener*> listeners_;
 };
