@@ -147,6 +147,9 @@ public:
     // shows the one made ahead, else makes it then, and lets it go after.
     void PrepareMainView() override;
     void DropPreparedMainView() override;
+    // The map screen from the time it is made (ahead or when shown) until it
+    // ends; null otherwise.
+    MainViewDlg* MainView() const { return mainView_.get(); }
     int RunMainView() override;
     // Closes once the map manager no longer reports its data suspended.
     Dialog* CreateStorageWaitDialog() override;

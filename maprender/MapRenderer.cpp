@@ -295,6 +295,7 @@ int32_t MapRenderer::Draw(Surface& target) {
     for (MapOverlay* overlay : overlays_) overlay->OnFrameStart();
 
     if (dirty_) {
+        ++freshDraws_;
         // The frame's records and items live in arena blocks of a fixed size:
         // a map whose layers or objects outgrow one block is refused as a
         // frame, not left to end the program.

@@ -21,7 +21,6 @@
 #include "ui/Clepsydra.h"
 #include "ui/DialogHost.h"
 #include "ui/SkinManager.h"
-#include "platform/startuptimes.h"
 #include "ui/ImageButton.h"
 #include "ui/Label.h"
 #include "ui/LabelButton.h"
@@ -147,11 +146,9 @@ void MainViewDlg::Prepare() {
     if (built_ || host == nullptr) return;
     SetSize(host->Width(), host->Height());
     Build();
-    platform::NoteStartupStep("T built");
-    // Finished on the passes of the main loop while the splash plays out, as
-    // the decoder's loads arrive.
+    // Its layers are loaded at once rather than on the decoder's thread: the
+    // picture is whole when it first shows.
     map_->DrawAhead();
-    platform::NoteStartupStep("T drawn ahead");
 }
 
 void MainViewDlg::Build() {

@@ -101,12 +101,6 @@ BitmapHandle SkinImage(int32_t id) {
 void MapView::RepaintTimer::OnTimer() {
     if (view_.services_.timers != nullptr) view_.services_.timers->Stop(this);
     view_.MarkDirty();
-    // Not shown yet: the picture is finished as the loads arrive, so that
-    // it is whole when it first shows.
-    if (view_.drawingAhead_) {
-        view_.DrawAhead();
-        return;
-    }
     view_.InvalidateSelf();
 }
 
@@ -726,11 +720,7 @@ std::vector<::Rect> MapView::ControlBoxes() const {
 int32_t MapView::TimedDraw(Surface& surface) {
     renderer_->SetControlBoxes(ControlBoxes());
     const uint32_t before = GetTickCountMs();
-    static int n = 0;
-    ++n;
-    if (n <= 4) platform::NoteStartupStep(("T draw " + std::to_string(n) + (renderer_->IsDirty() ? " dirty" : " clean") + " " + std::to_string(surface.width)).c_str());
     const int32_t result = renderer_->Draw(surface);
-    if (n <= 4) platform::NoteStartupStep(("T draw " + std::to_string(n) + " done " + std::to_string(result)).c_str());
     frameRefused_ = result == MapRenderer::kFrameRefused;
     const auto elapsed = static_cast<int32_t>(GetTickCountMs() - before);
     if (elapsed >= kMinDrawMs && elapsed <= kMaxDrawMs) drawTime_ = elapsed;
@@ -762,7 +752,6 @@ bool MapView::IsRepaintPending() const {
 }
 
 void MapView::Paint(Bitmap& target, const UiRect&) {
-    drawingAhead_ = false;
     // The marker follows its point as the map moves. Placing it lays the view
     // out again and marks it for painting, so it is placed only where it is
     // shown and has moved: else every frame would ask for the next one.
@@ -819,11 +808,11 @@ void MapView::RenderToImage(Bitmap& bitmap) {
 }
 
 void MapView::DrawAhead() {
-    drawingAhead_ = true;
     Surface nowhere(0, 0);
-    if (TimedDraw(nowhere) == 1 && services_.timers != nullptr) {
-        services_.timers->Start(&repaint_, kRepaintMs);
-    }
+    const bool async = renderer_->IsAsyncLoading();
+    renderer_->SetAsyncLoading(0);
+    TimedDraw(nowhere);
+    renderer_->SetAsyncLoading(async ? 1 : 0);
 }
 
 void MapView::OnResize(UiSize size) {

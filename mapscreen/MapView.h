@@ -273,10 +273,9 @@ public:
     // Draws the whole map into the bitmap in one call, every layer loaded
     // completely.
     void RenderToImage(Bitmap& bitmap);
-    // Draws the picture now into the view's own picture only, before the
-    // view is first shown, and again as the layers still loading arrive,
-    // until it is whole or the view paints: the first paint then copies it
-    // out unless the view changed meanwhile.
+    // Draws the picture now, every layer loaded completely, into the view's
+    // own picture only (before the view first shows): the next paint copies
+    // it out unless the view changed meanwhile.
     void DrawAhead();
 
     void AddListener(MapViewListener* listener) { listeners_.insert(listener); }
@@ -423,7 +422,6 @@ private:
     int32_t labelSize_ = 0;
     int32_t drawTime_ = 0;
     RepaintTimer repaint_{*this};
-    bool drawingAhead_ = false;
     std::set<std::string> routeMarkers_;
     std::set<MapViewListener*> listeners_;
 };
