@@ -32,7 +32,12 @@
 #include "navigation/VoiceGuide.h"
 #include "platform/files.h"
 #include "remote/RemoteServer.h"
+#include "maprender/TrafficJamLayer.h"
+#include "routing/TrafficInfoManager.h"
+#include "search/FavouritesList.h"
+#include "search/FavouritesStore.h"
 #include "search/PoiWarner.h"
+#include "search/UserPoiManager.h"
 #include "dialogs/MapPointActions.h"
 #include "ui/PromoSplash.h"
 #include "routing/RouteCalculation.h"
@@ -144,6 +149,17 @@ MapViewServices ProgramMainView::ViewServices() {
     if (Application* app = Application::Current()) s.timers = app->timers;
     s.fonts = &FontEngine::Instance();
     s.icons = program_.GetMapIcons();
+    if (FavouritesList* favourites = program_.GetFavourites()) s.favourites = favourites->GetStore();
+    if (UserPoiManager* users = program_.GetUserPoiManager()) s.userPois = users->Layer();
+    // One layer draws the traffic events and tells the renderer which roads
+    // carry traffic.
+    if (TrafficInfoManager* traffic = program_.GetTraffic()) {
+        s.trafficLayer = traffic->Layer();
+        s.traffic = traffic->Layer();
+    }
+    if (NavigationController* nc = program_.GetNavigation()) s.roads = nc->GetRoadInfo();
+    s.vehicle = program_.GetVehicleSource();
+    s.navigation = program_.GetNavigationStateSource();
     s.programFolder = ProgramFolder();
     s.largeScreen = program_.IsLargeScreen();
     return s;
@@ -502,6 +518,16 @@ bool ProgramMainView::RouteBounds(double& west, double& south, double& east, dou
         south = std::min(south, p.lat);
         north = std::max(north, p.lat);
     }
+    return true;
+}
+
+// The arrows follow the model's progress, which UpdateGuidance moves on at
+// every fix; the map screen hides them before the route or the model goes.
+bool ProgramMainView::ShowNaviLayer(MapView& view) {
+    NavigationController* nc = program_.GetNavigation();
+    NaviInfoModel* model = nc ? nc->GetNaviInfo() : nullptr;
+    if (!model || !nc->GetRoute()) return false;
+    view.ShowNaviLayer(nc->GetRoute(), model->Guidance());
     return true;
 }
 

@@ -3,8 +3,9 @@
 // model, the voice guide, the map manager, the settings, the POI warner, the
 // remote-control server, the map-point action dialog and the map screen's
 // sources that ProgramServices keeps, and the road look-ahead's lane
-// display. Services the program does not have yet (the navigation layer)
-// answer "absent". UI thread only.
+// display. The map views get the program's favourites, user POIs, traffic
+// layer, the navigation's road cache, vehicle and navigation state; the main
+// map the guidance arrows. UI thread only.
 #pragma once
 
 #include <memory>
@@ -87,7 +88,9 @@ public:
     // The box around the route's waypoints.
     bool RouteBounds(double& west, double& south, double& east, double& north) override;
     bool ShowRoute(MapView& view) override;
-    bool ShowNaviLayer(MapView&) override { return false; }
+    // The guidance arrows of the route over the navigation-information
+    // model's progress; false without a route or a model.
+    bool ShowNaviLayer(MapView& view) override;
 
     void PlayEventPrompt(int32_t event, int32_t mode) override;
     // The promotion's picture; its sound is not played yet.

@@ -119,15 +119,18 @@ void LabelReprojector::Project(int32_t x, int32_t y, int32_t& sx, int32_t& sy) c
     }
 }
 
+void LabelReprojector::Reproject(LabelCandidate& label) const {
+    if (!view_) return;
+    Project(label.worldCentreX, label.worldCentreY, label.x, label.y);
+    LabelPoint p1, p2;
+    Project(label.worldX0, label.worldY0, p1.x, p1.y);
+    Project(label.worldX1, label.worldY1, p2.x, p2.y);
+    label.SetDirection(p1, p2, -1);
+}
+
 void LabelReprojector::Update() {
     if (!view_) return;
-    for (auto& [text, label] : placed_) {
-        Project(label.worldCentreX, label.worldCentreY, label.x, label.y);
-        LabelPoint p1, p2;
-        Project(label.worldX0, label.worldY0, p1.x, p1.y);
-        Project(label.worldX1, label.worldY1, p2.x, p2.y);
-        label.SetDirection(p1, p2, -1);
-    }
+    for (auto& [text, label] : placed_) Reproject(label);
     Rect screen;
     view_->GetScreenRect(screen);
     for (auto it = placed_.begin(); it != placed_.end();) {
@@ -246,12 +249,6 @@ void LabelPlacer::Place(LabelCandidate& candidate) {
              found = cursor_.Next(candidate, true)) {
             double slide = 0.0;
             if (!FitOnScreen(candidate, cursor_.Current().screen, screen_, slide)) continue;
-            if (!grid_.TestAndMark(candidate, LabelGrid::Mode::kStrict, true)) continue;
-            if (KeptOut(candidate) ||
-                (keepsClear ? HitsObstacle(candidate) : round == 0 && MeetsObstacle(candidate))) {
-                grid_.UndoLast();
-                continue;
-            }
             const LabelSegment& world = cursor_.Current().world;
             candidate.worldX0 = world.x0;
             candidate.worldX1 = world.x1;
@@ -261,6 +258,20 @@ void LabelPlacer::Place(LabelCandidate& candidate) {
                                      static_cast<int32_t>(std::lround(slide * (world.x1 - world.x0) / 2));
             candidate.worldCentreY = ((world.y0 + world.y1) >> 1) +
                                      static_cast<int32_t>(std::lround(slide * (world.y1 - world.y0) / 2));
+            // Tested where the next frames put it: its map point projected.
+            // The screen segment's rounded middle can lie a pixel off it, and
+            // a name that fits there only would leave in the next frame and
+            // come back in the one after, frame after frame.
+            reprojector_.Reproject(candidate);
+            candidate.ComputeBox();
+            if (!Whole(candidate, screen_) || Hidden(candidate, screen_, cursor_.TopLimit()))
+                continue;
+            if (!grid_.TestAndMark(candidate, LabelGrid::Mode::kStrict, true)) continue;
+            if (KeptOut(candidate) ||
+                (keepsClear ? HitsObstacle(candidate) : round == 0 && MeetsObstacle(candidate))) {
+                grid_.UndoLast();
+                continue;
+            }
             candidate.anchors.clear();
             placed_.Insert(candidate);
             return;

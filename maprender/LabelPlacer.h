@@ -72,6 +72,7 @@ public:
     // The anchor applied last; valid after Next answered true.
     const LabelAnchor& Current() const { return *current_; }
     void SetTopLimit(int32_t row) { topLimit_ = row; }
+    int32_t TopLimit() const { return topLimit_; }
 
 private:
     bool Apply(LabelCandidate& candidate, const LabelAnchor& anchor);
@@ -97,6 +98,9 @@ public:
     // Each label's position and direction from its map segment, then the
     // hidden ones erased. Nothing without a view.
     void Update();
+    // The label's position and direction from its map segment, as Update
+    // sets them; nothing without a view.
+    void Reproject(LabelCandidate& label) const;
 
 private:
     void Project(int32_t x, int32_t y, int32_t& sx, int32_t& sy) const;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/AllocatorForSize.h"
+#include "base/AllocatorRegistry.h"
 #include "graphics/Canvas.h"
 #include "graphics/FillStyle.h"
 #include "graphics/FixedMath.h"
@@ -148,8 +148,12 @@ int32_t LabelRenderer::RenderToCache(int64_t labelId, int32_t part, std::string_
 
     const int64_t bytes = int64_t{maskW} * maskH;
     if (maskW <= 0 || maskH <= 0 || bytes > INT32_MAX) return -1;
+    // From the heap whatever the size: the masks of names that left the
+    // picture go at every frame's end and new ones come at the next, and
+    // the heap hands the same memory round again where the page arena
+    // would give the pages back and fault them in anew each time.
     MemBlock block;
-    if (!block.Allocate(AllocatorForSize(static_cast<size_t>(bytes)),
+    if (!block.Allocate(AllocatorRegistry::Instance().GetAllocator("std"),
                         static_cast<int32_t>(bytes))) {
         return -1;
     }

@@ -1119,6 +1119,21 @@ void MapRenderer::DrawOverlayLayers(int32_t pass) {
                 style = styles_->GetStyle(scale < kFarScale ? kTrackStyleNear : kTrackStyleFar);
             }
             SetLineFlags(t, style.line);
+            // The flat view draws the arrows as bands around their lines,
+            // and the transformer answers the band's outline: names keep off
+            // the band as drawn, from its centre line, not off a band as
+            // wide again around the outline.
+            const bool band = route && pass == 1 &&
+                              t.GetStyleFlag(GeometryTransformer::kRouteBand) != 0 &&
+                              t.GetStyleFlag(GeometryTransformer::kShapes) != 0 &&
+                              geometry != nullptr && geometry->PartCount() == 0 &&
+                              geometry->Kind() == kGeometryPolyline;
+            centreLine_.clear();
+            for (int32_t p = 0; band && p < geometry->PointCount(); ++p) {
+                LabelPoint at;
+                View()->WorldToScreen(geometry->X(p), geometry->Y(p), at.x, at.y);
+                centreLine_.push_back(at);
+            }
             if (clipping) {
                 View()->SetOption(
                     LineHalfWidth3D(route ? style.border.penWidth : style.line.penWidth));
@@ -1128,7 +1143,18 @@ void MapRenderer::DrawOverlayLayers(int32_t pass) {
             t.TransformOwned(geometry);
             View()->SetOption(savedOption);
             Geometry* result = t.OwnedResult();
-            if (result != nullptr && route && pass == 1) {
+            if (result != nullptr && route && pass == 1 && band) {
+                KeepNamesOffLine(centreLine_, std::max(style.line.penWidth, 4));
+                // The arrowhead, wider than the band, is the outline's
+                // second part: a closed triangle.
+                const Geometry* head = result->PartCount() > 1 ? result->PartAt(1) : nullptr;
+                if (head != nullptr && head->PointCount() >= 3) {
+                    KeepOutShape shape;
+                    for (int32_t k = 0; k < 3; ++k) shape.corners[k] = {head->X(k), head->Y(k)};
+                    shape.count = 3;
+                    placer_->AddKeepOut(shape);
+                }
+            } else if (result != nullptr && route && pass == 1) {
                 KeepNamesOffRoute(*result,
                                   std::max({style.line.penWidth, style.border.penWidth, 4}));
             }
@@ -1152,10 +1178,16 @@ void MapRenderer::KeepNamesOffRoute(const Geometry& line, int32_t width) {
         }
         return;
     }
-    for (int32_t i = 1; i < line.PointCount(); ++i) {
+    centreLine_.clear();
+    for (int32_t i = 0; i < line.PointCount(); ++i) centreLine_.push_back({line.X(i), line.Y(i)});
+    KeepNamesOffLine(centreLine_, width);
+}
+
+void MapRenderer::KeepNamesOffLine(const std::vector<LabelPoint>& line, int32_t width) {
+    for (size_t i = 1; i < line.size(); ++i) {
         // The line's round ends and joins reach half its width past each
         // point: the band does too.
-        LabelPoint a{line.X(i - 1), line.Y(i - 1)}, b{line.X(i), line.Y(i)};
+        LabelPoint a = line[i - 1], b = line[i];
         const double dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy);
         if (length >= 1.0) {
             const auto ex = static_cast<int32_t>(std::lround(dx / length * (width + 1) / 2));
@@ -1163,8 +1195,8 @@ void MapRenderer::KeepNamesOffRoute(const Geometry& line, int32_t width) {
             a = {a.x - ex, a.y - ey}, b = {b.x + ex, b.y + ey};
         }
         KeepOutShape band = SegmentBand(a, b, width);
-        band.from = {line.X(i - 1), line.Y(i - 1)};
-        band.to = {line.X(i), line.Y(i)};
+        band.from = line[i - 1];
+        band.to = line[i];
         band.route = true;
         placer_->AddKeepOut(band);
     }

@@ -302,6 +302,8 @@ private:
     // for its name (the flat view).
     void AddLongestStretch(LabelRequest& request);
     void KeepNamesOffRoute(const Geometry& line, int32_t width);
+    // The bands `width` pixels wide along a screen line of the route.
+    void KeepNamesOffLine(const std::vector<LabelPoint>& line, int32_t width);
     void DrawPoi(const MapDrawItem& item);
     // The icon a POI is drawn with at screen point (x, y).
     int32_t PoiIconId(const MapDrawItem& item, int32_t x, int32_t y);
@@ -328,6 +330,8 @@ private:
     // The frame's drawn POI icons and their screen boxes, from MarkPoiIcons
     // until the labels are placed.
     std::vector<std::pair<MapDrawItem*, Rect>> iconBoxes_;
+    // The screen line of the route piece being drawn, kept between frames.
+    std::vector<LabelPoint> centreLine_;
     std::map<std::string, uint32_t> layerCategoryMasks_;
     std::array<std::vector<Geometry*>, kArrowGroups> arrowGroups_;
     int32_t arrowGroupCount_ = 0;

@@ -202,9 +202,13 @@ void MainViewDlg::HandleGpsPosition() {
             scale <= kAutoZoomMaxScale) {
             const int32_t z = autoZoom_->ComputeScale(g.next.distance, fix.speedKmh);
             if (!follower_->IsForcedUpdate()) follower_->SetForcedUpdate(z != scale);
-            autoZoomInProgress_ = true;
-            map_->SetScale(z);
-            autoZoomInProgress_ = false;
+            // The zoomer answers the same scale for most fixes: setting it
+            // again would draw the whole map anew for nothing.
+            if (z != scale) {
+                autoZoomInProgress_ = true;
+                map_->SetScale(z);
+                autoZoomInProgress_ = false;
+            }
         }
     } else {
         map_->SetHiddenLabelText(roadText);

@@ -112,8 +112,12 @@ MapView::MapView(std::string text, int id, MapLayerSet* layers, std::string name
     auto* annotations = new AnnotationLayer();
     annotations_ = annotations;
     layerList_->Add(kAnnotations, annotations);
-    if (services_.favourites != nullptr) layerList_->Add(kFavourites, services_.favourites);
-    if (services_.userPois != nullptr) layerList_->Add(kUserPois, services_.userPois);
+    for (const char* name : {kFavourites, kUserPois}) {
+        MapLayer* layer = name == kFavourites ? services_.favourites : services_.userPois;
+        if (layer == nullptr) continue;
+        layerList_->Add(name, layer);
+        layer->AddWatcher(this);
+    }
 
     // 2. The two views and their transformers.
     view3D_ = std::make_unique<ViewTransform3D>(kTilt3D, 0);
@@ -254,10 +258,14 @@ MapView::~MapView() {
         services_.timers->Stop(&commit_);
         services_.timers->Stop(&selTimer_);
     }
-    // Layers of other owners leave the list before it deletes the rest.
+    // Layers of other owners leave the list before it deletes the rest: the
+    // traffic layer too, should an owner not have taken it out.
+    layerList_->Remove(kTrafficJams);
     layerList_->Remove(kLogs);
     layerList_->Remove(kFavourites);
     layerList_->Remove(kUserPois);
+    if (services_.favourites != nullptr) services_.favourites->RemoveWatcher(this);
+    if (services_.userPois != nullptr) services_.userPois->RemoveWatcher(this);
     layerList_->Remove(kTrafficJams);
     renderer_.reset();
     vehicle_.reset();
@@ -268,6 +276,11 @@ MapView::~MapView() {
 void MapView::OnModelsLoaded() {
     MarkDirty();
     InvalidateSelf();
+}
+
+void MapView::OnLayerChanged(MapLayer&) {
+    MarkDirty();
+    Repaint();
 }
 
 void MapView::MarkDirty() { renderer_->MarkDirty(); }
@@ -424,6 +437,9 @@ bool MapView::Is3D() const { return context_.transformer == transformer3D_.get()
 
 void MapView::SetRotation(int32_t degrees) {
     degrees %= 360;
+    // The follower hands over the unchanged rotation at every fix of a
+    // north-up map: no new picture for that.
+    if (degrees == rotation_ && degrees == GetRotation()) return;
     context_.transformer->View()->SetRotation(degrees);
     rotation_ = degrees;
     UpdateNorthButton();

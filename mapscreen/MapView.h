@@ -6,7 +6,9 @@
 //
 // Overlay layers by name: "annotation_layer" (owned markers "route_start",
 // "route_<n>", "route_end" and any the owner adds), "favs" and
-// "user_poi_layer" (borrowed, entered when the program has them), "route"
+// "user_poi_layer" (borrowed, entered when the program has them; the view
+// watches both and draws again when their owners add or remove an entry),
+// "route"
 // and "navi_layer" (made for a route, deleted when hidden),
 // "traffic_jam_layer" (borrowed, taken out before every add) and "logs"
 // (the map manager's GPS-log track layer, borrowed).
@@ -29,6 +31,7 @@
 #include "graphics/Canvas.h"
 #include "graphics/ModelSet.h"
 #include "graphics/Surface.h"
+#include "mapdata/MapLayer.h"
 #include "mapdata/MapManager.h"
 #include "mapdata/Rect.h"
 #include "maprender/MapOverlay.h"
@@ -99,7 +102,10 @@ struct RoutePointDegrees {
     double lon = 0.0, lat = 0.0;
 };
 
-class MapView : public UiElement, public PoiVisibilityListener, private ModelSetListener {
+class MapView : public UiElement,
+                public PoiVisibilityListener,
+                private ModelSetListener,
+                private MapLayerWatcher {
 public:
     static constexpr int kViewId = 100;
     static constexpr int kNorthId = 999;
@@ -184,7 +190,7 @@ public:
     void Set3D(bool on);
     bool Is3D() const;
     // degrees % 360 (sign kept) to the view in use and the North needle;
-    // marks dirty, no repaint.
+    // marks dirty, no repaint. The rotation in use changes nothing.
     void SetRotation(int32_t degrees);
     // Truncated to whole degrees and handed to the view in use; clears the
     // 3D north-up flag.
@@ -358,6 +364,8 @@ private:
     int32_t Setting(int32_t section, int32_t key) const;
 
     void OnModelsLoaded() override;
+    // A favourite or user POI added or removed by its owner shows at once.
+    void OnLayerChanged(MapLayer& layer) override;
     void AddRouteMarker(const std::string& name, double lon, double lat, int32_t symbol);
     void SwitchCategories(const char* layer, const int32_t* values, int count, bool on);
     void Repaint();

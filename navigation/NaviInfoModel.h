@@ -17,6 +17,7 @@
 #include <string>
 
 #include "graphics/BitmapHandle.h"
+#include "navigation/ProgressGuidanceState.h"
 #include "navigation/RouteProgress.h"
 #include "navigation/RouteTracker.h"
 #include "platform/clock.h"
@@ -109,6 +110,9 @@ public:
     const std::string& Text(int32_t index) const { return texts_[size_t(index)]; }
     RouteProgress& Progress() { return progress_; }
     const RouteProgress& Progress() const { return progress_; }
+    // The progress as the map's guidance arrows read it; lives as long as
+    // the model.
+    GuidanceState* Guidance() { return &guidance_; }
     RouteTracker* Tracker() const { return tracker_.get(); }
     int32_t MinimumDistance() const { return minimumM_; }
     int32_t CurrentDistance() const { return currentM_; }
@@ -134,4 +138,5 @@ private:
     int32_t stalled_ = 0;
     uint8_t movingAway_ = 0;
     RouteProgress progress_;
+    ProgressGuidanceState guidance_{progress_};
 };

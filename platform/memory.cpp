@@ -123,14 +123,34 @@ std::size_t VmResidentBytes(const void* address, std::size_t bytes) {
 }
 
 void PrefaultHeap(std::size_t bytes) {
-    const int limit = static_cast<int>(std::min<std::size_t>(bytes, std::size_t{16} << 20));
-    // Blocks below twice the size come from the heap, and the heap's free
-    // top is given back only beyond that.
-    mallopt(M_MMAP_THRESHOLD, 2 * limit);
-    mallopt(M_TRIM_THRESHOLD, 2 * limit);
-    void* block = std::malloc(static_cast<std::size_t>(limit));
-    VmPrefaultWithin(block, static_cast<std::size_t>(limit));
+    const std::size_t huge = kVmHugePageBytes;
+    const std::size_t limit = std::min<std::size_t>(bytes, std::size_t{16} << 20);
+    // The block that is brought in has room for whole large pages, aligned,
+    // inside it; blocks below twice that come from the heap, and the heap's
+    // free top is given back only beyond it.
+    const std::size_t room = (limit + huge - 1) / huge * huge + huge;
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(2 * room));
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * room));
+    char* block = static_cast<char*>(std::malloc(room));
+    if (block == nullptr) return;
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t first = (start + huge - 1) & ~(huge - 1);
+    const std::size_t span = (start + room - first) & ~(huge - 1);
+    // Each small page a process touches first costs a fault, and on a
+    // virtual machine that keeps its own copy of the page tables (shadow
+    // paging) a further exit to the host for every page even when it was
+    // brought in ahead: a large page takes one of each for 512 small ones.
+    VmAdviseHugePages(reinterpret_cast<void*>(first), span);
+    VmPrefault(reinterpret_cast<void*>(first), span);
     std::free(block);
+    // The freed block went back to the heap's top, from where the next
+    // blocks are carved in order: a block held up to the large pages (never
+    // written, so it takes no memory) has them come first. The allocator
+    // puts 16 bytes of bookkeeping before each block, 8 of them counted in
+    // its size.
+    static void* gHeldBelowLargePages = nullptr;
+    if (first - start >= 32 && gHeldBelowLargePages == nullptr)
+        gHeldBelowLargePages = std::malloc(first - start - 8);
 }
 
 void VmFailNextCommits(int count) { g_failingCommits.store(count > 0 ? count : 0); }

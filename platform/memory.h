@@ -54,11 +54,13 @@ void ShareOneAllocatorHeap();
 // memory (0 where nothing is mapped there): what a block really holds.
 std::size_t VmResidentBytes(const void* address, std::size_t bytes);
 
-// Grows the heap by `bytes` at once, brings its pages in with one call and
-// keeps them for the allocations that follow; blocks up to `bytes` are then
-// carved from it rather than mapped and unmapped one by one. For a
-// short-lived process that will use about that much: it pays one call
-// instead of a fault per page. Called first thing, before any thread starts.
+// Grows the heap by `bytes` at once (rounded up to whole large pages, up to
+// 16 MiB), asks for large pages there, brings them in with one call and
+// keeps them for the allocations that follow: the blocks allocated next are
+// carved from them rather than from small pages that each fault on their
+// own. For a short-lived process that will use about that much: it pays one
+// call instead of a fault per page. Called first thing, before any thread
+// starts.
 void PrefaultHeap(std::size_t bytes);
 
 // Test hook: the next `count` calls of VmCommit fail without touching the

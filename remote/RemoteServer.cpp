@@ -193,6 +193,9 @@ void RemoteServer::AcceptPending(uint32_t now) {
     // Bounded by the backlog: connections that keep coming are taken in the
     // next step, so one step never runs without end.
     for (int taken = 0; taken < kBacklog; ++taken) {
+        // The loop asks at every pass: a look costs far less than an accept
+        // that finds nobody, which makes a socket only to drop it again.
+        if (!listener_->HasPending()) return;
         // Full: a newcomer gets a place only when a quiet one gives it up;
         // else it waits in the backlog, and no client at work is cut.
         if (connections_.size() >= limits_.maxConnections &&

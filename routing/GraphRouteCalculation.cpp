@@ -176,9 +176,20 @@ int GraphRouteCalculation::Start() {
     graph_.SetDetailBlocks(nullptr, 0);
     positions_.clear();
     legFlagSets_.clear();
+    // The worker starts first and waits until the waypoints are snapped: a
+    // new thread takes a good while to be created and scheduled, and the
+    // snapping hides that.
+    abandoned_ = false;
+    if (!thread_.Start(
+            new MethodCallback<GraphRouteCalculation>(this, &GraphRouteCalculation::RunCalculation),
+            true)) {
+        Finish(kRouteFailed);
+        return 0;
+    }
     RoadPosition rejoin;
     buildMode_ = DecideRouteMode(rejoin);
     if (buildMode_ < 0) {
+        AbandonWorker();
         Finish(kRouteFailed);
         return 0;
     }
@@ -189,19 +200,21 @@ int GraphRouteCalculation::Start() {
         const RoadPosition p = SnapWaypoint(waypoints_[i]);
         if (p.Empty()) {
             offRoadPoint_ = static_cast<int>(i);
+            AbandonWorker();
             Finish(kRouteFailed);
             return 0;
         }
         positions_.push_back({p, waypoints_[i].loose == 0});
     }
     if (buildMode_ == 2) positions_.push_back({rejoin, true});
-    if (!thread_.Start(
-            new MethodCallback<GraphRouteCalculation>(this, &GraphRouteCalculation::RunCalculation),
-            true)) {
-        Finish(kRouteFailed);
-        return 0;
-    }
+    positioned_.Set();
     return 1;
+}
+
+void GraphRouteCalculation::AbandonWorker() {
+    abandoned_ = true;
+    positioned_.Set();
+    thread_.Join();
 }
 
 int GraphRouteCalculation::StartContinuation() {
@@ -349,6 +362,10 @@ void GraphRouteCalculation::StoreResult(std::unique_ptr<Route> route) {
 }
 
 int GraphRouteCalculation::RunCalculation() {
+    // The positions and the build mode are written by Start before it lets
+    // the worker go; a Start that failed lets it go only to end.
+    positioned_.WaitForever();
+    if (abandoned_) return 0;
     std::optional<BlockadeSet::CalculationScope> scope;
     if (blockades_ != nullptr) scope.emplace(*blockades_);
     std::unique_ptr<Route> route;

@@ -150,6 +150,9 @@ private:
     bool ParkWorker();
     void ResumeWorker();
     bool StopSeen();
+    // Ends a worker started by Start before the waypoints were snapped,
+    // which then failed; returns once it has ended.
+    void AbandonWorker();
     int LegFlagSet(size_t leg) const;
     RoadPosition SnapWaypoint(const Waypoint& w);
     void DetailFor(uint32_t a, uint32_t b);
@@ -187,6 +190,8 @@ private:
     Event resume_{true};
     Event resumed_{true};
     Event attention_{true};  // the worker parked or finished: wakes Wait
+    Event positioned_{true};  // Start snapped the waypoints or gave up
+    bool abandoned_ = false;  // set before positioned_ when Start gave up
     CriticalSection lock_;
     int state_ = kCalculationIdle;
     int resultCode_ = 0;

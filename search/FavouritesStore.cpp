@@ -191,6 +191,7 @@ int FavouritesStore::Append(FavouriteRecord record) {
         records_.pop_back();
         return -1;
     }
+    NotifyChanged();
     return static_cast<int>(records_.size()) - 1;
 }
 
@@ -209,9 +210,18 @@ int FavouritesStore::Delete(int index) {
     }
     FavouriteRecord removed = std::move(records_[index]);
     records_.erase(records_.begin() + index);
-    if (Save()) return 1;
+    if (Save()) {
+        NotifyChanged();
+        return 1;
+    }
     records_.insert(records_.begin() + index, std::move(removed));
     return 0;
+}
+
+void FavouritesStore::SetVisible(bool visible) {
+    if (visible == visible_) return;
+    visible_ = visible;
+    NotifyChanged();
 }
 
 int FavouritesStore::Query(const Rect* area, ObjectCollector* collector, QueryFilter*, int) {

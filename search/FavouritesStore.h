@@ -17,8 +17,10 @@
 // version) is moved aside as "fav.bad", "fav.bad1", ... before a new one is
 // made; the complete records read from it before a cut go into the new file.
 // An older "fav.fdf" beside it is taken in when a new file is made, and
-// deleted once its records are saved. UI thread only; the map renderer
-// queries it from the UI thread too.
+// deleted once its records are saved. An added or deleted record and a
+// change of visibility tell the layer's watchers (the map views showing it).
+// UI thread only; every map view's renderer queries it from the UI thread
+// too, so it needs no lock.
 #pragma once
 
 #include <cstdint>
@@ -90,7 +92,8 @@ public:
     // The 40 header bytes as last read or written.
     const uint8_t* Header() const { return header_; }
 
-    void SetVisible(bool visible) { visible_ = visible; }
+    // A change tells the layer's watchers.
+    void SetVisible(bool visible);
     bool IsVisible() const { return visible_; }
 
     // Offers every record whose point lies in the area (edges included) with

@@ -212,12 +212,16 @@ int UserPoiManager::CanAddPoi() {
 int UserPoiManager::Insert(double x, double y, const PoiSubcategory& subcategory,
                            const std::string& name, const std::string& address,
                            const std::string& information) {
-    ScopedCriticalSection lock(*layer_->GetLock());
-    return layer_->Database().Insert(x, y, subcategory.categoryId, subcategory.subcategoryId,
-                                     subcategory.iconId, name.c_str(), address.c_str(),
-                                     information.c_str()) == 0
-               ? 1
-               : 0;
+    bool stored = false;
+    {
+        ScopedCriticalSection lock(*layer_->GetLock());
+        stored = layer_->Database().Insert(x, y, subcategory.categoryId, subcategory.subcategoryId,
+                                           subcategory.iconId, name.c_str(), address.c_str(),
+                                           information.c_str()) == 0;
+    }
+    // Told outside the lock: the map views draw the layer again at once.
+    if (stored) layer_->NotifyChanged();
+    return stored ? 1 : 0;
 }
 
 int UserPoiManager::AddPoi(double x, double y, int32_t category, int32_t subcategory,
@@ -264,8 +268,13 @@ int UserPoiManager::ReplacePoi(int64_t id, double x, double y, int32_t category,
 
 bool UserPoiManager::DeletePoi(int64_t id) {
     if (layer_ == nullptr) return false;
-    ScopedCriticalSection lock(*layer_->GetLock());
-    return layer_->Database().Delete(static_cast<uint32_t>(id)) == 0;
+    bool deleted = false;
+    {
+        ScopedCriticalSection lock(*layer_->GetLock());
+        deleted = layer_->Database().Delete(static_cast<uint32_t>(id)) == 0;
+    }
+    if (deleted) layer_->NotifyChanged();
+    return deleted;
 }
 
 std::unique_ptr<UserPoiInfo> UserPoiManager::GetPoiInfo(int64_t id) {
@@ -471,6 +480,7 @@ UserPoiManager::ImportResult UserPoiManager::Import(const std::string& path, boo
             // Closed cleanly before its files move.
             temporary.reset();
             if (!SwapInTemporary()) result.code = kFailed;
+            layer_->NotifyChanged();
         } else {
             temporary->DeleteFiles();
             temporary.reset();

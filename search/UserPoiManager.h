@@ -13,7 +13,9 @@
 // A failed import leaves the stored POIs as they were.
 //
 // UI thread only. Changes to the database are made under the layer's lock,
-// which other threads (the POI detector, the map loader) take to read it.
+// which other threads (the POI detector, the map loader) take to read it;
+// each POI added or deleted and each import swapped in then tells the
+// layer's watchers (the map views showing it), outside the lock.
 #pragma once
 
 #include <cstdint>

@@ -22,9 +22,13 @@
 
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "app/ProgramServices.h"
+#include "base/SettingsKeys.h"
+#include "base/SettingsStore.h"
 #include "gps/GpsReceiver.h"
 #include "graphics/Bitmap.h"
 #include "graphics/Surface.h"
+#include "mapdata/MapLayerList.h"
 #include "mapdata/Route.h"
 #include "maprender/LabelPlacer.h"
 #include "maprender/MapRenderer.h"
@@ -269,83 +273,96 @@ std::vector<Rect> ButtonsOverTheMap(const UiElement& e, const MapView& view) {
 // picture covers where it is laid on the map, and the car's lowest pixel
 // stays above the street line written across the map's foot, which the
 // names keep clear of too, as they do of the screen's buttons. Between
-// them names are still written: the small screen's map, hemmed in by the
-// buttons, the arrow and the street line, has room for one or two (which
-// of them fits depends on where the car stands in the frame caught; none
-// was written while whole groups of controls kept names out).
+// them names are still written. The small screen's map, hemmed in by the
+// buttons, the street line and the turn arrows the names keep off, may
+// have room for none while the arrows show: there the names are counted
+// with the arrows switched off in the map's settings, as a driver may.
 TEST_P(GuidanceViewStartupTest, NoNameIsWrittenUnderTheVehicle) {
     if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
     const char* screen = GetParam();
     ScopedEnv size("TROVIKA_SCREEN", screen);
-    const size_t fewest = std::string(screen) == "320x240" ? 1 : 5;
+    const bool small = std::string(screen) == "320x240";
     size_t names = 0, covered = 0, buttons = 0;
     // From the Casino square towards the harbour's western quay, some 150 m.
     Drive({7.42770, 43.73950}, {7.42130, 43.73440}, 15, [&](MainViewDlg& main, NavigationController&) {
         MapView* view = main.GetMapView();
-        // The screen painted until the names stop changing (each frame adds
-        // the names that found room).
-        Bitmap picture(main.Width(), main.Height());
-        std::set<std::string> shown, before;
-        for (int frame = 0; frame < 8 && (frame < 2 || shown != before); ++frame) {
-            before = shown;
-            view->MarkDirty();
-            main.PaintTo(picture, {0, 0, main.Width(), main.Height()});
-            shown.clear();
-            for (const auto& [text, label] : view->Renderer().Placer().Placed()) shown.insert(text);
-        }
         VehicleMarker& marker = view->GetVehicleMarker();
         ASSERT_TRUE(marker.HasModel()) << "the demo device's car";
         const Surface* car = marker.OffscreenImage();
         ASSERT_NE(car, nullptr);
-        double lon = 0, lat = 0;
-        int32_t heading = 0;
-        marker.GetPosition(lon, lat, heading);
-        int32_t cx = 0, cy = 0;
-        view->MapToScreen(lon, lat, cx, cy);
-        // The car's picture is laid centred on its point; a pixel with alpha,
-        // or red or green, is drawn.
-        std::vector<Rect> pixels;
-        for (int32_t y = 0; y < car->height; ++y) {
-            for (int32_t x = 0; x < car->width; ++x) {
-                const uint32_t p = car->Pixels()[y * car->width + x];
-                if ((p >> 24) == 0 && (p & 0xFFFFu) == 0) continue;
-                const int32_t px = cx - car->width / 2 + x, py = cy - car->height / 2 + y;
-                pixels.push_back({px, py, px, py});
-            }
-        }
-        covered = pixels.size();
         const UiElement* street = main.FindChild("Street");
         ASSERT_NE(street, nullptr);
         EXPECT_TRUE(street->IsVisible());
-        for (const Rect& r : pixels) {
-            if (r.x0 < street->X() || r.x0 >= street->X() + street->Width()) continue;
-            EXPECT_LT(r.y0 + view->Y(), street->Y()) << "the car runs under the street line";
-            if (r.y0 + view->Y() >= street->Y()) break;
-        }
-        const Rect line{street->X() - view->X(), street->Y() - view->Y(),
-                        street->X() - view->X() + street->Width() - 1,
-                        street->Y() - view->Y() + street->Height() - 1};
-        const std::vector<Rect> controls = ButtonsOverTheMap(main, *view);
-        buttons = controls.size();
-        for (const auto& [text, label] : view->Renderer().Placer().Placed()) {
-            ++names;
-            EXPECT_FALSE(LabelBoxMeets(label, line)) << text << " runs under the street line";
-            for (const Rect& r : controls) {
-                EXPECT_FALSE(LabelBoxMeets(label, r))
-                    << text << " runs under the button at " << r.x0 << "," << r.y0;
+        // Paints the screen until the names stop changing (each frame adds
+        // the names that found room), checks that none of them meets the
+        // car, the street line or a button, and answers how many there are.
+        const auto placeAndCheck = [&]() {
+            Bitmap picture(main.Width(), main.Height());
+            std::set<std::string> shown, before;
+            for (int frame = 0; frame < 8 && (frame < 2 || shown != before); ++frame) {
+                before = shown;
+                view->MarkDirty();
+                main.PaintTo(picture, {0, 0, main.Width(), main.Height()});
+                shown.clear();
+                for (const auto& [text, label] : view->Renderer().Placer().Placed()) shown.insert(text);
             }
-            for (const Rect& r : pixels) {
-                if (LabelBoxMeets(label, r)) {
-                    ADD_FAILURE() << text << " runs under the car at " << r.x0 << "," << r.y0;
-                    break;
+            double lon = 0, lat = 0;
+            int32_t heading = 0;
+            marker.GetPosition(lon, lat, heading);
+            int32_t cx = 0, cy = 0;
+            view->MapToScreen(lon, lat, cx, cy);
+            // The car's picture is laid centred on its point; a pixel with
+            // alpha, or red or green, is drawn.
+            std::vector<Rect> pixels;
+            for (int32_t y = 0; y < car->height; ++y) {
+                for (int32_t x = 0; x < car->width; ++x) {
+                    const uint32_t p = car->Pixels()[y * car->width + x];
+                    if ((p >> 24) == 0 && (p & 0xFFFFu) == 0) continue;
+                    const int32_t px = cx - car->width / 2 + x, py = cy - car->height / 2 + y;
+                    pixels.push_back({px, py, px, py});
                 }
             }
-        }
+            covered = pixels.size();
+            for (const Rect& r : pixels) {
+                if (r.x0 < street->X() || r.x0 >= street->X() + street->Width()) continue;
+                EXPECT_LT(r.y0 + view->Y(), street->Y()) << "the car runs under the street line";
+                if (r.y0 + view->Y() >= street->Y()) break;
+            }
+            const Rect line{street->X() - view->X(), street->Y() - view->Y(),
+                            street->X() - view->X() + street->Width() - 1,
+                            street->Y() - view->Y() + street->Height() - 1};
+            const std::vector<Rect> controls = ButtonsOverTheMap(main, *view);
+            buttons = controls.size();
+            size_t count = 0;
+            for (const auto& [text, label] : view->Renderer().Placer().Placed()) {
+                ++count;
+                EXPECT_FALSE(LabelBoxMeets(label, line)) << text << " runs under the street line";
+                for (const Rect& r : controls) {
+                    EXPECT_FALSE(LabelBoxMeets(label, r))
+                        << text << " runs under the button at " << r.x0 << "," << r.y0;
+                }
+                for (const Rect& r : pixels) {
+                    if (LabelBoxMeets(label, r)) {
+                        ADD_FAILURE() << text << " runs under the car at " << r.x0 << "," << r.y0;
+                        break;
+                    }
+                }
+            }
+            return count;
+        };
+        names = placeAndCheck();
         KeepFrame(main, std::string("guidance-names-") + screen);
+        if (small) {
+            SettingsStore* settings = Application::Current()->Services().GetSettingsStore();
+            ASSERT_NE(settings, nullptr);
+            settings->SetInt(SettingSection::Map, SettingKey::DrawManouverOnRoute, 0);
+            settings->NotifyKeyChanged(SettingSection::Map, SettingKey::DrawManouverOnRoute);
+            names = std::max(names, placeAndCheck());
+        }
     });
     EXPECT_GE(covered, 100u) << "the car is drawn";
     EXPECT_GE(buttons, 5u) << "the zoom buttons, the compass, the menu, the arrow";
-    EXPECT_GE(names, fewest);
+    EXPECT_GE(names, small ? 1u : 5u);
 }
 
 // On the Moyenne Corniche (numbered D 6007 in the extract) the street line of
@@ -408,6 +425,81 @@ TEST_F(GuidedDrive, InGuidanceTheWindowIsPaintedOnlyWhenSomethingChanges) {
     EXPECT_TRUE(left.Empty()) << "a paint asked for another: " << left.x << "," << left.y << " "
                               << left.width << "x" << left.height;
     EXPECT_LE(paints, 30) << "paints in 3 s";
+}
+
+// While guided, the map draws the arrow of the next manoeuvre over the
+// route in its bright green: taken off by the navigation page's setting and
+// put back by it, the map differs by a band of that green.
+TEST_F(GuidedDrive, WhileGuidedTheMapDrawsTheTurnArrows) {
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+    bool listed = false;
+    UiRect arrow{0, 0, 0, 0};
+    int green = 0, greenWithout = 0;
+    Drive({7.42770, 43.73950}, {7.42130, 43.73440}, 10, [&](MainViewDlg& main, NavigationController&) {
+        MapView* view = main.GetMapView();
+        SettingsStore* settings = Application::Current()->Services().GetSettingsStore();
+        ASSERT_NE(settings, nullptr);
+        listed = view->Layers().Contains("navi_layer");
+        const auto drawArrows = [&](int on) {
+            settings->SetInt(SettingSection::Map, SettingKey::DrawManouverOnRoute, on);
+            settings->NotifyKeyChanged(SettingSection::Map, SettingKey::DrawManouverOnRoute);
+        };
+        Bitmap with(view->Width(), view->Height());
+        Bitmap without(view->Width(), view->Height());
+        Bitmap again(view->Width(), view->Height());
+        view->MarkDirty();
+        view->RenderToImage(with);
+        KeepFrame(main, "guidance-arrows");
+        drawArrows(0);
+        view->MarkDirty();
+        view->RenderToImage(without);
+        drawArrows(1);
+        view->MarkDirty();
+        view->RenderToImage(again);
+        arrow = Differing(with, again, without);
+        // The arrow's fill: bright green, one of red and blue near none.
+        const auto countGreen = [](const Bitmap& b) {
+            int n = 0;
+            for (size_t i = 0; i < size_t(b.width) * size_t(b.height); ++i) {
+                const uint32_t p = b.Pixels()[i];
+                const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), bl = int(p & 0xFF);
+                if (g > 200 && std::min(r, bl) < 60 && std::max(r, bl) < 150) ++n;
+            }
+            return n;
+        };
+        green = countGreen(with);
+        greenWithout = countGreen(without);
+    });
+    EXPECT_TRUE(listed) << "no navi_layer on the map";
+    EXPECT_GT(arrow.width, 20) << "no arrow drawn";
+    EXPECT_GT(green, greenWithout + 200) << "the arrow's green is missing";
+}
+
+// While guided, the north toggle turns a north-up flat map to the vehicle's
+// heading; in the perspective view it leaves the map as it is.
+TEST_F(GuidedDrive, WhileGuidedTheNorthToggleTurnsToTheHeadingOnlyInTheFlatView) {
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+    int32_t heading = 0, northUp = -1, headingUp = -1, before3D = 0, after3D = 0;
+    Drive({7.42770, 43.73950}, {7.42130, 43.73440}, 10, [&](MainViewDlg& main, NavigationController&) {
+        auto& program = dynamic_cast<ProgramServices&>(Application::Current()->Services());
+        MapView* view = main.GetMapView();
+        ASSERT_FALSE(view->Is3D());
+        heading = program.GetVehicleSource()->Heading();
+        view->ToggleNorth();
+        northUp = view->GetRotation();
+        view->ToggleNorth();
+        headingUp = view->GetRotation();
+        program.GetSettingsStore()->SetInt(SettingSection::Map, SettingKey::MapView3D, 1);
+        program.GetSettingsStore()->NotifySectionChanged(SettingSection::Map);
+        ASSERT_TRUE(view->Is3D());
+        before3D = view->GetRotation();
+        view->ToggleNorth();
+        after3D = view->GetRotation();
+    });
+    ASSERT_NE(heading, 0) << "the drive heads south-west";
+    EXPECT_EQ(northUp, 0);
+    EXPECT_EQ(headingUp, heading % 360);
+    EXPECT_EQ(after3D, before3D) << "the perspective view turned while guided";
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenSizes, GuidanceViewStartupTest,

@@ -68,10 +68,10 @@ using Step = std::function<void(Dialog& top)>;
 // step gets a fresh timer, so that a step which opens a page modally leaves
 // the next steps running inside the page's loop (a timer does not fire
 // again while its own call runs).
-class Script {
+class OptionsScript {
 public:
-    explicit Script(std::deque<Step> steps) : steps_(std::move(steps)) {}
-    ~Script() {
+    explicit OptionsScript(std::deque<Step> steps) : steps_(std::move(steps)) {}
+    ~OptionsScript() {
         for (auto& t : tickers_) Application::Current()->timers->Stop(t.get());
     }
     void Start() { Next(); }
@@ -80,11 +80,11 @@ public:
 private:
     class Ticker : public TimerClient {
     public:
-        explicit Ticker(Script& s) : script_(s) {}
+        explicit Ticker(OptionsScript& s) : script_(s) {}
         void OnTimer() override { script_.Tick(this); }
 
     private:
-        Script& script_;
+        OptionsScript& script_;
     };
     void Next() {
         tickers_.push_back(std::make_unique<Ticker>(*this));
@@ -148,7 +148,7 @@ void AnswerOrBack(Dialog& top) {
 bool RunOptions(ProgramServices& program, std::deque<Step> steps) {
     std::unique_ptr<Dialog> menu = program.GetSubDialogs()->Make(SubDialog::MainOptions);
     if (!menu) return false;
-    Script script(std::move(steps));
+    OptionsScript script(std::move(steps));
     script.Start();
     menu->DoModal();
     return script.Done();

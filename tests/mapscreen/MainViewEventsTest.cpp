@@ -230,6 +230,32 @@ TEST_F(MainViewEventsTest, AutomaticZoomActsFromScale400Down) {
     }
 }
 
+TEST_F(MainViewEventsTest, AutomaticZoomChangesTheScaleOnlyWhenItAnswersAnother) {
+    // Every scale change draws the whole map anew and sets the tilt and the
+    // fix rate again: the zoomer's answer at each fix is taken only where it
+    // differs from the scale shown.
+    struct ScaleChanges : MapViewListener {
+        std::vector<int32_t> seen;
+        void OnScaleChanged(MapView& view) override { seen.push_back(view.GetScale()); }
+        void OnScalePreview(MapView&, int32_t, bool) override {}
+    } changes;
+    Guide(8, kTurn, 250);
+    OnMap([&](UiHarness&) {
+        MapView& map = *dlg->GetMapView();
+        map.SetScale(100);
+        services.zoom->active = true;
+        map.AddListener(&changes);
+        for (const int32_t answer : {100, 100, 60, 60, 60, 100}) {
+            services.zoom->answer = answer;
+            services.log.clear();
+            Fix();
+        }
+        map.RemoveListener(&changes);
+        EXPECT_EQ(changes.seen, (std::vector<int32_t>{60, 100}));
+        EXPECT_EQ(map.GetScale(), 100);
+    });
+}
+
 TEST_F(MainViewEventsTest, TiltByZoomLevelWithIndexesOutsideTheTableClamped) {
     const struct {
         int32_t index, tilt;

@@ -209,6 +209,20 @@ TEST_F(MapViewTest, LabelSizeIsClampedAndARepeatChangesNothing) {
     EXPECT_TRUE(view->Renderer().IsDirty());
 }
 
+TEST_F(MapViewTest, TheRotationInUseKeepsThePictureAndAnotherDrawsItAnew) {
+    // The map follower hands the rotation over at every fix, unchanged on a
+    // north-up map: only a change draws the map again.
+    Make();
+    view->SetRotation(30);
+    Paint();
+    ASSERT_FALSE(view->Renderer().IsDirty());
+    view->SetRotation(390);
+    EXPECT_FALSE(view->Renderer().IsDirty());
+    view->SetRotation(31);
+    EXPECT_TRUE(view->Renderer().IsDirty());
+    EXPECT_EQ(view->GetRotation(), 31);
+}
+
 TEST_F(MapViewTest, GpsLogWithAnEmptyPathShowsNothing) {
     Make();
     EXPECT_EQ(view->ShowGpsLog(""), 0);

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include "platform/memory.h"
 
@@ -65,6 +67,50 @@ TEST(VmTest, APrefaultedHeapServesALaterBlockWithoutFaults) {
     EXPECT_EXIT(run(true), testing::ExitedWithCode(0), "");
     // Without it the block's pages fault one by one.
     EXPECT_EXIT(run(false), testing::ExitedWithCode(1), "");
+}
+
+// Whether the system gives large pages only where a program asks for them,
+// the one setting under which asking can be seen.
+bool LargePagesOnRequest() {
+    std::ifstream in("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string line;
+    return std::getline(in, line) && line.find("[madvise]") != std::string::npos;
+}
+
+// The "THPeligible" field of the mapping holding `address`: 1 where large
+// pages were asked for; -1 when not found.
+int LargePageEligible(const void* address) {
+    std::ifstream in("/proc/self/smaps");
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        unsigned long long from = 0, to = 0;
+        if (std::sscanf(line.c_str(), "%llx-%llx ", &from, &to) == 2) {
+            inside = at >= from && at < to;
+        } else if (inside && line.rfind("THPeligible:", 0) == 0) {
+            return std::atoi(line.c_str() + 12);
+        }
+    }
+    return -1;
+}
+
+// The heap brought in at the start serves the next blocks from its large
+// pages, not from small pages below them (a route command's decoded graph
+// blocks are such blocks).
+TEST(VmTest, APrefaultedHeapServesTheNextBlocksFromLargePages) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's own allocator takes no allocator settings";
+#endif
+    if (!LargePagesOnRequest()) GTEST_SKIP() << "large pages are not given on request here";
+    const auto run = [] {
+        PrefaultHeap(kVmHugePageBytes);
+        void* small = std::malloc(200);
+        void* large = std::malloc(std::size_t{1} << 20);
+        const int a = LargePageEligible(small), b = LargePageEligible(large);
+        std::fprintf(stderr, "eligible %d %d\n", a, b);
+        std::_Exit(a == 1 && b == 1 ? 0 : 1);
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
 }
 
 TEST(MemInfoTest, ReadsAvailableMemory) {

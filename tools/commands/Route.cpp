@@ -36,7 +36,7 @@ constexpr const char* kUsage =
 constexpr double kNearMap = 0.1;
 
 // The heap brought in at the start.
-constexpr size_t kHeapBytes = size_t{1} << 20;
+constexpr size_t kHeapBytes = size_t{2} << 20;
 
 bool IsNumber(const char* text) {
     char* end = nullptr;
