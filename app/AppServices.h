@@ -125,6 +125,11 @@ public:
     virtual void FinishSplash() {}
     // Runs the map chooser modally; its end code.
     virtual int RunMapChooser() = 0;
+    // Makes the main map dialog and its map's first picture ahead, while the
+    // splash still plays; RunMainView shows it. Nothing by default.
+    virtual void PrepareMainView() {}
+    // Lets a dialog made ahead and never shown go; nothing by default.
+    virtual void DropPreparedMainView() {}
     // Runs the main map dialog modally (the program's main loop); its end code.
     virtual int RunMainView() = 0;
     // The storage wait dialog, created on the heap.

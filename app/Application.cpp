@@ -338,6 +338,9 @@ int Application::RunSteps() {
     PumpIdle();
 
     platform::NoteStartupStep("start-up steps done");
+    // The map screen is made while the splash plays out, which leaves the
+    // processor idle: after the start message it shows at once.
+    s.PrepareMainView();
     // 37-38: the start message and the remote-control server.
     if (SettingInt(setting::kOnStartMsg, 0) != 0 && !silent) {
         // The message shows once the splash has played to its end: noted
@@ -369,6 +372,9 @@ int Application::Shutdown() {
     Application* app = g_app;
     if (!app) return 1;
     AppServices& s = *app->services;
+    // A map screen made ahead and never shown (a start-up that ended
+    // before it) borrows the window and the services below.
+    s.DropPreparedMainView();
 
     if (s.Exists(Service::SettingsStore) && app->SettingInt(setting::kPOIOnlineAccess, 0) != 0) {
         s.DataUpdaterShutdown();

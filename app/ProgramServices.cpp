@@ -269,6 +269,7 @@ ProgramServices::ProgramServices()
 }
 
 ProgramServices::~ProgramServices() {
+    DropPreparedMainView();
     Delete(Service::NavigationController);
     if (maps_ && RowRoadSignStyles() == &maps_->GetPanelStyles()) SetRowRoadSignStyles(nullptr);
     ModelSet::DeleteInstance();
@@ -716,13 +717,26 @@ int ProgramServices::ChooseMapSetUnasked() {
     return 0;
 }
 
+void ProgramServices::PrepareMainView() {
+    if (mainView_) return;
+    mainViewServices_ = std::make_unique<ProgramMainView>(*this);
+    mainView_ = std::make_unique<MainViewDlg>(*mainViewServices_, settings_.get());
+    mainView_->Prepare();
+}
+
+void ProgramServices::DropPreparedMainView() {
+    mainView_.reset();
+    mainViewServices_.reset();
+}
+
 int ProgramServices::RunMainView() {
     FinishSplash();
     // The map screen covers the splash until the program ends.
     if (splash_) splash_->ReleasePicture();
-    ProgramMainView services(*this);
-    MainViewDlg main(services, settings_.get());
-    return main.DoModal();
+    PrepareMainView();
+    const int code = mainView_->DoModal();
+    DropPreparedMainView();
+    return code;
 }
 
 Dialog* ProgramServices::CreateStorageWaitDialog() {

@@ -14,6 +14,8 @@
 #include "mapscreen/VehicleSources.h"
 
 class ApplicationServices;
+class MainViewDlg;
+class ProgramMainView;
 class ApplicationServicesHost;
 class DeviceProfileManager;
 class VoiceGuide;
@@ -141,6 +143,13 @@ public:
     // With a screen the chooser dialog; with boxes printed (nobody watches)
     // the set it would open on, said on standard error.
     int RunMapChooser() override;
+    // The map screen made ahead over the program's services; RunMainView
+    // shows the one made ahead, else makes it then, and lets it go after.
+    void PrepareMainView() override;
+    void DropPreparedMainView() override;
+    // The map screen from the time it is made (ahead or when shown) until it
+    // ends; null otherwise.
+    MainViewDlg* MainView() const { return mainView_.get(); }
     int RunMainView() override;
     // Closes once the map manager no longer reports its data suspended.
     Dialog* CreateStorageWaitDialog() override;
@@ -322,6 +331,10 @@ private:
 
     // The splash screen the start-up pushed; owned by the dialog stack.
     SplashDlg* splash_ = nullptr;
+    // The map screen made ahead, and the services it borrows (which outlive
+    // it).
+    std::unique_ptr<ProgramMainView> mainViewServices_;
+    std::unique_ptr<MainViewDlg> mainView_;
     std::unique_ptr<ProgramKeyActions> keyActions_;
     // The services that are still only markers; those with an object exist
     // while their object does.

@@ -153,16 +153,18 @@ void MapRenderer::SetScreenSize(int32_t width, int32_t height) {
     const int32_t oldWidth = View()->ScreenWidth(), oldHeight = View()->ScreenHeight();
     View()->SetScreenSize(width, height);
     // The label grid covers the screen: it follows a new size at once.
+    // The same size again (a layout bound anew) keeps the picture drawn.
     if (View()->ScreenWidth() != oldWidth || View()->ScreenHeight() != oldHeight) {
         placer_->OnViewChanged(View());
+        dirty_ = true;
     }
     Surface* surface = context_->surface;
     if (surface != nullptr && (surface->width != width || surface->height != height)) {
         surface->Resize(width, height);
         context_->canvas->SetTarget(surface);
         if (context_->labelRenderer != nullptr) context_->labelRenderer->SetTarget(*surface);
+        dirty_ = true;
     }
-    dirty_ = true;
 }
 
 void MapRenderer::MoveCentre(double dlon, double dlat) {
@@ -293,6 +295,7 @@ int32_t MapRenderer::Draw(Surface& target) {
     for (MapOverlay* overlay : overlays_) overlay->OnFrameStart();
 
     if (dirty_) {
+        ++freshDraws_;
         // The frame's records and items live in arena blocks of a fixed size:
         // a map whose layers or objects outgrow one block is refused as a
         // frame, not left to end the program.

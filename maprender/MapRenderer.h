@@ -160,6 +160,8 @@ public:
     // The mask of the layer name; an absent name is entered with 0xFFFFFFFF.
     uint32_t GetLayerCategoryMask(const std::string& name);
     bool IsDirty() const { return dirty_; }
+    // How many frames drew the picture afresh rather than showing the last.
+    int32_t FreshDraws() const { return freshDraws_; }
     // The room the frame's collector of layer hits holds, in bytes.
     size_t HitRoomBytes() const;
     bool IsSimpleMode() const { return simpleMode_; }
@@ -340,6 +342,7 @@ private:
     RenderContext* context_;
     UnitCoordinateSystem ownCoordinates_{100000};
     bool dirty_ = false;
+    int32_t freshDraws_ = 0;
     bool buildings3D_ = false;
     bool landmarkModels_ = false;
     bool labelPlacementFlag_ = true;

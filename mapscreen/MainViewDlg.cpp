@@ -19,6 +19,8 @@
 #include "mapscreen/StartUpDlg.h"
 #include "mapscreen/Street.h"
 #include "ui/Clepsydra.h"
+#include "ui/DialogHost.h"
+#include "ui/SkinManager.h"
 #include "ui/ImageButton.h"
 #include "ui/Label.h"
 #include "ui/LabelButton.h"
@@ -126,6 +128,31 @@ void MainViewDlg::SetUpdateIntervalForScale() {
 }
 
 int MainViewDlg::OnCreate() {
+    if (!built_) {
+        Build();
+    } else {
+        // Made ahead: it is shown now, and laid out again only where the
+        // window changed its size meanwhile.
+        Attach(false);
+        if (Width() != builtWidth_ || Height() != builtHeight_) SwitchLayout(layoutMode_);
+    }
+    ShowStartMenu();
+    SetTimer(kTimerMs, this);
+    return 0;
+}
+
+void MainViewDlg::Prepare() {
+    DialogHost* host = DialogHost::Current();
+    if (built_ || host == nullptr) return;
+    SetSize(host->Width(), host->Height());
+    Build();
+    // Its layers are loaded at once rather than on the decoder's thread: the
+    // picture is whole when it first shows.
+    map_->DrawAhead();
+}
+
+void MainViewDlg::Build() {
+    built_ = true;
     SuspendRedraw();
     const MapViewServices viewServices = services_.ViewServices();
     MapManager* manager = viewServices.manager;
@@ -283,9 +310,8 @@ int MainViewDlg::OnCreate() {
     AddChild(clepsydra_);
     battery_->SetVisible(true);
     UpdateTilt();
-    ShowStartMenu();
-    SetTimer(kTimerMs, this);
-    return 0;
+    builtWidth_ = Width();
+    builtHeight_ = Height();
 }
 
 void MainViewDlg::ShowStartMenu() {
@@ -629,6 +655,15 @@ void MainViewDlg::OnBack() { ShowStartMenu(); }
 
 void MainViewDlg::UpdateBars() {
     if (!map_) return;
+    // Every binding of the layout comes here, the push's binding right after
+    // the screen bound itself too: the map's names and looks are renewed
+    // when the skin or the day or night style changed since, not to throw
+    // away the picture drawn for an equal one.
+    const SkinManager* skins = SkinManager::Current();
+    std::string look = skins != nullptr ? skins->CurrentSkinName() : std::string();
+    look += map_->IsNight() ? " night" : " day";
+    if (look == mapLook_) return;
+    mapLook_ = std::move(look);
     map_->ResetLabels();
     map_->RefreshDayNight();
 }

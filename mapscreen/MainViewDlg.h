@@ -88,6 +88,11 @@ public:
     MainViewDlg(MainViewServices& services, SettingsStore* settings);
     ~MainViewDlg() override;
 
+    // Builds the screen at the window's size and draws its map's first
+    // picture before the screen is pushed, while another screen (the splash
+    // playing) holds the window; the push then shows what is ready. Once;
+    // nothing without a window or when built already.
+    void Prepare();
     int OnCreate() override;
     int OnClose() override;
     void OnTimer() override;
@@ -170,6 +175,9 @@ private:
     class MapDisplay;
     class PanelFix;
 
+    // The controls, their layout and listeners: everything of the opening
+    // but the start menu.
+    void Build();
     int32_t Setting(int32_t section, int32_t key) const;
     void SetSetting(int32_t section, int32_t key, int32_t value);
     bool Navigating() const;
@@ -205,6 +213,11 @@ private:
     bool driveWatch_ = false;
     int driveCounter_ = 0;
     bool registered_ = false;
+    bool built_ = false;
+    // The skin and day or night style the map's looks were last renewed for.
+    std::string mapLook_;
+    int builtWidth_ = 0;
+    int builtHeight_ = 0;
     std::string lastScreenshot_;
     MainViewGuidance guidance_;
 

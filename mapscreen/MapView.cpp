@@ -453,6 +453,9 @@ void MapView::SetRotationDegrees(double degrees) {
 }
 
 void MapView::SetTilt(int32_t degrees) {
+    // Asked again at every layout of the map screen: the same tilt keeps the
+    // picture drawn.
+    if (degrees == view3D_->GetTilt() && !(Is3D() && degrees > 88)) return;
     if (Is3D() && degrees > 88) Set3D(false);
     view3D_->SetTilt(degrees);
     MarkDirty();
@@ -741,13 +744,15 @@ int32_t MapView::TimedDraw(Surface& surface) {
     // Under another dialog (the start menu over the map) the map is drawn
     // for a swap animation and then waits: its depth memory is let go until
     // the next frame takes it again.
-    for (UiElement* e = Parent(); e != nullptr; e = e->Parent()) {
-        if (auto* dialog = dynamic_cast<Dialog*>(e)) {
-            if (!dialog->IsTopDialog()) canvas_.ReleaseDepth();
-            break;
-        }
-    }
+    if (!OnTop()) canvas_.ReleaseDepth();
     return result;
+}
+
+bool MapView::OnTop() const {
+    for (const UiElement* e = Parent(); e != nullptr; e = e->Parent()) {
+        if (const auto* dialog = dynamic_cast<const Dialog*>(e)) return dialog->IsTopDialog();
+    }
+    return true;
 }
 
 void MapView::SetPointerState(bool pressed, int32_t mode, UiPoint down, UiPoint previous) {
@@ -794,8 +799,9 @@ void MapView::Paint(Bitmap& target, const UiRect&) {
         return;
     }
     if (TimedDraw(surface) != 1) {
-        // A whole picture: no layer is still loading.
-        platform::NoteStartupPicture("map");
+        // A whole picture: no layer is still loading. Drawn under the start
+        // menu, for its opening, it is not yet the map the user looks at.
+        if (OnTop()) platform::NoteStartupPicture("map");
     } else if (services_.timers != nullptr) {
         services_.timers->Start(&repaint_, kRepaintMs);
     }
@@ -814,6 +820,14 @@ void MapView::RenderToImage(Bitmap& bitmap) {
     const bool async = renderer_->IsAsyncLoading();
     renderer_->SetAsyncLoading(0);
     TimedDraw(surface);
+    renderer_->SetAsyncLoading(async ? 1 : 0);
+}
+
+void MapView::DrawAhead() {
+    Surface nowhere(0, 0);
+    const bool async = renderer_->IsAsyncLoading();
+    renderer_->SetAsyncLoading(0);
+    TimedDraw(nowhere);
     renderer_->SetAsyncLoading(async ? 1 : 0);
 }
 

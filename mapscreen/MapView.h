@@ -279,6 +279,10 @@ public:
     // Draws the whole map into the bitmap in one call, every layer loaded
     // completely.
     void RenderToImage(Bitmap& bitmap);
+    // Draws the picture now, every layer loaded completely, into the view's
+    // own picture only (before the view first shows): the next paint copies
+    // it out unless the view changed meanwhile.
+    void DrawAhead();
 
     void AddListener(MapViewListener* listener) { listeners_.insert(listener); }
     void RemoveListener(MapViewListener* listener) { listeners_.erase(listener); }
@@ -366,6 +370,9 @@ private:
     void SwitchCategories(const char* layer, const int32_t* values, int count, bool on);
     void Repaint();
     int32_t TimedDraw(Surface& surface);
+    // Whether the dialog holding the view is on top (true for a view in
+    // none).
+    bool OnTop() const;
     // The boxes (in the view's pixels) of what is drawn over the map: the
     // view's own controls and the controls of its dialog above it.
     std::vector<::Rect> ControlBoxes() const;

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -133,6 +134,66 @@ TEST_F(FirstMapFrameStartupTest, TheMapFollowsTheClosedStartMenuWithoutASleep) {
     platform::SetClock(nullptr);
     EXPECT_TRUE(closed);
     EXPECT_EQ(clock.slept, 0u);
+}
+
+// The program's services, looking at the map screen when the start message
+// is asked for: the splash has played to its end then, as the program's own
+// box waits for it.
+class LooksAtTheStartMessage : public ScriptedProgram {
+public:
+    int ShowMessage(int text, int button1, int button2, int caption, int option,
+                    bool icon) override {
+        if (text == kStartMessage) {
+            FinishSplash();
+            if (onStartMessage) onStartMessage();
+        }
+        return ScriptedProgram::ShowMessage(text, button1, button2, caption, option, icon);
+    }
+    static constexpr int kStartMessage = 1;
+    std::function<void()> onStartMessage;
+};
+
+TEST_F(FirstMapFrameStartupTest, TheMapIsDrawnWhileTheSplashPlaysAndShowsAfterTheMenuUndrawnAgain) {
+    ScopedEnv screen{"TROVIKA_SCREEN", "640x480"};
+    auto* program = new LooksAtTheStartMessage;
+    MapView* map = nullptr;
+    program->onStartMessage = [&] {
+        // The splash is still what shows, its animation over.
+        auto* splash = dynamic_cast<SplashDlg*>(MainWindow::Main()->TopDialog());
+        ASSERT_NE(splash, nullptr);
+        EXPECT_FALSE(splash->IsPlayingAlong());
+        EXPECT_FALSE(splash->IsAnimating());
+        // Behind it the map screen is made and its picture drawn whole.
+        ASSERT_NE(program->MainView(), nullptr);
+        map = program->MainView()->GetMapView();
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(map->Renderer().FreshDraws(), 1);
+        EXPECT_FALSE(map->Renderer().IsDirty());
+        EXPECT_FALSE(map->IsRepaintPending());
+    };
+    program->onStartMenu = [&](StartUpDlg& menu) {
+        // The menu opened over that picture.
+        auto* main = dynamic_cast<MainViewDlg*>(menu.Opener());
+        ASSERT_NE(main, nullptr);
+        EXPECT_EQ(main, program->MainView());
+        ASSERT_EQ(main->GetMapView(), map);
+        EXPECT_EQ(map->Renderer().FreshDraws(), 1);
+    };
+    bool looked = false;
+    program->onMapScreen = [&](MainViewDlg& main) {
+        // The menu's close animation and the first frame of the map screen
+        // show the same picture: nothing on the way (the screen bound to its
+        // layout again, the tilt, the size) asked for it to be drawn again.
+        main.RunSwapAnimation();
+        MainWindow::Main()->RedrawNow();
+        ASSERT_EQ(main.GetMapView(), map);
+        EXPECT_EQ(map->Renderer().FreshDraws(), 1);
+        KeepFrame(main, "map-drawn-during-the-splash");
+        looked = true;
+    };
+    Run(program);
+    EXPECT_NE(map, nullptr);
+    EXPECT_TRUE(looked);
 }
 
 TEST_F(FirstMapFrameStartupTest, TheFlatMapHoldsNoThreeDRasterizerUntilThePerspectiveViewDraws) {
