@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -24,9 +25,11 @@
 #include "graphics/Bitmap.h"
 #include "graphics/ImageWriters.h"
 #include "mapscreen/MainViewDlg.h"
+#include "mapscreen/MapView.h"
 #include "mapscreen/StartUpDlg.h"
 #include "navigation/NavigationController.h"
 #include "platform/clock.h"
+#include "platform/window.h"
 #include "support/CachedDemoDevice.h"
 #include "support/MonacoPlaces.h"
 #include "support/ScopedEnv.h"
@@ -47,6 +50,35 @@ inline bool PumpProgramUntil(const std::function<bool()>& done, int seconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+// The map screen whole (no layer loading, no quick picture of a gesture)
+// and nothing of the window left to paint.
+inline bool MapSettled(platform::Window& screen, const MapView& view) {
+    return screen.InvalidRect().Empty() && !view.IsRepaintPending() && !view.IsInteractive();
+}
+
+// The box around the pixels inside `within` (the whole picture when it is
+// empty) that two pictures a and again of one scene show alike and b shows
+// otherwise (what differs between the two drawings of the one scene is not
+// b's doing); width 0 when there are none.
+inline UiRect Differing(const Bitmap& a, const Bitmap& again, const Bitmap& b,
+                        UiRect within = {0, 0, 0, 0}) {
+    if (within.width <= 0 || within.height <= 0) within = {0, 0, a.width, a.height};
+    int x0 = a.width, y0 = a.height, x1 = -1, y1 = -1;
+    for (int y = std::max(within.y, 0); y < std::min(within.y + within.height, a.height); ++y) {
+        for (int x = std::max(within.x, 0); x < std::min(within.x + within.width, a.width); ++x) {
+            const size_t i = size_t(y) * size_t(a.width) + size_t(x);
+            const uint32_t p = a.Pixels()[i] & 0xFFFFFFu;
+            if (p != (again.Pixels()[i] & 0xFFFFFFu) || p == (b.Pixels()[i] & 0xFFFFFFu)) continue;
+            x0 = std::min(x0, x);
+            y0 = std::min(y0, y);
+            x1 = std::max(x1, x);
+            y1 = std::max(y1, y);
+        }
+    }
+    if (x1 < 0) return {0, 0, 0, 0};
+    return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
 // The program's own services, whose message boxes are noted instead of

@@ -118,26 +118,6 @@ private:
     PtyLineWriter writer_;
 };
 
-// The box around the pixels that two pictures a and again of one scene
-// show alike and b shows otherwise (what differs between the two drawings
-// of the one scene is not b's doing); width 0 when there are none.
-UiRect Differing(const Bitmap& a, const Bitmap& again, const Bitmap& b) {
-    int x0 = a.width, y0 = a.height, x1 = -1, y1 = -1;
-    for (int y = 0; y < a.height; ++y) {
-        for (int x = 0; x < a.width; ++x) {
-            const size_t i = size_t(y) * size_t(a.width) + size_t(x);
-            const uint32_t p = a.Pixels()[i] & 0xFFFFFFu;
-            if (p != (again.Pixels()[i] & 0xFFFFFFu) || p == (b.Pixels()[i] & 0xFFFFFFu)) continue;
-            x0 = std::min(x0, x);
-            y0 = std::min(y0, y);
-            x1 = std::max(x1, x);
-            y1 = std::max(y1, y);
-        }
-    }
-    if (x1 < 0) return {0, 0, 0, 0};
-    return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
-}
-
 // The program's start-up with a receiver on "COM2:" standing at `from`; on
 // the map screen the program's navigation calculates the route from there to
 // `to`, the receiver drives `steps` points (about 10 m each) along it, and

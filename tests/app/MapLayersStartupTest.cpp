@@ -106,10 +106,7 @@ TEST_P(OwnPlaceOnTheMapTest, AddedItShowsWhereItIsAndRemovedItGoes) {
         MapView* view = main.GetMapView();
         ASSERT_NE(screen, nullptr);
         ASSERT_NE(view, nullptr);
-        const auto settled = [&] {
-            return screen->InvalidRect().Empty() && !view->IsRepaintPending() &&
-                   !view->IsInteractive();
-        };
+        const auto settled = [&] { return MapSettled(*screen, *view); };
         ASSERT_TRUE(PumpProgramUntil(settled, 60));
         // Each frame drawn anew adds the names that found room: drawn until
         // they stop changing, the map then changes only by the place.
@@ -160,26 +157,6 @@ TEST_P(OwnPlaceOnTheMapTest, AddedItShowsWhereItIsAndRemovedItGoes) {
 
 INSTANTIATE_TEST_SUITE_P(Places, OwnPlaceOnTheMapTest, ::testing::ValuesIn(kOwnPlaces),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// The box around the pixels inside `within` that two pictures a and again
-// of one scene show alike and b shows otherwise; width 0 when there are
-// none.
-UiRect Differing(const Bitmap& a, const Bitmap& again, const Bitmap& b, const UiRect& within) {
-    int x0 = a.width, y0 = a.height, x1 = -1, y1 = -1;
-    for (int y = std::max(within.y, 0); y < std::min(within.y + within.height, a.height); ++y) {
-        for (int x = std::max(within.x, 0); x < std::min(within.x + within.width, a.width); ++x) {
-            const size_t i = size_t(y) * size_t(a.width) + size_t(x);
-            const uint32_t p = a.Pixels()[i] & 0xFFFFFFu;
-            if (p != (again.Pixels()[i] & 0xFFFFFFu) || p == (b.Pixels()[i] & 0xFFFFFFu)) continue;
-            x0 = std::min(x0, x);
-            y0 = std::min(y0, y);
-            x1 = std::max(x1, x);
-            y1 = std::max(y1, y);
-        }
-    }
-    if (x1 < 0) return {0, 0, 0, 0};
-    return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
-}
 
 class MapLayersStartupTest : public DemoDeviceRun {};
 

@@ -897,12 +897,7 @@ TEST_P(MapRepaintTest, TheChangeShowsWithNoOtherEvent) {
         MapView* view = main.GetMapView();
         ASSERT_NE(screen, nullptr);
         ASSERT_NE(view, nullptr);
-        // Whole (no layer loading, no quick picture of a gesture) and
-        // nothing left to paint.
-        const auto settled = [&] {
-            return screen->InvalidRect().Empty() && !view->IsRepaintPending() &&
-                   !view->IsInteractive();
-        };
+        const auto settled = [&] { return MapSettled(*screen, *view); };
         ASSERT_TRUE(PumpProgramUntil(settled, 60));
         const std::vector<uint8_t> before = screen->Frame();
         const UiPoint at = view->GetAbsolutePos();
