@@ -42,8 +42,14 @@ bool Below(int32_t a, int32_t b) { return static_cast<uint32_t>(a) < static_cast
 }  // namespace
 
 int KmPostCollector::Add(const Rect* bounds, int64_t id, int32_t kind) {
-    if (layer_.PostRoad(id) != road_) return 0;
-    return ObjectIdList::Add(bounds, id, kind);
+    if (layer_.posts_ == nullptr) return 0;
+    std::unique_ptr<MapObject> post(layer_.posts_->CreateObject(id));
+    KmPostInfo info;
+    if (!post || !layer_.ReadPostOn(*post, road_, info)) return 0;
+    const int32_t before = Count();
+    ObjectIdList::Add(bounds, id, kind);
+    if (Count() > before) infos_.push_back(std::move(info));
+    return 0;
 }
 
 KmPostLayer::KmPostLayer(MapLayerSet& layers, LabelDatabase& labels, SettingsStore& settings)
@@ -86,68 +92,69 @@ void KmPostLayer::QueryAround(int32_t x, int32_t y, ObjectCollector& collector, 
     layer.Query(&area, &collector, &filter, 0);
 }
 
-std::set<std::string> KmPostLayer::RoadNumbers(int64_t roadId) {
-    std::set<std::string> numbers;
-    if (roads_ == nullptr) return numbers;
-    int64_t group = 0;
-    {
-        std::unique_ptr<MapObject> road(roads_->CreateObject(roadId));
-        if (!road) return numbers;
-        group = road->GetAttribute(roadNameColumn_);
-    }
+bool KmPostLayer::FirstNumberOfGroup(int64_t group, std::string& first) {
+    bool found = false;
     std::vector<std::string> texts;
     labels_.GetLabels(Low(group), High(group), texts);
     for (const std::string& text : texts) {
         if (!IsCompositeLabel(text)) continue;
         LabelPartReader parts(text);
-        while (parts.Next()) numbers.insert(parts.Name());
+        while (parts.Next()) {
+            if (!found || parts.Name() < first) first = parts.Name();
+            found = true;
+        }
     }
-    return numbers;
+    return found;
 }
 
-std::string KmPostLayer::PostRoad(int64_t postId) {
-    std::string road;
-    if (posts_ == nullptr) return road;
-    std::unique_ptr<MapObject> post(posts_->CreateObject(postId));
-    if (!post) return road;
-    const int64_t label = post->GetAttribute(postNameColumn_);
-    labels_.ReadLabel(Low(label), High(label), road);
-    return road;
+bool KmPostLayer::GroupHasNumber(int64_t group, const std::string& road) {
+    std::vector<std::string> texts;
+    labels_.GetLabels(Low(group), High(group), texts);
+    for (const std::string& text : texts) {
+        if (!IsCompositeLabel(text)) continue;
+        LabelPartReader parts(text);
+        while (parts.Next()) {
+            if (parts.Name() == road) return true;
+        }
+    }
+    return false;
 }
 
-KmPostInfo KmPostLayer::PostInfo(int64_t postId) {
-    KmPostInfo info;
-    if (posts_ == nullptr) return info;
-    std::unique_ptr<MapObject> post(posts_->CreateObject(postId));
-    if (!post) return info;
-    const int64_t label = post->GetAttribute(postNameColumn_);
-    labels_.ReadLabel(Low(label), High(label), info.road);
-    info.value = post->GetIntAttribute(postValueColumn_);
-    std::unique_ptr<Geometry> point(post->GetGeometry());
+bool KmPostLayer::ReadPostOn(MapObject& post, const std::string& road, KmPostInfo& info) {
+    std::string name;
+    const int64_t label = post.GetAttribute(postNameColumn_);
+    labels_.ReadLabel(Low(label), High(label), name);
+    if (name != road) return false;
+    info.road = std::move(name);
+    info.value = post.GetIntAttribute(postValueColumn_);
+    std::unique_ptr<Geometry> point(post.GetGeometry());
     if (point && point->PointCount() > 0) {
         info.x = point->X(0);
         info.y = point->Y(0);
     }
-    return info;
+    return true;
 }
 
-KmPostInfo KmPostLayer::BestPost(const ObjectIdList& posts) {
+KmPostInfo KmPostLayer::BestPost(const KmPostCollector& posts) {
     KmPostInfo best;
     for (int32_t i = 0; i < posts.Count(); ++i) {
-        KmPostInfo info = PostInfo(posts.IdAt(i));
-        if (best.value == -1 || Below(best.value, info.value)) best = std::move(info);
+        const KmPostInfo& info = posts.InfoAt(i);
+        if (best.value == -1 || Below(best.value, info.value)) best = info;
     }
     return best;
 }
 
 int KmPostLayer::FindPost(int64_t roadId, int32_t distanceM, std::vector<KmPostResult>& out) {
     if (!enabled_ || roads_ == nullptr || posts_ == nullptr) return 0;
-    const std::set<std::string> numbers = RoadNumbers(roadId);
-    if (numbers.empty()) return 0;
-    const std::string& name = *numbers.begin();
+    // One object gives both the road's numbers and its line.
+    std::unique_ptr<MapObject> object(roads_->CreateObject(roadId));
+    if (!object) return 0;
+    // Of several numbers, the first in byte-wise order is the one searched.
+    std::string name;
+    if (!FirstNumberOfGroup(object->GetAttribute(roadNameColumn_), name)) return 0;
 
     const CoordinateSystem* cs = layers_.GetCoordinateSystem();
-    std::unique_ptr<Geometry> road = GeometryOf(*roads_, roadId);
+    std::unique_ptr<Geometry> road(object->GetGeometry());
     if (cs == nullptr || !road) return 0;
     std::unique_ptr<PointGeometry> at = PointGeometryAtDistance(*cs, *road, distanceM);
     const int32_t px = at->X(0), py = at->Y(0);
@@ -211,11 +218,10 @@ std::optional<KmPostInfo> KmPostLayer::SearchAlongRoad(int64_t roadId, const std
 
     if (behind.Count() == 0) {
         if (ahead.Count() == 0) return std::nullopt;
-        return PostInfo(ahead.IdAt(0));
+        return ahead.InfoAt(0);
     }
-    if (ahead.Count() == 0) return PostInfo(behind.IdAt(0));
-    const KmPostInfo first = PostInfo(ahead.IdAt(0));
-    if (Below(first.value, PostInfo(behind.IdAt(0)).value)) return BestPost(ahead);
+    if (ahead.Count() == 0) return behind.InfoAt(0);
+    if (Below(ahead.InfoAt(0).value, behind.InfoAt(0).value)) return BestPost(ahead);
     return BestPost(behind);
 }
 
@@ -230,14 +236,20 @@ int32_t KmPostLayer::ExtendRoad(PolylineGeometry& line, const std::string& road,
     QueryAround(ex, ey, hits, 1, *roads_);
     for (int32_t i = 0; i < hits.Count(); ++i) {
         const int64_t id = hits.IdAt(i);
-        if (id == previousRoadId || RoadNumbers(id).count(road) == 0) continue;
-        std::unique_ptr<Geometry> next = GeometryOf(*roads_, id);
+        if (id == previousRoadId) continue;
+        // Each test only rejects, so their order does not change which hit
+        // is taken: the ends are compared before the labels are read, which
+        // a road that does not meet the line's end then never needs.
+        std::unique_ptr<MapObject> object(roads_->CreateObject(id));
+        if (!object) continue;
+        std::unique_ptr<Geometry> next(object->GetGeometry());
         if (!next || next->PointCount() < 2) continue;
         const int32_t last = next->PointCount() - 1;
         if (next->X(0) == next->X(last) && next->Y(0) == next->Y(last)) continue;
         const bool fromFirst = next->X(0) == ex && next->Y(0) == ey;
         const bool fromLast = next->X(last) == ex && next->Y(last) == ey;
         if (!fromFirst && !fromLast) continue;
+        if (!GroupHasNumber(object->GetAttribute(roadNameColumn_), road)) continue;
         for (int32_t k = 1; k <= last; ++k) {
             const int32_t j = fromFirst ? k : last - k;
             if (atStart) {

@@ -20,7 +20,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +30,7 @@
 class Geometry;
 class LabelDatabase;
 class MapLayerSet;
+class MapObject;
 class MapObjectSource;
 class PolylineGeometry;
 
@@ -43,17 +43,22 @@ struct KmPostInfo {
 
 class KmPostLayer;
 
-// Keeps the posts whose "id_nazwy" label is exactly the road number.
+// Keeps the posts whose "id_nazwy" label is exactly the road number, with
+// what was read of each kept post, so that choosing among them reads no
+// post again.
 class KmPostCollector : public ObjectIdList {
 public:
     KmPostCollector(KmPostLayer& layer, std::string road)
         : ObjectIdList(-1), layer_(layer), road_(std::move(road)) {}
     // 0 whether the hit was kept or not.
     int Add(const Rect* bounds, int64_t id, int32_t kind) override;
+    // The post of hit i: its value, road number and position.
+    const KmPostInfo& InfoAt(int32_t i) const { return infos_[static_cast<size_t>(i)]; }
 
 private:
     KmPostLayer& layer_;
     std::string road_;
+    std::vector<KmPostInfo> infos_;
 };
 
 class KmPostLayer : public KmPostFinder {
@@ -91,11 +96,9 @@ public:
     int32_t ExtendRoad(PolylineGeometry& line, const std::string& road, bool atStart,
                        int64_t& previousRoadId);
 
-    // The road numbers of a road object, sorted byte-wise.
-    std::set<std::string> RoadNumbers(int64_t roadId);
-    // The best post of a collector: the greatest value (unsigned).
-    KmPostInfo BestPost(const ObjectIdList& posts);
-    KmPostInfo PostInfo(int64_t postId);
+    // The best post of a collector: the greatest value (unsigned); value -1
+    // when it holds none.
+    static KmPostInfo BestPost(const KmPostCollector& posts);
 
     bool Enabled() const { return enabled_; }
     const KmPostInfo& CachedPost() const { return cached_; }
@@ -106,7 +109,14 @@ private:
     // The query of `layer` around (x, y); nothing at (0, 0).
     void QueryAround(int32_t x, int32_t y, ObjectCollector& collector, int32_t radius,
                      MapObjectSource& layer);
-    std::string PostRoad(int64_t postId);
+    // The first in byte-wise order of the road numbers of a road object's
+    // label group into `first`; false, `first` untouched, when it has none.
+    bool FirstNumberOfGroup(int64_t group, std::string& first);
+    // Whether the label group names `road` among its road numbers.
+    bool GroupHasNumber(int64_t group, const std::string& road);
+    // The info of a post object into `info` when its road number is
+    // `road`; false, `info` untouched, when the post names another road.
+    bool ReadPostOn(MapObject& post, const std::string& road, KmPostInfo& info);
     void ReadEnabled(SettingsStore& store);
 
     MapObjectSource* roads_ = nullptr;

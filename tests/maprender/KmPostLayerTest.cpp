@@ -33,11 +33,13 @@ protected:
         const int a4Road = labels_.Label("~1_A4");
         const int twoNumbers = labels_.Label("~1_E40*2_A2");
         const int b7Road = labels_.Label("~3_B7");
+        const int threeNumbers = labels_.Label("~1_E40*2_A2*3_B7");
         const int plain = labels_.Label("Main Street");
         a4Group_ = labels_.Group({a4Road});
         twoGroup_ = labels_.Group({plain, twoNumbers});
         b7Group_ = labels_.Group({b7Road});
         plainGroup_ = labels_.Group({plain});
+        threeGroup_ = labels_.Group({b7Road, threeNumbers});
         db_ = &labels_.Open();
 
         settings_ = std::make_unique<SettingsStore>("\\SDMMC\\Trovika\\trovika.opt",
@@ -97,22 +99,27 @@ protected:
     fake::Layer* posts_ = nullptr;
     std::unique_ptr<MapLayerSet> map_;
     int a4_ = 0, e40_ = 0, a2_ = 0, b7_ = 0;
-    int a4Group_ = 0, twoGroup_ = 0, b7Group_ = 0, plainGroup_ = 0;
+    int a4Group_ = 0, twoGroup_ = 0, b7Group_ = 0, plainGroup_ = 0, threeGroup_ = 0;
 };
 
 using Values = std::vector<int32_t>;
 
 TEST_F(KmPostLayerTest, NearPostsOfTheRoadNumber) {
     // Road 1 is an A4; road 2 is both E40 and A2 (A2 first in byte order);
-    // road 3 has a plain name only.
+    // road 3 has a plain name only; road 4 is B7, then E40, A2 and B7
+    // again, A2 first in byte order between the others.
     AddRoad(1, a4Group_, {kX0, kX0 + 2000});
     AddRoad(2, twoGroup_, {kX0 + 3000, kX0 + 5000});
     AddRoad(3, plainGroup_, {kX0 + 6000, kX0 + 8000});
+    AddRoad(4, threeGroup_, {kX0 + 9000, kX0 + 11000});
     AddPost(10, a4_, 15, kX0 + 500);
     AddPost(11, a4_, 16, kX0 + 560);
     AddPost(12, e40_, 99, kX0 + 3500);
     AddPost(13, a2_, 7, kX0 + 3520);
     AddPost(14, a4_, 5, kX0 + 6500);  // another road's post beside road 3
+    AddPost(15, b7_, 70, kX0 + 9500);
+    AddPost(16, a2_, 8, kX0 + 9520);
+    AddPost(17, e40_, 98, kX0 + 9540);
     auto finder = Finder();
     ASSERT_TRUE(finder->Enabled());
     struct Case {
@@ -125,6 +132,7 @@ TEST_F(KmPostLayerTest, NearPostsOfTheRoadNumber) {
         {"posts 15 and 16 nearby give 16", 1, 550, "A4", {16}},
         {"the first road number in byte order", 2, 550, "A2", {7}},
         {"no composite label", 3, 550, "", {}},
+        {"the first in byte order among three, across labels", 4, 550, "A2", {8}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -255,6 +263,53 @@ TEST_F(KmPostLayerTest, ExtendRoadAtEitherEnd) {
     EXPECT_EQ(xs, (std::vector<int32_t>{-200, 0, 100, 200, 300}));
     // Nothing further at the start: the previous road is not taken again.
     EXPECT_EQ(finder->ExtendRoad(line, "A4", true, previous), 0);
+}
+
+// The line runs from kX0 to kX0 + 100 and is extended at its end; road 1 is
+// the previous road. Which neighbour is joined, if any:
+//
+//   road 1 =======E--------------- road 6 passes E without ending there
+//                 E--------------- road 7 / 8 / 9 start at E
+TEST_F(KmPostLayerTest, ExtendRoadJoinsOnlyARoadThatEndsThereAndCarriesTheNumber) {
+    const int32_t e = kX0 + 100;
+    struct Road {
+        int64_t id;
+        int group;
+        std::vector<int32_t> xs;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Road> roads;
+        std::string number;
+        int64_t joined;  // 1: none
+    } cases[] = {
+        {"a road of the number through the end, not ending there",
+         {{6, a4Group_, {kX0 + 50, e + 300}}},
+         "A4",
+         1},
+        {"the second number of the group's second label", {{7, twoGroup_, {e, e + 300}}}, "A2", 7},
+        {"the first number of it", {{7, twoGroup_, {e, e + 300}}}, "E40", 7},
+        {"a plain name is no road number", {{7, twoGroup_, {e, e + 300}}}, "Main Street", 1},
+        {"another number first, then the number",
+         {{8, b7Group_, {e, e + 300}}, {9, a4Group_, {e + 300, e}}},
+         "A4",
+         9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        roads_->objects.clear();
+        AddRoad(1, a4Group_, {kX0, e});
+        for (const Road& r : c.roads) AddRoad(r.id, r.group, r.xs);
+        auto finder = Finder();
+        PolylineGeometry line;
+        line.AppendPoint(kX0, kY);
+        line.AppendPoint(e, kY);
+        int64_t previous = 1;
+        const int32_t added = finder->ExtendRoad(line, c.number, false, previous);
+        EXPECT_EQ(previous, c.joined);
+        EXPECT_EQ(added > 0, c.joined != 1);
+        EXPECT_EQ(line.PointCount(), c.joined != 1 ? 3 : 2);
+    }
 }
 
 }  // namespace
