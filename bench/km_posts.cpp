@@ -5,6 +5,18 @@
 // objects), in calls per second. The peer answers the same question by a
 // linear scan of every post: the nearest post of the road number within
 // 1000 m. Answers are checked equal before timing.
+//
+// The two sides do not do the same work on this map. The search along the
+// road follows the road's number: it joins the 56-m objects one query at a
+// time, 1000 m ahead and behind (about 36 road queries), then asks for posts
+// every 150 m; the peer reads the 12 posts once. The layers are the tests'
+// in-memory ones, whose query tests every object of the layer, so most of
+// that search's time goes to those queries (the counters give the queries
+// per call); the map's own layers answer from their index. It runs once per
+// change of road number, the near search at every fix.
+//
+// Repetitions are interleaved at random and the ratios taken of the
+// medians, so that a change of the machine's load shifts both sides alike.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/SettingsKeys.h"
@@ -158,40 +171,76 @@ void CheckEqual() {
     }
 }
 
+// The layer queries of the timed calls, per call.
+class QueryCounters {
+public:
+    QueryCounters() : roads_(Data().roads->queries), posts_(Data().posts->queries) {}
+    void Report(benchmark::State& state) const {
+        const double calls = static_cast<double>(state.iterations());
+        state.counters["road_queries"] = (Data().roads->queries - roads_) / calls;
+        state.counters["post_queries"] = (Data().posts->queries - posts_) / calls;
+    }
+
+private:
+    int roads_, posts_;
+};
+
 void BM_FindPostNear(benchmark::State& state) {
     CheckEqual();
     Answer(kNearRoad, 10);
+    const QueryCounters counters;
     for (auto _ : state) benchmark::DoNotOptimize(Answer(kNearRoad, 10));
+    counters.Report(state);
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_FindPostNear);
 
 void BM_SearchAlongRoad(benchmark::State& state) {
     CheckEqual();
     KmPostLayer& finder = *Data().finder;
+    const QueryCounters counters;
     for (auto _ : state) {
         std::optional<KmPostInfo> found = finder.SearchAlongRoad(kAlongRoad, "A4", 10);
         benchmark::DoNotOptimize(found);
     }
+    counters.Report(state);
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_SearchAlongRoad);
 
 void BM_LinearPostScan(benchmark::State& state) {
     CheckEqual();
     for (auto _ : state) benchmark::DoNotOptimize(Data().Nearest(kAlongRoad, 10, "A4"));
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_LinearPostScan);
+
+constexpr int kRepetitions = 7;
+
+std::string Median(const char* name) {
+    return std::string(name) + "/min_time:0.200/repeats:" + std::to_string(kRepetitions) +
+           "_median";
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    using Function = void (*)(benchmark::State&);
+    const std::pair<const char*, Function> benches[] = {{"BM_FindPostNear", BM_FindPostNear},
+                                                        {"BM_SearchAlongRoad", BM_SearchAlongRoad},
+                                                        {"BM_LinearPostScan", BM_LinearPostScan}};
+    for (const auto& [name, function] : benches) {
+        benchmark::RegisterBenchmark(name, function)
+            ->MinTime(0.2)
+            ->Repetitions(kRepetitions)
+            ->ReportAggregatesOnly(true);
+    }
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args(argv, argv + argc);
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("BM_FindPostNear", "BM_LinearPostScan");
-    reporter.PrintRatio("BM_SearchAlongRoad", "BM_LinearPostScan");
+    reporter.PrintRatio(Median("BM_FindPostNear"), Median("BM_LinearPostScan"));
+    reporter.PrintRatio(Median("BM_SearchAlongRoad"), Median("BM_LinearPostScan"));
     benchmark::Shutdown();
     return 0;
 }
