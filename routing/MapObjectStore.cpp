@@ -9,11 +9,12 @@ namespace {
 
 constexpr int32_t kUnitsPerDegree = 100000;
 
-MapObjectStore store;
-
 }  // namespace
 
-MapObjectStore& MapObjectStore::Instance() { return store; }
+MapObjectStore& MapObjectStore::Instance() {
+    static MapObjectStore store;
+    return store;
+}
 
 MapObjectStore::MapObjectStore()
     : layers_(std::make_unique<MapLayerSet>(new UnitCoordinateSystem(kUnitsPerDegree))),

@@ -5,8 +5,10 @@
 // map-reader value of the data keys; it names no folder, so the record
 // keeps the default product information.
 //
-// One instance, built by the program's static initialisation and never
-// changed afterwards; any thread may read it without a lock.
+// One instance, built at its first use (a direct route; the start-up has
+// none, and the folder record looks for a product file, which a start
+// would otherwise pay for before its entry point) and never changed
+// afterwards; any thread may ask for it and read it without a lock.
 #pragma once
 
 #include <memory>
