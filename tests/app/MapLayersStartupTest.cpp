@@ -87,6 +87,28 @@ const OwnPlace kOwnPlaces[] = {
          FavouritesList* favourites = program.GetFavourites();
          return favourites != nullptr && favourites->RemoveAt(favourites->FindByName("Here")) == 1;
      }},
+    // Of the catalogue's first kind, whose stored icon number the demo
+    // device has no picture of: the kind's own icon stands in.
+    {"UserPoi",
+     [](ScriptedProgram& program, double lon, double lat) {
+         UserPoiManager* users = program.GetUserPoiManager();
+         const PoiCategories* catalogue = program.GetPoiCategories();
+         if (users == nullptr || catalogue == nullptr || catalogue->GetSubcategoryCount() == 0) {
+             return false;
+         }
+         const PoiSubcategory* kind = catalogue->GetSubcategoryAt(0);
+         return users->AddPoi(lon, lat, kind->categoryId, kind->subcategoryId, "Here", 0, "", "",
+                              "", "") == 1;
+     },
+     [](ScriptedProgram& program, double lon, double lat) {
+         UserPoiManager* users = program.GetUserPoiManager();
+         if (users == nullptr || users->Layer() == nullptr) return false;
+         const int32_t x = int32_t(std::lround(lon * 1e5)), y = int32_t(std::lround(lat * 1e5));
+         const Rect around{x - 2, y - 2, x + 2, y + 2};
+         ObjectIdList hits;
+         users->Layer()->Query(&around, &hits, nullptr, 0);
+         return hits.Count() == 1 && users->DeletePoi(hits.IdAt(0));
+     }},
 };
 
 void PrintTo(const OwnPlace& place, std::ostream* out) { *out << place.name; }
@@ -107,6 +129,10 @@ TEST_P(OwnPlaceOnTheMapTest, AddedItShowsWhereItIsAndRemovedItGoes) {
         ASSERT_NE(screen, nullptr);
         ASSERT_NE(view, nullptr);
         const auto settled = [&] { return MapSettled(*screen, *view); };
+        ASSERT_TRUE(PumpProgramUntil(settled, 60));
+        // A street scale, where the map draws POIs of every category (and
+        // so the user's own).
+        view->SetCentreAndScale(view->GetCentreX(), view->GetCentreY(), 50);
         ASSERT_TRUE(PumpProgramUntil(settled, 60));
         // Each frame drawn anew adds the names that found room: drawn until
         // they stop changing, the map then changes only by the place.
@@ -162,8 +188,7 @@ class MapLayersStartupTest : public DemoDeviceRun {};
 
 // The user's own POIs are in the map screen's map, and a POI added or
 // deleted through the program's store has the map drawn again with no other
-// event. (The demo device's catalogue gives user POIs no picture the map
-// has, so the check is on the map's drawing, not its pixels.)
+// event. (OwnPlaceOnTheMapTest checks the icon's pixels.)
 TEST_F(MapLayersStartupTest, AUserPoiAddedOrDeletedHasTheMapDrawnAgain) {
     auto* program = new ScriptedProgram;
     bool listed = false, added = false, deleted = false;
