@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -231,14 +232,20 @@ TEST_F(MapLayersStartupTest, AUserPoiAddedOrDeletedHasTheMapDrawnAgain) {
     EXPECT_TRUE(drawnAfterDelete);
 }
 
-// A user's event on the road beside the Casino: once the map page's
-// setting switches traffic events on, the map screen's map draws the
-// traffic layer, and the event's symbol stands at the event's point.
+// A user's events on the road beside the Casino, one kind after the other:
+// once the map page's setting switches traffic events on, the map screen's
+// map draws the traffic layer, and the event's symbol stands at the event's
+// point, for the "other" events' symbol and an accident's own.
 TEST_F(MapLayersStartupTest, TrafficEventsSwitchedOnShowTheirSymbolOnTheMap) {
     if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+    const struct {
+        const char* name;
+        uint8_t category;  // the symbol's code less 9999000
+    } kinds[] = {{"other", 1}, {"accident", 152}};
+    constexpr size_t kKinds = std::size(kinds);
     auto* program = new ScriptedProgram;
     bool onRoad = false, listed = false;
-    UiRect symbol{0, 0, 0, 0};
+    UiRect symbols[kKinds] = {};
     int32_t ex = 0, ey = 0;
     program->onMapScreen = [&](MainViewDlg& main) {
         TrafficInfoManager* traffic = program->GetTraffic();
@@ -248,53 +255,59 @@ TEST_F(MapLayersStartupTest, TrafficEventsSwitchedOnShowTheirSymbolOnTheMap) {
         MapPointServices::PickedRoad road;
         onRoad = services.RoadAt(7.4277, 43.7395, road);
         ASSERT_TRUE(onRoad) << "no road beside the Casino";
-        UserEventFields event;
-        event.idLo = 77;
-        event.x = road.x;
-        event.y = road.y;
-        event.roadId = road.linkId;
-        const DateTime now = DateTime::Now();
-        event.start = {now.year - 1, 1, 1, 0};
-        event.end = {now.year + 1, 12, 31, 24};
-        event.type = 9;
-        event.category = 1;  // the symbol of "other" events
-        event.description = 1535;
-        ASSERT_TRUE(traffic->AddUserEvent(event));
         view->SetCentreAndScale(road.x * 1e-5, road.y * 1e-5, 100);
-
         program->GetSettingsStore()->SetInt(SettingSection::Map, SettingKey::MapShowTrafficEvents,
                                             1);
         program->GetSettingsStore()->NotifySectionChanged(SettingSection::Map);
         listed = view->Layers().Contains("traffic_jam_layer");
-        // The map with the layer, without it, and with it again: what
-        // differs is the layer's.
-        Bitmap with(view->Width(), view->Height());
-        Bitmap without(view->Width(), view->Height());
-        Bitmap again(view->Width(), view->Height());
-        view->MarkDirty();
-        view->RenderToImage(with);
-        view->ShowTrafficJams(false);
-        view->MarkDirty();
-        view->RenderToImage(without);
-        view->ShowTrafficJams(true);
-        view->MarkDirty();
-        view->RenderToImage(again);
-        view->MapToScreen(road.x * 1e-5, road.y * 1e-5, ex, ey);
-        // Around the event: names elsewhere may take other places once the
-        // layer is gone.
-        symbol = Differing(with, again, without, {ex - 40, ey - 40, 80, 80});
-        KeepFrame(main, "traffic-events-on");
+        for (size_t k = 0; k < kKinds; ++k) {
+            UserEventFields event;
+            event.idLo = 77 + uint32_t(k);
+            event.x = road.x;
+            event.y = road.y;
+            event.roadId = road.linkId;
+            const DateTime now = DateTime::Now();
+            event.start = {now.year - 1, 1, 1, 0};
+            event.end = {now.year + 1, 12, 31, 24};
+            event.type = 9;
+            event.category = kinds[k].category;
+            event.description = 1535;
+            ASSERT_TRUE(traffic->AddUserEvent(event));
+            // The map with the layer, without it, and with it again: what
+            // differs is the layer's.
+            Bitmap with(view->Width(), view->Height());
+            Bitmap without(view->Width(), view->Height());
+            Bitmap again(view->Width(), view->Height());
+            view->MarkDirty();
+            view->RenderToImage(with);
+            view->ShowTrafficJams(false);
+            view->MarkDirty();
+            view->RenderToImage(without);
+            view->ShowTrafficJams(true);
+            view->MarkDirty();
+            view->RenderToImage(again);
+            view->MapToScreen(road.x * 1e-5, road.y * 1e-5, ex, ey);
+            // Around the event: names elsewhere may take other places once
+            // the layer is gone.
+            symbols[k] = Differing(with, again, without, {ex - 40, ey - 40, 80, 80});
+            KeepFrame(main, std::string("traffic-events-on-") + kinds[k].name);
+            traffic->DeleteUserEvent(event.idLo, event.idHi);
+        }
     };
     Run(program);
     ASSERT_TRUE(onRoad);
     EXPECT_TRUE(listed) << "the map shows no traffic layer";
-    ASSERT_GT(symbol.width, 0) << "nothing of the traffic layer drawn";
-    // The warning triangle, some 18 pixels on the small screen, centred on
-    // the event's point.
-    EXPECT_GE(symbol.width, 10);
-    EXPECT_LE(symbol.width, 30);
-    EXPECT_NEAR(symbol.x + symbol.width / 2, ex, 6);
-    EXPECT_NEAR(symbol.y + symbol.height / 2, ey, 6);
+    for (size_t k = 0; k < kKinds; ++k) {
+        SCOPED_TRACE(kinds[k].name);
+        const UiRect& symbol = symbols[k];
+        ASSERT_GT(symbol.width, 0) << "nothing of the traffic layer drawn";
+        // The warning triangle, some 18 pixels on the small screen, centred
+        // on the event's point.
+        EXPECT_GE(symbol.width, 10);
+        EXPECT_LE(symbol.width, 30);
+        EXPECT_NEAR(symbol.x + symbol.width / 2, ex, 6);
+        EXPECT_NEAR(symbol.y + symbol.height / 2, ey, 6);
+    }
 }
 
 }  // namespace
