@@ -24,6 +24,7 @@
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
 #include "graphics/Bitmap.h"
+#include "mapdata/LayerInfo.h"
 #include "mapdata/MapLayerList.h"
 #include "mapdata/ObjectIdList.h"
 #include "mapscreen/MainViewDlg.h"
@@ -34,6 +35,7 @@
 #include "routing/TrafficInfoManager.h"
 #include "search/FavouritesList.h"
 #include "search/PoiCategories.h"
+#include "search/UserPoiLayer.h"
 #include "search/UserPoiManager.h"
 #include "tests/app/DemoDeviceRun.h"
 
@@ -230,6 +232,65 @@ TEST_F(MapLayersStartupTest, AUserPoiAddedOrDeletedHasTheMapDrawnAgain) {
     EXPECT_TRUE(drawnAfterAdd);
     ASSERT_TRUE(deleted);
     EXPECT_TRUE(drawnAfterDelete);
+}
+
+// A user POI shows at the scales the map shows its own POIs of that
+// category: the demo map draws its first category's POIs at street scales
+// only, and the user's POI of that category with them.
+TEST_F(MapLayersStartupTest, AUserPoiShowsAtTheScalesTheMapShowsItsCategoryAt) {
+    const struct {
+        int32_t scale;
+        bool shown;
+    } scales[] = {{50, true}, {160, false}};
+    constexpr size_t kScales = std::size(scales);
+    auto* program = new ScriptedProgram;
+    bool added = false;
+    UiRect icons[kScales] = {};
+    program->onMapScreen = [&](MainViewDlg& main) {
+        MapView* view = main.GetMapView();
+        UserPoiManager* users = program->GetUserPoiManager();
+        const PoiCategories* catalogue = program->GetPoiCategories();
+        ASSERT_NE(users, nullptr);
+        ASSERT_NE(users->Layer(), nullptr);
+        ASSERT_NE(catalogue, nullptr);
+        ASSERT_GT(catalogue->GetSubcategoryCount(), 0);
+        const PoiSubcategory* kind = catalogue->GetSubcategoryAt(0);
+        ASSERT_EQ(kind->categoryId, 1);
+        const double lon = view->GetCentreX(), lat = view->GetCentreY();
+        added = users->AddPoi(lon, lat, kind->categoryId, kind->subcategoryId, "Here", 0, "", "",
+                              "", "") == 1;
+        ASSERT_TRUE(added);
+        LayerInfo& layer = users->Layer()->info;
+        for (size_t i = 0; i < kScales; ++i) {
+            view->SetCentreAndScale(lon, lat, scales[i].scale);
+            // The map with the user's layer, without it, and with it again.
+            Bitmap with(view->Width(), view->Height());
+            Bitmap without(view->Width(), view->Height());
+            Bitmap again(view->Width(), view->Height());
+            view->MarkDirty();
+            view->RenderToImage(with);
+            layer.visible = false;
+            view->MarkDirty();
+            view->RenderToImage(without);
+            layer.visible = true;
+            view->MarkDirty();
+            view->RenderToImage(again);
+            int32_t x = 0, y = 0;
+            view->MapToScreen(lon, lat, x, y);
+            icons[i] = Differing(with, again, without, {x - 30, y - 30, 60, 60});
+        }
+    };
+    Run(program);
+    ASSERT_TRUE(added);
+    for (size_t i = 0; i < kScales; ++i) {
+        SCOPED_TRACE(scales[i].scale);
+        if (scales[i].shown) {
+            EXPECT_GE(icons[i].width, 12) << "no icon drawn";
+            EXPECT_LE(icons[i].width, 20);
+        } else {
+            EXPECT_EQ(icons[i].width, 0) << "drawn where the map hides its own";
+        }
+    }
 }
 
 // A user's events on the road beside the Casino, one kind after the other:
