@@ -525,6 +525,16 @@ TEST_F(UserPoiDatabaseTest, OpeningMendsWhatACutChangeLeftBehind) {
              ASSERT_EQ(index.RemoveAt(104, 300000, 300000), 0);
          },
          all},
+        // A file indexed when its kinds were reckoned otherwise.
+        {"index entry of another kind",
+         [](TempDeviceRoot&) {
+             RTreeIndex index("poi", ".usr1", kUserPoiIndexMagic, 0x60000, 0x60400);
+             index.SetFolder(kFolder);
+             ASSERT_EQ(index.Open(false, "poi", 32768), 0);
+             ASSERT_EQ(index.RemoveAt(104, 300000, 300000), 0);
+             ASSERT_EQ(index.InsertAt(104, 31, 300000, 300000), 0);
+         },
+         all},
         {"delete cut after the flag",
          [](TempDeviceRoot& r) {
              std::string b = r.ReadFile(kUsr);
