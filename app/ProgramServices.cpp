@@ -841,7 +841,19 @@ void ProgramServices::CreateUserPoiManager() {
     if (!userPois_) userPois_ = std::make_unique<ProgramUserPois>(*this);
 }
 
-bool ProgramServices::OpenUserPoiDatabase() { return userPois_ && userPois_->OpenDatabase(); }
+bool ProgramServices::OpenUserPoiDatabase() {
+    if (!userPois_) return false;
+    // The user's POIs show at the zooms and for the kinds the map's own POIs
+    // do: their layer takes the map's POI layer settings.
+    const LayerInfo* mapPois = nullptr;
+    if (const MapLayerSet* map = maps_ != nullptr ? maps_->GetMapLayerSet() : nullptr) {
+        for (int32_t i = 0; i < map->LayerCount() && mapPois == nullptr; ++i) {
+            const LayerInfo* info = map->LayerInfoAt(i);
+            if (info != nullptr && info->name == "poi") mapPois = info;
+        }
+    }
+    return userPois_->OpenDatabase(mapPois);
+}
 
 void ProgramServices::LoadCsvLayers(Dialog*) {
     if (userPois_) userPois_->ProcessDeliveredFiles(poiCategories_.get());

@@ -26,11 +26,11 @@ ProgramUserPois::ProgramUserPois(AppServices& services)
 
 ProgramUserPois::~ProgramUserPois() { updater_.Shutdown(); }
 
-bool ProgramUserPois::OpenDatabase() {
+bool ProgramUserPois::OpenDatabase(const LayerInfo* mapPoiLayer) {
     if (!services_.PrepareAddinsDir()) return false;
     manager_ = std::make_unique<UserPoiManager>(services_.GetSetting(appsetting::kAddInsPath),
                                                 nullptr, static_cast<UserPoiPrompts*>(this));
-    return manager_->OpenDatabase();
+    return manager_->OpenDatabase(mapPoiLayer);
 }
 
 void ProgramUserPois::ProcessDeliveredFiles(const PoiCategories* categories) {

@@ -28,8 +28,10 @@ public:
     explicit ProgramUserPois(AppServices& services);
     ~ProgramUserPois() override;
 
-    // Opens the user POI database in the add-ins folder (`AddInsPath`).
-    bool OpenDatabase();
+    // Opens the user POI database in the add-ins folder (`AddInsPath`); its
+    // layer is drawn at the zooms of mapPoiLayer, the open map's POI layer
+    // (nothing is drawn without one).
+    bool OpenDatabase(const LayerInfo* mapPoiLayer);
     // Hands the catalogue over and takes over delivered files.
     void ProcessDeliveredFiles(const PoiCategories* categories);
     void Suspend();

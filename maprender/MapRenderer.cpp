@@ -964,6 +964,18 @@ int32_t MapRenderer::PoiIconId(const MapDrawItem& item, int32_t x, int32_t y) {
     return sub * 1000 + brand;
 }
 
+int32_t MapRenderer::UserPoiIconId(const MapObject& poi) const {
+    // A user POI keeps the icon its kind had when it was added; a catalogue
+    // or icon set without that picture still shows the kind's own icon, as
+    // the map's POIs do.
+    const int32_t icon = poi.GetIntAttribute(2);
+    const Canvas& canvas = *context_->canvas;
+    if (canvas.GetIconSource() != nullptr && canvas.GetIcon(icon) == nullptr) {
+        return poi.GetIntAttribute(1) * 1000 + 1;
+    }
+    return icon;
+}
+
 void MapRenderer::DrawPoi(const MapDrawItem& item) {
     const Geometry& screen = *item.screenGeometry;
     if (screen.PointCount() == 0 || (item.flags & MapDrawItem::kIconHidden) != 0) return;
@@ -1133,8 +1145,11 @@ void MapRenderer::DrawOverlayLayers(int32_t pass) {
                                   std::max({style.line.penWidth, style.border.penWidth, 4}));
             }
             if (result != nullptr) {
-                if (userPoi || name == kTrafficJamLayer)
+                if (userPoi) {
+                    style.pointBitmapId = UserPoiIconId(*object);
+                } else if (name == kTrafficJamLayer) {
                     style.pointBitmapId = object->GetIntAttribute(2);
+                }
                 canvas.DrawGeometry(*result, style, static_cast<uint32_t>(kind), 0, nullptr);
             }
             object.reset();

@@ -305,6 +305,8 @@ private:
     void DrawPoi(const MapDrawItem& item);
     // The icon a POI is drawn with at screen point (x, y).
     int32_t PoiIconId(const MapDrawItem& item, int32_t x, int32_t y);
+    // The picture of a user POI: its stored icon, else its subcategory's.
+    int32_t UserPoiIconId(const MapObject& poi) const;
     // Chooses the POIs whose icons are drawn (kIconHidden on the others)
     // and tells the placer where they will stand: drawn over the labels,
     // they would hide the POIs' names.

@@ -90,6 +90,24 @@ GeometryStyle NaviStyle(int32_t colour, bool head, const LineStyle* border) {
 
 void DeleteLayer(MapLayer* layer) { delete layer; }
 
+// A frame drawn for a picture or ahead of time waits for every block it
+// shows: the renderer loads synchronously while one lives, then goes back to
+// what it did before.
+class WholeFrameDrawing {
+public:
+    explicit WholeFrameDrawing(MapRenderer& renderer)
+        : renderer_(renderer), async_(renderer.IsAsyncLoading()) {
+        renderer_.SetAsyncLoading(0);
+    }
+    ~WholeFrameDrawing() { renderer_.SetAsyncLoading(async_ ? 1 : 0); }
+    WholeFrameDrawing(const WholeFrameDrawing&) = delete;
+    WholeFrameDrawing& operator=(const WholeFrameDrawing&) = delete;
+
+private:
+    MapRenderer& renderer_;
+    bool async_;
+};
+
 BitmapHandle SkinImage(int32_t id) {
     BitmapHandle image;
     Button::SkinImage(image, id);
@@ -112,11 +130,13 @@ MapView::MapView(std::string text, int id, MapLayerSet* layers, std::string name
     auto* annotations = new AnnotationLayer();
     annotations_ = annotations;
     layerList_->Add(kAnnotations, annotations);
-    for (const char* name : {kFavourites, kUserPois}) {
-        MapLayer* layer = name == kFavourites ? services_.favourites : services_.userPois;
-        if (layer == nullptr) continue;
-        layerList_->Add(name, layer);
-        layer->AddWatcher(this);
+    if (services_.favourites != nullptr) {
+        layerList_->Add(kFavourites, services_.favourites);
+        services_.favourites->AddWatcher(this);
+    }
+    if (services_.userPois != nullptr) {
+        layerList_->Add(kUserPois, services_.userPois);
+        services_.userPois->AddWatcher(this);
     }
 
     // 2. The two views and their transformers.
@@ -266,7 +286,6 @@ MapView::~MapView() {
     layerList_->Remove(kUserPois);
     if (services_.favourites != nullptr) services_.favourites->RemoveWatcher(this);
     if (services_.userPois != nullptr) services_.userPois->RemoveWatcher(this);
-    layerList_->Remove(kTrafficJams);
     renderer_.reset();
     vehicle_.reset();
     skyBand_.reset();
@@ -817,18 +836,14 @@ bool MapView::PaintsOpaquely() const {
 void MapView::RenderToImage(Bitmap& bitmap) {
     if (bitmap.Pixels() == nullptr) return;
     Surface surface(bitmap.width, bitmap.FrameHeight(), bitmap.pixels, false);
-    const bool async = renderer_->IsAsyncLoading();
-    renderer_->SetAsyncLoading(0);
+    const WholeFrameDrawing whole(*renderer_);
     TimedDraw(surface);
-    renderer_->SetAsyncLoading(async ? 1 : 0);
 }
 
 void MapView::DrawAhead() {
     Surface nowhere(0, 0);
-    const bool async = renderer_->IsAsyncLoading();
-    renderer_->SetAsyncLoading(0);
+    const WholeFrameDrawing whole(*renderer_);
     TimedDraw(nowhere);
-    renderer_->SetAsyncLoading(async ? 1 : 0);
 }
 
 void MapView::OnResize(UiSize size) {

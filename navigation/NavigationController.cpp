@@ -318,9 +318,14 @@ int NavigationController::Launch(std::unique_ptr<Route> previous) {
 }
 
 int NavigationController::StartCalculation(bool simulate) {
-    guidance_.reset();
-    if (router_ == nullptr) return 0;
+    if (router_ == nullptr) {
+        guidance_.reset();
+        return 0;
+    }
+    // Listeners of "route being removed" still read the guidance of the old
+    // route, so it goes only once they have been told.
     StopNavigation(true, true);
+    guidance_.reset();
     if (destination_->IsEmpty() && PromoteLastViaPoint() == 0) return 0;
     const bool followGps =
         start_->kind == kLocationGps && settings_.GetBool(SettingSection::Gps, SettingKey::GpsUsed);

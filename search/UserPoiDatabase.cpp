@@ -139,6 +139,11 @@ uint32_t KindOfSubcategory(uint32_t subcategory) {
     return it != end && it->subcategory == subcategory ? it->kind : 31;
 }
 
+uint32_t KindOfRecord(uint32_t category, uint32_t subcategory) {
+    const uint32_t kind = KindOfSubcategory(subcategory);
+    return kind == 31 && category < 31 ? category : kind;
+}
+
 bool NameHasPrefix(std::string_view name, const char* prefix) {
     if (prefix == nullptr || *prefix == '\0') return true;
     const size_t n = std::strlen(prefix);
@@ -264,7 +269,7 @@ int UserPoiDatabase::Recover() {
         if ((word & kDeletedBits) == 0) {
             live.push_back({offset, static_cast<int32_t>(ReadLe32(head + 11)),
                             static_cast<int32_t>(ReadLe32(head + 15)),
-                            KindOfSubcategory(ReadLe16(head + 5))});
+                            KindOfRecord(head[4], ReadLe16(head + 5))});
         }
         offset += word & kLengthMask;
     }
@@ -453,7 +458,8 @@ int UserPoiDatabase::InsertUnits(int32_t x, int32_t y, int32_t category, int32_t
     SetField(kLiveCount, LiveCount() + 1);
     SetField(kAppendedCount, AppendedCount() + 1);
     if (const int code = WriteHeader(); code != 0) return -code;
-    const uint32_t kind = KindOfSubcategory(static_cast<uint16_t>(subcategory));
+    const uint32_t kind =
+        KindOfRecord(static_cast<uint8_t>(category), static_cast<uint16_t>(subcategory));
     if (deferIndex_) {
         deferred_.push_back({Rect{x, y, x, y}, offset, kind});
         return 0;

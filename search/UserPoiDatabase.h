@@ -24,7 +24,7 @@
 //           text 3 (information), UTF-8 without terminators
 // A record is never moved or shortened; deleting sets its four flag bits.
 // Its id is its offset. The index holds one point entry per live record
-// with the record's kind (KindOfSubcategory).
+// with the record's kind (KindOfRecord).
 //
 // Crash safety: an insert writes the record, then the header, then the index
 // entry; a delete the flag, then the index, then the header. Opening walks
@@ -51,9 +51,14 @@ class CoordinateSystem;
 class PagedFile;
 class QueryFilter;
 
-// The kind under which a record is indexed: looked up by subcategory in a
-// fixed table of 161 ids; 31 for a subcategory not in it.
+// The kind of a subcategory: looked up in a fixed table of 161 ids; 31 for
+// a subcategory not in it.
 uint32_t KindOfSubcategory(uint32_t subcategory);
+// The kind under which a record is indexed, and so the map POI style key
+// whose zooms it is drawn at: its subcategory's kind, or for a subcategory
+// not in the table its category (below 31), as maps whose POI kinds are
+// their categories draw their own POIs; 31 otherwise.
+uint32_t KindOfRecord(uint32_t category, uint32_t subcategory);
 
 // Prefix test of SearchNear: an empty or null prefix passes everything; a
 // non-empty one passes a name at least as long whose first bytes equal the

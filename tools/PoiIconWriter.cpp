@@ -238,11 +238,16 @@ bool WriteMapSymbols(const std::string& deviceFolder) {
         }
     }
     const std::vector<uint32_t> warning = DrawTrafficSymbol();
+    const auto writeWarning = [&](int32_t symbol) {
+        return WriteDeviceFile(JoinPath(deviceFolder, "traffic_" + IntToString(symbol) + ".png"),
+                               EncodeRgbaPng(warning, kTrafficSymbolSize, kTrafficSymbolSize));
+    };
     for (int32_t n = 0; n < kTrafficSymbolCount; ++n) {
-        const std::string name = "traffic_" + IntToString(kTrafficSymbolBase + n) + ".png";
-        if (!WriteDeviceFile(JoinPath(deviceFolder, name),
-                             EncodeRgbaPng(warning, kTrafficSymbolSize, kTrafficSymbolSize))) {
-            return false;
+        if (!writeWarning(kTrafficSymbolBase + n)) return false;
+    }
+    for (const auto& [first, last] : kTrafficTypeSymbols) {
+        for (int32_t symbol = first; symbol <= last; ++symbol) {
+            if (!writeWarning(symbol)) return false;
         }
     }
     return true;

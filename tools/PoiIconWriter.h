@@ -58,8 +58,9 @@ bool WritePoiIcons(const std::string& deviceFolder);
 // points and end (icons 188, 189 and 190: discs of kRouteMarkerSize in
 // green, blue and red with a white rim and "S", "V" or "E"), and the traffic
 // events (icon kTrafficSymbolBase + n for each event category n below
-// kTrafficSymbolCount: a red-rimmed warning triangle with "!"). Their sizes
-// are the large screens' too (22 and 18 pixels on a small one).
+// kTrafficSymbolCount and for each code of kTrafficTypeSymbols: a red-rimmed
+// warning triangle with "!"). Their sizes are the large screens' too (22 and
+// 18 pixels on a small one).
 constexpr int32_t kRouteMarkerSize = 44;
 constexpr int32_t kRouteStartSymbol = 188, kRouteViaSymbol = 189, kRouteEndSymbol = 190;
 // The place a dialog shows on the map (an address, a coordinate; a POI is
@@ -70,6 +71,11 @@ constexpr int32_t kShownPoiSymbol = 193;
 constexpr int32_t kTrafficSymbolBase = 9999000;
 constexpr int32_t kTrafficSymbolCount = 32;
 constexpr int32_t kTrafficSymbolSize = 36;
+// The event types past the categories, each drawn with its own code's
+// symbol: first and last code of each kind (slow traffic, closures,
+// accidents, lanes), the order in which the event editor lists them.
+constexpr int32_t kTrafficTypeSymbols[][2] = {
+    {9999051, 9999057}, {9999101, 9999105}, {9999151, 9999153}, {9999201, 9999211}};
 // The disc colour of a route marker symbol (alpha 255); grey for others.
 uint32_t RouteMarkerColour(int32_t symbol);
 std::vector<uint32_t> DrawTrafficSymbol();

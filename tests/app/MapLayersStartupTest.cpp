@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
 #include "graphics/Bitmap.h"
+#include "mapdata/LayerInfo.h"
 #include "mapdata/MapLayerList.h"
 #include "mapdata/ObjectIdList.h"
 #include "mapscreen/MainViewDlg.h"
@@ -33,6 +35,7 @@
 #include "routing/TrafficInfoManager.h"
 #include "search/FavouritesList.h"
 #include "search/PoiCategories.h"
+#include "search/UserPoiLayer.h"
 #include "search/UserPoiManager.h"
 #include "tests/app/DemoDeviceRun.h"
 
@@ -87,6 +90,28 @@ const OwnPlace kOwnPlaces[] = {
          FavouritesList* favourites = program.GetFavourites();
          return favourites != nullptr && favourites->RemoveAt(favourites->FindByName("Here")) == 1;
      }},
+    // Of the catalogue's first kind, whose stored icon number the demo
+    // device has no picture of: the kind's own icon stands in.
+    {"UserPoi",
+     [](ScriptedProgram& program, double lon, double lat) {
+         UserPoiManager* users = program.GetUserPoiManager();
+         const PoiCategories* catalogue = program.GetPoiCategories();
+         if (users == nullptr || catalogue == nullptr || catalogue->GetSubcategoryCount() == 0) {
+             return false;
+         }
+         const PoiSubcategory* kind = catalogue->GetSubcategoryAt(0);
+         return users->AddPoi(lon, lat, kind->categoryId, kind->subcategoryId, "Here", 0, "", "",
+                              "", "") == 1;
+     },
+     [](ScriptedProgram& program, double lon, double lat) {
+         UserPoiManager* users = program.GetUserPoiManager();
+         if (users == nullptr || users->Layer() == nullptr) return false;
+         const int32_t x = int32_t(std::lround(lon * 1e5)), y = int32_t(std::lround(lat * 1e5));
+         const Rect around{x - 2, y - 2, x + 2, y + 2};
+         ObjectIdList hits;
+         users->Layer()->Query(&around, &hits, nullptr, 0);
+         return hits.Count() == 1 && users->DeletePoi(hits.IdAt(0));
+     }},
 };
 
 void PrintTo(const OwnPlace& place, std::ostream* out) { *out << place.name; }
@@ -107,6 +132,10 @@ TEST_P(OwnPlaceOnTheMapTest, AddedItShowsWhereItIsAndRemovedItGoes) {
         ASSERT_NE(screen, nullptr);
         ASSERT_NE(view, nullptr);
         const auto settled = [&] { return MapSettled(*screen, *view); };
+        ASSERT_TRUE(PumpProgramUntil(settled, 60));
+        // A street scale, where the map draws POIs of every category (and
+        // so the user's own).
+        view->SetCentreAndScale(view->GetCentreX(), view->GetCentreY(), 50);
         ASSERT_TRUE(PumpProgramUntil(settled, 60));
         // Each frame drawn anew adds the names that found room: drawn until
         // they stop changing, the map then changes only by the place.
@@ -162,8 +191,7 @@ class MapLayersStartupTest : public DemoDeviceRun {};
 
 // The user's own POIs are in the map screen's map, and a POI added or
 // deleted through the program's store has the map drawn again with no other
-// event. (The demo device's catalogue gives user POIs no picture the map
-// has, so the check is on the map's drawing, not its pixels.)
+// event. (OwnPlaceOnTheMapTest checks the icon's pixels.)
 TEST_F(MapLayersStartupTest, AUserPoiAddedOrDeletedHasTheMapDrawnAgain) {
     auto* program = new ScriptedProgram;
     bool listed = false, added = false, deleted = false;
@@ -206,14 +234,79 @@ TEST_F(MapLayersStartupTest, AUserPoiAddedOrDeletedHasTheMapDrawnAgain) {
     EXPECT_TRUE(drawnAfterDelete);
 }
 
-// A user's event on the road beside the Casino: once the map page's
-// setting switches traffic events on, the map screen's map draws the
-// traffic layer, and the event's symbol stands at the event's point.
+// A user POI shows at the scales the map shows its own POIs of that
+// category: the demo map draws its first category's POIs at street scales
+// only, and the user's POI of that category with them.
+TEST_F(MapLayersStartupTest, AUserPoiShowsAtTheScalesTheMapShowsItsCategoryAt) {
+    const struct {
+        int32_t scale;
+        bool shown;
+    } scales[] = {{50, true}, {160, false}};
+    constexpr size_t kScales = std::size(scales);
+    auto* program = new ScriptedProgram;
+    bool added = false;
+    UiRect icons[kScales] = {};
+    program->onMapScreen = [&](MainViewDlg& main) {
+        MapView* view = main.GetMapView();
+        UserPoiManager* users = program->GetUserPoiManager();
+        const PoiCategories* catalogue = program->GetPoiCategories();
+        ASSERT_NE(users, nullptr);
+        ASSERT_NE(users->Layer(), nullptr);
+        ASSERT_NE(catalogue, nullptr);
+        ASSERT_GT(catalogue->GetSubcategoryCount(), 0);
+        const PoiSubcategory* kind = catalogue->GetSubcategoryAt(0);
+        ASSERT_EQ(kind->categoryId, 1);
+        const double lon = view->GetCentreX(), lat = view->GetCentreY();
+        added = users->AddPoi(lon, lat, kind->categoryId, kind->subcategoryId, "Here", 0, "", "",
+                              "", "") == 1;
+        ASSERT_TRUE(added);
+        LayerInfo& layer = users->Layer()->info;
+        for (size_t i = 0; i < kScales; ++i) {
+            view->SetCentreAndScale(lon, lat, scales[i].scale);
+            // The map with the user's layer, without it, and with it again.
+            Bitmap with(view->Width(), view->Height());
+            Bitmap without(view->Width(), view->Height());
+            Bitmap again(view->Width(), view->Height());
+            view->MarkDirty();
+            view->RenderToImage(with);
+            layer.visible = false;
+            view->MarkDirty();
+            view->RenderToImage(without);
+            layer.visible = true;
+            view->MarkDirty();
+            view->RenderToImage(again);
+            int32_t x = 0, y = 0;
+            view->MapToScreen(lon, lat, x, y);
+            icons[i] = Differing(with, again, without, {x - 30, y - 30, 60, 60});
+        }
+    };
+    Run(program);
+    ASSERT_TRUE(added);
+    for (size_t i = 0; i < kScales; ++i) {
+        SCOPED_TRACE(scales[i].scale);
+        if (scales[i].shown) {
+            EXPECT_GE(icons[i].width, 12) << "no icon drawn";
+            EXPECT_LE(icons[i].width, 20);
+        } else {
+            EXPECT_EQ(icons[i].width, 0) << "drawn where the map hides its own";
+        }
+    }
+}
+
+// A user's events on the road beside the Casino, one kind after the other:
+// once the map page's setting switches traffic events on, the map screen's
+// map draws the traffic layer, and the event's symbol stands at the event's
+// point, for the "other" events' symbol and an accident's own.
 TEST_F(MapLayersStartupTest, TrafficEventsSwitchedOnShowTheirSymbolOnTheMap) {
     if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+    const struct {
+        const char* name;
+        uint8_t category;  // the symbol's code less 9999000
+    } kinds[] = {{"other", 1}, {"accident", 152}};
+    constexpr size_t kKinds = std::size(kinds);
     auto* program = new ScriptedProgram;
     bool onRoad = false, listed = false;
-    UiRect symbol{0, 0, 0, 0};
+    UiRect symbols[kKinds] = {};
     int32_t ex = 0, ey = 0;
     program->onMapScreen = [&](MainViewDlg& main) {
         TrafficInfoManager* traffic = program->GetTraffic();
@@ -223,53 +316,59 @@ TEST_F(MapLayersStartupTest, TrafficEventsSwitchedOnShowTheirSymbolOnTheMap) {
         MapPointServices::PickedRoad road;
         onRoad = services.RoadAt(7.4277, 43.7395, road);
         ASSERT_TRUE(onRoad) << "no road beside the Casino";
-        UserEventFields event;
-        event.idLo = 77;
-        event.x = road.x;
-        event.y = road.y;
-        event.roadId = road.linkId;
-        const DateTime now = DateTime::Now();
-        event.start = {now.year - 1, 1, 1, 0};
-        event.end = {now.year + 1, 12, 31, 24};
-        event.type = 9;
-        event.category = 1;  // the symbol of "other" events
-        event.description = 1535;
-        ASSERT_TRUE(traffic->AddUserEvent(event));
         view->SetCentreAndScale(road.x * 1e-5, road.y * 1e-5, 100);
-
         program->GetSettingsStore()->SetInt(SettingSection::Map, SettingKey::MapShowTrafficEvents,
                                             1);
         program->GetSettingsStore()->NotifySectionChanged(SettingSection::Map);
         listed = view->Layers().Contains("traffic_jam_layer");
-        // The map with the layer, without it, and with it again: what
-        // differs is the layer's.
-        Bitmap with(view->Width(), view->Height());
-        Bitmap without(view->Width(), view->Height());
-        Bitmap again(view->Width(), view->Height());
-        view->MarkDirty();
-        view->RenderToImage(with);
-        view->ShowTrafficJams(false);
-        view->MarkDirty();
-        view->RenderToImage(without);
-        view->ShowTrafficJams(true);
-        view->MarkDirty();
-        view->RenderToImage(again);
-        view->MapToScreen(road.x * 1e-5, road.y * 1e-5, ex, ey);
-        // Around the event: names elsewhere may take other places once the
-        // layer is gone.
-        symbol = Differing(with, again, without, {ex - 40, ey - 40, 80, 80});
-        KeepFrame(main, "traffic-events-on");
+        for (size_t k = 0; k < kKinds; ++k) {
+            UserEventFields event;
+            event.idLo = 77 + uint32_t(k);
+            event.x = road.x;
+            event.y = road.y;
+            event.roadId = road.linkId;
+            const DateTime now = DateTime::Now();
+            event.start = {now.year - 1, 1, 1, 0};
+            event.end = {now.year + 1, 12, 31, 24};
+            event.type = 9;
+            event.category = kinds[k].category;
+            event.description = 1535;
+            ASSERT_TRUE(traffic->AddUserEvent(event));
+            // The map with the layer, without it, and with it again: what
+            // differs is the layer's.
+            Bitmap with(view->Width(), view->Height());
+            Bitmap without(view->Width(), view->Height());
+            Bitmap again(view->Width(), view->Height());
+            view->MarkDirty();
+            view->RenderToImage(with);
+            view->ShowTrafficJams(false);
+            view->MarkDirty();
+            view->RenderToImage(without);
+            view->ShowTrafficJams(true);
+            view->MarkDirty();
+            view->RenderToImage(again);
+            view->MapToScreen(road.x * 1e-5, road.y * 1e-5, ex, ey);
+            // Around the event: names elsewhere may take other places once
+            // the layer is gone.
+            symbols[k] = Differing(with, again, without, {ex - 40, ey - 40, 80, 80});
+            KeepFrame(main, std::string("traffic-events-on-") + kinds[k].name);
+            traffic->DeleteUserEvent(event.idLo, event.idHi);
+        }
     };
     Run(program);
     ASSERT_TRUE(onRoad);
     EXPECT_TRUE(listed) << "the map shows no traffic layer";
-    ASSERT_GT(symbol.width, 0) << "nothing of the traffic layer drawn";
-    // The warning triangle, some 18 pixels on the small screen, centred on
-    // the event's point.
-    EXPECT_GE(symbol.width, 10);
-    EXPECT_LE(symbol.width, 30);
-    EXPECT_NEAR(symbol.x + symbol.width / 2, ex, 6);
-    EXPECT_NEAR(symbol.y + symbol.height / 2, ey, 6);
+    for (size_t k = 0; k < kKinds; ++k) {
+        SCOPED_TRACE(kinds[k].name);
+        const UiRect& symbol = symbols[k];
+        ASSERT_GT(symbol.width, 0) << "nothing of the traffic layer drawn";
+        // The warning triangle, some 18 pixels on the small screen, centred
+        // on the event's point.
+        EXPECT_GE(symbol.width, 10);
+        EXPECT_LE(symbol.width, 30);
+        EXPECT_NEAR(symbol.x + symbol.width / 2, ex, 6);
+        EXPECT_NEAR(symbol.y + symbol.height / 2, ey, 6);
+    }
 }
 
 }  // namespace

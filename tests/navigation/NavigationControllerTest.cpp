@@ -282,6 +282,46 @@ TEST_F(NavigationControllerTest, StoppingAnnouncesTheCalculationAlwaysAndAKeptRo
     EXPECT_EQ(nav_->GetNaviInfo(), nullptr);
 }
 
+// A listener told that the route is being removed still reads the route's
+// guidance, whichever way the route goes: a new calculation, a recalculation
+// or a stop.
+TEST_F(NavigationControllerTest, ListenersOfTheRouteBeingRemovedCanStillReadItsGuidance) {
+    struct GuidanceReader : NaviListener {
+        NavigationController* nav = nullptr;
+        std::vector<int32_t> viaPointsAhead;  // -1: no guidance to read
+        void OnNaviEvent(Navigator&, int32_t event) override {
+            if (event != kNaviRouteRemoving) return;
+            const NaviInfoModel* info = nav->GetNaviInfo();
+            viaPointsAhead.push_back(info != nullptr ? info->GetViaPointsAhead() : -1);
+        }
+        void OnRoutePointsChanged(Navigator&) override {}
+    } reader;
+    reader.nav = nav_.get();
+    nav_->AddListener(&reader);
+    FixedEnds();
+
+    const struct {
+        const char* name;
+        void (*remove)(NavigationController&);
+    } ways[] = {
+        {"a new calculation", [](NavigationController& n) { n.CalculateRoute(false); }},
+        {"a recalculation", [](NavigationController& n) { n.Recalculate(150); }},
+        {"a stop", [](NavigationController& n) { n.StopNavigation(true, true); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        ASSERT_EQ(nav_->CalculateRoute(false), 1);
+        Finish();
+        ASSERT_NE(nav_->GetNaviInfo(), nullptr);
+        reader.viaPointsAhead.clear();
+        way.remove(*nav_);
+        ASSERT_FALSE(reader.viaPointsAhead.empty());
+        EXPECT_EQ(reader.viaPointsAhead.front(), 0) << "the guidance was gone when told";
+        Finish();
+    }
+    nav_->RemoveListener(&reader);
+}
+
 TEST_F(NavigationControllerTest, AnEmptyDestinationTakesTheLastViaPoint) {
     ASSERT_EQ(nav_->SetStart(PlaceAt(7, 7)), 1);
     ASSERT_EQ(nav_->AddViaPoint(PlaceAt(1, 1, false)), 1);

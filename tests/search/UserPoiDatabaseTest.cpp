@@ -197,16 +197,21 @@ TEST_F(UserPoiDatabaseTest, SubcategoriesGiveTheirKinds) {
         SCOPED_TRACE(c.subcategory);
         EXPECT_EQ(KindOfSubcategory(c.subcategory), c.kind);
     }
+    // A subcategory the table does not know is indexed under its category,
+    // as a map whose POI kinds are their categories draws it; a category
+    // past the kinds under 31.
     auto layer = Layer(true);
     ASSERT_EQ(layer->Database().Insert(1, 1, 1, 1010, 0, "a", "", ""), 0);
     ASSERT_EQ(layer->Database().Insert(1, 1, 1, 1011, 0, "b", "", ""), 0);
+    ASSERT_EQ(layer->Database().Insert(1, 1, 7, 701, 0, "c", "", ""), 0);
+    ASSERT_EQ(layer->Database().Insert(1, 1, 40, 4001, 0, "d", "", ""), 0);
     EXPECT_EQ(QueryIds(*layer, kUserPoiDatabaseWorld),
-              (std::vector<std::pair<int64_t, int32_t>>{{44, 2}, {70, 31}}));
+              (std::vector<std::pair<int64_t, int32_t>>{{44, 2}, {70, 1}, {96, 7}, {122, 31}}));
     // The kind mask of the filter picks kinds.
     EXPECT_EQ(QueryIds(*layer, kUserPoiDatabaseWorld, 1 << 2),
               (std::vector<std::pair<int64_t, int32_t>>{{44, 2}}));
-    EXPECT_EQ(QueryIds(*layer, kUserPoiDatabaseWorld, int32_t(1u << 31)),
-              (std::vector<std::pair<int64_t, int32_t>>{{70, 31}}));
+    EXPECT_EQ(QueryIds(*layer, kUserPoiDatabaseWorld, int32_t(1u << 31) | 1 << 7),
+              (std::vector<std::pair<int64_t, int32_t>>{{96, 7}, {122, 31}}));
 }
 
 TEST_F(UserPoiDatabaseTest, HeadersAreCheckedInOrderAndShortSumsAccepted) {
@@ -394,7 +399,7 @@ TEST_F(UserPoiDatabaseTest, TwoThousandRandomChangesMatchAPlainList) {
         const int32_t mask = pick(2) == 0 ? -1 : (1 << 2) | int32_t(1u << 31);
         std::vector<std::pair<int64_t, int32_t>> expectHits;
         for (const auto& [id, p] : model) {
-            const auto kind = static_cast<int32_t>(KindOfSubcategory(p.subcategory));
+            const auto kind = static_cast<int32_t>(KindOfRecord(p.category, p.subcategory));
             if (p.x >= rect.x0 && p.x <= rect.x1 && p.y >= rect.y0 && p.y <= rect.y1 &&
                 (static_cast<uint32_t>(mask) >> kind & 1u) != 0) {
                 expectHits.emplace_back(id, kind);
@@ -520,6 +525,16 @@ TEST_F(UserPoiDatabaseTest, OpeningMendsWhatACutChangeLeftBehind) {
              ASSERT_EQ(index.RemoveAt(104, 300000, 300000), 0);
          },
          all},
+        // A file indexed when its kinds were reckoned otherwise.
+        {"index entry of another kind",
+         [](TempDeviceRoot&) {
+             RTreeIndex index("poi", ".usr1", kUserPoiIndexMagic, 0x60000, 0x60400);
+             index.SetFolder(kFolder);
+             ASSERT_EQ(index.Open(false, "poi", 32768), 0);
+             ASSERT_EQ(index.RemoveAt(104, 300000, 300000), 0);
+             ASSERT_EQ(index.InsertAt(104, 31, 300000, 300000), 0);
+         },
+         all},
         {"delete cut after the flag",
          [](TempDeviceRoot& r) {
              std::string b = r.ReadFile(kUsr);
@@ -555,7 +570,7 @@ TEST_F(UserPoiDatabaseTest, OpeningMendsWhatACutChangeLeftBehind) {
         live.push_back(134);
         EXPECT_EQ(ListIds(layer->Database()), live);
         EXPECT_EQ(QueryIds(*layer, Rect{500000, 500000, 500000, 500000}),
-                  (std::vector<std::pair<int64_t, int32_t>>{{134, 31}}));
+                  (std::vector<std::pair<int64_t, int32_t>>{{134, 1}}));
         layer = Layer();
         EXPECT_EQ(ListIds(layer->Database()), live);
         EXPECT_FALSE(root_.Exists("\\SDMMC\\AddIns\\poi-rebuild.usr1"));

@@ -109,9 +109,12 @@ TEST(PoiIconWriterTest, TheRouteMarkersAndTrafficEventsHaveSymbols) {
         EXPECT_EQ(markerColours.size(), 4u);
         // The shown place's white dot in its middle.
         EXPECT_EQ(cache.Load(kShownPlaceSymbol)->Pixels()[11 * u * 22 * u + 11 * u], 0xFFFFFFFFu);
-        for (int32_t n : {0, 1, kTrafficSymbolCount - 1}) {
-            SCOPED_TRACE(n);
-            const Surface* icon = cache.Load(kTrafficSymbolBase + n);
+        // The categories' symbols and the event types' own (an accident's).
+        for (int32_t symbol : {kTrafficSymbolBase, kTrafficSymbolBase + 1,
+                               kTrafficSymbolBase + kTrafficSymbolCount - 1, 9999051, 9999151,
+                               9999152, 9999153, 9999211}) {
+            SCOPED_TRACE(symbol);
+            const Surface* icon = cache.Load(symbol);
             ASSERT_NE(icon, nullptr);
             const int32_t s = 18 * u;
             ASSERT_EQ(icon->width, s);
@@ -121,6 +124,7 @@ TEST(PoiIconWriterTest, TheRouteMarkersAndTrafficEventsHaveSymbols) {
             EXPECT_EQ(p[12 * u * s + 7 * u], 0xFFFFFFFFu);         // the face beside the "!"
         }
         EXPECT_EQ(cache.Load(kTrafficSymbolBase + kTrafficSymbolCount), nullptr);
+        EXPECT_EQ(cache.Load(9999154), nullptr);
     }
 }
 
