@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "graphics/Drawer.h"
-#include "graphics/RasterTarget.h"
 #include "graphics/LineShapeBuilder.h"
+#include "graphics/RasterTarget.h"
 #include "graphics/ScanRasterizer.h"
 
 class DrawerAA : public Drawer {
