@@ -114,8 +114,24 @@ int32_t ClipRingToBounds(const ClipBounds& bounds, const PointList& ring, PointL
     out.points = nullptr;
     const int32_t n = ring.count;
     if (n <= 0 || ring.points == nullptr || n > (1 << 27)) return 0;
-    RingBuffer in, next;
     const int32_t capacity = n < 40 ? 2 * n : n + 40;
+    // Most rings of a frame lie wholly inside: every pass would give the
+    // ring back closed on its first point, so that is answered at once.
+    bool inside = n >= 2;
+    for (int32_t k = 0; k < n && inside; ++k) {
+        inside = Outcode(bounds, ring.points[2 * k], ring.points[2 * k + 1]) == 0;
+    }
+    if (inside) {
+        RingBuffer whole;
+        if (!whole.Reserve(capacity)) return 0;
+        std::memcpy(whole.points, ring.points, static_cast<size_t>(n - 1) * 8);
+        whole.points[2 * (n - 1)] = ring.points[0];
+        whole.points[2 * (n - 1) + 1] = ring.points[1];
+        out.points = whole.points;
+        out.count = n;
+        return n;
+    }
+    RingBuffer in, next;
     if (!in.Reserve(capacity) || !next.Reserve(capacity)) return 0;
     std::memcpy(in.points, ring.points, static_cast<size_t>(n) * 8);
     in.count = n;

@@ -10,6 +10,10 @@
 #include "graphics/PointList.h"
 #include "graphics/RasterTarget.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Moves the three colour bytes of p towards c by weight w (0..255); the
@@ -31,6 +35,49 @@ int32_t Saturated(int64_t v) {
 
 int32_t RoundFixed(int32_t v) { return static_cast<int32_t>((int64_t{v} + 0x8000) >> 16); }
 
+// Where the depth passes (nearer with kStrict, else nearer or equal), the
+// pixel takes colour, the depth and the stamp; the rest stay. Four pixels at
+// a time in vector registers where there are some: spans of area fills are
+// most of a map's pixels.
+template <bool kStrict>
+void TestedSpan(uint32_t* row, uint32_t* z, uint16_t* s, int32_t xa, int32_t xb, uint32_t colour,
+                uint32_t depth, uint16_t stamp) {
+    int32_t x = xa;
+#if defined(__SSE2__)
+    // SSE2 compares signed words only: both sides are moved by 2^31.
+    const __m128i bias = _mm_set1_epi32(static_cast<int32_t>(0x80000000u));
+    const __m128i d = _mm_set1_epi32(static_cast<int32_t>(depth));
+    const __m128i biasedDepth = _mm_xor_si128(d, bias);
+    const __m128i fill = _mm_set1_epi32(static_cast<int32_t>(colour));
+    const __m128i stamps = _mm_set1_epi16(static_cast<int16_t>(stamp));
+    auto blend = [](__m128i mask, __m128i in, __m128i old) {
+        return _mm_or_si128(_mm_and_si128(mask, in), _mm_andnot_si128(mask, old));
+    };
+    for (; x + 3 <= xb; x += 4) {
+        auto* zp = reinterpret_cast<__m128i*>(z + x);
+        const __m128i stored = _mm_loadu_si128(zp);
+        const __m128i biasedStored = _mm_xor_si128(stored, bias);
+        const __m128i pass =
+            kStrict ? _mm_cmpgt_epi32(biasedStored, biasedDepth)
+                    : _mm_xor_si128(_mm_cmpgt_epi32(biasedDepth, biasedStored), _mm_set1_epi32(-1));
+        if (_mm_movemask_epi8(pass) == 0) continue;
+        auto* rp = reinterpret_cast<__m128i*>(row + x);
+        _mm_storeu_si128(rp, blend(pass, fill, _mm_loadu_si128(rp)));
+        _mm_storeu_si128(zp, blend(pass, d, stored));
+        auto* sp = reinterpret_cast<__m128i*>(s + x);
+        const __m128i narrow = _mm_packs_epi32(pass, pass);
+        _mm_storel_epi64(sp, blend(narrow, stamps, _mm_loadl_epi64(sp)));
+    }
+#endif
+    for (; x <= xb; ++x) {
+        if (kStrict ? depth < z[x] : depth <= z[x]) {
+            row[x] = colour;
+            z[x] = depth;
+            s[x] = stamp;
+        }
+    }
+}
+
 }  // namespace
 
 void DrawerAA::AttachSurface(RasterTarget* target) {
@@ -51,24 +98,9 @@ void DrawerAA::AttachSurface(RasterTarget* target) {
     minRow_ = height_;
 }
 
-ClipBounds DrawerAA::Bounds() const {
-    return {std::max(clip_.xMin, 0), std::min(clip_.xMax, width_ - 1), std::max(clip_.yMin, 0),
-            std::min(clip_.yMax, height_ - 1)};
-}
-
 void DrawerAA::Clear(uint32_t colour) {
     if (pixels_ == nullptr) return;
     for (int32_t y = 0; y < height_; ++y) std::fill(Row(y), Row(y) + width_, colour);
-}
-
-uint32_t* DrawerAA::DepthRow(int32_t y) const {
-    return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(depthTarget_->pixels) +
-                                       static_cast<int64_t>(y) * depthTarget_->stride);
-}
-
-uint16_t* DrawerAA::StampRow(int32_t y) const {
-    return reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(stampTarget_->pixels) +
-                                       static_cast<int64_t>(y) * stampTarget_->stride);
 }
 
 void DrawerAA::ClearDepth() {
@@ -85,20 +117,57 @@ void DrawerAA::DrawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const Pe
 
 void DrawerAA::Line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t c, uint32_t depth,
                     DepthTest test) {
+    switch (test) {
+        case DepthTest::kNone:
+            TestedLine<DepthTest::kNone>(x0, y0, x1, y1, c, depth);
+            break;
+        case DepthTest::kLess:
+            TestedLine<DepthTest::kLess>(x0, y0, x1, y1, c, depth);
+            break;
+        case DepthTest::kLessEqual:
+            TestedLine<DepthTest::kLessEqual>(x0, y0, x1, y1, c, depth);
+            break;
+    }
+}
+
+template <DrawerAA::DepthTest kTest>
+void DrawerAA::TestedLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t c,
+                          uint32_t depth) {
     const uint16_t stamp = primitiveCount_;
+    // Bases and strides held locally: a pixel write could otherwise change
+    // a stride as far as the compiler knows, and every pixel would reload it.
+    auto* const pixelBase = reinterpret_cast<uint8_t*>(pixels_);
+    const int64_t pixelStride = stride_;
+    uint8_t* depthBase = nullptr;
+    uint8_t* stampBase = nullptr;
+    int64_t depthStride = 0, stampStride = 0;
+    if constexpr (kTest != DepthTest::kNone) {
+        depthBase = reinterpret_cast<uint8_t*>(depthTarget_->pixels);
+        depthStride = depthTarget_->stride;
+        if constexpr (kTest == DepthTest::kLess) {
+            stampBase = reinterpret_cast<uint8_t*>(stampTarget_->pixels);
+            stampStride = stampTarget_->stride;
+        }
+    }
     // full: the pixel takes c; weight < 0 marks a full pixel, else a blend.
     auto plot = [&](int32_t x, int32_t y, int32_t w) {
-        uint32_t& p = Row(y)[x];
-        if (test != DepthTest::kNone) {
-            uint32_t& z = DepthRow(y)[x];
+        uint32_t& p = reinterpret_cast<uint32_t*>(pixelBase + y * pixelStride)[x];
+        if constexpr (kTest != DepthTest::kNone) {
+            uint32_t& z = reinterpret_cast<uint32_t*>(depthBase + y * depthStride)[x];
             bool pass = depth <= z;
-            if (test == DepthTest::kLess) {
-                pass = StampRow(y)[x] == stamp || (w < 0 ? depth < z : depth <= z);
+            if constexpr (kTest == DepthTest::kLess) {
+                const uint16_t own = reinterpret_cast<uint16_t*>(stampBase + y * stampStride)[x];
+                pass = own == stamp || (w < 0 ? depth < z : depth <= z);
             }
             if (!pass) return;
             z = depth;
         }
-        p = w < 0 ? c : BlendTowards(p, c, w);
+        // A blend by weight 0 leaves the pixel as it is.
+        if (w < 0) {
+            p = c;
+        } else if (w != 0) {
+            p = BlendTowards(p, c, w);
+        }
     };
     if (y0 > y1) {
         std::swap(x0, x1);
@@ -162,16 +231,12 @@ void DrawerAA::Span(int32_t y, int32_t xa, int32_t xb, DepthTest test) {
         std::fill(row + xa, row + xb + 1, fillColour_);
         return;
     }
-    uint32_t* z = DepthRow(y);
-    uint16_t* s = StampRow(y);
-    const uint32_t depth = fillDepth_;
-    const uint16_t stamp = primitiveCount_;
-    for (int32_t x = xa; x <= xb; ++x) {
-        if (test == DepthTest::kLess ? depth < z[x] : depth <= z[x]) {
-            row[x] = fillColour_;
-            z[x] = depth;
-            s[x] = stamp;
-        }
+    if (test == DepthTest::kLess) {
+        TestedSpan<true>(row, DepthRow(y), StampRow(y), xa, xb, fillColour_, fillDepth_,
+                         primitiveCount_);
+    } else {
+        TestedSpan<false>(row, DepthRow(y), StampRow(y), xa, xb, fillColour_, fillDepth_,
+                          primitiveCount_);
     }
 }
 

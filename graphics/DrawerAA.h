@@ -8,11 +8,13 @@
 // borrowed; UI thread only; a drawer has one owner.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "graphics/Drawer.h"
 #include "graphics/LineShapeBuilder.h"
+#include "graphics/RasterTarget.h"
 #include "graphics/ScanRasterizer.h"
 
 class DrawerAA : public Drawer {
@@ -97,15 +99,29 @@ protected:
     void FillRingsWith(const PointListSet& set, const FillStyle& style, DepthTest spans,
                        DepthTest lines, bool borderAlways);
     void Span(int32_t y, int32_t xa, int32_t xb, DepthTest test);
+    // Line's walk with the test fixed, so that no pixel asks which test
+    // is in force.
+    template <DepthTest kTest>
+    void TestedLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t c, uint32_t depth);
     uint32_t* Row(int32_t y) const {
         return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(pixels_) +
                                            static_cast<int64_t>(y) * stride_);
     }
-    uint32_t* DepthRow(int32_t y) const;
+    // Inline: the line and span loops ask for these per pixel or per row.
+    uint32_t* DepthRow(int32_t y) const {
+        return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(depthTarget_->pixels) +
+                                           static_cast<int64_t>(y) * depthTarget_->stride);
+    }
     // The clip bounds cut to the target: a clip set wider than the target
     // never lets a drawing write outside it.
-    ClipBounds Bounds() const;
-    uint16_t* StampRow(int32_t y) const;
+    ClipBounds Bounds() const {
+        return {std::max(clip_.xMin, 0), std::min(clip_.xMax, width_ - 1), std::max(clip_.yMin, 0),
+                std::min(clip_.yMax, height_ - 1)};
+    }
+    uint16_t* StampRow(int32_t y) const {
+        return reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(stampTarget_->pixels) +
+                                           static_cast<int64_t>(y) * stampTarget_->stride);
+    }
 
     uint32_t* pixels_ = nullptr;
     int32_t width_ = 0;

@@ -605,11 +605,22 @@ void FontEngine::BlendAt(uint32_t* pixels, int32_t width, int32_t height, int32_
     const int64_t x1 = std::min<int64_t>(static_cast<int64_t>(x) + maskWidth, width);
     const int64_t y0 = std::max<int64_t>(y, 0);
     const int64_t y1 = std::min<int64_t>(static_cast<int64_t>(y) + maskHeight, height);
+    // The colour is read once: read through its pointer, every pixel
+    // written would make the compiler fetch it again. A full-weight blend
+    // gives the colour itself, so inner glyph pixels take it directly.
+    const uint8_t local[3] = {colour[0], colour[1], colour[2]};
+    const uint32_t solid =
+        uint32_t{local[2]} | (uint32_t{local[1]} << 8) | (uint32_t{local[0]} << 16);
     for (int64_t row = y0; row < y1; ++row) {
         const uint8_t* src = mask + (row - y) * maskWidth;
         uint32_t* dst = pixels + row * width;
         for (int64_t col = x0; col < x1; ++col) {
-            if (const uint8_t c = src[col - x]) dst[col] = BlendPixel(dst[col], colour, c);
+            const uint8_t c = src[col - x];
+            if (c == 255) {
+                dst[col] = (dst[col] & 0xFF000000u) | solid;
+            } else if (c != 0) {
+                dst[col] = BlendPixel(dst[col], local, c);
+            }
         }
     }
 }

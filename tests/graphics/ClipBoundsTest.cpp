@@ -100,11 +100,30 @@ TEST_F(ClipBoundsTest, OnlyAxisParallelSegmentsOnABorderAreClipBorders) {
     }
 }
 
-TEST_F(ClipBoundsTest, RingInsideComesBackWithTheSamePoints) {
-    Lists ring({{10, 10, 50, 12, 30, 40, 10, 10}});
-    PointList out;
-    EXPECT_EQ(ClipRingToBounds(kScreen, ring.List(0), out), 4);
-    EXPECT_EQ(Points(out), (std::vector<int32_t>{10, 10, 50, 12, 30, 40, 10, 10}));
+// A ring inside the bounds (its points on them included) comes back with its
+// points, closed on its first point: an open ring's last point gives way to
+// it, as the cut along each bound would give.
+TEST_F(ClipBoundsTest, RingsInsideComeBackClosedOnTheirFirstPoint) {
+    struct Case {
+        const char* name;
+        std::vector<int32_t> ring, want;
+    };
+    const Case cases[] = {
+        {"closed", {10, 10, 50, 12, 30, 40, 10, 10}, {10, 10, 50, 12, 30, 40, 10, 10}},
+        {"open", {10, 10, 50, 12, 30, 40, 12, 11}, {10, 10, 50, 12, 30, 40, 10, 10}},
+        {"on every bound",
+         {0, 0, 639, 0, 639, 479, 0, 479, 0, 0},
+         {0, 0, 639, 0, 639, 479, 0, 479, 0, 0}},
+        {"one point", {5, 5}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lists ring({c.ring});
+        PointList out;
+        EXPECT_EQ(ClipRingToBounds(kScreen, ring.List(0), out),
+                  static_cast<int32_t>(c.want.size() / 2));
+        EXPECT_EQ(Points(out), c.want);
+    }
 }
 
 // A square standing on a corner, its left corner (-10,50) beyond x-min:

@@ -99,6 +99,51 @@ TEST_F(DrawerAADepthTest, LessEqualFillRepaintsAtEqualDepthPlainFillDoesNot) {
     EXPECT_EQ(At(15, 15), kNear);
 }
 
+// Each pixel of a fill's interior is tested on its own against the stored
+// depth, as an unsigned number: the stored depths repeat every 7 columns, so
+// that every value meets every position of a group of pixels tested
+// together, and spans of 1 to 13 pixels start at several columns. Depths of
+// 2^31 and more are far, not near.
+TEST_F(DrawerAADepthTest, FillSpansTestEveryPixelAgainstItsOwnStoredDepth) {
+    constexpr uint32_t kFill = 1000;
+    const uint32_t stored[7] = {kFill - 1,   kFill,       kFill + 1,  0,
+                                0xFFFFFFFFu, 0x80000000u, 0x7FFFFFFFu};
+    struct Case {
+        int32_t left, interior;
+    };
+    const Case cases[] = {{3, 1}, {4, 2}, {5, 3}, {2, 4}, {3, 5}, {6, 8}, {1, 13}, {9, 27}};
+    for (bool lessEqual : {false, true}) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(testing::Message() << (lessEqual ? "less or equal" : "less") << ", from "
+                                            << k.left << ", " << k.interior << " wide");
+            drawer.Clear(kDepthPaper);
+            for (int32_t y = 0; y < 30; ++y) {
+                for (int32_t x = 0; x < 40; ++x) c.canvas.depth[y * 40 + x] = stored[(x + y) % 7];
+            }
+            const int32_t right = k.left + k.interior + 1;
+            Lists box({{k.left, 4, right, 4, right, 12, k.left, 12, k.left, 4}});
+            if (lessEqual) {
+                drawer.FillPolygonLessEqual(box.Set(), MakeFill(kNear, kFill));
+            } else {
+                drawer.FillPolygon(box.Set(), MakeFill(kNear, kFill), 0, nullptr);
+            }
+            const auto* stamps =
+                static_cast<const uint16_t*>(static_cast<void*>(drawer.StampTarget()->pixels));
+            for (int32_t y = 6; y <= 10; ++y) {
+                for (int32_t x = k.left + 1; x < right; ++x) {
+                    const uint32_t before = stored[(x + y) % 7];
+                    const bool pass = lessEqual ? kFill <= before : kFill < before;
+                    SCOPED_TRACE(testing::Message()
+                                 << "at " << x << "," << y << " over " << before);
+                    EXPECT_EQ(At(x, y), pass ? kNear : kDepthPaper);
+                    EXPECT_EQ(c.canvas.DepthAt(x, y), pass ? kFill : before);
+                    EXPECT_EQ(stamps[y * 40 + x], pass ? drawer.PrimitiveCount() : 0);
+                }
+            }
+        }
+    }
+}
+
 TEST_F(DrawerAADepthTest, SegmentWithOnlyALeftColourGetsOneStripe) {
     Pen pen = MakePen(8, kFar, 10);
     pen.leftColour = kNear;
