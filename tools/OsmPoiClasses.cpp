@@ -120,7 +120,7 @@ std::vector<PoiSubcategory> OsmPoiDefinitions() {
         PoiSubcategory s;
         s.categoryId = category;
         s.subcategoryId = subcategory;
-        s.iconId = subcategory;
+        s.iconId = PoiIconNumber(subcategory);
         s.categoryTextId = OsmPoiCategoryTextId(category);
         s.subcategoryTextId = OsmPoiTextId(subcategory);
         s.visibility = 1;

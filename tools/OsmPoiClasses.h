@@ -30,6 +30,12 @@ const std::vector<OsmPoiClass>& OsmPoiClasses();
 // category (amenity 10, shop 2, tourism 4, leisure 8) with the id 100 x c.
 std::pair<int32_t, int32_t> OsmPoiClassOf(const std::function<const char*(const char*)>& tag);
 
+// The icon number of a subcategory's own icon (subcategory x 1000 + 1): the
+// catalogue names it as the kind's icon and the icon writer draws it, so
+// every place that shows a kind's picture finds one. The map asks for
+// subcategory x 1000 + brand first and falls back to this number.
+inline int32_t PoiIconNumber(int32_t subcategory) { return subcategory * 1000 + 1; }
+
 // The UI text id that names a subcategory id of the table (the category's
 // own text for the catch-all ids 100 x c).
 int32_t OsmPoiTextId(int32_t subcategory);

@@ -14,13 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/OsmPoiClasses.h"
+
 // Side of every icon in pixels (16 as a small screen shows it).
 constexpr int32_t kPoiIconSize = 32;
-
-// The icon number of a subcategory's own icon (subcategory x 1000 + 1).
-inline int32_t PoiIconNumber(int32_t subcategory) { return subcategory * 1000 + 1; }
-
-struct OsmPoiClass;
 
 // The letters on a subcategory's badge: its initial, or where two kinds of
 // one category would share it, two letters telling them apart ("FC" for a

@@ -90,8 +90,8 @@ const OwnPlace kOwnPlaces[] = {
          FavouritesList* favourites = program.GetFavourites();
          return favourites != nullptr && favourites->RemoveAt(favourites->FindByName("Here")) == 1;
      }},
-    // Of the catalogue's first kind, whose stored icon number the demo
-    // device has no picture of: the kind's own icon stands in.
+    // Of the catalogue's first kind, stored with the icon the catalogue
+    // names for it.
     {"UserPoi",
      [](ScriptedProgram& program, double lon, double lat) {
          UserPoiManager* users = program.GetUserPoiManager();

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <typeinfo>
@@ -456,7 +457,17 @@ TEST_F(OptionsStartupTest, ThePoiKindsPageShowsEachRowsStateAndATapChangesIt) {
         int picture = 0;       // of its state, in hundredths
         int rightGap = -1;     // between the marker and the row's shown right edge
         int width = 0;
+        std::vector<uint32_t> icon;  // the kind's picture beside its name
     };
+    // The picture a kind whose icon is missing gets.
+    const auto pixelsOf = [](const Bitmap* b) {
+        return b == nullptr ? std::vector<uint32_t>()
+                            : std::vector<uint32_t>(b->Pixels(),
+                                                    b->Pixels() + size_t(b->width) *
+                                                                      size_t(b->FrameHeight()));
+    };
+    BitmapHandle missing;
+    Button::SkinImage(missing, 341);
     std::vector<Row> rows;
     int32_t before = -1, after = -1;
     int beforeShown = 0, afterShown = 0;
@@ -488,6 +499,7 @@ TEST_F(OptionsStartupTest, ThePoiKindsPageShowsEachRowsStateAndATapChangesIt) {
                     seen.rightGap = shownRight - (row->Marker()->GetAbsolutePos().x +
                                                   row->Marker()->Width());
                 seen.picture = shown(*page, *row, seen.state);
+                seen.icon = pixelsOf(row->Icon()->GetImage().Get());
                 rows.push_back(seen);
             }
             auto* first = static_cast<PoiVisibilityRow*>(list.front());
@@ -530,7 +542,13 @@ TEST_F(OptionsStartupTest, ThePoiKindsPageShowsEachRowsStateAndATapChangesIt) {
         EXPECT_GE(rows[i].picture, 90) << "the state's picture is not on the row";
         EXPECT_GE(rows[i].rightGap, 0) << "the picture runs under the scroll bar";
         EXPECT_LE(rows[i].rightGap, rows[i].width / 8) << "the picture is not at the right edge";
+        EXPECT_FALSE(rows[i].icon.empty()) << "the kind has no picture";
+        EXPECT_NE(rows[i].icon, pixelsOf(missing.Get())) << "the kind shows the missing picture";
     }
+    // Each kind its own picture, the catch-all kind of a category included.
+    std::set<std::vector<uint32_t>> icons;
+    for (const Row& row : rows) icons.insert(row.icon);
+    EXPECT_EQ(icons.size(), rows.size());
     EXPECT_EQ(after, (before + 1) % 3);
     EXPECT_LT(beforeShown, 90) << "the next state's picture was there before the tap";
     EXPECT_GE(afterShown, 90) << "the tap did not change the picture";

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,8 +23,10 @@ struct Screen {
 };
 constexpr Screen kScreens[] = {{true, 32}, {false, 16}};
 
-// Every subcategory the compiler gives, the catch-all ones included, has an
-// icon the program's icon cache finds under its number and decodes: a disc
+// Every subcategory the compiler gives, the catch-all ones included, is in
+// the catalogue the demo ships, and the icon id the catalogue names for it
+// (what the POI lists, the kinds page and a user POI's stored icon ask for)
+// is a picture the program's icon cache finds and decodes: a disc
 // of its category's colour on a transparent ground, with its mark whole
 // (pure white, not smeared grey) at both screen sizes: a letter or two, or
 // for a catch-all kind three dots in a row; no kind shows a bare disc.
@@ -33,13 +36,17 @@ TEST(PoiIconWriterTest, TheCacheDecodesAnIconInTheCategorysColourForEverySubcate
     std::set<int32_t> subcategories;
     for (const OsmPoiClass& c : OsmPoiClasses()) subcategories.insert(c.subcategory);
     for (int32_t category = 1; category <= 10; ++category) subcategories.insert(100 * category);
+    std::map<int32_t, int32_t> iconOf;
+    for (const PoiSubcategory& s : OsmPoiDefinitions()) iconOf[s.subcategoryId] = s.iconId;
+    ASSERT_EQ(iconOf.size(), subcategories.size());
     for (const Screen& screen : kScreens) {
         SCOPED_TRACE(screen.large);
         IconImageCache cache("\\SDMMC\\Trovika\\poi", "", "", screen.large);
         const int32_t n = screen.poiSide, u = n / 16;
         for (int32_t sub : subcategories) {
             SCOPED_TRACE(sub);
-            const Surface* icon = cache.Load(PoiIconNumber(sub));
+            ASSERT_EQ(iconOf.count(sub), 1u) << "the catalogue lacks the kind";
+            const Surface* icon = cache.Load(iconOf[sub]);
             ASSERT_NE(icon, nullptr);
             ASSERT_EQ(icon->width, n);
             ASSERT_EQ(icon->height, n);
