@@ -59,6 +59,7 @@
 #include "ui/MessageDlg.h"
 #include "ui/PagedDlg.h"
 #include "ui/Panel.h"
+#include "ui/SkinManager.h"
 
 namespace {
 
@@ -420,7 +421,8 @@ TEST_F(OptionsStartupTest, TheTrackPagesUnusableButtonsLookDisabled) {
     }
 }
 
-// The POI kinds page: each row shows its state's picture at its right edge
+// The POI kinds page: each row shows its kind's own picture beside its name
+// (not the picture of a missing icon), its state's picture at its right edge
 // (hidden, shown, shown and warned), a tap on a row shows the next state's
 // picture, and leaving the page writes the new state to the user's copy
 // of the kinds.
@@ -459,21 +461,24 @@ TEST_F(OptionsStartupTest, ThePoiKindsPageShowsEachRowsStateAndATapChangesIt) {
         int width = 0;
         std::vector<uint32_t> icon;  // the kind's picture beside its name
     };
-    // The picture a kind whose icon is missing gets.
     const auto pixelsOf = [](const Bitmap* b) {
         return b == nullptr ? std::vector<uint32_t>()
                             : std::vector<uint32_t>(b->Pixels(),
                                                     b->Pixels() + size_t(b->width) *
                                                                       size_t(b->FrameHeight()));
     };
-    BitmapHandle missing;
-    Button::SkinImage(missing, 341);
+    std::vector<uint32_t> missing;
     std::vector<Row> rows;
     int32_t before = -1, after = -1;
     int beforeShown = 0, afterShown = 0;
     std::vector<std::string> looks;
     bool ran = false;
     Run([&](ProgramServices& program, MainViewDlg&) {
+        // The picture a kind whose icon is missing gets.
+        BitmapHandle fallback;
+        if (SkinManager* skin = program.GetSkinManager()) skin->GetImage(fallback, 341);
+        missing = pixelsOf(fallback.Get());
+        ASSERT_FALSE(missing.empty());
         std::deque<Step> steps;
         steps.push_back([](Dialog& menu) { TapNamed(menu, "PoiOpt"); });
         steps.push_back([](Dialog& page) { TapNamed(page, "CategoryVisibility"); });
@@ -543,7 +548,7 @@ TEST_F(OptionsStartupTest, ThePoiKindsPageShowsEachRowsStateAndATapChangesIt) {
         EXPECT_GE(rows[i].rightGap, 0) << "the picture runs under the scroll bar";
         EXPECT_LE(rows[i].rightGap, rows[i].width / 8) << "the picture is not at the right edge";
         EXPECT_FALSE(rows[i].icon.empty()) << "the kind has no picture";
-        EXPECT_NE(rows[i].icon, pixelsOf(missing.Get())) << "the kind shows the missing picture";
+        EXPECT_TRUE(rows[i].icon != missing) << "the kind shows the missing picture";
     }
     // Each kind its own picture, the catch-all kind of a category included.
     std::set<std::vector<uint32_t>> icons;
