@@ -5,6 +5,7 @@
 // Skipped without data/monaco.osm.pbf.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,7 +29,9 @@
 #include "ui/LabelButton.h"
 #include "ui/ListBox.h"
 #include "ui/MessageDlg.h"
+#include "ui/ObjectInfoRow.h"
 #include "ui/PlaceRows.h"
+#include "ui/SkinManager.h"
 #include "ui/StdDialog.h"
 #include "ui/TextRows.h"
 
@@ -160,14 +163,26 @@ TEST_P(SearchWalkStartupTest, AStreetPickedFromTheListOfAFewLetters) {
 
 // The casinos found by name around the Casino square: each row's name
 // keeps clear of its distance (a long name wraps in its box), and a row's
-// details name the place and its kind.
+// details name the place and its kind, the kind with its own picture (not
+// the picture of a missing icon).
 TEST_P(SearchWalkStartupTest, PlacesFoundByNameListClearOfTheirDistances) {
     if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
     ScopedEnv size("TROVIKA_SCREEN", GetParam());
     auto* program = new ScriptedProgram;
     size_t stepsDone = 0;
     std::vector<std::string> names, overlaps, details;
+    // The kind's picture in the details, and the missing icon's picture.
+    const auto pixelsOf = [](const Bitmap* b) {
+        return b == nullptr ? std::vector<uint32_t>()
+                            : std::vector<uint32_t>(b->Pixels(),
+                                                    b->Pixels() + size_t(b->width) *
+                                                                      size_t(b->FrameHeight()));
+    };
+    std::vector<uint32_t> kindIcon, missing;
     program->onMapScreen = [&](MainViewDlg&) {
+        BitmapHandle fallback;
+        if (SkinManager* skin = program->GetSkinManager()) skin->GetImage(fallback, 341);
+        missing = pixelsOf(fallback.Get());
         Script script;
         script.Add(Is<GoToDlg>(), [](Dialog* d) { TapOn(Shown(d, "Poi")); });
         script.Add(Is<PoiMainDlg>(), [](Dialog* d) { TapOn(Shown(d, "name")); });
@@ -193,6 +208,11 @@ TEST_P(SearchWalkStartupTest, PlacesFoundByNameListClearOfTheirDistances) {
             Look(*d, "poi-casino-details");
             for (const ListEntry& e : static_cast<MultiPoiDlg*>(d)->Details()->Entries())
                 if (!e.empty() && !e[0].empty()) details.push_back(e[0]);
+            for (ListRow* r : static_cast<MultiPoiDlg*>(d)->Details()->Rows()) {
+                auto* row = dynamic_cast<ObjectInfoRow*>(r);
+                if (row != nullptr && row->IsVisible() && row->Text()->Text() == "Casino")
+                    kindIcon = pixelsOf(row->Icon()->GetImage().Get());
+            }
             TapOn(static_cast<StdDialog*>(d)->BackButton());
         });
         script.Add(Is<MultiPoiDlg>(),
@@ -215,6 +235,9 @@ TEST_P(SearchWalkStartupTest, PlacesFoundByNameListClearOfTheirDistances) {
                                                "Monte Carlo Sporting Club and Casino"}));
     EXPECT_TRUE(overlaps.empty()) << ::testing::PrintToString(overlaps);
     EXPECT_EQ(details, (std::vector<std::string>{"Casino de Monte Carlo", "Casino"}));
+    ASSERT_FALSE(missing.empty());
+    EXPECT_FALSE(kindIcon.empty()) << "the kind has no picture";
+    EXPECT_TRUE(kindIcon != missing) << "the kind shows the missing picture";
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenSizes, SearchWalkStartupTest,
