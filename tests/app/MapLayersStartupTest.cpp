@@ -19,6 +19,7 @@
 #include "app/MainWindow.h"
 #include "app/ProgramMapPointServices.h"
 #include "app/ProgramServices.h"
+#include "base/CriticalSection.h"
 #include "base/DateTime.h"
 #include "base/Location.h"
 #include "base/SettingsKeys.h"
@@ -102,6 +103,37 @@ const OwnPlace kOwnPlaces[] = {
          const PoiSubcategory* kind = catalogue->GetSubcategoryAt(0);
          return users->AddPoi(lon, lat, kind->categoryId, kind->subcategoryId, "Here", 0, "", "",
                               "", "") == 1;
+     },
+     [](ScriptedProgram& program, double lon, double lat) {
+         UserPoiManager* users = program.GetUserPoiManager();
+         if (users == nullptr || users->Layer() == nullptr) return false;
+         const int32_t x = int32_t(std::lround(lon * 1e5)), y = int32_t(std::lround(lat * 1e5));
+         const Rect around{x - 2, y - 2, x + 2, y + 2};
+         ObjectIdList hits;
+         users->Layer()->Query(&around, &hits, nullptr, 0);
+         return hits.Count() == 1 && users->DeletePoi(hits.IdAt(0));
+     }},
+    // Stored by an older catalogue, which named the kind's number as its
+    // icon, a number the device has no picture of: the kind's own icon
+    // stands in.
+    {"UserPoiOfAnOlderCatalogue",
+     [](ScriptedProgram& program, double lon, double lat) {
+         UserPoiManager* users = program.GetUserPoiManager();
+         const PoiCategories* catalogue = program.GetPoiCategories();
+         if (users == nullptr || users->Layer() == nullptr || catalogue == nullptr ||
+             catalogue->GetSubcategoryCount() == 0) {
+             return false;
+         }
+         const PoiSubcategory* kind = catalogue->GetSubcategoryAt(0);
+         UserPoiLayer& layer = *users->Layer();
+         bool stored = false;
+         {
+             ScopedCriticalSection lock(*layer.GetLock());
+             stored = layer.Database().Insert(lon, lat, kind->categoryId, kind->subcategoryId,
+                                              kind->subcategoryId, "Here", "", "") == 0;
+         }
+         if (stored) layer.NotifyChanged();
+         return stored;
      },
      [](ScriptedProgram& program, double lon, double lat) {
          UserPoiManager* users = program.GetUserPoiManager();
