@@ -92,32 +92,32 @@ void KmPostLayer::QueryAround(int32_t x, int32_t y, ObjectCollector& collector, 
     layer.Query(&area, &collector, &filter, 0);
 }
 
-bool KmPostLayer::FirstNumberOfGroup(int64_t group, std::string& first) {
-    bool found = false;
+template <typename Visit>
+bool KmPostLayer::ForEachNumber(int64_t group, Visit&& visit) {
     std::vector<std::string> texts;
     labels_.GetLabels(Low(group), High(group), texts);
     for (const std::string& text : texts) {
         if (!IsCompositeLabel(text)) continue;
         LabelPartReader parts(text);
         while (parts.Next()) {
-            if (!found || parts.Name() < first) first = parts.Name();
-            found = true;
+            if (!visit(parts.Name())) return false;
         }
     }
+    return true;
+}
+
+bool KmPostLayer::FirstNumberOfGroup(int64_t group, std::string& first) {
+    bool found = false;
+    ForEachNumber(group, [&](const std::string& name) {
+        if (!found || name < first) first = name;
+        found = true;
+        return true;
+    });
     return found;
 }
 
 bool KmPostLayer::GroupHasNumber(int64_t group, const std::string& road) {
-    std::vector<std::string> texts;
-    labels_.GetLabels(Low(group), High(group), texts);
-    for (const std::string& text : texts) {
-        if (!IsCompositeLabel(text)) continue;
-        LabelPartReader parts(text);
-        while (parts.Next()) {
-            if (parts.Name() == road) return true;
-        }
-    }
-    return false;
+    return !ForEachNumber(group, [&](const std::string& name) { return name != road; });
 }
 
 bool KmPostLayer::ReadPostOn(MapObject& post, const std::string& road, KmPostInfo& info) {

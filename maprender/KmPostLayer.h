@@ -109,6 +109,10 @@ private:
     // The query of `layer` around (x, y); nothing at (0, 0).
     void QueryAround(int32_t x, int32_t y, ObjectCollector& collector, int32_t radius,
                      MapObjectSource& layer);
+    // Calls `visit` with each road number of a label group's composite
+    // labels until it answers false; false then, true when all were seen.
+    template <typename Visit>
+    bool ForEachNumber(int64_t group, Visit&& visit);
     // The first in byte-wise order of the road numbers of a road object's
     // label group into `first`; false, `first` untouched, when it has none.
     bool FirstNumberOfGroup(int64_t group, std::string& first);

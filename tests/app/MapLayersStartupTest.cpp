@@ -76,6 +76,18 @@ struct OwnPlace {
     std::function<bool(ScriptedProgram&, double lon, double lat)> remove;
 };
 
+// Deletes the one user POI at a point (degrees) through the program's
+// manager; false unless exactly one stood there.
+bool DeleteUserPoiAt(ScriptedProgram& program, double lon, double lat) {
+    UserPoiManager* users = program.GetUserPoiManager();
+    if (users == nullptr || users->Layer() == nullptr) return false;
+    const int32_t x = int32_t(std::lround(lon * 1e5)), y = int32_t(std::lround(lat * 1e5));
+    const Rect around{x - 2, y - 2, x + 2, y + 2};
+    ObjectIdList hits;
+    users->Layer()->Query(&around, &hits, nullptr, 0);
+    return hits.Count() == 1 && users->DeletePoi(hits.IdAt(0));
+}
+
 const OwnPlace kOwnPlaces[] = {
     {"Favourite",
      [](ScriptedProgram& program, double lon, double lat) {
@@ -104,15 +116,7 @@ const OwnPlace kOwnPlaces[] = {
          return users->AddPoi(lon, lat, kind->categoryId, kind->subcategoryId, "Here", 0, "", "",
                               "", "") == 1;
      },
-     [](ScriptedProgram& program, double lon, double lat) {
-         UserPoiManager* users = program.GetUserPoiManager();
-         if (users == nullptr || users->Layer() == nullptr) return false;
-         const int32_t x = int32_t(std::lround(lon * 1e5)), y = int32_t(std::lround(lat * 1e5));
-         const Rect around{x - 2, y - 2, x + 2, y + 2};
-         ObjectIdList hits;
-         users->Layer()->Query(&around, &hits, nullptr, 0);
-         return hits.Count() == 1 && users->DeletePoi(hits.IdAt(0));
-     }},
+     DeleteUserPoiAt},
     // Stored by an older catalogue, which named the kind's number as its
     // icon, a number the device has no picture of: the kind's own icon
     // stands in.
@@ -135,15 +139,7 @@ const OwnPlace kOwnPlaces[] = {
          if (stored) layer.NotifyChanged();
          return stored;
      },
-     [](ScriptedProgram& program, double lon, double lat) {
-         UserPoiManager* users = program.GetUserPoiManager();
-         if (users == nullptr || users->Layer() == nullptr) return false;
-         const int32_t x = int32_t(std::lround(lon * 1e5)), y = int32_t(std::lround(lat * 1e5));
-         const Rect around{x - 2, y - 2, x + 2, y + 2};
-         ObjectIdList hits;
-         users->Layer()->Query(&around, &hits, nullptr, 0);
-         return hits.Count() == 1 && users->DeletePoi(hits.IdAt(0));
-     }},
+     DeleteUserPoiAt},
 };
 
 void PrintTo(const OwnPlace& place, std::ostream* out) { *out << place.name; }
