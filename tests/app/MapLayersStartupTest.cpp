@@ -28,11 +28,11 @@
 #include "mapdata/LayerInfo.h"
 #include "mapdata/MapLayerList.h"
 #include "mapdata/ObjectIdList.h"
-#include "mapscreen/MainViewDlg.h"
 #include "maprender/MapRenderer.h"
+#include "maprender/TrafficJamLayer.h"
+#include "mapscreen/MainViewDlg.h"
 #include "mapscreen/MapView.h"
 #include "platform/window.h"
-#include "maprender/TrafficJamLayer.h"
 #include "routing/TrafficInfoManager.h"
 #include "search/FavouritesList.h"
 #include "search/PoiCategories.h"
@@ -144,7 +144,8 @@ const OwnPlace kOwnPlaces[] = {
 
 void PrintTo(const OwnPlace& place, std::ostream* out) { *out << place.name; }
 
-class OwnPlaceOnTheMapTest : public DemoDeviceRun, public ::testing::WithParamInterface<OwnPlace> {};
+class OwnPlaceOnTheMapTest : public DemoDeviceRun,
+                             public ::testing::WithParamInterface<OwnPlace> {};
 
 // Added on the map, the place's icon shows where it is, with no other event
 // to draw the map again; removed, the map is as it was.
@@ -238,7 +239,9 @@ TEST_F(MapLayersStartupTest, AUserPoiAddedOrDeletedHasTheMapDrawnAgain) {
             return screen->InvalidRect().Empty() && !view->IsRepaintPending() &&
                    !view->Renderer().IsDirty();
         };
-        const auto redrawn = [&] { return view->Renderer().IsDirty() && !screen->InvalidRect().Empty(); };
+        const auto redrawn = [&] {
+            return view->Renderer().IsDirty() && !screen->InvalidRect().Empty();
+        };
         ASSERT_TRUE(PumpProgramUntil(settled, 60));
         const double lon = view->GetCentreX(), lat = view->GetCentreY();
         const PoiSubcategory* kind = catalogue->GetSubcategoryAt(0);
