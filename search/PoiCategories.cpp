@@ -124,6 +124,18 @@ PoiCategories::~PoiCategories() {
 void PoiCategories::SetIconFolders(const std::string& poi, const std::string& textures,
                                    const std::string& rn, bool largeScreen) {
     icons_ = std::make_unique<IconImageCache>(poi, textures, rn, largeScreen);
+    KeepShippedIconsWherePicturesAreMissing();
+}
+
+void PoiCategories::KeepShippedIconsWherePicturesAreMissing() {
+    // Without icon folders no number names a picture, and there is nothing
+    // to choose between.
+    if (!icons_) return;
+    for (const auto& s : subcategories_) {
+        const auto shipped = shippedIconIds_.find(s->subcategoryId);
+        if (shipped == shippedIconIds_.end() || shipped->second == s->iconId) continue;
+        if (!HasIcon(s->iconId)) s->iconId = shipped->second;
+    }
 }
 
 bool PoiCategories::HasIcon(int32_t iconId) const {
@@ -144,18 +156,23 @@ void PoiCategories::Clear() {
     subcategoryByName_.clear();
     categoryById_.clear();
     categoryByName_.clear();
+    shippedIconIds_.clear();
     categories_.clear();
     subcategories_.clear();
 }
 
 int PoiCategories::Load() {
     Clear();
-    return ParseFile(definitionFile_) ? 1 : 0;
+    if (!ParseFile(definitionFile_)) return 0;
+    for (const auto& s : subcategories_) shippedIconIds_[s->subcategoryId] = s->iconId;
+    return 1;
 }
 
 int PoiCategories::Reload() {
     if (Load() == 0) return 0;
-    return ParseFile(userFile_) ? 1 : 0;
+    const bool read = ParseFile(userFile_);
+    KeepShippedIconsWherePicturesAreMissing();
+    return read ? 1 : 0;
 }
 
 void PoiCategories::OnLanguageChanged(const std::string&) {

@@ -2,6 +2,10 @@
 // sound, visibility and warning distances, read from the shipped definitions
 // "poi_VIZ.def" and then the user's copy "poi_VIZ.txt" on top of it, and
 // saved back to the user's copy (which is how visibility choices survive).
+// The user's copy holds whole lines, so it also carries the icon numbers of
+// the catalogue it was saved from: where such a number names no picture
+// (the catalogue has since renumbered its icons), the shipped line's icon
+// number stays, and the user's other fields, visibility first, still win.
 //
 // Both files: one definition per line (LF or CR LF), TAB-separated fields
 //   0 category id      (not 0)        6 value 6 (decimal, carried unchanged)
@@ -101,7 +105,8 @@ public:
     // opened, else 0 (the catalogue stays empty).
     int Load();
     // Load, then the user file on top when Load succeeded: 1 when both files
-    // could be opened.
+    // could be opened. An icon number of the user file that names no picture
+    // gives way to the shipped one (once the icon folders are known).
     int Reload();
     // Save, then Reload: the names follow the new language and the
     // visibility survives.
@@ -119,7 +124,8 @@ public:
     std::string GetSoundPath(int32_t soundId) const;
     // The icon folders (device paths, earlier ones win; an empty or missing
     // folder adds nothing). largeScreen keeps the pictures at their size,
-    // else they are halved. Until this is called no id has an icon.
+    // else they are halved. Until this is called no id has an icon. Puts
+    // back the shipped icon number of each kind whose number names no picture.
     void SetIconFolders(const std::string& poi, const std::string& textures,
                         const std::string& rn, bool largeScreen);
     // The skin that lends the default picture (borrowed; null: none).
@@ -160,6 +166,7 @@ private:
     void Clear();
     bool ParseFile(const std::string& path);
     void Merge(const PoiSubcategory& line);
+    void KeepShippedIconsWherePicturesAreMissing();
 
     std::string userFile_;
     std::string definitionFile_;
@@ -170,6 +177,7 @@ private:
     std::map<std::string, size_t> subcategoryByName_;
     std::map<int32_t, size_t> categoryById_;
     std::map<std::string, size_t> categoryByName_;
+    std::map<int32_t, int32_t> shippedIconIds_;  // by subcategory id, as the shipped file has them
     std::unique_ptr<PoiSoundMap> sounds_;
     std::unique_ptr<IconImageCache> icons_;
     SkinManager* skin_ = nullptr;

@@ -571,3 +571,90 @@ TEST_F(OptionsStartupTest, ThePoiKindsPageShowsEachRowsStateAndATapChangesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A device whose user copy of the POI kinds was saved by an older kit, which
+// numbered each kind's icon by its subcategory (numbers that name no picture
+// in this kit): the kinds page still shows each kind's own picture, and the
+// user's choice of which kinds show stays.
+TEST_F(OptionsStartupTest, AnOlderKitsCopyOfThePoiKindsKeepsTheChoicesAndShowsTheKitsPictures) {
+    const char* const file = "\\SDMMC\\Trovika\\poi_VIZ.txt";
+    const bool hadFile = std::filesystem::exists(root_->HostPath(file));
+    const std::string kept = hadFile ? root_->ReadFile(file) : "";
+    // The shipped lines as the older kit saved them: the icon number was the
+    // subcategory, and the user had hidden the first kind.
+    std::string older;
+    const std::string shipped = root_->ReadFile("\\SDMMC\\Trovika\\poi_VIZ.def");
+    for (size_t at = 0; at < shipped.size();) {
+        const size_t end = std::min(shipped.find('\n', at), shipped.size());
+        std::vector<std::string> fields;
+        const std::string line = shipped.substr(at, end - at);
+        for (size_t f = 0; f <= line.size();) {
+            const size_t tab = std::min(line.find('\t', f), line.size());
+            fields.push_back(line.substr(f, tab - f));
+            f = tab + 1;
+        }
+        at = end + 1;
+        if (fields.size() < 8) continue;
+        fields[2] = fields[1];
+        if (older.empty()) fields[7] = "0";
+        for (size_t i = 0; i < fields.size(); ++i) older += (i ? "\t" : "") + fields[i];
+        older += "\n";
+    }
+    ASSERT_FALSE(older.empty());
+    root_->WriteFile(file, older);
+    const auto pixelsOf = [](const BitmapHandle& picture) {
+        const Bitmap* b = picture.Get();
+        return b == nullptr ? std::vector<uint32_t>()
+                            : std::vector<uint32_t>(b->Pixels(),
+                                                    b->Pixels() + size_t(b->width) *
+                                                                      size_t(b->FrameHeight()));
+    };
+    std::vector<uint32_t> missing;
+    std::vector<std::vector<uint32_t>> icons;
+    int32_t firstState = -1;
+    Run([&](ProgramServices& program, MainViewDlg&) {
+        BitmapHandle fallback;
+        if (SkinManager* skin = program.GetSkinManager()) skin->GetImage(fallback, 341);
+        missing = pixelsOf(fallback);
+        std::deque<Step> steps;
+        steps.push_back([](Dialog& menu) { TapNamed(menu, "PoiOpt"); });
+        steps.push_back([](Dialog& page) { TapNamed(page, "CategoryVisibility"); });
+        steps.push_back([&](Dialog& top) {
+            auto* page = dynamic_cast<POIViewDlg*>(&top);
+            ASSERT_NE(page, nullptr) << typeid(top).name();
+            ASSERT_FALSE(page->States().empty());
+            firstState = page->States().front();
+            // The rows in the list's box, as the page opens.
+            const UiPoint box = page->List()->GetAbsolutePos();
+            for (auto* element : page->List()->Rows()) {
+                auto* row = dynamic_cast<PoiVisibilityRow*>(element);
+                if (row == nullptr || !row->IsVisible()) continue;
+                const int32_t y = row->GetAbsolutePos().y;
+                if (y < box.y || y + row->Height() > box.y + page->List()->Height()) continue;
+                icons.push_back(pixelsOf(row->Icon()->GetImage()));
+            }
+            page->OnBack();
+        });
+        // Any question answered yes, then back through the POI page and the
+        // menu.
+        for (int i = 0; i < 4; ++i) steps.push_back(AnswerOrBack);
+        RunOptions(program, std::move(steps));
+    });
+    if (hadFile) {
+        root_->WriteFile(file, kept);
+    } else {
+        std::filesystem::remove(root_->HostPath(file));
+    }
+    ASSERT_FALSE(missing.empty());
+    EXPECT_EQ(firstState, 0) << "the user's hidden kind shows again";
+    ASSERT_GT(icons.size(), 3u);
+    for (size_t i = 0; i < icons.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(icons[i].empty()) << "the kind has no picture";
+        EXPECT_TRUE(icons[i] != missing) << "the kind shows the missing picture";
+    }
+}
+
+}  // namespace

@@ -138,6 +138,40 @@ TEST_F(PoiCategoriesTest, UserFileOverridesShippedLinesInPlace) {
     EXPECT_EQ(catalogue.GetSubcategoryCount(), 2);
 }
 
+// A user file saved from a catalogue whose icons were numbered otherwise:
+// a number that names no picture gives way to the shipped one, a number that
+// does stays, and the user's visibility holds either way. Saving writes the
+// mended number, so the copy stays sound after the next start.
+TEST_F(PoiCategoriesTest, UserIconNumbersWithoutAPictureGiveWayToTheShippedOnes) {
+    root_.MakeDir("\\app\\poi");
+    for (const char* name : {"fuel_5001.png", "food_6001.png", "own_9.png"})
+        root_.WriteFile(std::string("\\app\\poi\\") + name, "");
+    WritePoiDefinitions("\\app\\poi_VIZ.def",
+                        {Sub(1, 11, 5001, 101, 201, 1), Sub(2, 21, 6001, 102, 203, 1),
+                         Sub(2, 22, 7001, 102, 206, 1)});
+    // 22 names no picture in either file: the catalogue's number is taken.
+    WritePoiDefinitions(userFile_, {Sub(1, 11, 11, 101, 201, 0), Sub(2, 21, 9, 102, 203, 2),
+                                    Sub(2, 22, 22, 102, 206, 0)});
+    PoiCategories catalogue(userFile_, texts_);
+    catalogue.SetIconFolders("\\app\\poi", "", "", true);
+    const struct {
+        int32_t subcategory, icon, visibility;
+    } expected[] = {{11, 5001, 0}, {21, 9, 2}, {22, 7001, 0}};
+    const auto check = [&](const char* when) {
+        for (const auto& e : expected) {
+            SCOPED_TRACE(std::string(when) + ", subcategory " + std::to_string(e.subcategory));
+            const PoiSubcategory* s = catalogue.FindSubcategory(e.subcategory);
+            ASSERT_NE(s, nullptr);
+            EXPECT_EQ(s->iconId, e.icon);
+            EXPECT_EQ(s->visibility, e.visibility);
+        }
+    };
+    check("after start-up");
+    catalogue.OnLanguageChanged();  // saves, then reads both files again
+    check("after a language change");
+    EXPECT_EQ(root_.ReadFile(userFile_).substr(0, 10), "1\t11\t5001\t");
+}
+
 TEST_F(PoiCategoriesTest, MissingFilesGiveTheirResults) {
     PoiCategories none(userFile_, texts_);
     EXPECT_EQ(none.GetSubcategoryCount(), 0);
