@@ -846,12 +846,9 @@ bool ProgramServices::OpenUserPoiDatabase() {
     // The user's POIs show at the zooms and for the kinds the map's own POIs
     // do: their layer takes the map's POI layer settings.
     const LayerInfo* mapPois = nullptr;
-    if (const MapLayerSet* map = maps_ != nullptr ? maps_->GetMapLayerSet() : nullptr) {
-        for (int32_t i = 0; i < map->LayerCount() && mapPois == nullptr; ++i) {
-            const LayerInfo* info = map->LayerInfoAt(i);
-            if (info != nullptr && info->name == "poi") mapPois = info;
-        }
-    }
+    const MapLayerSet* map = maps_ != nullptr ? maps_->GetMapLayerSet() : nullptr;
+    if (map != nullptr && map->HasLayer("poi") && map->GetLayerTable() != nullptr)
+        mapPois = map->GetLayerTable()->FindByName("poi");
     return userPois_->OpenDatabase(mapPois);
 }
 
