@@ -216,7 +216,20 @@ TEST_P(OwnPlaceOnTheMapTest, AddedItShowsWhereItIsAndRemovedItGoes) {
 INSTANTIATE_TEST_SUITE_P(Places, OwnPlaceOnTheMapTest, ::testing::ValuesIn(kOwnPlaces),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class MapLayersStartupTest : public DemoDeviceRun {};
+class MapLayersStartupTest : public DemoDeviceRun {
+protected:
+    // The program's user POI store with its map layer, and its catalogue
+    // with at least one kind; a fatal failure where one is missing.
+    static void TakeUserPoisAndKinds(ProgramServices& program, UserPoiManager*& users,
+                                     const PoiCategories*& catalogue) {
+        users = program.GetUserPoiManager();
+        catalogue = program.GetPoiCategories();
+        ASSERT_NE(users, nullptr);
+        ASSERT_NE(users->Layer(), nullptr);
+        ASSERT_NE(catalogue, nullptr);
+        ASSERT_GT(catalogue->GetSubcategoryCount(), 0);
+    }
+};
 
 // The user's own POIs are in the map screen's map, and a POI added or
 // deleted through the program's store has the map drawn again with no other
@@ -228,12 +241,9 @@ TEST_F(MapLayersStartupTest, AUserPoiAddedOrDeletedHasTheMapDrawnAgain) {
     program->onMapScreen = [&](MainViewDlg& main) {
         platform::Window* screen = MainWindow::Main()->PlatformWindow();
         MapView* view = main.GetMapView();
-        UserPoiManager* users = program->GetUserPoiManager();
-        const PoiCategories* catalogue = program->GetPoiCategories();
-        ASSERT_NE(users, nullptr);
-        ASSERT_NE(users->Layer(), nullptr);
-        ASSERT_NE(catalogue, nullptr);
-        ASSERT_GT(catalogue->GetSubcategoryCount(), 0);
+        UserPoiManager* users = nullptr;
+        const PoiCategories* catalogue = nullptr;
+        ASSERT_NO_FATAL_FAILURE(TakeUserPoisAndKinds(*program, users, catalogue));
         listed = view->Layers().Contains("user_poi_layer");
         const auto settled = [&] {
             return screen->InvalidRect().Empty() && !view->IsRepaintPending() &&
@@ -279,12 +289,9 @@ TEST_F(MapLayersStartupTest, AUserPoiShowsAtTheScalesTheMapShowsItsCategoryAt) {
     UiRect icons[kScales] = {};
     program->onMapScreen = [&](MainViewDlg& main) {
         MapView* view = main.GetMapView();
-        UserPoiManager* users = program->GetUserPoiManager();
-        const PoiCategories* catalogue = program->GetPoiCategories();
-        ASSERT_NE(users, nullptr);
-        ASSERT_NE(users->Layer(), nullptr);
-        ASSERT_NE(catalogue, nullptr);
-        ASSERT_GT(catalogue->GetSubcategoryCount(), 0);
+        UserPoiManager* users = nullptr;
+        const PoiCategories* catalogue = nullptr;
+        ASSERT_NO_FATAL_FAILURE(TakeUserPoisAndKinds(*program, users, catalogue));
         const PoiSubcategory* kind = catalogue->GetSubcategoryAt(0);
         ASSERT_EQ(kind->categoryId, 1);
         const double lon = view->GetCentreX(), lat = view->GetCentreY();
