@@ -21,6 +21,8 @@
 #include "base/DateTime.h"
 #include "base/Location.h"
 #include "base/TimerQueue.h"
+#include "dialogs/AddUserPoiDlg.h"
+#include "dialogs/ChoiceListDlg.h"
 #include "dialogs/FavMainDlg.h"
 #include "dialogs/GoToDlg.h"
 #include "dialogs/KeyboardDlg.h"
@@ -42,6 +44,7 @@
 #include "support/MonacoPlaces.h"
 #include "support/SharedData.h"
 #include "tests/app/DemoDeviceRun.h"
+#include "tests/app/DialogLooks.h"
 #include "ui/Label.h"
 #include "ui/ListBox.h"
 #include "ui/MessageDlg.h"
@@ -352,6 +355,69 @@ TEST_F(PointActionsStartupTest, AFavouriteIsRenamedThroughTheProgramsKeyboard) {
                             std::istreambuf_iterator<char>());
     EXPECT_NE(bytes.find("OPERA"), std::string::npos);
     EXPECT_EQ(bytes.find("Casino"), std::string::npos);
+}
+
+// A person adds a POI of their own at a point of the map: the point's
+// pop-up, its add menu and the new POI's pages, whose texts read whole and
+// stand out from their buttons, and which name a kind of the catalogue.
+TEST_F(PointActionsStartupTest, TheNewUserPoiPageOpensFromThePointsAddMenuWithItsTextsWhole) {
+    auto* program = new ScriptedProgram;
+    bool menuShown = false, editorShown = false, kindChosen = false;
+    std::vector<std::string> looks;
+    program->onMapScreen = [&](MainViewDlg& main) {
+        MapView* map = main.GetMapView();
+        ASSERT_NE(map, nullptr);
+        const UiPoint at = map->GetAbsolutePos();
+        const int x = at.x + map->Width() * 2 / 3, y = at.y + map->Height() / 2;
+        auto hold = [&] {
+            main.DispatchPointerDown(1, x, y);
+            RunLoopFor(1.0, [] { return false; });
+            main.DispatchPointerUp(1, x, y);
+            RunLoopFor(0.5, [] { return false; });
+        };
+        WhenOnTop<AddUserPoiDlg> editor(
+            [](AddUserPoiDlg& d) { return d.IsEnabled() && d.SwapAnimationKind() == 0; },
+            [&](AddUserPoiDlg& d) {
+                editorShown = true;
+                kindChosen = d.CategoryId() >= 0 && d.SubcategoryId() != 0;
+                for (int page = 0; page < d.PageCount(); ++page) {
+                    d.SelectPage(page);
+                    Pump(1);
+                    KeepFrame(d, "user-poi-new-" + std::to_string(page + 1));
+                    dialog_looks::LookOver(d, "new user POI " + std::to_string(page + 1), looks);
+                }
+                d.SetEndCode(Dialog::kEndBack);
+                d.Close();
+            });
+        WhenOnTop<ChoiceListDlg> menu(
+            [](ChoiceListDlg& d) { return d.IsEnabled() && d.SwapAnimationKind() == 0; },
+            [&](ChoiceListDlg& d) {
+                menuShown = true;
+                KeepFrame(d, "user-poi-add-menu");
+                dialog_looks::LookOver(d, "add menu", looks);
+                // The favourite first, then the user's own POI.
+                ASSERT_GE(d.List()->Rows().size(), 2u);
+                Tap(d, d.List()->Rows()[1]);
+            });
+        WhenOnTop<MapPointActionDlg> popup(
+            [](MapPointActionDlg& d) { return d.IsEnabled() && d.SwapAnimationKind() == 0; },
+            [&](MapPointActionDlg& d) {
+                UiElement* add = FindById(&d, MapPointActionDlg::kAddEventId);
+                if (add != nullptr && add->IsVisible()) Tap(d, add);
+                RunLoopFor(0.5, [] { return false; });
+                if (MainWindow::Main()->TopDialog() == &d) {
+                    d.SetEndCode(Dialog::kEndBack);
+                    d.Close();
+                }
+            });
+        // One held press places the marker, one on the marker opens the pop-up.
+        for (int i = 0; i < 3 && !popup.done; ++i) hold();
+    };
+    Run(program);
+    EXPECT_TRUE(menuShown) << "no add menu";
+    EXPECT_TRUE(editorShown) << "no page for the new POI";
+    EXPECT_TRUE(kindChosen) << "the new POI names no kind of the catalogue";
+    EXPECT_TRUE(looks.empty()) << ::testing::PrintToString(looks);
 }
 
 }  // namespace
