@@ -570,10 +570,6 @@ TEST_F(OptionsStartupTest, ThePoiKindsPageShowsEachRowsStateAndATapChangesIt) {
     EXPECT_EQ(fields[7], std::to_string(after));
 }
 
-}  // namespace
-
-namespace {
-
 // A device whose user copy of the POI kinds was saved by an older kit, which
 // numbered each kind's icon by its subcategory (numbers that name no picture
 // in this kit): the kinds page still shows each kind's own picture, and the
