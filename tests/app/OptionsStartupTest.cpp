@@ -602,10 +602,10 @@ TEST_F(OptionsStartupTest, AnOlderKitsCopyOfThePoiKindsKeepsTheChoicesAndShowsTh
     root_->WriteFile(file, older);
     const auto pixelsOf = [](const BitmapHandle& picture) {
         const Bitmap* b = picture.Get();
-        return b == nullptr ? std::vector<uint32_t>()
-                            : std::vector<uint32_t>(b->Pixels(),
-                                                    b->Pixels() + size_t(b->width) *
-                                                                      size_t(b->FrameHeight()));
+        return b == nullptr
+                   ? std::vector<uint32_t>()
+                   : std::vector<uint32_t>(
+                         b->Pixels(), b->Pixels() + size_t(b->width) * size_t(b->FrameHeight()));
     };
     std::vector<uint32_t> missing;
     std::vector<std::vector<uint32_t>> icons;
