@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -29,6 +30,8 @@
 #include "dialogs/MapPointActionDlg.h"
 #include "mapdata/MapObject.h"
 #include "mapdata/MapPicker.h"
+#include "mapdata/ObjectIdList.h"
+#include "mapdata/Rect.h"
 #include "mapdata/Route.h"
 #include "maprender/TrafficJamLayer.h"
 #include "mapscreen/MainViewDlg.h"
@@ -41,6 +44,9 @@
 #include "routing/TrafficInfoManager.h"
 #include "routing/UserTrafficStore.h"
 #include "search/FavouritesList.h"
+#include "search/PoiCategories.h"
+#include "search/UserPoiLayer.h"
+#include "search/UserPoiManager.h"
 #include "support/MonacoPlaces.h"
 #include "support/SharedData.h"
 #include "tests/app/DemoDeviceRun.h"
@@ -402,6 +408,7 @@ TEST_F(PointActionsStartupTest, TheNewUserPoiPageOpensFromThePointsAddMenuWithIt
         WhenOnTop<MapPointActionDlg> popup(
             [](MapPointActionDlg& d) { return d.IsEnabled() && d.SwapAnimationKind() == 0; },
             [&](MapPointActionDlg& d) {
+                KeepFrame(d, "user-poi-point");
                 UiElement* add = FindById(&d, MapPointActionDlg::kAddEventId);
                 if (add != nullptr && add->IsVisible()) Tap(d, add);
                 RunLoopFor(0.5, [] { return false; });
@@ -418,6 +425,105 @@ TEST_F(PointActionsStartupTest, TheNewUserPoiPageOpensFromThePointsAddMenuWithIt
     EXPECT_TRUE(editorShown) << "no page for the new POI";
     EXPECT_TRUE(kindChosen) << "the new POI names no kind of the catalogue";
     EXPECT_TRUE(looks.empty()) << ::testing::PrintToString(looks);
+}
+
+// A POI of the user's on the map: a held press on it opens the point's
+// pop-up, whose row of the POI shows its details with Edit and Delete; Edit
+// opens the POI's page on its own name and kind, its texts whole, and
+// Delete, once the question is answered yes, takes the POI out of the store.
+TEST_F(PointActionsStartupTest, AUserPoisPopupEditsItAndDeletesIt) {
+    auto* program = new ScriptedProgram;
+    bool added = false, listed = false, asked = false, editorShown = false, gone = false;
+    int editMode = -1;
+    std::string editedName;
+    int32_t editedKind = 0, addedKind = 0;
+    std::vector<std::string> looks;
+    program->onMapScreen = [&](MainViewDlg& main) {
+        MapView* map = main.GetMapView();
+        UserPoiManager* users = program->GetUserPoiManager();
+        const PoiCategories* catalogue = program->GetPoiCategories();
+        ASSERT_NE(map, nullptr);
+        ASSERT_NE(users, nullptr);
+        ASSERT_NE(users->Layer(), nullptr);
+        ASSERT_NE(catalogue, nullptr);
+        const PoiSubcategory* kind = catalogue->GetSubcategoryAt(0);
+        ASSERT_NE(kind, nullptr);
+        addedKind = kind->subcategoryId;
+        const double lon = map->GetCentreX(), lat = map->GetCentreY();
+        added = users->AddPoi(lon, lat, kind->categoryId, kind->subcategoryId, "Here", 0, "", "",
+                              "", "") == 1;
+        ASSERT_TRUE(added);
+        int32_t sx = 0, sy = 0;
+        map->MapToScreen(lon, lat, sx, sy);
+        const UiPoint at = map->GetAbsolutePos();
+        const int x = at.x + sx, y = at.y + sy;
+        auto hold = [&] {
+            main.DispatchPointerDown(1, x, y);
+            RunLoopFor(1.0, [] { return false; });
+            main.DispatchPointerUp(1, x, y);
+            RunLoopFor(0.5, [] { return false; });
+        };
+        WhenOnTop<AddUserPoiDlg> editor(
+            [](AddUserPoiDlg& d) { return d.IsEnabled() && d.SwapAnimationKind() == 0; },
+            [&](AddUserPoiDlg& d) {
+                editorShown = true;
+                editMode = d.Mode();
+                editedName = d.Name();
+                editedKind = d.SubcategoryId();
+                KeepFrame(d, "user-poi-edit");
+                dialog_looks::LookOver(d, "edited user POI", looks);
+                d.SetEndCode(Dialog::kEndBack);
+                d.Close();
+            });
+        WhenOnTop<MessageDlg> question([](MessageDlg& box) { return box.IsEnabled(); },
+                                       [&](MessageDlg& box) {
+                                           asked = true;
+                                           box.SetEndCode(0);
+                                           box.Close();
+                                       });
+        WhenOnTop<MapPointActionDlg> popup(
+            [](MapPointActionDlg& d) { return d.IsEnabled() && d.SwapAnimationKind() == 0; },
+            [&](MapPointActionDlg& d) {
+                const auto& records = d.Records();
+                size_t row = 0;
+                while (row < records.size() && records[row].category != kInfoUserPoi) ++row;
+                listed = row < records.size() && row < d.InfoList()->Rows().size();
+                if (listed) {
+                    Tap(d, d.InfoList()->Rows()[row]);
+                    KeepFrame(d, "user-poi-details");
+                    dialog_looks::LookOver(d, "user POI details", looks);
+                    UiElement* edit = FindById(&d, MapPointActionDlg::kEditId);
+                    if (edit != nullptr && edit->IsVisible()) Tap(d, edit);
+                    RunLoopFor(0.5, [] { return false; });
+                    UiElement* remove = FindById(&d, MapPointActionDlg::kDeleteId);
+                    if (remove != nullptr && remove->IsVisible()) Tap(d, remove);
+                    RunLoopFor(0.5, [] { return false; });
+                }
+                if (MainWindow::Main()->TopDialog() == &d) {
+                    d.SetEndCode(Dialog::kEndBack);
+                    d.Close();
+                }
+            });
+        // One held press places the marker, one on the marker opens the pop-up.
+        for (int i = 0; i < 3 && !popup.done; ++i) hold();
+        const int32_t px = int32_t(std::lround(lon * 1e5)), py = int32_t(std::lround(lat * 1e5));
+        const Rect around{px - 2, py - 2, px + 2, py + 2};
+        ObjectIdList hits;
+        users->Layer()->Query(&around, &hits, nullptr, 0);
+        gone = hits.Count() == 0;
+        // A POI left behind by a failure does not reach the next test.
+        for (int32_t i = 0; i < hits.Count(); ++i) users->DeletePoi(hits.IdAt(i));
+    };
+    Run(program);
+    ASSERT_TRUE(added);
+    ASSERT_TRUE(listed) << "the pop-up does not list the user's POI";
+    EXPECT_TRUE(editorShown) << "Edit opened no page";
+    EXPECT_EQ(editMode, AddUserPoiDlg::kModeEdit);
+    EXPECT_EQ(editedName, "Here");
+    EXPECT_EQ(editedKind, addedKind);
+    EXPECT_TRUE(looks.empty()) << ::testing::PrintToString(looks);
+    EXPECT_TRUE(asked) << "Delete asked nothing";
+    EXPECT_TRUE(gone) << "the POI is still stored";
 }
 
 }  // namespace
