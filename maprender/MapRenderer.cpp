@@ -139,6 +139,12 @@ MapRenderer::~MapRenderer() {
 
 ViewTransform* MapRenderer::View() const { return context_->transformer->View(); }
 
+MapRenderer::Pose MapRenderer::ViewPose() const {
+    const ViewTransform* v = View();
+    return {context_->transformer, v->CentreLon(), v->CentreLat(),   v->GetScale(),
+            v->GetRotation(),      v->GetTilt(),   v->ScreenWidth(), v->ScreenHeight()};
+}
+
 double MapRenderer::GetCentreX() const { return View()->CentreLon(); }
 double MapRenderer::GetCentreY() const { return View()->CentreLat(); }
 int32_t MapRenderer::GetScale() const { return View()->GetScale(); }
@@ -169,28 +175,28 @@ void MapRenderer::SetScreenSize(int32_t width, int32_t height) {
 
 void MapRenderer::MoveCentre(double dlon, double dlat) {
     View()->MoveCentre(dlon, dlat);
-    dirty_ = true;
+    viewMoved_ = true;
 }
 
 void MapRenderer::SetCentre(double lon, double lat) {
     View()->SetCentre(lon, lat);
-    dirty_ = true;
+    viewMoved_ = true;
 }
 
 void MapRenderer::SetCentreAndScale(double lon, double lat, int32_t scale) {
     View()->SetCentre(lon, lat);
     View()->SetScale(std::max(scale, 1));
-    dirty_ = true;
+    viewMoved_ = true;
 }
 
 void MapRenderer::SetScale(int32_t scale) {
     View()->SetScale(std::max(scale, 1));
-    dirty_ = true;
+    viewMoved_ = true;
 }
 
 void MapRenderer::ShiftCentreVertically(float fraction) {
     View()->ShiftCentreVertically(fraction);
-    dirty_ = true;
+    viewMoved_ = true;
 }
 
 void MapRenderer::SetViewTransform(GeometryTransformer* transformer) {
@@ -276,6 +282,10 @@ int32_t MapRenderer::Draw(Surface& target) {
     partial_ = false;
     if (layerSet_ != nullptr) View()->SetCoordinateSystem(layerSet_->GetCoordinateSystem());
     closeLabels_ = 0;
+    if (viewMoved_) {
+        dirty_ = dirty_ || !(ViewPose() == drawnPose_);
+        viewMoved_ = false;
+    }
     if (!simpleMode_) {
         queue_->Clear();
         if (provisionalLabels_ && dirty_) {
@@ -296,6 +306,7 @@ int32_t MapRenderer::Draw(Surface& target) {
 
     if (dirty_) {
         ++freshDraws_;
+        drawnPose_ = ViewPose();
         // The frame's records and items live in arena blocks of a fixed size:
         // a map whose layers or objects outgrow one block is refused as a
         // frame, not left to end the program.

@@ -159,14 +159,18 @@ public:
     int32_t LargestLayerCount() const { return largestLayerCount_; }
     // The mask of the layer name; an absent name is entered with 0xFFFFFFFF.
     uint32_t GetLayerCategoryMask(const std::string& name);
-    bool IsDirty() const { return dirty_; }
+    // Whether the next frame draws the picture afresh: something marked it,
+    // or the view stands elsewhere than where the last picture was drawn.
+    bool IsDirty() const { return dirty_ || (viewMoved_ && !(ViewPose() == drawnPose_)); }
     // How many frames drew the picture afresh rather than showing the last.
     int32_t FreshDraws() const { return freshDraws_; }
     // The room the frame's collector of layer hits holds, in bytes.
     size_t HitRoomBytes() const;
     bool IsSimpleMode() const { return simpleMode_; }
 
-    // View setters; each marks the frame dirty. Scales below 1 become 1. A
+    // View setters. Moving or scaling the view draws afresh only where the
+    // view then differs from the last picture's: a follower handing over the
+    // same position again keeps that picture. Scales below 1 become 1. A
     // new screen size resizes the context's surface and re-targets the
     // canvas and the label renderer.
     void SetScreenSize(int32_t width, int32_t height);
@@ -284,6 +288,15 @@ public:
 
 private:
     ViewTransform* View() const;
+    // What places the map on the screen; a picture drawn from one pose is
+    // the picture of every equal pose.
+    struct Pose {
+        const GeometryTransformer* transformer = nullptr;
+        double centreLon = 0.0, centreLat = 0.0;
+        int32_t scale = 0, rotation = 0, tilt = 0, width = 0, height = 0;
+        bool operator==(const Pose&) const = default;
+    };
+    Pose ViewPose() const;
     void CollectLayer(const Rect& area, int32_t index);
     void PrepareLayers();
     void PrepareObject(MapDrawItem& item, LayerDrawRecord& record);
@@ -344,6 +357,9 @@ private:
     RenderContext* context_;
     UnitCoordinateSystem ownCoordinates_{100000};
     bool dirty_ = false;
+    // Set by the view setters; weighed against drawnPose_ at the next frame.
+    bool viewMoved_ = false;
+    Pose drawnPose_;
     int32_t freshDraws_ = 0;
     bool buildings3D_ = false;
     bool landmarkModels_ = false;

@@ -128,6 +128,7 @@ protected:
                const std::function<void(MainViewDlg&, NavigationController&)>& look) {
         DrivingReceiver receiver(from);
         ASSERT_TRUE(receiver.Ok());
+        receiver_ = &receiver;
         ScopedEnv com2("TROVIKA_COM2", receiver.Port().c_str());
         auto* program = new ScriptedProgram;
         bool looked = false;
@@ -171,8 +172,12 @@ protected:
             looked = true;
         };
         Run(program, "[Gps]\r\nGpsPort=COM2:\r\nGpsPortSpeed=4800\r\nGpsUsed=1\r\n");
+        receiver_ = nullptr;
         EXPECT_TRUE(looked);
     }
+
+    // The receiver of the drive under way, for a look that drives on.
+    DrivingReceiver* receiver_ = nullptr;
 };
 
 // Each screen size in a run of its own.
@@ -405,6 +410,59 @@ TEST_F(GuidedDrive, InGuidanceTheWindowIsPaintedOnlyWhenSomethingChanges) {
     EXPECT_TRUE(left.Empty()) << "a paint asked for another: " << left.x << "," << left.y << " "
                               << left.width << "x" << left.height;
     EXPECT_LE(paints, 30) << "paints in 3 s";
+}
+
+// Guided, the receiver tells the map screen its position at every update
+// (every 150 ms at this scale), also when no new fix came in between: the
+// map is drawn afresh when the car has moved, not at every telling of the
+// same position.
+TEST_F(GuidedDrive, WhileGuidedTheMapIsDrawnAfreshOnlyWhenTheCarMoved) {
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+    struct Counter : GpsListener {
+        void OnGpsPosition(GpsReceiver& r) override {
+            const std::pair<int32_t, int32_t> at{r.Longitude(), r.Latitude()};
+            ++(at == last ? again : moved);
+            last = at;
+        }
+        std::pair<int32_t, int32_t> last;
+        int moved = 0, again = 0;
+    } counter;
+    int fresh = 0;
+    // Along the Moyenne Corniche, some 900 m.
+    Drive({7.41620, 43.74185}, {7.42625, 43.74667}, 3,
+          [&](MainViewDlg& main, NavigationController&) {
+              auto* program = dynamic_cast<ProgramServices*>(&Application::Current()->Services());
+              ASSERT_NE(program, nullptr);
+              GpsReceiver* gps = program->GetGpsReceiver();
+              ASSERT_NE(gps, nullptr);
+              ASSERT_NE(receiver_, nullptr);
+              const MapRenderer& renderer = main.GetMapView()->Renderer();
+              counter.last = {gps->Longitude(), gps->Latitude()};
+              gps->AddPositionListener(&counter);
+              const int drawn = renderer.FreshDraws();
+              // A point at a time, each told twice more after it came: the fixes
+              // reach the program far faster than a second apart here.
+              for (int step = 1; step <= 6; ++step) {
+                  const int moved = counter.moved;
+                  receiver_->Allow(1);
+                  int again = 0;
+                  EXPECT_TRUE(PumpProgramUntil(
+                      [&] {
+                          if (counter.moved == moved) return false;
+                          if (again == 0) again = counter.again + 2;
+                          return counter.again >= again;
+                      },
+                      30))
+                      << "step " << step;
+              }
+              gps->RemovePositionListener(&counter);
+              fresh = renderer.FreshDraws() - drawn;
+              KeepFrame(main, "guidance-driven-on");
+          });
+    EXPECT_GE(counter.moved, 6) << "the car drove on";
+    EXPECT_GE(fresh, counter.moved / 2) << "the map follows the car";
+    EXPECT_LE(fresh, counter.moved + 2)
+        << "moved " << counter.moved << ", told again " << counter.again << " times";
 }
 
 // While guided, the map draws the arrow of the next manoeuvre over the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -355,6 +356,53 @@ TEST_F(MapRendererTest, CallWithoutDirtyOnlyRunsTheOverlaysAndTheCopy) {
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(target.Pixels()[5], 0xFF123456u);
     EXPECT_TRUE(renderer->Records().empty());  // nothing of the frame survives
+}
+
+// A follower hands the view its position at every receiver update, also
+// between fixes: only a view that then stands elsewhere than the last
+// picture's draws afresh; one moved away and back keeps the picture.
+TEST_F(MapRendererTest, OnlyAViewThatEndsElsewhereDrawsAfresh) {
+    struct Case {
+        const char* name;
+        std::function<void(MapRenderer&)> move;
+        bool fresh;
+    };
+    const Case cases[] = {
+        {"the same centre", [](MapRenderer& r) { r.SetCentre(7.42, 43.73); }, false},
+        {"the same centre and scale", [](MapRenderer& r) { r.SetCentreAndScale(7.42, 43.73, 100); },
+         false},
+        {"away and back",
+         [](MapRenderer& r) {
+             r.SetCentre(7.43, 43.74);
+             r.SetScale(200);
+             r.SetCentreAndScale(7.42, 43.73, 100);
+         },
+         false},
+        {"a moved centre", [](MapRenderer& r) { r.SetCentre(7.4201, 43.73); }, true},
+        {"a centre moved by a step", [](MapRenderer& r) { r.MoveCentre(0.0, 0.0001); }, true},
+        {"another scale", [](MapRenderer& r) { r.SetScale(101); }, true},
+        {"shifted down", [](MapRenderer& r) { r.ShiftCentreVertically(0.25f); }, true},
+        {"the same centre, marked",
+         [](MapRenderer& r) {
+             r.SetCentre(7.42, 43.73);
+             r.MarkDirty();
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* roads = new Layer(kRoadColumns);
+        roads->Add(Road(1, 20));
+        Build({{"drogi_wszystkie", roads, {{1, kRoadStyle}}}});
+        EXPECT_EQ(Draw(), 0);
+        ASSERT_EQ(renderer->FreshDraws(), 1);
+        c.move(*renderer);
+        EXPECT_EQ(renderer->IsDirty(), c.fresh);
+        EXPECT_EQ(Draw(), 0);
+        EXPECT_EQ(renderer->FreshDraws(), c.fresh ? 2 : 1);
+        EXPECT_EQ(roads->queries, c.fresh ? 2 : 1);
+        EXPECT_FALSE(renderer->IsDirty());
+    }
 }
 
 // More layers than the records' arena block holds: the frame is refused
