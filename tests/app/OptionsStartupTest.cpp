@@ -26,23 +26,23 @@
 #include "base/SettingsStore.h"
 #include "base/TimerQueue.h"
 #include "dialogs/AVPrefDlg.h"
-#include "graphics/Bitmap.h"
-#include "graphics/BitmapHandle.h"
 #include "dialogs/AboutDlg.h"
 #include "dialogs/DevicePrefsDlg.h"
-#include "dialogs/ImagePickerDlg.h"
 #include "dialogs/GPSSatInfoDlg.h"
+#include "dialogs/ImagePickerDlg.h"
 #include "dialogs/MainOptionsDlg.h"
 #include "dialogs/MapPrefDlg.h"
 #include "dialogs/NaviPrefDlg.h"
-#include "dialogs/POIViewDlg.h"
 #include "dialogs/OptAutomationDlg.h"
+#include "dialogs/POIViewDlg.h"
 #include "dialogs/PoiPrefsDlg.h"
 #include "dialogs/RegionalOptionsDlg.h"
 #include "dialogs/SavedTraceDlg.h"
 #include "dialogs/TrafficInfoDlg.h"
 #include "dialogs/VehicleChooseDlg.h"
 #include "gps/GpsReceiver.h"
+#include "graphics/Bitmap.h"
+#include "graphics/BitmapHandle.h"
 #include "mapdata/MapManager.h"
 #include "mapscreen/MainViewDlg.h"
 #include "mapscreen/MapView.h"
@@ -51,7 +51,6 @@
 #include "tests/app/DemoDeviceRun.h"
 #include "tests/app/DialogLooks.h"
 #include "tools/ImageFixtureWriters.h"
-#include "ui/ThumbnailGrid.h"
 #include "ui/Button.h"
 #include "ui/ImageButton.h"
 #include "ui/LabelButton.h"
@@ -60,11 +59,11 @@
 #include "ui/PagedDlg.h"
 #include "ui/Panel.h"
 #include "ui/SkinManager.h"
+#include "ui/ThumbnailGrid.h"
 
 namespace {
 
 using Step = std::function<void(Dialog& top)>;
-
 
 // Runs one step per tick on the dialog on top, once it takes input. Each
 // step gets a fresh timer, so that a step which opens a page modally leaves
@@ -156,6 +155,21 @@ bool RunOptions(ProgramServices& program, std::deque<Step> steps) {
     return script.Done();
 }
 
+// A picture's pixels, frame by frame; none for no picture.
+std::vector<uint32_t> PixelsOf(const Bitmap* b) {
+    return b == nullptr
+               ? std::vector<uint32_t>()
+               : std::vector<uint32_t>(b->Pixels(),
+                                       b->Pixels() + size_t(b->width) * size_t(b->FrameHeight()));
+}
+
+// The picture the skin lends a POI kind whose icon is missing.
+std::vector<uint32_t> MissingKindPicture(ProgramServices& program) {
+    BitmapHandle fallback;
+    if (SkinManager* skin = program.GetSkinManager()) skin->GetImage(fallback, 341);
+    return PixelsOf(fallback.Get());
+}
+
 class OptionsStartupTest : public DemoDeviceRun {
 protected:
     // Runs the program; its map screen runs onMapScreen, then closes.
@@ -178,12 +192,16 @@ TEST_F(OptionsStartupTest, EveryPageButtonOpensItsPage) {
         const char* button;
         const std::type_info* page;
     } pages[] = {
-        {"NaviPrefOpt", &typeid(NaviPrefDlg)},   {"MapOpt", &typeid(MapPrefDlg)},
-        {"ScreenOpt", &typeid(DevicePrefsDlg)},  {"Info", &typeid(AboutDlg)},
+        {"NaviPrefOpt", &typeid(NaviPrefDlg)},
+        {"MapOpt", &typeid(MapPrefDlg)},
+        {"ScreenOpt", &typeid(DevicePrefsDlg)},
+        {"Info", &typeid(AboutDlg)},
         {"AutomationOpt", &typeid(OptAutomationDlg)},
         {"RegionalOpt", &typeid(RegionalOptionsDlg)},
-        {"SavedTraceOpt", &typeid(SavedTraceDlg)}, {"GPSOpt", &typeid(GPSSatInfoDlg)},
-        {"VoiceOpt", &typeid(AVPrefDlg)},        {"PoiOpt", &typeid(PoiPrefsDlg)},
+        {"SavedTraceOpt", &typeid(SavedTraceDlg)},
+        {"GPSOpt", &typeid(GPSSatInfoDlg)},
+        {"VoiceOpt", &typeid(AVPrefDlg)},
+        {"PoiOpt", &typeid(PoiPrefsDlg)},
         {"TrafficInfo", &typeid(TrafficInfoDlg)},
     };
     std::vector<std::string> opened;
@@ -243,7 +261,8 @@ TEST_F(OptionsStartupTest, TheAboutPageNamesTheLoadedMapAndWhoseDataItIs) {
     });
     EXPECT_NE(versions.find(", map Monaco\r\n"), std::string::npos) << versions;
     const std::regex notice(
-        "\r\n\xC2\xA9 OpenStreetMap contributors, ODbL 1\\.0, compiled 20[0-9]{2}-[0-9]{2}-[0-9]{2}$");
+        "\r\n\xC2\xA9 OpenStreetMap contributors, ODbL 1\\.0, compiled "
+        "20[0-9]{2}-[0-9]{2}-[0-9]{2}$");
     EXPECT_TRUE(std::regex_search(versions, notice)) << versions;
 }
 
@@ -401,8 +420,8 @@ TEST_F(OptionsStartupTest, TheTrackPagesUnusableButtonsLookDisabled) {
                 const UiElement* e = Named(&page, name);
                 if (e == nullptr) continue;
                 const UiPoint at = e->GetAbsolutePos();
-                const size_t pixel = size_t(at.y + e->Height() / 2) * size_t(frame.width) +
-                                     size_t(at.x + 6);
+                const size_t pixel =
+                    size_t(at.y + e->Height() / 2) * size_t(frame.width) + size_t(at.x + 6);
                 looks[name] = {e->IsEnabled(), frame.Pixels()[pixel] & 0xFFFFFFu};
             }
             DemoDeviceRun::KeepFrame(page, "options-tracks");
@@ -456,16 +475,10 @@ TEST_F(OptionsStartupTest, ThePoiKindsPageShowsEachRowsStateAndATapChangesIt) {
     };
     struct Row {
         int32_t state = -1;
-        int picture = 0;       // of its state, in hundredths
-        int rightGap = -1;     // between the marker and the row's shown right edge
+        int picture = 0;    // of its state, in hundredths
+        int rightGap = -1;  // between the marker and the row's shown right edge
         int width = 0;
         std::vector<uint32_t> icon;  // the kind's picture beside its name
-    };
-    const auto pixelsOf = [](const Bitmap* b) {
-        return b == nullptr ? std::vector<uint32_t>()
-                            : std::vector<uint32_t>(b->Pixels(),
-                                                    b->Pixels() + size_t(b->width) *
-                                                                      size_t(b->FrameHeight()));
     };
     std::vector<uint32_t> missing;
     std::vector<Row> rows;
@@ -474,10 +487,7 @@ TEST_F(OptionsStartupTest, ThePoiKindsPageShowsEachRowsStateAndATapChangesIt) {
     std::vector<std::string> looks;
     bool ran = false;
     Run([&](ProgramServices& program, MainViewDlg&) {
-        // The picture a kind whose icon is missing gets.
-        BitmapHandle fallback;
-        if (SkinManager* skin = program.GetSkinManager()) skin->GetImage(fallback, 341);
-        missing = pixelsOf(fallback.Get());
+        missing = MissingKindPicture(program);
         ASSERT_FALSE(missing.empty());
         std::deque<Step> steps;
         steps.push_back([](Dialog& menu) { TapNamed(menu, "PoiOpt"); });
@@ -501,10 +511,10 @@ TEST_F(OptionsStartupTest, ThePoiKindsPageShowsEachRowsStateAndATapChangesIt) {
                 const int32_t shownRight =
                     box.x + page->List()->Width() - page->List()->ScrollBarWidth();
                 if (row->Marker()->IsVisible() && row->Marker()->Width() > 0)
-                    seen.rightGap = shownRight - (row->Marker()->GetAbsolutePos().x +
-                                                  row->Marker()->Width());
+                    seen.rightGap =
+                        shownRight - (row->Marker()->GetAbsolutePos().x + row->Marker()->Width());
                 seen.picture = shown(*page, *row, seen.state);
-                seen.icon = pixelsOf(row->Icon()->GetImage().Get());
+                seen.icon = PixelsOf(row->Icon()->GetImage().Get());
                 rows.push_back(seen);
             }
             auto* first = static_cast<PoiVisibilityRow*>(list.front());
@@ -600,20 +610,11 @@ TEST_F(OptionsStartupTest, AnOlderKitsCopyOfThePoiKindsKeepsTheChoicesAndShowsTh
     }
     ASSERT_FALSE(older.empty());
     root_->WriteFile(file, older);
-    const auto pixelsOf = [](const BitmapHandle& picture) {
-        const Bitmap* b = picture.Get();
-        return b == nullptr
-                   ? std::vector<uint32_t>()
-                   : std::vector<uint32_t>(
-                         b->Pixels(), b->Pixels() + size_t(b->width) * size_t(b->FrameHeight()));
-    };
     std::vector<uint32_t> missing;
     std::vector<std::vector<uint32_t>> icons;
     int32_t firstState = -1;
     Run([&](ProgramServices& program, MainViewDlg&) {
-        BitmapHandle fallback;
-        if (SkinManager* skin = program.GetSkinManager()) skin->GetImage(fallback, 341);
-        missing = pixelsOf(fallback);
+        missing = MissingKindPicture(program);
         std::deque<Step> steps;
         steps.push_back([](Dialog& menu) { TapNamed(menu, "PoiOpt"); });
         steps.push_back([](Dialog& page) { TapNamed(page, "CategoryVisibility"); });
@@ -629,7 +630,7 @@ TEST_F(OptionsStartupTest, AnOlderKitsCopyOfThePoiKindsKeepsTheChoicesAndShowsTh
                 if (row == nullptr || !row->IsVisible()) continue;
                 const int32_t y = row->GetAbsolutePos().y;
                 if (y < box.y || y + row->Height() > box.y + page->List()->Height()) continue;
-                icons.push_back(pixelsOf(row->Icon()->GetImage()));
+                icons.push_back(PixelsOf(row->Icon()->GetImage().Get()));
             }
             page->OnBack();
         });

@@ -104,6 +104,15 @@ void Tap(Dialog& dialog, const UiElement* e) {
     MainWindow::Main()->Idle();
 }
 
+// A held press of the pen at (x, y) on the dialog, as a person opens a
+// point's pop-up, and half a second for what it opens to settle.
+void HoldPen(Dialog& dialog, int x, int y) {
+    dialog.DispatchPointerDown(1, x, y);
+    RunLoopFor(1.0, [] { return false; });
+    dialog.DispatchPointerUp(1, x, y);
+    RunLoopFor(0.5, [] { return false; });
+}
+
 class PointActionsStartupTest : public DemoDeviceRun {};
 
 // A simulated drive across Monaco with an accident the user entered on a
@@ -227,13 +236,8 @@ TEST_F(PointActionsStartupTest, HeldPressesOnTheMapOpenThePointsPopup) {
         ASSERT_NE(map, nullptr);
         const UiPoint at = map->GetAbsolutePos();
         const int x = at.x + map->Width() * 2 / 3, y = at.y + map->Height() / 2;
-        auto hold = [&] {
-            main.DispatchPointerDown(1, x, y);
-            RunLoopFor(1.0, [] { return false; });
-            main.DispatchPointerUp(1, x, y);
-        };
+        auto hold = [&] { HoldPen(main, x, y); };
         hold();
-        RunLoopFor(0.5, [] { return false; });
         marker = map->IsSelectionShown();
         WhenOnTop<MapPointActionDlg> popup([](MapPointActionDlg& d) { return d.IsEnabled(); },
                                            [](MapPointActionDlg& d) {
@@ -264,8 +268,8 @@ public:
     // runs until it closes.
     void Tap() {
         platform::Window* window = MainWindow::Main()->PlatformWindow();
-        window->InjectInput({platform::WM_LBUTTONDOWN, platform::MK_LBUTTON,
-                             platform::MakeLParam(x_, y_)});
+        window->InjectInput(
+            {platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, platform::MakeLParam(x_, y_)});
         RunLoopFor(0.1, [] { return false; });
         window->InjectInput({platform::WM_LBUTTONUP, 0, platform::MakeLParam(x_, y_)});
         RunLoopFor(0.6, [] { return false; });
@@ -375,12 +379,7 @@ TEST_F(PointActionsStartupTest, TheNewUserPoiPageOpensFromThePointsAddMenuWithIt
         ASSERT_NE(map, nullptr);
         const UiPoint at = map->GetAbsolutePos();
         const int x = at.x + map->Width() * 2 / 3, y = at.y + map->Height() / 2;
-        auto hold = [&] {
-            main.DispatchPointerDown(1, x, y);
-            RunLoopFor(1.0, [] { return false; });
-            main.DispatchPointerUp(1, x, y);
-            RunLoopFor(0.5, [] { return false; });
-        };
+        auto hold = [&] { HoldPen(main, x, y); };
         WhenOnTop<AddUserPoiDlg> editor(
             [](AddUserPoiDlg& d) { return d.IsEnabled() && d.SwapAnimationKind() == 0; },
             [&](AddUserPoiDlg& d) {
@@ -457,12 +456,7 @@ TEST_F(PointActionsStartupTest, AUserPoisPopupEditsItAndDeletesIt) {
         map->MapToScreen(lon, lat, sx, sy);
         const UiPoint at = map->GetAbsolutePos();
         const int x = at.x + sx, y = at.y + sy;
-        auto hold = [&] {
-            main.DispatchPointerDown(1, x, y);
-            RunLoopFor(1.0, [] { return false; });
-            main.DispatchPointerUp(1, x, y);
-            RunLoopFor(0.5, [] { return false; });
-        };
+        auto hold = [&] { HoldPen(main, x, y); };
         WhenOnTop<AddUserPoiDlg> editor(
             [](AddUserPoiDlg& d) { return d.IsEnabled() && d.SwapAnimationKind() == 0; },
             [&](AddUserPoiDlg& d) {
