@@ -8,6 +8,18 @@
 #include "gps/SentenceSplitter.h"
 #include "platform/clock.h"
 
+namespace {
+
+// GSA and VTG hand the parser's last fix on again with their own values:
+// they are no news of where the receiver is. Every other fix sentence is.
+bool CarriesPosition(const std::string& sentence) {
+    if (sentence.size() < 6 || sentence[0] != '$') return true;
+    const std::string_view type(sentence.data() + 3, 3);
+    return type != "GSA" && type != "VTG";
+}
+
+}  // namespace
+
 GpsSourceManager::GpsSourceManager(GpsComponentFactory* factory, bool ownsFactory,
                                    int32_t readTimeoutMs)
     : processingLock_(factory->CreateLock()),
@@ -114,6 +126,7 @@ bool GpsSourceManager::StartSource(int32_t id, const std::string& name, int32_t 
     }
     noDataSince_ = 0;
     noDataRunning_ = false;
+    lastFixSentenceMs_ = GetTickCountMs();
     processingLock_->Leave();
     SetDataState(1);
     if (!withThread) return true;
@@ -185,6 +198,7 @@ void GpsSourceManager::ProcessBytes(const uint8_t* bytes, int32_t count) {
     const bool ok = splitter_->Process(sentences_, bytes, count);
     for (const std::string& sentence : sentences_) DeliverSentence(sentence);
     if (!ok) Notify(GpsEventType::Overflow, 0);
+    WatchFixes(count);
 }
 
 void GpsSourceManager::DeliverSentence(const std::string& sentence) {
@@ -214,6 +228,7 @@ void GpsSourceManager::Deliver(const std::string& sentence) {
     switch (collector_.Collected()) {
         case GpsDataCollector::Kind::Fix:
         case GpsDataCollector::Kind::FixAndUsed:
+            if (CarriesPosition(sentence)) lastFixSentenceMs_ = GetTickCountMs();
             StoreFix();
             Notify(GpsEventType::Fix, 0);
             break;
@@ -266,7 +281,7 @@ void GpsSourceManager::WatchData(int32_t count) {
         if (!noDataRunning_) {
             noDataRunning_ = true;
             noDataSince_ = now;
-        } else if (now - noDataSince_ > 9999u && DataState() != 2) {
+        } else if (now - noDataSince_ > kNoDataMs && DataState() != 2) {
             ClearFix();
             SetDataState(2);
             Notify(GpsEventType::SourceState, 2);
@@ -277,7 +292,27 @@ void GpsSourceManager::WatchData(int32_t count) {
         SetDataState(1);
         Notify(GpsEventType::SourceState, 1);
         noDataRunning_ = false;
+        // After a silence the watch for a new fix starts afresh.
+        lastFixSentenceMs_ = now;
     }
+}
+
+void GpsSourceManager::WatchFixes(int32_t count) {
+    // Bytes that bring no position (a receiver at another speed than the
+    // port's, noise on the line, lines that never end, sentences without a
+    // position) keep the no-data watch quiet and would leave the last fix
+    // standing as if it were live. Once they have gone on as long as
+    // silence may, with a fix still held, they count as silence: the fix is
+    // cleared and the loss reported once.
+    if (count <= 0 || DataState() == 2) return;
+    if (GetTickCountMs() - lastFixSentenceMs_ <= kNoDataMs) return;
+    {
+        ScopedCriticalSection hold(*fixLock_);
+        if (latestFix_.fixQuality <= 0) return;
+    }
+    ClearFix();
+    SetDataState(2);
+    Notify(GpsEventType::SourceState, 2);
 }
 
 void GpsSourceManager::ClearFix() {

@@ -5,7 +5,8 @@
 // an event callback: (Fix, 0) a fix stored or dropped by the jump filter,
 // (Fix, -1) a rejected sentence, (Satellites, n) a satellite list of n,
 // (SourceState, 0/1/2) the active source ended / data again / no data for
-// ten seconds, (Overflow, 0) an over-long remainder thrown away.
+// ten seconds (or, while a fix is held, ten seconds of bytes without a
+// position), (Overflow, 0) an over-long remainder thrown away.
 //
 // Threads: starting, stopping, selecting and pulling are for the owner's
 // thread (the UI thread). Each running source has its own reading thread,
@@ -119,6 +120,7 @@ private:
     void StoreFix();
     void StoreSatellites();
     void WatchData(int32_t count);
+    void WatchFixes(int32_t count);
     void ClearFix();
     void SetDataState(int32_t state);
     void Notify(GpsEventType type, int32_t value);
@@ -155,6 +157,12 @@ private:
     std::vector<std::string> sentences_;
     uint32_t noDataSince_ = 0;
     bool noDataRunning_ = false;
+    // When the last sentence with a position came (or the source started,
+    // or bytes came again after a silence).
+    uint32_t lastFixSentenceMs_ = 0;
+    // Longer than this without bytes, or with bytes but no fix sentence
+    // while a fix is held, counts as no data.
+    static constexpr uint32_t kNoDataMs = 9999;
     int32_t jumpCount_ = 0;
     static constexpr int32_t kJumpLimit = 3;
 

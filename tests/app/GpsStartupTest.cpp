@@ -338,6 +338,65 @@ TEST(GpsStartup, AReceiverOfSeveralSystemsThatGoesAwayIsLostAndHeardAgainWhenItC
     EXPECT_EQ((std::vector<int32_t>{1, 0, 1}), heard.states);
 }
 
+// Bytes a receiver sends when the port listens at another speed than its own.
+std::string WrongSpeedNoise() {
+    return std::string("\xfe\x1c\x80\x00\xe7\x66\xf9\x98\x86\x1e\xe0\x78\x9e\x00\xf8\x80", 16);
+}
+
+TEST(GpsStartup, AReceiverThatSendsOnlyNoiseLosesItsFixAndIsHeardAgainWhenItSpeaksNmea) {
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.Ok());
+    ScopedEnv com2("TROVIKA_COM2", pty.SlavePath().c_str());
+    std::atomic<int> written{0};
+    std::atomic<bool> noise{false};
+    PtyLineWriter writer(
+        pty, [&](int) { return noise ? WrongSpeedNoise() : CombinedSecond(written++, 7); });
+    platform::ManualClock clock(5000);
+    platform::ScopedClock scoped(clock);
+    TempDeviceRoot root;
+    ASSERT_TRUE(LayOutDeviceWithGpsOnCom2(root));
+
+    Statuses heard;
+    bool fixed = false, lost = false, fixedAgain = false;
+    int32_t stateInNoise = -1;
+    auto runUntil = [&](const std::function<bool()>& done, int seconds = 60) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            clock.Advance(300);
+            Application::Current()->timers->Dispatch();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return done();
+    };
+    auto mainView = [&](StartupProgram& program) {
+        GpsReceiver* gps = program.GetGpsReceiver();
+        ASSERT_NE(nullptr, gps);
+        gps->AddStatusListener(&heard);
+        fixed = runUntil([&] { return gps->FixState() == 1; });
+        if (!fixed) return;
+        // Bytes keep coming, so the port never falls silent; but no fix does.
+        noise = true;
+        const uint32_t since = clock.TickMs();
+        lost = runUntil([&] { return gps->FixState() != 1 && clock.TickMs() - since > 10000; });
+        // Another half minute of noise does not bring the old fix back.
+        const uint32_t lostAt = clock.TickMs();
+        runUntil([&] { return gps->FixState() == 1 || clock.TickMs() - lostAt > 30000; });
+        stateInNoise = gps->FixState();
+        noise = false;
+        fixedAgain = runUntil([&] { return gps->FixState() == 1; });
+        gps->RemoveStatusListener(&heard);
+    };
+    std::vector<std::string> messages;
+    EXPECT_TRUE(RunStartupProgram(mainView, messages)) << ::testing::PrintToString(messages);
+
+    EXPECT_TRUE(fixed);
+    EXPECT_TRUE(lost) << "the last fix stood as live while only noise came";
+    EXPECT_EQ(kGpsNoFix, stateInNoise);
+    EXPECT_TRUE(fixedAgain);
+    // Heard: the fix, its loss (the port opened afresh), the fix again.
+    EXPECT_EQ((std::vector<int32_t>{1, 0, 1}), heard.states);
+}
+
 TEST(GpsStartup, TheStartUpCheckKeepsAConfiguredReceiverOfSeveralSystemsWithLfLineEnds) {
     // "COM2:", the configured port, has a receiver of GPS and GLONASS that
     // ends its lines with LF; "COM7:", the last place the check looks, has

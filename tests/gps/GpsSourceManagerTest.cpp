@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -423,6 +425,74 @@ TEST_F(ManagerTest, NoDataClearsTheLatestFix) {
     EXPECT_EQ(1u, log_.Count(kNoData));
     EXPECT_EQ(GpsFix{}, Latest());
     EXPECT_EQ(2, manager_.DataState());
+}
+
+// A GGA fix at `second` seconds after 12:35:19.
+std::string GgaAt(int second) {
+    const int t = 12 * 3600 + 35 * 60 + 19 + second;
+    char time[16];
+    std::snprintf(time, sizeof time, "%02d%02d%02d", t / 3600, t / 60 % 60, t % 60);
+    return Sentence(std::string("GPGGA,") + time +
+                    ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,") +
+           "\r\n";
+}
+
+// A receiver that goes on sending but no longer gives positions: at another
+// speed than the port's, with noise on the line, with lines the splitter
+// never ends, or with only sentences that carry no position. Its last fix
+// must not stand as if it were live: ten seconds after the last position
+// the bytes count as silence, once. A receiver that never had a fix, or
+// whose fixes keep coming among the noise, is left alone.
+TEST_F(ManagerTest, BytesWithoutAPositionForTenSecondsEndTheHeldFix) {
+    const std::string noise("\xfe\x1c\x80\x00\xe7\x66\xf9\x98", 8);
+    const std::string voidRmc = Sentence("GPRMC,123519,V,,,,,,,230394,,,N") + "\r\n";
+    const struct {
+        const char* name;
+        std::string first;
+        std::function<std::string(int)> each;
+        bool lost;
+        int32_t qualityAfter;
+    } cases[] = {
+        {"another speed", GgaAt(0), [&](int) { return noise; }, true, -1},
+        {"bad checksums", GgaAt(0),
+         [](int) { return std::string("$GPGGA,123520,4807.038*00\r\n"); }, true, -1},
+        {"CR only", GgaAt(0), [](int n) { return GgaAt(n).substr(0, GgaAt(n).size() - 1); }, true,
+         -1},
+        {"no position", GgaAt(0),
+         [](int) { return Sentence(kGsaBody) + "\r\n" + Sentence(kVtgBody) + "\r\n"; }, true, -1},
+        {"never a fix", voidRmc, [](int) { return Sentence(kGsaBody) + "\r\n"; }, false, -1},
+        {"fixes among noise", GgaAt(0), [&](int n) { return noise + "\r\n" + GgaAt(n); }, false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GpsEventLog log;
+        log.Attach(manager_);
+        // As the receiver opens its port: nothing left of the last case.
+        manager_.SetActiveSource(0);
+        ASSERT_TRUE(manager_.StartSource(0, "COM1:", 4800, false));
+        auto send = [&](const std::string& bytes) {
+            manager_.OnData(0, reinterpret_cast<const uint8_t*>(bytes.data()),
+                            int32_t(bytes.size()));
+        };
+        send(c.first);
+        // A chunk a second: nine seconds after the fix nothing is told yet;
+        // the eleventh second is past the 9999 ms allowed.
+        for (int second = 1; second <= 11; ++second) {
+            clock_.Advance(1000);
+            send(c.each(second));
+            if (second == 9) {
+                EXPECT_EQ(0u, log.Count(kNoData));
+            }
+        }
+        // Told once, however long it goes on.
+        clock_.Advance(5000);
+        send(c.each(16));
+        EXPECT_EQ(c.lost ? 1u : 0u, log.Count(kNoData));
+        EXPECT_EQ(c.lost ? 2 : 1, manager_.DataState());
+        EXPECT_EQ(c.qualityAfter, Latest().fixQuality);
+        manager_.StopSource(0);
+        script_->reads.clear();
+    }
 }
 
 class SentenceRecorder : public NmeaSentenceLogger {
