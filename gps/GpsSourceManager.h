@@ -157,11 +157,11 @@ private:
     std::vector<std::string> sentences_;
     uint32_t noDataSince_ = 0;
     bool noDataRunning_ = false;
-    // When the last sentence with a position came (or the source started,
-    // or bytes came again after a silence).
+    // When the last fix sentence of a kind that gives the position (not GSA
+    // or VTG) came, or the source started, or bytes came after a silence.
     uint32_t lastFixSentenceMs_ = 0;
-    // Longer than this without bytes, or with bytes but no fix sentence
-    // while a fix is held, counts as no data.
+    // Longer than this without bytes, or with bytes but none of those fix
+    // sentences while a fix is held, counts as no data.
     static constexpr uint32_t kNoDataMs = 9999;
     int32_t jumpCount_ = 0;
     static constexpr int32_t kJumpLimit = 3;
