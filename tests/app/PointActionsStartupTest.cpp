@@ -113,6 +113,33 @@ void HoldPen(Dialog& dialog, int x, int y) {
     RunLoopFor(0.5, [] { return false; });
 }
 
+// The map point's pop-up at (x, y) of the map screen, opened as a person
+// does: one held press places the marker, one on the marker opens the
+// pop-up. `act` runs on it once it takes the pen; a pop-up still on top
+// after that goes back to the map. Answers whether it opened.
+bool OnPointsPopup(MainViewDlg& main, int x, int y,
+                   const std::function<void(MapPointActionDlg&)>& act) {
+    WhenOnTop<MapPointActionDlg> popup(
+        [](MapPointActionDlg& d) { return d.IsEnabled() && d.SwapAnimationKind() == 0; },
+        [&](MapPointActionDlg& d) {
+            act(d);
+            if (MainWindow::Main()->TopDialog() == &d) {
+                d.SetEndCode(Dialog::kEndBack);
+                d.Close();
+            }
+        });
+    for (int i = 0; i < 3 && !popup.done; ++i) HoldPen(main, x, y);
+    return popup.done;
+}
+
+// A tap on the pop-up's button of the id when it shows, and half a second
+// for what the tap opens.
+void TapShown(MapPointActionDlg& d, int id) {
+    UiElement* button = FindById(&d, id);
+    if (button != nullptr && button->IsVisible()) Tap(d, button);
+    RunLoopFor(0.5, [] { return false; });
+}
+
 class PointActionsStartupTest : public DemoDeviceRun {};
 
 // A simulated drive across Monaco with an accident the user entered on a
@@ -379,7 +406,6 @@ TEST_F(PointActionsStartupTest, TheNewUserPoiPageOpensFromThePointsAddMenuWithIt
         ASSERT_NE(map, nullptr);
         const UiPoint at = map->GetAbsolutePos();
         const int x = at.x + map->Width() * 2 / 3, y = at.y + map->Height() / 2;
-        auto hold = [&] { HoldPen(main, x, y); };
         WhenOnTop<AddUserPoiDlg> editor(
             [](AddUserPoiDlg& d) { return d.IsEnabled() && d.SwapAnimationKind() == 0; },
             [&](AddUserPoiDlg& d) {
@@ -404,20 +430,10 @@ TEST_F(PointActionsStartupTest, TheNewUserPoiPageOpensFromThePointsAddMenuWithIt
                 ASSERT_GE(d.List()->Rows().size(), 2u);
                 Tap(d, d.List()->Rows()[1]);
             });
-        WhenOnTop<MapPointActionDlg> popup(
-            [](MapPointActionDlg& d) { return d.IsEnabled() && d.SwapAnimationKind() == 0; },
-            [&](MapPointActionDlg& d) {
-                KeepFrame(d, "user-poi-point");
-                UiElement* add = FindById(&d, MapPointActionDlg::kAddEventId);
-                if (add != nullptr && add->IsVisible()) Tap(d, add);
-                RunLoopFor(0.5, [] { return false; });
-                if (MainWindow::Main()->TopDialog() == &d) {
-                    d.SetEndCode(Dialog::kEndBack);
-                    d.Close();
-                }
-            });
-        // One held press places the marker, one on the marker opens the pop-up.
-        for (int i = 0; i < 3 && !popup.done; ++i) hold();
+        OnPointsPopup(main, x, y, [&](MapPointActionDlg& d) {
+            KeepFrame(d, "user-poi-point");
+            TapShown(d, MapPointActionDlg::kAddEventId);
+        });
     };
     Run(program);
     EXPECT_TRUE(menuShown) << "no add menu";
@@ -456,7 +472,6 @@ TEST_F(PointActionsStartupTest, AUserPoisPopupEditsItAndDeletesIt) {
         map->MapToScreen(lon, lat, sx, sy);
         const UiPoint at = map->GetAbsolutePos();
         const int x = at.x + sx, y = at.y + sy;
-        auto hold = [&] { HoldPen(main, x, y); };
         WhenOnTop<AddUserPoiDlg> editor(
             [](AddUserPoiDlg& d) { return d.IsEnabled() && d.SwapAnimationKind() == 0; },
             [&](AddUserPoiDlg& d) {
@@ -475,31 +490,18 @@ TEST_F(PointActionsStartupTest, AUserPoisPopupEditsItAndDeletesIt) {
                                            box.SetEndCode(0);
                                            box.Close();
                                        });
-        WhenOnTop<MapPointActionDlg> popup(
-            [](MapPointActionDlg& d) { return d.IsEnabled() && d.SwapAnimationKind() == 0; },
-            [&](MapPointActionDlg& d) {
-                const auto& records = d.Records();
-                size_t row = 0;
-                while (row < records.size() && records[row].category != kInfoUserPoi) ++row;
-                listed = row < records.size() && row < d.InfoList()->Rows().size();
-                if (listed) {
-                    Tap(d, d.InfoList()->Rows()[row]);
-                    KeepFrame(d, "user-poi-details");
-                    dialog_looks::LookOver(d, "user POI details", looks);
-                    UiElement* edit = FindById(&d, MapPointActionDlg::kEditId);
-                    if (edit != nullptr && edit->IsVisible()) Tap(d, edit);
-                    RunLoopFor(0.5, [] { return false; });
-                    UiElement* remove = FindById(&d, MapPointActionDlg::kDeleteId);
-                    if (remove != nullptr && remove->IsVisible()) Tap(d, remove);
-                    RunLoopFor(0.5, [] { return false; });
-                }
-                if (MainWindow::Main()->TopDialog() == &d) {
-                    d.SetEndCode(Dialog::kEndBack);
-                    d.Close();
-                }
-            });
-        // One held press places the marker, one on the marker opens the pop-up.
-        for (int i = 0; i < 3 && !popup.done; ++i) hold();
+        OnPointsPopup(main, x, y, [&](MapPointActionDlg& d) {
+            const auto& records = d.Records();
+            size_t row = 0;
+            while (row < records.size() && records[row].category != kInfoUserPoi) ++row;
+            listed = row < records.size() && row < d.InfoList()->Rows().size();
+            if (!listed) return;
+            Tap(d, d.InfoList()->Rows()[row]);
+            KeepFrame(d, "user-poi-details");
+            dialog_looks::LookOver(d, "user POI details", looks);
+            TapShown(d, MapPointActionDlg::kEditId);
+            TapShown(d, MapPointActionDlg::kDeleteId);
+        });
         const int32_t px = int32_t(std::lround(lon * 1e5)), py = int32_t(std::lround(lat * 1e5));
         const Rect around{px - 2, py - 2, px + 2, py + 2};
         ObjectIdList hits;
