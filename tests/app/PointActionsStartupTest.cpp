@@ -48,11 +48,15 @@
 #include "search/UserPoiLayer.h"
 #include "search/UserPoiManager.h"
 #include "support/MonacoPlaces.h"
+#include "support/ScopedEnv.h"
 #include "support/SharedData.h"
 #include "tests/app/DemoDeviceRun.h"
 #include "tests/app/DialogLooks.h"
+#include "ui/Button.h"
 #include "ui/Label.h"
+#include "ui/LabelButton.h"
 #include "ui/ListBox.h"
+#include "ui/ScrollBar.h"
 #include "ui/MessageDlg.h"
 
 namespace {
@@ -138,6 +142,35 @@ void TapShown(MapPointActionDlg& d, int id) {
     UiElement* button = FindById(&d, id);
     if (button != nullptr && button->IsVisible()) Tap(d, button);
     RunLoopFor(0.5, [] { return false; });
+}
+
+// Each shown button of the pop-up that lies on a shown row of the list or
+// on the list's scroll bar, as "Name on row 1" or "Name on the scroll bar".
+std::vector<std::string> ButtonsOnTheList(MapPointActionDlg& d, const ListBox& list) {
+    std::vector<std::pair<std::string, UiRect>> parts;
+    for (size_t i = 0; i < list.Rows().size(); ++i) {
+        const ListRow* row = list.Rows()[i];
+        if (dialog_looks::Shows(row))
+            parts.emplace_back("row " + std::to_string(i + 1), dialog_looks::VisibleRect(row));
+    }
+    if (const ScrollBar* bar = list.GetScrollBar(); bar && dialog_looks::Shows(bar))
+        parts.emplace_back("the scroll bar", dialog_looks::VisibleRect(bar));
+    std::vector<std::string> found;
+    const std::function<void(UiElement*)> walk = [&](UiElement* e) {
+        if (e == &list || !e->IsVisible()) return;
+        const bool button =
+            dynamic_cast<LabelButton*>(e) != nullptr || dynamic_cast<Button*>(e) != nullptr;
+        if (button) {
+            for (const auto& [what, rect] : parts) {
+                const UiRect on = UiRect::Intersect(dialog_looks::VisibleRect(e), rect);
+                if (!on.IsEmpty()) found.push_back(e->Name() + " on " + what);
+            }
+            return;
+        }
+        for (UiElement* child : e->Children()) walk(child);
+    };
+    walk(&d);
+    return found;
 }
 
 class PointActionsStartupTest : public DemoDeviceRun {};
@@ -499,6 +532,8 @@ TEST_F(PointActionsStartupTest, AUserPoisPopupEditsItAndDeletesIt) {
             Tap(d, d.InfoList()->Rows()[row]);
             KeepFrame(d, "user-poi-details");
             dialog_looks::LookOver(d, "user POI details", looks);
+            for (const std::string& c : ButtonsOnTheList(d, *d.DetailList()))
+                looks.push_back("user POI details: " + c);
             TapShown(d, MapPointActionDlg::kEditId);
             TapShown(d, MapPointActionDlg::kDeleteId);
         });
@@ -521,5 +556,40 @@ TEST_F(PointActionsStartupTest, AUserPoisPopupEditsItAndDeletesIt) {
     EXPECT_TRUE(asked) << "Delete asked nothing";
     EXPECT_TRUE(gone) << "the POI is still stored";
 }
+
+class PointPopupLookStartupTest : public PointActionsStartupTest,
+                                  public ::testing::WithParamInterface<const char*> {};
+
+// The pop-up of a point among streets, at both screen sizes: no button lies
+// on a row of its list or on the list's scroll bar, and the texts read whole
+// and stand out.
+TEST_P(PointPopupLookStartupTest, ThePointsPopupKeepsItsButtonsOffItsListAndItsTextsWhole) {
+    ScopedEnv screen("TROVIKA_SCREEN", GetParam());
+    auto* program = new ScriptedProgram;
+    bool opened = false;
+    size_t rows = 0;
+    std::vector<std::string> looks, covered;
+    program->onMapScreen = [&](MainViewDlg& main) {
+        MapView* map = main.GetMapView();
+        ASSERT_NE(map, nullptr);
+        const UiPoint at = map->GetAbsolutePos();
+        const int x = at.x + map->Width() * 2 / 3, y = at.y + map->Height() / 2;
+        opened = OnPointsPopup(main, x, y, [&](MapPointActionDlg& d) {
+            rows = d.InfoList()->Rows().size();
+            KeepFrame(d, "point-popup-" + std::string(GetParam()));
+            dialog_looks::LookOver(d, "point pop-up", looks);
+            covered = ButtonsOnTheList(d, *d.InfoList());
+        });
+    };
+    Run(program);
+    ASSERT_TRUE(opened) << "no pop-up";
+    EXPECT_GE(rows, 3u) << "too few rows to fill the list";
+    EXPECT_TRUE(covered.empty()) << ::testing::PrintToString(covered);
+    EXPECT_TRUE(looks.empty()) << ::testing::PrintToString(looks);
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreenSizes, PointPopupLookStartupTest,
+                         ::testing::Values("320x240", "640x480"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
