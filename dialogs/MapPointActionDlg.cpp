@@ -285,8 +285,8 @@ void MapPointActionDlg::OnLayout() {
     // above the list has it there, clear of the rows and the scroll bar;
     // otherwise it sits on the list's top corner.
     const int x = infoList_->X() + infoList_->Width() - backBack_->Width() - 1;
-    const int y = backBack_->Y() + backBack_->Height() <= infoList_->Y() ? backBack_->Y()
-                                                                          : infoList_->Y();
+    const int y =
+        backBack_->Y() + backBack_->Height() <= infoList_->Y() ? backBack_->Y() : infoList_->Y();
     if (backBack_->X() != x || backBack_->Y() != y) backBack_->SetPos(x, y);
     if (mode == kModeWarning) {
         ShowControl(editEvent_, true);

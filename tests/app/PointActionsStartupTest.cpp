@@ -56,8 +56,8 @@
 #include "ui/Label.h"
 #include "ui/LabelButton.h"
 #include "ui/ListBox.h"
-#include "ui/ScrollBar.h"
 #include "ui/MessageDlg.h"
+#include "ui/ScrollBar.h"
 
 namespace {
 
