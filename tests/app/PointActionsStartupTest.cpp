@@ -28,6 +28,7 @@
 #include "dialogs/GoToDlg.h"
 #include "dialogs/KeyboardDlg.h"
 #include "dialogs/MapPointActionDlg.h"
+#include "graphics/Bitmap.h"
 #include "mapdata/MapObject.h"
 #include "mapdata/MapPicker.h"
 #include "mapdata/ObjectIdList.h"
@@ -166,6 +167,43 @@ std::vector<std::string> ButtonsOnTheList(MapPointActionDlg& d, const ListBox& l
                 if (!on.IsEmpty()) found.push_back(e->Name() + " on " + what);
             }
             return;
+        }
+        for (UiElement* child : e->Children()) walk(child);
+    };
+    walk(&d);
+    return found;
+}
+
+// The shown, disabled buttons of the pop-up whose greyed look is not the
+// shape of their enabled look. The kit's frames are rounded, so the corners
+// of a button's box show the ground under it, enabled or not.
+std::vector<std::string> SquaredDisabledButtons(MapPointActionDlg& d) {
+    const auto painted = [&d] {
+        Bitmap frame(d.Width(), d.Height());
+        d.PaintTo(frame, {0, 0, d.Width(), d.Height()});
+        return std::vector<uint32_t>(frame.Pixels(),
+                                     frame.Pixels() + size_t(frame.width) * size_t(frame.height));
+    };
+    std::vector<std::string> found;
+    const std::function<void(UiElement*)> walk = [&](UiElement* e) {
+        if (!e->IsVisible()) return;
+        const UiRect box = dialog_looks::AbsoluteRect(e);
+        if (dynamic_cast<LabelButton*>(e) != nullptr && !e->IsEnabled() && box.width > 1 &&
+            box.height > 1) {
+            const std::vector<uint32_t> disabled = painted();
+            e->SetEnabled(true);
+            const std::vector<uint32_t> enabled = painted();
+            e->SetEnabled(false);
+            for (const auto& [x, y] : {std::pair{box.x, box.y},
+                                       {box.x + box.width - 1, box.y},
+                                       {box.x, box.y + box.height - 1},
+                                       {box.x + box.width - 1, box.y + box.height - 1}}) {
+                const size_t i = size_t(y) * size_t(d.Width()) + size_t(x);
+                if ((disabled[i] & 0xFFFFFFu) != (enabled[i] & 0xFFFFFFu)) {
+                    found.push_back(e->Name());
+                    break;
+                }
+            }
         }
         for (UiElement* child : e->Children()) walk(child);
     };
@@ -561,14 +599,15 @@ class PointPopupLookStartupTest : public PointActionsStartupTest,
                                   public ::testing::WithParamInterface<const char*> {};
 
 // The pop-up of a point among streets, at both screen sizes: no button lies
-// on a row of its list or on the list's scroll bar, and the texts read whole
-// and stand out.
+// on a row of its list or on the list's scroll bar, the texts read whole
+// and stand out, and the route buttons that cannot be used yet are greyed
+// in their own rounded shape.
 TEST_P(PointPopupLookStartupTest, ThePointsPopupKeepsItsButtonsOffItsListAndItsTextsWhole) {
     ScopedEnv screen("TROVIKA_SCREEN", GetParam());
     auto* program = new ScriptedProgram;
     bool opened = false;
     size_t rows = 0;
-    std::vector<std::string> looks, covered;
+    std::vector<std::string> looks, covered, squared;
     program->onMapScreen = [&](MainViewDlg& main) {
         MapView* map = main.GetMapView();
         ASSERT_NE(map, nullptr);
@@ -579,6 +618,7 @@ TEST_P(PointPopupLookStartupTest, ThePointsPopupKeepsItsButtonsOffItsListAndItsT
             KeepFrame(d, "point-popup-" + std::string(GetParam()));
             dialog_looks::LookOver(d, "point pop-up", looks);
             covered = ButtonsOnTheList(d, *d.InfoList());
+            squared = SquaredDisabledButtons(d);
         });
     };
     Run(program);
@@ -586,6 +626,7 @@ TEST_P(PointPopupLookStartupTest, ThePointsPopupKeepsItsButtonsOffItsListAndItsT
     EXPECT_GE(rows, 3u) << "too few rows to fill the list";
     EXPECT_TRUE(covered.empty()) << ::testing::PrintToString(covered);
     EXPECT_TRUE(looks.empty()) << ::testing::PrintToString(looks);
+    EXPECT_TRUE(squared.empty()) << "greyed as a square box: " << ::testing::PrintToString(squared);
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenSizes, PointPopupLookStartupTest,
