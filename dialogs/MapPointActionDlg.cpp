@@ -281,9 +281,13 @@ void MapPointActionDlg::BindLayout() {
 
 void MapPointActionDlg::OnLayout() {
     if (!infoList_ || !backBack_) return;
+    // The button keeps to the list's right edge. A skin that leaves a strip
+    // above the list has it there, clear of the rows and the scroll bar;
+    // otherwise it sits on the list's top corner.
     const int x = infoList_->X() + infoList_->Width() - backBack_->Width() - 1;
-    if (backBack_->X() != x || backBack_->Y() != infoList_->Y())
-        backBack_->SetPos(x, infoList_->Y());
+    const int y =
+        backBack_->Y() + backBack_->Height() <= infoList_->Y() ? backBack_->Y() : infoList_->Y();
+    if (backBack_->X() != x || backBack_->Y() != y) backBack_->SetPos(x, y);
     if (mode == kModeWarning) {
         ShowControl(editEvent_, true);
         ShowControl(deleteEvent_, true);

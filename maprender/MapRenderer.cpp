@@ -282,10 +282,8 @@ int32_t MapRenderer::Draw(Surface& target) {
     partial_ = false;
     if (layerSet_ != nullptr) View()->SetCoordinateSystem(layerSet_->GetCoordinateSystem());
     closeLabels_ = 0;
-    if (viewMoved_) {
-        dirty_ = dirty_ || !(ViewPose() == drawnPose_);
-        viewMoved_ = false;
-    }
+    dirty_ = IsDirty();
+    viewMoved_ = false;
     if (!simpleMode_) {
         queue_->Clear();
         if (provisionalLabels_ && dirty_) {

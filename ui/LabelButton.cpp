@@ -172,8 +172,7 @@ void LabelButton::PaintOver(Bitmap& target, const UiRect& clip) {
     if (enabled_ || normalFrameId_ == -1 || disabledFrameId_ != normalFrameId_) return;
     if (const StateImage* record = CurrentStateImage(); record && !record->disabled.IsEmpty())
         return;
-    const UiPoint abs = GetAbsolutePos();
-    VeilDisabled(target, {abs.x, abs.y, width_, height_}, clip);
+    VeilDisabledFrame(target, disabled_, rects_, GetAbsolutePos(), {width_, height_}, clip);
 }
 
 void LabelButton::OnLayout() {

@@ -1,5 +1,7 @@
 #include "ui/NinePieces.h"
 
+#include <algorithm>
+
 #include "graphics/Bitmap.h"
 #include "ui/Button.h"
 
@@ -75,18 +77,67 @@ void LoadNinePieces(NinePieceImages& pieces, int32_t firstId) {
     }
 }
 
-void VeilDisabled(Bitmap& target, const UiRect& box, const UiRect& clip) {
+namespace {
+
+uint32_t Veiled(uint32_t pixel) {
     constexpr uint32_t kVeil = 0x808080;
     constexpr int32_t kPercent = 60;
-    const UiRect r = UiRect::Intersect(UiRect::Intersect(box, clip),
-                                       {0, 0, target.width, target.height});
+    return (BlendColourPercent(pixel, kVeil, kPercent) & 0xFFFFFFu) | (pixel & 0xFF000000u);
+}
+
+// Greys the pixels of dest (screen coordinates) under which the piece, laid
+// with its top left at `at` and repeated from there, is not clear.
+void VeilUnder(Bitmap& target, const Bitmap& piece, UiPoint at, const UiRect& dest) {
+    const UiRect r = UiRect::Intersect(dest, {0, 0, target.width, target.height});
+    uint32_t* pixels = target.Pixels();
+    const uint32_t* source = piece.Pixels();
+    const int32_t pw = piece.width, ph = piece.FrameHeight();
+    if (r.IsEmpty() || pixels == nullptr || source == nullptr || pw <= 0 || ph <= 0) return;
+    for (int32_t y = r.y; y < r.y + r.height; ++y) {
+        const int32_t sy = ((y - at.y) % ph + ph) % ph;
+        uint32_t* row = pixels + size_t(y) * size_t(target.width);
+        for (int32_t x = r.x; x < r.x + r.width; ++x) {
+            const int32_t sx = ((x - at.x) % pw + pw) % pw;
+            if ((source[size_t(sy) * size_t(pw) + size_t(sx)] >> 24) != 0) row[x] = Veiled(row[x]);
+        }
+    }
+}
+
+}  // namespace
+
+void VeilDisabled(Bitmap& target, const UiRect& box, const UiRect& clip) {
+    const UiRect r =
+        UiRect::Intersect(UiRect::Intersect(box, clip), {0, 0, target.width, target.height});
     uint32_t* pixels = target.Pixels();
     if (r.IsEmpty() || pixels == nullptr) return;
     for (int32_t y = r.y; y < r.y + r.height; ++y) {
         uint32_t* row = pixels + size_t(y) * size_t(target.width);
-        for (int32_t x = r.x; x < r.x + r.width; ++x) {
-            row[x] = (BlendColourPercent(row[x], kVeil, kPercent) & 0xFFFFFFu) |
-                     (row[x] & 0xFF000000u);
+        for (int32_t x = r.x; x < r.x + r.width; ++x) row[x] = Veiled(row[x]);
+    }
+}
+
+void VeilDisabledFrame(Bitmap& target, const NinePieceImages& pieces, const NinePieceRects& rects,
+                       UiPoint origin, UiSize size, const UiRect& clip) {
+    for (const BitmapHandle& piece : pieces) {
+        if (piece.Get() == nullptr) {
+            VeilDisabled(target, {origin.x, origin.y, size.width, size.height}, clip);
+            return;
         }
+    }
+    // The same places PaintNinePieces draws at: corners unscaled at their
+    // rectangles, edges and centre cut to the frame and repeated.
+    for (size_t i = 0; i < 9; ++i) {
+        const Bitmap& piece = *pieces[i].Get();
+        const UiPoint at{origin.x + rects[i].x, origin.y + rects[i].y};
+        UiRect r = rects[i];
+        if (IsCorner(i)) {
+            r.width = std::min(r.width, piece.width);
+            r.height = std::min(r.height, piece.FrameHeight());
+        } else {
+            r = UiRect::Intersect(r, {0, 0, size.width, size.height});
+        }
+        if (r.IsEmpty()) continue;
+        VeilUnder(target, piece, at,
+                  UiRect::Intersect({origin.x + r.x, origin.y + r.y, r.width, r.height}, clip));
     }
 }

@@ -46,3 +46,9 @@ void BlendFrameZero(Bitmap& target, const Bitmap* image, UiPoint origin, const U
 // Greys the box (screen coordinates) inside clip: the look of a disabled
 // button whose skin gives its disabled state no pictures of its own.
 void VeilDisabled(Bitmap& target, const UiRect& box, const UiRect& clip);
+// Greys, inside clip, the pixels that the pieces laid out as PaintNinePieces
+// lays them cover, so that a rounded frame stays rounded and the ground at
+// its clear corners stays as it was. Without all nine pieces, the whole box
+// (origin, size) is greyed as VeilDisabled does.
+void VeilDisabledFrame(Bitmap& target, const NinePieceImages& pieces, const NinePieceRects& rects,
+                       UiPoint origin, UiSize size, const UiRect& clip);

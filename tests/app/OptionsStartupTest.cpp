@@ -170,6 +170,36 @@ std::vector<uint32_t> MissingKindPicture(ProgramServices& program) {
     return PixelsOf(fallback.Get());
 }
 
+// The steps that open the POI kinds page from the options menu and run
+// onPage on it; the caller's steps go on from the page.
+std::deque<Step> OpenPoiKinds(std::function<void(POIViewDlg&)> onPage) {
+    std::deque<Step> steps;
+    steps.push_back([](Dialog& menu) { TapNamed(menu, "PoiOpt"); });
+    steps.push_back([](Dialog& page) { TapNamed(page, "CategoryVisibility"); });
+    steps.push_back([onPage = std::move(onPage)](Dialog& top) {
+        auto* page = dynamic_cast<POIViewDlg*>(&top);
+        ASSERT_NE(page, nullptr) << typeid(top).name();
+        onPage(*page);
+    });
+    return steps;
+}
+
+// The places in the kinds list of the rows shown whole in the list's box, as
+// the page opens.
+std::vector<size_t> WholeKindRows(POIViewDlg& page) {
+    std::vector<size_t> whole;
+    const UiPoint box = page.List()->GetAbsolutePos();
+    const auto& list = page.List()->Rows();
+    for (size_t i = 0; i < list.size(); ++i) {
+        auto* row = dynamic_cast<PoiVisibilityRow*>(list[i]);
+        if (row == nullptr || !row->IsVisible()) continue;
+        const int32_t y = row->GetAbsolutePos().y;
+        if (y < box.y || y + row->Height() > box.y + page.List()->Height()) continue;
+        whole.push_back(i);
+    }
+    return whole;
+}
+
 class OptionsStartupTest : public DemoDeviceRun {
 protected:
     // Runs the program; its map screen runs onMapScreen, then closes.
@@ -489,43 +519,35 @@ TEST_F(OptionsStartupTest, ThePoiKindsPageShowsEachRowsStateAndATapChangesIt) {
     Run([&](ProgramServices& program, MainViewDlg&) {
         missing = MissingKindPicture(program);
         ASSERT_FALSE(missing.empty());
-        std::deque<Step> steps;
-        steps.push_back([](Dialog& menu) { TapNamed(menu, "PoiOpt"); });
-        steps.push_back([](Dialog& page) { TapNamed(page, "CategoryVisibility"); });
-        steps.push_back([&](Dialog& top) {
-            auto* page = dynamic_cast<POIViewDlg*>(&top);
-            ASSERT_NE(page, nullptr) << typeid(top).name();
-            const auto& list = page->List()->Rows();
+        std::deque<Step> steps = OpenPoiKinds([&](POIViewDlg& page) {
+            const auto& list = page.List()->Rows();
             ASSERT_FALSE(list.empty());
-            // The rows in the list's box, as the page opens.
-            const UiPoint box = page->List()->GetAbsolutePos();
-            for (size_t i = 0; i < list.size() && i < page->States().size(); ++i) {
-                auto* row = dynamic_cast<PoiVisibilityRow*>(list[i]);
-                if (row == nullptr || !row->IsVisible()) continue;
-                const UiPoint at = row->GetAbsolutePos();
-                if (at.y < box.y || at.y + row->Height() > box.y + page->List()->Height()) continue;
+            const UiPoint box = page.List()->GetAbsolutePos();
+            for (size_t i : WholeKindRows(page)) {
+                if (i >= page.States().size()) continue;
+                auto* row = static_cast<PoiVisibilityRow*>(list[i]);
                 Row seen;
-                seen.state = page->States()[i];
+                seen.state = page.States()[i];
                 seen.width = row->Width();
                 // Left of the list's scroll bar, which the row runs under.
                 const int32_t shownRight =
-                    box.x + page->List()->Width() - page->List()->ScrollBarWidth();
+                    box.x + page.List()->Width() - page.List()->ScrollBarWidth();
                 if (row->Marker()->IsVisible() && row->Marker()->Width() > 0)
                     seen.rightGap =
                         shownRight - (row->Marker()->GetAbsolutePos().x + row->Marker()->Width());
-                seen.picture = shown(*page, *row, seen.state);
+                seen.picture = shown(page, *row, seen.state);
                 seen.icon = PixelsOf(row->Icon()->GetImage().Get());
                 rows.push_back(seen);
             }
             auto* first = static_cast<PoiVisibilityRow*>(list.front());
-            before = page->States().front();
-            beforeShown = shown(*page, *first, (before + 1) % 3);
-            DemoDeviceRun::KeepFrame(*page, "options-poi-kinds");
+            before = page.States().front();
+            beforeShown = shown(page, *first, (before + 1) % 3);
+            DemoDeviceRun::KeepFrame(page, "options-poi-kinds");
             // The buttons beside the list read whole, the long one on two lines.
-            dialog_looks::LookOver(*page, "POI kinds", looks);
+            dialog_looks::LookOver(page, "POI kinds", looks);
             const UiPoint at = first->GetAbsolutePos();
-            page->DispatchPointerDown(1, at.x + first->Width() / 3, at.y + first->Height() / 2);
-            page->DispatchPointerUp(1, at.x + first->Width() / 3, at.y + first->Height() / 2);
+            page.DispatchPointerDown(1, at.x + first->Width() / 3, at.y + first->Height() / 2);
+            page.DispatchPointerUp(1, at.x + first->Width() / 3, at.y + first->Height() / 2);
         });
         steps.push_back([&](Dialog& top) {
             auto* page = dynamic_cast<POIViewDlg*>(&top);
@@ -615,24 +637,14 @@ TEST_F(OptionsStartupTest, AnOlderKitsCopyOfThePoiKindsKeepsTheChoicesAndShowsTh
     int32_t firstState = -1;
     Run([&](ProgramServices& program, MainViewDlg&) {
         missing = MissingKindPicture(program);
-        std::deque<Step> steps;
-        steps.push_back([](Dialog& menu) { TapNamed(menu, "PoiOpt"); });
-        steps.push_back([](Dialog& page) { TapNamed(page, "CategoryVisibility"); });
-        steps.push_back([&](Dialog& top) {
-            auto* page = dynamic_cast<POIViewDlg*>(&top);
-            ASSERT_NE(page, nullptr) << typeid(top).name();
-            ASSERT_FALSE(page->States().empty());
-            firstState = page->States().front();
-            // The rows in the list's box, as the page opens.
-            const UiPoint box = page->List()->GetAbsolutePos();
-            for (auto* element : page->List()->Rows()) {
-                auto* row = dynamic_cast<PoiVisibilityRow*>(element);
-                if (row == nullptr || !row->IsVisible()) continue;
-                const int32_t y = row->GetAbsolutePos().y;
-                if (y < box.y || y + row->Height() > box.y + page->List()->Height()) continue;
+        std::deque<Step> steps = OpenPoiKinds([&](POIViewDlg& page) {
+            ASSERT_FALSE(page.States().empty());
+            firstState = page.States().front();
+            for (size_t i : WholeKindRows(page)) {
+                auto* row = static_cast<PoiVisibilityRow*>(page.List()->Rows()[i]);
                 icons.push_back(PixelsOf(row->Icon()->GetImage().Get()));
             }
-            page->OnBack();
+            page.OnBack();
         });
         // Any question answered yes, then back through the POI page and the
         // menu.

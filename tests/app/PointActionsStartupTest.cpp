@@ -28,6 +28,7 @@
 #include "dialogs/GoToDlg.h"
 #include "dialogs/KeyboardDlg.h"
 #include "dialogs/MapPointActionDlg.h"
+#include "graphics/Bitmap.h"
 #include "mapdata/MapObject.h"
 #include "mapdata/MapPicker.h"
 #include "mapdata/ObjectIdList.h"
@@ -48,12 +49,16 @@
 #include "search/UserPoiLayer.h"
 #include "search/UserPoiManager.h"
 #include "support/MonacoPlaces.h"
+#include "support/ScopedEnv.h"
 #include "support/SharedData.h"
 #include "tests/app/DemoDeviceRun.h"
 #include "tests/app/DialogLooks.h"
+#include "ui/Button.h"
 #include "ui/Label.h"
+#include "ui/LabelButton.h"
 #include "ui/ListBox.h"
 #include "ui/MessageDlg.h"
+#include "ui/ScrollBar.h"
 
 namespace {
 
@@ -111,6 +116,99 @@ void HoldPen(Dialog& dialog, int x, int y) {
     RunLoopFor(1.0, [] { return false; });
     dialog.DispatchPointerUp(1, x, y);
     RunLoopFor(0.5, [] { return false; });
+}
+
+// The map point's pop-up at (x, y) of the map screen, opened as a person
+// does: one held press places the marker, one on the marker opens the
+// pop-up. `act` runs on it once it takes the pen; a pop-up still on top
+// after that goes back to the map. Answers whether it opened.
+bool OnPointsPopup(MainViewDlg& main, int x, int y,
+                   const std::function<void(MapPointActionDlg&)>& act) {
+    WhenOnTop<MapPointActionDlg> popup(
+        [](MapPointActionDlg& d) { return d.IsEnabled() && d.SwapAnimationKind() == 0; },
+        [&](MapPointActionDlg& d) {
+            act(d);
+            if (MainWindow::Main()->TopDialog() == &d) {
+                d.SetEndCode(Dialog::kEndBack);
+                d.Close();
+            }
+        });
+    for (int i = 0; i < 3 && !popup.done; ++i) HoldPen(main, x, y);
+    return popup.done;
+}
+
+// A tap on the pop-up's button of the id when it shows, and half a second
+// for what the tap opens.
+void TapShown(MapPointActionDlg& d, int id) {
+    UiElement* button = FindById(&d, id);
+    if (button != nullptr && button->IsVisible()) Tap(d, button);
+    RunLoopFor(0.5, [] { return false; });
+}
+
+// Each shown button of the pop-up that lies on a shown row of the list or
+// on the list's scroll bar, as "Name on row 1" or "Name on the scroll bar".
+std::vector<std::string> ButtonsOnTheList(MapPointActionDlg& d, const ListBox& list) {
+    std::vector<std::pair<std::string, UiRect>> parts;
+    for (size_t i = 0; i < list.Rows().size(); ++i) {
+        const ListRow* row = list.Rows()[i];
+        if (dialog_looks::Shows(row))
+            parts.emplace_back("row " + std::to_string(i + 1), dialog_looks::VisibleRect(row));
+    }
+    if (const ScrollBar* bar = list.GetScrollBar(); bar && dialog_looks::Shows(bar))
+        parts.emplace_back("the scroll bar", dialog_looks::VisibleRect(bar));
+    std::vector<std::string> found;
+    const std::function<void(UiElement*)> walk = [&](UiElement* e) {
+        if (e == &list || !e->IsVisible()) return;
+        const bool button =
+            dynamic_cast<LabelButton*>(e) != nullptr || dynamic_cast<Button*>(e) != nullptr;
+        if (button) {
+            for (const auto& [what, rect] : parts) {
+                const UiRect on = UiRect::Intersect(dialog_looks::VisibleRect(e), rect);
+                if (!on.IsEmpty()) found.push_back(e->Name() + " on " + what);
+            }
+            return;
+        }
+        for (UiElement* child : e->Children()) walk(child);
+    };
+    walk(&d);
+    return found;
+}
+
+// The shown, disabled buttons of the pop-up whose greyed look is not the
+// shape of their enabled look. The kit's frames are rounded, so the corners
+// of a button's box show the ground under it, enabled or not.
+std::vector<std::string> SquaredDisabledButtons(MapPointActionDlg& d) {
+    const auto painted = [&d] {
+        Bitmap frame(d.Width(), d.Height());
+        d.PaintTo(frame, {0, 0, d.Width(), d.Height()});
+        return std::vector<uint32_t>(frame.Pixels(),
+                                     frame.Pixels() + size_t(frame.width) * size_t(frame.height));
+    };
+    std::vector<std::string> found;
+    const std::function<void(UiElement*)> walk = [&](UiElement* e) {
+        if (!e->IsVisible()) return;
+        const UiRect box = dialog_looks::AbsoluteRect(e);
+        if (dynamic_cast<LabelButton*>(e) != nullptr && !e->IsEnabled() && box.width > 1 &&
+            box.height > 1) {
+            const std::vector<uint32_t> disabled = painted();
+            e->SetEnabled(true);
+            const std::vector<uint32_t> enabled = painted();
+            e->SetEnabled(false);
+            for (const auto& [x, y] : {std::pair{box.x, box.y},
+                                       {box.x + box.width - 1, box.y},
+                                       {box.x, box.y + box.height - 1},
+                                       {box.x + box.width - 1, box.y + box.height - 1}}) {
+                const size_t i = size_t(y) * size_t(d.Width()) + size_t(x);
+                if ((disabled[i] & 0xFFFFFFu) != (enabled[i] & 0xFFFFFFu)) {
+                    found.push_back(e->Name());
+                    break;
+                }
+            }
+        }
+        for (UiElement* child : e->Children()) walk(child);
+    };
+    walk(&d);
+    return found;
 }
 
 class PointActionsStartupTest : public DemoDeviceRun {};
@@ -379,7 +477,6 @@ TEST_F(PointActionsStartupTest, TheNewUserPoiPageOpensFromThePointsAddMenuWithIt
         ASSERT_NE(map, nullptr);
         const UiPoint at = map->GetAbsolutePos();
         const int x = at.x + map->Width() * 2 / 3, y = at.y + map->Height() / 2;
-        auto hold = [&] { HoldPen(main, x, y); };
         WhenOnTop<AddUserPoiDlg> editor(
             [](AddUserPoiDlg& d) { return d.IsEnabled() && d.SwapAnimationKind() == 0; },
             [&](AddUserPoiDlg& d) {
@@ -404,20 +501,10 @@ TEST_F(PointActionsStartupTest, TheNewUserPoiPageOpensFromThePointsAddMenuWithIt
                 ASSERT_GE(d.List()->Rows().size(), 2u);
                 Tap(d, d.List()->Rows()[1]);
             });
-        WhenOnTop<MapPointActionDlg> popup(
-            [](MapPointActionDlg& d) { return d.IsEnabled() && d.SwapAnimationKind() == 0; },
-            [&](MapPointActionDlg& d) {
-                KeepFrame(d, "user-poi-point");
-                UiElement* add = FindById(&d, MapPointActionDlg::kAddEventId);
-                if (add != nullptr && add->IsVisible()) Tap(d, add);
-                RunLoopFor(0.5, [] { return false; });
-                if (MainWindow::Main()->TopDialog() == &d) {
-                    d.SetEndCode(Dialog::kEndBack);
-                    d.Close();
-                }
-            });
-        // One held press places the marker, one on the marker opens the pop-up.
-        for (int i = 0; i < 3 && !popup.done; ++i) hold();
+        OnPointsPopup(main, x, y, [&](MapPointActionDlg& d) {
+            KeepFrame(d, "user-poi-point");
+            TapShown(d, MapPointActionDlg::kAddEventId);
+        });
     };
     Run(program);
     EXPECT_TRUE(menuShown) << "no add menu";
@@ -456,7 +543,6 @@ TEST_F(PointActionsStartupTest, AUserPoisPopupEditsItAndDeletesIt) {
         map->MapToScreen(lon, lat, sx, sy);
         const UiPoint at = map->GetAbsolutePos();
         const int x = at.x + sx, y = at.y + sy;
-        auto hold = [&] { HoldPen(main, x, y); };
         WhenOnTop<AddUserPoiDlg> editor(
             [](AddUserPoiDlg& d) { return d.IsEnabled() && d.SwapAnimationKind() == 0; },
             [&](AddUserPoiDlg& d) {
@@ -475,31 +561,20 @@ TEST_F(PointActionsStartupTest, AUserPoisPopupEditsItAndDeletesIt) {
                                            box.SetEndCode(0);
                                            box.Close();
                                        });
-        WhenOnTop<MapPointActionDlg> popup(
-            [](MapPointActionDlg& d) { return d.IsEnabled() && d.SwapAnimationKind() == 0; },
-            [&](MapPointActionDlg& d) {
-                const auto& records = d.Records();
-                size_t row = 0;
-                while (row < records.size() && records[row].category != kInfoUserPoi) ++row;
-                listed = row < records.size() && row < d.InfoList()->Rows().size();
-                if (listed) {
-                    Tap(d, d.InfoList()->Rows()[row]);
-                    KeepFrame(d, "user-poi-details");
-                    dialog_looks::LookOver(d, "user POI details", looks);
-                    UiElement* edit = FindById(&d, MapPointActionDlg::kEditId);
-                    if (edit != nullptr && edit->IsVisible()) Tap(d, edit);
-                    RunLoopFor(0.5, [] { return false; });
-                    UiElement* remove = FindById(&d, MapPointActionDlg::kDeleteId);
-                    if (remove != nullptr && remove->IsVisible()) Tap(d, remove);
-                    RunLoopFor(0.5, [] { return false; });
-                }
-                if (MainWindow::Main()->TopDialog() == &d) {
-                    d.SetEndCode(Dialog::kEndBack);
-                    d.Close();
-                }
-            });
-        // One held press places the marker, one on the marker opens the pop-up.
-        for (int i = 0; i < 3 && !popup.done; ++i) hold();
+        OnPointsPopup(main, x, y, [&](MapPointActionDlg& d) {
+            const auto& records = d.Records();
+            size_t row = 0;
+            while (row < records.size() && records[row].category != kInfoUserPoi) ++row;
+            listed = row < records.size() && row < d.InfoList()->Rows().size();
+            if (!listed) return;
+            Tap(d, d.InfoList()->Rows()[row]);
+            KeepFrame(d, "user-poi-details");
+            dialog_looks::LookOver(d, "user POI details", looks);
+            for (const std::string& c : ButtonsOnTheList(d, *d.DetailList()))
+                looks.push_back("user POI details: " + c);
+            TapShown(d, MapPointActionDlg::kEditId);
+            TapShown(d, MapPointActionDlg::kDeleteId);
+        });
         const int32_t px = int32_t(std::lround(lon * 1e5)), py = int32_t(std::lround(lat * 1e5));
         const Rect around{px - 2, py - 2, px + 2, py + 2};
         ObjectIdList hits;
@@ -519,5 +594,43 @@ TEST_F(PointActionsStartupTest, AUserPoisPopupEditsItAndDeletesIt) {
     EXPECT_TRUE(asked) << "Delete asked nothing";
     EXPECT_TRUE(gone) << "the POI is still stored";
 }
+
+class PointPopupLookStartupTest : public PointActionsStartupTest,
+                                  public ::testing::WithParamInterface<const char*> {};
+
+// The pop-up of a point among streets, at both screen sizes: no button lies
+// on a row of its list or on the list's scroll bar, the texts read whole
+// and stand out, and the route buttons that cannot be used yet are greyed
+// in their own rounded shape.
+TEST_P(PointPopupLookStartupTest, ThePointsPopupKeepsItsButtonsOffItsListAndItsTextsWhole) {
+    ScopedEnv screen("TROVIKA_SCREEN", GetParam());
+    auto* program = new ScriptedProgram;
+    bool opened = false;
+    size_t rows = 0;
+    std::vector<std::string> looks, covered, squared;
+    program->onMapScreen = [&](MainViewDlg& main) {
+        MapView* map = main.GetMapView();
+        ASSERT_NE(map, nullptr);
+        const UiPoint at = map->GetAbsolutePos();
+        const int x = at.x + map->Width() * 2 / 3, y = at.y + map->Height() / 2;
+        opened = OnPointsPopup(main, x, y, [&](MapPointActionDlg& d) {
+            rows = d.InfoList()->Rows().size();
+            KeepFrame(d, "point-popup-" + std::string(GetParam()));
+            dialog_looks::LookOver(d, "point pop-up", looks);
+            covered = ButtonsOnTheList(d, *d.InfoList());
+            squared = SquaredDisabledButtons(d);
+        });
+    };
+    Run(program);
+    ASSERT_TRUE(opened) << "no pop-up";
+    EXPECT_GE(rows, 3u) << "too few rows to fill the list";
+    EXPECT_TRUE(covered.empty()) << ::testing::PrintToString(covered);
+    EXPECT_TRUE(looks.empty()) << ::testing::PrintToString(looks);
+    EXPECT_TRUE(squared.empty()) << "greyed as a square box: " << ::testing::PrintToString(squared);
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreenSizes, PointPopupLookStartupTest,
+                         ::testing::Values("320x240", "640x480"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

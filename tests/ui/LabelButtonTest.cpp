@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graphics/Bitmap.h"
@@ -16,6 +17,7 @@
 #include "ui/Label.h"
 #include "ui/LabelButton.h"
 #include "ui/LayoutNode.h"
+#include "ui/NinePieces.h"
 
 namespace {
 
@@ -185,6 +187,44 @@ TEST_F(LabelButtonTest, ADisabledButtonIgnoresTapsAndDoesNotCycle) {
     ui.Run(d);
     EXPECT_EQ(log_.codes, "");
     EXPECT_EQ(button->GetStateText(), "a");
+}
+
+// The grey over a disabled button without a greyed frame of its own lies
+// where its frame does: a clear pixel of a corner piece (the outside of a
+// rounded corner) keeps the ground, as does what the clip leaves out; a
+// frame missing a piece is greyed over its whole box.
+TEST(DisabledVeilTest, TheVeilFollowsTheFramesPiecesInsideTheClip) {
+    constexpr uint32_t kGround = Rgba(0, 128, 0);
+    NinePieceImages frame;
+    SetFrame(frame, 4, kRed, kBlue);
+    auto* corner = new Bitmap(4, 4);
+    std::fill(corner->Pixels(), corner->Pixels() + 16, kRed);
+    corner->Pixels()[0] = 0;
+    frame[0].Release();
+    frame[0] = BitmapHandle(corner, true);
+    const NinePieceRects rects = LayOutPieces(BordersOf(frame), 12, 12);
+    Bitmap target(16, 16);
+    const auto veil = [&](const UiRect& clip) {
+        std::fill(target.Pixels(), target.Pixels() + 16 * 16, kGround);
+        VeilDisabledFrame(target, frame, rects, {2, 2}, {12, 12}, clip);
+    };
+    const auto at = [&](int x, int y) { return target.Pixels()[y * 16 + x]; };
+
+    veil({0, 0, 16, 16});
+    EXPECT_EQ(at(2, 2), kGround) << "the clear corner pixel";
+    for (const auto& [x, y] : {std::pair{3, 2}, {2, 3}, {8, 8}, {13, 13}, {13, 2}})
+        EXPECT_NE(at(x, y), kGround) << x << "," << y;
+    EXPECT_EQ(at(1, 1), kGround) << "outside the box";
+    EXPECT_EQ(at(14, 14), kGround) << "outside the box";
+
+    veil({0, 0, 8, 16});
+    EXPECT_NE(at(5, 8), kGround);
+    EXPECT_EQ(at(10, 8), kGround) << "outside the clip";
+
+    frame[4].Release();
+    veil({0, 0, 16, 16});
+    EXPECT_NE(at(2, 2), kGround) << "a frame without its centre veils the whole box";
+    EXPECT_NE(at(8, 8), kGround);
 }
 
 class LabelButtonKitTest : public UiHarnessTest {
