@@ -160,14 +160,15 @@ void Canvas::ReleaseDepth() {
     if (rasterizer3D_ != nullptr) rasterizer3D_->AttachTarget(nullptr, nullptr, 0);
 }
 
-void Canvas::AcquireDepth() {
-    if (target_ == nullptr || !depthReleased_) return;
+bool Canvas::AcquireDepth() {
+    if (target_ == nullptr || !depthReleased_) return false;
     AllocateDepth();
     // Cleared as a new frame finds it after the last one.
     for (uint32_t* row : depthTarget_.rows) std::fill(row, row + depthTarget_.width, 0xFFFFFFFFu);
     current_->AttachSurface(target_.get());
     current_->SetDepthSurface(&depthTarget_);
     if (rasterizer3D_ != nullptr) rasterizer3D_->AttachTarget(target_.get(), &depthTarget_, 0);
+    return true;
 }
 
 void Canvas::Clear(uint32_t colour) {

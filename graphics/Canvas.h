@@ -77,8 +77,8 @@ public:
     // AcquireDepth takes them again; nothing without a target.
     void ReleaseDepth();
     // After ReleaseDepth: a new depth buffer, cleared, and the drawers'
-    // stamps; nothing otherwise.
-    void AcquireDepth();
+    // stamps, and true; nothing otherwise, and false.
+    bool AcquireDepth();
     bool HoldsDepth() const { return depthPixels_.data != nullptr; }
     // The colour into every target pixel; nothing without a target.
     void Clear(uint32_t colour);

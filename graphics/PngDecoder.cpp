@@ -64,6 +64,10 @@ bool CreateReader(Stream& stream, png_structp& png, png_infop& info) {
         return false;
     }
     png_set_read_fn(png, &stream, OnPngRead);
+    // Every image chunk's stored bytes are already checked against the
+    // chunk's CRC, so zlib's second checksum over the inflated rows (a tenth
+    // of a large picture's decoding time) finds nothing that one missed.
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
     return true;
 }
 

@@ -277,7 +277,9 @@ int32_t MapRenderer::Column(MapObjectSource* layer, const char* name) {
 
 int32_t MapRenderer::Draw(Surface& target) {
     Canvas& canvas = *context_->canvas;
-    canvas.AcquireDepth();
+    // Taken back cleared after a frame under another dialog let it go.
+    const bool depthCleared = canvas.AcquireDepth();
+    bool drawnAfresh = false;
     arrowGroupCount_ = 0;
     partial_ = false;
     if (layerSet_ != nullptr) View()->SetCoordinateSystem(layerSet_->GetCoordinateSystem());
@@ -303,6 +305,7 @@ int32_t MapRenderer::Draw(Surface& target) {
     for (MapOverlay* overlay : overlays_) overlay->OnFrameStart();
 
     if (dirty_) {
+        drawnAfresh = true;
         ++freshDraws_;
         drawnPose_ = ViewPose();
         // The frame's records and items live in arena blocks of a fixed size:
@@ -355,7 +358,11 @@ int32_t MapRenderer::Draw(Surface& target) {
         }
     }
 
-    canvas.CurrentDrawer().ClearDepth();
+    // The overlays drawn on the screen test against a clear depth buffer. A
+    // frame that only copies the picture out (the map under the start menu)
+    // has nothing in a buffer just taken back cleared: a second clear of
+    // the whole screen would be wasted.
+    if (drawnAfresh || !depthCleared) canvas.CurrentDrawer().ClearDepth();
     for (MapOverlay* overlay : overlays_) overlay->DrawOnScreen();
     CopyOut(target);
     EndFrame();
