@@ -343,8 +343,13 @@ void Dialog::StepSwapAnimation() {
     w->ComposeSwapAnimation(this, swapKind_, std::min(p, 1.0f));
     w->Invalidate({0, 0, w->Width(), w->Height()});
     w->Update();
-    if (p >= 1.0f) ClearSwapAnimation();
-    InvalidateSelf();
+    // The update has shown the composed picture; while the animation runs a
+    // repaint would only present it again. Once it ends the dialog is
+    // painted at rest.
+    if (p >= 1.0f) {
+        ClearSwapAnimation();
+        InvalidateSelf();
+    }
 }
 
 void Dialog::RunSwapAnimation() {

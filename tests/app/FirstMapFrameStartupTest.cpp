@@ -178,11 +178,11 @@ TEST_F(FirstMapFrameStartupTest, TheStartMenuOpensInAtMostAPictureADisplayFrame)
     ASSERT_TRUE(opened);
     ASSERT_GE(clock.passes, 3) << "the menu opened without its animation";
     // Headless the display counts as 60 frames a second: one step of the
-    // animation a frame, each presenting the composed picture and the
-    // dialog's repaint. Stepping every 2 ms, the 300 ms opening sent some
-    // 300 whole-screen pictures to the screen.
+    // animation a frame, each presenting its composed picture once.
+    // Stepping every 2 ms and presenting each step twice, the 300 ms opening
+    // sent some 300 whole-screen pictures to the screen.
     const uint64_t frameTimes = (clock.lastTick - clock.firstTick) / 16 + 2;
-    EXPECT_LE(clock.lastFrames - clock.firstFrames, 2 * frameTimes)
+    EXPECT_LE(clock.lastFrames - clock.firstFrames, frameTimes)
         << clock.passes << " passes in " << clock.lastTick - clock.firstTick << " ms";
 }
 

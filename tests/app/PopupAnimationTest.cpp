@@ -185,7 +185,7 @@ TEST_F(PopupAnimationTest, OpeningZoomsTheBoxInWholeFramesUpToTheFinalPicture) {
     // 300 ms at one step a display frame (60 a second headless): some 19
     // pictures, not one every pass of the loop.
     EXPECT_GE(reached - size_t(firstBox), 10u);
-    EXPECT_LE(reached - size_t(firstBox), 2u * (300u / 16u + 2u));
+    EXPECT_LE(reached - size_t(firstBox), 300u / 16u + 2u);
     EXPECT_TRUE(popup.IsEnabled());
 }
 
