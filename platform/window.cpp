@@ -454,6 +454,7 @@ void Window::Present(const uint8_t* pixels, int strideBytes, const WinRect& rect
     if (r.Empty() || !pixels) return;
     if (sdl_ && sdl_->surface) {
         sdl_->Show(pixels, strideBytes, width_, height_, r);
+        ++framesPresented_;
         NoteFramePresented();
         NoteSoundFramePresented();
         return;
@@ -463,6 +464,7 @@ void Window::Present(const uint8_t* pixels, int strideBytes, const WinRect& rect
                     pixels + size_t(y) * strideBytes + size_t(r.x) * 4, size_t(r.width) * 4);
     }
     if (sdl_) sdl_->Show(frame_.data(), width_ * 4, width_, height_, r);
+    ++framesPresented_;
     NoteFramePresented();
     NoteSoundFramePresented();
 }
@@ -486,6 +488,7 @@ void Window::PresentImage(const WinRect& rect) {
             sdl_->Show(frame_.data(), width_ * 4, width_, height_, r);
         }
     }
+    ++framesPresented_;
     NoteFramePresented();
     NoteSoundFramePresented();
 }

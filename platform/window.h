@@ -168,6 +168,9 @@ public:
     uint8_t* Image();
     // Shows a rectangle of the image on the screen.
     void PresentImage(const WinRect& rect);
+    // How many times a picture went to the screen (Present and PresentImage)
+    // since the window opened.
+    uint64_t FramesPresented() const { return framesPresented_; }
     // The screen as last presented: width x height pixels, bytes blue, green, red, alpha.
     std::vector<uint8_t> Frame() const;
     // Writes the presented frame as an RGB PNG file (host path).
@@ -212,6 +215,7 @@ private:
     bool captured_ = false;
     int raiseCount_ = 0;
     int foregroundOverride_ = -1;
+    uint64_t framesPresented_ = 0;
     std::vector<uint8_t> frame_;  // empty while the window surface keeps the frame
     std::unique_ptr<Sdl> sdl_;
 };

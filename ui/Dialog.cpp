@@ -6,6 +6,7 @@
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
 #include "platform/clock.h"
+#include "platform/window.h"
 #include "ui/DialogHost.h"
 #include "ui/SkinManager.h"
 #include "ui/ViewBox.h"
@@ -46,14 +47,23 @@ int Dialog::DoModal() {
     // Every loop runs one pass, so a dialog closed while it was being
     // created still takes its messages once. A pass that closed the dialog
     // does not sleep: the screen below would show 20 ms late for nothing.
+    platform::Clock& clock = platform::CurrentClock();
     do {
+        const uint32_t passStart = clock.TickMs();
         w->Idle();
         if (!running_) break;
         if (swapKind_ != 0) {
             StepSwapAnimation();
-            platform::CurrentClock().Sleep(2);
+            // Each step composes and presents the whole screen, and the
+            // display shows one picture a frame: a step sooner than the next
+            // frame would be drawn and sent for nothing (at 2 ms a pass, some
+            // 150 whole-screen pictures for a 300 ms swap).
+            const uint32_t frameMs =
+                1000u / static_cast<uint32_t>(std::max(1, platform::DisplayRefreshHz()));
+            const uint32_t spentMs = clock.TickMs() - passStart;
+            if (spentMs < frameMs) clock.Sleep(frameMs - spentMs);
         } else {
-            platform::CurrentClock().Sleep(20);
+            clock.Sleep(20);
         }
     } while (running_);
     CloseModal();
@@ -333,8 +343,13 @@ void Dialog::StepSwapAnimation() {
     w->ComposeSwapAnimation(this, swapKind_, std::min(p, 1.0f));
     w->Invalidate({0, 0, w->Width(), w->Height()});
     w->Update();
-    if (p >= 1.0f) ClearSwapAnimation();
-    InvalidateSelf();
+    // The update has shown the composed picture; while the animation runs a
+    // repaint would only present it again. Once it ends the dialog is
+    // painted at rest.
+    if (p >= 1.0f) {
+        ClearSwapAnimation();
+        InvalidateSelf();
+    }
 }
 
 void Dialog::RunSwapAnimation() {

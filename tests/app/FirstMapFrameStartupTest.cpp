@@ -136,6 +136,56 @@ TEST_F(FirstMapFrameStartupTest, TheMapFollowsTheClosedStartMenuWithoutASleep) {
     EXPECT_EQ(clock.slept, 0u);
 }
 
+// The system clock, noting the frames the window presented while the start
+// menu on top played its opening animation: the count when the loop first
+// slept in it, the count when it last did, and how long it played.
+class FramesOfTheMenuOpening : public platform::Clock {
+public:
+    uint32_t TickMs() override { return platform::SystemClock().TickMs(); }
+    int64_t UtcMs() override { return platform::SystemClock().UtcMs(); }
+    void Sleep(uint32_t ms) override {
+        if (std::this_thread::get_id() == mainThread_) {
+            auto* menu = dynamic_cast<StartUpDlg*>(MainWindow::Main()->TopDialog());
+            if (menu != nullptr && menu->SwapAnimationKind() != 0) {
+                const uint64_t frames = MainWindow::Main()->PlatformWindow()->FramesPresented();
+                const uint32_t now = TickMs();
+                if (passes++ == 0) {
+                    firstFrames = frames;
+                    firstTick = now;
+                }
+                lastFrames = frames;
+                lastTick = now;
+            }
+        }
+        platform::SystemClock().Sleep(ms);
+    }
+    int passes = 0;
+    uint64_t firstFrames = 0, lastFrames = 0;
+    uint32_t firstTick = 0, lastTick = 0;
+
+private:
+    std::thread::id mainThread_ = std::this_thread::get_id();
+};
+
+TEST_F(FirstMapFrameStartupTest, TheStartMenuOpensInAtMostAPictureADisplayFrame) {
+    FramesOfTheMenuOpening clock;
+    platform::SetClock(&clock);
+    auto* program = new ScriptedProgram;
+    bool opened = false;
+    program->onStartMenu = [&](StartUpDlg&) { opened = true; };
+    Run(program);
+    platform::SetClock(nullptr);
+    ASSERT_TRUE(opened);
+    ASSERT_GE(clock.passes, 3) << "the menu opened without its animation";
+    // Headless the display counts as 60 frames a second: one step of the
+    // animation a frame, each presenting its composed picture once.
+    // Stepping every 2 ms and presenting each step twice, the 300 ms opening
+    // sent some 300 whole-screen pictures to the screen.
+    const uint64_t frameTimes = (clock.lastTick - clock.firstTick) / 16 + 2;
+    EXPECT_LE(clock.lastFrames - clock.firstFrames, frameTimes)
+        << clock.passes << " passes in " << clock.lastTick - clock.firstTick << " ms";
+}
+
 // The program's services, looking at the map screen when the start message
 // is asked for: the splash has played to its end then, as the program's own
 // box waits for it.

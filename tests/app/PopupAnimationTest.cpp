@@ -182,8 +182,10 @@ TEST_F(PopupAnimationTest, OpeningZoomsTheBoxInWholeFramesUpToTheFinalPicture) {
     }
     ASSERT_GE(firstBox, 0);
     EXPECT_LT(rects[size_t(firstBox)]->width, kBox.width) << "the first frame is the final one";
-    // 300 ms of 2 ms passes.
-    EXPECT_GE(reached - size_t(firstBox), 100u);
+    // 300 ms at one step a display frame (60 a second headless): some 19
+    // pictures, not one every pass of the loop.
+    EXPECT_GE(reached - size_t(firstBox), 10u);
+    EXPECT_LE(reached - size_t(firstBox), 300u / 16u + 2u);
     EXPECT_TRUE(popup.IsEnabled());
 }
 
