@@ -8,6 +8,7 @@
 #include "ui/Label.h"
 #include "ui/LayoutNode.h"
 #include "ui/NinePieces.h"
+#include "ui/SkinManager.h"
 
 namespace {
 
@@ -97,6 +98,21 @@ void Street::OnLayout() {
     }
 }
 
+void Street::RefreshIcons() {
+    const SkinManager* skin = SkinManager::Current();
+    if (skin == iconSkin_ && (skin == nullptr || (skin->CurrentSkinIndex() == iconSkinIndex_ &&
+                                                  skin->SizeFolder() == iconSizeFolder_))) {
+        return;
+    }
+    piquetIcon_.Release();
+    streetIcon_.Release();
+    Button::SkinImage(piquetIcon_, kPiquetIcon);
+    Button::SkinImage(streetIcon_, kStreetIcon);
+    iconSkin_ = skin;
+    iconSkinIndex_ = skin != nullptr ? skin->CurrentSkinIndex() : -1;
+    iconSizeFolder_ = skin != nullptr ? skin->SizeFolder() : std::string();
+}
+
 void Street::Paint(Bitmap& target, const UiRect& clip) {
     LabelButton::Paint(target, clip);
     const UiPoint origin = GetAbsolutePos();
@@ -119,10 +135,9 @@ void Street::Paint(Bitmap& target, const UiRect& clip) {
     // The marker label and the text label are placed while painting; they are
     // touched only when their place or visibility changes, because every
     // change asks for another paint and the screen would repaint forever.
-    BitmapHandle piquetIcon;
-    BitmapHandle streetIcon;
-    Button::SkinImage(piquetIcon, kPiquetIcon);
-    Button::SkinImage(streetIcon, kStreetIcon);
+    RefreshIcons();
+    const BitmapHandle& piquetIcon = piquetIcon_;
+    const BitmapHandle& streetIcon = streetIcon_;
     const bool showPiquet = piquetKm_ >= 1 && piquetEnabled_;
     if (showPiquet) {
         const int32_t p = end + 5;

@@ -12,12 +12,14 @@
 #include <cstdint>
 #include <string>
 
+#include "graphics/BitmapHandle.h"
 #include "graphics/CompositeLabelRenderer.h"
 #include "graphics/Surface.h"
 #include "ui/LabelButton.h"
 
 class Label;
 class PartStyleTable;
+class SkinManager;
 
 class Street : public LabelButton {
 public:
@@ -71,6 +73,11 @@ public:
 
 private:
     void Compose();
+    // Takes the two icons from the current skin when the skin or its size
+    // folder changed since they were taken: the street line is painted with
+    // every map frame, and an icon given back at the end of a paint would be
+    // read and decoded again at the next one.
+    void RefreshIcons();
 
     Label* piquet_;
     std::string townName_;
@@ -86,4 +93,10 @@ private:
     const PartStyleTable* styles_ = nullptr;
     Surface shields_{10, 10};
     CompositeLabelRenderer renderer_;
+    BitmapHandle piquetIcon_;
+    BitmapHandle streetIcon_;
+    // Where the icons came from.
+    const SkinManager* iconSkin_ = nullptr;
+    int32_t iconSkinIndex_ = -1;
+    std::string iconSizeFolder_;
 };

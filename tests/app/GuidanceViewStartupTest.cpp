@@ -48,6 +48,7 @@
 #include "tools/NmeaDriveWriter.h"
 #include "ui/Button.h"
 #include "ui/LabelButton.h"
+#include "ui/SkinManager.h"
 
 namespace {
 
@@ -383,6 +384,32 @@ TEST_F(GuidedDrive, OnANumberedRoadTheStreetLineDrawsItsShield) {
     EXPECT_TRUE(shown);
     EXPECT_NE(numbers.find("6007"), std::string::npos) << numbers;
     EXPECT_GT(shield.width, 8) << "no shield drawn";
+}
+
+// The street line is painted with every map frame; its icons stay decoded
+// from one paint to the next rather than being read from the skin again at
+// each (the store lets an image go with its last holder).
+TEST_F(GuidedDrive, TheStreetLineKeepsItsIconsFromPaintToPaint) {
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+    Drive({7.41620, 43.74185}, {7.42625, 43.74667}, 20, [&](MainViewDlg& main, NavigationController&) {
+        auto* street = dynamic_cast<Street*>(main.FindChild("Street"));
+        ASSERT_NE(street, nullptr);
+        ASSERT_TRUE(street->IsVisible());
+        ASSERT_FALSE(street->GetLabelText().empty()) << "the street icon is drawn before a name";
+        SkinManager* skin = SkinManager::Current();
+        ASSERT_NE(skin, nullptr);
+        const UiPoint at = street->GetAbsolutePos();
+        Bitmap picture(main.Width(), main.Height());
+        for (int paint = 1; paint <= 3; ++paint) {
+            main.PaintTo(picture, {at.x, at.y, street->Width(), street->Height()});
+            // The kilometre marker's icon too, which no other control holds.
+            for (const int32_t id : {Street::kStreetIcon, Street::kPiquetIcon}) {
+                const SkinImageKey icon{id, skin->CurrentSkinName(), skin->SizeFolder()};
+                EXPECT_TRUE(skin->ImageStore().Contains(icon))
+                    << "icon " << id << " after paint " << paint;
+            }
+        }
+    });
 }
 
 // In guidance the window is painted when something on it changes, not at
