@@ -105,23 +105,35 @@ TEST_F(FirstMapFrameStartupTest, TheMapScreenKeepsNoSplashOrAnimationPictureNorL
     EXPECT_TRUE(looked);
 }
 
-// The system clock, counting what the main loop sleeps while the dialog on
-// top is the start menu and already closed: time the map waits behind it.
-class SleepsBehindAClosedMenu : public platform::Clock {
+// The system clock, showing each sleep of the thread that made it (the main
+// loop's) to OnMainLoopSleep first.
+class WatchesMainLoopSleeps : public platform::Clock {
 public:
     uint32_t TickMs() override { return platform::SystemClock().TickMs(); }
     int64_t UtcMs() override { return platform::SystemClock().UtcMs(); }
     void Sleep(uint32_t ms) override {
-        if (std::this_thread::get_id() == mainThread_) {
-            auto* menu = dynamic_cast<StartUpDlg*>(MainWindow::Main()->TopDialog());
-            if (menu != nullptr && !menu->IsRunning()) slept += ms;
-        }
+        if (std::this_thread::get_id() == mainThread_) OnMainLoopSleep(ms);
         platform::SystemClock().Sleep(ms);
     }
-    uint32_t slept = 0;
+
+protected:
+    virtual void OnMainLoopSleep(uint32_t ms) = 0;
 
 private:
     std::thread::id mainThread_ = std::this_thread::get_id();
+};
+
+// Counts what the main loop sleeps while the dialog on top is the start menu
+// and already closed: time the map waits behind it.
+class SleepsBehindAClosedMenu : public WatchesMainLoopSleeps {
+public:
+    uint32_t slept = 0;
+
+protected:
+    void OnMainLoopSleep(uint32_t ms) override {
+        auto* menu = dynamic_cast<StartUpDlg*>(MainWindow::Main()->TopDialog());
+        if (menu != nullptr && !menu->IsRunning()) slept += ms;
+    }
 };
 
 TEST_F(FirstMapFrameStartupTest, TheMapFollowsTheClosedStartMenuWithoutASleep) {
@@ -136,35 +148,28 @@ TEST_F(FirstMapFrameStartupTest, TheMapFollowsTheClosedStartMenuWithoutASleep) {
     EXPECT_EQ(clock.slept, 0u);
 }
 
-// The system clock, noting the frames the window presented while the start
-// menu on top played its opening animation: the count when the loop first
-// slept in it, the count when it last did, and how long it played.
-class FramesOfTheMenuOpening : public platform::Clock {
+// Notes the frames the window presented while the start menu on top played
+// its opening animation: the count when the loop first slept in it, the
+// count when it last did, and how long it played.
+class FramesOfTheMenuOpening : public WatchesMainLoopSleeps {
 public:
-    uint32_t TickMs() override { return platform::SystemClock().TickMs(); }
-    int64_t UtcMs() override { return platform::SystemClock().UtcMs(); }
-    void Sleep(uint32_t ms) override {
-        if (std::this_thread::get_id() == mainThread_) {
-            auto* menu = dynamic_cast<StartUpDlg*>(MainWindow::Main()->TopDialog());
-            if (menu != nullptr && menu->SwapAnimationKind() != 0) {
-                const uint64_t frames = MainWindow::Main()->PlatformWindow()->FramesPresented();
-                const uint32_t now = TickMs();
-                if (passes++ == 0) {
-                    firstFrames = frames;
-                    firstTick = now;
-                }
-                lastFrames = frames;
-                lastTick = now;
-            }
-        }
-        platform::SystemClock().Sleep(ms);
-    }
     int passes = 0;
     uint64_t firstFrames = 0, lastFrames = 0;
     uint32_t firstTick = 0, lastTick = 0;
 
-private:
-    std::thread::id mainThread_ = std::this_thread::get_id();
+protected:
+    void OnMainLoopSleep(uint32_t) override {
+        auto* menu = dynamic_cast<StartUpDlg*>(MainWindow::Main()->TopDialog());
+        if (menu == nullptr || menu->SwapAnimationKind() == 0) return;
+        const uint64_t frames = MainWindow::Main()->PlatformWindow()->FramesPresented();
+        const uint32_t now = TickMs();
+        if (passes++ == 0) {
+            firstFrames = frames;
+            firstTick = now;
+        }
+        lastFrames = frames;
+        lastTick = now;
+    }
 };
 
 TEST_F(FirstMapFrameStartupTest, TheStartMenuOpensInAtMostAPictureADisplayFrame) {

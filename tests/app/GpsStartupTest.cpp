@@ -187,6 +187,18 @@ TEST(GpsStartup, TheReceiverOpensTheConfiguredPortAndItsLastFixOutlivesTheRun) {
     EXPECT_NE(gpx.find("lon=\"11.516"), std::string::npos) << gpx;
 }
 
+// Runs the receiver's timers on the test's clock, 300 ms a step, until
+// `done` or a minute of real time; whether `done` came.
+bool RunReceiverUntil(platform::ManualClock& clock, const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        clock.Advance(300);
+        Application::Current()->timers->Dispatch();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+}
+
 // A receiver standing still that leaves speed and course empty, then loses
 // the sky: its RMC goes void and its GGA stops.
 std::string StandingSecond(int n, bool fixed) {
@@ -220,14 +232,7 @@ TEST(GpsStartup, AStandingReceiversFixesAreRecordedAndAVoidRmcEndsTheFix) {
         logs = program.GetGpsLogger()->GetLogsFolder();
         program.ConfigureGpsLogger(3, 1);
         program.StartGpsLog("standing");
-        auto runUntil = [&](const std::function<bool()>& done) {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            while (!done() && std::chrono::steady_clock::now() < deadline) {
-                clock.Advance(300);
-                Application::Current()->timers->Dispatch();
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-        };
+        auto runUntil = [&](const std::function<bool()>& done) { RunReceiverUntil(clock, done); };
         const int logged = written + 3;
         runUntil([&] { return gps->FixState() == 1 && written > logged; });
         stateWithFix = gps->FixState();
@@ -287,16 +292,8 @@ TEST(GpsStartup, AReceiverOfSeveralSystemsThatGoesAwayIsLostAndHeardAgainWhenItC
     int32_t againLongitude = 0;
     std::unique_ptr<PseudoTerminal> second;
     std::unique_ptr<PtyLineWriter> secondWriter;
-    // Runs the receiver's timers on the test's clock until `done` or a
-    // minute of real time.
     auto runUntil = [&](const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            clock.Advance(300);
-            Application::Current()->timers->Dispatch();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return done();
+        return RunReceiverUntil(clock, done);
     };
     auto mainView = [&](StartupProgram& program) {
         GpsReceiver* gps = program.GetGpsReceiver();
@@ -359,14 +356,8 @@ TEST(GpsStartup, AReceiverThatSendsOnlyNoiseLosesItsFixAndIsHeardAgainWhenItSpea
     Statuses heard;
     bool fixed = false, lost = false, fixedAgain = false;
     int32_t stateInNoise = -1;
-    auto runUntil = [&](const std::function<bool()>& done, int seconds = 60) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            clock.Advance(300);
-            Application::Current()->timers->Dispatch();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return done();
+    auto runUntil = [&](const std::function<bool()>& done) {
+        return RunReceiverUntil(clock, done);
     };
     auto mainView = [&](StartupProgram& program) {
         GpsReceiver* gps = program.GetGpsReceiver();
@@ -448,11 +439,9 @@ std::string MonacoSecond(int n) {
     char time[16];
     std::snprintf(time, sizeof time, "%02d%02d%02d", t / 3600, t / 60 % 60, t % 60);
     const std::string where = "4344.300,N,00725.500,E";
-    return NmeaSentence(std::string("GPGGA,") + time + "," + where +
-                        ",1,08,0.9,40.0,M,46.9,M,,") +
+    return NmeaSentence(std::string("GPGGA,") + time + "," + where + ",1,08,0.9,40.0,M,46.9,M,,") +
            "\r\n" +
-           NmeaSentence(std::string("GPRMC,") + time + ",A," + where +
-                        ",010.0,045.0,210626,,") +
+           NmeaSentence(std::string("GPRMC,") + time + ",A," + where + ",010.0,045.0,210626,,") +
            "\r\n";
 }
 
