@@ -4,7 +4,12 @@
 #include "gps/GpsReceiver.h"
 #include "mapdata/MapManager.h"
 #include "navigation/NavigationController.h"
+#include "remote/RemoteServer.h"
 #include "search/FavouritesList.h"
+#include "search/FavouritesStore.h"
+
+// The server refuses names the favourites file would not keep whole.
+static_assert(RemoteServer::kMaxFavouriteNameBytes == FavouritesStore::kMaxNameBytes);
 
 namespace {
 
@@ -65,6 +70,11 @@ int32_t ProgramRemoteHost::NavigationState() {
 int ProgramRemoteHost::AddFavourite(const FavouriteLocation& favourite) {
     FavouritesList* const favourites = Find(s_.favourites);
     return favourites != nullptr ? favourites->AddFavourite(favourite) : 0;
+}
+
+int ProgramRemoteHost::ReplaceFavourite(int index, const FavouriteLocation& favourite) {
+    FavouritesList* const favourites = Find(s_.favourites);
+    return favourites != nullptr ? favourites->Replace(index, favourite) : 0;
 }
 
 int ProgramRemoteHost::FindFavourite(std::string_view name) {

@@ -40,6 +40,7 @@ public:
     int CalculateRoute(bool simulate) override;
     int32_t NavigationState() override;
     int AddFavourite(const FavouriteLocation& favourite) override;
+    int ReplaceFavourite(int index, const FavouriteLocation& favourite) override;
     int FindFavourite(std::string_view name) override;
     int RemoveFavourite(int index) override;
     bool FavouritePosition(int index, int32_t& x, int32_t& y) override;

@@ -47,10 +47,13 @@ public:
     virtual int32_t NavigationState() { return 0; }
 
     // The favourites list: 1 stored, 0 refused (full, or the file could not
-    // be written); the index of the first
-    // favourite named exactly so, -1 for none; 1 removed, 0 not; the
-    // position of favourite `index`, false when there is none.
+    // be written); favourite `index` replaced in its place, 1 stored, 0
+    // refused (no such favourite, or the file could not be written); the
+    // index of the first favourite named exactly so, -1 for none; 1
+    // removed, 0 not; the position of favourite `index`, false when there
+    // is none.
     virtual int AddFavourite(const FavouriteLocation&) { return 0; }
+    virtual int ReplaceFavourite(int /*index*/, const FavouriteLocation&) { return 0; }
     virtual int FindFavourite(std::string_view /*name*/) { return -1; }
     virtual int RemoveFavourite(int /*index*/) { return 0; }
     virtual bool FavouritePosition(int /*index*/, int32_t& /*x*/, int32_t& /*y*/) { return false; }

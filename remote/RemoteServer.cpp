@@ -457,18 +457,27 @@ void RemoteServer::StartNavigation(const RemoteMessage& message) {
 
 void RemoteServer::SetFav(const RemoteMessage& message) {
     float lon, lat;
-    if (!ReadPosition(message, 1, lon, lat)) {
+    const std::string name = message.GetValue(0).text;
+    // The client finds its favourite again by name: an empty name is never
+    // found, and a longer one (or one holding a zero byte) would be found
+    // only until the next start, when the file gives back what it kept.
+    if (!ReadPosition(message, 1, lon, lat) || name.empty() ||
+        name.size() > kMaxFavouriteNameBytes || name.find('\0') != std::string::npos) {
         Answer(kRemoteBadArguments);
         return;
     }
     FavouriteLocation favourite;
-    favourite.name = message.GetValue(0).text;
+    favourite.name = name;
     favourite.x = ToMillionths(lon);
     favourite.y = ToMillionths(lat);
     favourite.icon = message.GetValue(3).intValue;
-    // A favourite the list could not keep (full, or its file could not be
-    // written) is not there for the client either.
-    const bool stored = host_.AddFavourite(favourite) != 0;
+    // A name that is there already is set anew rather than added twice: the
+    // client reads and removes one favourite per name. The list could not
+    // keep a favourite (full, or its file could not be written): it is not
+    // there for the client either.
+    const int index = host_.FindFavourite(name);
+    const bool stored = (index >= 0 ? host_.ReplaceFavourite(index, favourite)
+                                    : host_.AddFavourite(favourite)) != 0;
     RefreshAll();
     Answer(stored ? kRemoteDone : kRemoteUnavailable);
 }

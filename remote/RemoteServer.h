@@ -64,6 +64,9 @@ public:
     // After a request the server counts as serving this long.
     static constexpr uint32_t kServingMs = 2000;
     static constexpr const char* kRemoteVersion = "1.0.0";
+    // The longest favourite name "set_fav" takes: what the favourites file
+    // keeps whole.
+    static constexpr size_t kMaxFavouriteNameBytes = 32;
 
     // Nothing listens until Start. `host` is borrowed and outlives the
     // server; `imageBlockName` is a single word (tests use names of their

@@ -21,6 +21,17 @@ int32_t ToMillionths(const CoordinateSystem& cs, int32_t units) {
     return TruncateToInt32(cs.ToDegrees(units) * 1000000.0);
 }
 
+// The favourite as the store keeps it.
+FavouriteRecord RecordOf(const CoordinateSystem& cs, const FavouriteLocation& favourite) {
+    FavouriteRecord record;
+    record.x = ToStoreUnits(cs, favourite.x);
+    record.y = ToStoreUnits(cs, favourite.y);
+    record.icon = favourite.icon;
+    record.name = favourite.name;  // the store cuts both texts to fit
+    record.description = favourite.description;
+    return record;
+}
+
 std::string DescriptionOf(const Location& place) {
     if (place.kind == kLocationPoi) {
         const auto* poi = dynamic_cast<const PoiLocation*>(&place);
@@ -85,16 +96,20 @@ std::string FavouritesList::MakeDefaultName() const {
 
 int FavouritesList::AddFavourite(const FavouriteLocation& favourite) {
     if (!StoreOpen()) return 0;
-    const CoordinateSystem& cs = *store_->GetCoordinateSystem();
-    FavouriteRecord record;
-    record.x = ToStoreUnits(cs, favourite.x);
-    record.y = ToStoreUnits(cs, favourite.y);
-    record.icon = favourite.icon;
-    record.name = favourite.name;  // the store cuts both texts to fit
-    record.description = favourite.description;
-    const int index = store_->Append(std::move(record));
+    const int index = store_->Append(RecordOf(*store_->GetCoordinateSystem(), favourite));
     if (index < 0) return 0;
     entries_.push_back({index, favourite});
+    Sort();
+    return 1;
+}
+
+int FavouritesList::Replace(int index, const FavouriteLocation& favourite) {
+    if (!StoreOpen() || index < 0 || index >= static_cast<int>(entries_.size())) return 0;
+    FavouriteEntry& entry = entries_[static_cast<size_t>(index)];
+    if (store_->Replace(entry.recordIndex, RecordOf(*store_->GetCoordinateSystem(), favourite)) !=
+        1)
+        return 0;
+    entry.location = favourite;
     Sort();
     return 1;
 }
@@ -163,8 +178,10 @@ void FavouritesList::Sort() {
     std::vector<std::pair<std::string, FavouriteEntry>> keyed;
     keyed.reserve(entries_.size());
     for (FavouriteEntry& e : entries_) keyed.emplace_back(NameKey(e.location.name), std::move(e));
-    std::sort(keyed.begin(), keyed.end(),
-              [](const auto& a, const auto& b) { return CollateCompare(a.first, b.first) < 0; });
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        const int order = CollateCompare(a.first, b.first);
+        return order != 0 ? order < 0 : a.second.recordIndex < b.second.recordIndex;
+    });
     entries_.clear();
     for (auto& k : keyed) entries_.push_back(std::move(k.second));
 }

@@ -62,6 +62,11 @@ public:
     // A favourite (icon 1) from a GPS position, map point, address or POI,
     // with a description by its kind; 0 for a favourite or any other kind.
     int AddLocation(const Location& place);
+    // Favourite `index` becomes `favourite` in its record's place, so the
+    // count stays (a full list takes it too): 1 when stored, 0 for an index
+    // out of range or a refusal, the entry left as it was. Like an added
+    // one, the entry keeps the whole favourite until the next Reload.
+    int Replace(int index, const FavouriteLocation& favourite);
     // 1 when the store took the new name (its first 32 bytes); 0 for an
     // index out of range or a refusal.
     int Rename(int index, std::string_view name);
@@ -71,7 +76,9 @@ public:
     void Reload();
 
     // The key entries are sorted by: transliterated to Latin letters,
-    // upper-cased, runs of spaces made one, no space at either end.
+    // upper-cased, runs of spaces made one, no space at either end. Entries
+    // of one key keep the order of their records in the file, so that the
+    // first of two favourites of one name is always the older.
     static std::string NameKey(std::string_view name);
 
 private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "base/ByteOrder.h"
 #include "base/File.h"
@@ -202,6 +203,21 @@ int FavouritesStore::SetName(int index, std::string_view name) {
     if (Save()) return 1;
     records_[index].name = std::move(old);
     return 0;
+}
+
+int FavouritesStore::Replace(int index, FavouriteRecord record) {
+    if (index < 0 || index >= RecordCount() || index >= static_cast<int>(records_.size())) {
+        return 0;
+    }
+    record.name = Cut(record.name, kMaxNameBytes);
+    record.description = Cut(record.description, kMaxDescriptionBytes);
+    std::swap(records_[index], record);
+    if (!Save()) {
+        std::swap(records_[index], record);
+        return 0;
+    }
+    NotifyChanged();
+    return 1;
 }
 
 int FavouritesStore::Delete(int index) {

@@ -17,8 +17,8 @@
 // version) is moved aside as "fav.bad", "fav.bad1", ... before a new one is
 // made; the complete records read from it before a cut go into the new file.
 // An older "fav.fdf" beside it is taken in when a new file is made, and
-// deleted once its records are saved. An added or deleted record and a
-// change of visibility tell the layer's watchers (the map views showing it).
+// deleted once its records are saved. An added, replaced or deleted
+// record and a change of visibility tell the layer's watchers (the map views showing it).
 // UI thread only; every map view's renderer queries it from the UI thread
 // too, so it needs no lock.
 #pragma once
@@ -29,8 +29,8 @@
 #include <string_view>
 #include <vector>
 
-#include "mapdata/CoordinateSystem.h"
 #include "mapdata/AttributeSchema.h"
+#include "mapdata/CoordinateSystem.h"
 #include "mapdata/MapLayer.h"
 #include "mapdata/MapObject.h"
 
@@ -79,6 +79,10 @@ public:
     // Renames record `index` (cut at 32 bytes): 1 when saved, 0 for a bad
     // index or a failed save (the old name stays).
     int SetName(int index, std::string_view name);
+    // Puts `record` in the place of record `index`, its texts cut as Append
+    // cuts them: 1 when saved, 0 for a bad index or a failed save (the old
+    // record stays).
+    int Replace(int index, FavouriteRecord record);
     // Removes record `index`; later records move down by one. 1 when saved,
     // 0 for an index beyond the header's count or a failed save.
     int Delete(int index);

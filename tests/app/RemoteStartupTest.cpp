@@ -20,6 +20,8 @@
 #include "app/Application.h"
 #include "app/MainWindow.h"
 #include "base/TimerQueue.h"
+#include "dialogs/FavMainDlg.h"
+#include "dialogs/GoToDlg.h"
 #include "dialogs/RouteMainDlg.h"
 #include "mapscreen/SubDialogFactory.h"
 #include "navigation/NavigationController.h"
@@ -31,6 +33,7 @@
 #include "tests/app/DemoDeviceRun.h"
 #include "tests/app/DialogScript.h"
 #include "ui/MessageDlg.h"
+#include "ui/PlaceRows.h"
 #include "ui/RouteListBox.h"
 
 namespace {
@@ -217,6 +220,61 @@ TEST_F(RemoteStartupTest, AClientsStartOfGuidanceIsAnsweredWhileTheBoxWaitsForTh
     EXPECT_EQ(replies, expected);
     // The person still learns that the receiver is missing.
     EXPECT_TRUE(Shows(boxes, "GPS")) << ::testing::PrintToString(boxes);
+}
+
+// The rows of the favourites list as a person reads them: number and name.
+std::vector<std::string> FavouriteRows(Dialog* d) {
+    std::vector<std::string> rows;
+    for (ListRow* row : static_cast<FavMainDlg*>(d)->List()->Rows()) {
+        auto* favourite = static_cast<FavouriteRow*>(row);
+        rows.push_back(favourite->LabelText()->Text() + " " + favourite->Name()->Text());
+    }
+    return rows;
+}
+
+// A client sets its "Home" twice while the person has the favourites open:
+// the list shows one Home, which the client reads back where it last put
+// it; a favourite without a name is refused and never listed; the client's
+// removal empties the list again.
+TEST_F(RemoteStartupTest, AFavouriteSetTwiceIsOneRowOfTheOpenFavouritesList) {
+    auto* program = new ScriptedProgram;
+    std::vector<std::string> before, set, removed, replies;
+    size_t stepsDone = 0;
+    program->onMapScreen = [&](MainViewDlg&) {
+        const uint16_t port = ServerPort(*program);
+        ASSERT_NE(port, 0);
+        const auto ask = [&](std::vector<ClientThread::Request> requests) {
+            ClientThread client(port, std::move(requests));
+            client.Serve();
+            replies.insert(replies.end(), client.replies.begin(), client.replies.end());
+        };
+        Script script;
+        script.Add(Is<GoToDlg>(), [](Dialog* d) { TapOn(Shown(d, "Favorites")); });
+        script.Add(Is<FavMainDlg>(), [&](Dialog* d) {
+            before = FavouriteRows(d);
+            ask({"set_fav:string,Home;float,7.4245;float,43.7285;int,1;",
+                 "set_fav:string,Home;float,7.4165;float,43.7325;int,2;",
+                 "set_fav:string,;float,7.42;float,43.73;int,1;", "get_fav_location:string,Home;"});
+            set = FavouriteRows(d);
+            KeepFrame(*d, "favourites-remote-home");
+            ask({"remove_fav:string,Home;", "get_fav_location:string,Home;"});
+            removed = FavouriteRows(d);
+            TapOn(static_cast<StdDialog*>(d)->BackButton());
+        });
+        script.Add(Is<GoToDlg>(),
+                   [](Dialog* d) { TapOn(static_cast<StdDialog*>(d)->BackButton()); });
+        script.Start();
+        RunSubDialog(program->GetSubDialogs(), SubDialog::GoTo);
+        stepsDone = script.Done();
+    };
+    Run(program);
+    EXPECT_EQ(stepsDone, 3u) << "the script stopped there";
+    EXPECT_EQ(replies, (std::vector<std::string>{"result:int,0;", "result:int,0;", "result:int,-6;",
+                                                 "result:int,0;float,7.41650;float,43.73250;",
+                                                 "result:int,0;", "result:int,-9;"}));
+    EXPECT_EQ(before, std::vector<std::string>{});
+    EXPECT_EQ(set, std::vector<std::string>{"1 Home"});
+    EXPECT_EQ(removed, std::vector<std::string>{});
 }
 
 // Another window has the focus: the loop still answers a connected client

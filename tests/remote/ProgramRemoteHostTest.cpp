@@ -52,6 +52,20 @@ TEST(ProgramRemoteHostTest, RequestsReachTheProgramsServicesWhileTheyExist) {
     EXPECT_EQ(Ask(server, *client, "get_fav_location:string,Home;"),
               "result:int,0;float,21.50000;float,52.25000;");
     EXPECT_EQ(favourites->GetLocationAt(0).icon, 3);
+    // Set again, the favourite moves: still one of that name, in its file
+    // too.
+    EXPECT_EQ(Ask(server, *client, "set_fav:string,Home;float,19.75;float,50.125;int,1;"),
+              "result:int,0;");
+    EXPECT_EQ(Ask(server, *client, "get_fav_location:string,Home;"),
+              "result:int,0;float,19.75000;float,50.12500;");
+    EXPECT_EQ(favourites->GetCount(), 1);
+    EXPECT_EQ(Ask(server, *client, "set_fav:string,;float,19.75;float,50.125;int,1;"),
+              "result:int,-6;");
+    {
+        const FavouritesList file(kDir, false, nullptr);
+        ASSERT_EQ(file.Entries().size(), 1u);
+        EXPECT_EQ(file.GetLocationAt(0).icon, 1);
+    }
     EXPECT_EQ(Ask(server, *client, "remove_fav:string,Home;"), "result:int,0;");
     EXPECT_EQ(Ask(server, *client, "get_fav_location:string,Home;"), "result:int,-9;");
     // A favourites file that cannot be written (no descriptor left for the

@@ -64,7 +64,12 @@ public:
     int AddFavourite(const FavouriteLocation& f) override {
         calls.push_back("add favourite " + f.name + " " + Point(f) + " icon " +
                         std::to_string(f.icon) + (f.description.empty() ? "" : " described"));
-        return 1;
+        return favouriteAnswer;
+    }
+    int ReplaceFavourite(int index, const FavouriteLocation& f) override {
+        calls.push_back("replace favourite " + std::to_string(index) + " with " + f.name + " " +
+                        Point(f) + " icon " + std::to_string(f.icon));
+        return favouriteAnswer;
     }
     int FindFavourite(std::string_view name) override { return name == "Home" ? 4 : -1; }
     int RemoveFavourite(int index) override {
@@ -83,6 +88,7 @@ public:
     GpsState gps;
     int32_t state = 0;
     int width = 6, height = 4;
+    int favouriteAnswer = 1;  // what adding and replacing a favourite answer
     Location destination = Location::MakePoint(true);
     std::function<void()> onAddViaPoint;
     Calls calls;
@@ -366,6 +372,67 @@ TEST_F(RemoteServerTest, FavouriteChangesRefreshEveryDisplay) {
     EXPECT_EQ(host_.calls, (Calls{"add favourite Work, 2nd floor 21500000,52250000 icon 7",
                                   "remove favourite 4"}));
     EXPECT_EQ(displayCalls_, (Calls{"map refresh", "map refresh", "map refresh"}));
+}
+
+// A client finds its favourites again by name: a name it sets again is the
+// same favourite moved, and a name that could not be found again (empty,
+// or longer than the favourites file keeps) is refused before anything is
+// stored.
+TEST_F(RemoteServerTest, SetFavKeepsOneFavouriteOfANameAndRefusesNamesItCouldNotFind) {
+    struct Case {
+        const char* label;
+        std::string request;
+        int hostAnswer;
+        std::string reply;
+        Calls calls;
+    };
+    const auto setFav = [](const std::string& name) {
+        return RemoteRequestWriter("set_fav").String(name).Float(7.5f).Float(43.75f).Int(2).Text();
+    };
+    const std::string longest(32, 'n');
+    const Case cases[] = {
+        {"a new name is added",
+         setFav("Work"),
+         1,
+         "result:int,0;",
+         {"add favourite Work 7500000,43750000 icon 2"}},
+        {"a known name is set anew",
+         setFav("Home"),
+         1,
+         "result:int,0;",
+         {"replace favourite 4 with Home 7500000,43750000 icon 2"}},
+        {"the longest name the file keeps",
+         setFav(longest),
+         1,
+         "result:int,0;",
+         {"add favourite " + longest + " 7500000,43750000 icon 2"}},
+        {"a full list or a failed write",
+         setFav("Work"),
+         0,
+         "result:int,-9;",
+         {"add favourite Work 7500000,43750000 icon 2"}},
+        {"a failed write of a known name",
+         setFav("Home"),
+         0,
+         "result:int,-9;",
+         {"replace favourite 4 with Home 7500000,43750000 icon 2"}},
+        {"an empty name", setFav(""), 1, "result:int,-6;", {}},
+        {"a name longer than the file keeps", setFav(longest + "n"), 1, "result:int,-6;", {}},
+        {"a name with a zero byte", setFav(std::string("Ho\0me", 5)), 1, "result:int,-6;", {}},
+    };
+    FakeDisplay map("map", displayCalls_);
+    server_.AddListener(&map);
+    Client client(server_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        host_.calls.clear();
+        displayCalls_.clear();
+        host_.favouriteAnswer = c.hostAnswer;
+        EXPECT_EQ(client.Ask(c.request), c.reply);
+        EXPECT_EQ(host_.calls, c.calls);
+        // Only an attempt to store is shown again.
+        EXPECT_EQ(displayCalls_, c.calls.empty() ? Calls{} : Calls{"map refresh"});
+    }
 }
 
 TEST_F(RemoteServerTest, SetViewMovesEveryDisplayOnceAndKeepsTheScaleForZero) {

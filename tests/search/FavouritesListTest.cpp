@@ -197,6 +197,66 @@ TEST_F(FavouritesListTest, RemovingAndRenamingKeepTheListEqualToTheFile) {
     EXPECT_EQ(FavouritesListNames(again), FavouritesListNames(list));
 }
 
+// Replacing a favourite rewrites its own record: the file keeps its order
+// and count, so a full list takes it too.
+TEST_F(FavouritesListTest, AReplacedFavouriteKeepsItsRecordsPlaceInAFullList) {
+    FavouritesFileOptions two;
+    two.maxCount = 2;
+    const std::vector<uint8_t> bytes = BuildFavouritesFile(
+        {{742000, 4373000, 1, "Home", "Blue door"}, {0, 0, 1, "Beach", ""}}, two);
+    root_.WriteFile(kFav, std::string(bytes.begin(), bytes.end()));
+    FavouritesList list(kDir, false, &texts_);
+    ASSERT_EQ(list.GetCount(), list.GetMaxCount());
+    const int home = list.FindByName("Home");
+    ASSERT_EQ(home, 1);
+    FavouriteLocation moved = Favourite("Home", 7425000, 43735000);
+    moved.icon = 3;
+    EXPECT_EQ(list.Replace(home, moved), 1);
+    EXPECT_EQ(list.GetCount(), 2);
+    EXPECT_EQ(list.GetLocationAt(1).x, 7425000);
+    EXPECT_EQ(list.GetLocationAt(1).description, "");
+    const std::vector<uint8_t> expected =
+        BuildFavouritesFile({{742500, 4373500, 3, "Home", ""}, {0, 0, 1, "Beach", ""}}, two);
+    EXPECT_EQ(root_.ReadFile(kFav), std::string(expected.begin(), expected.end()));
+
+    // A new name sorts the list again.
+    EXPECT_EQ(list.Replace(1, Favourite("Aardvark", 1, 1)), 1);
+    EXPECT_EQ(FavouritesListNames(list), (std::vector<std::string>{"Aardvark", "Beach"}));
+    EXPECT_EQ(list.Entries()[0].recordIndex, 0);
+
+    // Refused: no such entry, or the file not written; nothing changes.
+    const std::string file = root_.ReadFile(kFav);
+    EXPECT_EQ(list.Replace(2, moved), 0);
+    EXPECT_EQ(list.Replace(-1, moved), 0);
+    {
+        ScopedSaveFault fault(SaveFault::kReplace);
+        EXPECT_EQ(list.Replace(0, moved), 0);
+    }
+    EXPECT_EQ(FavouritesListNames(list), (std::vector<std::string>{"Aardvark", "Beach"}));
+    EXPECT_EQ(list.GetLocationAt(0).x, 1);
+    EXPECT_EQ(list.GetStore()->Records()[0].name, "Aardvark");
+    EXPECT_EQ(root_.ReadFile(kFav), file);
+}
+
+// Favourites of one name list in the order of their records, so the one
+// found by name is always the oldest. Enough of them that the sort does not
+// keep that order by chance.
+TEST_F(FavouritesListTest, FavouritesOfOneNameListOldestFirst) {
+    std::vector<FavouriteFileRecord> records;
+    for (int i = 0; i < 40; ++i) records.push_back({i, i, 1, i % 2 == 0 ? "Home" : " home ", ""});
+    records.push_back({99, 99, 1, "Apple", ""});
+    Write(records);
+    FavouritesList list(kDir, false, &texts_);
+    ASSERT_EQ(list.Entries().size(), 41u);
+    EXPECT_EQ(list.Entries()[0].location.name, "Apple");
+    for (size_t i = 1; i < list.Entries().size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(list.Entries()[i].recordIndex, int(i) - 1);
+    }
+    EXPECT_EQ(list.Entries()[size_t(list.FindByName("Home"))].recordIndex, 0);
+    EXPECT_EQ(list.Entries()[size_t(list.FindByName(" home "))].recordIndex, 1);
+}
+
 TEST_F(FavouritesListTest, RefusedChangesLeaveTheEntriesAsTheyWere) {
     Write({{0, 0, 1, "a", ""}, {0, 0, 1, "b", ""}});
     FavouritesList list(kDir, false, &texts_);

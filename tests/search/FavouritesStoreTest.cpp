@@ -258,6 +258,7 @@ TEST_F(FavouritesStoreTest, AFailedSaveLeavesFileAndRecordsAsTheyWere) {
             ScopedSaveFault fault(f);
             EXPECT_EQ(store.Append({1, 2, 1, "new", ""}), -1);
             EXPECT_EQ(store.SetName(0, "renamed"), 0);
+            EXPECT_EQ(store.Replace(0, {1, 2, 1, "replaced", ""}), 0);
             EXPECT_EQ(store.Delete(0), 0);
         }
         EXPECT_EQ(File(), Text(bytes));
