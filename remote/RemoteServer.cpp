@@ -47,6 +47,18 @@ Location MapPoint(float lon, float lat) {
     return point;
 }
 
+// A position the navigation controller takes as a route point: within a
+// millionth of 0, 0 it counts as no place and is refused.
+bool IsRoutePoint(float lon, float lat) {
+    return IsPosition(lon, lat) && !MapPoint(lon, lat).IsEmpty();
+}
+
+// The floats at first and first + 1 as a route point; false when they are
+// none.
+bool ReadRoutePoint(const RemoteMessage& message, int32_t first, float& lon, float& lat) {
+    return ReadPosition(message, first, lon, lat) && IsRoutePoint(lon, lat);
+}
+
 // Bitmap pixels are the bytes red, green, blue, alpha; the block wants blue,
 // green, red and the fourth byte.
 void SwapRedAndBlue(const uint32_t* pixels, size_t count, std::vector<uint8_t>& out) {
@@ -359,7 +371,9 @@ void RemoteServer::GetGpsLocation(const RemoteMessage& message) {
 
 void RemoteServer::SetDestination(const RemoteMessage& message) {
     float lon, lat;
-    if (!ReadPosition(message, 0, lon, lat)) {
+    // Checked before the route is cleared: a destination the controller
+    // refuses would leave the client without its route.
+    if (!ReadRoutePoint(message, 0, lon, lat)) {
         Answer(kRemoteBadArguments);
         return;
     }
@@ -371,7 +385,9 @@ void RemoteServer::SetDestination(const RemoteMessage& message) {
 
 void RemoteServer::AddDestination(const RemoteMessage& message) {
     float lon, lat;
-    if (!ReadPosition(message, 0, lon, lat)) {
+    // A new destination the controller refuses would leave the old one
+    // twice, as via point and destination.
+    if (!ReadRoutePoint(message, 0, lon, lat)) {
         Answer(kRemoteBadArguments);
         return;
     }
@@ -393,7 +409,8 @@ void RemoteServer::SetDestinationList(const RemoteMessage& message) {
     // destination; with an odd count the last via point's latitude is also
     // the destination's longitude. A list without a pair, with more via
     // points than the controller takes or with a point the controller
-    // counts as empty (about 0, 0) is refused before anything changes.
+    // counts as empty (about 0, 0), the destination included, is refused
+    // before anything changes.
     const std::vector<float> list = message.GetValue(0).floatList;
     const size_t n = list.size();
     if (n < 2 || n > size_t(2 * (kMaxDestinations + 1))) {
@@ -401,11 +418,8 @@ void RemoteServer::SetDestinationList(const RemoteMessage& message) {
         return;
     }
     const size_t vias = (n - 1) / 2;
-    bool valid = IsPosition(list[n - 2], list[n - 1]);
-    for (size_t i = 0; i < vias; ++i) {
-        valid = valid && IsPosition(list[2 * i], list[2 * i + 1]) &&
-                !MapPoint(list[2 * i], list[2 * i + 1]).IsEmpty();
-    }
+    bool valid = IsRoutePoint(list[n - 2], list[n - 1]);
+    for (size_t i = 0; i < vias; ++i) valid = valid && IsRoutePoint(list[2 * i], list[2 * i + 1]);
     if (!valid) {
         Answer(kRemoteBadArguments);
         return;

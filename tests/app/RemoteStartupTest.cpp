@@ -180,6 +180,51 @@ TEST_F(RemoteStartupTest, AChangedRouteListShowsInTheOpenRouteMenuAtOnce) {
         EXPECT_TRUE(Shows(after, shown)) << shown << " in " << ::testing::PrintToString(after);
 }
 
+// The controller takes no route point at 0, 0: a client that sends one as
+// its destination hears so, and the route it had stays, in the open route
+// menu too.
+TEST_F(RemoteStartupTest, ADestinationAtZeroZeroIsRefusedAndTheRouteStays) {
+    auto* program = new ScriptedProgram;
+    std::vector<std::string> before, after, replies;
+    program->onMapScreen = [&](MainViewDlg&) {
+        NavigationController* navigation = program->GetNavigation();
+        ASSERT_NE(navigation, nullptr);
+        const uint16_t port = ServerPort(*program);
+        ASSERT_NE(port, 0);
+        {
+            ClientThread client(port, {"set_destination:float,7.4245;float,43.7285;",
+                                       "add_destination:float,7.4165;float,43.7325;"});
+            client.Serve();
+            replies = client.replies;
+        }
+        Script script;
+        script.Add(Is<RouteMainDlg>(), [&](Dialog* d) {
+            RouteListBox* list = static_cast<RouteMainDlg*>(d)->List();
+            before = ShownTexts(list);
+            {
+                ClientThread client(
+                    port, {"set_destination:float,0;float,0;", "add_destination:float,0;float,0;",
+                           "set_destination_list:float[],7.43,43.74,0,0;"});
+                client.Serve();
+                replies.insert(replies.end(), client.replies.begin(), client.replies.end());
+            }
+            after = ShownTexts(list);
+            TapOn(static_cast<StdDialog*>(d)->BackButton());
+        });
+        script.Start();
+        RunSubDialog(program->GetSubDialogs(), SubDialog::RouteMain);
+        EXPECT_EQ(script.Done(), 1u);
+        EXPECT_EQ(navigation->ViaPointCount(), 1);
+        EXPECT_EQ(navigation->GetDestination().x, 7416500);
+        EXPECT_EQ(navigation->GetDestination().y, 43732500);
+    };
+    Run(program);
+    EXPECT_EQ(replies, (std::vector<std::string>{"result:int,0;", "result:int,0;", "result:int,-6;",
+                                                 "result:int,-6;", "result:int,-6;"}));
+    EXPECT_TRUE(Shows(before, "7.4245")) << ::testing::PrintToString(before);
+    EXPECT_EQ(after, before);
+}
+
 // The demo device has no receiver while GPS use is on: guidance from the
 // receiver's position that a client starts reports guidance at once, and
 // the box that tells the person about the receiver waits on top without
