@@ -229,9 +229,8 @@ MapView::MapView(std::string text, int id, MapLayerSet* layers, std::string name
     scaleButton_->SetLabelMultiline(false);
     selBox_->AddListener(this);
     scaleButton_->AddListener(this);
-    for (UiElement* child : std::initializer_list<UiElement*>{selBox_, zoomIn_, zoomOut_, rotLeft_,
-                                                              rotRight_, slopeUp_, slopeDown_,
-                                                              scaleButton_}) {
+    for (UiElement* child : std::initializer_list<UiElement*>{
+             selBox_, zoomIn_, zoomOut_, rotLeft_, rotRight_, slopeUp_, slopeDown_, scaleButton_}) {
         AddChild(child);
     }
 
@@ -723,8 +722,8 @@ std::vector<::Rect> MapView::ControlBoxes() const {
         // A group (the toolbar, the arrow's box, the warnings list) keeps
         // out only what it shows: its visible controls, not the map between
         // them. A button's own label is part of the button.
-        const bool control =
-            dynamic_cast<const Button*>(e) != nullptr || dynamic_cast<const LabelButton*>(e) != nullptr;
+        const bool control = dynamic_cast<const Button*>(e) != nullptr ||
+                             dynamic_cast<const LabelButton*>(e) != nullptr;
         if (!control && !e->Children().empty()) {
             for (const UiElement* child : e->Children()) add(child);
             return;
@@ -835,9 +834,16 @@ bool MapView::PaintsOpaquely() const {
 
 void MapView::RenderToImage(Bitmap& bitmap) {
     if (bitmap.Pixels() == nullptr) return;
+    // The map fills the whole bitmap around the view's centre, also while
+    // the view takes less of the screen (above the guidance bar, say); then
+    // the view's own size comes back, as OnResize sets it.
+    renderer_->SetScreenSize(bitmap.width, bitmap.FrameHeight() + 1);
     Surface surface(bitmap.width, bitmap.FrameHeight(), bitmap.pixels, false);
-    const WholeFrameDrawing whole(*renderer_);
-    TimedDraw(surface);
+    {
+        const WholeFrameDrawing whole(*renderer_);
+        TimedDraw(surface);
+    }
+    if (Width() > 0 && Height() > 0) renderer_->SetScreenSize(Width(), Height() + 1);
 }
 
 void MapView::DrawAhead() {

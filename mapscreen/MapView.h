@@ -277,7 +277,8 @@ public:
     void HideGpsLog();
 
     // Draws the whole map into the bitmap in one call, every layer loaded
-    // completely.
+    // completely; the map fills the bitmap around the view's centre whatever
+    // the view's own size.
     void RenderToImage(Bitmap& bitmap);
     // Draws the picture now, every layer loaded completely, into the view's
     // own picture only (before the view first shows): the next paint copies

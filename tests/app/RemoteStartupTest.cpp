@@ -8,6 +8,7 @@
 // client without its half-second sleep.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -23,9 +24,11 @@
 #include "dialogs/FavMainDlg.h"
 #include "dialogs/GoToDlg.h"
 #include "dialogs/RouteMainDlg.h"
+#include "mapscreen/MapView.h"
 #include "mapscreen/SubDialogFactory.h"
 #include "navigation/NavigationController.h"
 #include "platform/net.h"
+#include "platform/shm.h"
 #include "platform/window.h"
 #include "remote/RemoteServer.h"
 #include "support/MonacoPlaces.h"
@@ -223,6 +226,46 @@ TEST_F(RemoteStartupTest, ADestinationAtZeroZeroIsRefusedAndTheRouteStays) {
                                                  "result:int,-6;", "result:int,-6;"}));
     EXPECT_TRUE(Shows(before, "7.4245")) << ::testing::PrintToString(before);
     EXPECT_EQ(after, before);
+}
+
+// In a simulated drive the guidance bar takes the foot of the screen and the
+// map the rest; a map image a client asks for is the whole screen's size
+// all the same, and the map fills all of it.
+TEST_F(RemoteStartupTest, AMapImageDrawnDuringGuidanceIsMapToItsLastRow) {
+    auto* program = new ScriptedProgram;
+    int viewHeight = 0, screenHeight = 0, blankRows = -1, viewHeightAfter = 0;
+    std::vector<std::string> replies;
+    program->onMapScreen = [&](MainViewDlg& main) {
+        ASSERT_TRUE(CasinoToHarbour(program->GetNavigation(), true));
+        MapView* view = main.GetMapView();
+        ASSERT_TRUE(PumpProgramUntil([&] { return main.LayoutMode() == 1; }, 30));
+        viewHeight = view->Height();
+        screenHeight = main.Height();
+        const uint16_t port = ServerPort(*program);
+        ASSERT_NE(port, 0);
+        ClientThread client(port, {"draw_map_image:float,7.4245;float,43.7285;int,500;int,0;"});
+        client.Serve();
+        replies = client.replies;
+        const std::string name = program->GetRemoteServer()->ImageBlockName();
+        const size_t width = size_t(main.Width()), height = size_t(main.Height());
+        platform::SharedMemory block;
+        ASSERT_TRUE(block.Open(name, width * height * 4));
+        blankRows = 0;
+        for (size_t y = 0; y < height; ++y) {
+            const uint8_t* row = block.Data() + y * width * 4;
+            if (std::all_of(row, row + width * 4, [](uint8_t b) { return b == 0; })) ++blankRows;
+        }
+        Pump(5);
+        viewHeightAfter = view->Height();
+        KeepFrame(main, "guidance-after-remote-image");
+    };
+    Run(program);
+    ASSERT_GT(viewHeight, 0);
+    EXPECT_LT(viewHeight, screenHeight) << "the guidance bar takes the foot of the screen";
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].rfind("result:int,0;int,320;int,240;string,", 0), 0u) << replies[0];
+    EXPECT_EQ(blankRows, 0);
+    EXPECT_EQ(viewHeightAfter, viewHeight);
 }
 
 // The demo device has no receiver while GPS use is on: guidance from the
