@@ -834,16 +834,29 @@ bool MapView::PaintsOpaquely() const {
 
 void MapView::RenderToImage(Bitmap& bitmap) {
     if (bitmap.Pixels() == nullptr) return;
-    // The map fills the whole bitmap around the view's centre, also while
-    // the view takes less of the screen (above the guidance bar, say); then
-    // the view's own size comes back, as OnResize sets it.
+    // The map fills the whole bitmap around the view's centre at the view's
+    // own metres per pixel, also while the view takes less of the screen
+    // (above the guidance bar, say). The scale counts metres per reference
+    // pixels, and the picture's width may hold another number of them than
+    // the view's (a large screen counts 0.6 of its pixels): the scale
+    // follows, so that an area fitted to the view is the area drawn. Then
+    // the view's own size (as OnResize sets it) and scale come back.
+    const int32_t scale = renderer_->GetScale();
+    const bool laidOut = Width() > 0 && Height() > 0;
+    int32_t ownWidth = 0, pictureWidth = 0, unused = 0;
+    ViewTransform2D::ReferenceSize(Width(), Height() + 1, ownWidth, unused);
+    ViewTransform2D::ReferenceSize(bitmap.width, bitmap.FrameHeight() + 1, pictureWidth, unused);
+    const bool rescaled = laidOut && pictureWidth > 0 && pictureWidth != ownWidth;
     renderer_->SetScreenSize(bitmap.width, bitmap.FrameHeight() + 1);
+    if (rescaled)
+        renderer_->SetScale(static_cast<int32_t>(int64_t{scale} * ownWidth / pictureWidth));
     Surface surface(bitmap.width, bitmap.FrameHeight(), bitmap.pixels, false);
     {
         const WholeFrameDrawing whole(*renderer_);
         TimedDraw(surface);
     }
-    if (Width() > 0 && Height() > 0) renderer_->SetScreenSize(Width(), Height() + 1);
+    if (laidOut) renderer_->SetScreenSize(Width(), Height() + 1);
+    if (rescaled) renderer_->SetScale(scale);
 }
 
 void MapView::DrawAhead() {

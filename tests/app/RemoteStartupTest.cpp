@@ -228,44 +228,62 @@ TEST_F(RemoteStartupTest, ADestinationAtZeroZeroIsRefusedAndTheRouteStays) {
     EXPECT_EQ(after, before);
 }
 
+// The map image of an area that a client asks for, as the program hands it
+// over: the block's bytes, empty when the request failed.
+std::vector<uint8_t> MapImage(ScriptedProgram& program, const std::string& request,
+                              std::string& reply) {
+    ClientThread client(ServerPort(program), {request.c_str()});
+    client.Serve();
+    reply = client.replies.empty() ? "" : client.replies[0];
+    const size_t bytes = size_t(MainWindow::Main()->Width()) * MainWindow::Main()->Height() * 4;
+    platform::SharedMemory block;
+    if (!block.Open(program.GetRemoteServer()->ImageBlockName(), bytes)) return {};
+    return std::vector<uint8_t>(block.Data(), block.Data() + bytes);
+}
+
 // In a simulated drive the guidance bar takes the foot of the screen and the
-// map the rest; a map image a client asks for is the whole screen's size
-// all the same, and the map fills all of it.
-TEST_F(RemoteStartupTest, AMapImageDrawnDuringGuidanceIsMapToItsLastRow) {
+// map the rest. A map image a client asks for is the whole screen's size all
+// the same: the map fills it to the last row, and an area asked for is the
+// area shown before the drive (west of the Casino, away from the route).
+TEST_F(RemoteStartupTest, AMapImageDuringGuidanceIsTheAskedAreaToItsLastRow) {
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+    ScopedEnv size("TROVIKA_SCREEN", "640x480");
     auto* program = new ScriptedProgram;
-    int viewHeight = 0, screenHeight = 0, blankRows = -1, viewHeightAfter = 0;
-    std::vector<std::string> replies;
+    int viewHeight = 0, screenHeight = 0, blankRows = -1;
+    size_t alike = 0, pixels = 0;
+    std::vector<std::string> replies(2);
     program->onMapScreen = [&](MainViewDlg& main) {
+        ASSERT_NE(ServerPort(*program), 0);
+        const std::string area =
+            "draw_map_image_rect:float,7.400;float,43.735;float,7.415;float,43.745;int,0;";
+        const std::vector<uint8_t> before = MapImage(*program, area, replies[0]);
         ASSERT_TRUE(CasinoToHarbour(program->GetNavigation(), true));
-        MapView* view = main.GetMapView();
         ASSERT_TRUE(PumpProgramUntil([&] { return main.LayoutMode() == 1; }, 30));
-        viewHeight = view->Height();
+        viewHeight = main.GetMapView()->Height();
         screenHeight = main.Height();
-        const uint16_t port = ServerPort(*program);
-        ASSERT_NE(port, 0);
-        ClientThread client(port, {"draw_map_image:float,7.4245;float,43.7285;int,500;int,0;"});
-        client.Serve();
-        replies = client.replies;
-        const std::string name = program->GetRemoteServer()->ImageBlockName();
-        const size_t width = size_t(main.Width()), height = size_t(main.Height());
-        platform::SharedMemory block;
-        ASSERT_TRUE(block.Open(name, width * height * 4));
+        const std::vector<uint8_t> during = MapImage(*program, area, replies[1]);
+        ASSERT_EQ(before.size(), during.size());
+        const size_t width = size_t(main.Width()) * 4;
         blankRows = 0;
-        for (size_t y = 0; y < height; ++y) {
-            const uint8_t* row = block.Data() + y * width * 4;
-            if (std::all_of(row, row + width * 4, [](uint8_t b) { return b == 0; })) ++blankRows;
+        for (size_t row = 0; row < during.size(); row += width) {
+            if (std::all_of(during.begin() + std::ptrdiff_t(row),
+                            during.begin() + std::ptrdiff_t(row + width),
+                            [](uint8_t b) { return b == 0; })) {
+                ++blankRows;
+            }
         }
+        for (size_t i = 0; i < during.size(); i += 4, ++pixels)
+            if (std::equal(&before[i], &before[i + 3], &during[i])) ++alike;
         Pump(5);
-        viewHeightAfter = view->Height();
         KeepFrame(main, "guidance-after-remote-image");
     };
     Run(program);
     ASSERT_GT(viewHeight, 0);
     EXPECT_LT(viewHeight, screenHeight) << "the guidance bar takes the foot of the screen";
-    ASSERT_EQ(replies.size(), 1u);
-    EXPECT_EQ(replies[0].rfind("result:int,0;int,320;int,240;string,", 0), 0u) << replies[0];
+    for (const std::string& reply : replies)
+        EXPECT_EQ(reply.rfind("result:int,0;int,640;int,480;string,", 0), 0u) << reply;
     EXPECT_EQ(blankRows, 0);
-    EXPECT_EQ(viewHeightAfter, viewHeight);
+    EXPECT_GT(alike, pixels * 9 / 10) << alike << " of " << pixels << " pixels alike";
 }
 
 // The demo device has no receiver while GPS use is on: guidance from the
