@@ -369,7 +369,11 @@ int32_t MapView::Distance(double lon0, double lat0, double lon1, double lat1) co
 }
 
 void MapView::FitBounds(float lon0, float lat0, float lon1, float lat1) {
-    const int32_t scale = view2D_->FitWidth(lon0, lat1, lon1, lat0);
+    // Two corners in either order name one rectangle, whose width is never
+    // below zero.
+    const float west = std::min(lon0, lon1), east = std::max(lon0, lon1);
+    const float south = std::min(lat0, lat1), north = std::max(lat0, lat1);
+    const int32_t scale = view2D_->FitWidth(west, north, east, south);
     renderer_->SetCentreAndScale((double(lon0) + lon1) / 2, (double(lat0) + lat1) / 2,
                                  std::min(MaxScale(), std::max(scale, kMinScale)));
     Repaint();

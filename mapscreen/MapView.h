@@ -119,8 +119,8 @@ public:
     static constexpr int32_t kCommitMs = 150;
 
     // Interaction modes.
-    static constexpr int32_t kModeIdle = 0, kModeZoomBox = 1, kModeFollow = 3,
-                             kModeSelection = 6, kModeGesture = 7;
+    static constexpr int32_t kModeIdle = 0, kModeZoomBox = 1, kModeFollow = 3, kModeSelection = 6,
+                             kModeGesture = 7;
     // Codes the owner is notified with.
     static constexpr int kNotifyPenDown = 10, kNotifyMoved = 11, kNotifyMode = 12,
                          kNotifyRotation = 20;
@@ -153,8 +153,8 @@ public:
     // Metres between two points (degrees) in the map's coordinate system; 0
     // without a map.
     int32_t Distance(double lon0, double lat0, double lon1, double lat1) const;
-    // The flat view centres on the rectangle (degrees) and takes the scale
-    // that fits its width.
+    // The flat view centres on the rectangle (two opposite corners in either
+    // order, degrees) and takes the scale that fits its width.
     void FitBounds(float lon0, float lat0, float lon1, float lat1);
     void ShiftCentreVertically(float fraction);
     // Where the followed vehicle is drawn, in the view's pixels: the map

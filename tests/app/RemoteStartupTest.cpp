@@ -244,19 +244,26 @@ std::vector<uint8_t> MapImage(ScriptedProgram& program, const std::string& reque
 // In a simulated drive the guidance bar takes the foot of the screen and the
 // map the rest. A map image a client asks for is the whole screen's size all
 // the same: the map fills it to the last row, and an area asked for is the
-// area shown before the drive (west of the Casino, away from the route).
+// area shown before the drive (west of the Casino, away from the route),
+// whichever two opposite corners name it.
 TEST_F(RemoteStartupTest, AMapImageDuringGuidanceIsTheAskedAreaToItsLastRow) {
     if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
     ScopedEnv size("TROVIKA_SCREEN", "640x480");
     auto* program = new ScriptedProgram;
     int viewHeight = 0, screenHeight = 0, blankRows = -1;
     size_t alike = 0, pixels = 0;
-    std::vector<std::string> replies(2);
+    bool swappedAlike = false;
+    std::vector<std::string> replies(3);
     program->onMapScreen = [&](MainViewDlg& main) {
         ASSERT_NE(ServerPort(*program), 0);
         const std::string area =
             "draw_map_image_rect:float,7.400;float,43.735;float,7.415;float,43.745;int,0;";
         const std::vector<uint8_t> before = MapImage(*program, area, replies[0]);
+        // The same corners the other way round name the same area.
+        swappedAlike = MapImage(*program,
+                                "draw_map_image_rect:float,7.415;float,43.745;float,7.400;"
+                                "float,43.735;int,0;",
+                                replies[2]) == before;
         ASSERT_TRUE(CasinoToHarbour(program->GetNavigation(), true));
         ASSERT_TRUE(PumpProgramUntil([&] { return main.LayoutMode() == 1; }, 30));
         viewHeight = main.GetMapView()->Height();
@@ -283,6 +290,7 @@ TEST_F(RemoteStartupTest, AMapImageDuringGuidanceIsTheAskedAreaToItsLastRow) {
     for (const std::string& reply : replies)
         EXPECT_EQ(reply.rfind("result:int,0;int,640;int,480;string,", 0), 0u) << reply;
     EXPECT_EQ(blankRows, 0);
+    EXPECT_TRUE(swappedAlike);
     EXPECT_GT(alike, pixels * 9 / 10) << alike << " of " << pixels << " pixels alike";
 }
 

@@ -361,15 +361,29 @@ TEST_F(MapViewTest, PoiShowTypeHidesUserPoisOrTheMapsPois) {
     EXPECT_TRUE(userPois->HasData());
 }
 
+// Two corners name one rectangle in whichever order they come.
 TEST_F(MapViewTest, FitBoundsShowsTheRectangleAcrossTheWidth) {
     auto layers = MakeLayerSet({{"drogi", new fake::Layer()}});
     Make(layers.get());
-    view->FitBounds(7.40f, 43.72f, 7.44f, 43.74f);
-    EXPECT_NEAR(view->GetCentreX(), 7.42, 1e-4);
-    EXPECT_NEAR(view->GetCentreY(), 43.73, 1e-4);
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    view->GetVisibleBounds(x0, y0, x1, y1);
-    EXPECT_NEAR(x1 - x0, 0.04, 0.01);
+    const struct {
+        const char* corners;
+        float x0, y0, x1, y1;
+    } cases[] = {
+        {"south-west, north-east", 7.40f, 43.72f, 7.44f, 43.74f},
+        {"north-east, south-west", 7.44f, 43.74f, 7.40f, 43.72f},
+        {"south-east, north-west", 7.44f, 43.72f, 7.40f, 43.74f},
+        {"north-west, south-east", 7.40f, 43.74f, 7.44f, 43.72f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.corners);
+        view->SetCentreAndScale(0.0, 0.0, 100);
+        view->FitBounds(c.x0, c.y0, c.x1, c.y1);
+        EXPECT_NEAR(view->GetCentreX(), 7.42, 1e-4);
+        EXPECT_NEAR(view->GetCentreY(), 43.73, 1e-4);
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        view->GetVisibleBounds(x0, y0, x1, y1);
+        EXPECT_NEAR(x1 - x0, 0.04, 0.01);
+    }
     view.reset();
 }
 
