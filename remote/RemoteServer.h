@@ -22,7 +22,10 @@
 // their connection closed. What the program refuses is answered with a
 // failure code, never with a message box (its modal loop would hold every
 // other client). Requests that change the route points, or start the route,
-// refresh every display, so an open route list shows them at once.
+// refresh every display, so an open route list shows them at once. A client
+// finds its favourites by name, so it keeps one favourite per name: setting
+// a name again moves that favourite, and a name that could not be found
+// again is refused.
 //
 // Connections are bounded (Limits), and no client at work is ever cut: a
 // newcomer beyond the most kept (or with no descriptor left for it) takes
