@@ -294,6 +294,7 @@ public:
     bool PaintsOpaquely() const override;
     // Whether the map keeps its depth memory (not while under another dialog).
     bool HoldsDepthMemory() const { return canvas_.HoldsDepth(); }
+    int32_t DepthAcquisitions() const { return canvas_.DepthAcquisitions(); }
     // Whether the map's canvas has made its 3D rasteriser (the perspective
     // view and its models need it, the flat map does not).
     bool Holds3DRasterizer() const { return canvas_.HoldsRasterizer3D(); }
