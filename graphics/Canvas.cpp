@@ -162,6 +162,7 @@ void Canvas::ReleaseDepth() {
 
 bool Canvas::AcquireDepth() {
     if (target_ == nullptr || !depthReleased_) return false;
+    ++depthAcquisitions_;
     AllocateDepth();
     // Cleared as a new frame finds it after the last one.
     for (uint32_t* row : depthTarget_.rows) std::fill(row, row + depthTarget_.width, 0xFFFFFFFFu);

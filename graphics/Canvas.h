@@ -80,6 +80,9 @@ public:
     // stamps, and true; nothing otherwise, and false.
     bool AcquireDepth();
     bool HoldsDepth() const { return depthPixels_.data != nullptr; }
+    // How many times AcquireDepth took the depth buffer back, for the tests
+    // that check a paint does not let it go only to take it again.
+    int32_t DepthAcquisitions() const { return depthAcquisitions_; }
     // The colour into every target pixel; nothing without a target.
     void Clear(uint32_t colour);
     bool SupportsAntialiasMode() const { return true; }
@@ -167,6 +170,7 @@ private:
     RasterTarget depthTarget_;
     MemBlock depthPixels_;
     bool depthReleased_ = false;
+    int32_t depthAcquisitions_ = 0;
     bool depthTest_ = false;
     bool antialias_ = false;
     std::unique_ptr<::Rasterizer3D> rasterizer3D_;

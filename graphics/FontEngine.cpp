@@ -599,7 +599,7 @@ void FontEngine::ApplySlant(float factor) {
 
 void FontEngine::BlendAt(uint32_t* pixels, int32_t width, int32_t height, int32_t x, int32_t y,
                          const uint8_t* mask, int32_t maskWidth, int32_t maskHeight,
-                         const uint8_t colour[3]) const {
+                         const uint8_t colour[3], const int32_t* rows) const {
     if (!pixels || !mask || maskWidth <= 0 || maskHeight <= 0) return;
     const int64_t x0 = std::max<int64_t>(x, 0);
     const int64_t x1 = std::min<int64_t>(static_cast<int64_t>(x) + maskWidth, width);
@@ -614,7 +614,14 @@ void FontEngine::BlendAt(uint32_t* pixels, int32_t width, int32_t height, int32_
     for (int64_t row = y0; row < y1; ++row) {
         const uint8_t* src = mask + (row - y) * maskWidth;
         uint32_t* dst = pixels + row * width;
-        for (int64_t col = x0; col < x1; ++col) {
+        int64_t from = x0, to = x1;
+        if (rows != nullptr) {
+            // Columns outside the row's ink hold 0, which leaves the pixel.
+            const int32_t* inked = rows + 2 * (row - y);
+            from = std::max<int64_t>(from, int64_t{x} + inked[0]);
+            to = std::min<int64_t>(to, int64_t{x} + inked[1]);
+        }
+        for (int64_t col = from; col < to; ++col) {
             const uint8_t c = src[col - x];
             if (c == 255) {
                 dst[col] = (dst[col] & 0xFF000000u) | solid;
@@ -625,6 +632,26 @@ void FontEngine::BlendAt(uint32_t* pixels, int32_t width, int32_t height, int32_
     }
 }
 
+const int32_t* FontEngine::InkedRows(const uint8_t* mask, int32_t maskWidth,
+                                     int32_t maskHeight) const {
+    maskRows_.resize(2 * static_cast<size_t>(std::max(maskHeight, 0)));
+    for (int32_t r = 0; r < maskHeight; ++r) {
+        const uint8_t* row = mask + static_cast<int64_t>(r) * maskWidth;
+        int32_t first = 0;
+        // Eight columns at a time through the empty stretch before the ink.
+        for (uint64_t word = 0; first + 8 <= maskWidth; first += 8) {
+            std::memcpy(&word, row + first, sizeof word);
+            if (word != 0) break;
+        }
+        while (first < maskWidth && row[first] == 0) ++first;
+        int32_t end = maskWidth;
+        while (end > first && row[end - 1] == 0) --end;
+        maskRows_[2 * static_cast<size_t>(r)] = first;
+        maskRows_[2 * static_cast<size_t>(r) + 1] = end;
+    }
+    return maskRows_.data();
+}
+
 void FontEngine::BlendMask(uint32_t* pixels, int32_t width, int32_t height, int32_t x, int32_t y,
                            const uint8_t* mask, int32_t maskWidth, int32_t maskHeight) const {
     BlendAt(pixels, width, height, x, y, mask, maskWidth, maskHeight, textColour_);
@@ -633,10 +660,14 @@ void FontEngine::BlendMask(uint32_t* pixels, int32_t width, int32_t height, int3
 void FontEngine::BlendMaskBold(uint32_t* pixels, int32_t width, int32_t height, int32_t x,
                                int32_t y, int32_t dx, int32_t dy, const uint8_t* mask,
                                int32_t maskWidth, int32_t maskHeight) const {
-    BlendAt(pixels, width, height, x + dx - 1, y + dy, mask, maskWidth, maskHeight, textColour_);
-    BlendAt(pixels, width, height, x - dx, y + dy, mask, maskWidth, maskHeight, textColour_);
-    BlendAt(pixels, width, height, x + dx - 1, y - dy, mask, maskWidth, maskHeight, textColour_);
-    BlendAt(pixels, width, height, x - dx, y - dy, mask, maskWidth, maskHeight, textColour_);
+    if (!mask || maskWidth <= 0 || maskHeight <= 0) return;
+    const int32_t* rows = InkedRows(mask, maskWidth, maskHeight);
+    BlendAt(pixels, width, height, x + dx - 1, y + dy, mask, maskWidth, maskHeight, textColour_,
+            rows);
+    BlendAt(pixels, width, height, x - dx, y + dy, mask, maskWidth, maskHeight, textColour_, rows);
+    BlendAt(pixels, width, height, x + dx - 1, y - dy, mask, maskWidth, maskHeight, textColour_,
+            rows);
+    BlendAt(pixels, width, height, x - dx, y - dy, mask, maskWidth, maskHeight, textColour_, rows);
 }
 
 void FontEngine::BlendMaskDouble(uint32_t* pixels, int32_t width, int32_t height, int32_t x,
@@ -649,11 +680,13 @@ void FontEngine::BlendMaskDouble(uint32_t* pixels, int32_t width, int32_t height
 void FontEngine::BlendMaskHalo(uint32_t* pixels, int32_t width, int32_t height, int32_t x,
                                int32_t y, int32_t dx, int32_t dy, const uint8_t* mask,
                                int32_t maskWidth, int32_t maskHeight) const {
-    BlendAt(pixels, width, height, x + dx, y + dy, mask, maskWidth, maskHeight, haloColour_);
-    BlendAt(pixels, width, height, x - dx, y + dy, mask, maskWidth, maskHeight, haloColour_);
-    BlendAt(pixels, width, height, x + dx, y - dy, mask, maskWidth, maskHeight, haloColour_);
-    BlendAt(pixels, width, height, x - dx, y - dy, mask, maskWidth, maskHeight, haloColour_);
-    BlendAt(pixels, width, height, x, y, mask, maskWidth, maskHeight, textColour_);
+    if (!mask || maskWidth <= 0 || maskHeight <= 0) return;
+    const int32_t* rows = InkedRows(mask, maskWidth, maskHeight);
+    BlendAt(pixels, width, height, x + dx, y + dy, mask, maskWidth, maskHeight, haloColour_, rows);
+    BlendAt(pixels, width, height, x - dx, y + dy, mask, maskWidth, maskHeight, haloColour_, rows);
+    BlendAt(pixels, width, height, x + dx, y - dy, mask, maskWidth, maskHeight, haloColour_, rows);
+    BlendAt(pixels, width, height, x - dx, y - dy, mask, maskWidth, maskHeight, haloColour_, rows);
+    BlendAt(pixels, width, height, x, y, mask, maskWidth, maskHeight, textColour_, rows);
 }
 
 void FontEngine::ClearGlyphCache() {

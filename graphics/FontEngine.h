@@ -176,11 +176,17 @@ private:
     uint64_t GlyphKey(uint32_t code) const;
     void ApplySize(void* face, int32_t size, int32_t size2);
     void SetTransform(bool withMatrix, int64_t penX, int64_t penY);
+    // rows: for each mask row, the first and one past the last column that
+    // is not 0, or null to look at every column.
     void BlendAt(uint32_t* pixels, int32_t width, int32_t height, int32_t x, int32_t y,
                  const uint8_t* mask, int32_t maskWidth, int32_t maskHeight,
-                 const uint8_t colour[3]) const;
+                 const uint8_t colour[3], const int32_t* rows = nullptr) const;
+    // The inked columns of each mask row into maskRows_, for blends that lay
+    // the same mask several times: a turned name's mask is mostly empty.
+    const int32_t* InkedRows(const uint8_t* mask, int32_t maskWidth, int32_t maskHeight) const;
 
     std::unique_ptr<Library> library_;
+    mutable std::vector<int32_t> maskRows_;
     int32_t xx_ = 0x10000, xy_ = 0, yx_ = 0, yy_ = 0x10000;
     void* currentFace_ = nullptr;  // the selected FreeType face
     std::vector<std::unique_ptr<Face>> faces_;

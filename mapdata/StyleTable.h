@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
+#include <unordered_map>
 
 #include "mapdata/GeometryStyle.h"
 #include "mapdata/LabelStyle.h"
@@ -41,5 +41,7 @@ public:
     static const LabelStyle& DefaultLabelStyle();
 
 private:
-    std::map<int32_t, MapStyle> styles_;
+    // Looked up twice for every object of every frame; the nodes stay put
+    // as the table grows, so references handed out remain valid.
+    std::unordered_map<int32_t, MapStyle> styles_;
 };

@@ -268,9 +268,12 @@ bool MapRenderer::LabelsOn() const {
 int32_t MapRenderer::Column(MapObjectSource* layer, const char* name) {
     AttributeSchema* schema = layer != nullptr ? layer->GetSchema() : nullptr;
     if (schema == nullptr) return -1;
-    auto [it, added] = columns_.try_emplace({schema, name}, -1);
-    if (added) it->second = schema->FindColumn(name);
-    return it->second;
+    for (const ColumnEntry& entry : columns_) {
+        if (entry.schema == schema && entry.name == name) return entry.column;
+    }
+    const int32_t column = schema->FindColumn(name);
+    columns_.push_back({schema, name, column});
+    return column;
 }
 
 // --- The frame cycle -------------------------------------------------------

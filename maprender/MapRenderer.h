@@ -396,5 +396,12 @@ private:
     std::vector<MapOverlay*> overlays_;
     TrafficSource* trafficSource_ = nullptr;
     // Attribute columns by (schema, name), looked up once per layer schema.
-    std::map<std::pair<const void*, std::string>, int32_t> columns_;
+    // A dozen entries at most, asked for several times per object: a scan
+    // that compares the schema first costs less than building a string key.
+    struct ColumnEntry {
+        const void* schema;
+        std::string name;
+        int32_t column;
+    };
+    std::vector<ColumnEntry> columns_;
 };

@@ -755,7 +755,7 @@ std::vector<::Rect> MapView::ControlBoxes() const {
     return boxes;
 }
 
-int32_t MapView::TimedDraw(Surface& surface) {
+int32_t MapView::TimedDraw(Surface& surface, bool keepDepth) {
     renderer_->SetControlBoxes(ControlBoxes());
     const uint32_t before = GetTickCountMs();
     const int32_t result = renderer_->Draw(surface);
@@ -766,7 +766,7 @@ int32_t MapView::TimedDraw(Surface& surface) {
     // Under another dialog (the start menu over the map) the map is drawn
     // for a swap animation and then waits: its depth memory is let go until
     // the next frame takes it again.
-    if (!OnTop()) canvas_.ReleaseDepth();
+    if (!keepDepth && !OnTop()) canvas_.ReleaseDepth();
     return result;
 }
 
@@ -866,7 +866,10 @@ void MapView::RenderToImage(Bitmap& bitmap) {
 void MapView::DrawAhead() {
     Surface nowhere(0, 0);
     const WholeFrameDrawing whole(*renderer_);
-    TimedDraw(nowhere);
+    // The paint that shows this picture follows and draws the overlays over
+    // it against the depth memory: let go now, it would be taken back at
+    // once, a new screen-sized buffer brought in and cleared.
+    TimedDraw(nowhere, true);
 }
 
 void MapView::OnResize(UiSize size) {

@@ -295,6 +295,7 @@ public:
     bool PaintsOpaquely() const override;
     // Whether the map keeps its depth memory (not while under another dialog).
     bool HoldsDepthMemory() const { return canvas_.HoldsDepth(); }
+    int32_t DepthAcquisitions() const { return canvas_.DepthAcquisitions(); }
     // Whether the map's canvas has made its 3D rasteriser (the perspective
     // view and its models need it, the flat map does not).
     bool Holds3DRasterizer() const { return canvas_.HoldsRasterizer3D(); }
@@ -370,7 +371,10 @@ private:
     void AddRouteMarker(const std::string& name, double lon, double lat, int32_t symbol);
     void SwitchCategories(const char* layer, const int32_t* values, int count, bool on);
     void Repaint();
-    int32_t TimedDraw(Surface& surface);
+    // Draws into surface and times the frame. Under another dialog the
+    // depth memory is let go afterwards, unless keepDepth: a picture drawn
+    // ahead is copied out by a paint that needs it again at once.
+    int32_t TimedDraw(Surface& surface, bool keepDepth = false);
     // Whether the dialog holding the view is on top (true for a view in
     // none).
     bool OnTop() const;

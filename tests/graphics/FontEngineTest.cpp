@@ -4,9 +4,11 @@
 #include "graphics/FontEngine.h"
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/FontFiles.h"
@@ -393,6 +395,54 @@ TEST_F(FontEngineTest, MaskBlendsPlaceTheMaskWhereTheyShould) {
     const std::vector<uint8_t> big(9, 255);
     engine_.BlendMaskHalo(one.data(), 1, 1, -1, -1, 3, 3, big.data(), 3, 3);
     EXPECT_EQ(one[0], 0xFFFF0000u);
+}
+
+TEST_F(FontEngineTest, ManyPlacementBlendsMatchOnePlacementAtATime) {
+    // A turned name's mask is mostly empty: rows with no ink, ink far in
+    // (past the first eight columns), ink against either edge, a gap inside
+    // a row. Each placement of the halo and bold blends, some clipped by the
+    // image's edges, must leave what a plain blend of the mask there leaves.
+    constexpr int kW = 11, kH = 6;
+    const char* rows[kH] = {
+        "...........",  //
+        "..#.+......",  //
+        ".........+#",  //
+        "#..........",  //
+        "...........",  //
+        "........#..",
+    };
+    std::vector<uint8_t> mask;
+    for (const char* row : rows) {
+        for (int c = 0; c < kW; ++c) mask.push_back(row[c] == '#' ? 255 : row[c] == '+' ? 100 : 0);
+    }
+    const uint32_t ground = 0xFF204060u;
+    const uint32_t text = 0x0000FF, halo = 0xFFFF00;
+    for (const auto& [x, y] : {std::pair{4, 3}, std::pair{-3, -2}, std::pair{6, 5}}) {
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+        constexpr int kImageW = 14, kImageH = 10;
+        std::vector<uint32_t> got(kImageW * kImageH, ground), want = got;
+        engine_.SetHaloColour(halo);
+        engine_.SetTextColour(text);
+        engine_.BlendMaskHalo(got.data(), kImageW, kImageH, x, y, 1, 1, mask.data(), kW, kH);
+        engine_.SetTextColour(halo);
+        for (const auto& [dx, dy] : {std::pair{1, 1}, std::pair{-1, 1}, std::pair{1, -1},
+                                     std::pair{-1, -1}}) {
+            engine_.BlendMask(want.data(), kImageW, kImageH, x + dx, y + dy, mask.data(), kW, kH);
+        }
+        engine_.SetTextColour(text);
+        engine_.BlendMask(want.data(), kImageW, kImageH, x, y, mask.data(), kW, kH);
+        EXPECT_EQ(got, want) << "halo";
+
+        std::fill(got.begin(), got.end(), ground);
+        want = got;
+        engine_.BlendMaskBold(got.data(), kImageW, kImageH, x, y, 2, 1, mask.data(), kW, kH);
+        for (const auto& [dx, dy] : {std::pair{1, 1}, std::pair{-2, 1}, std::pair{1, -1},
+                                     std::pair{-2, -1}}) {
+            engine_.BlendMask(want.data(), kImageW, kImageH, x + dx, y + dy, mask.data(), kW, kH);
+        }
+        EXPECT_EQ(got, want) << "bold";
+        EXPECT_NE(std::count(got.begin(), got.end(), ground), kImageW * kImageH) << "nothing drawn";
+    }
 }
 
 TEST_F(FontEngineTest, DrawTextPaintsTheTextColourAndKeepsAlpha) {
