@@ -23,11 +23,18 @@ thread_ms() {
     "$work/stderr" | head -n 1 | awk -v kind="$2" '{ print kind == "ran" ? $1 : kind == "queued" ? $2 : $3 }'
 }
 # That time ($1 a kind as above) from the launch to the map, less the
-# message's and the menu's standing, as net is.
+# message's and the menu's standing, as net is; "?" where the system does
+# not say.
 thread_net_ms() {
-  echo $(($(thread_ms "map on screen" "$1") -
-    ($(thread_ms "start message answered" "$1") - $(thread_ms "start message on screen" "$1")) -
-    ($(thread_ms "start menu closed" "$1") - $(thread_ms "start menu on screen" "$1"))))
+  local map answered shown opened closed
+  map=$(thread_ms "map on screen" "$1") answered=$(thread_ms "start message answered" "$1")
+  shown=$(thread_ms "start message on screen" "$1") opened=$(thread_ms "start menu on screen" "$1")
+  closed=$(thread_ms "start menu closed" "$1")
+  if [ -z "$map" ] || [ -z "$answered" ] || [ -z "$shown" ] || [ -z "$opened" ] || [ -z "$closed" ]; then
+    echo "?"
+    return
+  fi
+  echo $((map - (answered - shown) - (closed - opened)))
 }
 # The length of time the figure line "startup: $1: N ms" gives.
 figure() { sed -n "s/^startup: $1: \([0-9]*\) ms$/\1/p" "$work/stderr" | head -n 1; }
