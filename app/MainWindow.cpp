@@ -134,7 +134,14 @@ void MainWindow::Idle() {
         app->Services().RemoteServerBusy()) {
         return;
     }
-    platform::CurrentClock().Sleep(500);
+    // Until the next input at most: a window that comes to the front (the
+    // focus often arrives a moment after a new window shows) goes on at once
+    // rather than after a whole pass of sleep.
+    if (handle_) {
+        handle_->WaitForInput(kBackgroundPassMs);
+    } else {
+        platform::CurrentClock().Sleep(kBackgroundPassMs);
+    }
 }
 
 void MainWindow::CloseAllDialogs() {

@@ -62,6 +62,8 @@ public:
 
     // At most this many window messages per main-loop step.
     static constexpr int kMessagesPerIdle = 20;
+    // A pass of the main loop while the window is in the background.
+    static constexpr uint32_t kBackgroundPassMs = 500;
 
 protected:
     uint8_t* ScreenImage(int width, int height) override;

@@ -79,7 +79,8 @@ for run in $(seq "$runs"); do
   timed_start
   shot "$mode-map" 2>/dev/null || true
   navit_start
-  echo "run $run: ours ${net} ms (CPU ${netcpu} ms, peak $((peak / 1024)) MiB)," \
+  echo "run $run: ours ${net} ms (CPU ${netcpu} ms, main thread blocked ${netblocked} ms," \
+    "queued ${netqueued} ms; peak $((peak / 1024)) MiB)," \
     "Navit ${nwall} ms (CPU ${ncpu} ms, peak $((npeak / 1024)) MiB)"
   bares+=($((net - splash)))
   walls+=("$net") cpus+=("$netcpu") peaks+=("$peak") nwalls+=("$nwall") ncpus+=("$ncpu") npeaks+=("$npeak")

@@ -21,7 +21,7 @@ StartupMilestones& Milestones() {
             std::fprintf(stderr, "%s\n", line.c_str());
             std::fflush(stderr);
         },
-        ProcessAgeMs, ProcessCpuMs);
+        ProcessAgeMs, ProcessCpuMs, MainThreadTimes);
     return *milestones;
 }
 
@@ -55,6 +55,16 @@ int64_t ProcessCpuMs() {
     return int64_t{used.tv_sec} * 1000 + used.tv_nsec / 1000000;
 }
 
+ThreadTimes MainThreadTimes() {
+    // The main thread's task carries the process's id; its schedstat holds
+    // nanoseconds on a processor, then nanoseconds ready on a run queue.
+    std::string stat;
+    ReadHostFile("/proc/self/task/" + std::to_string(getpid()) + "/schedstat", stat);
+    unsigned long long runNs = 0, queuedNs = 0;
+    if (std::sscanf(stat.c_str(), "%llu %llu", &runNs, &queuedNs) != 2) return {};
+    return {static_cast<int64_t>(runNs / 1000000), static_cast<int64_t>(queuedNs / 1000000)};
+}
+
 bool StartupTimesOn() {
     static const bool on = [] {
         const char* v = std::getenv("TROVIKA_STARTUP_TIMES");
@@ -81,8 +91,19 @@ void NoteStartupFigure(const char* what, int64_t ms) {
 
 void StartupMilestones::WriteOnce(const std::string& what) {
     if (!written_.insert(what).second) return;
-    write_("startup: " + what + " at " + std::to_string(ageMs_()) + " ms (CPU " +
+    const int64_t age = ageMs_();
+    write_("startup: " + what + " at " + std::to_string(age) + " ms (CPU " +
            std::to_string(cpuMs_()) + " ms)");
+    if (!mainThread_) return;
+    const ThreadTimes main = mainThread_();
+    if (age < 0 || main.runMs < 0 || main.queuedMs < 0) return;
+    // The age counts in the kernel's 10 ms ticks from the process's start:
+    // the blocked time may read up to 10 ms low (below 0 early on), but its
+    // growth between two milestones is exact.
+    const int64_t blocked = age - main.runMs - main.queuedMs;
+    write_("startup: main thread by " + what + ": ran " + std::to_string(main.runMs) +
+           " ms, queued " + std::to_string(main.queuedMs) + " ms, blocked " +
+           std::to_string(blocked) + " ms");
 }
 
 void StartupMilestones::Step(const std::string& what) {

@@ -9,6 +9,12 @@
 // Steps are written when noted; pictures when the next frame after the note
 // reaches the screen ("WHAT on screen"), the first frame of all as "first
 // frame on screen". Any thread.
+// Each milestone line is followed by where the main thread's time went by
+// then, "startup: main thread by WHAT: ran MS ms, queued MS ms, blocked MS
+// ms": on a processor, ready but waiting for one (a busy machine's share),
+// and neither (sleeping, or waiting for the X server, the disk or a lock).
+// Between two milestones the blocked time is what overlapping could win
+// back; the queued time is the machine's, not the program's.
 
 #include <cstdint>
 #include <functional>
@@ -26,6 +32,14 @@ int64_t ProcessAgeMs();
 // process has used; -1 when the system does not say.
 int64_t ProcessCpuMs();
 
+// Where the main thread's time went since it started: on a processor, and
+// ready to run but waiting for one; -1 each when the system does not say.
+struct ThreadTimes {
+    int64_t runMs = -1;
+    int64_t queuedMs = -1;
+};
+ThreadTimes MainThreadTimes();
+
 // Whether milestones are written (read once from the environment).
 bool StartupTimesOn();
 
@@ -41,13 +55,18 @@ void NoteFramePresented();
 void NoteStartupFigure(const char* what, int64_t ms);
 
 // The bookkeeping behind those: each line ("startup: WHAT at MS ms (CPU MS
-// ms)") goes to `write` once at most, stamped by `ageMs` and `cpuMs`. Any
-// thread.
+// ms)") goes to `write` once at most, stamped by `ageMs` and `cpuMs`, and
+// is followed by the main thread's line when `mainThread` is given and
+// knows its times. Any thread.
 class StartupMilestones {
 public:
     StartupMilestones(std::function<void(const std::string&)> write, std::function<int64_t()> ageMs,
-                      std::function<int64_t()> cpuMs)
-        : write_(std::move(write)), ageMs_(std::move(ageMs)), cpuMs_(std::move(cpuMs)) {}
+                      std::function<int64_t()> cpuMs,
+                      std::function<ThreadTimes()> mainThread = nullptr)
+        : write_(std::move(write)),
+          ageMs_(std::move(ageMs)),
+          cpuMs_(std::move(cpuMs)),
+          mainThread_(std::move(mainThread)) {}
 
     void Step(const std::string& what);
     void Picture(const std::string& what);
@@ -60,6 +79,7 @@ private:
     std::function<void(const std::string&)> write_;
     std::function<int64_t()> ageMs_;
     std::function<int64_t()> cpuMs_;
+    std::function<ThreadTimes()> mainThread_;
     std::mutex lock_;
     std::set<std::string> written_;
     std::vector<std::string> pending_;  // for the next frame

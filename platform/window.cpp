@@ -557,6 +557,16 @@ bool Window::IsForeground() const {
     return visible_;
 }
 
+void Window::WaitForInput(uint32_t ms) {
+    if (!input_.empty() || posted_.Size() != 0) return;
+    if (sdl_) {
+        // Left in SDL's queue for the next PeekMessage.
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<uint32_t>(ms, INT32_MAX)));
+        return;
+    }
+    CurrentClock().Sleep(ms);
+}
+
 void Window::SetCapture(bool on) {
     captured_ = on;
     if (sdl_) SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);

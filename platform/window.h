@@ -182,6 +182,11 @@ public:
     void Raise();
     int RaiseCount() const { return raiseCount_; }
     bool IsForeground() const;
+    // Waits up to ms for something to handle: returns at once when input or
+    // a posted message waits already, and with a display as soon as one of
+    // its events arrives (the focus coming back among them); without a
+    // display it sleeps the whole time on the current clock.
+    void WaitForInput(uint32_t ms);
     void SetCapture(bool on);
     bool Captured() const { return captured_; }
 

@@ -15,6 +15,27 @@
 # standard error; cpu: its processor time.
 milestone() { sed -n "s/^startup: $1 at \([0-9-]*\) ms (CPU [0-9-]* ms)$/\1/p" "$work/stderr" | head -n 1; }
 cpu() { sed -n "s/^startup: $1 at [0-9-]* ms (CPU \([0-9-]*\) ms)$/\1/p" "$work/stderr" | head -n 1; }
+# Where the main thread's time had gone by milestone $1, in ms: $2 is "ran",
+# "queued" (ready, waiting for a processor) or "blocked" (sleeping, or
+# waiting for the X server, the disk or a lock).
+thread_ms() {
+  sed -n "s/^startup: main thread by $1: ran \([0-9-]*\) ms, queued \([0-9-]*\) ms, blocked \([0-9-]*\) ms$/\1 \2 \3/p" \
+    "$work/stderr" | head -n 1 | awk -v kind="$2" '{ print kind == "ran" ? $1 : kind == "queued" ? $2 : $3 }'
+}
+# That time ($1 a kind as above) from the launch to the map, less the
+# message's and the menu's standing, as net is; "?" where the system does
+# not say.
+thread_net_ms() {
+  local map answered shown opened closed
+  map=$(thread_ms "map on screen" "$1") answered=$(thread_ms "start message answered" "$1")
+  shown=$(thread_ms "start message on screen" "$1") opened=$(thread_ms "start menu on screen" "$1")
+  closed=$(thread_ms "start menu closed" "$1")
+  if [ -z "$map" ] || [ -z "$answered" ] || [ -z "$shown" ] || [ -z "$opened" ] || [ -z "$closed" ]; then
+    echo "?"
+    return
+  fi
+  echo $((map - (answered - shown) - (closed - opened)))
+}
 # The length of time the figure line "startup: $1: N ms" gives.
 figure() { sed -n "s/^startup: $1: \([0-9]*\) ms$/\1/p" "$work/stderr" | head -n 1; }
 # Waits up to 60 s (times $slow) for that line.
@@ -60,7 +81,9 @@ code_resident_percent() {
 # (the start menu on screen, less the message's time), after (the map after
 # the menu closed), net and netcpu (launch to the first map frame, less the
 # message and the menu, in wall and processor time, ms), peak (the peak
-# resident memory when the map showed, KiB) and splash (the splash script's
+# resident memory when the map showed, KiB), netblocked and netqueued (the
+# main thread's time over the same stretch blocked, and ready but waiting
+# for a processor, ms) and splash (the splash script's
 # own play time as the program notes it, ms; 0 when none played).
 timed_start() {
   start_program "$root"
@@ -101,6 +124,8 @@ timed_start() {
   # So is the processor time the program used while they stood.
   netcpu=$(($(cpu "map on screen") - ($(cpu "start message answered") - $(cpu "start message on screen")) -
     ($(cpu "start menu closed") - $(cpu "start menu on screen"))))
+  netblocked=$(thread_net_ms blocked)
+  netqueued=$(thread_net_ms queued)
 }
 
 # The first start on a fresh device makes the add-ins folder and says so;

@@ -42,6 +42,34 @@ TEST(StartupTimesTest, PicturesWaitForTheirFrameAndEveryLineIsWrittenOnce) {
                      }));
 }
 
+TEST(StartupTimesTest, EachMilestoneSaysWhereTheMainThreadsTimeWentWhenItIsKnown) {
+    std::vector<std::string> lines;
+    platform::ThreadTimes main{30, 12};
+    platform::StartupMilestones m([&](const std::string& line) { lines.push_back(line); },
+                                  [] { return 100; }, [] { return 40; }, [&] { return main; });
+    m.Step("settings read");
+    m.Picture("start menu");
+    main = {55, 12};
+    m.FramePresented();
+    main = {-1, -1};  // the system stopped saying
+    m.Step("maps loaded");
+    m.Figure("splash script", 60);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "startup: settings read at 100 ms (CPU 40 ms)",
+                         // 100 - 30 - 12
+                         "startup: main thread by settings read: ran 30 ms, queued 12 ms, "
+                         "blocked 58 ms",
+                         "startup: first frame on screen at 100 ms (CPU 40 ms)",
+                         "startup: main thread by first frame on screen: ran 55 ms, queued 12 "
+                         "ms, blocked 33 ms",
+                         "startup: start menu on screen at 100 ms (CPU 40 ms)",
+                         "startup: main thread by start menu on screen: ran 55 ms, queued 12 "
+                         "ms, blocked 33 ms",
+                         "startup: maps loaded at 100 ms (CPU 40 ms)",
+                         "startup: splash script: 60 ms",
+                     }));
+}
+
 TEST(StartupTimesTest, AFigureIsWrittenOnceAtOnceWithoutTheClock) {
     std::vector<std::string> lines;
     platform::StartupMilestones m([&](const std::string& line) { lines.push_back(line); },
@@ -91,6 +119,33 @@ TEST(StartupTimesTest, TheProcessorTimeGrowsWithWorkAndNotWithWaiting) {
         used = platform::ProcessCpuMs();
     }
     EXPECT_GE(used - afterWaiting, 50) << "no processor time counted in 20 s of spinning";
+}
+
+TEST(StartupTimesTest, TheMainThreadRunsWhileItWorksAndNotWhileItWaits) {
+    // gtest runs the tests on the process's main thread, whose times these are.
+    const platform::ThreadTimes start = platform::MainThreadTimes();
+    ASSERT_GE(start.runMs, 0);
+    ASSERT_GE(start.queuedMs, 0);
+    const auto before = std::chrono::steady_clock::now();
+    std::mutex lock;
+    std::condition_variable never;
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        never.wait_for(hold, std::chrono::milliseconds(200), [] { return false; });
+    }
+    const platform::ThreadTimes waited = platform::MainThreadTimes();
+    const int64_t waitedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now() - before)
+                                 .count();
+    EXPECT_LT(waited.runMs - start.runMs, 100);
+    // Blocked, it was neither running nor queued for most of the wait.
+    EXPECT_LT((waited.runMs - start.runMs) + (waited.queuedMs - start.queuedMs), waitedMs - 100);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    platform::ThreadTimes spun = waited;
+    while (spun.runMs - waited.runMs < 50 && std::chrono::steady_clock::now() < deadline) {
+        spun = platform::MainThreadTimes();
+    }
+    EXPECT_GE(spun.runMs - waited.runMs, 50) << "no time on a processor in 20 s of spinning";
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/window.h"
 #include "support/ScopedEnv.h"
 
@@ -188,6 +190,52 @@ TEST(Window, SdlBackendTakesTheSameMessagesAndFrames) {
     w->Raise();
     EXPECT_TRUE(w->Visible());
     EXPECT_EQ(seen.front(), WM_CREATE);
+}
+
+// A window in the background waits for its next input rather than a whole
+// pass: what waits already ends the wait at once, an event of the display
+// as soon as it arrives, and with nothing to come the whole time passes.
+TEST(Window, WaitingForInputEndsWithTheFirstInput) {
+    ScopedEnv screen("TROVIKA_SCREEN", "16x8");
+    ManualClock clock;
+    ScopedClock useClock(clock);
+    const struct {
+        const char* name;
+        void (*queue)(Window&);
+        uint64_t sleptMs;
+    } cases[] = {
+        {"nothing waits", [](Window&) {}, 500},
+        {"input waits", [](Window& w) { w.InjectTap(1, 1); }, 0},
+        {"a posted message waits", [](Window& w) { w.Post(WM_USER + 1, 0, 0); }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = Window::Create("Wait", false, [](uint32_t, uintptr_t, intptr_t) { return intptr_t(0); });
+        Message m;
+        while (w->PeekMessage(m)) w->Dispatch(m);
+        c.queue(*w);
+        const uint64_t before = clock.SleptMs();
+        w->WaitForInput(500);
+        EXPECT_EQ(clock.SleptMs() - before, c.sleptMs);
+    }
+
+    ScopedEnv headless("TROVIKA_HEADLESS", "0");
+    ScopedEnv display("DISPLAY", ":trovika-test");
+    ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
+    auto w = Window::Create("WaitSdl", true, [](uint32_t, uintptr_t, intptr_t) { return intptr_t(0); });
+    if (w->Headless()) GTEST_SKIP() << "no off-screen SDL driver";
+    Message m;
+    while (w->PeekMessage(m)) w->Dispatch(m);
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    ASSERT_EQ(SDL_PushEvent(&focus), 1);
+    const auto start = std::chrono::steady_clock::now();
+    w->WaitForInput(20000);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10))
+        << "the event waiting in SDL's queue did not end the wait";
+    ASSERT_TRUE(w->PeekMessage(m)) << "the event was left for the window to take";
+    EXPECT_EQ(m.message, uint32_t(WM_ACTIVATE));
 }
 
 // A desktop has no zoom keys: the mouse wheel gives them, a step away from
