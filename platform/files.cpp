@@ -254,11 +254,15 @@ int Confine(const std::string& host, Reach reach) {
 // folder of the host path, the root's own included) is skipped. *linkFree
 // tells the caller so, who then opens with O_NOFOLLOW: a link put in the last
 // part's place meanwhile is refused rather than followed. *last, when given,
-// receives the last part's own status where it was looked at and is no
-// link; its st_mode is 0 otherwise.
+// receives what the look-up saw of the last part.
+struct LastPart {
+    struct stat status;    // its own status, when `seen`
+    bool seen = false;     // looked at, and no link
+    bool missing = false;  // in no case among the names of a folder that was looked at
+};
 int Resolve(std::string_view devicePath, std::string& host, size_t* depth,
-            Reach reach = Reach::kFollow, bool* linkFree = nullptr, struct stat* last = nullptr) {
-    if (last != nullptr) last->st_mode = 0;
+            Reach reach = Reach::kFollow, bool* linkFree = nullptr, LastPart* last = nullptr) {
+    if (last != nullptr) *last = LastPart{};
     if (devicePath.empty()) return kErrorPathNotFound;
     if (Utf16Units(devicePath) > kMaxPathUnits) return kErrorPathNotFound;
     std::vector<std::string_view> parts;
@@ -327,13 +331,19 @@ int Resolve(std::string_view devicePath, std::string& host, size_t* depth,
                     const bool beneathFile = err == ENOTDIR && previousIsFile;
                     sawLink = sawLink || (!beneathFile && (err != ENOENT || !listed));
                     lookUp = false;
+                    if (i + 1 == parts.size() && last != nullptr) {
+                        last->missing = err == ENOENT && folderKnown && !sawLink;
+                    }
                 }
             }
             if (isFolder) folder = st;
             if (isFolder && remember && !sawLink) {
                 cache.Remember(std::string_view(key).substr(0, ends[i]), candidate, st, walk);
             }
-            if (i + 1 == parts.size() && last != nullptr && (isFolder || isFile)) *last = st;
+            if (i + 1 == parts.size() && last != nullptr && (isFolder || isFile)) {
+                last->status = st;
+                last->seen = true;
+            }
         }
         folderKnown = isFolder;
         previousIsFile = isFile;
@@ -466,7 +476,12 @@ int OpenFile(std::string_view devicePath, OpenDisposition disposition, FileHandl
     const Reach reach =
         disposition == OpenDisposition::kReadExisting ? Reach::kFollowReadOnly : Reach::kFollow;
     bool linkFree = false;
-    if (int err = Resolve(devicePath, host, nullptr, reach, &linkFree)) return err;
+    LastPart last;
+    if (int err = Resolve(devicePath, host, nullptr, reach, &linkFree, &last)) return err;
+    // A file that must exist and was just seen missing is not asked for again.
+    const bool mustExist = disposition == OpenDisposition::kReadExisting ||
+                           disposition == OpenDisposition::kOpenExisting;
+    if (mustExist && last.missing) return kErrorFileNotFound;
     int flags = O_CLOEXEC | (linkFree ? O_NOFOLLOW : 0);
     switch (disposition) {
         case OpenDisposition::kReadExisting:
@@ -612,12 +627,14 @@ int GetAttributes(std::string_view devicePath, uint32_t& attributes) {
     attributes = 0;
     std::string host;
     size_t depth = 0;
-    struct stat st;
-    if (int err = Resolve(devicePath, host, &depth, Reach::kFollowReadOnly, nullptr, &st)) {
+    LastPart last;
+    if (int err = Resolve(devicePath, host, &depth, Reach::kFollowReadOnly, nullptr, &last)) {
         return err;
     }
+    if (last.missing) return kErrorFileNotFound;
     // A part that is no link was looked at already; a link is followed now.
-    if (st.st_mode == 0 && stat(host.c_str(), &st) != 0) return FromErrno(errno, host);
+    struct stat& st = last.status;
+    if (!last.seen && stat(host.c_str(), &st) != 0) return FromErrno(errno, host);
     attributes = AttributesOf(st, depth);
     return 0;
 }

@@ -403,6 +403,37 @@ TEST(FilesTest, AttributesOfFilesFoldersLinksAndPathsBeneathAFile) {
     }
 }
 
+// A file that must exist is told apart from a folder that does not, also
+// when it is asked for again after it was made meanwhile.
+TEST(FilesTest, OpeningAMissingFileOrAFileInAMissingFolder) {
+    TempDeviceRoot root;
+    root.MakeDir("\\SDMMC\\Maps");
+    struct Case {
+        const char* device;
+        platform::OpenDisposition disposition;
+        int error;
+    };
+    const Case cases[] = {
+        {"\\SDMMC\\Maps\\map.inf", platform::OpenDisposition::kReadExisting, 2},
+        {"\\sdmmc\\maps\\map.inf", platform::OpenDisposition::kOpenExisting, 2},
+        {"\\SDMMC\\None\\map.inf", platform::OpenDisposition::kReadExisting, 3},
+        {"\\SDMMC\\None\\map.inf", platform::OpenDisposition::kOpenExisting, 3},
+        {"\\SDMMC\\None\\map.inf", platform::OpenDisposition::kCreateNew, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        platform::FileHandle h = platform::kNoFile;
+        EXPECT_EQ(platform::OpenFile(c.device, c.disposition, h), c.error);
+        EXPECT_EQ(h, platform::kNoFile);
+    }
+    root.WriteFile("\\SDMMC\\Maps\\MAP.INF", "x");
+    platform::FileHandle h = platform::kNoFile;
+    ASSERT_EQ(
+        platform::OpenFile("\\SDMMC\\Maps\\map.inf", platform::OpenDisposition::kReadExisting, h),
+        0);
+    platform::CloseFile(h);
+}
+
 TEST(FilesTest, WatchSeesNameChangesOfItsFolderOnly) {
     TempDeviceRoot root;
     root.MakeDir("\\SDMMC\\deep");
