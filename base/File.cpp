@@ -12,6 +12,7 @@ constexpr int kLineChunk = 255;
 int File::Open(const std::string& name, int mode, uint32_t /*attributes*/) {
     Close();
     cachedSize_ = 0;
+    position_ = 0;
     platform::OpenDisposition disposition;
     int failure = kOpenFailed;
     switch (mode) {
@@ -43,7 +44,9 @@ int File::Open(const std::string& name, int mode, uint32_t /*attributes*/) {
     owns_ = true;
     if (mode == kModeAppend) {
         // The size is learnt from the first write.
-        status_ = platform::SeekFile(handle_, 0, 2) < 0 ? kSeekFailed : kOk;
+        const int64_t end = platform::SeekFile(handle_, 0, 2);
+        position_ = std::max<int64_t>(end, 0);
+        status_ = end < 0 ? kSeekFailed : kOk;
         return status_;
     }
     // A file made anew or cut to nothing is empty: no need to ask.
@@ -76,11 +79,13 @@ int File::Read(void* buffer, int n) {
         return 0;
     }
     int error = 0;
-    int64_t got = n > 0 ? platform::ReadFile(handle_, buffer, static_cast<size_t>(n), error) : 0;
+    int64_t got =
+        n > 0 ? platform::ReadFileAt(handle_, position_, buffer, static_cast<size_t>(n), error) : 0;
     if (got < 0) {
         status_ = kReadFailed;
         return 0;
     }
+    position_ += got;
     status_ = kOk;
     return static_cast<int>(got);
 }
@@ -91,8 +96,11 @@ int File::Write(const void* buffer, int n) {
         return 0;
     }
     int error = 0;
-    int64_t put = n > 0 ? platform::WriteFile(handle_, buffer, static_cast<size_t>(n), error) : 0;
+    int64_t put =
+        n > 0 ? platform::WriteFileAt(handle_, position_, buffer, static_cast<size_t>(n), error)
+              : 0;
     if (put < 0) put = 0;
+    position_ += put;
     cachedSize_ = std::max(cachedSize_, Tell());
     status_ = put == n ? kOk : kShortWrite;
     return static_cast<int>(put);
@@ -147,14 +155,26 @@ int File::Seek(int64_t offset, int origin) {
         status_ = kNotOpen;
         return status_;
     }
-    status_ = platform::SeekFile(handle_, offset, origin) < 0 ? kSeekFailed : kOk;
+    int64_t to = -1;
+    if (origin == 0) {
+        to = offset;
+    } else if (origin == 1) {
+        to = position_ + offset;
+    } else if (origin == 2) {
+        to = platform::SeekFile(handle_, offset, 2);
+    }
+    if (to < 0) {
+        status_ = kSeekFailed;
+        return status_;
+    }
+    position_ = to;
+    status_ = kOk;
     return status_;
 }
 
 uint32_t File::Tell() {
     if (!IsOpen()) return 0;
-    int64_t pos = platform::SeekFile(handle_, 0, 1);
-    return pos < 0 ? 0 : static_cast<uint32_t>(pos);
+    return static_cast<uint32_t>(position_);
 }
 
 int File::Truncate(int64_t length) {
@@ -166,8 +186,8 @@ int File::Truncate(int64_t length) {
         status_ = kBadArgument;
         return status_;
     }
-    if (platform::SeekFile(handle_, length, 0) < 0 ||
-        platform::TruncateFile(handle_, length) != 0) {
+    position_ = length;
+    if (platform::TruncateFile(handle_, length) != 0) {
         status_ = kTruncateFailed;
         return status_;
     }
@@ -222,6 +242,7 @@ bool ReadWholeFile(const std::string& name, std::string& out) {
     File file;
     if (file.Open(name, File::kModeRead) != File::kOk) return false;
     char buffer[4096];
-    for (int got; (got = file.Read(buffer, int(sizeof buffer))) > 0;) out.append(buffer, size_t(got));
+    for (int got; (got = file.Read(buffer, int(sizeof buffer))) > 0;)
+        out.append(buffer, size_t(got));
     return true;
 }

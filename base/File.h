@@ -59,7 +59,9 @@ public:
     const uint8_t* MappedBytes();
     // Bytes mapped by MappedBytes (0 before the first call or on failure).
     size_t MappedSize() const { return mappedSize_; }
-    // Origin 0 begin, 1 current, 2 end. Returns the status.
+    // Origin 0 begin, 1 current, 2 end (the end as the system sees it now).
+    // A position before the start fails with status 8 and moves nothing.
+    // Returns the status.
     int Seek(int64_t offset, int origin);
     // The current position; 0 on error. The status is not changed.
     uint32_t Tell();
@@ -82,6 +84,10 @@ private:
     platform::FileHandle handle_ = platform::kNoFile;
     int status_ = kOk;
     uint32_t cachedSize_ = 0;
+    // The position is kept here rather than in the system's descriptor:
+    // reads and writes go to it with one call each, and a seek or a tell
+    // costs none.
+    int64_t position_ = 0;
     bool owns_ = false;
     const void* mapped_ = nullptr;
     size_t mappedSize_ = 0;

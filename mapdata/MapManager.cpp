@@ -174,8 +174,13 @@ int MapManager::LoadMapSet() {
     for (int32_t i = 0; i < mapLayerSet_->AreaProductCount(); ++i) {
         areas.push_back(mapLayerSet_->AreaProductAt(i)->name);
     }
-    files_->GetFolderSet().SetFolders(areas);
-    files_->Load();
+    // The files are opened again only when that drops or reorders a
+    // folder: reopening the same ones would read every layer's headers and
+    // restart the decoder for nothing.
+    if (areas != files_->Folders()) {
+        files_->GetFolderSet().SetFolders(areas);
+        files_->Load();
+    }
     if (addressDatabase_) addressDatabase_->Reload();
     services_->ReloadGraph();
 

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <pthread.h>
 #include <stdio.h>
 #include <sys/inotify.h>
 #include <sys/mman.h>
@@ -15,11 +14,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <mutex>
-#include <unordered_map>
 
 #include "platform/asciicase.h"
+#include "platform/foldercache.h"
 
 namespace platform {
 
@@ -153,236 +151,13 @@ int FromErrno(int err, const std::string& host) {
     }
 }
 
-// Hands each name of a host folder to `name`; false when the folder cannot
-// be read. The entries are read straight into a buffer on the stack: a directory
-// stream would cost a stat and a heap buffer besides.
-bool ListFolder(const std::string& folder,
-                const std::function<void(std::string_view)>& name) {
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    alignas(dirent64) char buffer[8192];
-    for (;;) {
-        const ssize_t n = getdents64(fd, buffer, sizeof buffer);
-        if (n <= 0) break;
-        for (ssize_t at = 0; at < n;) {
-            const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
-            at += e->d_reclen;
-            std::string_view entry(e->d_name);
-            if (entry != "." && entry != "..") name(entry);
-        }
-    }
-    close(fd);
-    return true;
-}
-
-// The names of the folders looked in last, folded to lower case, so that a
-// name missing as written (the usual case when a file is made) is looked up
-// ignoring case without reading the whole folder again. An inotify watch on
-// each folder reports every name made, removed or moved there, by this
-// process or any other, before the call that changed it returns; the
-// events are applied before each look-up, so the names kept are the
-// folder's as a listing would give them. A folder removed or moved away is
-// forgotten, and an overflowing event queue forgets every folder's names.
-// Without inotify (or past its limits) every look-up reads the folder.
-class FolderNames {
-public:
-    static FolderNames& Instance() {
-        // Never destroyed: files may be opened during static destruction.
-        static FolderNames* names = [] {
-            auto* n = new FolderNames;
-            // A child shares the parent's inotify descriptor, and reading it
-            // would take events the parent needs: the child starts afresh.
-            pthread_atfork([] { Instance().mutex_.lock(); },
-                           [] { Instance().mutex_.unlock(); },
-                           [] {
-                               FolderNames& self = Instance();
-                               if (self.fd_ >= 0) close(self.fd_);
-                               self.fd_ = -1;
-                               self.folders_.clear();
-                               self.mutex_.unlock();
-                           });
-            return n;
-        }();
-        return *names;
-    }
-
-    // The first name of `folder` in byte order that equals `name` ignoring
-    // ASCII case. `identity`, when known, is the folder's own status, which
-    // tells whether the path still leads to the folder watched. *listed
-    // tells whether the folder could be read at all.
-    bool Find(const std::string& folder, std::string_view name, const struct stat* identity,
-              std::string& found, bool* listed) {
-        std::lock_guard<std::mutex> guard(mutex_);
-        if (fd_ < 0 && !failed_) {
-            fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-            failed_ = fd_ < 0;
-        }
-        Folder* f = fd_ >= 0 ? Watched(folder, identity) : nullptr;
-        if (f == nullptr) {
-            bool any = false;
-            const bool read = ListFolder(folder, [&](std::string_view entry) {
-                if (EqualsIgnoringAsciiCase(entry, name) && (!any || entry < found)) {
-                    found.assign(entry);
-                    any = true;
-                }
-            });
-            if (listed != nullptr) *listed = read;
-            return any;
-        }
-        if (listed != nullptr) *listed = true;
-        f->used = ++clock_;
-        const auto it = f->names.find(AsciiLowered(name));
-        if (it == f->names.end()) return false;
-        found = *std::min_element(it->second.begin(), it->second.end());
-        return true;
-    }
-
-private:
-    static constexpr size_t kMaxFolders = 16;
-    static constexpr uint32_t kNameEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
-    static constexpr uint32_t kGoneEvents = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED;
-
-    struct Folder {
-        std::string path;
-        int watch = -1;
-        dev_t device = 0;
-        ino_t inode = 0;
-        bool stale = false;  // its names must be read again
-        uint64_t used = 0;
-        std::unordered_map<std::string, std::vector<std::string>> names;  // folded -> as written
-
-        void Add(std::string_view name) {
-            std::vector<std::string>& same = names[AsciiLowered(name)];
-            if (std::find(same.begin(), same.end(), name) == same.end()) same.emplace_back(name);
-        }
-        void Remove(std::string_view name) {
-            const auto it = names.find(AsciiLowered(name));
-            if (it == names.end()) return;
-            std::erase(it->second, name);
-            if (it->second.empty()) names.erase(it);
-        }
-    };
-
-    // The folder's entry with its names up to date, or null when it cannot
-    // be watched (the caller reads the folder itself).
-    Folder* Watched(const std::string& path, const struct stat* identity) {
-        if (!Drain()) {
-            // Events may be lost: every folder is read again once the
-            // queue can be read.
-            for (Folder& f : folders_) f.stale = true;
-            return nullptr;
-        }
-        auto it = std::find_if(folders_.begin(), folders_.end(),
-                               [&](const Folder& f) { return f.path == path; });
-        if (it != folders_.end() && identity != nullptr &&
-            (it->device != identity->st_dev || it->inode != identity->st_ino)) {
-            // The path leads elsewhere now (a folder above was moved).
-            Forget(it);
-            it = folders_.end();
-        }
-        if (it == folders_.end()) {
-            if (folders_.size() >= kMaxFolders) {
-                Forget(std::min_element(folders_.begin(), folders_.end(),
-                                        [](const Folder& a, const Folder& b) {
-                                            return a.used < b.used;
-                                        }));
-            }
-            const int watch =
-                inotify_add_watch(fd_, path.c_str(), kNameEvents | kGoneEvents | IN_ONLYDIR);
-            if (watch < 0) return nullptr;
-            // Two paths to one folder share a watch: the second is not kept.
-            for (const Folder& f : folders_) {
-                if (f.watch == watch) return nullptr;
-            }
-            struct stat st;
-            if (stat(path.c_str(), &st) != 0) {
-                inotify_rm_watch(fd_, watch);
-                return nullptr;
-            }
-            Folder f;
-            f.path = path;
-            f.watch = watch;
-            f.device = st.st_dev;
-            f.inode = st.st_ino;
-            f.stale = true;
-            folders_.push_back(std::move(f));
-            it = folders_.end() - 1;
-        }
-        if (it->stale) {
-            // Read after the watch is set: a change made meanwhile is in the
-            // listing, or among the events applied before the next look-up,
-            // which leave a name as its last change left it.
-            it->names.clear();
-            Folder& f = *it;
-            if (!ListFolder(path, [&](std::string_view entry) { f.Add(entry); })) {
-                Forget(it);
-                return nullptr;
-            }
-            it->stale = false;
-        }
-        return &*it;
-    }
-
-    void Forget(std::vector<Folder>::iterator it) {
-        inotify_rm_watch(fd_, it->watch);
-        folders_.erase(it);
-    }
-
-    // Applies the events queued since the last look-up; false when the
-    // queue could not be read.
-    bool Drain() {
-        constexpr size_t kLargestEvent = sizeof(inotify_event) + NAME_MAX + 1;
-        alignas(inotify_event) char buffer[16384];
-        for (;;) {
-            const ssize_t n = read(fd_, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return errno == EAGAIN;
-            if (n == 0) return true;
-            for (ssize_t at = 0; at < n;) {
-                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-                Apply(*e);
-            }
-            // A read returns every queued event that fits: room left for the
-            // largest one means the queue is empty, and one read does.
-            if (static_cast<size_t>(n) + kLargestEvent <= sizeof buffer) return true;
-        }
-    }
-
-    void Apply(const inotify_event& e) {
-        if (e.mask & IN_Q_OVERFLOW) {
-            for (Folder& f : folders_) f.stale = true;
-            return;
-        }
-        const auto it = std::find_if(folders_.begin(), folders_.end(),
-                                     [&](const Folder& f) { return f.watch == e.wd; });
-        if (it == folders_.end()) return;
-        if (e.mask & kGoneEvents) {
-            // The kernel drops a watch whose folder is gone; removing it
-            // again does no harm.
-            Forget(it);
-            return;
-        }
-        if (e.len == 0) return;
-        const std::string_view name(e.name);
-        if (e.mask & (IN_CREATE | IN_MOVED_TO)) it->Add(name);
-        if (e.mask & (IN_DELETE | IN_MOVED_FROM)) it->Remove(name);
-    }
-
-    std::mutex mutex_;
-    int fd_ = -1;
-    bool failed_ = false;
-    uint64_t clock_ = 0;
-    std::vector<Folder> folders_;
-};
-
 // Looks a name up in a host folder ignoring ASCII case; the first match in
 // byte order wins so that the choice is stable. `identity` is the folder's
 // status when the caller has it. *listed tells whether the folder could be
 // read at all.
 bool FindIgnoringCase(const std::string& folder, std::string_view name, std::string& found,
                       bool* listed = nullptr, const struct stat* identity = nullptr) {
-    return FolderNames::Instance().Find(folder, name, identity, found, listed);
+    return FolderCache::Instance().FindIgnoringCase(folder, name, identity, found, listed);
 }
 
 // Splits a device path into its parts, applying "." and "..". False when the
@@ -472,33 +247,71 @@ int Confine(const std::string& host, Reach reach) {
 }
 
 // Maps a device path below the root. The parts are looked up one by one
-// anyway (for the case-insensitive fallback); when none of them is a
-// symbolic link the host path lies beneath the root as written, and the
-// costly walk of Confine (a stat and a readlink for every folder of the
-// host path, the root's own included) is skipped. *linkFree tells the caller
-// so, who then opens with O_NOFOLLOW: a link put in the last part's place
-// meanwhile is refused rather than followed.
+// (for the case-insensitive fallback), from the longest leading folder that
+// an earlier look-up resolved and the folder cache still vouches for; when
+// none of them is a symbolic link the host path lies beneath the root as
+// written, and the costly walk of Confine (a stat and a readlink for every
+// folder of the host path, the root's own included) is skipped. *linkFree
+// tells the caller so, who then opens with O_NOFOLLOW: a link put in the last
+// part's place meanwhile is refused rather than followed. *last, when given,
+// receives what the look-up saw of the last part.
+struct LastPart {
+    struct stat status;    // its own status, when `seen`
+    bool seen = false;     // looked at, and no link
+    bool missing = false;  // in no case among the names of a folder that was looked at
+};
 int Resolve(std::string_view devicePath, std::string& host, size_t* depth,
-            Reach reach = Reach::kFollow, bool* linkFree = nullptr) {
+            Reach reach = Reach::kFollow, bool* linkFree = nullptr, LastPart* last = nullptr) {
+    if (last != nullptr) *last = LastPart{};
     if (devicePath.empty()) return kErrorPathNotFound;
     if (Utf16Units(devicePath) > kMaxPathUnits) return kErrorPathNotFound;
     std::vector<std::string_view> parts;
     if (!SplitDevicePath(devicePath, parts)) return kErrorPathNotFound;
     std::string current = GetDeviceRoot();
-    bool lookUp = true;
-    bool sawLink = false;
+    // The cache's key of each leading folder: the root, then the parts as
+    // written (neither holds a NUL, the parts no backslash).
+    std::string key = current;
+    key.push_back('\0');
+    std::vector<size_t> ends;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) key.push_back('\\');
+        key.append(parts[i]);
+        ends.push_back(key.size());
+    }
+    FolderCache& cache = FolderCache::Instance();
+    FolderCache::Walk walk;
     // The status of `current` when it was looked at and is a folder itself
     // rather than a link to one.
     struct stat folder;
     bool folderKnown = false;
-    for (std::string_view part : parts) {
+    std::string known;
+    // The last part is left to the system: it is mostly a file.
+    const size_t first = parts.empty()
+                             ? 0
+                             : cache.LongestKnown(key, ends.data(), parts.size() - 1, known,
+                                                  folder.st_dev, folder.st_ino, walk);
+    if (first > 0) {
+        current = std::move(known);
+        folderKnown = true;
+    }
+    bool lookUp = true;
+    bool sawLink = false;
+    bool previousIsFile = false;
+    for (size_t i = first; i < parts.size(); ++i) {
+        const std::string_view part = parts[i];
         std::string candidate = current + "/" + std::string(part);
         struct stat st;
         bool isFolder = false;
+        bool isFile = false;
         if (lookUp) {
+            // Watched before it is looked in, so that a change after the
+            // look tells against what the look found.
+            const bool remember = i + 1 < parts.size() && !sawLink &&
+                                  cache.WatchBefore(current, folderKnown ? &folder : nullptr, walk);
             if (lstat(candidate.c_str(), &st) == 0) {
                 sawLink = sawLink || S_ISLNK(st.st_mode);
                 isFolder = S_ISDIR(st.st_mode);
+                isFile = !isFolder && !S_ISLNK(st.st_mode);
             } else {
                 const int err = errno;
                 std::string found;
@@ -509,17 +322,31 @@ int Resolve(std::string_view devicePath, std::string& host, size_t* depth,
                     const bool seen = lstat(candidate.c_str(), &st) == 0;
                     sawLink = sawLink || !seen || S_ISLNK(st.st_mode);
                     isFolder = seen && S_ISDIR(st.st_mode);
+                    isFile = seen && !isFolder && !S_ISLNK(st.st_mode);
                 } else {
                     // Nothing further down exists either. Where the part
                     // could not be looked at, or its folder not listed, the
-                    // full check decides.
-                    sawLink = sawLink || err != ENOENT || !listed;
+                    // full check decides; beneath a file that is no link
+                    // there is nothing to check.
+                    const bool beneathFile = err == ENOTDIR && previousIsFile;
+                    sawLink = sawLink || (!beneathFile && (err != ENOENT || !listed));
                     lookUp = false;
+                    if (i + 1 == parts.size() && last != nullptr) {
+                        last->missing = err == ENOENT && folderKnown && !sawLink;
+                    }
                 }
             }
             if (isFolder) folder = st;
+            if (isFolder && remember && !sawLink) {
+                cache.Remember(std::string_view(key).substr(0, ends[i]), candidate, st, walk);
+            }
+            if (i + 1 == parts.size() && last != nullptr && (isFolder || isFile)) {
+                last->status = st;
+                last->seen = true;
+            }
         }
         folderKnown = isFolder;
+        previousIsFile = isFile;
         current = std::move(candidate);
     }
     if (!parts.empty() && sawLink) {
@@ -649,7 +476,12 @@ int OpenFile(std::string_view devicePath, OpenDisposition disposition, FileHandl
     const Reach reach =
         disposition == OpenDisposition::kReadExisting ? Reach::kFollowReadOnly : Reach::kFollow;
     bool linkFree = false;
-    if (int err = Resolve(devicePath, host, nullptr, reach, &linkFree)) return err;
+    LastPart last;
+    if (int err = Resolve(devicePath, host, nullptr, reach, &linkFree, &last)) return err;
+    // A file that must exist and was just seen missing is not asked for again.
+    const bool mustExist = disposition == OpenDisposition::kReadExisting ||
+                           disposition == OpenDisposition::kOpenExisting;
+    if (mustExist && last.missing) return kErrorFileNotFound;
     int flags = O_CLOEXEC | (linkFree ? O_NOFOLLOW : 0);
     switch (disposition) {
         case OpenDisposition::kReadExisting:
@@ -795,9 +627,14 @@ int GetAttributes(std::string_view devicePath, uint32_t& attributes) {
     attributes = 0;
     std::string host;
     size_t depth = 0;
-    if (int err = Resolve(devicePath, host, &depth, Reach::kFollowReadOnly)) return err;
-    struct stat st;
-    if (stat(host.c_str(), &st) != 0) return FromErrno(errno, host);
+    LastPart last;
+    if (int err = Resolve(devicePath, host, &depth, Reach::kFollowReadOnly, nullptr, &last)) {
+        return err;
+    }
+    if (last.missing) return kErrorFileNotFound;
+    // A part that is no link was looked at already; a link is followed now.
+    struct stat& st = last.status;
+    if (!last.seen && stat(host.c_str(), &st) != 0) return FromErrno(errno, host);
     attributes = AttributesOf(st, depth);
     return 0;
 }

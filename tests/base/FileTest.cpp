@@ -100,6 +100,37 @@ TEST(FileTest, PositionedReadsAndWritesLeaveThePositionAlone) {
     EXPECT_EQ(closed.GetStatus(), File::kNotOpen);
 }
 
+// Each handle keeps its own position; the end is the file's end as it is
+// when the seek is made, also after another writer made the file longer.
+TEST(FileTest, SeeksFromTheStartTheHereAndTheEndOfEachHandle) {
+    TempDeviceRoot root;
+    root.WriteFile("\\data.bin", "0123456789");
+    File reader, writer;
+    ASSERT_EQ(reader.Open("\\data.bin", File::kModeRead), File::kOk);
+    ASSERT_EQ(writer.Open("\\data.bin", File::kModeReadWrite), File::kOk);
+    char buf[4] = {};
+    ASSERT_EQ(reader.Seek(3, 0), File::kOk);
+    EXPECT_EQ(reader.Read(buf, 2), 2);
+    EXPECT_EQ(std::string(buf, 2), "34");
+    ASSERT_EQ(reader.Seek(-2, 1), File::kOk);
+    EXPECT_EQ(reader.Tell(), 3u);
+    EXPECT_EQ(writer.Tell(), 0u);
+
+    ASSERT_EQ(writer.Seek(0, 2), File::kOk);
+    EXPECT_EQ(writer.Write("AB", 2), 2);
+    ASSERT_EQ(reader.Seek(-3, 2), File::kOk);
+    EXPECT_EQ(reader.Tell(), 9u);
+    EXPECT_EQ(reader.Read(buf, 4), 3);
+    EXPECT_EQ(std::string(buf, 3), "9AB");
+    EXPECT_EQ(reader.Read(buf, 4), 0);
+    EXPECT_EQ(reader.GetStatus(), File::kOk);
+
+    EXPECT_EQ(reader.Seek(-13, 1), File::kSeekFailed);
+    EXPECT_EQ(reader.Seek(-13, 2), File::kSeekFailed);
+    EXPECT_EQ(reader.Seek(0, 3), File::kSeekFailed);
+    EXPECT_EQ(reader.Tell(), 12u);  // a failed seek moves nothing
+}
+
 TEST(FileTest, AppendModeLearnsTheSizeFromTheFirstWrite) {
     TempDeviceRoot root;
     root.WriteFile("\\log.txt", "12345");

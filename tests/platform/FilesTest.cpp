@@ -270,8 +270,8 @@ TEST(FilesTest, CaseInsensitiveLookUpsSeeEveryChangeOfTheFolder) {
         {"a name made", [&] { make(logs + "/Track.gpx"); }, logs + "/Track.gpx"},
         {"a twin in another case", [&] { make(logs + "/TRACK.gpx"); }, logs + "/TRACK.gpx"},
         {"the twin removed", [&] { fs::remove(logs + "/TRACK.gpx"); }, logs + "/Track.gpx"},
-        {"renamed to another case",
-         [&] { fs::rename(logs + "/Track.gpx", logs + "/track.gpx"); }, logs + "/track.gpx"},
+        {"renamed to another case", [&] { fs::rename(logs + "/Track.gpx", logs + "/track.gpx"); },
+         logs + "/track.gpx"},
         {"removed", [&] { fs::remove(logs + "/track.gpx"); }, logs + "/TRACK.GPX"},
         {"made through the layer",
          [&] {
@@ -303,6 +303,135 @@ TEST(FilesTest, CaseInsensitiveLookUpsSeeEveryChangeOfTheFolder) {
         ASSERT_EQ(platform::ResolvePath("\\SDMMC\\Logs\\TRACK.GPX", host), 0);
         EXPECT_EQ(host, step.expected);
     }
+}
+
+// Folders once resolved are not looked at again on every call: each change
+// on the way, by this layer, by the host or by another process, must still
+// be seen at the next look-up.
+TEST(FilesTest, ResolvedFoldersSeeEveryChangeOnTheirWay) {
+    TempDeviceRoot root;
+    OutsideFolder outside;
+    ASSERT_FALSE(outside.Path().empty());
+    root.WriteFile("\\SDMMC\\Maps\\Demo\\map.inf", "");
+    const std::string r = root.HostRoot();
+    const std::string card = r + "/SDMMC";
+    namespace fs = std::filesystem;
+    fs::create_directories(outside.Path() + "/Demo");
+    std::ofstream(outside.Path() + "/Demo/map.inf") << "x";
+    auto shell = [](const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0); };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int error;
+        std::string expected;  // the host path "\sdmmc\maps\demo\MAP.INF" resolves to
+    };
+    const Step steps[] = {
+        {"the first look", [] {}, 0, card + "/Maps/Demo/map.inf"},
+        {"the same look again", [] {}, 0, card + "/Maps/Demo/map.inf"},
+        {"a folder on the way renamed through the layer",
+         [] { ASSERT_EQ(platform::MoveFile("\\SDMMC\\Maps", "\\SDMMC\\Old"), 0); }, 0,
+         card + "/maps/demo/MAP.INF"},
+        {"made again in another case by another process",
+         [&] {
+             shell("mkdir -p '" + card + "/MAPS/Demo' && touch '" + card + "/MAPS/Demo/map.inf'");
+         },
+         0, card + "/MAPS/Demo/map.inf"},
+        {"a twin in the case asked for made on the way",
+         [&] { fs::create_directories(card + "/maps/demo"); }, 0, card + "/maps/demo/MAP.INF"},
+        {"the twin removed through the layer",
+         [] {
+             ASSERT_EQ(platform::RemoveDirectory("\\SDMMC\\maps\\demo"), 0);
+             ASSERT_EQ(platform::RemoveDirectory("\\SDMMC\\maps"), 0);
+         },
+         0, card + "/MAPS/Demo/map.inf"},
+        {"a folder on the way replaced by a link leading outside",
+         [&] {
+             fs::rename(card + "/MAPS", card + "/Kept");
+             fs::create_directory_symlink(outside.Path(), card + "/MAPS");
+         },
+         platform::kErrorAccessDenied, ""},
+        {"the link removed and the folder put back by another process",
+         [&] { shell("rm '" + card + "/MAPS' && mv '" + card + "/Kept' '" + card + "/Maps'"); }, 0,
+         card + "/Maps/Demo/map.inf"},
+        {"the first folder moved away and made again",
+         [&] {
+             fs::rename(card, r + "/Card");
+             fs::create_directories(card + "/Maps/Demo");
+         },
+         0, card + "/Maps/Demo/MAP.INF"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        std::string host;
+        ASSERT_EQ(platform::ResolvePath("\\sdmmc\\maps\\demo\\MAP.INF", host), step.error);
+        if (step.error == 0) {
+            EXPECT_EQ(host, step.expected);
+        }
+    }
+}
+
+// What a name answers when it is asked for its attributes, links and paths
+// beneath a file included.
+TEST(FilesTest, AttributesOfFilesFoldersLinksAndPathsBeneathAFile) {
+    TempDeviceRoot root;
+    root.WriteFile("\\SDMMC\\Trovika\\map.inf", "");
+    const std::string r = root.HostRoot();
+    std::filesystem::create_symlink(r + "/SDMMC/Trovika/map.inf", r + "/SDMMC/Trovika/link.inf");
+    std::filesystem::create_directory_symlink(r + "/SDMMC/Trovika", r + "/SDMMC/Linked");
+    struct Case {
+        const char* device;
+        int error;
+        uint32_t attributes;
+    };
+    const Case cases[] = {
+        {"\\SDMMC", 0, platform::kAttrDirectory | platform::kAttrTemporary},
+        {"\\sdmmc\\trovika", 0, platform::kAttrDirectory},
+        {"\\SDMMC\\Trovika\\MAP.INF", 0, platform::kAttrArchive},
+        {"\\SDMMC\\Trovika\\link.inf", 0, platform::kAttrArchive},  // what it leads to
+        {"\\SDMMC\\Linked\\map.inf", 0, platform::kAttrArchive},
+        {"\\SDMMC\\Trovika\\missing.inf", platform::kErrorFileNotFound, 0},
+        {"\\SDMMC\\Trovika\\map.inf\\g", platform::kErrorPathNotFound, 0},
+        {"\\SDMMC\\Trovika\\map.inf\\g\\h", platform::kErrorPathNotFound, 0},
+        {"\\SDMMC\\none\\map.inf", platform::kErrorPathNotFound, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        uint32_t attributes = 0;
+        EXPECT_EQ(platform::GetAttributes(c.device, attributes), c.error);
+        EXPECT_EQ(attributes, c.attributes);
+    }
+}
+
+// A file that must exist is told apart from a folder that does not, also
+// when it is asked for again after it was made meanwhile.
+TEST(FilesTest, OpeningAMissingFileOrAFileInAMissingFolder) {
+    TempDeviceRoot root;
+    root.MakeDir("\\SDMMC\\Maps");
+    struct Case {
+        const char* device;
+        platform::OpenDisposition disposition;
+        int error;
+    };
+    const Case cases[] = {
+        {"\\SDMMC\\Maps\\map.inf", platform::OpenDisposition::kReadExisting, 2},
+        {"\\sdmmc\\maps\\map.inf", platform::OpenDisposition::kOpenExisting, 2},
+        {"\\SDMMC\\None\\map.inf", platform::OpenDisposition::kReadExisting, 3},
+        {"\\SDMMC\\None\\map.inf", platform::OpenDisposition::kOpenExisting, 3},
+        {"\\SDMMC\\None\\map.inf", platform::OpenDisposition::kCreateNew, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        platform::FileHandle h = platform::kNoFile;
+        EXPECT_EQ(platform::OpenFile(c.device, c.disposition, h), c.error);
+        EXPECT_EQ(h, platform::kNoFile);
+    }
+    root.WriteFile("\\SDMMC\\Maps\\MAP.INF", "x");
+    platform::FileHandle h = platform::kNoFile;
+    ASSERT_EQ(
+        platform::OpenFile("\\SDMMC\\Maps\\map.inf", platform::OpenDisposition::kReadExisting, h),
+        0);
+    platform::CloseFile(h);
 }
 
 TEST(FilesTest, WatchSeesNameChangesOfItsFolderOnly) {
