@@ -8,6 +8,7 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -93,6 +94,63 @@ void SetRgbaTransforms(png_structp png, png_infop info) {
     }
 }
 
+// For an 8-bit palette or an 8-bit grey image, the program's pixel for each
+// of the 256 byte values, tRNS applied; false for every other layout. Such an
+// image is read as its bare bytes and looked up in the table, one pass per
+// pixel, where libpng's own expansion takes two passes (palette or grey to
+// RGB, then the filler) and copies four bytes a pixel into the rows instead
+// of one. Indices past the palette come out opaque black, as libpng's own
+// expansion gives them. Call inside a protected frame, before any
+// transformation is set.
+bool ByteLookupTable(png_structp png, png_infop info, uint32_t (&table)[256]) {
+    if (png_get_bit_depth(png, info) != 8) return false;
+    const int colourType = png_get_color_type(png, info);
+    png_bytep alphas = nullptr;
+    int alphaCount = 0;
+    png_color_16p key = nullptr;
+    const bool hasTrns = png_get_tRNS(png, info, &alphas, &alphaCount, &key) != 0;
+    if (colourType == PNG_COLOR_TYPE_PALETTE) {
+        png_colorp colours = nullptr;
+        int colourCount = 0;
+        if (png_get_PLTE(png, info, &colours, &colourCount) == 0) return false;
+        for (int i = 0; i < 256; ++i) {
+            uint32_t pixel = 0xFF000000u;
+            if (i < colourCount) {
+                pixel = uint32_t{colours[i].red} | uint32_t{colours[i].green} << 8 |
+                        uint32_t{colours[i].blue} << 16;
+                const bool translucent = hasTrns && alphas != nullptr && i < alphaCount;
+                pixel |= uint32_t{translucent ? alphas[i] : png_byte{0xFF}} << 24;
+            }
+            table[i] = pixel;
+        }
+        return true;
+    }
+    if (colourType == PNG_COLOR_TYPE_GRAY) {
+        // A grey tRNS names the one value that is fully transparent.
+        const int transparent = hasTrns && key != nullptr ? int(key->gray) : -1;
+        for (int i = 0; i < 256; ++i) {
+            table[i] = uint32_t(i) * 0x010101u | (i == transparent ? 0u : 0xFF000000u);
+        }
+        return true;
+    }
+    return false;
+}
+
+// Widens each row of bytes, read into the last quarter of its own row of
+// pixels, to the table's pixels in place. Going forward is safe: the pixel
+// written at x ends before the byte of x + 1 begins.
+void ExpandBytesInPlace(uint8_t* pixels, int32_t width, int32_t height,
+                        const uint32_t (&table)[256]) {
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* row = pixels + size_t(y) * size_t(width) * 4;
+        const uint8_t* bytes = row + size_t(width) * 3;
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t pixel = table[bytes[x]];
+            std::memcpy(row + size_t(x) * 4, &pixel, 4);
+        }
+    }
+}
+
 // The frame count named in a text: the decimal number at the first digit
 // after "cn". 0 (a single frame) without "cn", without a digit after it, for
 // a number too large for int32 and for more frames than the image has rows.
@@ -154,7 +212,15 @@ bool RunPngJob(PngJob& job) {
         (job.expected->width != job.width || job.expected->height != job.height)) {
         return false;
     }
-    SetRgbaTransforms(job.png, job.info);
+    uint32_t table[256];
+    const bool byTable = ByteLookupTable(job.png, job.info, table);
+    if (byTable) {
+        png_set_interlace_handling(job.png);
+        png_read_update_info(job.png, job.info);
+        if (png_get_rowbytes(job.png, job.info) != width) png_error(job.png, "unexpected rows");
+    } else {
+        SetRgbaTransforms(job.png, job.info);
+    }
 
     uint8_t* pixels = nullptr;
     if (job.intoBitmap) {
@@ -172,9 +238,13 @@ bool RunPngJob(PngJob& job) {
     }
     job.rows = new (std::nothrow) png_bytep[height];
     if (job.rows == nullptr) return false;
-    for (png_uint_32 y = 0; y < height; ++y) job.rows[y] = pixels + size_t{y} * width * 4;
+    const size_t firstByte = byTable ? size_t{width} * 3 : 0;
+    for (png_uint_32 y = 0; y < height; ++y) {
+        job.rows[y] = pixels + size_t{y} * width * 4 + firstByte;
+    }
     png_read_image(job.png, job.rows);
     png_read_end(job.png, nullptr);
+    if (byTable) ExpandBytesInPlace(pixels, job.width, job.height, table);
     return true;
 }
 
