@@ -1,5 +1,5 @@
-// PNG through libpng: DecodePng, DecodePngPixels and the row reader of
-// step-wise decoding. Every function that calls into libpng sets the jump
+// PNG through libpng: DecodePng, DecodePngPixels, DecodePngCentred and the
+// row reader of step-wise decoding. Every function that calls into libpng sets the jump
 // buffer in its own frame and touches its state only through a job or reader
 // object in memory, so that a libpng error (which leaves by longjmp) finds
 // the state as it was and no C++ object is skipped.
@@ -137,12 +137,13 @@ bool ByteLookupTable(png_structp png, png_infop info, uint32_t (&table)[256]) {
 }
 
 // Widens each row of bytes, read into the last quarter of its own row of
-// pixels, to the table's pixels in place. Going forward is safe: the pixel
-// written at x ends before the byte of x + 1 begins.
-void ExpandBytesInPlace(uint8_t* pixels, int32_t width, int32_t height,
+// width pixels, to the table's pixels in place; rows start stride bytes
+// apart. Going forward is safe: the pixel written at x ends before the byte
+// of x + 1 begins.
+void ExpandBytesInPlace(uint8_t* pixels, size_t stride, int32_t width, int32_t height,
                         const uint32_t (&table)[256]) {
     for (int32_t y = 0; y < height; ++y) {
-        uint8_t* row = pixels + size_t(y) * size_t(width) * 4;
+        uint8_t* row = pixels + size_t(y) * stride;
         const uint8_t* bytes = row + size_t(width) * 3;
         for (int32_t x = 0; x < width; ++x) {
             const uint32_t pixel = table[bytes[x]];
@@ -178,6 +179,7 @@ struct PngJob {
     Stream* stream = nullptr;
     const ImageSize* expected = nullptr;
     bool intoBitmap = true;  // pixels into block (DecodePng) or into array (DecodePngPixels)
+    Bitmap* centredIn = nullptr;  // or straight into the middle of this (DecodePngCentred)
     png_structp png = nullptr;
     png_infop info = nullptr;
     int32_t width = 0;
@@ -223,7 +225,24 @@ bool RunPngJob(PngJob& job) {
     }
 
     uint8_t* pixels = nullptr;
-    if (job.intoBitmap) {
+    size_t stride = size_t{width} * 4;
+    if (job.centredIn != nullptr) {
+        Bitmap& into = *job.centredIn;
+        if (into.Pixels() == nullptr || job.width > into.width || job.height > into.height) {
+            return false;
+        }
+        // A strip of frames is not a still picture to centre.
+        png_textp texts = nullptr;
+        int textCount = 0;
+        if (png_get_text(job.png, job.info, &texts, &textCount) > 0 && textCount > 0 &&
+            FrameCountFromText(texts[0].text, job.height) > 1) {
+            return false;
+        }
+        stride = size_t(into.width) * 4;
+        const size_t x0 = size_t(into.width - job.width) / 2;
+        const size_t y0 = size_t(into.height - job.height) / 2;
+        pixels = reinterpret_cast<uint8_t*>(into.Pixels()) + y0 * stride + x0 * 4;
+    } else if (job.intoBitmap) {
         if (!AllocatePixels(job.block, job.width, job.height)) return false;
         pixels = static_cast<uint8_t*>(job.block.data);
         png_textp texts = nullptr;
@@ -239,12 +258,10 @@ bool RunPngJob(PngJob& job) {
     job.rows = new (std::nothrow) png_bytep[height];
     if (job.rows == nullptr) return false;
     const size_t firstByte = byTable ? size_t{width} * 3 : 0;
-    for (png_uint_32 y = 0; y < height; ++y) {
-        job.rows[y] = pixels + size_t{y} * width * 4 + firstByte;
-    }
+    for (png_uint_32 y = 0; y < height; ++y) job.rows[y] = pixels + y * stride + firstByte;
     png_read_image(job.png, job.rows);
     png_read_end(job.png, nullptr);
-    if (byTable) ExpandBytesInPlace(pixels, job.width, job.height, table);
+    if (byTable) ExpandBytesInPlace(pixels, stride, job.width, job.height, table);
     return true;
 }
 
@@ -341,6 +358,15 @@ int DecodePngPixels(Stream& stream, uint32_t*& pixels, int32_t& width, int32_t& 
     height = job.height;
     bitDepth = job.bitDepth;
     return 1;
+}
+
+bool DecodePngCentred(Stream& stream, Bitmap& into) {
+    if (!stream.IsOpen()) return false;
+    PngJob job;
+    job.stream = &stream;
+    job.intoBitmap = false;
+    job.centredIn = &into;
+    return DecodeInto(job);
 }
 
 std::unique_ptr<ScaledRowReader> OpenPngRowReader(Stream& stream) {
