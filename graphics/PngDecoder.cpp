@@ -195,7 +195,7 @@ struct PngJob {
 // allocated stays in the job for the caller to free.
 bool RunPngJob(PngJob& job) {
     if (setjmp(png_jmpbuf(job.png))) return false;
-    if (job.intoBitmap) {
+    if (job.intoBitmap || job.centredIn != nullptr) {
         // The chunk list is ignored with a count of 0: every unknown chunk,
         // critical ones included, is kept instead of failing the image.
         png_set_keep_unknown_chunks(job.png, PNG_HANDLE_CHUNK_ALWAYS,
