@@ -1,6 +1,6 @@
-// Decoding a 2048 x 1536 photograph, JPEG and PNG, through the program's
-// decoders (FileStream, our libjpeg source manager, our libpng read function)
-// against the libraries reading the same files themselves (stdio source,
+// Decoding a 2048 x 1536 photograph, JPEG and PNG (RGBA, RGB, and cut to 256
+// colours as a palette), through the program's decoders (FileStream, our
+// libjpeg source manager, our libpng read function) against the libraries reading the same files themselves (stdio source,
 // png_init_io) into the same RGBA pixels; and the step-wise thumbnail decode
 // of the JPEG into 320 x 240 against the whole decode, in time and in peak
 // resident memory (measured once each in a fresh child process). Every pair
@@ -46,16 +46,28 @@ std::vector<uint32_t> Photo() {
     return pixels;
 }
 
+// The photograph cut to 256 colours (3 bits of red and green, 2 of blue).
+std::vector<uint32_t> Posterised(std::vector<uint32_t> pixels) {
+    for (uint32_t& p : pixels) p &= 0xFFC0E0E0u;
+    return pixels;
+}
+
 struct Fixture {
     BenchDeviceRoot root;
-    std::string jpegHost, pngHost;
+    std::string jpegHost, pngHost, rgbHost, paletteHost;
 
     Fixture() {
         const std::vector<uint32_t> photo = Photo();
         jpegHost = root.Host() + "/photo.jpg";
         pngHost = root.Host() + "/photo.png";
+        rgbHost = root.Host() + "/rgb.png";
+        paletteHost = root.Host() + "/palette.png";
         Save(jpegHost, EncodeJpeg(photo, kWidth, kHeight));
         Save(pngHost, EncodeRgbaPng(photo, kWidth, kHeight));
+        // The same photograph stored compactly: opaque, so RGB; and the
+        // posterised one as a palette, as the kit stores its splash.
+        Save(rgbHost, EncodeCompactPng(photo, kWidth, kHeight));
+        Save(paletteHost, EncodeCompactPng(Posterised(photo), kWidth, kHeight));
     }
     static void Save(const std::string& path, const std::vector<uint8_t>& bytes) {
         std::ofstream(path, std::ios::binary)
@@ -235,25 +247,33 @@ void BM_LibjpegStdio(benchmark::State& state) {
     }
 }
 
-void BM_OurPng(benchmark::State& state) {
-    Fixture& f = Shared();
+// Our decode of the device file against libpng's own of the same host file.
+void OurPng(benchmark::State& state, const char* device, const std::string& host) {
     Decoded peer;
-    LibpngDecode(f.pngHost, peer);
-    if (peer.block.IsEmpty() || PixelsOf(OurDecode("\\photo.png")) != peer.Pixels()) {
+    LibpngDecode(host, peer);
+    if (peer.block.IsEmpty() || PixelsOf(OurDecode(device)) != peer.Pixels()) {
         state.SkipWithError("our PNG pixels differ from libpng's");
         return;
     }
-    for (auto _ : state) benchmark::DoNotOptimize(OurDecode("\\photo.png").Get());
+    for (auto _ : state) benchmark::DoNotOptimize(OurDecode(device).Get());
 }
 
-void BM_LibpngStdio(benchmark::State& state) {
-    Fixture& f = Shared();
+void LibpngStdio(benchmark::State& state, const std::string& host) {
     for (auto _ : state) {
         Decoded peer;
-        LibpngDecode(f.pngHost, peer);
+        LibpngDecode(host, peer);
         benchmark::DoNotOptimize(peer.block.data);
     }
 }
+
+void BM_OurPng(benchmark::State& state) { OurPng(state, "\\photo.png", Shared().pngHost); }
+void BM_LibpngStdio(benchmark::State& state) { LibpngStdio(state, Shared().pngHost); }
+void BM_OurRgbPng(benchmark::State& state) { OurPng(state, "\\rgb.png", Shared().rgbHost); }
+void BM_LibpngRgbStdio(benchmark::State& state) { LibpngStdio(state, Shared().rgbHost); }
+void BM_OurPalettePng(benchmark::State& state) {
+    OurPng(state, "\\palette.png", Shared().paletteHost);
+}
+void BM_LibpngPaletteStdio(benchmark::State& state) { LibpngStdio(state, Shared().paletteHost); }
 
 void BM_ScaledJpeg(benchmark::State& state) {
     Shared();
@@ -271,6 +291,13 @@ BENCHMARK(BM_OurJpeg)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->M
 BENCHMARK(BM_LibjpegStdio)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->MinTime(2.0);
 BENCHMARK(BM_OurPng)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->MinTime(2.0);
 BENCHMARK(BM_LibpngStdio)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->MinTime(2.0);
+BENCHMARK(BM_OurRgbPng)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->MinTime(2.0);
+BENCHMARK(BM_LibpngRgbStdio)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->MinTime(2.0);
+BENCHMARK(BM_OurPalettePng)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->MinTime(2.0);
+BENCHMARK(BM_LibpngPaletteStdio)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->MinTime(2.0);
 BENCHMARK(BM_ScaledJpeg)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->MinTime(2.0);
 
 // Keeps each run's time per iteration and peak memory for the ratios.
@@ -305,6 +332,10 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("JPEG time ours / libjpeg stdio:", "BM_OurJpeg", "BM_LibjpegStdio");
     reporter.PrintRatio("PNG time ours / libpng stdio:", "BM_OurPng", "BM_LibpngStdio");
+    reporter.PrintRatio("RGB PNG time ours / libpng stdio:", "BM_OurRgbPng", "BM_LibpngRgbStdio");
+    reporter.PrintRatio("Palette PNG time ours / libpng stdio:", "BM_OurPalettePng",
+                        "BM_LibpngPaletteStdio");
+    reporter.PrintRatio("Palette PNG time / RGBA PNG, ours:", "BM_OurPalettePng", "BM_OurPng");
     reporter.PrintRatio("JPEG time thumbnail / whole:", "BM_ScaledJpeg", "BM_OurJpeg");
     const auto whole = reporter.peaks.find("BM_OurJpeg");
     const auto thumb = reporter.peaks.find("BM_ScaledJpeg");

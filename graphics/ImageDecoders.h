@@ -27,6 +27,14 @@ class Stream;
 // bitmap is a single frame (count 0).
 void DecodePng(BitmapHandle& out, Stream& stream, const ImageSize* expected);
 
+// PNG from the stream's current position decoded straight into the middle of
+// into's pixels (rows of into.width, from into.Pixels()), which are written
+// only where the picture lies: for a picture shown on a larger screen without
+// a bitmap of its own and a copy. False, with into's pixels possibly written,
+// when there are none, the picture is wider or taller than into, names more
+// than one frame, or does not decode.
+bool DecodePngCentred(Stream& stream, Bitmap& into);
+
 // Uncompressed 24-bit BMP starting at the stream's current position (the
 // pixel data offset is taken from the start of the stream). Rows stored
 // bottom-up for a positive height, top-down for a negative one; pure white

@@ -1,5 +1,5 @@
-// PNG through libpng: DecodePng, DecodePngPixels and the row reader of
-// step-wise decoding. Every function that calls into libpng sets the jump
+// PNG through libpng: DecodePng, DecodePngPixels, DecodePngCentred and the
+// row reader of step-wise decoding. Every function that calls into libpng sets the jump
 // buffer in its own frame and touches its state only through a job or reader
 // object in memory, so that a libpng error (which leaves by longjmp) finds
 // the state as it was and no C++ object is skipped.
@@ -8,6 +8,7 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -93,6 +94,64 @@ void SetRgbaTransforms(png_structp png, png_infop info) {
     }
 }
 
+// For an 8-bit palette or an 8-bit grey image, the program's pixel for each
+// of the 256 byte values, tRNS applied; false for every other layout. Such an
+// image is read as its bare bytes and looked up in the table, one pass per
+// pixel, where libpng's own expansion takes two passes (palette or grey to
+// RGB, then the filler) and copies four bytes a pixel into the rows instead
+// of one. Indices past the palette come out opaque black, as libpng's own
+// expansion gives them. Call inside a protected frame, before any
+// transformation is set.
+bool ByteLookupTable(png_structp png, png_infop info, uint32_t (&table)[256]) {
+    if (png_get_bit_depth(png, info) != 8) return false;
+    const int colourType = png_get_color_type(png, info);
+    png_bytep alphas = nullptr;
+    int alphaCount = 0;
+    png_color_16p key = nullptr;
+    const bool hasTrns = png_get_tRNS(png, info, &alphas, &alphaCount, &key) != 0;
+    if (colourType == PNG_COLOR_TYPE_PALETTE) {
+        png_colorp colours = nullptr;
+        int colourCount = 0;
+        if (png_get_PLTE(png, info, &colours, &colourCount) == 0) return false;
+        for (int i = 0; i < 256; ++i) {
+            uint32_t pixel = 0xFF000000u;
+            if (i < colourCount) {
+                pixel = uint32_t{colours[i].red} | uint32_t{colours[i].green} << 8 |
+                        uint32_t{colours[i].blue} << 16;
+                const bool translucent = hasTrns && alphas != nullptr && i < alphaCount;
+                pixel |= uint32_t{translucent ? alphas[i] : png_byte{0xFF}} << 24;
+            }
+            table[i] = pixel;
+        }
+        return true;
+    }
+    if (colourType == PNG_COLOR_TYPE_GRAY) {
+        // A grey tRNS names the one value that is fully transparent.
+        const int transparent = hasTrns && key != nullptr ? int(key->gray) : -1;
+        for (int i = 0; i < 256; ++i) {
+            table[i] = uint32_t(i) * 0x010101u | (i == transparent ? 0u : 0xFF000000u);
+        }
+        return true;
+    }
+    return false;
+}
+
+// Widens each row of bytes, read into the last quarter of its own row of
+// width pixels, to the table's pixels in place; rows start stride bytes
+// apart. Going forward is safe: the pixel written at x ends before the byte
+// of x + 1 begins.
+void ExpandBytesInPlace(uint8_t* pixels, size_t stride, int32_t width, int32_t height,
+                        const uint32_t (&table)[256]) {
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* row = pixels + size_t(y) * stride;
+        const uint8_t* bytes = row + size_t(width) * 3;
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t pixel = table[bytes[x]];
+            std::memcpy(row + size_t(x) * 4, &pixel, 4);
+        }
+    }
+}
+
 // The frame count named in a text: the decimal number at the first digit
 // after "cn". 0 (a single frame) without "cn", without a digit after it, for
 // a number too large for int32 and for more frames than the image has rows.
@@ -120,6 +179,7 @@ struct PngJob {
     Stream* stream = nullptr;
     const ImageSize* expected = nullptr;
     bool intoBitmap = true;  // pixels into block (DecodePng) or into array (DecodePngPixels)
+    Bitmap* centredIn = nullptr;  // or straight into the middle of this (DecodePngCentred)
     png_structp png = nullptr;
     png_infop info = nullptr;
     int32_t width = 0;
@@ -135,7 +195,7 @@ struct PngJob {
 // allocated stays in the job for the caller to free.
 bool RunPngJob(PngJob& job) {
     if (setjmp(png_jmpbuf(job.png))) return false;
-    if (job.intoBitmap) {
+    if (job.intoBitmap || job.centredIn != nullptr) {
         // The chunk list is ignored with a count of 0: every unknown chunk,
         // critical ones included, is kept instead of failing the image.
         png_set_keep_unknown_chunks(job.png, PNG_HANDLE_CHUNK_ALWAYS,
@@ -154,10 +214,35 @@ bool RunPngJob(PngJob& job) {
         (job.expected->width != job.width || job.expected->height != job.height)) {
         return false;
     }
-    SetRgbaTransforms(job.png, job.info);
+    uint32_t table[256];
+    const bool byTable = ByteLookupTable(job.png, job.info, table);
+    if (byTable) {
+        png_set_interlace_handling(job.png);
+        png_read_update_info(job.png, job.info);
+        if (png_get_rowbytes(job.png, job.info) != width) png_error(job.png, "unexpected rows");
+    } else {
+        SetRgbaTransforms(job.png, job.info);
+    }
 
     uint8_t* pixels = nullptr;
-    if (job.intoBitmap) {
+    size_t stride = size_t{width} * 4;
+    if (job.centredIn != nullptr) {
+        Bitmap& into = *job.centredIn;
+        if (into.Pixels() == nullptr || job.width > into.width || job.height > into.height) {
+            return false;
+        }
+        // A strip of frames is not a still picture to centre.
+        png_textp texts = nullptr;
+        int textCount = 0;
+        if (png_get_text(job.png, job.info, &texts, &textCount) > 0 && textCount > 0 &&
+            FrameCountFromText(texts[0].text, job.height) > 1) {
+            return false;
+        }
+        stride = size_t(into.width) * 4;
+        const size_t x0 = size_t(into.width - job.width) / 2;
+        const size_t y0 = size_t(into.height - job.height) / 2;
+        pixels = reinterpret_cast<uint8_t*>(into.Pixels()) + y0 * stride + x0 * 4;
+    } else if (job.intoBitmap) {
         if (!AllocatePixels(job.block, job.width, job.height)) return false;
         pixels = static_cast<uint8_t*>(job.block.data);
         png_textp texts = nullptr;
@@ -172,9 +257,11 @@ bool RunPngJob(PngJob& job) {
     }
     job.rows = new (std::nothrow) png_bytep[height];
     if (job.rows == nullptr) return false;
-    for (png_uint_32 y = 0; y < height; ++y) job.rows[y] = pixels + size_t{y} * width * 4;
+    const size_t firstByte = byTable ? size_t{width} * 3 : 0;
+    for (png_uint_32 y = 0; y < height; ++y) job.rows[y] = pixels + y * stride + firstByte;
     png_read_image(job.png, job.rows);
     png_read_end(job.png, nullptr);
+    if (byTable) ExpandBytesInPlace(pixels, stride, job.width, job.height, table);
     return true;
 }
 
@@ -271,6 +358,15 @@ int DecodePngPixels(Stream& stream, uint32_t*& pixels, int32_t& width, int32_t& 
     height = job.height;
     bitDepth = job.bitDepth;
     return 1;
+}
+
+bool DecodePngCentred(Stream& stream, Bitmap& into) {
+    if (!stream.IsOpen()) return false;
+    PngJob job;
+    job.stream = &stream;
+    job.intoBitmap = false;
+    job.centredIn = &into;
+    return DecodeInto(job);
 }
 
 std::unique_ptr<ScaledRowReader> OpenPngRowReader(Stream& stream) {

@@ -430,8 +430,8 @@ bool WriteDemoPictures(const fs::path& programFolder, std::string& error) {
     for (const auto& p : pictures) {
         if (!ClearPlace(pics / p.name, error)) return false;
         const std::string path = JoinPath(JoinPath(kDemoProgramFolder, "pics"), p.name);
-        if (!WriteDeviceFile(path, EncodeRgbaPng(DemoPicture(p.width, p.height, p.hills), p.width,
-                                                 p.height))) {
+        if (!WriteDeviceFile(path, EncodeCompactPng(DemoPicture(p.width, p.height, p.hills),
+                                                    p.width, p.height))) {
             error = "cannot write " + (pics / p.name).string();
             return false;
         }

@@ -7,6 +7,7 @@
 // clang-format on
 #include <png.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -95,9 +96,24 @@ std::vector<uint8_t> EncodePng(const PngImage& image) {
             }
             png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
         }
-        if (!image.transparency.empty()) {
+        if (!image.transparency.empty() && image.colourType == PNG_COLOR_TYPE_PALETTE) {
             png_set_tRNS(png, info, image.transparency.data(),
                          static_cast<int>(image.transparency.size()), nullptr);
+        } else if (!image.transparency.empty()) {
+            const auto sample = [&](size_t i) {
+                Check(image.transparency.size() >= i * 2 + 2, "tRNS too short for the layout");
+                return static_cast<png_uint_16>(image.transparency[i * 2] << 8 |
+                                                image.transparency[i * 2 + 1]);
+            };
+            png_color_16 key{};
+            if (image.colourType == PNG_COLOR_TYPE_GRAY) {
+                key.gray = sample(0);
+            } else {
+                key.red = sample(0);
+                key.green = sample(1);
+                key.blue = sample(2);
+            }
+            png_set_tRNS(png, info, nullptr, 0, &key);
         }
         png_text text{};
         if (!image.text.empty()) {
@@ -133,6 +149,73 @@ std::vector<uint8_t> EncodeRgbaPng(const std::vector<uint32_t>& pixels, int32_t 
     image.text = text;
     image.samples.reserve(pixels.size() * 4);
     for (uint32_t p : pixels) AppendLe32(image.samples, p);
+    return EncodePng(image);
+}
+
+std::vector<uint8_t> EncodeCompactPng(const std::vector<uint32_t>& pixels, int32_t width,
+                                      int32_t height, const std::string& text) {
+    CheckPixels(pixels, width, height);
+    bool opaque = true;
+    bool grey = true;
+    for (uint32_t p : pixels) {
+        opaque = opaque && (p >> 24) == 0xFF;
+        grey = grey && (p & 0xFF) == (p >> 8 & 0xFF) && (p & 0xFF) == (p >> 16 & 0xFF);
+    }
+    PngImage image;
+    image.width = width;
+    image.height = height;
+    image.text = text;
+    image.samples.reserve(pixels.size() * (opaque ? 3 : 4));
+    if (grey && opaque) {
+        image.colourType = PNG_COLOR_TYPE_GRAY;
+        for (uint32_t p : pixels) image.samples.push_back(static_cast<uint8_t>(p));
+        return EncodePng(image);
+    }
+
+    std::vector<uint32_t> colours(pixels);
+    std::sort(colours.begin(), colours.end());
+    colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
+    if (colours.size() <= 256) {
+        // Palette order: translucent colours first, each group by value.
+        std::vector<uint32_t> entries(colours);
+        std::stable_partition(entries.begin(), entries.end(),
+                              [](uint32_t c) { return (c >> 24) != 0xFF; });
+        std::vector<uint8_t> indexOf(colours.size());  // by position in colours
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const auto at = std::lower_bound(colours.begin(), colours.end(), entries[i]);
+            indexOf[size_t(at - colours.begin())] = static_cast<uint8_t>(i);
+            image.palette.insert(image.palette.end(), {static_cast<uint8_t>(entries[i]),
+                                                       static_cast<uint8_t>(entries[i] >> 8),
+                                                       static_cast<uint8_t>(entries[i] >> 16)});
+            if ((entries[i] >> 24) != 0xFF) {
+                image.transparency.push_back(static_cast<uint8_t>(entries[i] >> 24));
+            }
+        }
+        image.colourType = PNG_COLOR_TYPE_PALETTE;
+        for (uint32_t p : pixels) {
+            const auto at = std::lower_bound(colours.begin(), colours.end(), p);
+            image.samples.push_back(indexOf[size_t(at - colours.begin())]);
+        }
+        return EncodePng(image);
+    }
+
+    if (opaque) {
+        image.colourType = PNG_COLOR_TYPE_RGB;
+        for (uint32_t p : pixels) {
+            image.samples.insert(image.samples.end(),
+                                 {static_cast<uint8_t>(p), static_cast<uint8_t>(p >> 8),
+                                  static_cast<uint8_t>(p >> 16)});
+        }
+    } else if (grey) {
+        image.colourType = PNG_COLOR_TYPE_GRAY_ALPHA;
+        for (uint32_t p : pixels) {
+            image.samples.insert(image.samples.end(),
+                                 {static_cast<uint8_t>(p), static_cast<uint8_t>(p >> 24)});
+        }
+    } else {
+        image.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+        for (uint32_t p : pixels) AppendLe32(image.samples, p);
+    }
     return EncodePng(image);
 }
 

@@ -24,7 +24,9 @@ struct PngImage {
     bool interlaced = false;
     std::vector<uint8_t> samples;
     std::vector<uint8_t> palette;       // red, green, blue per entry
-    std::vector<uint8_t> transparency;  // tRNS: one alpha per palette entry
+    // tRNS: one alpha per palette entry; for grey and RGB the transparent
+    // colour as 16-bit big-endian samples (grey, or red, green, blue).
+    std::vector<uint8_t> transparency;
     std::string text;
 };
 std::vector<uint8_t> EncodePng(const PngImage& image);
@@ -32,6 +34,16 @@ std::vector<uint8_t> EncodePng(const PngImage& image);
 // An 8-bit RGBA PNG of the pixels.
 std::vector<uint8_t> EncodeRgbaPng(const std::vector<uint32_t>& pixels, int32_t width,
                                    int32_t height, const std::string& text = {});
+
+// The same pixels in the smallest of the exact 8-bit layouts, as an image
+// optimiser would store them: grey when every pixel is an opaque grey; else
+// a palette when there are at most 256 colours (translucent entries first,
+// so that tRNS covers only them; none when all are opaque); else RGB when
+// all are opaque, grey with alpha when all are grey, RGBA otherwise. Indices
+// stay 8 bits wide: packing them smaller saves little in a compressed file
+// and costs every reader an unpacking pass.
+std::vector<uint8_t> EncodeCompactPng(const std::vector<uint32_t>& pixels, int32_t width,
+                                      int32_t height, const std::string& text = {});
 
 // An uncompressed 24-bit BMP: 14-byte file header ("BM"), 40-byte
 // information header, rows padded to 4 bytes, bottom-up unless topDown

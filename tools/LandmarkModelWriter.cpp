@@ -32,11 +32,11 @@ std::vector<uint8_t> GridTexture(uint32_t base, uint32_t mark, int32_t period) {
             }
         }
     }
-    return EncodeRgbaPng(texels, kTexels, kTexels);
+    return EncodeCompactPng(texels, kTexels, kTexels);
 }
 
 std::vector<uint8_t> PlainTexture(uint32_t colour) {
-    return EncodeRgbaPng(std::vector<uint32_t>(4, colour), 2, 2);
+    return EncodeCompactPng(std::vector<uint32_t>(4, colour), 2, 2);
 }
 
 }  // namespace

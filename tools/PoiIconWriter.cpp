@@ -216,9 +216,9 @@ bool WriteMapSymbols(const std::string& deviceFolder) {
         {kRouteStartSymbol, 'S'}, {kRouteViaSymbol, 'V'}, {kRouteEndSymbol, 'E'}};
     for (const auto& [symbol, letter] : markers) {
         if (!WriteDeviceFile(JoinPath(deviceFolder, "route_" + IntToString(symbol) + ".png"),
-                             EncodeRgbaPng(DrawDisc(kRouteMarkerSize, RouteMarkerColour(symbol),
-                                                    std::string(1, letter)),
-                                           kRouteMarkerSize, kRouteMarkerSize))) {
+                             EncodeCompactPng(DrawDisc(kRouteMarkerSize, RouteMarkerColour(symbol),
+                                                       std::string(1, letter)),
+                                              kRouteMarkerSize, kRouteMarkerSize))) {
             return false;
         }
     }
@@ -233,14 +233,14 @@ bool WriteMapSymbols(const std::string& deviceFolder) {
     }
     for (const int32_t symbol : {kShownPlaceSymbol, kShownPoiSymbol}) {
         if (!WriteDeviceFile(JoinPath(deviceFolder, "place_" + IntToString(symbol) + ".png"),
-                             EncodeRgbaPng(place, kRouteMarkerSize, kRouteMarkerSize))) {
+                             EncodeCompactPng(place, kRouteMarkerSize, kRouteMarkerSize))) {
             return false;
         }
     }
     const std::vector<uint32_t> warning = DrawTrafficSymbol();
     const auto writeWarning = [&](int32_t symbol) {
         return WriteDeviceFile(JoinPath(deviceFolder, "traffic_" + IntToString(symbol) + ".png"),
-                               EncodeRgbaPng(warning, kTrafficSymbolSize, kTrafficSymbolSize));
+                               EncodeCompactPng(warning, kTrafficSymbolSize, kTrafficSymbolSize));
     };
     for (int32_t n = 0; n < kTrafficSymbolCount; ++n) {
         if (!writeWarning(kTrafficSymbolBase + n)) return false;
@@ -259,7 +259,7 @@ bool WritePoiIcons(const std::string& deviceFolder) {
         const std::string name = "poi_" + IntToString(PoiIconNumber(subcategory)) + ".png";
         return WriteDeviceFile(
             JoinPath(deviceFolder, name),
-            EncodeRgbaPng(DrawPoiIcon(category, mark), kPoiIconSize, kPoiIconSize));
+            EncodeCompactPng(DrawPoiIcon(category, mark), kPoiIconSize, kPoiIconSize));
     };
     for (const OsmPoiClass& c : OsmPoiClasses()) {
         if (!write(c.subcategory, c.category, PoiIconMark(c))) return false;
@@ -271,7 +271,7 @@ bool WritePoiIcons(const std::string& deviceFolder) {
     }
     for (const int32_t icon : {kFavouriteIcon, kFlagIcon, kHeartIcon, kAddressIcon}) {
         if (!WriteDeviceFile(JoinPath(deviceFolder, "poi_" + IntToString(icon) + ".png"),
-                             EncodeRgbaPng(DrawPlaceIcon(icon), kPoiIconSize, kPoiIconSize))) {
+                             EncodeCompactPng(DrawPlaceIcon(icon), kPoiIconSize, kPoiIconSize))) {
             return false;
         }
     }

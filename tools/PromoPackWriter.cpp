@@ -29,7 +29,7 @@ PackArchiveWriter BuildPromoPack(const std::vector<PromoEntry>& entries,
         const std::vector<uint32_t> pixels(size_t(p.width) * size_t(p.height), p.colour);
         pack.Add("PNG" + std::to_string(p.screenWidth) + "X" + std::to_string(p.screenHeight) +
                      "\\" + std::to_string(p.number) + ".PNG",
-                 EncodeRgbaPng(pixels, p.width, p.height));
+                 EncodeCompactPng(pixels, p.width, p.height));
     }
     return pack;
 }

@@ -535,28 +535,6 @@ std::string PictureName(const std::string& folder, int32_t id) {
     return folder + "\\" + std::to_string(id) + ".PNG";
 }
 
-// A splash picture: a night sky over a road running to the horizon, the
-// program's name and the picture number; 101 is the darker first picture.
-std::vector<uint32_t> DrawSplash(int32_t picture, int32_t width, int32_t height) {
-    Canvas canvas(width, height);
-    const bool first = picture == kKitSplashPictures[0];
-    const int32_t horizon = height * 3 / 5;
-    for (int32_t y = 0; y < height; ++y) {
-        const int32_t level = y < horizon ? 20 + 60 * y / horizon : 35;
-        const uint32_t rgb = y < horizon ? Shade(first ? 0x20305A : 0x3A6EA8, 60 + level)
-                                         : Shade(0x2E4A2E, 100 + (first ? 0 : 30));
-        canvas.Fill(0, y, width, y + 1, Pixel(rgb));
-    }
-    const double road[3][2] = {
-        {width * 0.5, horizon * 1.0}, {width * 0.85, height * 1.0}, {width * 0.15, height * 1.0}};
-    canvas.Triangle(road, first ? 0x505050 : 0x707070);
-    const int32_t scale = std::max(2, std::min(width, height) / 40);
-    canvas.Label("TROVIKA", width / 2, horizon / 2, scale, first ? 0xC0C8D0 : 0xFFFFFF);
-    canvas.Label(std::to_string(picture), width / 2, horizon / 2 + 7 * scale, scale / 2 + 1,
-                 0xF0B040);
-    return canvas.Take();
-}
-
 // A pixel term of a coordinate field times the scale: "12" and the "40" of
 // "100p-40"; a plain percentage stays as it is.
 std::string ScaleCoordinate(std::string_view field, int32_t scale) {
@@ -609,6 +587,28 @@ std::string ScaleLayout(std::string_view text, int32_t scale) {
 }
 
 }  // namespace
+
+// A splash picture: a night sky over a road running to the horizon, the
+// program's name and the picture number; 101 is the darker first picture.
+std::vector<uint32_t> DrawSplash(int32_t picture, int32_t width, int32_t height) {
+    Canvas canvas(width, height);
+    const bool first = picture == kKitSplashPictures[0];
+    const int32_t horizon = height * 3 / 5;
+    for (int32_t y = 0; y < height; ++y) {
+        const int32_t level = y < horizon ? 20 + 60 * y / horizon : 35;
+        const uint32_t rgb = y < horizon ? Shade(first ? 0x20305A : 0x3A6EA8, 60 + level)
+                                         : Shade(0x2E4A2E, 100 + (first ? 0 : 30));
+        canvas.Fill(0, y, width, y + 1, Pixel(rgb));
+    }
+    const double road[3][2] = {
+        {width * 0.5, horizon * 1.0}, {width * 0.85, height * 1.0}, {width * 0.15, height * 1.0}};
+    canvas.Triangle(road, first ? 0x505050 : 0x707070);
+    const int32_t scale = std::max(2, std::min(width, height) / 40);
+    canvas.Label("TROVIKA", width / 2, horizon / 2, scale, first ? 0xC0C8D0 : 0xFFFFFF);
+    canvas.Label(std::to_string(picture), width / 2, horizon / 2 + 7 * scale, scale / 2 + 1,
+                 0xF0B040);
+    return canvas.Take();
+}
 
 std::string KitLayoutText(const KitLayout& layout) {
     return ScaleLayout(KitSourceText("layout.txt"), layout.scale);
@@ -909,8 +909,8 @@ bool BuildKitSkin(std::vector<uint8_t>& out, std::string& error) {
                 }
                 skin.Add(
                     PictureName(folder.name, drawing.ids[i]),
-                    EncodeRgbaPng(DrawKitImage(drawing, i, folder.scale),
-                                  drawing.width * folder.scale, drawing.height * folder.scale));
+                    EncodeCompactPng(DrawKitImage(drawing, i, folder.scale),
+                                     drawing.width * folder.scale, drawing.height * folder.scale));
             }
         }
     }
@@ -952,7 +952,7 @@ bool BuildKitSplash(std::vector<uint8_t>& out, std::string& error) {
         std::sscanf(folder, "PNG%dX%d", &width, &height);
         for (int32_t picture : kKitSplashPictures) {
             splash.Add(PictureName(folder, picture),
-                       EncodeRgbaPng(DrawSplash(picture, width, height), width, height));
+                       EncodeCompactPng(DrawSplash(picture, width, height), width, height));
         }
     }
     out = splash.Build();

@@ -67,6 +67,8 @@ bool ParseKitDrawings(std::string_view text, std::vector<KitDrawing>& out, std::
 // entry `index` of the drawing's ids, with its label written in the pixel
 // font; an icon without a label of its own shows its id.
 std::vector<uint32_t> DrawKitImage(const KitDrawing& drawing, size_t index, int32_t scale);
+// Pixels of splash picture `picture` (one of kKitSplashPictures) at the size.
+std::vector<uint32_t> DrawSplash(int32_t picture, int32_t width, int32_t height);
 
 // The lines "id<TAB>text" in order; ids must be unique.
 bool ParseKitTexts(std::string_view text, std::vector<std::pair<int32_t, std::string>>& out,

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/DateTime.h"
+#include "base/MemoryStream.h"
 #include "base/NumberText.h"
 #include "base/Path.h"
 #include "graphics/Bitmap.h"
@@ -146,17 +147,37 @@ void SplashDlg::LoadPicture(BitmapHandle& out, int32_t number) {
         folder = w < h ? "PNG240X320" : "PNG320X240";
     }
     std::snprintf(name, sizeof name, "%s\\%d.PNG", folder, number);
-    BitmapHandle picture;
-    ReadPicture(archive_, header_, name, picture);
-    const Bitmap* src = picture.Get();
-    if (src == nullptr || src->Pixels() == nullptr || w < 1 || h < 1) return;
-
+    uint32_t size = 0;
+    uint8_t* bytes = archive_.ReadMember(name, header_, size);
+    if (bytes == nullptr || w < 1 || h < 1) {
+        std::free(bytes);
+        return;
+    }
     auto* screen = new Bitmap(w, h);
     if (screen->Pixels() == nullptr) {
         delete screen;
+        std::free(bytes);
         return;
     }
     std::fill(screen->Pixels(), screen->Pixels() + size_t(w) * size_t(h), kOpaqueBlack);
+    // A picture that fits is decoded straight into the middle of the black
+    // screen; any other (larger, a strip of frames, not a PNG) is decoded on
+    // its own and what fits of its first frame copied.
+    MemoryStream stream(bytes, static_cast<int32_t>(size));
+    if (DecodePngCentred(stream, *screen)) {
+        std::free(bytes);
+        out = BitmapHandle(screen, true);
+        return;
+    }
+    std::fill(screen->Pixels(), screen->Pixels() + size_t(w) * size_t(h), kOpaqueBlack);
+    BitmapHandle picture;
+    LoadBitmapFromMemory(picture, bytes, static_cast<int32_t>(size));
+    std::free(bytes);
+    const Bitmap* src = picture.Get();
+    if (src == nullptr || src->Pixels() == nullptr) {
+        delete screen;
+        return;
+    }
     const int cols = std::min(w, src->width);
     const int rows = std::min(h, src->FrameHeight());
     const int x0 = src->width < w ? (w - src->width) / 2 : 0;

@@ -86,6 +86,40 @@ TEST(PngDecoder, EveryLayoutArrivesAsEightBitRgba) {
         rgbExpected.push_back(Rgba(i, (i * 3) & 0xFF, 255 - i));
     }
 
+    // No tRNS, and index 3 past the three entries: opaque black, as libpng
+    // expands it. Interlaced, so the bytes arrive pass by pass.
+    PngImage paletteOpaque;
+    paletteOpaque.width = 3;
+    paletteOpaque.height = 3;
+    paletteOpaque.colourType = PNG_COLOR_TYPE_PALETTE;
+    paletteOpaque.interlaced = true;
+    paletteOpaque.palette = {10, 20, 30, 40, 50, 60, 70, 80, 90};
+    paletteOpaque.samples = {0, 1, 2, 2, 1, 0, 3, 0, 1};
+
+    PngImage palette4;  // 4-bit indices, tRNS shorter than the palette
+    palette4.width = 3;
+    palette4.height = 1;
+    palette4.colourType = PNG_COLOR_TYPE_PALETTE;
+    palette4.bitDepth = 4;
+    palette4.palette = {1, 2, 3, 4, 5, 6};
+    palette4.transparency = {7};
+    palette4.samples = {0x01, 0x00};  // indices 0, 1, 0 from the high nibble down
+
+    PngImage grey8;  // 8-bit grey, 0x40 the transparent value
+    grey8.width = 3;
+    grey8.height = 1;
+    grey8.colourType = PNG_COLOR_TYPE_GRAY;
+    grey8.samples = {0x00, 0x40, 0xFF};
+    PngImage grey8Key = grey8;
+    grey8Key.transparency = {0x00, 0x40};  // tRNS of a grey image: one 16-bit value
+
+    PngImage rgba16;
+    rgba16.width = 1;
+    rgba16.height = 1;
+    rgba16.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+    rgba16.bitDepth = 16;
+    rgba16.samples = {0xAB, 0xCD, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC};
+
     struct Case {
         const char* name;
         std::vector<uint8_t> file;
@@ -98,6 +132,28 @@ TEST(PngDecoder, EveryLayoutArrivesAsEightBitRgba) {
          2,
          2,
          {Rgba(255, 0, 0), Rgba(0, 255, 0, 128), Rgba(0, 0, 255, 0), Rgba(255, 0, 0)}},
+        {"interlaced palette without tRNS",
+         EncodePng(paletteOpaque),
+         3,
+         3,
+         {Rgba(10, 20, 30), Rgba(40, 50, 60), Rgba(70, 80, 90), Rgba(70, 80, 90), Rgba(40, 50, 60),
+          Rgba(10, 20, 30), Rgba(0, 0, 0), Rgba(10, 20, 30), Rgba(40, 50, 60)}},
+        {"4-bit palette, short tRNS",
+         EncodePng(palette4),
+         3,
+         1,
+         {Rgba(1, 2, 3, 7), Rgba(4, 5, 6), Rgba(1, 2, 3, 7)}},
+        {"8-bit grey",
+         EncodePng(grey8),
+         3,
+         1,
+         {Rgba(0, 0, 0), Rgba(64, 64, 64), Rgba(255, 255, 255)}},
+        {"8-bit grey with tRNS",
+         EncodePng(grey8Key),
+         3,
+         1,
+         {Rgba(0, 0, 0), Rgba(64, 64, 64, 0), Rgba(255, 255, 255)}},
+        {"16-bit rgba", EncodePng(rgba16), 1, 1, {Rgba(0xAB, 0x12, 0x56, 0x9A)}},
         {"16-bit grey", EncodePng(grey16), 2, 1, {Rgba(0x12, 0x12, 0x12), Rgba(0xFE, 0xFE, 0xFE)}},
         {"1-bit grey",
          EncodePng(grey1),
@@ -147,10 +203,16 @@ TEST(PngDecoder, DamagedOrUnexpectedImagesGiveAnEmptyHandle) {
     const std::vector<uint8_t> good = EncodeRgbaPng(MakeTestPicture(16, 16), 16, 16);
     ASSERT_FALSE(DecodeMemory(DecodePng, good).IsEmpty());
 
-    // Every truncation, from the signature to the end chunk's checksum.
-    for (size_t length = 0; length < good.size(); ++length) {
-        const std::vector<uint8_t> cut(good.begin(), good.begin() + length);
-        EXPECT_TRUE(DecodeMemory(DecodePng, cut).IsEmpty()) << "cut to " << length;
+    // Every truncation, from the signature to the end chunk's checksum, of
+    // the RGBA file and of the same pixels as a palette (256 colours).
+    const std::vector<uint8_t> indexed = EncodeCompactPng(MakeTestPicture(16, 16), 16, 16);
+    ASSERT_EQ(indexed[25], PNG_COLOR_TYPE_PALETTE);
+    for (const std::vector<uint8_t>* file : {&good, &indexed}) {
+        ASSERT_EQ(PixelsOf(DecodeMemory(DecodePng, *file)), MakeTestPicture(16, 16));
+        for (size_t length = 0; length < file->size(); ++length) {
+            const std::vector<uint8_t> cut(file->begin(), file->begin() + length);
+            EXPECT_TRUE(DecodeMemory(DecodePng, cut).IsEmpty()) << "cut to " << length;
+        }
     }
     std::vector<uint8_t> signature = good;
     signature[1] = 'Q';

@@ -1,9 +1,11 @@
 // The program's own skin kit, opened the way the program opens it.
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -276,6 +278,62 @@ TEST_F(SkinKitTest, TheSplashPackHoldsItsScriptAndPictures) {
         }
     }
     pack.Close(header);
+}
+
+// The kit stores its pictures in compact layouts (the splash, opaque and of
+// few colours, as a palette); each must still decode to exactly the pixels
+// drawn, through the reader the program uses for skins and the splash.
+TEST_F(SkinKitTest, EveryStoredPictureDecodesToThePixelsDrawn) {
+    const auto decoded = [](PackArchive& pack, uint8_t* header, const std::string& name,
+                            int& colourType) {
+        uint32_t size = 0;
+        uint8_t* bytes = pack.ReadMember(name.c_str(), header, size);
+        if (bytes == nullptr) return std::vector<uint32_t>();
+        colourType = size > 25 ? bytes[25] : -1;
+        BitmapHandle bitmap;
+        LoadBitmapFromMemory(bitmap, bytes, static_cast<int32_t>(size));
+        std::free(bytes);
+        const Bitmap* b = bitmap.Get();
+        if (b == nullptr) return std::vector<uint32_t>();
+        const auto* p = static_cast<const uint32_t*>(b->pixels.data);
+        return std::vector<uint32_t>(p, p + size_t(b->width) * size_t(b->height));
+    };
+
+    std::vector<KitDrawing> drawings;
+    std::string error;
+    ASSERT_TRUE(ParseKitDrawings(KitSourceText("images.txt"), drawings, error)) << error;
+    PackArchive skin;
+    uint8_t* header = skin.Open((std::string(kFolder) + "\\skins\\" + kKitSkinName).c_str());
+    ASSERT_NE(header, nullptr);
+    int colourType = -1;
+    for (const KitImageFolder& folder : kKitImageFolders) {
+        for (const KitDrawing& drawing : drawings) {
+            for (size_t i = 0; i < drawing.ids.size(); ++i) {
+                const std::string name =
+                    std::string(folder.name) + "\\" + std::to_string(drawing.ids[i]) + ".PNG";
+                SCOPED_TRACE(name);
+                EXPECT_EQ(decoded(skin, header, name, colourType),
+                          DrawKitImage(drawing, i, folder.scale));
+            }
+        }
+    }
+    skin.Close(header);
+
+    PackArchive splash;
+    header = splash.Open((std::string(kFolder) + "\\" + kKitSplashFile).c_str());
+    ASSERT_NE(header, nullptr);
+    for (const char* folder : kKitSplashFolders) {
+        int32_t width = 0, height = 0;
+        ASSERT_EQ(std::sscanf(folder, "PNG%dX%d", &width, &height), 2);
+        for (int32_t picture : kKitSplashPictures) {
+            const std::string name = std::string(folder) + "\\" + std::to_string(picture) + ".PNG";
+            SCOPED_TRACE(name);
+            EXPECT_EQ(decoded(splash, header, name, colourType),
+                      DrawSplash(picture, width, height));
+            EXPECT_EQ(colourType, PNG_COLOR_TYPE_PALETTE);
+        }
+    }
+    splash.Close(header);
 }
 
 // The guidance arrow is the map screen's answer to "where next", read at a

@@ -3,6 +3,7 @@
 // folders and the centring on black, and the still picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -357,6 +358,60 @@ TEST_F(SplashDlgTest, PicturesComeFromTheSizeOrClassFolderCentredOnBlack) {
                 EXPECT_NE(b.Pixels()[size_t(x)], kBlack);
             }
         }
+        ui.PopDialog(&splash);
+    }
+}
+
+// A class-size picture lands on the black screen pixel for pixel wherever
+// it is placed: centred when it fits (in every stored layout), cut from its
+// top-left corner when larger, and only its first frame for a strip.
+TEST_F(SplashDlgTest, AClassPictureArrivesWholeAtItsPlaceOnTheScreen) {
+    const auto fewColours = [](int32_t w, int32_t h) {  // 64 colours: stored as a palette
+        std::vector<uint32_t> p = MakeTestPicture(w, h);
+        for (uint32_t& c : p) c &= 0xFFC0C0C0u;
+        return p;
+    };
+    const struct {
+        const char* name;
+        int32_t width, height;  // of the picture
+        std::vector<uint32_t> pixels;
+        std::vector<uint8_t> file;
+        int32_t frames;
+    } cases[] = {
+        {"rgba, odd margins", 101, 41, MakeTestPicture(101, 41),
+         EncodeRgbaPng(MakeTestPicture(101, 41), 101, 41), 1},
+        {"palette", 37, 23, fewColours(37, 23), EncodeCompactPng(fewColours(37, 23), 37, 23), 1},
+        {"larger than the screen", 420, 310, MakeTestPicture(420, 310),
+         EncodeCompactPng(MakeTestPicture(420, 310), 420, 310), 1},
+        {"a strip of two frames", 50, 40, MakeTestPicture(50, 40),
+         EncodeCompactPng(MakeTestPicture(50, 40), 50, 40, "cn2"), 2},
+    };
+    constexpr int32_t kW = 400, kH = 300;  // a small screen: the PNG320X240 folder
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PackArchiveWriter pack;
+        pack.Add("PNG320X240\\101.PNG", c.file);
+        ASSERT_EQ(pack.Save(std::string(kFolder) + "\\sp.pak"), 0);
+
+        std::vector<uint32_t> expected(size_t(kW) * kH, kBlack);
+        const int32_t frameHeight = c.height / c.frames;
+        const int32_t x0 = std::max(0, (kW - c.width) / 2);
+        const int32_t y0 = std::max(0, (kH - frameHeight) / 2);
+        for (int32_t y = 0; y < std::min(kH, frameHeight); ++y) {
+            for (int32_t x = 0; x < std::min(kW, c.width); ++x) {
+                expected[size_t(y + y0) * kW + size_t(x + x0)] = c.pixels[size_t(y) * c.width + x];
+            }
+        }
+        UiHarness ui(kW, kH);
+        SplashDlg splash(kFolder, false);
+        Dialog::Push(&splash);
+        BitmapHandle picture;
+        splash.LoadPicture(picture, 101);
+        ASSERT_FALSE(picture.IsEmpty());
+        const Bitmap& b = *picture.Get();
+        ASSERT_EQ(b.width, kW);
+        ASSERT_EQ(b.height, kH);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), b.Pixels()));
         ui.PopDialog(&splash);
     }
 }

@@ -48,7 +48,9 @@ inline std::vector<std::string> PngSeeds() {
     grey16.interlaced = true;
     grey16.samples = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     return {FuzzBytes(EncodeRgbaPng(picture, 24, 16, "cn4")), FuzzBytes(EncodePng(palette)),
-            FuzzBytes(EncodePng(grey16)), FuzzBytes(Written(picture, 24, 16, true))};
+            FuzzBytes(EncodePng(grey16)), FuzzBytes(Written(picture, 24, 16, true)),
+            // 8-bit indices, as the kit stores its pictures
+            FuzzBytes(EncodeCompactPng(MakeTestPicture(16, 16), 16, 16))};
 }
 
 inline std::vector<std::string> JpegSeeds() {

@@ -1,12 +1,14 @@
 // Fuzz target of the PNG decoders: the input as a PNG in memory (whole
-// bitmap, plain pixel array, and the PNG-then-BMP fallback of skin
-// resources) and as a file decoded step-wise. Damaged data gives an empty
-// handle, 0 or -1, never a crash, a leak or a read outside the input.
+// bitmap, plain pixel array, centred into a screen, and the PNG-then-BMP
+// fallback of skin resources) and as a file decoded step-wise. Damaged data
+// gives an empty handle, 0, -1 or false, never a crash, a leak or a read
+// outside the input.
 // fuzz-max-len: 65536
 #include <cstddef>
 #include <cstdint>
 
 #include "base/MemoryStream.h"
+#include "graphics/Bitmap.h"
 #include "graphics/ImageDecoders.h"
 #include "tools/fuzz/ImageFuzz.h"
 #include "tools/fuzz/ImageSeeds.h"
@@ -28,6 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         BitmapHandle out;
         LoadBitmapFromMemory(out, data, length);
+    }
+    {
+        MemoryStream stream(data, length);
+        Bitmap screen(64, 48);
+        DecodePngCentred(stream, screen);
     }
     FuzzScaledDecode(data, size, "png");
     return 0;
