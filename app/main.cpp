@@ -26,6 +26,10 @@ int main(int argc, char** argv) {
     if (platform::IsMessageBoxHostCall(argc, argv)) return platform::RunMessageBoxHost(argc, argv);
 
     ShareOneAllocatorHeap();
+    // The start-up holds about 3 MiB of heap by the first map frame, most
+    // of it in many small blocks: the first 2 MiB come in as one large page
+    // rather than some 500 faults.
+    PrefaultHeapStart(kVmHugePageBytes);
     platform::InstallTerminationHandlers();
     platform::SetMessageBoxHost("/proc/self/exe");
     InstallOutOfMemoryHandler();

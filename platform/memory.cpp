@@ -153,6 +153,76 @@ void PrefaultHeap(std::size_t bytes) {
         gHeldBelowLargePages = std::malloc(first - start - 8);
 }
 
+namespace {
+
+// Blocks just below the size from which the allocator maps a request on its
+// own (128 KiB unless a program lowers it): they are carved from the heap's
+// top one after another.
+constexpr std::size_t kHeapPieceBytes = (std::size_t{128} << 10) - 24;
+constexpr std::size_t kMaxPrefaultHeapBytes = std::size_t{16} << 20;
+// Enough pieces for the largest span and the space below its boundary.
+constexpr int kMaxHeapPieces = static_cast<int>((kMaxPrefaultHeapBytes + 2 * kVmHugePageBytes) /
+                                                (kHeapPieceBytes - 64)) + 2;
+
+// Blocks held for the life of the process: the space below the large pages
+// and the small block above them.
+void* gHeldHeapPieces[kMaxHeapPieces + 1];
+
+std::uintptr_t Address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+
+}  // namespace
+
+void PrefaultHeapStart(std::size_t bytes) {
+    const std::uintptr_t huge = kVmHugePageBytes;
+    const std::size_t span = (std::min(bytes, kMaxPrefaultHeapBytes) + huge - 1) / huge * huge;
+    if (span == 0 || gHeldHeapPieces[0] != nullptr) return;
+    void* pieces[kMaxHeapPieces];
+    int count = 0;
+    pieces[count++] = std::malloc(kHeapPieceBytes);
+    if (pieces[0] == nullptr) return;
+    const std::uintptr_t boundary = (Address(pieces[0]) + huge - 1) & ~(huge - 1);
+    // Pieces one after another until the last one reaches past the span
+    // that starts on the boundary; any that is not right after the one
+    // before ends the attempt (the allocator maps them on their own, or took
+    // them from freed space).
+    std::uintptr_t stride = 0;
+    bool inOrder = true;
+    while (inOrder && Address(pieces[count - 1]) + kHeapPieceBytes < boundary + span &&
+           count < kMaxHeapPieces) {
+        pieces[count] = std::malloc(kHeapPieceBytes);
+        if (pieces[count] == nullptr) break;
+        const std::uintptr_t step = Address(pieces[count]) - Address(pieces[count - 1]);
+        if (stride == 0) stride = step;
+        inOrder = step == stride && step >= kHeapPieceBytes && step < kHeapPieceBytes + 64;
+        ++count;
+    }
+    void* fence = std::malloc(1);
+    const std::uintptr_t last = Address(pieces[count - 1]);
+    if (!inOrder || fence == nullptr || last + kHeapPieceBytes < boundary + span ||
+        Address(fence) != last + stride || count < 2) {
+        std::free(fence);
+        for (int i = 0; i < count; ++i) std::free(pieces[i]);
+        return;
+    }
+    // Each small page a process touches first costs a fault, and on a
+    // virtual machine that keeps its own copy of the page tables a further
+    // exit to the host even when the page was brought in ahead; a large page
+    // takes one of each for 512 small ones.
+    VmAdviseHugePages(reinterpret_cast<void*>(boundary), span);
+    // The piece reaching over the boundary is carved first: its small pages
+    // below the boundary come in with the large ones.
+    int firstFreed = 0;
+    while (Address(pieces[firstFreed]) + kHeapPieceBytes <= boundary) ++firstFreed;
+    const std::uintptr_t begin = Address(pieces[firstFreed]);
+    VmPrefaultWithin(reinterpret_cast<void*>(begin), boundary + span - begin);
+    // The pieces below stay held, never written beyond their bookkeeping;
+    // the small block above keeps the freed span from joining the heap's
+    // top, which the allocator would give back to the system.
+    for (int i = 0; i < firstFreed; ++i) gHeldHeapPieces[i] = pieces[i];
+    gHeldHeapPieces[firstFreed] = fence;
+    for (int i = firstFreed; i < count; ++i) std::free(pieces[i]);
+}
+
 void VmFailNextCommits(int count) { g_failingCommits.store(count > 0 ? count : 0); }
 
 std::optional<std::uint64_t> ParseMemInfoAvailable(std::string_view text) {

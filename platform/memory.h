@@ -63,6 +63,18 @@ std::size_t VmResidentBytes(const void* address, std::size_t bytes);
 // starts.
 void PrefaultHeap(std::size_t bytes);
 
+// Brings in the next `bytes` of the heap (rounded up to whole large pages)
+// as large pages, in one call: the allocations that follow are carved from
+// them, not from small pages that each fault on their own. Unlike
+// PrefaultHeap the allocator's settings stay as they were, and the pages
+// are the heap's for the life of the process, never given back: for a
+// program that will hold at least that much of its heap anyway. The space
+// below the first large-page boundary is held unused (address space only,
+// a page of bookkeeping per 128 KiB). A hint only: nothing happens where
+// the allocator does not carve these blocks in order from the heap's top.
+// Called first thing, before any thread starts.
+void PrefaultHeapStart(std::size_t bytes);
+
 // Test hook: the next `count` calls of VmCommit fail without touching the
 // mapping. Thread-safe.
 void VmFailNextCommits(int count);
