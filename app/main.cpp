@@ -27,9 +27,9 @@ int main(int argc, char** argv) {
 
     ShareOneAllocatorHeap();
     // The start-up holds about 3 MiB of heap by the first map frame, most
-    // of it in many small blocks: the first 2 MiB come in as one large page
-    // rather than some 500 faults.
-    PrefaultHeapStart(kVmHugePageBytes);
+    // of it in many small blocks: they come in at once (2 MiB of them as a
+    // large page) rather than with some 750 faults.
+    PrefaultHeapStart(std::size_t{3} << 20);
     platform::InstallTerminationHandlers();
     platform::SetMessageBoxHost("/proc/self/exe");
     InstallOutOfMemoryHandler();

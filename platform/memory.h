@@ -63,9 +63,10 @@ std::size_t VmResidentBytes(const void* address, std::size_t bytes);
 // starts.
 void PrefaultHeap(std::size_t bytes);
 
-// Brings in the next `bytes` of the heap (rounded up to whole large pages)
-// as large pages, in one call: the allocations that follow are carved from
-// them, not from small pages that each fault on their own. Unlike
+// Brings in the next `bytes` of the heap, as large pages as far as whole
+// ones fit and small pages for the rest, in one call: the allocations that
+// follow are carved from them, not from small pages that each fault on
+// their own. Unlike
 // PrefaultHeap the allocator's settings stay as they were, and the pages
 // are the heap's for the life of the process, never given back: for a
 // program that will hold at least that much of its heap anyway. The space
