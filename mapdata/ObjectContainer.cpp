@@ -446,7 +446,8 @@ int ObjectContainer::DecodeBlock(uint32_t block, uint8_t* out, size_t outSize) c
     // the whole block is written: a fresh block's pages come in with one
     // call rather than a fault each, in the read and then in the decoding.
     const size_t page = VmPageSize();
-    VmPrefaultWithin(out, std::min(outSize, (static_cast<size_t>(decoded) + page - 1) / page * page));
+    VmPrefaultWithin(out,
+                     std::min(outSize, (static_cast<size_t>(decoded) + page - 1) / page * page));
     if (file.Read(out + decoded - body, body) != body) return kObjectContainerShortRead;
     file.Close();
     return DecodeBlockInPlace(format_, prefix.objects, out, static_cast<size_t>(decoded), body);

@@ -162,8 +162,8 @@ constexpr std::size_t kHeapPieceBytes = (std::size_t{128} << 10) - 24;
 constexpr std::size_t kMaxPrefaultHeapBytes = std::size_t{16} << 20;
 // Enough pieces for the largest span, the space below its boundary and the
 // piece above it.
-constexpr int kMaxHeapPieces = static_cast<int>((kMaxPrefaultHeapBytes + 2 * kVmHugePageBytes) /
-                                                (kHeapPieceBytes - 64)) + 2;
+constexpr int kMaxHeapPieces =
+    static_cast<int>((kMaxPrefaultHeapBytes + 2 * kVmHugePageBytes) / (kHeapPieceBytes - 64)) + 2;
 // Pieces asked for before giving up: those taken from freed space, then a
 // run.
 constexpr int kMaxPieceTries = 2 * kMaxHeapPieces;
@@ -202,7 +202,8 @@ void PrefaultHeapStart(std::size_t bytes) {
         pieces[count] = piece;
         const std::uintptr_t at = Address(piece);
         const std::uintptr_t previous = count > run ? Address(pieces[count - 1]) : 0;
-        if (count == run || at < previous + kHeapPieceBytes || at >= previous + kHeapPieceBytes + 64) {
+        if (count == run || at < previous + kHeapPieceBytes ||
+            at >= previous + kHeapPieceBytes + 64) {
             run = count;
             boundary = boundaryAbove(at);
         }
