@@ -33,7 +33,8 @@ inline constexpr std::size_t kVmHugePageBytes = std::size_t{2} << 20;
 // system has none.
 void VmAdviseHugePages(void* address, std::size_t bytes);
 // Brings in every page of writable [address, address + bytes) (committed,
-// or a mapped shared segment such as a window's image) for writing at once, where a first write to each would fault on its own: one call
+// or a mapped shared segment such as a window's image) for writing at
+// once, where a first write to each would fault on its own: one call
 // instead of a fault per 4 KiB. A hint only; the pages fault in as usual
 // where the system cannot.
 void VmPrefault(void* address, std::size_t bytes);
