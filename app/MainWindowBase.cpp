@@ -7,6 +7,7 @@
 #include "base/AllocatorForSize.h"
 #include "graphics/ScreenConverters.h"
 #include "platform/clock.h"
+#include "platform/memory.h"
 #include "ui/Dialog.h"
 
 namespace {
@@ -360,11 +361,18 @@ void MainWindowBase::OnSize(int width, int height) {
     // has one: a buffer of the screen's size less, and one copy less of
     // every frame on its way to the screen.
     screenImage_ = deviceDepth_ == 32 && ScreenImage(width, height) != nullptr;
+    // The image is cleared whole: its pages come in with one call rather
+    // than a fault each (some 300 for a 640x480 screen).
     if (screenImage_) {
-        std::memset(ScreenImage(width, height), 0, size_t(bytes));
+        uint8_t* image = ScreenImage(width, height);
+        VmPrefaultWithin(image, size_t(bytes));
+        std::memset(image, 0, size_t(bytes));
     } else if (bytes > 0) {
         device_.Allocate(AllocatorForSize(size_t(bytes)), int32_t(bytes));
-        if (device_.data) std::memset(device_.data, 0, size_t(bytes));
+        if (device_.data) {
+            VmPrefaultWithin(device_.data, size_t(bytes));
+            std::memset(device_.data, 0, size_t(bytes));
+        }
     }
     for (Dialog* d : stack_) {
         d->SetSize(width, height);

@@ -26,6 +26,10 @@ int main(int argc, char** argv) {
     if (platform::IsMessageBoxHostCall(argc, argv)) return platform::RunMessageBoxHost(argc, argv);
 
     ShareOneAllocatorHeap();
+    // The start-up holds about 3 MiB of heap by the first map frame, most
+    // of it in many small blocks: they come in at once (2 MiB of them as a
+    // large page) rather than with some 750 faults.
+    PrefaultHeapStart(std::size_t{3} << 20);
     platform::InstallTerminationHandlers();
     platform::SetMessageBoxHost("/proc/self/exe");
     InstallOutOfMemoryHandler();

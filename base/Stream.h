@@ -33,6 +33,10 @@ public:
     // without its line feed and, with stripCr, without a carriage return
     // before it; 1 when a line was delivered.
     virtual int ReadLine(char* buffer, int32_t size, bool stripCr) = 0;
+    // A hint that about `count` more bytes are to be written: a stream that
+    // gathers them in memory takes the room once instead of growing by
+    // copies. Streams that cannot use it ignore it.
+    virtual void ReserveForWrite(int32_t /*count*/) {}
 
 protected:
     // The target of a seek on a memory or string stream of `size` bytes at

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+
+#include "platform/memory.h"
 
 StringStream::StringStream(bool writable) : Stream(writable) {}
 
@@ -28,6 +31,16 @@ int32_t StringStream::Write(const void* buffer, int32_t count) {
     if (!writable_ || count <= 0) return 0;
     text_.append(static_cast<const char*>(buffer), static_cast<size_t>(count));
     return count;
+}
+
+void StringStream::ReserveForWrite(int32_t count) {
+    if (!writable_ || count <= 0 || text_.capacity() - text_.size() >= size_t(count)) return;
+    try {
+        text_.reserve(text_.size() + static_cast<size_t>(count));
+    } catch (const std::bad_alloc&) {
+        return;  // the writes grow the text as they come
+    }
+    VmPrefaultWithin(text_.data() + text_.size(), text_.capacity() - text_.size());
 }
 
 int StringStream::Seek(int32_t offset, int origin) {

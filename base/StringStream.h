@@ -31,6 +31,9 @@ public:
     // zero-terminated; the last line needs no line feed. 0 once the end
     // flag is set.
     int ReadLine(char* buffer, int32_t size, bool stripCr) override;
+    // Writing streams only: room for the text so far and `count` bytes more,
+    // brought into memory at once since it is about to be filled.
+    void ReserveForWrite(int32_t count) override;
 
 private:
     int32_t Size() const { return static_cast<int32_t>(text_.size()); }

@@ -23,6 +23,10 @@ void CrToLf(uint8_t* bytes, size_t n) {
 
 // Streams the source from `start` to its end through a fixed buffer.
 int CopyPlainText(Stream& source, Stream& sink, int32_t start) {
+    // Where the source knows its size the sink takes the room for the whole
+    // text once (a style set is some 130 KB, grown 4 KB at a time otherwise).
+    if (source.Seek(0, 2) == 1 && source.Tell() > start)
+        sink.ReserveForWrite(source.Tell() - start);
     if (source.Seek(start, 0) != 1) return 0;
     uint8_t buffer[kChunk];
     while (!source.IsAtEnd()) {

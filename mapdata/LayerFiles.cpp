@@ -161,7 +161,9 @@ LayerFiles::BlockState LayerFiles::Prepare(uint64_t key, const Pair& pair, bool 
         request.keyLo = keyLo;
         request.keyHi = keyHi;
         request.output = static_cast<uint8_t*>(memory);
-        request.size = static_cast<size_t>(size);
+        // The whole run of slots is the block's: its last page too.
+        const size_t slotBytes = blockCache_->SlotSize();
+        request.size = (static_cast<size_t>(size) + slotBytes - 1) / slotBytes * slotBytes;
         request.container = pair.objects.get();
         if (async && decoder_ != nullptr) {
             decoder_->Enqueue(request);

@@ -10,6 +10,7 @@
 #include "mapdata/CodeTable.h"
 #include "mapdata/ContainerHeader.h"
 #include "mapdata/ObjectBlock.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -441,6 +442,12 @@ int ObjectContainer::DecodeBlock(uint32_t block, uint8_t* out, size_t outSize) c
     const size_t body = length - prefix.bytes;
     if (body > decoded) return kObjectContainerDamagedBlock;
     if (!file.Seek(uint64_t{record} + 2 + prefix.bytes)) return kObjectContainerSeekFailed;
+    // The body is read into the block's end and decoded forward over it, so
+    // the whole block is written: a fresh block's pages come in with one
+    // call rather than a fault each, in the read and then in the decoding.
+    const size_t page = VmPageSize();
+    VmPrefaultWithin(out,
+                     std::min(outSize, (static_cast<size_t>(decoded) + page - 1) / page * page));
     if (file.Read(out + decoded - body, body) != body) return kObjectContainerShortRead;
     file.Close();
     return DecodeBlockInPlace(format_, prefix.objects, out, static_cast<size_t>(decoded), body);

@@ -117,8 +117,10 @@ public:
     // Decoded size in bytes of block k (counted from 1; bits 24-31 ignored).
     int GetBlockSize(uint32_t block);
     // Decodes block k into out, which holds outSize bytes (at least the
-    // block's decoded size). Opens its own reader, so several threads may
-    // decode blocks of one container at once.
+    // block's decoded size). The pages under the block, up to outSize, are
+    // brought in first: a buffer of whole pages takes one call for them.
+    // Opens its own reader, so several threads may decode blocks of one
+    // container at once.
     int DecodeBlock(uint32_t block, uint8_t* out, size_t outSize) const;
 
     const Rect& Bounds() const { return bounds_; }

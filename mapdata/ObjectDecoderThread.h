@@ -22,7 +22,7 @@ class SlotCache;
 struct DecodeRequest {
     uint32_t keyLo = 0;  // bits 0-23: the block number in its container
     uint32_t keyHi = 0;
-    uint8_t* output = nullptr;  // the reserved memory, the block's decoded size
+    uint8_t* output = nullptr;  // the reserved memory, at least the block's decoded size
     size_t size = 0;
     const ObjectContainer* container = nullptr;
     int result = 0;  // 0, or the decoder's negative code

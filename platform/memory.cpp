@@ -153,6 +153,86 @@ void PrefaultHeap(std::size_t bytes) {
         gHeldBelowLargePages = std::malloc(first - start - 8);
 }
 
+namespace {
+
+// Blocks just below the size from which the allocator maps a request on its
+// own (128 KiB unless a program lowers it): they are carved from the heap's
+// top one after another.
+constexpr std::size_t kHeapPieceBytes = (std::size_t{128} << 10) - 24;
+constexpr std::size_t kMaxPrefaultHeapBytes = std::size_t{16} << 20;
+// Enough pieces for the largest span, the space below its boundary and the
+// piece above it.
+constexpr int kMaxHeapPieces =
+    static_cast<int>((kMaxPrefaultHeapBytes + 2 * kVmHugePageBytes) / (kHeapPieceBytes - 64)) + 2;
+// Pieces asked for before giving up: those taken from freed space, then a
+// run.
+constexpr int kMaxPieceTries = 2 * kMaxHeapPieces;
+
+// Blocks held for the life of the process: the space below the large pages
+// and the piece above them.
+void* gHeldHeapPieces[kMaxHeapPieces];
+
+std::uintptr_t Address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+
+}  // namespace
+
+void PrefaultHeapStart(std::size_t bytes) {
+    const std::uintptr_t huge = kVmHugePageBytes;
+    const std::uintptr_t page = VmPageSize();
+    const std::size_t span = (std::min(bytes, kMaxPrefaultHeapBytes) + page - 1) / page * page;
+    if (span == 0 || gHeldHeapPieces[0] != nullptr) return;
+    // Large pages start on a boundary of their size; without any there is
+    // nothing to hold below one.
+    const auto boundaryAbove = [&](std::uintptr_t at) {
+        return span >= huge ? (at + huge - 1) & ~(huge - 1) : at;
+    };
+    // Pieces until a run of them, each right after the one before, reaches
+    // past the span that starts on the boundary above the run's first, and
+    // one more that stays held above the span: it keeps the span, once
+    // freed, from joining the heap's top, which the allocator would give
+    // back to the system. The allocator takes pieces from space freed
+    // earlier before it carves the heap's top; those are given back.
+    void* pieces[kMaxPieceTries];
+    int count = 0, run = 0;
+    std::uintptr_t boundary = 0;
+    bool whole = false;
+    while (count < kMaxPieceTries && !whole) {
+        void* piece = std::malloc(kHeapPieceBytes);
+        if (piece == nullptr) break;
+        pieces[count] = piece;
+        const std::uintptr_t at = Address(piece);
+        const std::uintptr_t previous = count > run ? Address(pieces[count - 1]) : 0;
+        if (count == run || at < previous + kHeapPieceBytes ||
+            at >= previous + kHeapPieceBytes + 64) {
+            run = count;
+            boundary = boundaryAbove(at);
+        }
+        ++count;
+        whole = count - run >= 2 && at >= boundary + span && count - run <= kMaxHeapPieces;
+    }
+    for (int i = 0; i < run; ++i) std::free(pieces[i]);
+    if (!whole) {
+        for (int i = run; i < count; ++i) std::free(pieces[i]);
+        return;
+    }
+    // Each small page a process touches first costs a fault, and on a
+    // virtual machine that keeps its own copy of the page tables a further
+    // exit to the host even when the page was brought in ahead; a large page
+    // takes one of each for 512 small ones.
+    if (span >= huge) VmAdviseHugePages(reinterpret_cast<void*>(boundary), span / huge * huge);
+    // The piece reaching over the boundary is carved first: its small pages
+    // below the boundary come in with the large ones.
+    int firstFreed = run;
+    while (Address(pieces[firstFreed]) + kHeapPieceBytes <= boundary) ++firstFreed;
+    const std::uintptr_t begin = Address(pieces[firstFreed]);
+    VmPrefaultWithin(reinterpret_cast<void*>(begin), boundary + span - begin);
+    // The pieces below stay held, never written beyond their bookkeeping.
+    int held = 0;
+    for (int i = run; i < firstFreed; ++i) gHeldHeapPieces[held++] = pieces[i];
+    gHeldHeapPieces[held] = pieces[count - 1];
+    for (int i = firstFreed; i < count - 1; ++i) std::free(pieces[i]);
+}
+
 void VmFailNextCommits(int count) { g_failingCommits.store(count > 0 ? count : 0); }
 
 std::optional<std::uint64_t> ParseMemInfoAvailable(std::string_view text) {

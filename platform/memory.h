@@ -32,8 +32,9 @@ inline constexpr std::size_t kVmHugePageBytes = std::size_t{2} << 20;
 // brings in 2 MiB instead of one small page. A hint only; ignored where the
 // system has none.
 void VmAdviseHugePages(void* address, std::size_t bytes);
-// Brings in every page of committed [address, address + bytes) for writing
-// at once, where a first write to each would fault on its own: one call
+// Brings in every page of writable [address, address + bytes) (committed,
+// or a mapped shared segment such as a window's image) for writing at
+// once, where a first write to each would fault on its own: one call
 // instead of a fault per 4 KiB. A hint only; the pages fault in as usual
 // where the system cannot.
 void VmPrefault(void* address, std::size_t bytes);
@@ -62,6 +63,19 @@ std::size_t VmResidentBytes(const void* address, std::size_t bytes);
 // call instead of a fault per page. Called first thing, before any thread
 // starts.
 void PrefaultHeap(std::size_t bytes);
+
+// Brings in the next `bytes` of the heap, as large pages as far as whole
+// ones fit and small pages for the rest, in one call: the allocations that
+// follow are carved from them, not from small pages that each fault on
+// their own. Unlike
+// PrefaultHeap the allocator's settings stay as they were, and the pages
+// are the heap's for the life of the process, never given back: for a
+// program that will hold at least that much of its heap anyway. The space
+// below the first large-page boundary is held unused (address space only,
+// a page of bookkeeping per 128 KiB). A hint only: nothing happens where
+// the allocator does not carve these blocks in order from the heap's top.
+// Called first thing, before any thread starts.
+void PrefaultHeapStart(std::size_t bytes);
 
 // Test hook: the next `count` calls of VmCommit fail without touching the
 // mapping. Thread-safe.

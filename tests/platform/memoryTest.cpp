@@ -113,6 +113,62 @@ TEST(VmTest, APrefaultedHeapServesTheNextBlocksFromLargePages) {
     EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
 }
 
+// Faults taken while `count` small blocks are allocated and written, as a
+// start-up's objects are; the blocks stay allocated.
+long FaultsWritingSmallBlocks(int count, std::size_t bytes) {
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    for (int i = 0; i < count; ++i) {
+        char* block = static_cast<char*>(std::malloc(bytes));
+        std::memset(block, 0x5A, bytes);
+        asm volatile("" : : "r"(block) : "memory");
+    }
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    return after.ru_minflt - before.ru_minflt;
+}
+
+// The heap's start brought in serves many small blocks without a fault per
+// page, and leaves the allocator's settings alone: a large block freed still goes back to the
+// system rather than staying in the heap (each case in a child process, as
+// the heap's state would stay with every later test).
+TEST(VmTest, AHeapStartBroughtInServesSmallBlocksAndKeepsTheAllocatorsSettings) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's own allocator is not carved from the heap's top";
+#endif
+    constexpr std::size_t kSpan = std::size_t{3} << 20;
+    // 2.5 MiB of 80-byte blocks (96 with bookkeeping): some 640 pages.
+    constexpr int kBlocks = 2500 * 1024 / 96;
+    const auto run = [](bool prefault) {
+        if (prefault) PrefaultHeapStart(kSpan);
+        const long faults = FaultsWritingSmallBlocks(kBlocks, 80);
+        std::fprintf(stderr, "%ld faults\n", faults);
+        std::_Exit(faults < 16 ? 0 : 1);
+    };
+    EXPECT_EXIT(run(true), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(run(false), testing::ExitedWithCode(1), "");
+
+    // Freed, a block of 8 MiB leaves the process's resident memory again.
+    const auto large = [] {
+        PrefaultHeapStart(kSpan);
+        const auto resident = [] {
+            std::ifstream in("/proc/self/statm");
+            long size = 0, pages = 0;
+            in >> size >> pages;
+            return pages;
+        };
+        const long before = resident();
+        char* block = static_cast<char*>(std::malloc(std::size_t{8} << 20));
+        std::memset(block, 1, std::size_t{8} << 20);
+        asm volatile("" : : "r"(block) : "memory");
+        std::free(block);
+        const long grown = resident() - before;
+        std::fprintf(stderr, "%ld pages stayed\n", grown);
+        std::_Exit(grown < 256 ? 0 : 1);
+    };
+    EXPECT_EXIT(large(), testing::ExitedWithCode(0), "");
+}
+
 TEST(MemInfoTest, ReadsAvailableMemory) {
     struct Case {
         const char* text;
