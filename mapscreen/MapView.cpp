@@ -851,7 +851,10 @@ void MapView::RenderToImage(Bitmap& bitmap) {
     ViewTransform2D::ReferenceSize(Width(), Height() + 1, ownWidth, unused);
     ViewTransform2D::ReferenceSize(bitmap.width, bitmap.FrameHeight() + 1, pictureWidth, unused);
     const bool rescaled = laidOut && pictureWidth > 0 && pictureWidth != ownWidth;
-    renderer_->SetScreenSize(bitmap.width, bitmap.FrameHeight() + 1);
+    // A picture of the view's own size keeps the screen the renderer has,
+    // which its owner may have set to the picture's exact rows.
+    const bool resized = !laidOut || bitmap.width != Width() || bitmap.FrameHeight() != Height();
+    if (resized) renderer_->SetScreenSize(bitmap.width, bitmap.FrameHeight() + 1);
     if (rescaled)
         renderer_->SetScale(static_cast<int32_t>(int64_t{scale} * ownWidth / pictureWidth));
     Surface surface(bitmap.width, bitmap.FrameHeight(), bitmap.pixels, false);
@@ -859,7 +862,7 @@ void MapView::RenderToImage(Bitmap& bitmap) {
         const WholeFrameDrawing whole(*renderer_);
         TimedDraw(surface);
     }
-    if (laidOut) renderer_->SetScreenSize(Width(), Height() + 1);
+    if (laidOut && resized) renderer_->SetScreenSize(Width(), Height() + 1);
     if (rescaled) renderer_->SetScale(scale);
 }
 
