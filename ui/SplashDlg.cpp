@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 
 #include "base/DateTime.h"
@@ -148,36 +149,26 @@ void SplashDlg::LoadPicture(BitmapHandle& out, int32_t number) {
     }
     std::snprintf(name, sizeof name, "%s\\%d.PNG", folder, number);
     uint32_t size = 0;
-    uint8_t* bytes = archive_.ReadMember(name, header_, size);
-    if (bytes == nullptr || w < 1 || h < 1) {
-        std::free(bytes);
-        return;
-    }
-    auto* screen = new Bitmap(w, h);
-    if (screen->Pixels() == nullptr) {
-        delete screen;
-        std::free(bytes);
-        return;
-    }
+    const std::unique_ptr<uint8_t, decltype(&std::free)> bytes(
+        archive_.ReadMember(name, header_, size), &std::free);
+    if (bytes == nullptr || w < 1 || h < 1) return;
+    auto screen = std::make_unique<Bitmap>(w, h);
+    if (screen->Pixels() == nullptr) return;
     std::fill(screen->Pixels(), screen->Pixels() + size_t(w) * size_t(h), kOpaqueBlack);
     // A picture that fits is decoded straight into the middle of the black
     // screen; any other (larger, a strip of frames, not a PNG) is decoded on
     // its own and what fits of its first frame copied.
-    MemoryStream stream(bytes, static_cast<int32_t>(size));
+    MemoryStream stream(bytes.get(), static_cast<int32_t>(size));
     if (DecodePngCentred(stream, *screen)) {
-        std::free(bytes);
-        out = BitmapHandle(screen, true);
+        out = BitmapHandle(screen.release(), true);
         return;
     }
+    // A decode that failed part way may have written some rows.
     std::fill(screen->Pixels(), screen->Pixels() + size_t(w) * size_t(h), kOpaqueBlack);
     BitmapHandle picture;
-    LoadBitmapFromMemory(picture, bytes, static_cast<int32_t>(size));
-    std::free(bytes);
+    LoadBitmapFromMemory(picture, bytes.get(), static_cast<int32_t>(size));
     const Bitmap* src = picture.Get();
-    if (src == nullptr || src->Pixels() == nullptr) {
-        delete screen;
-        return;
-    }
+    if (src == nullptr || src->Pixels() == nullptr) return;
     const int cols = std::min(w, src->width);
     const int rows = std::min(h, src->FrameHeight());
     const int x0 = src->width < w ? (w - src->width) / 2 : 0;
@@ -186,7 +177,7 @@ void SplashDlg::LoadPicture(BitmapHandle& out, int32_t number) {
         const uint32_t* from = src->Pixels() + size_t(y) * size_t(src->width);
         std::copy(from, from + cols, screen->Pixels() + size_t(y + y0) * size_t(w) + size_t(x0));
     }
-    out = BitmapHandle(screen, true);
+    out = BitmapHandle(screen.release(), true);
 }
 
 std::string SplashDlg::FinalKey() const {
