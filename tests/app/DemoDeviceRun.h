@@ -197,6 +197,10 @@ public:
     static void KeepFrame(Dialog& dialog, const std::string& name) {
         Bitmap frame(dialog.Width(), dialog.Height());
         dialog.PaintTo(frame, {0, 0, dialog.Width(), dialog.Height()});
+        KeepPicture(frame, name);
+    }
+    // A picture the program made, kept the same way.
+    static void KeepPicture(const Bitmap& frame, const std::string& name) {
         const std::string devicePath = "\\" + name + ".png";
         SaveScreenshot(frame, devicePath, name);
         const std::filesystem::path shots = std::filesystem::path(BinaryDir()) / "app-shots";

@@ -241,6 +241,19 @@ std::vector<uint8_t> MapImage(ScriptedProgram& program, const std::string& reque
     return std::vector<uint8_t>(block.Data(), block.Data() + bytes);
 }
 
+// The image block's bytes (blue, green, red and a fourth) as a picture in
+// build/app-shots for a person to look at.
+void KeepImageBlock(const std::vector<uint8_t>& block, int32_t width, int32_t height,
+                    const std::string& name) {
+    Bitmap picture(width, height);
+    if (picture.Pixels() == nullptr || block.size() < size_t(width) * size_t(height) * 4) return;
+    for (size_t i = 0; i < size_t(width) * size_t(height); ++i) {
+        picture.Pixels()[i] = 0xFF000000u | uint32_t{block[4 * i]} << 16 |
+                              uint32_t{block[4 * i + 1]} << 8 | block[4 * i + 2];
+    }
+    DemoDeviceRun::KeepPicture(picture, name);
+}
+
 // In a simulated drive the guidance bar takes the foot of the screen and the
 // map the rest. A map image a client asks for is the whole screen's size all
 // the same: the map fills it to the last row, and an area asked for is the
@@ -270,6 +283,7 @@ TEST_F(RemoteStartupTest, AMapImageDuringGuidanceIsTheAskedAreaToItsLastRow) {
         screenHeight = main.Height();
         const std::vector<uint8_t> during = MapImage(*program, area, replies[1]);
         ASSERT_EQ(before.size(), during.size());
+        KeepImageBlock(during, main.Width(), main.Height(), "remote-map-image-in-guidance");
         const size_t width = size_t(main.Width()) * 4;
         blankRows = 0;
         for (size_t row = 0; row < during.size(); row += width) {
