@@ -41,6 +41,15 @@ function(trovika_link_program target)
     target_link_libraries(${target} PRIVATE -Wl,--push-state,-Bstatic -lfreetype -lpng16 -ljpeg
                           -lsqlite3 -lexpat -lvorbisidec -logg -lbrotlidec -lbrotlicommon -lz
                           -Wl,--pop-state)
+    # Nothing of the archives is exported. The shared copies of those
+    # libraries stay on the link line (the folders link them), and the
+    # linker exports from the program each symbol a shared object on the
+    # line also defines, in case that object is loaded: some two thousand
+    # of them, whose names and hash table a start keeps in memory (over
+    # 100 KiB) and which the loader searches first for every symbol of
+    # every library it binds. A library loaded beside the program keeps
+    # binding to its own copies.
+    target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL)
     # Of those objects, the functions and data nothing reaches are dropped
     # (each is a section of its own; what a process-wide object's
     # constructor reaches stays, as the constructors do), and the functions
@@ -55,6 +64,14 @@ function(trovika_link_program target)
       target_link_options(${target} PRIVATE -Wl,--symbol-ordering-file=${order}
                           -Wl,--no-warn-symbol-ordering)
       set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${order})
+      if(TROVIKA_TESTS)
+        # The linked program still has the listed code first and most of
+        # the listed names (scripts/startup-order writes the list anew).
+        add_test(NAME ${target}.startupCodeComesFirst
+                 COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-startup-layout
+                         $<TARGET_FILE:${target}> ${order})
+        set_tests_properties(${target}.startupCodeComesFirst PROPERTIES LABELS layout)
+      endif()
     endif()
   endif()
 endfunction()
