@@ -53,12 +53,17 @@ function(trovika_link_program target)
     # Of those objects, the functions and data nothing reaches are dropped
     # (each is a section of its own; what a process-wide object's
     # constructor reaches stays, as the constructors do), and the functions
-    # a start runs to its first map frame come first, side by side, in the
-    # order scripts/startup-order wrote them: the kernel reads the code in
-    # around each page a start touches, which otherwise brings in nearly
-    # all of it. Names the list holds that the code no longer has are passed
-    # over, so a list gone stale only costs pages.
+    # a start runs to its first map frame and the small tables they read
+    # come first, side by side, in the order scripts/startup-order wrote
+    # them: the kernel maps the 64 KiB around each page a start touches
+    # first, which otherwise brings in nearly all of the program. Names the
+    # list holds that the code no longer has are passed over, so a list
+    # gone stale only costs pages. program-layout.ld moves a table a start
+    # never reads out of the way of those it does.
     target_link_options(${target} PRIVATE -Wl,--gc-sections)
+    set(layout ${CMAKE_SOURCE_DIR}/cmake/program-layout.ld)
+    target_link_options(${target} PRIVATE -Wl,-T,${layout})
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${layout})
     set(order ${CMAKE_SOURCE_DIR}/cmake/startup-order.txt)
     if(TROVIKA_HAVE_LLD AND EXISTS ${order})
       target_link_options(${target} PRIVATE -Wl,--symbol-ordering-file=${order}
