@@ -130,6 +130,9 @@ public:
             }
             return 0;
         }
+        if (group.bitsX <= 32 && group.bitsY <= 32 && Room(8 * count)) {
+            return DecodePoints(group, static_cast<uint32_t>(count), bounds);
+        }
         const unsigned shift = format_.coordShift;
         for (uint64_t i = 0; i < count; ++i) {
             const uint32_t dx = ReadWideField(reader_, group.bitsX);
@@ -145,6 +148,37 @@ public:
     }
 
 private:
+    // The points of a record whose room was checked as a whole: the input only
+    // moves on while they are read, so no point can overtake it. One field
+    // holds both offsets, and the record's hull is merged into the bounds
+    // once. Writes the same words as the point-by-point loop; a read past
+    // the end still fails the block.
+    int DecodePoints(const GroupHeader& group, uint32_t count, Rect& bounds) {
+        const unsigned shift = format_.coordShift;
+        const unsigned bitsX = group.bitsX;
+        const uint64_t maskX = (uint64_t{1} << bitsX) - 1;
+        uint8_t* at = out_ + cursor_;
+        int32_t x0 = bounds.x0, y0 = bounds.y0, x1 = bounds.x1, y1 = bounds.y1;
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint64_t both = reader_.ReadBits(bitsX + group.bitsY);
+            const auto dx = static_cast<uint32_t>(both & maskX);
+            const auto dy = static_cast<uint32_t>(both >> bitsX);
+            const int32_t x = static_cast<int32_t>((dx + group.originX) << shift);
+            const int32_t y = static_cast<int32_t>((dy + group.originY) << shift);
+            StoreLe32(at, static_cast<uint32_t>(x));
+            StoreLe32(at + 4, static_cast<uint32_t>(y));
+            at += 8;
+            x0 = std::min(x0, x);
+            y0 = std::min(y0, y);
+            x1 = std::max(x1, x);
+            y1 = std::max(y1, y);
+        }
+        if (reader_.Failed()) return kObjectContainerDamagedBlock;
+        cursor_ += 8 * size_t{count};
+        bounds = Rect{x0, y0, x1, y1};
+        return 0;
+    }
+
     const ObjectBlockFormat& format_;
     uint8_t* out_;
     size_t size_;
