@@ -62,18 +62,11 @@ public:
     int DecodeAttributes(uint32_t* previous, uint32_t& type) {
         const std::vector<uint32_t>& widths = format_.columnWidths;
         uint32_t packed[kMaxAttributeWords] = {};
-        unsigned bit = 0;
-        auto pack = [&](uint32_t value, unsigned width) {
-            for (unsigned done = 0; done < width;) {
-                const unsigned word = (bit + done) / 32, at = (bit + done) % 32;
-                const unsigned take = std::min(width - done, 32 - at);
-                const uint32_t part =
-                    take == 32 ? value >> done : (value >> done) & ((1u << take) - 1);
-                packed[word] |= part << at;
-                done += take;
-            }
-            bit += width;
-        };
+        // Values are gathered in a 64-bit word and moved out 32 bits at a
+        // time; the directory keeps the packing within kMaxAttributeWords.
+        uint64_t pending = 0;
+        unsigned pendingBits = 0;
+        unsigned word = 0;
         for (size_t c = 0; c < widths.size(); ++c) {
             const ColumnDescriptor& d = format_.columns[c];
             if (!d.present) return kObjectContainerBadColumn;
@@ -100,11 +93,18 @@ public:
             }
             if (d.HasLookup()) v = v < d.lookup.size() ? d.lookup[static_cast<size_t>(v)] : 0;
             const uint32_t value = LowBits(v, widths[c]);
-            pack(value, widths[c]);
+            pending |= uint64_t{value} << pendingBits;
+            // The word count, filled in below, follows the type.
+            pendingBits += widths[c] + (c == 0 ? 3 : 0);
+            if (pendingBits >= 32) {
+                packed[word++] = static_cast<uint32_t>(pending);
+                pending >>= 32;
+                pendingBits -= 32;
+            }
             previous[c] = value;
-            if (c == 0) bit += 3;  // the word count, filled in below
         }
-        const unsigned words = (bit + 31) / 32;
+        if (pendingBits > 0) packed[word++] = static_cast<uint32_t>(pending);
+        const unsigned words = word;
         packed[0] |= (words - 1) << 5;
         type = previous[0] & 31u;
         if (reader_.Failed()) return kObjectContainerDamagedBlock;
