@@ -62,18 +62,11 @@ public:
     int DecodeAttributes(uint32_t* previous, uint32_t& type) {
         const std::vector<uint32_t>& widths = format_.columnWidths;
         uint32_t packed[kMaxAttributeWords] = {};
-        unsigned bit = 0;
-        auto pack = [&](uint32_t value, unsigned width) {
-            for (unsigned done = 0; done < width;) {
-                const unsigned word = (bit + done) / 32, at = (bit + done) % 32;
-                const unsigned take = std::min(width - done, 32 - at);
-                const uint32_t part =
-                    take == 32 ? value >> done : (value >> done) & ((1u << take) - 1);
-                packed[word] |= part << at;
-                done += take;
-            }
-            bit += width;
-        };
+        // Values are gathered in a 64-bit word and moved out 32 bits at a
+        // time; the directory keeps the packing within kMaxAttributeWords.
+        uint64_t pending = 0;
+        unsigned pendingBits = 0;
+        unsigned word = 0;
         for (size_t c = 0; c < widths.size(); ++c) {
             const ColumnDescriptor& d = format_.columns[c];
             if (!d.present) return kObjectContainerBadColumn;
@@ -100,11 +93,18 @@ public:
             }
             if (d.HasLookup()) v = v < d.lookup.size() ? d.lookup[static_cast<size_t>(v)] : 0;
             const uint32_t value = LowBits(v, widths[c]);
-            pack(value, widths[c]);
+            pending |= uint64_t{value} << pendingBits;
+            // The word count, filled in below, follows the type.
+            pendingBits += widths[c] + (c == 0 ? 3 : 0);
+            if (pendingBits >= 32) {
+                packed[word++] = static_cast<uint32_t>(pending);
+                pending >>= 32;
+                pendingBits -= 32;
+            }
             previous[c] = value;
-            if (c == 0) bit += 3;  // the word count, filled in below
         }
-        const unsigned words = (bit + 31) / 32;
+        if (pendingBits > 0) packed[word++] = static_cast<uint32_t>(pending);
+        const unsigned words = word;
         packed[0] |= (words - 1) << 5;
         type = previous[0] & 31u;
         if (reader_.Failed()) return kObjectContainerDamagedBlock;
@@ -130,6 +130,9 @@ public:
             }
             return 0;
         }
+        if (group.bitsX <= 32 && group.bitsY <= 32 && Room(8 * count)) {
+            return DecodePoints(group, static_cast<uint32_t>(count), bounds);
+        }
         const unsigned shift = format_.coordShift;
         for (uint64_t i = 0; i < count; ++i) {
             const uint32_t dx = ReadWideField(reader_, group.bitsX);
@@ -145,6 +148,37 @@ public:
     }
 
 private:
+    // The points of a record whose room was checked as a whole: the input only
+    // moves on while they are read, so no point can overtake it. One field
+    // holds both offsets, and the record's hull is merged into the bounds
+    // once. Writes the same words as the point-by-point loop; a read past
+    // the end still fails the block.
+    int DecodePoints(const GroupHeader& group, uint32_t count, Rect& bounds) {
+        const unsigned shift = format_.coordShift;
+        const unsigned bitsX = group.bitsX;
+        const uint64_t maskX = (uint64_t{1} << bitsX) - 1;
+        uint8_t* at = out_ + cursor_;
+        int32_t x0 = bounds.x0, y0 = bounds.y0, x1 = bounds.x1, y1 = bounds.y1;
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint64_t both = reader_.ReadBits(bitsX + group.bitsY);
+            const auto dx = static_cast<uint32_t>(both & maskX);
+            const auto dy = static_cast<uint32_t>(both >> bitsX);
+            const int32_t x = static_cast<int32_t>((dx + group.originX) << shift);
+            const int32_t y = static_cast<int32_t>((dy + group.originY) << shift);
+            StoreLe32(at, static_cast<uint32_t>(x));
+            StoreLe32(at + 4, static_cast<uint32_t>(y));
+            at += 8;
+            x0 = std::min(x0, x);
+            y0 = std::min(y0, y);
+            x1 = std::max(x1, x);
+            y1 = std::max(y1, y);
+        }
+        if (reader_.Failed()) return kObjectContainerDamagedBlock;
+        cursor_ += 8 * size_t{count};
+        bounds = Rect{x0, y0, x1, y1};
+        return 0;
+    }
+
     const ObjectBlockFormat& format_;
     uint8_t* out_;
     size_t size_;

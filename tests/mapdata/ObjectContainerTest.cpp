@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -16,6 +17,7 @@
 #include "mapdata/TreeContainer.h"
 #include "platform/memory.h"
 #include "support/TempDeviceRoot.h"
+#include "tools/ByteVarintWriter.h"
 #include "tools/DeviceFile.h"
 #include "tools/ObjectContainerWriter.h"
 
@@ -510,6 +512,54 @@ Bytes Copies(size_t n) {
     Bytes record;
     EXPECT_TRUE(EncodeOversizedBlockForTest(HandMadeOptions(), objects, record));
     return record;
+}
+
+// Our writer sizes a block so that each object's decoded data fits below the
+// stream as it stood before that object. Other producers may size blocks as
+// tightly as decoding point by point allows: a line of wide points is read at
+// 62 bits a point while 8 bytes are written, so the whole line's room is
+// only there once most of it has been read. Such a block must decode to the
+// same objects, and one unit less must still be refused.
+TEST(ObjectContainerTest, ABlockSizedAsTightlyAsPointByPointDecodingAllowsStillDecodes) {
+    WrittenObject line{{2, 5}, {2, {}, {}}};
+    for (int i = 0; i < 40; ++i) {
+        const int32_t far = (i % 2 == 0 ? 1 : -1) * (1 << 30);
+        line.geometry.points.emplace_back(far + 2 * i, -far + 4 * i);
+    }
+    Bytes written;
+    ASSERT_TRUE(EncodeObjectBlock(HandMadeOptions(), {line}, written));
+    RecordPrefix prefix;
+    ASSERT_TRUE(ReadRecordPrefix(written.data() + 2, prefix));
+    ASSERT_EQ(prefix.objects, 1u);
+    const uint32_t writerUnits = prefix.sizeUnits;
+    const Bytes body(written.begin() + 2 + static_cast<std::ptrdiff_t>(prefix.bytes),
+                     written.end());
+
+    // The objects end at byte 28 + 4 + 4 + 40 * 8 = 356 and the body (325
+    // bytes) lies at the block's end; the last point is written once the
+    // stream has been read up to its last byte, which keeps unread padding
+    // bits: 360 bytes, 90 units, are the least. The writer asks for 168.
+    constexpr uint32_t kTightUnits = 90;
+    ASSERT_LT(kTightUnits, writerUnits);
+    auto decode = [&](uint32_t units, int* rc) {
+        Bytes head = {0x01};
+        AppendByteVarint(head, units);
+        const Bytes file = ContainerWithRecord(Record(head, body));
+        ObjectContainer c;
+        EXPECT_EQ(c.OpenImage(file.data(), file.size()), 0);
+        return DecodeWith(c, 1, rc);
+    };
+    int rc = 0;
+    const Bytes roomy = decode(writerUnits, &rc);
+    ASSERT_EQ(rc, 0);
+    const Bytes tight = decode(kTightUnits, &rc);
+    ASSERT_EQ(rc, 0);
+    // All but the size word agree, object by object and point by point.
+    ASSERT_GE(roomy.size(), tight.size());
+    const size_t used = BlockObjectsOffset(1, 1) + 4 + 4 + 8 * 40;
+    EXPECT_TRUE(std::equal(tight.begin() + 4, tight.begin() + used, roomy.begin() + 4));
+    decode(kTightUnits - 1, &rc);
+    EXPECT_EQ(rc, kObjectContainerDamagedBlock);
 }
 
 TEST(ObjectContainerTest, DamagedBlocksAreRejectedWithoutWritingOutsideTheBuffer) {
