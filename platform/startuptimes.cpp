@@ -74,7 +74,7 @@ ResidentKiB ParseResidentKiB(const std::string& status) {
         long long value = -1;
         return std::sscanf(status.c_str() + at, "%lld kB", &value) == 1 ? value : -1;
     };
-    return {kib("RssAnon"), kib("RssFile"), kib("RssShmem")};
+    return {kib("RssAnon"), kib("RssFile"), kib("RssShmem"), kib("VmHWM")};
 }
 
 ResidentKiB ProcessResidentKiB() {
@@ -124,10 +124,10 @@ void StartupMilestones::WriteOnce(const std::string& what) {
     }
     if (!resident_) return;
     const ResidentKiB held = resident_();
-    if (held.anonymous < 0 || held.file < 0 || held.shared < 0) return;
+    if (held.anonymous < 0 || held.file < 0 || held.shared < 0 || held.peak < 0) return;
     write_("startup: memory by " + what + ": anonymous " + std::to_string(held.anonymous) +
            " KiB, file " + std::to_string(held.file) + " KiB, shared " +
-           std::to_string(held.shared) + " KiB");
+           std::to_string(held.shared) + " KiB, peak " + std::to_string(held.peak) + " KiB");
 }
 
 void StartupMilestones::Step(const std::string& what) {

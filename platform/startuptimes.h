@@ -16,9 +16,10 @@
 // Between two milestones the blocked time is what overlapping could win
 // back; the queued time is the machine's, not the program's.
 // Then what the process holds in memory by then, "startup: memory by WHAT:
-// anonymous KIB KiB, file KIB KiB, shared KIB KiB": its own heap, pools,
-// pictures and stacks; pages of the program and its libraries; and shared
-// segments such as the window's image of the screen.
+// anonymous KIB KiB, file KIB KiB, shared KIB KiB, peak KIB KiB": its own
+// heap, pools, pictures and stacks; pages of the program and its
+// libraries; shared segments such as the window's image of the screen; and
+// the most it has held at once so far.
 
 #include <cstdint>
 #include <functional>
@@ -44,16 +45,17 @@ struct ThreadTimes {
 };
 ThreadTimes MainThreadTimes();
 
-// The resident memory of the process, in KiB, by kind; -1 each when the
-// system does not say.
+// The resident memory of the process, in KiB, by kind, and the most it has
+// held so far; -1 each when the system does not say.
 struct ResidentKiB {
     int64_t anonymous = -1;
     int64_t file = -1;
     int64_t shared = -1;
+    int64_t peak = -1;
 };
 ResidentKiB ProcessResidentKiB();
 // Those figures of a /proc/PID/status text ("RssAnon", "RssFile",
-// "RssShmem"); -1 for each one missing.
+// "RssShmem", "VmHWM"); -1 for each one missing.
 ResidentKiB ParseResidentKiB(const std::string& status);
 
 // Whether milestones are written (read once from the environment).
@@ -74,7 +76,7 @@ void NoteStartupFigure(const char* what, int64_t ms);
 // ms)") goes to `write` once at most, stamped by `ageMs` and `cpuMs`, and
 // is followed by the main thread's line when `mainThread` is given and
 // knows its times, and by the memory line when `resident` is given and
-// knows all three figures. Any thread.
+// knows all its figures. Any thread.
 class StartupMilestones {
 public:
     StartupMilestones(std::function<void(const std::string&)> write, std::function<int64_t()> ageMs,

@@ -25,11 +25,11 @@ TEST_F(StartupTimesStartupTest, EachStepOfTheStartSaysWhatTheProcessHoldsInMemor
     std::istringstream lines(written);
     for (std::string line; std::getline(lines, line);) {
         char what[64] = {};
-        long long anonymous = -1, file = -1, shared = -1;
+        long long anonymous = -1, file = -1, shared = -1, peak = -1;
         if (std::sscanf(line.c_str(),
                         "startup: memory by %63[^:]: anonymous %lld KiB, file %lld KiB, shared "
-                        "%lld KiB",
-                        what, &anonymous, &file, &shared) != 4) {
+                        "%lld KiB, peak %lld KiB",
+                        what, &anonymous, &file, &shared, &peak) != 5) {
             continue;
         }
         SCOPED_TRACE(line);
@@ -39,6 +39,7 @@ TEST_F(StartupTimesStartupTest, EachStepOfTheStartSaysWhatTheProcessHoldsInMemor
         EXPECT_GT(anonymous, 1024);
         EXPECT_GT(file, 1024);
         EXPECT_GE(shared, 0);
+        EXPECT_GE(peak, anonymous + file + shared);
         if (std::string(what) == "map set loaded") {
             // By then the window, the skin and the map set are open.
             EXPECT_GT(anonymous, 2048);
