@@ -77,6 +77,7 @@ walls=() cpus=() peaks=() nwalls=() ncpus=() npeaks=() bares=()
 for run in $(seq "$runs"); do
   mode=run$run
   timed_start
+  cp "$work/stderr" "$work/ours-stderr"
   shot "$mode-map" 2>/dev/null || true
   navit_start
   echo "run $run: ours ${net} ms (CPU ${netcpu} ms, main thread blocked ${netblocked} ms," \
@@ -94,4 +95,11 @@ echo "  (wall time less the splash script's own play time, for information: ours
   "ours/peer $(ratio "$b" "$nw"))"
 echo "  processor time  ours $c ms, Navit $nc ms, ours/peer $(ratio "$c" "$nc")"
 echo "  peak memory     ours $((p / 1024)) MiB, Navit $((np / 1024)) MiB, ours/peer $(ratio "$p" "$np")"
+# Where our memory goes, for information: the program's own figures at each
+# milestone of its last start.
+echo "  ours' resident memory by milestone, last start (anonymous + file + shared = MiB; peak so far):"
+sed -n 's/^startup: memory by \(.*\): anonymous \([0-9]*\) KiB, file \([0-9]*\) KiB, shared \([0-9]*\) KiB, peak \([0-9]*\) KiB$/\2 \3 \4 \5 \1/p' \
+  "$work/ours-stderr" | awk '{ what = $5; for (i = 6; i <= NF; ++i) what = what " " $i
+    printf "    %-28s %5.1f + %5.1f + %4.1f = %5.1f; peak %5.1f\n", what, $1 / 1024, $2 / 1024, $3 / 1024,
+      ($1 + $2 + $3) / 1024, $4 / 1024 }'
 if [ -n "${STARTUP_PEER_SHOTS:-}" ]; then cp "$shots"/*.png "$STARTUP_PEER_SHOTS"/ 2>/dev/null || true; fi

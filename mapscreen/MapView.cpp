@@ -755,7 +755,7 @@ std::vector<::Rect> MapView::ControlBoxes() const {
     return boxes;
 }
 
-int32_t MapView::TimedDraw(Surface& surface, bool keepDepth) {
+int32_t MapView::TimedDraw(Surface& surface) {
     renderer_->SetControlBoxes(ControlBoxes());
     const uint32_t before = GetTickCountMs();
     const int32_t result = renderer_->Draw(surface);
@@ -766,7 +766,7 @@ int32_t MapView::TimedDraw(Surface& surface, bool keepDepth) {
     // Under another dialog (the start menu over the map) the map is drawn
     // for a swap animation and then waits: its depth memory is let go until
     // the next frame takes it again.
-    if (!keepDepth && !OnTop()) canvas_.ReleaseDepth();
+    if (!OnTop()) canvas_.ReleaseDepth();
     return result;
 }
 
@@ -869,10 +869,12 @@ void MapView::RenderToImage(Bitmap& bitmap) {
 void MapView::DrawAhead() {
     Surface nowhere(0, 0);
     const WholeFrameDrawing whole(*renderer_);
-    // The paint that shows this picture follows and draws the overlays over
-    // it against the depth memory: let go now, it would be taken back at
-    // once, a new screen-sized buffer brought in and cleared.
-    TimedDraw(nowhere, true);
+    // The picture waits for the start message to be answered: its depth
+    // memory and stamps (1.8 MiB at 640 x 480) are let go meanwhile, rather
+    // than held beside the message's own pictures at the start's busiest
+    // moment. The paint that shows it takes a depth buffer back cleared,
+    // which is what the overlays drawn over a finished picture test against.
+    TimedDraw(nowhere);
 }
 
 void MapView::OnResize(UiSize size) {

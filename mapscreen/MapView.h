@@ -371,10 +371,10 @@ private:
     void AddRouteMarker(const std::string& name, double lon, double lat, int32_t symbol);
     void SwitchCategories(const char* layer, const int32_t* values, int count, bool on);
     void Repaint();
-    // Draws into surface and times the frame. Under another dialog the
-    // depth memory is let go afterwards, unless keepDepth: a picture drawn
-    // ahead is copied out by a paint that needs it again at once.
-    int32_t TimedDraw(Surface& surface, bool keepDepth = false);
+    // Draws into surface and times the frame. Under another dialog (a
+    // picture drawn ahead, the map under the start menu) the depth memory is
+    // let go afterwards.
+    int32_t TimedDraw(Surface& surface);
     // Whether the dialog holding the view is on top (true for a view in
     // none).
     bool OnTop() const;

@@ -21,7 +21,7 @@ StartupMilestones& Milestones() {
             std::fprintf(stderr, "%s\n", line.c_str());
             std::fflush(stderr);
         },
-        ProcessAgeMs, ProcessCpuMs, MainThreadTimes);
+        ProcessAgeMs, ProcessCpuMs, MainThreadTimes, ProcessResidentKiB);
     return *milestones;
 }
 
@@ -65,6 +65,24 @@ ThreadTimes MainThreadTimes() {
     return {static_cast<int64_t>(runNs / 1000000), static_cast<int64_t>(queuedNs / 1000000)};
 }
 
+ResidentKiB ParseResidentKiB(const std::string& status) {
+    // Each figure is a line "Key:<blanks>N kB".
+    const auto kib = [&status](const std::string& key) -> int64_t {
+        size_t at = status.rfind(key + ":", 0) == 0 ? 0 : status.find("\n" + key + ":");
+        if (at == std::string::npos) return -1;
+        at = status.find(':', at) + 1;
+        long long value = -1;
+        return std::sscanf(status.c_str() + at, "%lld kB", &value) == 1 ? value : -1;
+    };
+    return {kib("RssAnon"), kib("RssFile"), kib("RssShmem"), kib("VmHWM")};
+}
+
+ResidentKiB ProcessResidentKiB() {
+    std::string status;
+    if (!ReadHostFile("/proc/self/status", status)) return {};
+    return ParseResidentKiB(status);
+}
+
 bool StartupTimesOn() {
     static const bool on = [] {
         const char* v = std::getenv("TROVIKA_STARTUP_TIMES");
@@ -94,16 +112,22 @@ void StartupMilestones::WriteOnce(const std::string& what) {
     const int64_t age = ageMs_();
     write_("startup: " + what + " at " + std::to_string(age) + " ms (CPU " +
            std::to_string(cpuMs_()) + " ms)");
-    if (!mainThread_) return;
-    const ThreadTimes main = mainThread_();
-    if (age < 0 || main.runMs < 0 || main.queuedMs < 0) return;
-    // The age counts in the kernel's 10 ms ticks from the process's start:
-    // the blocked time may read up to 10 ms low (below 0 early on), but its
-    // growth between two milestones is exact.
-    const int64_t blocked = age - main.runMs - main.queuedMs;
-    write_("startup: main thread by " + what + ": ran " + std::to_string(main.runMs) +
-           " ms, queued " + std::to_string(main.queuedMs) + " ms, blocked " +
-           std::to_string(blocked) + " ms");
+    const ThreadTimes main = mainThread_ ? mainThread_() : ThreadTimes{};
+    if (age >= 0 && main.runMs >= 0 && main.queuedMs >= 0) {
+        // The age counts in the kernel's 10 ms ticks from the process's
+        // start: the blocked time may read up to 10 ms low (below 0 early
+        // on), but its growth between two milestones is exact.
+        const int64_t blocked = age - main.runMs - main.queuedMs;
+        write_("startup: main thread by " + what + ": ran " + std::to_string(main.runMs) +
+               " ms, queued " + std::to_string(main.queuedMs) + " ms, blocked " +
+               std::to_string(blocked) + " ms");
+    }
+    if (!resident_) return;
+    const ResidentKiB held = resident_();
+    if (held.anonymous < 0 || held.file < 0 || held.shared < 0 || held.peak < 0) return;
+    write_("startup: memory by " + what + ": anonymous " + std::to_string(held.anonymous) +
+           " KiB, file " + std::to_string(held.file) + " KiB, shared " +
+           std::to_string(held.shared) + " KiB, peak " + std::to_string(held.peak) + " KiB");
 }
 
 void StartupMilestones::Step(const std::string& what) {

@@ -15,6 +15,11 @@
 // and neither (sleeping, or waiting for the X server, the disk or a lock).
 // Between two milestones the blocked time is what overlapping could win
 // back; the queued time is the machine's, not the program's.
+// Then what the process holds in memory by then, "startup: memory by WHAT:
+// anonymous KIB KiB, file KIB KiB, shared KIB KiB, peak KIB KiB": its own
+// heap, pools, pictures and stacks; pages of the program and its
+// libraries; shared segments such as the window's image of the screen; and
+// the most it has held at once so far.
 
 #include <cstdint>
 #include <functional>
@@ -40,6 +45,19 @@ struct ThreadTimes {
 };
 ThreadTimes MainThreadTimes();
 
+// The resident memory of the process, in KiB, by kind, and the most it has
+// held so far; -1 each when the system does not say.
+struct ResidentKiB {
+    int64_t anonymous = -1;
+    int64_t file = -1;
+    int64_t shared = -1;
+    int64_t peak = -1;
+};
+ResidentKiB ProcessResidentKiB();
+// Those figures of a /proc/PID/status text ("RssAnon", "RssFile",
+// "RssShmem", "VmHWM"); -1 for each one missing.
+ResidentKiB ParseResidentKiB(const std::string& status);
+
 // Whether milestones are written (read once from the environment).
 bool StartupTimesOn();
 
@@ -57,16 +75,19 @@ void NoteStartupFigure(const char* what, int64_t ms);
 // The bookkeeping behind those: each line ("startup: WHAT at MS ms (CPU MS
 // ms)") goes to `write` once at most, stamped by `ageMs` and `cpuMs`, and
 // is followed by the main thread's line when `mainThread` is given and
-// knows its times. Any thread.
+// knows its times, and by the memory line when `resident` is given and
+// knows all its figures. Any thread.
 class StartupMilestones {
 public:
     StartupMilestones(std::function<void(const std::string&)> write, std::function<int64_t()> ageMs,
                       std::function<int64_t()> cpuMs,
-                      std::function<ThreadTimes()> mainThread = nullptr)
+                      std::function<ThreadTimes()> mainThread = nullptr,
+                      std::function<ResidentKiB()> resident = nullptr)
         : write_(std::move(write)),
           ageMs_(std::move(ageMs)),
           cpuMs_(std::move(cpuMs)),
-          mainThread_(std::move(mainThread)) {}
+          mainThread_(std::move(mainThread)),
+          resident_(std::move(resident)) {}
 
     void Step(const std::string& what);
     void Picture(const std::string& what);
@@ -80,6 +101,7 @@ private:
     std::function<int64_t()> ageMs_;
     std::function<int64_t()> cpuMs_;
     std::function<ThreadTimes()> mainThread_;
+    std::function<ResidentKiB()> resident_;
     std::mutex lock_;
     std::set<std::string> written_;
     std::vector<std::string> pending_;  // for the next frame

@@ -225,8 +225,9 @@ TEST_F(FirstMapFrameStartupTest, TheMapIsDrawnWhileTheSplashPlaysAndShowsAfterTh
         EXPECT_EQ(map->Renderer().FreshDraws(), 1);
         EXPECT_FALSE(map->Renderer().IsDirty());
         EXPECT_FALSE(map->IsRepaintPending());
-        // It keeps its depth memory for the paint that shows the picture.
-        EXPECT_TRUE(map->HoldsDepthMemory());
+        // It keeps no depth memory while the message stands over the
+        // splash: the paint that shows the picture takes one back.
+        EXPECT_FALSE(map->HoldsDepthMemory());
     };
     program->onStartMenu = [&](StartUpDlg& menu) {
         // The menu opened over that picture.
@@ -235,9 +236,9 @@ TEST_F(FirstMapFrameStartupTest, TheMapIsDrawnWhileTheSplashPlaysAndShowsAfterTh
         EXPECT_EQ(main, program->MainView());
         ASSERT_EQ(main->GetMapView(), map);
         EXPECT_EQ(map->Renderer().FreshDraws(), 1);
-        // Painted under the menu with the depth memory it drew with, never
-        // let go and taken back anew on the way, and let go after.
-        EXPECT_EQ(map->DepthAcquisitions(), 0);
+        // Painted under the menu with a depth buffer taken back once, not
+        // drawn again, and let go after.
+        EXPECT_EQ(map->DepthAcquisitions(), 1);
         EXPECT_FALSE(map->HoldsDepthMemory());
     };
     bool looked = false;

@@ -70,6 +70,56 @@ TEST(StartupTimesTest, EachMilestoneSaysWhereTheMainThreadsTimeWentWhenItIsKnown
                      }));
 }
 
+TEST(StartupTimesTest, EachMilestoneSaysWhatTheProcessHoldsWhenAllThreeFiguresAreKnown) {
+    std::vector<std::string> lines;
+    platform::ResidentKiB held{9800, 12684, 1200, 26272};
+    platform::StartupMilestones m([&](const std::string& line) { lines.push_back(line); },
+                                  [] { return 100; }, [] { return 40; }, nullptr,
+                                  [&] { return held; });
+    m.Step("map set loaded");
+    held.shared = -1;  // one figure the system did not give
+    m.Step("start message on screen");
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "startup: map set loaded at 100 ms (CPU 40 ms)",
+                         "startup: memory by map set loaded: anonymous 9800 KiB, file 12684 "
+                         "KiB, shared 1200 KiB, peak 26272 KiB",
+                         "startup: start message on screen at 100 ms (CPU 40 ms)",
+                     }));
+}
+
+TEST(StartupTimesTest, TheResidentFiguresAreReadFromTheStatusLines) {
+    struct Case {
+        const char* name;
+        std::string status;
+        int64_t anonymous, file, shared, peak;
+    };
+    const Case cases[] = {
+        {"a kernel's status",
+         "Name:\ttrovika4\nVmRSS:\t   23684 kB\nRssAnon:\t    9800 kB\n"
+         "RssFile:\t   12684 kB\nRssShmem:\t    1200 kB\nVmHWM:\t   26272 kB\n",
+         9800, 12684, 1200, 26272},
+        {"first line, no newline at the end",
+         "RssAnon: 5 kB\nRssShmem: 0 kB\nRssFile: 7 kB\nVmHWM: 9 kB", 5, 7, 0, 9},
+        // "RssAnonX" is not RssAnon, and a key inside a line is no key.
+        {"look-alike keys", "RssAnonX: 3 kB\nName: RssFile: 4 kB\nRssShmem: 2 kB\n", -1, -1, 2, -1},
+        {"an old kernel without them", "Name:\tx\nVmRSS:\t 10 kB\n", -1, -1, -1, -1},
+        {"no number", "RssAnon:\t kB\nRssFile:\t-\nRssShmem:\nVmHWM: x", -1, -1, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const platform::ResidentKiB r = platform::ParseResidentKiB(c.status);
+        EXPECT_EQ(r.anonymous, c.anonymous);
+        EXPECT_EQ(r.file, c.file);
+        EXPECT_EQ(r.shared, c.shared);
+        EXPECT_EQ(r.peak, c.peak);
+    }
+    const platform::ResidentKiB own = platform::ProcessResidentKiB();
+    EXPECT_GT(own.anonymous, 0);
+    EXPECT_GT(own.file, 0);
+    EXPECT_GE(own.shared, 0);
+    EXPECT_GE(own.peak, own.anonymous + own.file + own.shared);
+}
+
 TEST(StartupTimesTest, AFigureIsWrittenOnceAtOnceWithoutTheClock) {
     std::vector<std::string> lines;
     platform::StartupMilestones m([&](const std::string& line) { lines.push_back(line); },
