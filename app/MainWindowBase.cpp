@@ -23,6 +23,13 @@ void FillPicture(Bitmap& b, uint32_t value) {
     if (uint32_t* p = b.Pixels()) std::fill(p, p + size_t(b.width) * size_t(b.height), value);
 }
 
+// Whether outer holds all of inner.
+bool Encloses(const UiRect& outer, const UiRect& inner) {
+    return inner.x >= outer.x && inner.y >= outer.y &&
+           inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+}
+
 // The screen converters of one device depth: plain and dimmed, one to one and
 // scaled.
 struct DepthBlits {
@@ -215,6 +222,7 @@ void MainWindowBase::BlitScaledToDevice(const Bitmap& source, const UiRect& from
 }
 
 void MainWindowBase::CopyToDevice(const Bitmap& source, const UiRect& rect) {
+    zoomKind_ = 0;
     // Keep the copy inside both the picture and the screen.
     int x0 = std::max(rect.x, 0), y0 = std::max(rect.y, 0);
     int x1 = std::min({rect.x + rect.width, source.width, width_});
@@ -239,6 +247,7 @@ void MainWindowBase::RenderToAnimationBuffer(Dialog* newDialog) {
 }
 
 void MainWindowBase::EndSwapAnimation() {
+    zoomKind_ = 0;
     // A screen-sized picture that only the next animation needs: the map
     // screen, where the program spends its time, keeps none.
     animationBuffer_.reset();
@@ -289,12 +298,30 @@ void MainWindowBase::ComposeSwapAnimation(Dialog* newDialog, int kind, float pro
             }
             const Bitmap& full = in ? oldPic : newPic;
             const Bitmap& scaled = in ? newPic : oldPic;
-            BlitToDevice(full, 0, 0, 0, 0, W, H, dim);
             const float s = 0.6f * p + 0.4f;
             const int sw = int(float(animationRect_.width) * s);
             const int sh = int(float(animationRect_.height) * s);
-            if (sw < 1 || sh < 1) break;
-            BlitScaledToDevice(scaled, animationRect_, W / 2 - sw / 2, H / 2 - sh / 2, sw, sh, dim);
+            const UiRect shown = sw < 1 || sh < 1 ? UiRect{}
+                                                  : UiRect{W / 2 - sw / 2, H / 2 - sh / 2, sw, sh};
+            // Each frame of a zoom is drawn over the last: the whole picture
+            // under the scaled one shows already wherever the last scaled one
+            // did not lie, so only that place is drawn again (nothing while
+            // the scaled picture grows over it). A screen of some 300,000
+            // pixels a frame less, some 18 times for each box that opens.
+            const bool overLast = zoomKind_ == kind && zoomDim_ == dim && !zoomShown_.IsEmpty();
+            const bool grows = overLast && Encloses(shown, zoomShown_);
+            if (!grows && overLast && Encloses(zoomShown_, shown)) {
+                const UiRect r = UiRect::Intersect(zoomShown_, {0, 0, W, H});
+                BlitToDevice(full, r.x, r.y, r.x, r.y, r.width, r.height, dim);
+            } else if (!grows) {
+                BlitToDevice(full, 0, 0, 0, 0, W, H, dim);
+            }
+            zoomKind_ = 0;
+            if (shown.IsEmpty()) break;
+            BlitScaledToDevice(scaled, animationRect_, shown.x, shown.y, sw, sh, dim);
+            zoomShown_ = shown;
+            zoomKind_ = kind;
+            zoomDim_ = dim;
             break;
         }
         default:
@@ -334,6 +361,7 @@ void MainWindowBase::OnSize(int width, int height) {
     // loaded; an input panel changing the height alone is not.
     if (layoutsValid_ && (width == width_ || height == height_)) return;
     layoutsValid_ = false;
+    zoomKind_ = 0;
     width_ = width;
     height_ = height;
     LoadLayoutsForSize();

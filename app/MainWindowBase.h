@@ -146,4 +146,11 @@ protected:
     int deviceDepth_ = 0;
     bool screenImage_ = false;  // the window's image is the screen image
     UiRect animationRect_;
+    // The scaled picture of a zoom animation as the device shows it now,
+    // over the whole picture, with the kind and dimming it was drawn with;
+    // kind 0 when the device holds anything else. The next frame redraws
+    // the whole picture only where the scaled one no longer covers it.
+    UiRect zoomShown_;
+    int zoomKind_ = 0;
+    int zoomDim_ = 0;
 };

@@ -11,6 +11,22 @@
 #include "ui/SkinManager.h"
 #include "ui/ViewBox.h"
 
+namespace {
+
+// Sets n pixels to value. Blocks of a fixed length, which the compiler turns
+// into vector stores; a plain loop stores a pixel at a time, and a
+// screen-sized background is filled on every paint of a dialog.
+void FillPixels(uint32_t* row, int32_t n, uint32_t value) {
+    constexpr int32_t kBlock = 16;
+    int32_t i = 0;
+    for (; i + kBlock <= n; i += kBlock) {
+        for (int32_t k = 0; k < kBlock; ++k) row[i + k] = value;
+    }
+    for (; i < n; ++i) row[i] = value;
+}
+
+}  // namespace
+
 Dialog::Dialog(std::string layoutName, bool hasViewBox)
     : UiElement(layoutName), layoutName_(std::move(layoutName)) {
     if (DialogHost* w = DialogHost::Current()) parent_ = w->TopDialog();
@@ -185,12 +201,13 @@ void Dialog::PaintTo(Bitmap& target, const UiRect& clip) {
         if (pixels && !area.IsEmpty()) {
             for (int y = area.y; y < area.y + area.height; ++y) {
                 uint32_t* row = pixels + size_t(y) * size_t(target.width);
-                std::fill(row + area.x, row + area.x + area.width, background_);
+                FillPixels(row + area.x, area.width, background_);
             }
         }
     }
-    // Under an element that paints the whole clip, the picture would not show.
-    const bool covered = CoversOpaquely(clip);
+    // Under an element that paints the whole clip, or a face of the dialog's
+    // own that does, the picture would not show.
+    const bool covered = PaintsOpaquely() || CoversOpaquely(clip);
     if (skinBackground_ && !skinBackgroundTaken_ && !covered) {
         skinBackgroundTaken_ = true;
         BitmapHandle image;
@@ -219,7 +236,10 @@ void Dialog::Invalidate(const UiRect& rect) {
 
 void Dialog::UpdateNow() {
     DialogHost* w = DialogHost::Current();
-    if (!w) return;
+    // A dialog that holds its drawing shows nothing new: the map screen made
+    // ahead under the splash would have the splash composed and sent again,
+    // unchanged, for each control it sets up.
+    if (!w || !redraw_) return;
     Dialog* top = w->TopDialog();
     if (!top || !top->redraw_) return;
     w->Invalidate({0, 0, w->Width(), w->Height()});

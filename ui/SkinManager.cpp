@@ -123,6 +123,7 @@ SkinManager::~SkinManager() {
     packageHeader_ = nullptr;
     if (archiveHeader_ != nullptr) archive_->Close(archiveHeader_);
     archiveHeader_ = nullptr;
+    DropScannedSkin();
     store_->Remove({kUserBackgroundId, "", ""});
     store_->Abandon();
     if (g_current == this) g_current = nullptr;
@@ -134,20 +135,33 @@ SkinManager* SkinManager::Current() { return g_current; }
 // --- Skins -------------------------------------------------------------------
 
 void SkinManager::ScanSkins() {
+    DropScannedSkin();
     skins_.clear();
     const std::string folder = JoinPath(folder_, "skins");
     std::vector<FolderEntry> entries;
     if (ListFolder(folder, "*.pak", entries) != 0) return;
-    // A reader of its own, so that a skin already open stays open.
-    PackArchive probe;
     for (const FolderEntry& entry : entries) {
-        uint8_t* header = probe.Open(JoinPath(folder, entry.name).c_str());
+        // A reader of its own, so that a skin already open stays open.
+        auto probe = std::make_unique<PackArchive>();
+        uint8_t* header = probe->Open(JoinPath(folder, entry.name).c_str());
         if (header == nullptr) continue;
-        if (PackArchive::MajorVersion(header) == 1 && PackArchive::MinorVersion(header) == 1) {
-            skins_.push_back(entry.name);
+        if (PackArchive::MajorVersion(header) != 1 || PackArchive::MinorVersion(header) != 1) {
+            probe->Close(header);
+            continue;
         }
-        probe.Close(header);
+        skins_.push_back(entry.name);
+        DropScannedSkin();
+        scanned_ = std::move(probe);
+        scannedHeader_ = header;
+        scannedName_ = entry.name;
     }
+}
+
+void SkinManager::DropScannedSkin() {
+    if (scannedHeader_ != nullptr) scanned_->Close(scannedHeader_);
+    scannedHeader_ = nullptr;
+    scanned_.reset();
+    scannedName_.clear();
 }
 
 int32_t SkinManager::FindSkin(const std::string& name) const {
@@ -179,8 +193,20 @@ void SkinManager::CloseSkin() {
 bool SkinManager::LoadSkin(int32_t index) {
     if (index >= 0 && index == currentSkin_ && archiveHeader_ != nullptr) return true;
     CloseSkin();
-    if (index < 0 || static_cast<size_t>(index) >= skins_.size()) return false;
-    archiveHeader_ = archive_->Open(JoinPath(JoinPath(folder_, "skins"), skins_[index]).c_str());
+    if (index < 0 || static_cast<size_t>(index) >= skins_.size()) {
+        DropScannedSkin();
+        return false;
+    }
+    if (scannedHeader_ != nullptr && scannedName_ == skins_[size_t(index)]) {
+        archive_ = std::move(scanned_);
+        archiveHeader_ = scannedHeader_;
+        scannedHeader_ = nullptr;
+    }
+    DropScannedSkin();
+    if (archiveHeader_ == nullptr) {
+        archiveHeader_ =
+            archive_->Open(JoinPath(JoinPath(folder_, "skins"), skins_[size_t(index)]).c_str());
+    }
     if (archiveHeader_ == nullptr) return false;
     if (!IsPackVersionOk()) {
         CloseSkin();

@@ -162,6 +162,8 @@ public:
 
 private:
     void CloseSkin();
+    // Closes the skin the scan left open, if any.
+    void DropScannedSkin();
     void ReadStyles();
     void ReadLayoutSizes();
     // The best layout size for the screen, (0, 0) when none fits.
@@ -185,6 +187,12 @@ private:
     // Abandoned, not deleted, with the manager: handles may outlive it.
     SkinImageStore* store_;
     std::vector<std::string> skins_;
+    // The last skin the scan listed, left open with its directory read: the
+    // start-up opens that skin right after the scan, and the next LoadSkin
+    // takes it over (or lets it go) rather than read the directory again.
+    std::unique_ptr<PackArchive> scanned_;
+    uint8_t* scannedHeader_ = nullptr;
+    std::string scannedName_;
     bool largeScreen_ = false;
     int32_t screenWidth_ = 0;
     int32_t screenHeight_ = 0;

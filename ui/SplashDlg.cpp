@@ -70,6 +70,22 @@ void ReadPicture(PackArchive& archive, const uint8_t* header, const std::string&
     std::free(bytes);
 }
 
+// Whether every pixel's alpha is 255. Blocks of a fixed length, which the
+// compiler turns into vector code.
+bool AllOpaque(const uint32_t* pixels, size_t count) {
+    constexpr size_t kBlock = 16;
+    size_t i = 0;
+    for (; i + kBlock <= count; i += kBlock) {
+        uint32_t all = ~0u;
+        for (size_t k = 0; k < kBlock; ++k) all &= pixels[i + k];
+        if (all < kOpaqueBlack) return false;
+    }
+    for (; i < count; ++i) {
+        if (pixels[i] < kOpaqueBlack) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::vector<SplashStep> ParseSplashScript(std::string_view text) {
@@ -200,10 +216,17 @@ void SplashDlg::LoadStepPicture(BitmapHandle& out, int32_t number) {
 bool SplashDlg::StartAnimation() {
     const size_t n = steps_.size();
     if (n == 0) {
+        opaqueCurrent_ = nullptr;
         LoadPicture(current_, kFinalPicture);
         return false;
     }
     LoadPicture(current_, steps_[0].picture);
+    const Bitmap* first = current_.Get();
+    opaqueCurrent_ = first != nullptr && first->Pixels() != nullptr &&
+                             AllOpaque(first->Pixels(),
+                                       size_t(first->width) * size_t(first->FrameHeight()))
+                         ? first
+                         : nullptr;
     if (n == 1) return false;
     // The picture to fade to is decoded at the first step, once the first
     // one is on the screen: the first frame waits for one picture only.
@@ -353,6 +376,7 @@ void SplashDlg::EndAnimation() {
     if (packName_ != kMainPack) OpenPack(false);
     ShowFinalPicture(finalAtHand ? &next_ : nullptr);
     next_.Release();
+    opaqueCurrent_ = nullptr;
     current_.Release();
 }
 
@@ -372,6 +396,7 @@ void SplashDlg::StopAnimation() {
     if (animating_) {
         animating_ = false;
         elapsed_ = 0;
+        opaqueCurrent_ = nullptr;
         current_.Release();
         next_.Release();
         if (packName_ != kMainPack) OpenPack(false);
@@ -383,6 +408,7 @@ void SplashDlg::ShowFinalPicture(BitmapHandle* decoded) {
     // Every relayout of the start-up asks for it again: the picture shown
     // stays while the pack and the size are the same.
     const std::string key = FinalKey();
+    opaqueCurrent_ = nullptr;
     if (!BackgroundImage().IsEmpty() && BackgroundImage().Get() == final_ && key == finalKey_) {
         current_.Release();
         InvalidateSelf();
@@ -429,10 +455,17 @@ void SplashDlg::ReleasePicture() {
     if (animating_ || timed_ || released_) return;
     BitmapHandle none;
     SetBackgroundImage(none);
+    opaqueCurrent_ = nullptr;
     current_.Release();
     final_ = nullptr;
     finalKey_.clear();
     released_ = true;
+}
+
+bool SplashDlg::PaintsOpaquely() const {
+    const Bitmap* picture = current_.Get();
+    return picture != nullptr && picture == opaqueCurrent_ && X() >= 0 && Y() >= 0 &&
+           picture->width >= X() + Width() && picture->FrameHeight() >= Y() + Height();
 }
 
 void SplashDlg::PaintTo(Bitmap& target, const UiRect& clip) {

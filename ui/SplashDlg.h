@@ -93,6 +93,9 @@ public:
     void Paint(Bitmap& target, const UiRect& clip) override;
     void UpdateBars() override;
     void OnTimer() override;
+    // While a picture of the animation shows, opaque and over the whole
+    // dialog: the still picture behind it is not drawn.
+    bool PaintsOpaquely() const override;
 
     bool IsPackOpen() const { return header_ != nullptr; }
     const std::string& PackName() const { return packName_; }
@@ -139,6 +142,9 @@ private:
     std::string finalKey_;
     bool released_ = false;
     BitmapHandle current_;
+    // current_ when StartAnimation found it opaque throughout; the fades
+    // keep it so (they move a pixel only towards an opaque one).
+    const Bitmap* opaqueCurrent_ = nullptr;
     BitmapHandle next_;
     std::vector<SplashStep> steps_;
 };

@@ -191,6 +191,43 @@ TEST_F(FirstMapFrameStartupTest, TheStartMenuOpensInAtMostAPictureADisplayFrame)
         << clock.passes << " passes in " << clock.lastTick - clock.firstTick << " ms";
 }
 
+// The program's services, counting the pictures the window sends while the
+// map screen is made behind the splash (into the test's own count: the
+// services go with the application).
+class CountsFramesWhileTheMapScreenIsMade : public ScriptedProgram {
+public:
+    explicit CountsFramesWhileTheMapScreenIsMade(uint64_t& frames) : frames_(frames) {}
+    void PrepareMainView() override {
+        const bool first = MainView() == nullptr;
+        const uint64_t before = MainWindow::Main()->PlatformWindow()->FramesPresented();
+        ProgramServices::PrepareMainView();
+        if (first && MainView() != nullptr) {
+            frames_ = MainWindow::Main()->PlatformWindow()->FramesPresented() - before;
+        }
+    }
+
+private:
+    uint64_t& frames_;
+};
+
+// Nothing of the map screen shows until the start menu over it: setting up
+// its controls must not compose the splash and send it to the screen again,
+// unchanged (it did once for the follower's first placing of the map).
+TEST_F(FirstMapFrameStartupTest, TheMapScreenMadeBehindTheSplashSendsNoPicture) {
+    ScopedEnv screen{"TROVIKA_SCREEN", "640x480"};
+    uint64_t framesWhileMade = ~uint64_t{0};
+    auto* program = new CountsFramesWhileTheMapScreenIsMade(framesWhileMade);
+    bool shown = false;
+    program->onMapScreen = [&](MainViewDlg& main) {
+        // The map screen shows once it is up, as before.
+        EXPECT_TRUE(main.RedrawEnabled());
+        shown = true;
+    };
+    Run(program);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(framesWhileMade, 0u);
+}
+
 // The program's services, looking at the map screen when the start message
 // is asked for: the splash has played to its end then, as the program's own
 // box waits for it.

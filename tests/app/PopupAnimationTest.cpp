@@ -189,4 +189,47 @@ TEST_F(PopupAnimationTest, OpeningZoomsTheBoxInWholeFramesUpToTheFinalPicture) {
     EXPECT_TRUE(popup.IsEnabled());
 }
 
+// A box that zooms from its own rectangle, as a message box does.
+class Box : public Dialog {
+public:
+    Box() : Dialog("box") { SetOverlay(true); }
+    UiRect GetAnimationRect(int) override { return kBox; }
+};
+
+// Closing, the box shrinks back into the opener: each frame is drawn over
+// the last, and nothing of a larger box may stay behind.
+TEST_F(PopupAnimationTest, ClosingShrinksTheBoxAndLeavesNothingOfItsLargerFrames) {
+    Box box;
+    box.AddChild(new Swatch(kBlue, kBox));
+    w->PushDialog(&box);
+    w->RedrawNow();
+    w->PopDialog(&box);
+    w->frames.clear();
+    box.AnimatePopupClose();
+    ASSERT_NE(opener.SwapAnimationKind(), 0);
+    for (int pass = 0; pass < 100 && opener.SwapAnimationKind() != 0; ++pass) {
+        clock.Advance(16);
+        w->Idle();
+        opener.StepSwapAnimation();
+    }
+    ASSERT_EQ(opener.SwapAnimationKind(), 0);
+    w->RedrawNow();
+    std::vector<UiRect> boxes;
+    for (size_t i = 0; i < w->frames.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        if (AllRed(w->frames[i])) continue;
+        const std::optional<UiRect> r = BlueRect(w->frames[i]);
+        ASSERT_TRUE(r) << "a frame that is neither the opener nor one box over it";
+        if (!boxes.empty()) {
+            EXPECT_LE(r->width, boxes.back().width + 1);
+        }
+        boxes.push_back(*r);
+    }
+    ASSERT_GE(boxes.size(), 5u);
+    EXPECT_EQ(boxes.front().width, kBox.width);
+    // The last frames show it at some 40 % of its size, as drawn then.
+    EXPECT_LE(boxes.back().width, kBox.width / 2);
+    EXPECT_TRUE(AllRed(w->frames.back())) << "the opener at rest at the end";
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,6 +95,28 @@ TEST_F(SkinManagerTest, SelectingTheOpenSkinAgainReloadsNothing) {
     WriteSkin("Day.pak", {{"\\styles", "1:After,0,0,9\n"}});
     EXPECT_TRUE(skin->SelectSkin("day.PAK"));
     EXPECT_EQ(skin->GetFontSpec(1), "Before,0,0,9");
+}
+
+// The start-up opens its skin right after the scan: the skin the scan read
+// last is taken over as it was read (here its file is gone meanwhile), and
+// any other is opened from its file.
+TEST_F(SkinManagerTest, TheSkinTheScanReadLastOpensWithoutItsFileBeingReadAgain) {
+    WriteSkin("Day.pak", {{"\\styles", "1:Day,0,0,9\n"}});
+    WriteSkin("Night.pak", {{"\\styles", "1:Night,0,0,9\n"}});
+    auto skin = ScannedManager();
+    ASSERT_TRUE(std::filesystem::remove(root_.HostPath(std::string(kSkins) + "Night.pak")));
+    ASSERT_TRUE(skin->SelectSkin("Night.pak"));
+    EXPECT_EQ(skin->GetFontSpec(1), "Night,0,0,9");
+    // Taken once: after another skin it opens from its file, which is gone.
+    ASSERT_TRUE(skin->SelectSkin("Day.pak"));
+    EXPECT_EQ(skin->GetFontSpec(1), "Day,0,0,9");
+    EXPECT_FALSE(skin->SelectSkin("Night.pak"));
+
+    // A skin other than the one kept opens from its file as before.
+    auto again = ScannedManager();
+    EXPECT_EQ(again->Skins(), std::vector<std::string>{"Day.pak"});
+    ASSERT_TRUE(again->SelectSkin("Day.pak"));
+    EXPECT_EQ(again->GetFontSpec(1), "Day,0,0,9");
 }
 
 // A skin that fails to open after the old one was closed leaves no skin

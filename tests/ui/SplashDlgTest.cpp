@@ -460,6 +460,56 @@ TEST_F(SplashDlgTest, PushShowsTheStillPictureAndTheTextLabelFollowsTheText) {
     ui.PopDialog(&splash);
 }
 
+// While an animation picture covers the whole screen opaquely, the still
+// picture behind it is not drawn under it; one with see-through pixels, or
+// one smaller than the screen, lets the still picture show there as before.
+TEST_F(SplashDlgTest, OnlyAnOpaqueWholeScreenPictureLeavesTheStillPictureUndrawn) {
+    constexpr uint32_t kSeeThroughRed = 0x000000FFu;
+    struct Case {
+        const char* name;
+        int32_t width, height;
+        uint32_t leftHalf;
+        bool covers;
+        uint32_t atLeft, atBottomRight;
+    };
+    const Case cases[] = {
+        {"opaque, whole screen", 320, 240, kRed, true, kRed, kRed},
+        {"left half see-through", 320, 240, kSeeThroughRed, false, kWhite, kRed},
+        {"smaller than the screen", 100, 100, kRed, false, kRed, kWhite},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> pixels(size_t(c.width) * size_t(c.height), kRed);
+        for (int32_t y = 0; y < c.height; ++y) {
+            std::fill_n(pixels.begin() + ptrdiff_t(y) * c.width, c.width / 2, c.leftHalf);
+        }
+        PackArchiveWriter pack;
+        pack.Add("\\animinfo", "1 100 100\r\n102 0 0\r\n");
+        pack.Add("PNG320X240\\1.PNG", EncodeRgbaPng(pixels, c.width, c.height));
+        pack.Add("PNG320X240\\102.PNG",
+                 EncodeRgbaPng(std::vector<uint32_t>(320 * 240, kWhite), 320, 240));
+        ASSERT_EQ(pack.Save(std::string(kFolder) + "\\sp.pak"), 0);
+
+        UiHarness ui(320, 240);
+        SplashDlg splash(kFolder, false);
+        Dialog::Push(&splash);
+        splash.PlayAlong();
+        ASSERT_TRUE(splash.IsAnimating());
+        EXPECT_EQ(splash.PaintsOpaquely(), c.covers);
+        splash.InvalidateSelf();
+        ui.Update();
+        EXPECT_EQ(ui.Pixel(20, 50), c.atLeft);
+        EXPECT_EQ(ui.Pixel(300, 220), c.atBottomRight);
+        // Once the still picture shows, it is the dialog's background again.
+        for (int i = 0; i < 30; ++i) ui.Then([&](UiHarness&) { clock.Advance(10); });
+        splash.FinishAnimation();
+        EXPECT_FALSE(splash.PaintsOpaquely());
+        ui.Update();
+        EXPECT_EQ(ui.Pixel(20, 50), kWhite);
+        ui.PopDialog(&splash);
+    }
+}
+
 // Covered by another screen the splash lets its still picture go; shown
 // again (the program's end) it paints the same picture, at the size it has
 // then.
