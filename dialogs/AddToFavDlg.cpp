@@ -87,7 +87,7 @@ int AddToFavDlg::AskName(std::string& name) {
         services_.favourites ? services_.favourites->MakeDefaultName() : std::string();
     name = fallback;
     const int code = services_.enterText ? services_.enterText(name) : kEndOk;
-    if (code == kEndOk && name.empty()) name = fallback;
+    if (code == kEndOk && FavouritesList::IsBlankName(name)) name = fallback;
     return code;
 }
 

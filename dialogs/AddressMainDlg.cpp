@@ -571,7 +571,7 @@ void AddressMainDlg::OnOk() {
                 return;
             }
             if (code != kEndOk) return;
-            address_.name = text.empty() ? defaultName : text;
+            address_.name = FavouritesList::IsBlankName(text) ? defaultName : text;
         }
         SetEndCode(kEndOk);
         Close();

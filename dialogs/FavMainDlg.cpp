@@ -135,9 +135,10 @@ void FavMainDlg::Rename() {
     std::string text = services_.favourites->GetLocationAt(index).name;
     const int code = services_.enterText(text);
     if (code == kEndOk) {
-        // An emptied name would leave a row nobody can tell from another:
-        // the favourite keeps the name it had.
-        if (!text.empty() && text != services_.favourites->GetLocationAt(index).name)
+        // An emptied or blank name would leave a row nobody can tell from
+        // another: the favourite keeps the name it had.
+        if (!FavouritesList::IsBlankName(text) &&
+            text != services_.favourites->GetLocationAt(index).name)
             services_.favourites->Rename(index, text);
         Fill();
     } else if (code == kEndBackToMap || code == kEndWindowClosed) {

@@ -152,7 +152,7 @@ void LocationActionDlg::KeepAsFavourite() {
     const int code = services_.enterText(text);
     if (code == kEndOk) {
         std::unique_ptr<Location> favourite = location_->Clone();
-        favourite->name = text.empty() ? defaultName : text;
+        favourite->name = FavouritesList::IsBlankName(text) ? defaultName : text;
         favourites->AddLocation(*favourite);
         EndUnlessBack(*this, kEndBackToMap);
     } else if (code == kEndBackToMap || code == kEndWindowClosed) {

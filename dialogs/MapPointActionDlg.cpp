@@ -801,7 +801,7 @@ int MapPointActionDlg::AddToFavourites(FavouritesList& favourites) {
         return code;
     }
     if (code != kEndOk) return kEndBack;
-    favourite.name = name.empty() ? fallback : name;
+    favourite.name = FavouritesList::IsBlankName(name) ? fallback : name;
     favourites.AddLocation(favourite);
     services_.RememberPlace(kHistoryFavourite, point_.x, point_.y, favourite.name);
     // 1: the point was not used for the route.

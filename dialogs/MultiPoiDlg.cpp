@@ -7,6 +7,7 @@
 #include "dialogs/MapPointActionDlg.h"
 #include "dialogs/PlaceListBox.h"
 #include "mapdata/PoiInfo.h"
+#include "search/FavouritesList.h"
 #include "search/PoiCategories.h"
 #include "search/UserPoiManager.h"
 #include "ui/LabelButton.h"
@@ -248,7 +249,8 @@ void MultiPoiDlg::OnOk() {
             return;
         }
         if (code != kEndOk) return;
-        if (!name.empty()) chosen_.name = name;
+        // The place is named for a favourite: a blank name keeps the POI's.
+        if (!FavouritesList::IsBlankName(name)) chosen_.name = name;
     }
     StdDialog::OnOk();
 }

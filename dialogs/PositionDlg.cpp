@@ -159,7 +159,7 @@ void PositionDlg::OnOk() {
             return;
         }
         if (code != kEndOk) return;
-        point_.name = text.empty() ? fallback : text;
+        point_.name = FavouritesList::IsBlankName(text) ? fallback : text;
     }
     if (!actionsOnOk_ && !viaOnly_) {
         SetEndCode(kEndOk);

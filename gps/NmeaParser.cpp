@@ -167,8 +167,13 @@ void NmeaParser::CommitGga() {
     }
     // A GGA without a position says nothing against the fix that an RMC
     // gave: some receivers leave GGA empty while RMC reports the fix.
-    if (position || !qualityFromRmc_)
+    // Otherwise it is no fix whatever its quality field says: a receiver
+    // losing the fix may still write its last quality beside empty
+    // coordinates, and the last position would pass for a current one.
+    if (position)
         fix_.fixQuality = v.fixQuality == kGpsUnknown ? 0 : v.fixQuality;
+    else if (!qualityFromRmc_)
+        fix_.fixQuality = 0;
     fix_.hour = v.hour;
     fix_.minute = v.minute;
     fix_.second = v.second;

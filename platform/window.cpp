@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -129,8 +130,11 @@ uint32_t VirtualKeyToChar(uintptr_t vk) {
 }
 
 void MessageQueue::Post(const Message& m) {
-    std::lock_guard<std::mutex> g(lock_);
-    queue_.push_back(m);
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        queue_.push_back(m);
+    }
+    posted_.notify_all();
 }
 
 bool MessageQueue::Take(Message& out) {
@@ -151,6 +155,11 @@ size_t MessageQueue::DropIf(const std::function<bool(const Message&)>& pred) {
 size_t MessageQueue::Size() const {
     std::lock_guard<std::mutex> g(lock_);
     return queue_.size();
+}
+
+bool MessageQueue::WaitForPost(uint32_t ms) {
+    std::unique_lock<std::mutex> g(lock_);
+    return posted_.wait_for(g, std::chrono::milliseconds(ms), [this] { return !queue_.empty(); });
 }
 
 bool IsHeadless() {
@@ -318,6 +327,14 @@ void Window::GetDpi(int& x, int& y) const {
 
 void Window::Post(uint32_t message, uintptr_t wparam, intptr_t lparam) {
     posted_.Post({message, wparam, lparam});
+    // The flag is read after the message is queued and set before the
+    // waiter looks at the queue, so either the waiter sees the message or
+    // this thread sees the waiter; the event only wakes it, PollSdl drops it.
+    if (sdl_ && waitingForInput_.exchange(false)) {
+        SDL_Event wake{};
+        wake.type = SDL_USEREVENT;
+        SDL_PushEvent(&wake);
+    }
 }
 
 size_t Window::DropPosted(const std::function<bool(const Message&)>& pred) {
@@ -558,10 +575,19 @@ bool Window::IsForeground() const {
 }
 
 void Window::WaitForInput(uint32_t ms) {
-    if (!input_.empty() || posted_.Size() != 0) return;
+    if (!input_.empty()) return;
     if (sdl_) {
-        // Left in SDL's queue for the next PeekMessage.
-        SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<uint32_t>(ms, INT32_MAX)));
+        waitingForInput_ = true;
+        if (posted_.Size() == 0) {
+            // Left in SDL's queue for the next PeekMessage.
+            SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<uint32_t>(ms, INT32_MAX)));
+        }
+        waitingForInput_ = false;
+        return;
+    }
+    if (posted_.Size() != 0) return;
+    if (&CurrentClock() == &SystemClock()) {
+        posted_.WaitForPost(ms);
         return;
     }
     CurrentClock().Sleep(ms);

@@ -8,6 +8,8 @@
 // Only Post and the raise request may be called from other threads; every
 // other operation belongs to the UI thread.
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -98,9 +100,13 @@ public:
     // Drops every queued message for which the predicate holds; the number dropped.
     size_t DropIf(const std::function<bool(const Message&)>& pred);
     size_t Size() const;
+    // Waits up to ms of real time until a message is queued; true when one
+    // is, at once when one is already.
+    bool WaitForPost(uint32_t ms);
 
 private:
     mutable std::mutex lock_;
+    std::condition_variable posted_;
     std::deque<Message> queue_;
 };
 
@@ -183,9 +189,10 @@ public:
     int RaiseCount() const { return raiseCount_; }
     bool IsForeground() const;
     // Waits up to ms for something to handle: returns at once when input or
-    // a posted message waits already, and with a display as soon as one of
-    // its events arrives (the focus coming back among them); without a
-    // display it sleeps the whole time on the current clock.
+    // a posted message waits already, as soon as another thread posts one,
+    // and with a display as soon as one of its events arrives (the focus
+    // coming back among them). Without a display, on a clock a test moves by
+    // hand, it sleeps the whole time on that clock.
     void WaitForInput(uint32_t ms);
     void SetCapture(bool on);
     bool Captured() const { return captured_; }
@@ -212,6 +219,9 @@ private:
     int height_ = 0;
     WindowProc proc_;
     MessageQueue posted_;
+    // Set while WaitForInput waits on the display: a post from another
+    // thread then wakes it with an event of the display.
+    std::atomic<bool> waitingForInput_{false};
     std::deque<Message> input_;
     WinRect invalid_;
     bool painting_ = false;

@@ -33,7 +33,7 @@ inline constexpr int32_t kRemoteDone = 0;
 inline constexpr int32_t kRemoteNoFunction = -5;
 inline constexpr int32_t kRemoteBadArguments = -6;  // signature or range
 inline constexpr int32_t kRemoteNoFix = -8;
-inline constexpr int32_t kRemoteUnavailable = -9;  // favourite or image block
+inline constexpr int32_t kRemoteUnavailable = -9;  // favourite, image block or destination
 
 struct RemoteValue {
     int32_t type = kRemoteNone;

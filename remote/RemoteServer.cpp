@@ -16,6 +16,7 @@
 #include "mapscreen/MapDisplayApi.h"
 #include "platform/clock.h"
 #include "remote/RemoteHost.h"
+#include "search/FavouritesList.h"
 #include "ui/MessageDlg.h"
 
 namespace {
@@ -464,6 +465,13 @@ void RemoteServer::GetNavigationStatus(const RemoteMessage&) {
 }
 
 void RemoteServer::StartNavigation(const RemoteMessage& message) {
+    // The last via point stands in for a missing destination; with neither
+    // no route can start, and the client learns so at once instead of
+    // waiting for a route that never comes. Nothing is touched.
+    if (host_.GetDestination().IsEmpty() && host_.ViaPointCount() == 0) {
+        Answer(kRemoteUnavailable);
+        return;
+    }
     host_.CalculateRoute(message.GetValue(0).intValue != 0);
     RefreshAll();
     Answer(kRemoteDone);
@@ -473,9 +481,10 @@ void RemoteServer::SetFav(const RemoteMessage& message) {
     float lon, lat;
     const std::string name = message.GetValue(0).text;
     // The client finds its favourite again by name: an empty name is never
-    // found, and a longer one (or one holding a zero byte) would be found
-    // only until the next start, when the file gives back what it kept.
-    if (!ReadPosition(message, 1, lon, lat) || name.empty() ||
+    // found, a blank one lists as an empty row, and a longer one (or one
+    // holding a zero byte) would be found only until the next start, when
+    // the file gives back what it kept.
+    if (!ReadPosition(message, 1, lon, lat) || FavouritesList::IsBlankName(name) ||
         name.size() > kMaxFavouriteNameBytes || name.find('\0') != std::string::npos) {
         Answer(kRemoteBadArguments);
         return;

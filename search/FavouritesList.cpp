@@ -174,6 +174,10 @@ std::string FavouritesList::NameKey(std::string_view name) {
     return key;
 }
 
+bool FavouritesList::IsBlankName(std::string_view name) {
+    return name.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos;
+}
+
 void FavouritesList::Sort() {
     std::vector<std::pair<std::string, FavouriteEntry>> keyed;
     keyed.reserve(entries_.size());

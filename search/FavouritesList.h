@@ -80,6 +80,10 @@ public:
     // of one key keep the order of their records in the file, so that the
     // first of two favourites of one name is always the older.
     static std::string NameKey(std::string_view name);
+    // Whether a name shows nothing: empty or made only of blanks (spaces,
+    // tabs, line breaks). Such a name lists as an empty row that nobody can
+    // tell from another, so it is never given to a favourite.
+    static bool IsBlankName(std::string_view name);
 
 private:
     bool StoreOpen() const;

@@ -55,6 +55,43 @@ bool Contains(const std::vector<std::string>& texts, const std::string& text) {
 
 class AddPlaceStartupTest : public DemoDeviceRun {};
 
+// From the map screen: the favourites' Plus, the address of Boulevard
+// Albert 1er 5 in La Condamine typed on the keys, the name typed as
+// `nameKeys`; the rows of the favourites list that follows are `listed`.
+// The steps added, so that a test sees whether the script stopped.
+size_t AddFavouriteFromAddress(Script& script, const std::string& nameKeys,
+                               std::vector<std::string>& listed, const std::string& frame) {
+    const size_t before = script.Size();
+    script.Add(Is<GoToDlg>(), [](Dialog* d) { TapOn(Shown(d, "Favorites")); });
+    script.Add(Is<FavMainDlg>(), [](Dialog* d) { TapOn(Shown(d, "Plus")); });
+    script.Add(Is<AddToFavDlg>(), [](Dialog* d) {
+        DemoDeviceRun::KeepFrame(*d, "favourite-sources");
+        TapOn(Shown(d, "Address"));
+    });
+    const struct {
+        const char* frame;
+        const char* keys;
+    } levels[] = {
+        {"CityFrame", "LA CONDAMINE"}, {"StreetFrame", "BOULEVARD ALBERT"}, {"NumberFrame", "5"}};
+    for (const auto& level : levels) {
+        script.Add(Is<AddressMainDlg>(),
+                   [frame = std::string(level.frame)](Dialog* d) { TapOn(Shown(d, frame)); });
+        TypeOnKeys(script, level.keys);
+    }
+    script.Add(Is<AddressMainDlg>(),
+               [](Dialog* d) { TapOn(static_cast<StdDialog*>(d)->OkButton()); });
+    // The favourite's name.
+    TypeOnKeys(script, nameKeys);
+    script.Add(Is<FavMainDlg>(), [&listed, frame](Dialog* d) {
+        for (ListRow* row : static_cast<FavMainDlg*>(d)->List()->Rows())
+            listed.push_back(static_cast<FavouriteRow*>(row)->Name()->Text());
+        DemoDeviceRun::KeepFrame(*d, frame);
+        TapOn(static_cast<StdDialog*>(d)->BackButton());
+    });
+    script.Add(Is<GoToDlg>(), [](Dialog* d) { TapOn(static_cast<StdDialog*>(d)->BackButton()); });
+    return script.Size() - before;
+}
+
 TEST_F(AddPlaceStartupTest, AnAddressTypedOnTheKeysIsListedAsAFavourite) {
     if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
     auto* program = new ScriptedProgram;
@@ -63,36 +100,7 @@ TEST_F(AddPlaceStartupTest, AnAddressTypedOnTheKeysIsListedAsAFavourite) {
     size_t stepsDone = 0, stepsMade = 0;
     program->onMapScreen = [&](MainViewDlg&) {
         Script script;
-        script.Add(Is<GoToDlg>(), [](Dialog* d) { TapOn(Shown(d, "Favorites")); });
-        script.Add(Is<FavMainDlg>(), [](Dialog* d) { TapOn(Shown(d, "Plus")); });
-        script.Add(Is<AddToFavDlg>(), [](Dialog* d) {
-            KeepFrame(*d, "favourite-sources");
-            TapOn(Shown(d, "Address"));
-        });
-        const struct {
-            const char* frame;
-            const char* keys;
-        } levels[] = {{"CityFrame", "LA CONDAMINE"},
-                      {"StreetFrame", "BOULEVARD ALBERT"},
-                      {"NumberFrame", "5"}};
-        for (const auto& level : levels) {
-            script.Add(Is<AddressMainDlg>(),
-                       [frame = std::string(level.frame)](Dialog* d) { TapOn(Shown(d, frame)); });
-            TypeOnKeys(script, level.keys);
-        }
-        script.Add(Is<AddressMainDlg>(),
-                   [](Dialog* d) { TapOn(static_cast<StdDialog*>(d)->OkButton()); });
-        // The favourite's name.
-        TypeOnKeys(script, "HOME");
-        script.Add(Is<FavMainDlg>(), [&](Dialog* d) {
-            for (ListRow* row : static_cast<FavMainDlg*>(d)->List()->Rows())
-                listed.push_back(static_cast<FavouriteRow*>(row)->Name()->Text());
-            KeepFrame(*d, "favourite-from-address");
-            TapOn(static_cast<StdDialog*>(d)->BackButton());
-        });
-        script.Add(Is<GoToDlg>(),
-                   [](Dialog* d) { TapOn(static_cast<StdDialog*>(d)->BackButton()); });
-        stepsMade = 13;
+        stepsMade = AddFavouriteFromAddress(script, "HOME", listed, "favourite-from-address");
         script.Start();
         RunSubDialog(program->GetSubDialogs(), SubDialog::GoTo);
         stepsDone = script.Done();
@@ -106,6 +114,34 @@ TEST_F(AddPlaceStartupTest, AnAddressTypedOnTheKeysIsListedAsAFavourite) {
     EXPECT_EQ(stepsDone, stepsMade) << "the script stopped there";
     EXPECT_TRUE(Contains(listed, "HOME")) << ::testing::PrintToString(listed);
     EXPECT_EQ(description, "Boulevard Albert 1er 5b , La Condamine");
+}
+
+// A name of only spaces shows nothing: the favourite takes the default name
+// that the keyboard offered, as it does when the name is erased, and no row
+// of the list is blank.
+TEST_F(AddPlaceStartupTest, AFavouriteNamedWithOnlySpacesTakesTheDefaultName) {
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+    auto* program = new ScriptedProgram;
+    std::vector<std::string> listed;
+    std::string defaultName;
+    size_t stepsDone = 0, stepsMade = 0;
+    program->onMapScreen = [&](MainViewDlg&) {
+        FavouritesList* favourites = program->GetFavourites();
+        ASSERT_NE(favourites, nullptr);
+        defaultName = favourites->MakeDefaultName();
+        Script script;
+        stepsMade = AddFavouriteFromAddress(script, "   ", listed, "favourite-named-with-spaces");
+        script.Start();
+        RunSubDialog(program->GetSubDialogs(), SubDialog::GoTo);
+        stepsDone = script.Done();
+    };
+    Run(program);
+    EXPECT_EQ(stepsDone, stepsMade) << "the script stopped there";
+    ASSERT_FALSE(defaultName.empty());
+    EXPECT_TRUE(Contains(listed, defaultName)) << ::testing::PrintToString(listed);
+    for (const std::string& name : listed)
+        EXPECT_FALSE(FavouritesList::IsBlankName(name))
+            << "a blank row among " << ::testing::PrintToString(listed);
 }
 
 // A word typed in one step is whole when the next step looks at the keys:

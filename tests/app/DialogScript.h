@@ -161,6 +161,8 @@ public:
         Application::Current()->timers->Stop(&watchdog_);
     }
     size_t Done() const { return next_; }
+    // How many steps were added.
+    size_t Size() const { return steps_.size(); }
 
 private:
     struct Step : TimerClient {

@@ -274,6 +274,53 @@ public:
     std::vector<int32_t> states;
 };
 
+// A receiver that loses the sky but goes on writing GGA of quality 1 with
+// its coordinates left empty (and no RMC): the last position is no current
+// fix, so the fix ends as it does for quality 0, and the position heard
+// meanwhile stands still.
+TEST(GpsStartup, AGgaOfQualityOneWithoutCoordinatesEndsTheFix) {
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.Ok());
+    ScopedEnv com2("TROVIKA_COM2", pty.SlavePath().c_str());
+    std::atomic<int> written{0};
+    std::atomic<bool> fixed{true};
+    PtyLineWriter writer(pty, [&](int) {
+        const int n = written++;
+        if (fixed) return StandingSecond(n, true);
+        const int t = (kFirstSecond + n) % 86400;
+        char time[16];
+        std::snprintf(time, sizeof time, "%02d%02d%02d", t / 3600, t / 60 % 60, t % 60);
+        return NmeaSentence(std::string("GPGGA,") + time + ",,,,,1,00,,,M,,M,,") + "\r\n";
+    });
+    platform::ManualClock clock(5000);
+    platform::ScopedClock scoped(clock);
+    TempDeviceRoot root;
+    ASSERT_TRUE(LayOutDeviceWithGpsOnCom2(root));
+
+    int32_t stateWithFix = -1, stateAfter = -1, speedAfter = -1;
+    Statuses statuses;
+    auto mainView = [&](StartupProgram& program) {
+        GpsReceiver* gps = program.GetGpsReceiver();
+        ASSERT_NE(nullptr, gps);
+        RunReceiverUntil(clock, [&] { return gps->FixState() == 1; });
+        stateWithFix = gps->FixState();
+        gps->AddStatusListener(&statuses);
+        fixed = false;
+        const int lost = written + 2;
+        RunReceiverUntil(clock, [&] { return gps->FixState() == 0 && written > lost; });
+        stateAfter = gps->FixState();
+        speedAfter = gps->SpeedKmh();
+        gps->RemoveStatusListener(&statuses);
+    };
+    std::vector<std::string> messages;
+    EXPECT_TRUE(RunStartupProgram(mainView, messages)) << ::testing::PrintToString(messages);
+
+    EXPECT_EQ(1, stateWithFix);
+    EXPECT_EQ(0, stateAfter) << "empty coordinates of quality 1 kept the fix";
+    EXPECT_EQ(0, speedAfter);
+    EXPECT_EQ(std::vector<int32_t>{0}, statuses.states) << "the loss was told once";
+}
+
 TEST(GpsStartup, AReceiverOfSeveralSystemsThatGoesAwayIsLostAndHeardAgainWhenItComesBack) {
     auto first = std::make_unique<PseudoTerminal>();
     ASSERT_TRUE(first->Ok());

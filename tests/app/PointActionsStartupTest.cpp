@@ -598,14 +598,15 @@ TEST_F(PointActionsStartupTest, AUserPoisPopupEditsItAndDeletesIt) {
 class PointPopupLookStartupTest : public PointActionsStartupTest,
                                   public ::testing::WithParamInterface<const char*> {};
 
-// The pop-up of a point among streets, at both screen sizes: no button lies
+// The pop-up of a point among streets, at each screen size and in portrait
+// too, where the bar of buttons below the list is narrowest: no button lies
 // on a row of its list or on the list's scroll bar, the texts read whole
 // and stand out, and the route buttons that cannot be used yet are greyed
 // in their own rounded shape.
 TEST_P(PointPopupLookStartupTest, ThePointsPopupKeepsItsButtonsOffItsListAndItsTextsWhole) {
     ScopedEnv screen("TROVIKA_SCREEN", GetParam());
     auto* program = new ScriptedProgram;
-    bool opened = false;
+    bool opened = false, portrait = false;
     size_t rows = 0;
     std::vector<std::string> looks, covered, squared;
     program->onMapScreen = [&](MainViewDlg& main) {
@@ -613,6 +614,7 @@ TEST_P(PointPopupLookStartupTest, ThePointsPopupKeepsItsButtonsOffItsListAndItsT
         ASSERT_NE(map, nullptr);
         const UiPoint at = map->GetAbsolutePos();
         const int x = at.x + map->Width() * 2 / 3, y = at.y + map->Height() / 2;
+        portrait = map->Height() > map->Width();
         opened = OnPointsPopup(main, x, y, [&](MapPointActionDlg& d) {
             rows = d.InfoList()->Rows().size();
             KeepFrame(d, "point-popup-" + std::string(GetParam()));
@@ -623,14 +625,15 @@ TEST_P(PointPopupLookStartupTest, ThePointsPopupKeepsItsButtonsOffItsListAndItsT
     };
     Run(program);
     ASSERT_TRUE(opened) << "no pop-up";
-    EXPECT_GE(rows, 3u) << "too few rows to fill the list";
+    // The point in portrait lies among fewer streets.
+    EXPECT_GE(rows, portrait ? 2u : 3u) << "too few rows to fill the list";
     EXPECT_TRUE(covered.empty()) << ::testing::PrintToString(covered);
     EXPECT_TRUE(looks.empty()) << ::testing::PrintToString(looks);
     EXPECT_TRUE(squared.empty()) << "greyed as a square box: " << ::testing::PrintToString(squared);
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenSizes, PointPopupLookStartupTest,
-                         ::testing::Values("320x240", "640x480"),
+                         ::testing::Values("320x240", "640x480", "240x320"),
                          [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

@@ -350,6 +350,37 @@ TEST_F(RemoteStartupTest, AClientsStartOfGuidanceIsAnsweredWhileTheBoxWaitsForTh
     EXPECT_TRUE(Shows(boxes, "GPS")) << ::testing::PrintToString(boxes);
 }
 
+// A client that starts the guidance before it set any destination hears
+// that nothing started, and the person still sees the map screen, no route
+// being calculated and no box.
+TEST_F(RemoteStartupTest, AStartWithoutADestinationIsRefusedAndNothingStarts) {
+    auto* program = new ScriptedProgram;
+    std::vector<std::string> replies;
+    Dialog* top = nullptr;
+    MainViewDlg* mapScreen = nullptr;
+    int32_t state = -1;
+    program->onMapScreen = [&](MainViewDlg& main) {
+        mapScreen = &main;
+        NavigationController* navigation = program->GetNavigation();
+        ASSERT_NE(navigation, nullptr);
+        ASSERT_TRUE(navigation->GetDestination().IsEmpty());
+        const uint16_t port = ServerPort(*program);
+        ASSERT_NE(port, 0);
+        ClientThread client(port, {"start_navigation:int,1;", "start_navigation:int,0;",
+                                   "get_navigation_status:;"});
+        client.Serve();
+        replies = client.replies;
+        Pump(5);
+        top = MainWindow::Main()->TopDialog();
+        state = navigation->State();
+    };
+    Run(program);
+    EXPECT_EQ(replies, (std::vector<std::string>{"result:int,-9;", "result:int,-9;",
+                                                 "result:int,0;int,0;"}));
+    EXPECT_EQ(state, 0);
+    EXPECT_EQ(top, mapScreen) << "a box or another dialog opened";
+}
+
 // The rows of the favourites list as a person reads them: number and name.
 std::vector<std::string> FavouriteRows(Dialog* d) {
     std::vector<std::string> rows;
@@ -362,8 +393,8 @@ std::vector<std::string> FavouriteRows(Dialog* d) {
 
 // A client sets its "Home" twice while the person has the favourites open:
 // the list shows one Home, which the client reads back where it last put
-// it; a favourite without a name is refused and never listed; the client's
-// removal empties the list again.
+// it; a favourite without a name, or named with only spaces, is refused and
+// never listed; the client's removal empties the list again.
 TEST_F(RemoteStartupTest, AFavouriteSetTwiceIsOneRowOfTheOpenFavouritesList) {
     auto* program = new ScriptedProgram;
     std::vector<std::string> before, set, removed, replies;
@@ -382,7 +413,8 @@ TEST_F(RemoteStartupTest, AFavouriteSetTwiceIsOneRowOfTheOpenFavouritesList) {
             before = FavouriteRows(d);
             ask({"set_fav:string,Home;float,7.4245;float,43.7285;int,1;",
                  "set_fav:string,Home;float,7.4165;float,43.7325;int,2;",
-                 "set_fav:string,;float,7.42;float,43.73;int,1;", "get_fav_location:string,Home;"});
+                 "set_fav:string,;float,7.42;float,43.73;int,1;",
+                 "set_fav:string,   ;float,7.42;float,43.73;int,1;", "get_fav_location:string,Home;"});
             set = FavouriteRows(d);
             KeepFrame(*d, "favourites-remote-home");
             ask({"remove_fav:string,Home;", "get_fav_location:string,Home;"});
@@ -398,6 +430,7 @@ TEST_F(RemoteStartupTest, AFavouriteSetTwiceIsOneRowOfTheOpenFavouritesList) {
     Run(program);
     EXPECT_EQ(stepsDone, 3u) << "the script stopped there";
     EXPECT_EQ(replies, (std::vector<std::string>{"result:int,0;", "result:int,0;", "result:int,-6;",
+                                                 "result:int,-6;",
                                                  "result:int,0;float,7.41650;float,43.73250;",
                                                  "result:int,0;", "result:int,-9;"}));
     EXPECT_EQ(before, std::vector<std::string>{});

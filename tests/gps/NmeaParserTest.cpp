@@ -595,6 +595,7 @@ TEST(NmeaParserTest, AnRmcWithStatusAGivesAFixWhenNoGgaWithAPositionCameForItsSe
     const std::string differential =
         Sentence("GPGGA,123518,4807.038,N,01131.000,E,2,08,0.9,545.4,M,46.9,M,,");
     const std::string noFixGga = Sentence("GPGGA,123519,4807.038,N,01131.000,E,0,00,,,M,,M,,");
+    const std::string staleGga = Sentence("GPGGA,123520,,,,,1,08,0.9,,M,,M,,");
     const std::vector<QualityCase> cases = {
         {"GGA and RMC", {gga, rmc}, 1, kLongitude},
         {"RMC alone", {rmc}, 1, kLongitude},
@@ -620,6 +621,11 @@ TEST(NmeaParserTest, AnRmcWithStatusAGivesAFixWhenNoGgaWithAPositionCameForItsSe
          kLongitude},
         {"RMC with status V alone", {voidRmc}, -1, kGpsUnknown},
         {"a GGA with a position takes over", {emptyGga, rmc, noFixGga}, 0, kLongitude},
+        // A receiver losing its fix may keep writing quality 1 beside empty
+        // coordinates: that is no fix, also after a fix.
+        {"GGA of quality 1 without a position", {staleGga}, 0, kGpsUnknown},
+        {"GGA of quality 1 without a position after a fix", {gga, staleGga}, 0, kGpsUnknown},
+        {"RMC fix beside a GGA of quality 1 without a position", {rmc, staleGga}, 1, kGpsUnknown},
     };
     for (const QualityCase& c : cases) {
         SCOPED_TRACE(c.name);

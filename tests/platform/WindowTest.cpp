@@ -238,6 +238,43 @@ TEST(Window, WaitingForInputEndsWithTheFirstInput) {
     EXPECT_EQ(m.message, uint32_t(WM_ACTIVATE));
 }
 
+// A worker's result (a GPS fix, a finished route, a remote command) is
+// posted from its own thread: a window in the background takes it at once,
+// not after the rest of its wait, with a display and without one.
+TEST(Window, APostFromAnotherThreadEndsTheWait) {
+    ScopedEnv screen("TROVIKA_SCREEN", "16x8");
+    const auto waitEndsWithThePost = [](Window& w) {
+        Message m;
+        while (w.PeekMessage(m)) w.Dispatch(m);
+        // Posted once the wait is likely under way; posted earlier, the
+        // wait ends at once, which checks less but never fails.
+        std::thread poster([&w] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            w.Post(WM_USER + 7, 0, 0);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        w.WaitForInput(30000);
+        const auto waited = std::chrono::steady_clock::now() - start;
+        poster.join();
+        EXPECT_LT(waited, std::chrono::seconds(15)) << "the post did not end the wait";
+        bool posted = false;
+        while (w.PeekMessage(m)) posted = posted || m.message == WM_USER + 7;
+        EXPECT_TRUE(posted);
+    };
+    {
+        SCOPED_TRACE("without a display");
+        auto w = Window::Create("Post", false, [](uint32_t, uintptr_t, intptr_t) { return intptr_t(0); });
+        waitEndsWithThePost(*w);
+    }
+    ScopedEnv headless("TROVIKA_HEADLESS", "0");
+    ScopedEnv display("DISPLAY", ":trovika-test");
+    ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
+    auto w = Window::Create("PostSdl", true, [](uint32_t, uintptr_t, intptr_t) { return intptr_t(0); });
+    if (w->Headless()) GTEST_SKIP() << "no off-screen SDL driver";
+    SCOPED_TRACE("with a display");
+    waitEndsWithThePost(*w);
+}
+
 // A desktop has no zoom keys: the mouse wheel gives them, a step away from
 // the user zooming in, also when the wheel's direction is flipped.
 TEST(Window, TheMouseWheelGivesTheZoomKeys) {

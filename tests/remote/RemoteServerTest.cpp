@@ -268,6 +268,10 @@ TEST_F(RemoteServerTest, RequestsAreAnsweredAsTheirFunctionSays) {
         {"infinite view", "set_view:float,inf;float,52;int,0;", "result:int,-6;", nullptr},
         {"huge favourite", "set_fav:string,X;float,1e30;float,52;int,1;", "result:int,-6;",
          nullptr},
+        {"favourite named with spaces", "set_fav:string,   ;float,21;float,52;int,1;",
+         "result:int,-6;", nullptr},
+        {"favourite named with a tab", "set_fav:string,\t;float,21;float,52;int,1;",
+         "result:int,-6;", nullptr},
         {"image off the globe", "draw_map_image:float,21;float,-91;int,500;int,0;",
          "result:int,-6;", nullptr},
         {"rectangle off the globe",
@@ -279,6 +283,8 @@ TEST_F(RemoteServerTest, RequestsAreAnsweredAsTheirFunctionSays) {
         {"list point off the globe", "set_destination_list:float[],21,52,200,50;", "result:int,-6;",
          nullptr},
         {"release without block", "release_image_mem:;", "result:int,0;", nullptr},
+        {"start without destination", "start_navigation:int,0;", "result:int,-9;",
+         [](FakeHost& h) { h.destination = Location::MakePoint(true); }},
     };
     Client client(server_);
     ASSERT_TRUE(client.Connected());
