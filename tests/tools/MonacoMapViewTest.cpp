@@ -3,9 +3,13 @@
 // panned and brought back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -20,8 +24,11 @@
 #include "graphics/Bitmap.h"
 #include "graphics/FontEngine.h"
 #include "mapdata/Geometry.h"
+#include "mapdata/LayerFiles.h"
 #include "mapdata/LayerInfo.h"
 #include "mapdata/MapManager.h"
+#include "mapdata/ObjectBlock.h"
+#include "mapdata/ObjectContainer.h"
 #include "maprender/LabelPlacer.h"
 #include "maprender/MapRenderer.h"
 #include "mapscreen/MapView.h"
@@ -302,6 +309,67 @@ TEST_F(MonacoMapViewTest, NoNameRunsPastTheScreensEdge) {
         }
         EXPECT_GE(names, 60u);
     }
+}
+
+// The blocks the view draws from, decoded as it decodes them: every point
+// read back must lie where the compiler put it.
+bool RectCovers(const Rect& outer, const Rect& inner) {
+    return outer.x0 <= inner.x0 && outer.y0 <= inner.y0 && inner.x1 <= outer.x1 &&
+           inner.y1 <= outer.y1;
+}
+
+std::string RectText(const Rect& r) {
+    return "{" + std::to_string(r.x0) + ", " + std::to_string(r.y0) + ", " + std::to_string(r.x1) +
+           ", " + std::to_string(r.y1) + "}";
+}
+
+void UniteRect(Rect& into, const Rect& r) {
+    if (into.IsEmpty()) {
+        into = r;
+    } else {
+        into.Union(r);
+    }
+}
+
+// The compiler writes each container's bounds from the points it was given,
+// so the decoded objects must fill exactly that rectangle: a point read from
+// the wrong bits or moved by the wrong origin shows as a hull that differs.
+// Each group's stored bounds and kinds must cover its objects as well, since
+// a query passes over a group on them alone.
+TEST_F(MonacoMapViewTest, EveryBlockDecodesToObjectsThatFillTheirContainersBounds) {
+    size_t containers = 0, objects = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root_->HostRoot())) {
+        if (entry.path().extension() != ".ldf") continue;
+        const std::string path = entry.path().string();
+        SCOPED_TRACE(path);
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
+        ObjectContainer c;
+        ASSERT_EQ(c.OpenImage(file.data(), file.size()), 0);
+        ++containers;
+        Rect hull;
+        for (uint32_t b = 1; b <= c.BlockCount(); ++b) {
+            const int size = c.GetBlockSize(b);
+            ASSERT_GT(size, 0) << "block " << b;
+            std::vector<uint8_t> block(static_cast<size_t>(size));
+            ASSERT_EQ(c.DecodeBlock(b, block.data(), block.size()), 0) << "block " << b;
+            const ObjectBlockView view(block.data(), c.GroupSize());
+            for (uint32_t j = 0; j < view.ObjectCount(); ++j) {
+                const uint8_t* object = view.Object(j);
+                const GroupEntry group = view.Group(j / c.GroupSize());
+                EXPECT_NE(group.typeMask >> ObjectTypeOf(object) & 1u, 0u) << "block " << b;
+                const Rect bounds = GeometryBounds(ObjectGeometryRecord(object));
+                if (bounds.IsEmpty()) continue;
+                ++objects;
+                EXPECT_TRUE(RectCovers(group.bounds, bounds)) << "block " << b << " object " << j;
+                UniteRect(hull, bounds);
+            }
+        }
+        EXPECT_EQ(RectText(hull), RectText(c.Bounds()));
+    }
+    EXPECT_GT(containers, 3u);
+    EXPECT_GT(objects, 10000u);
 }
 
 }  // namespace
