@@ -49,7 +49,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kMapSet = "\\maps\\osm";
+constexpr const char* kSearchMapSet = "\\maps\\osm";
 
 // The UI texts of the program's kit, as the catalogue names its entries.
 class KitTexts : public PoiTextSource {
@@ -98,12 +98,12 @@ public:
     explicit CompiledSearch(const std::string& input) {
         OsmCompileOptions options;
         options.input = input;
-        options.target = root_.HostPath(kMapSet);
+        options.target = root_.HostPath(kSearchMapSet);
         root_.MakeDir("\\maps");
         compiled_ = CompileOsmMapCached(options, nullptr, error_);
         if (!compiled_) return;
-        folders_.Scan(kMapSet);
-        labels_ = std::make_unique<LabelDatabase>(kMapSet, folders_.Folders());
+        folders_.Scan(kSearchMapSet);
+        labels_ = std::make_unique<LabelDatabase>(kSearchMapSet, folders_.Folders());
         labels_->Load();
         geocoder_ = std::make_unique<FileGeocoder>(folders_, labels_.get());
         if (const int code = geocoder_->IndexMapFolders(); code != 0) {
@@ -111,7 +111,7 @@ public:
             return;
         }
         opened_ = true;
-        if (files_.GetFolderSet().Scan(kMapSet) > 0 && files_.Load() == 0) {
+        if (files_.GetFolderSet().Scan(kSearchMapSet) > 0 && files_.Load() == 0) {
             // The layer files are named by position: the POI layer's is "b2".
             const auto& names = OsmMapLayerNames();
             const size_t poi = size_t(std::find(names.begin(), names.end(), "poi") - names.begin());
@@ -249,15 +249,15 @@ constexpr const char* kExtract = R"(<?xml version="1.0" encoding="UTF-8"?>
 </osm>
 )";
 
-class FixtureFile {
+class ExtractFile {
 public:
-    explicit FixtureFile(const std::string& content) {
+    explicit ExtractFile(const std::string& content) {
         std::string pattern = (fs::temp_directory_path() / "trovika-w73-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot make " << pattern;
         folder_ = pattern;
         std::ofstream(folder_ / "fixture.osm", std::ios::binary) << content;
     }
-    ~FixtureFile() {
+    ~ExtractFile() {
         std::error_code ec;
         fs::remove_all(folder_, ec);
     }
@@ -274,7 +274,7 @@ std::set<std::string> Names(const std::vector<Found>& found) {
 }
 
 TEST(OsmSearchCompilerTest, TownsStreetsAndNumbersFollowTheTags) {
-    FixtureFile file(kExtract);
+    ExtractFile file(kExtract);
     CompiledSearch set(file.Path());
     ASSERT_TRUE(set.Ready()) << set.Error();
 
@@ -324,7 +324,7 @@ TEST(OsmSearchCompilerTest, TownsStreetsAndNumbersFollowTheTags) {
 }
 
 TEST(OsmSearchCompilerTest, PoisShowUnderTheCataloguesSubcategoriesAndNamesStayData) {
-    FixtureFile file(kExtract);
+    ExtractFile file(kExtract);
     CompiledSearch set(file.Path());
     ASSERT_TRUE(set.Ready()) << set.Error();
     const std::map<std::string, PoiSubcategory> catalogue = CatalogueByName();
@@ -388,7 +388,7 @@ TEST(OsmSearchCompilerTest, EveryCompiledSubcategoryIsNamedInTheCatalogue) {
 // The program's own path: the map manager opens the set and its address
 // database resolves written addresses through the geocoder files.
 TEST(OsmSearchCompilerTest, TheMapManagersAddressDatabaseResolvesTheAddresses) {
-    FixtureFile file(kExtract);
+    ExtractFile file(kExtract);
     TempDeviceRoot root;
     root.SetProgramPath();
     root.MakeDir("\\SDMMC\\Trovika");
@@ -443,7 +443,7 @@ std::string RunTool(const std::string& command, int& status) {
 }
 
 TEST(OsmSearchCompilerTest, TheShellCommandsQueryTheCompiledSet) {
-    FixtureFile file(kExtract);
+    ExtractFile file(kExtract);
     TempDeviceRoot root;
     const std::string set = "'" + root.HostRoot() + "' '\\maps\\osm' ";
     root.MakeDir("\\maps");
