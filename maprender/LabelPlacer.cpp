@@ -198,7 +198,11 @@ void LabelPlacer::Update(bool strict) {
     removed_.clear();
     leftEdge_.clear();
     for (auto& [text, label] : placed_) {
-        bool fits = grid_.TestAndMark(label, mode, false);
+        // Tested as it was when placed, its box grown by a pixel: the grid's
+        // cells of a slanted box shift with its size, so a smaller box could
+        // meet a neighbour that the grown ones kept clear of, and a redraw
+        // of the same view would drop names it had just placed.
+        bool fits = grid_.TestAndMark(label, mode, true);
         // A name the view moved over the screen's edge goes, no name being
         // drawn cut; placed again elsewhere at once it would jump.
         if (!Whole(label, screen_)) {

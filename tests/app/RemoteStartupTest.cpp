@@ -414,7 +414,8 @@ TEST_F(RemoteStartupTest, AFavouriteSetTwiceIsOneRowOfTheOpenFavouritesList) {
             ask({"set_fav:string,Home;float,7.4245;float,43.7285;int,1;",
                  "set_fav:string,Home;float,7.4165;float,43.7325;int,2;",
                  "set_fav:string,;float,7.42;float,43.73;int,1;",
-                 "set_fav:string,   ;float,7.42;float,43.73;int,1;", "get_fav_location:string,Home;"});
+                 "set_fav:string,   ;float,7.42;float,43.73;int,1;",
+                 "get_fav_location:string,Home;"});
             set = FavouriteRows(d);
             KeepFrame(*d, "favourites-remote-home");
             ask({"remove_fav:string,Home;", "get_fav_location:string,Home;"});

@@ -263,13 +263,15 @@ TEST(Window, APostFromAnotherThreadEndsTheWait) {
     };
     {
         SCOPED_TRACE("without a display");
-        auto w = Window::Create("Post", false, [](uint32_t, uintptr_t, intptr_t) { return intptr_t(0); });
+        auto w = Window::Create("Post", false,
+                                [](uint32_t, uintptr_t, intptr_t) { return intptr_t(0); });
         waitEndsWithThePost(*w);
     }
     ScopedEnv headless("TROVIKA_HEADLESS", "0");
     ScopedEnv display("DISPLAY", ":trovika-test");
     ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
-    auto w = Window::Create("PostSdl", true, [](uint32_t, uintptr_t, intptr_t) { return intptr_t(0); });
+    auto w =
+        Window::Create("PostSdl", true, [](uint32_t, uintptr_t, intptr_t) { return intptr_t(0); });
     if (w->Headless()) GTEST_SKIP() << "no off-screen SDL driver";
     SCOPED_TRACE("with a display");
     waitEndsWithThePost(*w);

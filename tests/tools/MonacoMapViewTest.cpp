@@ -144,6 +144,32 @@ TEST_F(MonacoMapViewTest, OneViewShowsTheSameNamesEveryTime) {
     }
 }
 
+// Any later repaint of a whole view draws it again as it stands (the
+// loading's repaint timer that fires after the last block came, an overlay
+// that changed): the names it placed are tested again as they were placed,
+// so the names and the picture stay. Without that, whether the last blocks
+// arrived before or after such a repaint decided the names of the view.
+TEST_F(MonacoMapViewTest, ARedrawOfAWholeViewKeepsItsNamesAndPicture) {
+    struct Case {
+        int32_t width, height;
+        bool tilted;
+    };
+    for (const Case& c : {Case{640, 480, false}, Case{320, 240, false}, Case{320, 240, true}}) {
+        SCOPED_TRACE(testing::Message() << c.width << (c.tilted ? " 3D" : " 2D"));
+        ProgramMapView program(root_->HostRoot(), c.width, c.height);
+        MapView& view = program.View();
+        // Whole at its first frame: every block decoded as it is asked for.
+        view.Renderer().SetAsyncLoading(0);
+        view.SetCentreAndScale(7.4265, 43.7395, 100);
+        if (c.tilted) view.Set3D(true);
+        const Shown first = PaintWhole(view, program.timers, c.width, c.height);
+        const Shown again = PaintWhole(view, program.timers, c.width, c.height);
+        ASSERT_GE(first.names.size(), 8u);
+        EXPECT_EQ(again.names, first.names);
+        EXPECT_TRUE(again.pixels == first.pixels);
+    }
+}
+
 // The attribution written over the map's foot stays readable: no name is
 // placed under it, where the two texts would run through one another.
 TEST_F(MonacoMapViewTest, NoNameIsWrittenUnderTheAttribution) {
