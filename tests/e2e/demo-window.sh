@@ -78,14 +78,15 @@ run() {
   shot "$mode-$(printf '%02d' $((count + 2)))-map"
   map_probes
   # The code a start runs lies side by side in the program (scripts/startup-order):
-  # at the first map frame, well under all of it is in memory (without the
-  # layout, nearly all). A sanitizer's build, and a link without LLVM's
+  # at the first map frame, under half of it is in memory (some 45 %;
+  # without the layout, nearly all; 55 % with a list gone stale or counted
+  # through the shut-down). A sanitizer's build, and a link without LLVM's
   # linker, lay nothing out.
   if grep -Eqi '^TROVIKA_SANITIZE:[A-Z]*=(off|no|false|0|)$' "$build/CMakeCache.txt" &&
     grep -q '^TROVIKA_HAVE_LLD:INTERNAL=1$' "$build/CMakeCache.txt"; then
     local code
     code=$(code_resident_percent "$program")
-    [ "$code" -lt 70 ] || fail "$mode: $code % of the program's code is in memory at the first map frame"
+    [ "$code" -lt 55 ] || fail "$mode: $code % of the program's code is in memory at the first map frame"
     echo "$mode: $code % of the program's code in memory at the first map frame"
   fi
   # Its threads share the main thread's heap: none has one of its own.
