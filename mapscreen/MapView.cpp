@@ -766,7 +766,9 @@ int32_t MapView::TimedDraw(Surface& surface) {
     // Under another dialog (the start menu over the map) the map is drawn
     // for a swap animation and then waits: its depth memory is let go until
     // the next frame takes it again.
-    if (!OnTop()) canvas_.ReleaseDepth();
+    const bool keepDepth = keepNextDepth_;
+    keepNextDepth_ = false;
+    if (!keepDepth && !OnTop()) canvas_.ReleaseDepth();
     return result;
 }
 
@@ -873,8 +875,12 @@ void MapView::DrawAhead() {
     // memory and stamps (1.8 MiB at 640 x 480) are let go meanwhile, rather
     // than held beside the message's own pictures at the start's busiest
     // moment. The paint that shows it takes a depth buffer back cleared,
-    // which is what the overlays drawn over a finished picture test against.
+    // which is what the overlays drawn over a finished picture test against,
+    // and keeps it even under the start menu: the map's first frame on top
+    // follows, and a buffer let go there would be brought in again at once
+    // (about 1.2 ms of processor time for a 640 x 480 one).
     TimedDraw(nowhere);
+    keepNextDepth_ = true;
 }
 
 void MapView::OnResize(UiSize size) {

@@ -373,7 +373,7 @@ private:
     void Repaint();
     // Draws into surface and times the frame. Under another dialog (a
     // picture drawn ahead, the map under the start menu) the depth memory is
-    // let go afterwards.
+    // let go afterwards, except by the first paint after DrawAhead.
     int32_t TimedDraw(Surface& surface);
     // Whether the dialog holding the view is on top (true for a view in
     // none).
@@ -396,6 +396,10 @@ private:
     std::unique_ptr<LabelRenderer> labelRenderer_;
     Surface surface_{10, 10};
     bool frameRefused_ = false;  // the last draw showed nothing
+    // Set by DrawAhead: the next frame, the paint that first shows the
+    // picture drawn ahead, keeps the depth buffer it takes back even under
+    // another dialog, for the frames on top that follow.
+    bool keepNextDepth_ = false;
     RenderContext context_;
     std::unique_ptr<MapRenderer> renderer_;
     std::unique_ptr<VehicleMarker> vehicle_;

@@ -1,7 +1,8 @@
 // What the program holds once its own start-up has put the map screen up at
 // 640 x 480: the splash under it keeps no picture, nor does the map screen
 // keep the skin's background under its map, nor the map its depth memory
-// while the start menu stands over it, no swap animation keeps
+// while the start message stands over the splash or a frame is drawn under
+// the start menu, no swap animation keeps
 // its screen-sized picture, the frames are written into the window's own
 // image of the screen, and screen-sized pixel buffers hold their own
 // size in memory rather than a whole large page each; a start after the
@@ -65,11 +66,15 @@ TEST_F(FirstMapFrameStartupTest, TheMapScreenKeepsNoSplashOrAnimationPictureNorL
     auto* program = new ScriptedProgram;
     bool looked = false, lookedUnder = false;
     program->onStartMenu = [&](StartUpDlg& menu) {
-        // The map under the menu, drawn for its opening animation, keeps no
-        // depth memory while it waits.
+        // The map under the menu, painted for its opening animation, keeps
+        // the depth memory that paint took back only for the frame on top
+        // that follows; a frame drawn under the menu again lets it go.
         auto* main = dynamic_cast<MainViewDlg*>(menu.Opener());
         ASSERT_NE(main, nullptr);
         ASSERT_NE(main->GetMapView(), nullptr);
+        EXPECT_TRUE(main->GetMapView()->HoldsDepthMemory());
+        Bitmap under(main->Width(), main->Height());
+        main->PaintTo(under, {0, 0, main->Width(), main->Height()});
         EXPECT_FALSE(main->GetMapView()->HoldsDepthMemory());
         lookedUnder = true;
     };
@@ -274,9 +279,9 @@ TEST_F(FirstMapFrameStartupTest, TheMapIsDrawnWhileTheSplashPlaysAndShowsAfterTh
         ASSERT_EQ(main->GetMapView(), map);
         EXPECT_EQ(map->Renderer().FreshDraws(), 1);
         // Painted under the menu with a depth buffer taken back once, not
-        // drawn again, and let go after.
+        // drawn again, and keeping it for the first frame on top.
         EXPECT_EQ(map->DepthAcquisitions(), 1);
-        EXPECT_FALSE(map->HoldsDepthMemory());
+        EXPECT_TRUE(map->HoldsDepthMemory());
     };
     bool looked = false;
     program->onMapScreen = [&](MainViewDlg& main) {
@@ -287,6 +292,9 @@ TEST_F(FirstMapFrameStartupTest, TheMapIsDrawnWhileTheSplashPlaysAndShowsAfterTh
         MainWindow::Main()->RedrawNow();
         ASSERT_EQ(main.GetMapView(), map);
         EXPECT_EQ(map->Renderer().FreshDraws(), 1);
+        // Nor was a depth buffer brought in again on the way.
+        EXPECT_EQ(map->DepthAcquisitions(), 1);
+        EXPECT_TRUE(map->HoldsDepthMemory());
         KeepFrame(main, "map-drawn-during-the-splash");
         looked = true;
     };
