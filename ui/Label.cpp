@@ -1,6 +1,7 @@
 #include "ui/Label.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "base/AllocatorForSize.h"
@@ -60,6 +61,29 @@ std::string Shortened(const std::string& text, const FontReference& font, int32_
             return start;
     }
     return kEllipsis;
+}
+
+// The text with each line too wide for width shortened on its own, and the
+// widest line's width after it: a text of several lines is as wide as its
+// widest line, so a line that fits keeps all of it.
+std::string ShortenedLines(const std::string& text, const FontReference& font, int32_t width,
+                           int32_t& widest) {
+    std::string out;
+    widest = 0;
+    for (size_t start = 0;;) {
+        const size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end == std::string::npos ? end : end - start);
+        int32_t lineWidth = MeasureTextBlock(FontEngine::Instance(), line, font, TextLayout{}).width;
+        if (lineWidth > width) {
+            line = Shortened(line, font, width);
+            lineWidth = MeasureTextBlock(FontEngine::Instance(), line, font, TextLayout{}).width;
+        }
+        widest = std::max(widest, lineWidth);
+        out += line;
+        if (end == std::string::npos) return out;
+        out += '\n';
+        start = end + 1;
+    }
 }
 
 // Blends the mask (its top left at origin, screen coordinates) in colour,
@@ -166,10 +190,17 @@ bool Label::RenderMask() {
     if (ellipsis_ && !endAnchored_ && !multiline_ && wrapWidth_ > 0 && wrapWidth_ < w) {
         const int32_t grow = style_.halo ? 2 : style_.shadow ? 1 : 0;
         const FontReference font = ReferenceOf(effectiveFont_);
-        shortened = Shortened(text_, font, wrapWidth_ - grow);
-        w = std::min(wrapWidth_,
-                     MeasureTextBlock(FontEngine::Instance(), shortened, font, TextLayout{}).width +
-                         grow);
+        if (text_.find('\n') == std::string::npos) {
+            shortened = Shortened(text_, font, wrapWidth_ - grow);
+            w = std::min(wrapWidth_,
+                         MeasureTextBlock(FontEngine::Instance(), shortened, font, TextLayout{})
+                                 .width +
+                             grow);
+        } else {
+            int32_t widest = 0;
+            shortened = ShortenedLines(text_, font, wrapWidth_ - grow, widest);
+            w = std::min(wrapWidth_, widest + grow);
+        }
     }
     measuredWidth_ = w;
     const int64_t bytes = int64_t{w} * measuredHeight_;

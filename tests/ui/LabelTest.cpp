@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -260,6 +261,49 @@ TEST_F(LabelTest, AnEndAnchoredEntryShowsTheEndOfItsText) {
     entry->SetWrapSize(30, 20);
     Paint(*entry);
     EXPECT_EQ(canvas.Column(drawn - 1), tail.back());
+}
+
+// A text of two lines (a point's two coordinates) is as wide as its wider
+// line: a box that holds each line shows both whole, and only a line too
+// wide for the box is shortened, the other kept.
+TEST_F(LabelTest, AnEllipsisShortensOnlyTheLinesTooWideForTheBox) {
+    const std::string first = "X: 7.42";
+    struct Case {
+        std::string second;
+        bool secondCut;
+    };
+    for (const Case& c : {Case{"Y: 43.74", false}, Case{"Y: 43.74026 N of the harbour", true}}) {
+        SCOPED_TRACE(c.second);
+        std::unique_ptr<Label> alone(Make(first + "\n" + c.second, {0, 0, 120, 40}));
+        const int32_t top = alone->GetSize().height / 2;
+        std::unique_ptr<Label> wide(Make(first, {0, 0, 120, 40}));
+        std::unique_ptr<Label> second(Make(c.second, {0, 0, 120, 40}));
+        const int32_t room = std::max(wide->GetSize().width, 48);
+        ASSERT_LT(room, wide->GetSize().width + second->GetSize().width)
+            << "the two lines side by side must not fit";
+        Paint(*alone);
+        const Ink whole = canvas.InkOf();
+        std::vector<std::vector<uint32_t>> rows;
+        for (int x = 0; x < room; ++x) rows.push_back(canvas.Column(x));
+
+        std::unique_ptr<Label> boxed(Make(first + "\n" + c.second, {0, 0, 120, 40}));
+        boxed->SetEllipsis(true);
+        boxed->SetWrapSize(room, 40);
+        Paint(*boxed);
+        const Ink shown = canvas.InkOf();
+        EXPECT_LE(shown.right, room - 1);
+        if (!c.secondCut) {
+            EXPECT_EQ(shown, whole);
+            continue;
+        }
+        // The first line's rows are as drawn alone; the second ends inside.
+        for (int x = 0; x < room; ++x) {
+            const std::vector<uint32_t> column = canvas.Column(x);
+            EXPECT_TRUE(std::equal(column.begin(), column.begin() + top, rows[size_t(x)].begin()))
+                << "column " << x;
+        }
+        EXPECT_LT(shown.count, whole.count);
+    }
 }
 
 TEST_F(LabelTest, ASelectionIsDrawnInvertedUnlessItStartsAtZero) {
