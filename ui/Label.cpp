@@ -73,7 +73,8 @@ std::string ShortenedLines(const std::string& text, const FontReference& font, i
     for (size_t start = 0;;) {
         const size_t end = text.find('\n', start);
         std::string line = text.substr(start, end == std::string::npos ? end : end - start);
-        int32_t lineWidth = MeasureTextBlock(FontEngine::Instance(), line, font, TextLayout{}).width;
+        int32_t lineWidth =
+            MeasureTextBlock(FontEngine::Instance(), line, font, TextLayout{}).width;
         if (lineWidth > width) {
             line = Shortened(line, font, width);
             lineWidth = MeasureTextBlock(FontEngine::Instance(), line, font, TextLayout{}).width;
@@ -192,10 +193,10 @@ bool Label::RenderMask() {
         const FontReference font = ReferenceOf(effectiveFont_);
         if (text_.find('\n') == std::string::npos) {
             shortened = Shortened(text_, font, wrapWidth_ - grow);
-            w = std::min(wrapWidth_,
-                         MeasureTextBlock(FontEngine::Instance(), shortened, font, TextLayout{})
-                                 .width +
-                             grow);
+            w = std::min(
+                wrapWidth_,
+                MeasureTextBlock(FontEngine::Instance(), shortened, font, TextLayout{}).width +
+                    grow);
         } else {
             int32_t widest = 0;
             shortened = ShortenedLines(text_, font, wrapWidth_ - grow, widest);
