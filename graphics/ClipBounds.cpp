@@ -93,13 +93,14 @@ void Intersect(int bit, const ClipBounds& b, int32_t ox, int32_t oy, int32_t sx,
 
 }  // namespace
 
-bool ClipSegment(const ClipBounds& bounds, int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1) {
+bool ClipSegmentOutside(const ClipBounds& bounds, int32_t& x0, int32_t& y0, int32_t& x1,
+                        int32_t& y1) {
     bool reversed = false;
     return ClipLoop(bounds, x0, y0, x1, y1, reversed);
 }
 
-int ClipSegmentToBounds(const ClipBounds& bounds, int32_t& x0, int32_t& y0, int32_t& x1,
-                        int32_t& y1) {
+int ClipSegmentToBoundsOutside(const ClipBounds& bounds, int32_t& x0, int32_t& y0, int32_t& x1,
+                               int32_t& y1) {
     bool reversed = false;
     if (!ClipLoop(bounds, x0, y0, x1, y1, reversed)) return 0;
     if (reversed) {

@@ -31,15 +31,30 @@ inline int Outcode(const ClipBounds& b, int32_t x, int32_t y) {
            (y > b.yMax ? kOutBottom : 0);
 }
 
+// The clips below for a segment with an end point outside the bounds.
+bool ClipSegmentOutside(const ClipBounds& bounds, int32_t& x0, int32_t& y0, int32_t& x1,
+                        int32_t& y1);
+int ClipSegmentToBoundsOutside(const ClipBounds& bounds, int32_t& x0, int32_t& y0, int32_t& x1,
+                               int32_t& y1);
+
 // Cohen-Sutherland in place. True when part of the segment remains; the kept
 // part may come back reversed (end points exchanged). False when the segment
-// misses the bounds, with the coordinates partly moved.
-bool ClipSegment(const ClipBounds& bounds, int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1);
+// misses the bounds, with the coordinates partly moved. Inline for the
+// common case of a segment wholly inside, which every outline edge of a
+// frame asks about.
+inline bool ClipSegment(const ClipBounds& bounds, int32_t& x0, int32_t& y0, int32_t& x1,
+                        int32_t& y1) {
+    if ((Outcode(bounds, x0, y0) | Outcode(bounds, x1, y1)) == 0) return true;
+    return ClipSegmentOutside(bounds, x0, y0, x1, y1);
+}
 
 // The same clip, but the kept part keeps the input direction. 1 when part
 // of the segment is visible, 0 when it is rejected.
-int ClipSegmentToBounds(const ClipBounds& bounds, int32_t& x0, int32_t& y0, int32_t& x1,
-                        int32_t& y1);
+inline int ClipSegmentToBounds(const ClipBounds& bounds, int32_t& x0, int32_t& y0, int32_t& x1,
+                               int32_t& y1) {
+    if ((Outcode(bounds, x0, y0) | Outcode(bounds, x1, y1)) == 0) return 1;
+    return ClipSegmentToBoundsOutside(bounds, x0, y0, x1, y1);
+}
 
 // Sutherland-Hodgman clip of a closed ring (last point repeats the first)
 // into out, whose points come from PointPool; intersections carry 9

@@ -7,6 +7,7 @@
 #include "graphics/FillStyle.h"
 #include "graphics/ImageView.h"
 #include "graphics/Pen.h"
+#include "graphics/PixelFill.h"
 #include "graphics/PointList.h"
 #include "graphics/RasterTarget.h"
 
@@ -100,13 +101,13 @@ void DrawerAA::AttachSurface(RasterTarget* target) {
 
 void DrawerAA::Clear(uint32_t colour) {
     if (pixels_ == nullptr) return;
-    for (int32_t y = 0; y < height_; ++y) std::fill(Row(y), Row(y) + width_, colour);
+    for (int32_t y = 0; y < height_; ++y) FillPixels(Row(y), width_, colour);
 }
 
 void DrawerAA::ClearDepth() {
     if (depthTarget_ == nullptr || depthTarget_->pixels == nullptr) return;
     for (int32_t y = 0; y < depthTarget_->height; ++y) {
-        std::fill(DepthRow(y), DepthRow(y) + depthTarget_->width, 0xFFFFFFFFu);
+        FillPixels(DepthRow(y), depthTarget_->width, 0xFFFFFFFFu);
     }
 }
 
@@ -228,7 +229,7 @@ void DrawerAA::ClippedLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint3
 void DrawerAA::Span(int32_t y, int32_t xa, int32_t xb, DepthTest test) {
     uint32_t* row = Row(y);
     if (test == DepthTest::kNone) {
-        std::fill(row + xa, row + xb + 1, fillColour_);
+        FillPixels(row + xa, xb - xa + 1, fillColour_);
         return;
     }
     if (test == DepthTest::kLess) {
@@ -515,7 +516,7 @@ void DrawerAA::FillRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const ui
     y0 = std::max(y0, clip.yMin);
     y1 = std::min(y1, clip.yMax);
     if (y1 < y0 || x1 < x0) return;
-    for (int32_t y = y0; y <= y1; ++y) std::fill(Row(y) + x0, Row(y) + x1 + 1, *colour);
+    for (int32_t y = y0; y <= y1; ++y) FillPixels(Row(y) + x0, x1 - x0 + 1, *colour);
 }
 
 void DrawerAA::DrawRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint32_t* colour) {
@@ -527,8 +528,8 @@ void DrawerAA::DrawRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const ui
     y1 = std::min(y1, clip.yMax);
     const uint32_t c = *colour;
     if (x1 >= x0 && y1 >= y0) {
-        std::fill(Row(y0) + x0, Row(y0) + x1 + 1, c);
-        std::fill(Row(y1) + x0, Row(y1) + x1 + 1, c);
+        FillPixels(Row(y0) + x0, x1 - x0 + 1, c);
+        FillPixels(Row(y1) + x0, x1 - x0 + 1, c);
         for (int32_t y = y0; y <= y1; ++y) {
             Row(y)[x0] = c;
             Row(y)[x1] = c;

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "graphics/FillStyle.h"
+#include "graphics/PixelFill.h"
 #include "graphics/ScanRasterizer.h"
 
 namespace {
@@ -70,7 +71,7 @@ int ScanRasterizer::FillPolygons(const PointListSet& set, const FillStyle& style
     BuildEdgeTable(*edgeTable_, clipped_.data(), kept);
     const uint32_t colour = style.fillColour;
     ScanActiveEdges([&](int32_t row, int32_t xa, int32_t xb) {
-        std::fill(Row(row) + xa, Row(row) + xb + 1, colour);
+        FillPixels(Row(row) + xa, xb - xa + 1, colour);
     });
     const uint32_t outline = style.border.colour;
     ForEachRingEdge(clipped_.data(), kept, [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
@@ -209,7 +210,7 @@ void ScanRasterizer::InsertCrossing(int32_t row, int32_t x) {
 void ScanRasterizer::FillCrossingSpans() {
     const uint32_t colour = fillColour_;
     TakeCrossingSpans([&](int32_t r, int32_t xa, int32_t xb) {
-        std::fill(Row(r) + xa, Row(r) + xb + 1, colour);
+        FillPixels(Row(r) + xa, xb - xa + 1, colour);
     });
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "graphics/ImageView.h"
+#include "graphics/PixelFill.h"
 #include "graphics/RasterTarget.h"
 
 namespace {
@@ -128,7 +129,7 @@ void ScanRasterizer::HorizontalSpan(int32_t x0, int32_t x1, int32_t y) {
     const int32_t lo = std::max(std::min(x0, x1), clip_.xMin);
     const int32_t hi = std::min(std::max(x0, x1), clip_.xMax);
     if (lo > hi) return;
-    std::fill(Row(y) + lo, Row(y) + hi + 1, penColour_);
+    FillPixels(Row(y) + lo, hi - lo + 1, penColour_);
 }
 
 void ScanRasterizer::HorizontalSpanDepth(int32_t x0, int32_t x1, int32_t y, uint8_t depth) {
@@ -223,7 +224,7 @@ void ScanRasterizer::DrawCircleUnclipped(int32_t x, int32_t y, int32_t radius) {
 
 void ScanRasterizer::Clear(uint32_t colour) {
     if (pixels_ == nullptr) return;
-    for (int32_t y = 0; y < height_; ++y) std::fill(Row(y), Row(y) + width_, colour);
+    for (int32_t y = 0; y < height_; ++y) FillPixels(Row(y), width_, colour);
 }
 
 void ScanRasterizer::DrawImage(int32_t x, int32_t y, const ImageView* image) {
@@ -237,5 +238,5 @@ void ScanRasterizer::DrawImage(int32_t x, int32_t y, const ImageView* image) {
 
 void ScanRasterizer::ClearDepthBuffer() {
     if (depth_ == nullptr || width_ <= 0 || height_ <= 0) return;
-    std::fill(depth_, depth_ + static_cast<int64_t>(width_) * height_, 0xFFFFFFFFu);
+    FillPixels(depth_, static_cast<int64_t>(width_) * height_, 0xFFFFFFFFu);
 }

@@ -5,27 +5,12 @@
 
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
+#include "graphics/PixelFill.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "ui/DialogHost.h"
 #include "ui/SkinManager.h"
 #include "ui/ViewBox.h"
-
-namespace {
-
-// Sets n pixels to value. Blocks of a fixed length, which the compiler turns
-// into vector stores; a plain loop stores a pixel at a time, and a
-// screen-sized background is filled on every paint of a dialog.
-void FillPixels(uint32_t* row, int32_t n, uint32_t value) {
-    constexpr int32_t kBlock = 16;
-    int32_t i = 0;
-    for (; i + kBlock <= n; i += kBlock) {
-        for (int32_t k = 0; k < kBlock; ++k) row[i + k] = value;
-    }
-    for (; i < n; ++i) row[i] = value;
-}
-
-}  // namespace
 
 Dialog::Dialog(std::string layoutName, bool hasViewBox)
     : UiElement(layoutName), layoutName_(std::move(layoutName)) {
