@@ -89,7 +89,7 @@ void DrawerAA::AttachSurface(RasterTarget* target) {
     stride_ = target != nullptr ? target->stride : 0;
     if (width_ <= 0 || height_ <= 0) pixels_ = nullptr;
     ResetClip();
-    crossings_.AttachSurface(target);
+    crossings_.Resize(height_, width_);
     if (height_ != lastHeight_) {
         leftX_.assign(static_cast<size_t>(std::max(height_, 0)), 0);
         rightX_.assign(static_cast<size_t>(std::max(height_, 0)), 0);
@@ -324,8 +324,8 @@ void DrawerAA::FillRingsWith(const PointListSet& set, const FillStyle& style, De
     const int32_t kept = ClipRingsToBounds(Bounds(), set, clipped_.data());
     if (kept == 0) return;
     ++primitiveCount_;
-    crossings_.InsertRingCrossings(clipped_.data(), kept);
-    crossings_.TakeCrossingSpans(
+    crossings_.Gather(clipped_.data(), kept);
+    crossings_.TakeSpans(
         [&](int32_t row, int32_t xa, int32_t xb) { Span(row, xa, xb, spans); });
     if (!borderAlways && style.border.width == 0) return;
     for (int32_t r = 0; r < kept; ++r) {

@@ -12,10 +12,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "graphics/CrossingRows.h"
 #include "graphics/Drawer.h"
 #include "graphics/LineShapeBuilder.h"
+#include "graphics/PointList.h"
 #include "graphics/RasterTarget.h"
-#include "graphics/ScanRasterizer.h"
 
 class DrawerAA : public Drawer {
 public:
@@ -137,7 +138,7 @@ protected:
     DepthTest lineTest_ = DepthTest::kNone;  // borders and one-pixel lines
     DepthTest spanTest_ = DepthTest::kNone;  // convex and crossing spans
     int32_t lastHeight_ = -1;
-    // Crossing lists of the polygon fill (its spans only; never draws).
-    ScanRasterizer crossings_;
+    // Crossings of the polygon fill, gathered per row.
+    CrossingRows crossings_;
     std::vector<PointList> clipped_;
 };

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "graphics/CrossingRows.h"
 #include "graphics/EdgeTable.h"
 #include "graphics/FillStyle.h"
 #include "graphics/RasterCanvas.h"
@@ -230,6 +233,88 @@ TEST(EdgeTableTest, BucketsOrderByXThenDxDescendingAndRowsSpanSinceCreation) {
     table.Clear();
     EXPECT_EQ(table.First(4), -1);
     EXPECT_EQ(table.MaxRow(), 9);
+}
+
+using Spans = std::vector<std::array<int32_t, 3>>;
+
+// Random closed rings: spiky, self-crossing, with horizontal and vertical
+// edges and repeated points, some reaching past the target's rows and
+// columns (the drawers clip first, but the gathering must not depend on it).
+std::vector<std::vector<int32_t>> RandomRings(std::mt19937& random, int32_t width,
+                                              int32_t height, bool overhang) {
+    const int32_t margin = overhang ? 20 : 0;
+    std::uniform_int_distribution<int32_t> xs(-margin, width - 1 + margin);
+    std::uniform_int_distribution<int32_t> ys(-margin, height - 1 + margin);
+    std::uniform_int_distribution<int32_t> points(3, 12), rings(1, 3), coin(0, 3);
+    std::vector<std::vector<int32_t>> out(static_cast<size_t>(rings(random)));
+    for (auto& ring : out) {
+        const int32_t n = points(random);
+        for (int32_t k = 0; k < n; ++k) {
+            int32_t x = xs(random), y = ys(random);
+            // Repeat a coordinate now and then: horizontal and vertical
+            // edges, and crossings sharing a column.
+            if (k > 0 && coin(random) == 0) y = ring[ring.size() - 1];
+            if (k > 0 && coin(random) == 1) x = ring[ring.size() - 2];
+            ring.push_back(x);
+            ring.push_back(y);
+        }
+        ring.push_back(ring[0]);
+        ring.push_back(ring[1]);
+    }
+    return out;
+}
+
+std::vector<PointList> ListsOver(std::vector<std::vector<int32_t>>& rings) {
+    std::vector<PointList> lists;
+    for (auto& ring : rings) lists.push_back({static_cast<int32_t>(ring.size() / 2), ring.data()});
+    return lists;
+}
+
+// The per-row crossing lists give the same spans, in the same order, for
+// thousands of random ring sets, one after another on the same gatherers
+// (what one fill leaves must not reach the next).
+TEST(CrossingRowsTest, SpansMatchTheCrossingListsOfTheScanRasterizer) {
+    constexpr int32_t kWidth = 61, kHeight = 47;
+    RasterCanvas canvas(kWidth, kHeight);
+    ScanRasterizer lists;
+    lists.AttachSurface(&canvas.target);
+    CrossingRows rows;
+    rows.Resize(kHeight, kWidth);
+    std::mt19937 random(20261216);
+    int32_t spansSeen = 0;
+    for (int trial = 0; trial < 4000; ++trial) {
+        auto rings = RandomRings(random, kWidth, kHeight, trial % 2 == 1);
+        std::vector<PointList> set = ListsOver(rings);
+        Spans expected, got;
+        lists.InsertRingCrossings(set.data(), static_cast<int32_t>(set.size()));
+        lists.TakeCrossingSpans(
+            [&](int32_t r, int32_t xa, int32_t xb) { expected.push_back({r, xa, xb}); });
+        rows.Gather(set.data(), static_cast<int32_t>(set.size()));
+        rows.TakeSpans([&](int32_t r, int32_t xa, int32_t xb) { got.push_back({r, xa, xb}); });
+        ASSERT_EQ(got, expected) << "trial " << trial;
+        spansSeen += static_cast<int32_t>(got.size());
+    }
+    EXPECT_GT(spansSeen, 40000);
+}
+
+// A triangle by hand: the lower end row is left out, the slope's halves
+// round up, and the apex row, whose two crossings share a column, draws
+// nothing.
+TEST(CrossingRowsTest, RowsPairCrossingsInColumnOrderAndSkipEmptyPairs) {
+    CrossingRows rows;
+    rows.Resize(10, 20);
+    std::vector<std::vector<int32_t>> rings{{2, 1, 12, 5, 2, 5, 2, 1}};
+    std::vector<PointList> set = ListsOver(rings);
+    Spans got;
+    rows.Gather(set.data(), 1);
+    rows.TakeSpans([&](int32_t r, int32_t xa, int32_t xb) { got.push_back({r, xa, xb}); });
+    // Bottom row first.
+    const Spans expected{{4, 2, 10}, {3, 2, 7}, {2, 2, 5}};
+    EXPECT_EQ(got, expected);
+    // Nothing is left for the next take.
+    got.clear();
+    rows.TakeSpans([&](int32_t r, int32_t xa, int32_t xb) { got.push_back({r, xa, xb}); });
+    EXPECT_TRUE(got.empty());
 }
 
 }  // namespace
