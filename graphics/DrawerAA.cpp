@@ -7,6 +7,7 @@
 #include "graphics/FillStyle.h"
 #include "graphics/ImageView.h"
 #include "graphics/Pen.h"
+#include "graphics/PixelBlend.h"
 #include "graphics/PixelFill.h"
 #include "graphics/PointList.h"
 #include "graphics/RasterTarget.h"
@@ -16,18 +17,6 @@
 #endif
 
 namespace {
-
-// Moves the three colour bytes of p towards c by weight w (0..255); the
-// alpha byte stays.
-inline uint32_t BlendTowards(uint32_t p, uint32_t c, int32_t w) {
-    uint32_t out = p & 0xFF000000u;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const auto pc = static_cast<int32_t>((p >> shift) & 0xFF);
-        const int32_t t = (static_cast<int32_t>((c >> shift) & 0xFF) - pc) * w;
-        out |= static_cast<uint32_t>((pc + ((t + (t >> 8) + 128) >> 8)) & 0xFF) << shift;
-    }
-    return out;
-}
 
 // Far-off vertices (unclipped strips) stay far off instead of wrapping.
 int32_t Saturated(int64_t v) {

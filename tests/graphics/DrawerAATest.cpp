@@ -6,6 +6,7 @@
 #include "graphics/DrawerAA.h"
 #include "graphics/FillStyle.h"
 #include "graphics/Pen.h"
+#include "graphics/PixelBlend.h"
 #include "graphics/RasterCanvas.h"
 #include "graphics/ScratchArena.h"
 
@@ -264,6 +265,31 @@ TEST(DrawerAAWithoutTarget, DrawsNothingAndDoesNotCrash) {
     drawer.Clear(kAAWhite);
     ResetScratchPools();
     SUCCEED();
+}
+
+// The blend of the line pixels, three bytes at once, against the formula one
+// byte at a time, for every pixel byte, colour byte and weight; each colour
+// byte of the words gets other values, so a lane that spills into the next
+// shows.
+TEST(PixelBlendTest, EveryByteAndWeightGivesWhatTheFormulaGives) {
+    auto formula = [](uint32_t p, uint32_t c, int32_t w) {
+        const auto pc = static_cast<int32_t>(p), t = (static_cast<int32_t>(c) - pc) * w;
+        return static_cast<uint32_t>((pc + ((t + (t >> 8) + 128) >> 8)) & 0xFF);
+    };
+    int64_t wrong = 0;
+    for (uint32_t pb = 0; pb < 256; ++pb) {
+        for (uint32_t cb = 0; cb < 256; ++cb) {
+            const uint32_t p = pb | (255 - pb) << 8 | (cb ^ pb) << 16 | 0xA5000000u;
+            const uint32_t c = cb | (pb ^ 0x3C) << 8 | (255 - cb) << 16 | 0x11000000u;
+            for (int32_t w = 0; w < 256; ++w) {
+                const uint32_t want = 0xA5000000u | formula(pb, cb, w) |
+                                      formula(255 - pb, pb ^ 0x3C, w) << 8 |
+                                      formula(cb ^ pb, 255 - cb, w) << 16;
+                wrong += BlendTowards(p, c, w) != want;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
