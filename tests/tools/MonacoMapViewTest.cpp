@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -22,6 +23,14 @@
 #include "base/TimerQueue.h"
 #include "base/Path.h"
 #include "graphics/Bitmap.h"
+#include "graphics/Canvas.h"
+#include "graphics/ClipBounds.h"
+#include "graphics/CrossingRows.h"
+#include "graphics/Drawer2D.h"
+#include "graphics/Drawer2DDepth.h"
+#include "graphics/DrawerAA.h"
+#include "graphics/DrawerAADepth.h"
+#include "graphics/ScanRasterizer.h"
 #include "graphics/FontEngine.h"
 #include "mapdata/Geometry.h"
 #include "mapdata/LayerFiles.h"
@@ -396,6 +405,73 @@ TEST_F(MonacoMapViewTest, EveryBlockDecodesToObjectsThatFillTheirContainersBound
     }
     EXPECT_GT(containers, 3u);
     EXPECT_GT(objects, 10000u);
+}
+
+// The map's anti-aliased drawer, which also works out the spans of every
+// area it is given two ways: by its own per-row crossings and by the
+// crossing lists of the plain drawer, which fill areas as they always have.
+class AreaCheckingDrawer : public DrawerAA {
+public:
+    void AttachSurface(RasterTarget* target) override {
+        DrawerAA::AttachSurface(target);
+        lists_.AttachSurface(target);
+        rows_.Resize(target != nullptr ? target->height : 0, target != nullptr ? target->width : 0);
+    }
+    bool FillPolygon(const PointListSet& set, const FillStyle& style, int32_t patternLength,
+                     const int32_t* pattern) override {
+        if (CanDraw() && set.count > 0) {
+            std::vector<PointList> clipped(static_cast<size_t>(set.count));
+            const int32_t kept = ClipRingsToBounds(Bounds(), set, clipped.data());
+            std::vector<std::array<int32_t, 3>> byLists, byRows;
+            lists_.InsertRingCrossings(clipped.data(), kept);
+            lists_.TakeCrossingSpans(
+                [&](int32_t r, int32_t a, int32_t b) { byLists.push_back({r, a, b}); });
+            rows_.Gather(clipped.data(), kept);
+            rows_.TakeSpans([&](int32_t r, int32_t a, int32_t b) { byRows.push_back({r, a, b}); });
+            ++areas;
+            spans += static_cast<int64_t>(byRows.size());
+            if (byRows != byLists) ++differing;
+        }
+        return DrawerAA::FillPolygon(set, style, patternLength, pattern);
+    }
+
+    int32_t areas = 0, differing = 0;
+    int64_t spans = 0;
+
+private:
+    ScanRasterizer lists_;
+    CrossingRows rows_;
+};
+
+// The first frame of the Monaco map: every area (sea, parks, buildings)
+// is filled over the spans it has always had, and the picture is the one
+// the program's own canvas draws.
+TEST_F(MonacoMapViewTest, TheFirstFrameFillsEveryAreaOverTheSpansItAlwaysHad) {
+    auto* checking = new AreaCheckingDrawer;
+    Canvas canvas(Canvas::Drawers{std::make_unique<Drawer2D>(), std::make_unique<Drawer2DDepth>(),
+                                  std::unique_ptr<Drawer>(checking),
+                                  std::make_unique<DrawerAADepth>()});
+    MapSetRenderOptions options;
+    options.root = root_->HostRoot();
+    std::string error;
+    MapSetFrame checked(&canvas);
+    ASSERT_TRUE(checked.Open(options, error)) << error;
+    checked.Draw();
+    MapSetFrame plain;
+    ASSERT_TRUE(plain.Open(options, error)) << error;
+    plain.Draw();
+
+    EXPECT_GT(checking->areas, 1000);
+    EXPECT_GT(checking->spans, 10000);
+    EXPECT_EQ(checking->differing, 0);
+    const Surface& a = checked.Picture();
+    const Surface& b = plain.Picture();
+    ASSERT_EQ(a.width, 640);
+    ASSERT_EQ(a.height, 480);
+    ASSERT_EQ(b.width, a.width);
+    ASSERT_EQ(b.height, a.height);
+    const int64_t n = int64_t{a.width} * a.height;
+    EXPECT_TRUE(std::equal(a.Pixels(), a.Pixels() + n, b.Pixels()));
 }
 
 }  // namespace
