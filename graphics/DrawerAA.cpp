@@ -139,14 +139,28 @@ void DrawerAA::TestedLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32
             stampStride = stampTarget_->stride;
         }
     }
-    // full: the pixel takes c; weight < 0 marks a full pixel, else a blend.
-    auto plot = [&](int32_t x, int32_t y, int32_t w) {
-        uint32_t& p = reinterpret_cast<uint32_t*>(pixelBase + y * pixelStride)[x];
+    // A row of the three buffers; the walks below step it a row down at a
+    // time instead of working out three row addresses for every pixel.
+    struct RowAt {
+        uint8_t* pixels;
+        uint8_t* depths;
+        uint8_t* stamps;
+    };
+    auto rowAt = [&](int32_t y) {
+        return RowAt{pixelBase + y * pixelStride, depthBase + y * depthStride,
+                     stampBase + y * stampStride};
+    };
+    auto down = [&](const RowAt& r) {
+        return RowAt{r.pixels + pixelStride, r.depths + depthStride, r.stamps + stampStride};
+    };
+    // The pixel takes c; weight < 0 marks a full pixel, else a blend.
+    auto plot = [&](const RowAt& r, int32_t x, int32_t w) {
+        uint32_t& p = reinterpret_cast<uint32_t*>(r.pixels)[x];
         if constexpr (kTest != DepthTest::kNone) {
-            uint32_t& z = reinterpret_cast<uint32_t*>(depthBase + y * depthStride)[x];
+            uint32_t& z = reinterpret_cast<uint32_t*>(r.depths)[x];
             bool pass = depth <= z;
             if constexpr (kTest == DepthTest::kLess) {
-                const uint16_t own = reinterpret_cast<uint16_t*>(stampBase + y * stampStride)[x];
+                const uint16_t own = reinterpret_cast<uint16_t*>(r.stamps)[x];
                 pass = own == stamp || (w < 0 ? depth < z : depth <= z);
             }
             if (!pass) return;
@@ -165,48 +179,55 @@ void DrawerAA::TestedLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32
     }
     const int32_t dx = x1 - x0, dy = y1 - y0, adx = std::abs(dx);
     const int32_t sx = dx < 0 ? -1 : 1;
-    plot(x0, y0, -1);
+    RowAt row = rowAt(y0);
+    plot(row, x0, -1);
     if (dy == 0) {
-        for (int32_t k = 1; k <= adx; ++k) plot(x0 + k * sx, y0, -1);
+        for (int32_t k = 1; k <= adx; ++k) plot(row, x0 + k * sx, -1);
         return;
     }
     if (dx == 0) {
         // The end pixel is left to the next segment.
-        for (int32_t y = y0 + 1; y < y1; ++y) plot(x0, y, -1);
+        for (int32_t y = y0 + 1; y < y1; ++y) {
+            row = down(row);
+            plot(row, x0, -1);
+        }
         return;
     }
     if (adx == dy) {
-        for (int32_t k = 1; k <= dy; ++k) plot(x0 + k * sx, y0 + k, -1);
+        for (int32_t k = 1; k <= dy; ++k) {
+            row = down(row);
+            plot(row, x0 + k * sx, -1);
+        }
         return;
     }
     // The fraction accumulator wraps at 65536 by design: a wrap is a step on
     // the minor axis.
     uint16_t f = 0;
-    int32_t x = x0, y = y0;
+    int32_t x = x0;
     if (dy > adx) {
         const auto slope = static_cast<uint16_t>((static_cast<uint32_t>(adx) << 16) / dy);
         for (int32_t k = 1; k < dy; ++k) {
-            ++y;
+            row = down(row);
             const auto next = static_cast<uint16_t>(f + slope);
             if (next <= f) x += sx;
             f = next;
             const int32_t w = f >> 8;
-            plot(x, y, 255 - w);
-            plot(x + sx, y, w);
+            plot(row, x, 255 - w);
+            plot(row, x + sx, w);
         }
     } else {
         const auto slope = static_cast<uint16_t>((static_cast<uint32_t>(dy) << 16) / adx);
         for (int32_t k = 1; k < adx; ++k) {
             x += sx;
             const auto next = static_cast<uint16_t>(f + slope);
-            if (next < slope) ++y;
+            if (next < slope) row = down(row);
             f = next;
             const int32_t w = f >> 8;
-            plot(x, y, 255 - w);
-            plot(x, y + 1, w);
+            plot(row, x, 255 - w);
+            plot(down(row), x, w);
         }
     }
-    plot(x1, y1, -1);
+    plot(rowAt(y1), x1, -1);
 }
 
 void DrawerAA::ClippedLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour,
