@@ -1,5 +1,6 @@
 #include "base/NumberText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -144,7 +145,19 @@ float ParseFloat(std::string_view text, bool* ok) {
 
 uint32_t ParseHex(std::string_view text, bool* ok) {
     if (text.empty()) return Fail<uint32_t>(ok);
-    std::string upper = ToUpperUtf8(text);
+    // Plain ASCII (every colour of a style file) is raised to capitals
+    // here; the full case mapping is for the rest.
+    const bool ascii =
+        std::all_of(text.begin(), text.end(), [](char c) { return (unsigned char)c < 0x80; });
+    std::string upper;
+    if (ascii) {
+        upper.assign(text);
+        for (char& c : upper) {
+            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        }
+    } else {
+        upper = ToUpperUtf8(text);
+    }
     const size_t x = upper.find('X');
     if (x != std::string::npos) upper.erase(0, x + 1);
     size_t i = 0;

@@ -135,6 +135,10 @@ uint32_t SoundPlayer::FillBuffer() {
         stoppedAll = true;
     }
     if (count == 0 || stoppedAll) return kIdleWaitMs;
+    // While the device is still being opened (held during a start-up)
+    // nothing would play: the prompt is decoded once it can, which keeps
+    // the codec's set-up and the first buffers off the start-up's way.
+    if (platform::WaveOutOpening(device_)) return kOpeningWaitMs;
     if (free_ == 0) return kIdleWaitMs;
     --free_;
 

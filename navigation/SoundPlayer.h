@@ -26,6 +26,8 @@ public:
     static constexpr int kBufferCount = 4;
     static constexpr int kVoiceCount = 3;
     static constexpr uint32_t kIdleWaitMs = 185;
+    // How often the mixer looks again while the device is still opening.
+    static constexpr uint32_t kOpeningWaitMs = 20;
 
     // Told on the mixer thread, once a prompt has been rendered to its end,
     // its path and the output samples it made (22050 a second).

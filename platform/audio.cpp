@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -34,6 +35,8 @@ struct WaveOutDevice {
     // Opens the SDL device in the background (see WaveOutOpen); joined
     // before the backend is asked for or closed.
     std::thread opener;
+    // Set while that open is held or under way (WaveOutOpening).
+    std::atomic<bool> opening{false};
 
     // Sink.
     std::thread thread;
@@ -238,6 +241,7 @@ int WaveOutOpen(WaveOutDevice*& out, const WaveFormat& format, WaveOutCallback c
         // on meanwhile. Buffers written before the device is open wait in the
         // queue; without a device the sink plays them.
         WaveOutDevice* device = d.get();
+        d->opening = true;
         d->opener = std::thread([device] {
             WaitWhileOpeningHeld();
             if (!OpenSdl(device)) {
@@ -252,6 +256,7 @@ int WaveOutOpen(WaveOutDevice*& out, const WaveFormat& format, WaveOutCallback c
             // SDL keeps per-thread state (its error text among it) for every
             // thread that calls it, freed only for threads it made itself.
             EndSdlThreadState();
+            device->opening = false;
         });
         out = d.release();
         return kWaveOk;
@@ -367,6 +372,8 @@ int WaveOutClose(WaveOutDevice* device) {
     delete device;
     return kWaveOk;
 }
+
+bool WaveOutOpening(WaveOutDevice* device) { return device != nullptr && device->opening; }
 
 const char* WaveOutBackendName(WaveOutDevice* device) {
     if (device == nullptr) return nullptr;

@@ -95,6 +95,11 @@ void NoteSoundFramePresented();
 // For tests: whether the opening is held.
 bool SoundOpeningHeld();
 
+// Whether the device's background open (see WaveOutOpen) is still held or
+// under way: buffers written meanwhile only wait in its queue, so a player
+// may leave its decoding until then. Any thread.
+bool WaveOutOpening(WaveOutDevice* device);
+
 // For tests: which backend the device runs on ("sdl" or "sink"); null when
 // the device is null.
 const char* WaveOutBackendName(WaveOutDevice* device);

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/CriticalSection.h"
@@ -63,8 +64,9 @@ private:
 
 class PoiIndexLayer : public GeosetLayerSource {
 public:
-    // Opens the "i.idf" beside each map file of the layer, read-only; a map
-    // whose index cannot be opened contributes no POIs.
+    // Finds the "i.idf" beside each map file of the layer, opened read-only
+    // at the layer's first search (a start draws its map without them); a
+    // map whose index cannot be opened contributes no POIs.
     PoiIndexLayer(const std::string& layerNumber, LayerFileSet& layers);
     ~PoiIndexLayer() override;
 
@@ -83,7 +85,12 @@ private:
     // geometry cannot be made.
     bool PositionOf(int64_t id, int32_t& x, int32_t& y);
 
+    // Opens the indexes not opened yet.
+    void OpenIndexes();
+
     std::map<uint32_t, std::unique_ptr<PoiIndexDb>> databases_;  // by map id
+    // Each index's device path, until its first search opens it.
+    std::vector<std::pair<PoiIndexDb*, std::string>> unopened_;
     CriticalSection lock_;
     // Working lists of FindNear, kept so that a search allocates nothing
     // once the largest has run.

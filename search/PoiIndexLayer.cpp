@@ -41,8 +41,14 @@ PoiIndexLayer::PoiIndexLayer(const std::string& layerNumber, LayerFileSet& layer
         if (db != nullptr) continue;  // the first file of a map id keeps it
         db = std::make_unique<PoiIndexDb>(mapId, GetLayerIndex());
         const ObjectContainer* container = Files()->Container(mapId);
-        if (container != nullptr) db->Open(IndexPathBeside(container->Path()));
+        if (container != nullptr) unopened_.emplace_back(db.get(), IndexPathBeside(container->Path()));
     }
+}
+
+void PoiIndexLayer::OpenIndexes() {
+    // Opened together: which maps a search asks depends on where it is.
+    for (auto& [db, path] : unopened_) db->Open(path);
+    unopened_ = {};
 }
 
 PoiIndexLayer::~PoiIndexLayer() = default;
@@ -61,6 +67,7 @@ bool PoiIndexLayer::PositionOf(int64_t id, int32_t& x, int32_t& y) {
 
 int PoiIndexLayer::FindNear(int32_t x, int32_t y, int32_t, FindNearRequest& request) {
     if (Files() == nullptr) return 0;
+    if (!unopened_.empty()) OpenIndexes();
     Rect box{x - kSearchReachUnits, y - kSearchReachUnits, x + kSearchReachUnits,
              y + kSearchReachUnits};
     box.Normalize();

@@ -12,6 +12,7 @@
 // perspective view draws, nor room for hits of kinds of objects it never met.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -23,9 +24,14 @@
 #include <vector>
 
 #include "DemoDeviceRun.h"
+#include "app/Application.h"
 #include "app/MainWindow.h"
+#include "app/ProgramServices.h"
 #include "graphics/FontEngine.h"
 #include "graphics/VertexCache.h"
+#include "mapdata/MapManager.h"
+#include "mapdata/PoiInfo.h"
+#include "mapdata/PoiSearch.h"
 #include "mapdata/PriorityObjectCollector.h"
 #include "maprender/MapRenderer.h"
 #include "mapscreen/MainViewDlg.h"
@@ -59,7 +65,45 @@ long LargePageKiBAt(const void* address) {
     return -1;
 }
 
+// How many of this process's open files are named `name`.
+int OpenFilesNamed(const std::string& name) {
+    int count = 0;
+    std::error_code error;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        std::error_code unreadable;
+        const std::filesystem::path target = std::filesystem::read_symlink(fd.path(), unreadable);
+        if (!unreadable && target.filename() == name) ++count;
+    }
+    return count;
+}
+
 class FirstMapFrameStartupTest : public DemoDeviceRun {};
+
+// The map set's POI indexes are opened by the first POI search, not on the
+// way to the map: the map shows with none of them open, and a search for
+// public services (the casinos' kind) around the Casino square then finds
+// them as before.
+TEST_F(FirstMapFrameStartupTest, ThePoiIndexesOpenAtTheFirstSearchNotBeforeTheMap) {
+    auto* program = new ScriptedProgram;
+    int openAtMap = -1, openAfter = -1, found = -1;
+    std::vector<std::string> names;
+    program->onMapScreen = [&](MainViewDlg&) {
+        openAtMap = OpenFilesNamed("i.idf");
+        auto& services = static_cast<ProgramServices&>(Application::Current()->Services());
+        ASSERT_NE(services.GetMapManager(), nullptr);
+        MapManager& maps = *services.GetMapManager();
+        PoiSearch search(maps.GetLabelDatabase(), maps.GetMapLayerSet(), nullptr);
+        found = search.SearchNear(7.4275, 43.7394, 9, 0, "Casino", 10);
+        for (const auto& poi : search.Results()) poi->GetShortName(names.emplace_back());
+        openAfter = OpenFilesNamed("i.idf");
+    };
+    Run(program);
+    EXPECT_EQ(openAtMap, 0);
+    EXPECT_GE(found, 1);
+    EXPECT_GE(openAfter, 1);
+    EXPECT_NE(std::find(names.begin(), names.end(), "Casino de Monte Carlo"), names.end())
+        << ::testing::PrintToString(names);
+}
 
 TEST_F(FirstMapFrameStartupTest, TheMapScreenKeepsNoSplashOrAnimationPictureNorLargePages) {
     ScopedEnv screen{"TROVIKA_SCREEN", "640x480"};

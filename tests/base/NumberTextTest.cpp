@@ -119,6 +119,8 @@ TEST(NumberTextTest, ParseHex) {
         {"FF ", false, 0},
         {"", false, 0},
         {"0xG1", false, 0},
+        {"0XaBc", true, 0xABC},
+        {"\xC3\xA9" "1", false, 0},  // a letter beyond ASCII is no digit in either case
         {"-1", false, 0},
     };
     for (const auto& c : cases) {

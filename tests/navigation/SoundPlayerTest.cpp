@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -384,6 +385,37 @@ TEST_F(SoundPlayerTest, EachPromptIsToldWhenPlayedWithItsOutputSamples) {
         EXPECT_EQ(told[0].second, c.samples);
         told.clear();
     }
+}
+
+// While a start-up holds the sound device's opening, a prompt waits
+// undecoded: the player renders nothing (and so tells of no prompt played)
+// until the device can play, then plays it whole.
+TEST_F(SoundPlayerTest, APromptWaitsUndecodedWhileTheDevicesOpeningIsHeld) {
+    const std::vector<uint8_t> ramp = Ramp(100);
+    const std::string path = Write("held.wav", MakeWav(WavSpec(), ramp));
+    ScopedEnv backend("TROVIKA_AUDIO", nullptr);
+    ScopedEnv headless("TROVIKA_HEADLESS", "0");
+    ScopedEnv display("DISPLAY", ":trovika-test");
+    ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");  // the sink plays, countably
+    std::atomic<int> told{0};
+    platform::HoldSoundOpening();
+    struct Released {
+        ~Released() { platform::ReleaseSoundOpening(); }
+    } released;  // also when an assertion ends the test early
+    {
+        SoundPlayer player;
+        player.SetPlayedHandler([&told](const std::string&, uint32_t) { ++told; });
+        ASSERT_EQ(player.Open(), 1);
+        EXPECT_EQ(player.Play(path.c_str()), 0);
+        // The prompt's one buffer would have been rendered many times over.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(told, 0);
+        EXPECT_FALSE(player.IsIdle());
+        platform::ReleaseSoundOpening();
+        ASSERT_TRUE(WaitUntilIdle(player));
+        EXPECT_EQ(told, 1);
+    }
+    EXPECT_EQ(platform::TakeSinkPlayedBytes(), AsPlayed(ramp));
 }
 
 TEST_F(SoundPlayerTest, SdlsDiskDriverWritesTheBytesTheSinkRecorded) {

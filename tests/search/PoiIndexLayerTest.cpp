@@ -179,6 +179,28 @@ TEST(PoiIndexLayerTest, MissingIndexContributesNothingAndIsNotCreated) {
     EXPECT_FALSE(m.root.Exists(std::string(kBase) + "\\deu\\i.idf"));
 }
 
+// The indexes open at the layer's first search, not when it is made (a
+// start draws its map without them): an index that arrives in between is
+// searched, and one that is no database gives nothing, the others answer.
+TEST(PoiIndexLayerTest, IndexesOpenAtTheFirstSearchAndADamagedOneGivesNothing) {
+    BorderMaps m;
+    const std::string pol = std::string(kBase) + "\\pol\\i.idf";
+    std::filesystem::remove(m.root.HostPath(pol));
+    PoiIndexLayer layer("1", *m.set);
+    m.WriteIndex("pol", {"Apteka", "Bar", "Cafe"});
+    m.root.WriteFile(std::string(kBase) + "\\deu\\i.idf", std::string(4096, 'x'));
+    FindNearRequest request;
+    request.category = 5;
+    request.limit = 10;
+    for (int search = 0; search < 2; ++search) {
+        SCOPED_TRACE(search);
+        request.ids.clear();
+        request.metres.clear();
+        ASSERT_EQ(layer.FindNear(100000, 50000, 0, request), 3);
+        EXPECT_EQ(m.NameOf(layer, request.ids.at(0)), "P1");
+    }
+}
+
 TEST(PoiIndexLayerTest, DataLayerServesTheBuildersObjects) {
     BorderMaps m;
     GeosetLayerSource layer(" 0", *m.set);
