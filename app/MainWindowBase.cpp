@@ -239,26 +239,55 @@ void MainWindowBase::SnapshotForAnimation(Dialog* oldDialog, int kind) {
     CopyToDevice(*backBuffer_, {0, 0, backBuffer_->width, backBuffer_->height});
 }
 
+bool MainWindowBase::ZoomsOverShownPicture(Dialog* newDialog) const {
+    // A box that opens grows over the old picture, which the snapshot has
+    // put on the screen whole: frame after frame it covers more of it and
+    // never uncovers any, so the old picture need not be kept beside the new
+    // one. Not while a finger drives the animation, which may shrink it
+    // again, nor for a dialog that paints less than the whole picture (the
+    // back buffer's old pixels would show around it in the scaled one).
+    if (!backBuffer_ || !newDialog || newDialog->SwapAnimationKind() != 6 ||
+        newDialog->IsDragAnimating()) {
+        return false;
+    }
+    const UiRect painted{newDialog->X(), newDialog->Y(), newDialog->Width(), newDialog->Height()};
+    return Encloses(painted, {0, 0, backBuffer_->width, backBuffer_->FrameHeight()});
+}
+
 void MainWindowBase::RenderToAnimationBuffer(Dialog* newDialog) {
+    if (!newDialog) return;
+    const UiRect rect{newDialog->X(), newDialog->Y(), newDialog->Width(), newDialog->Height()};
+    // The new picture of a growing box goes into the back buffer: a
+    // screen-sized picture less while the box opens (the start's busiest
+    // moment, when the start menu opens over the map).
+    newInBackBuffer_ = ZoomsOverShownPicture(newDialog);
+    if (newInBackBuffer_) {
+        newDialog->PaintTo(*backBuffer_, rect);
+        return;
+    }
     Bitmap* buffer = AnimationBuffer();
-    if (!buffer || !newDialog) return;
-    newDialog->PaintTo(*buffer,
-                       {newDialog->X(), newDialog->Y(), newDialog->Width(), newDialog->Height()});
+    if (!buffer) return;
+    newDialog->PaintTo(*buffer, rect);
 }
 
 void MainWindowBase::EndSwapAnimation() {
     zoomKind_ = 0;
+    newInBackBuffer_ = false;
     // A screen-sized picture that only the next animation needs: the map
     // screen, where the program spends its time, keeps none.
     animationBuffer_.reset();
 }
 
 void MainWindowBase::ComposeSwapAnimation(Dialog* newDialog, int kind, float progress) {
-    if (!backBuffer_ || !AnimationBuffer() || !newDialog) return;
+    if (!backBuffer_ || !newDialog) return;
+    // A growing box's new picture lies in the back buffer; its old one only
+    // on the screen (RenderToAnimationBuffer).
+    if (newInBackBuffer_ && kind != 6) return;
+    if (!newInBackBuffer_ && !AnimationBuffer()) return;
     float p = std::clamp(progress, 0.0f, 1.0f);
     if (kind < 6 || kind > 9) p = (p + 1.0f) / 2.0f;
     const Bitmap& oldPic = *backBuffer_;
-    const Bitmap& newPic = *animationBuffer_;
+    const Bitmap& newPic = newInBackBuffer_ ? *backBuffer_ : *animationBuffer_;
     const int W = newPic.width, H = newPic.FrameHeight();
     const int dim = GetDimShift();
     switch (kind) {
@@ -310,7 +339,10 @@ void MainWindowBase::ComposeSwapAnimation(Dialog* newDialog, int kind, float pro
             // pixels a frame less, some 18 times for each box that opens.
             const bool overLast = zoomKind_ == kind && zoomDim_ == dim && !zoomShown_.IsEmpty();
             const bool grows = overLast && Encloses(shown, zoomShown_);
-            if (!grows && overLast && Encloses(zoomShown_, shown)) {
+            if (newInBackBuffer_) {
+                // The old picture is on the screen already, as the snapshot
+                // put it there, wherever the new one has not yet grown over.
+            } else if (!grows && overLast && Encloses(zoomShown_, shown)) {
                 const UiRect r = UiRect::Intersect(zoomShown_, {0, 0, W, H});
                 BlitToDevice(full, r.x, r.y, r.x, r.y, r.width, r.height, dim);
             } else if (!grows) {
@@ -367,6 +399,7 @@ void MainWindowBase::OnSize(int width, int height) {
     LoadLayoutsForSize();
     backBuffer_ = NewPicture(width, height);
     animationBuffer_.reset();
+    newInBackBuffer_ = false;
     Application* app = Application::Current();
     deviceDepth_ = app ? app->Services().ColorDepth() : 32;
     int64_t bytes = 0;

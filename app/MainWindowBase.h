@@ -100,6 +100,10 @@ public:
     // without double buffering.
     Bitmap* AnimationBuffer();
     bool HoldsAnimationBuffer() const { return animationBuffer_ != nullptr; }
+    // Whether the new picture of the running swap animation lies in the
+    // back buffer (a box growing over the picture on the screen) rather
+    // than in an animation buffer.
+    bool NewPictureInBackBuffer() const { return newInBackBuffer_; }
     // The screen image in the screen's colour depth: the window's own image
     // of a 32-bit screen where it offers one, else the device buffer.
     uint8_t* DeviceBuffer();
@@ -119,6 +123,8 @@ protected:
     // Runs the timer queue and frees retired proxies after the outermost run.
     void DispatchTimers();
     void TickFrameClock();
+    // Whether a growing box may be animated from the back buffer alone.
+    bool ZoomsOverShownPicture(Dialog* newDialog) const;
     void BlitToDevice(const Bitmap& source, int srcX, int srcY, int dstX, int dstY, int width,
                       int height, int dimShift);
     void BlitScaledToDevice(const Bitmap& source, const UiRect& from, int dstX, int dstY, int width,
@@ -145,6 +151,7 @@ protected:
     MemBlock device_;
     int deviceDepth_ = 0;
     bool screenImage_ = false;  // the window's image is the screen image
+    bool newInBackBuffer_ = false;  // see NewPictureInBackBuffer
     UiRect animationRect_;
     // The scaled picture of a zoom animation as the device shows it now,
     // over the whole picture, with the kind and dimming it was drawn with;

@@ -240,6 +240,70 @@ TEST_F(FirstMapFrameStartupTest, TheStartMenuOpensInAtMostAPictureADisplayFrame)
         << clock.passes << " passes in " << clock.lastTick - clock.firstTick << " ms";
 }
 
+// Looks at the screen while the start menu grows over the map: what the
+// screen showed as the opening began, the map, and what it shows at each
+// pass of the main loop meanwhile.
+class WatchesTheMenuOpening : public WatchesMainLoopSleeps {
+public:
+    int passes = 0;
+    bool heldAnimationBuffer = false;
+    bool newPictureElsewhere = false;
+    // Where a pass showed other pixels in the top left corner, which the
+    // menu, grown from the middle, covers only as it ends.
+    int cornerChanged = -1;
+    std::vector<uint8_t> atStart;
+
+protected:
+    void OnMainLoopSleep(uint32_t) override {
+        MainWindow* window = MainWindow::Main();
+        auto* menu = dynamic_cast<StartUpDlg*>(window->TopDialog());
+        if (menu == nullptr || menu->SwapAnimationKind() != 6) return;
+        heldAnimationBuffer = heldAnimationBuffer || window->HoldsAnimationBuffer();
+        const std::vector<uint8_t> frame = window->PlatformWindow()->Frame();
+        if (passes++ == 0) {
+            atStart = frame;
+            return;
+        }
+        newPictureElsewhere = newPictureElsewhere || !window->NewPictureInBackBuffer();
+        if (cornerChanged >= 0) return;
+        // Rows 0 to 19, columns 0 to 19: about 1/24 of the screen's width.
+        for (int y = 0; y < 20 && cornerChanged < 0; ++y) {
+            const size_t row = size_t(y) * size_t(window->Width()) * 4;
+            if (!std::equal(frame.begin() + row, frame.begin() + row + 80, atStart.begin() + row))
+                cornerChanged = passes - 1;
+        }
+    }
+};
+
+// The start menu grows out of the middle of the map: until it has grown
+// over the whole screen the map still shows around it as it did before,
+// though only the menu's picture is kept for the opening beside the screen.
+TEST_F(FirstMapFrameStartupTest, TheStartMenuGrowsOverTheMapWhichShowsAroundIt) {
+    ScopedEnv screen{"TROVIKA_SCREEN", "640x480"};
+    WatchesTheMenuOpening clock;
+    platform::SetClock(&clock);
+    auto* program = new ScriptedProgram;
+    std::vector<uint8_t> menuAtRest;
+    program->onStartMenu = [&](StartUpDlg&) {
+        menuAtRest = MainWindow::Main()->PlatformWindow()->Frame();
+    };
+    Run(program);
+    platform::SetClock(nullptr);
+    ASSERT_GE(clock.passes, 3) << "the menu opened without its animation";
+    ASSERT_FALSE(menuAtRest.empty());
+    ASSERT_EQ(menuAtRest.size(), clock.atStart.size());
+    // The menu's corner is not the map's: the map, at the start, is what
+    // would show there.
+    EXPECT_FALSE(std::equal(menuAtRest.begin(), menuAtRest.begin() + 80, clock.atStart.begin()));
+    // The map's corner showed at every pass but the last few, when the menu
+    // is nearly whole.
+    EXPECT_TRUE(clock.cornerChanged < 0 || clock.cornerChanged >= clock.passes - 3)
+        << "the corner changed at pass " << clock.cornerChanged << " of " << clock.passes;
+    // Meanwhile no screen-sized animation picture beside the back buffer.
+    EXPECT_FALSE(clock.heldAnimationBuffer);
+    EXPECT_FALSE(clock.newPictureElsewhere);
+}
+
 // The program's services, counting the pictures the window sends while the
 // map screen is made behind the splash (into the test's own count: the
 // services go with the application).

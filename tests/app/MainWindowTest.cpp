@@ -425,6 +425,52 @@ TEST_F(SwapAnimationTest, DialogStepsItsAnimationToTheEnd) {
     EXPECT_EQ(DeviceReds()[0], 77);
 }
 
+// A box growing out of the middle: the old picture stays on the screen
+// around it, frame after frame, with no second screen-sized picture kept;
+// a box that paints less than the whole screen keeps one.
+TEST_F(SwapAnimationTest, AGrowingBoxShowsTheOldPictureAroundIt) {
+    struct Case {
+        const char* what;
+        UiRect box;
+        bool animationBuffer;
+    };
+    const Case cases[] = {
+        {"whole screen", {0, 0, 4, 4}, false},
+        {"part of it", {0, 1, 4, 3}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w->EndSwapAnimation();  // the fixture's animation buffer goes
+        NotingDialog incoming(log, "in");
+        incoming.SetBackground(Rgba(77, 0, 0));
+        ASSERT_TRUE(incoming.StartSwapAnimation(&d, 6, 100));
+        w->PushDialog(&incoming);
+        incoming.SetPos(c.box.x, c.box.y);
+        incoming.SetSize(c.box.width, c.box.height);
+        bool heldBuffer = false;
+        std::vector<std::vector<int>> frames;
+        for (int step = 0; incoming.SwapAnimationKind() != 0 && step < 100; ++step) {
+            clock.Advance(30);
+            w->Idle();
+            incoming.StepSwapAnimation();
+            heldBuffer = heldBuffer || w->HoldsAnimationBuffer();
+            frames.push_back(DeviceReds());
+        }
+        EXPECT_EQ(heldBuffer, c.animationBuffer);
+        ASSERT_GE(frames.size(), 4u);
+        // The third step composes the first frame (progress 0.31: the box at
+        // 0.59 of its size, two pixels square in the middle): the old white
+        // picture around the new one.
+        const std::vector<int>& first = frames[2];
+        EXPECT_EQ(first[0], 255);
+        EXPECT_EQ(first[15], 255);
+        EXPECT_EQ(first[2 * 4 + 2], 77);
+        // At the end the new picture holds the box's rectangle.
+        EXPECT_EQ(DeviceReds()[3 * 4 + 3], 77);
+        w->PopDialog(&incoming);
+    }
+}
+
 }  // namespace
 
 namespace {
