@@ -7,6 +7,7 @@
 #include "graphics/FillStyle.h"
 #include "graphics/Pen.h"
 #include "graphics/PixelBlend.h"
+#include "graphics/PixelFill.h"
 #include "graphics/RasterCanvas.h"
 #include "graphics/ScratchArena.h"
 
@@ -290,6 +291,22 @@ TEST(PixelBlendTest, EveryByteAndWeightGivesWhatTheFormulaGives) {
         }
     }
     EXPECT_EQ(wrong, 0);
+}
+
+// The shared pixel fill writes exactly its run, whatever its length and
+// start: the runs of four and more end with a store overlapping the run.
+TEST(PixelFillTest, EveryLengthAndStartWritesExactlyItsRun) {
+    for (int64_t start = 0; start < 4; ++start) {
+        for (int64_t n = -1; n <= 40; ++n) {
+            std::vector<uint32_t> row(48, 0x12345678u);
+            FillPixels(row.data() + start, n, 0xFF00FF00u);
+            for (int64_t i = 0; i < static_cast<int64_t>(row.size()); ++i) {
+                const bool inside = i >= start && i < start + n;
+                ASSERT_EQ(row[i], inside ? 0xFF00FF00u : 0x12345678u)
+                    << "start " << start << " length " << n << " word " << i;
+            }
+        }
+    }
 }
 
 }  // namespace
