@@ -39,8 +39,10 @@ constexpr std::array<int32_t, 32> kTiltTable = {90, 90, 90, 90, 90, 90, 90, 90, 
                                                 90, 45, 34, 32, 32, 25, 23, 0,  0,  0,  0,
                                                 0,  0,  0,  0,  0,  0,  0,  0,  0,  0};
 
+// Only a change of visibility lays the control out and paints it: the
+// guidance shows the arrow's background again at every position update.
 void ShowIfOn(UiElement* e, bool on) {
-    if (e) e->SetVisible(on);
+    if (e && e->IsVisible() != on) e->SetVisible(on);
 }
 
 }  // namespace

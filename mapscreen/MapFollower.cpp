@@ -42,13 +42,23 @@ void MapFollower::Update(int32_t x, int32_t y, int32_t course) {
     };
     const int32_t view3D = setting(SettingKey::MapView3D);
     const bool turning = view3D == 1 || (view3D == 0 && setting(SettingKey::MapOrientation) == 1);
-    if (following_) view_->SetCentre(lon, lat);
     int32_t h = view_->GetRotation();
     if (turning && following_ && heading_ != nullptr) {
         heading_->Add(course);
         h = heading_->Get();
         if (view_->Is3D()) h = Nudge(h);
     }
+    Placed given;
+    given.x = x;
+    given.y = y;
+    given.course = course;
+    given.heading = h;
+    given.following = following_;
+    given.turning = turning;
+    // A car standing with its fix told again (the receiver tells it at
+    // every update) leaves the screen as it is.
+    if (!forced_ && placedValid_ && ViewState(given) == placed_) return;
+    if (following_) view_->SetCentre(lon, lat);
     view_->SetRotation(h);
     view_->SetVehiclePosition(lon, lat, course);
     // The vehicle goes a quarter lower in a turning view, and at least down
@@ -59,6 +69,19 @@ void MapFollower::Update(int32_t x, int32_t y, int32_t course) {
     if (following_) shift = std::min(shift, view_->VehicleShiftLimit());
     if (shift > 0.0f) view_->ShiftCentreVertically(shift);
     view_->UpdateNow();
+    placed_ = ViewState(given);
+    placedValid_ = true;
+}
+
+MapFollower::Placed MapFollower::ViewState(Placed given) const {
+    given.in3D = view_->Is3D();
+    given.centreX = view_->GetCentreX();
+    given.centreY = view_->GetCentreY();
+    given.rotation = view_->GetRotation();
+    given.scale = view_->GetScale();
+    given.width = view_->Width();
+    given.height = view_->Height();
+    return given;
 }
 
 void MapFollower::SetFollowing(bool on) {

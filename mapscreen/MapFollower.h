@@ -42,4 +42,18 @@ private:
     SettingsStore* settings_;
     bool following_ = false;
     bool forced_ = false;
+
+    // What an update was given and how it left the view: the same position,
+    // course and heading again over an unchanged view would place the map
+    // and the vehicle where they are and only ask for a picture of the same.
+    struct Placed {
+        int32_t x = 0, y = 0, course = 0, heading = 0;
+        bool following = false, turning = false, in3D = false;
+        double centreX = 0, centreY = 0;
+        int32_t rotation = 0, scale = 0, width = 0, height = 0;
+        bool operator==(const Placed&) const = default;
+    };
+    Placed ViewState(Placed given) const;
+    bool placedValid_ = false;
+    Placed placed_;
 };

@@ -39,14 +39,16 @@ void SpeedLimitSign::Update() {
     }
     const int32_t image =
         decider != nullptr && decider->ShouldShow(mode_) ? ImageForLimit(limit) : 0;
+    // Asked at every position update: only a change of the sign lays it out
+    // and paints it.
     if (image == 0) {
-        sign_->SetVisible(false);
+        if (sign_->IsVisible()) sign_->SetVisible(false);
         return;
     }
     BitmapHandle icon;
     Button::SkinImage(icon, image);
     sign_->SetIcon(icon);
-    sign_->SetVisible(true);
+    if (!sign_->IsVisible()) sign_->SetVisible(true);
 }
 
 int32_t SpeedLimitSign::ImageForLimit(int limitKmh) {

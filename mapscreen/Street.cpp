@@ -50,6 +50,19 @@ void Street::SetShowTown(bool show) {
     Compose();
 }
 
+void Street::SetRoadNumbers(const std::string& numbers) {
+    if (numbers == roadNumbers_) return;
+    roadNumbers_ = numbers;
+    InvalidateSelf();
+}
+
+void Street::SetRoadId(uint32_t low, uint32_t high) {
+    if (low == roadIdLow_ && high == roadIdHigh_) return;
+    roadIdLow_ = low;
+    roadIdHigh_ = high;
+    InvalidateSelf();
+}
+
 void Street::SetPiquet(int km) {
     piquetKm_ = km;
     if (km < 1) {

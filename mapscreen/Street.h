@@ -36,11 +36,9 @@ public:
     void SetShowTown(bool show);
     bool IsTownShown() const { return showTown_; }
     // The current road's road-number text (a composite label) and id words.
-    void SetRoadNumbers(const std::string& numbers) { roadNumbers_ = numbers; }
-    void SetRoadId(uint32_t low, uint32_t high) {
-        roadIdLow_ = low;
-        roadIdHigh_ = high;
-    }
+    // The shields drawn from them are painted again only when they change.
+    void SetRoadNumbers(const std::string& numbers);
+    void SetRoadId(uint32_t low, uint32_t high);
     // Kilometres; below 1 the marker's text empties (its size stays) and
     // nothing of it is drawn. Else "<km>km", the label sized to its text
     // width and the control's height.

@@ -226,6 +226,10 @@ void UiElement::SetAutoSize(bool on) {
 }
 
 void UiElement::SetText(const std::string& text) {
+    // The same text again lays out and paints nothing anew: the guidance
+    // tells its panels their texts at every position update, mostly
+    // unchanged, and each relayout asked for a paint of the screen.
+    if (text == text_) return;
     text_ = text;
     OnTextChanged();
 }

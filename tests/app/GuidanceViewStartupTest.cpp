@@ -83,6 +83,9 @@ public:
     }
     // Lets the receiver move on by n points.
     void Allow(int n) { allowed_ += n; }
+    // From the next second on the receiver tells a speed of 0 where it
+    // stands (a parked car), until it is allowed to move on again.
+    void Stand() { standing_ = true; }
     // Points of the line sent so far.
     int Sent() const { return sent_; }
     // The point sent last.
@@ -95,7 +98,11 @@ private:
     std::string NextSecond() {
         std::lock_guard<std::mutex> hold(lock_);
         const size_t at = std::min(next_, line_.size() - 1);
-        if (int(next_) < allowed_ && next_ + 1 < line_.size()) ++next_;
+        const bool moving = int(next_) < allowed_ && next_ + 1 < line_.size();
+        if (moving) {
+            ++next_;
+            standing_ = false;
+        }
         sent_ = int(at);
         const auto [lon, lat] = line_[at];
         const auto [toLon, toLat] = line_[std::min(at + 1, line_.size() - 1)];
@@ -104,7 +111,8 @@ private:
         const std::string where =
             NmeaDegreesMinutes(lat, true) + "," + NmeaDegreesMinutes(lon, false);
         char rmc[96];
-        std::snprintf(rmc, sizeof rmc, ",020.0,%03d.0,141226,,", course);
+        std::snprintf(rmc, sizeof rmc, ",%s,%03d.0,141226,,", standing_ ? "000.0" : "020.0",
+                      course);
         return NmeaSecond(second_++, "," + where + ",1,08,0.9,40.0,M,47.0,M,,",
                           ",A," + where + rmc);
     }
@@ -115,6 +123,7 @@ private:
     size_t next_ = 0;
     std::atomic<int> allowed_{0};
     std::atomic<int> sent_{0};
+    std::atomic<bool> standing_{false};
     int second_ = 10 * 3600;
     PtyLineWriter writer_;
 };
@@ -437,6 +446,72 @@ TEST_F(GuidedDrive, InGuidanceTheWindowIsPaintedOnlyWhenSomethingChanges) {
     EXPECT_TRUE(left.Empty()) << "a paint asked for another: " << left.x << "," << left.y << " "
                               << left.width << "x" << left.height;
     EXPECT_LE(paints, 30) << "paints in 3 s";
+}
+
+// A car standing on its route with the guidance on shows the same screen:
+// the receiver tells the map screen its position at every update (some 25
+// times in 4 s) and the guidance its unchanged distances and texts, and no
+// new picture is sent to the screen. Driving on, the car moves on the
+// screen with each fix again.
+TEST_F(GuidedDrive, AStandingCarInGuidanceSendsNoNewPicturesAndMovesWhenItDrivesOn) {
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+    struct Counter : GpsListener {
+        void OnGpsPosition(GpsReceiver&) override { ++told; }
+        int told = 0;
+    } counter;
+    uint64_t standingFrames = ~uint64_t{0}, drivingFrames = 0;
+    int standingTold = 0, freshWhileDriving = 0;
+    std::pair<int, int> before{0, 0}, after{0, 0};
+    // Along the Moyenne Corniche, some 900 m.
+    Drive({7.41620, 43.74185}, {7.42625, 43.74667}, 5,
+          [&](MainViewDlg& main, NavigationController&) {
+              auto* program = dynamic_cast<ProgramServices*>(&Application::Current()->Services());
+              ASSERT_NE(program, nullptr);
+              GpsReceiver* gps = program->GetGpsReceiver();
+              ASSERT_NE(gps, nullptr);
+              ASSERT_NE(receiver_, nullptr);
+              platform::Window* screen = MainWindow::Main()->PlatformWindow();
+              ASSERT_NE(screen, nullptr);
+              MapView* view = main.GetMapView();
+              // Parked: the speed falls to 0 and the screen shows it once.
+              receiver_->Stand();
+              const auto pumpFor = [](int ms) {
+                  const auto until =
+                      std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+                  PumpProgramUntil([&] { return std::chrono::steady_clock::now() >= until; },
+                                   ms / 1000 + 2);
+              };
+              pumpFor(3000);
+              EXPECT_EQ(gps->SpeedKmh(), 0) << "the car stands";
+              gps->AddPositionListener(&counter);
+              const uint64_t frames = screen->FramesPresented();
+              pumpFor(4000);
+              standingFrames = screen->FramesPresented() - frames;
+              standingTold = counter.told;
+              KeepFrame(main, "guidance-standing");
+              // Driving on.
+              double lon = 0, lat = 0;
+              int32_t heading = 0;
+              view->GetVehicleMarker().GetPosition(lon, lat, heading);
+              const int drawn = view->Renderer().FreshDraws();
+              const uint64_t framesBefore = screen->FramesPresented();
+              const int sent = receiver_->Sent();
+              receiver_->Allow(5);
+              EXPECT_TRUE(PumpProgramUntil([&] { return receiver_->Sent() >= sent + 5; }, 30));
+              pumpFor(1500);
+              drivingFrames = screen->FramesPresented() - framesBefore;
+              freshWhileDriving = view->Renderer().FreshDraws() - drawn;
+              gps->RemovePositionListener(&counter);
+              before = {int(std::lround(lon * 1e5)), int(std::lround(lat * 1e5))};
+              view->GetVehicleMarker().GetPosition(lon, lat, heading);
+              after = {int(std::lround(lon * 1e5)), int(std::lround(lat * 1e5))};
+          });
+    EXPECT_GE(standingTold, 15) << "the position was told while the car stood";
+    EXPECT_EQ(standingFrames, 0u) << "pictures sent in 4 s of standing";
+    EXPECT_GE(freshWhileDriving, 1) << "the map follows the car driving on";
+    // A picture a fix; the first fix off may still count as standing.
+    EXPECT_GE(drivingFrames, 4u) << "pictures sent over 5 fixes of driving";
+    EXPECT_NE(before, after) << "the car moved on";
 }
 
 // Guided, the receiver tells the map screen its position at every update

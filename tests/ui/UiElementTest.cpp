@@ -244,6 +244,29 @@ TEST_F(UiTreeTest, InvalidationRepaintsTheElementsScreenRectangleOnly) {
     EXPECT_EQ(ui.Pixel(13, 13), 0u);
 }
 
+// Texts told again unchanged (the guidance tells its panels theirs at every
+// position update) paint nothing; a changed text paints its element.
+TEST_F(UiTreeTest, OnlyAChangedTextPaintsItsElementAgain) {
+    Dialog d;
+    auto* block = new Block(log, "block", {10, 10, 20, 15}, Rgba(0, 255, 0));
+    block->SetText("12 km");
+    d.AddChild(block);
+    Dialog::Push(&d);
+    ui.Update();
+    struct Case {
+        const char* text;
+        bool painted;
+    };
+    for (const Case& c : {Case{"12 km", false}, Case{"11 km", true}, Case{"11 km", false},
+                          Case{"", true}, Case{"", false}}) {
+        ui.Fill(0);
+        block->SetText(c.text);
+        ui.Update();
+        EXPECT_EQ(block->Text(), c.text);
+        EXPECT_EQ(ui.Pixel(15, 15), c.painted ? Rgba(0, 255, 0) : 0u) << '"' << c.text << '"';
+    }
+}
+
 TEST_F(UiTreeTest, NameTablesFindHandedOnChildrenWhileTheyLive) {
     UiElement parent("parent");
     UiElement other("other");
