@@ -255,6 +255,9 @@ intptr_t MainWindow::WindowProc(uint32_t message, uintptr_t wparam, intptr_t lpa
         case kMsgPostedCallback:
             if (wparam != 0) reinterpret_cast<UiElement*>(wparam)->OnPostedMessage(int(lparam));
             return 0;
+        case kMsgRemoteArrival:
+            // The step after this message accepts the client.
+            return 0;
         case kMsgStorageChange:
             if (Application* app = Application::Current()) app->OnStorageChange(lparam == 1);
             return 0;

@@ -13,6 +13,8 @@
 // lparam a code 1..100), and the storage change (lparam 1 removed, 0 back).
 constexpr uint32_t kMsgPostedCallback = platform::WM_USER + 1;
 constexpr uint32_t kMsgStorageChange = platform::WM_USER + 2;
+// Only wakes the loop: a remote-control client waits to be accepted.
+constexpr uint32_t kMsgRemoteArrival = platform::WM_USER + 3;
 
 // Hides the task bar, the input-panel button and the Start icon through the
 // shell library's full-screen call; nothing when the library or the call is

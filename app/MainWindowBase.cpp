@@ -23,13 +23,6 @@ void FillPicture(Bitmap& b, uint32_t value) {
     if (uint32_t* p = b.Pixels()) std::fill(p, p + size_t(b.width) * size_t(b.height), value);
 }
 
-// Whether outer holds all of inner.
-bool Encloses(const UiRect& outer, const UiRect& inner) {
-    return inner.x >= outer.x && inner.y >= outer.y &&
-           inner.x + inner.width <= outer.x + outer.width &&
-           inner.y + inner.height <= outer.y + outer.height;
-}
-
 // The screen converters of one device depth: plain and dimmed, one to one and
 // scaled.
 struct DepthBlits {
@@ -221,8 +214,14 @@ void MainWindowBase::BlitScaledToDevice(const Bitmap& source, const UiRect& from
     }
 }
 
-void MainWindowBase::CopyToDevice(const Bitmap& source, const UiRect& rect) {
+void MainWindowBase::ForgetZoomFrame() {
     zoomKind_ = 0;
+    zoomShown_ = {};
+    zoomDim_ = 0;
+}
+
+void MainWindowBase::CopyToDevice(const Bitmap& source, const UiRect& rect) {
+    ForgetZoomFrame();
     // Keep the copy inside both the picture and the screen.
     int x0 = std::max(rect.x, 0), y0 = std::max(rect.y, 0);
     int x1 = std::min({rect.x + rect.width, source.width, width_});
@@ -251,7 +250,7 @@ bool MainWindowBase::ZoomsOverShownPicture(Dialog* newDialog) const {
         return false;
     }
     const UiRect painted{newDialog->X(), newDialog->Y(), newDialog->Width(), newDialog->Height()};
-    return Encloses(painted, {0, 0, backBuffer_->width, backBuffer_->FrameHeight()});
+    return UiRect::Encloses(painted, {0, 0, backBuffer_->width, backBuffer_->FrameHeight()});
 }
 
 void MainWindowBase::RenderToAnimationBuffer(Dialog* newDialog) {
@@ -271,7 +270,7 @@ void MainWindowBase::RenderToAnimationBuffer(Dialog* newDialog) {
 }
 
 void MainWindowBase::EndSwapAnimation() {
-    zoomKind_ = 0;
+    ForgetZoomFrame();
     newInBackBuffer_ = false;
     // A screen-sized picture that only the next animation needs: the map
     // screen, where the program spends its time, keeps none.
@@ -338,17 +337,17 @@ void MainWindowBase::ComposeSwapAnimation(Dialog* newDialog, int kind, float pro
             // the scaled picture grows over it). A screen of some 300,000
             // pixels a frame less, some 18 times for each box that opens.
             const bool overLast = zoomKind_ == kind && zoomDim_ == dim && !zoomShown_.IsEmpty();
-            const bool grows = overLast && Encloses(shown, zoomShown_);
+            const bool grows = overLast && UiRect::Encloses(shown, zoomShown_);
             if (newInBackBuffer_) {
                 // The old picture is on the screen already, as the snapshot
                 // put it there, wherever the new one has not yet grown over.
-            } else if (!grows && overLast && Encloses(zoomShown_, shown)) {
+            } else if (!grows && overLast && UiRect::Encloses(zoomShown_, shown)) {
                 const UiRect r = UiRect::Intersect(zoomShown_, {0, 0, W, H});
                 BlitToDevice(full, r.x, r.y, r.x, r.y, r.width, r.height, dim);
             } else if (!grows) {
                 BlitToDevice(full, 0, 0, 0, 0, W, H, dim);
             }
-            zoomKind_ = 0;
+            ForgetZoomFrame();
             if (shown.IsEmpty()) break;
             BlitScaledToDevice(scaled, animationRect_, shown.x, shown.y, sw, sh, dim);
             zoomShown_ = shown;
@@ -393,7 +392,7 @@ void MainWindowBase::OnSize(int width, int height) {
     // loaded; an input panel changing the height alone is not.
     if (layoutsValid_ && (width == width_ || height == height_)) return;
     layoutsValid_ = false;
-    zoomKind_ = 0;
+    ForgetZoomFrame();
     width_ = width;
     height_ = height;
     LoadLayoutsForSize();

@@ -85,6 +85,8 @@ public:
     int GetDimShift();
     // Converts a rectangle of a 32-bit picture into the device buffer.
     void CopyToDevice(const Bitmap& source, const UiRect& rect);
+    // The device no longer shows a zoom frame to draw the next one over.
+    void ForgetZoomFrame();
 
     void LoadLayoutsForSize();
     void RelayoutAll();

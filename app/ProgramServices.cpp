@@ -1202,6 +1202,9 @@ void ProgramServices::CreateRemoteServer() {
 void ProgramServices::StartRemoteServer() {
     if (!remote_) return;
     remote_->SetLimits(ConfiguredRemoteLimits());
+    // A client that connects while the loop sleeps in the background is
+    // taken at once, not when the sleep ends.
+    remote_->WakeOnArrival([] { MainWindow::PostToMain(kMsgRemoteArrival, 0, 0); });
     const uint16_t port = ConfiguredRemotePort();
     if (!remote_->Start(port)) {
         // A client waiting for the port would otherwise never learn why.

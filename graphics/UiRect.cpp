@@ -42,3 +42,10 @@ bool UiRect::Contains(const UiRect& r, const UiPoint& p) {
     if (r.IsEmpty()) return false;
     return p.x >= r.x && p.x < Right(r) && p.y >= r.y && p.y < Bottom(r);
 }
+
+bool UiRect::Encloses(const UiRect& outer, const UiRect& inner) {
+    if (inner.IsEmpty()) return true;
+    if (outer.IsEmpty()) return false;
+    return inner.x >= outer.x && inner.y >= outer.y && Right(inner) <= Right(outer) &&
+           Bottom(inner) <= Bottom(outer);
+}

@@ -28,4 +28,7 @@ struct UiRect {
     // False for an empty rectangle; else whether the point lies on one of its
     // pixels (x <= px <= x + width - 1, likewise y).
     static bool Contains(const UiRect& r, const UiPoint& point);
+    // Whether every pixel of inner lies in outer: true for an empty inner
+    // (it has none), false for an empty outer around a non-empty one.
+    static bool Encloses(const UiRect& outer, const UiRect& inner);
 };

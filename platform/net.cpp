@@ -7,14 +7,19 @@
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -262,6 +267,86 @@ std::unique_ptr<Socket> ServerSocket::Accept(const char** error) {
         *error = kCannotAccept;
     }
     return nullptr;
+}
+
+struct PendingWatch::State {
+    int listenFd = -1;
+    // Written once to end the thread's wait on the socket.
+    int stopFd = -1;
+    std::function<void()> arrived;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool armed = false;
+    bool stop = false;
+    std::thread thread;
+
+    void Run() {
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> guard(lock);
+                changed.wait(guard, [this] { return armed || stop; });
+                if (stop) return;
+            }
+            pollfd fds[2] = {{listenFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
+            const int ready = poll(fds, 2, -1);
+            if (ready < 0 && errno == EINTR) continue;
+            if (fds[1].revents != 0) return;
+            if (ready < 0 || fds[0].revents == 0) {
+                // A failing wait tells nothing: it is tried again at the
+                // next Arm rather than in a loop.
+                std::lock_guard<std::mutex> guard(lock);
+                armed = false;
+                continue;
+            }
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                if (stop) return;
+                armed = false;
+            }
+            arrived();
+        }
+    }
+};
+
+std::unique_ptr<PendingWatch> PendingWatch::Start(const ServerSocket& listener,
+                                                  std::function<void()> arrived) {
+    auto state = std::make_unique<State>();
+    state->listenFd = listener.fd_;
+    state->arrived = std::move(arrived);
+    state->stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (state->stopFd < 0) return nullptr;
+    State* raw = state.get();
+    try {
+        state->thread = std::thread([raw] { raw->Run(); });
+    } catch (const std::system_error&) {
+        ::close(state->stopFd);
+        return nullptr;
+    }
+    return std::unique_ptr<PendingWatch>(new PendingWatch(std::move(state)));
+}
+
+PendingWatch::PendingWatch(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+PendingWatch::~PendingWatch() {
+    {
+        std::lock_guard<std::mutex> guard(state_->lock);
+        state_->stop = true;
+    }
+    state_->changed.notify_one();
+    const uint64_t one = 1;
+    while (write(state_->stopFd, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+    state_->thread.join();
+    ::close(state_->stopFd);
+}
+
+void PendingWatch::Arm() {
+    {
+        std::lock_guard<std::mutex> guard(state_->lock);
+        if (state_->armed) return;
+        state_->armed = true;
+    }
+    state_->changed.notify_one();
 }
 
 std::unique_ptr<Socket> ConnectLoopback(uint16_t port) {

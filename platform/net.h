@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -97,6 +98,7 @@ public:
     static constexpr const char* kNoDescriptors = "No descriptors";
 
 private:
+    friend class PendingWatch;
     ServerSocket(int fd, uint16_t port) : fd_(fd), port_(port) {}
     // Opens the reserved descriptor when it is not held; false when it
     // cannot be had.
@@ -105,6 +107,31 @@ private:
     int fd_;
     uint16_t port_;
     int reserve_ = -1;
+};
+
+// Tells of a connection waiting on a listening socket as it arrives: a
+// thread of its own waits on the socket (no polling) and, once per Arm,
+// calls `arrived` there when one waits. The UI thread's loop, asleep while
+// the program is in the background, is woken that way to accept at once.
+// The listener is borrowed and outlives the watch.
+class PendingWatch {
+public:
+    // Null when no thread can be had (the caller then finds newcomers at its
+    // next step, as without a watch).
+    static std::unique_ptr<PendingWatch> Start(const ServerSocket& listener,
+                                               std::function<void()> arrived);
+    // Stops the thread and waits for it.
+    ~PendingWatch();
+    PendingWatch(const PendingWatch&) = delete;
+    PendingWatch& operator=(const PendingWatch&) = delete;
+    // Calls `arrived` once, as soon as a connection waits (at once when one
+    // waits already); a second Arm before that call changes nothing.
+    void Arm();
+
+private:
+    struct State;
+    explicit PendingWatch(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
 };
 
 // A blocking connection to 127.0.0.1:port; null when refused. For clients

@@ -122,7 +122,14 @@ bool RemoteServer::Start(uint16_t port) {
                             std::string(error) + ": cannot listen on port " + std::to_string(port));
         return false;
     }
+    if (wake_) watch_ = platform::PendingWatch::Start(*listener_, wake_);
     return true;
+}
+
+void RemoteServer::WakeOnArrival(std::function<void()> wake) {
+    watch_.reset();
+    wake_ = std::move(wake);
+    if (wake_ && listener_) watch_ = platform::PendingWatch::Start(*listener_, wake_);
 }
 
 uint16_t RemoteServer::Port() const { return listener_ ? listener_->Port() : 0; }
@@ -136,6 +143,7 @@ void RemoteServer::Poll() {
     if (!listener_ || busy_) return;
     busy_ = true;
     const uint32_t now = platform::CurrentClock().TickMs();
+    acceptStalled_ = false;
     AcceptPending(now);
     for (size_t i = 0; i < connections_.size();) {
         Connection& entry = connections_[i];
@@ -185,6 +193,9 @@ void RemoteServer::Poll() {
             ++i;
         }
     }
+    // With a client held the loop runs at full pace and finds newcomers
+    // itself; without one it may sleep, and the watch wakes it.
+    if (watch_ && connections_.empty() && !acceptStalled_) watch_->Arm();
     busy_ = false;
 }
 
@@ -226,9 +237,11 @@ void RemoteServer::AcceptPending(uint32_t now) {
             // newcomer waits.
             if (error == platform::ServerSocket::kNoDescriptors) {
                 if (MakeRoom(now)) continue;
+                acceptStalled_ = true;
                 return;
             }
             if (error != nullptr) {
+                acceptStalled_ = true;
                 Log()->WriteAtLevel(kLogError,
                                     std::string(error) + ": accepting a connection failed");
             }

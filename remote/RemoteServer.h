@@ -105,6 +105,12 @@ public:
     // One service step; nothing before Start or while a request is being
     // served (a message box inside a request runs the main loop again).
     void Poll();
+    // While no client is held, `wake` is called (on a thread of its own) as
+    // soon as a new connection waits, so that a main loop asleep in the
+    // background runs its next step at once rather than at the end of its
+    // sleep. Set before or after Start; without it newcomers wait for the
+    // next step.
+    void WakeOnArrival(std::function<void()> wake);
     // Runs one request; its reply is left in Reply (unchanged after "close"
     // and "close_app", which set CloseRequested instead, and clear it
     // otherwise).
@@ -189,6 +195,12 @@ private:
     RemoteHost& host_;
     std::string imageBlockName_;
     std::unique_ptr<platform::ServerSocket> listener_;
+    std::function<void()> wake_;
+    // Ends before the listener it watches.
+    std::unique_ptr<platform::PendingWatch> watch_;
+    // The last step left a connection pending that could not be taken: no
+    // wake until one is taken, or the wake would come at every step.
+    bool acceptStalled_ = false;
     std::vector<Connection> connections_;
     Limits limits_;
     size_t refusedPeers_ = 0;

@@ -321,6 +321,54 @@ TEST(GpsStartup, AGgaOfQualityOneWithoutCoordinatesEndsTheFix) {
     EXPECT_EQ(std::vector<int32_t>{0}, statuses.states) << "the loss was told once";
 }
 
+// A receiver that gives its fix in RMC only: each second its RMC of status
+// A, then a GGA of quality 0 with every field of the position empty (as
+// receivers write GGA while their own fix is not settled). The car stands
+// where the RMC says, not at 0, 0 or at the place the program started at.
+TEST(GpsStartup, AnEmptyGgaAfterTheRmcOfItsSecondLeavesTheCarWhereTheRmcPutIt) {
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.Ok());
+    ScopedEnv com2("TROVIKA_COM2", pty.SlavePath().c_str());
+    std::atomic<int> written{0};
+    PtyLineWriter writer(pty, [&](int) {
+        const int t = (kFirstSecond + written++) % 86400;
+        char time[16];
+        std::snprintf(time, sizeof time, "%02d%02d%02d", t / 3600, t / 60 % 60, t % 60);
+        return NmeaSentence(std::string("GPRMC,") + time +
+                            ",A,4344.300,N,00725.500,E,000.0,,131226,,,A") +
+               "\r\n" + NmeaSentence(std::string("GPGGA,") + time + ",,,,,0,00,99.99,,,,,,") +
+               "\r\n";
+    });
+    platform::ManualClock clock(5000);
+    platform::ScopedClock scoped(clock);
+    TempDeviceRoot root;
+    ASSERT_TRUE(LayOutDeviceWithGpsOnCom2(root));
+
+    Positions positions;
+    int32_t state = -1, longitude = 0, latitude = 0;
+    auto mainView = [&](StartupProgram& program) {
+        GpsReceiver* gps = program.GetGpsReceiver();
+        ASSERT_NE(nullptr, gps);
+        gps->AddPositionListener(&positions);
+        const int enough = written + 3;
+        RunReceiverUntil(clock, [&] { return positions.heard >= 3 && written > enough; });
+        gps->RemovePositionListener(&positions);
+        state = gps->FixState();
+        longitude = gps->Longitude();
+        latitude = gps->Latitude();
+    };
+    std::vector<std::string> messages;
+    EXPECT_TRUE(RunStartupProgram(mainView, messages)) << ::testing::PrintToString(messages);
+
+    EXPECT_EQ(1, state);
+    EXPECT_GE(positions.heard, 3);
+    // 43 deg 44.3' N, 7 deg 25.5' E: the harbour of Monaco.
+    EXPECT_NEAR(7425000, positions.longitude, 200);
+    EXPECT_NEAR(43738333, positions.latitude, 200);
+    EXPECT_NEAR(7425000, longitude, 200);
+    EXPECT_NEAR(43738333, latitude, 200);
+}
+
 TEST(GpsStartup, AReceiverOfSeveralSystemsThatGoesAwayIsLostAndHeardAgainWhenItComesBack) {
     auto first = std::make_unique<PseudoTerminal>();
     ASSERT_TRUE(first->Ok());

@@ -5,7 +5,7 @@
 // changes show in the open route menu at once; a client's start of the
 // guidance is answered and followed while the box about the missing
 // receiver waits for the person; in the background the loop serves a
-// client without its half-second sleep.
+// client without its half-second sleep, and takes a new one as it arrives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -468,6 +468,58 @@ TEST_F(RemoteStartupTest, InTheBackgroundTwentyRequestsTakeWellUnderASecond) {
     Run(program);
     EXPECT_EQ(replies, std::vector<std::string>(20, "result:int,0;int,8;"));
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 1000);
+}
+
+// Another window has the focus and no client has been served for a while,
+// so the loop sleeps between its steps: a client that connects then is
+// taken as it arrives, not when the loop's half-second sleep runs out.
+// Each round connects a tenth of a second into such a sleep; taken only at
+// its end, the three would wait well over a second together.
+TEST_F(RemoteStartupTest, InTheBackgroundANewClientIsAnsweredWithoutWaitingForTheLoopsSleep) {
+    auto* program = new ScriptedProgram;
+    std::vector<std::string> replies;
+    std::vector<long> waited;
+    program->onMapScreen = [&](MainViewDlg&) {
+        RemoteServer* server = program->GetRemoteServer();
+        ASSERT_NE(server, nullptr);
+        const uint16_t port = server->Port();
+        ASSERT_NE(port, 0);
+        platform::Window* window = MainWindow::Main()->PlatformWindow();
+        window->SetForeground(false);
+        for (int round = 0; round < 3; ++round) {
+            // Until the last answer is old enough for the loop to sleep.
+            const auto quiet = Clock::now() + std::chrono::seconds(10);
+            while (server->IsServing() && Clock::now() < quiet) Pump(1);
+            ASSERT_FALSE(server->IsServing());
+            std::atomic<bool> done{false};
+            std::string reply;
+            Clock::duration took{};
+            std::thread client([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                const auto start = Clock::now();
+                auto socket = platform::ConnectLoopback(port);
+                const std::string request = "get_destination_maxcount:;";
+                if (socket && socket->Send(request) == long(request.size()) &&
+                    socket->WaitReadable(10000)) {
+                    reply = socket->ReceiveAvailable(1 << 16).bytes;
+                }
+                took = Clock::now() - start;
+                done = true;
+            });
+            const auto deadline = Clock::now() + std::chrono::seconds(15);
+            while (!done && Clock::now() < deadline) Pump(1);
+            client.join();
+            replies.push_back(reply);
+            waited.push_back(
+                long(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+        }
+        window->SetForeground(true);
+    };
+    Run(program);
+    EXPECT_EQ(replies, std::vector<std::string>(3, "result:int,0;int,8;"));
+    ASSERT_EQ(waited.size(), 3u);
+    EXPECT_LT(waited[0] + waited[1] + waited[2], 600)
+        << waited[0] << " " << waited[1] << " " << waited[2] << " ms: taken at the sleep's end";
 }
 
 }  // namespace

@@ -51,3 +51,27 @@ TEST(UiRectTest, UnionAndContains) {
         EXPECT_EQ(UiRect::Contains(r, c.p), c.inside) << c.p.x << "," << c.p.y;
     EXPECT_FALSE(UiRect::Contains({0, 0, 0, 5}, {0, 0}));
 }
+
+TEST(UiRectTest, EnclosesWhenEveryPixelOfTheInnerLiesInTheOuter) {
+    const UiRect outer{10, 20, 30, 40};
+    struct Case {
+        UiRect inner;
+        bool held;
+    };
+    const Case cases[] = {
+        {{10, 20, 30, 40}, true},   // itself
+        {{15, 25, 5, 5}, true},     // inside
+        {{39, 59, 1, 1}, true},     // the last pixel
+        {{9, 20, 5, 5}, false},     // one column left of it
+        {{36, 20, 5, 5}, false},    // one column past its right edge
+        {{10, 56, 5, 5}, false},    // one row past its bottom
+        {{0, 0, 100, 100}, false},  // around it
+        {{500, 500, 0, 0}, true},   // empty: no pixel lies outside
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UiRect::Encloses(outer, c.inner), c.held)
+            << c.inner.x << "," << c.inner.y << " " << c.inner.width << "x" << c.inner.height;
+    EXPECT_FALSE(UiRect::Encloses({}, {0, 0, 1, 1}));
+    // Far edges near the end of the range do not wrap round.
+    EXPECT_FALSE(UiRect::Encloses({0, 0, 10, 10}, {5, 5, std::numeric_limits<int32_t>::max(), 1}));
+}

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/net.h"
@@ -65,6 +67,57 @@ TEST(NetTest, AcceptWithNothingPendingAnswersNullWithoutError) {
     const char* error = "not called";
     EXPECT_EQ(server->Accept(&error), nullptr);
     EXPECT_EQ(error, nullptr);
+}
+
+// Counts the calls of a watch and lets a test wait for the next one.
+struct Arrivals {
+    void Arrived() {
+        std::lock_guard<std::mutex> guard(lock);
+        ++count;
+        changed.notify_all();
+    }
+    // Whether `count` calls came within timeoutMs.
+    bool Reached(int wanted, int timeoutMs) {
+        std::unique_lock<std::mutex> guard(lock);
+        return changed.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                                [&] { return count >= wanted; });
+    }
+    std::mutex lock;
+    std::condition_variable changed;
+    int count = 0;
+};
+
+// The watch tells of a connection as it arrives, once per Arm, and of one
+// that waits already at once; it ends without one.
+TEST(NetTest, APendingWatchTellsOfEachArrivalOncePerArm) {
+    auto server = ListenAnywhere();
+    ASSERT_NE(server, nullptr);
+    Arrivals arrivals;
+    auto watch = platform::PendingWatch::Start(*server, [&] { arrivals.Arrived(); });
+    ASSERT_NE(watch, nullptr);
+    // Not armed: nothing is told.
+    auto first = platform::ConnectLoopback(server->Port());
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(arrivals.Reached(1, 100));
+    // Armed while one waits: told at once, and once only.
+    watch->Arm();
+    watch->Arm();
+    EXPECT_TRUE(arrivals.Reached(1, 5000));
+    EXPECT_FALSE(arrivals.Reached(2, 100));
+    ASSERT_NE(AcceptWithin(*server, 5000), nullptr);
+    // Armed with none waiting: told when the next one connects.
+    watch->Arm();
+    EXPECT_FALSE(arrivals.Reached(2, 100));
+    auto second = platform::ConnectLoopback(server->Port());
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(arrivals.Reached(2, 5000));
+    ASSERT_NE(AcceptWithin(*server, 5000), nullptr);
+    // Armed and waiting on the socket, the watch still ends at once.
+    watch->Arm();
+    const auto before = std::chrono::steady_clock::now();
+    watch.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+    EXPECT_EQ(arrivals.count, 2);
 }
 
 TEST(NetTest, ATakenPortIsRefused) {

@@ -102,6 +102,13 @@ TEST(VmTest, APrefaultedHeapServesTheNextBlocksFromLargePages) {
     GTEST_SKIP() << "a sanitizer's own allocator takes no allocator settings";
 #endif
     if (!LargePagesOnRequest()) GTEST_SKIP() << "large pages are not given on request here";
+    // A new process, not a copy of this one: in a copy the heap this
+    // process had stays a mapping of its own, apart from what the copy adds
+    // to the heap, and where a large-page boundary falls inside the old part
+    // (as random as the heap's address, a few runs in a hundred) the span
+    // asked for is cut in two there, neither part holding a whole large page.
+    // A program that starts afresh, as the route command does, has one heap.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto run = [] {
         PrefaultHeap(kVmHugePageBytes);
         void* small = std::malloc(200);
