@@ -252,6 +252,8 @@ public:
     // menu, grown from the middle, covers only as it ends.
     int cornerChanged = -1;
     std::vector<uint8_t> atStart;
+    // The screen part way through, for a person to look at.
+    std::vector<uint8_t> partWay;
 
 protected:
     void OnMainLoopSleep(uint32_t) override {
@@ -265,6 +267,7 @@ protected:
             return;
         }
         newPictureElsewhere = newPictureElsewhere || !window->NewPictureInBackBuffer();
+        if (passes == 5) partWay = frame;
         if (cornerChanged >= 0) return;
         // Rows 0 to 19, columns 0 to 19: about 1/24 of the screen's width.
         for (int y = 0; y < 20 && cornerChanged < 0; ++y) {
@@ -302,6 +305,16 @@ TEST_F(FirstMapFrameStartupTest, TheStartMenuGrowsOverTheMapWhichShowsAroundIt) 
     // Meanwhile no screen-sized animation picture beside the back buffer.
     EXPECT_FALSE(clock.heldAnimationBuffer);
     EXPECT_FALSE(clock.newPictureElsewhere);
+    if (clock.partWay.size() == 640u * 480u * 4u) {
+        Bitmap shot(640, 480);
+        ASSERT_NE(shot.Pixels(), nullptr);
+        for (size_t i = 0; i < 640u * 480u; ++i) {
+            const uint8_t* p = &clock.partWay[i * 4];  // blue first on the screen
+            shot.Pixels()[i] = uint32_t(p[2]) | uint32_t(p[1]) << 8 | uint32_t(p[0]) << 16 |
+                               0xFF000000u;
+        }
+        KeepPicture(shot, "start-menu-opening");
+    }
 }
 
 // The program's services, counting the pictures the window sends while the
