@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/SettingsKeys.h"
@@ -145,6 +146,40 @@ TEST_F(MapFollowerTest, StandstillSkipsUpdatesUnlessForcedAndSwitchingOnAlwaysCe
     EXPECT_NEAR(view.GetCentreX(), 7.6, 1e-6);
     EXPECT_FALSE(follower->IsForcedUpdate());
     EXPECT_EQ(heading->resets, 2);
+}
+
+// The same fix told again leaves the view alone, but it still places the map
+// on the vehicle after something else moved, zoomed or turned the view.
+TEST_F(MapFollowerTest, TheSameFixAgainStillCentresAViewMovedMeanwhile) {
+    Orientation(0, 1);
+    follower->SetFollowing(true);
+    follower->Update(7450000, 43740000, 30);
+    const double lon = view.GetCentreX(), lat = view.GetCentreY();
+    const int32_t rotation = view.GetRotation();
+    struct Case {
+        const char* what;
+        void (*change)(MapView&);
+    } cases[] = {
+        {"moved", [](MapView& v) { v.SetCentre(7.3, 43.6); }},
+        {"turned", [](MapView& v) { v.SetRotation(200); }},
+        {"zoomed", [](MapView& v) { v.SetScale(400); }},  // its centre lies elsewhere
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change(view);
+        follower->Update(7450000, 43740000, 30);
+        EXPECT_EQ(view.GetRotation(), rotation);
+        int32_t x = 0, y = 0;
+        view.MapToScreen(7.45, 43.74, x, y);
+        EXPECT_NEAR(x, kW / 2, 1);
+        EXPECT_NEAR(y, kH / 2 + kH / 4, 1);
+        if (std::string(c.what) != "zoomed") {
+            EXPECT_NEAR(view.GetCentreX(), lon, 1e-9);
+            EXPECT_NEAR(view.GetCentreY(), lat, 1e-9);
+        }
+    }
+    // The switching on and four fixes.
+    EXPECT_EQ(heading->added.size(), 5u) << "the heading hears every fix";
 }
 
 TEST_F(MapFollowerTest, UserDragFreezesEverything) {

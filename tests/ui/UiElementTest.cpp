@@ -247,8 +247,13 @@ TEST_F(UiTreeTest, InvalidationRepaintsTheElementsScreenRectangleOnly) {
 // Texts told again unchanged (the guidance tells its panels theirs at every
 // position update) paint nothing; a changed text paints its element.
 TEST_F(UiTreeTest, OnlyAChangedTextPaintsItsElementAgain) {
+    // Laid out again at a new text, as a label is.
+    struct TextBlock : Block {
+        using Block::Block;
+        void OnTextChanged() override { Relayout(false); }
+    };
     Dialog d;
-    auto* block = new Block(log, "block", {10, 10, 20, 15}, Rgba(0, 255, 0));
+    auto* block = new TextBlock(log, "block", {10, 10, 20, 15}, Rgba(0, 255, 0));
     block->SetText("12 km");
     d.AddChild(block);
     Dialog::Push(&d);
