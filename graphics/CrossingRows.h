@@ -15,6 +15,19 @@
 
 struct PointList;
 
+// The span between a pair of crossings at columns xa and xb of a row in a
+// target width columns wide: none where they meet or both lie off the same
+// side, else span(row, left, right) with both ends brought inside.
+template <typename Span>
+inline void SpanBetweenCrossings(int32_t row, int32_t xa, int32_t xb, int32_t width, Span& span) {
+    if (xa == xb) return;
+    if ((xa < 0 && xb < 0) || (xa >= width && xb >= width)) return;
+    xa = xa < 0 ? 0 : (xa > width - 1 ? width - 1 : xa);
+    xb = xb < 0 ? 0 : (xb > width - 1 ? width - 1 : xb);
+    if (xb < xa) std::swap(xa, xb);
+    span(row, xa, xb);
+}
+
 class CrossingRows {
 public:
     // Rows 0..rows - 1 of a target width columns wide; drops what was
@@ -41,14 +54,7 @@ public:
                 if (n < 2) continue;
                 SortRow(x, n);
                 for (int32_t i = 0; i + 1 < n; i += 2) {
-                    int32_t xa = Round(x[i]);
-                    int32_t xb = Round(x[i + 1]);
-                    if (xa == xb) continue;
-                    if ((xa < 0 && xb < 0) || (xa >= width_ && xb >= width_)) continue;
-                    xa = xa < 0 ? 0 : (xa > width_ - 1 ? width_ - 1 : xa);
-                    xb = xb < 0 ? 0 : (xb > width_ - 1 ? width_ - 1 : xb);
-                    if (xb < xa) std::swap(xa, xb);
-                    span(r, xa, xb);
+                    SpanBetweenCrossings(r, Round(x[i]), Round(x[i + 1]), width_, span);
                 }
             }
         }

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "graphics/CrossingRows.h"
 #include "graphics/EdgeTable.h"
 #include "graphics/PointList.h"
 #include "graphics/RasterizerBase.h"
@@ -148,14 +149,10 @@ public:
             if (head.count >= 2) {
                 for (CrossingNode* a = head.next; a != nullptr && a->next != nullptr;
                      a = a->next->next) {
-                    int32_t xa = static_cast<int32_t>((int64_t{a->x} + 0x8000) >> 16);
-                    int32_t xb = static_cast<int32_t>((int64_t{a->next->x} + 0x8000) >> 16);
-                    if (xa == xb) continue;
-                    if ((xa < 0 && xb < 0) || (xa >= width_ && xb >= width_)) continue;
-                    xa = xa < 0 ? 0 : (xa > width_ - 1 ? width_ - 1 : xa);
-                    xb = xb < 0 ? 0 : (xb > width_ - 1 ? width_ - 1 : xb);
-                    if (xb < xa) std::swap(xa, xb);
-                    span(r, xa, xb);
+                    SpanBetweenCrossings(r,
+                                         static_cast<int32_t>((int64_t{a->x} + 0x8000) >> 16),
+                                         static_cast<int32_t>((int64_t{a->next->x} + 0x8000) >> 16),
+                                         width_, span);
                 }
             }
             head.next = nullptr;
