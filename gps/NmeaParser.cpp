@@ -156,19 +156,12 @@ void NmeaParser::ParseField(std::string_view field) {
 
 void NmeaParser::CommitGga() {
     const GgaFieldParser::Values& v = gga_.Get();
-    const int32_t longitude = ToMillionths(v.longitude);
-    const int32_t latitude = ToMillionths(v.latitude);
-    const bool position = longitude != kGpsUnknown && latitude != kGpsUnknown;
+    fix_.longitude = ToMillionths(v.longitude);
+    fix_.latitude = ToMillionths(v.latitude);
+    fix_.altitudeM = ToInt(v.altitude);
     fix_.satellitesInUse = v.satellitesInUse;
-    // A GGA without a position (a receiver without a fix, or one that gives
-    // its position in RMC only) keeps the last one, and the altitude that
-    // went with it: the quality below says whether it is current. Blanked,
-    // the position of an RMC of the same second would be lost between two
-    // RMCs.
+    const bool position = fix_.longitude != kGpsUnknown && fix_.latitude != kGpsUnknown;
     if (position) {
-        fix_.longitude = longitude;
-        fix_.latitude = latitude;
-        fix_.altitudeM = ToInt(v.altitude);
         ggaSecond_ = SecondOfDay(v.hour, v.minute, v.second);
         qualityFromRmc_ = false;
     }

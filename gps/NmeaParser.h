@@ -8,8 +8,7 @@
 //
 // Every complete sentence updates its own fields of one GpsFix, which thus
 // gathers the latest values of all kinds, including unknown values that a
-// sentence left empty, except that a GGA without a position keeps the last
-// position and altitude; a failed sentence changes nothing. The quality comes
+// sentence left empty; a failed sentence changes nothing. The quality comes
 // from GGA; when no GGA with a position came for the second of an RMC with
 // status A and the quality is not already a fix, that RMC makes it 1 (and a
 // later RMC with status V takes back what an RMC gave). Satellites in view

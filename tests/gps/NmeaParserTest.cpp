@@ -234,17 +234,15 @@ TEST(NmeaParserTest, SouthAndWestAreNegative) {
     EXPECT_EQ(parser.Fix().longitude, -kLongitude);
 }
 
-// The last position stays (a position of 0, 0 or none would move the car),
-// but it is no fix any more.
-TEST(NmeaParserTest, GgaWithoutPositionKeepsTheLastPositionWithQualityZero) {
+TEST(NmeaParserTest, GgaWithoutPositionCommitsUnknownsAndQualityZero) {
     NmeaParser parser;
     parser.Parse(Sentence(kGgaBody));
     // The hemisphere letters of empty coordinates are not looked at.
     parser.Parse(Sentence("GPGGA,123520,,Z,,Z,,,,,,,,,"));
     ASSERT_EQ(parser.Status(), ParseStatus::Complete);
-    EXPECT_EQ(parser.Fix().longitude, kLongitude);
-    EXPECT_EQ(parser.Fix().latitude, kLatitude);
-    EXPECT_EQ(parser.Fix().altitudeM, 545);
+    EXPECT_EQ(parser.Fix().longitude, kGpsUnknown);
+    EXPECT_EQ(parser.Fix().latitude, kGpsUnknown);
+    EXPECT_EQ(parser.Fix().altitudeM, kGpsUnknown);
     EXPECT_EQ(parser.Fix().fixQuality, 0);
     EXPECT_EQ(parser.Fix().second, 20);
 }
@@ -602,11 +600,7 @@ TEST(NmeaParserTest, AnRmcWithStatusAGivesAFixWhenNoGgaWithAPositionCameForItsSe
         {"GGA and RMC", {gga, rmc}, 1, kLongitude},
         {"RMC alone", {rmc}, 1, kLongitude},
         {"GGA without a position", {emptyGga, rmc}, 1, kLongitude},
-        {"RMC before a GGA without a position", {rmc, emptyGga}, 1, kLongitude},
-        {"GGA without a position before and after the RMC",
-         {emptyGga, rmc, Sentence("GPGGA,123520,,,,,0,00,99.99,,,,,,")},
-         1,
-         kLongitude},
+        {"RMC before a GGA without a position", {rmc, emptyGga}, 1, kGpsUnknown},
         {"GGA that fails its checksum", {badGga, rmc}, 1, kLongitude},
         {"combined systems",
          {Sentence("GNGGA,123519,,,,,0,00,,,M,,M,,"),
@@ -630,8 +624,8 @@ TEST(NmeaParserTest, AnRmcWithStatusAGivesAFixWhenNoGgaWithAPositionCameForItsSe
         // A receiver losing its fix may keep writing quality 1 beside empty
         // coordinates: that is no fix, also after a fix.
         {"GGA of quality 1 without a position", {staleGga}, 0, kGpsUnknown},
-        {"GGA of quality 1 without a position after a fix", {gga, staleGga}, 0, kLongitude},
-        {"RMC fix beside a GGA of quality 1 without a position", {rmc, staleGga}, 1, kLongitude},
+        {"GGA of quality 1 without a position after a fix", {gga, staleGga}, 0, kGpsUnknown},
+        {"RMC fix beside a GGA of quality 1 without a position", {rmc, staleGga}, 1, kGpsUnknown},
     };
     for (const QualityCase& c : cases) {
         SCOPED_TRACE(c.name);
