@@ -13,10 +13,11 @@
 // (InstanceImageBlockName), so that neither another program nor another
 // user can hold the name and fail every drawing.
 //
-// Everything runs on the UI thread: the main loop calls Poll once per step,
+// Everything runs on the UI thread but the wake of WakeOnArrival, which
+// comes from a thread of its own: the main loop calls Poll once per step,
 // which accepts every pending connection and serves at most one request per
 // connection; whatever bytes arrived on a connection between two steps are
-// one request. Only the wake of WakeOnArrival comes from a thread of its own. Every request is answered, a malformed one with code -6;
+// one request. Every request is answered, a malformed one with code -6;
 // requests longer than kMaxRequestBytes are answered -6, the rest of them
 // read and dropped for a while so that the client can read the answer, and
 // their connection closed. What the program refuses is answered with a
