@@ -187,6 +187,17 @@ while :; do
   at=$(fast_pixel "$work/shot.xwd" $box_button)
   # shellcheck disable=SC2086
   if near "$at" "$button_colour" && near "$(fast_pixel "$work/shot.xwd" $body_at)" "$box_body"; then
+    # A frame of the start menu growing over the map can show the same two
+    # colours there: a box is one that stands still, the same a moment later.
+    # shellcheck disable=SC2086
+    body=$(fast_pixel "$work/shot.xwd" $body_at)
+    sleep 0.3
+    xwd -id "$window" -silent >"$work/shot.xwd" || fail "no screenshot"
+    # shellcheck disable=SC2086
+    if [ "$(fast_pixel "$work/shot.xwd" $box_button)" != "$at" ] ||
+      [ "$(fast_pixel "$work/shot.xwd" $body_at)" != "$body" ]; then
+      continue
+    fi
     boxes=$((boxes + 1))
     python3 "$here/xwd2png.py" "$work/shot.xwd" "$shots/$mode-$(printf '%02d' $boxes)-box.png"
     # shellcheck disable=SC2086
