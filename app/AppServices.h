@@ -141,8 +141,9 @@ public:
     virtual void NoteSkippedMessage(int /*text*/, int /*caption*/) {}
     // A system message box with one OK button.
     virtual void ShowStartupError(const std::string& text, const std::string& caption) = 0;
-    // A system message box like the start-up errors, after which the start
-    // goes on.
+    // A notice after which the start goes on: a box of the program's own,
+    // with an OK button, once a skin is loaded; before that, and in silent
+    // mode, a line on standard error.
     virtual void ShowStartupNotice(const std::string& /*text*/, const std::string& /*caption*/) {}
 
     // --- Settings ---------------------------------------------------------
@@ -151,6 +152,9 @@ public:
     // Where the settings store set a damaged user file aside when it was
     // made; empty when it did not.
     virtual std::string SettingsSetAside() { return {}; }
+    // Where the registry's read set its damaged store file aside; empty when
+    // it did not.
+    virtual std::string RegistrySetAside() { return {}; }
     // The value of a setting by its name; empty without a settings store.
     virtual std::string GetSetting(const std::string& key) = 0;
     virtual void SetSetting(const std::string& key, const std::string& value) = 0;

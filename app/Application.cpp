@@ -22,7 +22,6 @@ namespace {
 Application* g_app = nullptr;
 
 const char kStartupCaption[] = "Trovika startup error";
-const char kWindowName[] = "Trovika";
 
 // Message dialog texts and buttons (UI text ids).
 constexpr int kTextOk = 24;
@@ -145,7 +144,13 @@ int Application::ShowMessage(int text, int button1, int button2, int caption, in
 }
 
 void Application::ShowStartupError(const std::string& text) {
+    TellStartupNotices();
     services->ShowStartupError(text, kStartupCaption);
+}
+
+void Application::TellStartupNotices() {
+    for (const std::string& notice : startupNotices) services->ShowStartupNotice(notice, kProductName);
+    startupNotices.clear();
 }
 
 int Application::SettingInt(const char* key, int fallback) {
@@ -182,7 +187,7 @@ int Application::RunSteps() {
     }
 
     // 6: the main window.
-    mainWindow = new MainWindow(kWindowName);
+    mainWindow = new MainWindow(kProductName);
     MainWindow::SetMain(mainWindow);
     mainWindow->SetDoubleBuffer(!silent && memoryProfile.largeMemory != 0);
 
@@ -197,12 +202,21 @@ int Application::RunSteps() {
     // 8-9: settings and key bindings.
     s.CreateSettingsStore(GetAppFilePath("trovika.opt"), GetAppFilePath("default.opt"));
     // Told once, at the start that found the damage: the next start reads
-    // the file this run saves.
+    // the files this run saves. They wait for the skin, whose box shows
+    // them where a system box may not (SDL's needs fonts a bare X server
+    // lacks).
+    const auto fileName = [](const std::string& path) {
+        return path.substr(path.find_last_of('\\') + 1);
+    };
+    if (const std::string aside = s.RegistrySetAside(); !aside.empty()) {
+        startupNotices.push_back(
+            "The registry could not all be read: the values lost are back to their defaults. "
+            "The damaged file is kept as " + fileName(aside) + ".");
+    }
     if (const std::string aside = s.SettingsSetAside(); !aside.empty()) {
-        s.ShowStartupNotice("The settings could not all be read: those lost are back to their "
-                            "defaults. The damaged file is kept as " +
-                                aside.substr(aside.find_last_of('\\') + 1) + ".",
-                            kWindowName);
+        startupNotices.push_back(
+            "The settings could not all be read: those lost are back to their defaults. "
+            "The damaged file is kept as " + fileName(aside) + ".");
     }
     PumpIdle();
     s.InitKeyBindings();
@@ -241,6 +255,7 @@ int Application::RunSteps() {
     s.SetFontPixelSizeMode(true);
     s.SetSplashText(172);
     PumpIdle();
+    TellStartupNotices();
 
     // 17-19: GPS, backlight, maps, POI services, remote server object. The
     // receiver checks once per run, on this flag, whether the maps are due

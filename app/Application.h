@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/AppServices.h"
 #include "base/MemoryProfile.h"
@@ -29,6 +30,10 @@ bool CommandLineAsksSilence(const std::string& line);
 
 class Application {
 public:
+    // The product's name: the window's title and the single-instance
+    // name's first word.
+    static constexpr const char* kProductName = "Trovika";
+
     // Creates the singleton; services null means the program's own services.
     static int Create(void* instance, int showCommand, const char* commandLine,
                       std::unique_ptr<AppServices> services = nullptr);
@@ -62,7 +67,8 @@ public:
     void PumpIdle();
     // A message dialog; -1 at once without a dialog in silent mode.
     int ShowMessage(int text, int button1, int button2, int caption, int option, bool icon);
-    // A system message box titled "Trovika startup error".
+    // A system message box titled "Trovika startup error", after the start-up
+    // notices still waiting (as lines on standard error: no skin shows them).
     void ShowStartupError(const std::string& text);
 
     // Program folders.
@@ -127,8 +133,12 @@ private:
     ~Application();
     int RunSteps();
     int SettingInt(const char* key, int fallback);
+    // Tells the notices of stores found damaged and set aside, each once.
+    void TellStartupNotices();
 
     std::unique_ptr<AppServices> services;
+    // Notices waiting for the skin, which shows them in the program's own box.
+    std::vector<std::string> startupNotices;
 };
 
 // Settings read by the application, by name.

@@ -118,9 +118,9 @@ void MainWindow::Present(const UiRect& rect) {
 
 void MainWindow::Idle() {
     Application* app = Application::Current();
-    // An interrupt or SIGTERM ends every open dialog, top first, as closing the
-    // window ends the top one; a dialog opened later ends at its first step.
-    if (platform::TerminationRequested()) CloseAllDialogs();
+    // An interrupt, a SIGTERM or a request to end the program ends every
+    // open dialog, top first; a dialog opened later ends at its first step.
+    if (platform::TerminationRequested() || ProgramEndRequested()) CloseAllDialogs();
     DispatchTimers();
     PumpMessages();
     if (app && app->Services().Exists(Service::RemoteServer)) app->Services().PollRemoteServer();
@@ -151,11 +151,13 @@ void MainWindow::CloseAllDialogs() {
     }
 }
 
+// The window's close button ends the program whatever box is open, as an
+// interrupt does. Ending only the top dialog would end a box alone and
+// leave the screen under it stopped, waiting for a close that never comes.
 void MainWindow::OnClose() {
-    if (Dialog* top = TopDialog()) {
-        top->SetEndCode(Dialog::kEndWindowClosed);
-        top->Close();
-    }
+    if (TopDialog() == nullptr) return;
+    RequestProgramEnd();
+    CloseAllDialogs();
 }
 
 void MainWindow::OnOutsideUpdaterSignal(int value) {

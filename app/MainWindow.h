@@ -56,6 +56,7 @@ public:
     }
 
     intptr_t WindowProc(uint32_t message, uintptr_t wparam, intptr_t lparam);
+    // The window was closed: the program ends (RequestProgramEnd).
     void OnClose();
     // Ends every dialog on the stack with the window-closed code.
     void CloseAllDialogs();

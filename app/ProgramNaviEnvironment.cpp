@@ -38,9 +38,9 @@ int32_t ProgramNaviEnvironment::GpsFixState() const {
 
 bool ProgramNaviEnvironment::GpsClockSet() const {
     GpsReceiver* gps = services_.GetGpsReceiver();
-    // A simulated drive runs on the device's own clock: its arrival is told
-    // from that time as a real drive's is from the time the GPS set.
-    return gps != nullptr && (gps->ClockSet() || gps->IsSimulating());
+    // A simulated drive's arrival is told from the device's own clock as a
+    // real drive's is from the time the GPS set.
+    return gps != nullptr && gps->DriveTimeKnown();
 }
 
 void ProgramNaviEnvironment::GpsZoneTime(platform::SystemTime& out) {

@@ -57,6 +57,8 @@
 #include "routing/GraphRouter.h"
 #include "routing/TrafficInfoManager.h"
 #include "platform/files.h"
+#include "platform/registry.h"
+#include "platform/instance.h"
 #include "platform/window.h"
 #include "remote/ProgramRemoteHost.h"
 #include "remote/RemoteServer.h"
@@ -761,12 +763,20 @@ void ProgramServices::ShowStartupError(const std::string& text, const std::strin
 }
 
 void ProgramServices::ShowStartupNotice(const std::string& text, const std::string& caption) {
-    platform::ShowMessageBox(caption, text);
+    constexpr int kOkText = 24;
+    if (skin_ && skin_->CurrentSkinIndex() >= 0 && !MessageBoxesSilent()) {
+        ShowMessageText(text, CurrentSkinText(kOkText), "", caption);
+        return;
+    }
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    std::fflush(stderr);
 }
 
 std::string ProgramServices::SettingsSetAside() {
     return settings_ ? settings_->SetAsidePath() : std::string();
 }
+
+std::string ProgramServices::RegistrySetAside() { return platform::RegistrySetAside(); }
 
 void ProgramServices::CreateSettingsStore(const std::string& userFile,
                                           const std::string& defaultFile) {
@@ -1196,7 +1206,12 @@ void ProgramServices::CreateRemoteServer() {
     services.display = [this] { return display_.get(); };
     services.programVersion = ApplicationServices::GetVersionText();
     remoteHost_ = std::make_unique<ProgramRemoteHost>(std::move(services));
-    remote_ = std::make_unique<RemoteServer>(*remoteHost_, RemoteServer::InstanceImageBlockName());
+    // Blocks an earlier run of this instance left when it crashed go first:
+    // each holds a screen's image, and every crash would add one more.
+    const std::string instance = platform::InstanceName(Application::kProductName);
+    RemoteServer::RemoveAbandonedImageBlocks(instance);
+    remote_ = std::make_unique<RemoteServer>(*remoteHost_,
+                                             RemoteServer::InstanceImageBlockName(instance));
 }
 
 void ProgramServices::StartRemoteServer() {

@@ -161,6 +161,7 @@ public:
     void ShowStartupError(const std::string& text, const std::string& caption) override;
     void ShowStartupNotice(const std::string& text, const std::string& caption) override;
     std::string SettingsSetAside() override;
+    std::string RegistrySetAside() override;
 
     // Settings live in memory until the settings store exists.
     void CreateSettingsStore(const std::string& userFile, const std::string& defaultFile) override;

@@ -15,12 +15,6 @@
 #include "platform/window.h"
 #include "ui/MessageDlg.h"
 
-namespace {
-
-const char kProduct[] = "Trovika";
-
-}  // namespace
-
 int main(int argc, char** argv) {
     // The program started again only to show one message box.
     if (platform::IsMessageBoxHostCall(argc, argv)) return platform::RunMessageBoxHost(argc, argv);
@@ -39,8 +33,8 @@ int main(int argc, char** argv) {
     if (platform::IsHeadless()) SetMessageBoxesPrinted(true);
 
     // A second start asks the first to come to the front and does not run.
-    platform::InstanceGuard guard(platform::InstanceName(kProduct),
-                                  [] { platform::RaiseWindowTitled(kProduct); });
+    platform::InstanceGuard guard(platform::InstanceName(Application::kProductName),
+                                  [] { platform::RaiseWindowTitled(Application::kProductName); });
     const bool secondInstance = guard.AskedToRaise();
 
     const std::string commandLine = ProgramCommandLine(argc, argv);

@@ -9,6 +9,14 @@
 // target is settled).
 // The graph is compiled without its turn bans, so that all three must
 // answer the same length for every pair; that is checked before timing.
+//
+// Beside them, one car route of about 3 km calculated as the route command
+// does it (both ends snapped to the roads, the worker thread, the leg built
+// and cut at the ends), on a freshly opened map set each time: in Monaco's
+// map set and in the country's, compiled whole from the same extracts,
+// between the same points of the middle tile. The two routes must be of the
+// same length within 1 %. A short route should cost the country what it
+// costs Monaco: only the blocks it reaches are read.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -25,11 +33,19 @@
 #include "BoostRoutePeer.h"
 #include "RatioReporter.h"
 #include "mapdata/MapFolderSet.h"
+#include "mapdata/MapLayerSet.h"
+#include "mapdata/MapSetFiles.h"
+#include "mapdata/OpenMapSet.h"
+#include "mapdata/Route.h"
+#include "routing/GraphRouter.h"
+#include "routing/RouteCalculation.h"
+#include "search/GeosetLayerSource.h"
 #include "platform/files.h"
 #include "routing/GraphManager.h"
 #include "routing/RouteSearch.h"
 #include "tests/support/SharedData.h"
 #include "tools/OsmGraphCompiler.h"
+#include "tools/OsmMapCompiler.h"
 #include "tools/OsmRoutingAids.h"
 #include "tools/OsmTiledExtract.h"
 
@@ -37,7 +53,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kStamp = "country_routes 4";
+constexpr const char* kStamp = "country_routes 5";
 constexpr int kFlagSet = 2;  // shortest by car
 constexpr size_t kCornerRoutes = 20, kRandomRoutes = 80;
 
@@ -93,7 +109,20 @@ std::string MakeFiles(const fs::path& folder, int tiles) {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
     std::fprintf(stderr, "writing the %d x %d extract...\n", tiles, tiles);
-    if (!WriteTiledExtract(MonacoExtract(), extract, tiles, nullptr, error)) return error;
+    TiledExtractSummary summary;
+    if (!WriteTiledExtract(MonacoExtract(), extract, tiles, &summary, error)) return error;
+    // The whole map sets, for the calculation of a short route in each.
+    std::fprintf(stderr, "compiling the map sets (%.0f s)...\n", seconds());
+    fs::create_directories(folder / "sets");
+    for (const auto& [name, input] : {std::pair<std::string, std::string>{"Monaco", MonacoExtract()},
+                                      {"Country", extract}}) {
+        OsmCompileOptions options;
+        options.input = input;
+        options.target = (folder / "sets" / name).string();
+        options.listObjects = false;
+        if (!CompileOsmMap(options, nullptr, error)) return error;
+    }
+    std::ofstream(folder / "tile") << summary.tileWidth << " " << summary.tileHeight << "\n";
     std::fprintf(stderr, "building the graph (%.0f s)...\n", seconds());
     OsmGraph graph;
     if (!BuildOsmGraph(extract, graph, error)) return error;
@@ -133,6 +162,8 @@ std::string MakeFiles(const fs::path& folder, int tiles) {
 
 struct World {
     bool ready = false;
+    fs::path folder;
+    double tileWidth = 0, tileHeight = 0;  // degrees
     Network net;
     Graph boostGraph;
     std::vector<std::pair<int, int>> pairs;  // node indexes
@@ -150,6 +181,8 @@ void Build(World& w) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return;
     }
+    w.folder = folder;
+    std::ifstream(folder / "tile") >> w.tileWidth >> w.tileHeight;
     std::ifstream in(folder / "network.bin", std::ios::binary);
     if (!Get(in, w.net.nodeIds) || !Get(in, w.net.x) || !Get(in, w.net.y) ||
         !Get(in, w.net.arcs))
@@ -318,6 +351,90 @@ BENCHMARK(BM_RouteSearchFlagsOnly)->Unit(benchmark::kMillisecond)->UseRealTime()
 void BM_RouteSearchPlain(benchmark::State& state) { RunOurs(state, false, false); }
 BENCHMARK(BM_RouteSearchPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A route of about 3 km in Monaco, and where it lies in the middle tile.
+constexpr double kShortRoute[4] = {7.414603, 43.740122, 7.428806, 43.734682};
+
+struct Calculated {
+    double ms = -1;  // the calculation's time; -1 without a route
+    int32_t length = 0;
+};
+
+// The route command's calculation on the map set at a device path, opened
+// afresh; only the calculation is timed.
+Calculated CalculateShortRoute(const std::string& mapSet, double dx, double dy) {
+    ObjectMapSetFiles files;
+    files.GetFolderSet().Scan(mapSet);
+    files.SetCacheBudgets(4 << 20, 4 << 20);
+    files.Load();
+    std::unique_ptr<MapLayerSet> map = OpenMapSet(files, {});
+    if (map == nullptr) return {};
+    GraphRouter router(map.get(), &files.GetFolderSet(), 0);
+    std::vector<Waypoint> ends(2);
+    for (int end = 0; end < 2; ++end) {
+        ends[size_t(end)].longitude = kShortRoute[2 * end] + dx;
+        ends[size_t(end)].latitude = kShortRoute[2 * end + 1] + dy;
+    }
+    CalculationParams params;
+    const auto start = std::chrono::steady_clock::now();
+    const std::unique_ptr<RouteCalculation> c = router.CreateCalculation(ends, params, nullptr);
+    if (c == nullptr) return {};
+    if (c->Start() == 1) c->Wait();
+    Calculated out;
+    out.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                 .count();
+    const std::unique_ptr<Route> route =
+        c->GetResultCode() == kRouteFound ? c->TakeResult() : nullptr;
+    if (route == nullptr) return {};
+    out.length = route->GetLength();
+    return out;
+}
+
+// The middle tile's offset from Monaco's own, in degrees.
+std::pair<double, double> MiddleTile() {
+    const World& w = TheWorld();
+    const int middle = Tiles() / 2;
+    return {middle * w.tileWidth, middle * w.tileHeight};
+}
+
+bool CheckShortRoutes(benchmark::State& state) {
+    static int verdict = -1;
+    if (verdict < 0) {
+        World& w = TheWorld();
+        verdict = 0;
+        if (w.ready && w.tileWidth > 0) {
+            const auto [dx, dy] = MiddleTile();
+            const Calculated monaco = CalculateShortRoute("\\sets\\Monaco", 0, 0);
+            const Calculated country = CalculateShortRoute("\\sets\\Country", dx, dy);
+            std::fprintf(stderr, "the short route: %d m in Monaco, %d m in the country\n",
+                         monaco.length, country.length);
+            verdict = monaco.ms >= 0 && country.ms >= 0 &&
+                      std::abs(monaco.length - country.length) * 100 <= monaco.length;
+        }
+    }
+    if (verdict == 0) state.SkipWithError("no map sets, or the short routes differ");
+    return verdict == 1;
+}
+
+void RunShortRoute(benchmark::State& state, bool country) {
+    if (MonacoExtract().empty()) {
+        state.SkipWithError("no data/monaco.osm.pbf in the sources");
+        return;
+    }
+    if (!CheckShortRoutes(state)) return;
+    const auto [dx, dy] = country ? MiddleTile() : std::pair<double, double>{0, 0};
+    const std::string mapSet = country ? "\\sets\\Country" : "\\sets\\Monaco";
+    for (auto _ : state) {
+        const Calculated c = CalculateShortRoute(mapSet, dx, dy);
+        state.SetIterationTime(c.ms / 1000.0);
+    }
+}
+
+void BM_ShortRouteMonaco(benchmark::State& state) { RunShortRoute(state, false); }
+BENCHMARK(BM_ShortRouteMonaco)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_ShortRouteCountry(benchmark::State& state) { RunShortRoute(state, true); }
+BENCHMARK(BM_ShortRouteCountry)->Unit(benchmark::kMillisecond)->UseManualTime();
+
 void BM_BoostDijkstra(benchmark::State& state) {
     if (MonacoExtract().empty()) {
         state.SkipWithError("no data/monaco.osm.pbf in the sources");
@@ -337,6 +454,7 @@ int main(int argc, char** argv) {
     reporter.PrintRatio("BM_RouteSearchWithAids/real_time", "BM_BoostDijkstra/real_time");
     reporter.PrintRatio("BM_RouteSearchFlagsOnly/real_time", "BM_BoostDijkstra/real_time");
     reporter.PrintRatio("BM_RouteSearchPlain/real_time", "BM_BoostDijkstra/real_time");
+    reporter.PrintRatio("BM_ShortRouteCountry/manual_time", "BM_ShortRouteMonaco/manual_time");
     TheWorld().manager.reset();
     benchmark::Shutdown();
     return 0;

@@ -26,9 +26,16 @@
 # trovika_demo_device trovika_drive_nmea).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-$top/build}" && pwd)
+usage="usage: bench/drive_peer.sh [BUILD_DIR] [RUNS] [FACTOR]"
+# shellcheck source=scripts/arguments.sh
+. "$top/scripts/arguments.sh"
+refuse_options "$@"
+[ $# -le 3 ] || refuse "too many arguments from '$4'"
+build=$(build_folder "${1:-$top/build}")
 runs=${2:-3}
 factor=${3:-5}
+whole_number RUNS "$runs" 1
+whole_number FACTOR "$factor" 1
 here=$top/tests/e2e
 # shellcheck source=tests/e2e/lib.sh
 . "$here/lib.sh"

@@ -1,26 +1,44 @@
-// Compiling a country-size extract: 10 x 10 tiled copies of Monaco
-// (tools/OsmTiledExtract.h, about 150 MB of PBF, 18 million nodes; another
-// number of tiles a side when TROVIKA_BENCH_TILES says so, 20 x 20 being
-// 600 MB and 72 million nodes), made in the build folder when missing. Side by side with `osmium cat` of the same
-// file (Debian osmium-tool), the cost of reading and writing it once, and,
-// where Debian's routino is installed, with its planetsplitter building its
-// routing database from the same file (a packaged converter of a whole
-// extract). Each run is a child process of its own, so that its peak memory
-// (resident set, the counter peak_MiB) and processor time (cpu_s) are its
-// own and not the benchmark's.
-// Run alone on a quiet machine: one compile takes minutes and some 2 GB.
-#include <benchmark/benchmark.h>
+// Compiling a region of every size: 1 x 1, 3 x 3, 5 x 5 and 10 x 10 tiled
+// copies of Monaco (tools/OsmTiledExtract.h; 10 x 10 is about 150 MB of PBF
+// and 18 million nodes; TROVIKA_BENCH_TILES lists other sizes, e.g. "20"),
+// made in the build folder when missing. At each size, side by side:
+// - ours: the whole map compile (`CompileOsmMap`: routing graph with its arc
+//   flags, map layers, address search, POIs), in a child process;
+// - Routino's planetsplitter (Debian's routino), building its routing
+//   database from the same file: the whole program with its default steps
+//   (parse the file, prune and compact the nodes, segments, ways and
+//   relations, write nodes.mem, segments.mem, ways.mem and relations.mem),
+//   run as a process of its own;
+// - `osmium cat` of the file (Debian osmium-tool): reading and writing it
+//   once, for scale.
+// Each run's processor time (user and system, every thread) and peak memory
+// (resident set) are its own, from wait4. The runs alternate, ours first,
+// TROVIKA_BENCH_ROUNDS rounds (default 1), medians printed.
+//
+// First checked, on the first round's outputs: both compiled; our set is
+// whole (its routing graph with the three flag sets, the map layers'
+// geoset and map.inf) and Routino's database has its four files; and,
+// where there are links between tiles, the shortest car route from the
+// south-west tile to the north-east one is found by both, of lengths within
+// 10 % of each other (the two cut the roads at the points differently, and
+// Routino rounds to 100 m).
+//
+// Aims: processor time ours / planetsplitter's at most 2 at every size,
+// peak memory at most 2 at 10 x 10. Run alone: the 10 x 10 compile takes a
+// minute on two cores and half a GB.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
-#include "RatioReporter.h"
 #include "tests/support/SharedData.h"
 #include "tools/OsmMapCompiler.h"
 #include "tools/OsmTiledExtract.h"
@@ -29,10 +47,51 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int Tiles() {
-    const char* v = std::getenv("TROVIKA_BENCH_TILES");
-    const int n = v != nullptr ? std::atoi(v) : 10;
-    return n >= 1 && n <= 26 ? n : 10;
+struct Usage {
+    bool ok = false;
+    double cpuSeconds = 0;
+    double peakMiB = 0;
+};
+
+// Waits for `child` and takes its exit, processor time and peak memory.
+Usage Reap(pid_t child) {
+    Usage u;
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child) return u;
+    u.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    u.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    u.peakMiB = double(usage.ru_maxrss) / 1024;
+    return u;
+}
+
+template <typename Work>
+Usage InChild(Work work) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) _exit(work() ? 0 : 1);
+    return Reap(child);
+}
+
+// A program of its own, its output thrown away.
+Usage Program(std::vector<std::string> args) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return Reap(child);
+}
+
+bool Installed(const char* program) {
+    return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 const fs::path& Folder() {
@@ -40,127 +99,220 @@ const fs::path& Folder() {
     return folder;
 }
 
-// Runs `work` in a child process; false when it failed. `peakKiB` gets the
-// child's peak resident set, `cpuSeconds` its processor time.
-template <typename Work>
-bool InChild(Work work, long& peakKiB, double* cpuSeconds = nullptr) {
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child < 0) return false;
-    if (child == 0) _exit(work() ? 0 : 1);
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child) return false;
-    peakKiB = usage.ru_maxrss;
-    if (cpuSeconds != nullptr) {
-        *cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                      double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+std::vector<int> Sizes() {
+    const char* v = std::getenv("TROVIKA_BENCH_TILES");
+    std::vector<int> sizes;
+    std::stringstream list(v != nullptr ? v : "1,3,5,10");
+    for (std::string item; std::getline(list, item, ',');) {
+        const int n = std::atoi(item.c_str());
+        if (n >= 1 && n <= 26) sizes.push_back(n);
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return sizes;
 }
 
-// The tiled extract, written when missing (in a child process: libosmium's
-// thread pool, once started, does not survive the forks of the runs);
-// empty when it cannot be.
-const std::string& Country() {
-    static const std::string path = [] {
-        const fs::path file = Folder() / ("monaco-" + std::to_string(Tiles()) + "x" +
-                                          std::to_string(Tiles()) + ".osm.pbf");
-        std::error_code ec;
-        if (fs::is_regular_file(file, ec)) return file.string();
-        if (MonacoExtract().empty()) return std::string();
-        fs::create_directories(Folder(), ec);
-        const auto start = std::chrono::steady_clock::now();
-        long peakKiB = 0;
-        const auto write = [&file] {
-            std::string error;
-            const bool ok = WriteTiledExtract(MonacoExtract(), file.string(), Tiles(), nullptr, error);
-            if (!ok) std::fprintf(stderr, "%s\n", error.c_str());
-            return ok;
-        };
-        if (!InChild(write, peakKiB)) return std::string();
-        std::printf("wrote %s in %.1f s\n", file.c_str(),
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        return file.string();
-    }();
-    return path;
-}
+struct Extract {
+    std::string path;
+    // The first link's south-west end and the last link's north-east end
+    // (degrees); none with one tile.
+    bool linked = false;
+    double fromLon = 0, fromLat = 0, toLon = 0, toLat = 0;
+};
 
-void Run(benchmark::State& state, bool (*work)()) {
-    if (Country().empty()) {
-        state.SkipWithError("no tiled extract (data/monaco.osm.pbf missing?)");
-        return;
-    }
-    long peakKiB = 0;
-    double cpuSeconds = 0;
-    for (auto _ : state) {
-        if (!InChild(work, peakKiB, &cpuSeconds)) state.SkipWithError("the run failed");
-    }
-    state.counters["peak_MiB"] = static_cast<double>(peakKiB) / 1024;
-    state.counters["cpu_s"] = cpuSeconds;
-}
-
-bool Compile() {
-    OsmCompileOptions options;
-    options.input = Country();
-    options.target = (Folder() / "Country").string();
-    options.listObjects = false;
-    OsmCompileResult result;
-    std::string error;
-    if (!CompileOsmMap(options, &result, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return false;
-    }
-    return true;
-}
-
-bool OsmiumCat() {
-    const std::string command = "osmium cat -O -o '" + (Folder() / "copy.osm.pbf").string() +
-                                "' '" + Country() + "' 2>/dev/null";
-    return std::system(command.c_str()) == 0;
-}
-
-bool HasPlanetsplitter() {
-    return std::system("command -v planetsplitter >/dev/null 2>&1") == 0;
-}
-
-bool Planetsplitter() {
-    const fs::path folder = Folder() / "routino";
+// The tiled extract and the ends of its links, written when missing (in a
+// child process: libosmium's thread pool, once started, does not survive
+// the forks of the runs); an empty path when it cannot be.
+Extract TiledExtract(int tiles) {
+    Extract e;
+    const std::string stem = "monaco-" + std::to_string(tiles) + "x" + std::to_string(tiles);
+    const fs::path file = Folder() / (stem + ".osm.pbf");
+    const fs::path ends = Folder() / (stem + ".ends");
     std::error_code ec;
-    fs::remove_all(folder, ec);
-    fs::create_directories(folder, ec);
-    const std::string command = "planetsplitter --dir='" + folder.string() +
-                                "' --tagging=/usr/share/routino/tagging.xml '" + Country() +
-                                "' >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
+    if (!fs::is_regular_file(file, ec) || !fs::is_regular_file(ends, ec)) {
+        fs::create_directories(Folder(), ec);
+        const Usage written = InChild([&] {
+            TiledExtractSummary summary;
+            std::string error;
+            if (!WriteTiledExtract(MonacoExtract(), file.string(), tiles, &summary, error)) {
+                std::fprintf(stderr, "%s\n", error.c_str());
+                return false;
+            }
+            std::ofstream out(ends);
+            if (!summary.links.empty()) {
+                const TiledExtractLink &first = summary.links.front(),
+                                       &last = summary.links.back();
+                out.precision(9);
+                out << first.fromLon << ' ' << first.fromLat << ' ' << last.toLon << ' '
+                    << last.toLat << '\n';
+            }
+            return static_cast<bool>(out);
+        });
+        if (!written.ok) return e;
+    }
+    std::ifstream in(ends);
+    e.linked = static_cast<bool>(in >> e.fromLon >> e.fromLat >> e.toLon >> e.toLat);
+    e.path = file.string();
+    return e;
 }
 
-void BM_CompileCountry(benchmark::State& state) { Run(state, &Compile); }
-BENCHMARK(BM_CompileCountry)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+// The text a command printed.
+std::string Output(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
 
-void BM_OsmiumCat(benchmark::State& state) { Run(state, &OsmiumCat); }
-BENCHMARK(BM_OsmiumCat)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+std::string Points(const Extract& e, const char* format) {
+    char text[256];
+    std::snprintf(text, sizeof text, format, e.fromLon, e.fromLat, e.toLon, e.toLat);
+    return text;
+}
+
+// The shortest car route's length in metres, 0 when none was found.
+double OurLength(const fs::path& mapSet, const Extract& e) {
+    const fs::path tool = fs::path(BinaryDir()) / "tools" / "trovika_route";
+    const std::string out = Output("'" + tool.string() + "' '" + mapSet.string() + "' " +
+                                   Points(e, "%.7f %.7f %.7f %.7f") + " distance 2>&1");
+    const size_t at = out.find("\nlength ");
+    return out.find("status 2") != std::string::npos && at != std::string::npos
+               ? std::atof(out.c_str() + at + 8)
+               : 0;
+}
+
+double RoutinoLength(const fs::path& database, const Extract& e) {
+    const fs::path text = database / "shortest.txt";
+    std::error_code ec;
+    fs::remove(text, ec);
+    Output("cd '" + database.string() +
+           "' && routino-router --dir=. --profiles=/usr/share/routino/profiles.xml "
+           "--transport=motorcar --shortest --output-text --quiet " +
+           Points(e, "--lon1=%.7f --lat1=%.7f --lon2=%.7f --lat2=%.7f") + " >/dev/null 2>&1");
+    std::ifstream in(text);
+    std::string line, last;
+    while (std::getline(in, line)) {
+        if (line.find("Waypt#2") != std::string::npos) last = line;
+    }
+    double lat = 0, lon = 0, sectionKm = 0, sectionMin = 0, totalKm = 0;
+    if (std::sscanf(last.c_str(), "%lf %lf %lf km %lf min %lf km", &lat, &lon, &sectionKm,
+                    &sectionMin, &totalKm) != 5)
+        return 0;
+    return totalKm * 1000;
+}
+
+// What is wrong with the outputs of one size, or empty.
+std::string CheckOutputs(const fs::path& ours, const fs::path& routino, const Extract& e) {
+    for (const char* file : {"map.inf", "geoset.map", "fra/d1.g", "fra/d1.m", "fra/d1.gf0",
+                             "fra/d1.gf2", "fra/d1.gf9"}) {
+        std::error_code ec;
+        if (fs::file_size(ours / file, ec) == 0 || ec) return "our set has no " + std::string(file);
+    }
+    for (const char* file : {"nodes.mem", "segments.mem", "ways.mem", "relations.mem"}) {
+        std::error_code ec;
+        if (fs::file_size(routino / file, ec) == 0 || ec)
+            return "Routino's database has no " + std::string(file);
+    }
+    if (!e.linked) return {};
+    const double a = OurLength(ours, e), b = RoutinoLength(routino, e);
+    std::printf("  check: route across the tiles %.1f km ours, %.1f km Routino's\n", a / 1000,
+                b / 1000);
+    if (a <= 0 || b <= 0) return "a route across the tiles was not found";
+    if (std::abs(a - b) > 0.1 * b) return "the routes across the tiles differ by more than 10 %";
+    return {};
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (HasPlanetsplitter()) {
-        benchmark::RegisterBenchmark("BM_Planetsplitter",
-                                     [](benchmark::State& state) { Run(state, &Planetsplitter); })
-            ->Unit(benchmark::kSecond)
-            ->UseRealTime()
-            ->Iterations(1);
+int main() {
+    if (MonacoExtract().empty()) {
+        std::printf("skipped: no data/monaco.osm.pbf in the sources\n");
+        return 0;
     }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("BM_CompileCountry/iterations:1/real_time",
-                        "BM_OsmiumCat/iterations:1/real_time");
-    reporter.PrintRatio("BM_CompileCountry/iterations:1/real_time",
-                        "BM_Planetsplitter/iterations:1/real_time");
+    if (!Installed("planetsplitter") || !Installed("routino-router")) {
+        std::printf("skipped: Routino (planetsplitter, routino-router) is not installed\n");
+        return 0;
+    }
+    const bool osmium = Installed("osmium");
+    const char* roundsText = std::getenv("TROVIKA_BENCH_ROUNDS");
+    const int rounds = std::clamp(roundsText != nullptr ? std::atoi(roundsText) : 1, 1, 9);
+    bool allWithin = true, allChecked = true;
+    std::printf("%-7s %10s %10s %10s %9s %9s %9s %8s %8s\n", "tiles", "ours_cpu_s", "peer_cpu_s",
+                "cat_cpu_s", "ours_MiB", "peer_MiB", "cpu_ratio", "MiB_ratio", "aims");
+    for (const int tiles : Sizes()) {
+        const Extract e = TiledExtract(tiles);
+        if (e.path.empty()) {
+            std::printf("%dx%d: the tiled extract could not be written\n", tiles, tiles);
+            return 1;
+        }
+        const fs::path ours = Folder() / ("Country" + std::to_string(tiles));
+        const fs::path routino = Folder() / ("routino" + std::to_string(tiles));
+        std::vector<double> oursCpu, peerCpu, catCpu, oursMiB, peerMiB;
+        for (int round = 0; round < rounds; ++round) {
+            const Usage a = InChild([&] {
+                OsmCompileOptions options;
+                options.input = e.path;
+                options.target = ours.string();
+                options.listObjects = false;
+                OsmCompileResult result;
+                std::string error;
+                if (!CompileOsmMap(options, &result, error)) {
+                    std::fprintf(stderr, "%s\n", error.c_str());
+                    return false;
+                }
+                return true;
+            });
+            std::error_code ec;
+            fs::remove_all(routino, ec);
+            fs::create_directories(routino, ec);
+            const Usage b = Program({"planetsplitter", "--dir=" + routino.string(),
+                                     "--tagging=/usr/share/routino/tagging.xml", e.path});
+            if (!a.ok || !b.ok) {
+                std::printf("%dx%d: %s failed\n", tiles, tiles,
+                            !a.ok ? "our compile" : "planetsplitter");
+                return 1;
+            }
+            if (round == 0) {
+                const std::string wrong = CheckOutputs(ours, routino, e);
+                if (!wrong.empty()) {
+                    std::printf("%dx%d: %s\n", tiles, tiles, wrong.c_str());
+                    allChecked = false;
+                }
+            }
+            oursCpu.push_back(a.cpuSeconds);
+            peerCpu.push_back(b.cpuSeconds);
+            oursMiB.push_back(a.peakMiB);
+            peerMiB.push_back(b.peakMiB);
+            if (osmium) {
+                const fs::path copy = Folder() / "copy.osm.pbf";
+                catCpu.push_back(
+                    Program({"osmium", "cat", "-O", "-o", copy.string(), e.path}).cpuSeconds);
+                fs::remove(copy, ec);
+            }
+        }
+        const double cpuRatio = Median(oursCpu) / Median(peerCpu);
+        const double memRatio = Median(oursMiB) / Median(peerMiB);
+        // Peak memory is aimed at only for the country size: a small
+        // region's compile holds the program's fixed tables beside a
+        // database of a few MB.
+        const bool within = cpuRatio <= 2 && (tiles < 10 || memRatio <= 2);
+        allWithin = allWithin && within;
+        std::printf("%2dx%-4d %10.2f %10.2f %10.2f %9.0f %9.0f %9.2f %8.2f %8s\n", tiles, tiles,
+                    Median(oursCpu), Median(peerCpu), Median(catCpu), Median(oursMiB),
+                    Median(peerMiB), cpuRatio, memRatio, within ? "met" : "missed");
+        std::fflush(stdout);
+    }
     std::error_code ec;
-    fs::remove(Folder() / "copy.osm.pbf", ec);
-    fs::remove_all(Folder() / "routino", ec);
-    benchmark::Shutdown();
-    return 0;
+    for (const int tiles : Sizes()) fs::remove_all(Folder() / ("routino" + std::to_string(tiles)), ec);
+    std::printf("%s\n", !allChecked ? "outputs: NOT as expected"
+                        : allWithin ? "aims: met at every size"
+                                    : "aims: missed at some size");
+    return allChecked ? 0 : 1;
 }

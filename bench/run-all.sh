@@ -26,6 +26,10 @@
 # Usage: bench/run-all.sh [BUILD_DIR] [--all] [BENCH...]
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+usage="usage: bench/run-all.sh [BUILD_DIR] [--all] [BENCH...]"
+# shellcheck source=scripts/arguments.sh
+. "$top/scripts/arguments.sh"
+for a in "$@"; do [ "$a" = --all ] || refuse_options "$a"; done
 build=$top/build
 if [ $# -gt 0 ] && [ -d "$1" ]; then
   build=$(cd "$1" && pwd)

@@ -20,8 +20,14 @@
 # is missing. Builds nothing (scripts/build trovika4 trovika_demo_device).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-$top/build}" && pwd)
+usage="usage: bench/startup_peer.sh [BUILD_DIR] [RUNS]"
+# shellcheck source=scripts/arguments.sh
+. "$top/scripts/arguments.sh"
+refuse_options "$@"
+[ $# -le 2 ] || refuse "too many arguments from '$3'"
+build=$(build_folder "${1:-$top/build}")
 runs=${2:-5}
+whole_number RUNS "$runs" 1
 here=$top/tests/e2e
 # shellcheck source=tests/e2e/lib.sh
 . "$here/lib.sh"

@@ -32,12 +32,13 @@ function(trovika_link_program target)
   target_link_libraries(${target} PRIVATE ${libs})
   set_property(TARGET ${target} PROPERTY LINK_LIBRARY_OVERRIDE "WHOLE_ARCHIVE,${joined}")
   trovika_link_lean(${target})
+  set(laid_out OFF)
   # The libraries the program calls itself are taken in as well, from the
   # archives Debian ships beside them: each shared object costs a start
   # its own mappings and first-touch page faults (some 1 ms each on a
   # virtual machine), and these are not shared with other programs anyway.
   # SDL2 and what it loads stay shared objects.
-  if(NOT TROVIKA_SANITIZE AND NOT TROVIKA_FUZZ)
+  if(NOT TROVIKA_INSTRUMENTED)
     target_link_libraries(${target} PRIVATE -Wl,--push-state,-Bstatic -lfreetype -lpng16 -ljpeg
                           -lsqlite3 -lexpat -lvorbisidec -logg -lbrotlidec -lbrotlicommon -lz
                           -Wl,--pop-state)
@@ -69,6 +70,7 @@ function(trovika_link_program target)
       target_link_options(${target} PRIVATE -Wl,--symbol-ordering-file=${order}
                           -Wl,--no-warn-symbol-ordering)
       set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${order})
+      set(laid_out ON)
       if(TROVIKA_TESTS)
         # The linked program still has the listed code first and most of
         # the listed names (scripts/startup-order writes the list anew).
@@ -79,6 +81,9 @@ function(trovika_link_program target)
       endif()
     endif()
   endif()
+  # The window's end-to-end test reads this to know whether it can judge how
+  # much of the code a start brings in.
+  set(TROVIKA_STARTUP_LAYOUT ${laid_out} CACHE INTERNAL "The program's start-up code comes first")
 endfunction()
 
 # trovika_link_lean(target): a start pays for each shared object it loads
@@ -88,7 +93,7 @@ endfunction()
 # the C++ runtime in (no libstdc++ to load and bind), and names only the
 # shared libraries it calls.
 function(trovika_link_lean target)
-  if(NOT TROVIKA_SANITIZE AND NOT TROVIKA_FUZZ)
+  if(NOT TROVIKA_INSTRUMENTED)
     target_link_options(${target} PRIVATE -no-pie -static-libstdc++ -static-libgcc -Wl,-O1
                         -Wl,--as-needed -Wl,--hash-style=gnu)
   endif()
@@ -98,10 +103,11 @@ endfunction()
 # another program's is linked whole from archives, the C library's too: no
 # loader runs before its entry point, maps shared objects or binds their
 # symbols, and the functions and data nothing reaches are dropped. Such a
-# link takes zlib and the system's own libraries only (trovika_deps); a
-# sanitizer or fuzz build links as trovika_link_lean does.
+# link takes zlib and the system's own libraries only (trovika_deps); an
+# instrumented build (TROVIKA_INSTRUMENTED: a sanitizer or fuzz build, by
+# option or by flags of one's own) links as trovika_link_lean does.
 function(trovika_link_static target)
-  if(NOT TROVIKA_SANITIZE AND NOT TROVIKA_FUZZ)
+  if(NOT TROVIKA_INSTRUMENTED)
     set_property(TARGET ${target} PROPERTY TROVIKA_STATIC ON)
     target_link_options(${target} PRIVATE -static -Wl,-O1 -Wl,--gc-sections)
   endif()

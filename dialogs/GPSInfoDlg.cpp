@@ -195,7 +195,7 @@ void GPSInfoDlg::WriteTripValues() {
 }
 
 void GPSInfoDlg::OnTimer() {
-    if (receiver_.ClockSet()) {
+    if (receiver_.DriveTimeKnown()) {
         platform::SystemTime t;
         receiver_.GetZoneTime(t);
         char text[64];

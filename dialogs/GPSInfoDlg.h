@@ -1,7 +1,9 @@
 // The GPS information page (layout "GPSInfoDlg"): on the pages of one
 // paged dialog, the receiver's position in degrees, minutes and seconds,
 // its precision, altitude, speed and course, the date and time in the
-// user's time zone with a button that steps through the zones, a compass
+// user's time zone (once a receiver set the clock, or during a simulated
+// drive, which runs on the device's clock) with a button that steps through
+// the zones, a compass
 // band turning towards the course at 60 degrees a second, sunrise and
 // sunset in local time with the lengths of day and night, and the trip
 // counters with buttons to reset (after asking) and to pause them.

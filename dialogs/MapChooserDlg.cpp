@@ -10,7 +10,7 @@ MapChooserDlg::MapChooserDlg(MapManager& maps, SettingsStore& settings)
 
 std::string MapChooserDlg::StateText(const std::string& title, const std::string& name,
                                      const std::string& date) {
-    return title + "\r\n" + (name != title || date.empty() ? name : date);
+    return title + "\r\n" + name + (date.empty() ? "" : ", " + date);
 }
 
 int MapChooserDlg::OnCreate() {

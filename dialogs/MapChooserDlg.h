@@ -1,8 +1,8 @@
 // The map chooser of the start-up on a device with two or more map sets: one
 // button ("Map") that cycles through the sets in the map manager's order,
 // each state showing the set's long name (the name its information gives)
-// over its short name (its folder; the date of its data where the folder
-// bears the same name), starting at the set named by MapLastUsed (else the
+// over its short name (its folder) and the date of its data, starting at
+// the set named by MapLastUsed (else the
 // first). Back and BackBack are hidden: only OK ends it. OK selects the
 // shown set; a set other than the last used one forgets the last country
 // of the address search (CountryIdx -1, settings saved). Who writes
@@ -32,8 +32,10 @@ public:
     void OnBackBack() override {}
 
     LabelButton* MapButton() const { return map_; }
-    // The state text of a set: its title, CR LF, its folder name, or the
-    // date of its data when the folder name is the title.
+    // The state text of a set: its title, CR LF, its folder name and, when
+    // the set tells it, ", " and the date of its data (else of its
+    // compilation). Every set shows the same kind of line: the folder tells
+    // sets of one title apart, the date how fresh each is.
     static std::string StateText(const std::string& title, const std::string& name,
                                  const std::string& date);
 

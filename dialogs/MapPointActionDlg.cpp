@@ -16,6 +16,7 @@
 #include "dialogs/AddUserPoiDlg.h"
 #include "dialogs/ChoiceListDlg.h"
 #include "dialogs/MapPointServices.h"
+#include "dialogs/PoiShownName.h"
 #include "mapdata/PoiInfo.h"
 #include "mapscreen/DiagramView.h"
 #include "mapscreen/MapObjectRow.h"
@@ -324,7 +325,7 @@ std::string MapPointActionDlg::PackedTimeLabel(int32_t packed) {
            TimeField(packed & 0xFF);
 }
 
-ListEntry MapPointActionDlg::InfoRow(const MapInfoRecord& r) {
+ListEntry MapPointActionDlg::InfoRow(const MapInfoRecord& r, const std::string& poiKind) {
     std::string main;
     std::string extra;
     switch (r.category) {
@@ -338,7 +339,7 @@ ListEntry MapPointActionDlg::InfoRow(const MapInfoRecord& r) {
             break;
         case kInfoMapPoi:
         case kInfoUserPoi:
-            main = Field(r, 4);
+            main = PoiShownName(Field(r, 4), poiKind);
             extra = Field(r, 3);
             break;
         case kInfoGpsLog:
@@ -360,7 +361,10 @@ ListEntry MapPointActionDlg::InfoRow(const MapInfoRecord& r) {
 // two-line text (the coordinates, a log point's date and time) shows whole.
 void MapPointActionDlg::FillInfoList() {
     infoList_->Clear();
-    for (const MapInfoRecord& r : records_) infoList_->AddRow(InfoRow(r));
+    for (const MapInfoRecord& r : records_) {
+        const bool poi = r.category == kInfoMapPoi || r.category == kInfoUserPoi;
+        infoList_->AddRow(InfoRow(r, poi ? PoiKindName(r) : std::string()));
+    }
     const int style = settings_.GetInt(SettingSection::LastAddress, SettingKey::AddrFormat);
     infoList_->AddRow({CoordinateText(pointX_, pointY_, style), "-1"});
     infoList_->Relayout(true);
@@ -425,14 +429,21 @@ void MapPointActionDlg::ShowDetails(const MapInfoRecord& r) {
     InvalidateSelf();
 }
 
+std::string MapPointActionDlg::PoiKindName(const MapInfoRecord& r) const {
+    std::string name;
+    int32_t icon = 0;
+    services_.FindSubcategory(int32_t(Number(Field(r, 2))), name, icon);
+    return name;
+}
+
 void MapPointActionDlg::AddPoiRows(const MapInfoRecord& r) {
-    detailList_->AddRow({Field(r, 4), "0", Field(r, 3)});
     const int32_t category = int32_t(Number(Field(r, 1)));
     const int32_t subcategory = int32_t(Number(Field(r, 2)));
     std::string name;
     int32_t icon = 0;
-    if (services_.FindSubcategory(subcategory, name, icon))
-        detailList_->AddRow({name, "0", std::to_string(icon)});
+    const bool known = services_.FindSubcategory(subcategory, name, icon);
+    detailList_->AddRow({PoiShownName(Field(r, 4), name), "0", Field(r, 3)});
+    if (known) detailList_->AddRow({name, "0", std::to_string(icon)});
     const std::string street = Field(r, 5) + " " + Field(r, 6);
     if (street.size() > 1) detailList_->AddRow({street, "1"});
     const std::string town = Field(r, 8) + " " + Field(r, 7);

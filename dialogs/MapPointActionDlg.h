@@ -117,8 +117,9 @@ public:
     bool DiagramShown() const { return diagramShown_; }
 
     // The info list's row of a record: main text, category, extra text.
-    // Needs the skin's texts for traffic events and category 9.
-    static ListEntry InfoRow(const MapInfoRecord& record);
+    // Needs the skin's texts for traffic events and category 9. A POI
+    // without a name of its own shows its kind's name (poiKind).
+    static ListEntry InfoRow(const MapInfoRecord& record, const std::string& poiKind = {});
     // "X: E <lon>\r\nY: N <lat>" in the degree style; only values above
     // zero are east and north.
     static std::string CoordinateText(double x, double y, int style);
@@ -132,6 +133,8 @@ private:
     void ShowDetails(const MapInfoRecord& record);
     void ShowDetailList();
     void AddPoiRows(const MapInfoRecord& record);
+    // The name of a POI record's kind; empty when the catalogue has none.
+    std::string PoiKindName(const MapInfoRecord& record) const;
     void AddEventRows(const MapInfoRecord& record);
     void ShowLogPoint(const MapInfoRecord& record);
     void ShowLogButtons(bool visible);

@@ -6,6 +6,7 @@
 #include "dialogs/LocationActionDlg.h"
 #include "dialogs/MapPointActionDlg.h"
 #include "dialogs/PlaceListBox.h"
+#include "dialogs/PoiShownName.h"
 #include "mapdata/PoiInfo.h"
 #include "search/FavouritesList.h"
 #include "search/PoiCategories.h"
@@ -19,15 +20,12 @@ namespace {
 
 int32_t Millionths(double degrees) { return int32_t(degrees * 1000000.0); }
 
-// The POI's name, or for a POI without one (many fuel stations have none)
-// its kind's name, so that its row, its title and the place taken from it
-// say what it is.
 std::string ShownName(const PoiInfo& poi, const PoiCategories* categories) {
     std::string name;
     poi.GetShortName(name);
-    if (!name.empty() || categories == nullptr) return name;
-    const PoiSubcategory* kind = categories->FindSubcategory(poi.subcategory);
-    return kind != nullptr ? kind->subcategoryName : name;
+    const PoiSubcategory* kind =
+        categories != nullptr ? categories->FindSubcategory(poi.subcategory) : nullptr;
+    return PoiShownName(name, kind != nullptr ? kind->subcategoryName : std::string());
 }
 
 }  // namespace

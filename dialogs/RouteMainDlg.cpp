@@ -21,7 +21,7 @@
 #include "ui/LabelButton.h"
 #include "ui/MessageDlg.h"
 #include "ui/RouteListBox.h"
-#include "ui/RoutePointSource.h"
+#include "ui/RouteListPoints.h"
 #include "ui/SkinManager.h"
 #include "ui/SkinTexts.h"
 
@@ -38,7 +38,7 @@ bool RouteInUse(const NavigationController& navigation) {
 
 }  // namespace
 
-class RouteMainDlg::Points : public RoutePointSource {
+class RouteMainDlg::Points : public RouteListPoints {
 public:
     explicit Points(NavigationController& navigation) : navigation_(navigation) {}
     const Location& GetStart() const override { return navigation_.GetStart(); }
@@ -65,9 +65,15 @@ RouteMainDlg::~RouteMainDlg() {
     if (registered_ && links_.removeDisplay) links_.removeDisplay(&display_);
 }
 
+// A client's new route points: the list shows them and, once they hold a
+// destination, OK and saving are offered as if the person had chosen it
+// here. A destination that goes leaves OK as it was: after a route file
+// without one OK stays enabled, and a refresh for a favourite must not
+// take that back.
 void RouteMainDlg::Display::Refresh() {
     dialog_.SuspendRedraw();
     dialog_.Rebuild();
+    if (!dialog_.navigation_.GetDestination().IsEmpty()) dialog_.SetDestinationSet(true);
     dialog_.ResumeRedraw();
 }
 

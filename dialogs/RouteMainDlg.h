@@ -14,7 +14,8 @@
 // asking the same again. The
 // dialog keeps no copy of the route: every point lives in the controller.
 // While open it is a map display of the remote-control server whose Refresh
-// rebuilds the list. UI thread only.
+// rebuilds the list and, once the points hold a destination, enables OK.
+// UI thread only.
 #pragma once
 
 #include <functional>

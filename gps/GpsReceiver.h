@@ -237,6 +237,9 @@ public:
     bool IsPortOpen() const { return portOpen_; }
     bool IsSimulating() const { return simulating_; }
     bool ClockSet() const { return clockSet_; }
+    // Whether GetZoneTime tells the time of the drive: a receiver set the
+    // clock, or a simulated drive runs on the device's own clock.
+    bool DriveTimeKnown() const { return clockSet_ || simulating_; }
     int32_t DayNightState() const { return dayNightState_; }
     int32_t ReconnectionCount() const { return reconnectionCount_; }
     bool QuickSearchNext() const { return quickSearchNext_; }

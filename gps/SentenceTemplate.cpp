@@ -4,6 +4,8 @@ bool SentenceTemplate::MatchAt(int, uint8_t) { return false; }
 
 bool SentenceTemplate::MayLeaveOut(int) const { return false; }
 
+bool SentenceTemplate::MayRepeat(int) const { return false; }
+
 bool SentenceTemplate::Find(const uint8_t* bytes, size_t count) {
     if (text_.empty()) Init();
     const int n = static_cast<int>(text_.size());
@@ -13,6 +15,7 @@ bool SentenceTemplate::Find(const uint8_t* bytes, size_t count) {
     for (size_t k = 0; k < count; ++k) {
         const uint8_t b = bytes[k];
         if (matching) {
+            if (MayRepeat(i) && MatchAt(i, b)) continue;
             ++i;
             bool fits = MatchAt(i, b);
             if (!fits && i < n - 1 && MayLeaveOut(i)) fits = MatchAt(++i, b);
@@ -60,17 +63,19 @@ bool RecogniseTalker(int index, uint8_t byte, std::string& talker) {
     const char c = static_cast<char>(byte);
     if (index == 0) talker.clear();
     talker.push_back(c);
-    if (index == 0) return c == 'G' || c == 'B';
-    if (index != 1) return false;
-    // GPS, combined systems, GLONASS, Galileo, BeiDou (two ways), QZSS.
-    if (talker[0] == 'G')
-        return c == 'P' || c == 'N' || c == 'L' || c == 'A' || c == 'B' || c == 'Q';
-    return talker[0] == 'B' && c == 'D';
+    // Whatever talker the parser reads counts: a receiver of a system not
+    // listed here (NavIC's "IN") is still found on its port.
+    const bool capital = c >= 'A' && c <= 'Z';
+    if (index == 0) return capital && c != 'P';
+    return index == 1 && capital;
 }
 
 void NmeaStartTemplate::Init() { text_ = "*^^\r\n$^^^^^,"; }
 
 bool NmeaStartTemplate::MayLeaveOut(int position) const { return position == 3; }
+
+// The CR: some receivers' lines, as logs capture them, end CR CR LF.
+bool NmeaStartTemplate::MayRepeat(int position) const { return position == 3; }
 
 bool NmeaStartTemplate::MatchAt(int position, uint8_t byte) {
     if (position == 0) captured_.clear();

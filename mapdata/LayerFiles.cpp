@@ -210,6 +210,14 @@ int LayerFiles::Query(const Rect& rect, const QueryFilter& filter, ObjectCollect
     int result = 0;
     for (const Hit& hit : hits) {
         int slot = -1;
+        // A synchronous query decodes on this thread: a block none of whose
+        // objects can reach the rectangle is passed over undecoded (its
+        // block's hull reaches it, but a hull spans the gaps between its
+        // groups, and a long road's block covers much of a map).
+        if (!async && blockCache_->Find(hit.key) < 0 && failedBlocks_.count(hit.key) == 0 &&
+            !hit.pair->objects->BlockMayReach(static_cast<uint32_t>(hit.key) & 0xFFFFFFu, rect)) {
+            continue;
+        }
         const BlockState state = Prepare(hit.key, *hit.pair, async, slot);
         if (state == BlockState::kFailed) continue;  // logged and counted once
         if (state != BlockState::kReady) {

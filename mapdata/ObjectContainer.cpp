@@ -39,6 +39,22 @@ struct GroupHeader {
     unsigned bitsY = 0;
 };
 
+// The next group header of a record body at p (before `end`), moving p on:
+// four varints, the origin's offsets from the base point and the widths of
+// the points' x and y fields. False when the bytes do not hold them.
+bool ReadGroupHeader(const uint8_t*& p, const uint8_t* end, uint32_t baseX, uint32_t baseY,
+                     GroupHeader& out) {
+    uint32_t v[4];
+    for (uint32_t& value : v) {
+        size_t used = 0;
+        value = ReadByteVarint(p, static_cast<size_t>(end - p), used);
+        if (used == 0) return false;
+        p += used;
+    }
+    out = {baseX + v[0], baseY + v[1], v[2] & 0xFFu, v[3] & 0xFFu};
+    return true;
+}
+
 // One decode: the output cursor is checked against the end of the buffer and
 // against the input still to be read, which lies in the same buffer.
 class BlockDecoder {
@@ -215,14 +231,7 @@ int DecodeBlockInPlace(const ObjectBlockFormat& format, uint32_t objectCount, ui
     const uint32_t groups = GroupCountFor(objectCount, format.groupSize);
     GroupHeader headers[kMaxBlockObjects];
     for (uint32_t g = 0; g < groups; ++g) {
-        uint32_t v[4];
-        for (uint32_t& value : v) {
-            size_t used = 0;
-            value = ReadByteVarint(p, static_cast<size_t>(end - p), used);
-            if (used == 0) return kObjectContainerDamagedBlock;
-            p += used;
-        }
-        headers[g] = {baseX + v[0], baseY + v[1], v[2] & 0xFFu, v[3] & 0xFFu};
+        if (!ReadGroupHeader(p, end, baseX, baseY, headers[g])) return kObjectContainerDamagedBlock;
     }
 
     BitReader reader(p, static_cast<size_t>(end - p));
@@ -452,6 +461,46 @@ int ObjectContainer::GetBlockSize(uint32_t block) {
     const uint64_t size = uint64_t{prefix.sizeUnits} * sizeUnit_;
     if (size > kMaxDecodedBlockSize) return kObjectContainerDamagedBlock;
     return static_cast<int>(size);
+}
+
+bool ObjectContainer::BlockMayReach(uint32_t block, const Rect& rect) {
+    block &= 0xFFFFFFu;
+    if (block == 0 || block > blockCount_ || closed_) return true;
+    uint32_t record = 0;
+    if (ReadRecordOffset(file_, block, record) != 0 || !file_.Seek(record)) return true;
+    // The record's length and prefix, the body's base point and a group
+    // header (four varints) for each of up to 64 groups.
+    uint8_t bytes[2 + 4 + 8 + 4 * 5 * 64];
+    const size_t got = file_.Read(bytes, sizeof bytes);
+    RecordPrefix prefix;
+    if (got < 6 || !ReadRecordPrefix(bytes + 2, prefix)) return true;
+    const size_t length = ReadLe16(bytes);
+    if (length < prefix.bytes + 8) return true;
+    const uint8_t* p = bytes + 2 + prefix.bytes;
+    const uint8_t* end = bytes + std::min(got, 2 + length);
+    if (end - p < 8) return true;
+    const uint32_t baseX = ReadLe32(p), baseY = ReadLe32(p + 4);
+    p += 8;
+    const unsigned shift = format_.coordShift;
+    const uint32_t groups = GroupCountFor(prefix.objects, format_.groupSize);
+    for (uint32_t g = 0; g < groups; ++g) {
+        GroupHeader group;
+        if (!ReadGroupHeader(p, end, baseX, baseY, group)) return true;
+        // A point is (origin + offset) << shift in 32 bits, the offset below
+        // 2^bits: the range from the origin's point on, unless it wraps.
+        const uint32_t origin[2] = {group.originX, group.originY};
+        const unsigned width[2] = {group.bitsX, group.bitsY};
+        int64_t low[2], high[2];
+        for (int axis = 0; axis < 2; ++axis) {
+            if (width[axis] >= 32) return true;
+            low[axis] = static_cast<int32_t>(origin[axis] << shift);
+            high[axis] = low[axis] + (((int64_t{1} << width[axis]) - 1) << shift);
+            if (high[axis] > INT32_MAX) return true;
+        }
+        if (low[0] <= rect.x1 && rect.x0 <= high[0] && low[1] <= rect.y1 && rect.y0 <= high[1])
+            return true;
+    }
+    return false;
 }
 
 int ObjectContainer::DecodeBlock(uint32_t block, uint8_t* out, size_t outSize) const {

@@ -116,6 +116,12 @@ public:
 
     // Decoded size in bytes of block k (counted from 1; bits 24-31 ignored).
     int GetBlockSize(uint32_t block);
+    // Whether an object of block k may reach `rect`: false only when, as far
+    // as the block's group headers tell (a group's origin and field widths
+    // bound where its points can lie), no group reaches it. Reads the first
+    // bytes of the block's record; true whenever they cannot tell. A query
+    // of `rect` need not decode a block that cannot reach it.
+    bool BlockMayReach(uint32_t block, const Rect& rect);
     // Decodes block k into out, which holds outSize bytes (at least the
     // block's decoded size). The pages under the block, up to outSize, are
     // brought in first: a buffer of whole pages takes one call for them.

@@ -2,7 +2,6 @@
 
 #include "mapscreen/MapFollower.h"
 #include "mapscreen/MapView.h"
-#include "ui/Dialog.h"
 #include "ui/DialogHost.h"
 
 namespace {
@@ -61,7 +60,5 @@ bool MapScreenDisplay::RenderToImage(Bitmap& bitmap) {
 }
 
 void MapScreenDisplay::CloseApplication() {
-    DialogHost* host = DialogHost::Current();
-    Dialog* top = host != nullptr ? host->TopDialog() : nullptr;
-    if (top != nullptr) top->OnWindowClose();
+    if (DialogHost* host = DialogHost::Current()) host->RequestProgramEnd();
 }

@@ -69,8 +69,8 @@ public:
     void Set3D(bool on) override;
     void FitBounds(float lon0, float lat0, float lon1, float lat1) override;
     bool RenderToImage(Bitmap& bitmap) override;
-    // The top dialog ends with the window-closed code, which ends the
-    // program through the dialog stack.
+    // Ends the program: every open dialog, a box on top included, ends
+    // with the window-closed code (DialogHost::RequestProgramEnd).
     void CloseApplication() override;
 
 private:

@@ -48,7 +48,10 @@ constexpr uint32_t kZoomBoxShade = 0x80808080u;
 constexpr int32_t kIconCentred = 18;
 // The attribution: dark grey text in a white halo (0x00BBGGRR).
 constexpr int32_t kNoticeText = 0x00404040, kNoticeHalo = 0x00FFFFFF;
-constexpr int32_t kNightScaleText = 0x00E8ECF0, kNightScaleHalo = 0x00181818;
+// The texts written on the night map: white in a dark halo. The night
+// screen is shown at half its brightness, where only white on near black
+// keeps 4.5:1.
+constexpr int32_t kNightText = 0x00FFFFFF, kNightHalo = 0x00181818;
 constexpr int32_t kSelBoxFace = 708;
 constexpr int32_t kClipPoolBytes = 1 << 16;
 
@@ -524,7 +527,7 @@ bool MapView::IsNight() const {
 void MapView::RefreshDayNight() {
     BitmapHandle image = SkinImage(IsNight() ? kSkyNight : kSkyDay);
     skyBand_->SetImage(image);
-    StyleScale();
+    StyleMapTexts();
     if (layerList_->Contains(kRoute)) {
         static_cast<RouteLayer*>(layerList_->Get(kRoute))->SetStyle(1, RouteStyle(IsNight()));
     }
@@ -537,16 +540,21 @@ void MapView::RefreshDayNight() {
     Repaint();
 }
 
-void MapView::StyleScale() {
+void MapView::StyleMapTexts() {
+    const bool night = IsNight();
+    if (copyright_ != nullptr) {
+        copyright_->SetFontDesc(night ? TextStyle{kNightText, kNightHalo, false, true}
+                                      : TextStyle{kNoticeText, kNoticeHalo, false, true});
+    }
     Label* label = scaleButton_ != nullptr ? scaleButton_->GetLabel() : nullptr;
     if (label == nullptr) return;
     // The layout's dark text reads on the day map; on the night map's dark
     // ground it is written light on a dark halo, as the night map's names.
     label->SetFontId(label->SkinFontId());
-    if (!IsNight()) return;
+    if (!night) return;
     TextStyle style = label->GetFontDesc();
-    style.textColour = kNightScaleText;
-    style.effectColour = kNightScaleHalo;
+    style.textColour = kNightText;
+    style.effectColour = kNightHalo;
     style.halo = true;
     label->SetKeepStyle(true);
     label->SetFontDesc(style);
@@ -905,7 +913,7 @@ void MapView::ApplyLayout(const LayoutNode* node) {
         }
     }
     scaleButton_->SetText(FormatDistance(GetScale()));
-    StyleScale();
+    StyleMapTexts();
     BitmapHandle face = SkinImage(kNorthFace), icon = SkinImage(kNorthIcon);
     if (!face.IsEmpty()) north_->SetImage(face);
     if (!icon.IsEmpty()) north_->SetIcon(icon);

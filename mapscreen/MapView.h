@@ -250,9 +250,9 @@ public:
     // day/night mode.
     void RefreshDayNight();
     bool IsNight() const;
-    // The scale's text in the layout's font, written light on a dark halo on
-    // the night map.
-    void StyleScale();
+    // The scale's text in the layout's font and the attribution dark on a
+    // light halo, both written white on a dark halo on the night map.
+    void StyleMapTexts();
 
     // Layer operations.
     // A "route" layer over the route (borrowed; null: markers only) with

@@ -125,15 +125,17 @@ std::string VoiceGuide::GetEventPromptPath(int event) {
     return it == events_.end() ? std::string() : PromptPath(it->second);
 }
 
-void VoiceGuide::Play(const std::string& path) {
-    if (!settings_.GetBool(SettingSection::SoundVideo, SettingKey::VoiceEnabled)) return;
-    if (path.empty()) return;
+bool VoiceGuide::Play(const std::string& path) {
+    if (!settings_.GetBool(SettingSection::SoundVideo, SettingKey::VoiceEnabled)) return false;
+    if (path.empty()) return false;
     std::string file = ChangeExtension(path, "ogg");
     if (!PathExists(file)) file = ChangeExtension(path, "wav");
+    if (output_->Play(file.c_str()) >= 0) return true;
     // A prompt file the player refuses (a damaged one) sounds not at all: a
     // drive's record says so. A voice without that prompt is silent by design.
-    if (output_->Play(file.c_str()) < 0 && PathExists(file))
+    if (PathExists(file))
         std::fprintf(stderr, "voice: could not play %s\n", GetBaseName(file).c_str());
+    return false;
 }
 
 void VoiceGuide::PlayTestPrompt() {
@@ -215,13 +217,12 @@ void VoiceGuide::SayOnce(const std::string& path, const ManeuverAhead& about, in
     }
     if (said) return;
     Remember(about, distanceClass);
-    // Told on standard error, so that a drive's record shows which
-    // manoeuvre each prompt was for.
-    if (HasJunction(about)) {
+    // Told on standard error once the player has the prompt, so that a
+    // drive's record shows which manoeuvre each prompt heard was for.
+    if (Play(path) && HasJunction(about)) {
         std::fprintf(stderr, "voice: announced %s for the manoeuvre at %.5f,%.5f\n",
                      GetBaseName(path).c_str(), about.atX * 1e-5, about.atY * 1e-5);
     }
-    Play(path);
 }
 
 void VoiceGuide::SayDue(const ManeuverOutlook& progress) {

@@ -56,8 +56,8 @@ public:
     // The event prompt's path (events 0..6), never filtered; empty otherwise.
     std::string GetEventPromptPath(int event);
     // Plays the .ogg of the path, or else its .wav; nothing when the path is
-    // empty or VoiceEnabled is off.
-    void Play(const std::string& path);
+    // empty or VoiceEnabled is off. Whether the player took the file.
+    bool Play(const std::string& path);
     // "right_0" of the current voice, also when VoiceEnabled is off.
     void PlayTestPrompt();
     // Sets the volume by speed and says what is due for the next manoeuvre.

@@ -382,6 +382,8 @@ void AllowLinkTargetsForTest(const std::vector<std::string>& hostFiles) {
     g_allowedTargets = std::move(reals);
 }
 
+void SetFolderWatch(bool on) { FolderCache::Instance().SetEnabled(on); }
+
 std::string SetDeviceRoot(const std::string& hostFolder) {
     std::lock_guard<std::mutex> guard(g_rootMutex);
     std::string previous = g_rootOverride;

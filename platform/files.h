@@ -78,6 +78,15 @@ bool ReadHostFile(const std::string& hostPath, std::string& out);
 // clears it.
 void AllowLinkTargetsForTest(const std::vector<std::string>& hostFiles);
 
+// Whether the layer keeps what it learns of the host folders it looks in,
+// each kept true by a watch on the folder (on, the default): a program that
+// goes on looking in the same folders saves its look-ups. A command that
+// looks at a few files once and ends turns it off before its first file
+// call, and any watch held is dropped: each watch costs a call to set, and
+// the system makes an ending process wait to take its watches down (tens of
+// milliseconds at times). Off, every look-up goes to the system.
+void SetFolderWatch(bool on);
+
 // Maps a device path to the host path it names, applying the case-insensitive
 // fallback to every part that exists. 0, 3, or 5 when links lead outside the
 // root (no shared-data exception: callers may write there).

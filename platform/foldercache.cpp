@@ -83,6 +83,7 @@ struct FolderCache::State {
     std::mutex mutex;
     int fd = -1;
     bool failed = false;
+    bool off = false;
     uint64_t clock = 0;
     // Counts whatever may have made a remembered answer untrue; starts at 1
     // so that a walk's ticket of 0 means "remember nothing".
@@ -92,6 +93,7 @@ struct FolderCache::State {
 
     // False when inotify cannot be had; the caller then asks the system.
     bool Open() {
+        if (off) return false;
         if (fd < 0 && !failed) {
             fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
             failed = fd < 0;
@@ -241,6 +243,19 @@ FolderCache& FolderCache::Instance() {
         return c;
     }();
     return *cache;
+}
+
+void FolderCache::SetEnabled(bool on) {
+    State& s = *state_;
+    std::lock_guard<std::mutex> guard(s.mutex);
+    s.off = !on;
+    if (on || s.fd < 0) return;
+    // Closing the descriptor takes every watch down with it.
+    close(s.fd);
+    s.fd = -1;
+    s.folders.clear();
+    s.resolved.clear();
+    ++s.changes;
 }
 
 bool FolderCache::FindIgnoringCase(const std::string& folder, std::string_view name,

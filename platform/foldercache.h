@@ -15,8 +15,8 @@
 //   removed, moved away or no longer watched forgets everything beneath it;
 //   an overflowing queue forgets everything. Only folders reached without a
 //   symbolic link are remembered, and failures never.
-// - Without inotify (or past its limits) nothing is remembered and every
-//   look-up goes to the system.
+// - Without inotify (or past its limits), or switched off, nothing is
+//   remembered and every look-up goes to the system.
 //
 // Any thread may call; one lock guards the whole. Internal to the platform
 // layer.
@@ -33,6 +33,10 @@ namespace platform {
 class FolderCache {
 public:
     static FolderCache& Instance();
+
+    // Off: the watches are dropped, the inotify descriptor closed and
+    // nothing is remembered until it is switched on again.
+    void SetEnabled(bool on);
 
     // The first name of host `folder` in byte order that equals `name`
     // ignoring ASCII case. `identity`, when known, is the folder's own

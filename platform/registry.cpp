@@ -343,18 +343,21 @@ public:
 
     // Copies the damaged store file to the first free "<name>.bad",
     // "<name>.bad1", ... beside it, never over an earlier copy.
-    static void KeepAside(const std::string& host) {
+    void KeepAside(const std::string& host) {
         std::error_code ec;
         for (int i = 0; i < 1000; ++i) {
-            const std::string aside = host + ".bad" + (i == 0 ? "" : std::to_string(i));
-            if (std::filesystem::exists(aside, ec)) continue;
-            std::filesystem::copy_file(host, aside, ec);
+            const std::string suffix = ".bad" + (i == 0 ? std::string() : std::to_string(i));
+            if (std::filesystem::exists(host + suffix, ec)) continue;
+            if (std::filesystem::copy_file(host, host + suffix, ec)) setAside_ = kStoreFile + suffix;
             return;
         }
     }
 
+    const std::string& SetAside() const { return setAside_; }
+
     void Restart() {
         loaded_ = false;
+        setAside_.clear();
         handles_.clear();
         for (size_t i = 0; i < std::size(kRoots); ++i) {
             roots_[i] = Key{};
@@ -476,6 +479,7 @@ private:
 
     bool loaded_ = false;
     std::string root_;
+    std::string setAside_;  // device path of the copy of a damaged file
     Key roots_[std::size(kRoots)];
     std::map<RegHandle, Key*> handles_;
     RegHandle nextHandle_ = 0x1000;
@@ -572,6 +576,13 @@ int RegEnumSubKeys(RegHandle key, std::vector<std::string>& names) {
     if (const int found = store.KeyOf(key, k); found != 0) return found;
     names = Store::SubKeys(*k);
     return 0;
+}
+
+std::string RegistrySetAside() {
+    Store& store = TheStore();
+    std::lock_guard<std::mutex> guard(store.mutex);
+    store.EnsureLoaded();
+    return store.SetAside();
 }
 
 void RestartRegistry() {

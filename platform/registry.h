@@ -51,6 +51,12 @@ int RegFlushKey(RegHandle key);
 // Names of the key's sub-keys, sorted ignoring case.
 int RegEnumSubKeys(RegHandle key, std::vector<std::string>& names);
 
+// The device path of the copy the last read of the store file made of it
+// because it was damaged ("\registry.ini.bad", ".bad1", ...); empty when it
+// was read whole, was missing or could not be copied. Reads the store when
+// it has not been read since the device root changed.
+std::string RegistrySetAside();
+
 // Forgets the store in memory and every open key, as a restart of the
 // program would; the next call reads the file again.
 void RestartRegistry();

@@ -7,6 +7,11 @@
 // (mode 0600), and its name is removed again when the block is closed; a
 // block whose name exists already is never taken over. A process that still
 // maps a closed block keeps reading it. One thread uses an object at a time.
+//
+// While its creator holds it open a block carries a lock, which the system
+// lets go when the creator ends in whatever way: a block whose lock can be
+// had was left by a process that is gone (one that crashed with it open),
+// and RemoveAbandoned clears such blocks away.
 
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +50,12 @@ public:
     // A single word as above.
     static bool IsValidName(std::string_view name);
 
+    // Removes the blocks named `prefix` followed by exactly 16 hexadecimal
+    // digits that belong to this process's user and whose creator is gone.
+    // A block that a live process created (whichever), another user's, or
+    // one of any other name stays. Answers how many were removed.
+    static size_t RemoveAbandoned(std::string_view prefix);
+
 private:
     bool Map(std::string_view name, size_t size, bool create);
 
@@ -52,6 +63,8 @@ private:
     size_t size_ = 0;
     // Set while this object owns the name.
     std::string ownedName_;
+    // The created block's descriptor, which holds its lock; -1 otherwise.
+    int lockFd_ = -1;
 };
 
 }  // namespace platform

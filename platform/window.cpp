@@ -1,6 +1,7 @@
 #include "platform/window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <png.h>
 #include <poll.h>
 #include <signal.h>
@@ -188,6 +189,13 @@ struct Window::Sdl {
     // Whether frames go to the window surface; SDL may replace the surface
     // (after a size change), so it is asked for again at each use.
     bool surface = false;
+    // The window system's stamp of the event read last, when it gave one
+    // (NoteSystemEvent).
+    bool eventStamped = false;
+    uint32_t eventStamp = 0;
+    // Our clock minus the X server's, as far as it is known (StampsToTicks).
+    bool serverOffsetKnown = false;
+    uint32_t serverOffset = 0;
     ~Sdl() {
         if (texture) SDL_DestroyTexture(texture);
         if (renderer) SDL_DestroyRenderer(renderer);
@@ -205,7 +213,61 @@ struct Window::Sdl {
     // surface of width x height 32-bit pixels, blue first, rows of width * 4
     // bytes, needing no lock. Null otherwise.
     uint8_t* WritableSurface(int width, int height) const;
+    // Takes the stamp of an input event from the window system's own
+    // message about it, which SDL hands over just before the events it
+    // makes of it.
+    void NoteSystemEvent(const SDL_SysWMmsg* message);
+    // The stamps of the events one pump read, by `readMs` on our clock, as
+    // times on our clock, in place.
+    void StampsToTicks(std::vector<uint32_t>& stamps, uint32_t readMs);
 };
+
+// SDL stamps an event when its pump reads it from the window system, so two
+// taps that waited while the program was busy would come out a moment
+// apart however far apart they were given, and a tap on the marker a second
+// after the first would count as a double click. The X server stamps each
+// input event when it happens, in milliseconds on a clock of its own; other
+// window systems give SDL's stamp only.
+void Window::Sdl::NoteSystemEvent(const SDL_SysWMmsg* message) {
+    eventStamped = false;
+    if (message == nullptr || message->subsystem != SDL_SYSWM_X11) return;
+    const XEvent& event = message->msg.x11.event;
+    ::Time server = 0;
+    switch (event.type) {
+        case ButtonPress:
+        case ButtonRelease:
+            server = event.xbutton.time;
+            break;
+        case MotionNotify:
+            server = event.xmotion.time;
+            break;
+        case KeyPress:
+        case KeyRelease:
+            server = event.xkey.time;
+            break;
+        default:
+            return;
+    }
+    eventStamp = static_cast<uint32_t>(server);
+    eventStamped = true;
+}
+
+// The smallest gap seen between a stamp and our reading of it is the two
+// clocks' offset plus the quickest delivery, so a stamp plus that gap is
+// when the event happened on our clock (never later than we read it), and
+// the times between events are the server's own. The pump's newest event
+// (its smallest gap) counts before any of its events is placed: taken one
+// by one, each would lower the gap to its own and come out as read.
+void Window::Sdl::StampsToTicks(std::vector<uint32_t>& stamps, uint32_t readMs) {
+    for (const uint32_t stamp : stamps) {
+        const uint32_t gap = readMs - stamp;
+        if (!serverOffsetKnown || static_cast<int32_t>(gap - serverOffset) < 0) {
+            serverOffset = gap;
+            serverOffsetKnown = true;
+        }
+    }
+    for (uint32_t& stamp : stamps) stamp += serverOffset;
+}
 
 uint8_t* Window::Sdl::WritableSurface(int width, int height) const {
     SDL_Surface* screen = surface ? SDL_GetWindowSurface(window) : nullptr;
@@ -282,6 +344,8 @@ void Window::OpenSdl(const std::string& title, bool visible) {
                                    width_, height_, visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
     if (sdl->window == nullptr) return;  // headless
     sdl->surface = SDL_GetWindowSurface(sdl->window) != nullptr;
+    // The window system's own messages carry the times of input events.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     if (!sdl->surface) {
         sdl->renderer = SDL_CreateRenderer(sdl->window, -1, 0);
         if (sdl->renderer) {
@@ -343,8 +407,16 @@ size_t Window::DropPosted(const std::function<bool(const Message&)>& pred) {
 
 void Window::PollSdl() {
     if (!sdl_) return;
+    // The input read with the window system's stamps: where it lies in the
+    // queue, and its stamp.
+    std::vector<size_t> stampedAt;
+    std::vector<uint32_t> stamps;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_SYSWMEVENT) {
+            sdl_->NoteSystemEvent(e.syswm.msg);
+            continue;
+        }
         const size_t queued = input_.size();
         switch (e.type) {
             case SDL_QUIT:
@@ -403,10 +475,20 @@ void Window::PollSdl() {
             default:
                 break;
         }
-        // The event's own time on our clock: SDL stamps it when it arrives.
-        const uint32_t age = SDL_GetTicks() - e.common.timestamp;
-        for (size_t i = queued; i < input_.size(); ++i) input_[i].time = GetTickCountMs() - age;
+        // When the user gave it: the window system's time where it gives
+        // one (below), else SDL's stamp of when its pump read the event.
+        const uint32_t read = GetTickCountMs() - (SDL_GetTicks() - e.common.timestamp);
+        for (size_t i = queued; i < input_.size(); ++i) {
+            input_[i].time = read;
+            if (sdl_->eventStamped) {
+                stampedAt.push_back(i);
+                stamps.push_back(sdl_->eventStamp);
+            }
+        }
     }
+    if (stamps.empty()) return;
+    sdl_->StampsToTicks(stamps, GetTickCountMs());
+    for (size_t k = 0; k < stamps.size(); ++k) input_[stampedAt[k]].time = stamps[k];
 }
 
 void Window::HandleInternal(const Message& m) {

@@ -104,13 +104,30 @@ RemoteServer::RemoteServer(RemoteHost& host, std::string imageBlockName)
 
 RemoteServer::~RemoteServer() = default;
 
-std::string RemoteServer::InstanceImageBlockName() {
+namespace {
+
+// "MapViewImage.<instance>.", which the random word follows.
+std::string ImageBlockPrefix(const std::string& instance) {
+    // Room for the prefix's own words and the random one in a block name.
+    constexpr size_t kLongestInstance = 200;
+    std::string word = instance.substr(0, kLongestInstance);
+    std::replace(word.begin(), word.end(), '/', '_');
+    std::replace(word.begin(), word.end(), '\0', '_');
+    return std::string(RemoteServer::kImageBlockName) + "." + word + ".";
+}
+
+}  // namespace
+
+std::string RemoteServer::InstanceImageBlockName(const std::string& instance) {
     std::random_device random;
     const uint64_t word = (uint64_t(random()) << 32) ^ uint64_t(random());
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(word));
-    return std::string(kImageBlockName) + "." + std::to_string(platform::ProcessUserId()) + "." +
-           hex;
+    return ImageBlockPrefix(instance) + hex;
+}
+
+size_t RemoteServer::RemoveAbandonedImageBlocks(const std::string& instance) {
+    return platform::SharedMemory::RemoveAbandoned(ImageBlockPrefix(instance));
 }
 
 bool RemoteServer::Start(uint16_t port) {

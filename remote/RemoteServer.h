@@ -9,9 +9,12 @@
 //   top first, each pixel the bytes blue, green, red and one byte without
 //   colour (the bitmap's alpha). Width and height come in the same reply.
 //
-// The program names its block after its user and a random word of its own
+// The program names its block after its instance (the single-instance
+// name, which holds its user) and a random word of its own
 // (InstanceImageBlockName), so that neither another program nor another
-// user can hold the name and fail every drawing.
+// user can hold the name and fail every drawing; a start clears away the
+// blocks that an earlier run of the same instance left when it crashed
+// (RemoveAbandonedImageBlocks).
 //
 // Everything runs on the UI thread but the wake of WakeOnArrival, which
 // comes from a thread of its own: the main loop calls Poll once per step,
@@ -76,9 +79,15 @@ public:
     // server; `imageBlockName` is a single word (tests use names of their
     // own so that parallel runs never meet).
     explicit RemoteServer(RemoteHost& host, std::string imageBlockName = kImageBlockName);
-    // "MapViewImage.<user id>.<16 random hex digits>": one per program
-    // instance and user.
-    static std::string InstanceImageBlockName();
+    // "MapViewImage.<instance>.<16 random hex digits>": one per program
+    // instance, new at every start. Characters of the instance name that a
+    // block name cannot hold ("/", zero) become "_", and a long name is cut.
+    static std::string InstanceImageBlockName(const std::string& instance);
+    // Removes this user's image blocks of the instance whose program is
+    // gone (one that crashed while a client had not yet released its
+    // image); a live program's block, another user's and another
+    // instance's stay. Answers how many were removed.
+    static size_t RemoveAbandonedImageBlocks(const std::string& instance);
 
     struct Limits {
         // Connections kept at once (at least 1).

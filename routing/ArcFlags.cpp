@@ -32,6 +32,14 @@ bool ReadEdgeFlags(const uint8_t* flagBlock, size_t size, uint32_t edge, ArcFlag
     return true;
 }
 
+bool ReadEdgeCombination(const uint8_t* flagBlock, size_t size, uint32_t edge, uint32_t& out) {
+    if (edge == 0 || !Inside(0, 20, size)) return false;
+    const uint64_t combinationAt = ReadLe32(flagBlock) + 2 * uint64_t{edge - 1};
+    if (!Inside(combinationAt, 2, size)) return false;
+    out = ReadLe16(flagBlock + combinationAt);
+    return true;
+}
+
 uint64_t AnyEdgeFlags(const uint8_t* flagBlock, size_t size) {
     constexpr uint64_t kAll = ~uint64_t{0};
     if (flagBlock == nullptr || !Inside(0, 20, size)) return kAll;

@@ -27,6 +27,10 @@ inline constexpr uint8_t kMergeForwardIntoBackward = 8;
 // False when any table entry it needs lies outside the block.
 bool ReadEdgeFlags(const uint8_t* flagBlock, size_t size, uint32_t edge, ArcFlagMasks& out);
 
+// The combination number of edge element `edge`: edges of one number have
+// the same masks. False when its entry lies outside the block.
+bool ReadEdgeCombination(const uint8_t* flagBlock, size_t size, uint32_t edge, uint32_t& out);
+
 // Every bit that some edge of the flag block has in either direction (the
 // OR of all its combinations); all bits when its tables are not whole.
 uint64_t AnyEdgeFlags(const uint8_t* flagBlock, size_t size);

@@ -18,7 +18,7 @@ bool HoldsEdge(const std::vector<RoadKey>& keys, uint32_t edge) {
 }  // namespace
 
 void BlockadeSet::AssertNoCalculation() const {
-    assert(calculations_.load() == 0 && "the blockade set changed while a calculation runs");
+    assert(!CalculationRuns() && "the blockade set changed while a calculation runs");
 }
 
 void BlockadeSet::InsertSorted(std::vector<RoadKey>& keys, RoadKey key) {

@@ -99,6 +99,8 @@ public:
     const std::vector<RoadKey>& Blocked() const { return blocked_; }
     const std::map<RoadKey, EdgeSelectors>& Merges() const { return merges_; }
     const std::vector<uint32_t>& Crossed() const { return crossed_; }
+    // Whether a calculation holds a CalculationScope on the set.
+    bool CalculationRuns() const { return calculations_.load() != 0; }
     // The crossed edges, taken (the list is left empty).
     std::vector<uint32_t> TakeCrossed();
 

@@ -1,12 +1,10 @@
 #include "routing/DecodedBlockCache.h"
 
 #include <algorithm>
-#include <array>
 #include <iterator>
-#include <unordered_map>
+#include <utility>
 
 #include "base/ByteOrder.h"
-#include "platform/memory.h"
 #include "routing/GraphBlockCache.h"
 
 namespace {
@@ -20,17 +18,6 @@ uint32_t NodeElements(const GraphBlockBytes& b) {
     return n > 0xFFFF ? 0xFFFF : static_cast<uint32_t>(n);
 }
 
-// The four mask words of an edge, hashed for the block's table of distinct
-// masks: a block has many edges and few distinct masks, and an ordered map
-// walked for every edge cost a third of a decode.
-struct MaskWordsHash {
-    size_t operator()(const std::array<uint32_t, 4>& w) const {
-        uint64_t h = 0x9E3779B97F4A7C15u;
-        for (const uint32_t v : w) h = (h ^ v) * 0x100000001B3u;
-        return static_cast<size_t>(h ^ (h >> 29));
-    }
-};
-
 }  // namespace
 
 bool DecodedBlockCache::IsFullDetail(const GraphBlockBytes& b) {
@@ -39,15 +26,14 @@ bool DecodedBlockCache::IsFullDetail(const GraphBlockBytes& b) {
 }
 
 size_t DecodedBlockCache::Block::Bytes() const {
-    return sizeof(Block) + at.capacity() * sizeof(uint32_t) + units.capacity() * sizeof(Unit) +
-           masks.capacity() * sizeof(ArcFlagMasks);
+    // The units are reserved for the whole block but filled only as far as
+    // the nodes decoded: the pages beyond were never touched.
+    return sizeof(Block) + at.capacity() * sizeof(uint32_t) + units.size() * sizeof(Unit) +
+           masks.capacity() * sizeof(ArcFlagMasks) + maskOfCombination.capacity() * sizeof(uint16_t);
 }
 
-int DecodedBlockCache::Block::Copy(uint32_t nodeId, GraphEdge (&out)[kGraphMaxNodeEdges],
+int DecodedBlockCache::Block::Copy(const Unit* run, GraphEdge (&out)[kGraphMaxNodeEdges],
                                    GraphNode* node, GraphFarNode* far) const {
-    const uint32_t element = nodeId & 0xFFFF;
-    if (element >= at.size() || at[element] == 0) return -1;
-    const Unit* run = &units[at[element]];
     const Head& head = run->head;
     const int count = head.count;
     if (node != nullptr) {
@@ -90,6 +76,65 @@ void DecodedBlockCache::Block::Prefetch(uint32_t element, uint32_t run) const {
     __builtin_prefetch(units + 64);
 }
 
+bool DecodedBlockCache::Block::MaskOf(const GraphBlockBytes& b, uint32_t edge, bool reversed,
+                                      uint16_t& out) {
+    // Edges of one combination share their masks: the table is read once
+    // for each combination and direction.
+    uint32_t combination = 0;
+    if (b.flags != nullptr && !ReadEdgeCombination(b.flags, b.flagSize, edge, combination))
+        return false;
+    const size_t k = b.flags == nullptr ? 0 : 2 * size_t{combination} + (reversed ? 1 : 0);
+    if (k < maskOfCombination.size() && maskOfCombination[k] != 0) {
+        out = static_cast<uint16_t>(maskOfCombination[k] - 1);
+        return true;
+    }
+    ArcFlagMasks m;
+    if (masks.size() >= 0xFFFF || ReadEdgeMasks(b, edge, m) != 0) return false;
+    if (reversed) std::swap(m.forward, m.backward);
+    if (k >= maskOfCombination.size()) maskOfCombination.resize(k + 1, 0);
+    masks.push_back(m);
+    maskOfCombination[k] = static_cast<uint16_t>(masks.size());
+    out = static_cast<uint16_t>(masks.size() - 1);
+    return true;
+}
+
+uint32_t DecodedBlockCache::Block::Place(const GraphBlockBytes& b, uint32_t element) {
+    if (at[element] != 0) return at[element];
+    at[element] = kUndecodable;
+    const uint32_t nodeId = b.key | element;
+    GraphNode record;
+    if (ReadNode(b, element, record) != 0) return kUndecodable;
+    const auto start = static_cast<uint32_t>(units.size());
+    units.resize(units.size() + 1 + size_t(record.edgeCount));
+    for (int i = 0; i < record.edgeCount; ++i) {
+        const uint32_t id = record.edges[i];
+        GraphEdge e;
+        uint16_t mask = 0;
+        const bool whole = (id & kGraphKeyMask) == b.key && ReadEdge(b, id & 0xFFFF, e) == 0 &&
+                           MaskOf(b, id & 0xFFFF, e.first != nodeId, mask) &&
+                           e.flags <= 0xFFFF && e.speed <= 0xFFFF && e.kind <= 0xFF;
+        if (!whole) {
+            units.resize(start);
+            return kUndecodable;
+        }
+        if (e.first != nodeId) e.Reverse();
+        Arc& arc = units[start + 1 + uint32_t(i)].arc;
+        arc.id = id;
+        arc.first = e.first;
+        arc.second = e.second;
+        arc.length = e.length;
+        arc.classMask = e.classMask;
+        arc.flags = static_cast<uint16_t>(e.flags);
+        arc.speed = static_cast<uint16_t>(e.speed);
+        arc.kind = static_cast<uint8_t>(e.kind);
+        arc.masks = mask;
+    }
+    units[start].head = {record.x, record.y, record.flags, record.detailBlock,
+                         static_cast<uint8_t>(record.edgeCount), false};
+    at[element] = start;
+    return start;
+}
+
 DecodedBlockCache::Block* DecodedBlockCache::Decode(const GraphBlockBytes& b, uint64_t version,
                                                     uint64_t content, uint64_t changes) {
     Forget(b.key);
@@ -102,86 +147,11 @@ DecodedBlockCache::Block* DecodedBlockCache::Decode(const GraphBlockBytes& b, ui
     block->checkedAt = changes;
     const uint32_t count = NodeElements(b);
     block->at.assign(size_t{count} + 1, 0);
-    // A node and its edges take about four units; a large spare is given
-    // back below.
+    // A node and its edges take about four units: room for the whole block,
+    // so that the units never move as nodes are added.
     block->units.reserve(size_t{count} * 4 + 1);
-    // Filled unit by unit, a large block's fresh pages would each fault on
-    // their own: a fifth of a route command's first decode.
-    VmPrefaultWithin(block->units.data(), block->units.capacity() * sizeof(Unit));
     block->units.push_back(Unit{});  // at 0 names no run
-    std::unordered_map<std::array<uint32_t, 4>, uint16_t, MaskWordsHash> maskIndex;
-    for (uint32_t element = 1; element <= count; ++element) {
-        const uint32_t nodeId = b.key | element;
-        GraphNode record;
-        if (ReadNode(b, element, record) != 0) continue;
-        GraphEdge edges[kGraphMaxNodeEdges];
-        uint16_t maskOf[kGraphMaxNodeEdges] = {};
-        bool whole = true;
-        for (int i = 0; i < record.edgeCount && whole; ++i) {
-            const uint32_t id = record.edges[i];
-            GraphEdge& e = edges[i];
-            whole = (id & kGraphKeyMask) == b.key && ReadEdge(b, id & 0xFFFF, e) == 0 &&
-                    ReadEdgeMasks(b, id & 0xFFFF, e.masks) == 0;
-            whole = whole && e.flags <= 0xFFFF && e.speed <= 0xFFFF && e.kind <= 0xFF;
-            if (!whole) break;
-            e.id = id;
-            if (e.first != nodeId) e.ReverseWithMasks();
-            const std::array<uint32_t, 4> words = {e.masks.forward[0], e.masks.forward[1],
-                                                   e.masks.backward[0], e.masks.backward[1]};
-            const auto [it, fresh] =
-                maskIndex.emplace(words, static_cast<uint16_t>(block->masks.size()));
-            if (fresh) {
-                if (block->masks.size() > 0xFFFF) return nullptr;
-                block->masks.push_back(e.masks);
-            }
-            maskOf[i] = it->second;
-        }
-        if (!whole) continue;
-        block->at[element] = static_cast<uint32_t>(block->units.size());
-        Unit head{};
-        head.head = {record.x, record.y, record.flags, record.detailBlock,
-                     static_cast<uint8_t>(record.edgeCount)};
-        block->units.push_back(head);
-        for (int i = 0; i < record.edgeCount; ++i) {
-            const GraphEdge& e = edges[i];
-            Unit arc{};
-            arc.arc = {e.id,
-                       e.first,
-                       e.second,
-                       e.length,
-                       e.classMask,
-                       static_cast<uint16_t>(e.flags),
-                       static_cast<uint16_t>(e.speed),
-                       static_cast<uint8_t>(e.kind),
-                       maskOf[i],
-                       0,
-                       0,
-                       0};
-            block->units.push_back(arc);
-        }
-    }
-    // Where each edge's far node's run starts, now that all are placed.
-    for (uint32_t element = 1; element <= count; ++element) {
-        if (block->at[element] == 0) continue;
-        Unit* run = &block->units[block->at[element]];
-        for (int i = 1; i <= run->head.count; ++i) {
-            const uint32_t far = run[i].arc.second;
-            const uint32_t e = far & 0xFFFF;
-            if ((far & kGraphKeyMask) != b.key || e > count || block->at[e] == 0) continue;
-            Arc& arc = run[i].arc;
-            arc.farRun = block->at[e];
-            arc.farX = block->units[arc.farRun].head.x;
-            arc.farY = block->units[arc.farRun].head.y;
-        }
-    }
-    // The spare is given back only when it is large: giving it back copies
-    // every unit into fresh memory, which cost as much as the decode itself
-    // on a calculation's first blocks.
-    if (block->units.capacity() - block->units.size() > block->units.size() / 2)
-        block->units.shrink_to_fit();
-    block->masks.shrink_to_fit();
     const size_t bytes = block->Bytes();
-    if (bytes > budget_) return nullptr;
     while (used_ + bytes > budget_ && !blocks_.empty()) ForgetOldest();
     used_ += bytes;
     block->used = ++clock_;
@@ -191,12 +161,41 @@ DecodedBlockCache::Block* DecodedBlockCache::Decode(const GraphBlockBytes& b, ui
     return last_;
 }
 
-void DecodedBlockCache::ForgetOldest() {
-    auto oldest = blocks_.begin();
-    for (auto it = blocks_.begin(); it != blocks_.end(); ++it) {
-        if (it->second->used < oldest->second->used) oldest = it;
+const DecodedBlockCache::Unit* DecodedBlockCache::Link(Block& block, const GraphBlockBytes& b,
+                                                       uint32_t element) {
+    if (element >= block.at.size()) return nullptr;
+    const size_t before = block.Bytes();
+    const uint32_t start = block.Place(b, element);
+    if (start != Block::kUndecodable && !block.units[start].head.linked) {
+        // Placing the far nodes grows the units: the run is found by its
+        // index again after each.
+        const int count = block.units[start].head.count;
+        const auto nodes = static_cast<uint32_t>(block.at.size() - 1);
+        for (int i = 1; i <= count; ++i) {
+            const uint32_t far = block.units[start + uint32_t(i)].arc.second;
+            const uint32_t e = far & 0xFFFF;
+            if ((far & kGraphKeyMask) != b.key || e == 0 || e > nodes) continue;
+            const uint32_t run = block.Place(b, e);
+            if (run == Block::kUndecodable) continue;
+            Arc& arc = block.units[start + uint32_t(i)].arc;
+            arc.farRun = run;
+            arc.farX = block.units[run].head.x;
+            arc.farY = block.units[run].head.y;
+        }
+        block.units[start].head.linked = true;
     }
-    Forget(oldest->first);
+    used_ += block.Bytes() - before;
+    while (used_ > budget_ && blocks_.size() > 1) ForgetOldest(block.key);
+    return start == Block::kUndecodable ? nullptr : &block.units[start];
+}
+
+void DecodedBlockCache::ForgetOldest(uint32_t keep) {
+    auto oldest = blocks_.end();
+    for (auto it = blocks_.begin(); it != blocks_.end(); ++it) {
+        if (it->first == keep) continue;
+        if (oldest == blocks_.end() || it->second->used < oldest->second->used) oldest = it;
+    }
+    if (oldest != blocks_.end()) Forget(oldest->first);
 }
 
 size_t DecodedBlockCache::Release(size_t wanted) {

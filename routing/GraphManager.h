@@ -178,9 +178,15 @@ private:
     // FindBorderNode and FindNodeAt through the block's point index.
     uint32_t BorderNodeOf(const BlockView& view, int32_t x, int32_t y);
     uint32_t NodeAtOf(const BlockView& view, int32_t x, int32_t y);
-    // The block's decoded copy, decoded again when the block changed; null
-    // when the block is not available. Under the cache's lock.
-    const DecodedBlockCache::Block* Decoded(uint32_t key);
+    // The block's decoded copy, started again when the block changed; null
+    // when the block is not available. `view` gets the block when it had to
+    // be looked at. Under the cache's lock.
+    DecodedBlockCache::Block* Decoded(uint32_t key, BlockView& view);
+    // The node's linked run in its block's decoded copy (decoded now when
+    // it was not yet), `block` the copy; null where the decoders must
+    // answer. Under the cache's lock.
+    const DecodedBlockCache::Unit* DecodedRun(uint32_t nodeId,
+                                              const DecodedBlockCache::Block*& block);
 
     const MapFolderSet* folders_;
     std::unique_ptr<GraphBlockCache> cache_;

@@ -99,8 +99,9 @@ int GraphManager::GetSearchEdges(const Hold&, uint32_t nodeId,
     // from one view under the one hold of the lock.
     if (orient == 1 && !cache_->GetAvoidBlockades()) {
         readingDecoded_ = true;
-        const DecodedBlockCache::Block* decoded = Decoded(nodeId & kGraphKeyMask);
-        const int count = decoded != nullptr ? decoded->Copy(nodeId, out, nodeOut, far) : -1;
+        const DecodedBlockCache::Block* decoded = nullptr;
+        const DecodedBlockCache::Unit* run = DecodedRun(nodeId, decoded);
+        const int count = run != nullptr ? decoded->Copy(run, out, nodeOut, far) : -1;
         readingDecoded_ = false;
         if (count >= 0) return count;
     }
@@ -140,12 +141,9 @@ const DecodedBlockCache::Unit* GraphManager::GetDecodedRun(const Hold&, uint32_t
                                                            const DecodedBlockCache::Block*& block) {
     if (cache_->GetAvoidBlockades()) return nullptr;
     readingDecoded_ = true;
-    block = Decoded(nodeId & kGraphKeyMask);
+    const DecodedBlockCache::Unit* run = DecodedRun(nodeId, block);
     readingDecoded_ = false;
-    if (block == nullptr) return nullptr;
-    const uint32_t element = nodeId & 0xFFFF;
-    if (element >= block->at.size() || block->at[element] == 0) return nullptr;
-    return &block->units[block->at[element]];
+    return run;
 }
 
 std::vector<uint32_t> GraphManager::FindBlocksAtPoint(int32_t x, int32_t y, bool overview) const {
@@ -219,10 +217,10 @@ int64_t GraphManager::GetTwinInBlockOf(uint32_t nodeId, uint32_t otherId) {
     return 0;
 }
 
-const DecodedBlockCache::Block* GraphManager::Decoded(uint32_t key) {
+DecodedBlockCache::Block* GraphManager::Decoded(uint32_t key, BlockView& view) {
     DecodedBlockCache::Block* decoded = decoded_.Find(key);
     if (decoded != nullptr && decoded->checkedAt == cache_->Changes()) return decoded;
-    BlockView view = cache_->GetBlock(key);
+    view = cache_->GetBlock(key);
     if (view.Block() == nullptr) return nullptr;
     // Current, or only the detail changed since and is back to what the copy
     // was decoded at.
@@ -236,6 +234,21 @@ const DecodedBlockCache::Block* GraphManager::Decoded(uint32_t key) {
     }
     return decoded_.Decode(GraphBlockBytes::Of(view), view.Version(), view.Content(),
                            cache_->Changes());
+}
+
+const DecodedBlockCache::Unit* GraphManager::DecodedRun(uint32_t nodeId,
+                                                        const DecodedBlockCache::Block*& block) {
+    BlockView view;
+    DecodedBlockCache::Block* decoded = Decoded(nodeId & kGraphKeyMask, view);
+    block = decoded;
+    if (decoded == nullptr) return nullptr;
+    const uint32_t element = nodeId & 0xFFFF;
+    if (const DecodedBlockCache::Unit* run = decoded->LinkedRun(element)) return run;
+    if (!decoded->Pending(element)) return nullptr;
+    // Nodes are added to the copy only from the bytes of its version.
+    if (view.Block() == nullptr) view = cache_->GetBlock(nodeId & kGraphKeyMask);
+    if (view.Block() == nullptr || view.Version() != decoded->version) return nullptr;
+    return decoded_.Link(*decoded, GraphBlockBytes::Of(view), element);
 }
 
 uint64_t GraphManager::DecodedBlocks() const {
@@ -337,7 +350,7 @@ void GraphManager::PatchDecoded(DecodedBlockCache::Block& decoded, uint32_t edge
     for (const uint32_t node : {e.first, e.second}) {
         const uint32_t element = node & 0xFFFF;
         if ((node & kGraphKeyMask) != (edgeId & kGraphKeyMask) || element >= decoded.at.size() ||
-            decoded.at[element] == 0) {
+            decoded.at[element] == 0 || decoded.at[element] == DecodedBlockCache::Block::kUndecodable) {
             continue;
         }
         DecodedBlockCache::Unit* run = &decoded.units[decoded.at[element]];

@@ -366,6 +366,14 @@ int GraphRouteCalculation::RunCalculation() {
     // the worker go; a Start that failed lets it go only to end.
     positioned_.WaitForever();
     if (abandoned_) return 0;
+    // Done is said only once the calculation has let go of the blockade set
+    // and of every route it built: a caller may change the blockades or
+    // start the next calculation as soon as Wait returns.
+    Finish(Calculate());
+    return 0;
+}
+
+int GraphRouteCalculation::Calculate() {
     std::optional<BlockadeSet::CalculationScope> scope;
     if (blockades_ != nullptr) scope.emplace(*blockades_);
     std::unique_ptr<Route> route;
@@ -379,19 +387,10 @@ int GraphRouteCalculation::RunCalculation() {
     Route* building = route.get();
     const int r = BuildLegs(building);
     graph_.SetDetailBlocks(nullptr, 0);
-    if (r == LegBuilder::kCrossesBlockade) {
-        route.reset();
-        Finish(kRouteCrossesBlockade);
-        return 0;
-    }
-    if (r != 0 || StopSeen()) {
-        route.reset();
-        Finish(StopSeen() ? kRouteCancelled : kRouteFailed);
-        return 0;
-    }
+    if (r == LegBuilder::kCrossesBlockade) return kRouteCrossesBlockade;
+    if (r != 0 || StopSeen()) return StopSeen() ? kRouteCancelled : kRouteFailed;
     StoreResult(std::move(route));
-    Finish(stopped_ ? kRouteCancelled : kRouteFound);
-    return 0;
+    return stopped_ ? kRouteCancelled : kRouteFound;
 }
 
 int GraphRouteCalculation::BuildLegs(Route*& route) {

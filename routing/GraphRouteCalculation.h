@@ -142,6 +142,8 @@ private:
     const RouteProfile* ApplyProfile();
     void Finish(int code);
     int RunCalculation();
+    // The worker's body: the result code, with nothing of it left running.
+    int Calculate();
     int RunContinuation();
     int BuildLegs(Route*& route);
     int ContinueLoose(SegmentList& current, size_t& i, int32_t length);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/memory.h"
+
 int SlotPool::Init(size_t slotSize, size_t slotCount, size_t limit) {
     limit_ = limit;
     slotSize = VmRegion::RoundToPages(slotSize);
@@ -27,7 +29,12 @@ uint8_t* SlotPool::Allocate(size_t n) {
     if (!region_.Commit(offset, n)) return nullptr;
     *free = static_cast<uint32_t>(n);
     used_ += n;
-    return reinterpret_cast<uint8_t*>(region_.Base() + offset);
+    // A slot is filled as soon as it is had (a block read into it): its
+    // pages come in with one call rather than a fault each, which the read
+    // would take inside the system call, one page at a time.
+    char* slot = region_.Base() + offset;
+    VmPrefault(slot, VmRegion::RoundToPages(n));
+    return reinterpret_cast<uint8_t*>(slot);
 }
 
 long SlotPool::SlotIndex(const void* address) const {

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -88,6 +91,56 @@ bool ReadDegreesList(const std::string& name, const char* text, size_t count, co
         values.push_back(value);
         start = comma + 1;
     }
+    return true;
+}
+
+bool ReadOperand(const std::string& name, const char* text, std::string& error) {
+    if (*text == '\0') return Refuse(name, text, "empty", error);
+    if (*text == '-') return Refuse(name, text, "an option where a path or name belongs", error);
+    return true;
+}
+
+bool WriteOutputFile(const std::string& path, std::string_view bytes, std::string& error) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const int writeError = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (written && closed) return true;
+    error = "cannot write " + path + ": " + std::strerror(written ? errno : writeError);
+    std::remove(path.c_str());
+    return false;
+}
+
+OutputFolder::~OutputFolder() {
+    std::error_code ec;
+    if (!made_.empty()) std::filesystem::remove_all(made_, ec);
+}
+
+bool OutputFolder::Make(const std::string& path, std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return true;
+    if (fs::exists(path, ec)) {
+        error = "cannot make the folder " + path + ": a file of that name is there";
+        return false;
+    }
+    // The highest missing folder on the way: what a failed run takes away.
+    fs::path highest = fs::absolute(path, ec).lexically_normal();
+    if (!highest.has_filename()) highest = highest.parent_path();
+    while (highest.parent_path() != highest && !fs::exists(highest.parent_path(), ec))
+        highest = highest.parent_path();
+    fs::create_directories(path, ec);
+    if (ec || !fs::is_directory(path)) {
+        if (!ec) ec = std::make_error_code(std::errc::not_a_directory);
+        error = "cannot make the folder " + path + ": " + ec.message();
+        fs::remove_all(highest, ec);
+        return false;
+    }
+    made_ = highest.string();
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A whole number (decimal) within [low, high].
@@ -24,6 +25,37 @@ bool ReadLongitudeArgument(const std::string& name, const char* text, double& va
                            std::string& error);
 bool ReadLatitudeArgument(const std::string& name, const char* text, double& value,
                           std::string& error);
+
+// A path or a name given by its place among the arguments (an output file
+// or folder, an input, a product's name). Refused when empty or when it
+// begins with '-': an option such as --help where an operand belongs, which
+// must never become a file or folder of that name ("./-name" names one).
+bool ReadOperand(const std::string& name, const char* text, std::string& error);
+
+// Writes `bytes` as the whole file at `path`. False with "cannot write
+// PATH: REASON" in `error` when it cannot, and then no part of the file is
+// left.
+bool WriteOutputFile(const std::string& path, std::string_view bytes, std::string& error);
+
+// The folder a command writes its pictures into, made with the folders
+// above it when missing. A folder it made is taken away again when the
+// command ends without calling Keep, so that a failed run leaves nothing.
+class OutputFolder {
+public:
+    OutputFolder() = default;
+    OutputFolder(const OutputFolder&) = delete;
+    OutputFolder& operator=(const OutputFolder&) = delete;
+    ~OutputFolder();
+
+    // False with "cannot make the folder PATH: REASON" in `error` when it
+    // cannot be had (a file of that name, no right to write above it).
+    bool Make(const std::string& path, std::string& error);
+    // The run succeeded: what it made stays.
+    void Keep() { made_.clear(); }
+
+private:
+    std::string made_;  // the highest folder this run made; empty: none
+};
 
 // Prints "PROGRAM: WHY" and the usage lines on standard error; 2, the exit
 // status of a bad argument.

@@ -137,7 +137,8 @@ std::string Degrees(int32_t units) {
 // modes take the first style set of the folder), and the smallest
 // recalculation distance: the demo drive's detour takes the car only about
 // 100 m from the route it follows, which the default distance would leave
-// to chance. GPS use is on only with a receiver named.
+// to chance. The kit's day and night skins are named, so that the night
+// screens take the darker one. GPS use is on only with a receiver named.
 std::string DefaultSettingsFile(int32_t x, int32_t y, const std::string& mapSetName,
                                 const std::string& gpsPort) {
     namespace S = SettingSection;
@@ -157,6 +158,9 @@ std::string DefaultSettingsFile(int32_t x, int32_t y, const std::string& mapSetN
         .Key(KeyName(S::Map, K::MapLastUsed), mapSetName);
     writer.Section(SettingsSectionName(S::Route))
         .Key(KeyName(S::Route, K::RecalculateDistance), "50");
+    writer.Section(SettingsSectionName(S::SoundVideo))
+        .Key(KeyName(S::SoundVideo, K::UISkin), kKitSkinName)
+        .Key(KeyName(S::SoundVideo, K::UISkinNight), kKitNightSkinName);
     writer.Section(SettingsSectionName(S::MapState))
         .Key(KeyName(S::MapState, K::MapCenterX), Degrees(x))
         .Key(KeyName(S::MapState, K::MapCenterY), Degrees(y));
@@ -171,7 +175,7 @@ std::string DefaultSettingsFile(int32_t x, int32_t y, const std::string& mapSetN
 // modification time, and the compiler's layout. Kept in the map-set folder,
 // which the compiler replaces as a whole.
 constexpr const char* kSourceStamp = "osm-source.txt";
-constexpr int kCompilerLayout = 3;
+constexpr int kCompilerLayout = 4;
 
 std::string SourceStamp(const fs::path& extract) {
     std::error_code ec;
@@ -270,8 +274,9 @@ std::string KitStamp() {
 bool KitIsCurrent(const fs::path& programFolder, const std::string& stamp) {
     std::error_code ec;
     if (stamp.empty() || ReadSmallFile(programFolder / kKitStamp) != stamp) return false;
-    for (const fs::path& file : {programFolder / "skins" / kKitSkinName,
-                                 programFolder / kKitLanguageFile, programFolder / kKitSplashFile}) {
+    for (const fs::path& file :
+         {programFolder / "skins" / kKitSkinName, programFolder / "skins" / kKitNightSkinName,
+          programFolder / kKitLanguageFile, programFolder / kKitSplashFile}) {
         if (IsLink(file) || !fs::is_regular_file(file, ec)) return false;
     }
     return true;
@@ -279,20 +284,20 @@ bool KitIsCurrent(const fs::path& programFolder, const std::string& stamp) {
 
 // A map set laid out from an extract may lie far from where the program
 // last was: the set becomes the last used one, and a saved position outside
-// the set's data is moved to its start, so that the program starts on the
-// new map. Other saved settings stay as they were. (The store saves the
+// the extract's box is moved to its start, so that the program starts on
+// the new map. Other saved settings stay as they were. (The store saves the
 // whole file, as the program does at every exit.)
 bool MoveSavedPositionOnto(const fs::path& hostProgramFolder, const std::string& mapSetName,
-                           const Rect& data, int32_t startX, int32_t startY, std::string& error) {
+                           const Rect& box, int32_t startX, int32_t startY, std::string& error) {
     std::error_code ec;
     if (!fs::is_regular_file(hostProgramFolder / "trovika.opt", ec)) return true;
     const std::string userFile = JoinPath(kDemoProgramFolder, "trovika.opt");
     SettingsStore store(userFile, JoinPath(kDemoProgramFolder, "default.opt"));
     namespace S = SettingSection;
     namespace K = SettingKey;
-    auto inside = [&data](double x, double y) {
-        return x * kUnitsPerDegree >= data.x0 && x * kUnitsPerDegree <= data.x1 &&
-               y * kUnitsPerDegree >= data.y0 && y * kUnitsPerDegree <= data.y1;
+    auto inside = [&box](double x, double y) {
+        return x * kUnitsPerDegree >= box.x0 && x * kUnitsPerDegree <= box.x1 &&
+               y * kUnitsPerDegree >= box.y0 && y * kUnitsPerDegree <= box.y1;
     };
     const double x = startX / double(kUnitsPerDegree);
     const double y = startY / double(kUnitsPerDegree);
@@ -368,6 +373,29 @@ std::pair<int32_t, int32_t> StartPosition(const std::string& mapSet, const Rect&
     const double y = std::strtod(text.c_str() + comma + 1, nullptr) * kUnitsPerDegree;
     if (!(x >= data.x0 && x <= data.x1 && y >= data.y0 && y <= data.y1)) return start;
     return {static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y))};
+}
+
+// Where the extract was cut, in map units: its own box as the map set's
+// information gives it, else the data's bounds (a set compiled before the
+// box was kept). The data reaches past the box along ways that cross the
+// cut, so a place just beyond the cut still lies in the data.
+Rect ExtractBox(const std::string& mapSet, const Rect& data) {
+    IniFile info(false);
+    if (info.Load(JoinPath(mapSet, "map.inf").c_str()) != IniFile::kOk) return data;
+    const std::string text = info.GetValue(kMapInfoBoxKey);
+    double corner[4] = {};
+    const char* at = text.c_str();
+    for (int i = 0; i < 4; ++i) {
+        char* end = nullptr;
+        corner[i] = std::strtod(at, &end);
+        if (end == at || (i < 3 && *end != ',')) return data;
+        at = end + (i < 3 ? 1 : 0);
+    }
+    const Rect box{static_cast<int32_t>(std::lround(corner[0] * kUnitsPerDegree)),
+                   static_cast<int32_t>(std::lround(corner[1] * kUnitsPerDegree)),
+                   static_cast<int32_t>(std::lround(corner[2] * kUnitsPerDegree)),
+                   static_cast<int32_t>(std::lround(corner[3] * kUnitsPerDegree))};
+    return box.x0 < box.x1 && box.y0 < box.y1 ? box : data;
 }
 
 }  // namespace
@@ -486,6 +514,7 @@ bool LayOut(const DemoDeviceOptions& options, std::string& error) {
         (!kitCurrent &&
          (!ClearPlace(programFolder / kKitStamp, error) ||
           !ClearPlace(skins / kKitSkinName, error) ||
+          !ClearPlace(skins / kKitNightSkinName, error) ||
           !ClearPlace(programFolder / kKitLanguageFile, error) ||
           !ClearPlace(programFolder / kKitSplashFile, error))) ||
         !ClearPlace(programFolder / "poi_VIZ.def", error)) {
@@ -536,7 +565,8 @@ bool LayOut(const DemoDeviceOptions& options, std::string& error) {
         return false;
     }
     if (!options.osmExtract.empty() &&
-        !MoveSavedPositionOnto(programFolder, options.mapSetName, data, startX, startY, error)) {
+        !MoveSavedPositionOnto(programFolder, options.mapSetName, ExtractBox(mapSet, data),
+                               startX, startY, error)) {
         return false;
     }
     if (!SetSavedReceiver(programFolder, options.gpsPort, error)) return false;

@@ -15,14 +15,29 @@
 // node X runs from "X reached by another block's edge", and every
 // direction that is a cheapest way on from some state (or from a junction
 // with nothing remembered, as at the start) gets B's bit.
+//
+// The searches cost one pass over the graph each, and a region cut into
+// many small blocks has many such nodes: the work would grow with the graph
+// times its border. So when the searches of a flag set would pass a fixed
+// number, neighbouring blocks are grouped (those that share the most border
+// for their size first) until they do not, and a group is searched for as
+// one: from the nodes its blocks share with blocks outside it, setting the
+// bits of all its blocks, and its own edges get all of them. A route into a
+// block of the group is a route into the group, so every direction that
+// leads into the block still has the block's bit: the flags only prune
+// less inside a group and on the way to it, and a route found with them is
+// the route found without them.
+
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <limits>
 #include <map>
-#include <set>
 #include <thread>
 #include <unordered_set>
 #include <utility>
@@ -50,24 +65,19 @@ GraphEdge AsDecoded(const GraphInputEdge& e, uint32_t classMask, bool reversed) 
     return g;
 }
 
-void SetBit(ArcFlagMasks& m, bool backward, int bit) {
-    uint32_t* words = backward ? m.backward : m.forward;
-    words[bit / 32] |= 1u << (bit % 32);
-}
-
 uint64_t PairKey(uint32_t a, uint32_t b) { return uint64_t{a} << 32 | b; }
 
 // Arc 2i runs along edge i from its first node to its second, 2i + 1 back.
 struct StateGraph {
-    std::vector<int> tail, head;      // per arc
-    std::vector<uint32_t> cost;       // per arc
-    std::vector<uint8_t> usable;      // per arc
-    std::vector<uint32_t> arcOf;      // per state
-    std::vector<uint32_t> stateCost;  // per state, its arc's cost
-    std::vector<uint32_t> succStart;  // per state, into succ
-    std::vector<uint32_t> succ;       // successor states
-    std::vector<uint32_t> predStart;  // per state, into pred
-    std::vector<uint32_t> pred;       // predecessor states
+    std::vector<int> tail, head;         // per arc
+    std::vector<uint32_t> cost;          // per arc
+    std::vector<uint8_t> usable;         // per arc
+    std::vector<uint32_t> arcOf;         // per state
+    std::vector<uint32_t> stateCost;     // per state, its arc's cost
+    std::vector<uint32_t> succStart;     // per state, into succ
+    std::vector<uint32_t> succ;          // successor states
+    std::vector<uint32_t> predStart;     // per state, into pred
+    std::vector<uint32_t> pred;          // predecessor states
     std::vector<uint32_t> leavingStart;  // per node, into leaving
     std::vector<uint32_t> leaving;       // usable arcs, by their first node
 };
@@ -216,9 +226,10 @@ private:
     size_t size_ = 0;
 };
 
-// Threads for the flag searches when the input leaves it open: the
-// machine's cores, capped (each thread keeps a label and a flag word per
-// state and per arc, so a country's graph costs some hundred MiB a thread),
+// Threads for the flag searches when the input leaves it open: the cores
+// this process may run on, capped (each thread keeps a label and a flag
+// word per state and per arc, so a country's graph costs some ten MiB a
+// thread; more threads than cores would only hold more of them at once),
 // unless TROVIKA_COMPILE_THREADS names a number.
 int FlagThreadsFor(int asked) {
     if (asked > 0) return asked;
@@ -228,20 +239,179 @@ int FlagThreadsFor(int asked) {
         const long n = std::strtol(env, &end, 10);
         if (end != env && *end == '\0' && n > 0) return static_cast<int>(std::min<long>(n, 64));
     }
-    const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp(static_cast<int>(cores), 1, kMostThreads);
+    int cores = static_cast<int>(std::thread::hardware_concurrency());
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = CPU_COUNT(&allowed);
+    return std::clamp(cores, 1, kMostThreads);
 }
 
-// One backward search: a job is a node and the block it leads into.
+// The position of a point on a Hilbert curve over a 2^16 x 2^16 grid.
+uint64_t HilbertKey(uint32_t x, uint32_t y) {
+    constexpr uint32_t kLast = 0xFFFF;
+    uint64_t key = 0;
+    for (uint32_t s = 1u << 15; s > 0; s >>= 1) {
+        const uint32_t rx = (x & s) != 0 ? 1 : 0;
+        const uint32_t ry = (y & s) != 0 ? 1 : 0;
+        key += uint64_t{s} * s * ((3 * rx) ^ ry);
+        if (ry == 0) {
+            if (rx == 1) {
+                x = kLast - x;
+                y = kLast - y;
+            }
+            std::swap(x, y);
+        }
+    }
+    return key;
+}
+
+// The caller's graph with its nodes in the order of a Hilbert curve over
+// their positions and its edges in the order of their first nodes, so that
+// the states one search reaches after another mostly lie near one another
+// in memory: on a large graph the searches wait on memory more than they
+// add up costs. The same graph otherwise; `edgeOf` takes an edge back to
+// the caller's index.
+struct LocalGraph {
+    GraphInput input;
+    std::vector<int> blockOf;  // per node
+    std::vector<int> edgeOf;   // per edge
+};
+
+LocalGraph InLocalOrder(const GraphInput& in, const std::vector<int>& blockOf) {
+    const size_t n = in.nodes.size();
+    LocalGraph local;
+    if (n == 0) return local;
+    int64_t x0 = in.nodes[0].x, x1 = x0, y0 = in.nodes[0].y, y1 = y0;
+    for (const GraphInputNode& node : in.nodes) {
+        x0 = std::min<int64_t>(x0, node.x);
+        x1 = std::max<int64_t>(x1, node.x);
+        y0 = std::min<int64_t>(y0, node.y);
+        y1 = std::max<int64_t>(y1, node.y);
+    }
+    std::vector<std::pair<uint64_t, int>> keyed(n);
+    for (size_t i = 0; i < n; ++i) {
+        const auto gx = static_cast<uint32_t>((in.nodes[i].x - x0) * 0xFFFF / (x1 - x0 + 1));
+        const auto gy = static_cast<uint32_t>((in.nodes[i].y - y0) * 0xFFFF / (y1 - y0 + 1));
+        keyed[i] = {HilbertKey(gx, gy), static_cast<int>(i)};
+    }
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<int> newIndex(n);
+    local.input.nodes.resize(n);
+    local.blockOf.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const auto old = static_cast<size_t>(keyed[i].second);
+        newIndex[old] = static_cast<int>(i);
+        local.input.nodes[i] = in.nodes[old];
+        local.blockOf[i] = blockOf[old];
+    }
+    std::vector<std::pair<int, int>> byFirst(in.edges.size());
+    for (size_t e = 0; e < in.edges.size(); ++e)
+        byFirst[e] = {newIndex[static_cast<size_t>(in.edges[e].from)], static_cast<int>(e)};
+    std::sort(byFirst.begin(), byFirst.end());
+    std::vector<int> edgeIndex(in.edges.size());
+    local.input.edges.resize(in.edges.size());
+    local.edgeOf.resize(in.edges.size());
+    for (size_t j = 0; j < byFirst.size(); ++j) {
+        const auto old = static_cast<size_t>(byFirst[j].second);
+        edgeIndex[old] = static_cast<int>(j);
+        local.edgeOf[j] = byFirst[j].second;
+        GraphInputEdge& e = local.input.edges[j];
+        e = in.edges[old];
+        e.from = newIndex[static_cast<size_t>(e.from)];
+        e.to = newIndex[static_cast<size_t>(e.to)];
+    }
+    const auto edgeCount = static_cast<int>(in.edges.size());
+    auto valid = [edgeCount](int e) { return e >= 0 && e < edgeCount; };
+    for (const GraphInputRestriction& r : in.restrictions) {
+        if (!valid(r.from) || !valid(r.to) || (r.via >= 0 && !valid(r.via))) continue;
+        local.input.restrictions.push_back({edgeIndex[static_cast<size_t>(r.from)],
+                                            r.via >= 0 ? edgeIndex[static_cast<size_t>(r.via)] : -1,
+                                            edgeIndex[static_cast<size_t>(r.to)]});
+    }
+    local.input.classMasks = in.classMasks;
+    return local;
+}
+
+// The bits of every node's blocks (bit b - 1 for block b).
+using BlockBits = uint64_t;
+
+uint64_t BitOf(int block) { return uint64_t{1} << (block - 1); }
+
+// The distinct groups among the blocks of `bits`, each as the bits of its
+// blocks.
+void GroupsAt(BlockBits bits, const std::vector<uint64_t>& groupOf, std::vector<uint64_t>& out) {
+    out.clear();
+    for (; bits != 0; bits &= bits - 1) {
+        const uint64_t group = groupOf[static_cast<size_t>(std::countr_zero(bits)) + 1];
+        if (std::find(out.begin(), out.end(), group) == out.end()) out.push_back(group);
+    }
+    std::sort(out.begin(), out.end());
+}
+
+// Per block (1..63), the bits of the group it is searched for with: each
+// block alone while the searches stay within `budget`, else neighbouring
+// groups joined, each time the two whose join saves the most searches for
+// the directions they hold together (the first pair in bit order among
+// equals), until they do.
+std::vector<uint64_t> SearchGroups(const std::vector<BlockBits>& blocksAt,
+                                   const std::vector<size_t>& directionsIn, size_t budget) {
+    std::vector<uint64_t> groupOf(64, 0);
+    for (int b = 1; b < 64; ++b) groupOf[static_cast<size_t>(b)] = BitOf(b);
+    std::vector<uint64_t> groups;
+    std::map<std::pair<uint64_t, uint64_t>, size_t> saved;
+    for (;;) {
+        size_t searches = 0;
+        saved.clear();
+        for (BlockBits bits : blocksAt) {
+            if (std::popcount(bits) < 2) continue;
+            GroupsAt(bits, groupOf, groups);
+            if (groups.size() < 2) continue;
+            searches += groups.size();
+            // Joining two of them saves one search here, or both when they
+            // are the only ones.
+            for (size_t i = 0; i < groups.size(); ++i) {
+                for (size_t j = i + 1; j < groups.size(); ++j)
+                    saved[{groups[i], groups[j]}] += groups.size() == 2 ? 2 : 1;
+            }
+        }
+        if (searches <= budget || saved.empty()) return groupOf;
+        auto size = [&directionsIn](uint64_t group) {
+            size_t total = 0;
+            for (; group != 0; group &= group - 1)
+                total += directionsIn[static_cast<size_t>(std::countr_zero(group)) + 1];
+            return std::max<size_t>(total, 1);
+        };
+        std::pair<uint64_t, uint64_t> best{};
+        size_t bestSaved = 0, bestSize = 1;
+        for (const auto& [pair, count] : saved) {
+            const size_t joined = size(pair.first) + size(pair.second);
+            // count / joined > bestSaved / bestSize, without division.
+            if (bestSaved == 0 || count * bestSize > bestSaved * joined) {
+                best = pair;
+                bestSaved = count;
+                bestSize = joined;
+            }
+        }
+        const uint64_t joined = best.first | best.second;
+        for (uint64_t& group : groupOf) {
+            if (group == best.first || group == best.second) group = joined;
+        }
+    }
+}
+
+// One backward search: a job is a node and the group of blocks it leads
+// into.
 struct Job {
     int node;
-    int block;
+    uint64_t group;
 };
 
 }  // namespace
 
-std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& in, const ExactFlagSet& set) {
-    const std::vector<int> blockOf = PartitionGraphNodes(in);
+std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& caller, const ExactFlagSet& set) {
+    const LocalGraph local = InLocalOrder(caller, PartitionGraphNodes(caller));
+    const GraphInput& in = local.input;
+    const std::vector<int>& blockOf = local.blockOf;
     const size_t edgeCount = in.edges.size();
     const StateGraph g = BuildStates(in, set);
     const size_t arcCount = 2 * edgeCount;
@@ -250,29 +420,53 @@ std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& in, const ExactFla
         return blockOf[static_cast<size_t>(in.edges[a / 2].from)];
     };
 
-    // Every direction leads towards other graphs; a block's own edges lead
-    // into it whichever way they may be travelled.
-    std::vector<uint64_t> bits(arcCount, kOtherGraphsBit);
-    std::vector<std::set<int>> blocksAt(in.nodes.size());
+    std::vector<BlockBits> blocksAt(in.nodes.size(), 0);
+    std::vector<size_t> directionsIn(64, 0);
     for (size_t a = 0; a < arcCount; ++a) {
         if (!g.usable[a]) continue;
         const int block = blockOfArc(static_cast<uint32_t>(a));
-        bits[a] |= uint64_t{1} << (block - 1);
-        blocksAt[static_cast<size_t>(g.tail[a])].insert(block);
-        blocksAt[static_cast<size_t>(g.head[a])].insert(block);
+        blocksAt[static_cast<size_t>(g.tail[a])] |= BitOf(block);
+        blocksAt[static_cast<size_t>(g.head[a])] |= BitOf(block);
+        ++directionsIn[static_cast<size_t>(block)];
+    }
+    const std::vector<uint64_t> groupOf =
+        SearchGroups(blocksAt, directionsIn,
+                     caller.flagSearches + caller.flagWork / std::max<size_t>(states, 1));
+    auto groupOfArc = [&](uint32_t a) { return groupOf[static_cast<size_t>(blockOfArc(a))]; };
+
+    // Every direction leads towards other graphs; a group's own edges lead
+    // into each of its blocks whichever way they may be travelled.
+    std::vector<uint64_t> bits(arcCount, kOtherGraphsBit);
+    for (size_t a = 0; a < arcCount; ++a) {
+        if (g.usable[a]) bits[a] |= groupOfArc(static_cast<uint32_t>(a));
     }
     std::vector<Job> jobs;
+    std::vector<uint32_t> jobNode(in.nodes.size(), kNone);  // into statesStart
+    std::vector<uint64_t> groups;
+    uint32_t startNodes = 0;
     for (size_t n = 0; n < blocksAt.size(); ++n) {
-        if (blocksAt[n].size() < 2) continue;
-        for (int block : blocksAt[n]) jobs.push_back({static_cast<int>(n), block});
+        GroupsAt(blocksAt[n], groupOf, groups);
+        if (groups.size() < 2) continue;
+        jobNode[n] = startNodes++;
+        for (uint64_t group : groups) jobs.push_back({static_cast<int>(n), group});
     }
     // The states of the usable arcs into each node where a search starts,
     // so that a search does not look through every state for them.
-    std::vector<std::vector<uint32_t>> statesInto(in.nodes.size());
+    std::vector<uint32_t> statesStart(startNodes + 1, 0);
     for (uint32_t s = 0; s < states; ++s) {
         const uint32_t a = g.arcOf[s];
-        if (g.usable[a] && blocksAt[static_cast<size_t>(g.head[a])].size() >= 2)
-            statesInto[static_cast<size_t>(g.head[a])].push_back(s);
+        const uint32_t at = jobNode[static_cast<size_t>(g.head[a])];
+        if (g.usable[a] && at != kNone) ++statesStart[at + 1];
+    }
+    for (uint32_t i = 0; i < startNodes; ++i) statesStart[i + 1] += statesStart[i];
+    std::vector<uint32_t> statesInto(statesStart.back());
+    {
+        std::vector<uint32_t> fill(statesStart.begin(), statesStart.end() - 1);
+        for (uint32_t s = 0; s < states; ++s) {
+            const uint32_t a = g.arcOf[s];
+            const uint32_t at = jobNode[static_cast<size_t>(g.head[a])];
+            if (g.usable[a] && at != kNone) statesInto[fill[at]++] = s;
+        }
     }
 
     // The searches differ much in size (a node on a motorway between blocks
@@ -281,8 +475,8 @@ std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& in, const ExactFla
     // shared words (only where missing, which after the first searches of a
     // block is nearly everywhere not), so the flags do not depend on who ran
     // which search, and no thread keeps a copy of them.
-    const int threads =
-        std::max(1, std::min<int>(FlagThreadsFor(in.flagThreads), static_cast<int>(jobs.size())));
+    const int threads = std::max(
+        1, std::min<int>(FlagThreadsFor(caller.flagThreads), static_cast<int>(jobs.size())));
     std::atomic<size_t> nextJob{0};
     // Costs are summed in 32 bits where no way can reach past them (a way
     // travels each state once at most): half the memory the searches go
@@ -310,16 +504,15 @@ std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& in, const ExactFla
              k = nextJob.fetch_add(1, std::memory_order_relaxed)) {
             // A search of a country's graph takes milliseconds: stopping
             // between them is prompt enough.
-            if (in.stop.stop_requested()) {
+            if (caller.stop.stop_requested()) {
                 nextJob.store(jobs.size(), std::memory_order_relaxed);
                 break;
             }
             const Job job = jobs[k];
-            const uint64_t bit = uint64_t{1} << (job.block - 1);
-            auto mark = [&bits, bit](uint32_t a) {
+            auto mark = [&bits, group = job.group](uint32_t a) {
                 std::atomic_ref<uint64_t> word(bits[a]);
-                if ((word.load(std::memory_order_relaxed) & bit) == 0)
-                    word.fetch_or(bit, std::memory_order_relaxed);
+                if ((word.load(std::memory_order_relaxed) & group) != group)
+                    word.fetch_or(group, std::memory_order_relaxed);
             };
             for (uint32_t s : touched) {
                 label[s] = {kUnreached, kNone};
@@ -331,10 +524,12 @@ std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& in, const ExactFla
             }
             nodes.clear();
             queue.reset();
-            // Reached by another block's edge: every state of such an arc
-            // into the node.
-            for (uint32_t s : statesInto[static_cast<size_t>(job.node)]) {
-                if (blockOfArc(g.arcOf[s]) == job.block) continue;
+            // Reached by an edge of a block outside the group: every state
+            // of such an arc into the node.
+            const uint32_t at = jobNode[static_cast<size_t>(job.node)];
+            for (uint32_t i = statesStart[at]; i < statesStart[at + 1]; ++i) {
+                const uint32_t s = statesInto[i];
+                if (groupOfArc(g.arcOf[s]) == job.group) continue;
                 label[s].dist = 0;
                 touched.push_back(s);
                 queue.push({0, s});
@@ -414,15 +609,16 @@ std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& in, const ExactFla
     for (int t = 1; t < threads; ++t) pool.emplace_back(search);
     search();
     for (std::thread& t : pool) t.join();
-    if (in.stop.stop_requested()) throw GraphEncodingStopped();
+    if (caller.stop.stop_requested()) throw GraphEncodingStopped();
 
     std::vector<ArcFlagMasks> masks(edgeCount);
     for (size_t i = 0; i < edgeCount; ++i) {
+        ArcFlagMasks& m = masks[static_cast<size_t>(local.edgeOf[i])];
         for (int dir = 0; dir < 2; ++dir) {
             const uint64_t b = bits[2 * i + static_cast<size_t>(dir)];
-            for (int bit = 0; bit < 64; ++bit) {
-                if ((b >> bit & 1) != 0) SetBit(masks[i], dir == 1, bit);
-            }
+            uint32_t* words = dir == 1 ? m.backward : m.forward;
+            words[0] = static_cast<uint32_t>(b);
+            words[1] = static_cast<uint32_t>(b >> 32);
         }
     }
     return masks;

@@ -57,8 +57,10 @@ struct GraphInputRestriction {
 // the block's bit when it lies on a shortest path (under `cost`, over the
 // edges the forbidden classes leave, one-way rules and, with `turnBans`,
 // the restrictions kept) into the block, and the block's own edges get it
-// in every direction they may be travelled. Bit 63 (towards other graphs) is set on every edge, since
-// one graph does not know its neighbours. `number` names the file (".gf<n>");
+// in every direction they may be travelled (where blocks share their
+// searches, see GraphInput::flagSearches, the bits of the blocks searched for
+// together are set alike). Bit 63 (towards other graphs) is set on every
+// edge, since one graph does not know its neighbours. `number` names the file (".gf<n>");
 // -1 numbers it after the ones before.
 struct ExactFlagSet {
     EdgeCostFunction cost = &TimeCost;
@@ -93,6 +95,15 @@ struct GraphInput {
     // (0: the machine's cores, capped, or TROVIKA_COMPILE_THREADS).
     std::vector<ExactFlagSet> exactFlagSets;
     int flagThreads = 1;
+    // What those searches of one flag set may cost: `flagSearches` passes
+    // over the graph, and as many more as `flagWork` states searched make.
+    // Beyond it, blocks that share much border are searched for together,
+    // and their bits are set alike on the way to them and all within them
+    // (sound flags that prune less): so the flags of a small graph are
+    // exact, and their time grows with the graph, not with the graph times
+    // its border.
+    size_t flagSearches = 64;
+    size_t flagWork = 4000000;
     // Asked for by a caller that no longer wants the flags (its read of the
     // rest failed, or memory ran short): the flag searches look at it
     // between searches and give up with GraphEncodingStopped.

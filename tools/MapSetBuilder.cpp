@@ -90,7 +90,7 @@ bool MapSetBuilder::WriteArea(const std::string& folder, int layer, uint32_t con
         }
     }
     const std::string path = JoinPath(JoinPath(base_, folder), l.fileName + ".ldf");
-    if (!WriteDeviceFile(path, writer.Finish())) return false;
+    if (!writer.WriteFile(path)) return false;
     return WriteDeviceFile(path + "1", WriteTreeContainer(leaves, treeOptions_));
 }
 

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <memory>
 
@@ -29,6 +28,7 @@
 #include "maprender/ViewTransform3D.h"
 #include "platform/files.h"
 #include "search/GeosetLayerSource.h"
+#include "tools/CommandArguments.h"
 #include "ui/IconImageCache.h"
 
 namespace {
@@ -256,20 +256,17 @@ bool RenderMapSetToPng(const MapSetRenderOptions& options, MapSetRenderResult* r
     out.lon = renderer.GetCentreX();
     out.lat = renderer.GetCentreY();
     if (result != nullptr) *result = out;
-    if (!WritePictureToPng(frame.Picture(), options.output)) {
-        error = options.output + ": cannot write the picture";
-        return false;
-    }
-    return true;
+    return WritePictureToPng(frame.Picture(), options.output, error);
 }
 
-bool WritePictureToPng(const Surface& picture, const std::string& path) {
+bool WritePictureToPng(const Surface& picture, const std::string& path, std::string& error) {
     Bitmap bitmap(picture.width, picture.height);
-    if (bitmap.Pixels() == nullptr) return false;
+    if (bitmap.Pixels() == nullptr) {
+        error = "cannot write " + path + ": no memory for the picture";
+        return false;
+    }
     std::copy(picture.Pixels(), picture.Pixels() + picture.width * picture.height, bitmap.Pixels());
     StringStream png(true);
     WritePng(bitmap, png, "Map frame");
-    std::ofstream out(path, std::ios::binary);
-    out.write(png.Text().data(), static_cast<std::streamsize>(png.Text().size()));
-    return static_cast<bool>(out);
+    return WriteOutputFile(path, png.Text(), error);
 }

@@ -114,5 +114,6 @@ private:
 bool RenderMapSetToPng(const MapSetRenderOptions& options, MapSetRenderResult* result,
                        std::string& error);
 
-// Writes the picture as PNG at the host path; false when it cannot.
-bool WritePictureToPng(const Surface& picture, const std::string& path);
+// Writes the picture as PNG at the host path; false with "cannot write
+// PATH: REASON" in `error` when it cannot, leaving no file.
+bool WritePictureToPng(const Surface& picture, const std::string& path, std::string& error);

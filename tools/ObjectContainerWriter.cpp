@@ -5,12 +5,14 @@
 #include <optional>
 
 #include "base/ByteOrder.h"
+#include "base/File.h"
 #include "mapdata/BitWriter.h"
 #include "mapdata/CodeTable.h"
 #include "mapdata/ContainerHeader.h"
 #include "mapdata/ObjectBlock.h"
 #include "tools/ByteVarintWriter.h"
 #include "tools/ContainerHeaderWriter.h"
+#include "tools/DeviceFile.h"
 
 namespace {
 
@@ -312,7 +314,7 @@ std::vector<TreeLeafEntry> ObjectContainerWriter::TreeEntries() const {
     return entries;
 }
 
-std::vector<uint8_t> ObjectContainerWriter::Finish() const {
+std::vector<uint8_t> ObjectContainerWriter::Head() const {
     std::vector<uint8_t> dir;
     AppendLe32(dir, static_cast<uint32_t>(options_.columns.size()));
     for (const WrittenColumn& c : options_.columns) AppendLe32(dir, c.width);
@@ -363,8 +365,29 @@ std::vector<uint8_t> ObjectContainerWriter::Finish() const {
     std::vector<uint8_t> file = header.Finish();
     file.insert(file.end(), dir.begin(), dir.end());
     file.insert(file.end(), tableBytes.begin(), tableBytes.end());
+    return file;
+}
+
+std::vector<uint8_t> ObjectContainerWriter::Finish() const {
+    std::vector<uint8_t> file = Head();
     for (const std::vector<uint8_t>& r : records_) file.insert(file.end(), r.begin(), r.end());
     return file;
+}
+
+bool ObjectContainerWriter::WriteFile(const std::string& devicePath) const {
+    if (!MakeDeviceFolders(ParentPath(devicePath))) return false;
+    File file;
+    if (file.Open(devicePath, File::kModeCreateAlways) != File::kOk) return false;
+    const std::vector<uint8_t> head = Head();
+    auto put = [&file](const std::vector<uint8_t>& bytes) {
+        const int n = static_cast<int>(bytes.size());
+        return n == 0 || file.Write(bytes.data(), n) == n;
+    };
+    if (!put(head)) return false;
+    for (const std::vector<uint8_t>& r : records_) {
+        if (!put(r)) return false;
+    }
+    return file.Close() == File::kOk;
 }
 
 size_t PointCount(const WrittenGeometry& g) {

@@ -90,8 +90,14 @@ public:
 
     // The whole file.
     std::vector<uint8_t> Finish() const;
+    // The whole file written at a device path (its folders made), a block at
+    // a time: a country's layer is not copied whole into one buffer first.
+    bool WriteFile(const std::string& devicePath) const;
 
 private:
+    // The header, the directory and the block table.
+    std::vector<uint8_t> Head() const;
+
     ObjectContainerOptions options_;
     std::vector<std::vector<uint8_t>> records_;
     std::vector<Rect> blockBounds_;

@@ -8,8 +8,6 @@
 #endif
 #include <osmium/geom/haversine.hpp>
 #include <osmium/handler.hpp>
-#include <osmium/handler/node_locations_for_ways.hpp>
-#include <osmium/index/map/flex_mem.hpp>
 #include <osmium/io/any_input.hpp>
 #include <osmium/visitor.hpp>
 #pragma GCC diagnostic pop
@@ -229,6 +227,7 @@ public:
         boundaries_.push_back(std::move(b));
     }
     void RelationsRead() { relationsRead_ = true; }
+    bool WantsWay(osmium::object_id_type id) const { return shapes_.count(id) != 0; }
 
     void node(const osmium::Node& node) {
         const auto it = centres_.find(node.id());
@@ -319,6 +318,76 @@ private:
     std::map<int64_t, bool> centres_;
     std::map<int64_t, std::vector<osmium::Location>> shapes_;
     std::vector<City> cities_;
+};
+
+// Whether the graph takes a way: a road of a known class or a ferry route.
+bool IsRoutable(const osmium::TagList& tags) {
+    const char* highway = tags["highway"];
+    if (highway != nullptr) {
+        for (const HighwayRow& h : kHighways) {
+            if (Is(highway, h.value)) return true;
+        }
+    }
+    return Is(tags["route"], "ferry");
+}
+
+// The ids of the nodes the graph's read needs the locations of: those of
+// the routable ways and of the ways of the cities' boundaries, found by a
+// read of the ways alone.
+class WantedNodes : public osmium::handler::Handler {
+public:
+    explicit WantedNodes(const CityAreas& cities) : cities_(cities) {}
+    void way(const osmium::Way& way) {
+        if (!IsRoutable(way.tags()) && !cities_.WantsWay(way.id())) return;
+        // Nodes of negative id (made by an editor, not yet uploaded) have
+        // never had a location here.
+        for (const osmium::NodeRef& r : way.nodes()) {
+            if (r.ref() >= 0) ids.push_back(r.ref());
+        }
+    }
+    void Finish() {
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        ids.shrink_to_fit();
+    }
+    std::vector<osmium::object_id_type> ids;
+
+private:
+    const CityAreas& cities_;
+};
+
+// Node locations for the ways' node references, kept for the wanted nodes
+// only: a country's extract has several times as many nodes as its roads
+// and boundaries use, and an index of them all costs 8 to 16 bytes each.
+class WantedNodeLocations : public osmium::handler::Handler {
+public:
+    explicit WantedNodeLocations(std::vector<osmium::object_id_type> ids)
+        : ids_(std::move(ids)), locations_(ids_.size()) {}
+    void node(const osmium::Node& node) {
+        const size_t at = IndexOf(node.id());
+        if (at != kMissing) locations_[at] = node.location();
+    }
+    void way(osmium::Way& way) {
+        for (osmium::NodeRef& r : way.nodes()) {
+            const size_t at = IndexOf(r.ref());
+            r.set_location(at != kMissing ? locations_[at] : osmium::Location{});
+        }
+    }
+
+private:
+    static constexpr size_t kMissing = SIZE_MAX;
+    size_t IndexOf(osmium::object_id_type id) {
+        // Nodes and way references mostly come in rising order: the place
+        // after the last one found is tried first.
+        if (next_ < ids_.size() && ids_[next_] == id) return next_++;
+        const auto it = std::lower_bound(ids_.begin(), ids_.end(), id);
+        if (it == ids_.end() || *it != id) return kMissing;
+        next_ = static_cast<size_t>(it - ids_.begin()) + 1;
+        return next_ - 1;
+    }
+    std::vector<osmium::object_id_type> ids_;
+    std::vector<osmium::Location> locations_;
+    size_t next_ = 0;
 };
 
 class RoadReader : public osmium::handler::Handler {
@@ -769,19 +838,20 @@ bool BuildOsmGraphWithoutFlags(const std::string& input, OsmGraph& graph, std::s
     CityAreas cities;
     try {
         const osmium::io::File file{input};
-        using Index =
-            osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
-        Index index;
-        osmium::handler::NodeLocationsForWays<Index> locations{index};
-        locations.ignore_errors();
-        // One read: the turn bans are only applied once the ways are
-        // joined into the graph. No object's version, time or author is
-        // looked at, and not decoding them makes the read cheaper.
+        // The turn bans are only applied once the ways are joined into the
+        // graph. No object's version, time or author is looked at, and not
+        // decoding them makes the reads cheaper.
         osmium::io::Reader boundaries{file, osmium::osm_entity_bits::relation,
                                       osmium::io::read_meta::no};
         osmium::apply(boundaries, cities);
         boundaries.close();
         cities.RelationsRead();
+        WantedNodes wanted{cities};
+        osmium::io::Reader ways{file, osmium::osm_entity_bits::way, osmium::io::read_meta::no};
+        osmium::apply(ways, wanted);
+        ways.close();
+        wanted.Finish();
+        WantedNodeLocations locations{std::move(wanted.ids)};
         osmium::io::Reader reader{file, osmium::osm_entity_bits::nwr, osmium::io::read_meta::no};
         osmium::apply(reader, locations, roads, restrictions, cities);
         reader.close();

@@ -1597,6 +1597,10 @@ struct Writer {
                               kOsmAttribution + "\r\nlicence=ODbL 1.0\r\n";
         if (!data.date.empty()) mapInfo += "data=" + data.date + "\r\n";
         mapInfo += "compiled=" + data.compiled + "\r\n";
+        mapInfo += std::string(kMapInfoBoxKey) + "=" + DoubleToString(data.box.x0 / 100000.0) +
+                   "," + DoubleToString(data.box.y0 / 100000.0) + "," +
+                   DoubleToString(data.box.x1 / 100000.0) + "," +
+                   DoubleToString(data.box.y1 / 100000.0) + "\r\n";
         if (data.start) {
             mapInfo += std::string(kMapInfoStartKey) + "=" +
                        DoubleToString(data.start->first / 100000.0) + "," +
@@ -1648,12 +1652,7 @@ bool Compile(const OsmCompileOptions& options, OsmCompileResult* result, std::st
     if (options.onStep) options.onStep("routing graph built");
     CheckMemory(options.memoryLimitMiB);
     // The features need the graph's road pieces only; its edge list goes
-    // before the extract is read again. The arc flags, the longest part of
-    // the graph, are computed from its input meanwhile on threads of their
-    // own, and the input goes with them. Leaving this function any other
-    // way than through the join below (a failed read, the memory limit)
-    // asks them to stop, so that the error is not held up by searches no
-    // one wants.
+    // before the extract is read again.
     std::vector<bool> carEdges;
     for (const OsmGraphEdge& edge : graph.edges) {
         if (!edge.car) continue;
@@ -1662,24 +1661,6 @@ bool Compile(const OsmCompileOptions& options, OsmCompileResult* result, std::st
     }
     std::vector<OsmGraphEdge>().swap(graph.edges);
     malloc_trim(0);
-    EncodedGraph flagged;
-    bool flagsEncoded = false;
-    std::exception_ptr flagFailure;
-    std::atomic<bool> flagsDone{false};
-    std::jthread flags;
-    if (graphBuilt) {
-        flags = std::jthread([&](std::stop_token stop) {
-            graph.input.stop = std::move(stop);
-            try {
-                flagsEncoded =
-                    EncodeOsmGraphFlags(options.input, graph.input, flagged, graphError);
-            } catch (...) {
-                flagFailure = std::current_exception();
-            }
-            graph.input = GraphInput{};
-            flagsDone.store(true);
-        });
-    }
     OsmData data;
     {
         OsmAddressReader addresses;
@@ -1702,8 +1683,29 @@ bool Compile(const OsmCompileOptions& options, OsmCompileResult* result, std::st
     std::map<int64_t, std::vector<OsmRoadPiece>>().swap(graph.pieces);
     std::vector<bool>().swap(carEdges);
     if (options.onStep) options.onStep("addresses read");
+    // The arc flags, the longest part of the graph, are computed from its
+    // input on threads of their own once the features are read: beside the
+    // read's node locations their searches would add their memory to the
+    // compile's peak. The input goes with them. Leaving this function any
+    // other way than through the join below (the memory limit) asks them to
+    // stop, so that the error is not held up by searches no one wants.
+    EncodedGraph flagged;
+    bool flagsEncoded = false;
+    std::exception_ptr flagFailure;
+    std::atomic<bool> flagsDone{false};
+    malloc_trim(0);
+    std::jthread flags([&](std::stop_token stop) {
+        graph.input.stop = std::move(stop);
+        try {
+            flagsEncoded = EncodeOsmGraphFlags(options.input, graph.input, flagged, graphError);
+        } catch (...) {
+            flagFailure = std::current_exception();
+        }
+        graph.input = GraphInput{};
+        flagsDone.store(true);
+    });
     // The flags' searches grow the peak too: the limit holds while they end.
-    while (graphBuilt && !flagsDone.load()) {
+    while (!flagsDone.load()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         CheckMemory(options.memoryLimitMiB);
     }

@@ -112,6 +112,10 @@ inline constexpr const char* kOsmAttribution = "\xC2\xA9 OpenStreetMap contribut
 // "LON,LAT" in degrees: the point of a road nearest the middle of the
 // extract's bounds.
 inline constexpr const char* kMapInfoStartKey = "start";
+// The key of "map.inf" that gives the extract's own box, where it was cut,
+// as "WEST,SOUTH,EAST,NORTH" in degrees: the data reaches past it along the
+// ways that cross the cut.
+inline constexpr const char* kMapInfoBoxKey = "box";
 // Layer names in layer-file order.
 const std::vector<std::string>& OsmMapLayerNames();
 

@@ -1,8 +1,9 @@
 // What the map compiler adds to its routing graph so that long routes stay
-// fast: exact arc flags for the route profiles' flag sets (0 fastest and 2
+// fast: arc flags for the route profiles' flag sets (0 fastest and 2
 // shortest by car, turn bans kept; 9 on foot, where one-way rules and bans
-// do not hold) and overview shortcuts over the motorways, trunk and
-// primary roads.
+// do not hold; exact for a town, shared by neighbouring blocks beyond, so
+// that their time grows with the graph) and overview shortcuts over the
+// motorways, trunk and primary roads.
 #pragma once
 
 #include <cstddef>

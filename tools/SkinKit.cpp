@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -81,15 +82,17 @@ public:
             pixels_[static_cast<size_t>(y) * width_ + x] = pixel;
     }
     // Fills the rectangle [x0, x1) x [y0, y1) with corners of the radius,
-    // shading from top to bottom; outline pixels take the border colour.
+    // shading from top to bottom; outline pixels (`border` wide) take the
+    // rim colour, a darker shade of the face's without one.
     void RoundedRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t radius, uint32_t rgb,
-                     int32_t border) {
+                     int32_t border, std::optional<uint32_t> rim = std::nullopt) {
+        const uint32_t edge = rim ? *rim : Shade(rgb, 55);
         for (int32_t y = y0; y < y1; ++y) {
             for (int32_t x = x0; x < x1; ++x) {
                 const double inset = Inset(x, y, x0, y0, x1, y1, radius);
                 if (inset < 0) continue;
                 const int32_t shade = 115 - 30 * (y - y0) / std::max(1, y1 - y0);
-                Put(x, y, Pixel(inset < border ? Shade(rgb, 55) : Shade(rgb, shade)));
+                Put(x, y, Pixel(inset < border ? edge : Shade(rgb, shade)));
             }
         }
     }
@@ -756,7 +759,7 @@ std::vector<uint32_t> DrawKitImage(const KitDrawing& drawing, size_t index, int3
         const int32_t piece = static_cast<int32_t>(index % 9);
         const int32_t column = piece % 3, row = piece / 3;
         Canvas whole(3 * w, 3 * h);
-        whole.RoundedRect(0, 0, 3 * w, 3 * h, std::min(w, h), rgb, scale);
+        whole.RoundedRect(0, 0, 3 * w, 3 * h, std::min(w, h), rgb, scale, drawing.rim);
         std::vector<uint32_t> all = whole.Take();
         std::vector<uint32_t> cut(static_cast<size_t>(w) * h);
         for (int32_t y = 0; y < h; ++y) {
@@ -781,7 +784,7 @@ std::vector<uint32_t> DrawKitImage(const KitDrawing& drawing, size_t index, int3
         return canvas.Take();
     }
     if (kind == "face") {
-        canvas.RoundedRect(0, 0, w, h, std::min(w, h) / 3, rgb, scale);
+        canvas.RoundedRect(0, 0, w, h, std::min(w, h) / 3, rgb, scale, drawing.rim);
     } else if (kind.starts_with("arrow-")) {
         // A triangle with its tip on the edge the kind names; the corners go
         // round the same way in each, as the fill expects.
@@ -884,10 +887,41 @@ bool ParseKitTexts(std::string_view text, std::vector<std::pair<int32_t, std::st
     return true;
 }
 
-bool BuildKitSkin(std::vector<uint8_t>& out, std::string& error) {
-    std::vector<KitDrawing> drawings;
-    if (!ParseKitDrawings(KitSourceText("images.txt"), drawings, error)) return false;
-    const std::string_view styles = KitSourceText("styles.txt");
+bool ApplyKitNightColours(std::string_view text, std::vector<KitDrawing>& drawings,
+                          std::string& error) {
+    const std::vector<std::string_view> lines = Lines(text);
+    for (size_t n = 0; n < lines.size(); ++n) {
+        const std::vector<std::string_view> words = Words(lines[n]);
+        if (words.empty() || words[0].front() == '#') continue;
+        bool okDay = false, okNight = false;
+        const uint32_t day = words.size() == 3 ? ParseHex(words[1], &okDay) : 0;
+        const uint32_t night = words.size() == 3 ? ParseHex(words[2], &okNight) : 0;
+        if (!okDay || !okNight || words[1].size() != 6 || words[2].size() != 6) {
+            error = LineError("night.txt", n + 1, "kind, day colour and night colour expected");
+            return false;
+        }
+        bool used = false;
+        for (KitDrawing& drawing : drawings) {
+            if (drawing.kind != words[0] || drawing.colour != day) continue;
+            drawing.colour = night;
+            if (drawing.kind == "frame" || drawing.kind == "face") drawing.rim = day;
+            used = true;
+        }
+        // A colour the day's pictures no longer have would keep a picture
+        // bright by night unnoticed.
+        if (!used) {
+            error = LineError("night.txt", n + 1, "no " + std::string(words[0]) + " of that colour");
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// A skin of the kit's layouts with the drawings and the fonts given.
+bool BuildSkin(const std::vector<KitDrawing>& drawings, std::string_view styles,
+               std::vector<uint8_t>& out, std::string& error) {
     const std::string_view layout = KitSourceText("layout.txt");
     if (styles.empty() || layout.empty()) {
         error = "the kit's styles or layout text is missing";
@@ -916,6 +950,23 @@ bool BuildKitSkin(std::vector<uint8_t>& out, std::string& error) {
     }
     out = skin.Build();
     return true;
+}
+
+}  // namespace
+
+bool BuildKitSkin(std::vector<uint8_t>& out, std::string& error) {
+    std::vector<KitDrawing> drawings;
+    if (!ParseKitDrawings(KitSourceText("images.txt"), drawings, error)) return false;
+    return BuildSkin(drawings, KitSourceText("styles.txt"), out, error);
+}
+
+bool BuildKitNightSkin(std::vector<uint8_t>& out, std::string& error) {
+    std::vector<KitDrawing> drawings;
+    if (!ParseKitDrawings(KitSourceText("images.txt"), drawings, error) ||
+        !ApplyKitNightColours(KitSourceText("night.txt"), drawings, error)) {
+        return false;
+    }
+    return BuildSkin(drawings, KitSourceText("styles-night.txt"), out, error);
 }
 
 bool BuildKitLanguage(std::vector<uint8_t>& out, std::string& error) {
@@ -966,6 +1017,7 @@ bool WriteKit(const std::string& programFolder, std::string& error) {
     };
     const Product products[] = {
         {BuildKitSkin, programFolder + "\\skins\\" + kKitSkinName},
+        {BuildKitNightSkin, programFolder + "\\skins\\" + kKitNightSkinName},
         {BuildKitLanguage, programFolder + "\\" + kKitLanguageFile},
         {BuildKitSplash, programFolder + "\\" + kKitSplashFile},
     };

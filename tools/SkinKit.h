@@ -1,22 +1,30 @@
-// The program's own skin kit: the skin "Trovika.pak", the English language
-// package "en_GB.txp" and the splash pack "sp.pak", built from the readable
-// sources in tools/kit (compiled in) and from pictures drawn here.
+// The program's own skin kit: the skins "Trovika.pak" (by day) and
+// "TrovikaNight.pak" (by night), the English language package "en_GB.txp"
+// and the splash pack "sp.pak", built from the readable sources in tools/kit
+// (compiled in) and from pictures drawn here.
 //
 // The sources: "layout.txt" (one layout text, stored for every screen size
 // of kKitLayouts, its pixel terms scaled for the large ones), "styles.txt" (the "\styles" member as
 // is), "en_GB.txt" (lines "id<TAB>text"), "images.txt" (what to draw for
 // which image ids, see the file) and "animinfo.txt" (the splash script,
-// stored with CR LF line ends). A malformed source line is refused with a
-// message naming the file and the line, never skipped. Any thread.
+// stored with CR LF line ends). The night skin shares the layouts and draws
+// the same pictures, in the colours "night.txt" gives in place of some of
+// the day's, with the fonts of "styles-night.txt". A malformed source line
+// is refused with a message naming the file and the line, never skipped.
+// Any thread.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 inline constexpr const char* kKitSkinName = "Trovika.pak";
+// Listed after the day skin (the skins folder is read in name order), so
+// that a device naming no skin takes the day one.
+inline constexpr const char* kKitNightSkinName = "TrovikaNight.pak";
 inline constexpr const char* kKitLanguageFile = "en_GB.txp";
 inline constexpr const char* kKitSplashFile = "sp.pak";
 // The layouts of the skin, their screen sizes and the scale of their pixel
@@ -61,8 +69,18 @@ struct KitDrawing {
     uint32_t colour = 0;
     std::vector<int32_t> ids;
     std::map<int32_t, std::string> labels;
+    // The outline of a frame or face; without one, a darker shade of the
+    // colour.
+    std::optional<uint32_t> rim;
 };
 bool ParseKitDrawings(std::string_view text, std::vector<KitDrawing>& out, std::string& error);
+// Puts the night colours of "night.txt" (lines "kind day night", each
+// 0xRRGGBB) into the drawings: a drawing of that kind and day colour takes
+// the night colour, and a frame or face keeps its day colour as its rim,
+// so that a dark button still shows its edge. False with a message on a
+// malformed line.
+bool ApplyKitNightColours(std::string_view text, std::vector<KitDrawing>& drawings,
+                          std::string& error);
 // Pixels (0xAABBGGRR, width x height at the scale) of the image id, which is
 // entry `index` of the drawing's ids, with its label written in the pixel
 // font; an icon without a label of its own shows its id.
@@ -77,9 +95,11 @@ bool ParseKitTexts(std::string_view text, std::vector<std::pair<int32_t, std::st
 // The files' bytes from the compiled-in sources; false with a message when
 // a source is malformed.
 bool BuildKitSkin(std::vector<uint8_t>& out, std::string& error);
+bool BuildKitNightSkin(std::vector<uint8_t>& out, std::string& error);
 bool BuildKitLanguage(std::vector<uint8_t>& out, std::string& error);
 bool BuildKitSplash(std::vector<uint8_t>& out, std::string& error);
 
-// Writes "skins\Trovika.pak", "en_GB.txp" and "sp.pak" into the program
-// folder (a device path whose "skins" subfolder exists).
+// Writes "skins\Trovika.pak", "skins\TrovikaNight.pak", "en_GB.txp" and
+// "sp.pak" into the program folder (a device path whose "skins" subfolder
+// exists).
 bool WriteKit(const std::string& programFolder, std::string& error);

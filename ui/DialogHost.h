@@ -52,6 +52,14 @@ public:
     // One step of the main loop, which every modal dialog loop repeats.
     virtual void Idle() = 0;
 
+    // The program is to end: the main-loop step ends every dialog on the
+    // stack with the window-closed code, and every dialog opened later at
+    // its first step, so that the program ends whatever box stands on top
+    // (a box ended alone would leave the screen under it waiting for
+    // nothing). Never taken back.
+    void RequestProgramEnd() { programEndRequested_ = true; }
+    bool ProgramEndRequested() const { return programEndRequested_; }
+
     // Swap animations, which need double buffering.
     virtual bool IsDoubleBuffered() const = 0;
     virtual void SnapshotForAnimation(Dialog* oldDialog, int kind) = 0;
@@ -64,4 +72,7 @@ public:
 
     virtual int Width() const = 0;
     virtual int Height() const = 0;
+
+private:
+    bool programEndRequested_ = false;
 };

@@ -433,9 +433,9 @@ int ShowMessage(int textId, int button1Id, int button2Id, const std::string* arg
 }
 
 int ShowMessageText(const std::string& text, const std::string& button1,
-                    const std::string& button2) {
-    if (g_printed) return PrintBox("", text, button1, button2);
-    MessageDlg box(text, button1, button2, "", true);
+                    const std::string& button2, const std::string& caption) {
+    if (g_printed) return PrintBox(caption, text, button1, button2);
+    MessageDlg box(text, button1, button2, caption, true);
     return box.DoModal();
 }
 

@@ -58,7 +58,10 @@ public:
     static constexpr int32_t kBackgroundImage = 436;
     static constexpr int32_t kButtonImage = 659;
     static constexpr int32_t kButtonPressedImage = 361;
-    static constexpr int32_t kButtonFont = 2018;
+    // The skin's font of framed buttons (white on the buttons' blue), as
+    // every other button of the screens writes its caption; the darker
+    // font of list rows stood at little over 3:1 on the face.
+    static constexpr int32_t kButtonFont = 2010;
     static constexpr int32_t kCaptionFont = 2000;
     static constexpr int32_t kCaptionFontDesc = 2027;
     static constexpr int32_t kTextFontDesc = 2026;
@@ -168,8 +171,9 @@ private:
 // with the icon; the size hint changes nothing. -1 in silent mode.
 int ShowMessage(int textId, int button1Id, int button2Id, const std::string* argument,
                 int captionId, int sizeHint, bool showIcon);
-// The box from ready texts, with the icon and no caption; -1 in silent mode.
+// The box from ready texts, with the icon and the caption (none when
+// empty); -1 in silent mode.
 int ShowMessageText(const std::string& text, const std::string& button1,
-                    const std::string& button2);
+                    const std::string& button2, const std::string& caption = "");
 // A ScrollMessageDlg of the UI texts at the font size; -1 in silent mode.
 int ShowScrollMessage(int textId, int button1Id, int button2Id, int captionId, int32_t textSize);

@@ -116,6 +116,11 @@ void VeilDisabled(Bitmap& target, const UiRect& box, const UiRect& clip) {
     }
 }
 
+void VeilDisabledImage(Bitmap& target, const Bitmap& image, UiPoint at, const UiRect& clip) {
+    VeilUnder(target, image, at,
+              UiRect::Intersect({at.x, at.y, image.width, image.FrameHeight()}, clip));
+}
+
 void VeilDisabledFrame(Bitmap& target, const NinePieceImages& pieces, const NinePieceRects& rects,
                        UiPoint origin, UiSize size, const UiRect& clip) {
     for (const BitmapHandle& piece : pieces) {

@@ -46,6 +46,10 @@ void BlendFrameZero(Bitmap& target, const Bitmap* image, UiPoint origin, const U
 // Greys the box (screen coordinates) inside clip: the look of a disabled
 // button whose skin gives its disabled state no pictures of its own.
 void VeilDisabled(Bitmap& target, const UiRect& box, const UiRect& clip);
+// Greys, inside clip, the pixels that frame 0 of the image covers laid with
+// its top left at `at`: a disabled control's picture that the skin gives
+// no disabled look of its own.
+void VeilDisabledImage(Bitmap& target, const Bitmap& image, UiPoint at, const UiRect& clip);
 // Greys, inside clip, the pixels that the pieces laid out as PaintNinePieces
 // lays them cover, so that a rounded frame stays rounded and the ground at
 // its clear corners stays as it was. Without all nine pieces, the whole box

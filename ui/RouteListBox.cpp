@@ -7,7 +7,7 @@
 #include "ui/MapPointRow.h"
 #include "ui/NinePieces.h"
 #include "ui/PlaceRows.h"
-#include "ui/RoutePointSource.h"
+#include "ui/RouteListPoints.h"
 #include "ui/ScrollBar.h"
 #include "ui/SkinManager.h"
 #include "ui/SkinTexts.h"

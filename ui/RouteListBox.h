@@ -3,7 +3,7 @@
 // (id 2), one row per via point (ids 4 on), empty slots up to a page, an
 // add button in the first empty slot while fewer than eight via points are
 // set (an extra slot when the page is full), and the destination at the
-// bottom (id 3). It builds its rows itself from a RoutePointSource, the row
+// bottom (id 3). It builds its rows itself from a RouteListPoints, the row
 // class chosen by each point's kind; ListBox::AddRow is not used. Besides
 // the list's 1 (tap) and 2 (long press) it tells its listeners 14 (rebuilt,
 // or a press made another row current), 15 and 16 (any event of the start
@@ -15,7 +15,7 @@
 #include "ui/ListBox.h"
 
 class Location;
-class RoutePointSource;
+class RouteListPoints;
 class TypedListRow;
 
 class RouteListBox : public ListBox {
@@ -35,7 +35,7 @@ public:
 
     // The points the rows are built from; borrowed, null for none (a rebuild
     // then only empties the list).
-    void SetRoutePoints(const RoutePointSource* points) { points_ = points; }
+    void SetRoutePoints(const RouteListPoints* points) { points_ = points; }
     // Deletes every row and builds them again from the route points; no
     // current row afterwards; tells 14.
     void Rebuild();
@@ -60,7 +60,7 @@ public:
     TypedListRow* DestinationRow() const { return destination_; }
 
 private:
-    const RoutePointSource* points_ = nullptr;
+    const RouteListPoints* points_ = nullptr;
     TypedListRow* start_ = nullptr;        // owned as a child
     TypedListRow* destination_ = nullptr;  // owned as a child
 };

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "graphics/Bitmap.h"
+#include "ui/NinePieces.h"
 
 namespace {
 
@@ -120,6 +121,10 @@ void Slider::Paint(Bitmap& target, const UiRect& clip) {
                                   place.height};
                     UiPoint to{place.x, place.y};
                     target.Blit(kBlitBlend, tick, source, to);
+                    // The skin has no disabled tick: the steps of a slider
+                    // that takes no taps are greyed as a disabled button is.
+                    if (!enabled_)
+                        VeilDisabledImage(target, *tick, {bounds.x + x, bounds.y}, place);
                 }
             }
         }

@@ -5,8 +5,9 @@
 // on the track sets the value from the tap's place (no dragging); a button
 // click moves it by one step. Either tells the listeners 5 (sender = the
 // slider), even when the value was already at its end. The track and tick
-// images come from the open skin (352 track, 365 disabled track, 353 tick);
-// the owner gives the buttons their images. UI thread only.
+// images come from the open skin (352 track, 365 disabled track, 353 tick,
+// greyed while the slider is disabled); the owner gives the buttons their
+// images. UI thread only.
 
 #include <cstdint>
 #include <string>

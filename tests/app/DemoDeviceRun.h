@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,7 @@
 #include "support/SharedData.h"
 #include "support/TempDeviceRoot.h"
 #include "support/TestPaths.h"
+#include "tests/app/WindowPicture.h"
 #include "tools/DemoDevice.h"
 #include "ui/Dialog.h"
 
@@ -145,6 +147,17 @@ private:
     std::function<void(T&)> act_;
 };
 
+// The two screen sizes by day and by night, for tests run at each: the
+// parameters, and the name of each pair ("320x240_night").
+using ScreenAndMode = std::tuple<const char*, const char*>;
+inline auto ScreensAndModes() {
+    return ::testing::Combine(::testing::Values("320x240", "640x480"),
+                              ::testing::Values("day", "night"));
+}
+inline std::string ScreenAndModeName(const ::testing::TestParamInfo<ScreenAndMode>& info) {
+    return std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param);
+}
+
 class DemoDeviceRun : public ::testing::Test {
 public:
     static constexpr const char* kOptions = "\\SDMMC\\Trovika\\trovika.opt";
@@ -192,12 +205,12 @@ public:
         if (!RouteCalculated(*navigation)) return ::testing::AssertionFailure() << "no route";
         return ::testing::AssertionSuccess();
     }
-    // The dialog as it is on the screen now, kept as build/app-shots/NAME.png
-    // for a person to look at.
+    // The dialog as it is on the screen now (by night dimmed, as the window
+    // shows it), kept as build/app-shots/NAME.png for a person to look at.
     static void KeepFrame(Dialog& dialog, const std::string& name) {
         Bitmap frame(dialog.Width(), dialog.Height());
         dialog.PaintTo(frame, {0, 0, dialog.Width(), dialog.Height()});
-        KeepPicture(frame, name);
+        KeepPicture(*AsWindowShows(frame), name);
     }
     // A picture the program made, kept the same way.
     static void KeepPicture(const Bitmap& frame, const std::string& name) {

@@ -1,9 +1,11 @@
-// What a person reads on a dialog, measured from its pixels: each shown
+// What a person reads on a dialog, measured from its pixels as the window
+// shows them (with the night dimming, tests/app/WindowPicture.h): each shown
 // text is painted once with its label and once without, and the pixels that
 // differ are the text as drawn. A text is faulted when it is wider than the
 // part of its label that its controls leave visible (cut), when it draws
 // nothing where it is visible (hidden), when its pixels
-// lie on another control (a button or a picture that is not its own), or
+// lie on another control (a button or a picture that is not its own, nor
+// the face of the group it lies in) or on another text, or
 // when its colour stands against the background under it at less than
 // WCAG's 4.5:1 (its font's colour against the ground under it). Texts of disabled
 // controls are left out, as WCAG leaves them. UI thread only.
@@ -12,11 +14,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graphics/Bitmap.h"
+#include "tests/app/WindowPicture.h"
 #include "ui/Button.h"
 #include "ui/Dialog.h"
 #include "ui/ImageButton.h"
@@ -24,6 +29,12 @@
 #include "ui/LabelButton.h"
 
 namespace dialog_looks {
+
+// 0xRRGGBB of a pixel or colour of the program's pictures (red in the
+// lowest byte).
+inline uint32_t Rgb(uint32_t pixel) {
+    return ((pixel & 0xFFu) << 16) | (pixel & 0xFF00u) | ((pixel >> 16) & 0xFFu);
+}
 
 // WCAG's relative luminance of an 0xRRGGBB colour.
 inline double Luminance(uint32_t colour) {
@@ -65,6 +76,16 @@ inline bool IsAncestor(const UiElement* a, const UiElement* e) {
     return false;
 }
 
+// Whether the control is the ground of the label's group: as large as the
+// group the label lies in (the face of the guidance arrow's box, which its
+// distance is written on).
+inline bool IsGroundOf(const UiElement* control, const UiElement* label) {
+    const UiElement* group = control->Parent();
+    if (group == nullptr || group->Parent() == nullptr || !IsAncestor(group, label)) return false;
+    const UiRect a = AbsoluteRect(control), b = AbsoluteRect(group);
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
 // A disabled button's text, or a text inside one.
 inline bool OfDisabledControl(const UiElement* e) {
     for (; e != nullptr; e = e->Parent()) {
@@ -93,28 +114,37 @@ struct DrawnText {
     int pixels = 0;
 };
 
-inline DrawnText Measure(Dialog& d, Label* label, const Bitmap& with) {
+// The text as the window shows it: the pixels of its box that its label
+// changes, painted with it, without it and with it again (what differs
+// between the two paints with it, a map drawing more of its names, is not
+// the label's doing).
+inline DrawnText Measure(Dialog& d, Label* label) {
     DrawnText out;
-    const UiRect area = UiRect::Intersect(AbsoluteRect(label), {0, 0, with.width, with.FrameHeight()});
+    const UiRect area = UiRect::Intersect(AbsoluteRect(label), {0, 0, d.Width(), d.Height()});
     if (area.IsEmpty()) return out;
-    Bitmap without(d.Width(), d.Height());
-    label->SetVisible(false);
-    d.PaintTo(without, area);
-    label->SetVisible(true);
+    const auto paint = [&](bool shown) {
+        Bitmap painted(d.Width(), d.Height());
+        label->SetVisible(shown);
+        d.PaintTo(painted, area);
+        label->SetVisible(true);
+        return AsWindowShows(painted);
+    };
+    const std::unique_ptr<Bitmap> with = paint(true), without = paint(false), again = paint(true);
     // The text's colour is the one its font draws in, as WCAG measures it
     // (a thin glyph of a small font covers hardly a pixel wholly, and its
     // pixels are blended into the ground), the ground that of the pixels
     // under the text without it, on average.
     const TextStyle style = label->GetFontDesc();
-    double ground = 0, text = Luminance(uint32_t(style.textColour));
+    double ground = 0;
+    const double text = Luminance(Rgb(ColourAsWindowShows(uint32_t(style.textColour))));
     int x0 = area.x + area.width, y0 = area.y + area.height, x1 = area.x - 1, y1 = area.y - 1;
     for (int y = area.y; y < area.y + area.height; ++y) {
         for (int x = area.x; x < area.x + area.width; ++x) {
-            const size_t i = size_t(y) * size_t(with.width) + size_t(x);
-            const uint32_t a = with.Pixels()[i] & 0xFFFFFF, b = without.Pixels()[i] & 0xFFFFFF;
-            if (a == b) continue;
+            const size_t i = size_t(y) * size_t(with->width) + size_t(x);
+            const uint32_t a = with->Pixels()[i] & 0xFFFFFF, b = without->Pixels()[i] & 0xFFFFFF;
+            if (a == b || a != (again->Pixels()[i] & 0xFFFFFF)) continue;
             ++out.pixels;
-            ground += Luminance(b);
+            ground += Luminance(Rgb(b));
             x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
         }
     }
@@ -124,7 +154,7 @@ inline DrawnText Measure(Dialog& d, Label* label, const Bitmap& with) {
     // A text on a halo of its own stands against that; a shadow lies
     // beside the glyphs, which still stand on the ground.
     if (style.halo) {
-        ground = Luminance(uint32_t(style.effectColour));
+        ground = Luminance(Rgb(ColourAsWindowShows(uint32_t(style.effectColour))));
     }
     out.contrast = (std::max(text, ground) + 0.05) / (std::min(text, ground) + 0.05);
     return out;
@@ -132,11 +162,15 @@ inline DrawnText Measure(Dialog& d, Label* label, const Bitmap& with) {
 
 // The faults of what the dialog shows now, each as "page: text: fault".
 inline void LookOver(Dialog& d, const std::string& page, std::vector<std::string>& faults) {
-    Bitmap with(d.Width(), d.Height());
-    d.PaintTo(with, {0, 0, d.Width(), d.Height()});
+    {
+        // The labels measure their texts as they paint.
+        Bitmap painted(d.Width(), d.Height());
+        d.PaintTo(painted, {0, 0, d.Width(), d.Height()});
+    }
     std::vector<Label*> labels;
     std::vector<UiElement*> controls;
     Collect(&d, labels, controls);
+    std::vector<std::pair<Label*, UiRect>> drawnTexts;
     for (Label* label : labels) {
         if (!Shows(label)) continue;
         const std::string what = page + ": \"" + label->Text() + "\": ";
@@ -151,7 +185,7 @@ inline void LookOver(Dialog& d, const std::string& page, std::vector<std::string
             faults.push_back(s.str());
             continue;
         }
-        const DrawnText drawn = Measure(d, label, with);
+        const DrawnText drawn = Measure(d, label);
         if (drawn.pixels == 0) {
             // A text of blanks draws nothing; any other is hidden.
             if (label->Text().find_first_not_of(' ') != std::string::npos)
@@ -159,13 +193,23 @@ inline void LookOver(Dialog& d, const std::string& page, std::vector<std::string
             continue;
         }
         for (UiElement* c : controls) {
-            if (IsAncestor(c, label) || !Shows(c)) continue;
+            if (IsAncestor(c, label) || !Shows(c) || IsGroundOf(c, label)) continue;
             const UiRect on = UiRect::Intersect(drawn.box, VisibleRect(c));
             if (on.width > 1 && on.height > 1) {
                 faults.push_back(what + "over " + c->Name());
                 break;
             }
         }
+        // Two texts written through one another (the later one in the
+        // list is drawn over the earlier).
+        for (const auto& [other, box] : drawnTexts) {
+            const UiRect on = UiRect::Intersect(drawn.box, box);
+            if (on.width > 1 && on.height > 1) {
+                faults.push_back(what + "over \"" + other->Text() + "\"");
+                break;
+            }
+        }
+        drawnTexts.emplace_back(label, drawn.box);
         if (!OfDisabledControl(label) && drawn.contrast < 4.5) {
             std::ostringstream s;
             s.precision(2);

@@ -104,10 +104,17 @@ public:
         stack_.back().looked = true;
         NewTick();
     }
+    // Back on the screen the walk started on, before the next menu opens:
+    // a dialog opened next may take the place in memory of one that closed
+    // before the walk's timer saw it go, and would be taken for it.
+    void BackAtStart() {
+        if (stack_.size() > 1) stack_.erase(stack_.begin() + 1, stack_.end());
+    }
     // Looks a dialog over as the walk does.
     void Look(Dialog& d) {
         auto* paged = dynamic_cast<PagedDlg*>(&d);
-        const int pages = paged ? paged->PageCount() : 1;
+        // A paged dialog whose layout has no pages shows its items as one.
+        const int pages = paged ? std::max(paged->PageCount(), 1) : 1;
         const int shown = paged ? paged->CurrentPage() : 0;
         for (int p = 0; p < pages; ++p) {
             if (paged) paged->SelectPage(p);
@@ -213,9 +220,7 @@ private:
     std::vector<std::unique_ptr<Tick>> ticks_;
 };
 
-using Param = std::tuple<const char*, const char*>;
-
-class DialogLooksStartupTest : public DemoDeviceRun, public ::testing::WithParamInterface<Param> {
+class DialogLooksStartupTest : public DemoDeviceRun, public ::testing::WithParamInterface<ScreenAndMode> {
 protected:
     const char* Size() const { return std::get<0>(GetParam()); }
     bool Night() const { return std::string(std::get<1>(GetParam())) == "night"; }
@@ -239,6 +244,7 @@ TEST_P(DialogLooksStartupTest, EveryDialogShowsItsTextsWholeAndReadable) {
         for (SubDialog menu : {SubDialog::GoTo, SubDialog::RouteMain, SubDialog::MainOptions,
                                SubDialog::GpsInfo, SubDialog::TrafficEventList}) {
             RunSubDialog(program->GetSubDialogs(), menu);
+            walk.BackAtStart();
         }
         walk.Stop();
     };
@@ -248,7 +254,7 @@ TEST_P(DialogLooksStartupTest, EveryDialogShowsItsTextsWholeAndReadable) {
          {"MainViewDlg", "GoToDlg-1", "GoToDlg-2", "RecentPlacesDlg_2", "AddressMainDlg_2",
           "KeyboardDlg", "FavMainDlg_2", "AddToFavDlg-1", "PoiMainDlg", "PoiCatChooseDlg",
           "PositionDlg_2", "NumKeyboardDlg", "ShowOnMapDlg", "RouteMainDlg", "MenuRouteDlg",
-          "MainOptionsDlg-1", "TrafficEventListDlg"}) {
+          "MainOptionsDlg-1", "GPSInfoDlg-1", "GPSInfoDlg-3", "TrafficEventListDlg"}) {
         EXPECT_NE(std::find(walk.seen.begin(), walk.seen.end(), layout), walk.seen.end())
             << layout << " in " << ::testing::PrintToString(walk.seen) << " after "
             << ::testing::PrintToString(walk.acts);
@@ -296,8 +302,9 @@ int DroppedWhole(Dialog& d, Label* line) {
 
 // Before a town is chosen the street frame says to choose it; a street
 // without house numbers in the map greys the number frame, and a tap on it
-// says why; a long street picked from the keyboard's list shows its end
-// whole in the typed line, no letter cut in half at the left.
+// says why, in a box whose texts and button read as the rest; a long
+// street picked from the keyboard's list shows its end whole in the typed
+// line, no letter cut in half at the left.
 TEST_P(DialogTextsStartupTest, TheAddressPagesSayWhatToDoAndShowWholeLetters) {
     if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
     ScopedEnv size("TROVIKA_SCREEN", GetParam());
@@ -351,6 +358,7 @@ TEST_P(DialogTextsStartupTest, TheAddressPagesSayWhatToDoAndShowWholeLetters) {
         });
         script.Add(Is<MessageDlg>(), [&](Dialog* d) {
             why = ShownText(d);
+            Look(*d, "why-no-number");
             TapOn(static_cast<MessageDlg*>(d)->Button1());
         });
         script.Add(Is<AddressMainDlg>(), [](Dialog* d) { TapOn(static_cast<StdDialog*>(d)->BackButton()); });
@@ -518,12 +526,7 @@ INSTANTIATE_TEST_SUITE_P(ScreenSizes, DialogTextsStartupTest,
                          ::testing::Values("320x240", "640x480"),
                          [](const auto& info) { return std::string(info.param); });
 
-INSTANTIATE_TEST_SUITE_P(ScreensAndModes, DialogLooksStartupTest,
-                         ::testing::Combine(::testing::Values("320x240", "640x480"),
-                                            ::testing::Values("day", "night")),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param)) + "_" +
-                                    std::get<1>(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(ScreensAndModes, DialogLooksStartupTest, ScreensAndModes(),
+                         ScreenAndModeName);
 
 }  // namespace

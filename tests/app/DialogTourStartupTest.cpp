@@ -9,10 +9,12 @@
 // data/monaco.osm.pbf.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dialogs/AddressMainDlg.h"
@@ -36,6 +38,7 @@
 #include "support/ScopedEnv.h"
 #include "support/SharedData.h"
 #include "tests/app/DemoDeviceRun.h"
+#include "tests/app/DialogLooks.h"
 #include "tests/app/DialogScript.h"
 #include "ui/Button.h"
 #include "ui/ImageButton.h"
@@ -371,12 +374,23 @@ LabelButton* FirstChoiceOnPages(Dialog* d, const char* name) {
     return nullptr;
 }
 
-// Every settings page of the options menu, each of its pages kept as
-// tour-<size>-settings-<layout>-<page>.png and looked over for cut texts.
-TEST_P(DialogTourStartupTest, EverySettingsPageShowsItsTextsWhole) {
-    ScopedEnv size("TROVIKA_SCREEN", GetParam());
+// Every settings page of the options menu at both screen sizes, by day and
+// by night (the map's night colours chosen on its page, the screen dimmed
+// as the window shows it then): each of its pages kept as
+// settings-<size>-<mode>-<layout>[-<page>].png and looked over for texts
+// cut, written over another text or control, or standing at less than
+// 4.5:1 (dialog_looks::LookOver), and for captions in their buttons'
+// rounded corners.
+class SettingsPagesStartupTest
+    : public DemoDeviceRun,
+      public ::testing::WithParamInterface<ScreenAndMode> {};
+
+TEST_P(SettingsPagesStartupTest, EverySettingsPageShowsItsTextsWholeAndReadable) {
+    const auto [screen, mode] = GetParam();
+    ScopedEnv size("TROVIKA_SCREEN", screen);
+    const bool night = std::string(mode) == "night";
     auto* program = new ScriptedProgram;
-    std::vector<std::string> shown, expected, inCorners;
+    std::vector<std::string> shown, expected, inCorners, faults;
     size_t stepsDone = 0, stepsMade = 1;
     program->onMapScreen = [&](MainViewDlg&) {
         Script script;
@@ -385,12 +399,15 @@ TEST_P(DialogTourStartupTest, EverySettingsPageShowsItsTextsWhole) {
             stepsMade += page.via ? 4 : 2;
             OnSettingsPage(script, page, [&](Dialog* d) {
                 shown.push_back(d->GetLayoutName());
-                KeepPages(*d, "settings-" + d->GetLayoutName());
                 auto* paged = dynamic_cast<PagedDlg*>(d);
-                const int pages = paged ? paged->PageCount() : 1;
+                const int pages = paged ? std::max(paged->PageCount(), 1) : 1;
                 for (int p = 0; p < pages; ++p) {
                     if (paged) paged->SelectPage(p);
-                    CaptionsInCorners(d, d->GetLayoutName(), inCorners);
+                    const std::string name =
+                        d->GetLayoutName() + (pages > 1 ? "-" + std::to_string(p + 1) : "");
+                    KeepFrame(*d, std::string("settings-") + screen + "-" + mode + "-" + name);
+                    dialog_looks::LookOver(*d, name, faults);
+                    CaptionsInCorners(d, name, inCorners);
                 }
                 d->OnBack();
             });
@@ -400,10 +417,12 @@ TEST_P(DialogTourStartupTest, EverySettingsPageShowsItsTextsWhole) {
         RunSubDialog(program->GetSubDialogs(), SubDialog::MainOptions);
         stepsDone = script.Done();
     };
-    Run(program, "[Gps]\r\nGpsUsed=0\r\n");
+    Run(program, std::string("[Gps]\r\nGpsUsed=0\r\n") +
+                     (night ? "[Map]\r\nMapDisplayMode=1\r\n" : ""));
     EXPECT_EQ(stepsDone, stepsMade) << "the script stopped there";
     EXPECT_EQ(shown, expected);
     EXPECT_TRUE(inCorners.empty()) << ::testing::PrintToString(inCorners);
+    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
 }
 
 // One choice changed on each settings page through the dialogs survives a
@@ -457,6 +476,9 @@ TEST_P(DialogTourStartupTest, SettingsChosenOnThePagesSurviveARestart) {
                                                  "DevicePrefsDlg", "OptAutomationDlg",
                                                  "GPSConfigDlg"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(ScreensAndModes, SettingsPagesStartupTest, ScreensAndModes(),
+                         ScreenAndModeName);
 
 INSTANTIATE_TEST_SUITE_P(ScreenSizes, DialogTourStartupTest,
                          ::testing::Values("320x240", "640x480"),

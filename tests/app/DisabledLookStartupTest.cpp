@@ -1,7 +1,8 @@
 // The program's dialogs as its own start-up sets them up on the demo device
 // over the Monaco map set, walked with pen taps: every shown button that is
-// disabled looks otherwise than the same button enabled, so that a person
-// sees which buttons a tap would not answer. Skipped without
+// disabled looks otherwise than the same button enabled (and a disabled
+// slider's steps otherwise than its enabled ones), so that a person sees
+// which controls a tap would not answer. Skipped without
 // data/monaco.osm.pbf.
 #include <gtest/gtest.h>
 
@@ -18,7 +19,9 @@
 #include "dialogs/GPSSatInfoDlg.h"
 #include "dialogs/GoToDlg.h"
 #include "dialogs/MainOptionsDlg.h"
+#include "dialogs/MenuRouteDlg.h"
 #include "dialogs/RecentPlacesDlg.h"
+#include "dialogs/RouteMainDlg.h"
 #include "graphics/Bitmap.h"
 #include "mapscreen/SubDialogFactory.h"
 #include "support/SharedData.h"
@@ -28,6 +31,7 @@
 #include "ui/LabelButton.h"
 #include "ui/PagedDlg.h"
 #include "ui/Panel.h"
+#include "ui/Slider.h"
 #include "ui/StdDialog.h"
 
 namespace {
@@ -81,14 +85,38 @@ protected:
         for (UiElement* child : e->Children()) CheckUnder(d, child);
     }
 
+    // A disabled slider's steps look otherwise than enabled: the pixel a
+    // little inside the left end of each step shown, at the track's
+    // middle, differs.
+    void CheckSteps(Dialog& d, Slider* slider) {
+        ASSERT_NE(slider, nullptr);
+        ASSERT_FALSE(slider->IsEnabled());
+        const std::vector<uint32_t> disabled = Painted(d);
+        slider->SetEnabled(true);
+        const std::vector<uint32_t> enabled = Painted(d);
+        slider->SetEnabled(false);
+        const UiPoint at = slider->GetAbsolutePos();
+        const int y = at.y + slider->MinusButton()->Height() / 2;
+        for (const int32_t x : slider->TickOffsets()) {
+            const size_t i = size_t(y) * size_t(d.Width()) +
+                             size_t(at.x + slider->MinusButton()->Width() + x + 4);
+            ++steps_;
+            if ((disabled[i] & 0xFFFFFFu) == (enabled[i] & 0xFFFFFFu)) {
+                lookalikes_.push_back(d.GetLayoutName() + "/" + slider->Name() + " step " +
+                                      std::to_string(x));
+            }
+        }
+    }
+
     std::vector<std::string> lookalikes_;
     int checked_ = 0;
+    int steps_ = 0;
 };
 
 TEST_F(DisabledLookStartupTest, NoDisabledButtonLooksLikeItsEnabledSelf) {
     if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
     auto* program = new ScriptedProgram;
-    size_t placesDone = 0, optionsDone = 0;
+    size_t placesDone = 0, optionsDone = 0, routeDone = 0;
     program->onMapScreen = [&](MainViewDlg&) {
         auto back = [](Dialog* d) { TapOn(static_cast<StdDialog*>(d)->BackButton()); };
         {
@@ -161,11 +189,27 @@ TEST_F(DisabledLookStartupTest, NoDisabledButtonLooksLikeItsEnabledSelf) {
             RunSubDialog(program->GetSubDialogs(), SubDialog::MainOptions);
             optionsDone = script.Done();
         }
+        {
+            // A pedestrian's route has no mode between fast and short.
+            Script script;
+            script.Add(Is<RouteMainDlg>(), [](Dialog* d) { TapOn(Shown(d, "RoutePrefOpt")); });
+            script.Add(Is<MenuRouteDlg>(), [](Dialog* d) { TapOn(Shown(d, "CarFood")); });
+            script.Add(Is<MenuRouteDlg>(), [&](Dialog* d) {
+                CheckSteps(*d, dynamic_cast<Slider*>(Named(d, "RouteMode")));
+                back(d);
+            });
+            script.Add(Is<RouteMainDlg>(), back);
+            script.Start();
+            RunSubDialog(program->GetSubDialogs(), SubDialog::RouteMain);
+            routeDone = script.Done();
+        }
     };
     Run(program);
     EXPECT_EQ(placesDone, 9u) << "the places walk stopped there";
     EXPECT_EQ(optionsDone, 7u) << "the options walk stopped there";
+    EXPECT_EQ(routeDone, 4u) << "the route walk stopped there";
     EXPECT_GE(checked_, 6) << "too few disabled buttons met to tell";
+    EXPECT_GE(steps_, 1) << "no step of the disabled slider shown";
     EXPECT_TRUE(lookalikes_.empty()) << ::testing::PrintToString(lookalikes_);
 }
 

@@ -524,6 +524,54 @@ TEST(GpsStartup, TheStartUpCheckKeepsAConfiguredReceiverOfSeveralSystemsWithLfLi
     EXPECT_EQ(4800, saved.GetInt(SettingSection::Gps, SettingKey::GpsPortSpeed));
 }
 
+// A receiver of India's NavIC ("$IN...") whose lines, as some receivers'
+// logs capture them, end CR CR LF: the configured "COM2:" has no device, so
+// the start-up's check goes on to its last place, "COM7:" at 57600, finds
+// the receiver there, keeps the port in the settings and reads its fixes.
+TEST(GpsStartup, TheStartUpCheckFindsANavIcReceiverWhoseLinesEndCrCrLf) {
+    PseudoTerminal navic;
+    ASSERT_TRUE(navic.Ok());
+    ScopedEnv com2("TROVIKA_COM2", nullptr);
+    ScopedEnv com7("TROVIKA_COM7", navic.SlavePath().c_str());
+    std::atomic<int> written{0};
+    PtyLineWriter writer(navic, [&](int) {
+        const int t = (kFirstSecond + written++) % 86400;
+        char time[16];
+        std::snprintf(time, sizeof time, "%02d%02d%02d", t / 3600, t / 60 % 60, t % 60);
+        const std::string where = "1255.000,N,07735.000,E";
+        return NmeaSentence(std::string("INGGA,") + time + "," + where +
+                            ",1,09,0.8,920.0,M,,,,") +
+               "\r\r\n" +
+               NmeaSentence(std::string("INRMC,") + time + ",A," + where +
+                            ",005.0,180.0,131226,,,A") +
+               "\r\r\n";
+    });
+    platform::ManualClock clock(5000);
+    platform::ScopedClock scoped(clock);
+    TempDeviceRoot root;
+    ASSERT_TRUE(LayOutDeviceWithGpsOnCom2(root));
+
+    std::string port;
+    int32_t speed = 0, latitude = 0;
+    auto mainView = [&](StartupProgram& program) {
+        GpsReceiver* gps = program.GetGpsReceiver();
+        ASSERT_NE(nullptr, gps);
+        port = gps->GetPortName();
+        speed = gps->GetPortSpeed();
+        RunReceiverUntil(clock, [&] { return gps->FixState() == 1; });
+        latitude = gps->Latitude();
+    };
+    std::vector<std::string> messages;
+    EXPECT_TRUE(RunStartupProgram(mainView, messages)) << ::testing::PrintToString(messages);
+
+    EXPECT_EQ("COM7:", port);
+    EXPECT_EQ(57600, speed);
+    EXPECT_NEAR(12916666, latitude, 200);
+    SettingsStore saved("\\SDMMC\\Trovika\\trovika.opt", "\\SDMMC\\Trovika\\default.opt");
+    EXPECT_EQ("COM7:", saved.GetString(SettingSection::Gps, SettingKey::GpsPort));
+    EXPECT_EQ(57600, saved.GetInt(SettingSection::Gps, SettingKey::GpsPortSpeed));
+}
+
 // The start menu's GPS button and the options menu's pages as start-up
 // wires them, over the kit skin: the information page shows the fix that
 // arrives on "COM2:" (in Monaco, 43 deg 44.3' N 7 deg 25.5' E), the

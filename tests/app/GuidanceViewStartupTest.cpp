@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,9 @@
 #include "maprender/MapRenderer.h"
 #include "mapscreen/MainViewDlg.h"
 #include "mapscreen/MapView.h"
+#include "mapscreen/PoiList.h"
+#include "mapscreen/PoiListRow.h"
+#include "mapscreen/PoiWarnings.h"
 #include "mapscreen/Street.h"
 #include "mapscreen/VehicleMarker.h"
 #include "navigation/NavigationController.h"
@@ -44,9 +48,11 @@
 #include "support/ScopedEnv.h"
 #include "support/SharedData.h"
 #include "tests/app/DemoDeviceRun.h"
+#include "tests/app/DialogLooks.h"
 #include "tests/app/RouteLine.h"
 #include "tools/NmeaDriveWriter.h"
 #include "ui/Button.h"
+#include "ui/Label.h"
 #include "ui/LabelButton.h"
 #include "ui/SkinManager.h"
 
@@ -134,8 +140,10 @@ private:
 // once the vehicle is where the receiver is, `look` runs on the map screen.
 class GuidedDrive : public DemoDeviceRun {
 protected:
+    // `more`: further lines of the user's settings.
     void Drive(std::pair<double, double> from, std::pair<double, double> to, int steps,
-               const std::function<void(MainViewDlg&, NavigationController&)>& look) {
+               const std::function<void(MainViewDlg&, NavigationController&)>& look,
+               const std::string& more = "") {
         DrivingReceiver receiver(from);
         ASSERT_TRUE(receiver.Ok());
         receiver_ = &receiver;
@@ -181,7 +189,7 @@ protected:
             look(main, *navigation);
             looked = true;
         };
-        Run(program, "[Gps]\r\nGpsPort=COM2:\r\nGpsPortSpeed=4800\r\nGpsUsed=1\r\n");
+        Run(program, "[Gps]\r\nGpsPort=COM2:\r\nGpsPortSpeed=4800\r\nGpsUsed=1\r\n" + more);
         receiver_ = nullptr;
         EXPECT_TRUE(looked);
     }
@@ -641,6 +649,76 @@ TEST_F(GuidedDrive, WhileGuidedTheNorthToggleTurnsToTheHeadingOnlyInTheFlatView)
     EXPECT_EQ(headingUp, heading % 360);
     EXPECT_EQ(after3D, before3D) << "the perspective view turned while guided";
 }
+
+// The texts of the guidance screen at each screen size, by day and by night
+// (the map's night colours chosen on its page, the screen dimmed as the
+// window shows it then): the street line, the scale, the map data's
+// attribution and the distances of the POI warnings' column stand whole,
+// on no other text or button, at 4.5:1 at least against the ground under
+// them (dialog_looks::LookOver). The warnings are two traffic events ahead,
+// handed to the column as the POI warner hands them.
+class GuidanceLooksStartupTest
+    : public GuidedDrive,
+      public ::testing::WithParamInterface<ScreenAndMode> {};
+
+TEST_P(GuidanceLooksStartupTest, TheGuidanceScreensTextsStandWholeAndReadable) {
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+    const auto [screen, mode] = GetParam();
+    ScopedEnv size("TROVIKA_SCREEN", screen);
+    const bool night = std::string(mode) == "night";
+    std::vector<std::string> faults, texts;
+    int dim = -1;
+    // From the Casino square towards the harbour's western quay, some 150 m.
+    Drive(
+        {7.42770, 43.73950}, {7.42130, 43.73440}, 15,
+        [&](MainViewDlg& main, NavigationController&) {
+            auto* list = dynamic_cast<PoiList*>(main.FindChild("PoiList"));
+            ASSERT_NE(list, nullptr);
+            std::vector<PoiWarningItem> ahead(2);
+            for (size_t i = 0; i < ahead.size(); ++i) {
+                ahead[i].categoryId = 99;
+                ahead[i].subcategoryId = 9999;
+                ahead[i].objectId = 7001 + i;
+                ahead[i].x = 7.425 + 0.001 * double(i);
+                ahead[i].y = 43.737;
+                ahead[i].name = "1";
+                ahead[i].distance = i == 0 ? 707 : 1234;
+                ahead[i].threshold = 2000;
+                ahead[i].trafficFlag = 1;
+            }
+            list->OnPoiWarnings(ahead);
+            main.InvalidateSelf();
+            Pump(2);
+            dim = WindowDimShift();
+            dialog_looks::LookOver(main, "guidance", faults);
+            // Each distance stands on its row's face, 4 pixels clear of its
+            // edges at least.
+            for (int i = 0; i < 2; ++i) {
+                const PoiListRow* row = list->Row(i);
+                const int text = row->GetLabel()->GetSize().width;
+                EXPECT_LE(text + 8, row->Width())
+                    << row->GetLabel()->Text() << " on a row " << row->Width() << " wide";
+            }
+            KeepFrame(main, std::string("guidance-looks-") + screen + "-" + mode);
+            std::function<void(UiElement*)> shown = [&](UiElement* e) {
+                if (!e->IsVisible()) return;
+                if (auto* label = dynamic_cast<Label*>(e); label && !label->Text().empty())
+                    texts.push_back(label->Text());
+                for (UiElement* child : e->Children()) shown(child);
+            };
+            shown(&main);
+        },
+        night ? "[Map]\r\nMapDisplayMode=1\r\n" : "");
+    EXPECT_EQ(dim, night ? 1 : 0) << "the night screen at half its brightness";
+    for (const char* text : {"0,7km", "1,2km", "\xC2\xA9 OpenStreetMap contributors"}) {
+        EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end())
+            << text << " in " << ::testing::PrintToString(texts);
+    }
+    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreensAndModes, GuidanceLooksStartupTest, ScreensAndModes(),
+                         ScreenAndModeName);
 
 INSTANTIATE_TEST_SUITE_P(ScreenSizes, GuidanceViewStartupTest,
                          ::testing::Values("320x240", "640x480"),

@@ -241,6 +241,26 @@ TEST_F(MainWindowTest, TerminationEndsEveryModalLoopInOrder) {
     EXPECT_EQ(w->TopDialog(), nullptr);
 }
 
+// The window is closed while a box stands over a dialog: the box ends, the
+// dialog under it too, and a box its owner opens after that at once, all
+// as a closed window; nothing is left on the screen waiting.
+TEST_F(MainWindowTest, ClosingTheWindowUnderABoxEndsEveryModalLoop) {
+    struct Outer : NotingDialog {
+        using NotingDialog::NotingDialog;
+        void OnKey(uint32_t) override {
+            MainWindow::Main()->PlatformWindow()->InjectInput({platform::WM_CLOSE, 0, 0});
+            NotingDialog box(log, "box");
+            log.push_back("box ended " + std::to_string(box.DoModal()));
+            NotingDialog next(log, "next box");
+            log.push_back("next box ended " + std::to_string(next.DoModal()));
+        }
+    } outer(log, "outer");
+    w->PlatformWindow()->InjectKey('A');
+    EXPECT_EQ(outer.DoModal(), Dialog::kEndWindowClosed);
+    EXPECT_EQ(log, (Log{"HandleKey 65", "box ended 4", "next box ended 4"}));
+    EXPECT_EQ(w->TopDialog(), nullptr);
+}
+
 TEST_F(MainWindowTest, IdleSleepsInTheBackgroundUnlessARemoteClientIsServed) {
     struct Case {
         bool foreground;

@@ -15,11 +15,13 @@
 #include "app/Application.h"
 #include "app/MainWindow.h"
 #include "app/ProgramServices.h"
+#include "base/IniFile.h"
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
 #include "base/TimerQueue.h"
 #include "dialogs/MapChooserDlg.h"
 #include "mapdata/MapManager.h"
+#include "support/SharedData.h"
 #include "tests/app/DemoDeviceRun.h"
 #include "tools/CompleteMapSet.h"
 #include "ui/LabelButton.h"
@@ -28,10 +30,21 @@ namespace {
 
 constexpr char kSecondSet[] = "\\SDMMC\\Trovika\\Zweite";
 
+// The date a set's information gives: of its data, else of its compilation;
+// empty when it gives none.
+std::string SetDate(const std::string& set) {
+    IniFile info(false);
+    if (info.Load(("\\SDMMC\\Trovika\\" + set + "\\map.inf").c_str()) != IniFile::kOk) return {};
+    const std::string data = info.GetValue("data");
+    return data.empty() ? info.GetValue("compiled") : data;
+}
+
 // What the chooser shows of each set: the name its information gives over
-// its folder's name.
+// its folder's name and its date.
 std::string ShownSet(const std::string& set) {
-    return set == "Demo" ? "Monaco\r\nDemo" : "Zweite Karte\r\nZweite";
+    const std::string date = SetDate(set);
+    return std::string(set == "Zweite" ? "Zweite Karte" : "Monaco") + "\r\n" + set +
+           (date.empty() ? "" : ", " + date);
 }
 
 void Tap(Dialog& dialog, const UiElement* e) {
@@ -147,6 +160,27 @@ TEST_F(MapChooserStartupTest, TheChosenSetLoadsAndAChangeForgetsTheLastCountry) 
         EXPECT_EQ(SavedSetting(SettingSection::Map, SettingKey::MapLastUsed), c.wanted);
     }
     RemoveSecondSet();
+}
+
+// A set compiled from an extract is named after its folder ("Monaco" here,
+// a copy of the demo's set): its line tells the folder and the date as the
+// demo's "Demo" does, not the date alone.
+TEST_F(MapChooserStartupTest, EverySetShowsItsFolderAndItsDate) {
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+    RemoveSecondSet();
+    const std::string copy = "\\SDMMC\\Trovika\\Monaco";
+    std::filesystem::copy(root_->HostPath("\\SDMMC\\Trovika\\Demo"), root_->HostPath(copy),
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::copy_symlinks);
+    ChooserRun run;
+    run.wanted = "Monaco";
+    Run(run, "[Map]\r\nMapLastUsed=Demo\r\n\r\n");
+    std::filesystem::remove_all(root_->HostPath(copy));
+    const std::string date = SetDate("Demo");
+    ASSERT_EQ(date.size(), 10u) << "the compiled set tells no date";
+    EXPECT_EQ(run.shown, (std::vector<std::string>{"Monaco\r\nDemo, " + date,
+                                                   "Monaco\r\nMonaco, " + date}));
+    EXPECT_EQ(run.opened, "Monaco");
 }
 
 TEST_F(MapChooserStartupTest, OneMapSetStartsWithoutTheChooser) {

@@ -22,7 +22,9 @@
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "support/MonacoPlaces.h"
+#include "support/ScopedEnv.h"
 #include "support/SharedData.h"
+#include "support/VirtualDisplay.h"
 #include "tests/app/DemoDeviceRun.h"
 #include "tests/app/DialogScript.h"
 #include "ui/ImageButton.h"
@@ -123,6 +125,36 @@ TEST_F(MapPickStartupTest, TwoTapsQueuedWhileTheProgramWasBusyTakeThePoint) {
             window->InjectInput({platform::WM_LBUTTONUP, 0, at, given + 900});
         });
     });
+    EXPECT_EQ(stepsDone_, 5u) << "the script stopped there";
+    EXPECT_TRUE(onTop_) << "the point was not taken";
+    EXPECT_TRUE(routed_) << "no route";
+    EXPECT_LT(metresOff_, 20) << "the destination is not the quay";
+}
+
+// The same through a real window (an X server of the test's own): a tap on
+// the quay, then one on the marker it placed 1.2 s later, both given by a
+// person while the program is busy in a step of its own, wait in the window
+// system and are read by one pump of the window's events. The second still
+// takes the point: the taps keep the times they were given.
+TEST_F(MapPickStartupTest, TwoRealTapsReadInOnePumpTakeThePoint) {
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+    VirtualDisplay x;
+    if (x.Name().empty() || !VirtualDisplay::CanGiveInput())
+        GTEST_SKIP() << "no Xvfb or xdotool to give real taps";
+    ScopedEnv windowed("TROVIKA_HEADLESS", "0");
+    ScopedEnv display("DISPLAY", x.Name().c_str());
+    bool given = false;
+    PickTheQuay([&](Script& script, MapView*& view) {
+        script.Add(Is<AddFromMapDlg>(), [&](Dialog*) {
+            ASSERT_FALSE(MainWindow::Main()->PlatformWindow()->Headless());
+            const UiPoint quay = Quay(view);
+            given = x.XdoTool({"search", "--sync", "--onlyvisible", "--name", "^Trovika$",
+                               "windowfocus", "--sync", "%1", "mousemove", "--window", "%1",
+                               std::to_string(quay.x), std::to_string(quay.y), "click", "1",
+                               "sleep", "1.2", "click", "1"});
+        });
+    });
+    EXPECT_TRUE(given);
     EXPECT_EQ(stepsDone_, 5u) << "the script stopped there";
     EXPECT_TRUE(onTop_) << "the point was not taken";
     EXPECT_TRUE(routed_) << "no route";

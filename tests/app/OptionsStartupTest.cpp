@@ -202,8 +202,11 @@ std::vector<size_t> WholeKindRows(POIViewDlg& page) {
 
 class OptionsStartupTest : public DemoDeviceRun {
 protected:
-    // Runs the program; its map screen runs onMapScreen, then closes.
-    void Run(std::function<void(ProgramServices&, MainViewDlg&)> onMapScreen) {
+    // Runs the program over the user's settings given; its map screen runs
+    // onMapScreen, then closes.
+    void Run(std::function<void(ProgramServices&, MainViewDlg&)> onMapScreen,
+             const std::string& userSettings = "") {
+        if (!userSettings.empty()) root_->WriteFile(kOptions, userSettings);
         auto program = std::make_unique<ScriptedProgram>();
         ScriptedProgram* p = program.get();
         p->onMapScreen = [p, onMapScreen](MainViewDlg& main) { onMapScreen(*p, main); };
@@ -335,6 +338,36 @@ TEST_F(OptionsStartupTest, TheMapScreenFollowsTheMapPage) {
     EXPECT_EQ(labels, MapView::kMaxLabelSize);
     EXPECT_NE(style, styleBefore);
     EXPECT_EQ(style.substr(style.rfind('\\') + 1), "night.sty") << style;
+}
+
+// By night (the map's night colours chosen on its page) the screen page's
+// dimming button says how bright the night screen is shown: each of the
+// button's states, tapped through in turn, shows the window's white at the
+// share of full brightness its words name.
+TEST_F(OptionsStartupTest, TheDimmingButtonSaysHowBrightTheNightScreenIs) {
+    std::vector<std::string> said, shown;
+    Run([&](ProgramServices& program, MainViewDlg&) {
+        std::deque<Step> steps;
+        steps.push_back([](Dialog& menu) { TapNamed(menu, "ScreenOpt"); });
+        for (int state = 0; state < 4; ++state) {
+            steps.push_back([&](Dialog& page) {
+                auto* dimming = static_cast<LabelButton*>(Named(&page, "Dimming"));
+                said.push_back(dimming->GetStateText());
+                const uint32_t white = ColourAsWindowShows(0xFFFFFFFFu) & 0xFF;
+                shown.push_back("Night screen: " + std::to_string((white * 100 + 127) / 255) + "%");
+                TapNamed(page, "Dimming");
+            });
+        }
+        steps.push_back([&](Dialog& page) {
+            DemoDeviceRun::KeepFrame(page, "options-screen-night");
+            page.OnBack();
+        });
+        steps.push_back([](Dialog& menu) { menu.OnBack(); });
+        EXPECT_TRUE(RunOptions(program, std::move(steps)));
+    }, "[Map]\r\nMapDisplayMode=1\r\n");
+    EXPECT_EQ(said, (std::vector<std::string>{"Night screen: 50%", "Night screen: 75%",
+                                              "Night screen: 88%", "Night screen: 50%"}));
+    EXPECT_EQ(said, shown);
 }
 
 // Restoring the defaults while the matcher walks (as after a pedestrian

@@ -429,4 +429,35 @@ TEST_F(OwnExtractTest, ANewExtractMovesTheSavedPositionOntoItsMap) {
     EXPECT_EQ(store.GetInt(SettingSection::Route, SettingKey::RecalculateDistance), 300);
 }
 
+// The extract was cut from a larger one: High Street runs on past the cut to
+// a town 4 km east, where the program was last (it ran on the larger map).
+// That place lies in the set's data but outside the extract's own box, so
+// the saved position moves onto the cut's start, not the far end of its
+// road.
+TEST_F(OwnExtractTest, APositionBeyondTheCutMovesOntoTheExtractsStart) {
+    std::string cut = kTown;
+    const std::string road = R"(<way id="10" version="1"><nd ref="1"/><nd ref="2"/><nd ref="3"/>)";
+    const size_t at = cut.find(road);
+    ASSERT_NE(at, std::string::npos);
+    cut.replace(at, road.size(),
+                R"(<way id="10" version="1"><nd ref="1"/><nd ref="2"/><nd ref="3"/><nd ref="7"/>)");
+    cut.insert(cut.find(R"( <node id="20")"),
+               R"( <node id="7" version="1" lat="47.0000" lon="9.0600"/>
+)");
+    const fs::path extract = root_.HostPath("\\extracts\\brookfield-cut.osm");
+    WriteHost(extract, cut);
+    root_.WriteFile("\\SDMMC\\Trovika\\trovika.opt",
+                    "[Gps]\r\nGpsX=9.059000\r\nGpsY=47.000000\r\n"
+                    "[MapState]\r\nMapCenterX=9.059000\r\nMapCenterY=47.000000\r\n\r\n");
+    const Outcome run = LayOut(extract);
+    ASSERT_EQ(run.status, 0) << run.out;
+    for (const auto& [section, keyX, keyY] :
+         {std::tuple{SettingSection::Gps, SettingKey::GpsX, SettingKey::GpsY},
+          std::tuple{SettingSection::MapState, SettingKey::MapCenterX, SettingKey::MapCenterY}}) {
+        const auto [x, y] = Position(section, keyX, keyY);
+        EXPECT_NEAR(x, 9.004, 0.005);
+        EXPECT_NEAR(y, 47.004, 0.005);
+    }
+}
+
 }  // namespace

@@ -29,9 +29,12 @@
 #include "dialogs/KeyboardDlg.h"
 #include "dialogs/MapPointActionDlg.h"
 #include "graphics/Bitmap.h"
+#include "mapdata/MapManager.h"
 #include "mapdata/MapObject.h"
 #include "mapdata/MapPicker.h"
 #include "mapdata/ObjectIdList.h"
+#include "mapdata/PoiInfo.h"
+#include "mapdata/PoiSearch.h"
 #include "mapdata/Rect.h"
 #include "mapdata/Route.h"
 #include "maprender/TrafficJamLayer.h"
@@ -413,6 +416,80 @@ TEST_F(PointActionsStartupTest, TheBackKeysCloseThePointsPopup) {
     };
     Run(program);
     EXPECT_EQ(closedBy, (std::vector<uintptr_t>{platform::VK_ESCAPE, platform::VK_BACK}));
+}
+
+// A POI of the compiled Monaco map that has no name of its own (many have
+// none), opened by its point's pop-up on the map screen: its row in the
+// pop-up names its kind, and so does the first row of its details; neither
+// is blank.
+TEST_F(PointActionsStartupTest, APoiWithoutANameGoesByItsKindInThePointsPopup) {
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+    auto* program = new ScriptedProgram;
+    std::string kind, row, firstDetail;
+    bool opened = false;
+    program->onMapScreen = [&](MainViewDlg& main) {
+        PoiCategories* categories = program->GetPoiCategories();
+        MapManager* maps = program->GetMapManager();
+        ASSERT_NE(categories, nullptr);
+        ASSERT_NE(maps, nullptr);
+        // The nameless POI of a known kind nearest the Casino square.
+        PoiSearch search(maps->GetLabelDatabase(), maps->GetMapLayerSet(), nullptr);
+        double lon = 0, lat = 0;
+        int32_t nearest = -1;
+        for (int c = 0; c < categories->GetCategoryCount(); ++c) {
+            const int32_t category = categories->GetCategoryAt(c)->id;
+            if (search.SearchNear(kCasinoSquare.x * 1e-6, kCasinoSquare.y * 1e-6, category, 0, "",
+                                  200) <= 0) {
+                continue;
+            }
+            for (const auto& poi : search.Results()) {
+                std::string name;
+                poi->GetShortName(name);
+                const PoiSubcategory* sub = categories->FindSubcategory(poi->subcategory);
+                if (!name.empty() || sub == nullptr || (nearest >= 0 && poi->distance >= nearest))
+                    continue;
+                nearest = poi->distance;
+                kind = sub->subcategoryName;
+                lon = poi->longitude;
+                lat = poi->latitude;
+            }
+        }
+        ASSERT_GE(nearest, 0) << "no POI without a name on the map";
+        MapView* map = main.GetMapView();
+        ASSERT_NE(map, nullptr);
+        map->SetCentre(lon, lat);
+        map->SetScale(100);
+        RunLoopFor(0.5, [] { return false; });
+        int32_t x = 0, y = 0;
+        map->MapToScreen(lon, lat, x, y);
+        const UiPoint at = map->GetAbsolutePos();
+        opened = OnPointsPopup(main, at.x + x, at.y + y, [&](MapPointActionDlg& d) {
+            const std::vector<MapInfoRecord>& records = d.Records();
+            for (size_t i = 0; i < records.size(); ++i) {
+                const MapInfoRecord& r = records[i];
+                if (r.category != kInfoMapPoi || r.texts.size() < 4 || !r.texts[3].empty())
+                    continue;
+                // The point may hold more than the one POI looked for.
+                const PoiSubcategory* sub =
+                    categories->FindSubcategory(int32_t(std::stol(r.texts[1])));
+                if (sub == nullptr) continue;
+                kind = sub->subcategoryName;
+                row = d.InfoList()->Entries().at(i).at(0);
+                KeepFrame(d, "poi-without-name");
+                Tap(d, d.InfoList()->Rows().at(i));
+                RunLoopFor(0.5, [] { return false; });
+                if (!d.DetailList()->Entries().empty())
+                    firstDetail = d.DetailList()->Entries()[0].at(0);
+                KeepFrame(d, "poi-without-name-details");
+                break;
+            }
+        });
+    };
+    Run(program);
+    ASSERT_TRUE(opened) << "no pop-up at the POI";
+    ASSERT_FALSE(kind.empty());
+    EXPECT_EQ(row, kind);
+    EXPECT_EQ(firstDetail, kind);
 }
 
 // The favourites list of the go-to menu: a row held for the list's long

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@
 #include "support/RandomBytes.h"
 #include "support/TempDeviceRoot.h"
 #include "support/TestPaths.h"
+#include "support/VirtualDisplay.h"
 #include "tools/DemoDevice.h"
 #include "tools/PackArchiveWriter.h"
 #include "tools/TextPackageWriter.h"
@@ -161,6 +163,57 @@ TEST_F(ProgramTest, ADamagedSettingsFileIsSetAsideBeforeTheDefaultsAreSaved) {
         r = Start();
         EXPECT_EQ(r.stderrText.find(notice), std::string::npos) << r.stderrText;
     }
+}
+
+// On the demo device, whose skin can show a box, a registry store and a
+// settings file both cut off inside a line are each told once, in the
+// program's own box (headless, a line on standard error before the start
+// message); the next start reads what the first saved and tells nothing.
+TEST_F(ProgramTest, OnTheDemoDeviceEachDamagedStoreIsToldOnce) {
+    DemoDeviceOptions options;
+    options.root = root_.HostRoot();
+    options.program = program_.string();
+    std::string error;
+    ASSERT_TRUE(LayOutCachedDemoDevice(options, error)) << error;
+    const std::string registry = "[HKEY_LOCAL_MACHINE\\Software\\Velmor]\n\"a\"=dword:000";
+    const std::string settings = "[Gps]\r\nGpsPort=COM3:\r\nGpsPortSpeed=48";
+    root_.WriteFile("\\registry.ini", registry);
+    root_.WriteFile(std::string(kFolder) + "trovika.opt", settings);
+    const std::string notices[] = {
+        "Trovika: The registry could not all be read: the values lost are back to their "
+        "defaults. The damaged file is kept as registry.ini.bad.\n",
+        "Trovika: The settings could not all be read: those lost are back to their defaults. "
+        "The damaged file is kept as trovika.opt.bad.\n"};
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start == 0 ? "the start that finds the damage" : "the next start");
+        std::filesystem::remove(root_.HostPath(kStderr));
+        const pid_t pid = Spawn("TROVIKA_HEADLESS=1");
+        ASSERT_GT(pid, 0);
+        std::string text;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (text.find(kStartMessageLine) == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline && waitpid(pid, nullptr, WNOHANG) == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            text = root_.ReadFile(kStderr);
+        }
+        kill(pid, SIGTERM);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        text = root_.ReadFile(kStderr);
+        const size_t welcome = text.find(kStartMessageLine);
+        ASSERT_NE(welcome, std::string::npos) << text;
+        for (const std::string& notice : notices) {
+            const size_t at = text.find(notice);
+            if (start == 0) {
+                EXPECT_LT(at, welcome) << text;
+                EXPECT_EQ(text.find(notice, at + 1), std::string::npos) << text;
+            } else {
+                EXPECT_EQ(at, std::string::npos) << text;
+            }
+        }
+    }
+    EXPECT_TRUE(root_.ReadFile("\\registry.ini.bad") == registry);
+    EXPECT_TRUE(root_.ReadFile(std::string(kFolder) + "trovika.opt.bad") == settings);
 }
 
 // With a language package the skins are looked for; a skin lets the run on
@@ -504,6 +557,67 @@ TEST_F(ProgramTest, TwoProgramsDrawMapImagesAtOnceAndATakenPortIsSaid) {
     EXPECT_EQ(exitC, 0);
 }
 
+// Whether a shared-memory block of that name exists.
+bool BlockExists(const std::string& name) {
+    return fs::exists(fs::path("/dev/shm") / name);
+}
+
+// A block left as a crashed program leaves it: made by a child process that
+// ends without closing it. False when it could not be made.
+bool LeaveBlock(const std::string& name) {
+    const pid_t child = fork();
+    if (child == 0) {
+        platform::SharedMemory block;
+        _exit(block.Create(name, 4096) ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+// A program that crashed after drawing a map image leaves its image block
+// behind; the next start of the same instance removes it, and only it: a
+// block of another instance left the same way and one that a live process
+// holds under the instance's name stay.
+TEST_F(ProgramTest, AStartRemovesTheImageBlockOfACrashedRunOfItsInstance) {
+    DemoDeviceOptions options;
+    options.root = root_.HostRoot();
+    options.program = program_.string();
+    std::string error;
+    ASSERT_TRUE(LayOutCachedDemoDevice(options, error)) << error;
+    const uint16_t port = FreePort();
+    ASSERT_NE(port, 0);
+    const std::string env = "TROVIKA_HEADLESS=1 TROVIKA_REMOTE_PORT=" + std::to_string(port);
+    const pid_t crashing = Spawn(env);
+    ASSERT_GT(crashing, 0);
+    auto client = ConnectWhenServing(port, crashing);
+    const ImageBlock left =
+        client ? BlockOf(Ask(*client, "draw_map_image:float,7.42;float,43.735;int,2000;int,0;"))
+               : ImageBlock{};
+    kill(crashing, SIGKILL);
+    waitpid(crashing, nullptr, 0);
+    client.reset();
+    ASSERT_FALSE(left.name.empty()) << root_.ReadFile(kStderr);
+    ASSERT_TRUE(BlockExists(left.name)) << "the crash left no block";
+
+    const std::string other = "MapViewImage." + instance_ + "-other.00000000000000aa";
+    ASSERT_TRUE(LeaveBlock(other));
+    platform::SharedMemory held;
+    const std::string heldName = "MapViewImage." + instance_ + ".00000000000000bb";
+    ASSERT_TRUE(held.Create(heldName, 4096));
+
+    const pid_t next = Spawn(env);
+    ASSERT_GT(next, 0);
+    client = ConnectWhenServing(port, next);
+    const bool leftGone = !BlockExists(left.name);
+    EXPECT_EQ(CloseProgram(client.get(), next), 0);
+    ASSERT_NE(client, nullptr) << root_.ReadFile(kStderr);
+    EXPECT_TRUE(leftGone) << left.name << " is still there";
+    EXPECT_TRUE(BlockExists(other));
+    EXPECT_TRUE(BlockExists(heldName));
+    shm_unlink(("/" + other).c_str());
+}
+
 // The run stops at the skin, before the map set opens and the place files
 // are read; shutdown must then leave every one of them as it was, a readable
 // one as much as one too long to be read. (How they are read and saved once
@@ -572,46 +686,6 @@ std::vector<pid_t> ChildrenWithArgument(pid_t parent, const std::string& argumen
     }
     return found;
 }
-
-// An X server of its own for the test, on a display nobody else uses: the
-// server takes a free one itself and names it on a pipe once it listens.
-class VirtualDisplay {
-public:
-    VirtualDisplay() {
-        int named[2];
-        if (access("/usr/bin/Xvfb", X_OK) != 0 || pipe(named) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, named[1], 3);
-        posix_spawn_file_actions_addclose(&actions, named[0]);
-        const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen",
-                              "0", "800x600x24", nullptr};
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, const_cast<char* const*>(argv),
-                        environ) != 0) {
-            pid_ = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        close(named[1]);
-        // The number and a newline; nothing when the server gives up.
-        std::string number;
-        pollfd wait{named[0], POLLIN, 0};
-        char c = 0;
-        while (pid_ > 0 && poll(&wait, 1, 10000) == 1 && read(named[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(named[0]);
-        if (c == '\n' && !number.empty()) display_ = ":" + number;
-    }
-    ~VirtualDisplay() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    const std::string& Name() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
 
 // With a display, the start-up error box waits for the user. A terminal's
 // interrupt or a SIGTERM takes the box away and ends the program as closing

@@ -183,6 +183,58 @@ TEST_F(RemoteStartupTest, AChangedRouteListShowsInTheOpenRouteMenuAtOnce) {
         EXPECT_TRUE(Shows(after, shown)) << shown << " in " << ::testing::PrintToString(after);
 }
 
+// The person opens the route menu before there is a destination, so OK is
+// greyed; a client then sets the route. OK is enabled with the list, and a
+// tap on it calculates the client's route to its destination.
+TEST_F(RemoteStartupTest, AClientsRouteInTheOpenRouteMenuIsCalculatedByItsOk) {
+    auto* program = new ScriptedProgram;
+    bool okBefore = true, okAfter = false, routed = false;
+    std::vector<std::string> replies;
+    size_t steps = 0;
+    int32_t viaPoints = -1, toX = 0, toY = 0;
+    program->onMapScreen = [&](MainViewDlg&) {
+        NavigationController* navigation = program->GetNavigation();
+        ASSERT_NE(navigation, nullptr);
+        ASSERT_TRUE(navigation->GetDestination().IsEmpty());
+        ASSERT_EQ(navigation->SetStart(MapPointAt(kCasinoSquare)), 1);
+        const uint16_t port = ServerPort(*program);
+        ASSERT_NE(port, 0);
+        Script script;
+        script.Add(Is<RouteMainDlg>(), [&](Dialog* d) {
+            auto* menu = static_cast<RouteMainDlg*>(d);
+            okBefore = menu->OkButton()->IsEnabled();
+            {
+                ClientThread client(port, {"set_destination_list:float[],7.4245,43.7285,"
+                                           "7.4165,43.7325;"});
+                client.Serve();
+                replies = client.replies;
+            }
+            okAfter = menu->OkButton()->IsEnabled();
+            KeepFrame(*d, "route-menu-remote-ok");
+            TapOn(menu->OkButton());
+        });
+        // Without a receiver in use the menu asks whether to simulate: no.
+        script.Add(Is<MessageDlg>(),
+                   [](Dialog* d) { TapOn(static_cast<MessageDlg*>(d)->Button2()); });
+        script.Start();
+        RunSubDialog(program->GetSubDialogs(), SubDialog::RouteMain);
+        steps = script.Done();
+        routed = RouteCalculated(*navigation);
+        viaPoints = navigation->ViaPointCount();
+        toX = navigation->GetDestination().x;
+        toY = navigation->GetDestination().y;
+    };
+    Run(program);
+    EXPECT_EQ(replies, std::vector<std::string>{"result:int,0;"});
+    EXPECT_FALSE(okBefore);
+    EXPECT_TRUE(okAfter) << "OK stayed greyed with the client's destination";
+    EXPECT_EQ(steps, 2u) << "the tap on OK asked nothing";
+    EXPECT_TRUE(routed);
+    EXPECT_EQ(viaPoints, 1);
+    EXPECT_EQ(toX, 7416500);
+    EXPECT_EQ(toY, 43732500);
+}
+
 // The controller takes no route point at 0, 0: a client that sends one as
 // its destination hears so, and the route it had stays, in the open route
 // menu too.

@@ -6,21 +6,28 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "app/ProgramServices.h"
+#include "dialogs/GPSInfoDlg.h"
 #include "gps/GpsReceiver.h"
 #include "mapscreen/MainViewDlg.h"
 #include "navigation/NaviInfoModel.h"
 #include "navigation/NavigationController.h"
+#include "mapscreen/SubDialogFactory.h"
 #include "platform/clock.h"
+#include "support/ScopedEnv.h"
 #include "support/SharedData.h"
 #include "tests/app/DemoDeviceRun.h"
+#include "tests/app/DialogScript.h"
 #include "tests/app/RouteLine.h"
 
 namespace {
+
+using namespace dialog_script;
 
 class SimulatedDriveStartupTest : public DemoDeviceRun {};
 
@@ -84,6 +91,48 @@ TEST_F(SimulatedDriveStartupTest, TheCarMovesAtTheShownSpeedOnTheRouteAndTellsIt
     EXPECT_EQ(told.find("route: recalculated"), std::string::npos) << told;
     // The simulated drive has an arrival time like a real one.
     EXPECT_TRUE(std::regex_match(arrival, std::regex("[0-9]{1,2}:[0-9]{2}"))) << arrival;
+}
+
+// The start menu's GPS page during the simulated drive, on a host an hour
+// east of Greenwich with no zone stored on the device: it tells the date
+// and time in the host's zone, as it does with a receiver, and names that
+// zone.
+TEST_F(SimulatedDriveStartupTest, TheGpsPageTellsTheTimeInTheHostsZone) {
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+    ScopedEnv tz("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+    auto* program = new ScriptedProgram;
+    std::string zone, date;
+    bool simulating = false;
+    program->onMapScreen = [&](MainViewDlg&) {
+        ASSERT_TRUE(CasinoToHarbour(program->GetNavigation(), true));
+        GpsReceiver* gps = program->GetGpsReceiver();
+        ASSERT_NE(gps, nullptr);
+        Script script;
+        auto opened = std::make_shared<uint32_t>(0);
+        script.Add(
+            [opened](Dialog* d) {
+                if (dynamic_cast<GPSInfoDlg*>(d) == nullptr) return false;
+                if (*opened == 0) *opened = GetTickCountMs();
+                return GetTickCountMs() - *opened > 1500;  // three ticks of its clock
+            },
+            [&](Dialog* d) {
+                auto* info = static_cast<GPSInfoDlg*>(d);
+                simulating = gps->IsSimulating();
+                zone = info->ZoneButton()->Text();
+                date = info->Value("DateVal")->Text();
+                std::vector<std::string> cut;
+                KeepPages(*d, "gps-info-simulated", "", cut);
+                TapOn(info->BackButton());
+            });
+        script.Start();
+        RunSubDialog(program->GetSubDialogs(), SubDialog::GpsInfo);
+        EXPECT_EQ(script.Done(), 1u);
+    };
+    Run(program);
+    EXPECT_TRUE(simulating);
+    EXPECT_EQ(zone, "UTC +01:00");
+    EXPECT_TRUE(std::regex_match(date, std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{1,2}:[0-9]{2}:[0-9]{2}")))
+        << date;
 }
 
 }  // namespace

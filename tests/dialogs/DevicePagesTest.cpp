@@ -89,8 +89,8 @@ public:
     DevicePrefsServices device;
 };
 
-// Night.pak is skin 0, Trovika.pak skin 1. The map stays in day mode, so the
-// day skin is the active one.
+// Night.pak is skin 0, Trovika.pak skin 1 and the kit's TrovikaNight.pak
+// skin 2. The map stays in day mode, so the day skin is the active one.
 TEST_F(DevicePrefsTest, OnlyAChangedSkinOfTheActiveModeIsLoadedAtOnce) {
     const struct {
         const char* name;
@@ -101,7 +101,8 @@ TEST_F(DevicePrefsTest, OnlyAChangedSkinOfTheActiveModeIsLoadedAtOnce) {
         const char* nightSkin;
         const char* inUse;
     } cases[] = {
-        {"day skin changed", "Trovika.pak", "UISkin", 1, "Night.pak", "Night.pak", "Night.pak"},
+        {"day skin changed", "Trovika.pak", "UISkin", 1, "TrovikaNight.pak", "Night.pak",
+         "TrovikaNight.pak"},
         {"night skin changed", "TROVIKA.PAK", "UISkinNight", 1, "Trovika.pak", "Trovika.pak",
          "Trovika.pak"},
         {"an unknown skin shows the first", "Gone.pak", "UISkinNight", 0, "Night.pak",

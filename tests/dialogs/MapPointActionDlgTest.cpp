@@ -352,6 +352,32 @@ TEST_F(MapPointActionDlgTest, TheListHoldsTheRecordsByCategoryThenTheCoordinates
     EXPECT_EQ(rows[2], (ListEntry{"X: E 7.424600°\r\nY: N 43.738400°", "-1"}));
 }
 
+// A POI without a name goes by its kind, in the list and at the head of
+// its details; one of a kind the catalogue does not know has nothing to go
+// by.
+TEST_F(MapPointActionDlgTest, APoiWithoutANameGoesByItsKind) {
+    MapInfoRecord unnamed = Poi(kInfoMapPoi);
+    unnamed.texts[3].clear();
+    MapInfoRecord unknown = Poi(kInfoUserPoi);
+    unknown.id = 78;
+    unknown.texts[1] = "999";
+    unknown.texts[3].clear();
+    services.records = {unnamed, unknown};
+    MapPointActionDlg d(services, settings);
+    Open(d);
+    Entries rows, details;
+    Check([&] { rows = d.InfoList()->Entries(); });
+    TapRow(d, 0);
+    Check([&] { details = d.DetailList()->Entries(); });
+    EXPECT_EQ(Run(d), Dialog::kEndWindowClosed);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0][0], "Speed camera");
+    EXPECT_EQ(rows[1][0], "");
+    ASSERT_GE(details.size(), 2u);
+    EXPECT_EQ(details[0][0], "Speed camera");
+    EXPECT_EQ(details[1][0], "Speed camera");  // the kind's own row follows
+}
+
 TEST_F(MapPointActionDlgTest, AnEmptyMapLeavesOnlyTheCoordinateRowWhichOpensNothing) {
     MapPointActionDlg d(services, settings);
     Open(d);

@@ -13,9 +13,11 @@
 #
 # Usage: tests/e2e/add-favourite.sh BUILD_DIR [SHOT_DIR]
 set -euo pipefail
-build=$(cd "$1" && pwd)
-shots=${2:-$build/e2e-shots}
 here=$(cd "$(dirname "$0")" && pwd)
+usage="usage: tests/e2e/add-favourite.sh BUILD_DIR [SHOT_DIR]"
+# shellcheck source=scripts/arguments.sh
+. "$here/../../scripts/arguments.sh"
+build_and_shots "$@"
 # Positions in the 640x480 window, from the kit's layouts.
 map_point="420 260"      # a point of the map right of the tool bar
 add_button="508 419"     # the pop-up's "Add"

@@ -20,9 +20,11 @@
 #
 # Usage: tests/e2e/address-drive.sh BUILD_DIR [SHOT_DIR]
 set -euo pipefail
-build=$(cd "$1" && pwd)
-shots=${2:-$build/e2e-shots}
 here=$(cd "$(dirname "$0")" && pwd)
+usage="usage: tests/e2e/address-drive.sh BUILD_DIR [SHOT_DIR]"
+# shellcheck source=scripts/arguments.sh
+. "$here/../../scripts/arguments.sh"
+build_and_shots "$@"
 find_button="161 134"    # the start menu's "Find"
 address_button="161 350" # the destination menu's "Address"
 city_frame="320 182"     # the address entry's frames
@@ -177,11 +179,16 @@ close_program
 grep -aq "Boulevard Albert 1er" "$root/SDMMC/Trovika/lochist.txt" ||
   fail "the location history does not hold the address"
 # The arrival was announced at the address (within about 150 m): the
-# program tells on standard error what it says.
-read -r x y < <(sed -n 's/^voice: announced end_0 for the manoeuvre at \([0-9.]*\),\([0-9.]*\)$/\1 \2/p' \
-  "$work/stderr" | tail -n 1)
-[ -n "${x:-}" ] || fail "no arrival was announced"
-awk -v x="$x" -v y="$y" -v ax="$arrival_lon" -v ay="$arrival_lat" 'BEGIN {
-  dx = (x - ax) * 80000; dy = (y - ay) * 111000; exit !(dx * dx + dy * dy < 150 * 150) }' ||
-  fail "the car arrived at $x, $y, not at the address"
+# program tells on standard error what it says. A device without the demo
+# voice (espeak-ng or oggenc missing) says nothing.
+if compgen -G "$root/SDMMC/Trovika/komunikaty/*/*/end_0.*" >/dev/null; then
+  read -r x y < <(sed -n 's/^voice: announced end_0 for the manoeuvre at \([0-9.]*\),\([0-9.]*\)$/\1 \2/p' \
+    "$work/stderr" | tail -n 1)
+  [ -n "${x:-}" ] || fail "no arrival was announced"
+  awk -v x="$x" -v y="$y" -v ax="$arrival_lon" -v ay="$arrival_lat" 'BEGIN {
+    dx = (x - ax) * 80000; dy = (y - ay) * 111000; exit !(dx * dx + dy * dy < 150 * 150) }' ||
+    fail "the car arrived at $x, $y, not at the address"
+else
+  echo "the device has no voice: the arrival's prompt is not checked"
+fi
 echo "passed: screenshots in $shots"

@@ -44,9 +44,11 @@
 #
 # Usage: tests/e2e/demo-drive.sh BUILD_DIR [SHOT_DIR]
 set -euo pipefail
-build=$(cd "$1" && pwd)
-shots=${2:-$build/e2e-shots}
 here=$(cd "$(dirname "$0")" && pwd)
+usage="usage: tests/e2e/demo-drive.sh BUILD_DIR [SHOT_DIR]"
+# shellcheck source=scripts/arguments.sh
+. "$here/../../scripts/arguments.sh"
+build_and_shots "$@"
 repo=$(cd "$here/../.." && pwd)
 # The drive is played at half the run command's pace: its fixes come in real
 # time whatever the machine's load, and on two busy cores the switch to 3D

@@ -12,14 +12,19 @@
 # A SIGTERM then ends the program as closing its window does; each run must
 # exit with 0, and the settings must name the kit's skin and language. On a
 # machine without a sound card the program says so in one line, not in the
-# sound library's own lines. Exits
-# 77 (skipped) when Xvfb, xdotool, xwininfo or xwd is missing.
+# sound library's own lines. A third run starts on a damaged settings file
+# and registry store: each is kept aside and told once in a box of the
+# program's own (two boxes more than the second run; SDL's own box would
+# show nothing on a bare X server), and neither notice goes to standard
+# error. Exits 77 (skipped) when Xvfb, xdotool, xwininfo or xwd is missing.
 #
 # Usage: tests/e2e/demo-window.sh BUILD_DIR [SHOT_DIR]
 set -euo pipefail
-build=$(cd "$1" && pwd)
-shots=${2:-$build/e2e-shots}
 here=$(cd "$(dirname "$0")" && pwd)
+usage="usage: tests/e2e/demo-window.sh BUILD_DIR [SHOT_DIR]"
+# shellcheck source=scripts/arguments.sh
+. "$here/../../scripts/arguments.sh"
+build_and_shots "$@"
 map_button=3C5C81     # the map screen's "Menu" face at (24, 45), left of its caption
 map_bar=3A587C        # its tool bar's buttons at (24, 128), left of their text
 # shellcheck source=lib.sh
@@ -31,7 +36,7 @@ e2e_need Xvfb xdotool xwininfo xwd python3
 e2e_begin
 mkdir -p "$shots"
 # Only this test's own shots: the other e2e tests keep theirs in the same folder.
-rm -f "$shots"/click-*.png "$shots"/escape-*.png
+rm -f "$shots"/click-*.png "$shots"/escape-*.png "$shots"/damaged-*.png
 
 e2e_demo_device "$work/root" "$build/app/trovika4" || fail "no demo device"
 settings="$work/root/SDMMC/Trovika/trovika.opt"
@@ -47,9 +52,10 @@ map_probes() {
   [ "$at" = "$map_bar" ] || fail "$mode: no tool bar on the map ($at)"
   [ "$(look share "$work/shot.xwd" FFFFFF)" -lt 50 ] || fail "$mode: the map screen is blank"
 }
-# One run: "click" answers each box with its button, "escape" with Escape.
+# One run named $1: "click" answers each box with its button, "escape"
+# with Escape ($2, else the run's name). Sets $boxes_answered.
 run() {
-  local mode=$1 count=0
+  local mode=$1 how=${2:-$1} count=0
   start_program "$work/root"
   local deadline=$((SECONDS + 60 * slow))
   # The first picture painted is the splash: its road (grey 505050 in the
@@ -69,8 +75,9 @@ run() {
     sleep 0.1
   done
 
-  answer_until_menu "$mode"
+  answer_until_menu "$how"
   count=$boxes
+  boxes_answered=$count
   shot "$mode-$(printf '%02d' $((count + 1)))-menu"
   [ "$count" -ge 1 ] || fail "$mode: no message box before the start menu"
   # "BackBack" (the second quarter of the bottom bar) shows the map screen.
@@ -80,14 +87,18 @@ run() {
   # The code a start runs lies side by side in the program (scripts/startup-order):
   # at the first map frame, under half of it is in memory (some 45 %;
   # without the layout, nearly all; 55 % with a list gone stale or counted
-  # through the shut-down). A sanitizer's build, and a link without LLVM's
-  # linker, lay nothing out.
-  if grep -Eqi '^TROVIKA_SANITIZE:[A-Z]*=(off|no|false|0|)$' "$build/CMakeCache.txt" &&
-    grep -q '^TROVIKA_HAVE_LLD:INTERNAL=1$' "$build/CMakeCache.txt"; then
+  # through the shut-down). Those shares are an optimised build's: an
+  # instrumented build (a sanitizer's, by option or by flags), and a link
+  # without LLVM's linker, lay nothing out, and unoptimised code is laid out
+  # but of other sizes, so such a build is not judged.
+  if grep -q '^TROVIKA_STARTUP_LAYOUT:INTERNAL=ON$' "$build/CMakeCache.txt" &&
+    grep -Eq '^CMAKE_BUILD_TYPE:STRING=(RelWithDebInfo|Release)$' "$build/CMakeCache.txt"; then
     local code
     code=$(code_resident_percent "$program")
     [ "$code" -lt 55 ] || fail "$mode: $code % of the program's code is in memory at the first map frame"
     echo "$mode: $code % of the program's code in memory at the first map frame"
+  else
+    echo "$mode: the share of the code in memory is not checked: this build does not lay out the start's code as the optimised build does"
   fi
   # Its threads share the main thread's heap: none has one of its own.
   [ "$(thread_heaps "$program")" -eq 0 ] || fail "$mode: $(thread_heaps "$program") thread heaps"
@@ -110,4 +121,17 @@ grep -aq "^UILanguage=en_GB" "$settings" || fail "UILanguage is not en_GB"
 sed -i 's/^\[KeyBindings\]\r$/[KeyBindings]\r\nKey_BackBack=27\r/' "$settings"
 grep -aq "^Key_BackBack=27" "$settings" || fail "cannot bind Escape in the settings"
 run escape
+escape_boxes=$boxes_answered
+
+# Both stores damaged, each cut off inside a line as a write cut short
+# leaves it.
+printf '[Gps]\r\nGpsPort=COM3:\r\nGpsPortSpeed=48' >"$settings"
+printf '[HKEY_LOCAL_MACHINE\\Software\\Velmor]\n"a"=dword:000' >"$work/root/registry.ini"
+run damaged click
+[ "$boxes_answered" -eq $((escape_boxes + 2)) ] ||
+  fail "damaged: $boxes_answered boxes, not the $escape_boxes of the run before and two notices"
+[ -f "$settings.bad" ] || fail "damaged: the settings file was not kept aside"
+[ -f "$work/root/registry.ini.bad" ] || fail "damaged: the registry store was not kept aside"
+! grep -q "could not all be read" "$work/stderr" ||
+  fail "damaged: a notice went to standard error, not to the window"
 echo "passed: screenshots in $shots"

@@ -14,9 +14,11 @@
 #
 # Usage: tests/e2e/gps-info.sh BUILD_DIR [SHOT_DIR]
 set -euo pipefail
-build=$(cd "$1" && pwd)
-shots=${2:-$build/e2e-shots}
 here=$(cd "$(dirname "$0")" && pwd)
+usage="usage: tests/e2e/gps-info.sh BUILD_DIR [SHOT_DIR]"
+# shellcheck source=scripts/arguments.sh
+. "$here/../../scripts/arguments.sh"
+build_and_shots "$@"
 factor=5
 gps_button="320 350"     # the start menu's "GPS"
 next_button="576 468"    # the page's "PageNext"

@@ -36,17 +36,72 @@ work=""
 launcher=()
 # Extra clean-up of the caller, run first on exit.
 e2e_cleanup_hook() { :; }
+# Set when a failed run's work folder must stay (no build folder to keep
+# its logs in).
+keep_work=""
 e2e_cleanup() {
   e2e_cleanup_hook
   if [ -n "$program" ]; then kill "$program" 2>/dev/null || true; fi
   if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
   wait 2>/dev/null || true
-  if [ -n "$work" ]; then rm -rf "$work"; fi
+  if [ -n "$work" ] && [ -z "$keep_work" ]; then rm -rf "$work"; fi
+}
+# How a process ended, from the status `wait` gave ($1): "ended with exit
+# status N" or "was killed by signal SIGNAME (N)".
+describe_status() {
+  local name
+  if [ "$1" -gt 128 ] && name=$(kill -l $(($1 - 128)) 2>/dev/null); then
+    echo "was killed by signal SIG$name ($(($1 - 128)))"
+  else
+    echo "ended with exit status $1"
+  fi
+}
+# When the program ($program) has ended on its own, sets $ended to how
+# ("the program ended with exit status 1", "the program was killed by
+# signal SIGKILL (9)") and forgets it; else leaves $ended empty. The shell
+# that started it keeps its status for `wait`.
+ended=""
+note_program_end() {
+  ended=""
+  [ -n "$program" ] && ! kill -0 "$program" 2>/dev/null || return 0
+  local status=0
+  wait "$program" 2>/dev/null || status=$?
+  program=""
+  # 127: not this shell's child (a subshell asked), so no status.
+  if [ "$status" -eq 127 ]; then
+    ended="the program has ended"
+  else
+    ended="the program $(describe_status "$status")"
+  fi
+}
+# Copies the work folder's logs (the program's standard output and error,
+# the X server's log, ...) to BUILD/e2e-logs/<script>[-<mode>]/, which the
+# clean-up leaves; without a build folder the work folder itself stays.
+keep_logs() {
+  [ -n "$work" ] && [ -d "$work" ] || return 0
+  if [ -z "${build:-}" ]; then
+    keep_work=1
+    echo "logs kept in $work"
+    return 0
+  fi
+  local kept
+  kept=$build/e2e-logs/$(basename "$0" .sh)${mode:+-$mode}
+  rm -rf "$kept"
+  mkdir -p "$kept"
+  find "$work" -maxdepth 1 -type f \( -name stderr -o -name stdout -o -name '*.log' -o \
+    -name '*.err' -o -name '*.out' -o -name '*.txt' \) -exec cp {} "$kept/" \;
+  echo "logs kept in $kept"
 }
 fail() {
   echo "FAIL: $*"
-  echo "--- the program's standard error:"
-  cat "$work/stderr" 2>/dev/null || true
+  note_program_end
+  if [ -n "$ended" ]; then echo "FAIL: $ended"; fi
+  if [ -s "$work/stderr" ]; then
+    echo "--- the end of the program's standard error:"
+    tail -n 40 "$work/stderr"
+    echo "---"
+  fi
+  keep_logs
   exit 1
 }
 
@@ -88,10 +143,25 @@ main_window() {
       fi
     done | head -n 1
 }
-# The window into $work/shot.xwd, kept as SHOT_DIR/$1.png.
+# The window into $work/shot.xwd, kept as SHOT_DIR/$1.png. A window gone
+# with its program fails the run: a loop that shoots until something shows
+# must not take that for what it waits for.
 shot() {
-  xwd -id "$window" -silent >"$work/shot.xwd" &&
+  if xwd -id "$window" -silent >"$work/shot.xwd" 2>"$work/xwd.err"; then
     python3 "$here/xwd2png.py" "$work/shot.xwd" "$shots/$1.png"
+    return
+  fi
+  # A window gone with its program: the process may outlive it a moment.
+  if ! xwininfo -id "$window" >/dev/null 2>&1; then
+    local until=$((SECONDS + 5))
+    while [ -n "$program" ] && kill -0 "$program" 2>/dev/null && [ $SECONDS -lt $until ]; do
+      sleep 0.1
+    done
+  fi
+  if [ -n "$program" ] && ! kill -0 "$program" 2>/dev/null; then
+    fail "${mode:+$mode: }the program ended early, its window gone"
+  fi
+  return 1
 }
 look() { python3 "$here/xwdlook.py" "$@"; }
 # Whether the last shot shows the start menu: its title bar and bottom bar.
@@ -304,7 +374,7 @@ close_program() {
   local status=0
   wait "$program" || status=$?
   program=""
-  [ "$status" -eq 0 ] || fail "$mode: exit code $status"
+  [ "$status" -eq 0 ] || fail "$mode: the program $(describe_status "$status")"
 }
 
 # The demo device under $work/root ($root) and a car drive from Fontvieille

@@ -13,9 +13,11 @@
 #
 # Usage: tests/e2e/map-follow.sh BUILD_DIR [SHOT_DIR]
 set -euo pipefail
-build=$(cd "$1" && pwd)
-shots=${2:-$build/e2e-shots}
 here=$(cd "$(dirname "$0")" && pwd)
+usage="usage: tests/e2e/map-follow.sh BUILD_DIR [SHOT_DIR]"
+# shellcheck source=scripts/arguments.sh
+. "$here/../../scripts/arguments.sh"
+build_and_shots "$@"
 factor=5
 pos_button="66 172"   # "Pos" in the map screen's tool bar
 # shellcheck source=lib.sh

@@ -15,9 +15,11 @@
 #
 # Usage: tests/e2e/options-window.sh BUILD_DIR [SHOT_DIR]
 set -euo pipefail
-build=$(cd "$1" && pwd)
-shots=${2:-$build/e2e-shots}
 here=$(cd "$(dirname "$0")" && pwd)
+usage="usage: tests/e2e/options-window.sh BUILD_DIR [SHOT_DIR]"
+# shellcheck source=scripts/arguments.sh
+. "$here/../../scripts/arguments.sh"
+build_and_shots "$@"
 map_button=3C5C81     # the map screen's "Menu" face at (24, 45), left of its caption
 chooser_map=41628A    # the chooser's map button face at (100, 170)
 chooser_ok=3A597D     # its OK button at (600, 456)

@@ -13,9 +13,11 @@
 #
 # Usage: tests/e2e/poi-search.sh BUILD_DIR [SHOT_DIR]
 set -euo pipefail
-build=$(cd "$1" && pwd)
-shots=${2:-$build/e2e-shots}
 here=$(cd "$(dirname "$0")" && pwd)
+usage="usage: tests/e2e/poi-search.sh BUILD_DIR [SHOT_DIR]"
+# shellcheck source=scripts/arguments.sh
+. "$here/../../scripts/arguments.sh"
+build_and_shots "$@"
 map_button=3C5C81  # the map screen's "Menu" face at (24, 45), left of its caption
 # shellcheck source=lib.sh
 . "$here/lib.sh"

@@ -13,9 +13,11 @@
 #
 # Usage: tests/e2e/route-via.sh BUILD_DIR [SHOT_DIR]
 set -euo pipefail
-build=$(cd "$1" && pwd)
-shots=${2:-$build/e2e-shots}
 here=$(cd "$(dirname "$0")" && pwd)
+usage="usage: tests/e2e/route-via.sh BUILD_DIR [SHOT_DIR]"
+# shellcheck source=scripts/arguments.sh
+. "$here/../../scripts/arguments.sh"
+build_and_shots "$@"
 # Positions in the 640x480 window, from the kit's layouts.
 route_button="478 150"   # the start menu's "Route"
 from_row="60 90"         # the route list's start

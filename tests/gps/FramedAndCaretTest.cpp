@@ -147,12 +147,20 @@ TEST(SentenceTemplateTest, NmeaStreamIsRecognisedByTheStartOfAKnownSentence) {
         {"QZSS", "*4b\r\n$GQGSV,", true},
         {"LF alone", "*4b\n$GPGGA,", true},
         {"LF alone, combined", "1,2*4b\n$GNGGA,", true},
+        {"CR CR LF", "*4b\r\r\n$GPGGA,", true},
+        {"CR CR LF, combined", "1,2*4b\r\r\n$GNRMC,", true},
         {"no line end", "*4b$GPGGA,", false},
         {"CR alone", "*4b\r$GPGGA,", false},
+        {"two CRs alone", "*4b\r\r$GPGGA,", false},
         {"two LFs", "*4b\n\n$GPGGA,", false},
+        {"CR after LF", "*4b\n\r$GPGGA,", false},
+        // Any talker the parser reads: NavIC and systems yet to come.
+        {"NavIC", "*4b\r\n$INGGA,", true},
+        {"NavIC, CR CR LF", "*4b\r\r\n$INRMC,", true},
+        {"talker not listed", "*4b\r\n$GXGGA,", true},
         {"maker's own sentence", "*4b\r\n$PGRMC,", false},
-        {"unknown talker", "*4b\r\n$GXGGA,", false},
-        {"unknown talker after B", "*4b\n$BPGGA,", false},
+        {"talker in small letters", "*4b\r\n$inGGA,", false},
+        {"digit in the talker", "*4b\n$G1GGA,", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -84,12 +84,14 @@ TEST(PortDevices, ReceiversOfEverySystemAndLineEndAreRecognisedOnTheirPort) {
         const char* talker;
         const char* end;
     };
-    const Case cases[] = {{"GP", "\r\n"}, {"GN", "\r\n"}, {"GP", "\n"},  {"GN", "\n"},
-                          {"GL", "\r\n"}, {"GA", "\n"},   {"BD", "\r\n"}};
+    const Case cases[] = {{"GP", "\r\n"}, {"GN", "\r\n"}, {"GP", "\n"},   {"GN", "\n"},
+                          {"GL", "\r\n"}, {"GA", "\n"},   {"BD", "\r\n"}, {"GP", "\r\r\n"},
+                          {"IN", "\r\n"}, {"IN", "\r\r\n"}};
     TempDeviceRoot root;
     platform::RestartRegistry();
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.talker) + (c.end[0] == '\n' ? " LF" : " CR LF"));
+        const std::string end = c.end[0] == '\n' ? "lf" : c.end[1] == '\n' ? "crlf" : "crcrlf";
+        SCOPED_TRACE(std::string(c.talker) + " " + end);
         PseudoTerminal pty;
         ASSERT_TRUE(pty.Ok());
         ScopedEnv com2("TROVIKA_COM2", pty.SlavePath().c_str());
@@ -99,8 +101,7 @@ TEST(PortDevices, ReceiversOfEverySystemAndLineEndAreRecognisedOnTheirPort) {
         EXPECT_EQ(4800, ProbePort("COM2:", 4800));
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - start);
-        RecordProperty(std::string("ms_") + c.talker + (c.end[0] == '\n' ? "_lf" : "_crlf"),
-                       int(took.count()));
+        RecordProperty(std::string("ms_") + c.talker + "_" + end, int(took.count()));
     }
 }
 

@@ -85,21 +85,28 @@ TEST(NmeaDecodeToolTest, LinesEndedByLfCrLfOrCrCrLfDecodeAlikeAndNoSentenceIsSai
         EXPECT_EQ(r.out, want);
         EXPECT_EQ(r.err, "");
     }
-    // Nothing that a receiver would send: the counts alone would not say why.
+    // Nothing that a receiver would send: the counts alone would not say
+    // why, and one line says it however long the file (not one per line).
+    std::string table = "time,lat,lon\n";
+    for (int i = 0; i < 500; ++i) table += "10:15," + std::to_string(48 + i % 2) + ".5,7.5\n";
     const struct {
         const char* name;
         std::string text;
+        const char* said;
     } empties[] = {
-        {"empty file", ""},
-        {"lines ended by CR alone", Sentence(bodies[0]) + "\r" + Sentence(bodies[1]) + "\r"},
-        {"text without sentences", "time,lat,lon\n10:15,48.5,7.5\n"},
+        {"empty file", "", ""},
+        {"lines ended by CR alone", Sentence(bodies[0]) + "\r" + Sentence(bodies[1]) + "\r", ""},
+        {"text without sentences", table, "; 501 lines: Brak $ na poczatku sentencji"},
     };
     for (const auto& e : empties) {
         SCOPED_TRACE(e.name);
         root.WriteFile("\\other.txt", e.text);
         const Outcome r = Decode(root, "'" + root.HostPath("\\other.txt") + "'");
-        EXPECT_EQ(r.exitCode, 0);
-        EXPECT_NE(r.err.find("no NMEA sentence found"), std::string::npos) << r.err;
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, std::string(NMEA_DECODE_PROGRAM) +
+                             ": no NMEA sentence found (a sentence starts with '$' and ends with "
+                             "LF or CR LF)" +
+                             e.said + "\n");
     }
 }
 

@@ -153,6 +153,55 @@ TEST(LayerFilesTest, NothingWantedTouchesNoCache) {
     }
 }
 
+// A block whose groups lie far apart has a hull that spans the gap between
+// them: a synchronous query inside the gap, where no group's points can lie,
+// answers without decoding the block; one that a group reaches decodes it.
+//
+//   group 1 (8 points) near (0, 0) ... gap ... group 2 (8 points) near (1e5, 1e5)
+TEST(LayerFilesTest, ASynchronousQueryLeavesBlocksThatCannotReachItUndecoded) {
+    TempDeviceRoot root;
+    MapSetBuilder builder("\\SDMMC\\Trovika\\gap");
+    builder.SetObjectsPerBlock(16);
+    builder.AddLayer("b1", 0);
+    std::vector<WrittenObject> objects;
+    for (int32_t i = 0; i < 16; ++i) {
+        const int32_t at = i < 8 ? 10 * i : 100000 + 10 * i;
+        WrittenObject o;
+        o.values = {1, static_cast<uint32_t>(i + 1)};
+        o.geometry = {1, {{at, at}}, {}};
+        objects.push_back(o);
+    }
+    ASSERT_TRUE(builder.WriteArea("pol", 0, 1, objects));
+    ASSERT_TRUE(builder.WriteLayerConfig());
+    MapFolderSet folders;
+    ASSERT_EQ(folders.Scan(builder.Base()), 1);
+    LayerFileSet set(folders);
+    ASSERT_EQ(set.Load(), 0);
+    const auto decodedBlocks = [&set] {
+        int n = 0;
+        for (int s = 0; s < set.BlockCache()->SlotCount(); ++s) n += set.BlockCache()->IsInUse(s);
+        return n;
+    };
+    const struct {
+        const char* name;
+        Rect rect;
+        int decoded;
+    } cases[] = {
+        {"in the gap", {50000, 50000, 50100, 50100}, 0},
+        {"beside the first group, where its points could lie", {100, 100, 120, 120}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjectIdList hits;
+        EXPECT_EQ(set.LayerAt(0)->Query(c.rect, KindFilter(-1), hits, false), 0);
+        EXPECT_EQ(hits.Count(), 0);
+        EXPECT_EQ(decodedBlocks(), c.decoded);
+    }
+    ObjectIdList hits;
+    EXPECT_EQ(set.LayerAt(0)->Query({0, 0, 50, 50}, KindFilter(-1), hits, false), 0);
+    EXPECT_EQ(IdsOf(hits), IdsOf(builder.ObjectsIn({0, 0, 50, 50})));
+}
+
 TEST(LayerFilesTest, ACollectorThatStopsEndsTheQuery) {
     MiniMapSet m;
     PriorityObjectCollector five(-1, 5);

@@ -84,13 +84,24 @@ TEST_F(MapDisplayApiTest, FollowingIsTheFollowersAndTheMapIsDrawn) {
     EXPECT_NE(image.Pixels()[0], 0x12345678u);
 }
 
-TEST_F(MapDisplayApiTest, CloseApplicationEndsTheTopDialogAsAClosedWindow) {
+// Asked while a box stands over the screen, the close ends the box and the
+// screen under it, and a dialog opened after it, all as a closed window.
+TEST_F(MapDisplayApiTest, CloseApplicationEndsEveryDialogAsAClosedWindow) {
     platform::ManualClock clock{1000};
     platform::ScopedClock scoped{clock};
     UiHarness ui(320, 240);
-    Dialog dialog("d");
-    ui.Then([this](UiHarness&) { display.CloseApplication(); });
-    EXPECT_EQ(ui.Run(dialog), Dialog::kEndWindowClosed);
+    Dialog screen("screen");
+    int boxEnd = -1, laterEnd = -1;
+    ui.Then([&](UiHarness&) {
+        Dialog box("box");
+        ui.Then([this](UiHarness&) { display.CloseApplication(); });
+        boxEnd = ui.Run(box);
+        Dialog later("later");
+        laterEnd = ui.Run(later, 3);
+    });
+    EXPECT_EQ(ui.Run(screen), Dialog::kEndWindowClosed);
+    EXPECT_EQ(boxEnd, Dialog::kEndWindowClosed);
+    EXPECT_EQ(laterEnd, Dialog::kEndWindowClosed);
 }
 
 }  // namespace

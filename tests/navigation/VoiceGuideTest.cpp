@@ -12,6 +12,7 @@
 #include "navigation/VoicePrompts.h"
 #include "support/TempDeviceRoot.h"
 #include "tests/navigation/PromptFakes.h"
+#include "tools/WavWriter.h"
 
 namespace {
 
@@ -281,6 +282,38 @@ TEST_F(VoiceGuideTest, APromptThePlayerRefusesIsLoggedAsNotPlayed) {
     // A prompt the voice does not have is silent without a word.
     ::testing::internal::CaptureStderr();
     guide.Play(guide.GetEventPromptPath(voice_event::kSatelliteOff));
+    told = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(told, "");
+}
+
+// A drive's record tells the announcements heard: a refused prompt is not
+// among them, nor one the voice lacks, nor any while the voice is off.
+TEST_F(VoiceGuideTest, OnlyAnnouncementsThePlayerTookAreToldAsAnnounced) {
+    const std::string voice = "\\SDMMC\\Trovika\\komunikaty\\en_GB\\woman\\";
+    root_.WriteFile(voice + "left_600.ogg", "not ogg");
+    root_.WriteFile(voice + "left_200.wav", MakeWav(WavSpec(), std::vector<uint8_t>(2205, 0x80)));
+    VoiceGuide guide(settings_, nullptr, MakeSoundPlayerOutput());
+    ASSERT_EQ(guide.FindVoices("en_GB"), 1);
+    // A left turn at 7.42 E, 43.73 N at the end of a 1500 m leg.
+    ManeuverOutlook outlook{{maneuver::kLeft, 0, 1500, 742000, 4373000}, {-1, 0, 0}};
+    ::testing::internal::CaptureStderr();
+    for (const int dist : {650, 250, 50}) {
+        outlook.next.distanceM = dist;
+        Say(guide, outlook, 50);
+    }
+    std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(told,
+              "voice: could not play left_600\n"
+              "voice: announced left_200 for the manoeuvre at 7.42000,43.73000\n")
+        << told;
+
+    settings_.SetInt(SettingSection::SoundVideo, SettingKey::VoiceEnabled, 0);
+    outlook.next.legM = 1400;  // the next turn
+    ::testing::internal::CaptureStderr();
+    for (const int dist : {650, 250}) {
+        outlook.next.distanceM = dist;
+        Say(guide, outlook, 50);
+    }
     told = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(told, "");
 }

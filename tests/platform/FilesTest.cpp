@@ -250,11 +250,27 @@ TEST(FilesTest, WildcardPatterns) {
     }
 }
 
-// The names of a folder looked in are kept between look-ups: every change
-// made since, by the layer or behind its back, must be seen by the next
-// look-up ignoring case, twins in two cases included (the first in byte
-// order wins), as must a folder replaced by another at the same path.
-TEST(FilesTest, CaseInsensitiveLookUpsSeeEveryChangeOfTheFolder) {
+// The inotify descriptors this process holds.
+int InotifyDescriptors() {
+    namespace fs = std::filesystem;
+    int n = 0;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        n += fs::read_symlink(e.path(), error).string() == "anon_inode:inotify";
+    }
+    return n;
+}
+
+// Switches the folder watch for one test; back on at the end.
+class FolderWatchScope {
+public:
+    explicit FolderWatchScope(bool on) { platform::SetFolderWatch(on); }
+    ~FolderWatchScope() { platform::SetFolderWatch(true); }
+};
+
+// Each look-up sees the folder as it is, whether the layer watches the
+// folder (and keeps its names) or asks the system every time.
+void ExpectLookUpsSeeEveryChangeOfTheFolder() {
     TempDeviceRoot root;
     root.MakeDir("\\SDMMC\\LOGS");
     const std::string r = root.HostRoot();
@@ -303,6 +319,29 @@ TEST(FilesTest, CaseInsensitiveLookUpsSeeEveryChangeOfTheFolder) {
         ASSERT_EQ(platform::ResolvePath("\\SDMMC\\Logs\\TRACK.GPX", host), 0);
         EXPECT_EQ(host, step.expected);
     }
+}
+
+// The names of a folder looked in are kept between look-ups: every change
+// made since, by the layer or behind its back, must be seen by the next
+// look-up ignoring case, twins in two cases included (the first in byte
+// order wins), as must a folder replaced by another at the same path.
+TEST(FilesTest, CaseInsensitiveLookUpsSeeEveryChangeOfTheFolder) {
+    ExpectLookUpsSeeEveryChangeOfTheFolder();
+    EXPECT_GE(InotifyDescriptors(), 1);
+}
+
+// Switched off, as a one-shot command does, the layer holds no watch (the
+// one it held is dropped) and still answers every look-up.
+TEST(FilesTest, WithoutTheFolderWatchLookUpsGoToTheSystem) {
+    {
+        TempDeviceRoot root;
+        std::string host;
+        ASSERT_EQ(platform::ResolvePath("\\SDMMC\\x", host), 0);
+    }
+    FolderWatchScope off(false);
+    EXPECT_EQ(InotifyDescriptors(), 0);
+    ExpectLookUpsSeeEveryChangeOfTheFolder();
+    EXPECT_EQ(InotifyDescriptors(), 0);
 }
 
 // Folders once resolved are not looked at again on every call: each change

@@ -61,8 +61,9 @@ TEST(RegistryTest, ADamagedStoreKeepsWhatCanBeRead) {
 }
 
 // A store file that cannot be read whole (random bytes, cut off while it
-// was written) is copied aside before a flush writes over it; a second one
-// does not replace the first copy. A whole one is left alone.
+// was written) is copied aside before a flush writes over it, and the copy
+// is named for the program to tell; a second one does not replace the first
+// copy. A whole one is left alone.
 TEST(RegistryTest, AStoreThatCannotBeReadWholeIsCopiedAsideFirst) {
     const std::string random = RandomBytes(1500, 3);
     const std::string whole = "; Trovika registry\n\n[HKEY_LOCAL_MACHINE\\A]\n\"a\"=dword:00000001\n";
@@ -81,6 +82,8 @@ TEST(RegistryTest, AStoreThatCannotBeReadWholeIsCopiedAsideFirst) {
         for (int start = 0; start < 2; ++start) {
             root.WriteFile("\\registry.ini", c.bytes);
             platform::RestartRegistry();
+            const std::string copy = start == 0 ? "\\registry.ini.bad" : "\\registry.ini.bad1";
+            EXPECT_EQ(platform::RegistrySetAside(), c.aside ? copy : "");
             platform::RegHandle key = 0;
             ASSERT_EQ(platform::RegCreateKey(platform::kHkeyLocalMachine, "B", key), 0);
             ASSERT_EQ(platform::RegFlushKey(key), 0);

@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -81,6 +84,111 @@ TEST(SharedMemoryTest, NamesThatAreNotOneWordAndEmptyBlocksAreRefused) {
     }
     SharedMemory empty;
     EXPECT_FALSE(empty.Create(TestName("empty"), 0));
+}
+
+// A child process that creates the block and keeps it open until the
+// returned descriptor is closed (then it ends without closing the block,
+// as a crash would); -1 when it could not be started.
+int HoldInAChild(const std::string& name, pid_t& child) {
+    int go[2];
+    if (pipe(go) != 0) return -1;
+    int made[2];
+    if (pipe(made) != 0) return -1;
+    child = fork();
+    if (child == 0) {
+        close(go[1]);
+        close(made[0]);
+        SharedMemory block;
+        const char ok = block.Create(name, 64) ? 1 : 0;
+        if (write(made[1], &ok, 1) != 1) _exit(2);
+        char byte = 0;
+        while (read(go[0], &byte, 1) > 0) {
+        }
+        _exit(0);  // the block is never closed
+    }
+    close(go[0]);
+    close(made[1]);
+    char ok = 0;
+    const bool created = child > 0 && read(made[0], &ok, 1) == 1 && ok == 1;
+    close(made[0]);
+    if (!created) {
+        close(go[1]);
+        return -1;
+    }
+    return go[1];
+}
+
+bool Exists(const std::string& name) {
+    const int fd = shm_open(("/" + name).c_str(), O_RDONLY, 0);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
+// A block whose creator ended with it open goes; one a live process holds,
+// this process's own, one of a longer name and one not ending in the
+// random word stay.
+TEST(SharedMemoryTest, OnlyBlocksWhoseCreatorIsGoneAreRemoved) {
+    const std::string prefix = TestName("left") + ".";
+    const std::string crashed = prefix + "00000000000000aa";
+    const std::string heldElsewhere = prefix + "00000000000000bb";
+    const std::string ownName = prefix + "00000000000000cc";
+    const std::string longer = prefix + "x.00000000000000dd";
+    const std::string notAWord = prefix + "00000000000000zz";
+
+    pid_t gone = -1, alive = -1;
+    const int goneFd = HoldInAChild(crashed, gone);
+    ASSERT_GE(goneFd, 0);
+    close(goneFd);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const int aliveFd = HoldInAChild(heldElsewhere, alive);
+    ASSERT_GE(aliveFd, 0);
+    SharedMemory own;
+    ASSERT_TRUE(own.Create(ownName, 64));
+    std::vector<std::string> leftByCrashes = {longer, notAWord};
+    for (const std::string& name : leftByCrashes) {
+        pid_t child = -1;
+        const int fd = HoldInAChild(name, child);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        waitpid(child, nullptr, 0);
+    }
+    ASSERT_TRUE(Exists(crashed));
+
+    EXPECT_EQ(SharedMemory::RemoveAbandoned(prefix), 1u);
+    EXPECT_FALSE(Exists(crashed));
+    EXPECT_TRUE(Exists(heldElsewhere));
+    EXPECT_TRUE(Exists(ownName));
+    EXPECT_TRUE(Exists(longer));
+    EXPECT_TRUE(Exists(notAWord));
+    // Nothing more to remove: the same call again removes nothing.
+    EXPECT_EQ(SharedMemory::RemoveAbandoned(prefix), 0u);
+
+    close(aliveFd);
+    waitpid(alive, nullptr, 0);
+    EXPECT_EQ(SharedMemory::RemoveAbandoned(prefix), 1u);
+    EXPECT_FALSE(Exists(heldElsewhere));
+    for (const std::string& name : leftByCrashes) shm_unlink(("/" + name).c_str());
+}
+
+// Another user's block is never removed, even one its creator left: made
+// here as root and given to another user.
+TEST(SharedMemoryTest, AnotherUsersLeftBlockStays) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give a block to another user";
+    const std::string prefix = TestName("foreign") + ".";
+    const std::string name = prefix + "00000000000000ee";
+    pid_t child = -1;
+    const int fd = HoldInAChild(name, child);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    const int block = shm_open(("/" + name).c_str(), O_RDWR, 0);
+    ASSERT_GE(block, 0);
+    ASSERT_EQ(fchown(block, 65534, 65534), 0);
+    close(block);
+    EXPECT_EQ(SharedMemory::RemoveAbandoned(prefix), 0u);
+    EXPECT_TRUE(Exists(name));
+    shm_unlink(("/" + name).c_str());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "support/ScopedEnv.h"
+#include "support/VirtualDisplay.h"
 
 namespace {
 
@@ -314,6 +315,41 @@ TEST(Window, TheMouseWheelGivesTheZoomKeys) {
         }
         EXPECT_EQ(keys, c.key ? std::vector<uintptr_t>{c.key} : std::vector<uintptr_t>{});
     }
+}
+
+// Two taps given 1.2 s apart on a real window (an X server of the test's
+// own) while nothing reads its events, as when the program is busy
+// drawing: one pump then reads both, and each keeps the time it was given,
+// the second about 1.2 s after the first, not the moment they were read.
+TEST(Window, TapsReadInOnePumpKeepTheTimesTheyWereGiven) {
+    VirtualDisplay x;
+    if (x.Name().empty() || !VirtualDisplay::CanGiveInput())
+        GTEST_SKIP() << "no Xvfb or xdotool to give real taps";
+    ScopedEnv headless("TROVIKA_HEADLESS", "0");
+    ScopedEnv display("DISPLAY", x.Name().c_str());
+    ScopedEnv screen("TROVIKA_SCREEN", "64x48");
+    auto w = Window::Create("TapTimes", true, [](uint32_t, uintptr_t, intptr_t) { return intptr_t(0); });
+    ASSERT_FALSE(w->Headless());
+    Message m;
+    while (w->PeekMessage(m)) {
+    }
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(x.XdoTool({"search", "--sync", "--onlyvisible", "--name", "^TapTimes$", "mousemove",
+                           "--window", "%1", "20", "20", "click", "1", "sleep", "1.2", "click",
+                           "1"}));
+    const auto given = std::chrono::steady_clock::now() - start;
+    std::vector<uint32_t> downs, ups;
+    while (w->PeekMessage(m)) {
+        if (m.message == WM_LBUTTONDOWN) downs.push_back(m.time);
+        if (m.message == WM_LBUTTONUP) ups.push_back(m.time);
+    }
+    ASSERT_EQ(downs.size(), 2u);
+    ASSERT_EQ(ups.size(), 2u);
+    const uint32_t apart = ups[1] - ups[0];
+    EXPECT_GE(apart, 1100u) << "read " << downs[1] - downs[0] << " ms apart";
+    EXPECT_LE(apart, uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(given).count()));
+    EXPECT_LE(downs[0], ups[0]);
+    EXPECT_LE(ups[0], downs[1]);
 }
 
 }  // namespace

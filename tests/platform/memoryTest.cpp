@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -111,10 +113,17 @@ TEST(VmTest, APrefaultedHeapServesTheNextBlocksFromLargePages) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto run = [] {
         PrefaultHeap(kVmHugePageBytes);
-        void* small = std::malloc(200);
+        // The child's own start-up freed blocks below the span, and the
+        // allocator serves a block that fits one of them from there first:
+        // the next blocks carved from the heap's top are those larger than
+        // all of them together, and than the largest block the allocator
+        // keeps aside per thread (1,032 bytes, not counted as free).
+        const struct mallinfo2 heap = mallinfo2();
+        const std::size_t freedBelow = heap.fordblks - heap.keepcost;
+        void* small = std::malloc(std::max<std::size_t>(2048, freedBelow + 16));
         void* large = std::malloc(std::size_t{1} << 20);
         const int a = LargePageEligible(small), b = LargePageEligible(large);
-        std::fprintf(stderr, "eligible %d %d\n", a, b);
+        std::fprintf(stderr, "eligible %d %d (%zu bytes freed below)\n", a, b, freedBelow);
         std::_Exit(a == 1 && b == 1 ? 0 : 1);
     };
     EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");

@@ -818,24 +818,26 @@ TEST_F(RemoteServerTest, TheServerIsServingWhileAClientIsConnectedOrJustAsked) {
     EXPECT_FALSE(server_.IsServing());
 }
 
-// The program's block names: one per instance and user, so two programs
+// The program's block names: one per instance and start, so two programs
 // draw side by side and a block somebody holds under the old fixed name
 // fails nobody.
 TEST(RemoteServerImageTest, EachProgramInstanceDrawsIntoABlockOfItsOwn) {
     platform::SharedMemory squatter;
     const bool squatting = squatter.Create(RemoteServer::kImageBlockName, 16);
     FakeHost host;
-    RemoteServer one(host, RemoteServer::InstanceImageBlockName());
-    RemoteServer two(host, RemoteServer::InstanceImageBlockName());
+    const std::string instance = "remote-test." + std::to_string(getpid());
+    RemoteServer one(host, RemoteServer::InstanceImageBlockName(instance));
+    RemoteServer two(host, RemoteServer::InstanceImageBlockName(instance));
     ASSERT_TRUE(one.Start(0));
     ASSERT_TRUE(two.Start(0));
-    const std::string prefix =
-        std::string(RemoteServer::kImageBlockName) + "." + std::to_string(geteuid()) + ".";
+    const std::string prefix = std::string(RemoteServer::kImageBlockName) + "." + instance + ".";
     for (RemoteServer* server : {&one, &two}) {
         EXPECT_EQ(server->ImageBlockName().rfind(prefix, 0), 0u) << server->ImageBlockName();
         EXPECT_EQ(server->ImageBlockName().size(), prefix.size() + 16);
     }
     EXPECT_NE(one.ImageBlockName(), two.ImageBlockName());
+    // An instance name with a slash still names a block in the one folder.
+    EXPECT_EQ(RemoteServer::InstanceImageBlockName("a/b").rfind("MapViewImage.a_b.", 0), 0u);
     Client first(one), second(two);
     const std::string drawing = "draw_map_image:float,21;float,52;int,500;int,0;";
     EXPECT_EQ(first.Ask(drawing), "result:int,0;int,6;int,4;string," + one.ImageBlockName() + ";");

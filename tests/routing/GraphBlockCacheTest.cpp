@@ -64,6 +64,8 @@ TEST(SlotPoolTest, SlotsAreCommittedInIndexOrderWithinTheLimit) {
     uint8_t* b = pool.Allocate(20000);
     ASSERT_NE(a, nullptr);
     ASSERT_EQ(b, a + pool.SlotSize());
+    // Brought in whole, as the block read into it will fill it.
+    EXPECT_EQ(VmResidentBytes(a, 20000), VmRegion::RoundToPages(20000));
     a[19999] = 1;  // committed through its last byte
     EXPECT_EQ(pool.UsedBytes(), 40000u);
     EXPECT_EQ(pool.Allocate(10000), nullptr) << "40000 + 10000 reaches the limit";

@@ -235,6 +235,29 @@ TEST_F(GraphClosuresTest, ClosuresChangeTheDecodedBlockInPlace) {
     EXPECT_EQ(Graph().DecodedBlocks(), decoded);
 }
 
+// A block's copy for the search is decoded as the search reaches its nodes:
+// asking for one end of a long road decodes that end, not the block, and
+// asking for the other end later decodes more of it, as the records say.
+//
+//   A-B-C-D-E-F-G-H-I-J-K-L-M-N-O-P   (one block)
+TEST(GraphDecodingTest, ABlockIsDecodedAsItsNodesAreAskedFor) {
+    const AsciiGraph map("A-B-C-D-E-F-G-H-I-J-K-L-M-N-O-P\n", AsciiGraphOptions{});
+    GraphWorld world;
+    ASSERT_TRUE(world.Add("1", map.Encoded()));
+    world.Load();
+    GraphManager& graph = world.Manager();
+    GraphEdge edges[kGraphMaxNodeEdges];
+    ASSERT_EQ(graph.GetSearchEdges(map.Node('A'), edges, 1), 1);
+    const size_t oneEnd = graph.DecodedMemory();
+    ASSERT_GT(oneEnd, 0u);
+    for (const char c : std::string("ABCDEFGHIJKLMNOP")) {
+        SCOPED_TRACE(c);
+        ExpectSearchEdgesAsRecords(graph, map.Node(c));
+    }
+    EXPECT_GT(graph.DecodedMemory(), oneEnd) << "the whole block was decoded at the first question";
+    EXPECT_EQ(graph.DecodedBlocks(), 1u);
+}
+
 TEST(GraphClosuresEvictionTest, EvictedBlocksAreClosedAgainWhenReloaded) {
     // Nine blocks, so that releasing memory evicts some (four stay).
     GraphInput in;

@@ -406,6 +406,33 @@ TEST(GraphEncoderTest, ExactFlagsMarkTheDirectionsOnShortestPathsIntoEachBlock) 
     EXPECT_EQ(EncodeGraph(in).flagFiles.size(), 2u);
 }
 
+TEST(GraphEncoderTest, BlocksThatShareTheirFlagSearchesKeepEveryExactBit) {
+    // A grid of 9 blocks has far more border nodes than 10 searches: blocks
+    // are searched for together, and every direction keeps each bit that a
+    // search per block gives it (so no route is pruned away), with bits
+    // added where a group's bits are set alike.
+    GraphGridOptions grid;
+    grid.side = 24;
+    GraphInput in = MakeGridGraph(grid);
+    in.classMasks.assign(32, 2);
+    const ExactFlagSet set{&TimeCost, nullptr, 1};
+    in.flagSearches = 100000;
+    in.flagWork = 0;
+    const std::vector<ArcFlagMasks> exact = ComputeExactFlags(in, set);
+    in.flagSearches = 10;
+    const std::vector<ArcFlagMasks> grouped = ComputeExactFlags(in, set);
+    ASSERT_EQ(grouped.size(), exact.size());
+    size_t widened = 0;
+    for (size_t e = 0; e < exact.size(); ++e) {
+        for (const bool backward : {false, true}) {
+            const uint64_t a = Bits(exact[e], backward), b = Bits(grouped[e], backward);
+            EXPECT_EQ(a & ~b, 0u) << "edge " << e << (backward ? " backward" : " forward");
+            widened += b != a ? 1 : 0;
+        }
+    }
+    EXPECT_GT(widened, 0u);
+}
+
 // A caller that no longer wants the flags gets no flags at all, never
 // flags of the searches that happened to run.
 TEST(GraphEncoderTest, StoppedExactFlagsThrowInsteadOfReturningSomeOfThem) {

@@ -624,6 +624,25 @@ TEST(GraphRouterTest, StatisticsReloadAndClosuresBeforeACalculation) {
     EXPECT_EQ(world.Describe(*route->PartAt(0)->LegAt(0)), "AB BC CG GJ JK");
 }
 
+// The router's callers change the closures, or start the next calculation,
+// as soon as Wait returns: the calculation must have let go of the blockade
+// set by then (a build with assertions on stops at any change made while a
+// calculation runs). The worker's last steps race with the waiter, so the
+// check runs many times.
+TEST(RouteCalculationTest, WaitReturnsOnlyOnceTheCalculationHasLetGoOfTheBlockades) {
+    RouteWorld world(kTown, {});
+    BlockadeSet& blockades = *world.Router().Blockades();
+    const std::vector<Waypoint> w = {world.Toward("A", "B"), world.Toward("J", "K")};
+    for (int run = 0; run < 200; ++run) {
+        std::unique_ptr<RouteCalculation> c = Calculation(world, w);
+        ASSERT_EQ(c->Start(), 1);
+        ASSERT_EQ(c->Wait(), kCalculationFinished);
+        ASSERT_FALSE(blockades.CalculationRuns()) << "run " << run;
+        blockades.ApplyPending();
+        ASSERT_EQ(c->GetResultCode(), kRouteFound);
+    }
+}
+
 TEST(RouteCalculationTest, LegFlagSetsByModeAndDistance) {
     RouteWorld world(kTown, {});
     // The far point does not snap, so Start ends there; the first leg's set

@@ -149,6 +149,49 @@ TEST(RouteSearchTest, CostsEqualAPlainDijkstraWithAndWithoutArcFlags) {
     }
 }
 
+TEST(RouteSearchTest, BlocksSearchedTogetherForTheirFlagsLeaveEveryRouteAsItWas) {
+    // With too few flag searches allowed for 16 blocks, blocks share theirs:
+    // the flags prune less, but the search with them finds the very route
+    // (the same edges, not only the same cost) that it finds without them,
+    // turn bans and one-way streets included.
+    for (uint32_t seed : {4u, 5u}) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        GraphInput in = oracle::RandomNetwork({seed, 16, 4, 6});
+        in.exactFlagSets = NetworkFlagSets();
+        in.flagSearches = 40;
+        in.flagWork = 0;
+        SearchWorld world(in, EncodeGraph(in));
+        std::mt19937 rng(seed);
+        for (const int flagSet : {0, 1}) {
+            world.Apply({flagSet == 0 ? Cost::kTime : Cost::kDistance});
+            uint64_t labelled[2] = {};
+            int found = 0;
+            for (int k = 0; k < 40; ++k) {
+                const int s = int(rng() % in.nodes.size()), t = int(rng() % in.nodes.size());
+                SCOPED_TRACE(testing::Message() << "set " << flagSet << ", " << s << " -> " << t);
+                std::vector<uint32_t> paths[2];
+                SearchStatus status[2] = {};
+                for (const bool flags : {false, true}) {
+                    ASSERT_EQ(world.Search().SetArcFlags(flags), 1);
+                    ASSERT_EQ(world.Search().SelectFlagSet(flagSet), 1);
+                    world.Search().Run(world.Node(s), world.Node(t), 0, 0);
+                    status[flags] = world.Search().Status();
+                    labelled[flags] += world.Search().LabelledNodes();
+                    if (status[flags] == SearchStatus::kFound) {
+                        EXPECT_EQ(world.Search().ExtractPath(paths[flags], false), 0);
+                    }
+                    world.Search().Clear();
+                }
+                EXPECT_EQ(status[1], status[0]);
+                EXPECT_EQ(paths[1], paths[0]);
+                found += status[0] == SearchStatus::kFound ? 1 : 0;
+            }
+            EXPECT_GT(found, 25);
+            EXPECT_LT(labelled[1], labelled[0]);
+        }
+    }
+}
+
 TEST(RouteSearchTest, AGraphAloneInItsSetIsSearchedNoWiderWithTheOverview) {
     // The grid's shortcuts under exact flags by distance. A graph beside
     // others keeps its shortcuts for routes that come from them, and a

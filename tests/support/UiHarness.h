@@ -220,6 +220,9 @@ public:
             for (Dialog* d : stack_) d->OnWindowClose();
             return;
         }
+        if (ProgramEndRequested()) {
+            for (Dialog* d : stack_) d->OnWindowClose();
+        }
         RunTimers();
         for (int i = 0; i < 20 && !posted_.empty(); ++i) {
             auto [target, code] = posted_.front();

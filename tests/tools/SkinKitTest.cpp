@@ -465,7 +465,7 @@ TEST_F(SkinKitTest, TheMapScreensButtonsLieInsideTheMapAndClearOfEachOther) {
 }
 
 TEST(SkinKitDrawing, FramePiecesMakeOneRoundedFrame) {
-    KitDrawing frame{"frame", 12, 12, 0x4A6E96, Ids({{1, 9}}), {}};
+    KitDrawing frame{"frame", 12, 12, 0x4A6E96, Ids({{1, 9}}), {}, {}};
     for (int32_t scale : {1, 2}) {
         const int32_t side = 12 * scale;
         for (size_t piece = 0; piece < 9; ++piece) {
@@ -486,7 +486,7 @@ TEST(SkinKitDrawing, FramePiecesMakeOneRoundedFrame) {
 // The battery images fill up from the lowest level to full in id order; the
 // last one, charging, is full and amber. Speed-limit signs carry their limit.
 TEST(SkinKitDrawing, BatteryLevelsFillInOrderAndLimitSignsDiffer) {
-    const KitDrawing battery{"battery", 32, 16, 0x40A040, Ids({{1, 6}}), {}};
+    const KitDrawing battery{"battery", 32, 16, 0x40A040, Ids({{1, 6}}), {}, {}};
     // Drawn pixels are 0xAABBGGRR.
     auto count = [](const std::vector<uint32_t>& pixels, uint32_t rgb) {
         const uint32_t bgr = ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | (rgb >> 16);
@@ -505,8 +505,8 @@ TEST(SkinKitDrawing, BatteryLevelsFillInOrderAndLimitSignsDiffer) {
     EXPECT_GE(count(DrawKitImage(battery, 5, 2), 0xF0B040), last) << "charging is full";
 
     // A sign shows the limit of its place in the row, not its image number.
-    const KitDrawing limit{"limit", 32, 32, 0xD02020, Ids({{906, 917}}), {}};
-    const KitDrawing renumbered{"limit", 32, 32, 0xD02020, Ids({{1, 12}}), {}};
+    const KitDrawing limit{"limit", 32, 32, 0xD02020, Ids({{906, 917}}), {}, {}};
+    const KitDrawing renumbered{"limit", 32, 32, 0xD02020, Ids({{1, 12}}), {}, {}};
     std::set<std::vector<uint32_t>> signs;
     for (size_t i = 0; i < limit.ids.size(); ++i) {
         signs.insert(DrawKitImage(limit, i, 2));
@@ -563,7 +563,7 @@ TEST(SkinKitDrawing, ManeuverArrowsAreDrawnAndLeftMirrorsRight) {
 // of it at both sizes, two figures or three, and keep clear of the red
 // ring: every dark pixel lies inside the white face.
 TEST(SkinKitDrawing, LimitFiguresStandLargeInsideTheWhiteFace) {
-    const KitDrawing limit{"limit", 32, 32, 0xD02020, Ids({{906, 917}}), {}};
+    const KitDrawing limit{"limit", 32, 32, 0xD02020, Ids({{906, 917}}), {}, {}};
     for (const int32_t scale : {1, 2}) {
         for (const size_t index : {size_t(0), size_t(6), size_t(11)}) {  // 30, 90, 140
             SCOPED_TRACE(std::to_string(30 + 10 * index) + " at scale " + std::to_string(scale));
@@ -692,6 +692,7 @@ TEST(SkinKitSources, MalformedLinesAreRefusedWithTheirLineNumber) {
         const char* images;
         const char* texts;
         const char* where;
+        const char* night = nullptr;  // night colours over the images
     } cases[] = {
         {"unknown kind", "# drawings\nstar 8 8 FFFFFF 1\n", nullptr, "line 2"},
         {"no ids", "face 8 8 FFFFFF\n", nullptr, "line 1"},
@@ -701,11 +702,21 @@ TEST(SkinKitSources, MalformedLinesAreRefusedWithTheirLineNumber) {
         {"text without tab", nullptr, "1\tYes\n2 No\n", "line 2"},
         {"text id twice", nullptr, "1\tYes\n\n1\tNo\n", "line 3"},
         {"empty text", nullptr, "1\t\n", "line 1"},
+        // A night colour for no picture would leave the one meant bright.
+        {"night colour of no picture", "face 8 8 4A6E96 1\n", nullptr, "line 2",
+         "# night\nface 3E5E84 16243A\n"},
+        {"night colour of another kind", "face 8 8 4A6E96 1\n", nullptr, "line 1",
+         "frame 4A6E96 16243A\n"},
+        {"no night colour", "face 8 8 4A6E96 1\n", nullptr, "line 1", "face 4A6E96\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string error;
-        if (c.images != nullptr) {
+        if (c.night != nullptr) {
+            std::vector<KitDrawing> drawings;
+            ASSERT_TRUE(ParseKitDrawings(c.images, drawings, error)) << error;
+            EXPECT_FALSE(ApplyKitNightColours(c.night, drawings, error));
+        } else if (c.images != nullptr) {
             std::vector<KitDrawing> drawings;
             EXPECT_FALSE(ParseKitDrawings(c.images, drawings, error));
         } else {

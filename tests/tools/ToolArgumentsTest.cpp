@@ -28,11 +28,9 @@ struct Outcome {
     std::string err;  // standard error
 };
 
-// Runs a command of the build's tools folder; `args` is put on the shell's
-// command line as it stands.
-Outcome Tool(const std::string& name, const std::string& args, const fs::path& errFile) {
-    const std::string command = std::string(BinaryDir()) + "/tools/" + name + " " + args +
-                                " 2>'" + errFile.string() + "'";
+// Runs the shell's command line with standard error kept in `errFile`.
+Outcome Shell(const std::string& line, const fs::path& errFile) {
+    const std::string command = line + " 2>'" + errFile.string() + "'";
     Outcome run;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return run;
@@ -43,6 +41,12 @@ Outcome Tool(const std::string& name, const std::string& args, const fs::path& e
     std::ifstream in(errFile);
     run.err.assign(std::istreambuf_iterator<char>(in), {});
     return run;
+}
+
+// Runs a command of the build's tools folder; `args` is put on the shell's
+// command line as it stands.
+Outcome Tool(const std::string& name, const std::string& args, const fs::path& errFile) {
+    return Shell(std::string(BinaryDir()) + "/tools/" + name + " " + args, errFile);
 }
 
 // A demo device whose map set is compiled from the small hand-drawn extract
@@ -195,6 +199,177 @@ TEST_F(ToolArgumentsTest, EachFailureNamesTheFileOrArgumentAndTheReason) {
         EXPECT_EQ(run.err.rfind(std::string(BinaryDir()) + "/tools/" + c.tool + ": ", 0), 0u)
             << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+}
+
+// Runs `command` through the shell in `folder`, standard error kept in
+// `errFile`; at most two minutes, so that a command that sets to real work
+// on a refused argument fails rather than runs on.
+Outcome RunIn(const fs::path& folder, const std::string& command, const fs::path& errFile) {
+    return Shell("cd '" + folder.string() + "' && timeout 120 " + command + " </dev/null",
+                 errFile);
+}
+
+// Whatever `folder` holds, one path a line.
+std::string Contents(const fs::path& folder) {
+    std::string listed;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        listed += fs::relative(entry.path(), folder).string() + "\n";
+    return listed;
+}
+
+// One refused call: the program's arguments, a part of the first line it
+// must write on standard error, and its exit status (2 for a bad argument).
+struct Refusal {
+    const char* program;
+    std::string args;
+    const char* reason;
+    int status;
+};
+
+// Runs the program (`path`) in an emptied `scratch` folder and checks what
+// every refusal shares: the status, the reason in the first line, the usage
+// after a bad argument and nothing on standard output then, and nothing
+// left in the folder. The outcome for the caller's own checks.
+Outcome ExpectRefused(const Refusal& c, const std::string& path, const fs::path& scratch,
+                      const fs::path& errFile) {
+    fs::remove_all(scratch);
+    fs::create_directories(scratch);
+    const Outcome run = RunIn(scratch, "'" + path + "' " + c.args, errFile);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    const std::string first = run.err.substr(0, run.err.find('\n'));
+    EXPECT_NE(first.find(c.reason), std::string::npos) << run.err;
+    // A refused argument reports nothing done; a failure may have said
+    // what it found before it stopped.
+    if (c.status == 2) {
+        EXPECT_NE(run.err.find("usage: "), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_EQ(Contents(scratch), "");
+    return run;
+}
+
+// What a newcomer types: an option where an output belongs, an output in a
+// folder that is not there, an input the command cannot use. Each command
+// the README names exits non-zero with one line naming the reason (the
+// usage may follow it) and leaves nothing behind in the folder it ran in,
+// not even a file named after the option.
+TEST_F(ToolArgumentsTest, EachCommandRefusesWhatItCannotUseAndLeavesNothing) {
+    const std::string root = "'" + root_->HostRoot() + "' ";
+    const std::string device = root + "'\\SDMMC\\Trovika\\Demo' ";
+    const std::string extract = "'" + root_->HostPath("\\small.osm") + "' ";
+    const std::string program = "'" + root_->HostPath("\\program") + "' ";
+    root_->WriteFile("\\notes.txt", "time,lat,lon\n10:15,48.5,7.5\n10:16,48.6,7.5\n");
+    root_->MakeDir("\\no-fonts");
+    root_->MakeDir("\\no-graph");
+    const std::string notes = "'" + root_->HostPath("\\notes.txt") + "' ";
+    const std::string noFonts = "'" + root_->HostPath("\\no-fonts") + "' ";
+    const std::string pois =
+        root + "'\\SDMMC\\Trovika\\TrovikaAddins' '\\SDMMC\\Trovika\\poi_VIZ.txt' ";
+    const Refusal cases[] = {
+        {"trovika_draw_scene", "--help", "OUT.png '--help': an option where a path", 2},
+        {"trovika_draw_scene", "gone/scene.png", "cannot write gone/scene.png: No such file", 1},
+        {"trovika_draw_scene", "scene.png labels " + noFonts, "no font in", 1},
+        {"trovika_draw_scene3d", "--help", "OUT.png '--help': an option where a path", 2},
+        {"trovika_draw_scene3d", "gone/scene.png", "cannot write gone/scene.png: No such file", 1},
+        {"trovika_render_map", root + "--help", "OUT.png '--help': an option where a path", 2},
+        {"trovika_render_map", root + "gone/map.png", "cannot write gone/map.png: No such file", 1},
+        {"trovika_render_map_view", root + "--help", "OUT_PREFIX '--help': an option", 2},
+        {"trovika_render_map_view", root + "gone/view",
+         "cannot write gone/view-flat.png: No such file", 1},
+        {"trovika_osm_compile", extract + "--help", "TARGET '--help': an option where a path", 2},
+        {"trovika_osm_compile", extract + "set --verbose", "PRODUCT '--verbose': an option", 2},
+        {"trovika_osm_compile", notes + "set", "notes.txt", 1},
+        {"trovika_tile_extract", extract + "--help", "TARGET '--help': an option", 2},
+        {"trovika_tile_extract", notes + "tiled.osm.pbf", "notes.txt", 1},
+        {"trovika_kit_sheet", "--help", "OUT_FOLDER '--help': an option", 2},
+        {"trovika_kit_sheet", "sheets 0", "ZOOM '0': out of range (1 to 8)", 2},
+        {"trovika_kit_sheet", "'" + root_->HostPath("\\notes.txt") + "/sheets'",
+         "cannot make the folder", 1},
+        {"trovika_layout_preview", "--help", "OUT_FOLDER '--help': an option", 2},
+        {"trovika_layout_preview", "pages " + noFonts, "no *.ttf fonts in", 1},
+        {"trovika_nmea_decode", "--help", "FILE '--help': an option", 2},
+        {"trovika_nmea_decode", notes, "no NMEA sentence found", 1},
+        {"trovika_graph_info", "--help", "MAPSET '--help': an option", 2},
+        {"trovika_graph_info", "'" + root_->HostPath("\\no-graph") + "'",
+         "no routing graph could be loaded", 1},
+        {"trovika_route", "--help 7.40 43.70 7.403 43.70", "MAPSET '--help': an option", 2},
+        {"trovika_geocode", device + "streets Nowhere bou", "TOWN 'Nowhere': no town", 1},
+        {"trovika_drive_nmea", "plan " + device + "7.4000,43.7000 7.4030,43.7000 --help",
+         "LOG '--help': an option", 2},
+        {"trovika_drive_nmea", "plan " + device + "7.4000,43.7000 7.4030,43.7000 gone/drive.nmea",
+         "cannot write gone/drive.nmea: No such file", 1},
+        {"trovika_drive_nmea", "--help", "'--help': not plan, feed or port", 2},
+        {"trovika_drive_nmea", "port /nowhere '\\Prog' COM1: 4800", "cannot write the settings", 1},
+        {"trovika_demo_device", "device --help", "PROGRAM '--help': an option", 2},
+        {"trovika_demo_device", "--osm " + notes + "device " + program, "notes.txt", 1},
+        {"trovika_user_pois", pois + "export --help", "FILE '--help': an option", 2},
+        {"trovika_user_pois", pois + "import '\\SDMMC\\Trovika\\TrovikaAddins\\none.csv'",
+         "none.csv: it cannot be read or written", 1},
+    };
+    const fs::path errFile = root_->HostPath("\\stderr.txt");
+    const fs::path scratch = root_->HostPath("\\scratch");
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.args);
+        const std::string path = std::string(BinaryDir()) + "/tools/" + c.program;
+        const Outcome run = ExpectRefused(c, path, scratch, errFile);
+        EXPECT_EQ(run.err.rfind(path + ": ", 0), 0u) << run.err;
+        // What may follow the reason is the usage, nothing else.
+        for (size_t at = run.err.find('\n'); at != std::string::npos && at + 1 < run.err.size();
+             at = run.err.find('\n', at + 1)) {
+            const std::string rest = run.err.substr(at + 1, 7);
+            EXPECT_TRUE(rest == "usage: " || rest.rfind("      ", 0) == 0) << run.err;
+        }
+    }
+    // An output folder that is not there yet is made, as every picture
+    // command makes its own.
+    fs::remove_all(scratch);
+    fs::create_directories(scratch);
+    const Outcome made = RunIn(
+        scratch, "'" + std::string(BinaryDir()) + "/tools/trovika_kit_sheet' new/sheets", errFile);
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_TRUE(fs::is_regular_file(scratch / "new" / "sheets" / "kit-320x240.png"));
+}
+
+// The scripts the README names, given an option they do not take (--help
+// among them) or a folder or commit that is not there: each says why in
+// one line, its usage after it (exit 2; 1 for an input that is not there)
+// and neither builds nor starts anything.
+TEST_F(ToolArgumentsTest, EachScriptRefusesABadArgumentBeforeItDoesAnything) {
+    const std::string build = std::string(BinaryDir()) + " ";
+    const Refusal cases[] = {
+        {"scripts/run-demo", "--help", "run-demo: unknown option --help", 2},
+        {"scripts/run-demo", "--osm", "run-demo: --osm needs the path", 2},
+        {"scripts/run-demo", "--osm gone.osm.pbf", "gone.osm.pbf: no such file", 1},
+        {"scripts/run-tests", "--help", "run-tests: takes no arguments, not '--help'", 2},
+        {"scripts/startup-time", "--help", "startup-time: unknown option --help", 2},
+        {"scripts/startup-time", "gone", "startup-time: gone: no such build folder", 2},
+        {"scripts/startup-time", build + "many", "RUNS 'many': not a whole number", 2},
+        {"scripts/startup-order", "--help", "startup-order: unknown option --help", 2},
+        {"scripts/check-unity-names", "--help", "check-unity-names: unknown option --help", 2},
+        {"scripts/check-unity-names", "gone", "check-unity-names: gone: no such folder", 2},
+        {"scripts/check-layering", "--help", "check-layering: unknown option --help", 2},
+        {"tools/sanitize/changed_tests.py", "--help", "changed_tests.py: unknown option --help", 2},
+        {"tools/sanitize/changed_tests.py", "no-such-commit",
+         "changed_tests.py: 'no-such-commit': not a commit", 2},
+        {"tools/sanitize/run-changed.sh", "--help", "run-changed.sh: unknown option --help", 2},
+        {"tools/sanitize/run-changed.sh", "no-such-commit", "'no-such-commit': not a commit", 2},
+        {"tools/sanitize/run-suite.sh", "--help", "usage: ", 2},
+        {"tools/fuzz/run.sh", "--help", "run.sh: unknown option --help", 2},
+        {"tools/fuzz/run.sh", "soon", "run.sh: seconds-per-target 'soon': not a whole number", 2},
+        {"bench/run-all.sh", "--help", "run-all.sh: unknown option --help", 2},
+        {"bench/startup_peer.sh", "--help", "startup_peer.sh: unknown option --help", 2},
+        {"bench/drive_peer.sh", "--help", "drive_peer.sh: unknown option --help", 2},
+        {"tests/e2e/demo-window.sh", "--help", "demo-window.sh: unknown option --help", 2},
+        {"tests/e2e/gps-info.sh", "", "gps-info.sh: BUILD_DIR is needed", 2},
+    };
+    const fs::path errFile = root_->HostPath("\\stderr.txt");
+    const fs::path scratch = root_->HostPath("\\scratch");
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.args);
+        const Outcome run =
+            ExpectRefused(c, std::string(SourceDir()) + "/" + c.program, scratch, errFile);
+        EXPECT_LE(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
     }
 }
 

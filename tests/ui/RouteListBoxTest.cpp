@@ -19,13 +19,13 @@
 #include "ui/MapPointRow.h"
 #include "ui/PlaceRows.h"
 #include "ui/RouteListBox.h"
-#include "ui/RoutePointSource.h"
+#include "ui/RouteListPoints.h"
 #include "ui/ScrollBar.h"
 
 namespace {
 
 // The route as plain data.
-struct FakeRoute : RoutePointSource {
+struct FakeRoute : RouteListPoints {
     const Location& GetStart() const override { return start; }
     const Location& GetDestination() const override { return *destination; }
     int32_t ViaPointCount() const override { return int32_t(via.size()); }

@@ -80,10 +80,14 @@ int main(int argc, char** argv) {
     if (rest < 2)
         return Usage(argv[0], rest == 0 ? "ROOT and PROGRAM are missing" : "PROGRAM is missing");
     if (rest > 3) return Usage(argv[0], std::string("too many arguments from ") + argv[first + 3]);
+    std::string error;
+    const char* names[] = {"ROOT", "PROGRAM", "FONT_FOLDER"};
+    for (int i = 0; i < rest; ++i) {
+        if (!ReadOperand(names[i], argv[first + i], error)) return Usage(argv[0], error);
+    }
     options.root = argv[first];
     options.program = argv[first + 1];
     if (rest == 3) options.fontFolder = argv[first + 2];
-    std::string error;
     if (!LayOutDemoDevice(options, error)) {
         std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
         return 1;

@@ -23,9 +23,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/StringStream.h"
@@ -58,6 +58,7 @@
 #include "maprender/LabelRenderer.h"
 #include "maprender/ViewTransform2D.h"
 #include "platform/files.h"
+#include "tools/CommandArguments.h"
 #include "tools/LabelScene.h"
 #include "tools/PixelView.h"
 
@@ -571,20 +572,27 @@ bool DrawMapLabels(Bitmap& page, const char* fontFolder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    constexpr const char* kUsage =
+        "usage: trovika_draw_scene OUT.png "
+        "[plain|aa|aadepth|decorations|canvas|linedecor|labels|maplabels [FONTS]]\n";
+    if (argc < 2) return RefuseArguments(argv[0], "OUT.png is needed", kUsage);
+    std::string error;
+    if (!ReadOperand("OUT.png", argv[1], error)) return RefuseArguments(argv[0], error, kUsage);
     const char* page = argc >= 3 ? argv[2] : "plain";
     const bool known = std::strcmp(page, "plain") == 0 || std::strcmp(page, "aa") == 0 ||
                        std::strcmp(page, "aadepth") == 0 || std::strcmp(page, "decorations") == 0 ||
                        std::strcmp(page, "canvas") == 0 || std::strcmp(page, "labels") == 0 ||
                        std::strcmp(page, "maplabels") == 0 || std::strcmp(page, "linedecor") == 0;
-    const bool mapLabels = known && std::strcmp(page, "maplabels") == 0;
-    const bool labels = known && (std::strcmp(page, "labels") == 0 || mapLabels);
-    if (argc < 2 || argc > (labels ? 4 : 3) || !known) {
-        std::fprintf(stderr,
-                     "usage: %s OUT.png "
-                     "[plain|aa|aadepth|decorations|canvas|linedecor|labels|maplabels [FONTS]]\n",
-                     argv[0]);
-        return 2;
+    if (!known) return RefuseArguments(argv[0], std::string("'") + page + "': not a page", kUsage);
+    const bool mapLabels = std::strcmp(page, "maplabels") == 0;
+    const bool labels = std::strcmp(page, "labels") == 0 || mapLabels;
+    if (argc > (labels ? 4 : 3)) {
+        return RefuseArguments(argv[0], std::string("too many arguments from '") +
+                                            argv[labels ? 4 : 3] + "'",
+                               kUsage);
     }
+    if (argc == 4 && !ReadOperand("FONTS", argv[3], error))
+        return RefuseArguments(argv[0], error, kUsage);
     Bitmap bitmap(kWidth, kHeight);
     if (bitmap.Pixels() == nullptr) return 1;
     RasterTarget target;
@@ -640,10 +648,8 @@ int main(int argc, char** argv) {
 
     StringStream png(true);
     WritePng(bitmap, png, "Drawer test scene");
-    std::ofstream out(argv[1], std::ios::binary);
-    out.write(png.Text().data(), static_cast<std::streamsize>(png.Text().size()));
-    if (!out) {
-        std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[1]);
+    if (!WriteOutputFile(argv[1], png.Text(), error)) {
+        std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
         return 1;
     }
     return 0;

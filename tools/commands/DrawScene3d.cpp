@@ -13,6 +13,7 @@
 #include "graphics/ImageWriters.h"
 #include "graphics/RasterTarget.h"
 #include "graphics/Rasterizer3D.h"
+#include "tools/CommandArguments.h"
 
 namespace {
 
@@ -67,10 +68,13 @@ struct Box {
 }  // namespace
 
 int main(int argc, char** argv) {
+    constexpr const char* kUsage = "usage: trovika_draw_scene3d OUT.png\n";
+    std::string error;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT.png\n", argv[0]);
-        return 2;
+        return RefuseArguments(argv[0], argc < 2 ? "OUT.png is needed" : "too many arguments",
+                               kUsage);
     }
+    if (!ReadOperand("OUT.png", argv[1], error)) return RefuseArguments(argv[0], error, kUsage);
     Bitmap picture(kWidth, kHeight);
     std::vector<uint32_t> depth(static_cast<size_t>(kWidth * kHeight));
     RasterTarget target;
@@ -163,12 +167,8 @@ int main(int argc, char** argv) {
     MemoryStream out(png.data(), static_cast<int32_t>(png.size()), true);
     WritePng(picture, out, "3D rasteriser test scene");
     const auto size = static_cast<size_t>(out.Tell());
-    std::FILE* file = std::fopen(argv[1], "wb");
-    const bool written =
-        file != nullptr && size > 0 && std::fwrite(png.data(), 1, size, file) == size;
-    if (file != nullptr && std::fclose(file) != 0) return 1;
-    if (!written) {
-        std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[1]);
+    if (!WriteOutputFile(argv[1], {reinterpret_cast<const char*>(png.data()), size}, error)) {
+        std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
         return 1;
     }
     return 0;

@@ -49,6 +49,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Path.h"
@@ -56,6 +57,7 @@
 #include "base/SettingsStore.h"
 #include "navigation/RouteFile.h"
 #include "platform/files.h"
+#include "tools/CommandArguments.h"
 #include "tools/DriveDetour.h"
 #include "tools/DriveLog.h"
 #include "tools/DrivePlan.h"
@@ -154,11 +156,8 @@ int Plan(const char* program, bool detour, const DriveClock& clock, const std::s
     const int plannedM = path.lengthM;
     if (detour) path = std::move(away.path);
     const std::vector<DriveSample> samples = SimulateDrive(path);
-    std::ofstream log(argv[6], std::ios::binary | std::ios::trunc);
-    log << DriveNmea(samples, clock, talker);
-    log.close();
-    if (!log) {
-        std::fprintf(stderr, "%s: cannot write %s\n", program, argv[6]);
+    if (!WriteOutputFile(argv[6], DriveNmea(samples, clock, talker), error)) {
+        std::fprintf(stderr, "%s: %s\n", program, error.c_str());
         return 1;
     }
     if (argc == 8) {
@@ -247,56 +246,79 @@ int Feed(const char* program, int argc, char** argv) {
     return 0;
 }
 
-int Port(int, char** argv) {
+int Port(const char* program, char** argv) {
     platform::SetDeviceRoot(argv[2]);
     const std::string folder = argv[3];
     SettingsStore settings(JoinPath(folder, "trovika.opt"), JoinPath(folder, "default.opt"));
     settings.SetString(SettingSection::Gps, SettingKey::GpsPort, argv[4]);
     settings.SetInt(SettingSection::Gps, SettingKey::GpsPortSpeed, std::atoi(argv[5]));
     settings.SetInt(SettingSection::Gps, SettingKey::GpsUsed, 1);
-    return settings.Save(true) ? 0 : 1;
+    if (settings.Save(true)) return 0;
+    std::fprintf(stderr, "%s: cannot write the settings in %s under %s\n", program, argv[3],
+                 argv[2]);
+    return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::string usage =
+        std::string("usage: trovika_drive_nmea plan [--detour] [--clock HH:MM] [--talker XX] ROOT "
+                    "SET FROM TO LOG [ROUTE_FILE]\n") +
+        "       trovika_drive_nmea feed LOG [FACTOR [PARK]]\n" +
+        "       trovika_drive_nmea port ROOT FOLDER PORT SPEED\n";
     const std::string mode = argc > 1 ? argv[1] : "";
+    std::string error;
     if (mode == "plan") {
         // The options taken out, the arguments stand as without them.
         std::vector<char*> args(argv, argv + argc);
         bool detour = false;
-        bool good = true;
         DriveClock clock = Now();
         std::string talker = "GP";
-        while (good && args.size() > 2 && std::string(args[2]).starts_with("--")) {
+        while (error.empty() && args.size() > 2 && std::string(args[2]).starts_with("--")) {
             const std::string option = args[2];
             args.erase(args.begin() + 2);
             if (option == "--detour") {
                 detour = true;
             } else if (option == "--clock" && args.size() > 2) {
-                good = ParseClock(args[2], clock);
+                if (!ParseClock(args[2], clock))
+                    error = "--clock '" + std::string(args[2]) + "': not HH:MM";
                 args.erase(args.begin() + 2);
             } else if (option == "--talker" && args.size() > 2) {
                 talker = args[2];
                 args.erase(args.begin() + 2);
-                good = talker.size() == 2 && std::isupper(static_cast<unsigned char>(talker[0])) &&
-                       std::isupper(static_cast<unsigned char>(talker[1])) && talker[0] != 'P';
+                if (talker.size() != 2 || !std::isupper(static_cast<unsigned char>(talker[0])) ||
+                    !std::isupper(static_cast<unsigned char>(talker[1])) || talker[0] == 'P') {
+                    error = "--talker '" + talker + "': not two capital letters (P is a maker's)";
+                }
             } else {
-                good = false;
+                error = option + ": not an option of plan";
             }
         }
         const int count = static_cast<int>(args.size());
-        if (good && (count == 7 || count == 8)) {
-            return Plan(argv[0], detour, clock, talker, count, args.data());
+        if (error.empty() && count != 7 && count != 8)
+            error = "plan takes ROOT SET FROM TO LOG [ROUTE_FILE]";
+        // FROM and TO may begin with '-' (a longitude west of Greenwich).
+        const std::pair<int, const char*> operands[] = {{2, "ROOT"}, {6, "LOG"}, {7, "ROUTE_FILE"}};
+        for (const auto& [at, name] : operands) {
+            if (error.empty() && at < count) ReadOperand(name, args[at], error);
         }
+        if (!error.empty()) return RefuseArguments(argv[0], error, usage);
+        return Plan(argv[0], detour, clock, talker, count, args.data());
     }
-    if (mode == "feed" && argc >= 3 && argc <= 5) return Feed(argv[0], argc, argv);
-    if (mode == "port" && argc == 6) return Port(argc, argv);
-    std::fprintf(stderr,
-                 "usage: %s plan [--detour] [--clock HH:MM] [--talker XX] ROOT SET FROM TO LOG "
-                 "[ROUTE_FILE]\n"
-                 "       %s feed LOG [FACTOR [PARK]]\n"
-                 "       %s port ROOT FOLDER PORT SPEED\n",
-                 argv[0], argv[0], argv[0]);
-    return 2;
+    if (mode == "feed") {
+        if (argc < 3 || argc > 5)
+            return RefuseArguments(argv[0], "feed takes LOG [FACTOR [PARK]]", usage);
+        if (!ReadOperand("LOG", argv[2], error)) return RefuseArguments(argv[0], error, usage);
+        return Feed(argv[0], argc, argv);
+    }
+    if (mode == "port") {
+        if (argc != 6) return RefuseArguments(argv[0], "port takes ROOT FOLDER PORT SPEED", usage);
+        if (!ReadOperand("ROOT", argv[2], error)) return RefuseArguments(argv[0], error, usage);
+        return Port(argv[0], argv);
+    }
+    return RefuseArguments(argv[0],
+                           mode.empty() ? std::string("plan, feed or port is needed")
+                                        : "'" + mode + "': not plan, feed or port",
+                           usage);
 }

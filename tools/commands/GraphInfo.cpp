@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
     }
     int64_t flagSet = -1;
     std::string error;
+    if (!ReadOperand("MAPSET", argv[1], error)) return RefuseArguments(argv[0], error, kUsage);
     if (argc == 3 && !ReadWholeArgument("FLAG_SET", argv[2], 0, 255, flagSet, error))
         return RefuseArguments(argv[0], error, kUsage);
     // The map set's parent becomes the device root, the map set "\<name>".

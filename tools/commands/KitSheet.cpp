@@ -7,17 +7,19 @@
 // out on a small and on a large screen (poi-320x240.png, poi-640x480.png).
 // The pictures drawn larger than 48 pixels at 320x240 (the guidance arrows,
 // the sky bands) go on sheets of their own (kit-large-<w>x<h>.png). ZOOM
-// (default 1) magnifies every sheet pixel by pixel.
+// (1 to 8, default 1) magnifies every sheet pixel by pixel. OUT_FOLDER is
+// made when missing; when a sheet cannot be written, a folder this run made
+// is taken away again.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/NumberText.h"
 #include "graphics/Bitmap.h"
+#include "tools/CommandArguments.h"
 #include "tools/ImageFixtureWriters.h"
 #include "tools/OsmPoiClasses.h"
 #include "tools/PixelFont.h"
@@ -36,7 +38,7 @@ constexpr uint32_t kGround = 0xFF808080u, kInk = 0xFF000000u;
 
 // Lays the pictures out in rows no wider than `width`, each under its name.
 bool WriteSheet(const std::string& path, const std::vector<Picture>& pictures, int32_t width,
-                int32_t zoom) {
+                int32_t zoom, std::string& error) {
     constexpr int32_t kGap = 6, kLabel = 7;
     struct Place {
         int32_t x, y;
@@ -82,9 +84,7 @@ bool WriteSheet(const std::string& path, const std::vector<Picture>& pictures, i
         }
     }
     const std::vector<uint8_t> png = EncodeRgbaPng(zoomed, width * zoom, height * zoom);
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    return static_cast<bool>(file);
+    return WriteOutputFile(path, {reinterpret_cast<const char*>(png.data()), png.size()}, error);
 }
 
 // The picture as the icon cache keeps it on a small screen: halved.
@@ -98,34 +98,61 @@ Picture AsShown(Picture p, bool largeScreen) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int32_t zoom = argc == 3 ? std::atoi(argv[2]) : 1;
-    if ((argc != 2 && argc != 3) || zoom < 1 || zoom > 8) {
-        std::fprintf(stderr, "usage: trovika_kit_sheet OUT_FOLDER [ZOOM]\n");
-        return 2;
+    constexpr const char* kUsage = "usage: trovika_kit_sheet OUT_FOLDER [ZOOM]\n";
+    if (argc != 2 && argc != 3) {
+        return RefuseArguments(argv[0], argc < 2 ? "OUT_FOLDER is needed" : "too many arguments",
+                               kUsage);
+    }
+    std::string error;
+    int64_t zoom = 1;
+    if (!ReadOperand("OUT_FOLDER", argv[1], error) ||
+        (argc == 3 && !ReadWholeArgument("ZOOM", argv[2], 1, 8, zoom, error))) {
+        return RefuseArguments(argv[0], error, kUsage);
     }
     const std::string out = argv[1];
     std::vector<KitDrawing> drawings;
-    std::string error;
     if (!ParseKitDrawings(KitSourceText("images.txt"), drawings, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+        std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
         return 1;
     }
-    int failures = 0;
-    for (const KitImageFolder& folder : kKitImageFolders) {
-        std::vector<Picture> small, large;
+    std::vector<KitDrawing> night = drawings;
+    if (!ApplyKitNightColours(KitSourceText("night.txt"), night, error)) {
+        std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
+        return 1;
+    }
+    // Made like the other picture commands' folders: a folder named on the
+    // command line that is not there yet is no reason to stop.
+    OutputFolder folder;
+    if (!folder.Make(out, error)) {
+        std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
+        return 1;
+    }
+    for (const KitImageFolder& kit : kKitImageFolders) {
+        std::vector<Picture> small, large, smallNight;
+        for (const KitDrawing& d : night) {
+            if (d.width >= 320 || std::max(d.width, d.height) > 48) continue;
+            for (size_t i = 0; i < d.ids.size(); ++i) {
+                smallNight.push_back({IntToString(d.ids[i]), d.width * kit.scale,
+                                      d.height * kit.scale, DrawKitImage(d, i, kit.scale)});
+            }
+        }
         for (const KitDrawing& d : drawings) {
             if (d.width >= 320) continue;
             for (size_t i = 0; i < d.ids.size(); ++i) {
                 (std::max(d.width, d.height) > 48 ? large : small)
-                    .push_back({IntToString(d.ids[i]), d.width * folder.scale,
-                                d.height * folder.scale, DrawKitImage(d, i, folder.scale)});
+                    .push_back({IntToString(d.ids[i]), d.width * kit.scale, d.height * kit.scale,
+                                DrawKitImage(d, i, kit.scale)});
             }
         }
-        const std::string size = folder.scale == 1 ? "320x240" : "640x480";
-        const int32_t width = 320 * folder.scale;
-        if (!WriteSheet(out + "/kit-" + size + ".png", small, width, zoom) ||
-            !WriteSheet(out + "/kit-large-" + size + ".png", large, 2 * width, zoom)) {
-            ++failures;
+        const std::string size = kit.scale == 1 ? "320x240" : "640x480";
+        const int32_t width = 320 * kit.scale;
+        if (!WriteSheet(out + "/kit-" + size + ".png", small, width, int32_t(zoom), error) ||
+            !WriteSheet(out + "/kit-night-" + size + ".png", smallNight, width, int32_t(zoom),
+                        error) ||
+            !WriteSheet(out + "/kit-large-" + size + ".png", large, 2 * width, int32_t(zoom),
+                        error)) {
+            std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
+            return 1;
         }
     }
     for (const bool large : {false, true}) {
@@ -149,7 +176,12 @@ int main(int argc, char** argv) {
                                     DrawTrafficSymbol()},
                                    large));
         const std::string size = large ? "640x480" : "320x240";
-        if (!WriteSheet(out + "/poi-" + size + ".png", pictures, large ? 640 : 320, zoom)) ++failures;
+        if (!WriteSheet(out + "/poi-" + size + ".png", pictures, large ? 640 : 320, int32_t(zoom),
+                        error)) {
+            std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
+            return 1;
+        }
     }
-    return failures == 0 ? 0 : 1;
+    folder.Keep();
+    return 0;
 }

@@ -69,6 +69,7 @@
 #include "mapdata/MapManager.h"
 #include "search/PoiCategories.h"
 #include "tests/mapscreen/FakeMainViewServices.h"
+#include "tools/CommandArguments.h"
 #include "tools/CompleteMapSet.h"
 #include "tools/OsmPoiClasses.h"
 #include "tools/PoiCategoryWriter.h"
@@ -151,7 +152,7 @@
 #include "ui/PagedDlg.h"
 #include "ui/Panel.h"
 #include "ui/RouteListBox.h"
-#include "ui/RoutePointSource.h"
+#include "ui/RouteListPoints.h"
 #include "ui/ScrollBar.h"
 #include "ui/SkinManager.h"
 #include "ui/Slider.h"
@@ -875,16 +876,37 @@ bool DrawPagedDialogPages(const std::filesystem::path& out, int width, int heigh
 }  // namespace
 
 int main(int argc, char** argv) {
-    // An option such as --help is no folder to fill with pictures.
-    if ((argc != 2 && argc != 3) || argv[1][0] == '-') {
-        std::fprintf(stderr, "usage: %s OUT_FOLDER [FONT_FOLDER]\n", argv[0]);
-        return 2;
+    constexpr const char* kUsage = "usage: trovika_layout_preview OUT_FOLDER [FONT_FOLDER]\n";
+    if (argc != 2 && argc != 3) {
+        return RefuseArguments(argv[0], argc < 2 ? "OUT_FOLDER is needed" : "too many arguments",
+                               kUsage);
+    }
+    std::string error;
+    if (!ReadOperand("OUT_FOLDER", argv[1], error) ||
+        (argc == 3 && !ReadOperand("FONT_FOLDER", argv[2], error))) {
+        return RefuseArguments(argv[0], error, kUsage);
     }
     const std::filesystem::path out = argv[1];
+    const std::filesystem::path fontFolder =
+        argc == 3 ? argv[2] : "/usr/share/fonts/truetype/ttf-bitstream-vera";
+    // The faces are needed for the widget pages: a folder without any stops
+    // the run before it draws a picture.
     std::error_code ec;
-    std::filesystem::create_directories(out, ec);
+    bool faces = false;
+    for (std::filesystem::directory_iterator it(fontFolder, ec), end; !faces && !ec && it != end;
+         it.increment(ec)) {
+        faces = it->path().extension() == ".ttf";
+    }
+    if (!faces) {
+        std::fprintf(stderr, "%s: no *.ttf fonts in %s\n", argv[0], fontFolder.c_str());
+        return 1;
+    }
+    OutputFolder folder;
+    if (!folder.Make(out.string(), error)) {
+        std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
+        return 1;
+    }
     std::vector<KitDrawing> drawings;
-    std::string error;
     if (!ParseKitDrawings(KitSourceText("images.txt"), drawings, error)) {
         std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
         return 1;
@@ -909,22 +931,20 @@ int main(int argc, char** argv) {
             const std::vector<uint8_t> png = EncodeRgbaPng(pixels, size.width, size.height);
             const std::filesystem::path file =
                 out / (std::to_string(size.id) + "-" + dialog + ".png");
-            std::ofstream stream(file, std::ios::binary);
-            stream.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-            if (!stream) {
-                std::fprintf(stderr, "%s: cannot write %s\n", argv[0], file.c_str());
+            if (!WriteOutputFile(file.string(),
+                                 {reinterpret_cast<const char*>(png.data()), png.size()}, error)) {
+                std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
                 return 1;
             }
             std::printf("%s\n", file.c_str());
         }
     }
     FreeLayouts();
-    const std::filesystem::path fontFolder =
-        argc == 3 ? argv[2] : "/usr/share/fonts/truetype/ttf-bitstream-vera";
     if (!DrawWidgetPages(out, fontFolder, error)) {
         std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
         return 1;
     }
+    folder.Keep();
     return 0;
 }
 
@@ -1024,7 +1044,7 @@ Bitmap* DrawMenuDialog(const std::string& name, int width, int height) {
     return out;
 }
 
-struct PreviewRoute : RoutePointSource {
+struct PreviewRoute : RouteListPoints {
     const Location& GetStart() const override { return start; }
     const Location& GetDestination() const override { return destination; }
     int32_t ViaPointCount() const override { return 2; }

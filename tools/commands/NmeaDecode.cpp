@@ -7,8 +7,9 @@
 // (type, UTC time, longitude and latitude in millionths of a degree, speed
 // in km/h, course in degrees, fix quality; -999912 is unknown), then the
 // number of sentences that ended in each status. The diagnostics of each
-// rejected sentence go to standard error, and so does a word when no line
-// held a sentence at all.
+// rejected sentence go to standard error, those of lines that start no
+// sentence once with their count. When no line holds a sentence, one line
+// on standard error says so (no counts) and the exit status is 1.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "base/NumberText.h"
 #include "gps/NmeaParser.h"
 #include "gps/SentenceSplitter.h"
+#include "tools/CommandArguments.h"
 
 namespace {
 
@@ -48,10 +50,11 @@ const char* const kStatusNames[] = {"none",    "empty",        "complete", "unkn
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 2) {
-        std::fprintf(stderr, "usage: %s [FILE]\n", argv[0]);
-        return 2;
-    }
+    constexpr const char* kUsage = "usage: trovika_nmea_decode [FILE]\n";
+    std::string error;
+    if (argc > 2) return RefuseArguments(argv[0], "too many arguments", kUsage);
+    if (argc == 2 && !ReadOperand("FILE", argv[1], error))
+        return RefuseArguments(argv[0], error, kUsage);
     std::string text;
     if (argc == 2) {
         std::ifstream in(argv[1], std::ios::binary);
@@ -80,6 +83,10 @@ int main(int argc, char** argv) {
                          static_cast<int32_t>(n));
         sentences.insert(sentences.end(), cut.begin(), cut.end());
     }
+    // Lines that do not start a sentence are told once with their count:
+    // a file of something else would give one line per line of it.
+    long notStarted = 0;
+    std::string notStartedWhy;
     for (const std::string& sentence : sentences) {
         parser.Parse(sentence);
         const int status = static_cast<int>(parser.Status());
@@ -91,23 +98,31 @@ int main(int argc, char** argv) {
             std::printf("%s %02d:%02d:%02d %d %d speed %d course %d quality %d\n",
                         TypeName(parser.Type()), f.hour, f.minute, f.second, f.longitude,
                         f.latitude, f.speedKmh, f.courseDeg, f.fixQuality);
-        } else if (status == 0 || status >= 5) {
+        } else if (status == 0) {
+            if (notStarted++ == 0 && !parser.Messages().empty())
+                notStartedWhy = parser.Messages().front();
+        } else if (status >= 5) {
             std::string joined;
             for (const std::string& m : parser.Messages())
                 joined += (joined.empty() ? "" : "\n") + m;
             std::fprintf(stderr, "%s\n", joined.c_str());
         }
     }
-    for (int s = 0; s < 7; ++s) std::printf("%s: %ld\n", kStatusNames[s], counts[s]);
-    // Only lines that were empty or did not start with '$': a file of
-    // something else, or lines ended in a way no receiver ends them.
     long sentencesSeen = 0;
     for (int s = 2; s < 7; ++s) sentencesSeen += counts[s];
+    const std::string lines =
+        std::to_string(notStarted) + (notStarted == 1 ? " line" : " lines");
     if (sentencesSeen == 0) {
+        // Only lines that were empty or did not start with '$': a file of
+        // something else, or lines ended in a way no receiver ends them.
         std::fprintf(stderr,
                      "%s: no NMEA sentence found (a sentence starts with '$' and ends with LF "
-                     "or CR LF)\n",
-                     argv[0]);
+                     "or CR LF)%s\n",
+                     argv[0],
+                     notStarted == 0 ? "" : ("; " + lines + ": " + notStartedWhy).c_str());
+        return 1;
     }
+    for (int s = 0; s < 7; ++s) std::printf("%s: %ld\n", kStatusNames[s], counts[s]);
+    if (notStarted > 0) std::fprintf(stderr, "%s: %s\n", lines.c_str(), notStartedWhy.c_str());
     return 0;
 }

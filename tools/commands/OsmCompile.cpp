@@ -92,12 +92,16 @@ int main(int argc, char** argv) {
         return RefuseArguments(argv[0], rest < 2 ? "INPUT and TARGET are needed" : "too many arguments",
                                kUsage);
     }
+    std::string error;
+    if (!ReadOperand("INPUT", argv[first], error) || !ReadOperand("TARGET", argv[first + 1], error) ||
+        (rest == 3 && !ReadOperand("PRODUCT", argv[first + 2], error))) {
+        return RefuseArguments(argv[0], error, kUsage);
+    }
     options.input = argv[first];
     options.target = argv[first + 1];
     if (rest == 3) options.productName = argv[first + 2];
     options.listObjects = false;
     OsmCompileResult result;
-    std::string error;
     if (!CompileOsmMap(options, &result, error)) {
         std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
         return 1;

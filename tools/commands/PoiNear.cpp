@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     const std::string categories = argv[5];
     const size_t slash = categories.find('/');
     const std::string main = categories.substr(0, slash);
-    if (!ReadLongitudeArgument("LON", argv[3], lon, error) ||
+    if (!ReadOperand("ROOT", argv[1], error) || !ReadLongitudeArgument("LON", argv[3], lon, error) ||
         !ReadLatitudeArgument("LAT", argv[4], lat, error) ||
         !ReadWholeArgument("CATEGORY", main.c_str(), 0, 65535, category, error) ||
         (slash != std::string::npos &&

@@ -42,9 +42,11 @@ int main(int argc, char** argv) {
     std::unique_ptr<TrafficJamLayer> traffic;
     MapOverlaySceneOptions overlays;
     if (argc < 3) return RefuseArguments(argv[0], "ROOT and OUT.png are needed", kUsage);
+    std::string error;
+    if (!ReadOperand("ROOT", argv[1], error) || !ReadOperand("OUT.png", argv[2], error))
+        return RefuseArguments(argv[0], error, kUsage);
     options.root = argv[1];
     options.output = argv[2];
-    std::string error;
     int tilt = 0;
     for (int i = 3; i < argc; ++i) {
         switch (ReadViewArgument(argc, argv, i, options, tilt, overlays, error)) {

@@ -84,14 +84,17 @@ bool WriteDemoCar(const std::string& carsFolder, std::string& error) {
     return true;
 }
 
-bool WriteView(MapView& view, const std::string& path) {
+bool WriteView(MapView& view, const std::string& path, std::string& error) {
     Bitmap picture(kWidth, kHeight);
-    if (picture.Pixels() == nullptr) return false;
+    if (picture.Pixels() == nullptr) {
+        error = "cannot write " + path + ": no memory for the picture";
+        return false;
+    }
     view.RenderToImage(picture);
     const UiRect all{0, 0, kWidth, kHeight};
     view.PaintChildren(picture, all);
     Surface surface(kWidth, kHeight, picture.pixels, false);
-    return WritePictureToPng(surface, path);
+    return WritePictureToPng(surface, path, error);
 }
 
 constexpr const char* kUsage =
@@ -109,9 +112,11 @@ int main(int argc, char** argv) {
     double vehicleLon = 0, vehicleLat = 0;
     int32_t heading = 0;
     if (argc < 3) return RefuseArguments(argv[0], "ROOT and OUT_PREFIX are needed", kUsage);
+    std::string error;
+    if (!ReadOperand("ROOT", argv[1], error) || !ReadOperand("OUT_PREFIX", argv[2], error))
+        return RefuseArguments(argv[0], error, kUsage);
     options.root = argv[1];
     const std::string prefix = argv[2];
-    std::string error;
     for (int i = 3; i < argc; ++i) {
         switch (ReadViewArgument(argc, argv, i, options, tilt, overlays, error)) {
             case ViewArgument::kRead:
@@ -220,13 +225,15 @@ int main(int argc, char** argv) {
     view.SetFixColours(true);
 
     const std::string flatPath = prefix + "-flat.png", tiltedPath = prefix + "-3d.png";
-    if (!WriteView(view, flatPath)) {
-        std::fprintf(stderr, "%s: cannot write %s\n", argv[0], flatPath.c_str());
+    if (!WriteView(view, flatPath, error)) {
+        std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
         return 1;
     }
     view.Set3D(true);
-    if (!WriteView(view, tiltedPath)) {
-        std::fprintf(stderr, "%s: cannot write %s\n", argv[0], tiltedPath.c_str());
+    if (!WriteView(view, tiltedPath, error)) {
+        // Both pictures or none.
+        std::remove(flatPath.c_str());
+        std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
         return 1;
     }
     std::printf(

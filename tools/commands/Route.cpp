@@ -59,8 +59,13 @@ int main(int argc, char** argv) {
     // what a route across a city's map set needs.
     ShareOneAllocatorHeap();
     PrefaultHeap(kHeapBytes);
+    // The map set's folders are looked in once: watching them would only
+    // make the process's end wait for the watches to be taken down.
+    platform::SetFolderWatch(false);
     const char* self = argv[0];
     if (argc < 4) return RefuseArguments(self, "MAPSET and the two ends are needed", kUsage);
+    std::string error;
+    if (!ReadOperand("MAPSET", argv[1], error)) return RefuseArguments(self, error, kUsage);
     // Four numbers, or a first end with a decimal point: "LON LAT" pairs.
     bool points = std::strchr(argv[2], '.') != nullptr;
     if (argc >= 6) {
@@ -78,7 +83,6 @@ int main(int argc, char** argv) {
         return RefuseArguments(self, std::string("too many arguments from '") + argv[ends + 2] + "'",
                                kUsage);
     RouteRequest request;
-    std::string error;
     double lon[2] = {}, lat[2] = {};
     if (points) {
         const char* names[4] = {"FROM_LON", "FROM_LAT", "TO_LON", "TO_LAT"};

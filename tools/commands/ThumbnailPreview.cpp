@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "graphics/Bitmap.h"
 #include "graphics/ImageWriters.h"
 #include "platform/files.h"
+#include "tools/CommandArguments.h"
 #include "tools/DeviceFile.h"
 #include "tools/ImageFixtureWriters.h"
 #include "tools/SkinKit.h"
@@ -74,33 +74,38 @@ Bitmap* DrawGrid(int width, int height) {
 }
 
 // Through the program's own PNG writer, as a screenshot is saved.
-bool WritePage(const Bitmap& page, const std::filesystem::path& file) {
+bool WritePage(const Bitmap& page, const std::filesystem::path& file, std::string& error) {
     StringStream png(true);
     WritePng(page, png, "Thumbnail grid");
-    std::ofstream stream(file, std::ios::binary);
-    stream.write(png.Text().data(), static_cast<std::streamsize>(png.Text().size()));
-    if (stream) std::printf("%s\n", file.c_str());
-    return bool(stream);
+    if (!WriteOutputFile(file.string(), png.Text(), error)) return false;
+    std::printf("%s\n", file.c_str());
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
-    if (argc != 2 || argv[1][0] == '-') {  // --help is no folder
-        std::fprintf(stderr, "usage: %s OUT_FOLDER\n", argv[0]);
-        return 2;
+    constexpr const char* kUsage = "usage: trovika_thumbnail_preview OUT_FOLDER\n";
+    std::string error;
+    if (argc != 2) {
+        return RefuseArguments(argv[0], argc < 2 ? "OUT_FOLDER is needed" : "too many arguments",
+                               kUsage);
     }
+    if (!ReadOperand("OUT_FOLDER", argv[1], error)) return RefuseArguments(argv[0], error, kUsage);
     const fs::path out = argv[1];
+    OutputFolder folder;
+    if (!folder.Make(out.string(), error)) {
+        std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
+        return 1;
+    }
     std::error_code ec;
-    fs::create_directories(out, ec);
     const fs::path root =
         fs::temp_directory_path() / ("trovika-thumbnails-" + std::to_string(getpid()));
     fs::create_directories(root / "Trovika" / "skins", ec);
     const std::string rootBefore = platform::SetDeviceRoot(root.string());
     const std::string programBefore =
         platform::SetProgramHostPath((root / "Trovika" / "trovika4").string());
-    std::string error;
     bool ok = WriteKit(kFolder, error) && WritePictures();
     // A name listed but not opened: a link to nothing.
     fs::create_symlink(root / "Trovika" / "nowhere.png", root / "Trovika" / "pics" / "f.png", ec);
@@ -114,8 +119,7 @@ int main(int argc, char** argv) {
             std::unique_ptr<Bitmap> page(DrawGrid(w, h));
             const fs::path file =
                 out / ("thumbnails-" + std::to_string(w) + "x" + std::to_string(h) + ".png");
-            ok = WritePage(*page, file);
-            if (!ok) error = "cannot write " + file.string();
+            ok = WritePage(*page, file, error);
         }
     } else if (error.empty()) {
         error = "cannot write the pictures";
@@ -127,5 +131,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
         return 1;
     }
+    folder.Keep();
     return 0;
 }

@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
     }
     int64_t tiles = 10;
     std::string error;
-    if (argc == 4 && !ReadWholeArgument("TILES", argv[3], 1, 26, tiles, error)) {
+    if (!ReadOperand("SOURCE", argv[1], error) || !ReadOperand("TARGET", argv[2], error) ||
+        (argc == 4 && !ReadWholeArgument("TILES", argv[3], 1, 26, tiles, error))) {
         return RefuseArguments(argv[0], error, usage);
     }
     const auto start = std::chrono::steady_clock::now();

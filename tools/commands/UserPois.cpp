@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "search/PoiCategories.h"
 #include "search/UserPoiManager.h"
+#include "tools/CommandArguments.h"
 
 namespace {
 
@@ -60,12 +61,18 @@ std::string Reasons(int code) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string action = argc == 6 ? argv[4] : "";
-    if (action != "export" && action != "import" && action != "add" && action != "merge") {
-        std::fprintf(stderr, "usage: %s ROOT ADDINS CATALOGUE export|import|add|merge FILE\n",
-                     argv[0]);
-        return 2;
+    constexpr const char* kUsage =
+        "usage: trovika_user_pois ROOT ADDINS CATALOGUE export|import|add|merge FILE\n";
+    if (argc != 6) {
+        return RefuseArguments(argv[0], std::to_string(argc - 1) + " arguments given, 5 are taken",
+                               kUsage);
     }
+    const std::string action = argv[4];
+    std::string error;
+    if (action != "export" && action != "import" && action != "add" && action != "merge")
+        return RefuseArguments(argv[0], "'" + action + "': not export, import, add or merge", kUsage);
+    if (!ReadOperand("ROOT", argv[1], error) || !ReadOperand("FILE", argv[5], error))
+        return RefuseArguments(argv[0], error, kUsage);
     platform::SetDeviceRoot(argv[1]);
     IdTexts texts;
     PoiCategories catalogue(argv[3], texts);

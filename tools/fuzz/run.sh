@@ -15,6 +15,11 @@
 # kept in the folder's artifacts/ and can be replayed by any build's
 # fuzz_<name> program.
 set -euo pipefail
+usage="usage: tools/fuzz/run.sh [seconds-per-target] [fuzz_target ...]"
+# shellcheck source=scripts/arguments.sh
+. "$(dirname "$0")/../../scripts/arguments.sh"
+refuse_options "$@"
+[ $# -eq 0 ] || whole_number seconds-per-target "$1" 0
 # A folder named relative to where the runner was started.
 dir=${TROVIKA_FUZZ_DIR:-}
 [ -z "$dir" ] || dir=$(realpath -m "$dir")
@@ -36,7 +41,7 @@ if ((${#targets[@]} == 0)); then
   mapfile -t targets < <(printf '%s\n' "${!source_of[@]}" | sort)
 fi
 for t in "${targets[@]}"; do
-  [ -n "${source_of[$t]:-}" ] || { echo "no fuzz target $t" >&2; exit 2; }
+  [ -n "${source_of[$t]:-}" ] || refuse "no fuzz target $t"
 done
 
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -125,10 +125,25 @@ def suites(path):
     return set(SUITE.findall(text))
 
 
+def refuse(why):
+    """Exit status 2, the reason and the usage on standard error."""
+    print(f"changed_tests.py: {why}", file=sys.stderr)
+    print("usage: " + __doc__.strip().splitlines()[2].strip(), file=sys.stderr)
+    return 2
+
+
 def main(argv):
     if len(argv) < 2:
-        print(__doc__.strip().splitlines()[2], file=sys.stderr)
-        return 2
+        return refuse("COMMIT is needed")
+    if argv[1].startswith("-"):
+        return refuse(f"unknown option {argv[1]}")
+    for extra in argv[2:]:
+        if extra not in ("--explain", "--deep"):
+            return refuse(f"unknown option {extra}")
+    known = subprocess.run(["git", "-C", ROOT, "rev-parse", "--verify", "--quiet",
+                            argv[1] + "^{commit}"], capture_output=True, check=False)
+    if known.returncode != 0:
+        return refuse(f"'{argv[1]}': not a commit of this repository")
     explain = "--explain" in argv[2:]
     deep = "--deep" in argv[2:]
     mods = set(modules())

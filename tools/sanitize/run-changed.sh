@@ -15,7 +15,8 @@
 # status 0 when nothing was chosen or every chosen test passed clean.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-if [ $# -lt 1 ]; then
+if [ $# -lt 1 ] || [[ $1 == -* ]]; then
+  [ $# -lt 1 ] || echo "run-changed.sh: unknown option $1" >&2
   echo "usage: $0 <commit> [address|thread] [gcc|clang] [ctest arguments ...]" >&2
   exit 2
 fi

@@ -3,10 +3,15 @@
 #
 #   tools/sanitize/run-suite.sh <address|thread> [gcc|clang] [ctest arguments ...]
 #
-# "address" means AddressSanitizer with UndefinedBehaviorSanitizer. The build
-# goes to build-<sanitizer>-<compiler>/ (or $TROVIKA_BUILD_DIR); TROVIKA_JOBS
-# sets the build jobs and test processes; TROVIKA_SANITIZE_TARGETS limits
-# the build to the targets it names. Leaks that the system's own
+# "address" means AddressSanitizer with UndefinedBehaviorSanitizer.
+# TROVIKA_BUILD_TYPE chooses the build: RelWithDebInfo (the default, the
+# optimised build the program ships as) or Debug, unoptimised and with the
+# code's assertions on, where a fault the optimiser folds away (an inline
+# destructor of the wrong class, say) still runs. The build goes to
+# build-<sanitizer>-<compiler>/ (build-<sanitizer>-<compiler>-debug/ for
+# Debug; or $TROVIKA_BUILD_DIR); TROVIKA_JOBS sets the build jobs and test
+# processes; TROVIKA_SANITIZE_TARGETS limits the build to the targets it
+# names. Leaks that the system's own
 # libraries keep (SDL and the X client libraries) are suppressed by
 # tools/sanitize/lsan.supp, which names only their frames, and races whose
 # ordering lies inside libraries not built with the sanitizer by
@@ -28,9 +33,15 @@ case "$compiler" in
   clang) export CC=clang CXX=clang++ ;;
   *) echo "compiler: gcc or clang" >&2; exit 2 ;;
 esac
+type=${TROVIKA_BUILD_TYPE:-RelWithDebInfo}
+case "$type" in
+  RelWithDebInfo) suffix= ;;
+  Debug) suffix=-debug ;;
+  *) echo "TROVIKA_BUILD_TYPE: RelWithDebInfo or Debug" >&2; exit 2 ;;
+esac
 jobs=${TROVIKA_JOBS:-$(nproc)}
-dir=${TROVIKA_BUILD_DIR:-build-${sanitize%%,*}-$compiler}
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+dir=${TROVIKA_BUILD_DIR:-build-${sanitize%%,*}-$compiler$suffix}
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" \
   -DTROVIKA_SANITIZE="$sanitize" -DTROVIKA_BENCH=OFF >/dev/null
 # TROVIKA_SANITIZE_TARGETS (space-separated) builds only those targets, as
 # tools/sanitize/run-changed.sh does.

@@ -7,9 +7,9 @@
 
 #include "base/Location.h"
 
-class RoutePointSource {
+class RouteListPoints {
 public:
-    virtual ~RoutePointSource() = default;
+    virtual ~RouteListPoints() = default;
     virtual const Location& GetStart() const = 0;
     virtual const Location& GetDestination() const = 0;
     virtual int32_t ViaPointCount() const = 0;
