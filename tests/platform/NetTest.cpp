@@ -99,18 +99,21 @@ TEST(NetTest, APendingWatchTellsOfEachArrivalOncePerArm) {
     auto first = platform::ConnectLoopback(server->Port());
     ASSERT_NE(first, nullptr);
     EXPECT_FALSE(arrivals.Reached(1, 100));
-    // Armed while one waits: told at once, and once only.
-    watch->Arm();
+    // Armed while one waits: told at once.
     watch->Arm();
     EXPECT_TRUE(arrivals.Reached(1, 5000));
-    EXPECT_FALSE(arrivals.Reached(2, 100));
     ASSERT_NE(AcceptWithin(*server, 5000), nullptr);
-    // Armed with none waiting: told when the next one connects.
+    // Armed (twice) with none waiting: told once, when the next one
+    // connects. A second Arm while one waits could come after the first
+    // was told already, and then rightly tells again: none waits here, so
+    // the second Arm always finds the first still pending.
+    watch->Arm();
     watch->Arm();
     EXPECT_FALSE(arrivals.Reached(2, 100));
     auto second = platform::ConnectLoopback(server->Port());
     ASSERT_NE(second, nullptr);
     EXPECT_TRUE(arrivals.Reached(2, 5000));
+    EXPECT_FALSE(arrivals.Reached(3, 100));
     ASSERT_NE(AcceptWithin(*server, 5000), nullptr);
     // Armed and waiting on the socket, the watch still ends at once.
     watch->Arm();
