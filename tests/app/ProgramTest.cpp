@@ -65,6 +65,15 @@ protected:
         instance_ = "trovika-program-test." + std::to_string(getpid());
     }
 
+    // The demo device as scripts/run-demo lays it out, in the test's root.
+    void LayOutCachedDevice() {
+        DemoDeviceOptions options;
+        options.root = root_.HostRoot();
+        options.program = program_.string();
+        std::string error;
+        ASSERT_TRUE(LayOutCachedDemoDevice(options, error)) << error;
+    }
+
     // Runs the program by its link in the device root with the command line;
     // standard error is kept. A run that reaches a message box needs
     // "silentmode": headless, nobody could answer the box.
@@ -170,11 +179,7 @@ TEST_F(ProgramTest, ADamagedSettingsFileIsSetAsideBeforeTheDefaultsAreSaved) {
 // program's own box (headless, a line on standard error before the start
 // message); the next start reads what the first saved and tells nothing.
 TEST_F(ProgramTest, OnTheDemoDeviceEachDamagedStoreIsToldOnce) {
-    DemoDeviceOptions options;
-    options.root = root_.HostRoot();
-    options.program = program_.string();
-    std::string error;
-    ASSERT_TRUE(LayOutCachedDemoDevice(options, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(LayOutCachedDevice());
     const std::string registry = "[HKEY_LOCAL_MACHINE\\Software\\Velmor]\n\"a\"=dword:000";
     const std::string settings = "[Gps]\r\nGpsPort=COM3:\r\nGpsPortSpeed=48";
     root_.WriteFile("\\registry.ini", registry);
@@ -247,11 +252,7 @@ TEST_F(ProgramTest, LanguageAndSkinTakeTheRunPastTheLanguageStep) {
 // run notes its progress texts; the second "Loading points of interest" is
 // the last before the main view) and a SIGTERM then ends it as closing does.
 TEST_F(ProgramTest, OnTheDemoDeviceTheStartUpRunsToTheMainView) {
-    DemoDeviceOptions options;
-    options.root = root_.HostRoot();
-    options.program = program_.string();
-    std::string error;
-    ASSERT_TRUE(LayOutCachedDemoDevice(options, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(LayOutCachedDevice());
     const pid_t pid = Spawn("TROVIKA_HEADLESS=1", "silentmode");
     ASSERT_GT(pid, 0);
     const std::string loading = "Loading points of interest...\n";
@@ -313,11 +314,7 @@ std::string Ask(platform::Socket& client, const std::string& request, int timeou
 // answering new ones and saving favourites; requests the navigation
 // controller refuses are answered with a code and hold nobody up.
 TEST_F(ProgramTest, HeadlessTheStartUpAnswersItsBoxesAndTheServerStaysOpen) {
-    DemoDeviceOptions options;
-    options.root = root_.HostRoot();
-    options.program = program_.string();
-    std::string error;
-    ASSERT_TRUE(LayOutCachedDemoDevice(options, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(LayOutCachedDevice());
     const uint16_t port = FreePort();
     ASSERT_NE(port, 0);
     const auto started = std::chrono::steady_clock::now();
@@ -580,11 +577,7 @@ bool LeaveBlock(const std::string& name) {
 // block of another instance left the same way and one that a live process
 // holds under the instance's name stay.
 TEST_F(ProgramTest, AStartRemovesTheImageBlockOfACrashedRunOfItsInstance) {
-    DemoDeviceOptions options;
-    options.root = root_.HostRoot();
-    options.program = program_.string();
-    std::string error;
-    ASSERT_TRUE(LayOutCachedDemoDevice(options, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(LayOutCachedDevice());
     const uint16_t port = FreePort();
     ASSERT_NE(port, 0);
     const std::string env = "TROVIKA_HEADLESS=1 TROVIKA_REMOTE_PORT=" + std::to_string(port);
