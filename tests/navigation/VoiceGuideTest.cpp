@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -296,16 +297,25 @@ TEST_F(VoiceGuideTest, OnlyAnnouncementsThePlayerTookAreToldAsAnnounced) {
     ASSERT_EQ(guide.FindVoices("en_GB"), 1);
     // A left turn at 7.42 E, 43.73 N at the end of a 1500 m leg.
     ManeuverOutlook outlook{{maneuver::kLeft, 0, 1500, 742000, 4373000}, {-1, 0, 0}};
+    // The player's own line of a prompt it finished ("voice: played ...")
+    // comes from its thread whenever the sound ends: what the guide told
+    // is the rest.
+    const auto toldByGuide = [] {
+        std::string told;
+        std::istringstream lines(::testing::internal::GetCapturedStderr());
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("voice: played ", 0) != 0) told += line + "\n";
+        }
+        return told;
+    };
     ::testing::internal::CaptureStderr();
     for (const int dist : {650, 250, 50}) {
         outlook.next.distanceM = dist;
         Say(guide, outlook, 50);
     }
-    std::string told = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(told,
+    EXPECT_EQ(toldByGuide(),
               "voice: could not play left_600\n"
-              "voice: announced left_200 for the manoeuvre at 7.42000,43.73000\n")
-        << told;
+              "voice: announced left_200 for the manoeuvre at 7.42000,43.73000\n");
 
     settings_.SetInt(SettingSection::SoundVideo, SettingKey::VoiceEnabled, 0);
     outlook.next.legM = 1400;  // the next turn
@@ -314,8 +324,7 @@ TEST_F(VoiceGuideTest, OnlyAnnouncementsThePlayerTookAreToldAsAnnounced) {
         outlook.next.distanceM = dist;
         Say(guide, outlook, 50);
     }
-    told = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(told, "");
+    EXPECT_EQ(toldByGuide(), "");
 }
 
 TEST_F(VoiceGuideTest, VoicesAreListedByIdWithNamesFromTheirFiles) {
