@@ -92,6 +92,11 @@ public:
     // From the next second on the receiver tells a speed of 0 where it
     // stands (a parked car), until it is allowed to move on again.
     void Stand() { standing_ = true; }
+    // From now on a second is sent no sooner than `ms` after the one before
+    // (0: as fast as the program reads them).
+    void Pace(int ms) { paceMs_ = ms; }
+    // Seconds sent so far.
+    int Seconds() const { return seconds_; }
     // Points of the line sent so far.
     int Sent() const { return sent_; }
     // The point sent last.
@@ -102,6 +107,11 @@ public:
 
 private:
     std::string NextSecond() {
+        if (const int pace = paceMs_; pace > 0) {
+            std::this_thread::sleep_until(lastSecond_ + std::chrono::milliseconds(pace));
+        }
+        lastSecond_ = std::chrono::steady_clock::now();
+        ++seconds_;
         std::lock_guard<std::mutex> hold(lock_);
         const size_t at = std::min(next_, line_.size() - 1);
         const bool moving = int(next_) < allowed_ && next_ + 1 < line_.size();
@@ -130,6 +140,9 @@ private:
     std::atomic<int> allowed_{0};
     std::atomic<int> sent_{0};
     std::atomic<bool> standing_{false};
+    std::atomic<int> paceMs_{0};
+    std::atomic<int> seconds_{0};
+    std::chrono::steady_clock::time_point lastSecond_;
     int second_ = 10 * 3600;
     PtyLineWriter writer_;
 };
@@ -573,6 +586,73 @@ TEST_F(GuidedDrive, WhileGuidedTheMapIsDrawnAfreshOnlyWhenTheCarMoved) {
     EXPECT_GE(fresh, counter.moved / 2) << "the map follows the car";
     EXPECT_LE(fresh, counter.moved + 2)
         << "moved " << counter.moved << ", told again " << counter.again << " times";
+}
+
+// Where fixes come about as often as the receiver's updates (here half as
+// often again), the car moves, and the map is drawn afresh, once per fix:
+// an update between two fixes guesses no position of its own. Where fixes
+// are a second apart, the car still moves on between them, several times
+// per fix, as far as its speed carries it.
+TEST_F(GuidedDrive, FixesComingAboutEveryUpdateDrawTheMapOncePerFix) {
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+    struct Case {
+        int percentOfUpdate;  // time between fixes, in percent of the update period
+        int fixes;
+        bool guessesBetween;
+    };
+    for (const Case c : {Case{150, 16, false}, Case{0, 4, true}}) {
+        SCOPED_TRACE(c.percentOfUpdate);
+        struct Counter : GpsListener {
+            void OnGpsPosition(GpsReceiver& r) override {
+                const std::pair<int32_t, int32_t> at{r.Longitude(), r.Latitude()};
+                if (at != last) ++moved;
+                last = at;
+            }
+            std::pair<int32_t, int32_t> last;
+            int moved = 0;
+        } counter;
+        int fresh = 0, fixes = 0, interval = 0;
+        // Along the Moyenne Corniche, some 900 m.
+        Drive({7.41620, 43.74185}, {7.42625, 43.74667}, 3,
+              [&](MainViewDlg& main, NavigationController&) {
+                  auto* program =
+                      dynamic_cast<ProgramServices*>(&Application::Current()->Services());
+                  ASSERT_NE(program, nullptr);
+                  GpsReceiver* gps = program->GetGpsReceiver();
+                  ASSERT_NE(gps, nullptr);
+                  ASSERT_NE(receiver_, nullptr);
+                  interval = gps->UpdateIntervalMs();
+                  const int pace =
+                      c.percentOfUpdate > 0 ? interval * c.percentOfUpdate / 100 : 1000;
+                  receiver_->Pace(pace);
+                  // Some fixes at the pace before counting.
+                  int seconds = receiver_->Seconds();
+                  ASSERT_TRUE(PumpProgramUntil(
+                      [&] { return receiver_->Seconds() >= seconds + 3; }, 30));
+                  const MapRenderer& renderer = main.GetMapView()->Renderer();
+                  counter.last = {gps->Longitude(), gps->Latitude()};
+                  gps->AddPositionListener(&counter);
+                  const int drawn = renderer.FreshDraws();
+                  seconds = receiver_->Seconds();
+                  receiver_->Allow(c.fixes + 4);
+                  EXPECT_TRUE(PumpProgramUntil(
+                      [&] { return receiver_->Seconds() >= seconds + c.fixes; }, 60));
+                  fixes = receiver_->Seconds() - seconds;
+                  fresh = renderer.FreshDraws() - drawn;
+                  gps->RemovePositionListener(&counter);
+                  receiver_->Pace(0);
+                  KeepFrame(main, "guidance-paced-fixes");
+              });
+        EXPECT_GE(interval, 100);
+        EXPECT_GE(fixes, c.fixes);
+        if (c.guessesBetween) {
+            EXPECT_GE(counter.moved, 3 * fixes) << "fixes " << fixes;
+        } else {
+            EXPECT_GE(counter.moved, fixes - 2) << "the car drove on with the fixes";
+            EXPECT_LE(counter.moved, fixes + 1) << "fixes " << fixes;
+            EXPECT_LE(fresh, fixes + 1) << "fixes " << fixes << ", moves " << counter.moved;
+        }
+    }
 }
 
 // While guided, the map draws the arrow of the next manoeuvre over the
