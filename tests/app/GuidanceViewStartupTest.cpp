@@ -655,6 +655,61 @@ TEST_F(GuidedDrive, FixesComingAboutEveryUpdateDrawTheMapOncePerFix) {
     }
 }
 
+// Painting the map screen again without drawing the map anew (a widget
+// over it changed) shows the car as it was: it is laid on the map's picture
+// once per paint, not over the car of the paint before, which would darken
+// its edges paint by paint. Moved while the map stays (another widget's
+// change, a car off a map that does not follow), it leaves no car behind.
+TEST_F(GuidedDrive, RepaintingTheMapWithoutRedrawingItShowsTheCarOnceWhereItIs) {
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+    int changedByRepaints = -1, leftBehind = -1, moved = 0, fresh = -1;
+    // From the Casino square towards the harbour's western quay, some 150 m.
+    Drive({7.42770, 43.73950}, {7.42130, 43.73440}, 15, [&](MainViewDlg& main, NavigationController&) {
+        MapView* view = main.GetMapView();
+        const UiPoint at = view->GetAbsolutePos();
+        const auto paint = [&](Bitmap& picture) {
+            main.PaintTo(picture, {0, 0, main.Width(), main.Height()});
+        };
+        // Pixels of the map's part of the two pictures that differ.
+        const auto differing = [&](const Bitmap& a, const Bitmap& b) {
+            int n = 0;
+            for (int32_t y = at.y; y < at.y + view->Height() && y < a.height; ++y) {
+                for (int32_t x = at.x; x < at.x + view->Width() && x < a.width; ++x) {
+                    const size_t i = size_t(y) * size_t(a.width) + size_t(x);
+                    if (a.Pixels()[i] != b.Pixels()[i]) ++n;
+                }
+            }
+            return n;
+        };
+        Bitmap first(main.Width(), main.Height());
+        Bitmap again(main.Width(), main.Height());
+        Bitmap elsewhere(main.Width(), main.Height());
+        view->MarkDirty();
+        paint(first);
+        const int drawn = view->Renderer().FreshDraws();
+        for (int i = 0; i < 6; ++i) paint(again);
+        changedByRepaints = differing(first, again);
+        // The car 60 pixels up the screen, the map where it was, then back.
+        double lon = 0, lat = 0, upLon = 0, upLat = 0;
+        int32_t heading = 0, x = 0, y = 0;
+        view->GetVehicleMarker().GetPosition(lon, lat, heading);
+        view->MapToScreen(lon, lat, x, y);
+        view->ScreenToMap(x, y - 60, upLon, upLat);
+        view->SetVehiclePosition(upLon, upLat, heading);
+        paint(elsewhere);
+        moved = differing(first, elsewhere);
+        view->SetVehiclePosition(lon, lat, heading);
+        paint(again);
+        leftBehind = differing(first, again);
+        fresh = view->Renderer().FreshDraws() - drawn;
+        KeepFrame(main, "guidance-repainted");
+    });
+    EXPECT_EQ(fresh, 0) << "the map was drawn anew";
+    EXPECT_EQ(changedByRepaints, 0) << "pixels of the map changed by repainting it";
+    EXPECT_GT(moved, 100) << "the car moved on the screen";
+    EXPECT_EQ(leftBehind, 0) << "pixels differ once the car is back";
+}
+
 // While guided, the map draws the arrow of the next manoeuvre over the
 // route in its bright green: taken off by the navigation page's setting and
 // put back by it, the map differs by a band of that green.
