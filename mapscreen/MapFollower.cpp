@@ -58,6 +58,14 @@ void MapFollower::Update(int32_t x, int32_t y, int32_t course) {
     // A car standing with its fix told again (the receiver tells it at
     // every update) leaves the screen as it is.
     if (!forced_ && placedValid_ && ViewState(given) == placed_) return;
+    // A car that has moved a few metres is drawn anew over the map as it
+    // is: moving the map for each of them would draw it all afresh at
+    // every fix.
+    if (!forced_ && placedValid_ && MapStays(given, lon, lat)) {
+        view_->SetVehiclePosition(lon, lat, course);
+        view_->UpdateNow();
+        return;
+    }
     if (following_) view_->SetCentre(lon, lat);
     view_->SetRotation(h);
     view_->SetVehiclePosition(lon, lat, course);
@@ -71,6 +79,24 @@ void MapFollower::Update(int32_t x, int32_t y, int32_t course) {
     view_->UpdateNow();
     placed_ = ViewState(given);
     placedValid_ = true;
+}
+
+bool MapFollower::MapStays(const Placed& given, double lon, double lat) const {
+    if (!following_ || view_->Is3D()) return false;
+    Placed now = ViewState(given);
+    // The view as the last placement left it, to be turned the same way.
+    now.x = placed_.x;
+    now.y = placed_.y;
+    now.course = placed_.course;
+    if (!(now == placed_)) return false;
+    const int32_t drift = std::min(now.width, now.height) / kDriftDivisor;
+    if (drift <= 0) return false;
+    int32_t ax = 0, ay = 0, cx = 0, cy = 0;
+    view_->MapToScreen(static_cast<float>(placed_.x) * 1e-6f, static_cast<float>(placed_.y) * 1e-6f,
+                       ax, ay);
+    view_->MapToScreen(lon, lat, cx, cy);
+    const int64_t dx = cx - ax, dy = cy - ay;
+    return dx * dx + dy * dy <= int64_t{drift} * drift;
 }
 
 MapFollower::Placed MapFollower::ViewState(Placed given) const {

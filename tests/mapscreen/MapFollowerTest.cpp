@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -180,6 +181,52 @@ TEST_F(MapFollowerTest, TheSameFixAgainStillCentresAViewMovedMeanwhile) {
     }
     // The switching on and four fixes.
     EXPECT_EQ(heading->added.size(), 5u) << "the heading hears every fix";
+}
+
+// Following the flat map, a car that drives a few pixels away on the
+// screen from where the map was centred on it is only moved over the map;
+// once it has gone a sixteenth of the view's smaller side (10 pixels here)
+// the map is centred on it again. The perspective view follows each move.
+TEST_F(MapFollowerTest, TheFlatMapStaysUntilTheCarHasDrivenAwayALittle) {
+    struct Case {
+        const char* name;
+        int32_t view3D, trackUp;
+        int dx, dy;
+        bool stays;
+    } cases[] = {
+        {"north-up, 6 pixels up", 0, 0, 0, -6, true},
+        {"north-up, 6 right and 6 up", 0, 0, 6, -6, true},
+        {"north-up, 9 right and 9 up", 0, 0, 9, -9, false},
+        {"north-up, 12 pixels left", 0, 0, -12, 0, false},
+        {"track-up, 9 pixels up", 0, 1, 0, -9, true},
+        {"track-up, 11 pixels up", 0, 1, 0, -11, false},
+        {"perspective, 3 pixels up", 1, 0, 0, -3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Orientation(c.view3D, c.trackUp);
+        follower->SetFollowing(true);
+        follower->Update(7450000, 43740000, 0);
+        const double lon = view.GetCentreX(), lat = view.GetCentreY();
+        int32_t x = 0, y = 0;
+        view.MapToScreen(7.45, 43.74, x, y);
+        double toLon = 0, toLat = 0;
+        view.ScreenToMap(x + c.dx, y + c.dy, toLon, toLat);
+        const int32_t tx = int32_t(std::lround(toLon * 1e6)), ty = int32_t(std::lround(toLat * 1e6));
+        follower->Update(tx, ty, 0);
+        EXPECT_NEAR(MarkerLon(), tx * 1e-6, 1e-6) << "the car always moves";
+        if (c.stays) {
+            EXPECT_EQ(view.GetCentreX(), lon);
+            EXPECT_EQ(view.GetCentreY(), lat);
+        } else {
+            EXPECT_FALSE(view.GetCentreX() == lon && view.GetCentreY() == lat) << "the map follows";
+            int32_t cx = 0, cy = 0;
+            view.MapToScreen(tx * 1e-6, ty * 1e-6, cx, cy);
+            EXPECT_NEAR(cx, x, 1);
+            EXPECT_NEAR(cy, y, 1);
+        }
+        follower->SetFollowing(false);
+    }
 }
 
 TEST_F(MapFollowerTest, UserDragFreezesEverything) {
