@@ -62,7 +62,7 @@ void MapFollower::Update(int32_t x, int32_t y, int32_t course) {
     // is: moving the map for each of them would draw it all afresh at
     // every fix.
     if (!forced_ && placedValid_ && MapStays(given, lon, lat)) {
-        view_->SetVehiclePosition(lon, lat, course);
+        view_->MoveVehicle(lon, lat, course);
         view_->UpdateNow();
         return;
     }
