@@ -14,6 +14,12 @@ constexpr float kVehicleShift = 0.25f;
 // degree.
 constexpr float kBands[3][2] = {{0.05f, 0.95f}, {0.10f, 0.90f}, {0.32f, 0.68f}};
 
+// The smaller angle between two headings in degrees, 0..180.
+int32_t TurnBetween(int32_t a, int32_t b) {
+    const int32_t d = (((a - b) % 360) + 360) % 360;
+    return d > 180 ? 360 - d : d;
+}
+
 }  // namespace
 
 MapFollower::MapFollower(MapView* view, std::unique_ptr<HeadingFilter> heading,
@@ -46,7 +52,13 @@ void MapFollower::Update(int32_t x, int32_t y, int32_t course) {
     if (turning && following_ && heading_ != nullptr) {
         heading_->Add(course);
         h = heading_->Get();
-        if (view_->Is3D()) h = Nudge(h);
+        if (view_->Is3D()) {
+            h = Nudge(h);
+        } else if (!forced_ && TurnBetween(h, view_->GetRotation()) < kTurnStepDegrees) {
+            // The flat map keeps its turn through the course's small wander:
+            // each degree would draw it all afresh; the car shows its course.
+            h = view_->GetRotation();
+        }
     }
     Placed given;
     given.x = x;

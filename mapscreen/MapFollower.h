@@ -1,8 +1,9 @@
 // Keeps the main map screen's map view on the vehicle: while following it
 // centres the flat view on the position once the car has moved a little
 // away on the screen from where the map was last centred on it (the
-// perspective view at each position), turns it with a smoothed course in 3D
-// or in track-up 2D and draws the vehicle a quarter of the view lower; the
+// perspective view at each position), turns it with a smoothed course in
+// 3D or in track-up 2D (the flat map by steps of at least
+// kTurnStepDegrees) and draws the vehicle a quarter of the view lower; the
 // vehicle marker always moves. Updates are skipped while the vehicle stands
 // still (unless forced) and while the user moves the map. Without a map
 // view nothing happens. UI thread only.
@@ -41,6 +42,9 @@ public:
     // last centred on it before the map follows again, as a fraction of the
     // view's smaller side: between, only the car is drawn anew.
     static constexpr int32_t kDriftDivisor = 16;
+    // The flat map turns with the car's smoothed course only once that
+    // differs from the map's turn by this much.
+    static constexpr int32_t kTurnStepDegrees = 10;
 
 private:
     MapView* view_;

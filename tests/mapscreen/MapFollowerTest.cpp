@@ -229,6 +229,35 @@ TEST_F(MapFollowerTest, TheFlatMapStaysUntilTheCarHasDrivenAwayALittle) {
     }
 }
 
+// The track-up flat map turns with the car's smoothed course once that
+// differs from the map's turn by 10 degrees or more; the perspective view
+// turns with every degree.
+TEST_F(MapFollowerTest, TheFlatMapTurnsBySteps) {
+    struct Case {
+        const char* name;
+        int32_t view3D, course, rotation;
+    } cases[] = {
+        {"flat, 9 degrees more", 0, 39, 30},
+        {"flat, 9 degrees less, across north", 0, 21, 30},
+        {"flat, 10 degrees more", 0, 40, 40},
+        {"flat, 25 degrees less", 0, 5, 5},
+        {"perspective, 3 degrees more", 1, 33, MapFollower::Nudge(33)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Orientation(c.view3D, 1);
+        follower->SetFollowing(true);
+        follower->SetForcedUpdate(true);
+        follower->Update(7450000, 43740000, 30);
+        follower->SetForcedUpdate(false);
+        if (c.view3D == 0) ASSERT_EQ(view.GetRotation(), 30);
+        // A fix 40 m on, so that the map would follow in any case.
+        follower->Update(7450000, 43740400, c.course);
+        EXPECT_EQ(view.GetRotation(), c.rotation);
+        follower->SetFollowing(false);
+    }
+}
+
 TEST_F(MapFollowerTest, UserDragFreezesEverything) {
     Orientation(1, 0);
     follower->SetFollowing(true);
