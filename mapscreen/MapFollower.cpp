@@ -108,7 +108,9 @@ bool MapFollower::MapStays(const Placed& given, double lon, double lat) const {
                        ax, ay);
     view_->MapToScreen(lon, lat, cx, cy);
     const int64_t dx = cx - ax, dy = cy - ay;
-    return dx * dx + dy * dy <= int64_t{drift} * drift;
+    // Never lower on the screen than the map put it: that place keeps the
+    // car clear of the street line written across the map's foot.
+    return dy <= 0 && dx * dx + dy * dy <= int64_t{drift} * drift;
 }
 
 MapFollower::Placed MapFollower::ViewState(Placed given) const {

@@ -67,8 +67,9 @@ private:
     Placed ViewState(Placed given) const;
     // Whether the map may stay where the last update placed it for a car
     // given at (lon, lat): the view is as that update left it, it is to be
-    // turned no other way, and the car is drawn within kDriftFraction of the
-    // view's smaller side from where that update drew it.
+    // turned no other way, and the car is drawn within kDriftDivisor's part
+    // of the view's smaller side from where that update drew it, and no
+    // lower on the screen.
     bool MapStays(const Placed& given, double lon, double lat) const;
     bool placedValid_ = false;
     Placed placed_;

@@ -184,9 +184,9 @@ TEST_F(MapFollowerTest, TheSameFixAgainStillCentresAViewMovedMeanwhile) {
 }
 
 // Following the flat map, a car that drives a few pixels away on the
-// screen from where the map was centred on it is only moved over the map;
-// once it has gone a sixteenth of the view's smaller side (10 pixels here)
-// the map is centred on it again. The perspective view follows each move.
+// screen from where the map was centred on it, and not down it, is only
+// moved over the map; once it has gone a sixteenth of the view's smaller
+// side (10 pixels here), or lower, the map is centred on it again. The perspective view follows each move.
 TEST_F(MapFollowerTest, TheFlatMapStaysUntilTheCarHasDrivenAwayALittle) {
     struct Case {
         const char* name;
@@ -198,6 +198,7 @@ TEST_F(MapFollowerTest, TheFlatMapStaysUntilTheCarHasDrivenAwayALittle) {
         {"north-up, 6 right and 6 up", 0, 0, 6, -6, true},
         {"north-up, 9 right and 9 up", 0, 0, 9, -9, false},
         {"north-up, 12 pixels left", 0, 0, -12, 0, false},
+        {"north-up, 3 pixels down, towards the street line", 0, 0, 0, 3, false},
         {"track-up, 9 pixels up", 0, 1, 0, -9, true},
         {"track-up, 11 pixels up", 0, 1, 0, -11, false},
         {"perspective, 3 pixels up", 1, 0, 0, -3, false},
@@ -250,7 +251,9 @@ TEST_F(MapFollowerTest, TheFlatMapTurnsBySteps) {
         follower->SetForcedUpdate(true);
         follower->Update(7450000, 43740000, 30);
         follower->SetForcedUpdate(false);
-        if (c.view3D == 0) ASSERT_EQ(view.GetRotation(), 30);
+        if (c.view3D == 0) {
+            ASSERT_EQ(view.GetRotation(), 30);
+        }
         // A fix 40 m on, so that the map would follow in any case.
         follower->Update(7450000, 43740400, c.course);
         EXPECT_EQ(view.GetRotation(), c.rotation);
