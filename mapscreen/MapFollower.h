@@ -39,9 +39,10 @@ public:
     static int32_t Nudge(int32_t heading);
 
     // How far the car may drive away on the screen from where the map was
-    // last centred on it before the map follows again, as a fraction of the
-    // view's smaller side: between, only the car is drawn anew.
-    static constexpr int32_t kDriftDivisor = 16;
+    // last centred on it before the map follows again, as a part of the
+    // view's smaller side (40 pixels at 640 x 480): between, only the car
+    // is drawn anew.
+    static constexpr int32_t kDriftDivisor = 12;
     // The flat map turns with the car's smoothed course only once that
     // differs from the map's turn by this much.
     static constexpr int32_t kTurnStepDegrees = 10;

@@ -185,8 +185,9 @@ TEST_F(MapFollowerTest, TheSameFixAgainStillCentresAViewMovedMeanwhile) {
 
 // Following the flat map, a car that drives a few pixels away on the
 // screen from where the map was centred on it, and not down it, is only
-// moved over the map; once it has gone a sixteenth of the view's smaller
-// side (10 pixels here), or lower, the map is centred on it again. The perspective view follows each move.
+// moved over the map; once it has gone a twelfth of the view's smaller side
+// (13 pixels here), or lower, the map is centred on it again. The
+// perspective view follows each move.
 TEST_F(MapFollowerTest, TheFlatMapStaysUntilTheCarHasDrivenAwayALittle) {
     struct Case {
         const char* name;
@@ -196,11 +197,12 @@ TEST_F(MapFollowerTest, TheFlatMapStaysUntilTheCarHasDrivenAwayALittle) {
     } cases[] = {
         {"north-up, 6 pixels up", 0, 0, 0, -6, true},
         {"north-up, 6 right and 6 up", 0, 0, 6, -6, true},
-        {"north-up, 9 right and 9 up", 0, 0, 9, -9, false},
-        {"north-up, 12 pixels left", 0, 0, -12, 0, false},
+        {"north-up, 9 right and 9 up", 0, 0, 9, -9, true},
+        {"north-up, 10 right and 10 up", 0, 0, 10, -10, false},
+        {"north-up, 15 pixels left", 0, 0, -15, 0, false},
         {"north-up, 3 pixels down, towards the street line", 0, 0, 0, 3, false},
-        {"track-up, 9 pixels up", 0, 1, 0, -9, true},
-        {"track-up, 11 pixels up", 0, 1, 0, -11, false},
+        {"track-up, 11 pixels up", 0, 1, 0, -11, true},
+        {"track-up, 15 pixels up", 0, 1, 0, -15, false},
         {"perspective, 3 pixels up", 1, 0, 0, -3, false},
     };
     for (const Case& c : cases) {
