@@ -205,8 +205,16 @@ void GpsReceiver::Update() {
     const int32_t q = fix.fixQuality;
     const int32_t e = fixState_;
     const int32_t d = q == 0 ? 0 : q == 1 ? 1 : q == 2 ? 2 : e;
+    // Between sparse fixes each update moves the car on by the time since
+    // the last one, so that it glides; where fixes come about every update
+    // that guess would only move the car, and draw the map, a second time
+    // per fix for a few metres that the next fix brings anyway.
+    const bool newFix = newFix_;
+    newFix_ = false;
+    const bool guessOnly = !newFix && !simulating_ && FixesKeepPace(now);
     const bool fixed = d == kGpsFix || d == kGpsDifferentialFix;
-    if (fixed) {
+    const bool tell = fixed && !guessOnly;
+    if (tell) {
         if (Known(fix.longitude)) longitude_ = fix.longitude;
         if (Known(fix.latitude)) latitude_ = fix.latitude;
         if (Known(fix.speedKmh)) speedKmh_ = fix.speedKmh;
@@ -218,7 +226,7 @@ void GpsReceiver::Update() {
         if (Known(fix.altitudeM)) altitudeM_ = fix.altitudeM;
         if (Known(fix.satellitesInUse)) satellitesInUse_ = fix.satellitesInUse;
         if (Known(fix.dilution)) dilution_ = fix.dilution;
-    } else if (q != -1) {
+    } else if (!fixed && q != -1) {
         standstill_->Reset();
     }
 
@@ -251,7 +259,7 @@ void GpsReceiver::Update() {
 
     UpdateTime(fix, d);
 
-    if (fixed) {
+    if (tell) {
         reconnectionCount_ = 0;
         carryRefused_ = false;
         lastFixedAt_ = now;
@@ -327,6 +335,22 @@ bool GpsReceiver::CarryAlongRoute(uint32_t now) {
     return true;
 }
 
+void GpsReceiver::NoteFixTick(uint32_t tick) {
+    newFix_ = true;
+    if (fixBurstSeen_ && tick - fixBurstTick_ < kFixBurstMs) return;
+    if (fixBurstSeen_) {
+        const uint32_t period = tick - fixBurstTick_;
+        fixPeriodMs_ = fixPeriodMs_ == 0 ? period : (fixPeriodMs_ + period) / 2;
+    }
+    fixBurstSeen_ = true;
+    fixBurstTick_ = tick;
+}
+
+bool GpsReceiver::FixesKeepPace(uint32_t now) const {
+    if (fixPeriodMs_ == 0 || intervalMs_ <= 0) return false;
+    return fixPeriodMs_ < 2 * uint32_t(intervalMs_) && now - fixBurstTick_ < 2 * fixPeriodMs_;
+}
+
 void GpsReceiver::UpdateTime(const GpsFix& fix, int32_t state) {
     if (Known(fix.hour)) {
         utcHour_ = fixHour_ = fix.hour;
@@ -370,6 +394,7 @@ void GpsReceiver::OnSourceEvent(GpsEventType type, int32_t value) {
             OnPortSearchDone(value);
             break;
         case GpsEventType::Fix:
+            if (value != -1) NoteFixTick(uint32_t(value));
             lastFixTick_ = value;
             break;
         case GpsEventType::Satellites:

@@ -110,6 +110,9 @@ public:
     // How far past the last fix the extrapolator is asked whether the
     // movement may be carried on: one fix period.
     static constexpr int32_t kCarryCheckMs = 1000;
+    // Fix sentences closer together than this belong to one fix (a
+    // receiver sends its GGA and RMC of a second in one burst).
+    static constexpr uint32_t kFixBurstMs = 50;
 
     // Reads its settings, starts its update timer on `timers`, and builds
     // the byte path; the port stays closed. `simulation` (may be null: no
@@ -295,6 +298,12 @@ private:
     // sharply), after kCarryMaxMs, or when no route is followed; then not
     // again until the next fix.
     bool CarryAlongRoute(uint32_t now);
+    // A fix sentence came at `tick`: notes a new fix and the time between
+    // fixes.
+    void NoteFixTick(uint32_t tick);
+    // Fixes come at least every second update and the last one is recent:
+    // an update without a new fix then has nothing to add but a guess.
+    bool FixesKeepPace(uint32_t now) const;
     void DeletePortSearch();
     void FillCandidateLists();
     friend bool FindGpsPort(GpsReceiver& receiver);
@@ -365,6 +374,13 @@ private:
     GpsSatellite satellites_[kSatelliteSlots];
     MapMatcher matcher_;
     int32_t lastFixTick_ = 0;
+    // The first sentence of the latest fix, the smoothed time between
+    // fixes (0: not known yet), and whether a fix came since the last
+    // update.
+    uint32_t fixBurstTick_ = 0;
+    uint32_t fixPeriodMs_ = 0;
+    bool fixBurstSeen_ = false;
+    bool newFix_ = false;
     uint32_t lossTimer_ = 0;
     uint32_t lastAnnouncement_ = 0;
     uint32_t lastDayNightCheck_ = 0;

@@ -366,6 +366,7 @@ int32_t MapRenderer::Draw(Surface& target) {
     // has nothing in a buffer just taken back cleared: a second clear of
     // the whole screen would be wasted.
     if (drawnAfresh || !depthCleared) canvas.CurrentDrawer().ClearDepth();
+    KeepMapPicture(drawnAfresh);
     for (MapOverlay* overlay : overlays_) overlay->DrawOnScreen();
     CopyOut(target);
     EndFrame();
@@ -387,6 +388,20 @@ void MapRenderer::CopyOut(Surface& target) const {
         std::memcpy(target.Pixels() + static_cast<size_t>(y) * static_cast<size_t>(target.width),
                     s->Pixels() + static_cast<size_t>(y) * static_cast<size_t>(s->width),
                     static_cast<size_t>(columns) * 4);
+    }
+}
+
+void MapRenderer::KeepMapPicture(bool drawnAfresh) {
+    const Surface* s = context_->surface;
+    if (overlays_.empty() || s == nullptr || s->Pixels() == nullptr) return;
+    const size_t count = static_cast<size_t>(s->width) * static_cast<size_t>(s->height);
+    if (drawnAfresh) {
+        mapPicture_.assign(s->Pixels(), s->Pixels() + count);
+        mapPictureWidth_ = s->width;
+        mapPictureHeight_ = s->height;
+    } else if (mapPictureWidth_ == s->width && mapPictureHeight_ == s->height &&
+               mapPicture_.size() == count) {
+        std::memcpy(s->Pixels(), mapPicture_.data(), count * 4);
     }
 }
 

@@ -327,6 +327,9 @@ private:
     void FreeDrawItem(MapDrawItem& item);
     void FreeDrawItems();
     void CopyOut(Surface& target) const;
+    // Keeps the freshly drawn picture (drawnAfresh), or puts the kept one
+    // back into the surface, before the overlays draw on it.
+    void KeepMapPicture(bool drawnAfresh);
     int32_t Column(MapObjectSource* layer, const char* name);
     bool LabelsOn() const;
     // Whether the model set has any model loaded.
@@ -394,6 +397,12 @@ private:
     std::set<std::string> topLayerNames_;
     bool notReady_ = false;
     std::vector<MapOverlay*> overlays_;
+    // The last fresh picture as it was before the overlays drew on it: a
+    // frame that keeps the picture starts again from it, so that a moved
+    // vehicle leaves nothing behind and a standing one is not laid over
+    // itself. Empty while no overlay is added.
+    std::vector<uint32_t> mapPicture_;
+    int32_t mapPictureWidth_ = 0, mapPictureHeight_ = 0;
     TrafficSource* trafficSource_ = nullptr;
     // Attribute columns by (schema, name), looked up once per layer schema.
     // A dozen entries at most, asked for several times per object: a scan

@@ -70,6 +70,9 @@ public:
     static constexpr int32_t kDriveSpeedKmh = 5;
     static constexpr int32_t kArrivalMetres = 30;
     static constexpr int32_t kAutoZoomMaxScale = 400;
+    // The map takes an automatic zoom's new scale once it differs from the
+    // shown one by at least this part of it (1/12, some 8 %).
+    static constexpr int32_t kAutoZoomStepDivisor = 12;
     // The receiver's update interval below and from scale 400.
     static constexpr int32_t kFastUpdateMs = 150, kSlowUpdateMs = 400;
     // Message texts and captions (UI text ids).

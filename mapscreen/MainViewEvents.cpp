@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "base/SettingsKeys.h"
@@ -203,10 +204,15 @@ void MainViewDlg::HandleGpsPosition() {
         if (autoZoom_ && autoZoom_->IsActive() && !autoZoom_->IsSuspended() &&
             scale <= kAutoZoomMaxScale) {
             const int32_t z = autoZoom_->ComputeScale(g.next.distance, fix.speedKmh);
-            if (!follower_->IsForcedUpdate()) follower_->SetForcedUpdate(z != scale);
-            // The zoomer answers the same scale for most fixes: setting it
-            // again would draw the whole map anew for nothing.
-            if (z != scale) {
+            // The zoomer answers the same scale for most fixes, and glides
+            // by a few percent a fix on the way to a turn and away from it:
+            // each new scale draws the whole map anew, so the map takes the
+            // zoomer's scale once it differs by a step worth seeing, and its
+            // normal scale at once.
+            const bool zoom = z != scale && (std::abs(z - scale) * kAutoZoomStepDivisor >= scale ||
+                                             z == autoZoom_->NormalZoom());
+            if (!follower_->IsForcedUpdate()) follower_->SetForcedUpdate(zoom);
+            if (zoom) {
                 autoZoomInProgress_ = true;
                 map_->SetScale(z);
                 autoZoomInProgress_ = false;

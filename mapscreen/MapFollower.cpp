@@ -14,6 +14,12 @@ constexpr float kVehicleShift = 0.25f;
 // degree.
 constexpr float kBands[3][2] = {{0.05f, 0.95f}, {0.10f, 0.90f}, {0.32f, 0.68f}};
 
+// The smaller angle between two headings in degrees, 0..180.
+int32_t TurnBetween(int32_t a, int32_t b) {
+    const int32_t d = (((a - b) % 360) + 360) % 360;
+    return d > 180 ? 360 - d : d;
+}
+
 }  // namespace
 
 MapFollower::MapFollower(MapView* view, std::unique_ptr<HeadingFilter> heading,
@@ -46,7 +52,13 @@ void MapFollower::Update(int32_t x, int32_t y, int32_t course) {
     if (turning && following_ && heading_ != nullptr) {
         heading_->Add(course);
         h = heading_->Get();
-        if (view_->Is3D()) h = Nudge(h);
+        if (view_->Is3D()) {
+            h = Nudge(h);
+        } else if (!forced_ && TurnBetween(h, view_->GetRotation()) < kTurnStepDegrees) {
+            // The flat map keeps its turn through the course's small wander:
+            // each degree would draw it all afresh; the car shows its course.
+            h = view_->GetRotation();
+        }
     }
     Placed given;
     given.x = x;
@@ -58,6 +70,14 @@ void MapFollower::Update(int32_t x, int32_t y, int32_t course) {
     // A car standing with its fix told again (the receiver tells it at
     // every update) leaves the screen as it is.
     if (!forced_ && placedValid_ && ViewState(given) == placed_) return;
+    // A car that has moved a few metres is drawn anew over the map as it
+    // is: moving the map for each of them would draw it all afresh at
+    // every fix.
+    if (!forced_ && placedValid_ && MapStays(given, lon, lat)) {
+        view_->MoveVehicle(lon, lat, course);
+        view_->UpdateNow();
+        return;
+    }
     if (following_) view_->SetCentre(lon, lat);
     view_->SetRotation(h);
     view_->SetVehiclePosition(lon, lat, course);
@@ -71,6 +91,26 @@ void MapFollower::Update(int32_t x, int32_t y, int32_t course) {
     view_->UpdateNow();
     placed_ = ViewState(given);
     placedValid_ = true;
+}
+
+bool MapFollower::MapStays(const Placed& given, double lon, double lat) const {
+    if (!following_ || view_->Is3D()) return false;
+    Placed now = ViewState(given);
+    // The view as the last placement left it, to be turned the same way.
+    now.x = placed_.x;
+    now.y = placed_.y;
+    now.course = placed_.course;
+    if (!(now == placed_)) return false;
+    const int32_t drift = std::min(now.width, now.height) / kDriftDivisor;
+    if (drift <= 0) return false;
+    int32_t ax = 0, ay = 0, cx = 0, cy = 0;
+    view_->MapToScreen(static_cast<float>(placed_.x) * 1e-6f, static_cast<float>(placed_.y) * 1e-6f,
+                       ax, ay);
+    view_->MapToScreen(lon, lat, cx, cy);
+    const int64_t dx = cx - ax, dy = cy - ay;
+    // Never lower on the screen than the map put it: that place keeps the
+    // car clear of the street line written across the map's foot.
+    return dy <= 0 && dx * dx + dy * dy <= int64_t{drift} * drift;
 }
 
 MapFollower::Placed MapFollower::ViewState(Placed given) const {

@@ -1,6 +1,9 @@
 // Keeps the main map screen's map view on the vehicle: while following it
-// centres the view on each position, turns it with a smoothed course in 3D
-// or in track-up 2D and draws the vehicle a quarter of the view lower; the
+// centres the flat view on the position once the car has moved a little
+// away on the screen from where the map was last centred on it (the
+// perspective view at each position), turns it with a smoothed course in
+// 3D or in track-up 2D (the flat map by steps of at least
+// kTurnStepDegrees) and draws the vehicle a quarter of the view lower; the
 // vehicle marker always moves. Updates are skipped while the vehicle stands
 // still (unless forced) and while the user moves the map. Without a map
 // view nothing happens. UI thread only.
@@ -35,6 +38,15 @@ public:
     // degrees by how far the heading lies inside its quadrant).
     static int32_t Nudge(int32_t heading);
 
+    // How far the car may drive away on the screen from where the map was
+    // last centred on it before the map follows again, as a part of the
+    // view's smaller side (40 pixels at 640 x 480): between, only the car
+    // is drawn anew.
+    static constexpr int32_t kDriftDivisor = 12;
+    // The flat map turns with the car's smoothed course only once that
+    // differs from the map's turn by this much.
+    static constexpr int32_t kTurnStepDegrees = 10;
+
 private:
     MapView* view_;
     std::unique_ptr<HeadingFilter> heading_;
@@ -54,6 +66,12 @@ private:
         bool operator==(const Placed&) const = default;
     };
     Placed ViewState(Placed given) const;
+    // Whether the map may stay where the last update placed it for a car
+    // given at (lon, lat): the view is as that update left it, it is to be
+    // turned no other way, and the car is drawn within kDriftDivisor's part
+    // of the view's smaller side from where that update drew it, and no
+    // lower on the screen.
+    bool MapStays(const Placed& given, double lon, double lat) const;
     bool placedValid_ = false;
     Placed placed_;
 };

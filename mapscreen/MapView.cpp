@@ -425,6 +425,34 @@ void MapView::SetVehiclePosition(double lon, double lat, int32_t heading) {
     renderer_->SetVehiclePosition(lon, lat);
 }
 
+void MapView::MoveVehicle(double lon, double lat, int32_t heading) {
+    const UiRect before = VehicleBox();
+    SetVehiclePosition(lon, lat, heading);
+    const UiRect after = VehicleBox();
+    if (before.IsEmpty() || after.IsEmpty()) {
+        InvalidateSelf();
+        return;
+    }
+    Invalidate(before);
+    Invalidate(after);
+}
+
+UiRect MapView::VehicleBox() {
+    if (!vehicleShown_) return {};
+    LabelPoint corners[4];
+    const int n = vehicle_->CoveredOutline(corners);
+    if (n <= 0) return {};
+    int32_t x0 = corners[0].x, y0 = corners[0].y, x1 = x0, y1 = y0;
+    for (int i = 1; i < n; ++i) {
+        x0 = std::min(x0, corners[i].x);
+        y0 = std::min(y0, corners[i].y);
+        x1 = std::max(x1, corners[i].x);
+        y1 = std::max(y1, corners[i].y);
+    }
+    constexpr int32_t kEdge = 2;
+    return {X() + x0 - kEdge, Y() + y0 - kEdge, x1 - x0 + 1 + 2 * kEdge, y1 - y0 + 1 + 2 * kEdge};
+}
+
 void MapView::SetFixColours(bool hasFix) {
     if (hasFix) {
         vehicle_->SetColours(0x99999999u, 0xFFFFFFFFu, 0x0000FF00u, 0x00009900u);

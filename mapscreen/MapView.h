@@ -179,6 +179,9 @@ public:
     void SetGpsPosition(double lon, double lat);
     void SetHiddenLabelText(const std::string& text);
     void SetVehiclePosition(double lon, double lat, int32_t heading);
+    // The same over a map that stays: repaints only where the car was and
+    // where it now is (the whole view where the marker cannot tell).
+    void MoveVehicle(double lon, double lat, int32_t heading);
     void SetFixColours(bool hasFix);
     void SetFollowVehicle(bool on);
     bool IsFollowingVehicle() const { return follow_; }
@@ -435,6 +438,10 @@ private:
     int32_t rotation_ = 0;
     bool follow_ = false;
     bool vehicleShown_ = false;
+    // The box round the drawn vehicle in the parent's coordinates, a few
+    // pixels wider for its blended edges; empty where the marker cannot
+    // tell (the perspective view) or is not shown.
+    UiRect VehicleBox();
     int32_t vehicleFloor_ = -1;
     int32_t labelSize_ = 0;
     int32_t drawTime_ = 0;

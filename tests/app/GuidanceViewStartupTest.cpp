@@ -92,6 +92,11 @@ public:
     // From the next second on the receiver tells a speed of 0 where it
     // stands (a parked car), until it is allowed to move on again.
     void Stand() { standing_ = true; }
+    // From now on a second is sent no sooner than `ms` after the one before
+    // (0: as fast as the program reads them).
+    void Pace(int ms) { paceMs_ = ms; }
+    // Seconds sent so far.
+    int Seconds() const { return seconds_; }
     // Points of the line sent so far.
     int Sent() const { return sent_; }
     // The point sent last.
@@ -102,6 +107,11 @@ public:
 
 private:
     std::string NextSecond() {
+        if (const int pace = paceMs_; pace > 0) {
+            std::this_thread::sleep_until(lastSecond_ + std::chrono::milliseconds(pace));
+        }
+        lastSecond_ = std::chrono::steady_clock::now();
+        ++seconds_;
         std::lock_guard<std::mutex> hold(lock_);
         const size_t at = std::min(next_, line_.size() - 1);
         const bool moving = int(next_) < allowed_ && next_ + 1 < line_.size();
@@ -130,6 +140,9 @@ private:
     std::atomic<int> allowed_{0};
     std::atomic<int> sent_{0};
     std::atomic<bool> standing_{false};
+    std::atomic<int> paceMs_{0};
+    std::atomic<int> seconds_{0};
+    std::chrono::steady_clock::time_point lastSecond_;
     int second_ = 10 * 3600;
     PtyLineWriter writer_;
 };
@@ -517,15 +530,18 @@ TEST_F(GuidedDrive, AStandingCarInGuidanceSendsNoNewPicturesAndMovesWhenItDrives
     EXPECT_GE(standingTold, 15) << "the position was told while the car stood";
     EXPECT_EQ(standingFrames, 0u) << "pictures sent in 4 s of standing";
     EXPECT_GE(freshWhileDriving, 1) << "the map follows the car driving on";
-    // A picture a fix; the first fix off may still count as standing.
-    EXPECT_GE(drivingFrames, 4u) << "pictures sent over 5 fixes of driving";
+    // The fixes of the five points come in a burst: the screen changes as
+    // the map follows the car and turns with it, not necessarily a picture
+    // a fix (the first fix off may still count as standing).
+    EXPECT_GE(drivingFrames, 2u) << "pictures sent over 5 fixes of driving";
     EXPECT_NE(before, after) << "the car moved on";
 }
 
 // Guided, the receiver tells the map screen its position at every update
 // (every 150 ms at this scale), also when no new fix came in between: the
-// map is drawn afresh when the car has moved, not at every telling of the
-// same position.
+// map is drawn afresh when the car has moved (and then only once it has
+// moved a little way on the screen), not at every telling of the same
+// position.
 TEST_F(GuidedDrive, WhileGuidedTheMapIsDrawnAfreshOnlyWhenTheCarMoved) {
     if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
     struct Counter : GpsListener {
@@ -570,9 +586,131 @@ TEST_F(GuidedDrive, WhileGuidedTheMapIsDrawnAfreshOnlyWhenTheCarMoved) {
               KeepFrame(main, "guidance-driven-on");
           });
     EXPECT_GE(counter.moved, 6) << "the car drove on";
-    EXPECT_GE(fresh, counter.moved / 2) << "the map follows the car";
+    EXPECT_GE(fresh, 1) << "the map follows the car";
     EXPECT_LE(fresh, counter.moved + 2)
         << "moved " << counter.moved << ", told again " << counter.again << " times";
+}
+
+// Where fixes come about as often as the receiver's updates (here half as
+// often again), the car moves, and the map is drawn afresh, once per fix:
+// an update between two fixes guesses no position of its own. Where fixes
+// are a second apart, the car still moves on between them, several times
+// per fix, as far as its speed carries it.
+TEST_F(GuidedDrive, FixesComingAboutEveryUpdateDrawTheMapOncePerFix) {
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+    struct Case {
+        int percentOfUpdate;  // time between fixes, in percent of the update period
+        int fixes;
+        bool guessesBetween;
+    };
+    for (const Case c : {Case{150, 16, false}, Case{0, 4, true}}) {
+        SCOPED_TRACE(c.percentOfUpdate);
+        struct Counter : GpsListener {
+            void OnGpsPosition(GpsReceiver& r) override {
+                const std::pair<int32_t, int32_t> at{r.Longitude(), r.Latitude()};
+                if (at != last) ++moved;
+                last = at;
+            }
+            std::pair<int32_t, int32_t> last;
+            int moved = 0;
+        } counter;
+        int fresh = 0, fixes = 0, interval = 0;
+        // Along the Moyenne Corniche, some 900 m.
+        Drive({7.41620, 43.74185}, {7.42625, 43.74667}, 3,
+              [&](MainViewDlg& main, NavigationController&) {
+                  auto* program =
+                      dynamic_cast<ProgramServices*>(&Application::Current()->Services());
+                  ASSERT_NE(program, nullptr);
+                  GpsReceiver* gps = program->GetGpsReceiver();
+                  ASSERT_NE(gps, nullptr);
+                  ASSERT_NE(receiver_, nullptr);
+                  interval = gps->UpdateIntervalMs();
+                  const int pace =
+                      c.percentOfUpdate > 0 ? interval * c.percentOfUpdate / 100 : 1000;
+                  receiver_->Pace(pace);
+                  // Some fixes at the pace before counting.
+                  int seconds = receiver_->Seconds();
+                  ASSERT_TRUE(PumpProgramUntil(
+                      [&] { return receiver_->Seconds() >= seconds + 3; }, 30));
+                  const MapRenderer& renderer = main.GetMapView()->Renderer();
+                  counter.last = {gps->Longitude(), gps->Latitude()};
+                  gps->AddPositionListener(&counter);
+                  const int drawn = renderer.FreshDraws();
+                  seconds = receiver_->Seconds();
+                  receiver_->Allow(c.fixes + 4);
+                  EXPECT_TRUE(PumpProgramUntil(
+                      [&] { return receiver_->Seconds() >= seconds + c.fixes; }, 60));
+                  fixes = receiver_->Seconds() - seconds;
+                  fresh = renderer.FreshDraws() - drawn;
+                  gps->RemovePositionListener(&counter);
+                  receiver_->Pace(0);
+                  KeepFrame(main, "guidance-paced-fixes");
+              });
+        EXPECT_GE(interval, 100);
+        EXPECT_GE(fixes, c.fixes);
+        if (c.guessesBetween) {
+            EXPECT_GE(counter.moved, 3 * fixes) << "fixes " << fixes;
+        } else {
+            EXPECT_GE(counter.moved, fixes - 2) << "the car drove on with the fixes";
+            EXPECT_LE(counter.moved, fixes + 1) << "fixes " << fixes;
+            EXPECT_LE(fresh, fixes + 1) << "fixes " << fixes << ", moves " << counter.moved;
+        }
+    }
+}
+
+// Painting the map screen again without drawing the map anew (a widget
+// over it changed) shows the car as it was: it is laid on the map's picture
+// once per paint, not over the car of the paint before, which would darken
+// its edges paint by paint. Moved while the map stays (another widget's
+// change, a car off a map that does not follow), it leaves no car behind.
+TEST_F(GuidedDrive, RepaintingTheMapWithoutRedrawingItShowsTheCarOnceWhereItIs) {
+    if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
+    int changedByRepaints = -1, leftBehind = -1, moved = 0, fresh = -1;
+    // From the Casino square towards the harbour's western quay, some 150 m.
+    Drive({7.42770, 43.73950}, {7.42130, 43.73440}, 15, [&](MainViewDlg& main, NavigationController&) {
+        MapView* view = main.GetMapView();
+        const UiPoint at = view->GetAbsolutePos();
+        const auto paint = [&](Bitmap& picture) {
+            main.PaintTo(picture, {0, 0, main.Width(), main.Height()});
+        };
+        // Pixels of the map's part of the two pictures that differ.
+        const auto differing = [&](const Bitmap& a, const Bitmap& b) {
+            int n = 0;
+            for (int32_t y = at.y; y < at.y + view->Height() && y < a.height; ++y) {
+                for (int32_t x = at.x; x < at.x + view->Width() && x < a.width; ++x) {
+                    const size_t i = size_t(y) * size_t(a.width) + size_t(x);
+                    if (a.Pixels()[i] != b.Pixels()[i]) ++n;
+                }
+            }
+            return n;
+        };
+        Bitmap first(main.Width(), main.Height());
+        Bitmap again(main.Width(), main.Height());
+        Bitmap elsewhere(main.Width(), main.Height());
+        view->MarkDirty();
+        paint(first);
+        const int drawn = view->Renderer().FreshDraws();
+        for (int i = 0; i < 6; ++i) paint(again);
+        changedByRepaints = differing(first, again);
+        // The car 60 pixels up the screen, the map where it was, then back.
+        double lon = 0, lat = 0, upLon = 0, upLat = 0;
+        int32_t heading = 0, x = 0, y = 0;
+        view->GetVehicleMarker().GetPosition(lon, lat, heading);
+        view->MapToScreen(lon, lat, x, y);
+        view->ScreenToMap(x, y - 60, upLon, upLat);
+        view->SetVehiclePosition(upLon, upLat, heading);
+        paint(elsewhere);
+        moved = differing(first, elsewhere);
+        view->SetVehiclePosition(lon, lat, heading);
+        paint(again);
+        leftBehind = differing(first, again);
+        fresh = view->Renderer().FreshDraws() - drawn;
+        KeepFrame(main, "guidance-repainted");
+    });
+    EXPECT_EQ(fresh, 0) << "the map was drawn anew";
+    EXPECT_EQ(changedByRepaints, 0) << "pixels of the map changed by repainting it";
+    EXPECT_GT(moved, 100) << "the car moved on the screen";
+    EXPECT_EQ(leftBehind, 0) << "pixels differ once the car is back";
 }
 
 // While guided, the map draws the arrow of the next manoeuvre over the

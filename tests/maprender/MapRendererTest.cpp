@@ -348,13 +348,17 @@ TEST_F(MapRendererTest, CallWithoutDirtyOnlyRunsTheOverlaysAndTheCopy) {
     EXPECT_EQ(CallsIn(kRoadColour), 1);
     EXPECT_FALSE(renderer->IsDirty());
 
-    surface.Pixels()[5] = 0xFF123456;  // the kept picture is copied again
+    // The kept picture is copied again, as it was drawn: what was laid over
+    // it since (the overlays' last drawing) is not.
+    const uint32_t drawn = target.Pixels()[5];
+    surface.Pixels()[5] = drawn ^ 0x00FFFFFFu;
+    target.Pixels()[5] = 0;
     events.clear();
     EXPECT_EQ(Draw(), 0);
     EXPECT_EQ(events, (std::vector<std::string>{"start", "screen"}));
     EXPECT_EQ(roads->queries, 1);
     EXPECT_TRUE(log.empty());
-    EXPECT_EQ(target.Pixels()[5], 0xFF123456u);
+    EXPECT_EQ(target.Pixels()[5], drawn);
     EXPECT_TRUE(renderer->Records().empty());  // nothing of the frame survives
 }
 

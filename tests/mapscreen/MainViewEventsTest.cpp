@@ -256,6 +256,33 @@ TEST_F(MainViewEventsTest, AutomaticZoomChangesTheScaleOnlyWhenItAnswersAnother)
     });
 }
 
+TEST_F(MainViewEventsTest, AutomaticZoomGlidingByAFewPercentChangesTheScaleBySteps) {
+    // On the way to a turn the zoomer's answer shrinks by a few percent a
+    // fix: the map takes it once it differs from the shown scale by a
+    // twelfth, and the zoomer's normal scale at once.
+    struct ScaleChanges : MapViewListener {
+        std::vector<int32_t> seen;
+        void OnScaleChanged(MapView& view) override { seen.push_back(view.GetScale()); }
+        void OnScalePreview(MapView&, int32_t, bool) override {}
+    } changes;
+    Guide(8, kTurn, 250);
+    OnMap([&](UiHarness&) {
+        MapView& map = *dlg->GetMapView();
+        map.SetScale(150);
+        services.zoom->active = true;
+        services.zoom->normal = 150;
+        map.AddListener(&changes);
+        for (const int32_t answer : {146, 142, 138, 134, 130, 126, 122, 118, 146, 150}) {
+            services.zoom->answer = answer;
+            services.log.clear();
+            Fix();
+        }
+        map.RemoveListener(&changes);
+        EXPECT_EQ(changes.seen, (std::vector<int32_t>{134, 122, 146, 150}));
+        EXPECT_EQ(map.GetScale(), 150);
+    });
+}
+
 TEST_F(MainViewEventsTest, TiltByZoomLevelWithIndexesOutsideTheTableClamped) {
     const struct {
         int32_t index, tilt;

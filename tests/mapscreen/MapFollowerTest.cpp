@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -180,6 +181,86 @@ TEST_F(MapFollowerTest, TheSameFixAgainStillCentresAViewMovedMeanwhile) {
     }
     // The switching on and four fixes.
     EXPECT_EQ(heading->added.size(), 5u) << "the heading hears every fix";
+}
+
+// Following the flat map, a car that drives a few pixels away on the
+// screen from where the map was centred on it, and not down it, is only
+// moved over the map; once it has gone a twelfth of the view's smaller side
+// (13 pixels here), or lower, the map is centred on it again. The
+// perspective view follows each move.
+TEST_F(MapFollowerTest, TheFlatMapStaysUntilTheCarHasDrivenAwayALittle) {
+    struct Case {
+        const char* name;
+        int32_t view3D, trackUp;
+        int dx, dy;
+        bool stays;
+    } cases[] = {
+        {"north-up, 6 pixels up", 0, 0, 0, -6, true},
+        {"north-up, 6 right and 6 up", 0, 0, 6, -6, true},
+        {"north-up, 9 right and 9 up", 0, 0, 9, -9, true},
+        {"north-up, 10 right and 10 up", 0, 0, 10, -10, false},
+        {"north-up, 15 pixels left", 0, 0, -15, 0, false},
+        {"north-up, 3 pixels down, towards the street line", 0, 0, 0, 3, false},
+        {"track-up, 11 pixels up", 0, 1, 0, -11, true},
+        {"track-up, 15 pixels up", 0, 1, 0, -15, false},
+        {"perspective, 3 pixels up", 1, 0, 0, -3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Orientation(c.view3D, c.trackUp);
+        follower->SetFollowing(true);
+        follower->Update(7450000, 43740000, 0);
+        const double lon = view.GetCentreX(), lat = view.GetCentreY();
+        int32_t x = 0, y = 0;
+        view.MapToScreen(7.45, 43.74, x, y);
+        double toLon = 0, toLat = 0;
+        view.ScreenToMap(x + c.dx, y + c.dy, toLon, toLat);
+        const int32_t tx = int32_t(std::lround(toLon * 1e6)), ty = int32_t(std::lround(toLat * 1e6));
+        follower->Update(tx, ty, 0);
+        EXPECT_NEAR(MarkerLon(), tx * 1e-6, 1e-6) << "the car always moves";
+        if (c.stays) {
+            EXPECT_EQ(view.GetCentreX(), lon);
+            EXPECT_EQ(view.GetCentreY(), lat);
+        } else {
+            EXPECT_FALSE(view.GetCentreX() == lon && view.GetCentreY() == lat) << "the map follows";
+            int32_t cx = 0, cy = 0;
+            view.MapToScreen(tx * 1e-6, ty * 1e-6, cx, cy);
+            EXPECT_NEAR(cx, x, 1);
+            EXPECT_NEAR(cy, y, 1);
+        }
+        follower->SetFollowing(false);
+    }
+}
+
+// The track-up flat map turns with the car's smoothed course once that
+// differs from the map's turn by 10 degrees or more; the perspective view
+// turns with every degree.
+TEST_F(MapFollowerTest, TheFlatMapTurnsBySteps) {
+    struct Case {
+        const char* name;
+        int32_t view3D, course, rotation;
+    } cases[] = {
+        {"flat, 9 degrees more", 0, 39, 30},
+        {"flat, 9 degrees less, across north", 0, 21, 30},
+        {"flat, 10 degrees more", 0, 40, 40},
+        {"flat, 25 degrees less", 0, 5, 5},
+        {"perspective, 3 degrees more", 1, 33, MapFollower::Nudge(33)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Orientation(c.view3D, 1);
+        follower->SetFollowing(true);
+        follower->SetForcedUpdate(true);
+        follower->Update(7450000, 43740000, 30);
+        follower->SetForcedUpdate(false);
+        if (c.view3D == 0) {
+            ASSERT_EQ(view.GetRotation(), 30);
+        }
+        // A fix 40 m on, so that the map would follow in any case.
+        follower->Update(7450000, 43740400, c.course);
+        EXPECT_EQ(view.GetRotation(), c.rotation);
+        follower->SetFollowing(false);
+    }
 }
 
 TEST_F(MapFollowerTest, UserDragFreezesEverything) {
