@@ -292,6 +292,39 @@ int PagedFile::Read(std::uint32_t offset, void* buffer, int length) {
     return length;
 }
 
+int PagedFile::ReadPages(std::uint32_t offset, void* buffer, int length) {
+    if (!file_->IsOpen()) return kNotOpen;
+    if (unusable_) return kUnusable;
+    if (length < 0 || offset % static_cast<std::uint32_t>(pageSize_) != 0 ||
+        static_cast<std::uint64_t>(offset) + length > logicalSize_)
+        return kOutOfRange;
+    char* out = static_cast<char*>(buffer);
+    const std::uint32_t first = offset / pageSize_;
+    const std::uint32_t end = first + static_cast<std::uint32_t>((length + pageSize_ - 1) / pageSize_);
+    // Bytes of page n that the request wants.
+    auto wanted = [&](std::uint32_t n) {
+        return std::min<std::int64_t>(pageSize_, std::int64_t(offset) + length - std::int64_t(n) * pageSize_);
+    };
+    std::uint32_t n = first;
+    while (n < end) {
+        if (const int cached = Find(n); cached >= 0) {
+            std::memcpy(out + std::size_t(n - first) * pageSize_, pages_[cached].buffer,
+                        std::size_t(wanted(n)));
+            ++n;
+            continue;
+        }
+        // The run of pages not cached from n, read at once.
+        std::uint32_t stop = n + 1;
+        while (stop < end && Find(stop) < 0) ++stop;
+        const std::int64_t bytes = std::int64_t(stop - 1 - n) * pageSize_ + wanted(stop - 1);
+        const std::int64_t at = std::int64_t(n) * pageSize_;
+        if (file_->ReadAt(at, out + std::size_t(n - first) * pageSize_, int(bytes)) != int(bytes))
+            return kIoError;
+        n = stop;
+    }
+    return length;
+}
+
 int PagedFile::Write(std::uint32_t offset, const void* data, int length) {
     if (!file_->IsOpen()) return kNotOpen;
     if (unusable_) return kUnusable;

@@ -44,6 +44,15 @@ public:
     // offset + length must not pass the logical size, and length must not
     // exceed the page size (a request touches at most two pages).
     int Read(std::uint32_t offset, void* buffer, int length);
+    // Copies the whole pages from offset (a page boundary) up to offset +
+    // length, the last perhaps cut by the logical size: pages in the cache
+    // from there, each run of the others with one read of the file, which
+    // leaves them out of the cache. For a reader that visits many
+    // neighbouring pages once, such as a search through a file far larger
+    // than the cache: one read instead of one a page, and the pages it
+    // comes back to stay cached. The length, or a negative result
+    // (kOutOfRange also for an offset between pages).
+    int ReadPages(std::uint32_t offset, void* buffer, int length);
     // Copies length bytes in at offset, which may be at most the logical
     // size; writing past the end grows the file. In write-through mode each
     // touched page goes to the file at once, otherwise it is kept dirty until

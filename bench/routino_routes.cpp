@@ -251,6 +251,21 @@ void ReportByPair(const char* name, const std::vector<PairTimes>& times,
             name, m.what, Median(ours), Median(peer), Median(ours) / Median(peer), Median(ratios),
             worst, worstOurs, worstPeer, pairs[worstPair].first.lon, pairs[worstPair].first.lat,
             pairs[worstPair].second.lon, pairs[worstPair].second.lat, above);
+        // The pairs above 2, each with its rounds, so that a slow pair can
+        // be run again by itself and its slow rounds told from a slow route.
+        for (size_t k = 0; k < times.size(); ++k) {
+            if (!times[k].Both()) continue;
+            const std::vector<double>& o = times[k].*m.ours;
+            const std::vector<double>& p = times[k].*m.peer;
+            if (Median(o) <= 2 * Median(p)) continue;
+            std::printf("  above 2: %.6f %.6f %.6f %.6f, %.0f m; ours", pairs[k].first.lon,
+                        pairs[k].first.lat, pairs[k].second.lon, pairs[k].second.lat,
+                        times[k].oursLengthM);
+            for (double t : o) std::printf(" %.2f", t);
+            std::printf(" ms, Routino's");
+            for (double t : p) std::printf(" %.2f", t);
+            std::printf(" ms\n");
+        }
     }
 }
 }  // namespace

@@ -4,8 +4,10 @@
 // R*Tree index, both with a 32 KB page cache), area queries of about 1 km and 10 km, and a
 // name-prefix search of one category (ours SearchNear, SQLite a LIKE prefix query whose rows are
 // then ordered by distance the same way). The area queries also run on SQLite with its default 2 MB
-// cache, which holds the whole R*Tree while ours pages its index through 32 KB. The answers are
-// compared before anything is timed.
+// cache, which holds the whole R*Tree while ours pages its index through 32 KB. The area queries
+// run again on 100 times the POIs (2,000,000, in the same square degree), where neither index fits
+// its cache: a query's cost should grow about as its answer does. The answers are compared before
+// anything is timed.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -23,7 +25,9 @@
 
 namespace {
 
-constexpr int kPois = 20000;
+// The POIs of each size of database: the first is the insert's and the
+// name search's.
+constexpr int kPois[2] = {20000, 2000000};
 constexpr int kQueries = 200;
 constexpr const char* kFolder = "\\bench";
 
@@ -40,11 +44,15 @@ struct Fixture {
     std::vector<Rect> areas[2];  // 1 km and 10 km squares
     std::string sqlitePath;
 
-    Fixture() {
+    std::string name;  // of our database
+
+    explicit Fixture(int size) {
         CreateDir(kFolder);
+        const int count = kPois[size];
         std::mt19937 random(20000);
         const char* syllables[] = {"ka", "ro", "mi", "ta", "ne", "so", "lu", "wa"};
-        for (int i = 0; i < kPois; ++i) {
+        pois.reserve(size_t(count));
+        for (int i = 0; i < count; ++i) {
             Poi p;
             p.x = 1000000 + static_cast<int32_t>(random() % 100000);
             p.y = 5000000 + static_cast<int32_t>(random() % 100000);
@@ -62,19 +70,22 @@ struct Fixture {
                 areas[k].push_back(Rect{x, y, x + sides[k], y + sides[k]});
             }
         }
-        sqlitePath = root.Host() + "/peer.sqlite";
+        name = "poi" + std::to_string(count);
+        sqlitePath = root.Host() + "/peer" + std::to_string(count) + ".sqlite";
     }
 };
 
-Fixture& Shared() {
-    static Fixture fixture;
-    return fixture;
+Fixture& Shared(int size = 0) {
+    static Fixture small(0);
+    if (size == 0) return small;
+    static Fixture large(1);
+    return large;
 }
 
 // Fills the user POI database "poi"; its ids in insertion order.
 std::vector<int64_t> FillOurs(Fixture& f, UserPoiDatabase& db) {
     db.SetFolder(kFolder);
-    if (db.Open(true, "poi") != 0) return {};
+    if (db.Open(true, f.name) != 0) return {};
     db.SetCoordinateSystem(&f.units);
     db.SetWriteThrough(false);
     std::vector<int64_t> ids;
@@ -151,17 +162,19 @@ struct Filled {
     std::vector<int64_t> ids;      // ours, by insertion index
     sqlite3* peer = nullptr;       // with a 32 KB page cache like ours
     sqlite3* roomyPeer = nullptr;  // the same file with SQLite's default cache (2 MB)
-    Filled() {
-        Fixture& f = Shared();
+    explicit Filled(int size) {
+        Fixture& f = Shared(size);
         ids = FillOurs(f, ours);
         peer = FillSqlite(f);
         sqlite3_open(f.sqlitePath.c_str(), &roomyPeer);
     }
 };
 
-Filled& SharedFilled() {
-    static Filled filled;
-    return filled;
+Filled& SharedFilled(int size = 0) {
+    static Filled small(0);
+    if (size == 0) return small;
+    static Filled large(1);
+    return large;
 }
 
 // Insertion indexes of the POIs in the rectangle, unsorted.
@@ -189,9 +202,10 @@ std::vector<int64_t> PeerIn(Filled& s, sqlite3_stmt* stmt, const Rect& r) {
 }
 
 void BM_AreaQuery(benchmark::State& state) {
-    Filled& s = SharedFilled();
+    const int size = int(state.range(2));
+    Filled& s = SharedFilled(size);
     const bool ours = state.range(1) == 0;
-    const std::vector<Rect>& areas = Shared().areas[state.range(0)];
+    const std::vector<Rect>& areas = Shared(size).areas[state.range(0)];
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(state.range(1) == 2 ? s.roomyPeer : s.peer,
                        "SELECT id FROM poi_area WHERE x0 <= ?1 AND x1 >= ?2 AND y0 <= ?3 AND "
@@ -224,15 +238,11 @@ void BM_AreaQuery(benchmark::State& state) {
     state.counters["hits_per_query"] = double(found) / kQueries;
     state.counters["our_pages_per_query"] = double(pages) / kQueries;
     const char* who[] = {"ours", "sqlite 32 KB cache", "sqlite 2 MB cache"};
-    state.SetLabel(std::string(state.range(0) == 0 ? "1 km " : "10 km ") + who[state.range(1)]);
+    state.SetLabel(std::to_string(kPois[size]) + " POIs, " +
+                   (state.range(0) == 0 ? "1 km " : "10 km ") + who[state.range(1)]);
 }
 BENCHMARK(BM_AreaQuery)
-    ->Args({0, 0})
-    ->Args({0, 1})
-    ->Args({0, 2})
-    ->Args({1, 0})
-    ->Args({1, 1})
-    ->Args({1, 2})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
 constexpr int32_t kCentreX = 1050000;
@@ -301,10 +311,19 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("BM_Insert20000/0", "BM_Insert20000/1");
-    reporter.PrintRatio("BM_AreaQuery/0/0", "BM_AreaQuery/0/1");
-    reporter.PrintRatio("BM_AreaQuery/1/0", "BM_AreaQuery/1/1");
-    reporter.PrintRatio("BM_AreaQuery/0/0", "BM_AreaQuery/0/2");
-    reporter.PrintRatio("BM_AreaQuery/1/0", "BM_AreaQuery/1/2");
+    for (const char* size : {"0", "1"}) {
+        for (const char* area : {"0", "1"}) {
+            const std::string at = std::string("BM_AreaQuery/") + area + "/";
+            for (const char* peer : {"1", "2"}) {
+                reporter.PrintRatio(at + "0/" + size, at + peer + "/" + size);
+            }
+        }
+    }
+    // What 100 times the POIs costs each side (the answer grows 100 times).
+    for (const char* who : {"0", "1", "2"}) {
+        const std::string at = std::string("BM_AreaQuery/1/") + who + "/";
+        reporter.PrintRatio(at + "1", at + "0");
+    }
     reporter.PrintRatio("BM_NamePrefix/0", "BM_NamePrefix/1");
     benchmark::Shutdown();
     return 0;

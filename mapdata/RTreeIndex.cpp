@@ -612,6 +612,13 @@ int RTreeIndex::Search(const Rect& query, uint32_t kindMask, SearchCallback call
         decodedEntries_.reserve(pageCount * size_t(PageSlots()));
     }
     if (searchEntries_.size() < size_t(kMaxDepth)) searchEntries_.resize(size_t(kMaxDepth));
+    if (searchMet_.size() <= size_t(kMaxDepth)) {
+        searchMet_.resize(size_t(kMaxDepth) + 1);
+        runBytes_.resize(size_t(kMaxDepth) + 1);
+        runOrder_.resize(size_t(kMaxDepth) + 1);
+        runImages_.resize(size_t(kMaxDepth) + 1);
+        runList_.resize(size_t(kMaxDepth) + 1);
+    }
     return SearchPage(header_.rootPage, 0, query, kindMask, callback, user);
 }
 
@@ -634,8 +641,8 @@ bool RTreeIndex::FirstVisit(uint32_t offset, uint32_t n) {
     return visited_.insert(offset).second;
 }
 
-int RTreeIndex::PageEntries(uint32_t offset, uint32_t n, int depth, const Entry*& entries,
-                            int& count, bool& leaf) {
+int RTreeIndex::PageEntries(uint32_t offset, uint32_t n, int depth, const uint8_t* preread,
+                            const Entry*& entries, int& count, bool& leaf) {
     const bool keep = keepDecoded_ && n < decodedPages_.size();
     if (keep && decodedPages_[n].stamp == decodedStamp_) {
         const DecodedPage& d = decodedPages_[n];
@@ -644,39 +651,43 @@ int RTreeIndex::PageEntries(uint32_t offset, uint32_t n, int depth, const Entry*
         leaf = d.leaf;
         return 0;
     }
-    if (searchBytes_.size() <= size_t(depth)) searchBytes_.resize(size_t(depth) + 1);
-    std::vector<uint8_t>& bytes = searchBytes_[size_t(depth)];
-    const int size = int(header_.pageSize);
-    bytes.resize(size_t(size));
-    if (pages_->Read(offset, bytes.data(), size) != size) return kShortPage;
-    count = ReadLe16(bytes.data() + 2);
+    const uint8_t* image = preread;
+    if (image == nullptr) {
+        if (searchBytes_.size() <= size_t(depth)) searchBytes_.resize(size_t(depth) + 1);
+        std::vector<uint8_t>& bytes = searchBytes_[size_t(depth)];
+        const int size = int(header_.pageSize);
+        bytes.resize(size_t(size));
+        if (pages_->Read(offset, bytes.data(), size) != size) return kShortPage;
+        image = bytes.data();
+    }
+    count = ReadLe16(image + 2);
     if (count > PageSlots()) return kBadCount;
-    leaf = (bytes[0] & 3) == kLeafKind;
+    leaf = (image[0] & 3) == kLeafKind;
     if (keep) {
         // Within the reserved capacity: every page is decoded at most once.
         const size_t first = decodedEntries_.size();
         decodedEntries_.resize(first + size_t(count));
-        DecodeEntries(bytes.data(), count, decodedEntries_.data() + first);
+        DecodeEntries(image, count, decodedEntries_.data() + first);
         decodedPages_[n] = DecodedPage{decodedStamp_, uint32_t(first), uint16_t(count), leaf};
         entries = decodedEntries_.data() + first;
     } else {
         std::vector<Entry>& scratch = searchEntries_[size_t(depth)];
         scratch.resize(size_t(count));
-        DecodeEntries(bytes.data(), count, scratch.data());
+        DecodeEntries(image, count, scratch.data());
         entries = scratch.data();
     }
     return 0;
 }
 
 int RTreeIndex::SearchPage(uint32_t offset, int depth, const Rect& query, uint32_t kindMask,
-                           SearchCallback callback, void* user) {
+                           SearchCallback callback, void* user, const uint8_t* preread) {
     // A page reached twice is a loop in a damaged file, which would never end.
     const uint32_t n = PageNumber(offset);
     if (depth >= kMaxDepth || !FirstVisit(offset, n)) return kBadFile;
     const Entry* entries = nullptr;
     int count = 0;
     bool leaf = false;
-    if (const int code = PageEntries(offset, n, depth, entries, count, leaf); code != 0) {
+    if (const int code = PageEntries(offset, n, depth, preread, entries, count, leaf); code != 0) {
         return code;
     }
     ++pagesVisited_;
@@ -692,6 +703,8 @@ int RTreeIndex::SearchPage(uint32_t offset, int depth, const Rect& query, uint32
     const __m128i above = _mm_set_epi32(INT32_MAX, INT32_MAX, query.y1, query.x1);
     const __m128i below = _mm_set_epi32(query.y0, query.x0, INT32_MIN, INT32_MIN);
 #endif
+    std::vector<uint32_t>& met = searchMet_[size_t(depth) + 1];
+    met.clear();
     for (int base = 0; base < count; base += 32) {
         const int end = std::min(count, base + 32);
         uint32_t hits = 0;
@@ -709,15 +722,85 @@ int RTreeIndex::SearchPage(uint32_t offset, int depth, const Rect& query, uint32
                                    : (e.kind & kindMask) != 0;
             hits |= uint32_t(meets & kind) << (i - base);
         }
-        for (; hits != 0; hits &= hits - 1) {
-            const Entry& e = entries[base + std::countr_zero(hits)];
-            if (leaf) {
+        if (leaf) {
+            for (; hits != 0; hits &= hits - 1) {
+                const Entry& e = entries[base + std::countr_zero(hits)];
                 callback(int64_t(int32_t(e.ref)), e.kind, e.rect.x0, e.rect.y0, e.rect.x1,
                          e.rect.y1, user);
-            } else if (const int code = SearchPage(e.ref, depth + 1, query, kindMask, callback, user);
-                       code != 0) {
-                return code;
             }
+        } else if (!keepDecoded_) {
+            // Read from the file, the children met are read a run at a time
+            // (see SearchChildren).
+            for (; hits != 0; hits &= hits - 1) met.push_back(entries[base + std::countr_zero(hits)].ref);
+        } else {
+            for (; hits != 0; hits &= hits - 1) {
+                const Entry& e = entries[base + std::countr_zero(hits)];
+                if (const int code = SearchPage(e.ref, depth + 1, query, kindMask, callback, user);
+                    code != 0) {
+                    return code;
+                }
+            }
+        }
+    }
+    if (met.empty()) return 0;
+    return SearchChildren(depth + 1, query, kindMask, callback, user);
+}
+
+int RTreeIndex::SearchChildren(int depth, const Rect& query, uint32_t kindMask,
+                               SearchCallback callback, void* user) {
+    // The children met are searched in the order of their entries, as
+    // without runs; but they are read first, in file order, neighbours in
+    // the file (a few pages apart at most, as the children of a page of a
+    // loaded tree lie) with one read of the file: a search of a wide area
+    // in a file larger than its cache would otherwise pay a read of the
+    // file for every page it meets.
+    const std::vector<uint32_t>& met = searchMet_[size_t(depth)];
+    const uint32_t size = header_.pageSize;
+    const uint32_t fileSize = pages_->GetSize();
+    std::vector<uint32_t>& order = runOrder_[size_t(depth)];
+    order.clear();
+    for (uint32_t i = 0; i < met.size(); ++i) {
+        const uint32_t at = met[i];
+        if (PageNumber(at) != kOffGrid && at < fileSize && fileSize - at >= size) order.push_back(i);
+    }
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return met[a] < met[b]; });
+    // Runs: [first page offset, pages) laid one after the other in runBytes_.
+    std::vector<const uint8_t*>& image = runImages_[size_t(depth)];
+    image.assign(met.size(), nullptr);
+    std::vector<uint8_t>& bytes = runBytes_[size_t(depth)];
+    size_t total = 0;
+    std::vector<PageRun>& runs = runList_[size_t(depth)];
+    runs.clear();
+    for (size_t i = 0; i < order.size();) {
+        const uint32_t from = met[order[i]];
+        size_t j = i + 1;
+        while (j < order.size() && met[order[j]] - met[order[j - 1]] <= kRunGap * size &&
+               (met[order[j]] - from) / size < kRunPages) {
+            ++j;
+        }
+        if (j - i > 1 && total / size + kRunPages <= kRunPages * 4) {
+            const uint32_t pages = (met[order[j - 1]] - from) / size + 1;
+            runs.push_back({from, pages, total});
+            total += size_t(pages) * size;
+        }
+        i = j;
+    }
+    bytes.resize(total);
+    for (const PageRun& run : runs) {
+        const int length = int(run.pages * size);
+        if (pages_->ReadPages(run.from, bytes.data() + run.at, length) != length) return kShortPage;
+    }
+    for (size_t r = 0, i = 0; r < runs.size(); ++r) {
+        const PageRun& run = runs[r];
+        while (i < order.size() && met[order[i]] < run.from) ++i;
+        for (; i < order.size() && met[order[i]] < run.from + run.pages * size; ++i) {
+            image[order[i]] = bytes.data() + run.at + (met[order[i]] - run.from);
+        }
+    }
+    for (size_t k = 0; k < met.size(); ++k) {
+        if (const int code = SearchPage(met[k], depth, query, kindMask, callback, user, image[k]);
+            code != 0) {
+            return code;
         }
     }
     return 0;
@@ -1159,10 +1242,13 @@ int RTreeIndex::RecoverSplit(uint32_t fileLength, uint32_t committedSize, uint32
     return 0;
 }
 
-int RTreeIndex::WriteInnerLevels(std::vector<Entry> level, bool tile, Header& h) {
+int RTreeIndex::WriteInnerLevels(std::vector<Entry> level, bool tile, Header& h,
+                                 bool firstOrdered) {
     const size_t capacity = size_t(Capacity());
-    while (level.size() > 1) {
-        if (tile) TileOrder(level, capacity, [](const Entry& e) -> const Rect& { return e.rect; });
+    for (bool ordered = firstOrdered; level.size() > 1; ordered = false) {
+        if (tile && !ordered) {
+            TileOrder(level, capacity, [](const Entry& e) -> const Rect& { return e.rect; });
+        }
         std::vector<Entry> next;
         for (size_t i = 0; i < level.size(); i += capacity) {
             Page inner;
@@ -1196,6 +1282,20 @@ int RTreeIndex::BulkLoad(std::vector<Item> items) {
     if (items.empty()) return 0;
     const size_t capacity = size_t(Capacity());
     TileOrder(items, capacity, [](const Item& i) -> const Rect& { return i.rect; });
+    // The leaves are written in the order of the pages above them: the
+    // leaves under one page then lie side by side in the file, and a search
+    // that meets many of them reads them together (see SearchChildren).
+    std::vector<Entry> leaves;  // hull of each leaf's items, ref its first item
+    for (size_t i = 0; i < items.size(); i += capacity) {
+        Entry leaf{items[i].rect, uint32_t(i), 0};
+        for (size_t j = i; j < std::min(items.size(), i + capacity); ++j) {
+            const Rect& r = items[j].rect;
+            leaf.rect = Rect{std::min(leaf.rect.x0, r.x0), std::min(leaf.rect.y0, r.y0),
+                             std::max(leaf.rect.x1, r.x1), std::max(leaf.rect.y1, r.y1)};
+        }
+        leaves.push_back(leaf);
+    }
+    TileOrder(leaves, capacity, [](const Entry& e) -> const Rect& { return e.rect; });
 
     // The empty root stays behind as an unused leaf page; the new pages go
     // after the committed end, as in a split, so that a cut load is finished
@@ -1210,7 +1310,8 @@ int RTreeIndex::BulkLoad(std::vector<Item> items) {
     level.reserve((items.size() + capacity - 1) / capacity);
     Page page;
     page.entries.reserve(capacity);
-    for (size_t i = 0; code == 0 && i < items.size(); i += capacity) {
+    for (size_t l = 0; code == 0 && l < leaves.size(); ++l) {
+        const size_t i = leaves[l].ref;
         page.offset = pages_->GetSize();
         page.entries.clear();
         for (size_t j = i; j < std::min(items.size(), i + capacity); ++j) {
@@ -1223,7 +1324,7 @@ int RTreeIndex::BulkLoad(std::vector<Item> items) {
         level.push_back(ParentEntry(page));
     }
     h.leafSlots = uint32_t(h.leafPages * capacity);
-    if (code == 0) code = WriteInnerLevels(std::move(level), true, h);
+    if (code == 0) code = WriteInnerLevels(std::move(level), true, h, true);
     if (code == 0) {
         const Header saved = header_;
         header_ = h;

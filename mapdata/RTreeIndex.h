@@ -230,16 +230,21 @@ private:
     void EncodeHeader(uint8_t* bytes) const;
     static void DecodeHeader(const uint8_t* bytes, Header& header);
 
+    // preread: the page's image when its caller read it already.
     int SearchPage(uint32_t offset, int depth, const Rect& query, uint32_t kindMask,
-                   SearchCallback callback, void* user);
+                   SearchCallback callback, void* user, const uint8_t* preread = nullptr);
+    // Searches the pages of searchMet_[depth] (children met by a page read
+    // from the file), reading neighbours in the file together.
+    int SearchChildren(int depth, const Rect& query, uint32_t kindMask, SearchCallback callback,
+                       void* user);
     // The number of the page at offset, or kOffGrid for an offset between
     // pages (only a damaged file points there).
     static constexpr uint32_t kOffGrid = 0xFFFFFFFFu;
     uint32_t PageNumber(uint32_t offset) const;
     // The entries of the page at offset (page number n): from the decoded
     // pages when they are kept, else decoded into the scratch of this depth.
-    int PageEntries(uint32_t offset, uint32_t n, int depth, const Entry*& entries, int& count,
-                    bool& leaf);
+    int PageEntries(uint32_t offset, uint32_t n, int depth, const uint8_t* preread,
+                    const Entry*& entries, int& count, bool& leaf);
     // Forgets the decoded pages (every write does).
     void DropDecoded();
     // The decoded pages kept for insertions (see kept_).
@@ -256,7 +261,9 @@ private:
     // Writes inner levels over `level` (the entries of the leaves) at the end
     // of the file until one page is left: the root. Counts them in h.
     // With tile set each level is ordered as the leaves of BulkLoad are.
-    int WriteInnerLevels(std::vector<Entry> level, bool tile, Header& h);
+    // firstOrdered: `level` is in that order already (BulkLoad wrote the
+    // leaves so).
+    int WriteInnerLevels(std::vector<Entry> level, bool tile, Header& h, bool firstOrdered = false);
     static void DecodeEntries(const uint8_t* page, int count, Entry* out);
     // Marks the page at offset (page number n) as reached by the current
     // search; false when it was reached already.
@@ -312,6 +319,20 @@ private:
     uint32_t searchStamp_ = 0;
     std::vector<std::vector<uint8_t>> searchBytes_;  // a page image per depth
     std::vector<std::vector<Entry>> searchEntries_;  // decoded entries per depth
+    std::vector<std::vector<uint32_t>> searchMet_;   // per depth: the children met
+    std::vector<std::vector<uint8_t>> runBytes_;     // per depth: their runs read at once
+    std::vector<std::vector<uint32_t>> runOrder_;    // per depth: the children met in file order
+    std::vector<std::vector<const uint8_t*>> runImages_;  // per depth: each one's image, if read
+    struct PageRun {
+        uint32_t from, pages;
+        size_t at;
+    };
+    std::vector<std::vector<PageRun>> runList_;
+    // The most pages a run spans (32 KB of 512-byte pages), the most pages
+    // between two children met that still join one run, and at most four
+    // runs' worth of pages read a page searched.
+    static constexpr uint32_t kRunPages = 64;
+    static constexpr uint32_t kRunGap = 4;
     // Decoded pages, by page number: valid while stamped with decodedStamp_;
     // their entries lie in decodedEntries_, whose capacity is reserved for
     // the whole file so that a search's pointers stay put.

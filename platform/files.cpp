@@ -383,6 +383,7 @@ void AllowLinkTargetsForTest(const std::vector<std::string>& hostFiles) {
 }
 
 void SetFolderWatch(bool on) { FolderCache::Instance().SetEnabled(on); }
+void KeepFoldersUnwatched() { FolderCache::Instance().SetUnwatched(); }
 
 std::string SetDeviceRoot(const std::string& hostFolder) {
     std::lock_guard<std::mutex> guard(g_rootMutex);

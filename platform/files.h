@@ -86,6 +86,12 @@ void AllowLinkTargetsForTest(const std::vector<std::string>& hostFiles);
 // the system makes an ending process wait to take its watches down (tens of
 // milliseconds at times). Off, every look-up goes to the system.
 void SetFolderWatch(bool on);
+// For a command that reads a set of files once and ends, while nothing
+// changes its folders: what the layer learns of them is kept without any
+// watch, so that each folder is listed and each path walked once, and the
+// end waits for nothing. A change made meanwhile (by it or another process)
+// may go unseen. SetFolderWatch ends it.
+void KeepFoldersUnwatched();
 
 // Maps a device path to the host path it names, applying the case-insensitive
 // fallback to every part that exists. 0, 3, or 5 when links lead outside the

@@ -84,6 +84,8 @@ struct FolderCache::State {
     int fd = -1;
     bool failed = false;
     bool off = false;
+    // Kept without watches (SetUnwatched): nothing tells of a change.
+    bool unwatched = false;
     uint64_t clock = 0;
     // Counts whatever may have made a remembered answer untrue; starts at 1
     // so that a walk's ticket of 0 means "remember nothing".
@@ -94,6 +96,7 @@ struct FolderCache::State {
     // False when inotify cannot be had; the caller then asks the system.
     bool Open() {
         if (off) return false;
+        if (unwatched) return true;
         if (fd < 0 && !failed) {
             fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
             failed = fd < 0;
@@ -104,6 +107,7 @@ struct FolderCache::State {
     // Applies the events queued since the last look-up; false when the
     // queue could not be read (everything is forgotten then).
     bool Drain() {
+        if (fd < 0) return true;  // unwatched: no events come
         constexpr size_t kLargestEvent = sizeof(inotify_event) + NAME_MAX + 1;
         alignas(inotify_event) char buffer[16384];
         for (;;) {
@@ -170,7 +174,7 @@ struct FolderCache::State {
     // Stops watching a folder and forgets what its watch vouched for: the
     // resolved folders beneath it, and the folder itself.
     void Forget(std::vector<Folder>::iterator it) {
-        inotify_rm_watch(fd, it->watch);
+        if (it->watch >= 0) inotify_rm_watch(fd, it->watch);
         const std::string path = std::move(it->path);
         folders.erase(it);
         std::erase_if(resolved,
@@ -195,18 +199,20 @@ struct FolderCache::State {
                     folders.begin(), folders.end(),
                     [](const Folder& a, const Folder& b) { return a.used < b.used; }));
             }
-            const int watch =
-                inotify_add_watch(fd, path.c_str(), kNameEvents | kGoneEvents | IN_ONLYDIR);
-            if (watch < 0) return nullptr;
-            // Two paths to one folder share a watch: the second is not kept.
-            for (const Folder& f : folders) {
-                if (f.watch == watch) return nullptr;
+            int watch = -1;
+            if (!unwatched) {
+                watch = inotify_add_watch(fd, path.c_str(), kNameEvents | kGoneEvents | IN_ONLYDIR);
+                if (watch < 0) return nullptr;
+                // Two paths to one folder share a watch: the second is not kept.
+                for (const Folder& f : folders) {
+                    if (f.watch == watch) return nullptr;
+                }
             }
             // The status is taken after the watch is set, so it is the
             // watched folder's.
             struct stat st;
             if (stat(path.c_str(), &st) != 0) {
-                inotify_rm_watch(fd, watch);
+                if (watch >= 0) inotify_rm_watch(fd, watch);
                 return nullptr;
             }
             Folder f;
@@ -249,10 +255,29 @@ void FolderCache::SetEnabled(bool on) {
     State& s = *state_;
     std::lock_guard<std::mutex> guard(s.mutex);
     s.off = !on;
+    if (s.unwatched) {
+        // What was kept unwatched may be untrue by now.
+        s.unwatched = false;
+        s.folders.clear();
+        s.resolved.clear();
+        ++s.changes;
+    }
     if (on || s.fd < 0) return;
     // Closing the descriptor takes every watch down with it.
     close(s.fd);
     s.fd = -1;
+    s.folders.clear();
+    s.resolved.clear();
+    ++s.changes;
+}
+
+void FolderCache::SetUnwatched() {
+    State& s = *state_;
+    std::lock_guard<std::mutex> guard(s.mutex);
+    if (s.fd >= 0) close(s.fd);  // with every watch
+    s.fd = -1;
+    s.off = false;
+    s.unwatched = true;
     s.folders.clear();
     s.resolved.clear();
     ++s.changes;

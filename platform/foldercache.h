@@ -17,6 +17,8 @@
 //   symbolic link are remembered, and failures never.
 // - Without inotify (or past its limits), or switched off, nothing is
 //   remembered and every look-up goes to the system.
+// - Kept unwatched (SetUnwatched), what is learnt is remembered as if
+//   watched, and no change is ever heard of.
 //
 // Any thread may call; one lock guards the whole. Internal to the platform
 // layer.
@@ -37,6 +39,10 @@ public:
     // Off: the watches are dropped, the inotify descriptor closed and
     // nothing is remembered until it is switched on again.
     void SetEnabled(bool on);
+    // Keeps what it learns without watching anything, for a process whose
+    // folders nothing changes while it runs: a change made meanwhile may go
+    // unseen. SetEnabled ends it and forgets what was kept.
+    void SetUnwatched();
 
     // The first name of host `folder` in byte order that equals `name`
     // ignoring ASCII case. `identity`, when known, is the folder's own

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <random>
@@ -975,6 +976,59 @@ TEST_F(RTreeIndexTest, BulkLoadAnswersAsAScanAndKeepsWorking) {
                 ASSERT_EQ(Find(*index, q, mask), Scan(stored, q, mask)) << what;
             }
         }
+    }
+}
+
+// Read system calls of this process so far (Linux's count), -1 when unknown.
+long ReadCalls() {
+    std::FILE* io = std::fopen("/proc/self/io", "r");
+    if (io == nullptr) return -1;
+    long calls = -1;
+    char line[128];
+    while (std::fgets(line, sizeof line, io) != nullptr) {
+        if (std::sscanf(line, "syscr: %ld", &calls) == 1) break;
+    }
+    std::fclose(io);
+    return calls;
+}
+
+// A wide search of a loaded index far larger than its cache reads the
+// leaves it meets a run of neighbours at a time, not one read of the file a
+// page (which made a favourites query grow far faster than its answer), and
+// answers as a scan does, also after insertions have split pages to the end
+// of the file.
+TEST_F(RTreeIndexTest, WideSearchOfAFileLargerThanTheCacheReadsNeighbouringPagesTogether) {
+    std::mt19937 rng{145};
+    std::uniform_int_distribution<int> pos(0, 1000000);
+    Hits stored;
+    std::vector<RTreeIndex::Item> items;
+    for (int i = 0; i < 20000; ++i) {
+        const int x = pos(rng), y = pos(rng);
+        stored.push_back({i, uint32_t(i % 8), Rect{x, y, x, y}});
+        items.push_back({stored.back().rect, uint32_t(i), uint32_t(i % 8)});
+    }
+    auto index = MakeIndex();
+    ASSERT_EQ(index->Open(true, nullptr, kCache), 0);
+    ASSERT_EQ(index->BulkLoad(items), 0);
+    ASSERT_GT(index->FileSize(), uint32_t(kCache) * 8);
+    const Rect wide{200000, 200000, 700000, 700000};
+    const long before = ReadCalls();
+    const Hits found = Find(*index, wide);
+    const long reads = ReadCalls() - before;
+    EXPECT_EQ(found, Scan(stored, wide));
+    if (before >= 0) {
+        // About 250 leaves under about 15 inner pages.
+        EXPECT_GT(index->PagesVisited(), 250);
+        EXPECT_LT(reads * 4, index->PagesVisited()) << reads << " reads";
+    }
+    for (int i = 0; i < 300; ++i) {
+        const Rect r = RandomRect(rng, 1000000, 0);
+        stored.push_back({20000 + i, 3, r});
+        ASSERT_EQ(index->Insert(uint32_t(20000 + i), 3, r), 0);
+    }
+    for (int i = 0; i < 20; ++i) {
+        const Rect q = RandomRect(rng, 1000000, 400000);
+        ASSERT_EQ(Find(*index, q), Scan(stored, q));
     }
 }
 

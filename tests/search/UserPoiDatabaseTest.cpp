@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <random>
@@ -490,6 +491,64 @@ TEST_F(UserPoiDatabaseTest, WithWriteThroughOffEveryInsertIsSeenAndKept) {
     ASSERT_TRUE(layer->HasData());
     EXPECT_EQ(ListIds(layer->Database()), expect);
     EXPECT_EQ(QueryIds(*layer, kUserPoiDatabaseWorld).size(), 600u);
+}
+
+// Read system calls of this process so far (Linux's count), -1 when unknown.
+long ReadCalls() {
+    std::FILE* io = std::fopen("/proc/self/io", "r");
+    if (io == nullptr) return -1;
+    long calls = -1;
+    char line[128];
+    while (std::fgets(line, sizeof line, io) != nullptr) {
+        if (std::sscanf(line, "syscr: %ld", &calls) == 1) break;
+    }
+    std::fclose(io);
+    return calls;
+}
+
+// An import of many POIs, opened again as the program opens it (its index
+// far larger than the index's cache): a wide area query answers what a
+// scan of the positions does, and reads the index a run of neighbouring
+// pages at a time rather than one read of the file a page, which made the
+// query's cost grow far faster than its answer.
+TEST_F(UserPoiDatabaseTest, AWideQueryOfALargeImportAnswersAsAScanAndReadsPagesTogether) {
+    struct Placed {
+        int64_t id;
+        int32_t x, y;
+    };
+    std::vector<Placed> placed;
+    {
+        auto layer = Layer(true);
+        UserPoiDatabase& db = layer->Database();
+        ASSERT_EQ(db.SetWriteThrough(false), 0);
+        std::mt19937 random(145);
+        for (int i = 0; i < 20000; ++i) {
+            const int32_t x = 700000 + int32_t(random() % 100000);
+            const int32_t y = 4300000 + int32_t(random() % 100000);
+            placed.push_back({db.EndOfData(), x, y});
+            ASSERT_EQ(db.Insert(x / 100000.0, y / 100000.0, 1 + i % 8, 1010, 0, "Poi", "", ""), 0);
+        }
+        ASSERT_EQ(db.SetWriteThrough(true), 0);
+    }
+    auto layer = Layer();
+    ASSERT_TRUE(layer->HasData());
+    const Rect wide{720000, 4320000, 770000, 4370000};
+    std::vector<std::pair<int64_t, int32_t>> expect;
+    for (const Placed& p : placed) {
+        if (p.x >= wide.x0 && p.x <= wide.x1 && p.y >= wide.y0 && p.y <= wide.y1) {
+            expect.emplace_back(p.id, 0);
+        }
+    }
+    const long before = ReadCalls();
+    std::vector<std::pair<int64_t, int32_t>> found = QueryIds(*layer, wide);
+    const long reads = ReadCalls() - before;
+    const int pages = layer->Database().Index().PagesVisited();
+    for (auto& hit : found) hit.second = 0;
+    EXPECT_EQ(found, expect);
+    if (before >= 0) {
+        EXPECT_GT(pages, 250);
+        EXPECT_LT(reads * 4, pages) << reads << " reads";
+    }
 }
 
 TEST_F(UserPoiDatabaseTest, OpeningMendsWhatACutChangeLeftBehind) {

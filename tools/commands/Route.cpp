@@ -59,9 +59,11 @@ int main(int argc, char** argv) {
     // what a route across a city's map set needs.
     ShareOneAllocatorHeap();
     PrefaultHeap(kHeapBytes);
-    // The map set's folders are looked in once: watching them would only
-    // make the process's end wait for the watches to be taken down.
-    platform::SetFolderWatch(false);
+    // The map set's folders are looked in while nothing changes them:
+    // watching them would only make the process's end wait for the watches
+    // to be taken down, and forgetting them would walk every path and list
+    // a folder again for every file opened.
+    platform::KeepFoldersUnwatched();
     const char* self = argv[0];
     if (argc < 4) return RefuseArguments(self, "MAPSET and the two ends are needed", kUsage);
     std::string error;
