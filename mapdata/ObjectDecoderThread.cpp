@@ -110,7 +110,8 @@ size_t ObjectDecoderThread::PendingCount() {
 
 int ObjectDecoderThread::RunLoop() {
     while (!IsStopRequested()) {
-        if (!requestsPending_.Wait(kIdleWaitMs)) continue;
+        // A stop request sets the event too: nothing else needs a look.
+        requestsPending_.WaitForever();
         DecodeRequest request;
         {
             ScopedCriticalSection hold(lock_);
