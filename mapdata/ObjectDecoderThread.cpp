@@ -21,8 +21,9 @@ ObjectDecoderThread::~ObjectDecoderThread() {
     Join();
 }
 
-void ObjectDecoderThread::RequestStop() {
-    RequestWorkerStop(*this);
+void ObjectDecoderThread::RequestStop() { RequestWorkerStop(*this); }
+
+void ObjectDecoderThread::OnStopRequested() {
     ScopedCriticalSection hold(lock_);
     requestsPending_.Set();
 }

@@ -69,6 +69,10 @@ public:
     // Requests queued and not yet taken by the thread.
     size_t PendingCount();
 
+protected:
+    // A stop asked for by RequestWorkerStop alone wakes the idle thread too.
+    void OnStopRequested() override;
+
 private:
     int RunLoop();
 
