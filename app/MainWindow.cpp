@@ -149,6 +149,13 @@ void MainWindow::WaitForWork() {
     Application* app = Application::Current();
     platform::Clock& clock = platform::CurrentClock();
     ++workWaits_;
+    // A clock that a test moves by hand moves only by the loop's own
+    // waits, and nothing real is waited for: the loop goes on a pass at a
+    // time.
+    if (&clock != &platform::SystemClock()) {
+        clock.Sleep(kPassMs);
+        return;
+    }
     // Nothing bounds the wait but what is to come: every other thread's
     // news arrives as a post, which ends it.
     int64_t limit = -1;
@@ -159,11 +166,6 @@ void MainWindow::WaitForWork() {
     if (timerQueue_) {
         const int64_t due = timerQueue_->MsUntilNextDue(clock.TickMs());
         if (due >= 0 && (limit < 0 || due < limit)) limit = due;
-    }
-    // A clock that a test moves by hand only moves by the loop's own waits:
-    // it goes on a pass at a time.
-    if (&clock != &platform::SystemClock() && (limit < 0 || limit > int64_t(kPassMs))) {
-        limit = kPassMs;
     }
     if (limit == 0) return;
     const uint32_t ms = limit < 0 ? UINT32_MAX : uint32_t(limit);
