@@ -117,6 +117,7 @@ void MainWindow::Present(const UiRect& rect) {
 }
 
 void MainWindow::Idle() {
+    ++idleSteps_;
     Application* app = Application::Current();
     // An interrupt, a SIGTERM or a request to end the program ends every
     // open dialog, top first; a dialog opened later ends at its first step.
@@ -141,6 +142,37 @@ void MainWindow::Idle() {
         handle_->WaitForInput(kBackgroundPassMs);
     } else {
         platform::CurrentClock().Sleep(kBackgroundPassMs);
+    }
+}
+
+void MainWindow::WaitForWork() {
+    Application* app = Application::Current();
+    platform::Clock& clock = platform::CurrentClock();
+    ++workWaits_;
+    // A clock that a test moves by hand moves only by the loop's own
+    // waits, and nothing real is waited for: the loop goes on a pass at a
+    // time.
+    if (&clock != &platform::SystemClock()) {
+        clock.Sleep(kPassMs);
+        return;
+    }
+    // Nothing bounds the wait but what is to come: every other thread's
+    // news arrives as a post, which ends it.
+    int64_t limit = -1;
+    if (app && app->Services().Exists(Service::RemoteServer) && app->Services().RemoteServerBusy()) {
+        // A client's next request arrives on its connection without a post.
+        limit = kPassMs;
+    }
+    if (timerQueue_) {
+        const int64_t due = timerQueue_->MsUntilNextDue(clock.TickMs());
+        if (due >= 0 && (limit < 0 || due < limit)) limit = due;
+    }
+    if (limit == 0) return;
+    const uint32_t ms = limit < 0 ? UINT32_MAX : uint32_t(limit);
+    if (handle_) {
+        handle_->WaitForInput(ms);
+    } else {
+        clock.Sleep(limit < 0 ? kPassMs : ms);
     }
 }
 

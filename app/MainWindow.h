@@ -47,6 +47,15 @@ public:
 
     // One step of the main loop.
     void Idle() override;
+    // Between two steps: blocks until input, a post (a worker's news, a
+    // remote client arriving, a termination request), a part of the window
+    // to paint or the next timer; a remote client being served is polled
+    // at the pace of a pass.
+    void WaitForWork() override;
+    // How many main-loop steps have run, and how many waits between them
+    // ended, since the window opened.
+    uint64_t IdleSteps() const { return idleSteps_; }
+    uint64_t WorkWaits() const { return workWaits_; }
     // Posts message 1025 for codes 1..100; false for other codes.
     bool PostCallback(UiElement* target, int code);
     // Drops the messages still posted to an element that goes away.
@@ -76,4 +85,6 @@ private:
 
     std::unique_ptr<platform::Window> window_;
     platform::Window* handle_ = nullptr;
+    uint64_t idleSteps_ = 0;
+    uint64_t workWaits_ = 0;
 };

@@ -14,6 +14,7 @@ StorageVolumes::StorageVolumes() {
 
 StorageVolumes::~StorageVolumes() {
     stopEvent_.Set();
+    waiter_.Wake();
     thread_.Join(0);
     lock_.Enter();
     for (auto& [watch, record] : watches_) platform::CloseWatch(watch);
@@ -33,6 +34,7 @@ bool StorageVolumes::AddWatch(const std::string& testPath, const std::string& fo
     lock_.Enter();
     watches_[watch] = Watch{testPath, folder, filter};
     rescanEvent_.Set();
+    waiter_.Wake();
     lock_.Leave();
     return true;
 }
@@ -73,9 +75,11 @@ int StorageVolumes::MonitorLoop() {
             }
             lock_.Leave();
         }
-        // Real time, not the program clock: a test clock must not be moved by
-        // this thread. A stop request ends the pause at once.
-        if (stopEvent_.Wait(kPollIntervalMs)) break;
+        // Asleep until a watched folder changes (real time, not the program
+        // clock: a test clock must not be moved by this thread); a stop or a
+        // new watch wakes it at once. Folders the system cannot watch for
+        // it are looked at every kPollIntervalMs.
+        waiter_.Wait(active, UINT32_MAX);
     }
     return 0;
 }

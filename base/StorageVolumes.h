@@ -12,6 +12,7 @@
 #include "base/CriticalSection.h"
 #include "base/Event.h"
 #include "base/Thread.h"
+#include "platform/files.h"
 
 namespace platform {
 struct ChangeWatch;
@@ -65,6 +66,7 @@ private:
     CriticalSection lock_;
     Event stopEvent_{true};
     Event rescanEvent_{true};
+    platform::WatchWaiter waiter_;
     Thread thread_;
     bool started_ = false;
     std::vector<MessagePoster*> listeners_;

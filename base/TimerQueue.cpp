@@ -48,6 +48,13 @@ void TimerQueue::Stop(TimerClient* client) {
     }
 }
 
+int64_t TimerQueue::MsUntilNextDue(uint32_t now) const {
+    if (heap_.empty()) return -1;
+    // Dispatch fires only a timer whose due tick lies before its now.
+    const int32_t ahead = int32_t(heap_.front().due - now);
+    return ahead < 0 ? 0 : int64_t(ahead) + 1;
+}
+
 void TimerQueue::Dispatch() {
     if (heap_.empty()) return;
     const uint32_t now = GetTickCountMs();

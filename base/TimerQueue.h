@@ -31,6 +31,12 @@ public:
     // Erases the states of inactive timers.
     void Purge();
 
+    // How long from tick `now` until the next step that Dispatch would fire
+    // a timer in, in ms (0: one is due already); -1 when no timer is
+    // pending. A stopped timer whose entry still waits may count: waking
+    // for it once costs a step that fires nothing.
+    int64_t MsUntilNextDue(uint32_t now) const;
+
     // Whether the client has an active timer.
     bool IsActive(TimerClient* client) const;
     // Whether the queue still keeps a state for the client (active or not).

@@ -15,6 +15,11 @@ public:
     // network transfer polls it).
     const std::atomic<bool>& StopFlag() const { return stopRequested_; }
 
+protected:
+    // Told (on the asking thread) after a stop was asked for: a worker
+    // asleep until its next item wakes itself here to see the request.
+    virtual void OnStopRequested() {}
+
 private:
     friend void RequestWorkerStop(Worker& worker);
     std::atomic<bool> stopRequested_{false};
@@ -23,4 +28,5 @@ private:
 // Asks the worker to stop after its current item; the caller then joins it.
 inline void RequestWorkerStop(Worker& worker) {
     worker.stopRequested_.store(true, std::memory_order_release);
+    worker.OnStopRequested();
 }

@@ -47,11 +47,13 @@ navit_setup() {
   grep -q "$work/monaco.bin" "$work/navit.xml" || fail "the Navit configuration took no map"
 }
 
-# Waits up to 60 s for Navit's first map frame: its drawing profile line on
-# $work/navit.err, which the caller empties before the start.
+# Waits up to 60 s for Navit's first map frame: the line its drawing
+# profile writes when the draw has ended (do_draw:end; the do_draw:draw line
+# before it is written as the draw begins, while the window is still
+# empty), on $work/navit.err, which the caller empties before the start.
 navit_first_frame() {
   local until=$((SECONDS + 60))
-  until grep -q "^debug:profile:navit:do_draw:draw" "$work/navit.err"; do
+  until grep -q "^debug:profile:navit:do_draw:end" "$work/navit.err"; do
     kill -0 "$navit_pid" 2>/dev/null || fail "Navit ended before its first frame: $(cat "$work/navit.err")"
     [ $SECONDS -lt $until ] || fail "Navit drew no frame within 60 s"
     sleep 0.01
@@ -65,6 +67,16 @@ cpu_ms() {
   read -r -a fields <<<"$(sed 's/.*) //' "/proc/$1/stat")"
   # Fields 14 and 15, counted from the third, which follows the command name.
   echo $(((fields[11] + fields[12]) * 1000 / $(getconf CLK_TCK)))
+}
+# Whether the screenshot $1 shows a drawn map in the box from ($2, $3) up
+# to ($4, $5): at least 64 colours, and at least a fifth of its pixels
+# other than its most common colour (an empty window has one or two colours
+# and next to nothing else). Sets map_look to "N colours, P % drawn".
+shows_map() {
+  local colours drawn
+  read -r colours drawn < <(python3 "$top/tests/e2e/xwdlook.py" colours "$@")
+  map_look="$colours colours, $drawn % drawn"
+  [ "$colours" -ge 64 ] && [ "$drawn" -ge 20 ]
 }
 median() { printf '%s\n' "$@" | sort -n | sed -n "$((($# + 1) / 2))p"; }
 ratio() { python3 -c "print(f'{$1 / max($2, 1):.2f}')"; }

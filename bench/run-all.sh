@@ -11,7 +11,8 @@
 #
 # The three route-calculation benches (bench_osm_routes,
 # bench_routino_routes, bench_route_calculation) and the shell benches that
-# put the whole program beside a peer (startup_peer.sh, drive_peer.sh) take
+# put the whole program beside a peer (startup_peer.sh, drive_peer.sh,
+# idle_peer.sh) take
 # minutes and are left out unless --all is given. Names after the build
 # folder choose the benches to run (bench_ may be left off; a shell bench by
 # its name without .sh); a shell bench that skips itself (exit 77, its peer
@@ -37,7 +38,7 @@ if [ $# -gt 0 ] && [ -d "$1" ]; then
 fi
 all=0
 chosen=()
-shells=" startup_peer drive_peer "
+shells=" startup_peer drive_peer idle_peer "
 for a in "$@"; do
   case $a in
     --all) all=1 ;;

@@ -11,9 +11,13 @@
 # time the welcome message and the start menu stood (tests/e2e/startup.sh).
 # One line more, for information only, gives our wall time less the splash
 # script's own play time, which the program notes beside its milestones.
-# Navit: its own drawing profile line (profile:navit:do_draw) marks the first
-# map frame; the processor time (10 ms steps) and the peak memory are read
-# from /proc as that line shows. Each side has one untimed start first.
+# Navit: the line its drawing profile writes when its first draw has ended
+# (profile:navit:do_draw:end) marks the first map frame; the processor time
+# (10 ms steps) and the peak memory are read from /proc as that line shows.
+# Each side has one untimed start first. At that moment each side's window
+# is shot and must show a map (navit_peer.sh's shows_map: many colours,
+# not one background), else the run fails: a clock stopped at an empty
+# window would time nothing.
 #
 # Usage: bench/startup_peer.sh [BUILD_DIR] [RUNS]
 # Skipped (exit 77) with a message where Navit, its maptool, Xvfb or xdotool
@@ -67,12 +71,23 @@ navit_start() {
   ncpu=$(cpu_ms "$navit_pid")
   npeak=$(peak_kib "$navit_pid")
   nwall=$(((now - t0) / 1000000))
-  if DISPLAY=$navit_display xwd -root -silent >"$work/navit.xwd" 2>/dev/null; then
-    python3 "$here/xwd2png.py" "$work/navit.xwd" "$shots/navit-$mode.png" || true
-  fi
+  DISPLAY=$navit_display xwd -root -silent >"$work/navit.xwd" 2>/dev/null ||
+    fail "$mode: no screenshot of Navit"
+  python3 "$here/xwd2png.py" "$work/navit.xwd" "$shots/navit-$mode.png" || true
+  shows_map "$work/navit.xwd" 0 0 640 480 ||
+    fail "$mode: Navit's window showed no map when its first draw ended ($map_look)"
+  nlook=$map_look
   kill "$navit_pid"
   wait "$navit_pid" 2>/dev/null || true
   navit_pid=""
+}
+
+# Our window at the map milestone, before the program closes.
+timed_start_at_map() {
+  shot "$mode-map" || fail "$mode: no screenshot of the program"
+  shows_map "$work/shot.xwd" 0 0 640 480 ||
+    fail "$mode: the program's window showed no map at its map milestone ($map_look)"
+  olook=$map_look
 }
 
 untimed_first_start
@@ -84,11 +99,11 @@ for run in $(seq "$runs"); do
   mode=run$run
   timed_start
   cp "$work/stderr" "$work/ours-stderr"
-  shot "$mode-map" 2>/dev/null || true
   navit_start
   echo "run $run: ours ${net} ms (CPU ${netcpu} ms, main thread blocked ${netblocked} ms," \
     "queued ${netqueued} ms; peak $((peak / 1024)) MiB)," \
     "Navit ${nwall} ms (CPU ${ncpu} ms, peak $((npeak / 1024)) MiB)"
+  echo "  screenshots at that moment: ours $olook; Navit $nlook"
   bares+=($((net - splash)))
   walls+=("$net") cpus+=("$netcpu") peaks+=("$peak") nwalls+=("$nwall") ncpus+=("$ncpu") npeaks+=("$npeak")
 done

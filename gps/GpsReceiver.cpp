@@ -144,6 +144,22 @@ void GpsReceiver::StartTimer() {
 void GpsReceiver::StopTimer() {
     if (timerRunning_) timers_.Stop(&timer_);
     timerRunning_ = false;
+    if (parked_) timers_.Stop(&unusedTimer_);
+    parked_ = false;
+}
+
+void GpsReceiver::ParkTimer() {
+    if (parked_ || !timerRunning_) return;
+    timers_.Stop(&timer_);
+    timers_.Start(&unusedTimer_, kUnusedCheckMs);
+    parked_ = true;
+}
+
+void GpsReceiver::UnparkTimer() {
+    if (!parked_) return;
+    timers_.Stop(&unusedTimer_);
+    parked_ = false;
+    timers_.Start(&timer_, intervalMs_);
 }
 
 void GpsReceiver::SetUpdateInterval(int32_t ms) {
@@ -180,7 +196,11 @@ void GpsReceiver::Update() {
 
     const uint32_t now = GetTickCountMs();
     if (!portOpen_ && !simulating_) {
-        if (!settings_.GetBool(SettingSection::Gps, SettingKey::GpsUsed)) return;
+        if (!settings_.GetBool(SettingSection::Gps, SettingKey::GpsUsed)) {
+            ParkTimer();
+            return;
+        }
+        UnparkTimer();
         if (int32_t(now - lastFailedOpen_) > kReopenAfterMs) {
             reconnecting_ = true;
             Open();
@@ -485,6 +505,7 @@ void GpsReceiver::UpdateSatellites(int32_t count) {
 }
 
 bool GpsReceiver::Open() {
+    UnparkTimer();
     Close();
     extrapolator_->Clear();
     carrying_ = false;
@@ -535,6 +556,7 @@ bool GpsReceiver::ResumeGps(bool reopen) {
 }
 
 bool GpsReceiver::StartSimulation(const MatchRoute& route) {
+    UnparkTimer();
     StopSimulation(true);
     if (simulation_) simulation_->SetRoute(route);
     simulatedRoute_ = route.IsSet();

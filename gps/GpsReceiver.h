@@ -103,6 +103,10 @@ public:
     static constexpr uint32_t kAnnounceGapMs = 4000;
     static constexpr int32_t kReopenAfterMs = 8000;
     static constexpr uint32_t kDayNightCheckMs = 10000;
+    // With the receiver switched off and nothing simulated there is nothing
+    // to read: the update timer then only looks this often whether it was
+    // switched on behind the receiver's back (a settings reset).
+    static constexpr int32_t kUnusedCheckMs = 8000;
     static constexpr int32_t kReadTimeoutMs = 8000;
     static constexpr int32_t kJumpThreshold = 80000;
     // A fix lost on the route is carried along it for at most this long.
@@ -142,6 +146,8 @@ public:
     void StartTimer();
     void StopTimer();
     void SetUpdateInterval(int32_t ms);
+    // Whether updates run at the slow pace of a switched-off receiver.
+    bool UpdatesParked() const { return parked_; }
     void SetFullRateNotify(bool on);
     void SetNotifyEnabled(bool on) { notifyEnabled_ = on; }
     // One update step (the timer calls it).
@@ -308,9 +314,16 @@ private:
     void FillCandidateLists();
     friend bool FindGpsPort(GpsReceiver& receiver);
 
+    // Moves the updates to the slow timer of a switched-off receiver, and
+    // back to the update interval.
+    void ParkTimer();
+    void UnparkTimer();
+
     SettingsStore& settings_;
     TimerQueue& timers_;
     UpdateTimer timer_{*this};
+    // The update timer's stand-in while the receiver is switched off.
+    UpdateTimer unusedTimer_{*this};
     class ManagerRoadMaps : public CurrentRoadMaps {
     public:
         MapLayerSet* RoadMap() override;
@@ -393,6 +406,8 @@ private:
     std::vector<GpsSatelliteListener*> satelliteListeners_;
     bool quickSearchNext_ = true;
     bool timerRunning_ = false;
+    // The update runs on unusedTimer_ (the receiver is off).
+    bool parked_ = false;
     int32_t updateCounter_ = 0;
     bool fullRate_ = true;
     int32_t reconnectionCount_ = 0;

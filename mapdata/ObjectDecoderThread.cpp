@@ -21,8 +21,9 @@ ObjectDecoderThread::~ObjectDecoderThread() {
     Join();
 }
 
-void ObjectDecoderThread::RequestStop() {
-    RequestWorkerStop(*this);
+void ObjectDecoderThread::RequestStop() { RequestWorkerStop(*this); }
+
+void ObjectDecoderThread::OnStopRequested() {
     ScopedCriticalSection hold(lock_);
     requestsPending_.Set();
 }
@@ -110,7 +111,8 @@ size_t ObjectDecoderThread::PendingCount() {
 
 int ObjectDecoderThread::RunLoop() {
     while (!IsStopRequested()) {
-        if (!requestsPending_.Wait(kIdleWaitMs)) continue;
+        // A stop request sets the event too: nothing else needs a look.
+        requestsPending_.WaitForever();
         DecodeRequest request;
         {
             ScopedCriticalSection hold(lock_);

@@ -32,8 +32,6 @@ using DecodeResults = std::vector<DecodeRequest>;
 
 class ObjectDecoderThread : public Worker {
 public:
-    // How long the idle thread waits before it looks at its stop request.
-    static constexpr uint32_t kIdleWaitMs = 1000;
     static constexpr uint32_t kPollMs = 50;
 
     // The block cache is the one the requests' memory lies in; it is kept for
@@ -70,6 +68,10 @@ public:
     SlotCache* BlockCache() const { return blockCache_; }
     // Requests queued and not yet taken by the thread.
     size_t PendingCount();
+
+protected:
+    // A stop asked for by RequestWorkerStop alone wakes the idle thread too.
+    void OnStopRequested() override;
 
 private:
     int RunLoop();

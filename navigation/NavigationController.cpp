@@ -225,6 +225,7 @@ int NavigationController::CalculateRoute(bool simulate) {
     r.type = CalculationRequest::kCalculate;
     r.simulate = simulate ? 1 : 0;
     requests_.push_back(r);
+    WakeTimer();
     return 0;
 }
 
@@ -234,6 +235,7 @@ int NavigationController::Recalculate(int32_t offRouteM) {
     r.type = CalculationRequest::kRecalculate;
     r.argument = offRouteM;
     requests_.push_back(r);
+    WakeTimer();
     return 0;
 }
 
@@ -314,6 +316,7 @@ int NavigationController::Launch(std::unique_ptr<Route> previous) {
     jobKind_ = 0;
     calculation_->Start();
     calculating_ = 1;
+    WakeTimer();
     return 1;
 }
 
@@ -492,6 +495,19 @@ void NavigationController::OnTimer() {
     } else {
         RunNextRequest();
     }
+    // With no route, no calculation and nothing queued there is nothing to
+    // look at until something is asked for: the timer sleeps until then. A
+    // closure noted meanwhile is taken up before the next calculation.
+    if (calculating_ == 0 && requests_.empty() && route_ == nullptr && !timerParked_) {
+        timers_.Stop(this);
+        timerParked_ = true;
+    }
+}
+
+void NavigationController::WakeTimer() {
+    if (!timerParked_) return;
+    timerParked_ = false;
+    timers_.Start(this, kTimerMs);
 }
 
 void NavigationController::PollCalculation() {
@@ -628,6 +644,7 @@ void NavigationController::QueueCalculationAfterBlockade() {
         next.simulate = simulate_;
     }
     requests_.push_back(next);
+    WakeTimer();
 }
 
 void NavigationController::OnBlockadesChanged(const std::map<RoadKey, int>& changes) {
@@ -652,6 +669,7 @@ void NavigationController::OnBlockadesChanged(const std::map<RoadKey, int>& chan
         continuation.roadKey[0] = key.edge;
         continuation.roadKey[1] = key.second;
         requests_.push_back(continuation);
+        WakeTimer();
         QueueCalculationAfterBlockade();
         return;
     }
@@ -670,6 +688,7 @@ int NavigationController::QueueBlockadeContinuations() {
         continuation.roadKey[0] = key.edge;
         continuation.roadKey[1] = key.second;
         requests_.push_back(continuation);
+        WakeTimer();
     }
     QueueCalculationAfterBlockade();
     return 1;
@@ -697,6 +716,7 @@ int NavigationController::StartBlockadeContinuation(const uint32_t (&key)[2]) {
     jobKind_ = 1;
     calculation_->StartContinuation();
     calculating_ = 1;
+    WakeTimer();
     return 1;
 }
 

@@ -136,6 +136,8 @@ public:
     // The timer's work: polls a running calculation, else runs the next
     // queued request.
     void OnTimer() override;
+    // Whether the timer sleeps for want of anything to look at.
+    bool TimerParked() const { return timerParked_; }
 
     // --- Road closures -------------------------------------------------
     // The manager whose layer logs the closures (borrowed, may be null).
@@ -217,7 +219,10 @@ private:
     MapObjectSource* RoadLayer() const;
 
     SettingsStore& settings_;
+    // Starts the parked timer again: something was asked for.
+    void WakeTimer();
     TimerQueue& timers_;
+    bool timerParked_ = false;
     NaviEnvironment* env_;
     std::unique_ptr<Location> start_;
     std::unique_ptr<Location> destination_;

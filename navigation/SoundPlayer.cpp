@@ -17,6 +17,7 @@ SoundPlayer::~SoundPlayer() {
         stopAll_.Set();
         platform::WaveOutReset(device_);
         stop_.Set();
+        play_.Set();  // wakes a mixer asleep for want of a prompt
         if (mixerStarted_) mixer_.Join();
         platform::WaveOutClose(device_);
         device_ = nullptr;
@@ -78,6 +79,13 @@ bool SoundPlayer::IsIdle() {
 
 int SoundPlayer::MixerLoop() {
     while (!stop_.Wait(0)) {
+        // Nothing at the device to take back and nothing to play: the
+        // thread sleeps until a prompt comes or the player goes, rather
+        // than looking again and again for nothing.
+        if (queued_ == 0) {
+            play_.WaitForever();
+            if (stop_.Wait(0)) break;
+        }
         if (play_.Wait(kIdleWaitMs)) {
             const uint32_t waitMs = FillBuffer();
             // Waits on the stop event, so that destruction does not wait out

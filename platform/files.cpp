@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <limits.h>
 #include <stdio.h>
 #include <sys/inotify.h>
@@ -933,6 +934,45 @@ void CloseWatch(ChangeWatch* w) {
     if (w == nullptr) return;
     if (w->fd >= 0) close(w->fd);
     delete w;
+}
+
+WatchWaiter::WatchWaiter() {
+    if (pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0) pipe_[0] = pipe_[1] = -1;
+}
+
+WatchWaiter::~WatchWaiter() {
+    if (pipe_[0] >= 0) close(pipe_[0]);
+    if (pipe_[1] >= 0) close(pipe_[1]);
+}
+
+void WatchWaiter::Wake() {
+    if (pipe_[1] < 0) return;
+    const char byte = 1;
+    // A full pipe wakes the waiter all the same.
+    ssize_t ignored = write(pipe_[1], &byte, 1);
+    (void)ignored;
+}
+
+void WatchWaiter::Wait(const std::vector<ChangeWatch*>& watches, uint32_t ms) {
+    std::vector<pollfd> fds;
+    // Without a pipe to be woken by, the waiter must look as often as a
+    // polled watch would.
+    uint32_t limit = pipe_[0] >= 0 ? ms : std::min<uint32_t>(ms, kWatchPollMs);
+    if (pipe_[0] >= 0) fds.push_back({pipe_[0], POLLIN, 0});
+    for (ChangeWatch* w : watches) {
+        if (w == nullptr) continue;
+        if (w->fd >= 0) {
+            fds.push_back({w->fd, POLLIN, 0});
+        } else {
+            limit = std::min<uint32_t>(limit, kWatchPollMs);
+        }
+    }
+    const int timeout = limit == UINT32_MAX ? -1 : int(std::min<uint32_t>(limit, INT32_MAX));
+    if (poll(fds.data(), fds.size(), timeout) > 0 && pipe_[0] >= 0 && (fds[0].revents & POLLIN)) {
+        char buf[64];
+        while (read(pipe_[0], buf, sizeof buf) > 0) {
+        }
+    }
 }
 
 }  // namespace platform

@@ -185,4 +185,25 @@ bool HasChanged(ChangeWatch* watch);
 void RearmWatch(ChangeWatch* watch);
 void CloseWatch(ChangeWatch* watch);
 
+// Lets a thread that looks after watches sleep until one of them may have
+// changed, another thread wakes it, or a time passes, instead of looking
+// at them again and again. Watches without the system's notification are
+// looked at every kWatchPollMs.
+class WatchWaiter {
+public:
+    static constexpr uint32_t kWatchPollMs = 100;
+    WatchWaiter();
+    ~WatchWaiter();
+    WatchWaiter(const WatchWaiter&) = delete;
+    WatchWaiter& operator=(const WatchWaiter&) = delete;
+    // Ends the current or the next wait at once; any thread.
+    void Wake();
+    // Waits as above, at most `ms` (UINT32_MAX: no limit of its own). What
+    // a watch saw stays for HasChanged.
+    void Wait(const std::vector<ChangeWatch*>& watches, uint32_t ms);
+
+private:
+    int pipe_[2] = {-1, -1};
+};
+
 }  // namespace platform

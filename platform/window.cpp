@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/audio.h"
 #include "platform/clock.h"
@@ -28,6 +29,9 @@ namespace {
 
 // Handled by the window itself, never passed to the window procedure.
 constexpr uint32_t kRaiseRequest = 0x8001;
+// Only ends a wait for input: the loop then looks at what changed (a
+// termination request) in its next step.
+constexpr uint32_t kWakeRequest = 0x8002;
 
 // The time of the input message being handled, 0 outside one.
 uint32_t g_inputTime = 0;
@@ -358,7 +362,32 @@ void Window::OpenSdl(const std::string& title, bool visible) {
     sdl_ = std::move(sdl);
 }
 
+namespace {
+
+// A loop waiting for input sleeps through a termination signal (the waits
+// restart after it), so a thread of its own watches for the request and
+// wakes every window's loop, which then ends in order. Started with the
+// first window of a program whose handlers are installed; it lives as long
+// as the process and does nothing until a request comes.
+void WatchTerminationRequests() {
+    static std::once_flag started;
+    std::call_once(started, [] {
+        const int fd = TerminationFd();
+        if (fd < 0) return;
+        std::thread([fd] {
+            pollfd wake = {fd, POLLIN, 0};
+            while (poll(&wake, 1, -1) < 0 && errno == EINTR) {
+            }
+            std::lock_guard<std::mutex> g(g_windowsLock);
+            for (Window* w : g_windows) w->Post(kWakeRequest, 0, 0);
+        }).detach();
+    });
+}
+
+}  // namespace
+
 std::unique_ptr<Window> Window::Create(const std::string& title, bool visible, WindowProc proc) {
+    WatchTerminationRequests();
     std::unique_ptr<Window> w(new Window(title, visible, std::move(proc)));
     {
         std::lock_guard<std::mutex> g(g_windowsLock);
@@ -500,7 +529,7 @@ bool Window::PeekMessage(Message& out) {
     // between two messages is not timed by the handler's input.
     g_inputTime = 0;
     while (posted_.Take(out)) {
-        if (out.message != kRaiseRequest) return true;
+        if (out.message != kRaiseRequest && out.message != kWakeRequest) return true;
         HandleInternal(out);
     }
     if (input_.empty()) PollSdl();
@@ -657,7 +686,8 @@ bool Window::IsForeground() const {
 }
 
 void Window::WaitForInput(uint32_t ms) {
-    if (!input_.empty()) return;
+    // A part of the window to paint is the next message already.
+    if (!input_.empty() || !invalid_.Empty()) return;
     if (sdl_) {
         waitingForInput_ = true;
         if (posted_.Size() == 0) {

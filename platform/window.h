@@ -188,8 +188,9 @@ public:
     void Raise();
     int RaiseCount() const { return raiseCount_; }
     bool IsForeground() const;
-    // Waits up to ms for something to handle: returns at once when input or
-    // a posted message waits already, as soon as another thread posts one,
+    // Waits up to ms for something to handle: returns at once when input, a
+    // posted message or a part of the window to paint waits already, as
+    // soon as another thread posts one (or a termination request comes),
     // and with a display as soon as one of its events arrives (the focus
     // coming back among them). Without a display, on a clock a test moves by
     // hand, it sleeps the whole time on that clock.

@@ -84,7 +84,8 @@ std::map<int, std::string> TrafficWorker::AreaTable() {
 int TrafficWorker::Invoke() {
     Init();
     while (!thread_.IsStopRequested()) {
-        if (!jobsEvent_.Wait(kIdleWaitMs)) continue;
+        // Stop sets the event too, so nothing but a job or a stop needs a look.
+        jobsEvent_.WaitForever();
         {
             // Every pending job in one step: a frame posts a view's elements
             // together, and taking them one by one would contend with the

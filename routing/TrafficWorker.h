@@ -56,7 +56,6 @@ public:
 class TrafficWorker : public Callback {
 public:
     static constexpr uint32_t kPayloadBudget = 32768;
-    static constexpr uint32_t kIdleWaitMs = 1000;
 
     // folders (not owned) names the area folders; mapId is the routing
     // graph's data format code (GraphManager::GetFormatCode). A downloader

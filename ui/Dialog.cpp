@@ -64,7 +64,7 @@ int Dialog::DoModal() {
             const uint32_t spentMs = clock.TickMs() - passStart;
             if (spentMs < frameMs) clock.Sleep(frameMs - spentMs);
         } else {
-            clock.Sleep(20);
+            w->WaitForWork();
         }
     } while (running_);
     CloseModal();

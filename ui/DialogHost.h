@@ -51,6 +51,12 @@ public:
 
     // One step of the main loop, which every modal dialog loop repeats.
     virtual void Idle() = 0;
+    // Between two steps of a modal loop: waits until there is something to
+    // do. This plain host waits one pass of kPassMs; the program's window
+    // waits for input, a post, a part of the window to paint or its next
+    // timer, so that a screen where nothing changes costs nothing.
+    virtual void WaitForWork();
+    static constexpr uint32_t kPassMs = 20;
 
     // The program is to end: the main-loop step ends every dialog on the
     // stack with the window-closed code, and every dialog opened later at

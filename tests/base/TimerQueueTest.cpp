@@ -162,3 +162,35 @@ TEST_F(TimerQueueTest, NestedDispatchInsideOnTimerIsSafe) {
 }
 
 }  // namespace
+
+// The main loop sleeps exactly as long as MsUntilNextDue says: a wait that
+// ends at the due tick itself would find nothing to fire (a timer due
+// exactly now waits for the next step) and spin until the tick moves on.
+TEST_F(TimerQueueTest, TheWaitUntilTheNextTimerEndsOnTheFirstTickThatFiresIt) {
+    EXPECT_EQ(queue.MsUntilNextDue(1000), -1);  // nothing pending
+    Recorder a(log, "a"), b(log, "b");
+    queue.Start(&a, 100);  // due 1100
+    queue.Start(&b, 40);   // due 1040, the earliest
+    struct Case {
+        uint32_t now;
+        int64_t wait;
+    };
+    for (const Case& c : {Case{1000, 41}, Case{1039, 2}, Case{1040, 1}, Case{1041, 0}, Case{1500, 0}}) {
+        EXPECT_EQ(queue.MsUntilNextDue(c.now), c.wait) << "at " << c.now;
+    }
+    // Waiting that long and dispatching fires the timer.
+    At(1000 + uint32_t(queue.MsUntilNextDue(1000)));
+    EXPECT_EQ(log, (std::vector<std::string>{"b@1041"}));
+    // Across the wrap of the tick counter.
+    TimerQueue wrapped;
+    clock.SetTick(0xFFFFFFF0u);
+    wrapped.Start(&a, 32);  // due 0x10
+    EXPECT_EQ(wrapped.MsUntilNextDue(0xFFFFFFF0u), 33);
+    EXPECT_EQ(wrapped.MsUntilNextDue(0x10u), 1);
+    // A stopped timer whose entry still waits may end a wait once; nothing
+    // fires then, and afterwards nothing is pending.
+    wrapped.Stop(&a);
+    clock.SetTick(0x11u);
+    wrapped.Dispatch();
+    EXPECT_EQ(wrapped.MsUntilNextDue(0x11u), -1);
+}

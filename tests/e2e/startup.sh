@@ -76,6 +76,10 @@ code_resident_percent() {
     END { print size ? int(100 * rss / size) : 100 }' "/proc/$1/smaps"
 }
 
+# Run by timed_start once the map is on the screen, before the program is
+# closed (a caller redefines it, e.g. to take a screenshot).
+timed_start_at_map() { :; }
+
 # Starts the program once and sets: first (first frame on screen), message
 # (the welcome message on screen), menu
 # (the start menu on screen, less the message's time), after (the map after
@@ -108,6 +112,7 @@ timed_start() {
   click_until 240 468 no "the start menu stayed after BackBack"
   await "map on screen"
   peak=$(peak_kib "$program")
+  timed_start_at_map
   close_program
   first=$(milestone "first frame on screen")
   local answered shown closed map

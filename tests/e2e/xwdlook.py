@@ -24,6 +24,11 @@ Usage:
       than PERCENT % of the pixels of the box from (X0, Y0) up to, not
       including, (X1, Y1) differ by more than 8 in a channel from the
       screenshot before (PERCENT 0: any pixel).
+  xwdlook.py colours IN.xwd X0 Y0 X1 Y1
+      prints "COLOURS PERCENT" for the box from (X0, Y0) up to, not
+      including, (X1, Y1): how many distinct colours it holds, and the
+      percentage of its pixels that are not of its most common colour (an
+      empty window: one or two colours, near 0 %).
 """
 
 import struct
@@ -171,6 +176,17 @@ def crop(image, x0, y0, x1, y1):
     return [rgb[3 * (width * y + x0):3 * (width * y + x1)] for y in range(y0, y1)]
 
 
+def colours(image, box):
+    counts = {}
+    for row in crop(image, *box):
+        for i in range(0, len(row), 3):
+            key = row[i:i + 3]
+            counts[key] = counts.get(key, 0) + 1
+    pixels = sum(counts.values())
+    others = pixels - max(counts.values(), default=0)
+    print(len(counts), 100 * others // max(pixels, 1))
+
+
 def changes(box, percent, paths):
     count = 0
     last = None
@@ -198,6 +214,8 @@ if __name__ == "__main__":
         print(read_pixel(sys.argv[2], int(sys.argv[3]), int(sys.argv[4])))
     elif len(sys.argv) == 8 and sys.argv[1] == "differ":
         differ(read(sys.argv[2]), read(sys.argv[3]), *map(int, sys.argv[4:]))
+    elif len(sys.argv) == 7 and sys.argv[1] == "colours":
+        colours(read(sys.argv[2]), tuple(map(int, sys.argv[3:7])))
     elif len(sys.argv) >= 8 and sys.argv[1] == "changes":
         changes(tuple(map(int, sys.argv[2:6])), float(sys.argv[6]), sys.argv[7:])
     else:

@@ -712,6 +712,40 @@ TEST_F(ReceiverTest, AFailedOpenIsRetriedAfterEightSecondsAndCountsTowardsUnavai
     EXPECT_EQ(5, ports_.opens);
 }
 
+// Switched off, with nothing simulated, the receiver has nothing to read:
+// its updates leave the program's loop asleep for seconds, yet a receiver
+// switched on again (by its settings page, which opens it, or behind its
+// back by a settings reset) is read at its pace again.
+TEST_F(ReceiverTest, ASwitchedOffReceiverLetsTheLoopSleepUntilItIsOnAgain) {
+    auto runTimers = [&](uint32_t ms) {
+        clock_.Advance(ms);
+        timers_.Dispatch();
+    };
+    settings_.SetInt(SettingSection::Gps, SettingKey::GpsUsed, 0);
+    runTimers(301);
+    EXPECT_TRUE(receiver_->UpdatesParked());
+    EXPECT_GE(timers_.MsUntilNextDue(clock_.TickMs()), 7000);
+    EXPECT_EQ(0, ports_.opens);
+    // On behind its back: the next look opens the port and the pace is back.
+    settings_.SetInt(SettingSection::Gps, SettingKey::GpsUsed, 1);
+    runTimers(8001);
+    EXPECT_FALSE(receiver_->UpdatesParked());
+    EXPECT_EQ(1, ports_.opens);
+    EXPECT_LE(timers_.MsUntilNextDue(clock_.TickMs()), 301);
+    // Off, as its page switches it off, and on again: opened at once.
+    receiver_->Close();
+    settings_.SetInt(SettingSection::Gps, SettingKey::GpsUsed, 0);
+    runTimers(301);
+    EXPECT_TRUE(receiver_->UpdatesParked());
+    settings_.SetInt(SettingSection::Gps, SettingKey::GpsUsed, 1);
+    EXPECT_TRUE(receiver_->Open());
+    EXPECT_FALSE(receiver_->UpdatesParked());
+    EXPECT_LE(timers_.MsUntilNextDue(clock_.TickMs()), 301);
+    Send(Gga(1) + Vtg(90, 30));
+    runTimers(301);
+    EXPECT_EQ(1, receiver_->FixState()) << "the fix sent after the port opened was read";
+}
+
 TEST_F(ReceiverTest, TenSecondsWithoutDataReopenThePortInTheReconnectingState) {
     ASSERT_TRUE(receiver_->Open());
     FixStep(1);
