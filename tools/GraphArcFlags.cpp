@@ -469,6 +469,12 @@ std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& caller, const Exac
         }
     }
 
+    // Per state, whether settling it does anything: it has states before
+    // it, or it is a usable direction whose junction's best way on counts.
+    std::vector<uint8_t> settles(states, 0);
+    for (size_t s = 0; s < states; ++s)
+        settles[s] = g.predStart[s + 1] > g.predStart[s] || (s < arcCount && g.usable[s]) ? 1 : 0;
+
     // The searches differ much in size (a node on a motorway between blocks
     // reaches far more than one in a lane), so a thread takes the next job
     // when it is done rather than a fixed share. The bits are ORed into the
@@ -558,7 +564,10 @@ std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& caller, const Exac
                     if (via < l.dist) {
                         if (l.dist == kUnreached) touched.push_back(p);
                         l = {via, q};
-                        queue.push({via, p});
+                        // A state that nothing comes into and that no
+                        // junction leaves by has nothing to pass on: its
+                        // label is final once every offer is in.
+                        if (settles[p]) queue.push({via, p});
                     } else if (via == l.dist) {
                         l.wayOn = l.wayOn == kNone ? q : kSeveral;
                     }

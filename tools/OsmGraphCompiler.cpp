@@ -8,6 +8,8 @@
 #endif
 #include <osmium/geom/haversine.hpp>
 #include <osmium/handler.hpp>
+#include <osmium/handler/node_locations_for_ways.hpp>
+#include <osmium/index/map/flex_mem.hpp>
 #include <osmium/io/any_input.hpp>
 #include <osmium/visitor.hpp>
 #pragma GCC diagnostic pop
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <initializer_list>
 #include <map>
 #include <new>
@@ -39,6 +42,11 @@ constexpr uint32_t kFerrySpeed = 10;
 // own is never taken faster, whatever its class.
 constexpr uint32_t kUrbanSpeed = 50;
 constexpr int32_t kFerryClass = 3;
+// Up to this size of extract every node's location is kept for the ways,
+// as the features' read does, rather than only the roads' and boundaries'
+// nodes: that takes a read of the ways beforehand to find which, and a
+// read of a small extract costs more than its locations' memory.
+constexpr uintmax_t kLocateAllNodesUpTo = uintmax_t{64} << 20;
 
 struct HighwayRow {
     const char* value;
@@ -846,15 +854,30 @@ bool BuildOsmGraphWithoutFlags(const std::string& input, OsmGraph& graph, std::s
         osmium::apply(boundaries, cities);
         boundaries.close();
         cities.RelationsRead();
-        WantedNodes wanted{cities};
-        osmium::io::Reader ways{file, osmium::osm_entity_bits::way, osmium::io::read_meta::no};
-        osmium::apply(ways, wanted);
-        ways.close();
-        wanted.Finish();
-        WantedNodeLocations locations{std::move(wanted.ids)};
-        osmium::io::Reader reader{file, osmium::osm_entity_bits::nwr, osmium::io::read_meta::no};
-        osmium::apply(reader, locations, roads, restrictions, cities);
-        reader.close();
+        std::error_code ec;
+        const uintmax_t bytes = std::filesystem::file_size(input, ec);
+        if (!ec && bytes <= kLocateAllNodesUpTo) {
+            using Index =
+                osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
+            Index index;
+            osmium::handler::NodeLocationsForWays<Index> locations{index};
+            locations.ignore_errors();
+            osmium::io::Reader reader{file, osmium::osm_entity_bits::nwr,
+                                      osmium::io::read_meta::no};
+            osmium::apply(reader, locations, roads, restrictions, cities);
+            reader.close();
+        } else {
+            WantedNodes wanted{cities};
+            osmium::io::Reader ways{file, osmium::osm_entity_bits::way, osmium::io::read_meta::no};
+            osmium::apply(ways, wanted);
+            ways.close();
+            wanted.Finish();
+            WantedNodeLocations locations{std::move(wanted.ids)};
+            osmium::io::Reader reader{file, osmium::osm_entity_bits::nwr,
+                                      osmium::io::read_meta::no};
+            osmium::apply(reader, locations, roads, restrictions, cities);
+            reader.close();
+        }
     } catch (const std::bad_alloc&) {
         throw;  // CompileOsmMap reports it as such
     } catch (const std::exception& e) {
