@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/Path.h"
+#include "mapdata/GeosetFile.h"
+#include "mapdata/LayerTable.h"
 #include "mapdata/MapFolderSet.h"
 #include "mapdata/MapLayerSet.h"
 #include "mapdata/OpenMapSet.h"
@@ -12,6 +15,7 @@
 #include "routing/GraphManager.h"
 #include "routing/GraphRouter.h"
 #include "routing/RouteCalculation.h"
+#include "routing/RoadSnapper.h"
 #include "routing/RouteSearch.h"
 #include "search/GeosetLayerSource.h"
 
@@ -37,15 +41,31 @@ Rect GraphBounds(GraphManager& graph) {
     return all;
 }
 
+// The file name of the roads' layer in the map set's geoset; empty when the
+// geoset has none (every layer is opened then, as the program would).
+std::string RoadLayerFile(const std::string& mapSetPath) {
+    LayerTable geoset;
+    if (ReadGeosetFile(JoinPath(mapSetPath, "geoset.map"), {kRoadLayerName}, geoset) != 1 ||
+        geoset.Count() != 1) {
+        return {};
+    }
+    return geoset.At(0)->fileName;
+}
+
 // Between two points the program's own calculation: the ends snapped to
 // the nearest roads the vehicle may use (headings unknown), one leg built
 // between them, cut at the points.
 std::string DescribeCalculatedRoute(const std::string& mapSetPath, const RouteRequest& request) {
     std::string out;
     // The roads' layers as the program opens them; no POI index is needed.
+    // Snapping and leg building read only the roads' layer (and the graph,
+    // which the router opens itself): the other layers' files stay shut,
+    // keeping their places so that object ids still name the roads' layer.
     ObjectMapSetFiles files;
     files.GetFolderSet().Scan(mapSetPath);
     files.SetCacheBudgets(4 << 20, 4 << 20);
+    const std::string roads = RoadLayerFile(files.Base());
+    if (!roads.empty()) files.GetLayerFileSet().SetOnlyLayers({roads});
     files.Load();
     std::unique_ptr<MapLayerSet> map = OpenMapSet(files, {});
     if (map == nullptr) {
