@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "base/Path.h"
@@ -14,8 +15,8 @@
 #include "mapdata/Route.h"
 #include "routing/GraphManager.h"
 #include "routing/GraphRouter.h"
-#include "routing/RouteCalculation.h"
 #include "routing/RoadSnapper.h"
+#include "routing/RouteCalculation.h"
 #include "routing/RouteSearch.h"
 #include "search/GeosetLayerSource.h"
 
@@ -41,17 +42,6 @@ Rect GraphBounds(GraphManager& graph) {
     return all;
 }
 
-// The file name of the roads' layer in the map set's geoset; empty when the
-// geoset has none (every layer is opened then, as the program would).
-std::string RoadLayerFile(const std::string& mapSetPath) {
-    LayerTable geoset;
-    if (ReadGeosetFile(JoinPath(mapSetPath, "geoset.map"), {kRoadLayerName}, geoset) != 1 ||
-        geoset.Count() != 1) {
-        return {};
-    }
-    return geoset.At(0)->fileName;
-}
-
 // Between two points the program's own calculation: the ends snapped to
 // the nearest roads the vehicle may use (headings unknown), one leg built
 // between them, cut at the points.
@@ -64,10 +54,14 @@ std::string DescribeCalculatedRoute(const std::string& mapSetPath, const RouteRe
     ObjectMapSetFiles files;
     files.GetFolderSet().Scan(mapSetPath);
     files.SetCacheBudgets(4 << 20, 4 << 20);
-    const std::string roads = RoadLayerFile(files.Base());
-    if (!roads.empty()) files.GetLayerFileSet().SetOnlyLayers({roads});
+    // A geoset without the roads' layer has every layer opened, as the
+    // program would.
+    auto geoset = std::make_unique<LayerTable>();
+    if (ReadGeosetFile(JoinPath(files.Base(), "geoset.map"), {}, *geoset) != 1) geoset.reset();
+    const LayerInfo* roads = geoset ? geoset->FindByName(kRoadLayerName) : nullptr;
+    if (roads != nullptr) files.GetLayerFileSet().SetOnlyLayers({roads->fileName});
     files.Load();
-    std::unique_ptr<MapLayerSet> map = OpenMapSet(files, {});
+    std::unique_ptr<MapLayerSet> map = OpenMapSetFromGeoset(files, std::move(geoset));
     if (map == nullptr) {
         out += "no map\n";
         return out;
