@@ -37,7 +37,8 @@ int File::Open(const std::string& name, int mode, uint32_t /*attributes*/) {
             status_ = kOpenFailed;
             return status_;
     }
-    if (platform::OpenFile(name, disposition, handle_) != 0) {
+    int64_t openedSize = -1;
+    if (platform::OpenFile(name, disposition, handle_, openedSize) != 0) {
         status_ = failure;
         return status_;
     }
@@ -51,7 +52,7 @@ int File::Open(const std::string& name, int mode, uint32_t /*attributes*/) {
     }
     // A file made anew or cut to nothing is empty: no need to ask.
     if (mode != kModeCreateAlways) {
-        const int64_t size = platform::FileSize(handle_);
+        const int64_t size = openedSize >= 0 ? openedSize : platform::FileSize(handle_);
         cachedSize_ = size < 0 ? 0 : static_cast<uint32_t>(size);
     }
     status_ = kOk;

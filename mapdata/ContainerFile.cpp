@@ -43,11 +43,13 @@ bool ContainerFile::Open(const std::string& path) {
     if (found != handles.byPath.end()) shared_ = found->second.lock();
     if (shared_ == nullptr) {
         auto opened = std::make_shared<Shared>();
-        if (platform::OpenFile(path, platform::OpenDisposition::kReadExisting, opened->handle) !=
-            0) {
+        // The read-only open learns the size as it checks what it opened.
+        int64_t size = -1;
+        if (platform::OpenFile(path, platform::OpenDisposition::kReadExisting, opened->handle,
+                               size) != 0) {
             return false;
         }
-        const int64_t size = platform::FileSize(opened->handle);
+        if (size < 0) size = platform::FileSize(opened->handle);
         opened->size = static_cast<uint64_t>(std::clamp<int64_t>(size, 0, UINT32_MAX));
         // Paths whose readers all closed go when a new one comes.
         std::erase_if(handles.byPath, [](const auto& entry) { return entry.second.expired(); });

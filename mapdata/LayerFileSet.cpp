@@ -1,5 +1,7 @@
 #include "mapdata/LayerFileSet.h"
 
+#include <utility>
+
 #include "base/IniFile.h"
 #include "base/LogChannel.h"
 #include "base/LogManager.h"
@@ -27,6 +29,10 @@ void LayerFileSet::SetBudgets(size_t blockBytes, size_t nodeBytes) {
     nodeBudget_ = nodeBytes;
 }
 
+void LayerFileSet::SetOnlyLayers(std::set<std::string> fileNames) {
+    onlyLayers_ = std::move(fileNames);
+}
+
 int LayerFileSet::Load() {
     Close();
     blockCache_ = std::make_unique<SlotCache>(blockBudget_, kBlockSlotSize);
@@ -51,6 +57,10 @@ int LayerFileSet::Load() {
             LogManager::Instance().GetChannel("Reader")->WriteAtLevel(
                 kLogWarning, "Layer " + prefix + " has LayerId " + id->value);
         }
+        if (!onlyLayers_.empty() && onlyLayers_.count(name->value) == 0) {
+            layers_.push_back(nullptr);
+            continue;
+        }
         layers_.push_back(std::make_unique<LayerFiles>(
             name->value, folders_, layerId, decoder_.get(), blockCache_.get(), nodeCache_.get()));
     }
@@ -59,7 +69,7 @@ int LayerFileSet::Load() {
     bounds_ = Rect{};
     bool first = true;
     for (const auto& layer : layers_) {
-        if (layer->ContainerNumbers().empty()) continue;
+        if (layer == nullptr || layer->ContainerNumbers().empty()) continue;
         Rect b;
         layer->GetBounds(b);
         b.Normalize();
@@ -89,7 +99,7 @@ void LayerFileSet::Close() {
 
 int LayerFileSet::FindLayer(const std::string& fileName) const {
     for (size_t i = 0; i < layers_.size(); ++i) {
-        if (layers_[i]->FileName() == fileName) return static_cast<int>(i);
+        if (layers_[i] != nullptr && layers_[i]->FileName() == fileName) return static_cast<int>(i);
     }
     return -1;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,11 @@ public:
 
     // Cache sizes for the next Load.
     void SetBudgets(size_t blockBytes, size_t nodeBytes);
+    // Layer files opened by the next Load: only these file names, or every
+    // layer when empty. A layer left out keeps its place (object ids carry
+    // the layer's position) with no files: LayerAt gives null for it, and
+    // FindLayer and the bounds pass it by.
+    void SetOnlyLayers(std::set<std::string> fileNames);
 
     // Reads the layer list and opens every layer; starts the decoder. 0, or
     // -1 when "layer_config.ini" cannot be read (no layers then).
@@ -43,7 +49,7 @@ public:
     void Close();
 
     int LayerCount() const { return static_cast<int>(layers_.size()); }
-    // index must be below LayerCount().
+    // index must be below LayerCount(); null for a layer left out.
     LayerFiles* LayerAt(int index) const { return layers_[static_cast<size_t>(index)].get(); }
     // The index of the layer read from this file name, or -1.
     int FindLayer(const std::string& fileName) const;
@@ -63,6 +69,7 @@ private:
     std::unique_ptr<SlotCache> blockCache_;
     std::unique_ptr<SlotCache> nodeCache_;
     std::unique_ptr<ObjectDecoderThread> decoder_;
+    std::set<std::string> onlyLayers_;
     std::vector<std::unique_ptr<LayerFiles>> layers_;
     Rect bounds_;
 };

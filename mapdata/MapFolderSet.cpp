@@ -58,10 +58,23 @@ int MapFolderSet::Scan(const std::string& base) {
 
     std::vector<FolderEntry> entries;
     ListFolder(base, "*", entries);
-    for (const FolderEntry& e : entries) candidates.insert(Lower(e.name));
+    // A name listed only as plain files cannot hold a "g" folder: it is not
+    // looked in.
+    std::set<std::string> files, folders;
+    for (const FolderEntry& e : entries) {
+        const std::string name = Lower(e.name);
+        candidates.insert(name);
+        ((e.kind & kKindDirectory) == 0 && (e.kind & kKindFile) != 0 ? files : folders)
+            .insert(name);
+    }
 
     for (const std::string& name : candidates) {
-        if (AreaCodeToIndex(name) >= 0 || IsDirectory(JoinPath(JoinPath(base, name), "g"))) {
+        if (AreaCodeToIndex(name) >= 0) {
+            folders_.push_back(name);
+            continue;
+        }
+        if (files.count(name) != 0 && folders.count(name) == 0) continue;
+        if (IsDirectory(JoinPath(JoinPath(base, name), "g"))) {
             folders_.push_back(name);
         }
     }

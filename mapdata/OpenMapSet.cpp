@@ -18,16 +18,11 @@ bool HasOlderLayout(const std::string& base) {
     return (has("geoset.map") && has("pr.inf")) || has("mmcab.mcf.c00");
 }
 
-}  // namespace
-
-std::unique_ptr<MapLayerSet> OpenMapSet(MapSetFiles& files, const std::set<std::string>& filter) {
+// The map over the geoset read (null when unreadable) or, without one, of
+// the older layout.
+std::unique_ptr<MapLayerSet> OpenRead(MapSetFiles& files, std::unique_ptr<LayerTable> geoset) {
     const std::string& base = files.Base();
-    // Names on the device are not case-sensitive: this is the "map.inf" that
-    // discovery found.
-    if (!PathExists(JoinPath(base, "MAP.INF"))) return nullptr;
-
-    auto geoset = std::make_unique<LayerTable>();
-    if (ReadGeosetFile(JoinPath(base, "geoset.map"), filter, *geoset) == 1) {
+    if (geoset != nullptr) {
         CoordinateSystem* cs = files.CreateCoordinateSystem();
         auto set = std::make_unique<MapLayerSet>(cs);
         LayerTable* table = geoset.release();
@@ -51,9 +46,25 @@ std::unique_ptr<MapLayerSet> OpenMapSet(MapSetFiles& files, const std::set<std::
         return set;
     }
 
-    geoset.reset();
     if (!HasOlderLayout(base)) return nullptr;
     auto set = std::make_unique<MapLayerSet>(files.CreateCoordinateSystem());
     set->AddProduct(new MapFolder(base, 1, set.get()));
     return set;
+}
+
+}  // namespace
+
+std::unique_ptr<MapLayerSet> OpenMapSet(MapSetFiles& files, const std::set<std::string>& filter) {
+    // Names on the device are not case-sensitive: this is the "map.inf" that
+    // discovery found.
+    if (!PathExists(JoinPath(files.Base(), "MAP.INF"))) return nullptr;
+    auto geoset = std::make_unique<LayerTable>();
+    if (ReadGeosetFile(JoinPath(files.Base(), "geoset.map"), filter, *geoset) != 1) geoset.reset();
+    return OpenRead(files, std::move(geoset));
+}
+
+std::unique_ptr<MapLayerSet> OpenMapSetFromGeoset(MapSetFiles& files,
+                                                  std::unique_ptr<LayerTable> geoset) {
+    if (!PathExists(JoinPath(files.Base(), "MAP.INF"))) return nullptr;
+    return OpenRead(files, std::move(geoset));
 }

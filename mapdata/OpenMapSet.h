@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+class LayerTable;
 class MapLayerSet;
 class MapSetFiles;
 
@@ -16,3 +17,8 @@ class MapSetFiles;
 // the folder has no "MAP.INF", or has neither a readable geoset nor the files
 // of the older layout.
 std::unique_ptr<MapLayerSet> OpenMapSet(MapSetFiles& files, const std::set<std::string>& filter);
+// The same over the layers of the map set's "geoset.map" as the caller read
+// them with no filter (null when it could not be read), for a caller that
+// chose the layer files to load from them.
+std::unique_ptr<MapLayerSet> OpenMapSetFromGeoset(MapSetFiles& files,
+                                                  std::unique_ptr<LayerTable> geoset);

@@ -475,7 +475,14 @@ int ResolvePath(std::string_view devicePath, std::string& hostPath) {
 }
 
 int OpenFile(std::string_view devicePath, OpenDisposition disposition, FileHandle& out) {
+    int64_t size = -1;
+    return OpenFile(devicePath, disposition, out, size);
+}
+
+int OpenFile(std::string_view devicePath, OpenDisposition disposition, FileHandle& out,
+             int64_t& size) {
     out = kNoFile;
+    size = -1;
     std::string host;
     const Reach reach =
         disposition == OpenDisposition::kReadExisting ? Reach::kFollowReadOnly : Reach::kFollow;
@@ -521,6 +528,7 @@ int OpenFile(std::string_view devicePath, OpenDisposition disposition, FileHandl
         close(fd);
         return kErrorAccessDenied;
     }
+    if (disposition == OpenDisposition::kReadExisting) size = static_cast<int64_t>(st.st_size);
     out = fd;
     return 0;
 }

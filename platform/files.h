@@ -114,6 +114,11 @@ enum class OpenDisposition {
 
 // 0 and the handle, or the device's error.
 int OpenFile(std::string_view devicePath, OpenDisposition disposition, FileHandle& out);
+// The same, also giving the file's size in `size` when the open learnt it
+// (a read-only open checks what it opened), else -1: a reader that needs
+// the size asks FileSize only then.
+int OpenFile(std::string_view devicePath, OpenDisposition disposition, FileHandle& out,
+             int64_t& size);
 void CloseFile(FileHandle handle);
 // Bytes read, or -1 with the error in `error`.
 int64_t ReadFile(FileHandle handle, void* buffer, size_t n, int& error);

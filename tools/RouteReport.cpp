@@ -3,14 +3,19 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
+#include "base/Path.h"
+#include "mapdata/GeosetFile.h"
+#include "mapdata/LayerTable.h"
 #include "mapdata/MapFolderSet.h"
 #include "mapdata/MapLayerSet.h"
 #include "mapdata/OpenMapSet.h"
 #include "mapdata/Route.h"
 #include "routing/GraphManager.h"
 #include "routing/GraphRouter.h"
+#include "routing/RoadSnapper.h"
 #include "routing/RouteCalculation.h"
 #include "routing/RouteSearch.h"
 #include "search/GeosetLayerSource.h"
@@ -43,11 +48,20 @@ Rect GraphBounds(GraphManager& graph) {
 std::string DescribeCalculatedRoute(const std::string& mapSetPath, const RouteRequest& request) {
     std::string out;
     // The roads' layers as the program opens them; no POI index is needed.
+    // Snapping and leg building read only the roads' layer (and the graph,
+    // which the router opens itself): the other layers' files stay shut,
+    // keeping their places so that object ids still name the roads' layer.
     ObjectMapSetFiles files;
     files.GetFolderSet().Scan(mapSetPath);
     files.SetCacheBudgets(4 << 20, 4 << 20);
+    // A geoset without the roads' layer has every layer opened, as the
+    // program would.
+    auto geoset = std::make_unique<LayerTable>();
+    if (ReadGeosetFile(JoinPath(files.Base(), "geoset.map"), {}, *geoset) != 1) geoset.reset();
+    const LayerInfo* roads = geoset ? geoset->FindByName(kRoadLayerName) : nullptr;
+    if (roads != nullptr) files.GetLayerFileSet().SetOnlyLayers({roads->fileName});
     files.Load();
-    std::unique_ptr<MapLayerSet> map = OpenMapSet(files, {});
+    std::unique_ptr<MapLayerSet> map = OpenMapSetFromGeoset(files, std::move(geoset));
     if (map == nullptr) {
         out += "no map\n";
         return out;

@@ -383,6 +383,46 @@ TEST(LayerFilesTest, LayerListFromTheConfiguration) {
     }
 }
 
+// A command that reads one layer opens only its files: the others keep
+// their places, so that object ids, which carry the layer's position, still
+// reach the layer that was opened; the set's bounds are that layer's.
+TEST(LayerFilesTest, OnlyTheChosenLayersOpenInTheirPlaces) {
+    TempDeviceRoot root;
+    MapSetBuilder builder("\\set");
+    builder.AddLayer("b1", 0);
+    builder.AddLayer("b2", 1);
+    ASSERT_TRUE(builder.WriteArea("pol", 0, 1, GridObjects(40, 0, 0, 1000)));
+    ASSERT_TRUE(builder.WriteArea("pol", 1, 1, GridObjects(40, 50000, 20000, 1000, 4, 3)));
+    ASSERT_TRUE(builder.WriteLayerConfig());
+    MapFolderSet folders;
+    folders.Scan("\\set");
+    LayerFileSet all(folders);
+    ASSERT_EQ(all.Load(), 0);
+    Rect b2Bounds;
+    all.LayerAt(1)->GetBounds(b2Bounds);
+    b2Bounds.Normalize();
+    all.Close();
+
+    LayerFileSet set(folders);
+    set.SetOnlyLayers({"b2"});
+    ASSERT_EQ(set.Load(), 0);
+    ASSERT_EQ(set.LayerCount(), 2);
+    EXPECT_EQ(set.LayerAt(0), nullptr);
+    ASSERT_NE(set.LayerAt(1), nullptr);
+    EXPECT_EQ(set.FindLayer("b1"), -1);
+    EXPECT_EQ(set.FindLayer("b2"), 1);
+    Rect bounds;
+    set.GetBounds(bounds);
+    EXPECT_EQ(bounds, b2Bounds);
+    int fetched = 0;
+    for (const BuiltObject& o : builder.Objects()) {
+        if (o.layer != 1) continue;
+        EXPECT_TRUE(set.LayerAt(1)->FetchObject(o.id)) << o.id;
+        ++fetched;
+    }
+    EXPECT_EQ(fetched, 40);
+}
+
 TEST(LayerFilesTest, ALaterFolderWithTheSameContainerNumberWins) {
     TempDeviceRoot root;
     MapSetBuilder builder("\\set");
