@@ -16,6 +16,21 @@
 
 namespace {
 
+// The player's own line for a prompt it has rendered to its end comes from
+// its mixer thread whenever that thread gets to it, before or after a later
+// step of a test: what a test reads of the guide leaves those lines out.
+std::string WithoutPlayedLines(const std::string& told) {
+    std::string kept;
+    size_t start = 0;
+    while (start < told.size()) {
+        size_t end = told.find('\n', start);
+        end = end == std::string::npos ? told.size() : end + 1;
+        if (told.compare(start, 14, "voice: played ") != 0) kept.append(told, start, end - start);
+        start = end;
+    }
+    return kept;
+}
+
 // Hands the guide a route progress holding the outlook's manoeuvres, the way
 // the map screen hands over the navigation model's progress.
 void Say(VoiceGuide& guide, const ManeuverOutlook& outlook, double speedKmh) {
@@ -301,7 +316,7 @@ TEST_F(VoiceGuideTest, OnlyAnnouncementsThePlayerTookAreToldAsAnnounced) {
         outlook.next.distanceM = dist;
         Say(guide, outlook, 50);
     }
-    std::string told = ::testing::internal::GetCapturedStderr();
+    std::string told = WithoutPlayedLines(::testing::internal::GetCapturedStderr());
     EXPECT_EQ(told,
               "voice: could not play left_600\n"
               "voice: announced left_200 for the manoeuvre at 7.42000,43.73000\n")
@@ -314,7 +329,7 @@ TEST_F(VoiceGuideTest, OnlyAnnouncementsThePlayerTookAreToldAsAnnounced) {
         outlook.next.distanceM = dist;
         Say(guide, outlook, 50);
     }
-    told = ::testing::internal::GetCapturedStderr();
+    told = WithoutPlayedLines(::testing::internal::GetCapturedStderr());
     EXPECT_EQ(told, "");
 }
 
