@@ -520,7 +520,13 @@ TEST(OsmMapCompilerTest, TheMemoryLimitStopsTheArcFlagsPromptly) {
     options.target = (marker.Folder() / "Country").string();
     options.listObjects = false;
     // Well above what the compile needs; the step below passes it.
-    options.memoryLimitMiB = usage.ru_maxrss / 1024 + 300;
+    long headroomMiB = 300;
+#if defined(__SANITIZE_ADDRESS__)
+    // The address checker holds freed blocks back (256 MiB of them) before
+    // they can be used again, and they count as the process's memory.
+    headroomMiB += 256;
+#endif
+    options.memoryLimitMiB = usage.ru_maxrss / 1024 + headroomMiB;
     std::vector<char> ballast;
     std::chrono::steady_clock::time_point passed;
     options.onStep = [&](const std::string& step) {
