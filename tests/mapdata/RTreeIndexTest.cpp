@@ -14,6 +14,7 @@
 #include "base/Path.h"
 #include "mapdata/ContainerHeader.h"
 #include "mapdata/RTreeIndex.h"
+#include "support/ReadCalls.h"
 #include "support/TempDeviceRoot.h"
 
 namespace {
@@ -977,19 +978,6 @@ TEST_F(RTreeIndexTest, BulkLoadAnswersAsAScanAndKeepsWorking) {
             }
         }
     }
-}
-
-// Read system calls of this process so far (Linux's count), -1 when unknown.
-long ReadCalls() {
-    std::FILE* io = std::fopen("/proc/self/io", "r");
-    if (io == nullptr) return -1;
-    long calls = -1;
-    char line[128];
-    while (std::fgets(line, sizeof line, io) != nullptr) {
-        if (std::sscanf(line, "syscr: %ld", &calls) == 1) break;
-    }
-    std::fclose(io);
-    return calls;
 }
 
 // A wide search of a loaded index far larger than its cache reads the

@@ -20,6 +20,7 @@
 #include "mapdata/RTreeIndex.h"
 #include "search/UserPoiDatabase.h"
 #include "search/UserPoiLayer.h"
+#include "support/ReadCalls.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/UserPoiWriter.h"
 
@@ -491,19 +492,6 @@ TEST_F(UserPoiDatabaseTest, WithWriteThroughOffEveryInsertIsSeenAndKept) {
     ASSERT_TRUE(layer->HasData());
     EXPECT_EQ(ListIds(layer->Database()), expect);
     EXPECT_EQ(QueryIds(*layer, kUserPoiDatabaseWorld).size(), 600u);
-}
-
-// Read system calls of this process so far (Linux's count), -1 when unknown.
-long ReadCalls() {
-    std::FILE* io = std::fopen("/proc/self/io", "r");
-    if (io == nullptr) return -1;
-    long calls = -1;
-    char line[128];
-    while (std::fgets(line, sizeof line, io) != nullptr) {
-        if (std::sscanf(line, "syscr: %ld", &calls) == 1) break;
-    }
-    std::fclose(io);
-    return calls;
 }
 
 // An import of many POIs, opened again as the program opens it (its index
