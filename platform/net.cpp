@@ -178,7 +178,13 @@ bool Socket::PeerUserId(uint32_t& uid) const {
         const ssize_t got = recv(diag, answer, sizeof answer, 0);
         if (got > 0) {
             int left = int(got);
-            for (const nlmsghdr* h = reinterpret_cast<const nlmsghdr*>(answer); NLMSG_OK(h, left);
+            // NLMSG_OK spelled out: the macro compares the header's unsigned
+            // length with the signed count left, which clang warns about.
+            const auto fits = [](const nlmsghdr* h, int count) {
+                return count >= int(sizeof(nlmsghdr)) && h->nlmsg_len >= sizeof(nlmsghdr) &&
+                       h->nlmsg_len <= unsigned(count);
+            };
+            for (const nlmsghdr* h = reinterpret_cast<const nlmsghdr*>(answer); fits(h, left);
                  h = NLMSG_NEXT(h, left)) {
                 if (h->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
                     h->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) {

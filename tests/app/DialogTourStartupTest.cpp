@@ -386,7 +386,10 @@ class SettingsPagesStartupTest
       public ::testing::WithParamInterface<ScreenAndMode> {};
 
 TEST_P(SettingsPagesStartupTest, EverySettingsPageShowsItsTextsWholeAndReadable) {
-    const auto [screen, mode] = GetParam();
+    // Plain variables rather than a structured binding: the lambdas below
+    // capture them, which clang before 16 refuses for bindings.
+    const char* screen = std::get<0>(GetParam());
+    const char* mode = std::get<1>(GetParam());
     ScopedEnv size("TROVIKA_SCREEN", screen);
     const bool night = std::string(mode) == "night";
     auto* program = new ScriptedProgram;

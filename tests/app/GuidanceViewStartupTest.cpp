@@ -801,7 +801,10 @@ class GuidanceLooksStartupTest
 
 TEST_P(GuidanceLooksStartupTest, TheGuidanceScreensTextsStandWholeAndReadable) {
     if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
-    const auto [screen, mode] = GetParam();
+    // Plain variables rather than a structured binding: the lambdas below
+    // capture them, which clang before 16 refuses for bindings.
+    const char* screen = std::get<0>(GetParam());
+    const char* mode = std::get<1>(GetParam());
     ScopedEnv size("TROVIKA_SCREEN", screen);
     const bool night = std::string(mode) == "night";
     std::vector<std::string> faults, texts;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/memory.h"
+#include "support/Sanitized.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ long FaultsWritingABlock(std::size_t bytes) {
 // without a fault per page (in a child process: the allocator's settings
 // would stay with every later test).
 TEST(VmTest, APrefaultedHeapServesALaterBlockWithoutFaults) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef TROVIKA_TEST_SANITIZED
     GTEST_SKIP() << "a sanitizer's own allocator takes no allocator settings";
 #endif
     constexpr std::size_t kBlock = std::size_t{4} << 20;  // 1,024 pages
@@ -100,7 +101,7 @@ int LargePageEligible(const void* address) {
 // pages, not from small pages below them (a route command's decoded graph
 // blocks are such blocks).
 TEST(VmTest, APrefaultedHeapServesTheNextBlocksFromLargePages) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef TROVIKA_TEST_SANITIZED
     GTEST_SKIP() << "a sanitizer's own allocator takes no allocator settings";
 #endif
     if (!LargePagesOnRequest()) GTEST_SKIP() << "large pages are not given on request here";
@@ -149,7 +150,7 @@ long FaultsWritingSmallBlocks(int count, std::size_t bytes) {
 // system rather than staying in the heap (each case in a child process, as
 // the heap's state would stay with every later test).
 TEST(VmTest, AHeapStartBroughtInServesSmallBlocksAndKeepsTheAllocatorsSettings) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef TROVIKA_TEST_SANITIZED
     GTEST_SKIP() << "a sanitizer's own allocator is not carved from the heap's top";
 #endif
     constexpr std::size_t kSpan = std::size_t{3} << 20;

@@ -81,8 +81,8 @@ def check(build):
     return done.returncode, done.stdout + done.stderr
 
 
-@unittest.skipUnless(shutil.which("cmake") and shutil.which("ninja") and shutil.which("readelf"),
-                     "needs cmake, ninja and readelf")
+@unittest.skipUnless(shutil.which("cmake") and shutil.which("ninja") and shutil.which("readelf")
+                     and shutil.which("g++"), "needs cmake, ninja, readelf and g++")
 class CheckOneDefinitionTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -90,10 +90,15 @@ class CheckOneDefinitionTest(unittest.TestCase):
         cls.source = os.path.join(cls.folder.name, "src")
         cls.build = os.path.join(cls.folder.name, "build")
         write(cls.source, PROJECT)
+        # Built with gcc whatever CC and CXX say (a clang sanitizer run sets
+        # them): the check reads functions from gcc's line tables, which name
+        # each by its mangled name; clang's at -g1 name none, so under clang
+        # only the types half of the check works.
+        env = dict(os.environ, CC="gcc", CXX="g++")
         for command in (["cmake", "-S", cls.source, "-B", cls.build, "-G", "Ninja",
                          "-DCMAKE_BUILD_TYPE=RelWithDebInfo"],
                         ["cmake", "--build", cls.build]):
-            subprocess.run(command, check=True, capture_output=True)
+            subprocess.run(command, check=True, capture_output=True, env=env)
         cls.status, cls.out = check(cls.build)
 
     @classmethod

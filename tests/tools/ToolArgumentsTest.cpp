@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/Sanitized.h"
 #include "support/TempDeviceRoot.h"
 #include "support/TestPaths.h"
 #include "tools/DemoDevice.h"
@@ -442,6 +443,9 @@ TEST_F(ToolArgumentsTest, TheRouteCommandLoadsOnlyTheLibrariesItCalls) {
         ASSERT_NE(listed.find("libc.so"), std::string::npos) << listed;
         if (listed.find("san.so") != std::string::npos) GTEST_SKIP() << "a sanitizer build";
     }
+#ifdef TROVIKA_TEST_SANITIZED
+    GTEST_SKIP() << "a sanitizer build, its runtime linked into the program";
+#endif
     for (const char* library :
          {"libSDL2", "libX11", "libasound", "libpulse", "libstdc++", "libsqlite3", "libvorbisidec",
           "libogg", "libpng", "libjpeg", "libfreetype", "libexpat", "libbrotli"})

@@ -260,7 +260,7 @@ TEST_F(ListBoxTest, TheKitsScrollBarTrackIsOneGrooveBetweenTheArrows) {
         // its groove in the middle half: every row of the groove alike
         // between the arrows, with no seam where the picture repeats.
         const int left = kX + 188 + 3, top = kY + 12, bottom = kY + 288;
-        auto row = [&h, left](int y) {
+        auto row = [&](int y) {
             std::vector<uint32_t> pixels;
             for (int x = left; x < left + 6; ++x) pixels.push_back(h.Pixel(x, y));
             return pixels;
