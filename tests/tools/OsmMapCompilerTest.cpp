@@ -47,6 +47,7 @@
 #include "maprender/MapRenderer.h"
 #include "search/GeosetLayerSource.h"
 #include "support/CachedOsmMap.h"
+#include "support/Sanitized.h"
 #include "support/SharedData.h"
 #include "support/TempDeviceRoot.h"
 #include "tools/CompleteMapSet.h"
@@ -521,9 +522,10 @@ TEST(OsmMapCompilerTest, TheMemoryLimitStopsTheArcFlagsPromptly) {
     options.listObjects = false;
     // Well above what the compile needs; the step below passes it.
     long headroomMiB = 300;
-#if defined(__SANITIZE_ADDRESS__)
-    // The address checker holds freed blocks back (256 MiB of them) before
-    // they can be used again, and they count as the process's memory.
+#ifdef TROVIKA_TEST_SANITIZED
+    // A sanitizer's allocator holds freed blocks back (the address checker
+    // 256 MiB of them) before they can be used again, and they count as the
+    // process's memory.
     headroomMiB += 256;
 #endif
     options.memoryLimitMiB = usage.ru_maxrss / 1024 + headroomMiB;
