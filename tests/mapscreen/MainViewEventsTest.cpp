@@ -230,15 +230,18 @@ TEST_F(MainViewEventsTest, AutomaticZoomActsFromScale400Down) {
     }
 }
 
+// The scales a map view took, in order.
+struct ScaleChanges : MapViewListener {
+    std::vector<int32_t> seen;
+    void OnScaleChanged(MapView& view) override { seen.push_back(view.GetScale()); }
+    void OnScalePreview(MapView&, int32_t, bool) override {}
+};
+
 TEST_F(MainViewEventsTest, AutomaticZoomChangesTheScaleOnlyWhenItAnswersAnother) {
     // Every scale change draws the whole map anew and sets the tilt and the
     // fix rate again: the zoomer's answer at each fix is taken only where it
     // differs from the scale shown.
-    struct ScaleChanges : MapViewListener {
-        std::vector<int32_t> seen;
-        void OnScaleChanged(MapView& view) override { seen.push_back(view.GetScale()); }
-        void OnScalePreview(MapView&, int32_t, bool) override {}
-    } changes;
+    ScaleChanges changes;
     Guide(8, kTurn, 250);
     OnMap([&](UiHarness&) {
         MapView& map = *dlg->GetMapView();
@@ -260,11 +263,7 @@ TEST_F(MainViewEventsTest, AutomaticZoomGlidingByAFewPercentChangesTheScaleBySte
     // On the way to a turn the zoomer's answer shrinks by a few percent a
     // fix: the map takes it once it differs from the shown scale by a
     // twelfth, and the zoomer's normal scale at once.
-    struct ScaleChanges : MapViewListener {
-        std::vector<int32_t> seen;
-        void OnScaleChanged(MapView& view) override { seen.push_back(view.GetScale()); }
-        void OnScalePreview(MapView&, int32_t, bool) override {}
-    } changes;
+    ScaleChanges changes;
     Guide(8, kTurn, 250);
     OnMap([&](UiHarness&) {
         MapView& map = *dlg->GetMapView();
