@@ -27,24 +27,12 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 usage="usage: bench/drive_peer.sh [BUILD_DIR] [RUNS] [FACTOR]"
-# shellcheck source=scripts/arguments.sh
-. "$top/scripts/arguments.sh"
-refuse_options "$@"
-[ $# -le 3 ] || refuse "too many arguments from '$4'"
-build=$(build_folder "${1:-$top/build}")
-runs=${2:-3}
-factor=${3:-5}
-whole_number RUNS "$runs" 1
-whole_number FACTOR "$factor" 1
-here=$top/tests/e2e
-# shellcheck source=tests/e2e/lib.sh
-. "$here/lib.sh"
-# shellcheck source=tests/e2e/startup.sh
-. "$here/startup.sh"
-
-e2e_need Xvfb xdotool xwininfo xwd python3 dbus-daemon dbus-send
 # shellcheck source=bench/navit_peer.sh
 . "$top/bench/navit_peer.sh"
+peer_arguments 3 FACTOR 5 -- "$@"
+factor=$third
+
+navit_need dbus-daemon dbus-send
 e2e_need_osm
 e2e_begin
 shots=$work/shots
@@ -149,13 +137,6 @@ PY
   ocpu=$cpu opeak=$peak
 }
 
-# Navit's display into $shots/$1.png.
-navit_shot() {
-  if DISPLAY=$navit_display xwd -root -silent >"$work/navit.xwd" 2>/dev/null; then
-    python3 "$here/xwd2png.py" "$work/navit.xwd" "$shots/$1.png" || true
-  fi
-}
-
 # Navit's drive: sets ncpu and npeak.
 navit_drive() {
   feed
@@ -179,9 +160,7 @@ navit_drive() {
   sleep 2
   drive_to_end "$navit_pid" navit navit_shot
   if [ -n "$keep" ]; then cp "$work/navit.err" "$keep/navit-stderr.txt"; fi
-  kill "$navit_pid"
-  wait "$navit_pid" 2>/dev/null || true
-  navit_pid=""
+  navit_end
   ncpu=$cpu npeak=$peak
 }
 

@@ -24,35 +24,16 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 usage="usage: bench/idle_peer.sh [BUILD_DIR] [RUNS] [SECONDS]"
-# shellcheck source=scripts/arguments.sh
-. "$top/scripts/arguments.sh"
-refuse_options "$@"
-[ $# -le 3 ] || refuse "too many arguments from '$4'"
-build=$(build_folder "${1:-$top/build}")
-runs=${2:-3}
-span=${3:-20}
-whole_number RUNS "$runs" 1
-whole_number SECONDS "$span" 1
-here=$top/tests/e2e
-# shellcheck source=tests/e2e/lib.sh
-. "$here/lib.sh"
-# shellcheck source=tests/e2e/startup.sh
-. "$here/startup.sh"
-
-e2e_need Xvfb xdotool xwininfo xwd python3
 # shellcheck source=bench/navit_peer.sh
 . "$top/bench/navit_peer.sh"
+peer_arguments 3 SECONDS 20 -- "$@"
+span=$third
+
+# shellcheck disable=SC2119 # no tools beyond those of every peer bench
+navit_need
 e2e_need_osm
 e2e_begin
-export DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-disabled:}
-shots=$work/shots
-mkdir -p "$shots"
-root=$work/root
-"$build/tools/trovika_demo_device" --osm "$osm" "$root" "$build/app/trovika4" >/dev/null ||
-  fail "no demo device"
-
-navit_setup 's|center="[^"]*" zoom="[^"]*" tracking="1"|center="7.4195 43.7365" zoom="32" tracking="0"|' \
-  's|enabled="yes" active="1" source="gpsd://|enabled="no" active="1" source="gpsd://|'
+standing_setup
 
 # The processor time all threads of process $1 have run, in microseconds,
 # from the scheduler's own count (nanoseconds), and their voluntary context
@@ -100,12 +81,8 @@ navit_idle() {
   navit_pid=$!
   navit_first_frame
   measure_idle "$navit_pid" Navit
-  if DISPLAY=$navit_display xwd -root -silent >"$work/navit.xwd" 2>/dev/null; then
-    python3 "$here/xwd2png.py" "$work/navit.xwd" "$shots/$mode-navit.png" || true
-  fi
-  kill "$navit_pid"
-  wait "$navit_pid" 2>/dev/null || true
-  navit_pid=""
+  navit_shot "$mode-navit"
+  navit_end
   nus=$us nwakes=$wakes
 }
 

@@ -1,21 +1,65 @@
 # shellcheck shell=bash
 # Navit beside the program, shared by the peer benches (startup_peer.sh,
-# drive_peer.sh); sourced after tests/e2e/lib.sh and e2e_begin, with $osm
-# the Monaco extract. navit_setup starts a virtual X display of Navit's own
-# ($navit_display), compiles the extract with Navit's maptool and writes
-# $work/navit.xml: the installed configuration with only this map, a
-# 640x480 window and its drawing profile on, changed further by the sed
-# expressions given to it. navit_first_frame waits for Navit ($navit_pid)
-# to draw its first map. Skips the bench (exit 77) where Navit is missing.
+# drive_peer.sh, idle_peer.sh); sourced first thing after `set -euo
+# pipefail` with $top the repository and $usage the bench's usage line. It
+# brings in scripts/arguments.sh, tests/e2e/lib.sh and tests/e2e/startup.sh
+# and starts nothing itself. peer_arguments checks the bench's arguments;
+# navit_need skips the bench (exit 77) where Navit is missing. After
+# e2e_begin, with $osm the Monaco extract: navit_setup starts a virtual X
+# display of Navit's own ($navit_display), compiles the extract with
+# Navit's maptool and writes $work/navit.xml: the installed configuration
+# with only this map, a 640x480 window and its drawing profile on, changed
+# further by the sed expressions given to it; standing_setup lays out what
+# the benches whose map stands still share. navit_first_frame waits for
+# Navit ($navit_pid) to draw its first map.
 
-# work, osm and fail come from lib.sh and the caller; navit_display is
-# read by the caller.
+# work, osm and fail come from lib.sh and the caller; navit_display, build,
+# runs, third, shots and root are read by the caller.
 # shellcheck disable=SC2154,SC2034
 
-if ! command -v navit >/dev/null || ! command -v maptool >/dev/null || [ ! -f /etc/navit/navit.xml ]; then
-  echo "skipped: Navit is not installed (the Debian packages navit and maptool)"
-  exit 77
-fi
+here=$top/tests/e2e
+# shellcheck source=scripts/arguments.sh
+. "$top/scripts/arguments.sh"
+# shellcheck source=tests/e2e/lib.sh
+. "$here/lib.sh"
+# shellcheck source=tests/e2e/startup.sh
+. "$here/startup.sh"
+
+# peer_arguments RUNS_DEFAULT [NAME DEFAULT] -- ARGUMENT...: the bench's
+# arguments, [BUILD_DIR] [RUNS] and, where NAME is given, [NAME]. Sets
+# build (absolute; $top/build unless given), runs (RUNS_DEFAULT unless
+# given) and third (DEFAULT unless given), each of the last two a whole
+# number of at least 1; refuses anything else (exit 2) before the bench
+# starts anything.
+peer_arguments() {
+  local runs_default=$1 name="" default="" most=2
+  shift
+  if [ "$1" != -- ]; then
+    name=$1 default=$2 most=3
+    shift 2
+  fi
+  shift
+  refuse_options "$@"
+  local arguments=("$@")
+  [ $# -le $most ] || refuse "too many arguments from '${arguments[most]}'"
+  build=$(build_folder "${1:-$top/build}")
+  runs=${2:-$runs_default}
+  whole_number RUNS "$runs" 1
+  if [ -n "$name" ]; then
+    third=${3:-$default}
+    whole_number "$name" "$third" 1
+  fi
+}
+
+# navit_need [TOOL...]: skips the bench (exit 77) unless the tools every
+# peer bench runs, the TOOLs named and Navit with its maptool are at hand.
+navit_need() {
+  e2e_need Xvfb xdotool xwininfo xwd python3 "$@"
+  if ! command -v navit >/dev/null || ! command -v maptool >/dev/null || [ ! -f /etc/navit/navit.xml ]; then
+    echo "skipped: Navit is not installed (the Debian packages navit and maptool)"
+    exit 77
+  fi
+}
 
 navit_pid=""
 navit_xvfb=""
@@ -45,6 +89,35 @@ navit_setup() {
     -e 's|<xi:include href="$NAVIT_SHAREDIR/maps/\*.xml"/>|<map type="binfile" enabled="yes" data="'"$work"'/monaco.bin"/>|' \
     "${extra[@]}" /etc/navit/navit.xml >"$work/navit.xml"
   grep -q "$work/monaco.bin" "$work/navit.xml" || fail "the Navit configuration took no map"
+}
+
+# The layout of the benches whose map stands still: the demo device at
+# $root as scripts/run-demo lays it out without a receiver, screenshots'
+# folder $shots, and Navit (navit_setup) with the view on the same part of
+# Monaco and its GPS source off. Ours is told there is no session bus.
+standing_setup() {
+  export DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-disabled:}
+  shots=$work/shots
+  mkdir -p "$shots"
+  root=$work/root
+  "$build/tools/trovika_demo_device" --osm "$osm" "$root" "$build/app/trovika4" >/dev/null ||
+    fail "no demo device"
+  navit_setup 's|center="[^"]*" zoom="[^"]*" tracking="1"|center="7.4195 43.7365" zoom="32" tracking="0"|' \
+    's|enabled="yes" active="1" source="gpsd://|enabled="no" active="1" source="gpsd://|'
+}
+
+# Navit's display into $shots/$1.png, where it can be shot.
+navit_shot() {
+  if DISPLAY=$navit_display xwd -root -silent >"$work/navit.xwd" 2>/dev/null; then
+    python3 "$here/xwd2png.py" "$work/navit.xwd" "$shots/$1.png" || true
+  fi
+}
+
+# Ends Navit ($navit_pid) and forgets it.
+navit_end() {
+  kill "$navit_pid"
+  wait "$navit_pid" 2>/dev/null || true
+  navit_pid=""
 }
 
 # Waits up to 60 s for Navit's first map frame: the line its drawing

@@ -25,36 +25,18 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 usage="usage: bench/startup_peer.sh [BUILD_DIR] [RUNS]"
-# shellcheck source=scripts/arguments.sh
-. "$top/scripts/arguments.sh"
-refuse_options "$@"
-[ $# -le 2 ] || refuse "too many arguments from '$3'"
-build=$(build_folder "${1:-$top/build}")
-runs=${2:-5}
-whole_number RUNS "$runs" 1
-here=$top/tests/e2e
-# shellcheck source=tests/e2e/lib.sh
-. "$here/lib.sh"
-# shellcheck source=tests/e2e/startup.sh
-. "$here/startup.sh"
-
-e2e_need Xvfb xdotool xwininfo xwd python3
 # shellcheck source=bench/navit_peer.sh
 . "$top/bench/navit_peer.sh"
+peer_arguments 5 -- "$@"
+
+# shellcheck disable=SC2119 # no tools beyond those of every peer bench
+navit_need
 osm=$top/data/monaco.osm.pbf
 [ -f "$osm" ] || { echo "startup_peer: no data/monaco.osm.pbf in the repository" >&2; exit 1; }
 e2e_begin
-export DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-disabled:}
-shots=$work/shots
-mkdir -p "$shots"
-root=$work/root
-"$build/tools/trovika_demo_device" --osm "$osm" "$root" "$build/app/trovika4" >/dev/null ||
-  fail "no demo device"
-
 # Navit: its own display, map and home folder (where it keeps the last view),
 # the view on Monaco and no receiver to wait for.
-navit_setup 's|center="[^"]*" zoom="[^"]*" tracking="1"|center="7.4195 43.7365" zoom="32" tracking="0"|' \
-  's|enabled="yes" active="1" source="gpsd://|enabled="no" active="1" source="gpsd://|'
+standing_setup
 
 # Starts Navit once and sets nwall, ncpu (ms) and npeak (KiB) at its first
 # map frame.
@@ -77,9 +59,7 @@ navit_start() {
   shows_map "$work/navit.xwd" 0 0 640 480 ||
     fail "$mode: Navit's window showed no map when its first draw ended ($map_look)"
   nlook=$map_look
-  kill "$navit_pid"
-  wait "$navit_pid" 2>/dev/null || true
-  navit_pid=""
+  navit_end
 }
 
 # Our window at the map milestone, before the program closes.
