@@ -109,7 +109,7 @@ drive_to_end() {
 # Our drive: sets ocpu and opeak.
 ours_drive() {
   feed
-  remote_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  choose_remote_port
   TROVIKA_COM1=$pty start_program "$root"
   answer_until_menu click
   click_until 240 468 no "the start menu stayed after BackBack"

@@ -10,9 +10,11 @@
 #
 # Usage: tests/e2e/close-app.sh BUILD_DIR [SHOT_DIR]
 set -euo pipefail
-build=$(cd "$1" && pwd)
-shots=${2:-$build/e2e-shots}
 here=$(cd "$(dirname "$0")" && pwd)
+usage="usage: tests/e2e/close-app.sh BUILD_DIR [SHOT_DIR]"
+# shellcheck source=scripts/arguments.sh
+. "$here/../../scripts/arguments.sh"
+build_and_shots "$@"
 log_button="66 411"  # the map screen's "Log", bottom left (640x480)
 # shellcheck source=lib.sh
 . "$here/lib.sh"
@@ -26,7 +28,7 @@ rm -f "$shots/$mode"-*.png
 root=$work/root
 e2e_demo_device "$root" "$build/app/trovika4" >/dev/null || fail "no demo device"
 settings=$root/SDMMC/Trovika/trovika.opt
-remote_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+choose_remote_port
 start_program "$root"
 answer_until_menu click
 click_until 240 468 no "the start menu stayed after BackBack"

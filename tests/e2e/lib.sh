@@ -238,6 +238,12 @@ e2e_demo_device() {
   "$tool" "$@"
 }
 
+# Sets remote_port to a port free on this machine now, for a caller that
+# talks to the program's remote control (start_program passes it on).
+choose_remote_port() {
+  remote_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+}
+
 # Starts the program of the device under $1 at 640x480 in the background
 # ($program) with the caller's environment and waits up to 60 s (times
 # $slow) for its
