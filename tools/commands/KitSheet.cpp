@@ -87,6 +87,17 @@ bool WriteSheet(const std::string& path, const std::vector<Picture>& pictures, i
     return WriteOutputFile(path, {reinterpret_cast<const char*>(png.data()), png.size()}, error);
 }
 
+// Drawn larger than 48 pixels at 320x240: a picture for the large sheets.
+bool DrawnLarge(const KitDrawing& d) { return std::max(d.width, d.height) > 48; }
+
+// The drawing's pictures at the scale, each named by its id.
+void AddPictures(const KitDrawing& d, int32_t scale, std::vector<Picture>& to) {
+    for (size_t i = 0; i < d.ids.size(); ++i) {
+        to.push_back({IntToString(d.ids[i]), d.width * scale, d.height * scale,
+                      DrawKitImage(d, i, scale)});
+    }
+}
+
 // The picture as the icon cache keeps it on a small screen: halved.
 Picture AsShown(Picture p, bool largeScreen) {
     if (largeScreen || p.width < 2 || p.height < 2) return p;
@@ -130,19 +141,10 @@ int main(int argc, char** argv) {
     for (const KitImageFolder& kit : kKitImageFolders) {
         std::vector<Picture> small, large, smallNight;
         for (const KitDrawing& d : night) {
-            if (d.width >= 320 || std::max(d.width, d.height) > 48) continue;
-            for (size_t i = 0; i < d.ids.size(); ++i) {
-                smallNight.push_back({IntToString(d.ids[i]), d.width * kit.scale,
-                                      d.height * kit.scale, DrawKitImage(d, i, kit.scale)});
-            }
+            if (d.width < 320 && !DrawnLarge(d)) AddPictures(d, kit.scale, smallNight);
         }
         for (const KitDrawing& d : drawings) {
-            if (d.width >= 320) continue;
-            for (size_t i = 0; i < d.ids.size(); ++i) {
-                (std::max(d.width, d.height) > 48 ? large : small)
-                    .push_back({IntToString(d.ids[i]), d.width * kit.scale, d.height * kit.scale,
-                                DrawKitImage(d, i, kit.scale)});
-            }
+            if (d.width < 320) AddPictures(d, kit.scale, DrawnLarge(d) ? large : small);
         }
         const std::string size = kit.scale == 1 ? "320x240" : "640x480";
         const int32_t width = 320 * kit.scale;
