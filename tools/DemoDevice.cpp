@@ -22,6 +22,7 @@
 #include "mapdata/Rect.h"
 #include "platform/files.h"
 #include "platform/registry.h"
+#include "tools/CommandArguments.h"
 #include "tools/CompleteMapSet.h"
 #include "tools/DeviceFile.h"
 #include "tools/ImageFixtureWriters.h"
@@ -383,14 +384,10 @@ Rect ExtractBox(const std::string& mapSet, const Rect& data) {
     IniFile info(false);
     if (info.Load(JoinPath(mapSet, "map.inf").c_str()) != IniFile::kOk) return data;
     const std::string text = info.GetValue(kMapInfoBoxKey);
-    double corner[4] = {};
-    const char* at = text.c_str();
-    for (int i = 0; i < 4; ++i) {
-        char* end = nullptr;
-        corner[i] = std::strtod(at, &end);
-        if (end == at || (i < 3 && *end != ',')) return data;
-        at = end + (i < 3 ? 1 : 0);
-    }
+    std::vector<double> corner;
+    std::string why;
+    if (!ReadDegreesList(kMapInfoBoxKey, text.c_str(), 4, "WEST,SOUTH,EAST,NORTH", corner, why))
+        return data;
     const Rect box{static_cast<int32_t>(std::lround(corner[0] * kUnitsPerDegree)),
                    static_cast<int32_t>(std::lround(corner[1] * kUnitsPerDegree)),
                    static_cast<int32_t>(std::lround(corner[2] * kUnitsPerDegree)),
