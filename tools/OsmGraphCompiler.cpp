@@ -328,15 +328,23 @@ private:
     std::vector<City> cities_;
 };
 
-// Whether the graph takes a way: a road of a known class or a ferry route.
-bool IsRoutable(const osmium::TagList& tags) {
+// The row of the way's highway class; null for none the graph knows.
+const HighwayRow* HighwayRowOf(const osmium::TagList& tags) {
     const char* highway = tags["highway"];
-    if (highway != nullptr) {
-        for (const HighwayRow& h : kHighways) {
-            if (Is(highway, h.value)) return true;
-        }
+    const HighwayRow* row = nullptr;
+    for (const HighwayRow& h : kHighways) {
+        if (Is(highway, h.value)) row = &h;
     }
-    return Is(tags["route"], "ferry");
+    return row;
+}
+
+bool IsFerryRoute(const osmium::TagList& tags) { return Is(tags["route"], "ferry"); }
+
+// Whether the graph takes a way: a road of a known class or a ferry route.
+// The road reader's own test, so that no way it takes misses the locations
+// of its nodes.
+bool IsRoutable(const osmium::TagList& tags) {
+    return HighwayRowOf(tags) != nullptr || IsFerryRoute(tags);
 }
 
 // The ids of the nodes the graph's read needs the locations of: those of
@@ -416,13 +424,9 @@ public:
         const osmium::TagList& tags = way.tags();
         RoadWay road;
         road.id = way.id();
-        const char* highway = tags["highway"];
-        const bool ferry = Is(tags["route"], "ferry");
-        const HighwayRow* row = nullptr;
-        for (const HighwayRow& h : kHighways) {
-            if (Is(highway, h.value)) row = &h;
-        }
-        if (row == nullptr && !ferry) return;
+        // IsRoutable, with the row kept.
+        const HighwayRow* row = HighwayRowOf(tags);
+        if (row == nullptr && !IsFerryRoute(tags)) return;
         if (row != nullptr) {
             road.roadClass = row->roadClass;
             road.limitTagged = SpeedOf(tags["maxspeed"], 0) != 0;
@@ -854,6 +858,14 @@ bool BuildOsmGraphWithoutFlags(const std::string& input, OsmGraph& graph, std::s
         osmium::apply(boundaries, cities);
         boundaries.close();
         cities.RelationsRead();
+        // The read of everything, with the ways' node locations from
+        // `locations`.
+        auto readAll = [&](auto& locations) {
+            osmium::io::Reader reader{file, osmium::osm_entity_bits::nwr,
+                                      osmium::io::read_meta::no};
+            osmium::apply(reader, locations, roads, restrictions, cities);
+            reader.close();
+        };
         std::error_code ec;
         const uintmax_t bytes = std::filesystem::file_size(input, ec);
         if (!ec && bytes <= kLocateAllNodesUpTo) {
@@ -862,10 +874,7 @@ bool BuildOsmGraphWithoutFlags(const std::string& input, OsmGraph& graph, std::s
             Index index;
             osmium::handler::NodeLocationsForWays<Index> locations{index};
             locations.ignore_errors();
-            osmium::io::Reader reader{file, osmium::osm_entity_bits::nwr,
-                                      osmium::io::read_meta::no};
-            osmium::apply(reader, locations, roads, restrictions, cities);
-            reader.close();
+            readAll(locations);
         } else {
             WantedNodes wanted{cities};
             osmium::io::Reader ways{file, osmium::osm_entity_bits::way, osmium::io::read_meta::no};
@@ -873,10 +882,7 @@ bool BuildOsmGraphWithoutFlags(const std::string& input, OsmGraph& graph, std::s
             ways.close();
             wanted.Finish();
             WantedNodeLocations locations{std::move(wanted.ids)};
-            osmium::io::Reader reader{file, osmium::osm_entity_bits::nwr,
-                                      osmium::io::read_meta::no};
-            osmium::apply(reader, locations, roads, restrictions, cities);
-            reader.close();
+            readAll(locations);
         }
     } catch (const std::bad_alloc&) {
         throw;  // CompileOsmMap reports it as such
