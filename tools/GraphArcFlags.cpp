@@ -357,21 +357,26 @@ std::vector<uint64_t> SearchGroups(const std::vector<BlockBits>& blocksAt,
                                    const std::vector<size_t>& directionsIn, size_t budget) {
     std::vector<uint64_t> groupOf(64, 0);
     for (int b = 1; b < 64; ++b) groupOf[static_cast<size_t>(b)] = BitOf(b);
+    // The nodes between blocks, counted by the blocks they lie between: a
+    // graph has few such sets, and each join below looks at every one.
+    std::map<BlockBits, size_t> between;
+    for (BlockBits bits : blocksAt) {
+        if (std::popcount(bits) >= 2) ++between[bits];
+    }
     std::vector<uint64_t> groups;
     std::map<std::pair<uint64_t, uint64_t>, size_t> saved;
     for (;;) {
         size_t searches = 0;
         saved.clear();
-        for (BlockBits bits : blocksAt) {
-            if (std::popcount(bits) < 2) continue;
+        for (const auto& [bits, nodes] : between) {
             GroupsAt(bits, groupOf, groups);
             if (groups.size() < 2) continue;
-            searches += groups.size();
-            // Joining two of them saves one search here, or both when they
-            // are the only ones.
+            searches += groups.size() * nodes;
+            // Joining two of them saves one search at each such node, or
+            // both when they are the only ones.
             for (size_t i = 0; i < groups.size(); ++i) {
                 for (size_t j = i + 1; j < groups.size(); ++j)
-                    saved[{groups[i], groups[j]}] += groups.size() == 2 ? 2 : 1;
+                    saved[{groups[i], groups[j]}] += (groups.size() == 2 ? 2 : 1) * nodes;
             }
         }
         if (searches <= budget || saved.empty()) return groupOf;
