@@ -39,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "RoutinoPeer.h"
 #include "tests/support/SharedData.h"
 #include "tools/OsmMapCompiler.h"
 #include "tools/OsmTiledExtract.h"
@@ -154,54 +155,8 @@ Extract TiledExtract(int tiles) {
     return e;
 }
 
-// The text a command printed.
-std::string Output(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n = 0;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
-}
-
-std::string Points(const Extract& e, const char* format) {
-    char text[256];
-    std::snprintf(text, sizeof text, format, e.fromLon, e.fromLat, e.toLon, e.toLat);
-    return text;
-}
-
-// The shortest car route's length in metres, 0 when none was found.
-double OurLength(const fs::path& mapSet, const Extract& e) {
-    const fs::path tool = fs::path(BinaryDir()) / "tools" / "trovika_route";
-    const std::string out = Output("'" + tool.string() + "' '" + mapSet.string() + "' " +
-                                   Points(e, "%.7f %.7f %.7f %.7f") + " distance 2>&1");
-    const size_t at = out.find("\nlength ");
-    return out.find("status 2") != std::string::npos && at != std::string::npos
-               ? std::atof(out.c_str() + at + 8)
-               : 0;
-}
-
-double RoutinoLength(const fs::path& database, const Extract& e) {
-    const fs::path text = database / "shortest.txt";
-    std::error_code ec;
-    fs::remove(text, ec);
-    Output("cd '" + database.string() +
-           "' && routino-router --dir=. --profiles=/usr/share/routino/profiles.xml "
-           "--transport=motorcar --shortest --output-text --quiet " +
-           Points(e, "--lon1=%.7f --lat1=%.7f --lon2=%.7f --lat2=%.7f") + " >/dev/null 2>&1");
-    std::ifstream in(text);
-    std::string line, last;
-    while (std::getline(in, line)) {
-        if (line.find("Waypt#2") != std::string::npos) last = line;
-    }
-    double lat = 0, lon = 0, sectionKm = 0, sectionMin = 0, totalKm = 0;
-    if (std::sscanf(last.c_str(), "%lf %lf %lf km %lf min %lf km", &lat, &lon, &sectionKm,
-                    &sectionMin, &totalKm) != 5)
-        return 0;
-    return totalKm * 1000;
-}
+// The route runs' ends: the extract's links' far ends.
+RouteEnds Ends(const Extract& e) { return {e.fromLon, e.fromLat, e.toLon, e.toLat, 7}; }
 
 // What is wrong with the outputs of one size, or empty.
 std::string CheckOutputs(const fs::path& ours, const fs::path& routino, const Extract& e) {
@@ -216,7 +171,9 @@ std::string CheckOutputs(const fs::path& ours, const fs::path& routino, const Ex
             return "Routino's database has no " + std::string(file);
     }
     if (!e.linked) return {};
-    const double a = OurLength(ours, e), b = RoutinoLength(routino, e);
+    const double a =
+        RunOurRoute(fs::path(BinaryDir()) / "tools" / "trovika_route", ours, Ends(e)).lengthM;
+    const double b = RunRoutinoRoute(routino, Ends(e)).lengthM;
     std::printf("  check: route across the tiles %.1f km ours, %.1f km Routino's\n", a / 1000,
                 b / 1000);
     if (a <= 0 || b <= 0) return "a route across the tiles was not found";

@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "RoutinoPeer.h"
 #include "tests/support/SharedData.h"
 #include "tools/OsmGraphCompiler.h"
 #include "tools/OsmMapCompiler.h"
@@ -52,95 +53,8 @@ struct Point {
 };
 
 // What one process printed and how long it ran.
-struct Run {
-    bool ok = false;
-    double stepsMs = 0;  // the calculation as the process timed it
-    double wallMs = 0;   // the whole process
-    double lengthM = 0;
-};
-
-std::string Capture(const std::string& command, double& wallMs) {
-    const auto start = std::chrono::steady_clock::now();
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    const int status = pclose(pipe);
-    wallMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (status != 0) out += "\nexit " + std::to_string(status);
-    return out;
-}
-
-std::string Coordinates(const Point& a, const Point& b, const char* format) {
-    char text[256];
-    std::snprintf(text, sizeof text, format, a.lon, a.lat, b.lon, b.lat);
-    return text;
-}
-
-Run Ours(const fs::path& tool, const fs::path& mapSet, const Point& a, const Point& b) {
-    Run r;
-    const std::string out = Capture("'" + tool.string() + "' '" + mapSet.string() + "' " +
-                                        Coordinates(a, b, "%.6f %.6f %.6f %.6f") + " distance 2>&1",
-                                    r.wallMs);
-    const size_t time = out.find("\ntime ");
-    const size_t length = out.find("\nlength ");
-    r.ok = out.find("status 2") != std::string::npos && time != std::string::npos &&
-           length != std::string::npos;
-    if (r.ok) {
-        r.stepsMs = std::atof(out.c_str() + time + 6);
-        r.lengthM = std::atof(out.c_str() + length + 8);
-    }
-    return r;
-}
-
-// Sums the durations --logtime prints for the steps that find the closest
-// points and the route ("[  0:00.006906] Found ...").
-// The route's text goes to shortest.txt in the folder it runs in (with
-// the text on standard output Routino prints no step times).
-Run Routino(const fs::path& database, const Point& a, const Point& b) {
-    Run r;
-    const fs::path text = database / "shortest.txt";
-    fs::remove(text);
-    const std::string out =
-        Capture("cd '" + database.string() +
-                    "' && routino-router --dir=. "
-                    "--profiles=/usr/share/routino/profiles.xml --transport=motorcar --shortest "
-                    "--output-text --logtime --loggable " +
-                    Coordinates(a, b, "--lon1=%.6f --lat1=%.6f --lon2=%.6f --lat2=%.6f") + " 2>&1",
-                r.wallMs);
-    for (size_t at = out.find("] Found "); at != std::string::npos;
-         at = out.find("] Found ", at + 1)) {
-        const size_t open = out.rfind('[', at);
-        int minutes = 0;
-        double seconds = 0;
-        if (open != std::string::npos &&
-            std::sscanf(out.c_str() + open, "[ %d:%lf]", &minutes, &seconds) == 2) {
-            r.stepsMs += (minutes * 60 + seconds) * 1000.0;
-        }
-    }
-    // The last point's "Total Distance" column: "  1.8 km".
-    std::string route;
-    if (FILE* file = std::fopen(text.c_str(), "r")) {
-        char buffer[4096];
-        size_t n = 0;
-        while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) route.append(buffer, n);
-        std::fclose(file);
-    }
-    const size_t last = route.rfind("Waypt#2");
-    if (last != std::string::npos) {
-        const size_t line = route.rfind('\n', last) + 1;
-        double lat = 0, lon = 0, sectionKm = 0, sectionMin = 0, totalKm = 0;
-        if (std::sscanf(route.c_str() + line, "%lf %lf %lf km %lf min %lf km", &lat, &lon,
-                        &sectionKm, &sectionMin, &totalKm) == 5) {
-            r.lengthM = totalKm * 1000.0;
-        }
-    }
-    r.ok = r.lengthM > 0;
-    return r;
-}
+// The pair's ends as the route runs take them.
+RouteEnds Ends(const Point& a, const Point& b) { return {a.lon, a.lat, b.lon, b.lat, 6}; }
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -155,7 +69,7 @@ struct PairTimes {
     double oursLengthM = 0, peerLengthM = 0;
     bool oursFound = false, peerFound = false;
 
-    void add(const Run& ours, const Run& peer) {
+    void add(const RouteRun& ours, const RouteRun& peer) {
         oursSteps.push_back(ours.stepsMs);
         peerSteps.push_back(peer.stepsMs);
         oursWall.push_back(ours.wallMs);
@@ -327,13 +241,13 @@ int main() {
         for (size_t k = 0; k < pairs.size(); ++k) {
             // Alternately first, so that neither always finds the other's
             // files warm.
-            Run ours, peer;
+            RouteRun ours, peer;
             if ((k + size_t(round)) % 2 == 0) {
-                ours = Ours(tool, folder / "Monaco", pairs[k].first, pairs[k].second);
-                peer = Routino(folder / "routino", pairs[k].first, pairs[k].second);
+                ours = RunOurRoute(tool, folder / "Monaco", Ends(pairs[k].first, pairs[k].second));
+                peer = RunRoutinoRoute(folder / "routino", Ends(pairs[k].first, pairs[k].second));
             } else {
-                peer = Routino(folder / "routino", pairs[k].first, pairs[k].second);
-                ours = Ours(tool, folder / "Monaco", pairs[k].first, pairs[k].second);
+                peer = RunRoutinoRoute(folder / "routino", Ends(pairs[k].first, pairs[k].second));
+                ours = RunOurRoute(tool, folder / "Monaco", Ends(pairs[k].first, pairs[k].second));
             }
             if (round == 0) {
                 times[k].peerLengthM = peer.lengthM;
