@@ -220,6 +220,8 @@ int main() {
                 options.listObjects = false;
                 OsmCompileResult result;
                 std::string error;
+                // As trovika_osm_compile runs it.
+                TuneAllocatorForMapCompile();
                 if (!CompileOsmMap(options, &result, error)) {
                     std::fprintf(stderr, "%s\n", error.c_str());
                     return false;

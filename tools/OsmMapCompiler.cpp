@@ -1645,16 +1645,6 @@ bool Compile(const OsmCompileOptions& options, OsmCompileResult* result, std::st
         return false;
     }
 
-    // The compile's large tables (node locations, road pieces, the flags'
-    // searches) come and go one after another. Blocks past 256 KiB are
-    // mapped on their own and given back when freed, instead of the
-    // allocator's rising threshold keeping them in its heaps, where the
-    // next table does not fit the holes they leave; and the readers' and
-    // searches' threads share two heaps rather than one each, which each
-    // keep what their thread freed. A country's peak memory is some 80 MiB
-    // lower.
-    mallopt(M_MMAP_THRESHOLD, 256 << 10);
-    mallopt(M_ARENA_MAX, 2);
     OsmGraph graph;
     std::string graphError;
     const bool graphBuilt =
@@ -1774,6 +1764,18 @@ bool Compile(const OsmCompileOptions& options, OsmCompileResult* result, std::st
 }
 
 }  // namespace
+
+// The compile's large tables (node locations, road pieces, the flags'
+// searches) come and go one after another. Blocks past 256 KiB are mapped on
+// their own and given back when freed, instead of the allocator's rising
+// threshold keeping them in its heaps, where the next table does not fit the
+// holes they leave; and the readers' and searches' threads share two heaps
+// rather than one each, which each keep what their thread freed. A
+// country's peak memory is some 80 MiB lower.
+void TuneAllocatorForMapCompile() {
+    mallopt(M_MMAP_THRESHOLD, 256 << 10);
+    mallopt(M_ARENA_MAX, 2);
+}
 
 bool CompileOsmMap(const OsmCompileOptions& options, OsmCompileResult* result, std::string& error) {
     try {

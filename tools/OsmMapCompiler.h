@@ -132,3 +132,9 @@ const std::vector<std::string>& OsmMapLayerNames();
 // address search's source, every label text once and a key per feature of
 // the layer being written.
 bool CompileOsmMap(const OsmCompileOptions& options, OsmCompileResult* result, std::string& error);
+
+// Sets the process's allocator for a compile's large tables that come and
+// go (lower peak memory). It holds for the whole process, so a program
+// whose work is the compile calls it once, before it; a program that
+// compiles on the side keeps its own allocator.
+void TuneAllocatorForMapCompile();

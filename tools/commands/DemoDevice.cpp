@@ -18,6 +18,7 @@
 
 #include "tools/CommandArguments.h"
 #include "tools/DemoVoice.h"
+#include "tools/OsmMapCompiler.h"
 
 namespace {
 
@@ -88,6 +89,8 @@ int main(int argc, char** argv) {
     options.root = argv[first];
     options.program = argv[first + 1];
     if (rest == 3) options.fontFolder = argv[first + 2];
+    // The map set's compile is most of a first lay-out's work.
+    TuneAllocatorForMapCompile();
     if (!LayOutDemoDevice(options, error)) {
         std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
         return 1;

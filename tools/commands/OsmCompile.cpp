@@ -102,6 +102,7 @@ int main(int argc, char** argv) {
     if (rest == 3) options.productName = argv[first + 2];
     options.listObjects = false;
     OsmCompileResult result;
+    TuneAllocatorForMapCompile();
     if (!CompileOsmMap(options, &result, error)) {
         std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
         return 1;
