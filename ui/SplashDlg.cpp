@@ -272,7 +272,9 @@ bool SplashDlg::StepAnimation() {
     if (!done) return true;
     elapsed_ = 0;
     ++stepIndex_;
-    if (size_t(stepIndex_) + 1 == steps_.size()) return true;
+    // The last picture's delay counts from the end of the fade into it:
+    // with none, the animation is over now, not a frame later.
+    if (size_t(stepIndex_) + 1 == steps_.size()) return steps_.back().delayMs > 0;
     LoadStepPicture(next_, steps_[size_t(stepIndex_) + 1].picture);
     if (next_.IsEmpty()) return false;
     elapsed_ = static_cast<int32_t>(now - lastTick_);

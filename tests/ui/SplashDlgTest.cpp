@@ -228,10 +228,11 @@ TEST_F(SplashDlgTest, FadeIsDrawnOnceAFrameOfTheDisplay) {
         const int paints = ui.PaintCount(&splash) - before;
         EXPECT_GE(paints, c.minPaints) << c.hz;
         EXPECT_LE(paints, c.maxPaints) << c.hz;
-        // The fade still takes its time, no more.
+        // The fade still takes its time, no more: the last picture has no
+        // delay, so the animation ends with the fade, not a frame later.
         const uint32_t took = clock.TickMs() - start;
         EXPECT_GE(took, 300u) << c.hz;
-        EXPECT_LE(took, 300u + 1000u / uint32_t(c.hz > 0 ? c.hz : 60) + 2u) << c.hz;
+        EXPECT_LE(took, 302u) << c.hz;
         EXPECT_EQ(Centre(splash.BackgroundImage()), kWhite);
         ui.PopDialog(&splash);
     }
