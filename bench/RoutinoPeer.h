@@ -1,15 +1,26 @@
 // A car route between two points, by distance, from trovika_route beside
 // Routino's routino-router (Debian's routino), the peer of the route
-// benches: each run as a process of its own, its wall time taken, and the
-// route's length and the calculation's own time read from what it prints.
+// benches: each run as a process of its own, started straight from the
+// bench (no shell in between, whose own start would add the same few
+// milliseconds to both sides), its wall time taken, and the route's length
+// and the calculation's own time read from what it prints.
 #pragma once
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
+
+extern char** environ;
 
 struct RouteRun {
     bool ok = false;
@@ -24,28 +35,55 @@ struct RouteEnds {
     int decimals = 6;
 };
 
-// What the shell command printed; `wallMs` its time. A failed command's
-// text ends in "\nexit STATUS".
-inline std::string CaptureOutput(const std::string& command, double& wallMs) {
-    const auto start = std::chrono::steady_clock::now();
+// What the program `args[0]` (looked up on the PATH) printed on its
+// standard output and error, run with `args` in the folder `dir` (the
+// bench's own when empty); `wallMs` its time from start to end. A program
+// that could not start or failed adds "\nexit STATUS" to its text.
+inline std::string CaptureOutput(const std::vector<std::string>& args, const std::string& dir,
+                                 double& wallMs) {
     std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) return "\nexit pipe";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
+    if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    if (spawned != 0) {
+        close(pipeEnds[0]);
+        return "\nexit spawn";
+    }
     char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    const int status = pclose(pipe);
+    for (;;) {
+        const ssize_t n = read(pipeEnds[0], buffer, sizeof buffer);
+        if (n > 0) {
+            out.append(buffer, static_cast<size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    close(pipeEnds[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
     wallMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (status != 0) out += "\nexit " + std::to_string(status);
     return out;
 }
 
-// The ends in `format`, four "%.*f" in the order lon, lat, lon, lat.
-inline std::string FormatEnds(const RouteEnds& e, const char* format) {
-    char text[256];
-    std::snprintf(text, sizeof text, format, e.decimals, e.fromLon, e.decimals, e.fromLat,
-                  e.decimals, e.toLon, e.decimals, e.toLat);
+// `degrees` written with `decimals` places.
+inline std::string Degrees(double degrees, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, degrees);
     return text;
 }
 
@@ -53,10 +91,11 @@ inline std::string FormatEnds(const RouteEnds& e, const char* format) {
 inline RouteRun RunOurRoute(const std::filesystem::path& tool,
                             const std::filesystem::path& mapSet, const RouteEnds& ends) {
     RouteRun r;
-    const std::string out =
-        CaptureOutput("'" + tool.string() + "' '" + mapSet.string() + "' " +
-                          FormatEnds(ends, "%.*f %.*f %.*f %.*f") + " distance 2>&1",
-                      r.wallMs);
+    const int d = ends.decimals;
+    const std::string out = CaptureOutput(
+        {tool.string(), mapSet.string(), Degrees(ends.fromLon, d), Degrees(ends.fromLat, d),
+         Degrees(ends.toLon, d), Degrees(ends.toLat, d), "distance"},
+        "", r.wallMs);
     const size_t time = out.find("\ntime ");
     const size_t length = out.find("\nlength ");
     r.ok = out.find("status 2") != std::string::npos && time != std::string::npos &&
@@ -78,13 +117,13 @@ inline RouteRun RunRoutinoRoute(const std::filesystem::path& database, const Rou
     const std::filesystem::path text = database / "shortest.txt";
     std::error_code ec;
     std::filesystem::remove(text, ec);
+    const int d = ends.decimals;
     const std::string out = CaptureOutput(
-        "cd '" + database.string() +
-            "' && routino-router --dir=. "
-            "--profiles=/usr/share/routino/profiles.xml --transport=motorcar --shortest "
-            "--output-text --logtime --loggable " +
-            FormatEnds(ends, "--lon1=%.*f --lat1=%.*f --lon2=%.*f --lat2=%.*f") + " 2>&1",
-        r.wallMs);
+        {"routino-router", "--dir=.", "--profiles=/usr/share/routino/profiles.xml",
+         "--transport=motorcar", "--shortest", "--output-text", "--logtime", "--loggable",
+         "--lon1=" + Degrees(ends.fromLon, d), "--lat1=" + Degrees(ends.fromLat, d),
+         "--lon2=" + Degrees(ends.toLon, d), "--lat2=" + Degrees(ends.toLat, d)},
+        database.string(), r.wallMs);
     for (size_t at = out.find("] Found "); at != std::string::npos;
          at = out.find("] Found ", at + 1)) {
         const size_t open = out.rfind('[', at);
