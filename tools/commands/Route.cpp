@@ -11,6 +11,8 @@
 // Exit 0 for a found route, 1 when none is found or the map set has no graph,
 // 2 for a bad argument (text, NaN or an infinity where a number belongs, a
 // point off the earth or far off the map set's graph).
+#include <sched.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +61,17 @@ int main(int argc, char** argv) {
     // what a route across a city's map set needs.
     ShareOneAllocatorHeap();
     PrefaultHeap(kHeapBytes);
+    // The calculation's thread and this one take turns with the map data,
+    // never running at once: on one core each turn is a switch there, where
+    // across two it wakes the other core from its sleep, which on a virtual
+    // machine goes through the host (a 3 km route across Monaco took 3.1 ms
+    // on two cores, 2.4 ms on one).
+    if (const int core = sched_getcpu(); core >= 0) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(core, &one);
+        sched_setaffinity(0, sizeof one, &one);
+    }
     // The map set's folders are looked in while nothing changes them:
     // watching them would only make the process's end wait for the watches
     // to be taken down, and forgetting them would walk every path and list
