@@ -22,11 +22,9 @@
 // medians of five rounds. Then for each set of pairs, a pair's time being
 // the median of its five: ours / Routino's median pair, and the worst
 // pair's ratio (aim: at most 0.8 and at most 2).
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -52,7 +50,6 @@ struct Point {
     double lon = 0, lat = 0;
 };
 
-// What one process printed and how long it ran.
 // The pair's ends as the route runs take them.
 RouteEnds Ends(const Point& a, const Point& b) { return {a.lon, a.lat, b.lon, b.lat, 6}; }
 
