@@ -91,13 +91,13 @@ void MainWindowBase::PopDialog(Dialog* dialog) {
     if (top && top != before && top->RedrawEnabled()) top->InvalidateSelf();
 }
 
-void MainWindowBase::SetDialogTimer(int periodMs, UiElement* element) {
+void MainWindowBase::SetDialogTimer(int periodMs, UiElement* element, int slackMs) {
     if (!element || !timerQueue_) return;
     KillDialogTimer(element);
     auto proxy = std::make_unique<TimerProxy>(this, element);
     TimerProxy* p = proxy.get();
     timers_[element] = std::move(proxy);
-    timerQueue_->Start(p, periodMs);
+    timerQueue_->Start(p, periodMs, slackMs);
 }
 
 void MainWindowBase::KillDialogTimer(UiElement* element) {

@@ -62,7 +62,7 @@ public:
     // The dialog under all others (the splash, once the start-up pushed it).
     Dialog* BottomDialog() const { return stack_.empty() ? nullptr : stack_.front(); }
 
-    void SetDialogTimer(int periodMs, UiElement* element) override;
+    void SetDialogTimer(int periodMs, UiElement* element, int slackMs = 0) override;
     void KillDialogTimer(UiElement* element) override;
     bool HasDialogTimer(UiElement* element) const { return timers_.count(element) != 0; }
     size_t DialogTimerCount() const { return timers_.size(); }

@@ -7,22 +7,25 @@
 void TimerQueue::Push(TimerClient* client, State& state, uint32_t due) {
     state.entry = nextSerial_++;
     state.queued = true;
-    heap_.push_back({client, due, state.entry});
+    heap_.push_back({client, due, due + uint32_t(state.slack), state.entry});
     std::push_heap(heap_.begin(), heap_.end(), LaterDue());
 }
 
-void TimerQueue::Start(TimerClient* client, int periodMs) {
+void TimerQueue::Start(TimerClient* client, int periodMs, int slackMs) {
     uint32_t now = GetTickCountMs();
+    slackMs = std::max(slackMs, 0);
     auto it = states_.find(client);
     if (it == states_.end()) {
         State& s = states_[client];
         s.period = periodMs;
+        s.slack = slackMs;
         s.active = true;
         Push(client, s, now + uint32_t(periodMs));
         return;
     }
     State& s = it->second;
     s.period = periodMs;
+    s.slack = slackMs;
     s.active = true;
     s.stopRequested = false;
     // A queued timer keeps its due tick; a firing one is re-armed when its
@@ -50,8 +53,11 @@ void TimerQueue::Stop(TimerClient* client) {
 
 int64_t TimerQueue::MsUntilNextDue(uint32_t now) const {
     if (heap_.empty()) return -1;
+    // The heap is ordered by due tick, not by the end of the slack; it holds
+    // a timer or two per part of the program, so all of it is looked at.
+    int32_t ahead = INT32_MAX;
+    for (const Entry& e : heap_) ahead = std::min(ahead, int32_t(e.latest - now));
     // Dispatch fires only a timer whose due tick lies before its now.
-    const int32_t ahead = int32_t(heap_.front().due - now);
     return ahead < 0 ? 0 : int64_t(ahead) + 1;
 }
 

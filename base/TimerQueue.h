@@ -22,8 +22,12 @@ public:
     TimerQueue& operator=(const TimerQueue&) = delete;
 
     // Starts or restarts the client's periodic timer. A client that is still
-    // queued keeps its due tick (the new period applies from its next re-arm).
-    void Start(TimerClient* client, int periodMs);
+    // queued keeps its due tick (the new period and slack apply from its next
+    // re-arm). A timer with slack may fire up to slackMs after its due tick,
+    // so that it shares a wake-up of the loop with another timer instead of
+    // waking it on its own: a check or indicator that repeats every few
+    // seconds then costs an idle program no wake-ups of its own.
+    void Start(TimerClient* client, int periodMs, int slackMs = 0);
     // Stops the client's timer; nothing when it has none.
     void Stop(TimerClient* client);
     // Fires every timer whose due tick lies before the current tick.
@@ -31,10 +35,12 @@ public:
     // Erases the states of inactive timers.
     void Purge();
 
-    // How long from tick `now` until the next step that Dispatch would fire
+    // How long from tick `now` until the next step that Dispatch must fire
     // a timer in, in ms (0: one is due already); -1 when no timer is
-    // pending. A stopped timer whose entry still waits may count: waking
-    // for it once costs a step that fires nothing.
+    // pending. A timer with slack counts at the end of its slack; an earlier
+    // step fires it with the others once it is due. A stopped timer whose
+    // entry still waits may count: waking for it once costs a step that
+    // fires nothing.
     int64_t MsUntilNextDue(uint32_t now) const;
 
     // Whether the client has an active timer.
@@ -46,6 +52,7 @@ private:
     struct Entry {
         TimerClient* client;
         uint32_t due;
+        uint32_t latest;  // due plus the timer's slack
         uint64_t serial;
     };
     // Orders the heap so that the earliest due tick is on top. Due ticks are
@@ -56,6 +63,7 @@ private:
     };
     struct State {
         int period = 0;
+        int slack = 0;
         bool active = false;
         bool firing = false;
         bool queued = false;

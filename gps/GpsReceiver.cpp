@@ -151,7 +151,7 @@ void GpsReceiver::StopTimer() {
 void GpsReceiver::ParkTimer() {
     if (parked_ || !timerRunning_) return;
     timers_.Stop(&timer_);
-    timers_.Start(&unusedTimer_, kUnusedCheckMs);
+    timers_.Start(&unusedTimer_, kUnusedCheckMs, kUnusedCheckMs / 2);
     parked_ = true;
 }
 

@@ -105,7 +105,8 @@ public:
     static constexpr uint32_t kDayNightCheckMs = 10000;
     // With the receiver switched off and nothing simulated there is nothing
     // to read: the update timer then only looks this often whether it was
-    // switched on behind the receiver's back (a settings reset).
+    // switched on behind the receiver's back (a settings reset), and may do
+    // so up to half as late again to share a wake-up with another timer.
     static constexpr int32_t kUnusedCheckMs = 8000;
     static constexpr int32_t kReadTimeoutMs = 8000;
     static constexpr int32_t kJumpThreshold = 80000;

@@ -28,7 +28,7 @@ BatteryStatus::~BatteryStatus() { KillTimer(this); }
 void BatteryStatus::OnVisibleChanged(bool visible) {
     ImageButton::OnVisibleChanged(visible);
     if (visible) {
-        SetTimer(kRefreshMs, this);
+        SetTimer(kRefreshMs, this, kRefreshMs / 2);
     } else {
         KillTimer(this);
     }

@@ -14,6 +14,8 @@
 
 class BatteryStatus : public ImageButton {
 public:
+    // The charge is read again this often, or up to half as late again: the
+    // refresh then rides on a wake-up of the loop that comes anyway.
     static constexpr int kRefreshMs = 10000;
     // The picture after construction and after each layout.
     static constexpr int32_t kStartImage = 724;

@@ -236,10 +236,10 @@ void Dialog::OnChildAdded(UiElement* child) {
     if (viewBox_ && child != viewBox_) viewBox_->AddChild(child);
 }
 
-void Dialog::SetTimer(int periodMs, UiElement* target) {
+void Dialog::SetTimer(int periodMs, UiElement* target, int slackMs) {
     DialogHost* w = DialogHost::Current();
     if (!w || !target) return;
-    w->SetDialogTimer(periodMs, target);
+    w->SetDialogTimer(periodMs, target, slackMs);
     if (std::find(timerTargets_.begin(), timerTargets_.end(), target) == timerTargets_.end()) {
         timerTargets_.push_back(target);
     }

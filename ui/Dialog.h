@@ -97,7 +97,7 @@ public:
     void Invalidate(const UiRect& rect) override;
     void UpdateNow() override;
     void OnChildAdded(UiElement* child) override;
-    void SetTimer(int periodMs, UiElement* target) override;
+    void SetTimer(int periodMs, UiElement* target, int slackMs = 0) override;
     void KillTimer(UiElement* target) override;
     UiElement* SetCapture(UiElement* element) override;
     void ReleaseCapture() override;

@@ -30,8 +30,9 @@ public:
     virtual Dialog* TopDialog() const = 0;
 
     // Starts (or restarts) the element's periodic dialog timer, which fires
-    // only while the element or its host dialog is on top.
-    virtual void SetDialogTimer(int periodMs, UiElement* element) = 0;
+    // only while the element or its host dialog is on top; with slack it may
+    // fire up to slackMs late to share a wake-up (TimerQueue::Start).
+    virtual void SetDialogTimer(int periodMs, UiElement* element, int slackMs = 0) = 0;
     // Stops the element's dialog timer (nothing when it has none).
     virtual void KillDialogTimer(UiElement* element) = 0;
     // Drops the messages still posted to an element that goes away.

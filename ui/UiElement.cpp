@@ -82,8 +82,8 @@ UiSize UiElement::GetSize() const {
     return {width_, height_};
 }
 
-void UiElement::SetTimer(int periodMs, UiElement* target) {
-    if (host_) host_->SetTimer(periodMs, target);
+void UiElement::SetTimer(int periodMs, UiElement* target, int slackMs) {
+    if (host_) host_->SetTimer(periodMs, target, slackMs);
 }
 
 void UiElement::KillTimer(UiElement* target) {

@@ -94,7 +94,8 @@ public:
     virtual bool PaintsOpaquely() const { return false; }
     virtual void OnAutoSizeChanged(bool) {}
     virtual void OnLayout() {}
-    virtual void SetTimer(int periodMs, UiElement* target);
+    // A periodic timer for target; slackMs as in TimerQueue::Start.
+    virtual void SetTimer(int periodMs, UiElement* target, int slackMs = 0);
     virtual void KillTimer(UiElement* target);
     // Captures the pointer for element; answers the previous capture element.
     virtual UiElement* SetCapture(UiElement* element);

@@ -25,7 +25,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kIdleOver = 1, kTapSeen = 2, kEnd = 3;
-constexpr int kIdleMs = 1500;
+// Long enough for the battery indicator's refresh (10 s) and the parked
+// receiver's check (8 s) to come due.
+constexpr int kIdleMs = 12500;
 
 // Each code the worker posts notes what the loop had done by then (on the
 // UI thread).
@@ -127,10 +129,13 @@ protected:
 TEST_F(IdleLoopStartupTest, TheIdleMapScreenSleepsAndStillTakesAClientAndATap) {
     Findings found;
     Run(new IdleProgram(found));
-    // A loop that stepped at a pace of its own would have run some 75
-    // steps in the idle time; one asleep wakes only for the map screen's
-    // own timers (a few seconds apart), if at all.
-    EXPECT_LE(found.notes.stepsIdle, 3u)
+    // A loop that stepped at a pace of its own would have run some 600
+    // steps in the idle time. One asleep wakes for the map screen's 3 s
+    // tick (4 or 5 times), and the battery's refresh and the receiver's
+    // check ride on it rather than waking it on their own (which made 8 or
+    // more); besides, a step for the script's stopped timer and one for the
+    // post that ends the span.
+    EXPECT_LE(found.notes.stepsIdle, 7u)
         << "the loop kept stepping over " << kIdleMs << " ms with nothing to do";
     EXPECT_EQ(found.reply, "result:int,0;string,1.0.0;");
     EXPECT_GE(found.replyMs, 0);

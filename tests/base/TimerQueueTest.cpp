@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "base/TimerQueue.h"
@@ -193,4 +195,51 @@ TEST_F(TimerQueueTest, TheWaitUntilTheNextTimerEndsOnTheFirstTickThatFiresIt) {
     clock.SetTick(0x11u);
     wrapped.Dispatch();
     EXPECT_EQ(wrapped.MsUntilNextDue(0x11u), -1);
+}
+
+// A timer with slack waits for a wake-up that comes anyway: beside a
+// 3 s tick, a 10 s and an 8 s check with half their period as slack never
+// wake the loop on their own, and each still fires no earlier than its
+// period and no later than its period plus its slack.
+TEST_F(TimerQueueTest, TimersWithSlackRideOnAnotherTimersWakeUp) {
+    Recorder tick(log, "tick"), battery(log, "battery"), check(log, "check");
+    queue.Start(&tick, 3000);
+    queue.Start(&battery, 10000, 5000);
+    queue.Start(&check, 8000, 4000);
+    std::vector<std::pair<std::string, uint32_t>> fired;
+    uint32_t now = 1000;
+    int wakes = 0;
+    while (now < 61000) {
+        now += uint32_t(queue.MsUntilNextDue(now));
+        const size_t before = log.size();
+        At(now);
+        ++wakes;
+        bool ticked = false;
+        for (size_t i = before; i < log.size(); ++i) {
+            const std::string who = log[i].substr(0, log[i].find('@'));
+            ticked = ticked || who == "tick";
+            if (who != "tick") fired.emplace_back(who, now);
+        }
+        ASSERT_TRUE(ticked) << "a wake-up of its own at " << now;
+    }
+    EXPECT_EQ(wakes, 20);  // the tick's alone: one every 3001 ms
+    for (const auto& [name, period, slack] : {std::tuple{"battery", 10000u, 5000u},
+                                              std::tuple{"check", 8000u, 4000u}}) {
+        uint32_t last = 1000;
+        int count = 0;
+        for (const auto& [who, at] : fired) {
+            if (who != name) continue;
+            EXPECT_GT(at - last, period) << name << " at " << at;
+            EXPECT_LE(at - last, period + slack + 1) << name << " at " << at;
+            last = at;
+            ++count;
+        }
+        EXPECT_GE(count, 60000 / int(period + slack)) << name;
+    }
+    // Alone, a timer with slack fires at the end of its slack.
+    TimerQueue alone;
+    clock.SetTick(1000);
+    alone.Start(&battery, 10000, 5000);
+    EXPECT_EQ(alone.MsUntilNextDue(1000), 15001);
+    EXPECT_EQ(alone.MsUntilNextDue(12000), 4001);
 }

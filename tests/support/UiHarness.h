@@ -178,7 +178,7 @@ public:
     }
     void RemoveDialog(Dialog* dialog) override { std::erase(stack_, dialog); }
     Dialog* TopDialog() const override { return stack_.empty() ? nullptr : stack_.back(); }
-    void SetDialogTimer(int periodMs, UiElement* element) override {
+    void SetDialogTimer(int periodMs, UiElement* element, int = 0) override {
         if (!element || periodMs <= 0) return;
         timers_[element] = {uint32_t(periodMs), platform::CurrentClock().TickMs() + periodMs};
     }

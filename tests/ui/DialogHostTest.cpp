@@ -28,7 +28,7 @@ public:
     void KillDialogTimer(UiElement*) override { log.push_back("kill timer"); }
     void DropPostedMessages(UiElement*) override { log.push_back("drop posted"); }
     void SetCapture(bool on) override { log.push_back(on ? "capture on" : "capture off"); }
-    void SetDialogTimer(int, UiElement*) override { log.push_back("set timer"); }
+    void SetDialogTimer(int, UiElement*, int) override { log.push_back("set timer"); }
     bool PostToElement(UiElement*, int code) override {
         log.push_back("post " + std::to_string(code));
         return true;

@@ -37,7 +37,7 @@ public:
     void PopDialog(Dialog*) override {}
     void RemoveDialog(Dialog*) override {}
     Dialog* TopDialog() const override { return nullptr; }
-    void SetDialogTimer(int, UiElement*) override {}
+    void SetDialogTimer(int, UiElement*, int) override {}
     void KillDialogTimer(UiElement*) override {}
     void DropPostedMessages(UiElement*) override {}
     void SetCapture(bool) override {}
