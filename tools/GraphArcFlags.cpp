@@ -204,7 +204,9 @@ public:
             size_t i = 1;
             while (buckets_[i].empty()) ++i;
             std::vector<Entry>& from = buckets_[i];
-            last_ = std::min_element(from.begin(), from.end())->first;
+            last_ = std::min_element(from.begin(), from.end(), [](const Entry& x, const Entry& y) {
+                        return x.first < y.first;
+                    })->first;
             for (const Entry& e : from) buckets_[BucketOf(e.first)].push_back(e);
             from.clear();
         }
