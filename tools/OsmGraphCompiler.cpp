@@ -22,9 +22,11 @@
 #include <filesystem>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <new>
 #include <set>
 #include <stdexcept>
+#include <system_error>
 
 #include "tools/OsmRoutingAids.h"
 
@@ -842,12 +844,50 @@ bool BuildOsmGraph(const std::string& input, OsmGraph& graph, std::string& error
     return false;
 }
 
-bool BuildOsmGraphWithoutFlags(const std::string& input, OsmGraph& graph, std::string& error,
-                               const GraphBlockLimits& limits) {
-    graph = {};
+struct OsmGraphRead::Readers {
     RestrictionReader restrictions;
     RoadReader roads;
     CityAreas cities;
+};
+
+OsmGraphRead::OsmGraphRead() : readers_(std::make_unique<Readers>()) {}
+OsmGraphRead::~OsmGraphRead() = default;
+
+bool OsmGraphRead::CarriedByFullRead(const std::string& input) {
+    std::error_code ec;
+    const uintmax_t bytes = std::filesystem::file_size(input, ec);
+    return !ec && bytes <= kLocateAllNodesUpTo;
+}
+
+// The relations' read is for the cities' boundaries; the read of
+// everything after it for the turn bans.
+void OsmGraphRead::relation(const osmium::Relation& relation) {
+    if (relationsRead_) {
+        readers_->restrictions.relation(relation);
+    } else {
+        readers_->cities.relation(relation);
+    }
+}
+
+void OsmGraphRead::RelationsRead() {
+    relationsRead_ = true;
+    readers_->cities.RelationsRead();
+}
+
+void OsmGraphRead::node(const osmium::Node& node) {
+    readers_->roads.node(node);
+    readers_->cities.node(node);
+}
+
+void OsmGraphRead::way(const osmium::Way& way) {
+    readers_->roads.way(way);
+    readers_->cities.way(way);
+}
+
+bool BuildOsmGraphWithoutFlags(const std::string& input, OsmGraph& graph, std::string& error,
+                               const GraphBlockLimits& limits) {
+    graph = {};
+    OsmGraphRead read;
     try {
         const osmium::io::File file{input};
         // The turn bans are only applied once the ways are joined into the
@@ -855,20 +895,18 @@ bool BuildOsmGraphWithoutFlags(const std::string& input, OsmGraph& graph, std::s
         // decoding them makes the reads cheaper.
         osmium::io::Reader boundaries{file, osmium::osm_entity_bits::relation,
                                       osmium::io::read_meta::no};
-        osmium::apply(boundaries, cities);
+        osmium::apply(boundaries, read);
         boundaries.close();
-        cities.RelationsRead();
+        read.RelationsRead();
         // The read of everything, with the ways' node locations from
         // `locations`.
         auto readAll = [&](auto& locations) {
             osmium::io::Reader reader{file, osmium::osm_entity_bits::nwr,
                                       osmium::io::read_meta::no};
-            osmium::apply(reader, locations, roads, restrictions, cities);
+            osmium::apply(reader, locations, read);
             reader.close();
         };
-        std::error_code ec;
-        const uintmax_t bytes = std::filesystem::file_size(input, ec);
-        if (!ec && bytes <= kLocateAllNodesUpTo) {
+        if (OsmGraphRead::CarriedByFullRead(input)) {
             using Index =
                 osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
             Index index;
@@ -876,7 +914,7 @@ bool BuildOsmGraphWithoutFlags(const std::string& input, OsmGraph& graph, std::s
             locations.ignore_errors();
             readAll(locations);
         } else {
-            WantedNodes wanted{cities};
+            WantedNodes wanted{read.readers_->cities};
             osmium::io::Reader ways{file, osmium::osm_entity_bits::way, osmium::io::read_meta::no};
             osmium::apply(ways, wanted);
             ways.close();
@@ -890,7 +928,15 @@ bool BuildOsmGraphWithoutFlags(const std::string& input, OsmGraph& graph, std::s
         error = input + ": not readable OpenStreetMap data: " + OneLine(e.what());
         return false;
     }
+    return read.Build(input, graph, error, limits);
+}
 
+bool OsmGraphRead::Build(const std::string& input, OsmGraph& graph, std::string& error,
+                         const GraphBlockLimits& limits) {
+    graph = {};
+    RoadReader& roads = readers_->roads;
+    const RestrictionReader& restrictions = readers_->restrictions;
+    CityAreas& cities = readers_->cities;
     graph.input.graphId = kOsmGraphId;
     graph.input.classMasks.assign(32, 0xFFFFFFFFu);
     for (uint32_t roadClass = 1; roadClass <= 8; ++roadClass) {

@@ -32,6 +32,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <osmium/handler.hpp>
 #include <string>
 #include <utility>
 #include <vector>
@@ -113,6 +115,44 @@ bool BuildOsmGraphWithoutFlags(const std::string& input, OsmGraph& graph, std::s
                                const GraphBlockLimits& limits = {});
 bool EncodeOsmGraphFlags(const std::string& input, const GraphInput& graph, EncodedGraph& encoded,
                          std::string& error);
+
+// The graph's read of an extract carried by a caller's own reads, so that a
+// small extract is read once for the graph and the features instead of
+// once for each (each read decodes every block of the file again). The
+// caller reads the relations alone first, with this among its handlers,
+// then calls RelationsRead, then reads everything with every node's
+// location set on the ways (an osmium::handler::NodeLocationsForWays before
+// this); Build then makes what BuildOsmGraphWithoutFlags makes.
+class OsmGraphRead : public osmium::handler::Handler {
+public:
+    OsmGraphRead();
+    ~OsmGraphRead();
+    OsmGraphRead(const OsmGraphRead&) = delete;
+    OsmGraphRead& operator=(const OsmGraphRead&) = delete;
+
+    // Whether a read that keeps every node's location may carry the graph's
+    // read of `input`: true where the graph's own read would keep them all
+    // too; a larger extract is read for the graph's roads and boundaries'
+    // nodes only, and a caller's read of all of them would hold both.
+    static bool CarriedByFullRead(const std::string& input);
+
+    void relation(const osmium::Relation& relation);
+    void RelationsRead();
+    void node(const osmium::Node& node);
+    void way(const osmium::Way& way);
+
+    // The graph of what was read, as BuildOsmGraphWithoutFlags; `input`
+    // names the extract in `error`.
+    bool Build(const std::string& input, OsmGraph& graph, std::string& error,
+               const GraphBlockLimits& limits = {});
+
+private:
+    friend bool BuildOsmGraphWithoutFlags(const std::string&, OsmGraph&, std::string&,
+                                          const GraphBlockLimits&);
+    struct Readers;
+    std::unique_ptr<Readers> readers_;
+    bool relationsRead_ = false;
+};
 
 // The summary as one line for the compiler's report.
 std::string DescribeOsmGraph(const OsmGraphSummary& summary);

@@ -837,7 +837,10 @@ public:
     std::vector<Coastline> coastlines;
     std::map<osmium::object_id_type, int32_t> boundaryWays;  // way -> admin level
     Rect nodeBounds;
+    // The graph's road pieces; until the graph is built (when it is read
+    // along with the features) the roads wait whole in `heldRoads`.
     const OsmGraph* graph = nullptr;
+    FeatureStore* heldRoads = nullptr;
     // Without bounds in its header, where the extract was cut is told by its
     // tagged nodes that no way takes in: a cut keeps such a node only when
     // it lies inside, whereas a way crossing the cut keeps its nodes
@@ -943,15 +946,11 @@ public:
             f.numbers["kmh_przeciwnie"] = oneWay ? 0 : speed;
             if (f.texts["id_nazwy"].empty()) f.texts["id_nazwy"] = LabelText(tags["ref"]);
             f.texts[kRoadNumbersText] = RoadNumberLabel(tags["ref"]);
-            // One road object per graph edge, carrying the edge's id.
-            const auto pieces = graph->pieces.find(way.id());
-            for (size_t i = 0; pieces != graph->pieces.end() && i < pieces->second.size(); ++i) {
-                Feature piece = f;
-                piece.geometry.points = pieces->second[i].points;
-                piece.numbers["mescal_id"] = pieces->second[i].edgeId;
-                AddLine(std::move(piece));
+            if (graph != nullptr) {
+                AddRoad(std::move(f));
+            } else {
+                heldRoads->push_back(std::move(f));
             }
-            if (pieces == graph->pieces.end()) AddLine(std::move(f));
         }
         if (const int32_t rail = Lookup(tags["railway"], {{"rail", 1},
                                                           {"light_rail", 2},
@@ -1058,6 +1057,21 @@ public:
         const int32_t level = AdminLevel(tags);
         auto [it, fresh] = boundaryWays.emplace(way, level);
         if (!fresh) it->second = std::min(it->second, level);
+    }
+
+    // One road object per graph edge, carrying the edge's id.
+    void AddRoad(Feature f) {
+        const auto pieces = graph->pieces.find(f.osmId);
+        if (pieces == graph->pieces.end()) {
+            AddLine(std::move(f));
+            return;
+        }
+        for (const OsmRoadPiece& p : pieces->second) {
+            Feature piece = f;
+            piece.geometry.points = p.points;
+            piece.numbers["mescal_id"] = p.edgeId;
+            AddLine(std::move(piece));
+        }
     }
 
     size_t tooLarge = 0;
@@ -1200,9 +1214,30 @@ std::optional<std::pair<int32_t, int32_t>> NearestRoadPoint(
     return best[0] ? best[0] : best[1];
 }
 
-// The features and, from the same reads, the addresses.
+// The graph's read where the features' reads carry it, else nothing.
+class CarriedGraphRead : public osmium::handler::Handler {
+public:
+    explicit CarriedGraphRead(OsmGraphRead* read) : read_(read) {}
+    void relation(const osmium::Relation& relation) {
+        if (read_ != nullptr) read_->relation(relation);
+    }
+    void node(const osmium::Node& node) {
+        if (read_ != nullptr) read_->node(node);
+    }
+    void way(const osmium::Way& way) {
+        if (read_ != nullptr) read_->way(way);
+    }
+
+private:
+    OsmGraphRead* read_;
+};
+
+// The features and, from the same reads, the addresses. With `graphRead`
+// the reads carry the graph's too, and `buildGraph` builds `graph` once
+// they are done, before the roads are cut into its pieces.
 bool ReadOsm(const std::string& input, const OsmGraph& graph, long memoryLimitMiB, OsmData& data,
-             OsmAddressReader& addresses, std::string& error) {
+             OsmAddressReader& addresses, std::string& error, OsmGraphRead* graphRead,
+             const std::function<void()>& buildGraph) {
     std::error_code ec;
     if (!fs::is_regular_file(input, ec)) {
         error = input + ": cannot open: " +
@@ -1212,8 +1247,16 @@ bool ReadOsm(const std::string& input, const OsmGraph& graph, long memoryLimitMi
         return false;
     }
     FeatureCollector collector;
-    collector.graph = &graph;
     collector.features.memoryLimitMiB = memoryLimitMiB;
+    std::optional<FeatureStore> heldRoads;
+    if (graphRead != nullptr) {
+        heldRoads.emplace();
+        heldRoads->memoryLimitMiB = memoryLimitMiB;
+        collector.heldRoads = &*heldRoads;
+    } else {
+        collector.graph = &graph;
+    }
+    CarriedGraphRead carried{graphRead};
     try {
         const osmium::io::File file{input};
         osmium::area::Assembler::config_type config;
@@ -1237,9 +1280,10 @@ bool ReadOsm(const std::string& input, const OsmGraph& graph, long memoryLimitMi
             // decoding them makes both reads cheaper.
             osmium::io::Reader relations{file, osmium::osm_entity_bits::relation,
                                          osmium::io::read_meta::no};
-            osmium::apply(relations, areas, boundaries, addressRelations);
+            osmium::apply(relations, areas, boundaries, addressRelations, carried);
             relations.close();
             areas.prepare_for_lookup();
+            if (graphRead != nullptr) graphRead->RelationsRead();
         }
 
         using Index =
@@ -1256,11 +1300,21 @@ bool ReadOsm(const std::string& input, const OsmGraph& graph, long memoryLimitMi
         const osmium::io::Header header = reader.header();
         collector.findCut = !header.box().valid();
         MemoryWatch watch{memoryLimitMiB};
-        osmium::apply(reader, watch, locations, collector, addressObjects,
+        osmium::apply(reader, watch, locations, collector, addressObjects, carried,
                       areas.handler([&collector, &addressObjects](osmium::memory::Buffer&& buffer) {
                           osmium::apply(buffer, collector, addressObjects);
                       }));
         reader.close();
+        if (graphRead != nullptr) {
+            buildGraph();
+            collector.graph = &graph;
+            if (!heldRoads->Scan(kRoads, [&collector](Feature& f, uint64_t) {
+                    collector.AddRoad(std::move(f));
+                })) {
+                error = heldRoads->Error();
+                return false;
+            }
+        }
         const osmium::Box box = header.box();
         if (box.valid()) {
             data.box = Rect{MapUnits(box.bottom_left().x()), MapUnits(box.bottom_left().y()),
@@ -1647,24 +1701,41 @@ bool Compile(const OsmCompileOptions& options, OsmCompileResult* result, std::st
 
     OsmGraph graph;
     std::string graphError;
-    const bool graphBuilt =
-        BuildOsmGraphWithoutFlags(options.input, graph, graphError, options.graphLimits);
-    if (options.onStep) options.onStep("routing graph built");
-    CheckMemory(options.memoryLimitMiB);
-    // The features need the graph's road pieces only; its edge list goes
-    // before the extract is read again.
+    bool graphBuilt = false;
     std::vector<bool> carEdges;
-    for (const OsmGraphEdge& edge : graph.edges) {
-        if (!edge.car) continue;
-        if (edge.edgeId >= carEdges.size()) carEdges.resize(edge.edgeId + 1);
-        carEdges[edge.edgeId] = true;
+    // The features need the graph's road pieces only; its edge list goes
+    // once they are there.
+    auto graphDone = [&] {
+        if (options.onStep) options.onStep("routing graph built");
+        CheckMemory(options.memoryLimitMiB);
+        for (const OsmGraphEdge& edge : graph.edges) {
+            if (!edge.car) continue;
+            if (edge.edgeId >= carEdges.size()) carEdges.resize(edge.edgeId + 1);
+            carEdges[edge.edgeId] = true;
+        }
+        std::vector<OsmGraphEdge>().swap(graph.edges);
+        malloc_trim(0);
+    };
+    // A small extract is read once for the graph and the features; a larger
+    // one's graph is read and built first, on its own, so that its read's
+    // memory is gone before the features' read.
+    std::optional<OsmGraphRead> graphRead;
+    if (OsmGraphRead::CarriedByFullRead(options.input)) {
+        graphRead.emplace();
+    } else {
+        graphBuilt =
+            BuildOsmGraphWithoutFlags(options.input, graph, graphError, options.graphLimits);
+        graphDone();
     }
-    std::vector<OsmGraphEdge>().swap(graph.edges);
-    malloc_trim(0);
     OsmData data;
     {
         OsmAddressReader addresses;
-        if (!ReadOsm(options.input, graph, options.memoryLimitMiB, data, addresses, error)) {
+        auto buildGraph = [&] {
+            graphBuilt = graphRead->Build(options.input, graph, graphError, options.graphLimits);
+            graphDone();
+        };
+        if (!ReadOsm(options.input, graph, options.memoryLimitMiB, data, addresses, error,
+                     graphRead ? &*graphRead : nullptr, buildGraph)) {
             return false;
         }
         if (options.onStep) options.onStep("map features read");

@@ -1298,6 +1298,29 @@ TEST_F(MonacoGraphTest, ArcFlagsAndTheOverviewLeaveFiftyRoutesAsTheyWere) {
     }
 }
 
+// The map compile reads a small extract once for the graph and the
+// features together; the graph it writes is, byte for byte, the one the
+// graph's own reads build.
+TEST_F(MonacoGraphTest, TheMapSetHoldsTheGraphTheGraphsOwnReadsBuild) {
+    ASSERT_TRUE(OsmGraphRead::CarriedByFullRead(MonacoExtract()));
+    std::filesystem::create_directories(root_->HostPath("\\own"));
+    ASSERT_TRUE(SaveEncodedGraph("\\own\\d1", graph_->encoded));
+    auto bytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(root_->HostPath("\\own"))) {
+        const std::string name = e.path().filename().string();
+        SCOPED_TRACE(name);
+        const std::string own = bytes(e.path().string());
+        EXPECT_FALSE(own.empty());
+        EXPECT_EQ(bytes(root_->HostPath("\\Map\\fra\\" + name)), own);
+        ++files;
+    }
+    EXPECT_EQ(files, 5u);  // the graph, its overview and three flag sets
+}
+
 // Every word of every edge's masks, in edge order.
 std::vector<uint32_t> FlagWords(const std::vector<ArcFlagMasks>& masks) {
     std::vector<uint32_t> all;
