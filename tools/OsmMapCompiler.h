@@ -130,7 +130,11 @@ const std::vector<std::string>& OsmMapLayerNames();
 // in memory is the routing graph's road pieces and encoded files, the node
 // locations (libosmium's index, dense or sparse as the ids are), the
 // address search's source, every label text once and a key per feature of
-// the layer being written.
+// the layer being written. An extract small enough that the graph's read
+// keeps every node's location too is read once for both (the graph's ways
+// are then held through the features' read, and the roads wait whole in
+// their temporary file until the graph cuts them into its edges); a larger
+// one's graph is read and built first.
 bool CompileOsmMap(const OsmCompileOptions& options, OsmCompileResult* result, std::string& error);
 
 // Sets the process's allocator for a compile's large tables that come and
