@@ -1305,16 +1305,6 @@ bool ReadOsm(const std::string& input, const OsmGraph& graph, long memoryLimitMi
                           osmium::apply(buffer, collector, addressObjects);
                       }));
         reader.close();
-        if (graphRead != nullptr) {
-            buildGraph();
-            collector.graph = &graph;
-            if (!heldRoads->Scan(kRoads, [&collector](Feature& f, uint64_t) {
-                    collector.AddRoad(std::move(f));
-                })) {
-                error = heldRoads->Error();
-                return false;
-            }
-        }
         const osmium::Box box = header.box();
         if (box.valid()) {
             data.box = Rect{MapUnits(box.bottom_left().x()), MapUnits(box.bottom_left().y()),
@@ -1327,6 +1317,16 @@ bool ReadOsm(const std::string& input, const OsmGraph& graph, long memoryLimitMi
     } catch (const std::exception& e) {
         error = input + ": not readable OpenStreetMap data: " + MapOneLine(e.what());
         return false;
+    }
+    // The graph is built once the read's node locations and areas are gone.
+    if (graphRead != nullptr) {
+        buildGraph();
+        collector.graph = &graph;
+        if (!heldRoads->Scan(
+                kRoads, [&collector](Feature& f, uint64_t) { collector.AddRoad(std::move(f)); })) {
+            error = heldRoads->Error();
+            return false;
+        }
     }
     if (data.box.IsEmpty()) {
         // The sea is closed inside where the extract was cut, where its
