@@ -237,6 +237,7 @@ public:
         boundaries_.push_back(std::move(b));
     }
     void RelationsRead() { relationsRead_ = true; }
+    bool RelationsDone() const { return relationsRead_; }
     bool WantsWay(osmium::object_id_type id) const { return shapes_.count(id) != 0; }
 
     void node(const osmium::Node& node) {
@@ -862,17 +863,14 @@ bool OsmGraphRead::CarriedByFullRead(const std::string& input) {
 // The relations' read is for the cities' boundaries; the read of
 // everything after it for the turn bans.
 void OsmGraphRead::relation(const osmium::Relation& relation) {
-    if (relationsRead_) {
+    if (readers_->cities.RelationsDone()) {
         readers_->restrictions.relation(relation);
     } else {
         readers_->cities.relation(relation);
     }
 }
 
-void OsmGraphRead::RelationsRead() {
-    relationsRead_ = true;
-    readers_->cities.RelationsRead();
-}
+void OsmGraphRead::RelationsRead() { readers_->cities.RelationsRead(); }
 
 void OsmGraphRead::node(const osmium::Node& node) {
     readers_->roads.node(node);

@@ -151,7 +151,6 @@ private:
                                           const GraphBlockLimits&);
     struct Readers;
     std::unique_ptr<Readers> readers_;
-    bool relationsRead_ = false;
 };
 
 // The summary as one line for the compiler's report.
