@@ -228,6 +228,85 @@ private:
     size_t size_ = 0;
 };
 
+// The search's queue where no state costs more than some thousands: one
+// bucket per cost, in a ring of more buckets than the dearest state's cost.
+// Every key waiting lies between the last key taken and that plus the
+// dearest cost, so no two keys waiting share a bucket, and each entry is
+// put down once and taken once, where the radix heap moves an entry down
+// through several buckets before it is taken. A word of bits per 64
+// buckets marks those that hold entries, and the entries of all buckets
+// are kept in one pool, chained, with the ones taken used again.
+template <typename Key>
+class BucketRing {
+public:
+    using Entry = std::pair<Key, uint32_t>;
+
+    // The most buckets worth a ring: above it the radix heap is used.
+    static constexpr uint32_t kMostBuckets = uint32_t{1} << 16;
+
+    explicit BucketRing(uint32_t dearest)
+        : mask_(std::bit_ceil(dearest + 1) - 1),
+          first_(size_t{mask_} + 1, kNone),
+          marks_(std::max<size_t>((size_t{mask_} + 1) / 64, 1), 0) {}
+
+    bool empty() const { return size_ == 0; }
+    void push(const Entry& e) {
+        const auto b = static_cast<uint32_t>(e.first) & mask_;
+        uint32_t at = free_;
+        if (at != kNone) {
+            free_ = pool_[at].next;
+            pool_[at] = {e.second, first_[b]};
+        } else {
+            at = static_cast<uint32_t>(pool_.size());
+            pool_.push_back({e.second, first_[b]});
+        }
+        first_[b] = at;
+        marks_[b >> 6] |= uint64_t{1} << (b & 63);
+        ++size_;
+    }
+    Entry pop() {
+        uint32_t b = static_cast<uint32_t>(current_) & mask_;
+        if (first_[b] == kNone) {
+            const uint32_t next = NextMarked(b);
+            current_ += (next - b) & mask_;
+            b = next;
+        }
+        const uint32_t at = first_[b];
+        first_[b] = pool_[at].next;
+        if (first_[b] == kNone) marks_[b >> 6] &= ~(uint64_t{1} << (b & 63));
+        pool_[at].next = free_;
+        free_ = at;
+        --size_;
+        return {current_, pool_[at].state};
+    }
+    void reset() { current_ = 0; }
+
+private:
+    struct Link {
+        uint32_t state, next;
+    };
+
+    // The first marked bucket at or after b, round the ring.
+    uint32_t NextMarked(uint32_t b) const {
+        const size_t lastWord = marks_.size() - 1;
+        size_t w = b >> 6;
+        uint64_t word = marks_[w] & (~uint64_t{0} << (b & 63));
+        while (word == 0) {
+            w = w == lastWord ? 0 : w + 1;
+            word = marks_[w];
+        }
+        return static_cast<uint32_t>(w << 6) + static_cast<uint32_t>(std::countr_zero(word));
+    }
+
+    uint32_t mask_;
+    std::vector<uint32_t> first_;  // per bucket, its last entry put down
+    std::vector<uint64_t> marks_;
+    std::vector<Link> pool_;
+    uint32_t free_ = kNone;
+    Key current_ = 0;
+    size_t size_ = 0;
+};
+
 // Threads for the flag searches when the input leaves it open: the cores
 // this process may run on, capped (each thread keeps a label and a flag
 // word per state and per arc, so a country's graph costs some ten MiB a
@@ -496,7 +575,9 @@ std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& caller, const Exac
     // through at random.
     uint64_t allCosts = 0;
     for (uint32_t c : g.stateCost) allCosts += c;
-    auto work = [&]<typename Cost>(Cost) {
+    const uint32_t dearest =
+        g.stateCost.empty() ? 0 : *std::max_element(g.stateCost.begin(), g.stateCost.end());
+    auto work = [&]<typename Cost, typename Queue>(Cost, Queue queue) {
         constexpr Cost kUnreached = std::numeric_limits<Cost>::max();
         // Per state, its cost to the node and the one way on that reaches
         // the node at that cost, or kNone, or kSeveral when more than one
@@ -512,7 +593,6 @@ std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& caller, const Exac
         std::vector<uint32_t> nodeWay(in.nodes.size(), kNone);
         std::vector<uint32_t> touched;
         std::vector<uint32_t> nodes;
-        RadixQueue<Cost> queue;
         for (size_t k = nextJob.fetch_add(1, std::memory_order_relaxed); k < jobs.size();
              k = nextJob.fetch_add(1, std::memory_order_relaxed)) {
             // A search of a country's graph takes milliseconds: stopping
@@ -616,9 +696,13 @@ std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& caller, const Exac
     };
     auto search = [&] {
         if (allCosts < std::numeric_limits<uint32_t>::max()) {
-            work(uint32_t{});
+            if (dearest < BucketRing<uint32_t>::kMostBuckets) {
+                work(uint32_t{}, BucketRing<uint32_t>(dearest));
+            } else {
+                work(uint32_t{}, RadixQueue<uint32_t>());
+            }
         } else {
-            work(uint64_t{});
+            work(uint64_t{}, RadixQueue<uint64_t>());
         }
     };
     std::vector<std::thread> pool;

@@ -433,6 +433,34 @@ TEST(GraphEncoderTest, BlocksThatShareTheirFlagSearchesKeepEveryExactBit) {
     EXPECT_GT(widened, 0u);
 }
 
+// Scaled by a whole number, every cheapest way and every tie stays as it
+// was: the flags must not change with the cost's scale, whichever queue
+// the searches take for it (costs of some thousands go into buckets, dearer
+// ones into a radix heap, sums past 32 bits into one of 64-bit keys).
+TEST(GraphEncoderTest, ExactFlagsDoNotDependOnTheScaleOfTheCosts) {
+    GraphGridOptions grid;
+    grid.side = 16;
+    GraphInput in = MakeGridGraph(grid);
+    in.classMasks.assign(32, 2);
+    const EdgeCostFunction scaled = [](const GraphEdge& e, const void* scale) {
+        return TimeCost(e, nullptr) * *static_cast<const uint32_t*>(scale);
+    };
+    const uint32_t one = 1;
+    const std::vector<ArcFlagMasks> want = ComputeExactFlags(in, {scaled, &one, 1});
+    size_t pruned = 0;
+    for (const ArcFlagMasks& m : want) pruned += Bits(m, false) != Bits(want[0], false) ? 1 : 0;
+    ASSERT_GT(pruned, 0u);
+    for (const uint32_t scale : {10000u, 1000000u}) {
+        SCOPED_TRACE(scale);
+        const std::vector<ArcFlagMasks> got = ComputeExactFlags(in, {scaled, &scale, 1});
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t e = 0; e < want.size(); ++e) {
+            for (const bool backward : {false, true})
+                ASSERT_EQ(Bits(got[e], backward), Bits(want[e], backward)) << "edge " << e;
+        }
+    }
+}
+
 // A caller that no longer wants the flags gets no flags at all, never
 // flags of the searches that happened to run.
 TEST(GraphEncoderTest, StoppedExactFlagsThrowInsteadOfReturningSomeOfThem) {
