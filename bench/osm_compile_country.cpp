@@ -3,7 +3,10 @@
 // and 18 million nodes; TROVIKA_BENCH_TILES lists other sizes, e.g. "20"),
 // made in the build folder when missing. At each size, side by side:
 // - ours: the whole map compile (`CompileOsmMap`: routing graph with its arc
-//   flags, map layers, address search, POIs), in a child process;
+//   flags, map layers, address search, POIs), in a child process, with the
+//   allocator's huge pages asked for as trovika_osm_compile asks for them
+//   (the bench starts itself again for that; the peers below run in the
+//   environment it was started in);
 // - Routino's planetsplitter (Debian's routino), building its routing
 //   database from the same file: the whole program with its default steps
 //   (parse the file, prune and compact the nodes, segments, ways and
@@ -48,6 +51,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// GLIBC_TUNABLES as the bench was started (empty: not set).
+constexpr const char* kStartedTunables = "TROVIKA_BENCH_STARTED_TUNABLES";
+
 struct Usage {
     bool ok = false;
     double cpuSeconds = 0;
@@ -80,6 +86,15 @@ Usage Program(std::vector<std::string> args) {
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
+        // The peers run in the environment the bench was started in, not
+        // with the huge pages our compile asks for.
+        if (const char* started = std::getenv(kStartedTunables); started != nullptr) {
+            if (*started != '\0') {
+                setenv("GLIBC_TUNABLES", started, 1);
+            } else {
+                unsetenv("GLIBC_TUNABLES");
+            }
+        }
         std::freopen("/dev/null", "w", stdout);
         std::freopen("/dev/null", "w", stderr);
         std::vector<char*> argv;
@@ -188,7 +203,14 @@ double Median(std::vector<double> v) {
 
 }  // namespace
 
-int main() {
+int main(int, char** argv) {
+    // Our compile runs as trovika_osm_compile runs it, which starts itself
+    // again with huge pages asked for.
+    if (std::getenv(kStartedTunables) == nullptr) {
+        const char* tunables = std::getenv("GLIBC_TUNABLES");
+        setenv(kStartedTunables, tunables != nullptr ? tunables : "", 1);
+    }
+    RestartWithHugePagesForMapCompile(argv);
     if (MonacoExtract().empty()) {
         std::printf("skipped: no data/monaco.osm.pbf in the sources\n");
         return 0;

@@ -20,6 +20,7 @@
 #include <malloc.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -34,6 +35,7 @@
 #include <new>
 #include <optional>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <limits>
@@ -1846,6 +1848,25 @@ bool Compile(const OsmCompileOptions& options, OsmCompileResult* result, std::st
 void TuneAllocatorForMapCompile() {
     mallopt(M_MMAP_THRESHOLD, 256 << 10);
     mallopt(M_ARENA_MAX, 2);
+}
+
+void RestartWithHugePagesForMapCompile(char** argv, const char* program) {
+    constexpr const char* kSetting = "glibc.malloc.hugetlb";
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    if (tunables != nullptr && std::strstr(tunables, kSetting) != nullptr) return;
+    std::ifstream pages("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string modes;
+    if (!std::getline(pages, modes) || modes.find("[never]") != std::string::npos) return;
+    const std::string before = tunables != nullptr ? tunables : "";
+    const std::string asked = before + (before.empty() ? "" : ":") + kSetting + "=1";
+    if (setenv("GLIBC_TUNABLES", asked.c_str(), 1) != 0) return;
+    std::fflush(nullptr);
+    execv(program, argv);
+    if (tunables != nullptr) {
+        setenv("GLIBC_TUNABLES", before.c_str(), 1);
+    } else {
+        unsetenv("GLIBC_TUNABLES");
+    }
 }
 
 bool CompileOsmMap(const OsmCompileOptions& options, OsmCompileResult* result, std::string& error) {

@@ -142,3 +142,15 @@ bool CompileOsmMap(const OsmCompileOptions& options, OsmCompileResult* result, s
 // whose work is the compile calls it once, before it; a program that
 // compiles on the side keeps its own allocator.
 void TuneAllocatorForMapCompile();
+
+// Starts the program again, with the same arguments, with the C library's
+// allocator asked to back its heaps and large blocks with transparent huge
+// pages, unless it was asked already or the kernel never gives such pages.
+// A compile fills hundreds of MiB of tables once each: 2 MiB pages save
+// most of the page faults and address translations of 4 KiB ones (a
+// city's compile takes some 10 % less processor time). The allocator reads
+// that setting only as a program starts, so a program whose work is the
+// compile calls this first thing in main. Returns only where the program
+// could not be started again, with its environment as it was. (`program`
+// is the program started: this one, but for tests.)
+void RestartWithHugePagesForMapCompile(char** argv, const char* program = "/proc/self/exe");

@@ -15,6 +15,8 @@
 #pragma GCC diagnostic pop
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -862,6 +864,70 @@ TEST_F(MonacoTest, TheSeaLiesOffTheCoastAndNotOnTheRock) {
     EXPECT_TRUE(inSea(744000, 4373500)) << "open sea east of the harbour";
     EXPECT_FALSE(inSea(742130, 4373100)) << "the old town on the rock";
     EXPECT_FALSE(inSea(742770, 4373930)) << "the casino of Monte-Carlo";
+}
+
+// The compile starts itself again with huge pages asked of the allocator,
+// keeping whatever else GLIBC_TUNABLES asks; where they were asked for
+// already (or denied) it goes on as it is, and where it cannot start again
+// it goes on with its environment as it was. The program started here is a
+// shell that writes down the GLIBC_TUNABLES it got.
+TEST(OsmMapCompilerTest, TheCompileStartsAgainWithHugePagesAskedForOnce) {
+    {
+        std::ifstream pages("/sys/kernel/mm/transparent_hugepage/enabled");
+        std::string modes;
+        if (!std::getline(pages, modes) || modes.find("[never]") != std::string::npos)
+            GTEST_SKIP() << "this kernel gives no transparent huge pages";
+    }
+    const std::filesystem::path out =
+        std::filesystem::path(::testing::TempDir()) / "restarted-tunables.txt";
+    const std::string script = "printf %s \"$GLIBC_TUNABLES\" > '" + out.string() + "'";
+    const struct {
+        const char* name;
+        const char* tunables;  // nullptr: not set
+        const char* program;
+        int exitCode;          // 0: started again
+        const char* restarted;
+    } cases[] = {
+        {"nothing asked", nullptr, "/bin/sh", 0, "glibc.malloc.hugetlb=1"},
+        {"other settings kept", "glibc.malloc.arena_max=2", "/bin/sh", 0,
+         "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1"},
+        {"asked already", "glibc.malloc.hugetlb=1", "/bin/sh", 3, nullptr},
+        {"denied by the user", "glibc.malloc.hugetlb=0", "/bin/sh", 3, nullptr},
+        {"no such program", "glibc.malloc.arena_max=2", "/no/such/program", 3, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(out);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (c.tunables != nullptr) {
+                setenv("GLIBC_TUNABLES", c.tunables, 1);
+            } else {
+                unsetenv("GLIBC_TUNABLES");
+            }
+            std::string shell = "sh", dashC = "-c", command = script;
+            char* argv[] = {shell.data(), dashC.data(), command.data(), nullptr};
+            RestartWithHugePagesForMapCompile(argv, c.program);
+            // Not started again: the environment is as it was.
+            const char* now = std::getenv("GLIBC_TUNABLES");
+            const bool same = c.tunables == nullptr ? now == nullptr
+                                                    : now != nullptr && std::strcmp(now, c.tunables) == 0;
+            _exit(same ? 3 : 4);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
+        if (c.restarted == nullptr) {
+            EXPECT_FALSE(std::filesystem::exists(out));
+            continue;
+        }
+        std::ifstream written(out);
+        std::string got;
+        std::getline(written, got);
+        EXPECT_EQ(got, c.restarted);
+    }
 }
 
 }  // namespace

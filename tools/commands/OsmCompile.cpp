@@ -7,7 +7,9 @@
 // nodes and edges), so that a small extract is cut as a country is.
 // Prints what was written, the time taken and the peak memory (resident
 // set); with --steps also the time, the processor time of all its threads,
-// resident and peak memory at the end of each step, to stderr.
+// resident and peak memory at the end of each step, to stderr. It first
+// starts itself again with the allocator's huge pages asked for
+// (`RestartWithHugePagesForMapCompile`).
 #include <sys/resource.h>
 
 #include <chrono>
@@ -50,6 +52,7 @@ long PeakMiB() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    RestartWithHugePagesForMapCompile(argv);
     const char* kUsage =
         "usage: trovika_osm_compile [--memory-limit MIB] [--graph-blocks N] [--block-elements N] "
         "[--steps] INPUT TARGET [PRODUCT]\n";
