@@ -2,11 +2,9 @@
 // copies of Monaco (tools/OsmTiledExtract.h; 10 x 10 is about 150 MB of PBF
 // and 18 million nodes; TROVIKA_BENCH_TILES lists other sizes, e.g. "20"),
 // made in the build folder when missing. At each size, side by side:
-// - ours: the whole map compile (`CompileOsmMap`: routing graph with its arc
-//   flags, map layers, address search, POIs), in a child process, with the
-//   allocator's huge pages asked for as trovika_osm_compile asks for them
-//   (the bench starts itself again for that; the peers below run in the
-//   environment it was started in);
+// - ours: the whole map compile (trovika_osm_compile: routing graph with its
+//   arc flags, map layers, address search, POIs), as a user runs it: the
+//   program of its own, which sets its allocator up first;
 // - Routino's planetsplitter (Debian's routino), building its routing
 //   database from the same file: the whole program with its default steps
 //   (parse the file, prune and compact the nodes, segments, ways and
@@ -44,15 +42,11 @@
 
 #include "RoutinoPeer.h"
 #include "tests/support/SharedData.h"
-#include "tools/OsmMapCompiler.h"
 #include "tools/OsmTiledExtract.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// GLIBC_TUNABLES as the bench was started (empty: not set).
-constexpr const char* kStartedTunables = "TROVIKA_BENCH_STARTED_TUNABLES";
 
 struct Usage {
     bool ok = false;
@@ -86,15 +80,6 @@ Usage Program(std::vector<std::string> args) {
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
-        // The peers run in the environment the bench was started in, not
-        // with the huge pages our compile asks for.
-        if (const char* started = std::getenv(kStartedTunables); started != nullptr) {
-            if (*started != '\0') {
-                setenv("GLIBC_TUNABLES", started, 1);
-            } else {
-                unsetenv("GLIBC_TUNABLES");
-            }
-        }
         std::freopen("/dev/null", "w", stdout);
         std::freopen("/dev/null", "w", stderr);
         std::vector<char*> argv;
@@ -203,14 +188,7 @@ double Median(std::vector<double> v) {
 
 }  // namespace
 
-int main(int, char** argv) {
-    // Our compile runs as trovika_osm_compile runs it, which starts itself
-    // again with huge pages asked for.
-    if (std::getenv(kStartedTunables) == nullptr) {
-        const char* tunables = std::getenv("GLIBC_TUNABLES");
-        setenv(kStartedTunables, tunables != nullptr ? tunables : "", 1);
-    }
-    RestartWithHugePagesForMapCompile(argv);
+int main() {
     if (MonacoExtract().empty()) {
         std::printf("skipped: no data/monaco.osm.pbf in the sources\n");
         return 0;
@@ -225,6 +203,7 @@ int main(int, char** argv) {
     bool allWithin = true, allChecked = true;
     std::printf("%-7s %10s %10s %10s %9s %9s %9s %8s %8s\n", "tiles", "ours_cpu_s", "peer_cpu_s",
                 "cat_cpu_s", "ours_MiB", "peer_MiB", "cpu_ratio", "MiB_ratio", "aims");
+    const fs::path compiler = fs::path(BinaryDir()) / "tools" / "trovika_osm_compile";
     for (const int tiles : Sizes()) {
         const Extract e = TiledExtract(tiles);
         if (e.path.empty()) {
@@ -235,21 +214,7 @@ int main(int, char** argv) {
         const fs::path routino = Folder() / ("routino" + std::to_string(tiles));
         std::vector<double> oursCpu, peerCpu, catCpu, oursMiB, peerMiB;
         for (int round = 0; round < rounds; ++round) {
-            const Usage a = InChild([&] {
-                OsmCompileOptions options;
-                options.input = e.path;
-                options.target = ours.string();
-                options.listObjects = false;
-                OsmCompileResult result;
-                std::string error;
-                // As trovika_osm_compile runs it.
-                TuneAllocatorForMapCompile();
-                if (!CompileOsmMap(options, &result, error)) {
-                    std::fprintf(stderr, "%s\n", error.c_str());
-                    return false;
-                }
-                return true;
-            });
+            const Usage a = Program({compiler.string(), e.path, ours.string()});
             std::error_code ec;
             fs::remove_all(routino, ec);
             fs::create_directories(routino, ec);

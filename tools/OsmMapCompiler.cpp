@@ -1850,10 +1850,15 @@ void TuneAllocatorForMapCompile() {
     mallopt(M_ARENA_MAX, 2);
 }
 
-void RestartWithHugePagesForMapCompile(char** argv, const char* program) {
+void RestartWithHugePagesForMapCompile(char** argv, const std::string& input,
+                                       const char* program) {
     constexpr const char* kSetting = "glibc.malloc.hugetlb";
+    constexpr uintmax_t kLargestInput = uintmax_t{64} << 20;
     const char* tunables = std::getenv("GLIBC_TUNABLES");
     if (tunables != nullptr && std::strstr(tunables, kSetting) != nullptr) return;
+    std::error_code ec;
+    const uintmax_t bytes = fs::file_size(input, ec);
+    if (ec || bytes > kLargestInput) return;
     std::ifstream pages("/sys/kernel/mm/transparent_hugepage/enabled");
     std::string modes;
     if (!std::getline(pages, modes) || modes.find("[never]") != std::string::npos) return;

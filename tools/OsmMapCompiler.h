@@ -145,12 +145,15 @@ void TuneAllocatorForMapCompile();
 
 // Starts the program again, with the same arguments, with the C library's
 // allocator asked to back its heaps and large blocks with transparent huge
-// pages, unless it was asked already or the kernel never gives such pages.
-// A compile fills hundreds of MiB of tables once each: 2 MiB pages save
-// most of the page faults and address translations of 4 KiB ones (a
-// city's compile takes some 10 % less processor time). The allocator reads
-// that setting only as a program starts, so a program whose work is the
-// compile calls this first thing in main. Returns only where the program
-// could not be started again, with its environment as it was. (`program`
-// is the program started: this one, but for tests.)
-void RestartWithHugePagesForMapCompile(char** argv, const char* program = "/proc/self/exe");
+// pages, unless it was asked already, the kernel never gives such pages or
+// `input` is larger than 64 MiB. A city's or a region's compile fills its
+// tables once each: 2 MiB pages save most of the page faults and address
+// translations of 4 KiB ones (a 3x3 tiled extract's compile takes some
+// 15 % less processor time). A country's compile gains little from them,
+// and their rounding raises its peak memory, which is what limits it. The
+// allocator reads that setting only as a program starts, so a program
+// whose work is the compile calls this before any work. Returns only where
+// the program is not started again, with its environment as it was.
+// (`program` is the program started: this one, but for tests.)
+void RestartWithHugePagesForMapCompile(char** argv, const std::string& input,
+                                       const char* program = "/proc/self/exe");

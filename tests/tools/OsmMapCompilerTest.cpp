@@ -866,11 +866,12 @@ TEST_F(MonacoTest, TheSeaLiesOffTheCoastAndNotOnTheRock) {
     EXPECT_FALSE(inSea(742770, 4373930)) << "the casino of Monte-Carlo";
 }
 
-// The compile starts itself again with huge pages asked of the allocator,
-// keeping whatever else GLIBC_TUNABLES asks; where they were asked for
-// already (or denied) it goes on as it is, and where it cannot start again
-// it goes on with its environment as it was. The program started here is a
-// shell that writes down the GLIBC_TUNABLES it got.
+// The compile of a city or a region starts itself again with huge pages
+// asked of the allocator, keeping whatever else GLIBC_TUNABLES asks; where
+// they were asked for already (or denied), or the input is a country's, it
+// goes on as it is, and where it cannot start again it goes on with its
+// environment as it was. The program started here is a shell that writes
+// down the GLIBC_TUNABLES it got.
 TEST(OsmMapCompilerTest, TheCompileStartsAgainWithHugePagesAskedForOnce) {
     {
         std::ifstream pages("/sys/kernel/mm/transparent_hugepage/enabled");
@@ -878,22 +879,30 @@ TEST(OsmMapCompilerTest, TheCompileStartsAgainWithHugePagesAskedForOnce) {
         if (!std::getline(pages, modes) || modes.find("[never]") != std::string::npos)
             GTEST_SKIP() << "this kernel gives no transparent huge pages";
     }
-    const std::filesystem::path out =
-        std::filesystem::path(::testing::TempDir()) / "restarted-tunables.txt";
+    const std::filesystem::path folder = ::testing::TempDir();
+    const std::filesystem::path out = folder / "restarted-tunables.txt";
+    const std::string city = (folder / "city.osm.pbf").string();
+    const std::string country = (folder / "country.osm.pbf").string();
+    std::ofstream(city) << "a city's extract";
+    std::ofstream{country};
+    std::filesystem::resize_file(country, (uintmax_t{64} << 20) + 1);  // holds no blocks
     const std::string script = "printf %s \"$GLIBC_TUNABLES\" > '" + out.string() + "'";
     const struct {
         const char* name;
         const char* tunables;  // nullptr: not set
+        const std::string& input;
         const char* program;
         int exitCode;          // 0: started again
         const char* restarted;
     } cases[] = {
-        {"nothing asked", nullptr, "/bin/sh", 0, "glibc.malloc.hugetlb=1"},
-        {"other settings kept", "glibc.malloc.arena_max=2", "/bin/sh", 0,
+        {"nothing asked", nullptr, city, "/bin/sh", 0, "glibc.malloc.hugetlb=1"},
+        {"other settings kept", "glibc.malloc.arena_max=2", city, "/bin/sh", 0,
          "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1"},
-        {"asked already", "glibc.malloc.hugetlb=1", "/bin/sh", 3, nullptr},
-        {"denied by the user", "glibc.malloc.hugetlb=0", "/bin/sh", 3, nullptr},
-        {"no such program", "glibc.malloc.arena_max=2", "/no/such/program", 3, nullptr},
+        {"asked already", "glibc.malloc.hugetlb=1", city, "/bin/sh", 3, nullptr},
+        {"denied by the user", "glibc.malloc.hugetlb=0", city, "/bin/sh", 3, nullptr},
+        {"a country's input", nullptr, country, "/bin/sh", 3, nullptr},
+        {"no input", nullptr, out.string(), "/bin/sh", 3, nullptr},
+        {"no such program", "glibc.malloc.arena_max=2", city, "/no/such/program", 3, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -908,7 +917,7 @@ TEST(OsmMapCompilerTest, TheCompileStartsAgainWithHugePagesAskedForOnce) {
             }
             std::string shell = "sh", dashC = "-c", command = script;
             char* argv[] = {shell.data(), dashC.data(), command.data(), nullptr};
-            RestartWithHugePagesForMapCompile(argv, c.program);
+            RestartWithHugePagesForMapCompile(argv, c.input, c.program);
             // Not started again: the environment is as it was.
             const char* now = std::getenv("GLIBC_TUNABLES");
             const bool same = c.tunables == nullptr ? now == nullptr
@@ -928,6 +937,9 @@ TEST(OsmMapCompilerTest, TheCompileStartsAgainWithHugePagesAskedForOnce) {
         std::getline(written, got);
         EXPECT_EQ(got, c.restarted);
     }
+    std::filesystem::remove(out);
+    std::filesystem::remove(city);
+    std::filesystem::remove(country);
 }
 
 }  // namespace

@@ -7,8 +7,9 @@
 // nodes and edges), so that a small extract is cut as a country is.
 // Prints what was written, the time taken and the peak memory (resident
 // set); with --steps also the time, the processor time of all its threads,
-// resident and peak memory at the end of each step, to stderr. It first
-// starts itself again with the allocator's huge pages asked for
+// resident and peak memory at the end of each step, to stderr. Once its
+// arguments are read it starts itself again with the allocator's huge
+// pages asked for where INPUT is not a country's
 // (`RestartWithHugePagesForMapCompile`).
 #include <sys/resource.h>
 
@@ -52,7 +53,6 @@ long PeakMiB() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    RestartWithHugePagesForMapCompile(argv);
     const char* kUsage =
         "usage: trovika_osm_compile [--memory-limit MIB] [--graph-blocks N] [--block-elements N] "
         "[--steps] INPUT TARGET [PRODUCT]\n";
@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
     options.target = argv[first + 1];
     if (rest == 3) options.productName = argv[first + 2];
     options.listObjects = false;
+    RestartWithHugePagesForMapCompile(argv, options.input);
     OsmCompileResult result;
     TuneAllocatorForMapCompile();
     if (!CompileOsmMap(options, &result, error)) {
