@@ -236,10 +236,9 @@ private:
 // through several buckets before it is taken. A word of bits per 64
 // buckets marks those that hold entries, and the entries of all buckets
 // are kept in one pool, chained, with the ones taken used again.
-template <typename Key>
 class BucketRing {
 public:
-    using Entry = std::pair<Key, uint32_t>;
+    using Entry = std::pair<uint32_t, uint32_t>;
 
     // The most buckets worth a ring: above it the radix heap is used.
     static constexpr uint32_t kMostBuckets = uint32_t{1} << 16;
@@ -251,7 +250,7 @@ public:
 
     bool empty() const { return size_ == 0; }
     void push(const Entry& e) {
-        const auto b = static_cast<uint32_t>(e.first) & mask_;
+        const uint32_t b = e.first & mask_;
         uint32_t at = free_;
         if (at != kNone) {
             free_ = pool_[at].next;
@@ -265,7 +264,7 @@ public:
         ++size_;
     }
     Entry pop() {
-        uint32_t b = static_cast<uint32_t>(current_) & mask_;
+        uint32_t b = current_ & mask_;
         if (first_[b] == kNone) {
             const uint32_t next = NextMarked(b);
             current_ += (next - b) & mask_;
@@ -303,7 +302,7 @@ private:
     std::vector<uint64_t> marks_;
     std::vector<Link> pool_;
     uint32_t free_ = kNone;
-    Key current_ = 0;
+    uint32_t current_ = 0;
     size_t size_ = 0;
 };
 
@@ -577,7 +576,8 @@ std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& caller, const Exac
     for (uint32_t c : g.stateCost) allCosts += c;
     const uint32_t dearest =
         g.stateCost.empty() ? 0 : *std::max_element(g.stateCost.begin(), g.stateCost.end());
-    auto work = [&]<typename Cost, typename Queue>(Cost, Queue queue) {
+    auto work = [&]<typename Queue>(Queue queue) {
+        using Cost = typename Queue::Entry::first_type;
         constexpr Cost kUnreached = std::numeric_limits<Cost>::max();
         // Per state, its cost to the node and the one way on that reaches
         // the node at that cost, or kNone, or kSeveral when more than one
@@ -695,14 +695,12 @@ std::vector<ArcFlagMasks> ComputeExactFlags(const GraphInput& caller, const Exac
         }
     };
     auto search = [&] {
-        if (allCosts < std::numeric_limits<uint32_t>::max()) {
-            if (dearest < BucketRing<uint32_t>::kMostBuckets) {
-                work(uint32_t{}, BucketRing<uint32_t>(dearest));
-            } else {
-                work(uint32_t{}, RadixQueue<uint32_t>());
-            }
+        if (allCosts >= std::numeric_limits<uint32_t>::max()) {
+            work(RadixQueue<uint64_t>());
+        } else if (dearest < BucketRing::kMostBuckets) {
+            work(BucketRing(dearest));
         } else {
-            work(uint64_t{}, RadixQueue<uint64_t>());
+            work(RadixQueue<uint32_t>());
         }
     };
     std::vector<std::thread> pool;

@@ -1859,9 +1859,7 @@ void RestartWithHugePagesForMapCompile(char** argv, const std::string& input,
     std::error_code ec;
     const uintmax_t bytes = fs::file_size(input, ec);
     if (ec || bytes > kLargestInput) return;
-    std::ifstream pages("/sys/kernel/mm/transparent_hugepage/enabled");
-    std::string modes;
-    if (!std::getline(pages, modes) || modes.find("[never]") != std::string::npos) return;
+    if (!KernelGivesHugePages()) return;
     const std::string before = tunables != nullptr ? tunables : "";
     const std::string asked = before + (before.empty() ? "" : ":") + kSetting + "=1";
     if (setenv("GLIBC_TUNABLES", asked.c_str(), 1) != 0) return;
@@ -1872,6 +1870,12 @@ void RestartWithHugePagesForMapCompile(char** argv, const std::string& input,
     } else {
         unsetenv("GLIBC_TUNABLES");
     }
+}
+
+bool KernelGivesHugePages() {
+    std::ifstream pages("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string modes;
+    return std::getline(pages, modes) && modes.find("[never]") == std::string::npos;
 }
 
 bool CompileOsmMap(const OsmCompileOptions& options, OsmCompileResult* result, std::string& error) {

@@ -157,3 +157,7 @@ void TuneAllocatorForMapCompile();
 // (`program` is the program started: this one, but for tests.)
 void RestartWithHugePagesForMapCompile(char** argv, const std::string& input,
                                        const char* program = "/proc/self/exe");
+
+// Whether the kernel gives transparent huge pages to a program that asks
+// for them (its setting is not "never").
+bool KernelGivesHugePages();

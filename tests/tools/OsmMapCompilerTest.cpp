@@ -52,6 +52,7 @@
 #include "support/Sanitized.h"
 #include "support/SharedData.h"
 #include "support/TempDeviceRoot.h"
+#include "support/TestPaths.h"
 #include "tools/CompleteMapSet.h"
 #include "tools/OsmMapStyle.h"
 #include "tools/OsmRoadNumbers.h"
@@ -873,12 +874,7 @@ TEST_F(MonacoTest, TheSeaLiesOffTheCoastAndNotOnTheRock) {
 // environment as it was. The program started here is a shell that writes
 // down the GLIBC_TUNABLES it got.
 TEST(OsmMapCompilerTest, TheCompileStartsAgainWithHugePagesAskedForOnce) {
-    {
-        std::ifstream pages("/sys/kernel/mm/transparent_hugepage/enabled");
-        std::string modes;
-        if (!std::getline(pages, modes) || modes.find("[never]") != std::string::npos)
-            GTEST_SKIP() << "this kernel gives no transparent huge pages";
-    }
+    if (!KernelGivesHugePages()) GTEST_SKIP() << "this kernel gives no transparent huge pages";
     const std::filesystem::path folder = ::testing::TempDir();
     const std::filesystem::path out = folder / "restarted-tunables.txt";
     const std::string city = (folder / "city.osm.pbf").string();
@@ -940,6 +936,39 @@ TEST(OsmMapCompilerTest, TheCompileStartsAgainWithHugePagesAskedForOnce) {
     std::filesystem::remove(out);
     std::filesystem::remove(city);
     std::filesystem::remove(country);
+}
+
+// The program itself, on the real extract, as a user starts it: it runs on
+// with huge pages asked for (its environment, read while it compiles, says
+// so) and writes the whole set.
+TEST(OsmMapCompilerTest, TheCompileCommandRunsOnWithHugePagesAndWritesTheSet) {
+    if (!KernelGivesHugePages()) GTEST_SKIP() << "this kernel gives no transparent huge pages";
+    TempDeviceRoot root;
+    const std::string target = root.HostPath("\\monaco");
+    const std::string program = std::string(BinaryDir()) + "/tools/trovika_osm_compile";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        unsetenv("GLIBC_TUNABLES");
+        std::freopen("/dev/null", "w", stdout);
+        execl(program.c_str(), program.c_str(), MonacoExtract().c_str(), target.c_str(), nullptr);
+        _exit(127);
+    }
+    bool asked = false;
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        std::ifstream environ("/proc/" + std::to_string(child) + "/environ");
+        const std::string all{std::istreambuf_iterator<char>(environ), {}};
+        if (all.find("GLIBC_TUNABLES=glibc.malloc.hugetlb=1") != std::string::npos) asked = true;
+        usleep(1000);
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(asked);
+    for (const char* file : {"map.inf", "geoset.map", "fra/d1.g", "fra/d1.gf0", "fra/d1.gf9"}) {
+        std::error_code ec;
+        EXPECT_GT(std::filesystem::file_size(std::filesystem::path(target) / file, ec), 0u) << file;
+    }
 }
 
 }  // namespace
