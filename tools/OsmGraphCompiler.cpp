@@ -29,6 +29,7 @@
 #include <system_error>
 
 #include "tools/OsmRoutingAids.h"
+#include "tools/OsmTypeRead.h"
 
 namespace {
 
@@ -891,10 +892,9 @@ bool BuildOsmGraphWithoutFlags(const std::string& input, OsmGraph& graph, std::s
         // The turn bans are only applied once the ways are joined into the
         // graph. No object's version, time or author is looked at, and not
         // decoding them makes the reads cheaper.
-        osmium::io::Reader boundaries{file, osmium::osm_entity_bits::relation,
-                                      osmium::io::read_meta::no};
-        osmium::apply(boundaries, read);
-        boundaries.close();
+        OsmTypeRead boundaries{input, osmium::osm_entity_bits::relation};
+        osmium::apply(boundaries.Reader(), read);
+        boundaries.Reader().close();
         read.RelationsRead();
         // The read of everything, with the ways' node locations from
         // `locations`.
@@ -913,9 +913,9 @@ bool BuildOsmGraphWithoutFlags(const std::string& input, OsmGraph& graph, std::s
             readAll(locations);
         } else {
             WantedNodes wanted{read.readers_->cities};
-            osmium::io::Reader ways{file, osmium::osm_entity_bits::way, osmium::io::read_meta::no};
-            osmium::apply(ways, wanted);
-            ways.close();
+            OsmTypeRead ways{input, osmium::osm_entity_bits::way};
+            osmium::apply(ways.Reader(), wanted);
+            ways.Reader().close();
             wanted.Finish();
             WantedNodeLocations locations{std::move(wanted.ids)};
             readAll(locations);

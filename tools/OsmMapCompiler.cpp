@@ -66,6 +66,7 @@
 #include "tools/OsmPoiClasses.h"
 #include "tools/OsmRoadNumbers.h"
 #include "tools/OsmSearchCompiler.h"
+#include "tools/OsmTypeRead.h"
 #include "tools/PoiIndexWriter.h"
 #include "tools/ProductInfoWriter.h"
 
@@ -1280,10 +1281,9 @@ bool ReadOsm(const std::string& input, const OsmGraph& graph, long memoryLimitMi
             OsmAddressReader::RelationPass addressRelations{addresses};
             // No object's version, time or author is looked at: not
             // decoding them makes both reads cheaper.
-            osmium::io::Reader relations{file, osmium::osm_entity_bits::relation,
-                                         osmium::io::read_meta::no};
-            osmium::apply(relations, areas, boundaries, addressRelations, carried);
-            relations.close();
+            OsmTypeRead relations{input, osmium::osm_entity_bits::relation};
+            osmium::apply(relations.Reader(), areas, boundaries, addressRelations, carried);
+            relations.Reader().close();
             areas.prepare_for_lookup();
             if (graphRead != nullptr) graphRead->RelationsRead();
         }

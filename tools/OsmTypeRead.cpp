@@ -1,0 +1,296 @@
+#include "tools/OsmTypeRead.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <osmium/io/pbf_input.hpp>
+#include <protozero/exception.hpp>
+#include <protozero/pbf_reader.hpp>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The PBF format's bounds: a block header of at most 64 KiB, a block of at
+// most 32 MiB packed or unpacked.
+constexpr uint32_t kMostHeaderBytes = 64 * 1024;
+constexpr uint32_t kMostBlockBytes = 32 * 1024 * 1024;
+
+// What the first group of a block of objects holds, in the order a sorted
+// file holds them.
+enum Kind : int { kNodes = 0, kWays = 1, kRelations = 2, kOther = 3, kUnknown = 4 };
+
+struct Block {
+    uint64_t offset = 0;  // of its length prefix
+    uint64_t data = 0;    // of its packed bytes
+    uint32_t size = 0;    // of its packed bytes
+};
+
+std::string_view View(protozero::data_view bytes) { return {bytes.data(), bytes.size()}; }
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int Get() const { return fd_; }
+    int Release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+bool ReadAt(int fd, uint64_t offset, char* out, size_t bytes) {
+    while (bytes > 0) {
+        const ssize_t n = pread(fd, out, bytes, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        out += n;
+        offset += static_cast<uint64_t>(n);
+        bytes -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The file's blocks in order, the header block first; false where the
+// framing does not read cleanly to the end of the file.
+bool FrameBlocks(int fd, uint64_t fileBytes, std::vector<Block>& blocks) {
+    uint64_t at = 0;
+    std::string header;
+    while (at < fileBytes) {
+        unsigned char prefix[4];
+        if (fileBytes - at < 4 || !ReadAt(fd, at, reinterpret_cast<char*>(prefix), 4)) return false;
+        const uint32_t headerBytes = uint32_t{prefix[0]} << 24 | uint32_t{prefix[1]} << 16 |
+                                     uint32_t{prefix[2]} << 8 | prefix[3];
+        if (headerBytes == 0 || headerBytes > kMostHeaderBytes || fileBytes - at - 4 < headerBytes)
+            return false;
+        header.resize(headerBytes);
+        if (!ReadAt(fd, at + 4, header.data(), headerBytes)) return false;
+        std::string_view type;
+        int64_t dataBytes = -1;
+        try {
+            protozero::pbf_reader fields{header};
+            while (fields.next()) {
+                if (fields.tag() == 1 &&
+                    fields.wire_type() == protozero::pbf_wire_type::length_delimited) {
+                    type = View(fields.get_view());
+                } else if (fields.tag() == 3 &&
+                           fields.wire_type() == protozero::pbf_wire_type::varint) {
+                    dataBytes = fields.get_int32();
+                } else {
+                    fields.skip();
+                }
+            }
+        } catch (const protozero::exception&) {
+            return false;
+        }
+        const bool first = blocks.empty();
+        if (type != (first ? "OSMHeader" : "OSMData") || dataBytes < 0 ||
+            dataBytes > kMostBlockBytes || fileBytes - at - 4 - headerBytes < uint64_t(dataBytes))
+            return false;
+        const uint64_t data = at + 4 + headerBytes;
+        blocks.push_back({at, data, static_cast<uint32_t>(dataBytes)});
+        at = data + static_cast<uint64_t>(dataBytes);
+    }
+    return blocks.size() >= 2;
+}
+
+// A block's bytes unpacked; false for a compression other than zlib (or
+// none) or bytes that do not unpack to the size they give.
+bool Unpack(int fd, const Block& block, std::string& out) {
+    std::string packed(block.size, '\0');
+    if (!ReadAt(fd, block.data, packed.data(), packed.size())) return false;
+    std::string_view raw, zlibData;
+    int64_t rawBytes = -1;
+    try {
+        protozero::pbf_reader fields{packed};
+        while (fields.next()) {
+            const bool bytes = fields.wire_type() == protozero::pbf_wire_type::length_delimited;
+            if (fields.tag() == 1 && bytes) {
+                raw = View(fields.get_view());
+            } else if (fields.tag() == 2 && !bytes) {
+                rawBytes = fields.get_int32();
+            } else if (fields.tag() == 3 && bytes) {
+                zlibData = View(fields.get_view());
+            } else if (fields.tag() >= 4 && fields.tag() <= 7) {
+                return false;  // lzma, bzip2, lz4, zstd: left to the reader
+            } else {
+                fields.skip();
+            }
+        }
+    } catch (const protozero::exception&) {
+        return false;
+    }
+    if (zlibData.empty()) {
+        out.assign(raw);
+        return !raw.empty();
+    }
+    if (rawBytes <= 0 || rawBytes > kMostBlockBytes) return false;
+    out.resize(static_cast<size_t>(rawBytes));
+    uLongf unpacked = static_cast<uLongf>(rawBytes);
+    return uncompress(reinterpret_cast<Bytef*>(out.data()), &unpacked,
+                      reinterpret_cast<const Bytef*>(zlibData.data()),
+                      static_cast<uLong>(zlibData.size())) == Z_OK &&
+           unpacked == static_cast<uLongf>(rawBytes);
+}
+
+// Whether the header block says the objects are sorted by type, then id.
+bool SortedByType(const std::string& header) {
+    try {
+        protozero::pbf_reader fields{header};
+        while (fields.next()) {
+            // Required or optional features.
+            if ((fields.tag() == 4 || fields.tag() == 5) &&
+                fields.wire_type() == protozero::pbf_wire_type::length_delimited) {
+                if (View(fields.get_view()) == "Sort.Type_then_ID") return true;
+            } else {
+                fields.skip();
+            }
+        }
+    } catch (const protozero::exception&) {
+    }
+    return false;
+}
+
+Kind FirstKind(const std::string& block) {
+    try {
+        protozero::pbf_reader fields{block};
+        while (fields.next(2, protozero::pbf_wire_type::length_delimited)) {
+            protozero::pbf_reader group = fields.get_message();
+            if (!group.next()) continue;
+            switch (group.tag()) {
+                case 1:  // nodes
+                case 2:  // dense nodes
+                    return kNodes;
+                case 3:
+                    return kWays;
+                case 4:
+                    return kRelations;
+                default:
+                    return kOther;
+            }
+        }
+    } catch (const protozero::exception&) {
+    }
+    return kUnknown;
+}
+
+// Where a read of `types` must start: the offset of the first block that may
+// hold one, or 0 to read the whole file.
+uint64_t StartOfRead(int fd, uint64_t fileBytes, osmium::osm_entity_bits::type types,
+                     uint64_t& headerEnd) {
+    Kind wanted;
+    if ((types & osmium::osm_entity_bits::node) != 0) return 0;
+    if ((types & osmium::osm_entity_bits::way) != 0) {
+        wanted = kWays;
+    } else if ((types & osmium::osm_entity_bits::relation) != 0) {
+        wanted = kRelations;
+    } else {
+        return 0;
+    }
+    std::vector<Block> blocks;
+    std::string unpacked;
+    if (!FrameBlocks(fd, fileBytes, blocks) || !Unpack(fd, blocks[0], unpacked) ||
+        !SortedByType(unpacked)) {
+        return 0;
+    }
+    // The first block of objects that begins with a wanted kind or a later
+    // one: the kinds the blocks begin with never fall in a sorted file. The
+    // block before it may end with wanted objects.
+    size_t low = 1, high = blocks.size();
+    while (low < high) {
+        const size_t mid = low + (high - low) / 2;
+        if (!Unpack(fd, blocks[mid], unpacked)) return 0;
+        const Kind kind = FirstKind(unpacked);
+        if (kind == kUnknown) return 0;
+        if (kind >= wanted) {
+            high = mid;
+        } else {
+            low = mid + 1;
+        }
+    }
+    const size_t first = low > 1 ? low - 1 : 1;
+    headerEnd = blocks[0].data + blocks[0].size;
+    return blocks[first].offset;
+}
+
+}  // namespace
+
+OsmTypeRead::OsmTypeRead(const std::string& path, osmium::osm_entity_bits::type types) {
+    FileDescriptor file{open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    struct stat about {};
+    uint64_t headerEnd = 0, start = 0;
+    if (file.Get() >= 0 && fstat(file.Get(), &about) == 0 && S_ISREG(about.st_mode)) {
+        start = StartOfRead(file.Get(), static_cast<uint64_t>(about.st_size), types, headerEnd);
+    }
+    int ends[2];
+    if (start <= headerEnd || pipe2(ends, O_CLOEXEC) != 0) {
+        reader_.emplace(osmium::io::File{path}, types, osmium::io::read_meta::no);
+        return;
+    }
+    FileDescriptor out{ends[0]};
+    // The feeding thread waits on a full pipe with poll, so that it can see
+    // the destructor's stop.
+    fcntl(ends[1], F_SETFL, O_NONBLOCK);
+    skipped_ = start - headerEnd;
+    feeder_ = std::thread(&OsmTypeRead::Feed, this, file.Release(), headerEnd, start,
+                          static_cast<uint64_t>(about.st_size), ends[1]);
+    // The reader opens the pipe afresh; once it has, this end goes, so that
+    // the feeder learns when the reader stops reading.
+    try {
+        reader_.emplace(osmium::io::File{"/dev/fd/" + std::to_string(out.Get()), "pbf"}, types,
+                        osmium::io::read_meta::no);
+    } catch (...) {
+        stop_ = true;
+        feeder_.join();
+        throw;
+    }
+}
+
+OsmTypeRead::~OsmTypeRead() {
+    reader_.reset();
+    stop_ = true;
+    if (feeder_.joinable()) feeder_.join();
+}
+
+void OsmTypeRead::Feed(int file, uint64_t headerEnd, uint64_t start, uint64_t end, int pipe) {
+    // A reader that stops early closes the pipe: the write fails rather than
+    // ending the process.
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+    std::vector<char> chunk(1 << 20);
+    auto copy = [&](uint64_t from, uint64_t to) {
+        while (from < to) {
+            const size_t bytes = static_cast<size_t>(std::min<uint64_t>(to - from, chunk.size()));
+            if (!ReadAt(file, from, chunk.data(), bytes)) return false;
+            for (size_t done = 0; done < bytes;) {
+                const ssize_t n = write(pipe, chunk.data() + done, bytes - done);
+                if (n > 0) {
+                    done += static_cast<size_t>(n);
+                    continue;
+                }
+                if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+                if (stop_) return false;
+                pollfd ready{pipe, POLLOUT, 0};
+                poll(&ready, 1, 100);
+            }
+            from += bytes;
+        }
+        return true;
+    };
+    if (copy(0, headerEnd)) copy(start, end);
+    close(pipe);
+    close(file);
+}
