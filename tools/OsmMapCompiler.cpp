@@ -1844,10 +1844,14 @@ bool Compile(const OsmCompileOptions& options, OsmCompileResult* result, std::st
 // threshold keeping them in its heaps, where the next table does not fit the
 // holes they leave; and the readers' and searches' threads share two heaps
 // rather than one each, which each keep what their thread freed. A
-// country's peak memory is some 80 MiB lower.
+// country's peak memory is some 80 MiB lower. The free top of a heap is
+// given back between the compile's steps (malloc_trim), not at every free:
+// given back and taken again as the next objects are read, its pages were
+// faulted in afresh each time: 1 to 2 s of a country compile's kernel time.
 void TuneAllocatorForMapCompile() {
     mallopt(M_MMAP_THRESHOLD, 256 << 10);
     mallopt(M_ARENA_MAX, 2);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
 }
 
 void RestartWithHugePagesForMapCompile(char** argv, const std::string& input,
