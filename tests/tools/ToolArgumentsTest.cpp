@@ -432,17 +432,25 @@ bool NamesALoader(const fs::path& file) {
 // drawing and the GPS receiver, stays out of its link, which would fail
 // otherwise). A sanitizer build links its runtime and the C++ library as it
 // must; the loader lists them and exits when LD_TRACE_LOADED_OBJECTS is set.
+// The shared objects the loader would map for `tool`, as it lists them;
+// empty for a program that names no loader.
+std::string LoadedObjects(const fs::path& tool) {
+    std::string listed;
+    if (!NamesALoader(tool)) return listed;
+    const std::string command = "LD_TRACE_LOADED_OBJECTS=1 '" + tool.string() + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return "(not run)";
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe) != nullptr) listed += buffer;
+    pclose(pipe);
+    return listed;
+}
+
 TEST_F(ToolArgumentsTest, TheRouteCommandLoadsOnlyTheLibrariesItCalls) {
     const fs::path tool = fs::path(BinaryDir()) / "tools" / "trovika_route";
     const bool loader = NamesALoader(tool);
-    std::string listed;
+    const std::string listed = LoadedObjects(tool);
     if (loader) {
-        const std::string command = "LD_TRACE_LOADED_OBJECTS=1 '" + tool.string() + "'";
-        FILE* pipe = popen(command.c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        char buffer[512];
-        while (fgets(buffer, sizeof buffer, pipe) != nullptr) listed += buffer;
-        pclose(pipe);
         ASSERT_NE(listed.find("libc.so"), std::string::npos) << listed;
         if (listed.find("san.so") != std::string::npos) GTEST_SKIP() << "a sanitizer build";
     }
@@ -454,6 +462,20 @@ TEST_F(ToolArgumentsTest, TheRouteCommandLoadsOnlyTheLibrariesItCalls) {
           "libogg", "libpng", "libjpeg", "libfreetype", "libexpat", "libbrotli"})
         EXPECT_EQ(listed.find(library), std::string::npos) << library << " in\n" << listed;
     EXPECT_FALSE(loader) << "trovika_route loads shared objects:\n" << listed;
+}
+
+// The map compile starts twice for a small extract: it loads what it reads
+// and writes with, not the program's window and sound.
+TEST_F(ToolArgumentsTest, TheMapCompileLoadsNeitherTheWindowNorTheSound) {
+    const std::string listed =
+        LoadedObjects(fs::path(BinaryDir()) / "tools" / "trovika_osm_compile");
+    ASSERT_NE(listed.find("libc.so"), std::string::npos) << listed;
+    if (listed.find("san.so") != std::string::npos) GTEST_SKIP() << "a sanitizer build";
+    for (const char* library : {"libsqlite3", "libexpat", "libz.so"})
+        EXPECT_NE(listed.find(library), std::string::npos) << library << " not in\n" << listed;
+    for (const char* library : {"libSDL2", "libX11", "libasound", "libpulse", "libvorbisidec",
+                                "libogg", "libfreetype", "libjpeg", "libsystemd"})
+        EXPECT_EQ(listed.find(library), std::string::npos) << library << " in\n" << listed;
 }
 
 }  // namespace
