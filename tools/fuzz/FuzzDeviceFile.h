@@ -11,24 +11,15 @@
 
 #include "base/File.h"
 #include "platform/files.h"
+#include "tools/fuzz/FuzzTarget.h"
 
 // A temporary device root for the whole run, removed at exit.
 inline const std::string& FuzzDeviceRoot() {
-    struct Root {
-        std::string path;
-        Root() {
-            char pattern[] = "/tmp/trovika-fuzz-XXXXXX";
-            if (mkdtemp(pattern) == nullptr) std::abort();
-            platform::SetDeviceRoot(pattern);
-            path = pattern;
-        }
-        ~Root() {
-            std::error_code ec;
-            std::filesystem::remove_all(path, ec);
-        }
-    };
-    static const Root root;
-    return root.path;
+    static const std::string root = [] {
+        platform::SetDeviceRoot(FuzzFolder().string());
+        return FuzzFolder().string();
+    }();
+    return root;
 }
 
 // Writes the input as the file "\<folder>\<name>" (no folder when empty;

@@ -13,7 +13,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
@@ -33,4 +36,25 @@ inline std::string FuzzJoined(const std::vector<std::string>& parts) {
         out += parts[i];
     }
     return out;
+}
+
+// A folder of the target's own under the system's temporary folder, for the
+// targets whose reader takes a file: made at the first call, removed with
+// what it holds when the target ends.
+inline const std::filesystem::path& FuzzFolder() {
+    struct Temp {
+        std::filesystem::path path;
+        Temp() {
+            std::string pattern =
+                (std::filesystem::temp_directory_path() / "trovika-fuzz-XXXXXX").string();
+            if (mkdtemp(pattern.data()) == nullptr) std::abort();
+            path = pattern;
+        }
+        ~Temp() {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    };
+    static const Temp temp;
+    return temp.path;
 }

@@ -21,27 +21,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-const fs::path& Folder() {
-    struct Temp {
-        fs::path path;
-        Temp() {
-            std::string pattern = (fs::temp_directory_path() / "trovika-fuzz-osm-XXXXXX").string();
-            if (mkdtemp(pattern.data()) == nullptr) std::abort();
-            path = pattern;
-        }
-        ~Temp() {
-            std::error_code ec;
-            fs::remove_all(path, ec);
-        }
-    };
-    static const Temp temp;
-    return temp.path;
-}
-
-}  // namespace
-
 std::vector<std::string> FuzzSeeds() {
     const std::string xml = SmallOsmExtract();
     // With a turn ban, a ban without its "to" way, a ring road and a way of
@@ -65,8 +44,8 @@ std::vector<std::string> FuzzSeeds() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    const fs::path input = Folder() / ((data[0] & 1) != 0 ? "in.osm.pbf" : "in.osm");
-    const fs::path target = Folder() / "map";
+    const fs::path input = FuzzFolder() / ((data[0] & 1) != 0 ? "in.osm.pbf" : "in.osm");
+    const fs::path target = FuzzFolder() / "map";
     FILE* f = std::fopen(input.c_str(), "wb");
     if (f == nullptr) std::abort();
     if (size > 1) std::fwrite(data + 1, 1, size - 1, f);

@@ -27,27 +27,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path& Folder() {
-    struct Temp {
-        fs::path path;
-        Temp() {
-            std::string pattern = (fs::temp_directory_path() / "trovika-fuzz-type-XXXXXX").string();
-            if (mkdtemp(pattern.data()) == nullptr) std::abort();
-            path = pattern;
-        }
-        ~Temp() {
-            std::error_code ec;
-            fs::remove_all(path, ec);
-        }
-    };
-    static const Temp temp;
-    return temp.path;
-}
-
 // The small extract as a PBF file whose header says it is sorted by type,
 // its blocks packed with zlib or left as they are.
 std::string SortedPbf(bool packed) {
-    const fs::path file = Folder() / "seed.osm.pbf";
+    const fs::path file = FuzzFolder() / "seed.osm.pbf";
     const std::string xml = SmallOsmExtract();
     try {
         osmium::io::Reader reader{osmium::io::File{xml.data(), xml.size(), "osm"}};
@@ -75,7 +58,7 @@ std::string SortedPbf(bool packed) {
 std::vector<std::string> FuzzSeeds() { return {SortedPbf(true), SortedPbf(false)}; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const fs::path input = Folder() / "in.osm.pbf";
+    const fs::path input = FuzzFolder() / "in.osm.pbf";
     FILE* f = std::fopen(input.c_str(), "wb");
     if (f == nullptr) std::abort();
     if (size > 0) std::fwrite(data, 1, size, f);
