@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <osmium/handler.hpp>
@@ -7,6 +8,7 @@
 #include <osmium/io/pbf_output.hpp>
 #include <osmium/io/writer.hpp>
 #include <osmium/visitor.hpp>
+#include <protozero/pbf_writer.hpp>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -72,6 +74,104 @@ protected:
 
 TempDeviceRoot* OsmTypeReadTest::root_ = nullptr;
 std::string OsmTypeReadTest::sorted_, OsmTypeReadTest::unsorted_, OsmTypeReadTest::error_;
+
+// One PBF block as a file holds it: its header's length, its header, the
+// block (left unpacked).
+std::string PbfBlock(const char* type, const std::string& data) {
+    std::string blob, header;
+    {
+        protozero::pbf_writer w{blob};
+        w.add_bytes(1, data);  // raw
+        w.add_int32(2, static_cast<int32_t>(data.size()));
+    }
+    {
+        protozero::pbf_writer w{header};
+        w.add_string(1, type);
+        w.add_int32(3, static_cast<int32_t>(blob.size()));
+    }
+    const auto n = static_cast<uint32_t>(header.size());
+    return std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n)} + header + blob;
+}
+
+// A block of objects: its string table (no strings but the empty one) and
+// its groups, each already written.
+std::string ObjectBlock(const std::vector<std::string>& groups) {
+    std::string block;
+    protozero::pbf_writer w{block};
+    {
+        protozero::pbf_writer table{w, 1};
+        table.add_string(1, "");
+    }
+    for (const std::string& group : groups) w.add_message(2, group);
+    return block;
+}
+
+std::string NodeGroup(int64_t id) {
+    std::string group, node;
+    {
+        protozero::pbf_writer n{node};
+        n.add_sint64(1, id);
+        n.add_sint64(8, 437000000 + id);  // lat, in 100 nanodegrees
+        n.add_sint64(9, 74000000 + id);
+    }
+    protozero::pbf_writer{group}.add_message(1, node);
+    return group;
+}
+
+std::string WayGroup(int64_t id, std::vector<int64_t> refs) {
+    for (size_t i = refs.size(); i-- > 1;) refs[i] -= refs[i - 1];  // stored as differences
+    std::string group, way;
+    {
+        protozero::pbf_writer w{way};
+        w.add_int64(1, id);
+        w.add_packed_sint64(8, refs.begin(), refs.end());
+    }
+    protozero::pbf_writer{group}.add_message(3, way);
+    return group;
+}
+
+std::string RelationGroup(int64_t id, int64_t member, int type) {
+    std::string group, relation;
+    {
+        protozero::pbf_writer r{relation};
+        r.add_int64(1, id);
+        const int32_t roles[] = {0};
+        const int64_t members[] = {member};
+        const int32_t types[] = {type};
+        r.add_packed_int32(8, std::begin(roles), std::end(roles));
+        r.add_packed_sint64(9, std::begin(members), std::end(members));
+        r.add_packed_int32(10, std::begin(types), std::end(types));
+    }
+    protozero::pbf_writer{group}.add_message(4, relation);
+    return group;
+}
+
+// A file sorted by type whose second block holds a way and then a relation,
+// as a writer that fills each block to its size rather than ending it at a
+// new kind writes them.
+TEST(OsmTypeReadBlocksTest, ABlockThatEndsWithTheWantedKindIsRead) {
+    TempDeviceRoot root;
+    const std::string path = root.HostPath("\\mixed.osm.pbf");
+    std::string header;
+    {
+        protozero::pbf_writer w{header};
+        w.add_string(4, "OsmSchema-V0.6");
+        w.add_string(5, "Sort.Type_then_ID");
+    }
+    std::ofstream(path, std::ios::binary)
+        << PbfBlock("OSMHeader", header)
+        << PbfBlock("OSMData", ObjectBlock({NodeGroup(1), NodeGroup(2), NodeGroup(3)}))
+        << PbfBlock("OSMData", ObjectBlock({WayGroup(10, {1, 2, 3}), RelationGroup(20, 10, 1)}))
+        << PbfBlock("OSMData", ObjectBlock({RelationGroup(21, 1, 0)}));
+    const Objects relations = {{static_cast<int>(osmium::item_type::relation), 20},
+                               {static_cast<int>(osmium::item_type::relation), 21}};
+    ASSERT_EQ(PlainRead(path, osmium::osm_entity_bits::relation), relations);
+    Collect collect;
+    OsmTypeRead read{path, osmium::osm_entity_bits::relation};
+    osmium::apply(read.Reader(), collect);
+    EXPECT_EQ(collect.objects, relations);
+    EXPECT_GT(read.Skipped(), 0u);  // the nodes' block
+}
 
 TEST_F(OsmTypeReadTest, ReadsWhatTheWholeFileHoldsOfEachKindLeavingOutOnlyBlocksBeforeThem) {
     namespace fs = std::filesystem;
