@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <osmium/io/pbf_input.hpp>
 #include <protozero/exception.hpp>
 #include <protozero/pbf_reader.hpp>
@@ -62,21 +63,25 @@ bool ReadAt(int fd, uint64_t offset, char* out, size_t bytes) {
     return true;
 }
 
-// The file's blocks in order, the header block first; false where the
-// framing does not read cleanly to the end of the file.
-bool FrameBlocks(int fd, uint64_t fileBytes, std::vector<Block>& blocks) {
+enum class Framing { kClean, kBroken, kUntyped };
+
+// The file's blocks in order, the header block first: kClean where the
+// framing reads cleanly to the end of the file, kUntyped where a block's
+// header up to then names no type, else kBroken.
+Framing FrameBlocks(int fd, uint64_t fileBytes, std::vector<Block>& blocks) {
     uint64_t at = 0;
     std::string header;
     while (at < fileBytes) {
         unsigned char prefix[4];
-        if (fileBytes - at < 4 || !ReadAt(fd, at, reinterpret_cast<char*>(prefix), 4)) return false;
+        if (fileBytes - at < 4 || !ReadAt(fd, at, reinterpret_cast<char*>(prefix), 4))
+            return Framing::kBroken;
         const uint32_t headerBytes = uint32_t{prefix[0]} << 24 | uint32_t{prefix[1]} << 16 |
                                      uint32_t{prefix[2]} << 8 | prefix[3];
         if (headerBytes == 0 || headerBytes > kMostHeaderBytes || fileBytes - at - 4 < headerBytes)
-            return false;
+            return Framing::kBroken;
         header.resize(headerBytes);
-        if (!ReadAt(fd, at + 4, header.data(), headerBytes)) return false;
-        std::string_view type;
+        if (!ReadAt(fd, at + 4, header.data(), headerBytes)) return Framing::kBroken;
+        std::optional<std::string_view> type;
         int64_t dataBytes = -1;
         try {
             protozero::pbf_reader fields{header};
@@ -92,17 +97,18 @@ bool FrameBlocks(int fd, uint64_t fileBytes, std::vector<Block>& blocks) {
                 }
             }
         } catch (const protozero::exception&) {
-            return false;
+            return Framing::kBroken;
         }
+        if (!type) return Framing::kUntyped;
         const bool first = blocks.empty();
-        if (type != (first ? "OSMHeader" : "OSMData") || dataBytes < 0 ||
+        if (*type != (first ? "OSMHeader" : "OSMData") || dataBytes < 0 ||
             dataBytes > kMostBlockBytes || fileBytes - at - 4 - headerBytes < uint64_t(dataBytes))
-            return false;
+            return Framing::kBroken;
         const uint64_t data = at + 4 + headerBytes;
         blocks.push_back({at, data, static_cast<uint32_t>(dataBytes)});
         at = data + static_cast<uint64_t>(dataBytes);
     }
-    return blocks.size() >= 2;
+    return blocks.size() >= 2 ? Framing::kClean : Framing::kBroken;
 }
 
 // A block's bytes unpacked; false for a compression other than zlib (or
@@ -186,7 +192,9 @@ Kind FirstKind(const std::string& block) {
 }
 
 // Where a read of `types` must start: the offset of the first block that may
-// hold one, or 0 to read the whole file.
+// hold one, or 0 to read the whole file. Throws the reader's error for a
+// block whose header names no type: libosmium takes a missing type for the
+// one it expects, comparing it through a null pointer.
 uint64_t StartOfRead(int fd, uint64_t fileBytes, osmium::osm_entity_bits::type types,
                      uint64_t& headerEnd) {
     Kind wanted;
@@ -200,8 +208,13 @@ uint64_t StartOfRead(int fd, uint64_t fileBytes, osmium::osm_entity_bits::type t
     }
     std::vector<Block> blocks;
     std::string unpacked;
-    if (!FrameBlocks(fd, fileBytes, blocks) || !Unpack(fd, blocks[0], unpacked) ||
-        !SortedByType(unpacked)) {
+    const Framing framing = FrameBlocks(fd, fileBytes, blocks);
+    if (framing == Framing::kUntyped) {
+        throw osmium::pbf_error{
+            "blob does not have expected type (OSMHeader in first blob, OSMData in following "
+            "blobs)"};
+    }
+    if (framing != Framing::kClean || !Unpack(fd, blocks[0], unpacked) || !SortedByType(unpacked)) {
         return 0;
     }
     // The first block of objects that begins with a wanted kind or a later
@@ -230,7 +243,8 @@ OsmTypeRead::OsmTypeRead(const std::string& path, osmium::osm_entity_bits::type 
     FileDescriptor file{open(path.c_str(), O_RDONLY | O_CLOEXEC)};
     struct stat about {};
     uint64_t headerEnd = 0, start = 0;
-    if (file.Get() >= 0 && fstat(file.Get(), &about) == 0 && S_ISREG(about.st_mode)) {
+    if (file.Get() >= 0 && fstat(file.Get(), &about) == 0 && S_ISREG(about.st_mode) &&
+        osmium::io::File{path}.format() == osmium::io::file_format::pbf) {
         start = StartOfRead(file.Get(), static_cast<uint64_t>(about.st_size), types, headerEnd);
     }
     int ends[2];

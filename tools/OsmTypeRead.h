@@ -30,8 +30,9 @@ class OsmTypeRead {
 public:
     // A reader of `types` of the file at `path`, without the objects'
     // versions, times and authors. Throws what osmium::io::Reader throws for
-    // the file (cannot open, and so on); a damaged file's blocks throw as
-    // they are read.
+    // the file (cannot open, and so on), and osmium::pbf_error at once for
+    // a PBF block whose header names no type (libosmium would take it for
+    // the type it expects); other damage throws as the blocks are read.
     OsmTypeRead(const std::string& path, osmium::osm_entity_bits::type types);
     ~OsmTypeRead();
     OsmTypeRead(const OsmTypeRead&) = delete;
