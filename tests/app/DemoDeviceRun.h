@@ -2,8 +2,9 @@
 // process on a headless 320x240 window: laid out once per suite (the kit
 // skin, the Monaco map set compiled from the extract when it is there, else
 // the synthetic one), each test starting from the device's defaults; the
-// program's services with a script on its start menu and map screen; and
-// the small steps such tests take inside the program's main loop.
+// program's services with a script on its start menu and map screen; a
+// synthetic map set beside the demo one; and the small steps such tests take
+// inside the program's main loop.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -38,6 +39,7 @@
 #include "support/TempDeviceRoot.h"
 #include "support/TestPaths.h"
 #include "tests/app/WindowPicture.h"
+#include "tools/CompleteMapSet.h"
 #include "tools/DemoDevice.h"
 #include "ui/Dialog.h"
 
@@ -221,6 +223,15 @@ public:
         std::filesystem::copy_file(root_->HostPath(devicePath), shots / (name + ".png"),
                                    std::filesystem::copy_options::overwrite_existing);
     }
+    // A synthetic map set with a small town (tools/CompleteMapSet.h) in the
+    // device folder `folder`, beside the demo device's own set.
+    static void AddTownSet(const std::string& folder, const std::string& productName) {
+        CompleteMapSetOptions set;
+        set.folder = folder;
+        set.productName = productName;
+        set.town = true;
+        ASSERT_TRUE(WriteCompleteMapSet(set));
+    }
 
 protected:
     // Runs the program over the script; the settings written before the run
@@ -241,3 +252,14 @@ protected:
     static inline bool laidOut_ = false;
     static inline std::string error_;
 };
+
+// A pen tap in the middle of the element, through the dialog, with a
+// main-loop step between down and up and three after.
+inline void TapThrough(Dialog& dialog, const UiElement* e) {
+    const UiPoint at = e->GetAbsolutePos();
+    const int x = at.x + e->Width() / 2, y = at.y + e->Height() / 2;
+    dialog.DispatchPointerDown(1, x, y);
+    DemoDeviceRun::Pump(1);
+    dialog.DispatchPointerUp(1, x, y);
+    DemoDeviceRun::Pump(3);
+}

@@ -26,18 +26,15 @@
 #include <vector>
 
 #include "app/Application.h"
-#include "app/MainWindow.h"
 #include "app/PlaceSearch.h"
 #include "app/ProgramServices.h"
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
-#include "base/TimerQueue.h"
 #include "dialogs/MapChooserDlg.h"
 #include "mapdata/MapManager.h"
 #include "support/FolderSnapshot.h"
 #include "support/TestPaths.h"
 #include "tests/app/DemoDeviceRun.h"
-#include "tools/CompleteMapSet.h"
 #include "tools/OsmMapCompiler.h"
 #include "tools/OsmSampleExtract.h"
 #include "ui/Label.h"
@@ -71,10 +68,10 @@ struct StartRun {
     bool reachedMapScreen = false;
 };
 
-// The program's own services; the chooser is worked by a timer script that
-// notes every set it offers and takes the wanted one, and the map screen
-// notes which set is open and closes the window.
-class StartingProgram : public ProgramServices, public TimerClient {
+// The program's own services; the chooser is worked once it is ready: every
+// set it offers is noted and the wanted one taken; the map screen notes which
+// set is open and closes the window.
+class StartingProgram : public ProgramServices {
 public:
     explicit StartingProgram(StartRun& run) : run_(run) {}
 
@@ -83,10 +80,9 @@ public:
         return 0;
     }
     int RunMapChooser() override {
-        Application::Current()->timers->Start(this, 20);
-        const int code = ProgramServices::RunMapChooser();
-        Application::Current()->timers->Stop(this);
-        return code;
+        WhenOnTop<MapChooserDlg> chooser([](MapChooserDlg& d) { return d.IsEnabled(); },
+                                         [this](MapChooserDlg& d) { Choose(d); });
+        return ProgramServices::RunMapChooser();
     }
     int RunMainView() override {
         run_.reachedMapScreen = true;
@@ -94,31 +90,20 @@ public:
         run_.placeCountry = GetPlaceSearch().PlaceController()->Slot(1).id;
         return 4;
     }
-    void OnTimer() override {
-        auto* chooser = dynamic_cast<MapChooserDlg*>(MainWindow::Main()->TopDialog());
-        if (chooser == nullptr || !chooser->IsEnabled()) return;
-        Application::Current()->timers->Stop(this);
-        if (!run_.chooserShot.empty()) DemoDeviceRun::KeepFrame(*chooser, run_.chooserShot);
-        LabelButton* map = chooser->MapButton();
+
+private:
+    void Choose(MapChooserDlg& chooser) {
+        if (!run_.chooserShot.empty()) DemoDeviceRun::KeepFrame(chooser, run_.chooserShot);
+        LabelButton* map = chooser.MapButton();
         for (int i = 0; i < map->StateCount(); ++i) {
             run_.offered.push_back(ShownFolder(map->GetStateText()));
-            Tap(*chooser, map);
+            TapThrough(chooser, map);
         }
         for (int i = 0; i < map->StateCount() && ShownFolder(map->GetStateText()) != run_.wanted;
              ++i) {
-            Tap(*chooser, map);
+            TapThrough(chooser, map);
         }
-        Tap(*chooser, chooser->OkButton());
-    }
-
-private:
-    static void Tap(Dialog& dialog, const UiElement* e) {
-        const UiPoint at = e->GetAbsolutePos();
-        const int x = at.x + e->Width() / 2, y = at.y + e->Height() / 2;
-        dialog.DispatchPointerDown(1, x, y);
-        DemoDeviceRun::Pump(1);
-        dialog.DispatchPointerUp(1, x, y);
-        DemoDeviceRun::Pump(3);
+        TapThrough(chooser, chooser.OkButton());
     }
 
     StartRun& run_;
@@ -148,22 +133,10 @@ protected:
     // A set whose information is there but whose styles are not: what an
     // older compile killed before its styles, or a copy cut off, leaves.
     static void WriteHalfSet() {
-        CompleteMapSetOptions half;
-        half.folder = kHalfSet;
-        half.productName = "Halbe Karte";
-        half.town = true;
-        ASSERT_TRUE(WriteCompleteMapSet(half));
+        ASSERT_NO_FATAL_FAILURE(AddTownSet(kHalfSet, "Halbe Karte"));
         for (const auto& entry : fs::directory_iterator(root_->HostPath(kHalfSet))) {
             if (entry.path().extension() == ".sty") fs::remove(entry.path());
         }
-    }
-
-    static void WriteSecondSet() {
-        CompleteMapSetOptions second;
-        second.folder = kSecondSet;
-        second.productName = "Zweite Karte";
-        second.town = true;
-        ASSERT_TRUE(WriteCompleteMapSet(second));
     }
 
     // Runs the program's start-up with the last used set given, and the
@@ -240,7 +213,7 @@ TEST_F(InterruptedCompileStartupTest, ACompileStoppedAtAnyWritingStepLeavesOnlyW
     const std::vector<std::string> steps = WritingSteps(extract, root_->HostPath("\\scratch"));
     ASSERT_GE(steps.size(), 4u);
     EXPECT_EQ(steps.back(), "map.inf written");
-    WriteSecondSet();
+    ASSERT_NO_FATAL_FAILURE(AddTownSet(kSecondSet, "Zweite Karte"));
     const std::string staged = root_->HostPath(std::string(kProgramFolder) + "\\.Zweite.new");
     for (const std::string& step : steps) {
         SCOPED_TRACE(step);
@@ -408,7 +381,7 @@ TEST_F(InterruptedCompileStartupTest, ACompileKilledAfterAnyWritingStepLeavesOne
     const fs::path programFolder = root_->HostPath(kProgramFolder);
     const fs::path scratch = root_->HostPath("\\scratch");
     const fs::path second = root_->HostPath(kSecondSet);
-    WriteSecondSet();
+    ASSERT_NO_FATAL_FAILURE(AddTownSet(kSecondSet, "Zweite Karte"));
     const auto older = FolderSnapshot(second);
     // The steps of a compile that runs through in place of that set, and
     // the set it writes.

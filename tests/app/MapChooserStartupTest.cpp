@@ -13,17 +13,14 @@
 #include <vector>
 
 #include "app/Application.h"
-#include "app/MainWindow.h"
 #include "app/ProgramServices.h"
 #include "base/IniFile.h"
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
-#include "base/TimerQueue.h"
 #include "dialogs/MapChooserDlg.h"
 #include "mapdata/MapManager.h"
 #include "support/SharedData.h"
 #include "tests/app/DemoDeviceRun.h"
-#include "tools/CompleteMapSet.h"
 #include "ui/LabelButton.h"
 
 namespace {
@@ -47,15 +44,6 @@ std::string ShownSet(const std::string& set) {
            (date.empty() ? "" : ", " + date);
 }
 
-void Tap(Dialog& dialog, const UiElement* e) {
-    const UiPoint at = e->GetAbsolutePos();
-    const int x = at.x + e->Width() / 2, y = at.y + e->Height() / 2;
-    dialog.DispatchPointerDown(1, x, y);
-    DemoDeviceRun::Pump(1);
-    dialog.DispatchPointerUp(1, x, y);
-    DemoDeviceRun::Pump(3);
-}
-
 // What a run saw; it outlives the program, which the shutdown deletes.
 struct ChooserRun {
     std::string wanted;
@@ -66,19 +54,18 @@ struct ChooserRun {
     bool reachedMapScreen = false;
 };
 
-// The program's own services; the chooser is worked by a timer script, and
+// The program's own services; the chooser is worked once it is ready, and
 // the map screen notes what was opened and closes the window.
-class ChoosingProgram : public ProgramServices, public TimerClient {
+class ChoosingProgram : public ProgramServices {
 public:
     explicit ChoosingProgram(ChooserRun& run) : run_(run) {}
 
     int ShowMessage(int, int, int, int, int, bool) override { return 0; }
     int RunMapChooser() override {
         ++run_.choosers;
-        Application::Current()->timers->Start(this, 20);
-        const int code = ProgramServices::RunMapChooser();
-        Application::Current()->timers->Stop(this);
-        return code;
+        WhenOnTop<MapChooserDlg> chooser([](MapChooserDlg& d) { return d.IsEnabled(); },
+                                         [this](MapChooserDlg& d) { Choose(d); });
+        return ProgramServices::RunMapChooser();
     }
     int RunMainView() override {
         run_.reachedMapScreen = true;
@@ -86,35 +73,26 @@ public:
         run_.countryIdx = GetSettingsStore()->GetInt(SettingSection::LastAddress, SettingKey::CountryIdx);
         return 4;
     }
-    void OnTimer() override {
-        auto* chooser = dynamic_cast<MapChooserDlg*>(MainWindow::Main()->TopDialog());
-        if (!chooser || !chooser->IsEnabled()) return;
-        Application::Current()->timers->Stop(this);
-        LabelButton* map = chooser->MapButton();
+
+private:
+    void Choose(MapChooserDlg& chooser) {
+        LabelButton* map = chooser.MapButton();
         EXPECT_TRUE(map->IsVisible());
-        EXPECT_FALSE(chooser->BackButton()->IsVisible());
-        EXPECT_FALSE(chooser->BackBackButton()->IsVisible());
+        EXPECT_FALSE(chooser.BackButton()->IsVisible());
+        EXPECT_FALSE(chooser.BackBackButton()->IsVisible());
         for (int i = 0; i < map->StateCount(); ++i) {
             run_.shown.push_back(map->GetStateText());
             if (map->GetStateText() == ShownSet(run_.wanted)) break;
-            Tap(*chooser, map);
+            TapThrough(chooser, map);
         }
-        Tap(*chooser, chooser->OkButton());
+        TapThrough(chooser, chooser.OkButton());
     }
 
-private:
     ChooserRun& run_;
 };
 
 class MapChooserStartupTest : public DemoDeviceRun {
 protected:
-    void AddSecondSet() {
-        CompleteMapSetOptions second;
-        second.folder = kSecondSet;
-        second.productName = "Zweite Karte";
-        second.town = true;
-        ASSERT_TRUE(WriteCompleteMapSet(second));
-    }
     void RemoveSecondSet() { std::filesystem::remove_all(root_->HostPath(kSecondSet)); }
 
     // Runs the program with the user settings given (the file's text).
@@ -134,7 +112,7 @@ protected:
 };
 
 TEST_F(MapChooserStartupTest, TheChosenSetLoadsAndAChangeForgetsTheLastCountry) {
-    AddSecondSet();
+    ASSERT_NO_FATAL_FAILURE(AddTownSet(kSecondSet, "Zweite Karte"));
     const struct {
         const char* name;
         const char* lastUsed;

@@ -49,24 +49,36 @@ TEST(ProgramSubDialogs, WithoutServicesOnlyTheDestinationAndOptionsMenusOpen) {
     }
 }
 
+// The destination menu the program's services make, over the kit's layouts
+// on a 320x240 screen with the clock held still.
+class ProgramDestinationMenu : public testing::Test {
+protected:
+    void SetUp() override {
+        LoadLayouts(&kit_.Skin(), 320, 240, true);
+        menu_ = services_.GetSubDialogs()->Make(SubDialog::GoTo);
+        goTo_ = dynamic_cast<GoToDlg*>(menu_.get());
+        ASSERT_NE(goTo_, nullptr);
+    }
+    void TearDown() override { FreeLayouts(); }
+
+    KitUi kit_{320, 240};
+    platform::ManualClock clock_{1000};
+    platform::ScopedClock scoped_{clock_};
+    UiHarness ui_{320, 240};
+    ProgramServices services_;
+    std::unique_ptr<Dialog> menu_;
+    GoToDlg* goTo_ = nullptr;
+};
+
 // The destination menu's text entry is the on-screen keyboard: what is
 // typed on its keys comes back, and Back leaves the text as it was.
-TEST(ProgramSubDialogs, TheDestinationMenuTypesOnTheKeyboard) {
-    KitUi kit(320, 240);
-    LoadLayouts(&kit.Skin(), 320, 240, true);
-    platform::ManualClock clock{1000};
-    platform::ScopedClock scoped{clock};
-    UiHarness ui(320, 240);
-    ProgramServices services;
-    std::unique_ptr<Dialog> menu = services.GetSubDialogs()->Make(SubDialog::GoTo);
-    auto* goTo = dynamic_cast<GoToDlg*>(menu.get());
-    ASSERT_NE(goTo, nullptr);
-    ASSERT_TRUE(bool(goTo->Services().enterText));
+TEST_F(ProgramDestinationMenu, TheDestinationMenuTypesOnTheKeyboard) {
+    ASSERT_TRUE(bool(goTo_->Services().enterText));
     // Typed positions are named from the map; without one they stay unnamed.
-    ASSERT_TRUE(bool(goTo->Services().describePosition));
-    EXPECT_EQ(goTo->Services().describePosition(7.4246, 43.7384), "");
-    auto tapKey = [&ui](const std::string& text) {
-        ui.Then([text](UiHarness& h) {
+    ASSERT_TRUE(bool(goTo_->Services().describePosition));
+    EXPECT_EQ(goTo_->Services().describePosition(7.4246, 43.7384), "");
+    auto tapKey = [this](const std::string& text) {
+        ui_.Then([text](UiHarness& h) {
             auto* k = dynamic_cast<KeyboardDlg*>(h.TopDialog());
             ASSERT_NE(k, nullptr);
             TapOn(h, text == "OK" ? static_cast<UiElement*>(k->OkButton())
@@ -75,13 +87,12 @@ TEST(ProgramSubDialogs, TheDestinationMenuTypesOnTheKeyboard) {
     };
     for (const char* key : {"H", "O", "M", "E", "OK"}) tapKey(key);
     std::string text = "Favourite 1";
-    EXPECT_EQ(goTo->Services().enterText(text), 0);
+    EXPECT_EQ(goTo_->Services().enterText(text), 0);
     EXPECT_EQ(text, "HOME");
 
-    ui.Then([](UiHarness& h) { TapOn(h, dynamic_cast<StdDialog*>(h.TopDialog())->BackButton()); });
-    EXPECT_EQ(goTo->Services().enterText(text), 1);
+    ui_.Then([](UiHarness& h) { TapOn(h, dynamic_cast<StdDialog*>(h.TopDialog())->BackButton()); });
+    EXPECT_EQ(goTo_->Services().enterText(text), 1);
     EXPECT_EQ(text, "HOME");
-    FreeLayouts();
 }
 
 // Each text the program keeps in a field of a fixed size is typed on a
@@ -89,17 +100,8 @@ TEST(ProgramSubDialogs, TheDestinationMenuTypesOnTheKeyboard) {
 // favourite's name its 32 bytes, a user POI's name and free text the 100 of
 // the POI interchange files; a longer text handed in is cut before the
 // character that would not fit whole.
-TEST(ProgramSubDialogs, EachKeyboardOverAFieldHandsBackWhatTheFieldKeeps) {
-    KitUi kit(320, 240);
-    LoadLayouts(&kit.Skin(), 320, 240, true);
-    platform::ManualClock clock{1000};
-    platform::ScopedClock scoped{clock};
-    UiHarness ui(320, 240);
-    ProgramServices services;
-    std::unique_ptr<Dialog> menu = services.GetSubDialogs()->Make(SubDialog::GoTo);
-    auto* goTo = dynamic_cast<GoToDlg*>(menu.get());
-    ASSERT_NE(goTo, nullptr);
-    ProgramMapPointServices points(services);
+TEST_F(ProgramDestinationMenu, EachKeyboardOverAFieldHandsBackWhatTheFieldKeeps) {
+    ProgramMapPointServices points(services_);
     const UserPoiServices pois = points.UserPois();
     const std::string e = "\xC3\xA9";  // two bytes
     std::string pairs;
@@ -109,7 +111,7 @@ TEST(ProgramSubDialogs, EachKeyboardOverAFieldHandsBackWhatTheFieldKeeps) {
         std::function<int(std::string&)> entry;
         std::string given, kept;
     } cases[] = {
-        {"favourite", goTo->Services().enterText, std::string(31, 'a') + e + "bc",
+        {"favourite", goTo_->Services().enterText, std::string(31, 'a') + e + "bc",
          std::string(31, 'a')},
         {"favourite from the map", [&points](std::string& t) { return points.EnterText(t); },
          std::string(40, 'm'), std::string(32, 'm')},
@@ -119,7 +121,7 @@ TEST(ProgramSubDialogs, EachKeyboardOverAFieldHandsBackWhatTheFieldKeeps) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field);
         ASSERT_TRUE(bool(c.entry));
-        ui.Then([](UiHarness& h) {
+        ui_.Then([](UiHarness& h) {
             auto* k = dynamic_cast<KeyboardDlg*>(h.TopDialog());
             ASSERT_NE(k, nullptr);
             TapOn(h, k->OkButton());
@@ -128,36 +130,25 @@ TEST(ProgramSubDialogs, EachKeyboardOverAFieldHandsBackWhatTheFieldKeeps) {
         EXPECT_EQ(c.entry(text), 0);
         EXPECT_EQ(text, c.kept);
     }
-    FreeLayouts();
 }
 
 // The program's show-on-map screen is the map of its own over the place,
 // with the place's marker; Back returns to the dialog that opened it.
-TEST(ProgramSubDialogs, TheDestinationMenuShowsAPlaceOnAMapOfItsOwn) {
-    KitUi kit(320, 240);
-    LoadLayouts(&kit.Skin(), 320, 240, true);
-    platform::ManualClock clock{1000};
-    platform::ScopedClock scoped{clock};
-    UiHarness ui(320, 240);
-    ProgramServices services;
-    std::unique_ptr<Dialog> menu = services.GetSubDialogs()->Make(SubDialog::GoTo);
-    auto* goTo = dynamic_cast<GoToDlg*>(menu.get());
-    ASSERT_NE(goTo, nullptr);
-    ASSERT_TRUE(bool(goTo->Services().showOnMap));
+TEST_F(ProgramDestinationMenu, TheDestinationMenuShowsAPlaceOnAMapOfItsOwn) {
+    ASSERT_TRUE(bool(goTo_->Services().showOnMap));
     // Without a map set there is no address search to type into.
-    EXPECT_EQ(goTo->Services().addressSearch, nullptr);
+    EXPECT_EQ(goTo_->Services().addressSearch, nullptr);
     Location place = Location::MakePoint(true);
     place.x = 7424600;
     place.y = 43738400;
-    ui.Then([](UiHarness& h) {
+    ui_.Then([](UiHarness& h) {
         auto* shown = dynamic_cast<ShowOnMapDlg*>(h.TopDialog());
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->ViewScale(), ShowOnMapDlg::kPlaceScale);
         EXPECT_NEAR(shown->View()->GetCentreY(), 43.7384, 1e-5);
         TapOn(h, shown->BackButton());
     });
-    EXPECT_EQ(goTo->Services().showOnMap(place), 1);
-    FreeLayouts();
+    EXPECT_EQ(goTo_->Services().showOnMap(place), 1);
 }
 
 namespace {

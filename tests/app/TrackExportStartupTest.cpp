@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Application.h"
@@ -67,8 +69,6 @@ ListRow* RowOfFile(Dialog* d, const std::string& file) {
     return nullptr;
 }
 
-class TrackExportStartupTest : public DemoDeviceRun {};
-
 // Steps from the options menu to the export dialog of the track imported
 // from the user's walk.gpx: the track page of the menu, the import of
 // walk.gpx, then the new log chosen and its export asked for.
@@ -106,21 +106,43 @@ void AddStepsToTheWalksExport(Script& script) {
         });
 }
 
+class TrackExportStartupTest : public DemoDeviceRun {
+protected:
+    // Runs the program with the user's files (name and text) in its logs
+    // folder and, from its options menu, the steps to the export of the
+    // track imported from walk.gpx, then those `addSteps` adds, then Back
+    // on the menu; logs_ is the logs folder.
+    void RunTheWalksExport(const std::vector<std::pair<std::string, std::string>>& files,
+                           const std::function<void(Script&)>& addSteps) {
+        auto* program = new ScriptedProgram;
+        size_t stepsDone = 0, steps = 0;
+        program->onMapScreen = [&](MainViewDlg&) {
+            logs_ = program->GetGpsLogger()->GetLogsFolder();
+            for (const auto& [name, text] : files) root_->WriteFile(logs_ + "\\" + name, text);
+            Script script;
+            AddStepsToTheWalksExport(script);
+            addSteps(script);
+            script.Add(Is<MainOptionsDlg>(),
+                       [](Dialog* d) { TapOn(static_cast<StdDialog*>(d)->BackButton()); });
+            script.Start();
+            RunSubDialog(program->GetSubDialogs(), SubDialog::MainOptions);
+            stepsDone = script.Done();
+            steps = script.Size();
+        };
+        Run(program);
+        EXPECT_EQ(stepsDone, steps) << "the script stopped there";
+        ASSERT_FALSE(logs_.empty());
+    }
+
+    std::string logs_;
+};
+
 TEST_F(TrackExportStartupTest, AnExportReplacesTheUsersOwnFileOnlyWhenTheUserSaysSo) {
-    auto* program = new ScriptedProgram;
-    std::string logs;
     std::vector<std::string> questions;
     std::string replaceText;
     bool exportOnTopAfterNo = false;
-    size_t stepsDone = 0, steps = 0;
-    program->onMapScreen = [&](MainViewDlg&) {
-        logs = program->GetGpsLogger()->GetLogsFolder();
-        root_->WriteFile(logs + "\\walk.gpx", kWalkGpx);
-        root_->WriteFile(logs + "\\walk.kml", kWalkKml);
+    const auto steps = [&](Script& script) {
         replaceText = SkinManager::Current()->GetText(ExportTraceDlg::kReplaceText);
-
-        Script script;
-        AddStepsToTheWalksExport(script);
         // GPX: the user's walk.gpx is there.
         script.Add(Is<ExportTraceDlg>(), [](Dialog* d) {
             auto* dialog = static_cast<ExportTraceDlg*>(d);
@@ -152,22 +174,15 @@ TEST_F(TrackExportStartupTest, AnExportReplacesTheUsersOwnFileOnlyWhenTheUserSay
             KeepFrame(*d, "track-export-done");
             TapOn(static_cast<StdDialog*>(d)->BackButton());
         });
-        script.Add(Is<MainOptionsDlg>(),
-                   [](Dialog* d) { TapOn(static_cast<StdDialog*>(d)->BackButton()); });
-        script.Start();
-        RunSubDialog(program->GetSubDialogs(), SubDialog::MainOptions);
-        stepsDone = script.Done();
-        steps = script.Size();
     };
-    Run(program);
-    ASSERT_FALSE(logs.empty());
-    const std::string gpx = root_->ReadFile(logs + "\\walk.gpx");
-    const std::string kml = root_->ReadFile(logs + "\\walk.kml");
-    const bool imported = std::filesystem::exists(root_->HostPath(logs + "\\walk.glog"));
+    ASSERT_NO_FATAL_FAILURE(
+        RunTheWalksExport({{"walk.gpx", kWalkGpx}, {"walk.kml", kWalkKml}}, steps));
+    const std::string gpx = root_->ReadFile(logs_ + "\\walk.gpx");
+    const std::string kml = root_->ReadFile(logs_ + "\\walk.kml");
+    const bool imported = std::filesystem::exists(root_->HostPath(logs_ + "\\walk.glog"));
     for (const char* file : {"walk.gpx", "walk.kml", "walk.glog"})
-        std::filesystem::remove(root_->HostPath(logs + "\\" + file));
+        std::filesystem::remove(root_->HostPath(logs_ + "\\" + file));
 
-    EXPECT_EQ(stepsDone, steps) << "the script stopped there";
     EXPECT_TRUE(imported);
     EXPECT_FALSE(replaceText.empty());
     EXPECT_EQ(questions, (std::vector<std::string>{replaceText, replaceText}));
@@ -183,25 +198,17 @@ TEST_F(TrackExportStartupTest, AnExportReplacesTheUsersOwnFileOnlyWhenTheUserSay
 // export: walk.gpx stays byte for byte with no temporary file beside it,
 // and the failure box is on top.
 TEST_F(TrackExportStartupTest, AnAgreedExportThatCannotBeWrittenWholeKeepsTheUsersFile) {
-    auto* program = new ScriptedProgram;
-    std::string logs;
     std::vector<std::string> boxes;
     std::string replaceText, failedText;
     std::vector<std::string> before, after;
     std::unique_ptr<ScopedFileSizeLimit> full;
-    size_t stepsDone = 0, steps = 0;
-    program->onMapScreen = [&](MainViewDlg&) {
-        logs = program->GetGpsLogger()->GetLogsFolder();
-        root_->WriteFile(logs + "\\walk.gpx", kWalkGpx);
+    const auto steps = [&](Script& script) {
         replaceText = SkinManager::Current()->GetText(ExportTraceDlg::kReplaceText);
         failedText = SkinManager::Current()->GetText(ExportTraceDlg::kFailedText);
-
-        Script script;
-        AddStepsToTheWalksExport(script);
         script.Add(Is<ExportTraceDlg>(), [&](Dialog* d) {
             auto* dialog = static_cast<ExportTraceDlg*>(d);
             TapOn(dialog->FormatButton());
-            before = root_->Names(logs);
+            before = root_->Names(logs_);
             TapOn(dialog->OkButton());
         });
         // Yes, and the disk is full from now on.
@@ -220,27 +227,19 @@ TEST_F(TrackExportStartupTest, AnAgreedExportThatCannotBeWrittenWholeKeepsTheUse
                 full.reset();
                 auto* box = static_cast<MessageDlg*>(d);
                 boxes.push_back(box->TextLabel()->Text());
-                after = root_->Names(logs);
+                after = root_->Names(logs_);
                 KeepFrame(*d, "track-export-cut-short");
                 TapOn(box->Button1());
             });
         script.Add(Is<SavedTraceDlg>(),
                    [](Dialog* d) { TapOn(static_cast<StdDialog*>(d)->BackButton()); });
-        script.Add(Is<MainOptionsDlg>(),
-                   [](Dialog* d) { TapOn(static_cast<StdDialog*>(d)->BackButton()); });
-        script.Start();
-        RunSubDialog(program->GetSubDialogs(), SubDialog::MainOptions);
-        stepsDone = script.Done();
-        steps = script.Size();
     };
-    Run(program);
+    ASSERT_NO_FATAL_FAILURE(RunTheWalksExport({{"walk.gpx", kWalkGpx}}, steps));
     full.reset();
-    ASSERT_FALSE(logs.empty());
-    const std::string gpx = root_->ReadFile(logs + "\\walk.gpx");
+    const std::string gpx = root_->ReadFile(logs_ + "\\walk.gpx");
     for (const char* file : {"walk.gpx", "walk.glog"})
-        std::filesystem::remove(root_->HostPath(logs + "\\" + file));
+        std::filesystem::remove(root_->HostPath(logs_ + "\\" + file));
 
-    EXPECT_EQ(stepsDone, steps) << "the script stopped there";
     EXPECT_EQ(boxes, (std::vector<std::string>{replaceText, failedText}));
     EXPECT_EQ(gpx, kWalkGpx) << "the user's own GPX was lost to an export that failed";
     EXPECT_FALSE(before.empty());

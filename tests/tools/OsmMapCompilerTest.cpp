@@ -58,6 +58,7 @@
 #include "support/TempDeviceRoot.h"
 #include "support/TestPaths.h"
 #include "tests/tools/ExtractCut.h"
+#include "tests/tools/ShellRun.h"
 #include "tools/CompleteMapSet.h"
 #include "tools/OsmMapStyle.h"
 #include "tools/OsmRoadNumbers.h"
@@ -628,29 +629,23 @@ TEST(OsmMapCompilerTest, TheCompileCommandCompilesACutInAnyOrderToTheSortedFiles
         const std::string input = root.HostPath(std::string("\\") + form.file);
         const std::string target = input + ".set";
         WriteCut(cut, box, input, form.order, form.saysSorted, form.waysFalling);
-        const std::string errors = root.HostPath("\\errors.txt");
-        FILE* run = popen(
-            ("'" + program + "' '" + input + "' '" + target + "' 2>'" + errors + "'").c_str(), "r");
-        ASSERT_NE(run, nullptr);
-        std::string printed;
-        char line[512];
-        while (std::fgets(line, sizeof line, run) != nullptr) printed += line;
-        const int status = pclose(run);
-        const std::string said = ReadHost(errors);
+        const Outcome run = Shell("'" + program + "' '" + input + "' '" + target + "'",
+                                  root.HostPath("\\errors.txt"));
         const bool refused = form.waysFalling;
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), refused ? 1 : 0) << said;
-        EXPECT_EQ(said, form.said.empty() ? "" : program + ": " + input + ": " + form.said + "\n");
+        ASSERT_GE(run.status, 0) << "not run, or it did not exit by itself";
+        EXPECT_EQ(run.status, refused ? 1 : 0) << run.err;
+        EXPECT_EQ(run.err,
+                  form.said.empty() ? "" : program + ": " + input + ": " + form.said + "\n");
         if (refused) {
             EXPECT_FALSE(fs::exists(target));
             continue;
         }
         size_t graphNodes = 0, edges = 0;
-        const size_t graphLine = printed.find("routing graph: ");
-        ASSERT_NE(graphLine, std::string::npos) << printed;
-        std::sscanf(printed.c_str() + graphLine, "routing graph: %zu nodes, %zu edges", &graphNodes,
+        const size_t graphLine = run.out.find("routing graph: ");
+        ASSERT_NE(graphLine, std::string::npos) << run.out;
+        std::sscanf(run.out.c_str() + graphLine, "routing graph: %zu nodes, %zu edges", &graphNodes,
                     &edges);
-        EXPECT_GT(edges, 1000u) << printed;
+        EXPECT_GT(edges, 1000u) << run.out;
         if (sortedSet.empty()) {
             sortedSet = Snapshot(target);
             continue;

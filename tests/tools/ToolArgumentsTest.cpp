@@ -21,6 +21,7 @@
 #include "support/Sanitized.h"
 #include "support/TempDeviceRoot.h"
 #include "support/TestPaths.h"
+#include "tests/tools/ShellRun.h"
 #include "tools/DemoDevice.h"
 #include "tools/GpsLogWriter.h"
 #include "tools/OsmSampleExtract.h"
@@ -29,27 +30,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-    int status = -1;
-    std::string out;  // standard output
-    std::string err;  // standard error
-};
-
-// Runs the shell's command line with standard error kept in `errFile`.
-Outcome Shell(const std::string& line, const fs::path& errFile) {
-    const std::string command = line + " 2>'" + errFile.string() + "'";
-    Outcome run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe) != nullptr) run.out += buffer;
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(errFile);
-    run.err.assign(std::istreambuf_iterator<char>(in), {});
-    return run;
-}
 
 // Runs a command of the build's tools folder; `args` is put on the shell's
 // command line as it stands.
