@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -386,13 +387,15 @@ void OsmTypeRead::Open(osmium::osm_entity_bits::type types, uint64_t headerEnd, 
     const bool noted = file_ >= 0 && fstat(piped ? out.Get() : file_, &given) == 0;
     const std::vector<int> before = noted ? HeldDescriptors() : std::vector<int>{};
     reader_.emplace(file, types, osmium::io::read_meta::no);
-    if (!noted) return;
-    readerFile_ = given;
-    for (const int fd : HeldDescriptors()) {
-        if (!std::binary_search(before.begin(), before.end(), fd) && SameFile(fd, given)) {
-            readerDescriptor_ = fd;
+    if (noted) {
+        readerFile_ = given;
+        for (const int fd : HeldDescriptors()) {
+            if (!std::binary_search(before.begin(), before.end(), fd) && SameFile(fd, given)) {
+                readerDescriptor_ = fd;
+            }
         }
     }
+    readerNoted_ = true;
 }
 
 void OsmTypeRead::Close() {
@@ -400,6 +403,7 @@ void OsmTypeRead::Close() {
     stop_ = true;
     if (feeder_.joinable()) feeder_.join();
     stop_ = false;
+    readerNoted_ = false;
     // Left open where the read failed.
     if (readerDescriptor_ >= 0 && SameFile(readerDescriptor_, readerFile_)) {
         close(readerDescriptor_);
@@ -459,5 +463,10 @@ void OsmTypeRead::Feed(uint64_t headerEnd, uint64_t start, int pipe) {
         return true;
     };
     if (copy(0, headerEnd)) copy(start, fileBytes_);
+    // A short feed is written before the reader has opened the pipe. Closed
+    // then, this end's number could be the one the reader's open takes, and
+    // as it was open before, the reader's descriptor would not be told
+    // from those of the process.
+    while (!readerNoted_ && !stop_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     close(pipe);
 }

@@ -118,6 +118,9 @@ private:
     // Set by Close, so that a feeding thread whose reader stopped reading
     // early does not wait on the pipe for ever.
     std::atomic<bool> stop_{false};
+    // Set once Open has noted the reader's descriptor: the feeding thread
+    // keeps its end of the pipe open until then.
+    std::atomic<bool> readerNoted_{false};
     std::thread feeder_;
     std::optional<osmium::io::Reader> reader_;
 };

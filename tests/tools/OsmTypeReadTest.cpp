@@ -422,13 +422,18 @@ TEST_F(OsmTypeReadTest, AReadThatFailsLeavesNoDescriptorOpen) {
             Collect collect;
             EXPECT_THROW(OsmTypeRead(half, types).Apply(collect), std::exception);
         }
+        GiveUp handler;
+        EXPECT_THROW(OsmTypeRead(sorted_, osmium::osm_entity_bits::way).Apply(handler),
+                     std::runtime_error);
+    }
+    // The skipped read's pipe is so short that its feed is written and its
+    // end closed at once, as the reader opens the pipe: many times over, so
+    // that the two meet.
+    for (int i = 0; i < 300; ++i) {
         Collect collect;
         OsmTypeRead skipped{unheard, osmium::osm_entity_bits::relation};
         EXPECT_GT(skipped.Skipped(), 0u);
         EXPECT_THROW(skipped.Apply(collect), std::exception);
-        GiveUp handler;
-        EXPECT_THROW(OsmTypeRead(sorted_, osmium::osm_entity_bits::way).Apply(handler),
-                     std::runtime_error);
     }
     EXPECT_EQ(descriptors(), before);
 }
