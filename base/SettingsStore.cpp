@@ -6,10 +6,10 @@
 #include "base/File.h"
 #include "base/NumberText.h"
 #include "base/Path.h"
+#include "base/ReplacingSave.h"
 #include "base/SystemQueries.h"
 #include "base/TextEncoding.h"
 #include "platform/clock.h"
-#include "platform/filereplace.h"
 
 namespace {
 
@@ -240,10 +240,6 @@ std::string SettingsStore::BuildUserFileText() const {
     return text;
 }
 
-int SettingsStore::WriteText(File& file, const char* data, int size) {
-    return file.Write(data, size);
-}
-
 bool SettingsStore::Save(bool force) {
     if (IsReadOnly()) return false;
     if (!dirty_ && !force) return true;
@@ -251,21 +247,7 @@ bool SettingsStore::Save(bool force) {
     // The reader must accept whatever is written, or every setting would be
     // lost at the next start.
     if (text.size() > kMaxSettingsFileSize) return false;
-
-    // The new contents go to a temporary file in the same folder, which
-    // replaces the user file only once it is complete: a failed write or a
-    // crash in the middle leaves the previous file as it was.
-    const std::string temporary = userFilePath_ + kTemporarySuffix;
-    File file;
-    if (file.Open(temporary, File::kModeCreateAlways) != File::kOk) return false;
-    const int size = static_cast<int>(text.size());
-    bool written = WriteText(file, text.data(), size) == size && file.GetStatus() == File::kOk;
-    written = written && file.Flush() == 1;
-    written = file.Close() == File::kOk && written;
-    if (!written || platform::ReplaceFile(temporary, userFilePath_) != 0) {
-        DeletePath(temporary);
-        return false;
-    }
+    if (!SaveFileReplacing(userFilePath_, text.data(), text.size())) return false;
     dirty_ = false;
     return true;
 }

@@ -88,9 +88,10 @@ public:
     // ReadFile of the default file, then NotifyReloaded; the read's result.
     bool ReloadDefaultFile();
     // Writes the user file when a value changed since the last read or write,
-    // or always with `force`. The file is replaced only once the new one is
-    // completely written: on any failure the previous file stays as it was,
-    // the store stays dirty (a later Save tries again) and the result is false.
+    // or always with `force`, with SaveFileReplacing: the file is replaced
+    // only once the new one is completely written, and on any failure the
+    // previous file stays as it was, the store stays dirty (a later Save
+    // tries again) and the result is false.
     // A read-only store writes nothing and answers false.
     bool Save(bool force);
 
@@ -126,15 +127,6 @@ public:
     const SettingRecord* FindRecord(int32_t section, int32_t key) const;
     // The whole user file as Save writes it.
     std::string BuildUserFileText() const;
-
-    // The name of the temporary file that Save writes before it replaces the
-    // user file: the user file's name with this suffix, in the same folder.
-    static constexpr const char* kTemporarySuffix = ".new";
-
-protected:
-    // Writes `size` bytes to the open file; the bytes written. Save calls it
-    // once with the whole text; tests stand in a failing device here.
-    virtual int WriteText(class File& file, const char* data, int size);
 
 private:
     SettingRecord& Record(int32_t section, int32_t key);

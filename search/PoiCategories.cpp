@@ -7,9 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/File.h"
-#include "platform/filereplace.h"
-#include "platform/files.h"
+#include "base/ReplacingSave.h"
 #include "ui/IconImageCache.h"
 
 namespace {
@@ -242,22 +240,9 @@ void PoiCategories::Merge(const PoiSubcategory& line) {
 }
 
 bool PoiCategories::Save() const {
-    const std::string temporary = userFile_ + ".tmp";
-    bool written = false;
-    {
-        File file;
-        if (file.Open(temporary, File::kModeCreateAlways) == File::kOk) {
-            std::string text;
-            for (const auto& s : subcategories_) text += FormatPoiDefinitionLine(*s) + "\n";
-            written = file.Write(text.data(), int(text.size())) == int(text.size()) &&
-                      file.Close() == File::kOk;
-        }
-    }
-    if (!written || platform::ReplaceFile(temporary, userFile_) != 0) {
-        platform::DeleteFile(temporary);
-        return false;
-    }
-    return true;
+    std::string text;
+    for (const auto& s : subcategories_) text += FormatPoiDefinitionLine(*s) + "\n";
+    return SaveFileReplacing(userFile_, text.data(), text.size());
 }
 
 PoiSubcategory* PoiCategories::GetSubcategoryAt(int index) const {

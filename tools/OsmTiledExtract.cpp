@@ -9,6 +9,7 @@
 #pragma GCC diagnostic ignored "-Wstringop-overread"
 #endif
 #include <osmium/builder/osm_object_builder.hpp>
+#include <osmium/handler.hpp>
 #include <osmium/io/any_input.hpp>
 #include <osmium/io/any_output.hpp>
 #include <osmium/osm.hpp>
@@ -31,7 +32,7 @@ namespace {
 
 // The source held whole: it is small (a city), the output is what is large.
 struct Source {
-    std::vector<osmium::memory::Buffer> buffers;
+    osmium::memory::Buffer objects{1 << 20, osmium::memory::Buffer::auto_grow::yes};
     std::vector<const osmium::Node*> nodes;
     std::vector<const osmium::Way*> ways;
     std::vector<const osmium::Relation*> relations;
@@ -57,27 +58,36 @@ bool SortById(std::vector<const T*>& objects, std::vector<osmium::object_id_type
     return false;
 }
 
+// Read through OsmTypeRead, which refuses a PBF block header that names no
+// type (libosmium would compare it through a null pointer) and closes the
+// descriptor libosmium leaves open after a failed read.
 bool ReadSource(const std::string& path, Source& source, std::string& error) {
-    osmium::io::Reader reader{path};
-    source.box = reader.header().box();
-    source.timestamp = reader.header().get("osmosis_replication_timestamp");
+    // A kind at a time, whatever the file's order, its objects copied out of
+    // the reader's buffers: pointers into the copy are taken once it is whole.
+    OsmTypeRead read{path, osmium::osm_entity_bits::nwr, OsmReadOrder::kByKind,
+                     osmium::io::read_meta::yes};
+    source.box = read.Header().box();
+    source.timestamp = read.Header().get("osmosis_replication_timestamp");
+    struct Hold : osmium::handler::Handler {
+        osmium::memory::Buffer& into;
+        explicit Hold(osmium::memory::Buffer& buffer) : into(buffer) {}
+        void osm_object(const osmium::OSMObject& o) {
+            into.add_item(o);
+            into.commit();
+        }
+    } hold{source.objects};
+    read.Apply(hold);
     osmium::Box data;
-    while (osmium::memory::Buffer buffer = reader.read()) {
-        source.buffers.push_back(std::move(buffer));
-    }
-    reader.close();
-    for (const osmium::memory::Buffer& buffer : source.buffers) {
-        for (const osmium::OSMObject& o : buffer.select<osmium::OSMObject>()) {
-            if (o.type() == osmium::item_type::node) {
-                const auto& node = static_cast<const osmium::Node&>(o);
-                if (!node.location().valid()) continue;
-                source.nodes.push_back(&node);
-                data.extend(node.location());
-            } else if (o.type() == osmium::item_type::way) {
-                source.ways.push_back(static_cast<const osmium::Way*>(&o));
-            } else if (o.type() == osmium::item_type::relation) {
-                source.relations.push_back(static_cast<const osmium::Relation*>(&o));
-            }
+    for (const osmium::OSMObject& o : source.objects.select<osmium::OSMObject>()) {
+        if (o.type() == osmium::item_type::node) {
+            const auto& node = static_cast<const osmium::Node&>(o);
+            if (!node.location().valid()) continue;
+            source.nodes.push_back(&node);
+            data.extend(node.location());
+        } else if (o.type() == osmium::item_type::way) {
+            source.ways.push_back(static_cast<const osmium::Way*>(&o));
+        } else if (o.type() == osmium::item_type::relation) {
+            source.relations.push_back(static_cast<const osmium::Relation*>(&o));
         }
     }
     if (!SortById(source.nodes, source.nodeIds, "node", path, error) ||

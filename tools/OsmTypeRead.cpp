@@ -331,8 +331,8 @@ bool CheckOsmCoordinates(const std::string& path, std::string& error) {
 }
 
 OsmTypeRead::OsmTypeRead(const std::string& path, osmium::osm_entity_bits::type types,
-                         OsmReadOrder order)
-    : path_(path), order_(order) {
+                         OsmReadOrder order, osmium::io::read_meta meta)
+    : path_(path), order_(order), meta_(meta) {
     if (order == OsmReadOrder::kByKind) {
         for (const auto kind : {osmium::osm_entity_bits::node, osmium::osm_entity_bits::way,
                                 osmium::osm_entity_bits::relation}) {
@@ -386,7 +386,7 @@ void OsmTypeRead::Open(osmium::osm_entity_bits::type types, uint64_t headerEnd, 
     struct stat given {};
     const bool noted = file_ >= 0 && fstat(piped ? out.Get() : file_, &given) == 0;
     const std::vector<int> before = noted ? HeldDescriptors() : std::vector<int>{};
-    reader_.emplace(file, types, osmium::io::read_meta::no);
+    reader_.emplace(file, types, meta_);
     if (noted) {
         readerFile_ = given;
         for (const int fd : HeldDescriptors()) {

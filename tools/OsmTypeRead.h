@@ -62,14 +62,15 @@ bool CheckOsmCoordinates(const std::string& path, std::string& error);
 class OsmTypeRead {
 public:
     // A reader of `types` of the file at `path`, without the objects'
-    // versions, times and authors. Throws what osmium::io::Reader throws for
+    // versions, times and authors unless `meta` asks for them. Throws what osmium::io::Reader throws for
     // the file (cannot open, and so on), and osmium::pbf_error at once for
     // a PBF block whose header names no type (libosmium would take it for
     // the type it expects, comparing it through a null pointer); other
     // damage throws as the blocks are read. A caller checks an OSM XML file
     // with CheckOsmCoordinates first.
     OsmTypeRead(const std::string& path, osmium::osm_entity_bits::type types,
-                OsmReadOrder order = OsmReadOrder::kAsStored);
+                OsmReadOrder order = OsmReadOrder::kAsStored,
+                osmium::io::read_meta meta = osmium::io::read_meta::no);
     ~OsmTypeRead();
     OsmTypeRead(const OsmTypeRead&) = delete;
     OsmTypeRead& operator=(const OsmTypeRead&) = delete;
@@ -106,6 +107,7 @@ private:
 
     std::string path_;
     OsmReadOrder order_;
+    osmium::io::read_meta meta_;
     std::vector<osmium::osm_entity_bits::type> passes_;
     int file_ = -1;  // a PBF file's, while the object lives
     uint64_t fileBytes_ = 0;

@@ -2,13 +2,12 @@
 
 #include <cstdlib>
 #include <functional>
-#include <memory>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "base/File.h"
+#include "base/ReplacingSave.h"
 #include "base/SettingsStore.h"
 #include "support/RandomBytes.h"
 #include "support/ScopedEnv.h"
@@ -352,31 +351,20 @@ TEST_F(SettingsStoreTest, ValuesNeverBreakTheLineStructure) {
 
 // --- Saving safely -----------------------------------------------------------
 
-// A device that fails in the middle of the write: half the text lands.
-class FailingWriteStore : public SettingsStore {
-public:
-    using SettingsStore::SettingsStore;
-
-protected:
-    int WriteText(File& file, const char* data, int size) override {
-        return file.Write(data, size / 2);
-    }
-};
-
 TEST_F(SettingsStoreTest, FailedSaveKeepsThePreviousFile) {
     const std::string previous =
         SettingsFileWriter().Section("Gps").Key("GpsPort", "COM5:").Bytes(E::kUtf8WithMark);
     struct Case {
         const char* name;
         void (*prepare)(TempDeviceRoot&);
-        bool failingWrite;
+        SaveFault fault;  // a device that fails in the middle of the write
         std::string value;
     };
     const Case cases[] = {
-        {"short write", [](TempDeviceRoot&) {}, true, "COM6:"},
+        {"short write", [](TempDeviceRoot&) {}, SaveFault::kShortWrite, "COM6:"},
         {"temporary name taken by a folder", [](TempDeviceRoot& r) { r.MakeDir(kTemporary); },
-         false, "COM6:"},
-        {"text beyond the reader's limit", [](TempDeviceRoot&) {}, false,
+         SaveFault::kNone, "COM6:"},
+        {"text beyond the reader's limit", [](TempDeviceRoot&) {}, SaveFault::kNone,
          std::string(kMaxSettingsFileSize, 'x')},
     };
     for (const Case& c : cases) {
@@ -384,18 +372,19 @@ TEST_F(SettingsStoreTest, FailedSaveKeepsThePreviousFile) {
         TempDeviceRoot root;
         root.WriteFile(kUser, previous);
         c.prepare(root);
-        std::unique_ptr<SettingsStore> store =
-            c.failingWrite ? std::make_unique<FailingWriteStore>(kUser, kDefault)
-                           : std::make_unique<SettingsStore>(kUser, kDefault);
-        ASSERT_EQ(store->GetString(SettingSection::Gps, SettingKey::GpsPort), "COM5:");
-        store->SetString(SettingSection::Gps, SettingKey::GpsPort, c.value);
-        EXPECT_FALSE(store->Save(false));
-        EXPECT_TRUE(store->IsDirty());  // a later save tries again
+        SettingsStore store(kUser, kDefault);
+        ASSERT_EQ(store.GetString(SettingSection::Gps, SettingKey::GpsPort), "COM5:");
+        store.SetString(SettingSection::Gps, SettingKey::GpsPort, c.value);
+        {
+            ScopedSaveFault fault(c.fault);
+            EXPECT_FALSE(store.Save(false));
+        }
+        EXPECT_TRUE(store.IsDirty());  // a later save tries again
         EXPECT_EQ(root.ReadFile(kUser), previous);
-        if (c.failingWrite) {
+        if (c.fault == SaveFault::kShortWrite) {
             EXPECT_FALSE(root.Exists(kTemporary));
         }
-        store->SetString(SettingSection::Gps, SettingKey::GpsPort, "COM5:");
+        store.SetString(SettingSection::Gps, SettingKey::GpsPort, "COM5:");
     }
 }
 

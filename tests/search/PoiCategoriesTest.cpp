@@ -212,7 +212,7 @@ TEST_F(PoiCategoriesTest, FailedSaveKeepsThePreviousUserFile) {
     root_.WriteFile(userFile_, "1\t11\t5\t101\t201\t0\t0\t0\n");
     PoiCategories catalogue(userFile_, texts_);
     catalogue.SetSubcategoryVisibility(11, 2);
-    root_.MakeDir("\\app\\poi_VIZ.txt.tmp");  // the temporary cannot be created
+    root_.MakeDir("\\app\\poi_VIZ.txt.new");  // the temporary cannot be created
     EXPECT_FALSE(catalogue.Save());
     EXPECT_EQ(root_.ReadFile(userFile_), "1\t11\t5\t101\t201\t0\t0\t0\n");
 }

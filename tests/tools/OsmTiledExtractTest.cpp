@@ -9,6 +9,8 @@
 #endif
 #include <osmium/io/any_input.hpp>
 #include <osmium/osm.hpp>
+#include <protozero/pbf_reader.hpp>
+#include <protozero/pbf_writer.hpp>
 #pragma GCC diagnostic pop
 
 #include <sys/wait.h>
@@ -35,6 +37,7 @@
 #include "tools/GraphInfo.h"
 #include "tools/OsmGraphCompiler.h"
 #include "tools/OsmMapCompiler.h"
+#include "tools/OsmSampleExtract.h"
 #include "tools/RouteReport.h"
 
 namespace {
@@ -329,6 +332,60 @@ TEST(OsmTiledExtractTest, ACutInAnyOrderGivesTheSortedCutsCountry) {
         if (sortedCountry.empty()) sortedCountry = country;
         EXPECT_TRUE(country == sortedCountry) << "not the sorted cut's country";
     }
+}
+
+// A damaged source is refused with the reader's reason after its name, over
+// and over without a file descriptor kept each time (libosmium's PBF reader
+// keeps its own after a failed read), and nothing is written.
+TEST(OsmTiledExtractTest, ADamagedSourceIsRefusedAndKeepsNoDescriptor) {
+    namespace fs = std::filesystem;
+    TempDeviceRoot root;
+    const std::string whole = OsmXmlToPbf(SmallOsmExtract());
+    ASSERT_FALSE(whole.empty());
+    // The header block's own header again, without its type.
+    const auto byte = [&](size_t i) { return uint32_t{static_cast<unsigned char>(whole[i])}; };
+    const uint32_t length = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+    int32_t dataBytes = 0;
+    protozero::pbf_reader fields{whole.data() + 4, length};
+    while (fields.next()) {
+        if (fields.tag() == 3) {
+            dataBytes = fields.get_int32();
+        } else {
+            fields.skip();
+        }
+    }
+    std::string untyped;
+    protozero::pbf_writer{untyped}.add_int32(3, dataBytes);
+    const auto n = static_cast<uint32_t>(untyped.size());
+    untyped = std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n)} + untyped +
+              whole.substr(4 + length);
+    const struct {
+        const char* file;
+        std::string bytes;
+    } sources[] = {
+        {"half.osm.pbf", whole.substr(0, whole.size() / 2)},
+        {"untyped.osm.pbf", untyped},
+        {"half.osm", SmallOsmExtract().substr(0, SmallOsmExtract().size() / 2)},
+    };
+    const auto descriptors = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+    };
+    const fs::path out = root.HostPath("\\out");
+    fs::create_directories(out);
+    const auto before = descriptors();
+    for (const auto& source : sources) {
+        SCOPED_TRACE(source.file);
+        const std::string input = root.HostPath(std::string("\\") + source.file);
+        std::ofstream(input, std::ios::binary) << source.bytes;
+        for (int i = 0; i < 5; ++i) {
+            std::string error;
+            EXPECT_FALSE(
+                WriteTiledExtract(input, (out / "country.osm.pbf").string(), 2, nullptr, error));
+            EXPECT_EQ(error.rfind(input + ": ", 0), 0u) << error;
+        }
+        EXPECT_TRUE(fs::is_empty(out)) << "something was left behind";
+    }
+    EXPECT_EQ(descriptors(), before);
 }
 
 }  // namespace
