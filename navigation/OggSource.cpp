@@ -3,6 +3,7 @@
 #include <tremor/ivorbisfile.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -15,7 +16,7 @@ struct OggSource::Decoder {
 
 namespace {
 
-// The file in memory as a stream the decoder cannot seek in.
+// The file in memory as a stream the decoder may seek in.
 size_t ReadMemory(void* out, size_t size, size_t count, void* source) {
     auto* d = static_cast<OggSource::Decoder*>(source);
     if (size == 0) return 0;
@@ -25,9 +26,17 @@ size_t ReadMemory(void* out, size_t size, size_t count, void* source) {
     return n / size;
 }
 
-int SeekMemory(void*, ogg_int64_t, int) { return -1; }
+int SeekMemory(void* source, ogg_int64_t offset, int whence) {
+    auto* d = static_cast<OggSource::Decoder*>(source);
+    if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return -1;
+    const int64_t size = int64_t(d->data.size());
+    const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? int64_t(d->readPos) : size;
+    if (offset < -base || offset > size - base) return -1;
+    d->readPos = size_t(base + offset);
+    return 0;
+}
 int CloseMemory(void*) { return 0; }
-long TellMemory(void*) { return -1; }
+long TellMemory(void* source) { return long(static_cast<OggSource::Decoder*>(source)->readPos); }
 
 }  // namespace
 
@@ -57,12 +66,16 @@ void OggSource::Open(const char* path) {
     channels_ = uint8_t(std::clamp(info->channels, 0, 255));
     bits_ = 16;
     is16Bit_ = 1;
+    // The length in samples, from the granule position of the last page;
+    // a stream the decoder could not measure counts as holding sound.
+    empty_ = ov_pcm_total(&d.stream, -1) == 0;
 }
 
 void OggSource::Close() {
     Decoder& d = *decoder_;
     if (d.open) ov_clear(&d.stream);
     d.open = false;
+    empty_ = false;
     file_.Close();
     std::vector<uint8_t>().swap(d.data);
     d.readPos = 0;

@@ -1,8 +1,10 @@
 // An Ogg Vorbis file as a SoundSource, decoded by Tremor into 16-bit signed
 // little-endian interleaved samples. The whole file is read into memory once
-// and the decoder reads it from there as a stream that cannot seek. A file
-// the decoder rejects leaves the source not open; a stream of more than two
-// channels opens (the player has no converter for it).
+// and the decoder reads it from there, seeking in it only to learn the
+// stream's length: one of no samples (headers alone, or its audio cut off)
+// opens empty. A file the decoder rejects leaves the source not open; a
+// stream of more than two channels opens (the player has no converter for
+// it).
 #pragma once
 
 #include <memory>

@@ -60,7 +60,7 @@ int SoundPlayer::Play(const char* path) {
     // renders a voice that is being opened.
     SoundVoice& voice = voices_[index];
     voice.SetOutputFormat(&output_);
-    if (voice.Open(path) != 0) return -1;
+    if (const int opened = voice.Open(path); opened != 0) return opened;
     paths_[index] = path;
     rendered_[index] = 0;
     {

@@ -28,6 +28,7 @@ public:
     static constexpr uint32_t kIdleWaitMs = 185;
     // How often the mixer looks again while the device is still opening.
     static constexpr uint32_t kOpeningWaitMs = 20;
+    static constexpr int kNoSound = SoundVoice::kNoSound;
 
     // Told on the mixer thread, once a prompt has been rendered to its end,
     // its path and the output samples it made (22050 a second).
@@ -44,9 +45,10 @@ public:
     // (or the thread) cannot be had; every Play then answers -1.
     int Open();
     // Starts the file at the UTF-8 device path (".wav" or ".ogg", any case)
-    // in the next buffer filled: the voice index 0..2, or -1 when the player
-    // is not open, three voices play, or the file is not a playable sound.
-    // Never waits.
+    // in the next buffer filled: the voice index 0..2; kNoSound when the
+    // file opens but would sound nothing (no sample, or none the player can
+    // convert); -1 when the player is not open, three voices play, or the
+    // file is not a playable sound. Never waits.
     int Play(const char* path);
     // True when no voice plays and every buffer has come back from the device.
     bool IsIdle();

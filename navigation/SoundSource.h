@@ -21,6 +21,9 @@ public:
     // negative on a decoding error.
     virtual int Read(uint8_t* buffer, int bytes) = 0;
     virtual bool IsOpen() const { return false; }
+    // Open, yet without a single frame to read: the file would sound
+    // nothing at all.
+    bool IsEmpty() const { return empty_; }
 
     uint32_t SampleRate() const { return sampleRate_; }
     uint8_t Channels() const { return channels_; }
@@ -32,5 +35,6 @@ protected:
     uint8_t channels_ = 0;
     uint8_t bits_ = 0;
     uint8_t is16Bit_ = 0;
+    bool empty_ = false;
     File file_;
 };

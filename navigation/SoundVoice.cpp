@@ -74,6 +74,11 @@ int SoundVoice::Open(const char* path) {
     }
     if (active_ == nullptr) return -1;
     Configure();
+    if (active_->IsEmpty() || converter_ == nullptr) {
+        active_->Close();
+        active_ = nullptr;
+        return kNoSound;
+    }
     return 0;
 }
 

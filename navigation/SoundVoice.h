@@ -27,6 +27,8 @@ class SoundVoice {
 public:
     static constexpr int kBufferBytes = 4096;
     static constexpr int kFractionBits = 14;
+    // Open's answer for a file that opens yet would sound nothing.
+    static constexpr int kNoSound = -2;
 
     // Converts `frames` source frames at `in` into output samples at `out`.
     using Converter = void (*)(const uint8_t* in, uint8_t* out, int frames);
@@ -37,8 +39,10 @@ public:
 
     void SetOutputFormat(const SoundFormat* format) { output_ = format; }
 
-    // Opens a ".wav" or ".ogg" file (extension in any case): 0, or -1 for
-    // another extension, a name without one, or a file its source refuses.
+    // Opens a ".wav" or ".ogg" file (extension in any case): 0; -1 for
+    // another extension, a name without one, or a file its source refuses;
+    // kNoSound, closed again, for a file without a sample or with none the
+    // voice can convert (more than two channels, a rate out of reach).
     int Open(const char* path);
     // Fills `out` (kBufferBytes) from the source, using `scratch` (twice
     // kBufferBytes): the bytes written, fewer than kBufferBytes once the

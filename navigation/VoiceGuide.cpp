@@ -17,13 +17,19 @@ constexpr const char* kVoiceIdFile = "voice-id.txt";
 constexpr double kSilentSpeedKmh = 5;
 
 // Each prompt played is told on standard error with its length, so that
-// what the speaker said can be checked against a recording of it.
+// what the speaker said can be checked against a recording of it. One whose
+// samples turned out not to decode sounded nothing and is told so.
 class SoundPlayerOutput : public PromptOutput {
 public:
     SoundPlayerOutput() {
         player_.SetPlayedHandler([](const std::string& path, uint32_t samples) {
-            std::fprintf(stderr, "voice: played %s %u ms\n", path.c_str(),
-                         unsigned(uint64_t(samples) * 1000 / 22050));
+            if (samples == 0) {
+                std::fprintf(stderr, "voice: %s not played: nothing in it could be decoded\n",
+                             path.c_str());
+            } else {
+                std::fprintf(stderr, "voice: played %s %u ms\n", path.c_str(),
+                             unsigned(uint64_t(samples) * 1000 / 22050));
+            }
         });
         player_.Open();
     }
@@ -130,11 +136,17 @@ bool VoiceGuide::Play(const std::string& path) {
     if (path.empty()) return false;
     std::string file = ChangeExtension(path, "ogg");
     if (!PathExists(file)) file = ChangeExtension(path, "wav");
-    if (output_->Play(file.c_str()) >= 0) return true;
-    // A prompt file the player refuses (a damaged one) sounds not at all: a
-    // drive's record says so. A voice without that prompt is silent by design.
-    if (PathExists(file))
+    const int voice = output_->Play(file.c_str());
+    if (voice >= 0) return true;
+    // A prompt file the player refuses (a damaged one), or one that holds no
+    // sound, sounds not at all: a drive's record says so. A voice without
+    // that prompt is silent by design.
+    if (voice == SoundPlayer::kNoSound) {
+        std::fprintf(stderr, "voice: %s not played: it holds no sound\n",
+                     GetBaseName(file).c_str());
+    } else if (PathExists(file)) {
         std::fprintf(stderr, "voice: could not play %s\n", GetBaseName(file).c_str());
+    }
     return false;
 }
 
@@ -218,7 +230,8 @@ void VoiceGuide::SayOnce(const std::string& path, const ManeuverAhead& about, in
     if (said) return;
     Remember(about, distanceClass);
     // Told on standard error once the player has the prompt, so that a
-    // drive's record shows which manoeuvre each prompt heard was for.
+    // drive's record shows which manoeuvre each prompt heard was for; a
+    // prompt not played is told as such by Play and is no announcement.
     if (Play(path) && HasJunction(about)) {
         std::fprintf(stderr, "voice: announced %s for the manoeuvre at %.5f,%.5f\n",
                      GetBaseName(path).c_str(), about.atX * 1e-5, about.atY * 1e-5);

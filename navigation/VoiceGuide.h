@@ -24,7 +24,8 @@ class SettingsStore;
 class PromptOutput {
 public:
     virtual ~PromptOutput() = default;
-    // Starts the file (".ogg" or ".wav"); the player's voice or -1.
+    // Starts the file (".ogg" or ".wav"): the player's voice; -2 when the
+    // file opens but would sound nothing; -1 when it is not played otherwise.
     virtual int Play(const char* path) = 0;
 };
 
@@ -56,7 +57,9 @@ public:
     // The event prompt's path (events 0..6), never filtered; empty otherwise.
     std::string GetEventPromptPath(int event);
     // Plays the .ogg of the path, or else its .wav; nothing when the path is
-    // empty or VoiceEnabled is off. Whether the player took the file.
+    // empty or VoiceEnabled is off. Whether the player took the file: a file
+    // it refuses, or one that would sound nothing, is told on standard error
+    // as not played.
     bool Play(const std::string& path);
     // "right_0" of the current voice, also when VoiceEnabled is off.
     void PlayTestPrompt();
@@ -106,7 +109,8 @@ private:
     std::string Filtered(const std::string* name, int key, int distanceClass, int legM);
     void SayDue(const ManeuverOutlook& progress);
     // Says the path unless its band was said already for that manoeuvre;
-    // remembers it, and the joined manoeuvre `also` when given.
+    // remembers it, and the joined manoeuvre `also` when given, also when
+    // the prompt is not played (a broken file is not tried at every fix).
     void SayOnce(const std::string& path, const ManeuverAhead& about, int distanceClass,
                  const ManeuverAhead* also = nullptr);
     bool WasAnnounced(const ManeuverAhead& about, int distanceClass) const;

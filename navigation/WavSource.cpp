@@ -59,12 +59,17 @@ bool WavSource::Parse() {
     if (!findChunk("data", size)) return false;
     remaining_ = size;
     dataFound_ = true;
+    // What the file holds of the chunk, not what its header claims.
+    const uint32_t at = file_.Tell();
+    const uint32_t left = file_.GetSize() > at ? file_.GetSize() - at : 0;
+    empty_ = std::min(size, left) < uint32_t(channels * bits / 8);
     return true;
 }
 
 void WavSource::Close() {
     if (file_.IsOpen()) file_.Close();
     dataFound_ = false;
+    empty_ = false;
     remaining_ = 0;
 }
 

@@ -10,38 +10,43 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <thread>
 #include <vector>
 
 #include "app/RouteSimulationPoints.h"
 #include "base/SettingsKeys.h"
 #include "base/SettingsStore.h"
+#include "dialogs/MenuRouteDlg.h"
 #include "gps/GpsReceiver.h"
 #include "gps/GpsSourceManager.h"
 #include "gps/NmeaParser.h"
 #include "mapdata/MapLayerSet.h"
 #include "mapdata/OpenMapSet.h"
 #include "navigation/NavigationController.h"
+#include "navigation/SoundPlayer.h"
 #include "navigation/VoiceGuide.h"
-#include "dialogs/MenuRouteDlg.h"
 #include "platform/clock.h"
 #include "platform/serial.h"
 #include "routing/GraphRouter.h"
 #include "search/GeosetLayerSource.h"
 #include "support/CachedOsmMap.h"
 #include "support/MonacoPlaces.h"
+#include "support/ScopedEnv.h"
 #include "support/SharedData.h"
-#include "tests/app/RouteLine.h"
 #include "support/TempDeviceRoot.h"
 #include "support/UiHarness.h"
+#include "tests/app/RouteLine.h"
 #include "tests/gps/SilentPort.h"
 #include "tests/navigation/NaviTestKit.h"
 #include "tools/DriveLog.h"
 #include "tools/DrivePlan.h"
 #include "tools/NmeaDriveWriter.h"
 #include "tools/OsmMapCompiler.h"
+#include "tools/WavWriter.h"
 #include "ui/LabelButton.h"
 #include "ui/MessageDlg.h"
 
@@ -442,6 +447,92 @@ TEST_F(NavigationMonacoTest, TheDemoDriveAsNmeaThroughTheReceiverHearsEachPrompt
     EXPECT_EQ(listener_.Take(), Events({10, 11})) << "arrived";
 }
 
+// The sound player, given each prompt once the one before has ended: the
+// drive runs far faster than the prompts sound, and a player with all its
+// voices busy takes no more.
+class PlayerInTurn : public PromptOutput {
+public:
+    PlayerInTurn() { opened = player_.Open() == 1; }
+    int Play(const char* path) override {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!player_.IsIdle() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return player_.Play(path);
+    }
+    bool opened = false;
+
+private:
+    SoundPlayer player_;
+};
+
+// The demo drive heard through the sound player, with a voice on the card
+// whose roundabout prompt holds no sound: the drive's record tells that
+// prompt as not played, once, and never as announced; the others are.
+TEST_F(NavigationMonacoTest, APromptThatHoldsNoSoundIsToldAsNotPlayedAndNotAsAnnounced) {
+    DrivePoint from;
+    DrivePoint to;
+    std::string error;
+    ASSERT_TRUE(
+        FindAddressPoint("\\Map", "La Condamine", "Boulevard Albert 1er", "5b", from, error))
+        << error;
+    ASSERT_TRUE(FindAddressPoint("\\Map", "Larvotto", "Avenue Princesse Grace", "10", to, error))
+        << error;
+    std::vector<DriveSample> samples;
+    std::vector<std::string> seconds;
+    ASSERT_TRUE(PlanSeconds(from, to, samples, seconds));
+
+    const ScopedEnv audio("TROVIKA_AUDIO", "sink");
+    const std::string voiceFolder = "\\SDMMC\\Trovika\\komunikaty";
+    struct Removed {
+        std::string folder;
+        ~Removed() { std::filesystem::remove_all(folder); }
+    } removed{root_->HostPath(voiceFolder)};  // the suite's other drives have no voice
+    for (const char* name :
+         {"keep_right_right_200", "keep_right_0", "round_exit_1", "end_200", "end_0"}) {
+        root_->WriteFile(voiceFolder + "\\en_GB\\woman\\" + name + ".wav",
+                         MakeWav(WavSpec(), std::vector<uint8_t>(50, 200)));
+    }
+    root_->WriteFile(voiceFolder + "\\en_GB\\woman\\round_200_exit_1.wav", MakeWav(WavSpec(), {}));
+
+    DriveRig rig(*settings_, timers_, *nav_, map_.get());
+    ASSERT_TRUE(rig.opened);
+    auto player = std::make_unique<PlayerInTurn>();
+    ASSERT_TRUE(player->opened);
+    rig.voice = std::make_unique<VoiceGuide>(*settings_, nullptr, std::move(player));
+    ASSERT_EQ(rig.voice->FindVoices("en_GB"), 1);
+    PromptLog distances;  // the rig's own log went with the voice it was given to
+    DriveScreen screen(*nav_, *rig.voice, distances);
+    ::testing::internal::CaptureStderr();
+    rig.Drive(seconds[0], clock_);
+    rig.Drive(seconds[1], clock_);
+    RouteFromFix(*rig.receiver, to);
+    rig.receiver->AddPositionListener(&screen);
+    for (size_t i = 2; i < seconds.size() && nav_->GetNaviInfo() != nullptr; ++i) {
+        rig.Drive(seconds[i], clock_);
+        if (!Collect()) break;
+    }
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    const Events events = listener_.Take();
+    EXPECT_NE(std::find(events.begin(), events.end(), 11), events.end()) << "arrived";
+
+    // What the guide told, in order; the player's own lines come from its
+    // thread whenever a prompt ends.
+    std::vector<std::string> record;
+    std::istringstream lines(told);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("voice: announced ", 0) == 0) {
+            record.push_back(line.substr(17, line.find(" for the manoeuvre at ") - 17));
+        } else if (line.rfind("voice: ", 0) == 0 && line.rfind("voice: played ", 0) != 0) {
+            record.push_back(line.substr(7));
+        }
+    }
+    EXPECT_EQ(record, (std::vector<std::string>{"keep_right_right_200", "keep_right_0",
+                                                "round_200_exit_1 not played: it holds no sound",
+                                                "round_exit_1", "end_200", "end_0"}))
+        << told;
+}
+
 // Out to Larvotto and back to La Condamine in one run, through the same
 // junctions: a new route makes the voice forget the junctions passed on
 // the last, and the way back is heard as a program started afresh hears it.
@@ -452,8 +543,7 @@ TEST_F(NavigationMonacoTest, TheWayBackThroughTheSameJunctionsIsAnnouncedAsByAFr
     ASSERT_TRUE(
         FindAddressPoint("\\Map", "La Condamine", "Boulevard Albert 1er", "5b", home, error))
         << error;
-    ASSERT_TRUE(
-        FindAddressPoint("\\Map", "Larvotto", "Avenue Princesse Grace", "10", away, error))
+    ASSERT_TRUE(FindAddressPoint("\\Map", "Larvotto", "Avenue Princesse Grace", "10", away, error))
         << error;
     DriveRig rig(*settings_, timers_, *nav_, map_.get());
     ASSERT_TRUE(rig.opened);

@@ -57,10 +57,10 @@ TEST(NmeaDecodeToolTest, PrintsEachCommittedFixAndTheStatusCounts) {
         const Outcome r = Decode(root, how);
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.out, want);
-        EXPECT_NE(r.err.find("Nieprawidlowa strona swiata: X spodziewana: NS\nchunk ix: 3\n"),
-                  std::string::npos)
-            << r.err;
-        EXPECT_NE(r.err.find("Brak $ na poczatku sentencji\n"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err,
+                  "wrong hemisphere letter X, expected one of NS\nat the parser's step 3\n"
+                  "of the sentence: $GPGGA,123520,4807.038,X,01131.000,E,1,08,0.9,545.4,M,,,,\n"
+                  "1 line: the line does not start with '$'\n");
     }
     EXPECT_EQ(Decode(root, "'" + root.HostPath("\\missing.nmea") + "'").exitCode, 1);
 }
@@ -96,7 +96,7 @@ TEST(NmeaDecodeToolTest, LinesEndedByLfCrLfOrCrCrLfDecodeAlikeAndNoSentenceIsSai
     } empties[] = {
         {"empty file", "", ""},
         {"lines ended by CR alone", Sentence(bodies[0]) + "\r" + Sentence(bodies[1]) + "\r", ""},
-        {"text without sentences", table, "; 501 lines: Brak $ na poczatku sentencji"},
+        {"text without sentences", table, "; 501 lines: the line does not start with '$'"},
     };
     for (const auto& e : empties) {
         SCOPED_TRACE(e.name);
@@ -107,6 +107,59 @@ TEST(NmeaDecodeToolTest, LinesEndedByLfCrLfOrCrCrLfDecodeAlikeAndNoSentenceIsSai
                              ": no NMEA sentence found (a sentence starts with '$' and ends with "
                              "LF or CR LF)" +
                              e.said + "\n");
+    }
+}
+
+// The parser words its messages in its own language; the command tells
+// each in English, the language of its other lines. The parser's step is
+// its own count, the field after the one that failed (its RMC steps run
+// out of order).
+TEST(NmeaDecodeToolTest, TheParsersMessagesAreToldInEnglish) {
+    TempDeviceRoot root;
+    const std::string badSum = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*00";
+    const std::string gga = Sentence(kGgaBody);
+    const std::string early = gga.substr(0, gga.size() - 3) + "*4";
+    const struct {
+        const char* name;
+        std::string line;
+        std::string told;
+    } cases[] = {
+        {"a checksum that does not match", badSum,
+         "checksum mismatch: computed " + gga.substr(gga.size() - 2) +
+             " but the sentence gives 00 in:\n" + badSum},
+        {"a '*' too early", early,
+         "the '*' is not two characters before the end of the sentence " + early},
+        {"an empty time, then a wrong hemisphere",
+         Sentence("GPGGA,,4807.038,Q,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"),
+         "the time is empty\nwrong hemisphere letter Q, expected one of NS\nat the parser's step "
+         "3"},
+        {"a time too short", Sentence("GPGGA,12351,4807.038,N,01131.000,E,1,08,0.9,545.4,M,,,,"),
+         "'12351' should be 6 characters long\nat the parser's step 1"},
+        {"a quality that is no number",
+         Sentence("GPGGA,123519,4807.038,N,01131.000,E,x,08,0.9,545.4,M,,,,"),
+         "expected a whole number: x\nat the parser's step 6"},
+        {"a dilution that is no number",
+         Sentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,y,545.4,M,,,,"),
+         "expected a number: y\nat the parser's step 8"},
+        {"an altitude in yards, then a geoid unit not in metres",
+         Sentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,Y,46.9,F,,"),
+         "wrong altitude unit Y, expected M\nexpected the character M instead of F\nat the "
+         "parser's step 12"},
+        {"an RMC status neither A nor V",
+         Sentence("GPRMC,123519,B,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W"),
+         "expected one of AV instead of B\nat the parser's step 6"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        root.WriteFile("\\one.nmea", c.line + "\r\n");
+        const Outcome r = Decode(root, "'" + root.HostPath("\\one.nmea") + "'");
+        EXPECT_EQ(r.exitCode, 0);
+        // The rejected sentence is named on the last line of a bad field.
+        EXPECT_EQ(r.err.substr(0, c.told.size()), c.told) << r.err;
+        for (const char* polish : {"Brak", "sentencji", "Spodziewan", "Nieprawidlow", "Pusty",
+                                   "Rozmiar", "chunk ix", "zamiast"}) {
+            EXPECT_EQ(r.err.find(polish), std::string::npos) << r.err;
+        }
     }
 }
 

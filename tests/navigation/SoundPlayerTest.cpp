@@ -8,8 +8,8 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
-#include <utility>
 #include <thread>
+#include <utility>
 
 #include "navigation/SoundPlayer.h"
 #include "platform/audio.h"
@@ -184,6 +184,47 @@ TEST_F(SoundPlayerTest, UnplayableFilesAreRefusedAndLeaveTheVoiceFree) {
     EXPECT_EQ(platform::TakeSinkPlayedBytes(), AsPlayed(ramp));
 }
 
+// A file that opens yet would sound nothing is told apart from one that
+// does not open: the player takes neither, and plays nothing for it.
+TEST_F(SoundPlayerTest, FilesThatWouldSoundNothingAreRefusedAsHoldingNoSound) {
+    std::string claims = MakeWav(WavSpec(), Ramp(100));
+    claims.resize(claims.size() - 100);  // the data chunk's 100 bytes are not there
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string bytes;
+    };
+    std::vector<Case> cases = {
+        {"an empty data chunk", "empty-data.wav", MakeWav(WavSpec(), {})},
+        {"an empty 16-bit data chunk", "empty16.wav", MakeWav(WavSpec().Bits(16), {})},
+        {"a data chunk the file ends before", "claims.wav", claims},
+        {"half a 16-bit frame", "half.wav", MakeWav(WavSpec().Bits(16), {0x10})},
+    };
+    if (OggEncoderAvailable()) {
+        // oggenc writes the stream's headers and no audio for no samples.
+        cases.push_back(
+            {"an Ogg stream of no samples", "none.ogg", EncodeOgg(MakeWav(WavSpec(), {}))});
+        std::vector<int16_t> three(3 * 2000, 4000);
+        cases.push_back({"an Ogg stream of three channels", "three.ogg",
+                         EncodeOgg(MakeWav(WavSpec().Channels(3).Bits(16), Pcm16Bytes(three)))});
+    } else {
+        std::printf("oggenc (vorbis-tools) is missing: the Ogg cases are not run\n");
+    }
+    SoundPlayer player;
+    ASSERT_EQ(player.Open(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.empty());
+        EXPECT_EQ(player.Play(Write(c.file, c.bytes).c_str()), SoundPlayer::kNoSound);
+    }
+    EXPECT_TRUE(player.IsIdle());
+    // Every voice is still free, and one sample is sound enough.
+    const std::string one = Write("one.wav", MakeWav(WavSpec(), {200}));
+    EXPECT_EQ(player.Play(one.c_str()), 0);
+    EXPECT_TRUE(WaitUntilIdle(player));
+    EXPECT_EQ(platform::TakeSinkPlayedBytes(), AsPlayed({200}));
+}
+
 TEST_F(SoundPlayerTest, APlayerThatIsNotOpenRefusesEveryPrompt) {
     SoundPlayer player;
     EXPECT_EQ(player.Play(Write("a.wav", MakeWav(WavSpec(), Ramp(10))).c_str()), -1);
@@ -220,13 +261,6 @@ TEST_F(SoundPlayerTest, OggPromptsDecodeFromMemoryAndPlayCloseToTheirSource) {
     EXPECT_LE(worst, 4);
     EXPECT_EQ(std::vector<uint8_t>(played.begin() + long(expected.size()), played.end()),
               std::vector<uint8_t>(played.size() - expected.size(), 128));
-
-    // Three channels open but have no converter: one silent buffer.
-    std::vector<int16_t> three;
-    for (int16_t s : sine) three.insert(three.end(), {s, s, s});
-    const std::string ogg3 = EncodeOgg(MakeWav(WavSpec().Channels(3).Bits(16), Pcm16Bytes(three)));
-    ASSERT_FALSE(ogg3.empty());
-    EXPECT_EQ(PlayAlone(Write("three.ogg", ogg3)), std::vector<uint8_t>(kBuffer, 128));
 
     // A file the decoder rejects is refused.
     SoundPlayer player;

@@ -195,8 +195,8 @@ TEST_F(VoiceGuideTest, AJunctionPassedOnOneRouteIsAnnouncedOnTheNext) {
         TakePlayed();
         if (newRoute) guide->StartRoute();
         Say(*guide, {{-100, 250, 1200, 7, 9}, none}, 50);
-        EXPECT_EQ(TakePlayed(), newRoute ? std::vector<std::string>{"left_200"}
-                                         : std::vector<std::string>{});
+        EXPECT_EQ(TakePlayed(),
+                  newRoute ? std::vector<std::string>{"left_200"} : std::vector<std::string>{});
     }
 }
 
@@ -288,11 +288,14 @@ TEST_F(VoiceGuideTest, APromptThePlayerRefusesIsLoggedAsNotPlayed) {
 }
 
 // A drive's record tells the announcements heard: a refused prompt is not
-// among them, nor one the voice lacks, nor any while the voice is off.
+// among them, nor one that holds no sound, nor one the voice lacks, nor any
+// while the voice is off. A prompt not played is not tried again at the
+// next fix.
 TEST_F(VoiceGuideTest, OnlyAnnouncementsThePlayerTookAreToldAsAnnounced) {
     const std::string voice = "\\SDMMC\\Trovika\\komunikaty\\en_GB\\woman\\";
     root_.WriteFile(voice + "left_600.ogg", "not ogg");
     root_.WriteFile(voice + "left_200.wav", MakeWav(WavSpec(), std::vector<uint8_t>(2205, 0x80)));
+    root_.WriteFile(voice + "left_0.wav", MakeWav(WavSpec(), {}));
     VoiceGuide guide(settings_, nullptr, MakeSoundPlayerOutput());
     ASSERT_EQ(guide.FindVoices("en_GB"), 1);
     // A left turn at 7.42 E, 43.73 N at the end of a 1500 m leg.
@@ -309,13 +312,14 @@ TEST_F(VoiceGuideTest, OnlyAnnouncementsThePlayerTookAreToldAsAnnounced) {
         return told;
     };
     ::testing::internal::CaptureStderr();
-    for (const int dist : {650, 250, 50}) {
+    for (const int dist : {650, 640, 250, 50, 40}) {
         outlook.next.distanceM = dist;
         Say(guide, outlook, 50);
     }
     EXPECT_EQ(toldByGuide(),
               "voice: could not play left_600\n"
-              "voice: announced left_200 for the manoeuvre at 7.42000,43.73000\n");
+              "voice: announced left_200 for the manoeuvre at 7.42000,43.73000\n"
+              "voice: left_0 not played: it holds no sound\n");
 
     settings_.SetInt(SettingSection::SoundVideo, SettingKey::VoiceEnabled, 0);
     outlook.next.legM = 1400;  // the next turn

@@ -8,8 +8,10 @@
 // in km/h, course in degrees, fix quality; -999912 is unknown), then the
 // number of sentences that ended in each status. The diagnostics of each
 // rejected sentence go to standard error, those of lines that start no
-// sentence once with their count. When no line holds a sentence, one line
-// on standard error says so (no counts) and the exit status is 1.
+// sentence once with their count, in English as the command's other lines
+// (the parser words them in its own language). When no line holds a
+// sentence, one line on standard error says so (no counts) and the exit
+// status is 1.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +19,8 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/NumberText.h"
 #include "gps/NmeaParser.h"
@@ -41,6 +45,80 @@ const char* TypeName(SentenceType type) {
             break;
     }
     return "?";
+}
+
+// The parser's messages as the command tells them: '%' stands for a part
+// that varies, taken over in its order. A message not in the table is told
+// as the parser gives it.
+struct Wording {
+    const char* parser;
+    const char* told;
+};
+constexpr Wording kWordings[] = {
+    {"Brak $ na poczatku sentencji", "the line does not start with '$'"},
+    {"Pozycja gwiazdki w nieprawidlowym miejscu dla sentencji %",
+     "the '*' is not two characters before the end of the sentence %"},
+    {"Niezgodnosc sumy kontrolnej: obl: % != dana: % dla sentencji:\n%",
+     "checksum mismatch: computed % but the sentence gives % in:\n%"},
+    {"chunk ix: %", "at the parser's step %"},
+    {"dla sentencji: %", "of the sentence: %"},
+    {"Nieprawidlowa strona swiata: % spodziewana: %",
+     "wrong hemisphere letter %, expected one of %"},
+    {"Pusty czas", "the time is empty"},
+    {"Nieprawidlowa jednostka wysokosci: %, spodziewane M", "wrong altitude unit %, expected M"},
+    {"Spodziewana byla liczba calkowita: %", "expected a whole number: %"},
+    {"Spodziewana byla liczba zmiennoprzecinkowa: %", "expected a number: %"},
+    {"Rozmiar '%' powinien wynosic %", "'%' should be % characters long"},
+    {"Spodziewano sie znaku % zamiast %", "expected the character % instead of %"},
+    {"Spodziewano sie jednego ze znakow : % zamiast %", "expected one of % instead of %"},
+};
+
+// The parts of `text` that the pattern's '%'s stand for, or false when the
+// text does not have the pattern's words. A part ends where the words after
+// it first follow; the last part runs to the words that end the text.
+bool MatchWording(std::string_view pattern, std::string_view text,
+                  std::vector<std::string_view>& parts) {
+    constexpr size_t npos = std::string_view::npos;
+    std::vector<std::string_view> words;  // the pattern's words around its '%'s
+    for (size_t from = 0;;) {
+        const size_t gap = pattern.find('%', from);
+        words.push_back(pattern.substr(from, gap == npos ? npos : gap - from));
+        if (gap == npos) break;
+        from = gap + 1;
+    }
+    parts.clear();
+    if (!text.starts_with(words.front())) return false;
+    size_t at = words.front().size();
+    for (size_t i = 1; i + 1 < words.size(); ++i) {
+        const size_t found = text.find(words[i], at);
+        if (found == npos) return false;
+        parts.push_back(text.substr(at, found - at));
+        at = found + words[i].size();
+    }
+    if (words.size() == 1) return at == text.size();
+    const std::string_view end = words.back();
+    if (text.size() < at + end.size() || !text.ends_with(end)) return false;
+    parts.push_back(text.substr(at, text.size() - end.size() - at));
+    return true;
+}
+
+// The parser's message in the command's words.
+std::string Told(const std::string& message) {
+    std::vector<std::string_view> parts;
+    for (const Wording& w : kWordings) {
+        if (!MatchWording(w.parser, message, parts)) continue;
+        std::string told;
+        size_t k = 0;
+        for (const char* c = w.told; *c != 0; ++c) {
+            if (*c == '%' && k < parts.size()) {
+                told += parts[k++];
+            } else {
+                told += *c;
+            }
+        }
+        return told;
+    }
+    return message;
 }
 
 const char* const kStatusNames[] = {"none",    "empty",        "complete", "unknown",
@@ -97,26 +175,24 @@ int main(int argc, char** argv) {
                         f.latitude, f.speedKmh, f.courseDeg, f.fixQuality);
         } else if (status == 0) {
             if (notStarted++ == 0 && !parser.Messages().empty())
-                notStartedWhy = parser.Messages().front();
+                notStartedWhy = Told(parser.Messages().front());
         } else if (status >= 5) {
             std::string joined;
             for (const std::string& m : parser.Messages())
-                joined += (joined.empty() ? "" : "\n") + m;
+                joined += (joined.empty() ? "" : "\n") + Told(m);
             std::fprintf(stderr, "%s\n", joined.c_str());
         }
     }
     long sentencesSeen = 0;
     for (int s = 2; s < 7; ++s) sentencesSeen += counts[s];
-    const std::string lines =
-        std::to_string(notStarted) + (notStarted == 1 ? " line" : " lines");
+    const std::string lines = std::to_string(notStarted) + (notStarted == 1 ? " line" : " lines");
     if (sentencesSeen == 0) {
         // Only lines that were empty or did not start with '$': a file of
         // something else, or lines ended in a way no receiver ends them.
         std::fprintf(stderr,
                      "%s: no NMEA sentence found (a sentence starts with '$' and ends with LF "
                      "or CR LF)%s\n",
-                     argv[0],
-                     notStarted == 0 ? "" : ("; " + lines + ": " + notStartedWhy).c_str());
+                     argv[0], notStarted == 0 ? "" : ("; " + lines + ": " + notStartedWhy).c_str());
         return 1;
     }
     for (int s = 0; s < 7; ++s) std::printf("%s: %ld\n", kStatusNames[s], counts[s]);
