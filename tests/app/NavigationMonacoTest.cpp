@@ -285,6 +285,17 @@ private:
 
 namespace {
 
+// The demo drive's two places: 5b Boulevard Albert 1er in La Condamine and
+// 10 Avenue Princesse Grace in Larvotto, found as the address search finds them.
+::testing::AssertionResult DemoDrivePlaces(DrivePoint& from, DrivePoint& to) {
+    std::string error;
+    if (!FindAddressPoint("\\Map", "La Condamine", "Boulevard Albert 1er", "5b", from, error) ||
+        !FindAddressPoint("\\Map", "Larvotto", "Avenue Princesse Grace", "10", to, error)) {
+        return ::testing::AssertionFailure() << error;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // The drive the drive tool plans between two addresses, simulated, as the
 // NMEA sentences of each second.
 ::testing::AssertionResult PlanSeconds(const DrivePoint& from, const DrivePoint& to,
@@ -358,12 +369,7 @@ TEST_F(NavigationMonacoTest, TheDemoDriveAsNmeaThroughTheReceiverHearsEachPrompt
     // The demo drive: the route the drive tool plans, driven as NMEA.
     DrivePoint from;
     DrivePoint to;
-    std::string error;
-    ASSERT_TRUE(
-        FindAddressPoint("\\Map", "La Condamine", "Boulevard Albert 1er", "5b", from, error))
-        << error;
-    ASSERT_TRUE(FindAddressPoint("\\Map", "Larvotto", "Avenue Princesse Grace", "10", to, error))
-        << error;
+    ASSERT_TRUE(DemoDrivePlaces(from, to));
     std::vector<DriveSample> samples;
     std::vector<std::string> seconds;
     ASSERT_TRUE(PlanSeconds(from, to, samples, seconds));
@@ -472,12 +478,7 @@ private:
 TEST_F(NavigationMonacoTest, APromptThatHoldsNoSoundIsToldAsNotPlayedAndNotAsAnnounced) {
     DrivePoint from;
     DrivePoint to;
-    std::string error;
-    ASSERT_TRUE(
-        FindAddressPoint("\\Map", "La Condamine", "Boulevard Albert 1er", "5b", from, error))
-        << error;
-    ASSERT_TRUE(FindAddressPoint("\\Map", "Larvotto", "Avenue Princesse Grace", "10", to, error))
-        << error;
+    ASSERT_TRUE(DemoDrivePlaces(from, to));
     std::vector<DriveSample> samples;
     std::vector<std::string> seconds;
     ASSERT_TRUE(PlanSeconds(from, to, samples, seconds));
@@ -539,12 +540,7 @@ TEST_F(NavigationMonacoTest, APromptThatHoldsNoSoundIsToldAsNotPlayedAndNotAsAnn
 TEST_F(NavigationMonacoTest, TheWayBackThroughTheSameJunctionsIsAnnouncedAsByAFreshVoice) {
     DrivePoint home;
     DrivePoint away;
-    std::string error;
-    ASSERT_TRUE(
-        FindAddressPoint("\\Map", "La Condamine", "Boulevard Albert 1er", "5b", home, error))
-        << error;
-    ASSERT_TRUE(FindAddressPoint("\\Map", "Larvotto", "Avenue Princesse Grace", "10", away, error))
-        << error;
+    ASSERT_TRUE(DemoDrivePlaces(home, away));
     DriveRig rig(*settings_, timers_, *nav_, map_.get());
     ASSERT_TRUE(rig.opened);
     // The voice starts afresh on every route made, as the map screen tells it.
@@ -604,12 +600,7 @@ TEST_F(NavigationMonacoTest, ASimulatedDriveMovesAtTheSpeedItShowsAndSaysEachPro
     // the map screen starts it, the receiver's timer at its usual 300 ms.
     DrivePoint from;
     DrivePoint to;
-    std::string error;
-    ASSERT_TRUE(
-        FindAddressPoint("\\Map", "La Condamine", "Boulevard Albert 1er", "5b", from, error))
-        << error;
-    ASSERT_TRUE(FindAddressPoint("\\Map", "Larvotto", "Avenue Princesse Grace", "10", to, error))
-        << error;
+    ASSERT_TRUE(DemoDrivePlaces(from, to));
     settings_->SetInt(SettingSection::Gps, SettingKey::GpsUsed, 0);
     auto receiver = std::make_unique<GpsReceiver>(*settings_, timers_,
                                                   std::make_unique<RouteSimulationPoints>());

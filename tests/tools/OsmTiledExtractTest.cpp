@@ -9,8 +9,6 @@
 #endif
 #include <osmium/io/any_input.hpp>
 #include <osmium/osm.hpp>
-#include <protozero/pbf_reader.hpp>
-#include <protozero/pbf_writer.hpp>
 #pragma GCC diagnostic pop
 
 #include <sys/wait.h>
@@ -34,6 +32,7 @@
 #include "support/TempDeviceRoot.h"
 #include "tests/tools/ExtractCut.h"
 #include "tests/tools/RouteAidsCheck.h"
+#include "tests/tools/UntypedBlock.h"
 #include "tools/GraphInfo.h"
 #include "tools/OsmGraphCompiler.h"
 #include "tools/OsmMapCompiler.h"
@@ -342,23 +341,7 @@ TEST(OsmTiledExtractTest, ADamagedSourceIsRefusedAndKeepsNoDescriptor) {
     TempDeviceRoot root;
     const std::string whole = OsmXmlToPbf(SmallOsmExtract());
     ASSERT_FALSE(whole.empty());
-    // The header block's own header again, without its type.
-    const auto byte = [&](size_t i) { return uint32_t{static_cast<unsigned char>(whole[i])}; };
-    const uint32_t length = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
-    int32_t dataBytes = 0;
-    protozero::pbf_reader fields{whole.data() + 4, length};
-    while (fields.next()) {
-        if (fields.tag() == 3) {
-            dataBytes = fields.get_int32();
-        } else {
-            fields.skip();
-        }
-    }
-    std::string untyped;
-    protozero::pbf_writer{untyped}.add_int32(3, dataBytes);
-    const auto n = static_cast<uint32_t>(untyped.size());
-    untyped = std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n)} + untyped +
-              whole.substr(4 + length);
+    const std::string untyped = WithUntypedFirstBlock(whole);
     const struct {
         const char* file;
         std::string bytes;

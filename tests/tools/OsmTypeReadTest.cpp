@@ -17,6 +17,7 @@
 
 #include "support/SharedData.h"
 #include "support/TempDeviceRoot.h"
+#include "tests/tools/UntypedBlock.h"
 #include "tools/OsmTiledExtract.h"
 #include "tools/OsmTypeRead.h"
 
@@ -441,25 +442,8 @@ TEST_F(OsmTypeReadTest, AReadThatFailsLeavesNoDescriptorOpen) {
 TEST_F(OsmTypeReadTest, ABlockWhoseHeaderNamesNoTypeIsRefused) {
     std::ifstream in(sorted_, std::ios::binary);
     const std::string whole{std::istreambuf_iterator<char>(in), {}};
-    // The header block's own header again, without its type.
-    const auto byte = [&](size_t i) { return uint32_t{static_cast<unsigned char>(whole[i])}; };
-    const uint32_t length = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
-    int32_t dataBytes = 0;
-    protozero::pbf_reader fields{whole.data() + 4, length};
-    while (fields.next()) {
-        if (fields.tag() == 3) {
-            dataBytes = fields.get_int32();
-        } else {
-            fields.skip();
-        }
-    }
-    std::string header;
-    protozero::pbf_writer{header}.add_int32(3, dataBytes);
-    const auto n = static_cast<uint32_t>(header.size());
     const std::string untyped = root_->HostPath("\\untyped.osm.pbf");
-    std::ofstream(untyped, std::ios::binary)
-        << std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n)} << header
-        << whole.substr(4 + length);
+    std::ofstream(untyped, std::ios::binary) << WithUntypedFirstBlock(whole);
     for (const auto types : {osmium::osm_entity_bits::relation, osmium::osm_entity_bits::nwr}) {
         try {
             OsmTypeRead read{untyped, types};
