@@ -4,10 +4,33 @@
 // tools/OsmTiledExtract.h): a large extract for measuring the map compiler.
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <osmium/io/file.hpp>
 #include <string>
 
 #include "tools/CommandArguments.h"
 #include "tools/OsmTiledExtract.h"
+
+namespace {
+
+// The target's name says what is written (.osm.pbf, .osm ...): a folder, or
+// a name that says no form, is refused before the source is read.
+bool CheckTarget(const std::string& target, std::string& error) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(target, ec)) {
+        error = target + ": Is a directory";
+        return false;
+    }
+    try {
+        osmium::io::File{target}.check();
+    } catch (const std::exception&) {
+        error = target + ": names no OpenStreetMap form: end it in .osm.pbf or .osm";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const std::string usage = "usage: trovika_tile_extract SOURCE TARGET [TILES]\n";
@@ -22,7 +45,8 @@ int main(int argc, char** argv) {
         return RefuseArguments(argv[0], error, usage);
     }
     if (!CheckInputFile(argv[1], error) ||
-        !CheckOutputIsNotInput("TARGET", argv[2], "SOURCE", argv[1], error)) {
+        !CheckOutputIsNotInput("TARGET", argv[2], "SOURCE", argv[1], error) ||
+        !CheckTarget(argv[2], error)) {
         std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
         return 1;
     }
