@@ -316,6 +316,16 @@ namespace {
     return ::testing::AssertionSuccess();
 }
 
+// The demo drive as the drive tool plans it: its destination, and each
+// second's sample and sentences.
+::testing::AssertionResult PlanDemoDrive(DrivePoint& to, std::vector<DriveSample>& samples,
+                                         std::vector<std::string>& seconds) {
+    DrivePoint from;
+    const ::testing::AssertionResult found = DemoDrivePlaces(from, to);
+    if (!found) return found;
+    return PlanSeconds(from, to, samples, seconds);
+}
+
 // A receiver on a silent port that the test feeds, tied to the controller,
 // and the voice that hears the drive.
 class DriveRig {
@@ -367,12 +377,10 @@ private:
 
 TEST_F(NavigationMonacoTest, TheDemoDriveAsNmeaThroughTheReceiverHearsEachPromptOnceInItsBand) {
     // The demo drive: the route the drive tool plans, driven as NMEA.
-    DrivePoint from;
     DrivePoint to;
-    ASSERT_TRUE(DemoDrivePlaces(from, to));
     std::vector<DriveSample> samples;
     std::vector<std::string> seconds;
-    ASSERT_TRUE(PlanSeconds(from, to, samples, seconds));
+    ASSERT_TRUE(PlanDemoDrive(to, samples, seconds));
     ASSERT_GT(samples.size(), 60u);
 
     DriveRig rig(*settings_, timers_, *nav_, map_.get());
@@ -476,12 +484,10 @@ private:
 // whose roundabout prompt holds no sound: the drive's record tells that
 // prompt as not played, once, and never as announced; the others are.
 TEST_F(NavigationMonacoTest, APromptThatHoldsNoSoundIsToldAsNotPlayedAndNotAsAnnounced) {
-    DrivePoint from;
     DrivePoint to;
-    ASSERT_TRUE(DemoDrivePlaces(from, to));
     std::vector<DriveSample> samples;
     std::vector<std::string> seconds;
-    ASSERT_TRUE(PlanSeconds(from, to, samples, seconds));
+    ASSERT_TRUE(PlanDemoDrive(to, samples, seconds));
 
     const ScopedEnv audio("TROVIKA_AUDIO", "sink");
     const std::string voiceFolder = "\\SDMMC\\Trovika\\komunikaty";

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
@@ -58,6 +59,17 @@ inline const std::filesystem::path& FuzzFolder() {
     };
     static const Temp temp;
     return temp.path;
+}
+
+// Writes `size` bytes from `data` into the file `name` of FuzzFolder and
+// returns its path: for the targets whose reader takes a file by its path.
+inline std::filesystem::path FuzzFile(const std::string& name, const uint8_t* data, size_t size) {
+    const std::filesystem::path path = FuzzFolder() / name;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) std::abort();
+    if (size > 0) std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    return path;
 }
 
 // Aborts once the process holds more file descriptors than at its first

@@ -69,11 +69,7 @@ std::vector<std::string> FuzzSeeds() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const fs::path input = FuzzFolder() / "in.osm.pbf";
-    FILE* f = std::fopen(input.c_str(), "wb");
-    if (f == nullptr) std::abort();
-    if (size > 0) std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    const fs::path input = FuzzFile("in.osm.pbf", data, size);
     struct Count : osmium::handler::Handler {
         size_t objects = 0;
         void osm_object(const osmium::OSMObject&) { ++objects; }

@@ -10,7 +10,6 @@
 // fuzz-max-len: 65536
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -52,12 +51,9 @@ std::vector<std::string> FuzzSeeds() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    const fs::path input = FuzzFolder() / ((data[0] & 1) != 0 ? "in.osm.pbf" : "in.osm");
+    const fs::path input =
+        FuzzFile((data[0] & 1) != 0 ? "in.osm.pbf" : "in.osm", data + 1, size - 1);
     const fs::path target = FuzzFolder() / "out.osm.pbf";
-    FILE* f = std::fopen(input.c_str(), "wb");
-    if (f == nullptr) std::abort();
-    if (size > 1) std::fwrite(data + 1, 1, size - 1, f);
-    std::fclose(f);
     TiledExtractSummary summary;
     std::string error;
     const bool written = WriteTiledExtract(input.string(), target.string(),
