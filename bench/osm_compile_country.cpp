@@ -27,10 +27,6 @@
 // Aims: processor time ours / planetsplitter's at most 2 at every size,
 // peak memory at most 2 at 10 x 10. Run alone: the 10 x 10 compile takes a
 // minute on two cores and half a GB.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "ChildRuns.h"
 #include "RoutinoPeer.h"
 #include "tests/support/SharedData.h"
 #include "tools/OsmTiledExtract.h"
@@ -47,49 +44,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Usage {
-    bool ok = false;
-    double cpuSeconds = 0;
-    double peakMiB = 0;
-};
-
-// Waits for `child` and takes its exit, processor time and peak memory.
-Usage Reap(pid_t child) {
-    Usage u;
-    int status = 0;
-    rusage usage{};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child) return u;
-    u.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    u.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                   double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    u.peakMiB = double(usage.ru_maxrss) / 1024;
-    return u;
-}
-
-template <typename Work>
-Usage InChild(Work work) {
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) _exit(work() ? 0 : 1);
-    return Reap(child);
-}
-
-// A program of its own, its output thrown away.
-Usage Program(std::vector<std::string> args) {
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    return Reap(child);
-}
 
 bool Installed(const char* program) {
     return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
@@ -179,11 +133,6 @@ std::string CheckOutputs(const fs::path& ours, const fs::path& routino, const Ex
     if (a <= 0 || b <= 0) return "a route across the tiles was not found";
     if (std::abs(a - b) > 0.1 * b) return "the routes across the tiles differ by more than 10 %";
     return {};
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 }  // namespace

@@ -10,10 +10,10 @@
 # ended with another status than 0 (a crash, an abort).
 #
 # The three route-calculation benches (bench_osm_routes,
-# bench_routino_routes, bench_route_calculation) and the shell benches that
-# put the whole program beside a peer (startup_peer.sh, drive_peer.sh,
-# idle_peer.sh) take
-# minutes and are left out unless --all is given. Names after the build
+# bench_routino_routes, bench_route_calculation), the compile of an extract
+# out of order (bench_osm_compile_reread) and the shell benches that put the
+# whole program beside a peer (startup_peer.sh, drive_peer.sh, idle_peer.sh)
+# take minutes and are left out unless --all is given. Names after the build
 # folder choose the benches to run (bench_ may be left off; a shell bench by
 # its name without .sh); a shell bench that skips itself (exit 77, its peer
 # missing) is "skipped".
@@ -48,7 +48,7 @@ for a in "$@"; do
 done
 out=${OUT_DIR:-$build/bench-runs}
 mkdir -p "$out"
-slow=" bench_osm_routes bench_routino_routes bench_route_calculation "
+slow=" bench_osm_routes bench_routino_routes bench_route_calculation bench_osm_compile_reread "
 
 if [ ${#chosen[@]} -eq 0 ]; then
   for p in "$build"/bench/bench_*; do

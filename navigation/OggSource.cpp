@@ -3,6 +3,7 @@
 #include <tremor/ivorbisfile.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -38,6 +39,34 @@ int SeekMemory(void* source, ogg_int64_t offset, int whence) {
 int CloseMemory(void*) { return 0; }
 long TellMemory(void* source) { return long(static_cast<OggSource::Decoder*>(source)->readPos); }
 
+// Whether the file holds one logical stream and nothing that could pass for
+// the start of another: every Ogg page capture pattern ("OggS"), wherever it
+// lies, is followed by the first one's serial number, and only the first
+// begins a stream. Tremor's seekable open looks ahead for the links of a
+// chained file, and where a later link's headers are damaged it fails
+// without freeing that link's list of serial numbers (4 bytes lost for each
+// such prompt opened). Any page the decoder could find begins with the
+// pattern, so a file that passes holds no later link for it to find.
+bool OneLogicalStream(const std::vector<uint8_t>& data) {
+    constexpr size_t kSerialAt = 14;
+    constexpr uint8_t kBeginsStream = 0x02;  // of the page's header type
+    const uint8_t* const begin = data.data();
+    const uint8_t* const end = begin + data.size();
+    static constexpr uint8_t kPattern[] = {'O', 'g', 'g', 'S'};
+    const uint8_t* first = nullptr;
+    for (const uint8_t* at = std::search(begin, end, kPattern, kPattern + 4); at != end;
+         at = std::search(at + 1, end, kPattern, kPattern + 4)) {
+        if (end - at < ptrdiff_t(kSerialAt + 4)) break;
+        if (first == nullptr) {
+            first = at;
+        } else if (std::memcmp(at + kSerialAt, first + kSerialAt, 4) != 0 ||
+                   (at[5] & kBeginsStream) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 OggSource::OggSource() : decoder_(std::make_unique<Decoder>()) {}
@@ -53,7 +82,12 @@ void OggSource::Open(const char* path) {
     const int size = int(d.data.size());
     bool ok = size == 0 || file_.Read(d.data.data(), size) == size;
     if (ok) {
-        const ov_callbacks callbacks{ReadMemory, SeekMemory, CloseMemory, TellMemory};
+        // A file of more than one stream is read straight through, as from
+        // a pipe: its length is not measured (see OneLogicalStream).
+        const ov_callbacks callbacks =
+            OneLogicalStream(d.data)
+                ? ov_callbacks{ReadMemory, SeekMemory, CloseMemory, TellMemory}
+                : ov_callbacks{ReadMemory, nullptr, CloseMemory, nullptr};
         ok = ov_open_callbacks(&d, &d.stream, nullptr, 0, callbacks) == 0;
         d.open = ok;
     }

@@ -2,9 +2,11 @@
 // little-endian interleaved samples. The whole file is read into memory once
 // and the decoder reads it from there, seeking in it only to learn the
 // stream's length: one of no samples (headers alone, or its audio cut off)
-// opens empty. A file the decoder rejects leaves the source not open; a
-// stream of more than two channels opens (the player has no converter for
-// it).
+// opens empty. A file of several streams one after another (files joined)
+// is read straight through without seeking, plays its first stream and
+// counts as holding sound. A file the decoder rejects leaves the source not
+// open; a stream of more than two channels opens (the player has no
+// converter for it).
 #pragma once
 
 #include <memory>

@@ -9,19 +9,22 @@
 #pragma GCC diagnostic ignored "-Wstringop-overread"
 #endif
 #include <osmium/builder/osm_object_builder.hpp>
-#include <osmium/handler.hpp>
 #include <osmium/io/any_input.hpp>
 #include <osmium/io/any_output.hpp>
 #include <osmium/osm.hpp>
 #pragma GCC diagnostic pop
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <filesystem>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <set>
+#include <stdexcept>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -30,13 +33,60 @@
 
 namespace {
 
-// The source held whole: it is small (a city), the output is what is large.
+// Ids in rising order and their ranks among them, in about four bytes an
+// id: a copy of a country's source may hold tens of millions. They are
+// kept in runs of up to 64, each id as its distance from its run's first;
+// a distance beyond 32 bits starts a run of its own.
+class RisingIds {
+public:
+    // `id` is above every id before it.
+    void Add(osmium::object_id_type id) {
+        if (firsts_.empty() || size_ - starts_.back() == kRun ||
+            Distance(firsts_.back(), id) > UINT32_MAX) {
+            firsts_.push_back(id);
+            starts_.push_back(size_);
+        }
+        offsets_.push_back(static_cast<uint32_t>(Distance(firsts_.back(), id)));
+        ++size_;
+    }
+    // 0-based rank of `id`, or -1 when it is not among them.
+    int64_t Rank(osmium::object_id_type id) const {
+        const auto after = std::upper_bound(firsts_.begin(), firsts_.end(), id);
+        if (after == firsts_.begin()) return -1;
+        const auto run = static_cast<size_t>(after - firsts_.begin()) - 1;
+        if (Distance(firsts_[run], id) > UINT32_MAX) return -1;
+        const auto offset = static_cast<uint32_t>(Distance(firsts_[run], id));
+        const auto begin = offsets_.begin() + starts_[run];
+        const auto end = run + 1 < starts_.size() ? offsets_.begin() + starts_[run + 1]
+                                                  : offsets_.end();
+        const auto at = std::lower_bound(begin, end, offset);
+        return at != end && *at == offset ? starts_[run] + (at - begin) : -1;
+    }
+    int64_t Size() const { return size_; }
+    // The last id added; the ids are not empty.
+    osmium::object_id_type Last() const { return firsts_.back() + offsets_.back(); }
+
+private:
+    static constexpr int64_t kRun = 64;
+    // From `from` up to `to`, which is not below it: ids may lie 2^64 apart.
+    static uint64_t Distance(osmium::object_id_type from, osmium::object_id_type to) {
+        return static_cast<uint64_t>(to) - static_cast<uint64_t>(from);
+    }
+    std::vector<osmium::object_id_type> firsts_;  // of each run
+    std::vector<int64_t> starts_;                 // the rank of each run's first
+    std::deque<uint32_t> offsets_;                // grows without copying what it holds
+    int64_t size_ = 0;
+};
+
+// The source held whole, each kind in the order of its ids; while a source
+// in order is copied as it is read, only its ids and its box.
 struct Source {
-    osmium::memory::Buffer objects{1 << 20, osmium::memory::Buffer::auto_grow::yes};
+    // As the reader gave them: the objects' pointers point into them.
+    std::vector<osmium::memory::Buffer> buffers;
     std::vector<const osmium::Node*> nodes;
     std::vector<const osmium::Way*> ways;
     std::vector<const osmium::Relation*> relations;
-    std::vector<osmium::object_id_type> nodeIds, wayIds, relationIds;  // ascending
+    RisingIds nodeIds, wayIds, relationIds;
     osmium::Box box;
     std::string timestamp;
 };
@@ -46,48 +96,59 @@ struct Source {
 // as from the file sorted. An id met twice (a file with history, extracts
 // joined by osmium cat) has no one object to copy: false with the reason.
 template <typename T>
-bool SortById(std::vector<const T*>& objects, std::vector<osmium::object_id_type>& ids,
-              const char* kind, const std::string& path, std::string& error) {
+bool SortById(std::vector<const T*>& objects, RisingIds& ids, const char* kind,
+              const std::string& path, std::string& error) {
     std::ranges::sort(objects, {}, [](const T* o) { return o->id(); });
-    ids.reserve(objects.size());
-    for (const T* o : objects) ids.push_back(o->id());
-    const auto twice = std::ranges::adjacent_find(ids);
-    if (twice == ids.end()) return true;
-    error = path + ": " + kind + " " + std::to_string(*twice) +
-            " more than once: join extracts with osmium merge, which keeps one of each";
-    return false;
+    const auto twice = std::ranges::adjacent_find(
+        objects, [](const T* a, const T* b) { return a->id() == b->id(); });
+    if (twice != objects.end()) {
+        error = path + ": " + kind + " " + std::to_string((*twice)->id()) +
+                " more than once: join extracts with osmium merge, which keeps one of each";
+        return false;
+    }
+    for (const T* o : objects) ids.Add(o->id());
+    return true;
 }
 
-// Read through OsmTypeRead, which refuses a PBF block header that names no
-// type (libosmium would compare it through a null pointer) and closes the
+// Whether the box has an extent both ways.
+bool Extends(const osmium::Box& box) {
+    return box.valid() && box.top_right().x() != box.bottom_left().x() &&
+           box.top_right().y() != box.bottom_left().y();
+}
+
+// Holds the source whole. It is read once as it is stored, its buffers
+// kept as the reader hands them over; a file whose kinds go back (a node
+// after a way) is read again a kind at a time, nodes first. Read through
+// OsmTypeRead, which refuses a PBF block header that names no type
+// (libosmium would compare it through a null pointer) and closes the
 // descriptor libosmium leaves open after a failed read.
-bool ReadSource(const std::string& path, Source& source, std::string& error) {
-    // A kind at a time, whatever the file's order, its objects copied out of
-    // the reader's buffers: pointers into the copy are taken once it is whole.
-    OsmTypeRead read{path, osmium::osm_entity_bits::nwr, OsmReadOrder::kByKind,
-                     osmium::io::read_meta::yes};
-    source.box = read.Header().box();
-    source.timestamp = read.Header().get("osmosis_replication_timestamp");
-    struct Hold : osmium::handler::Handler {
-        osmium::memory::Buffer& into;
-        explicit Hold(osmium::memory::Buffer& buffer) : into(buffer) {}
-        void osm_object(const osmium::OSMObject& o) {
-            into.add_item(o);
-            into.commit();
-        }
-    } hold{source.objects};
-    read.Apply(hold);
+bool HoldSource(const std::string& path, Source& source, std::string& error) {
+    const auto hold = [&](OsmReadOrder order) {
+        source = Source{};
+        OsmTypeRead read{path, osmium::osm_entity_bits::nwr, order, osmium::io::read_meta::yes};
+        source.box = read.Header().box();
+        source.timestamp = read.Header().get("osmosis_replication_timestamp");
+        read.ApplyBuffers(
+            [&](osmium::memory::Buffer&& buffer) { source.buffers.push_back(std::move(buffer)); });
+    };
+    try {
+        hold(OsmReadOrder::kAsStored);
+    } catch (const OsmObjectsOutOfOrder&) {
+        hold(OsmReadOrder::kByKind);
+    }
     osmium::Box data;
-    for (const osmium::OSMObject& o : source.objects.select<osmium::OSMObject>()) {
-        if (o.type() == osmium::item_type::node) {
-            const auto& node = static_cast<const osmium::Node&>(o);
-            if (!node.location().valid()) continue;
-            source.nodes.push_back(&node);
-            data.extend(node.location());
-        } else if (o.type() == osmium::item_type::way) {
-            source.ways.push_back(static_cast<const osmium::Way*>(&o));
-        } else if (o.type() == osmium::item_type::relation) {
-            source.relations.push_back(static_cast<const osmium::Relation*>(&o));
+    for (const osmium::memory::Buffer& buffer : source.buffers) {
+        for (const osmium::OSMObject& o : buffer.select<osmium::OSMObject>()) {
+            if (o.type() == osmium::item_type::node) {
+                const auto& node = static_cast<const osmium::Node&>(o);
+                if (!node.location().valid()) continue;
+                source.nodes.push_back(&node);
+                data.extend(node.location());
+            } else if (o.type() == osmium::item_type::way) {
+                source.ways.push_back(static_cast<const osmium::Way*>(&o));
+            } else if (o.type() == osmium::item_type::relation) {
+                source.relations.push_back(static_cast<const osmium::Relation*>(&o));
+            }
         }
     }
     if (!SortById(source.nodes, source.nodeIds, "node", path, error) ||
@@ -100,18 +161,11 @@ bool ReadSource(const std::string& path, Source& source, std::string& error) {
         return false;
     }
     if (!source.box.valid() || source.box.size() <= 0) source.box = data;
-    if (source.box.top_right().x() == source.box.bottom_left().x() ||
-        source.box.top_right().y() == source.box.bottom_left().y()) {
+    if (!Extends(source.box)) {
         error = path + ": the data has no extent";
         return false;
     }
     return true;
-}
-
-// 0-based position of `id` among `ids`, or -1.
-int64_t Rank(const std::vector<osmium::object_id_type>& ids, osmium::object_id_type id) {
-    const auto at = std::lower_bound(ids.begin(), ids.end(), id);
-    return at != ids.end() && *at == id ? at - ids.begin() : -1;
 }
 
 bool IsNameKey(std::string_view key) {
@@ -188,7 +242,7 @@ BorderNodes FindBorderNodes(const Source& source) {
         if (!IsTwoWayCarRoad(way->tags())) continue;
         int64_t previous = -1;
         for (const osmium::NodeRef& ref : way->nodes()) {
-            const int64_t n = Rank(source.nodeIds, ref.ref());
+            const int64_t n = source.nodeIds.Rank(ref.ref());
             if (n < 0) continue;
             onRoad[n] = 1;
             if (previous >= 0) parent[root(previous)] = root(n);
@@ -278,8 +332,8 @@ Coast FindCoast(const Source& source) {
         coast.chain.push_back(it->second);
         at = source.ways[it->second]->nodes().back().ref();
     }
-    coast.start = Rank(source.nodeIds, first);
-    coast.end = Rank(source.nodeIds, at);
+    coast.start = source.nodeIds.Rank(first);
+    coast.end = source.nodeIds.Rank(at);
     if (coast.chain.size() != byFirst.size() || coast.start < 0 || coast.end < 0) return {};
 
     const osmium::Box& box = source.box;
@@ -317,96 +371,86 @@ public:
         dx_ = source.box.top_right().x() - source.box.bottom_left().x();
         dy_ = source.box.top_right().y() - source.box.bottom_left().y();
         if (!source.timestamp.empty()) timestamp_ = osmium::Timestamp{source.timestamp};
+        for (int tile = 0; tile < tiles * tiles; ++tile) {
+            suffixes_.push_back(" " + TileLabel(tile / tiles, tile % tiles));
+        }
     }
 
     osmium::object_id_type NodeId(int tile, int64_t rank) const {
         return static_cast<osmium::object_id_type>(tile) *
-                   static_cast<int64_t>(source_.nodeIds.size()) + rank + 1;
+                   static_cast<int64_t>(source_.nodeIds.Size()) + rank + 1;
     }
     osmium::object_id_type WayId(int tile, int64_t rank) const {
         return static_cast<osmium::object_id_type>(tile) *
-                   static_cast<int64_t>(source_.wayIds.size()) + rank + 1;
+                   static_cast<int64_t>(source_.wayIds.Size()) + rank + 1;
     }
     osmium::object_id_type RelationId(int tile, int64_t rank) const {
         return static_cast<osmium::object_id_type>(tile) *
-                   static_cast<int64_t>(source_.relationIds.size()) + rank + 1;
+                   static_cast<int64_t>(source_.relationIds.Size()) + rank + 1;
     }
     osmium::Location Shifted(osmium::Location l, int tile) const {
         return {l.x() + (tile % tiles_) * dx_, l.y() + (tile / tiles_) * dy_};
     }
-    static std::string Suffix(int tile, int tiles) {
-        return " " + TileLabel(tile / tiles, tile % tiles);
-    }
+    const std::string& Suffix(int tile) const { return suffixes_[static_cast<size_t>(tile)]; }
 
-    void Nodes(int tile) {
-        const std::string suffix = Suffix(tile, tiles_);
-        for (size_t rank = 0; rank < source_.nodes.size(); ++rank) {
-            const osmium::Node& node = *source_.nodes[rank];
-            {
-                osmium::builder::NodeBuilder builder{buffer_};
-                CopyAttributes(builder, node, NodeId(tile, static_cast<int64_t>(rank)));
-                builder.set_location(Shifted(node.location(), tile));
-                CopyTags(builder, node.tags(), suffix);
-            }
-            Commit();
+    // The copy in tile `tile` of the object of rank `rank` of its kind.
+    void Node(int tile, int64_t rank, const osmium::Node& node) {
+        {
+            osmium::builder::NodeBuilder builder{buffer_};
+            CopyAttributes(builder, node, NodeId(tile, rank));
+            builder.set_location(Shifted(node.location(), tile));
+            CopyTags(builder, node.tags(), Suffix(tile));
         }
+        Commit();
     }
 
-    void Ways(int tile) {
-        const std::string suffix = Suffix(tile, tiles_);
-        for (size_t rank = 0; rank < source_.ways.size(); ++rank) {
-            const osmium::Way& way = *source_.ways[rank];
+    void Way(int tile, int64_t rank, const osmium::Way& way) {
+        {
+            osmium::builder::WayBuilder builder{buffer_};
+            CopyAttributes(builder, way, WayId(tile, rank));
             {
-                osmium::builder::WayBuilder builder{buffer_};
-                CopyAttributes(builder, way, WayId(tile, static_cast<int64_t>(rank)));
-                {
-                    osmium::builder::WayNodeListBuilder refs{builder};
-                    for (const osmium::NodeRef& ref : way.nodes()) {
-                        const int64_t n = Rank(source_.nodeIds, ref.ref());
-                        if (n >= 0) refs.add_node_ref(osmium::NodeRef{NodeId(tile, n)});
-                    }
+                osmium::builder::WayNodeListBuilder refs{builder};
+                for (const osmium::NodeRef& ref : way.nodes()) {
+                    const int64_t n = source_.nodeIds.Rank(ref.ref());
+                    if (n >= 0) refs.add_node_ref(osmium::NodeRef{NodeId(tile, n)});
                 }
-                CopyTags(builder, way.tags(), suffix, tiles_ == 1);
             }
-            Commit();
+            CopyTags(builder, way.tags(), Suffix(tile), tiles_ == 1);
         }
+        Commit();
     }
 
-    void Relations(int tile) {
-        const std::string suffix = Suffix(tile, tiles_);
-        for (size_t rank = 0; rank < source_.relations.size(); ++rank) {
-            const osmium::Relation& relation = *source_.relations[rank];
+    void Relation(int tile, int64_t rank, const osmium::Relation& relation) {
+        {
+            osmium::builder::RelationBuilder builder{buffer_};
+            CopyAttributes(builder, relation, RelationId(tile, rank));
             {
-                osmium::builder::RelationBuilder builder{buffer_};
-                CopyAttributes(builder, relation, RelationId(tile, static_cast<int64_t>(rank)));
-                {
-                    osmium::builder::RelationMemberListBuilder members{builder};
-                    for (const osmium::RelationMember& m : relation.members()) {
-                        osmium::object_id_type id = 0;
-                        int64_t r = -1;
-                        switch (m.type()) {
-                        case osmium::item_type::node:
-                            r = Rank(source_.nodeIds, m.ref());
-                            if (r >= 0) id = NodeId(tile, r);
-                            break;
-                        case osmium::item_type::way:
-                            r = Rank(source_.wayIds, m.ref());
-                            if (r >= 0) id = WayId(tile, r);
-                            break;
-                        case osmium::item_type::relation:
-                            r = Rank(source_.relationIds, m.ref());
-                            if (r >= 0) id = RelationId(tile, r);
-                            break;
-                        default:
-                            break;
-                        }
-                        if (r >= 0) members.add_member(m.type(), id, m.role());
+                osmium::builder::RelationMemberListBuilder members{builder};
+                for (const osmium::RelationMember& m : relation.members()) {
+                    osmium::object_id_type id = 0;
+                    int64_t r = -1;
+                    switch (m.type()) {
+                    case osmium::item_type::node:
+                        r = source_.nodeIds.Rank(m.ref());
+                        if (r >= 0) id = NodeId(tile, r);
+                        break;
+                    case osmium::item_type::way:
+                        r = source_.wayIds.Rank(m.ref());
+                        if (r >= 0) id = WayId(tile, r);
+                        break;
+                    case osmium::item_type::relation:
+                        r = source_.relationIds.Rank(m.ref());
+                        if (r >= 0) id = RelationId(tile, r);
+                        break;
+                    default:
+                        break;
                     }
+                    if (r >= 0) members.add_member(m.type(), id, m.role());
                 }
-                CopyTags(builder, relation.tags(), suffix);
             }
-            Commit();
+            CopyTags(builder, relation.tags(), Suffix(tile));
         }
+        Commit();
     }
 
     void Link(const TiledExtractLink& link) {
@@ -509,8 +553,218 @@ private:
     osmium::io::Writer& writer_;
     int32_t dx_ = 0, dy_ = 0;
     osmium::Timestamp timestamp_;  // of the joining ways and the seas: the source's
+    std::vector<std::string> suffixes_;  // of each tile's names: " A1", ...
     osmium::memory::Buffer buffer_{kFlushBytes + (1 << 20), osmium::memory::Buffer::auto_grow::yes};
 };
+
+// The country's header: its box, and the source's time.
+osmium::io::Header CountryHeader(const osmium::Box& all, const std::string& timestamp) {
+    osmium::io::Header header;
+    header.set("generator", "trovika_tile_extract");
+    header.set("sorting", "Type_then_ID");
+    if (!timestamp.empty()) header.set("osmosis_replication_timestamp", timestamp);
+    header.add_box(all);
+    return header;
+}
+
+// What the tiles cover, and how many of each kind they hold before the
+// links and the seas.
+TiledExtractSummary Summary(const osmium::Box& box, int tiles, uint64_t nodes, uint64_t ways,
+                            uint64_t relations) {
+    TiledExtractSummary made;
+    made.tiles = tiles;
+    made.west = box.bottom_left().lon();
+    made.south = box.bottom_left().lat();
+    made.tileWidth = static_cast<double>(box.top_right().x() - box.bottom_left().x()) / kPerDegree;
+    made.tileHeight = static_cast<double>(box.top_right().y() - box.bottom_left().y()) / kPerDegree;
+    const auto count = static_cast<uint64_t>(tiles) * static_cast<uint64_t>(tiles);
+    made.nodes = nodes * count;
+    made.ways = ways * count;
+    made.relations = relations * count;
+    return made;
+}
+
+// A failure to write the target, met while the source is read.
+class TargetFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A source copied as it is read came in another order than a sorted file's.
+struct NotInOrder {};
+
+// The rank of the next object of a kind, whose ids must rise.
+int64_t Next(RisingIds& ids, osmium::object_id_type id) {
+    if (ids.Size() > 0 && id <= ids.Last()) throw NotInOrder{};
+    ids.Add(id);
+    return ids.Size() - 1;
+}
+
+// One tile of a source whose objects come as a sorted file holds them
+// (nodes, ways, relations, each kind by rising id; every file this tool
+// writes), written as the source is read, once: only the ids are held,
+// and the relations, which may name later ones. The output is the same as
+// from the source held whole. False, with something written to
+// `temporary`, where the source turns out to be in another order, holds
+// no node or its header has no box: it is then to be held whole. Throws
+// the reader's errors, and TargetFailure for the writer's.
+bool StreamOneTile(const std::string& path, const std::string& temporary,
+                   TiledExtractSummary& made) {
+    OsmTypeRead read{path, osmium::osm_entity_bits::nwr, OsmReadOrder::kAsStored,
+                     osmium::io::read_meta::yes};
+    Source ids;
+    ids.box = read.Header().box();
+    ids.timestamp = read.Header().get("osmosis_replication_timestamp");
+    if (!Extends(ids.box)) return false;
+    std::optional<osmium::io::Writer> writer;
+    std::optional<TiledWriter> out;
+    try {
+        writer.emplace(temporary, CountryHeader(ids.box, ids.timestamp), osmium::io::overwrite::no);
+        out.emplace(ids, 1, *writer);
+    } catch (const std::exception& e) {
+        throw TargetFailure(e.what());
+    }
+    osmium::memory::Buffer relations{1 << 16, osmium::memory::Buffer::auto_grow::yes};
+    try {
+        read.ApplyBuffers([&](osmium::memory::Buffer&& buffer) {
+            try {
+                for (const osmium::OSMObject& o : buffer.select<osmium::OSMObject>()) {
+                    if (o.type() == osmium::item_type::node) {
+                        const auto& node = static_cast<const osmium::Node&>(o);
+                        if (!node.location().valid()) continue;
+                        out->Node(0, Next(ids.nodeIds, o.id()), node);
+                    } else if (o.type() == osmium::item_type::way) {
+                        out->Way(0, Next(ids.wayIds, o.id()), static_cast<const osmium::Way&>(o));
+                    } else if (o.type() == osmium::item_type::relation) {
+                        Next(ids.relationIds, o.id());
+                        relations.add_item(o);
+                        relations.commit();
+                    }
+                }
+            } catch (const std::exception& e) {
+                throw TargetFailure(e.what());
+            }
+        });
+    } catch (const NotInOrder&) {
+        return false;
+    } catch (const OsmObjectsOutOfOrder&) {
+        return false;
+    }
+    if (ids.nodeIds.Size() == 0) return false;
+    try {
+        int64_t rank = 0;
+        for (const osmium::Relation& relation : relations.select<osmium::Relation>()) {
+            out->Relation(0, rank++, relation);
+        }
+        out->Flush();
+        writer->close();
+    } catch (const std::exception& e) {
+        throw TargetFailure(e.what());
+    }
+    made = Summary(ids.box, 1, ids.nodeIds.Size(), ids.wayIds.Size(), ids.relationIds.Size());
+    return true;
+}
+
+// `tiles` x `tiles` copies of the source held whole as `temporary`; false
+// with the reason where they would go beyond the globe.
+bool WriteTiles(const Source& in, int tiles, const std::string& target,
+                const std::string& temporary, TiledExtractSummary& made, std::string& error) {
+    const int64_t dx = in.box.top_right().x() - in.box.bottom_left().x();
+    const int64_t dy = in.box.top_right().y() - in.box.bottom_left().y();
+    if (in.box.bottom_left().x() + dx * tiles > 180LL * kPerDegree ||
+        in.box.bottom_left().y() + dy * tiles > 90LL * kPerDegree) {
+        error = target + ": " + std::to_string(tiles) + " tiles a side go beyond the globe";
+        return false;
+    }
+    made = Summary(in.box, tiles, in.nodes.size(), in.ways.size(), in.relations.size());
+    const int count = tiles * tiles;
+
+    osmium::Box all = in.box;
+    all.extend(osmium::Location{static_cast<int32_t>(in.box.top_right().x() + dx * (tiles - 1)),
+                                static_cast<int32_t>(in.box.top_right().y() + dy * (tiles - 1))});
+    osmium::io::Writer writer{temporary, CountryHeader(all, in.timestamp),
+                              osmium::io::overwrite::no};
+    TiledWriter out{in, tiles, writer};
+
+    const BorderNodes border = FindBorderNodes(in);
+    if (border.east >= 0) {
+        osmium::object_id_type next = out.WayId(count, 0);
+        const auto join = [&](int from, int64_t fromRank, int to, int64_t toRank, bool motorway) {
+            TiledExtractLink link;
+            link.way = next++;
+            link.fromNode = out.NodeId(from, fromRank);
+            link.toNode = out.NodeId(to, toRank);
+            link.fromTile = from;
+            link.toTile = to;
+            link.motorway = motorway;
+            const osmium::Location a = out.Shifted(in.nodes[fromRank]->location(), from);
+            const osmium::Location b = out.Shifted(in.nodes[toRank]->location(), to);
+            link.fromLon = a.lon();
+            link.fromLat = a.lat();
+            link.toLon = b.lon();
+            link.toLat = b.lat();
+            made.links.push_back(link);
+        };
+        for (int row = 0; row < tiles; ++row) {
+            for (int column = 0; column < tiles; ++column) {
+                const int tile = row * tiles + column;
+                // The southern row's are trunk roads, which pedestrians may
+                // use: with the north-south trunks they join every tile
+                // on foot too.
+                if (column + 1 < tiles) {
+                    join(tile, border.east, tile + 1, border.west, row != 0);
+                }
+                if (row + 1 < tiles) {
+                    join(tile, border.north, tile + tiles, border.south, false);
+                }
+            }
+        }
+    }
+    made.ways += made.links.size();
+
+    // One copy keeps its coastline as it is; more get a sea each.
+    const Coast coast = tiles > 1 ? FindCoast(in) : Coast{};
+    const bool seas = !coast.chain.empty();
+    const auto corners = static_cast<osmium::object_id_type>(coast.corners.size());
+    const osmium::object_id_type firstCorner = out.NodeId(count, 0);
+    const osmium::object_id_type firstEdge =
+        out.WayId(count, 0) + static_cast<osmium::object_id_type>(made.links.size());
+    if (seas) {
+        made.seas = static_cast<uint64_t>(count);
+        made.nodes += coast.corners.size() * static_cast<uint64_t>(count);
+        made.ways += static_cast<uint64_t>(count);
+        made.relations += static_cast<uint64_t>(count);
+    }
+
+    for (int tile = 0; tile < count; ++tile) {
+        for (size_t rank = 0; rank < in.nodes.size(); ++rank) {
+            out.Node(tile, static_cast<int64_t>(rank), *in.nodes[rank]);
+        }
+    }
+    for (int tile = 0; tile < count && seas; ++tile) {
+        out.SeaCorners(tile, coast, firstCorner + tile * corners);
+    }
+    for (int tile = 0; tile < count; ++tile) {
+        for (size_t rank = 0; rank < in.ways.size(); ++rank) {
+            out.Way(tile, static_cast<int64_t>(rank), *in.ways[rank]);
+        }
+    }
+    for (const TiledExtractLink& link : made.links) out.Link(link);
+    for (int tile = 0; tile < count && seas; ++tile) {
+        out.SeaEdge(tile, coast, firstCorner + tile * corners, firstEdge + tile);
+    }
+    for (int tile = 0; tile < count; ++tile) {
+        for (size_t rank = 0; rank < in.relations.size(); ++rank) {
+            out.Relation(tile, static_cast<int64_t>(rank), *in.relations[rank]);
+        }
+    }
+    for (int tile = 0; tile < count && seas; ++tile) {
+        out.SeaArea(tile, coast, firstEdge + tile, out.RelationId(count, tile));
+    }
+    out.Flush();
+    writer.close();
+    return true;
+}
 
 }  // namespace
 
@@ -524,38 +778,6 @@ bool WriteTiledExtract(const std::string& source, const std::string& target, int
         error = target + ": " + std::to_string(tiles) + " tiles a side, not 1 to 26";
         return false;
     }
-    Source in;
-    try {
-        // libosmium's XML reader overflows on a coordinate far out of range
-        // before it refuses it.
-        if (std::string why; !CheckOsmCoordinates(source, why)) {
-            error = source + ": " + why;
-            return false;
-        }
-        if (!ReadSource(source, in, error)) return false;
-    } catch (const std::exception& e) {
-        error = source + ": " + e.what();
-        return false;
-    }
-    const int64_t dx = in.box.top_right().x() - in.box.bottom_left().x();
-    const int64_t dy = in.box.top_right().y() - in.box.bottom_left().y();
-    if (in.box.bottom_left().x() + dx * tiles > 180LL * kPerDegree ||
-        in.box.bottom_left().y() + dy * tiles > 90LL * kPerDegree) {
-        error = target + ": " + std::to_string(tiles) + " tiles a side go beyond the globe";
-        return false;
-    }
-
-    TiledExtractSummary made;
-    made.tiles = tiles;
-    made.west = in.box.bottom_left().lon();
-    made.south = in.box.bottom_left().lat();
-    made.tileWidth = static_cast<double>(dx) / kPerDegree;
-    made.tileHeight = static_cast<double>(dy) / kPerDegree;
-    const int count = tiles * tiles;
-    made.nodes = in.nodes.size() * static_cast<uint64_t>(count);
-    made.ways = in.ways.size() * static_cast<uint64_t>(count);
-    made.relations = in.relations.size() * static_cast<uint64_t>(count);
-
     // Written beside the target under a name of its own, ending as the
     // target's ends (its format), and moved over it once whole: a failure
     // leaves whatever the target named as it was.
@@ -563,93 +785,43 @@ bool WriteTiledExtract(const std::string& source, const std::string& target, int
     const std::string temporary = (place.parent_path() / (".new-" + std::to_string(getpid()) + "-" +
                                                           place.filename().string()))
                                       .string();
+    const auto fail = [&](std::string why) {
+        error = std::move(why);
+        std::error_code ec;
+        std::filesystem::remove(temporary, ec);
+        return false;
+    };
+    TiledExtractSummary made;
+    Source in;
+    bool streamed = false;
     try {
-        osmium::io::Header header;
-        header.set("generator", "trovika_tile_extract");
-        header.set("sorting", "Type_then_ID");
-        if (!in.timestamp.empty()) header.set("osmosis_replication_timestamp", in.timestamp);
-        osmium::Box all = in.box;
-        all.extend(osmium::Location{
-            static_cast<int32_t>(in.box.top_right().x() + dx * (tiles - 1)),
-            static_cast<int32_t>(in.box.top_right().y() + dy * (tiles - 1))});
-        header.add_box(all);
-        osmium::io::Writer writer{temporary, header, osmium::io::overwrite::no};
-        TiledWriter out{in, tiles, writer};
-
-        const BorderNodes border = FindBorderNodes(in);
-        if (border.east >= 0) {
-            osmium::object_id_type next = out.WayId(count, 0);
-            const auto join = [&](int from, int64_t fromRank, int to, int64_t toRank,
-                                  bool motorway) {
-                TiledExtractLink link;
-                link.way = next++;
-                link.fromNode = out.NodeId(from, fromRank);
-                link.toNode = out.NodeId(to, toRank);
-                link.fromTile = from;
-                link.toTile = to;
-                link.motorway = motorway;
-                const osmium::Location a = out.Shifted(in.nodes[fromRank]->location(), from);
-                const osmium::Location b = out.Shifted(in.nodes[toRank]->location(), to);
-                link.fromLon = a.lon();
-                link.fromLat = a.lat();
-                link.toLon = b.lon();
-                link.toLat = b.lat();
-                made.links.push_back(link);
-            };
-            for (int row = 0; row < tiles; ++row) {
-                for (int column = 0; column < tiles; ++column) {
-                    const int tile = row * tiles + column;
-                    // The southern row's are trunk roads, which pedestrians may
-                    // use: with the north-south trunks they join every tile
-                    // on foot too.
-                    if (column + 1 < tiles) {
-                        join(tile, border.east, tile + 1, border.west, row != 0);
-                    }
-                    if (row + 1 < tiles) {
-                        join(tile, border.north, tile + tiles, border.south, false);
-                    }
-                }
-            }
+        // libosmium's XML reader overflows on a coordinate far out of range
+        // before it refuses it.
+        if (std::string why; !CheckOsmCoordinates(source, why)) {
+            error = source + ": " + why;
+            return false;
         }
-        made.ways += made.links.size();
-
-        // One copy keeps its coastline as it is; more get a sea each.
-        const Coast coast = tiles > 1 ? FindCoast(in) : Coast{};
-        const bool seas = !coast.chain.empty();
-        const auto corners = static_cast<osmium::object_id_type>(coast.corners.size());
-        const osmium::object_id_type firstCorner = out.NodeId(count, 0);
-        const osmium::object_id_type firstEdge =
-            out.WayId(count, 0) + static_cast<osmium::object_id_type>(made.links.size());
-        if (seas) {
-            made.seas = static_cast<uint64_t>(count);
-            made.nodes += coast.corners.size() * static_cast<uint64_t>(count);
-            made.ways += static_cast<uint64_t>(count);
-            made.relations += static_cast<uint64_t>(count);
+        // One tile needs nothing of the source held; more are written a
+        // kind at a time over every tile, and their seas' corner nodes
+        // come from the ways.
+        if (tiles == 1) streamed = StreamOneTile(source, temporary, made);
+        if (!streamed) {
+            std::error_code ec;
+            std::filesystem::remove(temporary, ec);
+            if (!HoldSource(source, in, error)) return false;
         }
-
-        for (int tile = 0; tile < count; ++tile) out.Nodes(tile);
-        for (int tile = 0; tile < count && seas; ++tile) {
-            out.SeaCorners(tile, coast, firstCorner + tile * corners);
-        }
-        for (int tile = 0; tile < count; ++tile) out.Ways(tile);
-        for (const TiledExtractLink& link : made.links) out.Link(link);
-        for (int tile = 0; tile < count && seas; ++tile) {
-            out.SeaEdge(tile, coast, firstCorner + tile * corners, firstEdge + tile);
-        }
-        for (int tile = 0; tile < count; ++tile) out.Relations(tile);
-        for (int tile = 0; tile < count && seas; ++tile) {
-            out.SeaArea(tile, coast, firstEdge + tile, out.RelationId(count, tile));
-        }
-        out.Flush();
-        writer.close();
+    } catch (const TargetFailure& e) {
+        return fail(target + ": " + e.what());
+    } catch (const std::exception& e) {
+        return fail(source + ": " + e.what());
+    }
+    try {
+        if (!streamed && !WriteTiles(in, tiles, target, temporary, made, error)) return false;
         std::error_code ec;
         std::filesystem::rename(temporary, target, ec);
         if (ec) throw std::system_error(ec);
     } catch (const std::exception& e) {
-        error = target + ": " + e.what();
-        std::error_code ec;
-        std::filesystem::remove(temporary, ec);
-        return false;
+        return fail(target + ": " + e.what());
     }
     if (summary != nullptr) *summary = std::move(made);
     return true;

@@ -21,10 +21,15 @@
 // the roads of all tiles form one network in which every junction reaches
 // every other, by car and on foot.
 //
-// The source's objects may come in any order (it is held whole, and each
-// kind is taken in the order of its ids: the output is the same as from the
-// source sorted), each object once. The output is sorted by type then id
-// (way node and member references the source does not hold are dropped).
+// The source's objects may come in any order, each object once: each kind
+// is taken in the order of its ids, so the output is the same as from the
+// source sorted. One tile of a source in order (sorted by type then id, as
+// this tool writes) is written as the source is read, once, holding only
+// its ids and relations; more tiles are written a kind at a time over every
+// tile, so the source is held whole: read once as it is stored, or, where
+// its kinds go back (a node after a way), once for each kind. The output is
+// sorted by type then id (way node and member references the source does
+// not hold are dropped).
 #pragma once
 
 #include <cstdint>

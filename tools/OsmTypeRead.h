@@ -83,23 +83,43 @@ public:
     // handler's, or OsmObjectsOutOfOrder. Once only.
     template <typename... Handlers>
     void Apply(Handlers&&... handlers) {
-        for (size_t pass = 0; pass < passes_.size(); ++pass) {
-            if (pass > 0) Open(passes_[pass], 0, 0);
-            while (osmium::memory::Buffer buffer = reader_->read()) {
-                for (osmium::OSMEntity& entity : buffer) {
-                    if (order_ == OsmReadOrder::kAsStored) Follows(entity.type());
-                    osmium::apply_item(entity, handlers...);
-                }
+        ReadBuffers([&](osmium::memory::Buffer& buffer) {
+            for (osmium::OSMEntity& entity : buffer) {
+                if (order_ == OsmReadOrder::kAsStored) Follows(entity.type());
+                osmium::apply_item(entity, handlers...);
             }
-            Close();
-        }
+        });
         osmium::apply_flush(handlers...);
+    }
+
+    // Hands each of the reader's buffers to `take` (called with an
+    // osmium::memory::Buffer&&) in the read's order, its order checked
+    // first as Apply checks it: a caller that keeps the objects keeps the
+    // buffers they came in rather than copies. Throws as Apply does. Once
+    // only.
+    template <typename Take>
+    void ApplyBuffers(Take&& take) {
+        ReadBuffers([&](osmium::memory::Buffer& buffer) {
+            if (order_ == OsmReadOrder::kAsStored) {
+                for (const osmium::OSMEntity& entity : buffer) Follows(entity.type());
+            }
+            take(std::move(buffer));
+        });
     }
 
     // Bytes of the file left unread: 0 when it is read whole.
     uint64_t Skipped() const { return skipped_; }
 
 private:
+    template <typename Each>
+    void ReadBuffers(Each&& each) {
+        for (size_t pass = 0; pass < passes_.size(); ++pass) {
+            if (pass > 0) Open(passes_[pass], 0, 0);
+            while (osmium::memory::Buffer buffer = reader_->read()) each(buffer);
+            Close();
+        }
+    }
+
     void Open(osmium::osm_entity_bits::type types, uint64_t headerEnd, uint64_t start);
     void Close();
     void Follows(osmium::item_type type);

@@ -4,9 +4,15 @@
 // which tells the warner every fix. The harness has no skin, so the POI
 // catalogue's names are not resolved: the warner is handed a catalogue over
 // the same definitions with names of its own.
+//
+// The drive runs on the program's clock, one second of it for each second
+// of sentences the receiver has taken: the receiver moves a fix ahead by
+// its age when it tells it, so a clock that ran on while a busy machine's
+// reader lagged behind would carry the vehicle past the camera.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -42,7 +48,9 @@ constexpr double kLatitude = 48.1;
 constexpr double kCameraLongitude = 11.508;
 constexpr double kStepDegrees = 0.0004;  // 30 m a second
 constexpr int kSteps = 18;
-constexpr double kStepMetres = 30.0;
+// The GGA sentence's altitude is this plus the drive's second: the receiver
+// has taken a second's fix once its altitude shows (GGA follows RMC).
+constexpr int kAltitude = 500;
 
 // "dddmm.mmmm" of a coordinate in degrees.
 std::string NmeaAngle(double degrees, int width) {
@@ -52,11 +60,9 @@ std::string NmeaAngle(double degrees, int width) {
     return text;
 }
 
-// One second of the drive (RMC, GGA) at each call, then the last place over
-// and over.
+// Second `second` of the drive (RMC, GGA).
 std::string DriveSecond(int second) {
-    const int step = std::min(second, kSteps);
-    const std::string lon = NmeaAngle(kStartLongitude + step * kStepDegrees, 3);
+    const std::string lon = NmeaAngle(kStartLongitude + second * kStepDegrees, 3);
     const std::string lat = NmeaAngle(kLatitude, 2);
     char time[16];
     std::snprintf(time, sizeof time, "1200%02d", second % 60);
@@ -64,8 +70,15 @@ std::string DriveSecond(int second) {
                         ",E,058.3,090.0,230394,003.1,W") +
            "\r\n" +
            NmeaSentence(std::string("GPGGA,") + time + "," + lat + ",N," + lon +
-                        ",E,1,08,0.9,545.4,M,46.9,M,,") +
+                        ",E,1,08,0.9," + std::to_string(kAltitude + second) + ".0,M,46.9,M,,") +
            "\r\n";
+}
+
+// What the receiver sends before the drive: no fix yet. The port is heard
+// at start-up, as a receiver's would be.
+std::string NoFixYet() {
+    return NmeaSentence("GPRMC,115959,V,,,,,,,230394,,") + "\r\n" +
+           NmeaSentence("GPGGA,115959,,,,,0,00,,,M,,M,,") + "\r\n";
 }
 
 struct Rounds : PoiWarningListener {
@@ -85,7 +98,13 @@ TEST(PoiWarnerStartup, TheReceiversFixesBringTheCameraAheadNearer) {
     PseudoTerminal pty;
     ASSERT_TRUE(pty.Ok());
     ScopedEnv com2("TROVIKA_COM2", pty.SlavePath().c_str());
-    PtyLineWriter writer(pty, [second = 0](int) mutable { return DriveSecond(second++); });
+    // The seconds of the drive the receiver may be sent so far; once the
+    // drive has begun, nothing is sent between them.
+    std::atomic<int> released{0};
+    PtyLineWriter writer(pty, [&released, second = 0](int) mutable {
+        if (second < released) return DriveSecond(second++);
+        return second == 0 ? NoFixYet() : std::string();
+    });
     platform::ManualClock clock(5000);
     platform::ScopedClock scoped(clock);
     TempDeviceRoot root;
@@ -113,6 +132,7 @@ TEST(PoiWarnerStartup, TheReceiversFixesBringTheCameraAheadNearer) {
     AnyTexts texts;
     Rounds heard;
     bool made = false;
+    bool fedTooSlowly = false;
     auto mainView = [&](StartupProgram& program) {
         PoiWarner* warner = program.GetPoiWarner();
         ASSERT_NE(nullptr, warner);
@@ -121,18 +141,26 @@ TEST(PoiWarnerStartup, TheReceiversFixesBringTheCameraAheadNearer) {
         warner->SetCatalogue(&catalogue);
         warner->ReloadWarnedSubcategories();
         warner->AddListener(&heard);
-        // Rounds come from the warner's timer, fixes from the receiver's
-        // thread: on a slow run several rounds may see one fix, so wait until
-        // the camera has come nearer as well.
-        auto nearer = [&heard] {
-            return heard.rounds.size() >= 4 &&
-                   heard.rounds.back()[0].distance < heard.rounds.front()[0].distance;
-        };
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!nearer() && std::chrono::steady_clock::now() < deadline) {
-            clock.Advance(300);
-            Application::Current()->timers->Dispatch();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        GpsReceiver* gps = program.GetGpsReceiver();
+        ASSERT_NE(nullptr, gps);
+        ASSERT_TRUE(gps->IsPortOpen());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int second = 0; second <= kSteps && !fedTooSlowly; ++second) {
+            released = second + 1;
+            // The clock stands still until the receiver's reader has taken
+            // the second's sentences, whatever the machine's load.
+            GpsFix fix;
+            while ((gps->CopyLatestFix(fix), fix.altitudeM != kAltitude + second) &&
+                   std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            fedTooSlowly = fix.altitudeM != kAltitude + second;
+            // Then a second of the program's time, in steps shorter than
+            // the receiver's update interval.
+            for (int step = 0; step < 10; ++step) {
+                clock.Advance(100);
+                Application::Current()->timers->Dispatch();
+            }
         }
         warner->RemoveListener(&heard);
         warner->SetCatalogue(nullptr);
@@ -145,6 +173,7 @@ TEST(PoiWarnerStartup, TheReceiversFixesBringTheCameraAheadNearer) {
     Application::Shutdown();
 
     EXPECT_TRUE(made);
+    EXPECT_FALSE(fedTooSlowly) << "the receiver took no fix for a minute";
     ASSERT_GE(heard.rounds.size(), 4u);
     double last = 1e9;
     for (const auto& round : heard.rounds) {
@@ -154,10 +183,8 @@ TEST(PoiWarnerStartup, TheReceiversFixesBringTheCameraAheadNearer) {
         EXPECT_EQ(camera.infoNumber, 50);
         EXPECT_NEAR(camera.x, kCameraLongitude, 1e-5);
         EXPECT_LE(camera.distance, 1000);
-        // The vehicle never passes the camera: never farther than before, but
-        // for the receiver's position running up to one step of the drive
-        // ahead of the fixes between them on a busy machine.
-        EXPECT_LE(camera.distance, last + kStepMetres);
+        // The vehicle comes nearer and never passes the camera.
+        EXPECT_LE(camera.distance, last);
         last = camera.distance;
     }
     EXPECT_LT(heard.rounds.back()[0].distance, heard.rounds.front()[0].distance);

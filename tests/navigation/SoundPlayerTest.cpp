@@ -269,6 +269,33 @@ TEST_F(SoundPlayerTest, OggPromptsDecodeFromMemoryAndPlayCloseToTheirSource) {
     EXPECT_EQ(player.Play(Write("empty.ogg", "").c_str()), -1);
 }
 
+// Two Ogg files joined are a prompt of two streams, of which the first is
+// played. Where the second stream's headers are cut off, the first still
+// plays: the decoder reads such a file straight through, since its look
+// ahead for the streams of a file it may seek in fails there, and lost the
+// memory of the damaged stream's serial numbers each time.
+TEST_F(SoundPlayerTest, AnOggPromptOfStreamsJoinedPlaysItsFirstStream) {
+    if (!OggEncoderAvailable()) GTEST_SKIP() << "oggenc (vorbis-tools) is missing";
+    const auto sine = [](int samples, double step) {
+        std::vector<int16_t> v;
+        for (int i = 0; i < samples; ++i) v.push_back(int16_t(8000 * std::sin(i * step)));
+        return EncodeOgg(MakeWav(WavSpec().Bits(16), Pcm16Bytes(v)), 6);
+    };
+    const std::string first = sine(3000, 0.02);
+    const std::string second = sine(2000, 0.03);
+    ASSERT_GT(second.size(), 27u);
+    // The second file's first page: its 27 bytes of header, the lacing
+    // values and the segments they measure.
+    const size_t segments = uint8_t(second[26]);
+    size_t page = 27 + segments;
+    for (size_t i = 0; i < segments; ++i) page += uint8_t(second[27 + i]);
+    ASSERT_LT(page, second.size());
+    EXPECT_EQ(PlayAlone(Write("both.ogg", first + second)).size(),
+              AsPlayed(std::vector<uint8_t>(3000)).size());
+    EXPECT_EQ(PlayAlone(Write("cut.ogg", first + second.substr(0, page))).size(),
+              AsPlayed(std::vector<uint8_t>(3000)).size());
+}
+
 // Mixes the prompts as the player does: in voice order, each sum clamped.
 std::vector<uint8_t> Mixed(const std::vector<std::vector<uint8_t>>& prompts,
                            const std::vector<size_t>& starts, size_t size) {

@@ -271,7 +271,9 @@ TEST_F(TiledCountryTest, AGraphBeyondItsLimitsIsRefusedWithTheReason) {
 // A cut in the orders extracts come in, given to the command as a user gives
 // it: the same country, byte for byte, as from the cut sorted, whatever its
 // header says; a cut holding its nodes twice is refused with the reason and
-// leaves nothing behind.
+// leaves nothing behind. One tile of the sorted cut is copied as it is read,
+// the other forms are held whole (also where the order fails only after
+// the copy has begun): the same bytes from each way.
 TEST(OsmTiledExtractTest, ACutInAnyOrderGivesTheSortedCutsCountry) {
     if (MonacoExtract().empty()) GTEST_SKIP() << "no data/monaco.osm.pbf in the sources";
     namespace fs = std::filesystem;
@@ -303,33 +305,42 @@ TEST(OsmTiledExtractTest, ACutInAnyOrderGivesTheSortedCutsCountry) {
          false,
          "node " + std::to_string(firstNode) +
              " more than once: join extracts with osmium merge, which keeps one of each"},
+        {"nodes-twice-in-a-row.osm.pbf",
+         {0, 0, 1, 2},
+         true,
+         false,
+         "node " + std::to_string(firstNode) +
+             " more than once: join extracts with osmium merge, which keeps one of each"},
     };
-    std::string sortedCountry;
-    for (const Form& form : forms) {
-        SCOPED_TRACE(form.file);
-        const std::string input = root.HostPath(std::string("\\") + form.file);
-        WriteCut(cut, box, input, form.order, form.saysSorted, form.waysFalling);
-        const fs::path out = root.HostPath("\\out");
-        fs::remove_all(out);
-        fs::create_directories(out);
-        const fs::path target = out / "country.osm.pbf";
-        const std::string errors = root.HostPath("\\errors.txt");
-        const int status = std::system(("'" + program + "' '" + input + "' '" + target.string() +
-                                        "' 2 >/dev/null 2>'" + errors + "'")
-                                           .c_str());
-        ASSERT_TRUE(WIFEXITED(status));
-        const bool refused = !form.refused.empty();
-        EXPECT_EQ(WEXITSTATUS(status), refused ? 1 : 0);
-        EXPECT_EQ(bytes(errors),
-                  refused ? program + ": " + input + ": " + form.refused + "\n" : "");
-        if (refused) {
-            EXPECT_TRUE(fs::is_empty(out)) << "something was left behind";
-            continue;
+    for (const char* tiles : {"1", "2"}) {
+        std::string sortedCountry;
+        for (const Form& form : forms) {
+            SCOPED_TRACE(std::string(form.file) + ", " + tiles + " tiles a side");
+            const std::string input = root.HostPath(std::string("\\") + form.file);
+            WriteCut(cut, box, input, form.order, form.saysSorted, form.waysFalling);
+            const fs::path out = root.HostPath("\\out");
+            fs::remove_all(out);
+            fs::create_directories(out);
+            const fs::path target = out / "country.osm.pbf";
+            const std::string errors = root.HostPath("\\errors.txt");
+            const int status =
+                std::system(("'" + program + "' '" + input + "' '" + target.string() + "' " +
+                             tiles + " >/dev/null 2>'" + errors + "'")
+                                .c_str());
+            ASSERT_TRUE(WIFEXITED(status));
+            const bool refused = !form.refused.empty();
+            EXPECT_EQ(WEXITSTATUS(status), refused ? 1 : 0);
+            EXPECT_EQ(bytes(errors),
+                      refused ? program + ": " + input + ": " + form.refused + "\n" : "");
+            if (refused) {
+                EXPECT_TRUE(fs::is_empty(out)) << "something was left behind";
+                continue;
+            }
+            const std::string country = bytes(target);
+            ASSERT_FALSE(country.empty());
+            if (sortedCountry.empty()) sortedCountry = country;
+            EXPECT_TRUE(country == sortedCountry) << "not the sorted cut's country";
         }
-        const std::string country = bytes(target);
-        ASSERT_FALSE(country.empty());
-        if (sortedCountry.empty()) sortedCountry = country;
-        EXPECT_TRUE(country == sortedCountry) << "not the sorted cut's country";
     }
 }
 
@@ -360,10 +371,12 @@ TEST(OsmTiledExtractTest, ADamagedSourceIsRefusedAndKeepsNoDescriptor) {
         SCOPED_TRACE(source.file);
         const std::string input = root.HostPath(std::string("\\") + source.file);
         std::ofstream(input, std::ios::binary) << source.bytes;
-        for (int i = 0; i < 5; ++i) {
+        // One tile is copied as the source is read: the refusal comes when
+        // part of the copy is written.
+        for (int i = 0; i < 6; ++i) {
             std::string error;
-            EXPECT_FALSE(
-                WriteTiledExtract(input, (out / "country.osm.pbf").string(), 2, nullptr, error));
+            EXPECT_FALSE(WriteTiledExtract(input, (out / "country.osm.pbf").string(), 1 + i % 2,
+                                           nullptr, error));
             EXPECT_EQ(error.rfind(input + ": ", 0), 0u) << error;
         }
         EXPECT_TRUE(fs::is_empty(out)) << "something was left behind";
